@@ -1,0 +1,20 @@
+// Test main for code that uses Qt: an offscreen application, a private runtime folder and private
+// settings, so that tests need no display and never touch the user's files.
+
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    vl::test::TempDir runtime;
+    vl::test::TempDir config;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("VELMORA_CONFIG_DIR", config.path().c_str(), 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,15 @@
+// Test main of the platform runtime: settings go to a private folder so that tests never touch the
+// user's own.
+
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    vl::test::TempDir config;
+    setenv("VELMORA_CONFIG_DIR", config.path().c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
