@@ -9,3 +9,8 @@ if(VELMORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage for libFuzzer in every library the fuzz targets link.
+if(VELMORA_FUZZERS)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
