@@ -1,0 +1,290 @@
+#include "interchange/xml/VLXmlWriter.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 10240;
+
+// Windows-1252 characters 0x80 to 0x9F; 0 where the code page defines none.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// Decodes one character from [p, end) and advances p: a well-formed UTF-8 sequence (no overlong forms,
+// no surrogates, nothing above U+10FFFF), or else the single byte as a Windows-1252 character ('?' for
+// the five bytes that code page leaves undefined).
+char32_t nextChar(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+        ++p;
+        return lead;
+    }
+    int extra = 0;
+    char32_t c = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, c = lead & 0x07, least = 0x10000;
+    }
+    if (extra > 0 && end - p > extra) {
+        bool ok = true;
+        for (int i = 1; i <= extra && ok; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (ok && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+            p += extra + 1;
+            return c;
+        }
+    }
+    ++p;
+    if (lead >= 0xA0)
+        return lead;
+    const char16_t mapped = kCp1252High[lead - 0x80];
+    return mapped ? mapped : U'?';
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string formatInt(int value)
+{
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string formatFixed(double value, int decimals)
+{
+    char text[400]; // room for the largest double in fixed notation
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+} // namespace
+
+CVLXmlWriter::CVLXmlWriter()
+{
+    m_buffer.reserve(kBlockSize);
+}
+
+void CVLXmlWriter::WriteDeclaration(bool standalone)
+{
+    m_buffer += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=";
+    m_buffer += standalone ? "\"yes\"" : "\"no\"";
+    m_buffer += "?>\r\n";
+}
+
+void CVLXmlWriter::WriteDoctype(const char* text)
+{
+    m_buffer += "<!DOCTYPE ";
+    m_buffer += text ? text : "";
+    m_buffer += ">\r\n";
+}
+
+void CVLXmlWriter::WriteSeparatorComment()
+{
+    m_buffer += "<!--\r\n";
+    m_buffer.append(59, '=');
+    m_buffer += "\r\n-->\r\n";
+}
+
+void CVLXmlWriter::newLine()
+{
+    m_buffer += "\r\n";
+    m_buffer.append(m_open.size(), '\t');
+}
+
+void CVLXmlWriter::StartElement(const char* name, bool empty, bool withAttributes)
+{
+    if (!m_open.empty())
+        m_open.back().hasChildren = true;
+    newLine();
+    m_buffer += '<';
+    m_buffer += name;
+    m_open.push_back(OpenElement{name, false, empty, false});
+    if (!withAttributes)
+        CloseStartTag();
+}
+
+void CVLXmlWriter::Attribute(const char* name, const char* value)
+{
+    // An attribute after the start tag would break the document: a caller error, ignored.
+    if (m_open.empty() || m_open.back().startTagClosed)
+        return;
+    m_buffer += ' ';
+    m_buffer += name;
+    m_buffer += "=\"";
+    putEscaped(value, true);
+    m_buffer += '"';
+}
+
+void CVLXmlWriter::AttributeInt(const char* name, int value)
+{
+    Attribute(name, formatInt(value).c_str());
+}
+
+void CVLXmlWriter::AttributeDouble(const char* name, double value)
+{
+    Attribute(name, formatFixed(value, 4).c_str());
+}
+
+void CVLXmlWriter::AttributeColor(const char* name, COLORREF color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
+    Attribute(name, text);
+}
+
+void CVLXmlWriter::CloseStartTag()
+{
+    if (m_open.empty() || m_open.back().startTagClosed)
+        return;
+    if (m_open.back().empty) {
+        m_buffer += "/>";
+        m_open.pop_back();
+    } else {
+        m_buffer += '>';
+        m_open.back().startTagClosed = true;
+    }
+}
+
+void CVLXmlWriter::WriteText(const char* text)
+{
+    putEscaped(text, false);
+}
+
+void CVLXmlWriter::WriteTextInt(int value)
+{
+    WriteText(formatInt(value).c_str());
+}
+
+void CVLXmlWriter::EndElement()
+{
+    if (m_open.empty())
+        return;
+    if (!m_open.back().startTagClosed) {
+        // A start tag left open by the caller; an empty element is complete once it is closed.
+        const bool empty = m_open.back().empty;
+        CloseStartTag();
+        if (empty)
+            return;
+    }
+    const OpenElement element = std::move(m_open.back());
+    m_open.pop_back();
+    if (element.hasChildren)
+        newLine();
+    m_buffer += "</";
+    m_buffer += element.name;
+    m_buffer += '>';
+}
+
+void CVLXmlWriter::TextElement(const char* name, const char* text)
+{
+    StartElement(name, false, false);
+    WriteText(text);
+    EndElement();
+}
+
+void CVLXmlWriter::IntElement(const char* name, int value)
+{
+    TextElement(name, formatInt(value).c_str());
+}
+
+void CVLXmlWriter::DoubleElement(const char* name, double value)
+{
+    TextElement(name, formatFixed(value, 2).c_str());
+}
+
+void CVLXmlWriter::putEscaped(const char* text, bool inAttribute)
+{
+    if (!text)
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + std::strlen(text);
+    while (p < end) {
+        const char32_t c = nextChar(p, end);
+        switch (c) {
+        case '\r':
+            // A line end of any kind is written as one line feed, by reference so that neither element
+            // text nor attribute normalization can change it; CR LF is one line end.
+            if (p < end && *p == '\n')
+                break;
+            [[fallthrough]];
+        case '\n':
+            m_buffer += "&#xA;";
+            break;
+        case '\t':
+            // Attribute normalization would turn a raw tab into a blank.
+            m_buffer += inAttribute ? "&#x9;" : "\t";
+            break;
+        case '"':
+            m_buffer += "&quot;";
+            break;
+        case '&':
+            m_buffer += "&amp;";
+            break;
+        case '\'':
+            m_buffer += "&apos;";
+            break;
+        case '<':
+            m_buffer += "&lt;";
+            break;
+        case '>':
+            m_buffer += "&gt;";
+            break;
+        default:
+            // XML 1.0 allows no other control character, not even as a reference, and not U+FFFE or
+            // U+FFFF: such a character could only make the document unreadable.
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+                m_buffer += '?';
+            else
+                appendUtf8(m_buffer, c);
+            break;
+        }
+    }
+}
+
+bool CVLXmlWriter::SaveToFile(const char* path) const
+{
+    if (!path || !*path)
+        return false;
+    const std::string target(path);
+    const std::string temp = target + ".tmp." + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), file) == m_buffer.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
