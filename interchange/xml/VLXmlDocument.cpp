@@ -78,6 +78,11 @@ public:
     {
         document.clear();
         document.m_error = CVLXmlParseError();
+        if (!m_parser) {
+            document.m_error.kind = CVLXmlParseError::OutOfMemory;
+            document.m_error.message = "cannot create the XML parser";
+            return;
+        }
         XML_SetElementHandler(m_parser, &onStartElement, &onEndElement);
         XML_SetCharacterDataHandler(m_parser, &onCharacterData);
         XML_SetUserData(m_parser, this);
@@ -109,11 +114,8 @@ public:
     // Ends the parse: a failed one leaves no half-built tree.
     bool finish(bool ok)
     {
-        if (!ok) {
+        if (!ok)
             m_document.clear();
-            if (m_document.m_error.kind == CVLXmlParseError::None)
-                m_document.m_error.kind = CVLXmlParseError::Syntax;
-        }
         return ok;
     }
 
@@ -243,7 +245,7 @@ bool CVLXmlDocument::ParseFile(const char* path)
     CVLXmlParseContext context(*this);
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
-        context.fail(CVLXmlParseError::CannotOpen, std::strerror(errno), false);
+        context.fail(CVLXmlParseError::CannotOpen, path ? std::strerror(errno) : "no file name", false);
         return context.finish(false);
     }
     char block[kBlockSize];
