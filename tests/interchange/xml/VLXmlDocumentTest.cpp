@@ -93,6 +93,9 @@ TEST(CVLXmlDocument, KeepsTextsAsTheParserResolvesThem)
         {"<a>1&#xd;2&#13;&#10;3&#xA;4</a>", "1\n2\n3\n4"},
         {"<a>\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E</a>", "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", "caf\xC3\xA9"},
+        // Files saved on Windows may declare its code page.
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x80 caf\xE9 \x93x\x94</a>",
+         "\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D"},
     };
     for (const auto& c : cases) {
         CVLXmlDocument doc;
