@@ -26,6 +26,9 @@ typedef UINT MMRESULT;
 #define MIDIERR_NOTREADY 67u
 #define MIDIERR_NODEVICE 68u
 
+// Length of device names in capability records, with the terminating zero.
+#define MAXPNAMELEN 32
+
 // How a device reports open, data, done and close: only function callbacks (or none) are offered.
 #define CALLBACK_TYPEMASK 0x00070000u
 #define CALLBACK_NULL 0x00000000u

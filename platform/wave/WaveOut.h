@@ -32,8 +32,6 @@ typedef HWAVEOUT* LPHWAVEOUT;
 #define TIME_MIDI 0x0010u
 #define TIME_TICKS 0x0020u
 
-#define MAXPNAMELEN 32
-
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
     WORD wFormatTag;
