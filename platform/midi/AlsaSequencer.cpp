@@ -117,7 +117,6 @@ public:
         stop();
         std::lock_guard lock(m_mutex);
         m_receiver = std::move(receiver);
-        m_stop = false;
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         m_startNs = now.QuadPart;
@@ -137,7 +136,8 @@ public:
         HANDLE thread;
         {
             std::lock_guard lock(m_mutex);
-            m_stop = true;
+            ++m_generation;
+            m_receiver.reset(); // the running thread keeps its own reference until it ends
             thread = m_thread;
             m_thread = nullptr;
         }
@@ -161,18 +161,22 @@ private:
     void listen()
     {
         std::shared_ptr<MidiReceiver> receiver;
+        unsigned generation;
         {
             std::lock_guard lock(m_mutex);
             receiver = m_receiver;
+            generation = m_generation;
         }
+        // A stop ends this run even when a new start follows at once from inside a callback.
+        auto running = [&] { return m_generation == generation; };
         const int count = snd_seq_poll_descriptors_count(m_seq, POLLIN);
         std::vector<pollfd> fds(static_cast<size_t>(count > 0 ? count : 0));
         snd_seq_poll_descriptors(m_seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
-        while (!m_stop) {
+        while (running()) {
             if (::poll(fds.data(), fds.size(), kPollMs) <= 0)
                 continue;
             snd_seq_event_t* ev = nullptr;
-            while (!m_stop && snd_seq_event_input(m_seq, &ev) >= 0 && ev) {
+            while (running() && snd_seq_event_input(m_seq, &ev) >= 0 && ev) {
                 BYTE bytes[kParserBytes];
                 const long n = snd_midi_event_decode(m_parser, bytes, sizeof bytes, ev);
                 if (n <= 0 || n > 3 || midiMessageLength(bytes[0]) != static_cast<unsigned>(n))
@@ -183,14 +187,12 @@ private:
                 receiver->receive(message, static_cast<DWORD>((now.QuadPart - m_startNs) / 1000000));
             }
         }
-        std::lock_guard lock(m_mutex);
-        m_receiver.reset();
     }
 
     snd_seq_t* m_seq;
     snd_midi_event_t* m_parser;
     std::mutex m_mutex;
-    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_generation{0}; // counts stops
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
     LONGLONG m_startNs = 0;

@@ -58,7 +58,6 @@ public:
         stop();
         std::lock_guard lock(m_mutex);
         m_receiver = std::move(receiver);
-        m_stop = false;
         auto* self = new std::shared_ptr<MidiReplaySource>(shared_from_this());
         m_thread = CreateThread(nullptr, 0, threadMain, self, CREATE_SUSPENDED, &m_threadId);
         if (!m_thread) {
@@ -75,7 +74,8 @@ public:
         HANDLE thread;
         {
             std::lock_guard lock(m_mutex);
-            m_stop = true;
+            ++m_generation;
+            m_receiver.reset(); // the running thread keeps its own reference until it ends
             thread = m_thread;
             m_thread = nullptr;
         }
@@ -100,24 +100,25 @@ private:
     {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock lock(m_mutex);
+        // A stop ends this run even when a new start follows at once from inside a callback.
+        const unsigned generation = m_generation;
         std::shared_ptr<MidiReceiver> receiver = m_receiver;
         for (const MidiLogLine& line : m_lines) {
             const auto due = start + std::chrono::microseconds(line.timeUs);
-            if (m_wake.wait_until(lock, due, [&] { return m_stop; }))
-                break;
+            if (m_wake.wait_until(lock, due, [&] { return m_generation != generation; }))
+                return;
             lock.unlock();
             const DWORD message = line.bytes[0] | (line.length > 1 ? line.bytes[1] << 8 : 0) |
                                   (line.length > 2 ? line.bytes[2] << 16 : 0);
             receiver->receive(message, static_cast<DWORD>(line.timeUs / 1000));
             lock.lock();
         }
-        m_receiver.reset();
     }
 
     const std::vector<MidiLogLine> m_lines;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stop = false;
+    unsigned m_generation = 0; // counts stops
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
     std::shared_ptr<MidiReceiver> m_receiver;

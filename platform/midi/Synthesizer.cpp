@@ -284,6 +284,7 @@ bool Synthesizer::render(size_t frames)
 
 void Synthesizer::run()
 {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST); // best effort: keeps the card fed
     if (m_sink->paced()) {
         // The sound card's clock paces the writes; messages play as soon as they arrive.
         for (;;) {

@@ -105,6 +105,7 @@ DWORD WaveStream::threadMain(LPVOID parameter)
     delete owned;
     WaveStream& s = *self;
     s.m_threadId = GetCurrentThreadId();
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST); // best effort: keeps the card fed
     const size_t frameBytes = s.m_format.nBlockAlign;
     bool reported = false;
 
