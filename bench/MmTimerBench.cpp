@@ -25,7 +25,8 @@ LONGLONG nowNs()
     return c.QuadPart;
 }
 
-struct Ticks {
+struct Ticks
+{
     std::vector<LONGLONG> times = std::vector<LONGLONG>(kTicks);
     std::atomic<size_t> count{0};
 };

@@ -29,7 +29,8 @@ snd_seq_t* openClient(int streams)
     return seq;
 }
 
-struct SeqPortInfo {
+struct SeqPortInfo
+{
     AlsaSeqAddress address;
     std::string name;
     unsigned caps;
@@ -57,10 +58,10 @@ std::vector<SeqPortInfo> listPorts()
             const unsigned caps = snd_seq_port_info_get_capability(port);
             if (caps & SND_SEQ_PORT_CAP_NO_EXPORT)
                 continue;
-            ports.push_back({{id, snd_seq_port_info_get_port(port)},
-                             std::string(snd_seq_client_info_get_name(client)) + ":" +
-                                 snd_seq_port_info_get_name(port),
-                             caps});
+            ports.push_back(
+                {{id, snd_seq_port_info_get_port(port)},
+                 std::string(snd_seq_client_info_get_name(client)) + ":" + snd_seq_port_info_get_name(port),
+                 caps});
         }
     }
     snd_seq_close(seq);
@@ -75,7 +76,9 @@ std::string keyOf(const char* kind, const AlsaSeqAddress& a)
 class SeqOutput : public MidiOutPort
 {
 public:
-    SeqOutput(snd_seq_t* seq, int port, snd_midi_event_t* parser) : m_seq(seq), m_port(port), m_parser(parser) {}
+    SeqOutput(snd_seq_t* seq, int port, snd_midi_event_t* parser) : m_seq(seq), m_port(port), m_parser(parser)
+    {
+    }
     ~SeqOutput() override
     {
         snd_midi_event_free(m_parser);
@@ -206,8 +209,9 @@ MMRESULT openAlsaSeqOutput(const AlsaSeqAddress& to, std::unique_ptr<MidiOutPort
     snd_seq_t* seq = openClient(SND_SEQ_OPEN_OUTPUT);
     if (!seq)
         return MMSYSERR_NODRIVER;
-    const int own = snd_seq_create_simple_port(seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                               SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    const int own =
+        snd_seq_create_simple_port(seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     snd_midi_event_t* parser = nullptr;
     if (own < 0 || snd_seq_connect_to(seq, own, to.client, to.port) < 0 ||
         snd_midi_event_new(kParserBytes, &parser) < 0) {
@@ -224,8 +228,9 @@ MMRESULT openAlsaSeqInput(const AlsaSeqAddress& from, std::shared_ptr<MidiInPort
     snd_seq_t* seq = openClient(SND_SEQ_OPEN_INPUT);
     if (!seq)
         return MMSYSERR_NODRIVER;
-    const int own = snd_seq_create_simple_port(seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                               SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    const int own =
+        snd_seq_create_simple_port(seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     snd_midi_event_t* parser = nullptr;
     if (own < 0 || snd_seq_connect_from(seq, own, from.client, from.port) < 0 ||
         snd_midi_event_new(kParserBytes, &parser) < 0) {

@@ -7,7 +7,8 @@
 
 namespace vl {
 
-struct AlsaSeqAddress {
+struct AlsaSeqAddress
+{
     int client = 0;
     int port = 0;
 };

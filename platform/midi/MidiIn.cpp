@@ -11,7 +11,8 @@
 namespace vl {
 namespace {
 
-struct InHandle : MidiReceiver {
+struct InHandle : MidiReceiver
+{
     std::string key;
     std::string name;
     std::shared_ptr<MidiInPort> port;
@@ -35,7 +36,8 @@ MmHandles<InHandle>& handles()
     return *h;
 }
 
-struct DeviceList {
+struct DeviceList
+{
     std::mutex mutex;
     std::vector<MidiInDevice> devices;
     bool counted = false;
@@ -65,7 +67,10 @@ void fillCaps(const std::string& name, MIDIINCAPSA& caps)
     std::strncpy(caps.szPname, name.c_str(), MAXPNAMELEN - 1);
 }
 
-std::shared_ptr<InHandle> handleOf(HMIDIIN device) { return handles().find(reinterpret_cast<UINT_PTR>(device)); }
+std::shared_ptr<InHandle> handleOf(HMIDIIN device)
+{
+    return handles().find(reinterpret_cast<UINT_PTR>(device));
+}
 
 } // namespace
 } // namespace vl

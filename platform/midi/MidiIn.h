@@ -12,7 +12,8 @@ typedef HMIDIIN* LPHMIDIIN;
 #define MIM_CLOSE 0x3C2u
 #define MIM_DATA 0x3C3u
 
-struct MIDIINCAPSA {
+struct MIDIINCAPSA
+{
     WORD wMid;
     WORD wPid;
     DWORD vDriverVersion;

@@ -33,7 +33,8 @@ bool parseLine(const std::string& text, MidiLogLine& line)
     line.timeUs = std::strtoull(token.c_str(), nullptr, 10);
     line.length = 0;
     while (in >> token) {
-        if (line.length == 3 || token.size() > 2 || token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (line.length == 3 || token.size() > 2 ||
+            token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             return false;
         line.bytes[line.length++] = static_cast<BYTE>(std::strtoul(token.c_str(), nullptr, 16));
     }
@@ -90,7 +91,8 @@ public:
 private:
     static DWORD threadMain(LPVOID parameter)
     {
-        std::shared_ptr<MidiReplaySource> self = std::move(*static_cast<std::shared_ptr<MidiReplaySource>*>(parameter));
+        std::shared_ptr<MidiReplaySource> self =
+            std::move(*static_cast<std::shared_ptr<MidiReplaySource>*>(parameter));
         delete static_cast<std::shared_ptr<MidiReplaySource>*>(parameter);
         self->play();
         return 0;
@@ -145,7 +147,8 @@ bool readMidiLog(const std::string& path, std::vector<MidiLogLine>& lines, size_
     size_t bad = 0;
     std::string text;
     while (std::getline(in, text)) {
-        if (text.find_first_not_of(" \t\r") == std::string::npos || text[text.find_first_not_of(" \t")] == '#')
+        if (text.find_first_not_of(" \t\r") == std::string::npos ||
+            text[text.find_first_not_of(" \t")] == '#')
             continue;
         MidiLogLine line;
         if (parseLine(text, line))
@@ -162,7 +165,10 @@ bool readMidiLog(const std::string& path, std::vector<MidiLogLine>& lines, size_
 
 MidiLogSink::MidiLogSink(std::FILE* file) : m_file(file), m_openNs(nowNs()) {}
 
-MidiLogSink::~MidiLogSink() { std::fclose(m_file); }
+MidiLogSink::~MidiLogSink()
+{
+    std::fclose(m_file);
+}
 
 MMRESULT MidiLogSink::open(const std::string& path, std::unique_ptr<MidiOutPort>& port)
 {
@@ -194,7 +200,9 @@ void addMidiLogDevices(std::vector<MidiOutDevice>& outputs)
     d.name = "Velmora MIDI log";
     d.technology = MOD_MIDIPORT;
     d.exclusive = true;
-    d.open = [file = std::string(path)](std::unique_ptr<MidiOutPort>& port) { return MidiLogSink::open(file, port); };
+    d.open = [file = std::string(path)](std::unique_ptr<MidiOutPort>& port) {
+        return MidiLogSink::open(file, port);
+    };
     outputs.push_back(std::move(d));
 }
 

@@ -27,7 +27,8 @@ private:
     ULONGLONG m_openNs;
 };
 
-struct MidiLogLine {
+struct MidiLogLine
+{
     ULONGLONG timeUs = 0;
     BYTE bytes[3] = {};
     unsigned length = 0;

@@ -11,7 +11,8 @@
 namespace vl {
 namespace {
 
-struct OutHandle {
+struct OutHandle
+{
     MidiOutDevice device; // without its open function
     std::unique_ptr<MidiOutPort> port;
     LPMIDIOUTCALLBACK callback = nullptr;
@@ -33,7 +34,8 @@ MmHandles<OutHandle>& handles()
     return *h;
 }
 
-struct DeviceList {
+struct DeviceList
+{
     std::mutex mutex;
     std::vector<MidiOutDevice> devices;
     bool counted = false;
@@ -81,7 +83,10 @@ void fillCaps(const MidiOutDevice& d, MIDIOUTCAPSA& caps)
     caps.dwSupport = d.support;
 }
 
-std::shared_ptr<OutHandle> handleOf(HMIDIOUT device) { return handles().find(reinterpret_cast<UINT_PTR>(device)); }
+std::shared_ptr<OutHandle> handleOf(HMIDIOUT device)
+{
+    return handles().find(reinterpret_cast<UINT_PTR>(device));
+}
 
 } // namespace
 } // namespace vl
@@ -185,7 +190,8 @@ MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message)
     auto h = vl::handleOf(device);
     if (!h)
         return MMSYSERR_INVALHANDLE;
-    BYTE bytes[3] = {static_cast<BYTE>(message), static_cast<BYTE>(message >> 8), static_cast<BYTE>(message >> 16)};
+    BYTE bytes[3] = {static_cast<BYTE>(message), static_cast<BYTE>(message >> 8),
+                     static_cast<BYTE>(message >> 16)};
     std::lock_guard lock(h->mutex);
     if (!h->port)
         return MMSYSERR_INVALHANDLE;

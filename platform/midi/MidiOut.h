@@ -22,7 +22,8 @@ typedef HMIDIOUT* LPHMIDIOUT;
 #define MOM_OPEN 0x3C7u
 #define MOM_CLOSE 0x3C8u
 
-struct MIDIOUTCAPSA {
+struct MIDIOUTCAPSA
+{
     WORD wMid;
     WORD wPid;
     DWORD vDriverVersion;

@@ -45,7 +45,8 @@ public:
     virtual void stop() = 0;
 };
 
-struct MidiOutDevice {
+struct MidiOutDevice
+{
     std::string key; // identifies the device across listings
     std::string name;
     WORD technology = 1;
@@ -56,7 +57,8 @@ struct MidiOutDevice {
     std::function<MMRESULT(std::unique_ptr<MidiOutPort>&)> open;
 };
 
-struct MidiInDevice {
+struct MidiInDevice
+{
     std::string key;
     std::string name;
     std::function<MMRESULT(std::shared_ptr<MidiInPort>&)> open;

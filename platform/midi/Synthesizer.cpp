@@ -20,8 +20,8 @@ namespace vl {
 namespace {
 
 constexpr unsigned kRate = 44100;
-constexpr size_t kBlock = 64;         // frames between message times, 1.45 ms
-constexpr size_t kPacedChunk = 256;   // frames per write to a sound card
+constexpr size_t kBlock = 64;       // frames between message times, 1.45 ms
+constexpr size_t kPacedChunk = 256; // frames per write to a sound card
 constexpr unsigned kAlsaLatencyUs = 30000;
 constexpr auto kFilePoll = std::chrono::milliseconds(5);
 constexpr size_t kQueueSize = 8192;
@@ -47,7 +47,8 @@ void fluidLog(int level, const char* message, void*)
 }
 
 // Engines alive (running or shutting down): a new one waits until the last has written its file.
-struct Shared {
+struct Shared
+{
     std::mutex mutex;
     std::condition_variable gone;
     std::weak_ptr<Synthesizer> engine;
@@ -188,7 +189,10 @@ MMRESULT Synthesizer::queue(const BYTE* bytes, unsigned length)
     return push(e);
 }
 
-MMRESULT Synthesizer::allNotesOff() { return push(Event{nowNs(), {}, 0}); }
+MMRESULT Synthesizer::allNotesOff()
+{
+    return push(Event{nowNs(), {}, 0});
+}
 
 MMRESULT Synthesizer::push(const Event& event)
 {
@@ -206,7 +210,10 @@ DWORD Synthesizer::threadMain(LPVOID self)
     return 0;
 }
 
-ULONGLONG Synthesizer::frameTimeNs(ULONGLONG frame) const { return m_startNs + frame * 1000000000ull / kRate; }
+ULONGLONG Synthesizer::frameTimeNs(ULONGLONG frame) const
+{
+    return m_startNs + frame * 1000000000ull / kRate;
+}
 
 void Synthesizer::applyEvents(ULONGLONG untilNs)
 {
@@ -300,7 +307,8 @@ void Synthesizer::run()
             if (!played) {
                 // A failing card does not pace: keep time by the clock instead of spinning.
                 std::unique_lock lock(m_mutex);
-                m_wake.wait_for(lock, std::chrono::microseconds(kPacedChunk * 1000000 / kRate), [&] { return m_stop; });
+                m_wake.wait_for(lock, std::chrono::microseconds(kPacedChunk * 1000000 / kRate),
+                                [&] { return m_stop; });
             }
         }
     }

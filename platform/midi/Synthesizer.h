@@ -35,7 +35,8 @@ public:
     void setVolume(DWORD volume) { m_volume = volume; }
 
 private:
-    struct Event {
+    struct Event
+    {
         ULONGLONG timeNs;
         BYTE bytes[3];
         unsigned length; // 0: all notes off

@@ -13,8 +13,7 @@ namespace vl {
 
 constexpr UINT_PTR kFirstMmHandle = 0x10000;
 
-template <class T>
-class MmHandles
+template <class T> class MmHandles
 {
 public:
     UINT_PTR add(std::shared_ptr<T> object)
@@ -41,8 +40,7 @@ public:
         return object;
     }
     // Whether any open object satisfies `pred` (for example: is this device open already).
-    template <class Pred>
-    bool any(Pred pred) const
+    template <class Pred> bool any(Pred pred) const
     {
         std::lock_guard lock(m_mutex);
         for (const auto& [handle, object] : m_objects) {

@@ -30,7 +30,8 @@ constexpr int kRaisedNice = -10;
 // of firing them in a burst. It stays on its grid, so it still does not drift.
 constexpr auto kMaxCatchUp = std::chrono::milliseconds(100);
 
-struct Timer {
+struct Timer
+{
     ~Timer()
     {
         if (thread)
@@ -51,7 +52,8 @@ struct Timer {
     bool killed = false; // under mutex
 };
 
-struct Registry {
+struct Registry
+{
     std::mutex mutex;
     std::map<UINT, std::shared_ptr<Timer>> timers;
     UINT nextId = 1;
@@ -137,7 +139,10 @@ DWORD timerThread(LPVOID parameter)
 
 } // namespace
 
-TimerScheduling timerScheduling() { return g_scheduling; }
+TimerScheduling timerScheduling()
+{
+    return g_scheduling;
+}
 
 } // namespace vl
 

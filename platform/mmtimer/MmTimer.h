@@ -20,7 +20,8 @@
 typedef void (*LPTIMECALLBACK)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                DWORD_PTR reserved2);
 
-struct TIMECAPS {
+struct TIMECAPS
+{
     UINT wPeriodMin;
     UINT wPeriodMax;
 };

@@ -10,7 +10,8 @@ namespace vl {
 // Routes ALSA's own messages to the debug log; call before any other ALSA call.
 void quietAlsa();
 
-struct AlsaPcmDevice {
+struct AlsaPcmDevice
+{
     std::string pcm;  // the name to open, "default" or "plughw:N"
     std::string name; // what the user sees
 };

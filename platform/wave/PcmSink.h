@@ -8,7 +8,8 @@
 
 namespace vl {
 
-struct PcmFormat {
+struct PcmFormat
+{
     unsigned channels = 2;
     unsigned rate = 44100;
     unsigned bits = 16;

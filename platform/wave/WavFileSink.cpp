@@ -58,7 +58,10 @@ std::unique_ptr<WavFileSink> WavFileSink::create(const std::string& path, const 
     return sink;
 }
 
-WavFileSink::~WavFileSink() { finish(); }
+WavFileSink::~WavFileSink()
+{
+    finish();
+}
 
 bool WavFileSink::write(const BYTE* data, size_t bytes)
 {
@@ -89,7 +92,8 @@ bool WavFileSink::finish()
         return !m_failed;
     BYTE h[kHeaderBytes];
     header(h, m_format, m_dataBytes);
-    bool ok = !m_failed && std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
+    bool ok =
+        !m_failed && std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
     ok = std::fclose(m_file) == 0 && ok;
     m_file = nullptr;
     m_failed = !ok;

@@ -25,7 +25,8 @@ namespace {
 constexpr unsigned kAlsaLatencyUs = 50000;
 constexpr DWORD kAllFormats = 0x000FFFFFu; // 8 and 16 bit, mono and stereo, 11 to 96 kHz
 
-struct WaveDevice {
+struct WaveDevice
+{
     std::string pcm; // empty for the file device
     std::string name;
 };
@@ -45,9 +46,18 @@ std::string waveFilePath()
     return path && *path ? path : defaultAudioFile("wave-out.wav");
 }
 
-DWORD loadFlags(const WAVEHDR* h) { return __atomic_load_n(&h->dwFlags, __ATOMIC_ACQUIRE); }
-void storeFlags(WAVEHDR* h, DWORD flags) { __atomic_store_n(&h->dwFlags, flags, __ATOMIC_RELEASE); }
-void markDone(WAVEHDR* h) { storeFlags(h, (loadFlags(h) & ~WHDR_INQUEUE) | WHDR_DONE); }
+DWORD loadFlags(const WAVEHDR* h)
+{
+    return __atomic_load_n(&h->dwFlags, __ATOMIC_ACQUIRE);
+}
+void storeFlags(WAVEHDR* h, DWORD flags)
+{
+    __atomic_store_n(&h->dwFlags, flags, __ATOMIC_RELEASE);
+}
+void markDone(WAVEHDR* h)
+{
+    storeFlags(h, (loadFlags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
+}
 
 // One open device: a queue of written headers that the device thread plays in order.
 class WaveStream
@@ -55,8 +65,8 @@ class WaveStream
 public:
     WaveStream(std::unique_ptr<PcmSink> sink, const WAVEFORMATEX& format, std::string deviceName,
                LPWAVEOUTCALLBACK callback, DWORD_PTR instance)
-        : m_sink(std::move(sink)), m_format(format), m_deviceName(std::move(deviceName)), m_callback(callback),
-          m_instance(instance)
+        : m_sink(std::move(sink)), m_format(format), m_deviceName(std::move(deviceName)),
+          m_callback(callback), m_instance(instance)
     {
     }
     ~WaveStream()
@@ -146,8 +156,8 @@ DWORD WaveStream::threadMain(LPVOID parameter)
 
 bool validFormat(const WAVEFORMATEX& f)
 {
-    const bool bitsOk = f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 ||
-                        f.wBitsPerSample == 32;
+    const bool bitsOk =
+        f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 || f.wBitsPerSample == 32;
     return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels >= 1 && f.nChannels <= 8 && bitsOk &&
            f.nSamplesPerSec >= 1000 && f.nSamplesPerSec <= 384000 &&
            f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
@@ -174,12 +184,18 @@ void fillCaps(const WaveDevice& device, WAVEOUTCAPSA& caps)
     caps.dwSupport = WAVECAPS_SAMPLEACCURATE;
 }
 
-std::shared_ptr<WaveStream> streamOf(HWAVEOUT device) { return streams().find(reinterpret_cast<UINT_PTR>(device)); }
+std::shared_ptr<WaveStream> streamOf(HWAVEOUT device)
+{
+    return streams().find(reinterpret_cast<UINT_PTR>(device));
+}
 
 } // namespace
 } // namespace vl
 
-UINT waveOutGetNumDevs() { return static_cast<UINT>(vl::waveDevices().size()); }
+UINT waveOutGetNumDevs()
+{
+    return static_cast<UINT>(vl::waveDevices().size());
+}
 
 MMRESULT waveOutGetDevCapsA(UINT_PTR deviceId, LPWAVEOUTCAPSA caps, UINT size)
 {
@@ -240,11 +256,9 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
         }
         if (!sink)
             return MMSYSERR_ERROR;
-        auto stream = std::make_shared<vl::WaveStream>(std::move(sink), *format, chosen.name,
-                                                       kind == CALLBACK_FUNCTION
-                                                           ? reinterpret_cast<LPWAVEOUTCALLBACK>(callback)
-                                                           : nullptr,
-                                                       instance);
+        auto stream = std::make_shared<vl::WaveStream>(
+            std::move(sink), *format, chosen.name,
+            kind == CALLBACK_FUNCTION ? reinterpret_cast<LPWAVEOUTCALLBACK>(callback) : nullptr, instance);
         auto* parameter = new std::shared_ptr<vl::WaveStream>(stream);
         stream->m_thread = CreateThread(nullptr, 0, vl::WaveStream::threadMain, parameter, 0, nullptr);
         if (!stream->m_thread) {

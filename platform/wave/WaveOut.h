@@ -33,7 +33,8 @@ typedef HWAVEOUT* LPHWAVEOUT;
 #define TIME_TICKS 0x0020u
 
 #pragma pack(push, 1)
-struct WAVEFORMATEX {
+struct WAVEFORMATEX
+{
     WORD wFormatTag;
     WORD nChannels;
     DWORD nSamplesPerSec;
@@ -45,7 +46,8 @@ struct WAVEFORMATEX {
 #pragma pack(pop)
 typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
 
-struct WAVEHDR {
+struct WAVEHDR
+{
     LPSTR lpData;
     DWORD dwBufferLength;
     DWORD dwBytesRecorded;
@@ -57,7 +59,8 @@ struct WAVEHDR {
 };
 typedef WAVEHDR* LPWAVEHDR;
 
-struct WAVEOUTCAPSA {
+struct WAVEOUTCAPSA
+{
     WORD wMid;
     WORD wPid;
     DWORD vDriverVersion;
@@ -69,18 +72,21 @@ struct WAVEOUTCAPSA {
 };
 typedef WAVEOUTCAPSA* LPWAVEOUTCAPSA;
 
-struct MMTIME {
+struct MMTIME
+{
     UINT wType;
     union {
         DWORD ms;
         DWORD sample;
         DWORD cb;
         DWORD ticks;
-        struct {
+        struct
+        {
             BYTE hour, min, sec, frame, fps, dummy;
             BYTE pad[2];
         } smpte;
-        struct {
+        struct
+        {
             DWORD songptrpos;
         } midi;
     } u;

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -17,7 +17,8 @@
 
 namespace {
 
-struct Received {
+struct Received
+{
     std::mutex mutex;
     std::vector<std::array<DWORD_PTR, 3>> calls; // message, param1, param2
     bool stopInside = false;
@@ -86,8 +87,8 @@ TEST_F(MidiInReplay, DeliversEachMessageAtItsTimeWithItsStamp)
                                 "41000 90 3C\n" // too short: skipped
                                 "60000 FE\n");
     HMIDIIN in = nullptr;
-    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn), reinterpret_cast<DWORD_PTR>(&m_received),
-                         CALLBACK_FUNCTION),
+    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn),
+                         reinterpret_cast<DWORD_PTR>(&m_received), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     HMIDIIN second = nullptr;
     EXPECT_EQ(midiInOpen(&second, device(), 0, 0, 0), MMSYSERR_ALLOCATED);
@@ -105,12 +106,9 @@ TEST_F(MidiInReplay, DeliversEachMessageAtItsTimeWithItsStamp)
     ASSERT_EQ(midiInClose(in), MMSYSERR_NOERROR);
     EXPECT_EQ(midiInStart(in), MMSYSERR_INVALHANDLE);
 
-    const std::vector<std::array<DWORD_PTR, 3>> expected = {{MIM_OPEN, 0, 0},
-                                                            {MIM_DATA, 0x643C90, 0},
-                                                            {MIM_DATA, 0x003C80, 20},
-                                                            {MIM_DATA, 0x0005C0, 40},
-                                                            {MIM_DATA, 0x0000FE, 60},
-                                                            {MIM_CLOSE, 0, 0}};
+    const std::vector<std::array<DWORD_PTR, 3>> expected = {
+        {MIM_OPEN, 0, 0},         {MIM_DATA, 0x643C90, 0},  {MIM_DATA, 0x003C80, 20},
+        {MIM_DATA, 0x0005C0, 40}, {MIM_DATA, 0x0000FE, 60}, {MIM_CLOSE, 0, 0}};
     EXPECT_EQ(m_received.calls, expected);
     EXPECT_GE(elapsed, 60u); // played in real time, not all at once
 }
@@ -140,8 +138,8 @@ TEST_F(MidiInReplay, ReplaysWhatTheOutputLogRecorded)
 
     setenv("VELMORA_MIDI_IN_REPLAY", recorded.c_str(), 1);
     HMIDIIN in = nullptr;
-    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn), reinterpret_cast<DWORD_PTR>(&m_received),
-                         CALLBACK_FUNCTION),
+    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn),
+                         reinterpret_cast<DWORD_PTR>(&m_received), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
     waitFor([&] { return m_received.count() == 1 + std::size(phrase); });
@@ -156,8 +154,8 @@ TEST_F(MidiInReplay, StopFromInsideTheCallbackEndsDelivery)
     vl::test::writeFile(m_path, "0 90 3C 64\n1000 90 3E 64\n2000 90 40 64\n");
     m_received.stopInside = true;
     HMIDIIN in = nullptr;
-    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn), reinterpret_cast<DWORD_PTR>(&m_received),
-                         CALLBACK_FUNCTION),
+    ASSERT_EQ(midiInOpen(&in, device(), reinterpret_cast<DWORD_PTR>(onIn),
+                         reinterpret_cast<DWORD_PTR>(&m_received), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
     waitFor([&] { return m_received.stopResult != 0xFFFF; });

@@ -18,7 +18,8 @@ UINT findOutput(const char* name)
     const UINT n = midiOutGetNumDevs();
     for (UINT i = 0; i < n; ++i) {
         MIDIOUTCAPSA caps{};
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && std::strcmp(caps.szPname, name) == 0)
+        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            std::strcmp(caps.szPname, name) == 0)
             return i;
     }
     return n;
@@ -82,8 +83,8 @@ TEST_F(MidiOutLog, KeepsOrderBytesAndTimeStamps)
     ASSERT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
     EXPECT_EQ(g_outMessages, (std::vector<UINT>{MOM_OPEN, MOM_CLOSE}));
 
-    const std::vector<std::vector<BYTE>> expected = {{0x90, 0x3C, 0x64}, {0x90, 0x45, 0x4A}, {0xC1, 0x05},
-                                                     {0xF8},             {0xC1, 0x40},       {0xB0, 0x07, 0x7F}};
+    const std::vector<std::vector<BYTE>> expected = {
+        {0x90, 0x3C, 0x64}, {0x90, 0x45, 0x4A}, {0xC1, 0x05}, {0xF8}, {0xC1, 0x40}, {0xB0, 0x07, 0x7F}};
     const auto lines = log();
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -141,8 +142,9 @@ TEST_F(MidiOutLog, AnswersBadRequestsWithTheirCodes)
     EXPECT_EQ(midiOutShortMsg(out, 0x00003C00), MMSYSERR_INVALPARAM); // no running status yet
     ASSERT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 
-    for (MMRESULT r : {midiOutShortMsg(out, 0x00643C90), midiOutReset(out), midiOutClose(out),
-                       midiOutSetVolume(out, 0), midiOutGetDevCapsA(reinterpret_cast<UINT_PTR>(out), &caps, sizeof caps)})
+    for (MMRESULT r :
+         {midiOutShortMsg(out, 0x00643C90), midiOutReset(out), midiOutClose(out), midiOutSetVolume(out, 0),
+          midiOutGetDevCapsA(reinterpret_cast<UINT_PTR>(out), &caps, sizeof caps)})
         EXPECT_EQ(r, MMSYSERR_INVALHANDLE);
     EXPECT_EQ(log().size(), 0u);
 

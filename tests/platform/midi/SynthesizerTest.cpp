@@ -14,7 +14,8 @@
 
 namespace {
 
-struct Wav {
+struct Wav
+{
     unsigned channels = 0, rate = 0, bits = 0;
     std::vector<int16_t> samples;
 };

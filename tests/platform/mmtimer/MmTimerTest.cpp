@@ -18,7 +18,8 @@ LONGLONG nowNs()
 }
 
 // Callback times of one timer, written by the timer thread into room reserved up front.
-struct Recorder {
+struct Recorder
+{
     explicit Recorder(size_t capacity) : times(capacity) {}
     std::vector<LONGLONG> times;
     std::atomic<size_t> count{0};
@@ -105,7 +106,8 @@ TEST(MmTimer, KillBeforeTheFirstTickSuppressesIt)
     EXPECT_EQ(r.count, 0u);
 }
 
-struct SelfKill {
+struct SelfKill
+{
     std::atomic<int> calls{0};
     std::atomic<UINT> id{0};
     std::atomic<MMRESULT> result{0xFFFF};
@@ -130,7 +132,8 @@ TEST(MmTimer, KillFromInsideTheCallbackStopsWithoutDeadlock)
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
 }
 
-struct SlowCallback {
+struct SlowCallback
+{
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
     std::atomic<bool> finished{false};

@@ -16,7 +16,8 @@ namespace {
 
 // What the device reported, in order, with every done header unprepared inside the callback as the
 // sound engine does.
-struct Events {
+struct Events
+{
     std::mutex mutex;
     std::vector<std::pair<UINT, WAVEHDR*>> seen;
     DWORD slowFirstDoneMs = 0;
@@ -204,7 +205,8 @@ TEST_F(WaveOutFile, RefusesBadRequestsWithTheirCodes)
     HWAVEOUT second = nullptr;
     EXPECT_EQ(waveOutOpen(&second, devices - 1, &good, 0, 0, 0), MMSYSERR_ALLOCATED);
     WAVEOUTCAPSA byHandle{};
-    ASSERT_EQ(waveOutGetDevCapsA(reinterpret_cast<UINT_PTR>(device), &byHandle, sizeof byHandle), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutGetDevCapsA(reinterpret_cast<UINT_PTR>(device), &byHandle, sizeof byHandle),
+              MMSYSERR_NOERROR);
     EXPECT_STREQ(byHandle.szPname, caps.szPname);
 
     int16_t samples[8] = {};
