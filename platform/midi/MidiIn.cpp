@@ -36,28 +36,15 @@ MmHandles<InHandle>& handles()
     return *h;
 }
 
-struct DeviceList
+DeviceSnapshot<MidiInDevice>& snapshot()
 {
-    std::mutex mutex;
-    std::vector<MidiInDevice> devices;
-    bool counted = false;
-};
-
-DeviceList& deviceList()
-{
-    static auto* d = new DeviceList;
-    return *d;
+    static auto* s = new DeviceSnapshot<MidiInDevice>(midiInDevices);
+    return *s;
 }
 
 std::vector<MidiInDevice> currentDevices()
 {
-    DeviceList& d = deviceList();
-    std::lock_guard lock(d.mutex);
-    if (!d.counted) {
-        d.devices = midiInDevices();
-        d.counted = true;
-    }
-    return d.devices;
+    return snapshot().current();
 }
 
 void fillCaps(const std::string& name, MIDIINCAPSA& caps)
@@ -77,11 +64,7 @@ std::shared_ptr<InHandle> handleOf(HMIDIIN device)
 
 UINT midiInGetNumDevs()
 {
-    vl::DeviceList& d = vl::deviceList();
-    std::lock_guard lock(d.mutex);
-    d.devices = vl::midiInDevices();
-    d.counted = true;
-    return static_cast<UINT>(d.devices.size());
+    return static_cast<UINT>(vl::snapshot().recount());
 }
 
 MMRESULT midiInGetDevCapsA(UINT_PTR deviceId, LPMIDIINCAPSA caps, UINT size)

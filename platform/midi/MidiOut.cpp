@@ -34,28 +34,15 @@ MmHandles<OutHandle>& handles()
     return *h;
 }
 
-struct DeviceList
+DeviceSnapshot<MidiOutDevice>& snapshot()
 {
-    std::mutex mutex;
-    std::vector<MidiOutDevice> devices;
-    bool counted = false;
-};
-
-DeviceList& deviceList()
-{
-    static auto* d = new DeviceList;
-    return *d;
+    static auto* s = new DeviceSnapshot<MidiOutDevice>(midiOutDevices);
+    return *s;
 }
 
 std::vector<MidiOutDevice> currentDevices()
 {
-    DeviceList& d = deviceList();
-    std::lock_guard lock(d.mutex);
-    if (!d.counted) {
-        d.devices = midiOutDevices();
-        d.counted = true;
-    }
-    return d.devices;
+    return snapshot().current();
 }
 
 // The mapper plays through the built-in synthesizer, else through the first device.
@@ -93,11 +80,7 @@ std::shared_ptr<OutHandle> handleOf(HMIDIOUT device)
 
 UINT midiOutGetNumDevs()
 {
-    vl::DeviceList& d = vl::deviceList();
-    std::lock_guard lock(d.mutex);
-    d.devices = vl::midiOutDevices();
-    d.counted = true;
-    return static_cast<UINT>(d.devices.size());
+    return static_cast<UINT>(vl::snapshot().recount());
 }
 
 MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, LPMIDIOUTCAPSA caps, UINT size)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ struct MidiInDevice
 
 std::vector<MidiOutDevice> midiOutDevices();
 std::vector<MidiInDevice> midiInDevices();
+
+// The device list as last counted: numbers stay meaningful from a count to the opens that follow it.
+template <class Device> class DeviceSnapshot
+{
+public:
+    explicit DeviceSnapshot(std::vector<Device> (*list)()) : m_list(list) {}
+    size_t recount()
+    {
+        std::lock_guard lock(m_mutex);
+        m_devices = m_list();
+        m_counted = true;
+        return m_devices.size();
+    }
+    std::vector<Device> current()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_counted) {
+            m_devices = m_list();
+            m_counted = true;
+        }
+        return m_devices;
+    }
+
+private:
+    std::vector<Device> (*m_list)();
+    std::mutex m_mutex;
+    std::vector<Device> m_devices;
+    bool m_counted = false;
+};
 
 // Contributions of the device kinds, in list order.
 void addSynthesizerDevices(std::vector<MidiOutDevice>& list);
