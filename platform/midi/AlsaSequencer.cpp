@@ -2,15 +2,12 @@
 
 #include "platform/core/Log.h"
 #include "platform/midi/MidiOut.h"
-#include "platform/thread/Clock.h"
-#include "platform/thread/KernelObjects.h"
-#include "platform/thread/Thread.h"
+#include "platform/midi/ThreadedMidiInPort.h"
 #include "platform/wave/AlsaSupport.h"
 
 #include <alsa/asoundlib.h>
-#include <atomic>
 #include <cerrno>
-#include <mutex>
+#include <chrono>
 #include <poll.h>
 
 namespace vl {
@@ -104,102 +101,42 @@ private:
     snd_midi_event_t* m_parser;
 };
 
-class SeqInput : public MidiInPort, public std::enable_shared_from_this<SeqInput>
+class SeqInput : public ThreadedMidiInPort
 {
 public:
     SeqInput(snd_seq_t* seq, snd_midi_event_t* parser) : m_seq(seq), m_parser(parser) {}
     ~SeqInput() override
     {
-        stop();
         snd_midi_event_free(m_parser);
         snd_seq_close(m_seq);
     }
 
-    MMRESULT start(std::shared_ptr<MidiReceiver> receiver) override
-    {
-        stop();
-        std::lock_guard lock(m_mutex);
-        m_receiver = std::move(receiver);
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        m_startNs = now.QuadPart;
-        auto* self = new std::shared_ptr<SeqInput>(shared_from_this());
-        m_thread = CreateThread(nullptr, 0, threadMain, self, CREATE_SUSPENDED, &m_threadId);
-        if (!m_thread) {
-            delete self;
-            m_receiver.reset();
-            return MMSYSERR_NOMEM;
-        }
-        ResumeThread(m_thread);
-        return MMSYSERR_NOERROR;
-    }
-
-    void stop() override
-    {
-        HANDLE thread;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_generation;
-            m_receiver.reset(); // the running thread keeps its own reference until it ends
-            thread = m_thread;
-            m_thread = nullptr;
-        }
-        if (!thread)
-            return;
-        if (GetCurrentThreadId() != m_threadId)
-            WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-
 private:
-    static DWORD threadMain(LPVOID parameter)
+    void deliver(MidiReceiver& receiver) override
     {
-        auto* owned = static_cast<std::shared_ptr<SeqInput>*>(parameter);
-        std::shared_ptr<SeqInput> self = std::move(*owned);
-        delete owned;
-        self->listen();
-        return 0;
-    }
-
-    void listen()
-    {
-        std::shared_ptr<MidiReceiver> receiver;
-        unsigned generation;
-        {
-            std::lock_guard lock(m_mutex);
-            receiver = m_receiver;
-            generation = m_generation;
-        }
-        // A stop ends this run even when a new start follows at once from inside a callback.
-        auto running = [&] { return m_generation == generation; };
         const int count = snd_seq_poll_descriptors_count(m_seq, POLLIN);
         std::vector<pollfd> fds(static_cast<size_t>(count > 0 ? count : 0));
         snd_seq_poll_descriptors(m_seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
-        while (running()) {
+        while (!stopped()) {
             if (::poll(fds.data(), fds.size(), kPollMs) <= 0)
                 continue;
             snd_seq_event_t* ev = nullptr;
-            while (running() && snd_seq_event_input(m_seq, &ev) >= 0 && ev) {
+            while (!stopped() && snd_seq_event_input(m_seq, &ev) >= 0 && ev) {
                 BYTE bytes[kParserBytes];
                 const long n = snd_midi_event_decode(m_parser, bytes, sizeof bytes, ev);
                 if (n <= 0 || n > 3 || midiMessageLength(bytes[0]) != static_cast<unsigned>(n))
                     continue; // system exclusive and other long data are not delivered
-                LARGE_INTEGER now;
-                QueryPerformanceCounter(&now);
+                const auto elapsed = std::chrono::steady_clock::now() - startTime();
                 const DWORD message = bytes[0] | (n > 1 ? bytes[1] << 8 : 0) | (n > 2 ? bytes[2] << 16 : 0);
-                receiver->receive(message, static_cast<DWORD>((now.QuadPart - m_startNs) / 1000000));
+                receiver.receive(message,
+                                 static_cast<DWORD>(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
             }
         }
     }
 
     snd_seq_t* m_seq;
     snd_midi_event_t* m_parser;
-    std::mutex m_mutex;
-    std::atomic<unsigned> m_generation{0}; // counts stops
-    HANDLE m_thread = nullptr;
-    DWORD m_threadId = 0;
-    LONGLONG m_startNs = 0;
-    std::shared_ptr<MidiReceiver> m_receiver;
 };
 
 } // namespace

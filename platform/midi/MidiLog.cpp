@@ -2,12 +2,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/midi/MidiOut.h"
+#include "platform/midi/ThreadedMidiInPort.h"
 #include "platform/thread/Clock.h"
-#include "platform/thread/KernelObjects.h"
-#include "platform/thread/Thread.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,83 +45,25 @@ bool parseLine(const std::string& text, MidiLogLine& line)
     return true;
 }
 
-// Replays a log on its own thread; each start plays it from the beginning.
-class MidiReplaySource : public MidiInPort, public std::enable_shared_from_this<MidiReplaySource>
+// Replays a log; each start plays it from the beginning.
+class MidiReplaySource : public ThreadedMidiInPort
 {
 public:
     explicit MidiReplaySource(std::vector<MidiLogLine> lines) : m_lines(std::move(lines)) {}
-    ~MidiReplaySource() override { stop(); }
-
-    MMRESULT start(std::shared_ptr<MidiReceiver> receiver) override
-    {
-        stop();
-        std::lock_guard lock(m_mutex);
-        m_receiver = std::move(receiver);
-        auto* self = new std::shared_ptr<MidiReplaySource>(shared_from_this());
-        m_thread = CreateThread(nullptr, 0, threadMain, self, CREATE_SUSPENDED, &m_threadId);
-        if (!m_thread) {
-            delete self;
-            m_receiver.reset();
-            return MMSYSERR_NOMEM;
-        }
-        ResumeThread(m_thread);
-        return MMSYSERR_NOERROR;
-    }
-
-    void stop() override
-    {
-        HANDLE thread;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_generation;
-            m_receiver.reset(); // the running thread keeps its own reference until it ends
-            thread = m_thread;
-            m_thread = nullptr;
-        }
-        m_wake.notify_all();
-        if (!thread)
-            return;
-        if (GetCurrentThreadId() != m_threadId)
-            WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
 
 private:
-    static DWORD threadMain(LPVOID parameter)
+    void deliver(MidiReceiver& receiver) override
     {
-        std::shared_ptr<MidiReplaySource> self =
-            std::move(*static_cast<std::shared_ptr<MidiReplaySource>*>(parameter));
-        delete static_cast<std::shared_ptr<MidiReplaySource>*>(parameter);
-        self->play();
-        return 0;
-    }
-
-    void play()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_lock lock(m_mutex);
-        // A stop ends this run even when a new start follows at once from inside a callback.
-        const unsigned generation = m_generation;
-        std::shared_ptr<MidiReceiver> receiver = m_receiver;
         for (const MidiLogLine& line : m_lines) {
-            const auto due = start + std::chrono::microseconds(line.timeUs);
-            if (m_wake.wait_until(lock, due, [&] { return m_generation != generation; }))
+            if (sleepUntil(startTime() + std::chrono::microseconds(line.timeUs)))
                 return;
-            lock.unlock();
             const DWORD message = line.bytes[0] | (line.length > 1 ? line.bytes[1] << 8 : 0) |
                                   (line.length > 2 ? line.bytes[2] << 16 : 0);
-            receiver->receive(message, static_cast<DWORD>(line.timeUs / 1000));
-            lock.lock();
+            receiver.receive(message, static_cast<DWORD>(line.timeUs / 1000));
         }
     }
 
     const std::vector<MidiLogLine> m_lines;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    unsigned m_generation = 0; // counts stops
-    HANDLE m_thread = nullptr;
-    DWORD m_threadId = 0;
-    std::shared_ptr<MidiReceiver> m_receiver;
 };
 
 const char* envPath(const char* name)
