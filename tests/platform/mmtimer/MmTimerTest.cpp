@@ -85,7 +85,7 @@ TEST(MmTimer, OneShotFiresOnceAfterItsDelayAndThenExpires)
     const LONGLONG set = nowNs();
     const UINT id = timeSetEvent(30, 1, record, reinterpret_cast<DWORD_PTR>(&r), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
-    waitFor([&] { return r.count > 0; });
+    waitFor([&] { return r.lastId != 0; }); // stored after the time
     Sleep(100);
     ASSERT_EQ(r.count, 1u);
     EXPECT_GE(r.times[0] - set, 30 * 1000000LL);
