@@ -86,6 +86,7 @@ public:
     std::unique_ptr<PcmSink> m_sink;
     WAVEFORMATEX m_format;
     std::string m_deviceName; // the file device is open at most once
+    UINT m_deviceId = 0;
     LPWAVEOUTCALLBACK m_callback;
     DWORD_PTR m_instance;
     UINT_PTR m_handle = 0;
@@ -184,6 +185,36 @@ void fillCaps(const WaveDevice& device, WAVEOUTCAPSA& caps)
     caps.dwSupport = WAVECAPS_SAMPLEACCURATE;
 }
 
+const char* errorText(MMRESULT error)
+{
+    static const struct
+    {
+        MMRESULT code;
+        const char* text;
+    } kTexts[] = {
+        {MMSYSERR_NOERROR, "The command completed successfully."},
+        {MMSYSERR_ERROR, "An unspecified error occurred."},
+        {MMSYSERR_BADDEVICEID, "The device number is out of range."},
+        {MMSYSERR_NOTENABLED, "The driver is not enabled."},
+        {MMSYSERR_ALLOCATED, "The device is already in use."},
+        {MMSYSERR_INVALHANDLE, "The device handle is not valid."},
+        {MMSYSERR_NODRIVER, "No device driver is present."},
+        {MMSYSERR_NOMEM, "Not enough memory."},
+        {MMSYSERR_NOTSUPPORTED, "The function is not supported."},
+        {MMSYSERR_BADERRNUM, "The error number is out of range."},
+        {MMSYSERR_INVALFLAG, "An invalid flag was passed."},
+        {MMSYSERR_INVALPARAM, "An invalid parameter was passed."},
+        {WAVERR_BADFORMAT, "The wave format is not supported."},
+        {WAVERR_STILLPLAYING, "The device is still playing."},
+        {WAVERR_UNPREPARED, "The header is not prepared."},
+    };
+    for (const auto& t : kTexts) {
+        if (t.code == error)
+            return t.text;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<WaveStream> streamOf(HWAVEOUT device)
 {
     return streams().find(reinterpret_cast<UINT_PTR>(device));
@@ -265,6 +296,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
             delete parameter;
             return MMSYSERR_NOMEM;
         }
+        stream->m_deviceId = static_cast<UINT>(index);
         stream->m_handle = vl::streams().add(stream);
         *device = reinterpret_cast<HWAVEOUT>(stream->m_handle);
         stream->notify(WOM_OPEN, 0);
@@ -395,5 +427,35 @@ MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size)
         time->u.cb = static_cast<DWORD>(frames * stream->m_format.nBlockAlign);
         break;
     }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetID(HWAVEOUT device, UINT* deviceId)
+{
+    auto stream = vl::streamOf(device);
+    if (!stream)
+        return MMSYSERR_INVALHANDLE;
+    if (!deviceId)
+        return MMSYSERR_INVALPARAM;
+    *deviceId = stream->m_deviceId;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutMessage(HWAVEOUT device, UINT, DWORD_PTR, DWORD_PTR)
+{
+    return vl::streamOf(device) ? MMSYSERR_NOTSUPPORTED : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveOutGetErrorTextA(MMRESULT error, LPSTR text, UINT size)
+{
+    if (!text || size == 0)
+        return MMSYSERR_INVALPARAM;
+    const char* message = vl::errorText(error);
+    if (!message) {
+        text[0] = 0;
+        return MMSYSERR_BADERRNUM;
+    }
+    std::strncpy(text, message, size - 1);
+    text[size - 1] = 0;
     return MMSYSERR_NOERROR;
 }

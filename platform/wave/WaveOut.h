@@ -114,6 +114,15 @@ MMRESULT waveOutReset(HWAVEOUT device);
 // Samples, bytes or milliseconds; any other kind is answered in bytes.
 MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
 
+// The device number the handle was opened on (the mapper's choice for WAVE_MAPPER).
+MMRESULT waveOutGetID(HWAVEOUT device, UINT* deviceId);
+// Driver-specific messages: none are offered.
+MMRESULT waveOutMessage(HWAVEOUT device, UINT message, DWORD_PTR param1, DWORD_PTR param2);
+// A text for a result code, cut to fit `size` characters with the terminating zero.
+MMRESULT waveOutGetErrorTextA(MMRESULT error, LPSTR text, UINT size);
+
+#define MAXERRORLENGTH 256
+
 inline MMRESULT waveOutGetDevCaps(UINT_PTR deviceId, LPWAVEOUTCAPSA caps, UINT size)
 {
     return waveOutGetDevCapsA(deviceId, caps, size);

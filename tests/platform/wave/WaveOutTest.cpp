@@ -209,6 +209,11 @@ TEST_F(WaveOutFile, RefusesBadRequestsWithTheirCodes)
               MMSYSERR_NOERROR);
     EXPECT_STREQ(byHandle.szPname, caps.szPname);
 
+    UINT id = 99;
+    ASSERT_EQ(waveOutGetID(device, &id), MMSYSERR_NOERROR);
+    EXPECT_EQ(id, devices - 1); // the mapper chose the file device
+    EXPECT_EQ(waveOutMessage(device, 0x4000, 0, 0), MMSYSERR_NOTSUPPORTED);
+
     int16_t samples[8] = {};
     WAVEHDR h{};
     h.lpData = reinterpret_cast<LPSTR>(samples);
@@ -216,9 +221,24 @@ TEST_F(WaveOutFile, RefusesBadRequestsWithTheirCodes)
     EXPECT_EQ(waveOutWrite(device, &h, sizeof h), WAVERR_UNPREPARED);
     EXPECT_EQ(waveOutPrepareHeader(device, &h, 8), MMSYSERR_INVALPARAM);
     ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
-    for (MMRESULT r : {waveOutClose(device), waveOutReset(device), waveOutPrepareHeader(device, &h, sizeof h),
+    UINT id2 = 0;
+    for (MMRESULT r : {waveOutGetID(device, &id2), waveOutMessage(device, 0x4000, 0, 0), waveOutClose(device),
+                       waveOutReset(device), waveOutPrepareHeader(device, &h, sizeof h),
                        waveOutWrite(device, &h, sizeof h)})
         EXPECT_EQ(r, MMSYSERR_INVALHANDLE);
+}
+
+TEST(WaveOut, ErrorTextsFitTheBufferAndUnknownCodesAreRefused)
+{
+    char text[MAXERRORLENGTH];
+    ASSERT_EQ(waveOutGetErrorTextA(WAVERR_STILLPLAYING, text, sizeof text), MMSYSERR_NOERROR);
+    EXPECT_STREQ(text, "The device is still playing.");
+    char small[8];
+    ASSERT_EQ(waveOutGetErrorTextA(MMSYSERR_NOMEM, small, sizeof small), MMSYSERR_NOERROR);
+    EXPECT_STREQ(small, "Not eno");
+    EXPECT_EQ(waveOutGetErrorTextA(12345, text, sizeof text), MMSYSERR_BADERRNUM);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(waveOutGetErrorTextA(MMSYSERR_NOMEM, text, 0), MMSYSERR_INVALPARAM);
 }
 
 } // namespace
