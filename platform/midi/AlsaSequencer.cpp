@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <unistd.h>
 
 namespace vl {
 namespace {
@@ -47,7 +48,8 @@ std::vector<SeqPortInfo> listPorts()
     snd_seq_client_info_set_client(client, -1);
     while (snd_seq_query_next_client(seq, client) >= 0) {
         const int id = snd_seq_client_info_get_client(client);
-        if (id == self || id == SND_SEQ_CLIENT_SYSTEM)
+        // Our own open devices are clients too: they are not devices to offer.
+        if (id == self || id == SND_SEQ_CLIENT_SYSTEM || snd_seq_client_info_get_pid(client) == ::getpid())
             continue;
         snd_seq_port_info_set_client(port, id);
         snd_seq_port_info_set_port(port, -1);
@@ -92,7 +94,10 @@ public:
         snd_seq_ev_set_source(&ev, m_port);
         snd_seq_ev_set_subs(&ev);
         snd_seq_ev_set_direct(&ev);
-        return snd_seq_event_output_direct(m_seq, &ev) < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+        const int r = snd_seq_event_output_direct(m_seq, &ev);
+        if (r == -EAGAIN)
+            return MIDIERR_NOTREADY;
+        return r < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
     }
 
 private:
