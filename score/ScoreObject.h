@@ -1,0 +1,78 @@
+#pragma once
+// CScoreObject: base of every object of the score model. It carries the four-character type tag, the
+// object id by which files, undo operations, the clipboard and the MIDI link refer to the object, three
+// state bytes, and the link ids that a record reader met and that are resolved once a whole file exists.
+
+#include "midi/SyncObject.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CScoreObject;
+class CScoreObjectList;
+class CScoreReadStream;
+class CUndoTransaction;
+
+namespace vl {
+// Loaded objects by the id their file gave them.
+using ScoreIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
+} // namespace vl
+
+class CScoreObject : public CScoreSyncObject
+{
+public:
+    CScoreObject(std::uint32_t tag, std::uint32_t id);
+    ~CScoreObject() override;
+
+    std::uint32_t GetTag() const { return m_tag; }
+    std::uint32_t GetId() const { return m_id; }
+    void SetId(std::uint32_t id) { m_id = id; }
+
+    virtual DWORD GetAuxValue() const { return 0; }
+    virtual BOOL IsSelected() const { return m_selected; }
+    virtual void Select() { m_selected = 1; }
+    virtual void Deselect() { m_selected = 0; }
+    virtual BOOL IsHighlighted() const { return m_highlighted; }
+    virtual void Highlight() { m_highlighted = 1; }
+    virtual void Unhighlight() { m_highlighted = 0; }
+    virtual BOOL IsShownSelected() const { return m_shownSelected; }
+    virtual BOOL SetShownSelected(BOOL shown);
+    virtual BOOL UpdateShownSelected();
+    // Reads the record body. A reader that meets bytes it cannot accept marks the stream as failed.
+    virtual void Read(CScoreReadStream& stream);
+    // Offered one loaded object whose id stands in a pending list.
+    virtual void ResolveLinks(CScoreObject* object);
+    // True when the object found itself empty and removed itself.
+    virtual bool RemoveIfEmpty(CUndoTransaction* transaction);
+    virtual void AfterLoad() {}
+    virtual void AppendToList(CScoreObjectList& list);
+
+    // Offers every object named in the pending lists, in list order, to ResolveLinks; unknown ids are
+    // passed over.
+    void ResolvePendingLinks(const vl::ScoreIdMap& map);
+    bool HasLinkId(int list, std::uint32_t id) const;
+    int GetLinkListCount() const { return static_cast<int>(m_linkIds.size()); }
+    const std::vector<std::uint32_t>* GetLinkList(int list) const;
+
+    void SetLinkId0(std::uint32_t id);
+    void SetLinkId1(std::uint32_t id);
+    void AddLinkId2(std::uint32_t id);
+
+protected:
+    // Three pending lists when they are not three already.
+    void SizeLinkLists();
+    std::vector<std::vector<std::uint32_t>> m_linkIds;
+
+private:
+    std::uint32_t m_tag;
+    std::uint32_t m_id;
+    BYTE m_selected = 0;
+    BYTE m_highlighted = 0;
+    BYTE m_shownSelected = 0;
+};
+
+// The rank by which lists of loaded objects are ordered by kind (containers before contents); a tag
+// that is not in the table ranks after all but the last entry, with the number of entries (77).
+int GetTagRank(std::uint32_t tag);

@@ -1,0 +1,161 @@
+#include "score/ScoreReadStream.h"
+
+#include "platform/core/Log.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+CScoreReadStream::CScoreReadStream(const CString& fileName, CVelmora4Doc* document)
+    : m_fileName(fileName), m_document(document)
+{
+}
+
+CScoreReadStream::CScoreReadStream(std::vector<BYTE> bytes, CVelmora4Doc* document)
+    : m_buffer(std::move(bytes)), m_limit(GetSize()), m_document(document)
+{
+}
+
+CScoreReadStream CScoreReadStream::FromWriteStream(const CScoreWriteStream& source, CVelmora4Doc* document)
+{
+    const BYTE* data = source.GetBuffer();
+    CScoreReadStream stream(std::vector<BYTE>(data, data + source.GetLength()), document);
+    stream.m_fileTag = vl::makeTag("ZAR ");
+    stream.m_version = kCurrentVersion;
+    return stream;
+}
+
+bool CScoreReadStream::LoadFile()
+{
+    m_buffer.clear();
+    m_position = m_limit = 0;
+    std::FILE* file = std::fopen(m_fileName.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(file) : -1;
+    // Positions are 32-bit: a file the stream cannot address is not a score file.
+    ok = ok && size >= 0 && size <= std::numeric_limits<std::int32_t>::max() &&
+         std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        m_buffer.resize(static_cast<size_t>(size));
+        ok = std::fread(m_buffer.data(), 1, m_buffer.size(), file) == m_buffer.size();
+    }
+    std::fclose(file);
+    if (!ok) {
+        VL_LOG_WARNING("cannot read score file %s", m_fileName.c_str());
+        m_buffer.clear();
+        return false;
+    }
+    m_limit = GetSize();
+    return true;
+}
+
+bool CScoreReadStream::ReadHeader()
+{
+    if (m_limit - m_position < 6) {
+        m_failed = true;
+        return false;
+    }
+    m_fileTag = ReadU32();
+    m_version = ReadU16();
+    return true;
+}
+
+bool CScoreReadStream::Need(int n)
+{
+    if (n >= 0 && m_limit - m_position >= n)
+        return true;
+    if (!m_failed)
+        VL_LOG_WARNING("score stream %s: %d bytes needed at %d, only %d left", m_fileName.c_str(), n,
+                       m_position, m_limit - m_position);
+    m_failed = true;
+    m_position = m_limit;
+    return false;
+}
+
+std::uint32_t CScoreReadStream::ReadNumber(int n)
+{
+    if (!Need(n))
+        return 0;
+    std::uint32_t value = 0;
+    for (int i = 0; i < n; ++i)
+        value = (value << 8) | m_buffer[static_cast<size_t>(m_position + i)];
+    m_position += n;
+    return value;
+}
+
+bool CScoreReadStream::ReadRaw(void* destination, int n)
+{
+    if (!Need(n))
+        return false;
+    std::memcpy(destination, m_buffer.data() + m_position, static_cast<size_t>(n));
+    m_position += n;
+    return true;
+}
+
+int CScoreReadStream::ReadBytes(void* destination, int maximum)
+{
+    const int count = ReadU16();
+    if (!Need(count))
+        return 0;
+    const int copied = std::clamp(maximum, 0, count);
+    std::memcpy(destination, m_buffer.data() + m_position, static_cast<size_t>(copied));
+    m_position += count;
+    return copied;
+}
+
+void CScoreReadStream::ReadFixedText(char* field, int fieldSize)
+{
+    if (fieldSize <= 0)
+        return;
+    std::memset(field, 0, static_cast<size_t>(fieldSize));
+    ReadBytes(field, fieldSize - 1);
+}
+
+CString CScoreReadStream::ReadString()
+{
+    const int count = ReadU16();
+    if (!Need(count))
+        return CString();
+    const char* text = reinterpret_cast<const char*>(m_buffer.data() + m_position);
+    m_position += count;
+    const void* zero = std::memchr(text, 0, static_cast<size_t>(count));
+    return CString(text, zero ? static_cast<int>(static_cast<const char*>(zero) - text) : count);
+}
+
+void CScoreReadStream::ReadByteVector(std::vector<BYTE>& bytes)
+{
+    const int count = ReadU16();
+    bytes.clear();
+    if (!Need(count))
+        return;
+    bytes.assign(m_buffer.begin() + m_position, m_buffer.begin() + m_position + count);
+    m_position += count;
+}
+
+void CScoreReadStream::ReadU32Vector(std::vector<std::uint32_t>& values)
+{
+    const int count = ReadU16();
+    values.clear();
+    if (!Need(count * 4))
+        return;
+    values.resize(static_cast<size_t>(count));
+    for (auto& value : values)
+        value = ReadU32();
+}
+
+void CScoreReadStream::SetPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_limit);
+}
+
+int CScoreReadStream::LimitTo(int end)
+{
+    const int previous = m_limit;
+    m_limit = std::clamp(end, m_position, previous);
+    return previous;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// CScoreReadStream: the big-endian reader of the score format over a whole file held in memory. Also
+// reads back what a CScoreWriteStream wrote (part clones, the clipboard).
+//
+// Every read is bounded by the stream's limit (the buffer's end, or the end of the record being read).
+// A read that needs bytes beyond it reads nothing, yields zero, moves the position to the limit and marks
+// the stream as failed; the flag stays until the stream is dropped, so a loader checks it once at the end.
+
+#include "platform/core/String.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+class CVelmora4Doc;
+class CScoreWriteStream;
+
+class CScoreReadStream
+{
+public:
+    static constexpr std::uint16_t kCurrentVersion = 582;
+    static constexpr std::uint16_t kFirstChunkedVersion = 512;
+
+    CScoreReadStream(const CString& fileName, CVelmora4Doc* document);
+    // Over bytes already in memory; the header is read from them like from a file.
+    CScoreReadStream(std::vector<BYTE> bytes, CVelmora4Doc* document);
+    // Over a copy of what a write stream holds; it reads as a current file although no header was written.
+    static CScoreReadStream FromWriteStream(const CScoreWriteStream& source, CVelmora4Doc* document);
+
+    // Reads the whole named file into memory; false when it cannot be opened or read.
+    bool LoadFile();
+    // The 4-byte file tag and the u16 version at the current position; false when fewer than 6 bytes remain.
+    bool ReadHeader();
+
+    // Big-endian numbers of 1, 2 or 4 bytes; the width of the destination decides the count.
+    template <class T> bool Read(T& value)
+    {
+        static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
+        value = static_cast<T>(ReadNumber(sizeof(T)));
+        return !m_failed;
+    }
+    std::uint8_t ReadU8() { return static_cast<std::uint8_t>(ReadNumber(1)); }
+    std::uint16_t ReadU16() { return static_cast<std::uint16_t>(ReadNumber(2)); }
+    std::uint32_t ReadU32() { return ReadNumber(4); }
+    bool ReadBool() { return ReadNumber(1) != 0; }
+
+    // n bytes in file order.
+    bool ReadRaw(void* destination, int n);
+    // A u16 count, then the bytes; the first min(count, maximum) go into the destination, the position
+    // moves past all of them. Returns the number copied.
+    int ReadBytes(void* destination, int maximum);
+    // A counted text into a fixed field of fieldSize bytes: at most fieldSize - 1 bytes are kept and the
+    // field is always terminated.
+    void ReadFixedText(char* field, int fieldSize);
+    // A counted text, cut at its first zero byte.
+    CString ReadString();
+    // A counted byte block.
+    void ReadByteVector(std::vector<BYTE>& bytes);
+    // A u16 count, then that many u32 values; the vector is sized to the count.
+    void ReadU32Vector(std::vector<std::uint32_t>& values);
+
+    int GetPosition() const { return m_position; }
+    // Moves to an absolute position, clamped to the limit.
+    void SetPosition(int position);
+    int GetSize() const { return static_cast<int>(m_buffer.size()); }
+    int GetLimit() const { return m_limit; }
+    // Narrows reading to [position, end) for one record body; returns the previous limit for RestoreLimit.
+    int LimitTo(int end);
+    void RestoreLimit(int previous) { m_limit = previous; }
+    bool AtEnd() const { return m_position >= m_limit; }
+    bool HasFailed() const { return m_failed; }
+    // Marks the stream as damaged (a body reader that finds a value it cannot accept).
+    void SetFailed() { m_failed = true; }
+
+    std::uint32_t GetFileTag() const { return m_fileTag; }
+    std::uint16_t GetVersion() const { return m_version; }
+    const CString& GetFileName() const { return m_fileName; }
+    CVelmora4Doc* GetDocument() const { return m_document; }
+
+private:
+    std::uint32_t ReadNumber(int n);
+    // True when n more bytes lie before the limit; otherwise marks the failure.
+    bool Need(int n);
+
+    CString m_fileName;
+    std::vector<BYTE> m_buffer;
+    int m_position = 0;
+    int m_limit = 0;
+    bool m_failed = false;
+    CVelmora4Doc* m_document = nullptr;
+    std::uint32_t m_fileTag = 0;
+    std::uint16_t m_version = 0;
+};

@@ -1,0 +1,146 @@
+#include "score/ScoreWriteStream.h"
+
+#include "platform/core/Log.h"
+#include "score/TypeTag.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CScoreWriteStream::CScoreWriteStream(const CString& fileName)
+    : m_buffer(std::make_unique<BYTE[]>(kInitialCapacity)), m_fileName(fileName)
+{
+}
+
+bool CScoreWriteStream::Reserve(int n)
+{
+    if (m_failed)
+        return false;
+    // Positions are 32-bit; the capacity always stays above the length.
+    if (n < 0 || m_length > std::numeric_limits<std::int32_t>::max() / 2 - n) {
+        VL_LOG_ERROR("score stream: cannot grow beyond %d bytes", m_length);
+        m_failed = true;
+        return false;
+    }
+    if (m_length + n < m_capacity)
+        return true;
+    int capacity = m_capacity;
+    while (m_length + n >= capacity)
+        capacity *= 2;
+    auto buffer = std::make_unique<BYTE[]>(static_cast<size_t>(capacity));
+    std::memcpy(buffer.get(), m_buffer.get(), static_cast<size_t>(m_length));
+    m_buffer = std::move(buffer);
+    m_capacity = capacity;
+    return true;
+}
+
+void CScoreWriteStream::Append(const void* data, int n)
+{
+    std::memcpy(m_buffer.get() + m_length, data, static_cast<size_t>(n));
+    m_length += n;
+}
+
+int CScoreWriteStream::WriteNumber(std::uint32_t value, int n)
+{
+    if (!Reserve(n))
+        return m_length;
+    BYTE bytes[4];
+    for (int i = 0; i < n; ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * (n - 1 - i)));
+    Append(bytes, n);
+    return m_length;
+}
+
+bool CScoreWriteStream::WriteBytes(const void* data, int count)
+{
+    if (count < 0 || count > 0xFFFF) {
+        VL_LOG_ERROR("score stream: a block of %d bytes cannot be stored", count);
+        m_failed = true;
+        return false;
+    }
+    WriteNumber(static_cast<std::uint32_t>(count), 2);
+    if (!Reserve(count))
+        return false;
+    if (count > 0)
+        Append(data, count);
+    return true;
+}
+
+bool CScoreWriteStream::BeginRecord(std::uint32_t tag, std::uint32_t id)
+{
+    if (m_recordStart >= 0) {
+        VL_LOG_ERROR("score stream: record '%s' opened inside another", vl::tagText(tag).c_str());
+        m_failed = true;
+        return false;
+    }
+    m_recordStart = m_length;
+    WriteNumber(tag, 4);
+    WriteNumber(0, 2);
+    WriteNumber(id, 4);
+    return !m_failed;
+}
+
+bool CScoreWriteStream::EndRecord()
+{
+    if (m_recordStart < 0 || m_failed) {
+        m_failed = true;
+        m_recordStart = -1;
+        return false;
+    }
+    const int length = m_length - m_recordStart;
+    const int start = m_recordStart;
+    m_recordStart = -1;
+    if (length > kMaxRecordLength) {
+        BYTE* tag = m_buffer.get() + start;
+        VL_LOG_ERROR("score stream: record '%c%c%c%c' of %d bytes cannot be framed", tag[0], tag[1], tag[2],
+                     tag[3], length);
+        m_failed = true;
+        return false;
+    }
+    m_buffer[static_cast<size_t>(start + 4)] = static_cast<BYTE>(length >> 8);
+    m_buffer[static_cast<size_t>(start + 5)] = static_cast<BYTE>(length);
+    return true;
+}
+
+bool CScoreWriteStream::SaveFile() const
+{
+    if (m_failed || m_recordStart >= 0) {
+        VL_LOG_ERROR("score stream: %s not saved, its contents are incomplete", m_fileName.c_str());
+        return false;
+    }
+    const std::string& path = m_fileName.str();
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        VL_LOG_ERROR("cannot create a file beside %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // mkstemp makes the file private; a saved score gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    const BYTE* data = m_buffer.get();
+    size_t left = static_cast<size_t>(m_length);
+    while (ok && left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        VL_LOG_ERROR("cannot save %s: %s", path.c_str(), std::strerror(errno));
+        std::remove(temp.c_str());
+    }
+    return ok;
+}
