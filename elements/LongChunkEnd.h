@@ -1,0 +1,40 @@
+#pragma once
+// CLongChunkEnd: the begin ('[') or end (']') anchor of a spanner, a measure element that carries the
+// spanner's end through measure moves, inserts and deletes. It draws nothing and has no hit areas.
+
+#include "score/MeasureChunk.h"
+
+#include <cstdint>
+
+class CLongChunkData;
+
+class CLongChunkEnd : public CMeasureChunk
+{
+public:
+    CLongChunkEnd(std::uint32_t id, std::uint32_t tag);
+    // Leaves its data first.
+    ~CLongChunkEnd() override;
+
+    void Read(CScoreReadStream& stream) override;
+    // Links itself to its data when the data's record is met.
+    void ResolveLinks(CScoreObject* object) override;
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+    int GetVoice() const override;
+    // List 1 holds the data id.
+    void ResetLinkLists() override;
+    bool IsSpannerAnchor() const override { return true; }
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+
+    bool IsBeginTag() const { return (GetTag() & 0xFF) == '['; }
+    // Whether the anchor is its data's begin or end anchor.
+    bool IsBegin() const;
+    bool IsEnd() const;
+    CLongChunkData* GetData() const { return m_data; }
+    // The back pointer only; the data's SetAnchor and ClearAnchor keep both sides in step.
+    void SetData(CLongChunkData* data) { m_data = data; }
+
+private:
+    CLongChunkData* m_data = nullptr;
+};

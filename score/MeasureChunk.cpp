@@ -1,0 +1,131 @@
+#include "score/MeasureChunk.h"
+
+#include "score/Measure.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+
+using vl::makeTag;
+
+CMeasureChunk::CMeasureChunk(std::uint32_t tag, std::uint32_t id) : CChunk(tag, id) {}
+
+void CMeasureChunk::ResetLinkLists()
+{
+    CChunk::ResetLinkLists();
+    m_linkIds[0].assign(1, 0);
+}
+
+void CMeasureChunk::Read(CScoreReadStream& stream)
+{
+    CChunk::Read(stream);
+    m_linkIds[0][0] = stream.ReadU32();
+    // Positions beyond the measure's end only come from damaged files; arithmetic on them would overflow.
+    m_position = std::min(stream.ReadU32(), kMeasureEnd);
+}
+
+void CMeasureChunk::WriteBody(CScoreWriteStream& stream, bool) const
+{
+    stream.Write(m_measure ? m_measure->GetId() : 0u);
+    stream.Write(m_position);
+}
+
+bool CMeasureChunk::IsSpannerTag() const
+{
+    switch (GetTag()) {
+    case makeTag("slu~"):
+    case makeTag("tri~"):
+    case makeTag("cre~"):
+    case makeTag("gli~"):
+    case makeTag("ped~"):
+    case makeTag("tre~"):
+    case makeTag("acc~"):
+    case makeTag("dyn~"):
+    case makeTag("oss~"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMeasureChunk::AttachToMeasure(CMeasure* measure)
+{
+    if (m_measure == measure)
+        return false;
+    m_measure = measure;
+    if (measure)
+        measure->InsertChunk(this);
+    return true;
+}
+
+bool CMeasureChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed)
+{
+    if (!measure || m_measure != measure)
+        return false;
+    m_measure = nullptr;
+    // The measure may delete this element: nothing of it is touched afterwards.
+    measure->RemoveChunk(this, deleteIt, removed);
+    return true;
+}
+
+void CMeasureChunk::SetMeasureLinkId(std::uint32_t id)
+{
+    if (m_linkIds.size() != 3)
+        ResetLinkLists();
+    m_linkIds[0].assign(1, id);
+}
+
+std::uint32_t CMeasureChunk::GetMeasureLinkId() const
+{
+    const auto* ids = GetLinkList(0);
+    return ids && !ids->empty() ? ids->front() : 0;
+}
+
+CMeasureSimplePosChunk::CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord)
+    : CMeasureChunk(tag, id), m_positionWord(positionWord)
+{
+}
+
+void CMeasureSimplePosChunk::Read(CScoreReadStream& stream)
+{
+    CMeasureChunk::Read(stream);
+    m_positionWord = stream.ReadU32();
+    if ((m_positionWord & kStaffMask) == 0)
+        m_positionWord += kOwnStaff;
+    SetHidden(stream.GetVersion() >= 582 ? stream.ReadBool() : FALSE);
+}
+
+void CMeasureSimplePosChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CMeasureChunk::WriteBody(stream, markedOnly);
+    stream.Write(m_positionWord);
+    stream.Write(std::uint8_t(IsHidden() ? 1 : 0));
+}
+
+void CMeasureSimplePosChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
+{
+    const int index = pool.Allocate();
+    pool.Get(index)->Place(area.m_kind, static_cast<LONG>(m_positionWord), 3, this, kPositionHandle);
+    row.AddHandle(index);
+}
+
+CSimpleMeasureChunk::CSimpleMeasureChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord)
+    : CMeasureSimplePosChunk(tag, id, positionWord)
+{
+}
+
+void CSimpleMeasureChunk::Read(CScoreReadStream& stream)
+{
+    CMeasureSimplePosChunk::Read(stream);
+    m_kindCode = stream.ReadU16();
+}
+
+void CSimpleMeasureChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CMeasureSimplePosChunk::WriteBody(stream, markedOnly);
+    stream.Write(m_kindCode);
+}

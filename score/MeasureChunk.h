@@ -1,0 +1,102 @@
+#pragma once
+// The bases of the elements that a measure owns and places by a horizontal position from 0 at its start
+// to 32768 at its end: CMeasureChunk; CMeasureSimplePosChunk with a packed vertical position and a stored
+// hidden flag; CSimpleMeasureChunk, the simple symbols with a kind code.
+
+#include "platform/core/String.h"
+#include "score/Chunk.h"
+
+#include <cstdint>
+
+class CMeasure;
+
+class CMeasureChunk : public CChunk
+{
+public:
+    static constexpr std::uint32_t kMeasureEnd = 32768;
+
+    CMeasureChunk(std::uint32_t tag, std::uint32_t id);
+
+    void Read(CScoreReadStream& stream) override;
+    bool IsMeasureChunk() const override { return true; }
+    // Three lists; list 0 always holds the owning measure's id.
+    void ResetLinkLists() override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+
+    virtual bool IsSpannerElement() const { return false; }
+    // The spanner kinds whose pieces the selection treats as spanners.
+    virtual bool IsSpannerTag() const;
+    virtual void ClearHighlightMark() { Unhighlight(); }
+    virtual void SetName(const CString&) {}
+    virtual CString GetName() const { return CString(); }
+    // Makes the measure the owner and lets it insert the element; false when it already is the owner.
+    virtual bool AttachToMeasure(CMeasure* measure);
+    // Clears the owner and lets the measure take the element out (deleting it when asked, collecting it
+    // in removed when given); false when the measure is not the owner.
+    virtual bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed);
+    virtual void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) = 0;
+    // Whether the element accepts a position; when not, suggested holds the one it would take.
+    virtual bool AdjustPosition(std::uint32_t, std::uint32_t&) const { return true; }
+    virtual void SetPosition(std::uint32_t position) { m_position = position; }
+    virtual void NotifyVoices() {}
+    virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
+
+    CMeasure* GetMeasure() const { return m_measure; }
+    std::uint32_t GetPosition() const { return m_position; }
+    void SetMeasureLinkId(std::uint32_t id);
+    std::uint32_t GetMeasureLinkId() const;
+
+private:
+    CMeasure* m_measure = nullptr;
+    std::uint32_t m_position = 0;
+};
+
+class CMeasureSimplePosChunk : public CMeasureChunk
+{
+public:
+    // Staff selector bits of a position word; an element without any belongs to its own staff.
+    static constexpr std::uint32_t kStaffMask = 0x2F000000;
+    static constexpr std::uint32_t kOwnStaff = 0x08000000;
+    static constexpr std::int32_t kPositionHandle = 7;
+
+    CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord);
+
+    void Read(CScoreReadStream& stream) override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // One handle (number 7) at the area's stored x and the element's position word.
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+
+    std::uint32_t GetPositionWord() const { return m_positionWord; }
+    void SetPositionWord(std::uint32_t word) { m_positionWord = word; }
+
+private:
+    std::uint32_t m_positionWord;
+};
+
+class CSimpleMeasureChunk : public CMeasureSimplePosChunk
+{
+public:
+    CSimpleMeasureChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord);
+
+    void Read(CScoreReadStream& stream) override;
+    void AfterLoad() override { FinishSymbol(); }
+    bool IsSimpleSymbol() const override { return true; }
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+
+    // Staff steps that the hit area covers above and below the position word.
+    virtual int GetExtentPlus() const { return 1; }
+    virtual int GetExtentMinus() const { return 1; }
+    // The symbol kind's own step after loading.
+    virtual void FinishSymbol() = 0;
+
+    std::uint16_t GetKindCode() const { return m_kindCode; }
+    void SetKindCode(std::uint16_t kind) { m_kindCode = kind; }
+    std::uint32_t GetHitWidthFactor() const { return m_hitWidthFactor; }
+
+protected:
+    void SetHitWidthFactor(std::uint32_t factor) { m_hitWidthFactor = factor; }
+
+private:
+    std::uint32_t m_hitWidthFactor = 2;
+    std::uint16_t m_kindCode = 0;
+};
