@@ -15,13 +15,13 @@ CLongChunkEnd::~CLongChunkEnd()
 void CLongChunkEnd::ResetLinkLists()
 {
     CMeasureChunk::ResetLinkLists();
-    m_linkIds[1].assign(1, 0);
+    m_linkIds.assign(1, 1, 0);
 }
 
 void CLongChunkEnd::Read(CScoreReadStream& stream)
 {
     CMeasureChunk::Read(stream);
-    m_linkIds[1][0] = stream.ReadU32();
+    m_linkIds.set(1, 0, stream.ReadU32());
 }
 
 void CLongChunkEnd::ResolveLinks(CScoreObject* object)

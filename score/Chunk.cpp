@@ -30,7 +30,7 @@ void CChunk::Read(CScoreReadStream&)
 
 void CChunk::ResetLinkLists()
 {
-    m_linkIds.assign(3, {});
+    m_linkIds.reset(3);
 }
 
 void CChunk::AddLayoutNode(CLayoutNodePool* pool, int index)

@@ -111,24 +111,24 @@ BOOL CLongChunkData::UpdateShownSelected()
 
 void CLongChunkData::ResetLinkLists()
 {
-    m_linkIds.assign(3, {});
-    m_linkIds[0].assign(1, 0);
-    m_linkIds[1].assign(2, 0);
+    m_linkIds.reset(3);
+    m_linkIds.assign(0, 1, 0);
+    m_linkIds.assign(1, 2, 0);
 }
 
 void CLongChunkData::Read(CScoreReadStream& stream)
 {
     ResetLinkLists();
-    m_linkIds[0][0] = stream.ReadU32();
-    m_linkIds[1][0] = stream.ReadU32();
-    m_linkIds[1][1] = stream.ReadU32();
+    m_linkIds.set(0, 0, stream.ReadU32());
+    m_linkIds.set(1, 0, stream.ReadU32());
+    m_linkIds.set(1, 1, stream.ReadU32());
     m_hidden = stream.ReadBool() ? 1 : 0;
 }
 
 void CLongChunkData::ResolveLinks(CScoreObject* object)
 {
-    if (object->GetTag() == vl::makeTag("staf") && !m_linkIds.empty() && !m_linkIds[0].empty() &&
-        object->GetId() == m_linkIds[0][0])
+    const auto staffId = m_linkIds.get(0);
+    if (object->GetTag() == vl::makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
         SetStaff(static_cast<CStaff*>(object));
 }
 

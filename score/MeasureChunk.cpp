@@ -17,13 +17,13 @@ CMeasureChunk::CMeasureChunk(std::uint32_t tag, std::uint32_t id) : CChunk(tag, 
 void CMeasureChunk::ResetLinkLists()
 {
     CChunk::ResetLinkLists();
-    m_linkIds[0].assign(1, 0);
+    m_linkIds.assign(0, 1, 0);
 }
 
 void CMeasureChunk::Read(CScoreReadStream& stream)
 {
     CChunk::Read(stream);
-    m_linkIds[0][0] = stream.ReadU32();
+    m_linkIds.set(0, 0, stream.ReadU32());
     // Positions beyond the measure's end only come from damaged files; arithmetic on them would overflow.
     m_position = std::min(stream.ReadU32(), kMeasureEnd);
 }
@@ -74,15 +74,15 @@ bool CMeasureChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreOb
 
 void CMeasureChunk::SetMeasureLinkId(std::uint32_t id)
 {
-    if (m_linkIds.size() != 3)
+    if (m_linkIds.count() != 3)
         ResetLinkLists();
-    m_linkIds[0].assign(1, id);
+    m_linkIds.assign(0, 1, id);
 }
 
 std::uint32_t CMeasureChunk::GetMeasureLinkId() const
 {
-    const auto* ids = GetLinkList(0);
-    return ids && !ids->empty() ? ids->front() : 0;
+    const auto ids = GetLinkList(0);
+    return ids.empty() ? 0 : ids.front();
 }
 
 CMeasureSimplePosChunk::CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord)

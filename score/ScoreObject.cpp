@@ -41,55 +41,46 @@ void CScoreObject::AppendToList(CScoreObjectList& list)
 void CScoreObject::ResolvePendingLinks(const vl::ScoreIdMap& map)
 {
     // Indexed loops: ResolveLinks may store ids of its own while it runs.
-    for (size_t list = 0; list < m_linkIds.size(); ++list) {
-        for (size_t i = 0; i < m_linkIds[list].size(); ++i) {
-            const std::uint32_t id = m_linkIds[list][i];
+    for (int list = 0; list < m_linkIds.count(); ++list) {
+        for (size_t i = 0; i < m_linkIds.get(list).size(); ++i) {
+            const std::uint32_t id = m_linkIds.get(list)[i];
             if (id == 0)
                 continue;
             auto found = map.find(id);
             if (found != map.end() && found->second)
                 ResolveLinks(found->second);
-            if (list >= m_linkIds.size())
-                return;
         }
     }
 }
 
 bool CScoreObject::HasLinkId(int list, std::uint32_t id) const
 {
-    const auto* ids = GetLinkList(list);
-    return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
-}
-
-const std::vector<std::uint32_t>* CScoreObject::GetLinkList(int list) const
-{
-    if (list < 0 || static_cast<size_t>(list) >= m_linkIds.size())
-        return nullptr;
-    return &m_linkIds[static_cast<size_t>(list)];
+    const auto ids = GetLinkList(list);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 void CScoreObject::SizeLinkLists()
 {
-    if (m_linkIds.size() != 3)
-        m_linkIds.resize(3);
+    if (m_linkIds.count() != 3)
+        m_linkIds.reset(3);
 }
 
 void CScoreObject::SetLinkId0(std::uint32_t id)
 {
     SizeLinkLists();
-    m_linkIds[0].assign(1, id);
+    m_linkIds.assign(0, 1, id);
 }
 
 void CScoreObject::SetLinkId1(std::uint32_t id)
 {
     SizeLinkLists();
-    m_linkIds[1].assign(1, id);
+    m_linkIds.assign(1, 1, id);
 }
 
 void CScoreObject::AddLinkId2(std::uint32_t id)
 {
     SizeLinkLists();
-    m_linkIds[2].push_back(id);
+    m_linkIds.append(2, id);
 }
 
 namespace {

@@ -5,10 +5,11 @@
 
 #include "midi/SyncObject.h"
 #include "platform/core/Types.h"
+#include "score/LinkIdLists.h"
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
-#include <vector>
 
 class CScoreObject;
 class CScoreObjectList;
@@ -53,8 +54,8 @@ public:
     // passed over.
     void ResolvePendingLinks(const vl::ScoreIdMap& map);
     bool HasLinkId(int list, std::uint32_t id) const;
-    int GetLinkListCount() const { return static_cast<int>(m_linkIds.size()); }
-    const std::vector<std::uint32_t>* GetLinkList(int list) const;
+    int GetLinkListCount() const { return m_linkIds.count(); }
+    std::span<const std::uint32_t> GetLinkList(int list) const { return m_linkIds.get(list); }
 
     void SetLinkId0(std::uint32_t id);
     void SetLinkId1(std::uint32_t id);
@@ -63,7 +64,7 @@ public:
 protected:
     // Three pending lists when they are not three already.
     void SizeLinkLists();
-    std::vector<std::vector<std::uint32_t>> m_linkIds;
+    vl::LinkIdLists m_linkIds;
 
 private:
     std::uint32_t m_tag;

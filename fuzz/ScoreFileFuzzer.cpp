@@ -1,0 +1,112 @@
+// Loads arbitrary bytes as a score file: header, records, id map, links and fresh ids, then writes the
+// objects back and checks that a second load and write gives the same bytes. Element kinds whose classes
+// have not landed yet are stood in for by plain kinds of their bases, so that the base readers are fuzzed.
+
+#include "score/ChunkFactory.h"
+#include "score/LongChunk.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using vl::makeTag;
+
+namespace {
+
+class CFuzzSymbol : public CSimpleMeasureChunk
+{
+public:
+    CFuzzSymbol(std::uint32_t tag, std::uint32_t id) : CSimpleMeasureChunk(tag, id, 0) {}
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    void FinishSymbol() override {}
+};
+
+class CFuzzSpanner : public CLongChunkData
+{
+public:
+    using CLongChunkData::CLongChunkData;
+    void RebuildPieces() override {}
+    void ComputeGeometry() override {}
+    bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
+    bool Delete(CUndoTransaction*, int) override { return false; }
+    void AppendPieces(CScoreObjectList&) override {}
+    CChunk* GetFirstElement() const override { return nullptr; }
+    CChunk* GetLastElement() const override { return nullptr; }
+};
+
+const CChunkFactory& fuzzFactory()
+{
+    static const CChunkFactory factory = [] {
+        CChunkFactory table = CChunkFactory::Standard();
+        for (std::uint32_t tag : {makeTag("brth"), makeTag("dyns"), makeTag("expr"), makeTag("fing"),
+                                  makeTag("temp"), makeTag("pedl")})
+            if (!table.Knows(tag))
+                table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
+                    return new CFuzzSymbol(t, id);
+                });
+        for (std::uint32_t tag : {makeTag("slu-"), makeTag("dyn-"), makeTag("cre-"), makeTag("acc-"),
+                                  makeTag("al8-"), makeTag("tri-"), makeTag("tup-"), makeTag("oss-")})
+            if (!table.Knows(tag))
+                table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
+                    return new CFuzzSpanner(t, id);
+                });
+        return table;
+    }();
+    return factory;
+}
+
+// One load as the loader runs it; the records written back, or nothing when the load failed.
+std::vector<BYTE> loadAndWrite(CScoreReadStream& in, bool& ok)
+{
+    CScoreObjectList list;
+    ok = list.ReadRecords(in, fuzzFactory());
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    std::uint32_t counter = 0;
+    CIdAssigner assigner;
+    assigner.SetCounter(&counter);
+    assigner.AssignNewIds(list);
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+
+    CScoreWriteStream out;
+    for (CScoreObject* object : list) {
+        if (auto* chunk = dynamic_cast<CChunk*>(object))
+            chunk->WriteRecord(out, false);
+        else if (auto* data = dynamic_cast<CLongChunkData*>(object))
+            data->WriteRecord(out);
+    }
+    list.DeleteAll();
+    if (out.HasFailed())
+        std::abort(); // records that were read must always fit again
+    return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    CScoreReadStream in(std::vector<BYTE>(data, data + size), nullptr);
+    if (!in.ReadHeader() || (in.GetFileTag() != makeTag("ZAR ") && in.GetFileTag() != makeTag("VLMF")) ||
+        in.GetVersion() > CScoreReadStream::kCurrentVersion ||
+        in.GetVersion() < CScoreReadStream::kFirstChunkedVersion)
+        return 0;
+    bool ok = false;
+    const std::vector<BYTE> first = loadAndWrite(in, ok);
+
+    // What was written reads back without damage and writes the same bytes again.
+    CScoreWriteStream holder;
+    for (BYTE b : first)
+        holder.Write(b);
+    auto second = CScoreReadStream::FromWriteStream(holder, nullptr);
+    const std::vector<BYTE> again = loadAndWrite(second, ok);
+    if (!ok || again != first)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The pending link ids of a score object: a few short lists of u32 ids that a record reader fills and
+// that are resolved once a whole file is loaded. Held flat, and inline while they are short, because a
+// load makes one set per record.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace vl {
+
+class LinkIdLists
+{
+public:
+    static constexpr int kMaxLists = 3;
+
+    // Sizes the set to `lists` empty lists.
+    void reset(int lists)
+    {
+        m_lists = static_cast<std::uint8_t>(std::clamp(lists, 0, kMaxLists));
+        std::fill(std::begin(m_ends), std::end(m_ends), 0u);
+        m_heap.clear();
+        m_onHeap = false;
+        m_size = 0;
+    }
+    int count() const { return m_lists; }
+    bool empty() const { return m_lists == 0; }
+
+    // The ids of a list; empty for a list that does not exist.
+    std::span<const std::uint32_t> get(int list) const
+    {
+        if (list < 0 || list >= m_lists)
+            return {};
+        const std::uint32_t begin = list ? m_ends[list - 1] : 0;
+        return {data() + begin, m_ends[list] - begin};
+    }
+    // Replaces a list with n copies of value.
+    void assign(int list, std::uint32_t n, std::uint32_t value)
+    {
+        if (list < 0 || list >= m_lists)
+            return;
+        const std::uint32_t begin = list ? m_ends[list - 1] : 0;
+        erase(begin, m_ends[list] - begin);
+        insert(begin, n, value);
+        shiftEnds(list, static_cast<std::int64_t>(begin) + n - m_ends[list]);
+    }
+    void set(int list, std::uint32_t i, std::uint32_t value)
+    {
+        auto ids = get(list);
+        if (i < ids.size())
+            data()[(list ? m_ends[list - 1] : 0) + i] = value;
+    }
+    void append(int list, std::uint32_t value)
+    {
+        if (list < 0 || list >= m_lists)
+            return;
+        insert(m_ends[list], 1, value);
+        shiftEnds(list, 1);
+    }
+
+private:
+    static constexpr std::uint32_t kInline = 4;
+
+    const std::uint32_t* data() const { return m_onHeap ? m_heap.data() : m_inline; }
+    std::uint32_t* data() { return m_onHeap ? m_heap.data() : m_inline; }
+    void shiftEnds(int list, std::int64_t delta)
+    {
+        for (int i = list; i < m_lists; ++i)
+            m_ends[i] = static_cast<std::uint32_t>(m_ends[i] + delta);
+    }
+    void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
+    {
+        if (!m_onHeap && m_size + n > kInline) {
+            m_heap.assign(m_inline, m_inline + m_size);
+            m_onHeap = true;
+        }
+        if (m_onHeap) {
+            m_heap.insert(m_heap.begin() + pos, n, value);
+        } else {
+            std::memmove(m_inline + pos + n, m_inline + pos, (m_size - pos) * sizeof(std::uint32_t));
+            std::fill(m_inline + pos, m_inline + pos + n, value);
+        }
+        m_size += n;
+    }
+    void erase(std::uint32_t pos, std::uint32_t n)
+    {
+        if (m_onHeap)
+            m_heap.erase(m_heap.begin() + pos, m_heap.begin() + pos + n);
+        else
+            std::memmove(m_inline + pos, m_inline + pos + n, (m_size - pos - n) * sizeof(std::uint32_t));
+        m_size -= n;
+    }
+
+    std::uint32_t m_inline[kInline] = {};
+    std::vector<std::uint32_t> m_heap;
+    std::uint32_t m_ends[kMaxLists] = {};
+    std::uint32_t m_size = 0;
+    std::uint8_t m_lists = 0;
+    bool m_onHeap = false;
+};
+
+} // namespace vl
