@@ -1,0 +1,56 @@
+#pragma once
+// COperation: one undoable change. It carries where its target lies (as object ids), the new value and
+// enough of the old one to build its own inverse; it resolves its target each time it runs.
+// CAtomOperation: a single change bound to a document.
+
+#include "platform/core/String.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+
+class CVelmora4Doc;
+
+class COperation
+{
+public:
+    COperation() = default;
+    COperation(const COperation&) = delete;
+    COperation& operator=(const COperation&) = delete;
+    virtual ~COperation() = default;
+
+    // A new operation that takes this one back.
+    virtual COperation* CreateInverse() const = 0;
+    // Applies the change; false (nothing changed) when the target is gone or refuses.
+    virtual bool Execute() = 0;
+    // Whether this operation can absorb the later one (a drag continuing where it ended).
+    virtual bool CanMerge(const COperation&) const { return false; }
+    // Takes over the later operation's new value and deletes it.
+    virtual void Merge(COperation* other) { delete other; }
+    // Forgets what the last run resolved, so the next run finds its target again by id.
+    virtual void Reset() {}
+
+    const CString& GetName() const { return m_name; }
+    UINT GetNameId() const { return m_nameId; }
+    std::int32_t GetMergeKind() const { return m_mergeKind; }
+
+protected:
+    void SetName(const CString& name) { m_name = name; }
+    void SetNameId(UINT id) { m_nameId = id; }
+    void SetMergeKind(std::int32_t kind) { m_mergeKind = kind; }
+
+private:
+    CString m_name;
+    UINT m_nameId = 0;
+    std::int32_t m_mergeKind = 0; // 0: never merges
+};
+
+class CAtomOperation : public COperation
+{
+public:
+    virtual void SetDocument(CVelmora4Doc* document) = 0;
+    // Same merge kind (not 0); the locator classes compare their targets as well.
+    virtual bool IsSameTarget(const CAtomOperation& other) const
+    {
+        return GetMergeKind() != 0 && GetMergeKind() == other.GetMergeKind();
+    }
+};

@@ -1,0 +1,63 @@
+#include "elements/UndoList.h"
+
+#include "elements/Operation.h"
+
+CUndoList::CUndoList() = default;
+
+CUndoList::~CUndoList()
+{
+    // Newest first, as the redo tail is dropped.
+    while (!m_groups.empty())
+        m_groups.pop_back();
+}
+
+void CUndoList::Push(COperation* group)
+{
+    ++m_changes;
+    while (static_cast<int>(m_groups.size()) > m_position)
+        m_groups.pop_back();
+    m_groups.emplace_back(group);
+    m_position = static_cast<int>(m_groups.size());
+}
+
+bool CUndoList::Undo()
+{
+    if (!CanUndo())
+        return false;
+    std::unique_ptr<COperation> inverse(m_groups[static_cast<size_t>(m_position - 1)]->CreateInverse());
+    if (!inverse || !inverse->Execute())
+        return false;
+    ++m_changes;
+    --m_position;
+    return true;
+}
+
+bool CUndoList::Redo()
+{
+    if (!CanRedo())
+        return false;
+    if (!m_groups[static_cast<size_t>(m_position)]->Execute())
+        return false;
+    ++m_changes;
+    ++m_position;
+    return true;
+}
+
+std::vector<CString> CUndoList::GetStepNames(UINT command) const
+{
+    std::vector<CString> names;
+    const auto add = [&](const COperation& group) {
+        CString name;
+        name.LoadString(group.GetNameId());
+        names.push_back(name);
+        return static_cast<int>(names.size()) < kMaxListedSteps;
+    };
+    if (command == kUndoCommand) {
+        for (int i = m_position - 1; i >= 0 && add(*m_groups[static_cast<size_t>(i)]); --i) {
+        }
+    } else if (command == kRedoCommand) {
+        for (size_t i = static_cast<size_t>(m_position); i < m_groups.size() && add(*m_groups[i]); ++i) {
+        }
+    }
+    return names;
+}

@@ -1,0 +1,73 @@
+#include "elements/UndoTransaction.h"
+
+#include "elements/MultiOperation.h"
+#include "elements/UndoList.h"
+#include "platform/core/Log.h"
+
+CUndoTransaction::CUndoTransaction(CVelmora4Doc* document, CUndoList* undoList, std::uint32_t* idCounter)
+    : m_document(document), m_undoList(undoList), m_counter(idCounter)
+{
+    if (!m_counter) {
+        m_ownCounter = std::make_unique<std::uint32_t>(0);
+        m_counter = m_ownCounter.get();
+    }
+}
+
+CUndoTransaction::~CUndoTransaction()
+{
+    if (m_group)
+        VL_LOG_WARNING("undo transaction destroyed while open; its edits stay applied unrecorded");
+}
+
+void CUndoTransaction::Begin(UINT nameId)
+{
+    if (++m_level == 1)
+        m_group = std::make_unique<CMultiOperation>(nameId);
+}
+
+bool CUndoTransaction::Execute(COperation* operation)
+{
+    std::unique_ptr<COperation> owned(operation);
+    if (!owned || !m_group)
+        return false;
+    if (auto* atom = dynamic_cast<CAtomOperation*>(owned.get()))
+        atom->SetDocument(m_document);
+    if (!owned->Execute())
+        return false;
+    m_group->Add(owned.release());
+    return true;
+}
+
+void CUndoTransaction::End()
+{
+    if (m_level == 0) {
+        VL_LOG_WARNING("undo transaction: End without an open level is ignored");
+        return;
+    }
+    if (--m_level > 0)
+        return;
+    std::unique_ptr<CMultiOperation> group = std::move(m_group);
+    if (group && group->GetCount() > 0 && m_undoList)
+        m_undoList->Push(group.release());
+}
+
+void CUndoTransaction::Cancel()
+{
+    if (m_level > 1)
+        VL_LOG_WARNING("undo transaction: cancelled from an inner level; the whole edit is taken back");
+    m_level = 0;
+    std::unique_ptr<CMultiOperation> group = std::move(m_group);
+    if (!group)
+        return;
+    std::unique_ptr<COperation> inverse(group->CreateInverse());
+    if (!inverse || !inverse->Execute())
+        VL_LOG_ERROR("undo transaction: the cancelled edit could not be taken back");
+}
+
+std::uint32_t CUndoTransaction::NewObjectId()
+{
+    // 0 names no object: a counter that wraps skips it.
+    if (++*m_counter == 0)
+        ++*m_counter;
+    return *m_counter;
+}
