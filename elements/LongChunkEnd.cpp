@@ -28,8 +28,10 @@ void CLongChunkEnd::ResolveLinks(CScoreObject* object)
 {
     // The data of the same kind: the anchor's stem followed by '-'.
     const std::uint32_t dataTag = (GetTag() & 0xFFFFFF00u) | '-';
-    if (object->GetTag() == dataTag && HasLinkId(1, object->GetId()))
-        static_cast<CLongChunkData*>(object)->SetAnchor(this);
+    if (object->GetTag() != dataTag || !HasLinkId(1, object->GetId()))
+        return;
+    if (auto* data = dynamic_cast<CLongChunkData*>(object))
+        data->SetAnchor(this);
 }
 
 bool CLongChunkEnd::Delete(CUndoTransaction* transaction, int)

@@ -129,7 +129,8 @@ void CLongChunkData::ResolveLinks(CScoreObject* object)
 {
     const auto staffId = m_linkIds.get(0);
     if (object->GetTag() == vl::makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
-        SetStaff(static_cast<CStaff*>(object));
+        if (auto* staff = dynamic_cast<CStaff*>(object))
+            SetStaff(staff);
 }
 
 void CLongChunkData::SetAnchor(CLongChunkEnd* anchor)
