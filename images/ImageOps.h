@@ -1,0 +1,35 @@
+#pragma once
+// Pixel operations of the raster library: grey conversion, binarisation, polarity, inversion, cropping
+// and size reduction. Files and conversions hold ink as set bits; the page holder keeps the paper as set
+// bits (NormalizeBilevelPolarity).
+
+#include "images/RasterImage.h"
+
+// Grey targets of the source's size and dots per inch; -4 when the source is not of the named kind.
+int GreyFromRgb24(RasterImage* target, const RasterImage* source);
+int GreyFromRgb32(RasterImage* target, const RasterImage* source);
+int GreyFromWord16(RasterImage* target, const RasterImage* source);
+// Frees the 24-bit source (pixels and record) whatever happens.
+RasterImage* ConvertToGreyAndFree(RasterImage* rgb24);
+
+// Pixels below the threshold become ink (set bits).
+int BinarizeGrey(RasterImage* target, const RasterImage* grey, int threshold);
+int BinarizeImage(RasterImage* image, int threshold);
+
+RasterImage* ResizeBilevel(const RasterImage* image, int newWidth, int newHeight, int threshold);
+int ResizeToGrey(RasterImage* target, const RasterImage* bilevel, int newWidth, int newHeight);
+int ReduceHalfToGrey(RasterImage* target, const RasterImage* bilevel);
+
+void GreyHistogram(const RasterImage* grey, double histogram[256]);
+// The automatic threshold of a grey page, 20 to 254 (-4 for an image that is not 8-bit).
+int ComputeAutoThreshold(const RasterImage* grey);
+double BlackFraction(const RasterImage* bilevel);
+
+int Invert(RasterImage* image);
+int InvertImage(RasterImage* image);
+// The rectangle is clipped to the image.
+int SetBitsInRect(RasterImage* bilevel, int x, int y, int width, int height, int value);
+RasterImage* CropImage(const RasterImage* image, int x, int y, int width, int height);
+
+int ThresholdPageImage(RasterImage** handle, int threshold);
+void NormalizeBilevelPolarity(RasterImage** handle, RasterImage** reference);

@@ -1,0 +1,67 @@
+#include "images/ReplacingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vl {
+
+ReplacingFile::ReplacingFile(std::string path) : m_path(std::move(path))
+{
+    std::vector<char> name(m_path.begin(), m_path.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    m_fd = mkstemp(name.data());
+    if (m_fd < 0)
+        return;
+    m_temporary = name.data();
+    // The new file gets the old one's permissions, or the usual ones for a new document.
+    struct stat old;
+    fchmod(m_fd, stat(m_path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    if (!m_committed && !m_temporary.empty())
+        unlink(m_temporary.c_str());
+}
+
+bool ReplacingFile::writeAll(const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0 && m_fd >= 0) {
+        const ssize_t n = write(m_fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return m_fd >= 0;
+}
+
+bool ReplacingFile::commit()
+{
+    if (m_temporary.empty())
+        return false;
+    if (m_fd >= 0) {
+        const bool flushed = fsync(m_fd) == 0;
+        const bool closed = close(m_fd) == 0;
+        m_fd = -1;
+        if (!flushed || !closed)
+            return false;
+    }
+    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+        return false;
+    m_committed = true;
+    return true;
+}
+
+} // namespace vl
