@@ -1,0 +1,156 @@
+#include "images/ImageRotate.h"
+
+#include "images/ImageOps.h"
+
+#include "tests/images/ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace {
+
+using vl::test::bilevelFrom;
+using vl::test::ImagePtr;
+using vl::test::rowsOf;
+
+std::vector<std::string> rotated(const RasterImage* source, double degrees, bool fill = false)
+{
+    RasterImage target;
+    EXPECT_EQ(Rotate(&target, source, degrees, fill), 0) << degrees;
+    std::vector<std::string> rows = rowsOf(&target);
+    FreeImagePixels(&target);
+    return rows;
+}
+
+// 13 pixels wide, so that neither turn works on whole bytes.
+const std::vector<std::string> kPicture = {
+    "#...........#",
+    "##..........#",
+    "...........##",
+};
+
+TEST(ImageRotate, QuarterAndHalfTurnsMoveEveryPixel)
+{
+    ImagePtr image = bilevelFrom(kPicture);
+    struct Case {
+        double degrees;
+        std::vector<std::string> rows;
+    } cases[] = {
+        // Counter-clockwise on screen: the right column becomes the top row.
+        {90, {"###", "..#", "...", "...", "...", "...", "...", "...", "...", "...", "...", ".#.", "##."}},
+        {-90, {".##", ".#.", "...", "...", "...", "...", "...", "...", "...", "...", "...", "#..", "###"}},
+        {180, {"##...........", "#..........##", "#...........#"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rotated(image.get(), c.degrees), c.rows) << c.degrees;
+    EXPECT_EQ(rotated(image.get(), 270), rotated(image.get(), -90));
+    EXPECT_EQ(rotated(image.get(), -180), rotated(image.get(), 180));
+    EXPECT_EQ(rotated(image.get(), 360), kPicture);
+    EXPECT_EQ(rotated(image.get(), 450), rotated(image.get(), 90));
+}
+
+TEST(ImageRotate, HalfTurnOfWholeBytesMatchesBitByBit)
+{
+    std::vector<std::string> rows = {"#......##.......", "..#.......#....#"};
+    ImagePtr image = bilevelFrom(rows);
+    std::vector<std::string> expected;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        expected.emplace_back(it->rbegin(), it->rend());
+    EXPECT_EQ(rotated(image.get(), 180), expected);
+}
+
+TEST(ImageRotate, QuarterTurnOfGreyAndItsPlacement)
+{
+    ImagePtr grey = vl::test::greyFrom(3, 2, [](int x, int y) { return 10 * y + x; });
+    RasterImage turned;
+    ASSERT_EQ(Rotate(&turned, grey.get(), 90, false), 0);
+    ASSERT_EQ(GetImageWidth(&turned), 2);
+    ASSERT_EQ(GetImageHeight(&turned), 3);
+    // Source (x, y) lands on (y, W - 1 - x).
+    EXPECT_EQ(GetImageRow(&turned, 0)[1], 12);
+    EXPECT_EQ(GetImageRow(&turned, 2)[0], 0);
+    EXPECT_NEAR(turned.originY, 3, 1e-9);
+    EXPECT_NEAR(turned.angle, std::numbers::pi / 2, 1e-12);
+    FreeImagePixels(&turned);
+}
+
+TEST(ImageRotate, FreeAngleWithoutFillSetsTheUncoveredCorners)
+{
+    ImagePtr image(CreateBilevelImage(10, 10));
+    SetBitsInRect(image.get(), 0, 0, 10, 10, 0);
+    RasterImage turned;
+    ASSERT_EQ(Rotate(&turned, image.get(), 45, false), 0);
+    ASSERT_EQ(GetImageWidth(&turned), 14);
+    ASSERT_EQ(GetImageHeight(&turned), 14);
+    const auto rows = rowsOf(&turned);
+    EXPECT_EQ(rows[0][0], '#');
+    EXPECT_EQ(rows[0][13], '#');
+    EXPECT_EQ(rows[13][0], '#');
+    EXPECT_EQ(rows[13][13], '#');
+    EXPECT_EQ(rows[7][7], '.');
+    EXPECT_EQ(GetImageRow(&turned, 0)[2], 0) << "padding stays clear";
+    FreeImagePixels(&turned);
+}
+
+TEST(ImageRotate, FreeAngleDirections)
+{
+    // A dot right of centre: the forward mapping (fill) turns it up, the inverse mapping down.
+    std::vector<std::string> rows(21, std::string(21, '.'));
+    rows[10][18] = '#';
+    ImagePtr image = bilevelFrom(rows);
+    RasterImage forward, inverse;
+    ASSERT_EQ(Rotate(&forward, image.get(), 30, true), 0);
+    Invert(image.get());
+    ASSERT_EQ(Rotate(&inverse, image.get(), 30, false), 0);
+    auto find = [](const RasterImage* im, bool set) {
+        for (int y = 0; y < GetImageHeight(im); ++y)
+            for (int x = 0; x < GetImageWidth(im); ++x)
+                if (bool((GetImageRow(im, y)[x / 8] >> (7 - x % 8)) & 1) == set && x > GetImageWidth(im) / 2)
+                    return y;
+        return -1;
+    };
+    const int centre = GetImageHeight(&forward) / 2;
+    EXPECT_LT(find(&forward, true), centre);
+    EXPECT_GT(find(&inverse, false), centre);
+    FreeImagePixels(&forward);
+    FreeImagePixels(&inverse);
+}
+
+TEST(ImageRotate, OtherPixelTypesAreRefused)
+{
+    vl::test::ReportCatcher reports;
+    RasterImage rgb, target;
+    ASSERT_EQ(CreateImage(&rgb, 2, 2, kPixelRgb24), 0);
+    EXPECT_EQ(Rotate(&target, &rgb, 90, false), kRasterUnsupported);
+    EXPECT_EQ(Rotate(&target, &rgb, 12, false), kRasterUnsupported);
+    EXPECT_TRUE(reports.saw("1 Rotate: Image type not supported"));
+    EXPECT_TRUE(reports.saw("3 Rotate: Rotation d'image d'un angle = 12.000000"));
+    EXPECT_EQ(Rotate(&target, &rgb, 0, false), 0) << "no turn is a copy of any type";
+    FreeImagePixels(&target);
+    FreeImagePixels(&rgb);
+}
+
+TEST(ImageRotate, InPlaceQuarterTurnsSwapResolutions)
+{
+    for (double degrees : {90.0, -90.0, 270.0, 180.0}) {
+        ImagePtr page(CreateBilevelImage(30, 20));
+        SetBitsInRect(page.get(), 0, 0, 20, 30, 0);
+        SetResolutionX(page.get(), 200);
+        SetResolutionY(page.get(), 300);
+        ASSERT_EQ(RotateImageInPlace(page.get(), degrees), 0);
+        const bool quarter = degrees != 180;
+        EXPECT_EQ(GetImageWidth(page.get()), quarter ? 30 : 20);
+        EXPECT_EQ(GetResolutionX(page.get()), quarter ? 300 : 200) << degrees;
+        EXPECT_EQ(GetResolutionY(page.get()), quarter ? 200 : 300) << degrees;
+    }
+    RasterImage rgb;
+    ASSERT_EQ(CreateImage(&rgb, 2, 3, kPixelRgb24), 0);
+    SetRasterReportHook(nullptr);
+    EXPECT_EQ(RotateImageInPlace(&rgb, 90), kRasterFailed);
+    SetRasterReportHook(DefaultRasterReportHook);
+    EXPECT_EQ(GetImageWidth(&rgb), 3);
+    FreeImagePixels(&rgb);
+}
+
+} // namespace
