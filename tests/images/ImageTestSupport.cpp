@@ -81,3 +81,22 @@ bool ReportCatcher::saw(const std::string& text) const
 }
 
 } // namespace vl::test
+
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+
+namespace vl::test {
+
+std::string omrDir()
+{
+    // A worktree sits one folder deeper than the main checkout.
+    for (const char* relative : {"/../shared/omr", "/../../shared/omr"}) {
+        const std::filesystem::path dir = sourceDir() + relative;
+        if (std::filesystem::is_directory(dir))
+            return std::filesystem::canonical(dir).string();
+    }
+    return {};
+}
+
+} // namespace vl::test

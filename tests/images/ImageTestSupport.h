@@ -47,3 +47,8 @@ public:
 };
 
 } // namespace vl::test
+
+namespace vl::test {
+// The shared recognition test pages (../shared/omr beside the source tree), or "" when absent.
+std::string omrDir();
+} // namespace vl::test
