@@ -224,7 +224,7 @@ int writeTiffPages(const char* fileName, const RasterImage* const* pages, int co
         if (result == kRasterOk && !TIFFWriteDirectory(handle.tif))
             result = kRasterFailed;
     }
-    if (result == kRasterOk && (!TIFFFlush(handle.tif) || fsync(TIFFFileno(handle.tif)) != 0))
+    if (result == kRasterOk && !TIFFFlush(handle.tif))
         result = kRasterFailed;
     TIFFClose(handle.tif);
     if (result == kRasterOk && !file.commit())

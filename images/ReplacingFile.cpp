@@ -51,11 +51,12 @@ bool ReplacingFile::commit()
 {
     if (m_temporary.empty())
         return false;
+    // The rename is what makes the save safe from a crash of the program; no fsync, which would
+    // cost more than coding a page.
     if (m_fd >= 0) {
-        const bool flushed = fsync(m_fd) == 0;
         const bool closed = close(m_fd) == 0;
         m_fd = -1;
-        if (!flushed || !closed)
+        if (!closed)
             return false;
     }
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)

@@ -20,7 +20,7 @@ public:
     // Hands the descriptor to a writer that closes it itself.
     void releaseFd() { m_fd = -1; }
     bool writeAll(const void* data, std::size_t size);
-    // Flushes, closes and renames over the target; false (target untouched) on any failure.
+    // Closes and renames over the target; false (target untouched) on any failure.
     bool commit();
 
 private:
