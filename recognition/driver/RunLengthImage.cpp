@@ -1,0 +1,738 @@
+#include "recognition/driver/RunLengthImage.h"
+
+#include "images/RasterImage.h"
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kHeaderWords = 8;
+// Lines are counted and placed in 16-bit words: the padded row must stay below 32768.
+constexpr int kMaxPageSide = 32767 - 31;
+
+std::uint32_t rowIndexWords(const TPageBitmapInfo& info) { return ((info.height / 8u) & ~1u) + 4; }
+std::uint32_t columnIndexWords(const TPageBitmapInfo& info) { return ((info.width / 8u) & ~1u) + 8; }
+
+bool describesBitmap(const TPageBitmapInfo& info, const BYTE* bits)
+{
+    return bits && info.width >= 1 && info.height >= 1 && info.width <= kMaxPageSide &&
+           info.height <= kMaxPageSide && info.bytesPerRow == ((info.width + 31u) / 32u) * 4u &&
+           info.imageSize == std::uint32_t(info.bytesPerRow) * info.height;
+}
+
+void storeIndex(TRunBuffer& buffer, std::size_t entry, std::uint32_t offset)
+{
+    std::memcpy(buffer.data() + 2 * entry, &offset, sizeof offset);
+}
+
+std::uint32_t loadIndex(const TRunBuffer& buffer, std::size_t entry)
+{
+    std::uint32_t offset;
+    std::memcpy(&offset, buffer.data() + 2 * entry, sizeof offset);
+    return offset;
+}
+
+// One line's record under construction: boundaries appended as colours change.
+struct LineWriter {
+    std::vector<std::uint16_t> words;
+    bool black = false;
+    int runStart = 0;
+    int count = 0;
+
+    void reset(std::uint16_t previousLength)
+    {
+        words.assign(kHeaderWords, 0);
+        words[1] = previousLength;
+        black = false;
+        count = 0;
+    }
+    void change(int position)
+    {
+        words.push_back(std::uint16_t(position));
+        if (black)
+            count += position - runStart;
+        else
+            runStart = position;
+        black = !black;
+    }
+    void finish(int length)
+    {
+        words.push_back(std::uint16_t(length));
+        if (black)
+            count += length - runStart;
+        else
+            words.push_back(std::uint16_t(length));
+        words[0] = std::uint16_t(words.size());
+        words[2] = std::uint16_t(count);
+    }
+};
+
+void reportNoMemory(const char* what)
+{
+    VL_LOG_ERROR("Not enough memory to encode the page's %s as runs", what);
+}
+
+// Index of the first pair of a record whose end lies after p, or the pair count.
+int firstPairEndingAfter(const std::uint16_t* record, int p)
+{
+    const int pairs = (record[0] - kHeaderWords) / 2;
+    int low = 0, high = pairs;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (record[kHeaderWords + 2 * mid + 1] > p)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+} // namespace
+
+TPageBitmapInfo PageBitmapInfoOf(const RasterImage* page)
+{
+    TPageBitmapInfo info;
+    const int w = GetImageWidth(page), h = GetImageHeight(page);
+    if (GetImageBitCount(page) != 1 || w < 1 || h < 1 || w > kMaxPageSide || h > kMaxPageSide)
+        return info;
+    info.width = std::uint16_t(w);
+    info.height = std::uint16_t(h);
+    info.bytesPerRow = std::uint16_t(GetImageStride(page));
+    info.imageSize = std::uint32_t(info.bytesPerRow) * info.height;
+    info.blackIsZero = true;
+    return info;
+}
+
+int CountInkInSpan(int a, int b, const std::uint16_t* record)
+{
+    if (!record || b - a <= 0 || b < record[kHeaderWords] || a >= record[record[0] - 1])
+        return 0;
+    const int pairs = (record[0] - kHeaderWords) / 2;
+    int count = 0;
+    for (int k = firstPairEndingAfter(record, a); k < pairs; ++k) {
+        const int s = record[kHeaderWords + 2 * k], e = record[kHeaderWords + 2 * k + 1];
+        if (b <= s)
+            break;
+        count += std::min(b, e) - std::max(a, s);
+        if (b < e)
+            break;
+    }
+    return count;
+}
+
+int FindRunInLine(int p, int& start, int& end, const std::uint16_t* record, int limit)
+{
+    const int firstStart = record[kHeaderWords], firstEnd = record[kHeaderWords + 1];
+    if (p < firstEnd) {
+        if (p >= firstStart) {
+            start = firstStart;
+            end = std::min(firstEnd, limit);
+            return 0;
+        }
+        start = 0;
+        end = std::min(firstStart, limit);
+        return 1;
+    }
+    const int pairs = (record[0] - kHeaderWords) / 2;
+    const int k = firstPairEndingAfter(record, p);
+    if (k >= pairs) {
+        start = end = std::min<int>(record[record[0] - 1], limit);
+        return 0;
+    }
+    const int s = record[kHeaderWords + 2 * k], e = record[kHeaderWords + 2 * k + 1];
+    if (p >= s) {
+        start = std::min(s, limit);
+        end = std::min(e, limit);
+        return 0;
+    }
+    start = std::min<int>(record[kHeaderWords + 2 * k - 1], limit);
+    end = std::min(s, limit);
+    return 1;
+}
+
+CRunLengthImage::CRunLengthImage(const TPageBitmapInfo& info, const std::int16_t& dpiSixth,
+                                 const std::int16_t& pageUnit)
+    : m_info(info), m_dpiSixth(dpiSixth), m_pageUnit(pageUnit)
+{
+}
+
+std::uint32_t CRunLengthImage::BuildRowRuns(const TPageBitmapInfo& info, const BYTE* bits, TRunBuffer& buffer)
+{
+    if (!describesBitmap(info, bits))
+        return 0;
+    try {
+        buffer.assign(rowIndexWords(info), 0);
+        buffer.reserve(std::size_t(info.imageSize) / 2);
+        const BYTE flip = info.blackIsZero ? 0xff : 0x00;
+        const int length = info.bytesPerRow * 8;
+        LineWriter line;
+        std::uint16_t previous = 0;
+        for (int r = 0; r < info.height; ++r) {
+            if (r % 16 == 0)
+                storeIndex(buffer, std::size_t(r / 16), std::uint32_t(buffer.size()));
+            line.reset(previous);
+            const BYTE* row = bits + std::size_t(info.height - 1 - r) * info.bytesPerRow;
+            for (int byteIndex = 0; byteIndex < info.bytesPerRow; ++byteIndex) {
+                const BYTE ink = BYTE(row[byteIndex] ^ flip);
+                const int x = byteIndex * 8;
+                if (ink == 0x00 || ink == 0xff) {
+                    if ((ink == 0xff) != line.black)
+                        line.change(x);
+                    continue;
+                }
+                for (int bit = 0; bit < 8; ++bit)
+                    if (bool((ink >> (7 - bit)) & 1) != line.black)
+                        line.change(x + bit);
+            }
+            line.finish(length);
+            buffer.insert(buffer.end(), line.words.begin(), line.words.end());
+            previous = line.words[0];
+        }
+        return std::uint32_t(buffer.size());
+    } catch (const std::bad_alloc&) {
+        reportNoMemory("rows");
+        return 0;
+    }
+}
+
+std::uint32_t CRunLengthImage::BuildColumnRuns(const TPageBitmapInfo& info, const BYTE* bits,
+                                               TRunBuffer& buffer)
+{
+    if (!describesBitmap(info, bits))
+        return 0;
+    try {
+        buffer.assign(columnIndexWords(info), 0);
+        buffer.reserve(std::size_t(info.imageSize) / 2);
+        const unsigned flip = info.blackIsZero ? 0xffffu : 0u;
+        LineWriter columns[16];
+        std::uint16_t previous = 0;
+        for (int g = 0; 2 * g < info.bytesPerRow; ++g) {
+            storeIndex(buffer, std::size_t(g), std::uint32_t(buffer.size()));
+            for (LineWriter& c : columns)
+                c.reset(0);
+            // Bits set where a column is inside a black run, column 16g in the top bit.
+            unsigned state = 0;
+            for (int r = 0; r < info.height; ++r) {
+                const BYTE* row = bits + std::size_t(info.height - 1 - r) * info.bytesPerRow + 2 * g;
+                const unsigned ink = ((unsigned(row[0]) << 8 | row[1]) ^ flip) & 0xffffu;
+                unsigned changes = ink ^ state;
+                while (changes) {
+                    const int bit = 15 - std::countr_zero(changes) % 16;
+                    columns[bit].change(r);
+                    changes &= changes - 1;
+                }
+                state = ink;
+            }
+            for (LineWriter& c : columns) {
+                c.finish(info.height);
+                c.words[1] = previous;
+                previous = c.words[0];
+                buffer.insert(buffer.end(), c.words.begin(), c.words.end());
+            }
+        }
+        return std::uint32_t(buffer.size());
+    } catch (const std::bad_alloc&) {
+        reportNoMemory("columns");
+        return 0;
+    }
+}
+
+bool CRunLengthImage::Rebuild(const TPageBitmapInfo& info, const BYTE* bits)
+{
+    const bool rows = BuildRowRuns(info, bits, m_rows) != 0;
+    const bool columns = BuildColumnRuns(info, bits, m_columns) != 0;
+    if (!rows)
+        m_rows.clear();
+    if (!columns)
+        m_columns.clear();
+    m_builtWidth = rows && columns ? info.width : 0;
+    m_builtHeight = rows && columns ? info.height : 0;
+    return rows && columns;
+}
+
+void CRunLengthImage::Release()
+{
+    TRunBuffer().swap(m_rows);
+    TRunBuffer().swap(m_columns);
+    m_builtWidth = m_builtHeight = 0;
+}
+
+const std::uint16_t* CRunLengthImage::GetRowRecord(int y) const
+{
+    if (y < 0 || y >= height() || y >= m_builtHeight)
+        return nullptr;
+    std::size_t offset = loadIndex(m_rows, std::size_t(y / 16));
+    for (int step = 0; step < y % 16; ++step)
+        offset += m_rows[offset];
+    return m_rows.data() + offset;
+}
+
+const std::uint16_t* CRunLengthImage::GetColumnRecord(int x) const
+{
+    if (x < 0 || x >= width() || x >= m_builtWidth)
+        return nullptr;
+    std::size_t offset = loadIndex(m_columns, std::size_t(x / 16));
+    for (int step = 0; step < x % 16; ++step)
+        offset += m_columns[offset];
+    return m_columns.data() + offset;
+}
+
+int CRunLengthImage::ProjectRows(const TRect16& rect, int& minimum, int& maximum, int& mean,
+                                 std::int16_t* counts) const
+{
+    minimum = maximum = mean = 0;
+    if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
+        rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetRowRecord(rect.bottom - 1))
+        return 0;
+    const int n = rect.bottom - rect.top;
+    std::fill(counts, counts + n, std::int16_t(0));
+    minimum = rect.right - rect.left;
+    int sum = 0;
+    const std::uint16_t* record = GetRowRecord(rect.top);
+    for (int i = 0; i < n; ++i, record += record[0]) {
+        const int c = CountInkInSpan(rect.left, rect.right, record);
+        counts[i] = std::int16_t(c);
+        sum += c;
+        minimum = std::min(minimum, c);
+        maximum = std::max(maximum, c);
+    }
+    mean = (sum + n / 2) / n;
+    return maximum - minimum;
+}
+
+int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maximum, int& mean,
+                                    std::int16_t* counts) const
+{
+    minimum = maximum = mean = 0;
+    if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
+        rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetColumnRecord(rect.right - 1))
+        return 0;
+    const int n = rect.right - rect.left;
+    std::fill(counts, counts + n, std::int16_t(0));
+    minimum = rect.bottom - rect.top;
+    int sum = 0;
+    const std::uint16_t* record = GetColumnRecord(rect.left);
+    for (int i = 0; i < n; ++i, record += record[0]) {
+        const int c = CountInkInSpan(rect.top, rect.bottom, record);
+        counts[i] = std::int16_t(c);
+        sum += c;
+        minimum = std::min(minimum, c);
+        maximum = std::max(maximum, c);
+    }
+    mean = (sum + n / 2) / n;
+    return maximum - minimum;
+}
+
+int CRunLengthImage::FindRunInRow(int x, int y, int& start, int& end) const
+{
+    const std::uint16_t* record = GetRowRecord(y);
+    if (!record || x < 0) {
+        start = end = 0;
+        return 1;
+    }
+    if (x >= width()) {
+        start = end = width();
+        return 1;
+    }
+    return FindRunInLine(x, start, end, record, width());
+}
+
+int CRunLengthImage::FindRunInColumn(int x, int y, int& start, int& end) const
+{
+    const std::uint16_t* record = GetColumnRecord(x);
+    if (!record || y < 0) {
+        start = end = 0;
+        return 1;
+    }
+    if (y >= height()) {
+        start = end = height();
+        return 1;
+    }
+    return FindRunInLine(y, start, end, record, height());
+}
+
+CRunLengthImage::Run CRunLengthImage::rowRun(int x, int y) const
+{
+    Run run;
+    run.black = FindRunInRow(x, y, run.start, run.end) == 0;
+    return run;
+}
+
+CRunLengthImage::Run CRunLengthImage::columnRun(int x, int y) const
+{
+    Run run;
+    run.black = FindRunInColumn(x, y, run.start, run.end) == 0;
+    return run;
+}
+
+bool CRunLengthImage::blankAcross(bool column, int line, int at, int from, int to) const
+{
+    const Run run = column ? columnRun(line, at) : rowRun(at, line);
+    return !run.black && run.start <= from && run.end > to;
+}
+
+int CRunLengthImage::ExtendRectToBlankColumns(TRect16& rect) const
+{
+    while (rect.right < width() - 1 && !blankAcross(true, rect.right + 1, rect.top, rect.top, rect.bottom))
+        ++rect.right;
+    while (rect.left > 0 && !blankAcross(true, rect.left - 1, rect.top, rect.top, rect.bottom))
+        --rect.left;
+    return 1;
+}
+
+int CRunLengthImage::ExtendRectDownToBlankRow(TRect16& rect, int gap) const
+{
+    while (rect.bottom < height() - 1) {
+        const int y = rect.bottom + 1;
+        Run run = rowRun(rect.left, y);
+        if (!run.black) {
+            if (run.start <= rect.left && run.end > rect.right)
+                break;
+            run = rowRun(run.end, y);
+        }
+        if (run.length() < gap) {
+            const Run after = rowRun(run.end, y);
+            if (!after.black && after.end > rect.right)
+                break;
+        }
+        ++rect.bottom;
+    }
+    return 1;
+}
+
+int CRunLengthImage::GrowRectToMinSize(TRect16& rect, int minimum) const
+{
+    while (rect.right - rect.left < minimum) {
+        if (rect.right >= width() - 1 || blankAcross(true, rect.right + 1, rect.top, rect.top, rect.bottom))
+            break;
+        ++rect.right;
+    }
+    while (rect.right - rect.left < minimum) {
+        if (rect.left < 1 || blankAcross(true, rect.left - 1, rect.top, rect.top, rect.bottom))
+            break;
+        --rect.left;
+    }
+    while (rect.bottom - rect.top < minimum) {
+        if (rect.top < 1 || blankAcross(false, rect.top - 1, rect.left, rect.left, rect.right))
+            break;
+        --rect.top;
+    }
+    while (rect.bottom - rect.top < minimum) {
+        if (rect.bottom >= height() - 1 || blankAcross(false, rect.bottom + 1, rect.left, rect.left, rect.right))
+            break;
+        ++rect.bottom;
+    }
+    return rect.bottom - rect.top < minimum && rect.right - rect.left < minimum ? 1 : 0;
+}
+
+int CRunLengthImage::TraceHorizontalLine(const TRect16& rect, TPoint16& leftEnd, TPoint16& rightEnd) const
+{
+    const int d = m_dpiSixth - (m_dpiSixth >> 2);
+    Run best;
+    int bestRow = rect.top;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left;;) {
+            const Run run = rowRun(x, y);
+            if (run.black && run.length() > best.length()) {
+                best = run;
+                bestRow = y;
+            }
+            if (run.end >= rect.right || run.end <= x)
+                break;
+            x = run.end;
+        }
+    }
+    if (best.length() == 0) {
+        leftEnd = rightEnd = TPoint16{rect.left, rect.top};
+        return 1;
+    }
+    // Follow the line left while a neighbouring row carries it on further.
+    int l = best.start, y = bestRow;
+    for (;;) {
+        Run u1 = rowRun(l, y - 1), u2 = rowRun(l, y - 2), w1 = rowRun(l, y + 1), w2 = rowRun(l, y + 2);
+        int up = u1.black ? 1 : 0, down = w1.black ? 1 : 0;
+        if (u1.black && u2.black && u1.start - u2.start > d) {
+            u1 = u2;
+            up = 2;
+        }
+        if (w1.black && w2.black && w1.start - w2.start > d) {
+            w1 = w2;
+            down = 2;
+        }
+        if (up && down) {
+            if (w1.length() > u1.length())
+                up = 0;
+            else
+                down = 0;
+        }
+        if (!up && !down)
+            break;
+        const Run& chosen = up ? u1 : w1;
+        const int q = d << ((up ? up : down) - 1);
+        if (chosen.start >= l || q >= chosen.length() || q / 4 >= chosen.end - l)
+            break;
+        l = chosen.start;
+        y = up ? y - up : y + down;
+    }
+    leftEnd = TPoint16{std::int16_t(l), std::int16_t(y)};
+    int r = best.end;
+    y = bestRow;
+    for (;;) {
+        Run u1 = rowRun(r - 1, y - 1), u2 = rowRun(r - 1, y - 2), w1 = rowRun(r - 1, y + 1), w2 = rowRun(r - 1, y + 2);
+        int up = u1.black ? 1 : 0, down = w1.black ? 1 : 0;
+        if (u1.black && u2.black && u2.end - u1.end > d) {
+            u1 = u2;
+            up = 2;
+        }
+        if (w1.black && w2.black && w2.end - w1.end > d) {
+            w1 = w2;
+            down = 2;
+        }
+        if (up && down) {
+            if (w1.length() > u1.length())
+                up = 0;
+            else
+                down = 0;
+        }
+        if (!up && !down)
+            break;
+        const Run& chosen = up ? u1 : w1;
+        const int q = d << ((up ? up : down) - 1);
+        if (r >= chosen.end || q >= chosen.length() || q / 4 >= r - chosen.start)
+            break;
+        r = chosen.end;
+        y = up ? y - up : y + down;
+    }
+    rightEnd = TPoint16{std::int16_t(r), std::int16_t(y)};
+    return 1;
+}
+
+int CRunLengthImage::TraceVerticalLine(const TRect16& rect, int gap, TPoint16& topEnd, TPoint16& bottomEnd) const
+{
+    const int d = m_dpiSixth - (m_dpiSixth >> 2);
+    Run best;
+    int bestColumn = rect.left;
+    for (int x = rect.left; x < rect.right; ++x) {
+        for (int y = rect.top;;) {
+            Run run = columnRun(x, y);
+            if (run.end == run.start)
+                break;
+            if (run.start > rect.top && run.end > rect.bottom)
+                run.end = (rect.bottom + run.end) / 2;
+            const bool inside = (run.start <= rect.top && run.end >= rect.bottom) ||
+                                (rect.top < run.start && run.start < rect.bottom &&
+                                 rect.bottom - run.start > run.end - rect.bottom) ||
+                                (rect.top < run.end && run.end < rect.bottom &&
+                                 rect.top - run.start < run.end - rect.top);
+            if (run.black && run.length() > best.length() && inside) {
+                best = run;
+                bestColumn = x;
+            }
+            if (run.end >= rect.bottom || run.end <= y)
+                break;
+            y = run.end;
+        }
+    }
+    if (best.length() == 0) {
+        topEnd = bottomEnd = TPoint16{rect.left, rect.top};
+        return 1;
+    }
+    if (gap > 0) {
+        const int unitTwice = 2 * m_pageUnit;
+        const Run before = columnRun(bestColumn, best.start - 1);
+        if (!before.black && before.length() < gap) {
+            const Run piece = columnRun(bestColumn, before.start - 1);
+            if (piece.black && piece.length() > (std::max(best.length(), unitTwice) >> 2))
+                best.start = piece.start;
+        }
+        const Run after = columnRun(bestColumn, best.end);
+        if (!after.black && after.length() > 0 && after.length() < gap) {
+            const Run piece = columnRun(bestColumn, after.end);
+            if (piece.black && piece.length() > 0 && piece.length() > (std::max(best.length(), unitTwice) >> 2))
+                best.end = piece.end;
+        }
+    }
+    int t = best.start, x = bestColumn;
+    for (;;) {
+        Run u1 = columnRun(x - 1, t), u2 = columnRun(x - 2, t), w1 = columnRun(x + 1, t), w2 = columnRun(x + 2, t);
+        int left = u1.black ? 1 : 0, right = w1.black ? 1 : 0;
+        if (u1.black && u2.black && u1.start - u2.start > d) {
+            u1 = u2;
+            left = 2;
+        }
+        if (w1.black && w2.black && w1.start - w2.start > d) {
+            w1 = w2;
+            right = 2;
+        }
+        if (left && right) {
+            if (w1.length() > u1.length())
+                left = 0;
+            else
+                right = 0;
+        }
+        if (!left && !right)
+            break;
+        const Run& chosen = left ? u1 : w1;
+        const int q = d << ((left ? left : right) - 1);
+        if (chosen.start >= t || q >= chosen.length() || q / 4 >= chosen.end - t)
+            break;
+        t = chosen.start;
+        x = left ? x - left : x + right;
+    }
+    topEnd = TPoint16{std::int16_t(x), std::int16_t(t)};
+    int b = best.end;
+    x = bestColumn;
+    for (;;) {
+        Run u1 = columnRun(x - 1, b - 1), u2 = columnRun(x - 2, b - 1), w1 = columnRun(x + 1, b - 1),
+            w2 = columnRun(x + 2, b - 1);
+        int left = u1.black ? 1 : 0, right = w1.black ? 1 : 0;
+        if (u1.black && u2.black && u2.end - u1.end > d) {
+            u1 = u2;
+            left = 2;
+        }
+        if (w1.black && w2.black && w2.end - w1.end > d) {
+            w1 = w2;
+            right = 2;
+        }
+        if (left && right) {
+            if (w1.length() > u1.length())
+                left = 0;
+            else
+                right = 0;
+        }
+        if (!left && !right)
+            break;
+        const Run& chosen = left ? u1 : w1;
+        const int q = d << ((left ? left : right) - 1);
+        if (b >= chosen.end || q >= chosen.length() || q / 4 >= b - chosen.start)
+            break;
+        b = chosen.end;
+        x = left ? x - left : x + right;
+    }
+    bottomEnd = TPoint16{std::int16_t(x), std::int16_t(b)};
+    return 1;
+}
+
+void CRunLengthImage::ClampRectToPage(TRect16& rect) const
+{
+    rect.left = std::max<std::int16_t>(rect.left, 0);
+    rect.top = std::max<std::int16_t>(rect.top, 0);
+    rect.right = std::int16_t(std::min<int>(std::max<std::int16_t>(rect.right, 0), width()));
+    rect.bottom = std::int16_t(std::min<int>(std::max<std::int16_t>(rect.bottom, 0), height()));
+}
+
+void CRunLengthImage::ClampRect32ToPage(TRect32& rect) const
+{
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(std::max(rect.right, 0), width());
+    rect.bottom = std::min(std::max(rect.bottom, 0), height());
+}
+
+int CRunLengthImage::LastIndexBelow(int threshold, const TRect16& rect, const std::int16_t* profile) const
+{
+    for (int i = rect.right - rect.left - 1; i >= 0; --i)
+        if (profile[i] < threshold)
+            return rect.left + i;
+    return rect.left - 1;
+}
+
+int CRunLengthImage::LastIndexAtLeast(int threshold, const TRect16& rect, const std::int16_t* profile) const
+{
+    for (int i = rect.right - rect.left - 1; i >= 0; --i)
+        if (profile[i] >= threshold)
+            return rect.left + i;
+    return rect.left - 1;
+}
+
+namespace {
+
+// The run of points (x, p[x]) for x = 1, 2, ... up to the first zero entry; K is where it ends.
+int pointRunEnd(const std::int16_t* profile, int n)
+{
+    int k = 1;
+    while (k < n && profile[k] != 0)
+        ++k;
+    return std::min(k, std::max(n, 1));
+}
+
+} // namespace
+
+int CRunLengthImage::FitLine(const std::int16_t* profile, int n, float& slope, float& intercept, float& error) const
+{
+    error = 0;
+    if (!profile || n < 1)
+        return 0;
+    const int k = pointRunEnd(profile, n);
+    if (k < std::max(n / 4, 2 * m_pageUnit))
+        return 0;
+    double sx = 0, sxx = 0, sy = 0, sxy = 0;
+    for (int x = 1; x < k; ++x) {
+        const double y = profile[x];
+        sx += x;
+        sxx += double(x) * x;
+        sy += y;
+        sxy += x * y;
+    }
+    const double count = k;
+    const double det = count * sxx - sx * sx;
+    if (std::fabs(det) < 1e-10)
+        return 0;
+    const double m = (count * sxy - sx * sy) / det, c = (sy * sxx - sx * sxy) / det;
+    double sum = 0;
+    for (int x = 1; x < k; ++x) {
+        const double diff = profile[x] - (m * x + c);
+        sum += diff * diff;
+    }
+    slope = float(m);
+    intercept = float(c);
+    error = float(sum / count);
+    return k;
+}
+
+int CRunLengthImage::FitParabola(const std::int16_t* profile, int n, float& a, float& b, float& c, float& error) const
+{
+    error = 0;
+    if (!profile || n < 1)
+        return 0;
+    const int k = pointRunEnd(profile, n);
+    if (k < std::max(n / 4, 2 * m_pageUnit))
+        return 0;
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0, sy = 0, sxy = 0, sx2y = 0;
+    for (int x = 1; x < k; ++x) {
+        const double xd = x, y = profile[x];
+        s1 += xd;
+        s2 += xd * xd;
+        s3 += xd * xd * xd;
+        s4 += xd * xd * xd * xd;
+        sy += y;
+        sxy += xd * y;
+        sx2y += xd * xd * y;
+    }
+    const double count = k;
+    auto det3 = [](double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
+                   double a33) {
+        return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
+    };
+    const double det = det3(s4, s3, s2, s3, s2, s1, s2, s1, count);
+    if (std::fabs(det) < 1e-10)
+        return 0;
+    const double fa = det3(sx2y, s3, s2, sxy, s2, s1, sy, s1, count) / det;
+    const double fb = det3(s4, sx2y, s2, s3, sxy, s1, s2, sy, count) / det;
+    const double fc = det3(s4, s3, sx2y, s3, s2, sxy, s2, s1, sy) / det;
+    double sum = 0;
+    for (int x = 1; x < k; ++x) {
+        const double diff = profile[x] - (fa * x * x + fb * x + fc);
+        sum += diff * diff;
+    }
+    a = float(fa);
+    b = float(fb);
+    c = float(fc);
+    error = float(sum / count);
+    return k;
+}
