@@ -1,0 +1,284 @@
+#include "recognition/driver/RunLengthImage.h"
+
+#include "images/RasterImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page in the page holder's polarity (paper as set bits) from rows of '#' (ink) and '.'.
+struct Page {
+    explicit Page(const std::vector<std::string>& rows, bool blackPadding = false)
+    {
+        const int w = int(rows.at(0).size()), h = int(rows.size());
+        image.reset(CreateBilevelImage(h, w));
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = GetImageRow(image.get(), y);
+            for (int b = 0; b < image->stride; ++b)
+                row[b] = blackPadding ? 0x00 : 0xff;
+            for (int x = 0; x < w; ++x) {
+                const BYTE mask = BYTE(0x80 >> (x % 8));
+                row[x / 8] = rows[y][x] == '#' ? BYTE(row[x / 8] & ~mask) : BYTE(row[x / 8] | mask);
+            }
+        }
+        info = PageBitmapInfoOf(image.get());
+        runs = std::make_unique<CRunLengthImage>(info, dpiSixth, unit);
+        built = runs->Rebuild(info, GetImageBits(image.get()));
+    }
+    struct Deleter {
+        void operator()(RasterImage* i) const { DeleteImage(i); }
+    };
+    std::unique_ptr<RasterImage, Deleter> image;
+    TPageBitmapInfo info;
+    std::int16_t dpiSixth = 50;
+    std::int16_t unit = 4;
+    std::unique_ptr<CRunLengthImage> runs;
+    bool built = false;
+};
+
+std::vector<int> boundaries(const std::uint16_t* record)
+{
+    return std::vector<int>(record + 8, record + record[0]);
+}
+
+std::vector<std::string> blank(int w, int h) { return std::vector<std::string>(h, std::string(w, '.')); }
+
+TEST(CRunLengthImage, RowRecordsHoldBoundaryPairs)
+{
+    Page page({"..........", "..##....##", "#........#", "##########"});
+    ASSERT_TRUE(page.built);
+    struct Case {
+        int row;
+        std::vector<int> bounds;
+        int count;
+    } cases[] = {
+        {0, {32, 32}, 0}, // white: the empty pair at L
+        {1, {2, 4, 8, 10, 32, 32}, 4},
+        {2, {0, 1, 9, 10, 32, 32}, 2},
+        {3, {0, 10, 32, 32}, 10},
+    };
+    int previous = 0;
+    for (const Case& c : cases) {
+        const std::uint16_t* record = page.runs->GetRowRecord(c.row);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(boundaries(record), c.bounds) << c.row;
+        EXPECT_EQ(record[2], c.count);
+        EXPECT_EQ(record[1], previous);
+        EXPECT_EQ(record[0], 8 + c.bounds.size());
+        previous = record[0];
+    }
+    EXPECT_EQ(page.runs->GetRowRecord(4), nullptr);
+    EXPECT_EQ(page.runs->GetRowRecord(-1), nullptr);
+}
+
+TEST(CRunLengthImage, RowEndingInBlackHasNoEmptyPair)
+{
+    Page page({std::string(31, '.') + "#"});
+    EXPECT_EQ(boundaries(page.runs->GetRowRecord(0)), (std::vector<int>{31, 32}));
+    int start = 0, end = 0;
+    Page padded({"........##"}, true);
+    EXPECT_EQ(padded.runs->FindRunInRow(9, 0, start, end), 0);
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(end, 10) << "the run is clipped at the page width, not at the padding's end";
+}
+
+TEST(CRunLengthImage, EncodingsMatchThePixelsEverywhere)
+{
+    std::mt19937 random(11);
+    const int w = 45, h = 50;
+    std::vector<std::string> rows(h, std::string(w, '.'));
+    for (auto& row : rows)
+        for (int x = 0; x < w; ++x)
+            row[x] = random() % 10 < 3 || (x > 30 && random() % 2) ? '#' : '.';
+    for (int x = 0; x < w; ++x)
+        rows[h - 1][x] = '#';
+    Page page(rows);
+    ASSERT_TRUE(page.built);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int s = 0, e = 0;
+            const bool black = page.runs->FindRunInRow(x, y, s, e) == 0;
+            ASSERT_EQ(black, rows[y][x] == '#') << x << "," << y;
+            ASSERT_TRUE(s <= x && x < e);
+            for (int i = s; i < e; ++i)
+                ASSERT_EQ(rows[y][i] == '#', black);
+            ASSERT_TRUE(s == 0 || (rows[y][s - 1] == '#') != black);
+            ASSERT_TRUE(e == w || (rows[y][e] == '#') != black);
+            const bool columnBlack = page.runs->FindRunInColumn(x, y, s, e) == 0;
+            ASSERT_EQ(columnBlack, black);
+            for (int i = s; i < e; ++i)
+                ASSERT_EQ(rows[i][x] == '#', black);
+            ASSERT_TRUE(e == h || (rows[e][x] == '#') != black);
+        }
+    for (int x = 0; x < w; ++x) {
+        int ink = 0;
+        for (int y = 0; y < h; ++y)
+            ink += rows[y][x] == '#';
+        EXPECT_EQ(page.runs->GetColumnRecord(x)[2], ink);
+        EXPECT_EQ(page.runs->GetColumnRecord(x)[page.runs->GetColumnRecord(x)[0] - 1], h);
+    }
+    EXPECT_EQ(page.runs->GetColumnRecord(w), nullptr);
+}
+
+TEST(CRunLengthImage, InkInSpans)
+{
+    Page page({"..###...#####..."});
+    const std::uint16_t* record = page.runs->GetRowRecord(0);
+    struct Case {
+        int a, b, count;
+    } cases[] = {
+        {5, 5, 0}, {6, 2, 0}, {0, 2, 0}, {32, 40, 0}, {2, 5, 3}, {0, 16, 8}, {3, 10, 4}, {-5, 3, 1}, {12, 100, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountInkInSpan(c.a, c.b, record), c.count) << c.a << ".." << c.b;
+}
+
+TEST(CRunLengthImage, ProjectionsOfValidAndInvalidRectangles)
+{
+    Page page({"#.........", "##........", "####......"});
+    std::int16_t counts[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    int minimum = -1, maximum = -1, mean = -1;
+    EXPECT_EQ(page.runs->ProjectRows(TRect16{0, 0, 10, 2}, minimum, maximum, mean, counts), 1);
+    EXPECT_EQ(mean, 2) << "(1 + 2 + 1) / 2";
+    EXPECT_EQ(counts[1], 2);
+    EXPECT_EQ(page.runs->ProjectRows(TRect16{0, 0, 11, 2}, minimum, maximum, mean, counts), 0);
+    EXPECT_EQ(minimum + maximum + mean, 0);
+    EXPECT_EQ(page.runs->ProjectRows(TRect16{0, 1, 10, 1}, minimum, maximum, mean, counts), 0);
+    EXPECT_EQ(page.runs->ProjectColumns(TRect16{0, 0, 4, 3}, minimum, maximum, mean, counts), 2);
+    EXPECT_EQ(counts[0], 3);
+    EXPECT_EQ(counts[3], 1);
+    EXPECT_EQ(minimum, 1);
+    EXPECT_EQ(mean, 2);
+}
+
+TEST(CRunLengthImage, RunSearchesAtAndBeyondThePageEdges)
+{
+    Page page({"..........", "...###...."});
+    struct Case {
+        int x, y, start, end, result;
+    } cases[] = {
+        {4, 0, 0, 10, 1}, {10, 1, 10, 10, 1}, {-1, 1, 0, 0, 1}, {4, -1, 0, 0, 1},
+        {4, 2, 0, 0, 1},  {4, 1, 3, 6, 0},    {7, 1, 6, 10, 1},
+    };
+    for (const Case& c : cases) {
+        int start = -9, end = -9;
+        EXPECT_EQ(page.runs->FindRunInRow(c.x, c.y, start, end), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(start, c.start) << c.x << "," << c.y;
+        EXPECT_EQ(end, c.end) << c.x << "," << c.y;
+    }
+}
+
+TEST(CRunLengthImage, RectangleGrowth)
+{
+    auto rows = blank(20, 12);
+    for (int x = 4; x < 11; ++x)
+        rows[3][x] = '#';
+    for (int y = 2; y < 6; ++y)
+        rows[y][6] = '#';
+    rows[7][6] = '#'; // a short stroke under the blob, shorter than the gap
+    Page page(rows);
+    TRect16 rect{6, 3, 7, 4};
+    page.runs->ExtendRectToBlankColumns(rect);
+    EXPECT_EQ(rect.left, 4) << "edges end on the last inked columns";
+    EXPECT_EQ(rect.right, 10);
+    TRect16 down{4, 3, 10, 3};
+    page.runs->ExtendRectDownToBlankRow(down, 3);
+    EXPECT_EQ(down.bottom, 3) << "the row below holds one short run: growth ends";
+    TRect16 large{0, 0, 15, 10};
+    EXPECT_EQ(page.runs->GrowRectToMinSize(large, 5), 0);
+    EXPECT_EQ(large.right, 15);
+    TRect16 small{6, 3, 7, 4};
+    EXPECT_EQ(page.runs->GrowRectToMinSize(small, 3), 0);
+    EXPECT_EQ(small.right - small.left, 3);
+    TRect16 lonely{15, 9, 16, 10};
+    EXPECT_EQ(page.runs->GrowRectToMinSize(lonely, 3), 1);
+    TRect16 wide{-5, -2, 40, 30};
+    page.runs->ClampRectToPage(wide);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(wide.right, 20);
+    EXPECT_EQ(wide.bottom, 12);
+    TRect32 wide32{-5, -2, 40000, 30};
+    page.runs->ClampRect32ToPage(wide32);
+    EXPECT_EQ(wide32.right, 20);
+}
+
+TEST(CRunLengthImage, HorizontalTraces)
+{
+    // A straight line.
+    auto rows = blank(400, 20);
+    for (int x = 37; x < 351; ++x)
+        rows[9][x] = '#';
+    Page straight(rows);
+    TPoint16 left, right;
+    straight.runs->TraceHorizontalLine(TRect16{100, 5, 200, 15}, left, right);
+    EXPECT_EQ(left.x, 37);
+    EXPECT_EQ(right.x, 351);
+    EXPECT_EQ(left.y, 9);
+    EXPECT_EQ(right.y, 9);
+
+    // Two pixels thick, one row up every 100 pixels: followed to both far ends.
+    rows = blank(640, 30);
+    for (int x = 20; x < 620; ++x) {
+        const int y = 20 - (x - 20) / 100;
+        rows[y][x] = rows[y + 1][x] = '#';
+    }
+    Page stepped(rows);
+    stepped.runs->TraceHorizontalLine(TRect16{300, 10, 360, 20}, left, right);
+    EXPECT_EQ(left.x, 20);
+    EXPECT_EQ(right.x, 620);
+    EXPECT_GT(left.y, right.y);
+
+    // One pixel thick with steps that do not overlap: the topmost step in the rectangle.
+    rows = blank(640, 30);
+    for (int x = 20; x < 620; ++x)
+        rows[20 - (x - 20) / 100][x] = '#';
+    Page apart(rows);
+    apart.runs->TraceHorizontalLine(TRect16{200, 10, 360, 25}, left, right);
+    EXPECT_EQ(left.x, 320);
+    EXPECT_EQ(right.x, 420);
+    EXPECT_EQ(left.y, 17);
+}
+
+TEST(CRunLengthImage, VerticalTracePrefersTheFirstColumnAndBridgesGaps)
+{
+    auto rows = blank(20, 60);
+    for (int y = 10; y < 40; ++y)
+        rows[y][5] = rows[y][12] = '#';
+    for (int y = 42; y < 50; ++y)
+        rows[y][5] = '#'; // beyond a gap of two rows
+    Page page(rows);
+    TPoint16 top, bottom;
+    page.runs->TraceVerticalLine(TRect16{0, 15, 20, 35}, 0, top, bottom);
+    EXPECT_EQ(top.x, 5);
+    EXPECT_EQ(top.y, 10);
+    EXPECT_EQ(bottom.y, 40);
+    page.runs->TraceVerticalLine(TRect16{0, 15, 20, 35}, 4, top, bottom);
+    EXPECT_EQ(bottom.y, 50) << "the gap is shorter than 4 rows";
+}
+
+TEST(CRunLengthImage, RefusesPagesThatDoNotFit)
+{
+    TPageBitmapInfo info;
+    info.width = 40000;
+    info.height = 10;
+    info.bytesPerRow = 5000;
+    info.imageSize = 50000;
+    std::vector<BYTE> bits(50000, 0xff);
+    TRunBuffer buffer;
+    EXPECT_EQ(CRunLengthImage::BuildRowRuns(info, bits.data(), buffer), 0u);
+    info.width = 30;
+    info.bytesPerRow = 3; // not padded to four bytes
+    EXPECT_EQ(CRunLengthImage::BuildColumnRuns(info, bits.data(), buffer), 0u);
+    std::int16_t sixth = 50, unit = 4;
+    CRunLengthImage empty(info, sixth, unit);
+    int s = 0, e = 0;
+    EXPECT_EQ(empty.FindRunInRow(3, 3, s, e), 1) << "nothing built reads as white";
+    EXPECT_EQ(empty.GetColumnRecord(0), nullptr);
+}
+
+} // namespace
