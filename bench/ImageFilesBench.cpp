@@ -4,6 +4,7 @@
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/ImageRotate.h"
+#include "bench/BenchPages.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -15,27 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508;
-
-// Staff lines, note-sized blocks and stems: a page that codes like engraved music.
-RasterImage* musicLikePage()
-{
-    RasterImage* page = CreateBilevelImage(kHeight, kWidth);
-    SetBitsInRect(page, 0, 0, kWidth, kHeight, 0);
-    for (int system = 0; system < 12; ++system) {
-        const int top = 250 + system * 270;
-        for (int line = 0; line < 5; ++line)
-            SetBitsInRect(page, 150, top + line * 21, 2180, 3, 1);
-        for (int x = 260; x < 2300; x += 61) {
-            const int y = top + (x * 7 % 9) * 10;
-            SetBitsInRect(page, x, y, 22, 17, 1);
-            SetBitsInRect(page, x + 20, y - 60, 3, 68, 1);
-        }
-    }
-    SetResolutionX(page, 300);
-    SetResolutionY(page, 300);
-    return page;
-}
+constexpr int kWidth = vl::bench::kA4Width, kHeight = vl::bench::kA4Height;
 
 std::string scratchFile(const char* name) { return "/tmp/velmora-bench-" + std::to_string(getpid()) + "-" + name; }
 
@@ -71,7 +52,7 @@ void bareWrite(const std::string& path, const RasterImage* page)
 
 void BM_ReadGroup4A4(benchmark::State& state)
 {
-    RasterImage* page = musicLikePage();
+    RasterImage* page = vl::bench::musicLikePage();
     const std::string path = scratchFile("read.tif");
     SaveImage(path.c_str(), page, kFormatTiffGroup4);
     std::vector<BYTE> rows;
@@ -96,7 +77,7 @@ BENCHMARK(BM_ReadGroup4A4)->Unit(benchmark::kMillisecond);
 
 void BM_WriteGroup4A4(benchmark::State& state)
 {
-    RasterImage* page = musicLikePage();
+    RasterImage* page = vl::bench::musicLikePage();
     const std::string ourPath = scratchFile("ours.tif"), barePath = scratchFile("bare.tif");
     double ours = 0, bare = 0;
     for (auto _ : state) {
@@ -119,7 +100,7 @@ BENCHMARK(BM_WriteGroup4A4)->Unit(benchmark::kMillisecond);
 
 void BM_ThresholdAndQuarterTurnGreyA4(benchmark::State& state)
 {
-    RasterImage* ink = musicLikePage();
+    RasterImage* ink = vl::bench::musicLikePage();
     RasterImage grey;
     CreateImage(&grey, kHeight, kWidth, kPixelGrey8);
     for (int y = 0; y < kHeight; ++y)

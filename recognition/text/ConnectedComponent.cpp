@@ -3,7 +3,6 @@
 #include "recognition/text/ImageIterator.h"
 
 #include <algorithm>
-#include <deque>
 #include <new>
 
 namespace {
@@ -48,26 +47,29 @@ std::vector<CConnectedComponent> ExtractConnectedComponents(CImage& image)
     const int width = image.GetWidth(), height = image.GetHeight();
     if (image.IsEmpty())
         return result;
-    CBilevelImageIterator scan(&image), look(&image);
-    std::deque<Point> queue;
-    std::vector<Point> pixels;
+    CBilevelImageIterator look(&image);
+    // Breadth first: the queue, read from `next` on, is also the component's pixel list in order.
+    std::vector<Point> queue;
     for (int y = 0; y < height; ++y) {
-        scan.SetPos(0, y);
-        for (int x = 0; x < width; ++x, scan.NextX()) {
-            if (!scan.IsSet())
+        BYTE* row = image.GetRow(y);
+        for (int x = 0; x < width; ++x) {
+            // Whole blank bytes are passed over at once.
+            if ((x & 7) == 0 && row[x >> 3] == 0) {
+                x += 7;
                 continue;
-            scan.SetValue(255);
+            }
+            const BYTE mask = BYTE(0x80 >> (x & 7));
+            if (!(row[x >> 3] & mask))
+                continue;
+            row[x >> 3] = BYTE(row[x >> 3] & ~mask);
             queue.assign(1, Point{x, y});
-            pixels.clear();
             int left = x, right = x, top = y, bottom = y;
-            while (!queue.empty()) {
-                const Point p = queue.front();
-                queue.pop_front();
-                pixels.push_back(p);
+            for (std::size_t next = 0; next < queue.size(); ++next) {
+                const Point p = queue[next];
                 const int x0 = std::max(p.x - 1, 0), x1 = std::min(p.x + 1, width - 1);
                 const int y0 = std::max(p.y - 1, 0), y1 = std::min(p.y + 1, height - 1);
-                for (int ny = y0; ny <= y1; ++ny) {
-                    look.SetPos(x0, ny);
+                look.SetPos(x0, y0);
+                for (int ny = y0; ny <= y1; ++ny, look.NextY(), look.SetX(x0)) {
                     for (int nx = x0; nx <= x1; ++nx, look.NextX()) {
                         if (!look.IsSet())
                             continue;
@@ -89,10 +91,10 @@ std::vector<CConnectedComponent> ExtractConnectedComponents(CImage& image)
             component.width = boxWidth;
             component.height = boxHeight;
             auto picture = blankImage(boxWidth, boxHeight);
-            for (const Point& p : pixels)
+            for (const Point& p : queue)
                 picture->SetPixel(p.x - left, p.y - top, 0);
             component.ReplaceImage(std::move(picture));
-            component.pixelCount = int(pixels.size());
+            component.pixelCount = int(queue.size());
             result.push_back(component);
         }
     }

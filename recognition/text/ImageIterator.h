@@ -22,21 +22,54 @@ public:
     virtual void GetRGB(double& r, double& g, double& b) const = 0;
 };
 
-class CBilevelImageIterator : public CImageIterator
+class CBilevelImageIterator final : public CImageIterator
 {
 public:
     explicit CBilevelImageIterator(CImage* image);
 
-    void SetX(int x) override;
+    void SetX(int x) override
+    {
+        m_x = x;
+        m_byte = m_row + (x >> 3);
+        m_mask = 0x80u >> (x & 7);
+    }
     void SetY(int y) override;
     void SetPos(int x, int y) override;
-    void NextX() override;
-    void PrevX() override;
-    void NextY() override;
-    void PrevY() override;
+    void NextX() override
+    {
+        ++m_x;
+        if (m_mask == 1) {
+            m_mask = 0x80;
+            ++m_byte;
+        } else {
+            m_mask >>= 1;
+        }
+    }
+    void PrevX() override
+    {
+        --m_x;
+        if (m_mask == 0x80) {
+            m_mask = 1;
+            --m_byte;
+        } else {
+            m_mask <<= 1;
+        }
+    }
+    void NextY() override
+    {
+        ++m_y;
+        m_byte += m_rowStep;
+        m_row += m_rowStep;
+    }
+    void PrevY() override
+    {
+        --m_y;
+        m_byte -= m_rowStep;
+        m_row -= m_rowStep;
+    }
     int GetValue() const override { return (*m_byte & m_mask) ? 0 : 255; }
     // Values below 127 set the bit.
-    void SetValue(int value) override;
+    void SetValue(int value) override { *m_byte = value < 127 ? BYTE(*m_byte | m_mask) : BYTE(*m_byte & ~m_mask); }
     double GetGrey() const override { return GetValue(); }
     void GetRGB(double& r, double& g, double& b) const override;
 
