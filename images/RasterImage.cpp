@@ -271,6 +271,55 @@ RasterImage* CreateImageFromDib(const BITMAPINFOHEADER* h, const RGBQUAD* palett
     return image;
 }
 
+int ImageFromGlobalDib(const void* block, std::size_t size, RasterImage* image)
+{
+    if (!block || !image || size < sizeof(BITMAPINFOHEADER))
+        return kRasterFailed;
+    const BYTE* bytes = static_cast<const BYTE*>(block);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, bytes, sizeof h);
+    int type;
+    switch (h.biBitCount) {
+    case 1: type = kPixelBilevel; break;
+    case 4: type = kPixelGrey4; break;
+    case 8: type = kPixelPalette8; break;
+    case 24: type = kPixelRgb24; break;
+    case 32: type = kPixelRgb32; break;
+    default: return kRasterFailed;
+    }
+    const std::uint64_t colours =
+        h.biClrUsed ? h.biClrUsed : (h.biBitCount == 24 || h.biBitCount == 32 ? 0 : 1u << h.biBitCount);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size || colours > 256 ||
+        h.biWidth < 1 || h.biHeight < 1 || h.biWidth > kMaxImageSide || h.biHeight > kMaxImageSide)
+        return kRasterFailed;
+    const std::uint64_t pixelStart = std::uint64_t(h.biSize) + 4 * colours;
+    const std::uint64_t pixelBytes = std::uint64_t(ImageStrideFor(h.biBitCount, h.biWidth)) * std::uint64_t(h.biHeight);
+    if (pixelStart + pixelBytes > size)
+        return kRasterFailed;
+    const int result = CreateImage(image, h.biHeight, h.biWidth, type);
+    if (result != kRasterOk)
+        return result;
+    auto toWholeDpi = [](LONG pelsPerMeter) { return int(pelsPerMeter * 0.0254 + 0.5); };
+    SetResolutionX(image, toWholeDpi(h.biXPelsPerMeter));
+    SetResolutionY(image, toWholeDpi(h.biYPelsPerMeter));
+    std::memcpy(image->bits, bytes + pixelStart, std::size_t(pixelBytes));
+    const auto* palette = reinterpret_cast<const RGBQUAD*>(bytes + h.biSize);
+    // A 4-bit picture is kept as it came: the library cannot invert its type.
+    if (type == kPixelBilevel && colours >= 2 && brightness(palette[0]) < brightness(palette[1]))
+        Invert(image);
+    return kRasterOk;
+}
+
+RasterImage* NewImageFromGlobalDib(const void* block, std::size_t size)
+{
+    RasterImage* image = NewImageRecord();
+    if (image && ImageFromGlobalDib(block, size, image) != kRasterOk) {
+        DeleteImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
 RasterImageSet* NewImageSet() { return new (std::nothrow) RasterImageSet{}; }
 
 RasterImage* GetSetPage(const RasterImageSet* set, int index)

@@ -79,6 +79,12 @@ void TransformPlacement(const RasterImage* source, RasterImage* target, double s
 RasterImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palette, int paletteEntries,
                                 const BYTE* pixels, std::size_t pixelBytes);
 
+// A scanner's packed DIB (header, colour table, rows) of `size` bytes into `image`: 0, or -1 for an
+// unsupported bit count or a block too short for what its header states. The palette is not kept (an
+// 8-bit source becomes grey levels of its indices); 1-bit sources come in with ink as set bits.
+int ImageFromGlobalDib(const void* block, std::size_t size, RasterImage* image);
+RasterImage* NewImageFromGlobalDib(const void* block, std::size_t size);
+
 RasterImageSet* NewImageSet();
 RasterImage* GetSetPage(const RasterImageSet* set, int index);
 int ReserveSetPages(RasterImageSet* set, int capacity);

@@ -133,6 +133,40 @@ TEST(RasterImage, DibWithDarkFirstPaletteEntryComesInWithInkSet)
     EXPECT_EQ(GetImageRow(rgb.get(), 0)[2], 30);
 }
 
+std::vector<BYTE> packedDib(int bitCount, int width, std::vector<RGBQUAD> palette, std::vector<BYTE> rows)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = width;
+    header.biHeight = 1;
+    header.biBitCount = WORD(bitCount);
+    header.biClrUsed = DWORD(palette.size());
+    header.biXPelsPerMeter = 11811;
+    std::vector<BYTE> block(reinterpret_cast<BYTE*>(&header), reinterpret_cast<BYTE*>(&header) + 40);
+    for (const RGBQUAD& q : palette)
+        block.insert(block.end(), reinterpret_cast<const BYTE*>(&q), reinterpret_cast<const BYTE*>(&q) + 4);
+    block.insert(block.end(), rows.begin(), rows.end());
+    return block;
+}
+
+TEST(RasterImage, ScannerDibsComeInWithInkSet)
+{
+    const auto rgb = packedDib(24, 1, {}, {1, 2, 3, 0});
+    ImagePtr colour(NewImageFromGlobalDib(rgb.data(), rgb.size()));
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(GetPixelType(colour.get()), kPixelRgb24);
+    EXPECT_EQ(GetImageRow(colour.get(), 0)[2], 3);
+    EXPECT_EQ(GetResolutionX(colour.get()), 300) << "rounded to whole dots per inch";
+    const auto blackFirst = packedDib(1, 3, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x40, 0, 0, 0});
+    ImagePtr bilevel(NewImageFromGlobalDib(blackFirst.data(), blackFirst.size()));
+    ASSERT_TRUE(bilevel);
+    EXPECT_EQ(vl::test::rowsOf(bilevel.get())[0], "#.#");
+    EXPECT_EQ(NewImageFromGlobalDib(blackFirst.data(), blackFirst.size() - 1), nullptr) << "short block";
+    const auto sixteen = packedDib(16, 2, {}, {0, 0, 0, 0});
+    RasterImage record;
+    EXPECT_EQ(ImageFromGlobalDib(sixteen.data(), sixteen.size(), &record), kRasterFailed);
+}
+
 TEST(RasterImageSet, GrowsBy128PagesAndOwnsThem)
 {
     vl::test::SetPtr set(NewImageSet());
