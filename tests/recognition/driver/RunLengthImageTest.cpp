@@ -1,6 +1,9 @@
 #include "recognition/driver/RunLengthImage.h"
 
+#include "images/ImageFiles.h"
+#include "images/ImageOps.h"
 #include "images/RasterImage.h"
+#include "tests/images/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,42 @@ TEST(CRunLengthImage, RowRecordsHoldBoundaryPairs)
     }
     EXPECT_EQ(page.runs->GetRowRecord(4), nullptr);
     EXPECT_EQ(page.runs->GetRowRecord(-1), nullptr);
+}
+
+// The row a record describes, as '#' and '.', cut at the page width.
+std::string decode(const std::uint16_t* record, int width)
+{
+    std::string row(std::size_t(width), '.');
+    for (int k = 8; k + 1 < record[0]; k += 2)
+        for (int x = record[k]; x < record[k + 1] && x < width; ++x)
+            row[std::size_t(x)] = '#';
+    return row;
+}
+
+TEST(CRunLengthImage, RowsAcrossByteBoundariesDecodeBack)
+{
+    const std::vector<std::string> rows = {
+        "########.........................",
+        ".......##........................",
+        "........########.................",
+        "...............##################",
+        "#...............................#",
+        "#################################",
+        "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#",
+    };
+    Page page(rows);
+    ASSERT_TRUE(page.built);
+    for (int y = 0; y < int(rows.size()); ++y) {
+        EXPECT_EQ(decode(page.runs->GetRowRecord(y), 33), rows[std::size_t(y)]) << y;
+        const std::uint16_t* record = page.runs->GetRowRecord(y);
+        EXPECT_EQ(record[record[0] - 1], 64) << "rows are as long as their padded bytes";
+    }
+    for (int x = 0; x < 33; ++x) {
+        std::string column;
+        for (const auto& row : rows)
+            column += row[std::size_t(x)];
+        EXPECT_EQ(decode(page.runs->GetColumnRecord(x), int(rows.size())), column) << x;
+    }
 }
 
 TEST(CRunLengthImage, RowEndingInBlackHasNoEmptyPair)
@@ -259,6 +298,37 @@ TEST(CRunLengthImage, VerticalTracePrefersTheFirstColumnAndBridgesGaps)
     EXPECT_EQ(bottom.y, 40);
     page.runs->TraceVerticalLine(TRect16{0, 15, 20, 35}, 4, top, bottom);
     EXPECT_EQ(bottom.y, 50) << "the gap is shorter than 4 rows";
+}
+
+TEST(CRunLengthImage, ScannedPageCountsEveryInkPixel)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no shared test pages";
+    RasterImage* page = LoadImageFilePage((dir + "/dev-l3-001/page-1.tif").c_str(), 1, false, nullptr);
+    ASSERT_NE(page, nullptr);
+    const double inkFraction = BlackFraction(page);
+    NormalizeBilevelPolarity(&page, nullptr);
+    const TPageBitmapInfo info = PageBitmapInfoOf(page);
+    std::int16_t sixth = 50, unit = 4;
+    CRunLengthImage runs(info, sixth, unit);
+    ASSERT_TRUE(runs.Rebuild(info, GetImageBits(page)));
+    std::int64_t byRows = 0, byColumns = 0;
+    for (int y = 0; y < info.height; ++y)
+        byRows += runs.GetRowRecord(y)[2];
+    for (int x = 0; x < info.width; ++x)
+        byColumns += runs.GetColumnRecord(x)[2];
+    EXPECT_EQ(byRows, byColumns);
+    const double pixels = double(info.width) * info.height;
+    EXPECT_NEAR(double(byRows) / pixels, inkFraction, 0.002);
+    // Staff lines are the longest rows: the busiest row holds more than half a page width of ink.
+    std::vector<std::int16_t> counts(info.height);
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectRows(TRect16{0, 0, std::int16_t(info.width), std::int16_t(info.height)}, minimum, maximum, mean,
+                     counts.data());
+    EXPECT_GT(maximum, info.width / 2);
+    EXPECT_EQ(minimum, 0);
+    DeleteImage(page);
 }
 
 TEST(CRunLengthImage, RefusesPagesThatDoNotFit)

@@ -50,6 +50,18 @@ TEST(ConnectedComponents, CornersConnectAndTheImageIsConsumed)
     EXPECT_TRUE(ExtractConnectedComponents(*empty).empty());
 }
 
+TEST(ConnectedComponents, HolesStayBackground)
+{
+    std::unique_ptr<CImage> image(imageFrom({"#####", "#...#", "#.#.#", "#...#", "#####"}));
+    auto components = ExtractConnectedComponents(*image);
+    ASSERT_EQ(components.size(), 2u) << "the ring and the speck in its hole";
+    EXPECT_EQ(components[0].pixelCount, 16);
+    EXPECT_EQ(components[0].image->GetPixel(1, 1), 1);
+    EXPECT_EQ(components[0].image->GetPixel(2, 2), 1) << "another component inside the box is background";
+    EXPECT_EQ(components[1].x, 2);
+    EXPECT_EQ(components[1].y, 2);
+}
+
 TEST(ConnectedComponents, LongStrokesAreDropped)
 {
     for (int length : {350, 351}) {
