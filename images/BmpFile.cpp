@@ -2,7 +2,7 @@
 
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
-#include "images/ReplacingFile.h"
+#include "platform/core/ReplacingFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "images/BmpFile.h"
 #include "images/ImageOps.h"
 #include "images/RasterReport.h"
-#include "images/ReplacingFile.h"
+#include "platform/core/ReplacingFile.h"
 #include "images/TiffFile.h"
 
 #include <algorithm>

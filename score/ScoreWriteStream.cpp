@@ -1,15 +1,12 @@
 #include "score/ScoreWriteStream.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ReplacingFile.h"
 #include "score/TypeTag.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 CScoreWriteStream::CScoreWriteStream(const CString& fileName)
     : m_buffer(std::make_unique<BYTE[]>(kInitialCapacity)), m_fileName(fileName)
@@ -112,35 +109,9 @@ bool CScoreWriteStream::SaveFile() const
         VL_LOG_ERROR("score stream: %s not saved, its contents are incomplete", m_fileName.c_str());
         return false;
     }
-    const std::string& path = m_fileName.str();
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        VL_LOG_ERROR("cannot create a file beside %s: %s", path.c_str(), std::strerror(errno));
+    if (!vl::ReplacingFile::write(m_fileName.str(), m_buffer.get(), static_cast<size_t>(m_length))) {
+        VL_LOG_ERROR("cannot save %s: %s", m_fileName.c_str(), std::strerror(errno));
         return false;
     }
-    // mkstemp makes the file private; a saved score gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    const BYTE* data = m_buffer.get();
-    size_t left = static_cast<size_t>(m_length);
-    while (ok && left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        VL_LOG_ERROR("cannot save %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
-    }
-    return ok;
+    return true;
 }

@@ -1,10 +1,11 @@
 #include "interchange/xml/VLXmlWriter.h"
 
+#include "platform/core/ReplacingFile.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -275,16 +276,5 @@ bool CVLXmlWriter::SaveToFile(const char* path) const
 {
     if (!path || !*path)
         return false;
-    const std::string target(path);
-    const std::string temp = target + ".tmp." + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), file) == m_buffer.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return vl::ReplacingFile::write(path, m_buffer.data(), m_buffer.size());
 }

@@ -1,6 +1,7 @@
 #include "platform/settings/ProfileStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ReplacingFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace vl {
 namespace {
@@ -241,20 +241,9 @@ bool ProfileStore::saveLocked()
         fs::copy_file(target, m_path + ".damaged", fs::copy_options::overwrite_existing, ec);
         m_damaged = false;
     }
-    const std::string temp = m_path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialize();
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            VL_LOG_ERROR("cannot write settings file %s", temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), m_path.c_str()) != 0) {
-        fs::remove(temp, ec);
-        VL_LOG_ERROR("cannot replace settings file %s: %s", m_path.c_str(), std::strerror(errno));
+    const std::string text = serialize();
+    if (!ReplacingFile::write(m_path, text.data(), text.size())) {
+        VL_LOG_ERROR("cannot write settings file %s: %s", m_path.c_str(), std::strerror(errno));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // Writes a file under a temporary name beside it and renames it over the old one only when complete,
 // so that a failed save never damages the file it was replacing.
 
+#include <cstddef>
 #include <string>
 
 namespace vl {
@@ -20,8 +21,11 @@ public:
     // Hands the descriptor to a writer that closes it itself.
     void releaseFd() { m_fd = -1; }
     bool writeAll(const void* data, std::size_t size);
-    // Closes and renames over the target; false (target untouched) on any failure.
+    // Flushes to disk, closes and renames over the target; false (target untouched) on any failure.
     bool commit();
+
+    // The whole save in one call.
+    static bool write(const std::string& path, const void* data, std::size_t size);
 
 private:
     std::string m_path;
