@@ -198,7 +198,7 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT /*planes*/, UINT bitsPerP
     if (d->image.isNull())
         return FALSE;
     d->bitsPixel = bitsPerPixel == 1 ? 1 : 32;
-    d->image.fill(d->monochrome() ? 0xff000000u : 0xff000000u);
+    d->image.fill(0xff000000u);
     if (bits) {
         const auto* src = static_cast<const unsigned char*>(bits);
         const size_t stride = ((static_cast<size_t>(width) * (d->monochrome() ? 1 : 32) + 15) / 16) * 2;
@@ -351,6 +351,10 @@ int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, const void* bi
         return 0;
     const UINT count = std::min<UINT>(lines, static_cast<UINT>(f.height) - start);
     const auto table = vl::colourTable(info, f);
+    // Outside a DC a DIB section's memory is what counts: start from it and write back to it.
+    const bool section = b->isDibSection && b->selectedCount == 0;
+    if (section)
+        b->dibToImage();
     // Scan s of the DIB lands on image row (topDown ? s : height-1-s), clipped to the bitmap.
     QImage rows(std::min(f.width, b->image.width()), b->image.height(), QImage::Format_RGB32);
     rows = b->image.copy(0, 0, std::min(f.width, b->image.width()), b->image.height());
@@ -362,6 +366,8 @@ int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, const void* bi
         for (int x = 0; x < rows.width(); ++x)
             out[x] = b->monochrome() ? vl::monoColor(in[x]) : in[x];
     }
+    if (section)
+        b->imageToDib();
     return static_cast<int>(count);
 }
 

@@ -65,7 +65,9 @@ struct BitmapData : GdiData {
     bool isDibSection = false;
     int selectedCount = 0;
 
-    bool monochrome() const { return bitsPixel == 1; }
+    // A monochrome device-dependent bitmap; DIB sections keep colours and meet their palette when
+    // written to their memory.
+    bool monochrome() const { return bitsPixel == 1 && !isDibSection; }
     void dibToImage();
     void imageToDib();
 };

@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiDefs.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace vl {
 struct GdiData;
@@ -24,6 +25,13 @@ public:
     // drawing with it until something else is selected.
     BOOL DeleteObject();
     BOOL Attach(HGDIOBJ handle);
+    // Any GDI handle (HBITMAP, HPEN, ...) is an object handle, as on Windows.
+    template <class Handle>
+        requires std::is_pointer_v<Handle>
+    BOOL Attach(Handle handle)
+    {
+        return Attach(reinterpret_cast<HGDIOBJ>(handle));
+    }
     HGDIOBJ Detach();
     BOOL CreateStockObject(int index);
     // Fills LOGPEN, LOGBRUSH, LOGFONT or BITMAP; returns the bytes written, 0 on failure.
@@ -85,3 +93,9 @@ public:
 // Win32 functions on raw handles.
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ handle);
+template <class Handle>
+    requires std::is_pointer_v<Handle>
+BOOL DeleteObject(Handle handle)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(handle));
+}
