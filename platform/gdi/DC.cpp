@@ -220,7 +220,29 @@ struct CDC::Impl {
         return nullptr;
     }
     bool mono() const { return kind == Kind::Memory && bitmap && bitmap->monochrome(); }
-    bool raster() const { return kind != Kind::Printer; }
+    bool printerLike() const { return kind == Kind::Printer || (customCaps && caps.technology == DT_RASPRINTER); }
+    bool raster() const { return !printerLike(); }
+    // The device's drawable area in device coordinates.
+    QRect bounds() const
+    {
+        if (kind == Kind::Printer) {
+            const vl::DeviceCaps c = printer->caps();
+            return QRect(0, 0, c.width, c.height);
+        }
+        if (customCaps)
+            return QRect(0, 0, caps.width, caps.height);
+        const QImage* img = surface();
+        return img ? img->rect() : QRect();
+    }
+    QTransform transform() const
+    {
+        QTransform t = QTransform::fromTranslate(offset().x(), offset().y());
+        if (kind == Kind::Image && customCaps && caps.technology == DT_RASPRINTER)
+            t *= QTransform::fromTranslate(caps.offsetX, caps.offsetY);
+        if (kind == Kind::Image && customCaps && caps.imageScale != 1.0)
+            t *= QTransform::fromScale(caps.imageScale, caps.imageScale);
+        return t;
+    }
     QPoint offset() const { return st.vpOrg - st.winOrg; }
     QRgb color(COLORREF c) const { return mono() ? vl::monoColor(vl::toQRgb(c)) : vl::toQRgb(c); }
 
@@ -275,7 +297,7 @@ struct CDC::Impl {
         else
             fillBrush = QBrush(brushColor);
 
-        painter.setTransform(QTransform::fromTranslate(offset().x(), offset().y()));
+        painter.setTransform(transform());
         if (st.hasClip)
             painter.setClipRegion(st.clip.translated(-offset()));
         else
@@ -1031,10 +1053,7 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
         st.clip = QRegion();
         return SIMPLEREGION;
     }
-    QRegion whole;
-    if (const QImage* img = m_d->surface())
-        whole = QRegion(img->rect());
-    const QRegion current = st.hasClip ? st.clip : whole;
+    const QRegion current = st.hasClip ? st.clip : QRegion(m_d->bounds());
     switch (mode) {
     case RGN_COPY: st.clip = r->region; break;
     case RGN_AND: st.clip = current.intersected(r->region); break;
@@ -1054,8 +1073,7 @@ int CDC::IntersectClipRect(int l, int t, int r, int b)
     if (st.hasClip) {
         st.clip = st.clip.intersected(rect);
     } else {
-        const QImage* img = m_d->surface();
-        st.clip = QRegion(img ? rect.intersected(img->rect()) : rect);
+        st.clip = QRegion(rect.intersected(m_d->bounds()));
         st.hasClip = true;
     }
     m_d->dirty = true;
@@ -1066,13 +1084,7 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b)
 {
     DcState& st = m_d->st;
     if (!st.hasClip) {
-        const QImage* img = m_d->surface();
-        QRect whole = img ? img->rect() : QRect();
-        if (m_d->kind == Impl::Kind::Printer) {
-            const vl::DeviceCaps c = m_d->printer->caps();
-            whole = QRect(0, 0, c.width, c.height);
-        }
-        st.clip = QRegion(whole);
+        st.clip = QRegion(m_d->bounds());
         st.hasClip = true;
     }
     st.clip = st.clip.subtracted(m_d->deviceRect(l, t, r, b));
@@ -1089,11 +1101,8 @@ int CDC::GetClipBox(LPRECT rect) const
     if (m_d->st.hasClip) {
         box = m_d->st.clip.boundingRect();
         kind = regionKind(m_d->st.clip);
-    } else if (const QImage* img = m_d->surface()) {
-        box = img->rect();
-    } else if (m_d->kind == Impl::Kind::Printer) {
-        const vl::DeviceCaps c = m_d->printer->caps();
-        box = QRect(0, 0, c.width, c.height);
+    } else {
+        box = m_d->bounds();
     }
     if (box.isEmpty()) {
         *rect = RECT{0, 0, 0, 0};
@@ -1107,10 +1116,7 @@ int CDC::GetClipBox(LPRECT rect) const
 BOOL CDC::PtVisible(int x, int y) const
 {
     const QPoint p = QPoint(x, y) + m_d->offset();
-    if (m_d->st.hasClip)
-        return m_d->st.clip.contains(p);
-    const QImage* img = m_d->surface();
-    return !img || img->rect().contains(p);
+    return m_d->st.hasClip ? m_d->st.clip.contains(p) : m_d->bounds().contains(p);
 }
 
 BOOL CDC::RectVisible(LPCRECT rect) const
@@ -1118,10 +1124,7 @@ BOOL CDC::RectVisible(LPCRECT rect) const
     if (!rect)
         return FALSE;
     const QRect r = m_d->deviceRect(rect->left, rect->top, rect->right, rect->bottom);
-    if (m_d->st.hasClip)
-        return m_d->st.clip.intersects(r);
-    const QImage* img = m_d->surface();
-    return !img || img->rect().intersects(r);
+    return m_d->st.hasClip ? m_d->st.clip.intersects(r) : m_d->bounds().intersects(r);
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop)

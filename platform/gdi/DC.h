@@ -32,6 +32,10 @@ struct DeviceCaps {
     int offsetY = 0;
     int bitsPixel = 32;
     int technology = DT_RASDISPLAY;
+    // Image pixels per device pixel: a print preview draws printer pages into a smaller image. An image
+    // DC with printer technology behaves as a printer (raster operations become plain copies) and puts
+    // the page's printable offset into the image.
+    double imageScale = 1.0;
 };
 
 // A printer as a DC sees it: a paged device made when a document starts.

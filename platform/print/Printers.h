@@ -1,0 +1,27 @@
+#pragma once
+// The printer list: the system's printers (through Qt) and the built-in PDF printer, which writes
+// each document into a PDF file.
+
+#include "platform/core/String.h"
+
+#include <vector>
+
+class CDC;
+
+namespace vl {
+
+struct DeviceCaps;
+
+constexpr const char* kPdfPrinterName = "Velmora PDF";
+
+// Every printer name, the PDF printer last.
+std::vector<CString> EnumPrinterNames();
+// The system's default printer, or the PDF printer when there is none.
+CString DefaultPrinterName();
+// Makes dc a printer DC for the named printer; FALSE for an unknown name (matched exactly).
+BOOL CreatePrinterDC(CDC& dc, const char* printerName);
+// The file the PDF printer writes when a document names none: the document's name (made safe as a
+// file name) with ".pdf", in the user's documents folder.
+CString DefaultPdfOutput(const char* docName);
+
+} // namespace vl

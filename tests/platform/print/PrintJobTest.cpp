@@ -1,0 +1,177 @@
+// The print protocol onto the PDF printer and into preview pages.
+
+#include "platform/gdi/DC.h"
+#include "platform/print/PrintJob.h"
+#include "platform/print/Printers.h"
+#include "tests/platform/gdi/GdiTestImage.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+// A document of numbered pages; records the calls it receives.
+class Pages : public IPrintClient
+{
+public:
+    explicit Pages(UINT count, bool knowsCount = true) : m_count(count), m_knowsCount(knowsCount) {}
+    std::string calls;
+    std::vector<CRect> drawRects;
+
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        calls += "prepare ";
+        if (m_knowsCount)
+            info->SetMaxPage(m_count);
+        return TRUE;
+    }
+    void OnBeginPrinting(CDC* dc, CPrintInfo*) override
+    {
+        calls += "begin ";
+        LOGFONT lf{};
+        lf.lfHeight = -dc->GetDeviceCaps(LOGPIXELSY) / 2; // half an inch
+        std::strcpy(lf.lfFaceName, "Arial");
+        m_font.CreateFontIndirect(&lf);
+    }
+    void OnPrepareDC(CDC*, CPrintInfo* info) override
+    {
+        if (!m_knowsCount)
+            info->m_bContinuePrinting = info->m_nCurPage <= m_count;
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override
+    {
+        calls += "page" + std::to_string(info->m_nCurPage) + " ";
+        drawRects.push_back(info->m_rectDraw);
+        const int inch = dc->GetDeviceCaps(LOGPIXELSX);
+        CPen pen(PS_SOLID, inch / 50, RGB(0, 0, 0));
+        CPen* oldPen = dc->SelectObject(&pen);
+        CRect frame = info->m_rectDraw;
+        frame.DeflateRect(inch, inch);
+        dc->Rectangle(&frame);
+        dc->MoveTo(frame.left, frame.top);
+        dc->LineTo(frame.right, frame.bottom);
+        CFont* oldFont = dc->SelectObject(&m_font);
+        dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+        dc->TextOut(frame.CenterPoint().x, frame.top + 2 * inch, "Page " + std::to_string(info->m_nCurPage));
+        dc->SelectObject(oldFont);
+        dc->SelectObject(oldPen);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override
+    {
+        calls += "end";
+        m_font.DeleteObject();
+    }
+
+private:
+    UINT m_count;
+    bool m_knowsCount;
+    CFont m_font;
+};
+
+std::string run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+TEST(PrintJob, PdfPrinterIsListedAndWritesEveryPage)
+{
+    const auto names = vl::EnumPrinterNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), CString(vl::kPdfPrinterName));
+
+    vl::test::TempDir dir;
+    const std::string pdf = dir.file("two pages.pdf");
+    CDC printer;
+    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    EXPECT_TRUE(printer.IsPrinting());
+    EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
+    EXPECT_NEAR(printer.GetDeviceCaps(PHYSICALWIDTH), 4961, 5); // A4 at 600 dpi
+    Pages doc(2);
+    CPrintInfo info;
+    ASSERT_TRUE(vl::RunPrintJob(doc, printer, info, "Two pages", pdf.c_str()));
+    EXPECT_EQ(doc.calls, "prepare begin page1 page2 end");
+    ASSERT_EQ(doc.drawRects.size(), 2u);
+    EXPECT_EQ(doc.drawRects[0], CRect(0, 0, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES)));
+
+    const std::string infoText = run("pdfinfo", {QString::fromStdString(pdf)});
+    const size_t pagesAt = infoText.find("Pages:");
+    ASSERT_NE(pagesAt, std::string::npos) << infoText;
+    EXPECT_EQ(std::stoi(infoText.substr(pagesAt + 6)), 2) << infoText;
+    for (int page : {1, 2}) {
+        const std::string text = run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                                                   QString::fromStdString(pdf), "-"});
+        EXPECT_NE(text.find("Page " + std::to_string(page)), std::string::npos) << text;
+    }
+    run("pdftoppm", {"-png", "-r", "30", "-f", "1", "-l", "1", QString::fromStdString(pdf),
+                     QString::fromStdString(vl::test::picturePath("printed"))});
+}
+
+TEST(PrintJob, UnknownPageCountStopsWhenTheClientSaysSo)
+{
+    vl::test::TempDir dir;
+    CDC printer;
+    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    Pages doc(3, false);
+    CPrintInfo info;
+    ASSERT_TRUE(vl::RunPrintJob(doc, printer, info, "Three", dir.file("three.pdf").c_str()));
+    EXPECT_EQ(doc.calls, "prepare begin page1 page2 page3 end");
+}
+
+TEST(PrintJob, CancelledOrUnknownPrintersWriteNothing)
+{
+    class Refuses : public Pages
+    {
+    public:
+        Refuses() : Pages(1) {}
+        BOOL OnPreparePrinting(CPrintInfo*) override { return FALSE; }
+    } doc;
+    vl::test::TempDir dir;
+    CDC printer;
+    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    CPrintInfo info;
+    EXPECT_FALSE(vl::RunPrintJob(doc, printer, info, "None", dir.file("none.pdf").c_str()));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("none.pdf"))));
+    CDC other;
+    EXPECT_FALSE(vl::CreatePrinterDC(other, "No Such Printer"));
+}
+
+TEST(PrintJob, PreviewRendersPagesAsThePrinterWould)
+{
+    CDC printer;
+    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    vl::DeviceCaps caps;
+    caps.dpiX = caps.dpiY = printer.GetDeviceCaps(LOGPIXELSX);
+    caps.width = printer.GetDeviceCaps(HORZRES);
+    caps.height = printer.GetDeviceCaps(VERTRES);
+    caps.physicalWidth = printer.GetDeviceCaps(PHYSICALWIDTH);
+    caps.physicalHeight = printer.GetDeviceCaps(PHYSICALHEIGHT);
+    Pages doc(2);
+    CPrintInfo info;
+    info.m_nFromPage = 2;
+    const auto pages = vl::RenderPrintPreview(doc, info, caps, 50);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(info.m_bPreview);
+    const QImage& page = pages[0];
+    EXPECT_EQ(page.width(), 413); // 210 mm at 50 dpi
+    page.save(QString::fromStdString(vl::test::picturePath("preview-page2.png")));
+    // The frame one inch in from the top left corner.
+    EXPECT_EQ(page.pixel(50, 120) & 0xffffff, 0u);
+    EXPECT_EQ(page.pixel(20, 120) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(doc.calls, "prepare begin page2 end");
+}
+
+TEST(PrintJob, DefaultPdfFileNamesStayInTheDocumentsFolder)
+{
+    const std::string path = vl::DefaultPdfOutput("../../etc/passwd").str();
+    EXPECT_EQ(path.find("/../"), std::string::npos) << path;
+    EXPECT_NE(path.find("/_.._etc_passwd.pdf"), std::string::npos) << path;
+    EXPECT_NE(vl::DefaultPdfOutput("").str().find("Untitled.pdf"), std::string::npos);
+}
