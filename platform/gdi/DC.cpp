@@ -391,6 +391,11 @@ struct CDC::Impl {
     {
         if (w == 0 || h == 0 || src.isNull())
             return true;
+        // A stretch beyond any surface is refused rather than allocated.
+        constexpr long long kMaxSide = 1 << 16;
+        if (std::abs(static_cast<long long>(w)) > kMaxSide || std::abs(static_cast<long long>(h)) > kMaxSide ||
+            std::abs(static_cast<long long>(w) * h) > (1LL << 28))
+            return false;
         src = stretched(src, std::abs(w), std::abs(h), st.stretch);
         if (w < 0 || h < 0)
             src = src.mirrored(w < 0, h < 0);

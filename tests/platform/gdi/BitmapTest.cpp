@@ -299,6 +299,10 @@ TEST(CBitmap, ShrinkingBlackOnWhiteKeepsThinLines)
 
 TEST(CBitmap, RefusesSizesItCannotHold)
 {
+    Dib d = makeDib(8, 4, 4, false);
+    Canvas cv(8, 8);
+    EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 1 << 30, 1 << 30, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    cv.done();
     CBitmap huge;
     EXPECT_FALSE(huge.CreateBitmap(100000, 100000, 1, 32, nullptr));
     EXPECT_FALSE(huge.CreateBitmap(-3, 10, 1, 32, nullptr));
