@@ -23,7 +23,8 @@ constexpr int kWidth = 2480, kHeight = 3508, kItems = 10000, kSpace = 25;
 const BYTE kCodes[] = {0x4D, 0x4D, 0x4D, 0x4F, 0x6F, 0x70, 0x73, 0x42, 0x33, 0x34};
 const char* const kWords[] = {"Allegro", "dolce", "cresc.", "Violin I", "rit.", "a tempo"};
 
-struct Item {
+struct Item
+{
     int kind; // 0 glyph, 1 line, 2 curve, 3 word
     QPoint p[4];
     int index;
@@ -90,8 +91,10 @@ void drawWithCdc(QImage& page, const std::vector<Item>& items)
             break;
         case 2: {
             dc.SelectObject(&thick);
-            const POINT pts[4] = {{it.p[0].x(), it.p[0].y()}, {it.p[1].x(), it.p[1].y()},
-                                  {it.p[2].x(), it.p[2].y()}, {it.p[3].x(), it.p[3].y()}};
+            const POINT pts[4] = {{it.p[0].x(), it.p[0].y()},
+                                  {it.p[1].x(), it.p[1].y()},
+                                  {it.p[2].x(), it.p[2].y()},
+                                  {it.p[3].x(), it.p[3].y()}};
             dc.PolyBezier(pts, 4);
             break;
         }
@@ -113,7 +116,8 @@ void drawWithQPainter(QImage& page, const std::vector<Item>& items, const QRawFo
     text.setPixelSize(40);
     text.setKerning(false);
     p.setFont(text);
-    const QPen thin(Qt::black, 0, Qt::SolidLine, Qt::FlatCap), thick(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen thin(Qt::black, 0, Qt::SolidLine, Qt::FlatCap),
+        thick(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (const Item& it : items) {
         switch (it.kind) {
         case 0: {

@@ -42,8 +42,9 @@ std::vector<QRgb> defaultTable(int bitCount)
         t = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     } else if (bitCount == 4) {
         // The sixteen colours of the standard VGA palette.
-        static const QRgb vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                                     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        static const QRgb vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
         for (QRgb c : vga)
             t.push_back(c | 0xff000000u);
     } else {
@@ -54,8 +55,8 @@ std::vector<QRgb> defaultTable(int bitCount)
 }
 
 // Converts DIB rows into image rows. Row r of the DIB memory is image row (topDown ? r : height-1-r).
-void readRows(const DibFormat& f, const std::vector<QRgb>& table, const unsigned char* bits, int firstScan, int scans,
-              QImage& img, int imageRowOfScan0, int rowStep, int xSrc)
+void readRows(const DibFormat& f, const std::vector<QRgb>& table, const unsigned char* bits, int firstScan,
+              int scans, QImage& img, int imageRowOfScan0, int rowStep, int xSrc)
 {
     for (int s = 0; s < scans; ++s) {
         const int y = imageRowOfScan0 + (firstScan + s) * rowStep;
@@ -67,11 +68,21 @@ void readRows(const DibFormat& f, const std::vector<QRgb>& table, const unsigned
             const int sx = x + xSrc;
             QRgb c = 0;
             switch (f.bitCount) {
-            case 1: c = table[(row[sx >> 3] >> (7 - (sx & 7))) & 1]; break;
-            case 4: c = table[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xF]; break;
-            case 8: c = table[row[sx]]; break;
-            case 24: c = qRgb(row[sx * 3 + 2], row[sx * 3 + 1], row[sx * 3]); break;
-            case 32: c = qRgb(row[sx * 4 + 2], row[sx * 4 + 1], row[sx * 4]); break;
+            case 1:
+                c = table[(row[sx >> 3] >> (7 - (sx & 7))) & 1];
+                break;
+            case 4:
+                c = table[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xF];
+                break;
+            case 8:
+                c = table[row[sx]];
+                break;
+            case 24:
+                c = qRgb(row[sx * 3 + 2], row[sx * 3 + 1], row[sx * 3]);
+                break;
+            case 32:
+                c = qRgb(row[sx * 4 + 2], row[sx * 4 + 1], row[sx * 4]);
+                break;
             }
             out[x] = c | 0xff000000u;
         }
@@ -119,8 +130,12 @@ void writeRow(const DibFormat& f, PaletteMatcher* match, const QRgb* in, int wid
             if (match->index(c))
                 row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
             break;
-        case 4: row[x >> 1] |= static_cast<unsigned char>(match->index(c) << ((x & 1) ? 0 : 4)); break;
-        case 8: row[x] = static_cast<unsigned char>(match->index(c)); break;
+        case 4:
+            row[x >> 1] |= static_cast<unsigned char>(match->index(c) << ((x & 1) ? 0 : 4));
+            break;
+        case 8:
+            row[x] = static_cast<unsigned char>(match->index(c));
+            break;
         case 24:
             row[x * 3] = static_cast<unsigned char>(qBlue(c));
             row[x * 3 + 1] = static_cast<unsigned char>(qGreen(c));
@@ -144,17 +159,19 @@ std::shared_ptr<BitmapData> bitmapOf(HBITMAP handle)
 
 bool dibFormat(const BITMAPINFOHEADER& h, DibFormat* f)
 {
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
-        h.biHeight == std::numeric_limits<LONG>::min() || h.biPlanes > 1)
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+        h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min() || h.biPlanes > 1)
         return false;
-    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32)
+    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 &&
+        h.biBitCount != 32)
         return false;
     DibFormat out;
     out.width = h.biWidth;
     out.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     out.topDown = h.biHeight < 0;
     out.bitCount = h.biBitCount;
-    if (out.width > kMaxSide || out.height > kMaxSide || static_cast<long long>(out.width) * out.height > kMaxPixels)
+    if (out.width > kMaxSide || out.height > kMaxSide ||
+        static_cast<long long>(out.width) * out.height > kMaxPixels)
         return false;
     out.stride = ((static_cast<size_t>(out.width) * out.bitCount + 31) / 32) * 4;
     out.imageSize = out.stride * static_cast<size_t>(out.height);
@@ -173,7 +190,8 @@ void BitmapData::dibToImage()
     DibFormat f;
     if (!isDibSection || !dibFormat(dibHeader, &f))
         return;
-    readRows(f, palette, dibBits.data(), 0, f.height, image, f.topDown ? 0 : f.height - 1, f.topDown ? 1 : -1, 0);
+    readRows(f, palette, dibBits.data(), 0, f.height, image, f.topDown ? 0 : f.height - 1, f.topDown ? 1 : -1,
+             0);
 }
 
 void BitmapData::imageToDib()
@@ -221,10 +239,14 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
     return CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
 }
 
-int CBitmap::GetBitmap(BITMAP* info) const { return GetObject(sizeof(BITMAP), info); }
+int CBitmap::GetBitmap(BITMAP* info) const
+{
+    return GetObject(sizeof(BITMAP), info);
+}
 
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT /*usage*/, DWORD rop)
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT /*usage*/,
+                  DWORD rop)
 {
     CDC* target = CDC::FromHandle(dc);
     vl::DibFormat f;
@@ -267,8 +289,8 @@ namespace {
 constexpr DWORD kMaxSideForDevice = 1 << 16;
 }
 
-int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                      UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage)
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage)
 {
     vl::DibFormat f;
     if (!info || !vl::dibFormat(info->bmiHeader, &f) || startScan >= static_cast<UINT>(f.height) ||
@@ -278,18 +300,21 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     const UINT scans = std::min<UINT>(scanLines, static_cast<UINT>(f.height) - startScan);
     BITMAPINFOHEADER h = info->bmiHeader;
     h.biHeight = f.topDown ? -static_cast<LONG>(scans) : static_cast<LONG>(scans);
-    std::vector<unsigned char> copy(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<size_t>(f.colors + 1));
+    std::vector<unsigned char> copy(sizeof(BITMAPINFOHEADER) +
+                                    sizeof(RGBQUAD) * static_cast<size_t>(f.colors + 1));
     std::memcpy(copy.data(), &h, sizeof h);
     std::memcpy(copy.data() + sizeof h, info->bmiColors, sizeof(RGBQUAD) * static_cast<size_t>(f.colors));
     const auto* part = reinterpret_cast<const BITMAPINFO*>(copy.data());
     // Source y counts in scans (from the bottom for bottom-up DIBs); shift it into the part's scans.
     const int y = ySrc - static_cast<int>(startScan);
     const int w = static_cast<int>(width), hgt = static_cast<int>(height);
-    return StretchDIBits(dc, xDest, yDest, w, hgt, xSrc, y, w, hgt, bits, part, usage, SRCCOPY) ? static_cast<int>(scans)
-                                                                                                : 0;
+    return StretchDIBits(dc, xDest, yDest, w, hgt, xSrc, y, w, hgt, bits, part, usage, SRCCOPY)
+               ? static_cast<int>(scans)
+               : 0;
 }
 
-int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT /*usage*/)
+int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+              UINT /*usage*/)
 {
     auto b = vl::bitmapOf(bitmap);
     if (!b || !info)
@@ -302,7 +327,9 @@ int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, L
         h.biWidth = img.width();
         h.biHeight = img.height();
         h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(b->monochrome() ? 1 : b->isDibSection ? b->dibHeader.biBitCount : 32);
+        h.biBitCount = static_cast<WORD>(b->monochrome()   ? 1
+                                         : b->isDibSection ? b->dibHeader.biBitCount
+                                                           : 32);
         h.biCompression = BI_RGB;
         h.biSizeImage = static_cast<DWORD>(((static_cast<size_t>(img.width()) * h.biBitCount + 31) / 32) * 4 *
                                            static_cast<size_t>(img.height()));
@@ -319,7 +346,8 @@ int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, L
     h.biSizeImage = static_cast<DWORD>(f.imageSize);
     std::vector<QRgb> table;
     if (f.bitCount <= 8) {
-        table = b->palette.size() == static_cast<size_t>(f.colors) ? b->palette : vl::defaultTable(f.bitCount);
+        table =
+            b->palette.size() == static_cast<size_t>(f.colors) ? b->palette : vl::defaultTable(f.bitCount);
         for (int i = 0; i < f.colors; ++i)
             info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(qBlue(table[static_cast<size_t>(i)])),
                                          static_cast<BYTE>(qGreen(table[static_cast<size_t>(i)])),
@@ -358,8 +386,8 @@ int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, const void* bi
     // Scan s of the DIB lands on image row (topDown ? s : height-1-s), clipped to the bitmap.
     QImage rows(std::min(f.width, b->image.width()), b->image.height(), QImage::Format_RGB32);
     rows = b->image.copy(0, 0, std::min(f.width, b->image.width()), b->image.height());
-    vl::readRows(f, table, static_cast<const unsigned char*>(bits), static_cast<int>(start), static_cast<int>(count), rows,
-                 f.topDown ? 0 : f.height - 1, f.topDown ? 1 : -1, 0);
+    vl::readRows(f, table, static_cast<const unsigned char*>(bits), static_cast<int>(start),
+                 static_cast<int>(count), rows, f.topDown ? 0 : f.height - 1, f.topDown ? 1 : -1, 0);
     for (int y = 0; y < rows.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(b->image.scanLine(y));
         const auto* in = reinterpret_cast<const QRgb*>(rows.constScanLine(y));

@@ -23,25 +23,29 @@ public:
 
 // Copies part of a DIB to the device, stretching it; the source rectangle counts rows from the bottom
 // for bottom-up DIBs. Returns the number of scan lines copied, 0 on failure.
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
 // Copies without stretching from scan lines [startScan, startScan + scanLines) held in bits.
-int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                      UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);
 // With bits null: fills the header (and colour table) for the bitmap. Otherwise converts scan lines
 // [start, start + lines) into the depth the header asks for. Returns the lines copied, 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT usage);
 // A bitmap whose pixels live in DIB layout in memory the caller may read and write. GDI drawing into
 // it reaches that memory when it leaves its device context or at GdiFlush; writes through the pointer
 // reach the bitmap when it is next selected into a device context.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 BOOL GdiFlush();
 
 namespace vl {
 // The checked layout of a DIB header: false for headers this code does not read (compressed, odd
 // depths, absurd sizes).
-struct DibFormat {
+struct DibFormat
+{
     int width = 0;
     int height = 0;
     bool topDown = false;

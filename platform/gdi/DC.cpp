@@ -60,17 +60,28 @@ QRect rectFromEdges(int l, int t, int r, int b)
 inline QRgb rop3(unsigned code, QRgb p, QRgb s, QRgb d)
 {
     switch (code) {
-    case 0x00: return 0;
-    case 0xFF: return 0xffffff;
-    case 0xCC: return s;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s;
-    case 0x55: return ~d;
-    case 0x5A: return p ^ d;
-    case 0xF0: return p;
-    default: break;
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return 0xffffff;
+    case 0xCC:
+        return s;
+    case 0x88:
+        return s & d;
+    case 0xEE:
+        return s | d;
+    case 0x66:
+        return s ^ d;
+    case 0x33:
+        return ~s;
+    case 0x55:
+        return ~d;
+    case 0x5A:
+        return p ^ d;
+    case 0xF0:
+        return p;
+    default:
+        break;
     }
     QRgb r = 0;
     for (unsigned i = 0; i < 8; ++i)
@@ -82,32 +93,51 @@ inline QRgb rop3(unsigned code, QRgb p, QRgb s, QRgb d)
 QPainter::CompositionMode modeOfRop2(int rop2)
 {
     switch (rop2) {
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_XORPEN:
+        return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTXORPEN:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_NOT:
+        return QPainter::RasterOp_NotDestination;
+    case R2_MASKPEN:
+        return QPainter::RasterOp_SourceAndDestination;
+    case R2_MERGEPEN:
+        return QPainter::RasterOp_SourceOrDestination;
+    case R2_NOTCOPYPEN:
+        return QPainter::RasterOp_NotSource;
+    case R2_NOTMASKPEN:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_NOTMERGEPEN:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKPENNOT:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_MASKNOTPEN:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_MERGENOTPEN:
+        return QPainter::RasterOp_NotSourceOrDestination;
     case R2_BLACK:
-    case R2_WHITE: return QPainter::CompositionMode_Source;
-    default: return QPainter::CompositionMode_SourceOver;
+    case R2_WHITE:
+        return QPainter::CompositionMode_Source;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 
 Qt::BrushStyle hatchStyle(int hatch)
 {
     switch (hatch) {
-    case HS_HORIZONTAL: return Qt::HorPattern;
-    case HS_VERTICAL: return Qt::VerPattern;
-    case HS_FDIAGONAL: return Qt::FDiagPattern;
-    case HS_BDIAGONAL: return Qt::BDiagPattern;
-    case HS_CROSS: return Qt::CrossPattern;
-    default: return Qt::DiagCrossPattern;
+    case HS_HORIZONTAL:
+        return Qt::HorPattern;
+    case HS_VERTICAL:
+        return Qt::VerPattern;
+    case HS_FDIAGONAL:
+        return Qt::FDiagPattern;
+    case HS_BDIAGONAL:
+        return Qt::BDiagPattern;
+    case HS_CROSS:
+        return Qt::CrossPattern;
+    default:
+        return Qt::DiagCrossPattern;
     }
 }
 
@@ -145,11 +175,13 @@ QImage stretched(const QImage& src, int w, int h, int mode)
         const bool andMode = mode == BLACKONWHITE;
         for (int y = 0; y < h; ++y) {
             const int y0 = static_cast<int>(static_cast<long long>(y) * src.height() / h);
-            const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * src.height() / h));
+            const int y1 =
+                std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * src.height() / h));
             auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 const int x0 = static_cast<int>(static_cast<long long>(x) * src.width() / w);
-                const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * src.width() / w));
+                const int x1 =
+                    std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * src.width() / w));
                 QRgb acc = andMode ? 0xffffffffu : 0xff000000u;
                 for (int sy = y0; sy < y1; ++sy) {
                     const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
@@ -167,7 +199,8 @@ QImage stretched(const QImage& src, int w, int h, int mode)
 
 } // namespace
 
-struct DcState {
+struct DcState
+{
     std::shared_ptr<PenData> pen;
     CGdiObject* penObj = nullptr;
     std::shared_ptr<BrushData> brush;
@@ -188,7 +221,8 @@ struct DcState {
     QRegion clip; // device coordinates
 };
 
-struct CDC::Impl {
+struct CDC::Impl
+{
     enum class Kind { None, Memory, Image, Printer };
     Kind kind = Kind::None;
     QImage* image = nullptr; // attached image
@@ -220,7 +254,10 @@ struct CDC::Impl {
         return nullptr;
     }
     bool mono() const { return kind == Kind::Memory && bitmap && bitmap->monochrome(); }
-    bool printerLike() const { return kind == Kind::Printer || (customCaps && caps.technology == DT_RASPRINTER); }
+    bool printerLike() const
+    {
+        return kind == Kind::Printer || (customCaps && caps.technology == DT_RASPRINTER);
+    }
     bool raster() const { return !printerLike(); }
     // The device's drawable area in device coordinates.
     QRect bounds() const
@@ -278,13 +315,23 @@ struct CDC::Impl {
             strokePen = QPen(Qt::NoPen);
         } else if (p.width <= 1) {
             strokePen = QPen(penColor, 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-            static const QList<qreal> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+            static const QList<qreal> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
+                dashDotDot{9, 3, 3, 3, 3, 3};
             switch (p.style) {
-            case PS_DASH: strokePen.setDashPattern(dash); break;
-            case PS_DOT: strokePen.setDashPattern(dot); break;
-            case PS_DASHDOT: strokePen.setDashPattern(dashDot); break;
-            case PS_DASHDOTDOT: strokePen.setDashPattern(dashDotDot); break;
-            default: break;
+            case PS_DASH:
+                strokePen.setDashPattern(dash);
+                break;
+            case PS_DOT:
+                strokePen.setDashPattern(dot);
+                break;
+            case PS_DASHDOT:
+                strokePen.setDashPattern(dashDot);
+                break;
+            case PS_DASHDOTDOT:
+                strokePen.setDashPattern(dashDotDot);
+                break;
+            default:
+                break;
             }
         } else {
             strokePen = QPen(penColor, p.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -338,7 +385,8 @@ struct CDC::Impl {
     // Applies a raster operation pixel by pixel on the surface inside dest (device coordinates), within
     // the clip. src (dest-sized, may be null) and mask (dest-sized, may be null) are in this surface's
     // colours.
-    void applyRop(const QRect& dest, const QImage* src, QRgb pattern, DWORD rop, const QImage* mask, DWORD backRop)
+    void applyRop(const QRect& dest, const QImage* src, QRgb pattern, DWORD rop, const QImage* mask,
+                  DWORD backRop)
     {
         QImage* img = surface();
         if (!img)
@@ -353,12 +401,15 @@ struct CDC::Impl {
         for (const QRect& r : area) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 auto* d = reinterpret_cast<QRgb*>(img->scanLine(y));
-                const QRgb* s = src ? reinterpret_cast<const QRgb*>(src->constScanLine(y - dest.top())) : nullptr;
-                const QRgb* m = mask ? reinterpret_cast<const QRgb*>(mask->constScanLine(y - dest.top())) : nullptr;
+                const QRgb* s =
+                    src ? reinterpret_cast<const QRgb*>(src->constScanLine(y - dest.top())) : nullptr;
+                const QRgb* m =
+                    mask ? reinterpret_cast<const QRgb*>(mask->constScanLine(y - dest.top())) : nullptr;
                 for (int x = r.left(); x <= r.right(); ++x) {
                     const int i = x - dest.left();
                     const unsigned code = (!m || (m[i] & 0xffffff) != 0) ? fore : back;
-                    d[x] = (rop3(code, pat, s ? s[i] & 0xffffff : 0, d[x] & 0xffffff) & 0xffffff) | 0xff000000u;
+                    d[x] =
+                        (rop3(code, pat, s ? s[i] & 0xffffff : 0, d[x] & 0xffffff) & 0xffffff) | 0xff000000u;
                 }
             }
         }
@@ -393,7 +444,8 @@ struct CDC::Impl {
             return true;
         // A stretch beyond any surface is refused rather than allocated.
         constexpr long long kMaxSide = 1 << 16;
-        if (std::abs(static_cast<long long>(w)) > kMaxSide || std::abs(static_cast<long long>(h)) > kMaxSide ||
+        if (std::abs(static_cast<long long>(w)) > kMaxSide ||
+            std::abs(static_cast<long long>(h)) > kMaxSide ||
             std::abs(static_cast<long long>(w) * h) > (1LL << 28))
             return false;
         src = stretched(src, std::abs(w), std::abs(h), st.stretch);
@@ -418,7 +470,10 @@ struct CDC::Impl {
     }
 
     // The colour a source reading of this DC would give for a monochrome picture's mask test.
-    QRect deviceRect(int l, int t, int r, int b) const { return rectFromEdges(l, t, r, b).translated(offset()); }
+    QRect deviceRect(int l, int t, int r, int b) const
+    {
+        return rectFromEdges(l, t, r, b).translated(offset());
+    }
 
     void selectFont(CGdiObject* obj, std::shared_ptr<FontData> font)
     {
@@ -466,7 +521,10 @@ CDC::CDC() : m_d(std::make_unique<Impl>())
     m_d->selectFont(font, std::static_pointer_cast<FontData>(font->data()));
 }
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC()
+{
+    DeleteDC();
+}
 
 BOOL CDC::CreateCompatibleDC(CDC* /*dc*/)
 {
@@ -526,9 +584,15 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
-BOOL CDC::IsPrinting() const { return m_d->kind == Impl::Kind::Printer; }
+BOOL CDC::IsPrinting() const
+{
+    return m_d->kind == Impl::Kind::Printer;
+}
 
-QImage* CDC::GetTargetImage() const { return m_d->surface(); }
+QImage* CDC::GetTargetImage() const
+{
+    return m_d->surface();
+}
 
 int CDC::StartDoc(LPCTSTR docName)
 {
@@ -562,7 +626,10 @@ int CDC::StartPage()
     return 1;
 }
 
-int CDC::EndPage() { return m_d->page ? 1 : -1; }
+int CDC::EndPage()
+{
+    return m_d->page ? 1 : -1;
+}
 
 int CDC::EndDoc()
 {
@@ -595,21 +662,36 @@ int CDC::GetDeviceCaps(int index) const
         c.bitsPixel = m_d->mono() ? 1 : 32;
     }
     switch (index) {
-    case TECHNOLOGY: return c.technology;
-    case HORZSIZE: return c.dpiX > 0 ? static_cast<int>(std::lround(c.width * 25.4 / c.dpiX)) : 0;
-    case VERTSIZE: return c.dpiY > 0 ? static_cast<int>(std::lround(c.height * 25.4 / c.dpiY)) : 0;
-    case HORZRES: return c.width;
-    case VERTRES: return c.height;
-    case BITSPIXEL: return c.bitsPixel;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case LOGPIXELSX: return c.dpiX;
-    case LOGPIXELSY: return c.dpiY;
-    case PHYSICALWIDTH: return c.physicalWidth;
-    case PHYSICALHEIGHT: return c.physicalHeight;
-    case PHYSICALOFFSETX: return c.offsetX;
-    case PHYSICALOFFSETY: return c.offsetY;
-    default: return 0;
+    case TECHNOLOGY:
+        return c.technology;
+    case HORZSIZE:
+        return c.dpiX > 0 ? static_cast<int>(std::lround(c.width * 25.4 / c.dpiX)) : 0;
+    case VERTSIZE:
+        return c.dpiY > 0 ? static_cast<int>(std::lround(c.height * 25.4 / c.dpiY)) : 0;
+    case HORZRES:
+        return c.width;
+    case VERTRES:
+        return c.height;
+    case BITSPIXEL:
+        return c.bitsPixel;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case LOGPIXELSX:
+        return c.dpiX;
+    case LOGPIXELSY:
+        return c.dpiY;
+    case PHYSICALWIDTH:
+        return c.physicalWidth;
+    case PHYSICALHEIGHT:
+        return c.physicalHeight;
+    case PHYSICALOFFSETX:
+        return c.offsetX;
+    case PHYSICALOFFSETY:
+        return c.offsetY;
+    default:
+        return 0;
     }
 }
 
@@ -676,11 +758,17 @@ CGdiObject* CDC::SelectObject(CGdiObject* object)
     if (!object || !object->data())
         return nullptr;
     switch (object->data()->kind) {
-    case vl::GdiKind::Pen: return SelectObject(static_cast<CPen*>(object));
-    case vl::GdiKind::Brush: return SelectObject(static_cast<CBrush*>(object));
-    case vl::GdiKind::Font: return SelectObject(static_cast<CFont*>(object));
-    case vl::GdiKind::Bitmap: return SelectObject(static_cast<CBitmap*>(object));
-    case vl::GdiKind::Region: SelectClipRgn(static_cast<CRgn*>(object)); return nullptr;
+    case vl::GdiKind::Pen:
+        return SelectObject(static_cast<CPen*>(object));
+    case vl::GdiKind::Brush:
+        return SelectObject(static_cast<CBrush*>(object));
+    case vl::GdiKind::Font:
+        return SelectObject(static_cast<CFont*>(object));
+    case vl::GdiKind::Bitmap:
+        return SelectObject(static_cast<CBitmap*>(object));
+    case vl::GdiKind::Region:
+        SelectClipRgn(static_cast<CRgn*>(object));
+        return nullptr;
     }
     return nullptr;
 }
@@ -693,21 +781,37 @@ CGdiObject* CDC::SelectStockObject(int index)
     case GRAY_BRUSH:
     case DKGRAY_BRUSH:
     case BLACK_BRUSH:
-    case NULL_BRUSH: return SelectObject(stockWrapper<CBrush>(index));
+    case NULL_BRUSH:
+        return SelectObject(stockWrapper<CBrush>(index));
     case WHITE_PEN:
     case BLACK_PEN:
-    case NULL_PEN: return SelectObject(stockWrapper<CPen>(index));
+    case NULL_PEN:
+        return SelectObject(stockWrapper<CPen>(index));
     case ANSI_VAR_FONT:
     case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT: return SelectObject(stockWrapper<CFont>(index));
-    default: return nullptr;
+    case DEFAULT_GUI_FONT:
+        return SelectObject(stockWrapper<CFont>(index));
+    default:
+        return nullptr;
     }
 }
 
-CPen* CDC::GetCurrentPen() const { return static_cast<CPen*>(m_d->st.penObj); }
-CBrush* CDC::GetCurrentBrush() const { return static_cast<CBrush*>(m_d->st.brushObj); }
-CFont* CDC::GetCurrentFont() const { return static_cast<CFont*>(m_d->st.fontObj); }
-CBitmap* CDC::GetCurrentBitmap() const { return m_d->bitmapObj; }
+CPen* CDC::GetCurrentPen() const
+{
+    return static_cast<CPen*>(m_d->st.penObj);
+}
+CBrush* CDC::GetCurrentBrush() const
+{
+    return static_cast<CBrush*>(m_d->st.brushObj);
+}
+CFont* CDC::GetCurrentFont() const
+{
+    return static_cast<CFont*>(m_d->st.fontObj);
+}
+CBitmap* CDC::GetCurrentBitmap() const
+{
+    return m_d->bitmapObj;
+}
 
 int CDC::SaveDC()
 {
@@ -735,7 +839,10 @@ BOOL CDC::RestoreDC(int savedDC)
         m_d->dirty = true;                                                                                   \
         return old;                                                                                          \
     }                                                                                                        \
-    type CDC::Getter() const { return m_d->st.field; }
+    type CDC::Getter() const                                                                                 \
+    {                                                                                                        \
+        return m_d->st.field;                                                                                \
+    }
 
 VL_SETTER(SetTextColor, GetTextColor, text, COLORREF)
 VL_SETTER(SetBkColor, GetBkColor, bk, COLORREF)
@@ -752,7 +859,10 @@ int CDC::SetBkMode(int mode)
     m_d->dirty = true;
     return old;
 }
-int CDC::GetBkMode() const { return m_d->st.bkMode; }
+int CDC::GetBkMode() const
+{
+    return m_d->st.bkMode;
+}
 
 int CDC::SetROP2(int mode)
 {
@@ -763,7 +873,10 @@ int CDC::SetROP2(int mode)
     m_d->dirty = true;
     return old;
 }
-int CDC::GetROP2() const { return m_d->st.rop2; }
+int CDC::GetROP2() const
+{
+    return m_d->st.rop2;
+}
 
 int CDC::SetPolyFillMode(int mode)
 {
@@ -773,9 +886,15 @@ int CDC::SetPolyFillMode(int mode)
     m_d->st.polyFill = mode;
     return old;
 }
-int CDC::GetPolyFillMode() const { return m_d->st.polyFill; }
+int CDC::GetPolyFillMode() const
+{
+    return m_d->st.polyFill;
+}
 
-int CDC::SetMapMode(int mode) { return mode == MM_TEXT ? MM_TEXT : 0; }
+int CDC::SetMapMode(int mode)
+{
+    return mode == MM_TEXT ? MM_TEXT : 0;
+}
 
 CPoint CDC::SetViewportOrg(int x, int y)
 {
@@ -790,7 +909,10 @@ CPoint CDC::OffsetViewportOrg(int dx, int dy)
     return SetViewportOrg(m_d->st.vpOrg.x() + dx, m_d->st.vpOrg.y() + dy);
 }
 
-CPoint CDC::GetViewportOrg() const { return CPoint(m_d->st.vpOrg.x(), m_d->st.vpOrg.y()); }
+CPoint CDC::GetViewportOrg() const
+{
+    return CPoint(m_d->st.vpOrg.x(), m_d->st.vpOrg.y());
+}
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
@@ -800,7 +922,10 @@ CPoint CDC::SetWindowOrg(int x, int y)
     return old;
 }
 
-CPoint CDC::GetWindowOrg() const { return CPoint(m_d->st.winOrg.x(), m_d->st.winOrg.y()); }
+CPoint CDC::GetWindowOrg() const
+{
+    return CPoint(m_d->st.winOrg.x(), m_d->st.winOrg.y());
+}
 
 void CDC::LPtoDP(LPPOINT points, int count) const
 {
@@ -811,7 +936,10 @@ void CDC::LPtoDP(LPPOINT points, int count) const
     }
 }
 
-void CDC::LPtoDP(LPRECT rect) const { LPtoDP(reinterpret_cast<LPPOINT>(rect), 2); }
+void CDC::LPtoDP(LPRECT rect) const
+{
+    LPtoDP(reinterpret_cast<LPPOINT>(rect), 2);
+}
 
 void CDC::DPtoLP(LPPOINT points, int count) const
 {
@@ -822,7 +950,10 @@ void CDC::DPtoLP(LPPOINT points, int count) const
     }
 }
 
-void CDC::DPtoLP(LPRECT rect) const { DPtoLP(reinterpret_cast<LPPOINT>(rect), 2); }
+void CDC::DPtoLP(LPRECT rect) const
+{
+    DPtoLP(reinterpret_cast<LPPOINT>(rect), 2);
+}
 
 CPoint CDC::MoveTo(int x, int y)
 {
@@ -844,7 +975,10 @@ BOOL CDC::LineTo(int x, int y)
     return TRUE;
 }
 
-CPoint CDC::GetCurrentPosition() const { return CPoint(m_d->st.cp.x(), m_d->st.cp.y()); }
+CPoint CDC::GetCurrentPosition() const
+{
+    return CPoint(m_d->st.cp.x(), m_d->st.cp.y());
+}
 
 BOOL CDC::Polyline(const POINT* points, int count)
 {
@@ -875,7 +1009,8 @@ BOOL CDC::PolyBezier(const POINT* points, int count)
         return TRUE;
     QPainterPath path(QPointF(points[0].x, points[0].y));
     for (int i = 1; i + 2 < count; i += 3)
-        path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
+        path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
+                     points[i + 2].y);
     m_d->painter.drawPath(path);
     return TRUE;
 }
@@ -993,7 +1128,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight)
 {
     if (rect)
-        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft,
+                   bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
@@ -1010,7 +1146,8 @@ void CDC::InvertRect(LPCRECT rect)
         return;
     if (!m_d->raster())
         return;
-    m_d->applyRop(m_d->deviceRect(rect->left, rect->top, rect->right, rect->bottom), nullptr, 0, DSTINVERT, nullptr, 0);
+    m_d->applyRop(m_d->deviceRect(rect->left, rect->top, rect->right, rect->bottom), nullptr, 0, DSTINVERT,
+                  nullptr, 0);
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color)
@@ -1042,7 +1179,10 @@ int regionKind(const QRegion& r)
 }
 } // namespace
 
-int CDC::SelectClipRgn(CRgn* region) { return SelectClipRgn(region, RGN_COPY); }
+int CDC::SelectClipRgn(CRgn* region)
+{
+    return SelectClipRgn(region, RGN_COPY);
+}
 
 int CDC::SelectClipRgn(CRgn* region, int mode)
 {
@@ -1060,12 +1200,23 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
     }
     const QRegion current = st.hasClip ? st.clip : QRegion(m_d->bounds());
     switch (mode) {
-    case RGN_COPY: st.clip = r->region; break;
-    case RGN_AND: st.clip = current.intersected(r->region); break;
-    case RGN_OR: st.clip = current.united(r->region); break;
-    case RGN_XOR: st.clip = current.xored(r->region); break;
-    case RGN_DIFF: st.clip = current.subtracted(r->region); break;
-    default: return RGN_ERROR;
+    case RGN_COPY:
+        st.clip = r->region;
+        break;
+    case RGN_AND:
+        st.clip = current.intersected(r->region);
+        break;
+    case RGN_OR:
+        st.clip = current.united(r->region);
+        break;
+    case RGN_XOR:
+        st.clip = current.xored(r->region);
+        break;
+    case RGN_DIFF:
+        st.clip = current.subtracted(r->region);
+        break;
+    default:
+        return RGN_ERROR;
     }
     st.hasClip = true;
     return regionKind(st.clip);
@@ -1137,8 +1288,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     return StretchBlt(x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                     DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
+                     int srcHeight, DWORD rop)
 {
     const unsigned code = (rop >> 16) & 0xFF;
     const bool needsSource = ((code >> 2) & 0x33) != (code & 0x33);
@@ -1174,7 +1325,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
         m_d->painter.fillRect(logical, brush);
         return TRUE;
     }
-    m_d->applyRop(logical.translated(m_d->offset()), nullptr, m_d->color(m_d->st.brush->color), rop, nullptr, 0);
+    m_d->applyRop(logical.translated(m_d->offset()), nullptr, m_d->color(m_d->st.brush->color), rop, nullptr,
+                  0);
     return TRUE;
 }
 
@@ -1182,11 +1334,12 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
                   int yMask, DWORD rop4)
 {
     auto maskData = std::dynamic_pointer_cast<BitmapData>(mask.data());
-    if (!maskData || !maskData->monochrome() || !src || !src->m_d->surface() || !m_d->raster() || width <= 0 ||
-        height <= 0)
+    if (!maskData || !maskData->monochrome() || !src || !src->m_d->surface() || !m_d->raster() ||
+        width <= 0 || height <= 0)
         return FALSE;
     const QRect dest = m_d->deviceRect(x, y, x + width, y + height);
-    const QImage pixels = m_d->fetch(*src->m_d, src->m_d->deviceRect(xSrc, ySrc, xSrc + width, ySrc + height));
+    const QImage pixels =
+        m_d->fetch(*src->m_d, src->m_d->deviceRect(xSrc, ySrc, xSrc + width, ySrc + height));
     const QImage maskPixels = maskData->image.copy(xMask, yMask, width, height);
     const DWORD fore = rop4 & 0x00FFFFFFu;
     const DWORD back = ((rop4 >> 8) & 0x00FF0000u);
@@ -1216,7 +1369,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     const FontData& font = *st.font;
 
     // Pieces drawn one by one when the caller gives the advances.
-    struct Piece {
+    struct Piece
+    {
         int offset, length, x;
     };
     std::vector<Piece> pieces;
@@ -1279,7 +1433,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
 namespace {
 
 // A line of DrawText with its byte range.
-struct TextLine {
+struct TextLine
+{
     std::string text;
     int width;
 };
@@ -1311,7 +1466,9 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
         s = t;
     }
     const int boxWidth = rect->right - rect->left;
-    auto widthOf = [&](const std::string& line) { return m_d->textWidth(line.data(), static_cast<int>(line.size())); };
+    auto widthOf = [&](const std::string& line) {
+        return m_d->textWidth(line.data(), static_cast<int>(line.size()));
+    };
 
     std::vector<TextLine> lines;
     auto addLine = [&](const std::string& line) { lines.push_back({line, widthOf(line)}); };
@@ -1438,7 +1595,8 @@ DWORD CDC::GetGlyphOutline(UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD /*buff
     } else {
         const char32_t ch32 = ch;
         const QRawFont raw = QRawFont::fromFont(f.font);
-        const QList<quint32> idx = raw.glyphIndexesForString(QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch32), 1));
+        const QList<quint32> idx =
+            raw.glyphIndexesForString(QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch32), 1));
         if (idx.isEmpty() || idx.first() == 0)
             return GDI_ERROR;
         box = raw.boundingRect(idx.first());

@@ -21,10 +21,11 @@ class QPagedPaintDevice;
 namespace vl {
 
 // What GetDeviceCaps reports.
-struct DeviceCaps {
+struct DeviceCaps
+{
     int dpiX = 96;
     int dpiY = 96;
-    int width = 0;  // drawable area in pixels (HORZRES, VERTRES)
+    int width = 0; // drawable area in pixels (HORZRES, VERTRES)
     int height = 0;
     int physicalWidth = 0; // whole page; equal to the drawable area on screens
     int physicalHeight = 0;
@@ -165,9 +166,15 @@ public:
     int SelectClipRgn(CRgn* region);
     int SelectClipRgn(CRgn* region, int mode);
     int IntersectClipRect(int l, int t, int r, int b);
-    int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int IntersectClipRect(LPCRECT rect)
+    {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int ExcludeClipRect(int l, int t, int r, int b);
-    int ExcludeClipRect(LPCRECT rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int ExcludeClipRect(LPCRECT rect)
+    {
+        return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int GetClipBox(LPRECT rect) const;
     BOOL PtVisible(int x, int y) const;
     BOOL RectVisible(LPCRECT rect) const;
@@ -176,8 +183,8 @@ public:
     // DC's text colour and its white ones in the background colour; a colour source going to a
     // monochrome surface becomes white where it matches the source DC's background colour.
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
-    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                    DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, DWORD rop);
     BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
     BOOL MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
                  int yMask, DWORD rop4);
@@ -191,7 +198,10 @@ public:
         return ExtTextOut(x, y, options, rect, text, static_cast<UINT>(text.GetLength()), dx);
     }
     int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
-    int DrawText(const CString& text, LPRECT rect, UINT format) { return DrawText(text, text.GetLength(), rect, format); }
+    int DrawText(const CString& text, LPRECT rect, UINT format)
+    {
+        return DrawText(text, text.GetLength(), rect, format);
+    }
     CSize GetTextExtent(LPCTSTR text, int count) const;
     CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
     BOOL GetTextMetrics(LPTEXTMETRIC metrics) const;

@@ -16,15 +16,20 @@ namespace {
 // Height of a LOGFONT of height 0.
 constexpr int kDefaultCellHeight = 16;
 
-struct Alias {
+struct Alias
+{
     const char* face;
     const char* family;
 };
 constexpr Alias kAliases[] = {
-    {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-    {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
-    {"MS Sans Serif", "Liberation Sans"},    {"MS Shell Dlg", "Liberation Sans"},
-    {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
 };
 
 } // namespace
@@ -112,9 +117,9 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* logFont)
     return adopt(vl::makeFontData(*logFont));
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                       BYTE pitchAndFamily, LPCTSTR faceName)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                       BYTE quality, BYTE pitchAndFamily, LPCTSTR faceName)
 {
     LOGFONT lf{};
     lf.lfHeight = height;
@@ -135,4 +140,7 @@ BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, i
     return CreateFontIndirect(&lf);
 }
 
-int CFont::GetLogFont(LOGFONT* logFont) const { return GetObject(sizeof(LOGFONT), logFont); }
+int CFont::GetLogFont(LOGFONT* logFont) const
+{
+    return GetObject(sizeof(LOGFONT), logFont);
+}

@@ -18,33 +18,37 @@ class MusicFont;
 
 enum class GdiKind { Pen, Brush, Font, Bitmap, Region };
 
-struct GdiData {
+struct GdiData
+{
     explicit GdiData(GdiKind k) : kind(k) {}
     virtual ~GdiData() = default;
     const GdiKind kind;
     bool stock = false; // stock objects are never deleted
 };
 
-struct PenData : GdiData {
+struct PenData : GdiData
+{
     PenData() : GdiData(GdiKind::Pen) {}
     int style = PS_SOLID;
     int width = 0;
     COLORREF color = 0;
 };
 
-struct BrushData : GdiData {
+struct BrushData : GdiData
+{
     BrushData() : GdiData(GdiKind::Brush) {}
     UINT style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
 };
 
-struct FontData : GdiData {
+struct FontData : GdiData
+{
     FontData() : GdiData(GdiKind::Font) {}
     LOGFONT lf{};
-    QFont font;                      // text faces: the resolved face at its pixel size
+    QFont font;                       // text faces: the resolved face at its pixel size
     const MusicFont* music = nullptr; // the music face: drawn from the virtual font instead
-    double emPixels = 0;             // size of one em in device pixels
+    double emPixels = 0;              // size of one em in device pixels
     int ascent = 0;
     int descent = 0;
     int internalLeading = 0;
@@ -53,7 +57,8 @@ struct FontData : GdiData {
     int maxCharWidth = 0;
 };
 
-struct BitmapData : GdiData {
+struct BitmapData : GdiData
+{
     BitmapData() : GdiData(GdiKind::Bitmap) {}
     QImage image;              // always 32 bits per pixel so that it can be painted on
     int bitsPixel = 32;        // what the program asked for: 1 makes a monochrome bitmap
@@ -72,7 +77,8 @@ struct BitmapData : GdiData {
     void imageToDib();
 };
 
-struct RegionData : GdiData {
+struct RegionData : GdiData
+{
     RegionData() : GdiData(GdiKind::Region) {}
     QRegion region;
 };
@@ -88,10 +94,19 @@ template <class T> std::shared_ptr<T> lookupAs(HGDIOBJ handle, GdiKind kind)
 bool unregisterObject(HGDIOBJ handle);
 void forEachObject(const std::function<void(GdiData&)>& visit);
 
-inline QRgb toQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF fromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+inline QRgb toQRgb(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF fromQRgb(QRgb c)
+{
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
 // Monochrome targets keep black and white only: a colour becomes the nearer of the two.
-inline QRgb monoColor(QRgb c) { return qGray(c) >= 128 ? 0xffffffffu : 0xff000000u; }
+inline QRgb monoColor(QRgb c)
+{
+    return qGray(c) >= 128 ? 0xffffffffu : 0xff000000u;
+}
 
 // A font's data resolved from its LOGFONT (face mapping, height rules, metrics).
 std::shared_ptr<FontData> makeFontData(const LOGFONT& lf);

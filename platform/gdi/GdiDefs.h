@@ -193,7 +193,8 @@
 #define DIB_RGB_COLORS 0
 
 #pragma pack(push, 2)
-struct BITMAPFILEHEADER {
+struct BITMAPFILEHEADER
+{
     WORD bfType;
     DWORD bfSize;
     WORD bfReserved1;
@@ -202,7 +203,8 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 
-struct BITMAPINFOHEADER {
+struct BITMAPINFOHEADER
+{
     DWORD biSize;
     LONG biWidth;
     LONG biHeight; // positive: rows stored bottom-up; negative: top-down
@@ -215,20 +217,23 @@ struct BITMAPINFOHEADER {
     DWORD biClrUsed;
     DWORD biClrImportant;
 };
-struct RGBQUAD {
+struct RGBQUAD
+{
     BYTE rgbBlue;
     BYTE rgbGreen;
     BYTE rgbRed;
     BYTE rgbReserved;
 };
 // The colour table follows the header; callers allocate room for as many entries as the depth needs.
-struct BITMAPINFO {
+struct BITMAPINFO
+{
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
 typedef BITMAPINFO* LPBITMAPINFO;
 
-struct BITMAP {
+struct BITMAP
+{
     LONG bmType;
     LONG bmWidth;
     LONG bmHeight;
@@ -238,18 +243,21 @@ struct BITMAP {
     LPVOID bmBits;
 };
 
-struct LOGPEN {
+struct LOGPEN
+{
     UINT lopnStyle;
     POINT lopnWidth;
     COLORREF lopnColor;
 };
-struct LOGBRUSH {
+struct LOGBRUSH
+{
     UINT lbStyle;
     COLORREF lbColor;
     ULONG_PTR lbHatch;
 };
 
-struct LOGFONT {
+struct LOGFONT
+{
     LONG lfHeight; // negative: character height (em); positive: cell height (ascent + descent); 0: default
     LONG lfWidth;
     LONG lfEscapement; // tenths of a degree, counter-clockwise
@@ -267,7 +275,8 @@ struct LOGFONT {
 };
 typedef LOGFONT* LPLOGFONT;
 
-struct TEXTMETRIC {
+struct TEXTMETRIC
+{
     LONG tmHeight;
     LONG tmAscent;
     LONG tmDescent;
@@ -291,11 +300,13 @@ struct TEXTMETRIC {
 };
 typedef TEXTMETRIC* LPTEXTMETRIC;
 
-struct FIXED {
+struct FIXED
+{
     WORD fract;
     SHORT value;
 };
-struct MAT2 {
+struct MAT2
+{
     FIXED eM11;
     FIXED eM12;
     FIXED eM21;
@@ -303,7 +314,8 @@ struct MAT2 {
 };
 // Black box of a glyph: origin is its upper-left corner relative to the pen position on the baseline
 // (y grows upwards, as GDI reports it).
-struct GLYPHMETRICS {
+struct GLYPHMETRICS
+{
     UINT gmBlackBoxX;
     UINT gmBlackBoxY;
     POINT gmptGlyphOrigin;
@@ -312,7 +324,8 @@ struct GLYPHMETRICS {
 };
 typedef GLYPHMETRICS* LPGLYPHMETRICS;
 
-struct DOCINFO {
+struct DOCINFO
+{
     int cbSize;
     LPCTSTR lpszDocName;
     LPCTSTR lpszOutput; // file to print into (the PDF printer), or null

@@ -11,7 +11,8 @@ namespace vl {
 
 namespace {
 
-struct ObjectTable {
+struct ObjectTable
+{
     std::mutex lock;
     std::unordered_map<HGDIOBJ, std::shared_ptr<GdiData>> objects;
 };
@@ -44,19 +45,31 @@ std::shared_ptr<GdiData> makeStock(int index)
         return std::shared_ptr<GdiData>(makeFontData(lf));
     };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, RGB(255, 255, 255));
-    case LTGRAY_BRUSH: return brush(BS_SOLID, RGB(192, 192, 192));
-    case GRAY_BRUSH: return brush(BS_SOLID, RGB(128, 128, 128));
-    case DKGRAY_BRUSH: return brush(BS_SOLID, RGB(64, 64, 64));
-    case BLACK_BRUSH: return brush(BS_SOLID, RGB(0, 0, 0));
-    case NULL_BRUSH: return brush(BS_NULL, 0);
-    case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
-    case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
-    case NULL_PEN: return pen(PS_NULL, 0);
+    case WHITE_BRUSH:
+        return brush(BS_SOLID, RGB(255, 255, 255));
+    case LTGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(192, 192, 192));
+    case GRAY_BRUSH:
+        return brush(BS_SOLID, RGB(128, 128, 128));
+    case DKGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(64, 64, 64));
+    case BLACK_BRUSH:
+        return brush(BS_SOLID, RGB(0, 0, 0));
+    case NULL_BRUSH:
+        return brush(BS_NULL, 0);
+    case WHITE_PEN:
+        return pen(PS_SOLID, RGB(255, 255, 255));
+    case BLACK_PEN:
+        return pen(PS_SOLID, RGB(0, 0, 0));
+    case NULL_PEN:
+        return pen(PS_NULL, 0);
     case ANSI_VAR_FONT:
-    case SYSTEM_FONT: return font(16, "Arial");
-    case DEFAULT_GUI_FONT: return font(-11, "Arial");
-    default: return nullptr;
+    case SYSTEM_FONT:
+        return font(16, "Arial");
+    case DEFAULT_GUI_FONT:
+        return font(-11, "Arial");
+    default:
+        return nullptr;
     }
 }
 
@@ -121,9 +134,15 @@ HGDIOBJ GetStockObject(int index)
     return handles[index];
 }
 
-BOOL DeleteObject(HGDIOBJ handle) { return vl::unregisterObject(handle) ? TRUE : FALSE; }
+BOOL DeleteObject(HGDIOBJ handle)
+{
+    return vl::unregisterObject(handle) ? TRUE : FALSE;
+}
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
+CGdiObject::~CGdiObject()
+{
+    DeleteObject();
+}
 
 BOOL CGdiObject::DeleteObject()
 {
@@ -189,14 +208,16 @@ int CGdiObject::GetObject(int size, LPVOID buffer) const
         auto& b = static_cast<const vl::BrushData&>(*m_data);
         return put(LOGBRUSH{b.style, b.color, static_cast<ULONG_PTR>(b.hatch)});
     }
-    case vl::GdiKind::Font: return put(static_cast<const vl::FontData&>(*m_data).lf);
+    case vl::GdiKind::Font:
+        return put(static_cast<const vl::FontData&>(*m_data).lf);
     case vl::GdiKind::Bitmap: {
         auto& b = static_cast<const vl::BitmapData&>(*m_data);
         LONG stride = ((b.image.width() * b.bitsPixel + 15) / 16) * 2;
         return put(BITMAP{0, b.image.width(), b.image.height(), stride, 1, static_cast<WORD>(b.bitsPixel),
                           b.isDibSection ? const_cast<unsigned char*>(b.dibBits.data()) : nullptr});
     }
-    case vl::GdiKind::Region: return 0;
+    case vl::GdiKind::Region:
+        return 0;
     }
     return 0;
 }
@@ -212,7 +233,8 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color)
 
 BOOL CPen::CreatePenIndirect(const LOGPEN* logPen)
 {
-    return logPen ? CreatePen(static_cast<int>(logPen->lopnStyle), logPen->lopnWidth.x, logPen->lopnColor) : FALSE;
+    return logPen ? CreatePen(static_cast<int>(logPen->lopnStyle), logPen->lopnWidth.x, logPen->lopnColor)
+                  : FALSE;
 }
 
 BOOL CBrush::CreateSolidBrush(COLORREF color)
@@ -250,8 +272,9 @@ int regionType(const QRegion& r)
 
 vl::RegionData* regionOf(const CGdiObject* o)
 {
-    return o && o->data() && o->data()->kind == vl::GdiKind::Region ? static_cast<vl::RegionData*>(o->data().get())
-                                                                      : nullptr;
+    return o && o->data() && o->data()->kind == vl::GdiKind::Region
+               ? static_cast<vl::RegionData*>(o->data().get())
+               : nullptr;
 }
 
 QRect normalized(int l, int t, int r, int b)
@@ -306,17 +329,31 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
     if (!d || !ra || (mode != RGN_COPY && !rb))
         return RGN_ERROR;
     switch (mode) {
-    case RGN_AND: d->region = ra->region.intersected(rb->region); break;
-    case RGN_OR: d->region = ra->region.united(rb->region); break;
-    case RGN_XOR: d->region = ra->region.xored(rb->region); break;
-    case RGN_DIFF: d->region = ra->region.subtracted(rb->region); break;
-    case RGN_COPY: d->region = ra->region; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        d->region = ra->region.intersected(rb->region);
+        break;
+    case RGN_OR:
+        d->region = ra->region.united(rb->region);
+        break;
+    case RGN_XOR:
+        d->region = ra->region.xored(rb->region);
+        break;
+    case RGN_DIFF:
+        d->region = ra->region.subtracted(rb->region);
+        break;
+    case RGN_COPY:
+        d->region = ra->region;
+        break;
+    default:
+        return RGN_ERROR;
     }
     return regionType(d->region);
 }
 
-int CRgn::CopyRgn(const CRgn* src) { return CombineRgn(src, nullptr, RGN_COPY); }
+int CRgn::CopyRgn(const CRgn* src)
+{
+    return CombineRgn(src, nullptr, RGN_COPY);
+}
 
 int CRgn::OffsetRgn(int dx, int dy)
 {

@@ -27,8 +27,7 @@ public:
     BOOL Attach(HGDIOBJ handle);
     // Any GDI handle (HBITMAP, HPEN, ...) is an object handle, as on Windows.
     template <class Handle>
-        requires std::is_pointer_v<Handle>
-    BOOL Attach(Handle handle)
+    requires std::is_pointer_v<Handle> BOOL Attach(Handle handle)
     {
         return Attach(reinterpret_cast<HGDIOBJ>(handle));
     }
@@ -94,8 +93,7 @@ public:
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ handle);
 template <class Handle>
-    requires std::is_pointer_v<Handle>
-BOOL DeleteObject(Handle handle)
+requires std::is_pointer_v<Handle> BOOL DeleteObject(Handle handle)
 {
     return DeleteObject(reinterpret_cast<HGDIOBJ>(handle));
 }

@@ -22,14 +22,16 @@ namespace {
 constexpr const char* kFileName = "emmentaler-20.otf";
 }
 
-struct MusicFont::Impl {
+struct MusicFont::Impl
+{
     QByteArray fontData;
     std::array<unsigned, 256> index{};
     std::array<const MusicCode*, 256> entry{};
     mutable std::mutex lock;
     mutable std::map<double, QRawFont> sizes;
 
-    const QRawFont& at(double em) const
+    // A copy (QRawFont is shared), so that another thread pruning the cache cannot pull it away.
+    QRawFont at(double em) const
     {
         std::lock_guard<std::mutex> g(lock);
         auto it = sizes.find(em);
@@ -107,9 +109,15 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
 
 MusicFont::~MusicFont() = default;
 
-bool MusicFont::isLoaded() const { return !m_d->fontData.isEmpty(); }
+bool MusicFont::isLoaded() const
+{
+    return !m_d->fontData.isEmpty();
+}
 
-unsigned MusicFont::glyphIndex(BYTE code) const { return m_d->index[code]; }
+unsigned MusicFont::glyphIndex(BYTE code) const
+{
+    return m_d->index[code];
+}
 
 const char* MusicFont::glyphName(BYTE code) const
 {
@@ -121,7 +129,7 @@ bool MusicFont::glyphMetrics(BYTE code, double emPixels, QRectF* box, double* ad
     const unsigned idx = m_d->index[code];
     if (idx == 0 || emPixels <= 0)
         return false;
-    const QRawFont& font = m_d->at(emPixels);
+    const QRawFont font = m_d->at(emPixels);
     const MusicCode& c = *m_d->entry[code];
     const double space = emPixels / 4;
     if (box)
@@ -144,11 +152,12 @@ double MusicFont::advance(const BYTE* codes, int count, double emPixels) const
     return total;
 }
 
-void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes, int count, double emPixels) const
+void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes, int count,
+                     double emPixels) const
 {
     if (!isLoaded() || count <= 0 || emPixels <= 0)
         return;
-    const QRawFont& font = m_d->at(emPixels);
+    const QRawFont font = m_d->at(emPixels);
     const double space = emPixels / 4;
     QList<quint32> glyphs;
     QList<QPointF> positions;

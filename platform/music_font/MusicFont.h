@@ -15,7 +15,8 @@ class QRectF;
 
 namespace vl {
 
-struct MusicCode {
+struct MusicCode
+{
     BYTE code;
     const char* glyph; // Emmentaler glyph name
     float dx;          // offset of the glyph from the pen position, staff spaces, right

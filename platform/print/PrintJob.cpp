@@ -34,7 +34,8 @@ bool runPages(IPrintClient& client, CDC& dc, CPrintInfo& info, StartPage startPa
 
 } // namespace
 
-BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName, const char* output)
+BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName,
+                 const char* output)
 {
     info.m_bPreview = FALSE;
     if (!client.OnPreparePrinting(&info))
@@ -46,7 +47,8 @@ BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const cha
     }
     client.OnBeginPrinting(&printer, &info);
     const bool ok = runPages(
-        client, printer, info, [&] { return printer.StartPage() > 0; }, [&] { return printer.EndPage() > 0; });
+        client, printer, info, [&] { return printer.StartPage() > 0; },
+        [&] { return printer.EndPage() > 0; });
     client.OnEndPrinting(&printer, &info);
     if (!ok) {
         printer.AbortDoc();

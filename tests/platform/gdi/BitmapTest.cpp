@@ -2,8 +2,8 @@
 
 #include "tests/platform/gdi/GdiTestImage.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using vl::test::Canvas;
@@ -11,7 +11,8 @@ using vl::test::Canvas;
 namespace {
 
 // A DIB in one buffer: header, colour table, pixels.
-struct Dib {
+struct Dib
+{
     std::vector<unsigned char> header;
     std::vector<unsigned char> bits;
     BITMAPINFO* info() { return reinterpret_cast<BITMAPINFO*>(header.data()); }
@@ -30,7 +31,8 @@ Dib makeDib(int bitCount, int w, int h, bool topDown)
     hdr.biPlanes = 1;
     hdr.biBitCount = static_cast<WORD>(bitCount);
     for (int i = 0; i < colors; ++i)
-        d.info()->bmiColors[i] = RGBQUAD{static_cast<BYTE>(i * 37), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 11), 0};
+        d.info()->bmiColors[i] =
+            RGBQUAD{static_cast<BYTE>(i * 37), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 11), 0};
     const size_t stride = ((static_cast<size_t>(w) * bitCount + 31) / 32) * 4;
     d.bits.assign(stride * static_cast<size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
@@ -38,9 +40,15 @@ Dib makeDib(int bitCount, int w, int h, bool topDown)
         for (int x = 0; x < w; ++x) {
             const int v = (x * 7 + y * 3) % (colors ? colors : 251);
             switch (bitCount) {
-            case 1: row[x / 8] |= static_cast<unsigned char>(v << (7 - x % 8)); break;
-            case 4: row[x / 2] |= static_cast<unsigned char>(v << (x % 2 ? 0 : 4)); break;
-            case 8: row[x] = static_cast<unsigned char>(v); break;
+            case 1:
+                row[x / 8] |= static_cast<unsigned char>(v << (7 - x % 8));
+                break;
+            case 4:
+                row[x / 2] |= static_cast<unsigned char>(v << (x % 2 ? 0 : 4));
+                break;
+            case 8:
+                row[x] = static_cast<unsigned char>(v);
+                break;
             default:
                 row[x * (bitCount / 8)] = static_cast<unsigned char>(v);
                 row[x * (bitCount / 8) + 1] = static_cast<unsigned char>(x * 9);
@@ -56,12 +64,19 @@ QRgb dibColour(Dib& d, int x, int y) // y from the top
     const BITMAPINFOHEADER& h = d.info()->bmiHeader;
     const int height = std::abs(h.biHeight);
     const size_t stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-    const unsigned char* row = d.bits.data() + stride * static_cast<size_t>(h.biHeight < 0 ? y : height - 1 - y);
+    const unsigned char* row =
+        d.bits.data() + stride * static_cast<size_t>(h.biHeight < 0 ? y : height - 1 - y);
     int index = 0;
     switch (h.biBitCount) {
-    case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
-    case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-    case 8: index = row[x]; break;
+    case 1:
+        index = (row[x / 8] >> (7 - x % 8)) & 1;
+        break;
+    case 4:
+        index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+        break;
+    case 8:
+        index = row[x];
+        break;
     default: {
         const int n = h.biBitCount / 8;
         return qRgb(row[x * n + 2], row[x * n + 1], row[x * n]);
@@ -91,11 +106,14 @@ TEST(Dib, RoundTripsThroughABitmapAtEveryDepthAndRowOrder)
             std::fill(out.bits.begin(), out.bits.end(), 0xAB);
             ASSERT_EQ(GetDIBits(nullptr, bmp, 0, 7, out.bits.data(), out.info(), DIB_RGB_COLORS), 7);
             EXPECT_EQ(out.bits, in.bits);
-            EXPECT_EQ(std::memcmp(out.header.data(), in.header.data(), 20), 0); // size, dimensions, planes, depth, compression
+            EXPECT_EQ(std::memcmp(out.header.data(), in.header.data(), 20),
+                      0); // size, dimensions, planes, depth, compression
 
             // And it draws with the rows the right way up.
             Canvas cv(13, 7);
-            EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 13, 7, 0, 0, 13, 7, in.bits.data(), in.info(), DIB_RGB_COLORS, SRCCOPY), 7);
+            EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 13, 7, 0, 0, 13, 7, in.bits.data(), in.info(),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      7);
             const QImage img = cv.done();
             for (int y = 0; y < 7; ++y)
                 for (int x = 0; x < 13; ++x)
@@ -123,7 +141,8 @@ TEST(Dib, PartialCopiesCountBottomUpRowsFromTheBottom)
 TEST(Dib, DamagedHeadersAreRefused)
 {
     Dib d = makeDib(8, 4, 4, false);
-    struct Case {
+    struct Case
+    {
         const char* what;
         void (*damage)(BITMAPINFOHEADER&);
     };
@@ -140,10 +159,13 @@ TEST(Dib, DamagedHeadersAreRefused)
         Dib bad = d;
         c.damage(bad.info()->bmiHeader);
         Canvas cv(4, 4);
-        EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 4, 4, 0, 0, 4, 4, bad.bits.data(), bad.info(), DIB_RGB_COLORS, SRCCOPY), 0)
+        EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 4, 4, 0, 0, 4, 4, bad.bits.data(), bad.info(), DIB_RGB_COLORS,
+                                SRCCOPY),
+                  0)
             << c.what;
         void* bits = nullptr;
-        EXPECT_EQ(CreateDIBSection(nullptr, bad.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << c.what;
+        EXPECT_EQ(CreateDIBSection(nullptr, bad.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+            << c.what;
         EXPECT_EQ(bits, nullptr);
     }
 }
@@ -181,7 +203,8 @@ TEST(CBitmap, MemoryDCBlitsWithRasterOperations)
     for (int x = 0; x < 4; ++x)
         mem.SetPixel(x, 0, src[x]);
     const QRgb dest = qRgb(0x55, 0xAA, 0x0F);
-    struct Case {
+    struct Case
+    {
         DWORD rop;
         QRgb (*expect)(QRgb s, QRgb d);
     };
@@ -200,7 +223,9 @@ TEST(CBitmap, MemoryDCBlitsWithRasterOperations)
         EXPECT_TRUE(cv.dc.BitBlt(0, 0, 4, 1, &mem, 0, 0, c.rop));
         const QImage img = cv.done();
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(img.pixel(x, 0) & 0xffffff, c.expect(qRgb(GetRValue(src[x]), GetGValue(src[x]), GetBValue(src[x])), dest) & 0xffffff)
+            EXPECT_EQ(img.pixel(x, 0) & 0xffffff,
+                      c.expect(qRgb(GetRValue(src[x]), GetGValue(src[x]), GetBValue(src[x])), dest) &
+                          0xffffff)
                 << std::hex << c.rop << " pixel " << x;
     }
     mem.SelectObject(old);
@@ -301,7 +326,9 @@ TEST(CBitmap, RefusesSizesItCannotHold)
 {
     Dib d = makeDib(8, 4, 4, false);
     Canvas cv(8, 8);
-    EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 1 << 30, 1 << 30, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 1 << 30, 1 << 30, 0, 0, 4, 4, d.bits.data(), d.info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
     cv.done();
     CBitmap huge;
     EXPECT_FALSE(huge.CreateBitmap(100000, 100000, 1, 32, nullptr));

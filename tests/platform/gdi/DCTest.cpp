@@ -31,7 +31,8 @@ Pixels frame(int l, int t, int r, int b)
 
 TEST(CDC, LinesLeaveOutTheirLastPixel)
 {
-    struct Case {
+    struct Case
+    {
         POINT from, to;
         Pixels expected;
     };
@@ -49,7 +50,8 @@ TEST(CDC, LinesLeaveOutTheirLastPixel)
         Canvas cv(12, 10);
         cv.dc.MoveTo(c.from);
         cv.dc.LineTo(c.to);
-        EXPECT_EQ(inked(cv.done()), c.expected) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(inked(cv.done()), c.expected)
+            << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
         EXPECT_EQ(cv.dc.GetCurrentPosition(), CPoint(c.to));
     }
 }
@@ -128,7 +130,8 @@ TEST(CDC, PolygonFillModes)
         cv.dc.SetPolyFillMode(mode);
         cv.dc.Polygon(star, 5);
         const QImage img = cv.done();
-        img.save(QString::fromStdString(vl::test::picturePath(mode == WINDING ? "star-winding.png" : "star-alternate.png")));
+        img.save(QString::fromStdString(
+            vl::test::picturePath(mode == WINDING ? "star-winding.png" : "star-alternate.png")));
         EXPECT_EQ(img.pixel(20, 20) & 0xffffff, mode == WINDING ? 0u : 0xffffffu);
         EXPECT_EQ(img.pixel(20, 8) & 0xffffff, 0u);
     }
@@ -272,9 +275,9 @@ TEST(CDC, PatBltAndInvertRect)
     CRect r(4, 4, 8, 8);
     cv.dc.InvertRect(&r);
     const QImage img = cv.done();
-    EXPECT_EQ(img.pixel(2, 2) & 0xffffff, 0x7f7f7fu);   // white xor grey
-    EXPECT_EQ(img.pixel(5, 5) & 0xffffff, 0x808080u);   // then inverted
-    EXPECT_EQ(img.pixel(7, 7) & 0xffffff, 0u);          // white inverted
+    EXPECT_EQ(img.pixel(2, 2) & 0xffffff, 0x7f7f7fu); // white xor grey
+    EXPECT_EQ(img.pixel(5, 5) & 0xffffff, 0x808080u); // then inverted
+    EXPECT_EQ(img.pixel(7, 7) & 0xffffff, 0u);        // white inverted
     EXPECT_EQ(img.pixel(6, 6) & 0xffffff, 0u);
     EXPECT_EQ(img.pixel(8, 8) & 0xffffff, 0xffffffu);
 }

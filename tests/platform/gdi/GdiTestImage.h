@@ -12,7 +12,8 @@
 
 namespace vl::test {
 
-struct Canvas {
+struct Canvas
+{
     QImage image;
     CDC dc;
     Canvas(int w, int h, QRgb fill = 0xffffffff) : image(w, h, QImage::Format_RGB32)

@@ -2,8 +2,8 @@
 
 #include "tests/platform/gdi/GdiTestImage.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 using vl::test::Canvas;
 using vl::test::inked;
@@ -96,7 +96,8 @@ TEST(CDC, TextAlignsOnTheBaseline)
     EXPECT_EQ(draw(TA_TOP | TA_LEFT, 10, 40 - tm.tmAscent), baseline);
     EXPECT_EQ(draw(TA_BOTTOM | TA_LEFT, 10, 40 + tm.tmDescent), baseline);
     EXPECT_EQ(draw(TA_BASELINE | TA_RIGHT, 10 + size.cx, 40), baseline);
-    EXPECT_EQ(draw(TA_BASELINE | TA_CENTER, 10 + size.cx / 2, 40), draw(TA_BASELINE | TA_LEFT, 10 + size.cx / 2 - size.cx / 2, 40));
+    EXPECT_EQ(draw(TA_BASELINE | TA_CENTER, 10 + size.cx / 2, 40),
+              draw(TA_BASELINE | TA_LEFT, 10 + size.cx / 2 - size.cx / 2, 40));
     EXPECT_LE(ink.right(), 10 + size.cx);
     probe.done();
 }
@@ -219,13 +220,15 @@ TEST(CDC, TextSpecimen)
 {
     Canvas cv(420, 200);
     int y = 30;
-    struct Face {
+    struct Face
+    {
         const char* name;
         LONG weight;
         BYTE italic, underline;
     };
     for (Face f : {Face{"Times New Roman", FW_NORMAL, 0, 0}, Face{"Times New Roman", FW_BOLD, 1, 0},
-                   Face{"Arial", FW_NORMAL, 0, 1}, Face{"Courier New", FW_BOLD, 0, 0}, Face{"Unknown Face", 0, 0, 0}}) {
+                   Face{"Arial", FW_NORMAL, 0, 1}, Face{"Courier New", FW_BOLD, 0, 0},
+                   Face{"Unknown Face", 0, 0, 0}}) {
         CFont font;
         LOGFONT lf = logFont(-22, f.name, f.weight);
         lf.lfItalic = f.italic;

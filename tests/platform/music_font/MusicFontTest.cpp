@@ -5,8 +5,8 @@
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QRectF>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 using vl::test::Canvas;
 using vl::test::inked;

@@ -1,15 +1,15 @@
 // The print protocol onto the PDF printer and into preview pages.
 
-#include "platform/gdi/DC.h"
 #include "platform/print/PrintJob.h"
+#include "platform/gdi/DC.h"
 #include "platform/print/Printers.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
