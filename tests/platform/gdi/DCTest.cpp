@@ -2,6 +2,7 @@
 
 #include "tests/platform/gdi/GdiTestImage.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using vl::test::Canvas;
@@ -324,4 +325,55 @@ TEST(CDC, CurvesAndHatchesRender)
     EXPECT_EQ(img.pixel(35, 77) & 0xffffff, 0xffffffu) << "arc leaves out the lower half";
     EXPECT_EQ(img.pixel(99, 69) & 0xffffff, 0u);
     EXPECT_EQ(img.pixel(70, 50) & 0xffffff, 0xffffffu);
+}
+
+TEST(CDC, InvertedFrameInsideAClipRegionTwiceRestores)
+{
+    // A drag frame: the ring between two rectangles as the clip, its clip box inverted with a brush.
+    QImage start(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            start.setPixel(x, y, qRgb(x * 5, 255 - y * 5, 90));
+    QImage img = start;
+    CDC dc;
+    dc.AttachImage(&img);
+    CRgn outer, inner, ring;
+    outer.CreateRectRgn(5, 5, 35, 30);
+    inner.CreateRectRgn(8, 8, 32, 27);
+    ring.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ring.CombineRgn(&outer, &inner, RGN_XOR), COMPLEXREGION);
+    CBrush grey(RGB(0x80, 0x80, 0x80));
+    dc.SelectObject(&grey);
+    dc.SelectClipRgn(&ring);
+    CRect box;
+    dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(5, 5, 35, 30));
+    dc.PatBlt(box.left, box.top, box.Width(), box.Height(), PATINVERT);
+    EXPECT_NE(img.pixel(6, 6), start.pixel(6, 6));
+    EXPECT_EQ(img.pixel(20, 20), start.pixel(20, 20));
+    dc.PatBlt(box.left, box.top, box.Width(), box.Height(), PATINVERT);
+    dc.DetachImage();
+    EXPECT_EQ(img, start);
+}
+
+TEST(CDC, ExtTextOutPlacesCharactersAtGivenAdvancesAndFillsItsRectangle)
+{
+    Canvas cv(120, 40);
+    CFont font;
+    LOGFONT lf{};
+    lf.lfHeight = -20;
+    std::strcpy(lf.lfFaceName, "Arial");
+    font.CreateFontIndirect(&lf);
+    cv.dc.SelectObject(&font);
+    cv.dc.SetBkMode(TRANSPARENT);
+    cv.dc.SetBkColor(RGB(0, 200, 0));
+    const int dx[3] = {30, 30, 30};
+    CRect r(0, 0, 120, 40);
+    cv.dc.ExtTextOut(5, 5, ETO_OPAQUE, &r, "lll", dx);
+    const QImage img = cv.done();
+    int strokes = 0;
+    for (int x = 1; x < 120; ++x)
+        strokes += (img.pixel(x, 20) & 0xffffff) == 0 && (img.pixel(x - 1, 20) & 0xffffff) != 0;
+    EXPECT_EQ(strokes, 3);
+    EXPECT_EQ(img.pixel(119, 39) & 0xffffff, 0x00c800u);
 }

@@ -100,7 +100,9 @@ TEST(MusicFont, GClefSpansItsStaff)
     const char clef = static_cast<char>(kGClef);
     const int baseline = 8 * space; // the G line
     cv.dc.TextOut(space, baseline, &clef, 1);
-    const QRect ink = inkBox(cv.done());
+    const QImage img = cv.done();
+    img.save(QString::fromStdString(vl::test::picturePath("g-clef.png")));
+    const QRect ink = inkBox(img);
     // Emmentaler's G clef reaches 1196 units (4.8 staff spaces) above the G line and 635 below.
     EXPECT_NEAR(baseline - ink.top(), 1196.0 * space / 250, 2.0);
     EXPECT_NEAR(ink.bottom() + 1 - baseline, 635.0 * space / 250, 2.0);
