@@ -62,7 +62,7 @@ void ensureApp()
 void drawWithCdc(QImage& page, const std::vector<Item>& items)
 {
     CDC dc;
-    dc.AttachImage(&page);
+    dc.attachImage(&page);
     LOGFONT lf{};
     lf.lfHeight = kSpace * 480 / 75;
     std::strcpy(lf.lfFaceName, vl::MusicFont::kFaceName);
@@ -103,7 +103,7 @@ void drawWithCdc(QImage& page, const std::vector<Item>& items)
             dc.TextOut(it.p[0].x(), it.p[0].y(), kWords[it.index]);
         }
     }
-    dc.DetachImage();
+    dc.detachImage();
 }
 
 void drawWithQPainter(QImage& page, const std::vector<Item>& items, const QRawFont& music,

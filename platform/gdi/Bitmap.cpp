@@ -278,10 +278,10 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
         pixels = pixels.mirrored(srcWidth < 0, srcHeight < 0);
     CDC mem;
     QImage holder = pixels;
-    mem.AttachImage(&holder);
+    mem.attachImage(&holder);
     const BOOL ok = target->StretchBlt(xDest, yDest, destWidth, destHeight, &mem, 0, 0, holder.width(),
                                        holder.height(), rop);
-    mem.DetachImage();
+    mem.detachImage();
     return ok ? std::abs(srcHeight) : 0;
 }
 

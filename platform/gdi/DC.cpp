@@ -535,7 +535,7 @@ BOOL CDC::CreateCompatibleDC(CDC* /*dc*/)
     return TRUE;
 }
 
-BOOL CDC::AttachImage(QImage* image, const vl::DeviceCaps* caps)
+BOOL CDC::attachImage(QImage* image, const vl::DeviceCaps* caps)
 {
     if (m_d->kind != Impl::Kind::None || !image || image->isNull() || image->depth() != 32)
         return FALSE;
@@ -547,7 +547,7 @@ BOOL CDC::AttachImage(QImage* image, const vl::DeviceCaps* caps)
     return TRUE;
 }
 
-void CDC::DetachImage()
+void CDC::detachImage()
 {
     if (m_d->kind != Impl::Kind::Image)
         return;
@@ -556,7 +556,7 @@ void CDC::DetachImage()
     m_d->kind = Impl::Kind::None;
 }
 
-BOOL CDC::AttachPrinter(std::unique_ptr<vl::PrinterBackend> printer)
+BOOL CDC::attachPrinter(std::unique_ptr<vl::PrinterBackend> printer)
 {
     if (m_d->kind != Impl::Kind::None || !printer)
         return FALSE;
@@ -589,7 +589,7 @@ BOOL CDC::IsPrinting() const
     return m_d->kind == Impl::Kind::Printer;
 }
 
-QImage* CDC::GetTargetImage() const
+QImage* CDC::targetImage() const
 {
     return m_d->surface();
 }
@@ -695,7 +695,7 @@ int CDC::GetDeviceCaps(int index) const
     }
 }
 
-void CDC::SetAntialias(bool on)
+void CDC::setAntialias(bool on)
 {
     m_d->antialias = on;
     m_d->dirty = true;

@@ -4,8 +4,8 @@
 // device-coordinate clipping, a movable viewport origin (text mapping mode only), text placed by its
 // alignment on the baseline. Antialiasing is off unless a caller asks for it.
 //
-// A DC draws on a QImage it does not own (AttachImage: windows' backing images, previews), on the
-// bitmap selected into a memory DC (CreateCompatibleDC), or on a printer (AttachPrinter).
+// A DC draws on a QImage it does not own (attachImage: windows' backing images, previews), on the
+// bitmap selected into a memory DC (CreateCompatibleDC), or on a printer (attachPrinter).
 
 #include "platform/core/String.h"
 #include "platform/gdi/Bitmap.h"
@@ -68,14 +68,14 @@ public:
 
     // Kinds of device context.
     BOOL CreateCompatibleDC(CDC* dc);
-    // Draws on image (32 bits per pixel, kept alive by the caller until DetachImage or DeleteDC).
-    BOOL AttachImage(QImage* image, const vl::DeviceCaps* caps = nullptr);
-    void DetachImage();
-    BOOL AttachPrinter(std::unique_ptr<vl::PrinterBackend> printer);
+    // Draws on image (32 bits per pixel, kept alive by the caller until detachImage or DeleteDC).
+    BOOL attachImage(QImage* image, const vl::DeviceCaps* caps = nullptr);
+    void detachImage();
+    BOOL attachPrinter(std::unique_ptr<vl::PrinterBackend> printer);
     BOOL DeleteDC();
     BOOL IsPrinting() const;
     // The image drawn on (an attached image or the selected bitmap's), null for printers.
-    QImage* GetTargetImage() const;
+    QImage* targetImage() const;
 
     // Printing.
     int StartDoc(LPCTSTR docName);
@@ -86,7 +86,7 @@ public:
     int AbortDoc();
 
     int GetDeviceCaps(int index) const;
-    void SetAntialias(bool on);
+    void setAntialias(bool on);
 
     // Objects.
     CPen* SelectObject(CPen* pen);

@@ -16,8 +16,8 @@ QImage renderMusicSpecimen(int staffSpace)
     QImage sheet(columns * cellW + 1, rows * cellH + 1, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     CDC dc;
-    dc.AttachImage(&sheet);
-    dc.SetAntialias(true);
+    dc.attachImage(&sheet);
+    dc.setAntialias(true);
 
     LOGFONT lf{};
     lf.lfHeight = s * 480 / 75; // the score's music font slot: a cell of 6.4 staff spaces
@@ -64,7 +64,7 @@ QImage renderMusicSpecimen(int staffSpace)
         dc.SetTextColor(RGB(0, 0, 0));
         dc.TextOut(x + s, base, &glyph, 1);
     }
-    dc.DetachImage();
+    dc.detachImage();
     return sheet;
 }
 

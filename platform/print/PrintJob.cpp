@@ -34,7 +34,7 @@ bool runPages(IPrintClient& client, CDC& dc, CPrintInfo& info, StartPage startPa
 
 } // namespace
 
-BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName,
+BOOL runPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName,
                  const char* output)
 {
     info.m_bPreview = FALSE;
@@ -57,7 +57,7 @@ BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const cha
     return printer.EndDoc() > 0 ? TRUE : FALSE;
 }
 
-std::vector<QImage> RenderPrintPreview(IPrintClient& client, CPrintInfo& info, const DeviceCaps& printer,
+std::vector<QImage> renderPrintPreview(IPrintClient& client, CPrintInfo& info, const DeviceCaps& printer,
                                        int previewDpi)
 {
     std::vector<QImage> pages;
@@ -78,7 +78,7 @@ std::vector<QImage> RenderPrintPreview(IPrintClient& client, CPrintInfo& info, c
     auto freshPage = [&] {
         page = QImage(w, h, QImage::Format_RGB32);
         page.fill(Qt::white);
-        return dc.AttachImage(&page, &caps) != FALSE;
+        return dc.attachImage(&page, &caps) != FALSE;
     };
     if (!freshPage())
         return pages;
@@ -86,12 +86,12 @@ std::vector<QImage> RenderPrintPreview(IPrintClient& client, CPrintInfo& info, c
     runPages(
         client, dc, info, [] { return true; },
         [&] {
-            dc.DetachImage();
+            dc.detachImage();
             pages.push_back(page);
             return freshPage();
         });
     client.OnEndPrinting(&dc, &info);
-    dc.DetachImage();
+    dc.detachImage();
     return pages;
 }
 

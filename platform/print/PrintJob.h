@@ -28,15 +28,15 @@ public:
 
 namespace vl {
 
-// Prints onto a printer DC (from CreatePrinterDC). output names a file to print into (the PDF
+// Prints onto a printer DC (from createPrinterDC). output names a file to print into (the PDF
 // printer), or null. Returns FALSE when the client cancels or the printer fails; a failed job is
 // abandoned, so that no half-written file is left behind.
-BOOL RunPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName,
+BOOL runPrintJob(IPrintClient& client, CDC& printer, CPrintInfo& info, const char* docName,
                  const char* output = nullptr);
 
 // Renders the pages of a job into images for a print preview: each page at the printer's page size
 // scaled to previewDpi, white paper, drawing positioned as on the printer.
-std::vector<QImage> RenderPrintPreview(IPrintClient& client, CPrintInfo& info, const DeviceCaps& printer,
+std::vector<QImage> renderPrintPreview(IPrintClient& client, CPrintInfo& info, const DeviceCaps& printer,
                                        int previewDpi);
 
 } // namespace vl

@@ -42,7 +42,7 @@ public:
 
     QPagedPaintDevice* startDoc(const char* docName, const char* output) override
     {
-        m_path = QString::fromUtf8(output && *output ? output : DefaultPdfOutput(docName).c_str());
+        m_path = QString::fromUtf8(output && *output ? output : defaultPdfOutput(docName).c_str());
         m_writer = std::make_unique<QPdfWriter>(m_path);
         m_writer->setResolution(kDpi);
         m_writer->setPageLayout(layout());
@@ -96,7 +96,7 @@ private:
 
 } // namespace
 
-std::vector<CString> EnumPrinterNames()
+std::vector<CString> enumPrinterNames()
 {
     std::vector<CString> names;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
@@ -105,25 +105,25 @@ std::vector<CString> EnumPrinterNames()
     return names;
 }
 
-CString DefaultPrinterName()
+CString defaultPrinterName()
 {
     const QString name = QPrinterInfo::defaultPrinterName();
     return name.isEmpty() ? CString(kPdfPrinterName) : CString(name.toStdString());
 }
 
-BOOL CreatePrinterDC(CDC& dc, const char* printerName)
+BOOL createPrinterDC(CDC& dc, const char* printerName)
 {
     if (!printerName)
         return FALSE;
     if (std::string_view(printerName) == kPdfPrinterName)
-        return dc.AttachPrinter(std::make_unique<PdfPrinter>());
+        return dc.attachPrinter(std::make_unique<PdfPrinter>());
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromUtf8(printerName));
     if (info.isNull())
         return FALSE;
-    return dc.AttachPrinter(std::make_unique<SystemPrinter>(info));
+    return dc.attachPrinter(std::make_unique<SystemPrinter>(info));
 }
 
-CString DefaultPdfOutput(const char* docName)
+CString defaultPdfOutput(const char* docName)
 {
     QString name = QString::fromUtf8(docName ? docName : "").trimmed();
     // Only the name part of a document title: no folders, no characters a file name cannot hold.

@@ -15,13 +15,13 @@ struct DeviceCaps;
 constexpr const char* kPdfPrinterName = "Velmora PDF";
 
 // Every printer name, the PDF printer last.
-std::vector<CString> EnumPrinterNames();
+std::vector<CString> enumPrinterNames();
 // The system's default printer, or the PDF printer when there is none.
-CString DefaultPrinterName();
+CString defaultPrinterName();
 // Makes dc a printer DC for the named printer; FALSE for an unknown name (matched exactly).
-BOOL CreatePrinterDC(CDC& dc, const char* printerName);
+BOOL createPrinterDC(CDC& dc, const char* printerName);
 // The file the PDF printer writes when a document names none: the document's name (made safe as a
 // file name) with ".pdf", in the user's documents folder.
-CString DefaultPdfOutput(const char* docName);
+CString defaultPdfOutput(const char* docName);
 
 } // namespace vl

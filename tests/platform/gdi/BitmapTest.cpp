@@ -302,7 +302,7 @@ TEST(CBitmap, ShrinkingBlackOnWhiteKeepsThinLines)
     QImage page(200, 200, QImage::Format_RGB32);
     page.fill(Qt::white);
     CDC pageDC;
-    pageDC.AttachImage(&page);
+    pageDC.attachImage(&page);
     for (int y = 10; y < 200; y += 20) {
         pageDC.MoveTo(0, y);
         pageDC.LineTo(200, y);

@@ -148,7 +148,7 @@ TEST(CDC, MixModesTwiceRestoreThePicture)
     for (int rop : {R2_XORPEN, R2_NOTXORPEN, R2_NOT}) {
         QImage img = start;
         CDC dc;
-        dc.AttachImage(&img);
+        dc.attachImage(&img);
         // A white pen leaves the picture alone in NOT-XOR mode: use black there.
         CPen pen(PS_SOLID, 0, rop == R2_NOTXORPEN ? RGB(0, 0, 0) : RGB(255, 255, 255));
         dc.SelectObject(&pen);
@@ -161,12 +161,12 @@ TEST(CDC, MixModesTwiceRestoreThePicture)
             dc.MoveTo(0, 29);
             dc.LineTo(39, 0);
             if (pass == 0) {
-                dc.DetachImage();
+                dc.detachImage();
                 EXPECT_NE(img, start) << rop;
-                dc.AttachImage(&img);
+                dc.attachImage(&img);
             }
         }
-        dc.DetachImage();
+        dc.detachImage();
         EXPECT_EQ(img, start) << "mix mode " << rop;
     }
 }
@@ -336,7 +336,7 @@ TEST(CDC, InvertedFrameInsideAClipRegionTwiceRestores)
             start.setPixel(x, y, qRgb(x * 5, 255 - y * 5, 90));
     QImage img = start;
     CDC dc;
-    dc.AttachImage(&img);
+    dc.attachImage(&img);
     CRgn outer, inner, ring;
     outer.CreateRectRgn(5, 5, 35, 30);
     inner.CreateRectRgn(8, 8, 32, 27);
@@ -352,7 +352,7 @@ TEST(CDC, InvertedFrameInsideAClipRegionTwiceRestores)
     EXPECT_NE(img.pixel(6, 6), start.pixel(6, 6));
     EXPECT_EQ(img.pixel(20, 20), start.pixel(20, 20));
     dc.PatBlt(box.left, box.top, box.Width(), box.Height(), PATINVERT);
-    dc.DetachImage();
+    dc.detachImage();
     EXPECT_EQ(img, start);
 }
 

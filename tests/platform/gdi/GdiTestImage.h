@@ -19,11 +19,11 @@ struct Canvas
     Canvas(int w, int h, QRgb fill = 0xffffffff) : image(w, h, QImage::Format_RGB32)
     {
         image.fill(fill);
-        dc.AttachImage(&image);
+        dc.attachImage(&image);
     }
     QImage done()
     {
-        dc.DetachImage();
+        dc.detachImage();
         return image;
     }
 };

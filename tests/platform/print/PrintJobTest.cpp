@@ -83,20 +83,20 @@ std::string run(const QString& program, const QStringList& args)
 
 TEST(PrintJob, PdfPrinterIsListedAndWritesEveryPage)
 {
-    const auto names = vl::EnumPrinterNames();
+    const auto names = vl::enumPrinterNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), CString(vl::kPdfPrinterName));
 
     vl::test::TempDir dir;
     const std::string pdf = dir.file("two pages.pdf");
     CDC printer;
-    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
     EXPECT_TRUE(printer.IsPrinting());
     EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
     EXPECT_NEAR(printer.GetDeviceCaps(PHYSICALWIDTH), 4961, 5); // A4 at 600 dpi
     Pages doc(2);
     CPrintInfo info;
-    ASSERT_TRUE(vl::RunPrintJob(doc, printer, info, "Two pages", pdf.c_str()));
+    ASSERT_TRUE(vl::runPrintJob(doc, printer, info, "Two pages", pdf.c_str()));
     EXPECT_EQ(doc.calls, "prepare begin page1 page2 end");
     ASSERT_EQ(doc.drawRects.size(), 2u);
     EXPECT_EQ(doc.drawRects[0], CRect(0, 0, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES)));
@@ -118,10 +118,10 @@ TEST(PrintJob, UnknownPageCountStopsWhenTheClientSaysSo)
 {
     vl::test::TempDir dir;
     CDC printer;
-    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
     Pages doc(3, false);
     CPrintInfo info;
-    ASSERT_TRUE(vl::RunPrintJob(doc, printer, info, "Three", dir.file("three.pdf").c_str()));
+    ASSERT_TRUE(vl::runPrintJob(doc, printer, info, "Three", dir.file("three.pdf").c_str()));
     EXPECT_EQ(doc.calls, "prepare begin page1 page2 page3 end");
 }
 
@@ -135,18 +135,18 @@ TEST(PrintJob, CancelledOrUnknownPrintersWriteNothing)
     } doc;
     vl::test::TempDir dir;
     CDC printer;
-    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
     CPrintInfo info;
-    EXPECT_FALSE(vl::RunPrintJob(doc, printer, info, "None", dir.file("none.pdf").c_str()));
+    EXPECT_FALSE(vl::runPrintJob(doc, printer, info, "None", dir.file("none.pdf").c_str()));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("none.pdf"))));
     CDC other;
-    EXPECT_FALSE(vl::CreatePrinterDC(other, "No Such Printer"));
+    EXPECT_FALSE(vl::createPrinterDC(other, "No Such Printer"));
 }
 
 TEST(PrintJob, PreviewRendersPagesAsThePrinterWould)
 {
     CDC printer;
-    ASSERT_TRUE(vl::CreatePrinterDC(printer, vl::kPdfPrinterName));
+    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
     vl::DeviceCaps caps;
     caps.dpiX = caps.dpiY = printer.GetDeviceCaps(LOGPIXELSX);
     caps.width = printer.GetDeviceCaps(HORZRES);
@@ -156,7 +156,7 @@ TEST(PrintJob, PreviewRendersPagesAsThePrinterWould)
     Pages doc(2);
     CPrintInfo info;
     info.m_nFromPage = 2;
-    const auto pages = vl::RenderPrintPreview(doc, info, caps, 50);
+    const auto pages = vl::renderPrintPreview(doc, info, caps, 50);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(info.m_bPreview);
     const QImage& page = pages[0];
@@ -170,8 +170,8 @@ TEST(PrintJob, PreviewRendersPagesAsThePrinterWould)
 
 TEST(PrintJob, DefaultPdfFileNamesStayInTheDocumentsFolder)
 {
-    const std::string path = vl::DefaultPdfOutput("../../etc/passwd").str();
+    const std::string path = vl::defaultPdfOutput("../../etc/passwd").str();
     EXPECT_EQ(path.find("/../"), std::string::npos) << path;
     EXPECT_NE(path.find("/_.._etc_passwd.pdf"), std::string::npos) << path;
-    EXPECT_NE(vl::DefaultPdfOutput("").str().find("Untitled.pdf"), std::string::npos);
+    EXPECT_NE(vl::defaultPdfOutput("").str().find("Untitled.pdf"), std::string::npos);
 }
