@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <utility>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,47 @@ int firstPairEndingAfter(const std::uint16_t* record, int p)
             low = mid + 1;
     }
     return low;
+}
+
+// Follows a line from one end of its longest run into the neighbouring rows (or columns) while one of
+// them carries it further, one or two lines over. `runAt(along, across)` gives the run through a point;
+// `forward` follows the far end. Returns the end reached as (along, across).
+template <class RunAt> std::pair<int, int> followLine(const RunAt& runAt, int along, int across, int d, bool forward)
+{
+    for (;;) {
+        const int probe = forward ? along - 1 : along;
+        auto before1 = runAt(probe, across - 1), before2 = runAt(probe, across - 2);
+        auto after1 = runAt(probe, across + 1), after2 = runAt(probe, across + 2);
+        const auto reachesFurther = [&](const auto& near, const auto& far) {
+            return forward ? far.end - near.end > d : near.start - far.start > d;
+        };
+        int before = before1.black ? 1 : 0, after = after1.black ? 1 : 0;
+        if (before1.black && before2.black && reachesFurther(before1, before2)) {
+            before1 = before2;
+            before = 2;
+        }
+        if (after1.black && after2.black && reachesFurther(after1, after2)) {
+            after1 = after2;
+            after = 2;
+        }
+        if (before && after) {
+            if (after1.length() > before1.length())
+                before = 0;
+            else
+                after = 0;
+        }
+        if (!before && !after)
+            break;
+        const auto& chosen = before ? before1 : after1;
+        const int q = d << ((before ? before : after) - 1);
+        const int gain = forward ? chosen.end - along : along - chosen.start;
+        const int overlap = forward ? along - chosen.start : chosen.end - along;
+        if (gain <= 0 || q >= chosen.length() || q / 4 >= overlap)
+            break;
+        along = forward ? chosen.end : chosen.start;
+        across = before ? across - before : across + after;
+    }
+    return {along, across};
 }
 
 } // namespace
@@ -451,64 +493,12 @@ int CRunLengthImage::TraceHorizontalLine(const TRect16& rect, TPoint16& leftEnd,
         leftEnd = rightEnd = TPoint16{rect.left, rect.top};
         return 1;
     }
-    // Follow the line left while a neighbouring row carries it on further.
-    int l = best.start, y = bestRow;
-    for (;;) {
-        Run u1 = rowRun(l, y - 1), u2 = rowRun(l, y - 2), w1 = rowRun(l, y + 1), w2 = rowRun(l, y + 2);
-        int up = u1.black ? 1 : 0, down = w1.black ? 1 : 0;
-        if (u1.black && u2.black && u1.start - u2.start > d) {
-            u1 = u2;
-            up = 2;
-        }
-        if (w1.black && w2.black && w1.start - w2.start > d) {
-            w1 = w2;
-            down = 2;
-        }
-        if (up && down) {
-            if (w1.length() > u1.length())
-                up = 0;
-            else
-                down = 0;
-        }
-        if (!up && !down)
-            break;
-        const Run& chosen = up ? u1 : w1;
-        const int q = d << ((up ? up : down) - 1);
-        if (chosen.start >= l || q >= chosen.length() || q / 4 >= chosen.end - l)
-            break;
-        l = chosen.start;
-        y = up ? y - up : y + down;
-    }
-    leftEnd = TPoint16{std::int16_t(l), std::int16_t(y)};
-    int r = best.end;
-    y = bestRow;
-    for (;;) {
-        Run u1 = rowRun(r - 1, y - 1), u2 = rowRun(r - 1, y - 2), w1 = rowRun(r - 1, y + 1), w2 = rowRun(r - 1, y + 2);
-        int up = u1.black ? 1 : 0, down = w1.black ? 1 : 0;
-        if (u1.black && u2.black && u2.end - u1.end > d) {
-            u1 = u2;
-            up = 2;
-        }
-        if (w1.black && w2.black && w2.end - w1.end > d) {
-            w1 = w2;
-            down = 2;
-        }
-        if (up && down) {
-            if (w1.length() > u1.length())
-                up = 0;
-            else
-                down = 0;
-        }
-        if (!up && !down)
-            break;
-        const Run& chosen = up ? u1 : w1;
-        const int q = d << ((up ? up : down) - 1);
-        if (r >= chosen.end || q >= chosen.length() || q / 4 >= r - chosen.start)
-            break;
-        r = chosen.end;
-        y = up ? y - up : y + down;
-    }
-    rightEnd = TPoint16{std::int16_t(r), std::int16_t(y)};
+    // Follow the line on both ends while a neighbouring row carries it on further.
+    const auto rowAt = [this](int along, int across) { return rowRun(along, across); };
+    const auto left = followLine(rowAt, best.start, bestRow, d, false);
+    leftEnd = TPoint16{std::int16_t(left.first), std::int16_t(left.second)};
+    const auto right = followLine(rowAt, best.end, bestRow, d, true);
+    rightEnd = TPoint16{std::int16_t(right.first), std::int16_t(right.second)};
     return 1;
 }
 
@@ -557,64 +547,11 @@ int CRunLengthImage::TraceVerticalLine(const TRect16& rect, int gap, TPoint16& t
                 best.end = piece.end;
         }
     }
-    int t = best.start, x = bestColumn;
-    for (;;) {
-        Run u1 = columnRun(x - 1, t), u2 = columnRun(x - 2, t), w1 = columnRun(x + 1, t), w2 = columnRun(x + 2, t);
-        int left = u1.black ? 1 : 0, right = w1.black ? 1 : 0;
-        if (u1.black && u2.black && u1.start - u2.start > d) {
-            u1 = u2;
-            left = 2;
-        }
-        if (w1.black && w2.black && w1.start - w2.start > d) {
-            w1 = w2;
-            right = 2;
-        }
-        if (left && right) {
-            if (w1.length() > u1.length())
-                left = 0;
-            else
-                right = 0;
-        }
-        if (!left && !right)
-            break;
-        const Run& chosen = left ? u1 : w1;
-        const int q = d << ((left ? left : right) - 1);
-        if (chosen.start >= t || q >= chosen.length() || q / 4 >= chosen.end - t)
-            break;
-        t = chosen.start;
-        x = left ? x - left : x + right;
-    }
-    topEnd = TPoint16{std::int16_t(x), std::int16_t(t)};
-    int b = best.end;
-    x = bestColumn;
-    for (;;) {
-        Run u1 = columnRun(x - 1, b - 1), u2 = columnRun(x - 2, b - 1), w1 = columnRun(x + 1, b - 1),
-            w2 = columnRun(x + 2, b - 1);
-        int left = u1.black ? 1 : 0, right = w1.black ? 1 : 0;
-        if (u1.black && u2.black && u2.end - u1.end > d) {
-            u1 = u2;
-            left = 2;
-        }
-        if (w1.black && w2.black && w2.end - w1.end > d) {
-            w1 = w2;
-            right = 2;
-        }
-        if (left && right) {
-            if (w1.length() > u1.length())
-                left = 0;
-            else
-                right = 0;
-        }
-        if (!left && !right)
-            break;
-        const Run& chosen = left ? u1 : w1;
-        const int q = d << ((left ? left : right) - 1);
-        if (b >= chosen.end || q >= chosen.length() || q / 4 >= b - chosen.start)
-            break;
-        b = chosen.end;
-        x = left ? x - left : x + right;
-    }
-    bottomEnd = TPoint16{std::int16_t(x), std::int16_t(b)};
+    const auto columnAt = [this](int along, int across) { return columnRun(across, along); };
+    const auto top = followLine(columnAt, best.start, bestColumn, d, false);
+    topEnd = TPoint16{std::int16_t(top.second), std::int16_t(top.first)};
+    const auto bottom = followLine(columnAt, best.end, bestColumn, d, true);
+    bottomEnd = TPoint16{std::int16_t(bottom.second), std::int16_t(bottom.first)};
     return 1;
 }
 
