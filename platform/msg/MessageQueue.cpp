@@ -210,7 +210,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
         else
             vl::queue().waitForPost(seen);
     }
-    --vl::g_getMessageDepth;
+    // The toolkit's waker stood aside while this loop ran; hand it what is left.
+    if (--vl::g_getMessageDepth == 0 && vl::queue().count() > 0)
+        if (vl::MessageWaker w = vl::queue().m_waker.load(std::memory_order_acquire))
+            w();
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
