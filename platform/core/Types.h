@@ -61,6 +61,8 @@ VL_DECLARE_HANDLE(HDC);
 VL_DECLARE_HANDLE(HGDIOBJ);
 VL_DECLARE_HANDLE(HPALETTE);
 typedef HINSTANCE HMODULE;
+// An iteration position in a list (documents, views, templates, collections).
+typedef struct __POSITION* POSITION;
 typedef HANDLE HGLOBAL;
 
 #ifndef TRUE

@@ -165,7 +165,7 @@ HACCEL loadAccelerators(UINT id)
         const std::string path = programFolder() + "/resources/accel/" + std::to_string(id) + ".tsv";
         auto table = readFile(path);
         if (!table)
-            VL_LOG_WARNING("no accelerator table %u (%s)", id, path.c_str());
+            VL_LOG_INFO("no accelerator table %u (%s)", id, path.c_str());
         it = r.byId.emplace(id, std::move(table)).first;
     }
     return reinterpret_cast<HACCEL>(it->second.get());

@@ -46,6 +46,8 @@ CWnd::~CWnd()
         destroyTree(false);
 }
 
+CWnd* CWnd::fromWidget(const QWidget* widget) { return wndForWidget(widget); }
+
 CWnd* CWnd::FromHandle(HWND hwnd) { return dynamic_cast<CWnd*>(vl::windowTarget(hwnd)); }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,

@@ -95,6 +95,8 @@ public:
     // The program's window for a handle, or null.
     static CWnd* FromHandle(HWND hwnd);
     static CWnd* FromHandlePermanent(HWND hwnd) { return FromHandle(hwnd); }
+    // The window a widget (or its nearest ancestor) belongs to.
+    static CWnd* fromWidget(const QWidget* widget);
 
     // Creation. The class name selects a registered window class (cursor, background, double clicks);
     // null or unknown means the default class.

@@ -1,0 +1,76 @@
+#pragma once
+// Frames: CFrameWnd is a top-level window on a QMainWindow whose main view fills the centre. It routes
+// commands to its active view (and so to the view's document) before itself and then the application,
+// translates its accelerators, keeps its title and asks the documents before it closes.
+
+#include "platform/core/StdIds.h"
+#include "platform/wnd/Wnd.h"
+
+class CDocTemplate;
+class CDocument;
+class CView;
+class QMainWindow;
+
+struct CCreateContext {
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+class CFrameWnd : public CWnd
+{
+    DECLARE_DYNCREATE(CFrameWnd)
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    static const CRect rectDefault;
+
+    // Title from string nIDResource (its first part), accelerators from resources/accel/<nIDResource>.tsv.
+    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                           CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
+    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
+                DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);
+    // Creates the view of the context (if any).
+    virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+    CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
+
+    CView* GetActiveView() const { return m_pViewActive; }
+    void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+    virtual CDocument* GetActiveDocument();
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+    virtual void ActivateFrame(int nCmdShow = -1);
+    // Sends WM_INITIALUPDATE to the views, makes the first view active and shows the frame.
+    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+    virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+    void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void RecalcLayout(BOOL bNotify = TRUE);
+    virtual BOOL IsFrameWnd() const { return TRUE; }
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    HACCEL m_hAccelTable = nullptr;
+    BOOL m_bAutoMenuEnable = TRUE;
+    UINT m_nIDResource = 0;
+
+protected:
+    void OnClose();
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void placeChildWidget(CWnd* child) override;
+    void PostNcDestroy() override;
+    QMainWindow* mainWindow() const;
+    // The Qt window this frame lives in; the MDI child frame uses a sub-window instead.
+    virtual QWidget* createFrameWidget(CWnd* pParentWnd);
+    DECLARE_MESSAGE_MAP()
+
+    CString m_strTitle;
+    CView* m_pViewActive = nullptr;
+
+private:
+    CCreateContext* m_pCreateContext = nullptr;
+};

@@ -1,0 +1,149 @@
+#include "platform/docview/MDIFrameWnd.h"
+
+#include "platform/docview/MDIChildWnd.h"
+#include "platform/docview/View.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+    ON_COMMAND_EX(ID_WINDOW_ARRANGE, OnMDIWindowCmd)
+    ON_COMMAND_EX(ID_WINDOW_CASCADE, OnMDIWindowCmd)
+    ON_COMMAND_EX(ID_WINDOW_TILE_HORZ, OnMDIWindowCmd)
+    ON_COMMAND_EX(ID_WINDOW_TILE_VERT, OnMDIWindowCmd)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+END_MESSAGE_MAP()
+
+CMDIFrameWnd::CMDIFrameWnd() = default;
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+{
+    m_pArea = new QMdiArea;
+    m_pArea->setBackground(QColor(128, 128, 128));
+    mainWindow()->setCentralWidget(m_pArea);
+    QObject::connect(m_pArea, &QMdiArea::subWindowActivated, m_pArea,
+                     [this](QMdiSubWindow* sub) { subWindowActivated(sub); });
+    return TRUE;
+}
+
+void CMDIFrameWnd::placeChildWidget(CWnd* child)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()); sub && m_pArea)
+        m_pArea->addSubWindow(sub);
+    else
+        CFrameWnd::placeChildWidget(child);
+}
+
+void CMDIFrameWnd::subWindowActivated(QMdiSubWindow* sub)
+{
+    auto* next = dynamic_cast<CMDIChildWnd*>(CWnd::fromWidget(sub));
+    // Qt drops the active sub-window while the whole frame is inactive; the child stays the active one.
+    if (!next && m_pActiveChild && m_pArea->subWindowList().contains(qobject_cast<QMdiSubWindow*>(m_pActiveChild->widget())))
+        return;
+    CMDIChildWnd* old = m_pActiveChild;
+    if (old == next)
+        return;
+    m_pActiveChild = next;
+    const WPARAM deactivated = reinterpret_cast<WPARAM>(old ? old->m_hWnd : nullptr);
+    const LPARAM activated = reinterpret_cast<LPARAM>(next ? next->m_hWnd : nullptr);
+    if (old && IsWindow(old->m_hWnd))
+        old->SendMessage(WM_MDIACTIVATE, deactivated, activated);
+    if (next)
+        next->SendMessage(WM_MDIACTIVATE, deactivated, activated);
+}
+
+void CMDIFrameWnd::childGone(CMDIChildWnd* child)
+{
+    if (m_pActiveChild == child)
+        m_pActiveChild = nullptr;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
+{
+    if (pbMaximized)
+        *pbMaximized = m_pActiveChild && m_pActiveChild->widget() && m_pActiveChild->widget()->isMaximized();
+    return m_pActiveChild;
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
+{
+    if (auto* sub = pWndActivate ? qobject_cast<QMdiSubWindow*>(pWndActivate->widget()) : nullptr; sub && m_pArea)
+        m_pArea->setActiveSubWindow(sub);
+}
+
+void CMDIFrameWnd::MDINext()
+{
+    if (m_pArea)
+        m_pArea->activateNextSubWindow();
+}
+
+void CMDIFrameWnd::MDIPrev()
+{
+    if (m_pArea)
+        m_pArea->activatePreviousSubWindow();
+}
+
+void CMDIFrameWnd::MDIMaximize(CWnd* pWnd)
+{
+    if (pWnd && pWnd->widget())
+        pWnd->widget()->showMaximized();
+}
+
+void CMDIFrameWnd::MDIRestore(CWnd* pWnd)
+{
+    if (pWnd && pWnd->widget())
+        pWnd->widget()->showNormal();
+}
+
+void CMDIFrameWnd::MDITile(int)
+{
+    if (m_pArea)
+        m_pArea->tileSubWindows();
+}
+
+void CMDIFrameWnd::MDICascade()
+{
+    if (m_pArea)
+        m_pArea->cascadeSubWindows();
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame()
+{
+    return m_pActiveChild ? static_cast<CFrameWnd*>(m_pActiveChild) : this;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (m_pActiveChild && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
+{
+    // The active document window's accelerators come before the frame's.
+    if (m_pActiveChild && m_pActiveChild->PreTranslateMessage(pMsg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CMDIFrameWnd::OnMDIWindowCmd(UINT nID)
+{
+    switch (nID)
+    {
+    case ID_WINDOW_CASCADE: MDICascade(); break;
+    case ID_WINDOW_TILE_HORZ: MDITile(MDITILE_HORIZONTAL); break;
+    case ID_WINDOW_TILE_VERT: MDITile(MDITILE_VERTICAL); break;
+    case ID_WINDOW_ARRANGE: MDITile(); break;
+    default: return FALSE;
+    }
+    return TRUE;
+}
+
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pActiveChild != nullptr); }

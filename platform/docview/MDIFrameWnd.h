@@ -1,0 +1,48 @@
+#pragma once
+// CMDIFrameWnd: the main frame holding document windows in a QMdiArea. Commands go to the active child
+// frame (its view and document) first. Activating a child sends WM_MDIACTIVATE to the child losing and
+// the child gaining activation (wParam: the deactivated window, lParam: the activated one).
+
+#include "platform/docview/FrameWnd.h"
+
+class CMDIChildWnd;
+class QMdiArea;
+class QMdiSubWindow;
+
+#define MDITILE_VERTICAL 0x0000
+#define MDITILE_HORIZONTAL 0x0001
+
+class CMDIFrameWnd : public CFrameWnd
+{
+    DECLARE_DYNCREATE(CMDIFrameWnd)
+public:
+    CMDIFrameWnd();
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
+    void MDIActivate(CWnd* pWndActivate);
+    void MDINext();
+    void MDIPrev();
+    void MDIMaximize(CWnd* pWnd);
+    void MDIRestore(CWnd* pWnd);
+    void MDITile(int nType = MDITILE_HORIZONTAL);
+    void MDICascade();
+    CFrameWnd* GetActiveFrame() override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    QMdiArea* mdiArea() const { return m_pArea; }
+
+protected:
+    void placeChildWidget(CWnd* child) override;
+    BOOL OnMDIWindowCmd(UINT nID);
+    void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CMDIChildWnd;
+    void subWindowActivated(QMdiSubWindow* sub);
+    void childGone(CMDIChildWnd* child);
+
+    QMdiArea* m_pArea = nullptr;
+    CMDIChildWnd* m_pActiveChild = nullptr;
+};

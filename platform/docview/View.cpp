@@ -1,0 +1,73 @@
+#include "platform/docview/View.h"
+
+#include "platform/docview/Document.h"
+#include "platform/docview/FrameWnd.h"
+
+#include <QWidget>
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+CView::CView() = default;
+
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
+BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                   UINT nID, CCreateContext* pContext)
+{
+    if (pContext && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(this);
+    if (CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
+        return TRUE;
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+    return FALSE;
+}
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style |= WS_CLIPSIBLINGS;
+    return TRUE;
+}
+
+void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+
+void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+
+void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*)
+{
+    if (bActivate && pActivateView == this && widget() && !widget()->hasFocus())
+        SetFocus();
+}
+
+void CView::OnActivateFrame(UINT, CFrameWnd*) {}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITIALUPDATE)
+    {
+        OnInitialUpdate();
+        return 0;
+    }
+    if (message == WM_DESTROY)
+        if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+            frame->SetActiveView(nullptr, FALSE);
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_SETFOCUS)
+        if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+            frame->SetActiveView(this, message != WM_SETFOCUS);
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CView::PostNcDestroy() { delete this; }
