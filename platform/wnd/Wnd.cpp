@@ -44,6 +44,8 @@ CWnd::~CWnd()
 {
     if (m_hWnd || m_pWidget)
         destroyTree(false);
+    if (m_pDeleted)
+        *m_pDeleted = true;
 }
 
 CWnd* CWnd::fromWidget(const QWidget* widget) { return wndForWidget(widget); }
@@ -185,7 +187,10 @@ void CWnd::destroyTree(bool widgetGone)
         g_byWidget.erase(m_pWidget);
         if (!widgetGone)
         {
+            // Out of its parent at once (an MDI area forgets the sub-window), deleted when Qt is ready.
             m_pWidget->hide();
+            if (m_pWidget->parentWidget())
+                m_pWidget->setParent(nullptr);
             m_pWidget->deleteLater();
         }
     }
@@ -210,7 +215,18 @@ LRESULT CWnd::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const MSG saved = m_current;
     m_current = MSG{m_hWnd, message, wParam, lParam, GetMessageTime(), vl::lastCursorPos()};
+    // The handler may destroy and delete this window (WM_CLOSE); then nothing of it may be touched.
+    bool deleted = false;
+    bool* outer = m_pDeleted;
+    m_pDeleted = &deleted;
     const LRESULT result = WindowProc(message, wParam, lParam);
+    if (deleted)
+    {
+        if (outer)
+            *outer = true;
+        return result;
+    }
+    m_pDeleted = outer;
     m_current = saved;
     return result;
 }

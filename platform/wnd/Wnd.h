@@ -272,6 +272,7 @@ private:
     class QEventLoop* m_pModalLoop = nullptr;
     int m_nModalResult = 0;
     bool m_inDestroy = false;
+    bool* m_pDeleted = nullptr;
 };
 
 
