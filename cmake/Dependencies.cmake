@@ -1,7 +1,7 @@
 # Libraries from Debian 12 (installed by tools/install-deps).
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network)
 find_package(TIFF REQUIRED)
 find_package(EXPAT REQUIRED)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
