@@ -519,8 +519,6 @@ void CWnd::SetForegroundWindow()
 
 void CWnd::SetActiveWindow() { SetForegroundWindow(); }
 
-void CWnd::UpdateWindowTitle() {}
-
 // ---- focus, capture, mouse
 
 CWnd* CWnd::SetFocus()
@@ -750,7 +748,7 @@ BOOL CWnd::SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL)
         si.nPos = lpScrollInfo->nPos;
     si.nPos = std::clamp(si.nPos, si.nMin, std::max(si.nMin, GetScrollLimit(nBar)));
     m_pHost->applyScrollInfo(nBar, (lpScrollInfo->fMask & SIF_DISABLENOSCROLL) != 0);
-    return si.nPos;
+    return TRUE;
 }
 
 BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask) const

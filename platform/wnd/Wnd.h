@@ -158,7 +158,6 @@ public:
     void BringWindowToTop();
     void SetForegroundWindow();
     void SetActiveWindow();
-    void UpdateWindowTitle();
 
     // Focus, capture, mouse.
     CWnd* SetFocus();

@@ -390,10 +390,8 @@ bool WndHost::keyEvent(QEvent* event)
     const int vk = virtualKeyFromQt(ke->key(), ke->modifiers());
     const bool down = event->type() == QEvent::KeyPress;
     const bool alt = ke->modifiers() & Qt::AltModifier;
+    // A modifier key's own event reports the modifiers from before it; its key state follows the event.
     if (vk)
-        setKeyDown(vk, down);
-    // Modifier keys: the state above already reflects the event.
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
         setKeyDown(vk, down);
     DWORD flags = 1 | ((ke->nativeScanCode() & 0xFF) << 16);
     if (alt)
