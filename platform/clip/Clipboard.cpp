@@ -1,5 +1,6 @@
 #include "platform/clip/Clipboard.h"
 
+#include "platform/core/Dib.h"
 #include "platform/core/Log.h"
 
 #include <QClipboard>
@@ -29,31 +30,19 @@ State& state()
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::int32_t kMaxSide = 32768;
 
-std::uint32_t u32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
-std::uint16_t u16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void put32(std::vector<BYTE>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-void put16(std::vector<BYTE>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<BYTE>(v));
-    out.push_back(static_cast<BYTE>(v >> 8));
-}
-
 // Every size and offset is checked against the block, so a damaged picture is refused.
 bool dibToImage(const BYTE* data, size_t size, QImage& image)
 {
     if (size < kInfoHeaderSize)
         return false;
-    const std::uint32_t headerSize = u32(data);
-    const auto width = static_cast<std::int32_t>(u32(data + 4));
-    const auto rawHeight = static_cast<std::int32_t>(u32(data + 8));
-    const std::uint16_t bits = u16(data + 14);
-    const std::uint32_t compression = u32(data + 16);
-    std::uint32_t colors = u32(data + 32);
-    if (headerSize < kInfoHeaderSize || headerSize > size || u16(data + 12) != 1 || compression != 0)
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, data, sizeof header);
+    const std::uint32_t headerSize = header.biSize;
+    const std::int32_t width = header.biWidth;
+    const std::int32_t rawHeight = header.biHeight;
+    const WORD bits = header.biBitCount;
+    std::uint32_t colors = header.biClrUsed;
+    if (headerSize < kInfoHeaderSize || headerSize > size || header.biPlanes != 1 || header.biCompression != BI_RGB)
         return false;
     if (width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight < -kMaxSide || rawHeight > kMaxSide)
         return false;
@@ -100,19 +89,18 @@ std::vector<BYTE> imageToDib(const QImage& source)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const std::uint32_t stride = ((static_cast<std::uint32_t>(image.width()) * 24 + 31) / 32) * 4;
-    std::vector<BYTE> out;
-    out.reserve(kInfoHeaderSize + stride * static_cast<std::uint32_t>(image.height()));
-    put32(out, kInfoHeaderSize);
-    put32(out, static_cast<std::uint32_t>(image.width()));
-    put32(out, static_cast<std::uint32_t>(image.height()));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, stride * static_cast<std::uint32_t>(image.height()));
-    put32(out, 3780); // 96 dots per inch
-    put32(out, 3780);
-    put32(out, 0);
-    put32(out, 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = kInfoHeaderSize;
+    header.biWidth = image.width();
+    header.biHeight = image.height(); // bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = stride * static_cast<std::uint32_t>(image.height());
+    header.biXPelsPerMeter = header.biYPelsPerMeter = 3780; // 96 dots per inch
+    std::vector<BYTE> out(sizeof header);
+    std::memcpy(out.data(), &header, sizeof header);
+    out.reserve(sizeof header + header.biSizeImage);
     for (int y = image.height() - 1; y >= 0; --y)
     {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
