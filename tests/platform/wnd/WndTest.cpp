@@ -291,6 +291,49 @@ TEST(CWnd, ModalLoopKeepsDeliveringPostedMessagesToOtherWindows)
         EXPECT_EQ(other.events[static_cast<size_t>(i)].l, i);
 }
 
+// A posted message whose handler runs a modal loop (a worker's dialog shown on the main thread): posts
+// keep arriving inside that loop.
+class ModalRunner : public CWnd
+{
+public:
+    CWnd* modal = nullptr;
+    int result = -1;
+    std::atomic<bool> entered{false};
+
+protected:
+    LRESULT OnRun(WPARAM, LPARAM)
+    {
+        entered = true;
+        result = modal->RunModalLoop();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ModalRunner, CWnd)
+    ON_MESSAGE(WM_APP, OnRun)
+END_MESSAGE_MAP()
+
+TEST(CWnd, ModalLoopInsidePostedMessageKeepsDelivering)
+{
+    ModalRunner runner;
+    Recorder modal, other;
+    create(runner);
+    create(modal);
+    create(other);
+    runner.modal = &modal;
+    std::thread worker([&] {
+        ::PostMessage(runner.m_hWnd, WM_APP, 0, 0);
+        while (!runner.entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 20; ++i)
+            ::PostMessage(other.m_hWnd, WM_USER, 1, i);
+        ::PostMessage(modal.m_hWnd, WM_USER, 99, 7);
+    });
+    ASSERT_TRUE(spinUntil([&] { return runner.result == 7; }));
+    worker.join();
+    EXPECT_EQ(other.events.size(), 20u);
+}
+
 TEST(CWnd, CaptureChangeIsAnnounced)
 {
     Recorder a, b;
