@@ -17,7 +17,6 @@
 #include "platform/wnd/WindowMessageMap.h"
 
 #include <map>
-#include <memory>
 #include <vector>
 
 class QImage;

@@ -153,8 +153,14 @@ LRESULT WndHost::deliver(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_wnd)
         return 0;
-    const POINT pt = lastCursorPos();
-    MSG msg{m_wnd->m_hWnd, message, wParam, lParam, GetTickCount(), pt};
+    // Input, timers and drops are queued messages on the desktop and so pass the pre-translation (accelerators,
+    // the application's routing); the others are sent straight to the window.
+    const bool queued = (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
+                        (message >= WM_MOUSEMOVE && message <= WM_MOUSEHWHEEL) || message == WM_TIMER ||
+                        message == WM_DROPFILES || message == WM_MOUSELEAVE;
+    if (!queued)
+        return ::SendMessage(m_wnd->m_hWnd, message, wParam, lParam);
+    MSG msg{m_wnd->m_hWnd, message, wParam, lParam, GetTickCount(), lastCursorPos()};
     processMessage(msg);
     return 0;
 }
