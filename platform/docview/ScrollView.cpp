@@ -1,5 +1,7 @@
 #include "platform/docview/ScrollView.h"
 
+#include "platform/gdi/DC.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CScrollView, CView)
@@ -49,6 +51,16 @@ void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& siz
 CPoint CScrollView::GetDeviceScrollPosition() const { return CPoint(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT)); }
 
 CPoint CScrollView::GetScrollPosition() const { return GetDeviceScrollPosition(); }
+
+void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
+{
+    if (pDC && !pDC->IsPrinting())
+    {
+        const CPoint pos = GetDeviceScrollPosition();
+        pDC->SetViewportOrg(-pos.x, -pos.y);
+    }
+    CView::OnPrepareDC(pDC, pInfo);
+}
 
 void CScrollView::ScrollToPosition(POINT pt)
 {

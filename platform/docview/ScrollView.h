@@ -1,12 +1,10 @@
 #pragma once
 // CScrollView: a view larger than its window. Sizes are in pixels (the text mapping mode); the scroll
 // bars appear when the total size exceeds the client area and send WM_HSCROLL/WM_VSCROLL with SB_*
-// codes, which move the contents by a line, a page, to the ends or to the thumb. Drawing contexts of the
-// view shift their origin by -GetDeviceScrollPosition() in OnPrepareDC.
+// codes, which move the contents by a line, a page, to the ends or to the thumb.
 
 #include "platform/docview/View.h"
-
-#define MM_TEXT 1
+#include "platform/gdi/GdiDefs.h"
 
 class CScrollView : public CView
 {
@@ -24,6 +22,9 @@ public:
     CSize GetTotalSize() const { return m_totalDev; }
     void GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const;
     void ScrollToPosition(POINT pt);
+
+    // On screen the drawing origin follows the scroll position; printing draws the whole view.
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
 
     // Handles one scroll-bar request (low byte: horizontal code, high byte: vertical; 0xFF for none).
     virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);

@@ -5,6 +5,7 @@
 #include "platform/docview/MDIFrameWnd.h"
 #include "platform/docview/ScrollView.h"
 #include "platform/docview/WinApp.h"
+#include "platform/gdi/DC.h"
 #include "platform/msg/Accelerator.h"
 #include "platform/msg/KeyState.h"
 #include "tests/support/TempDir.h"
@@ -413,6 +414,10 @@ TEST_F(DocView, ScrollViewMovesByLinesPagesEndsAndThumb)
     }
     view->ScrollToPosition(CPoint(5000, 700));
     EXPECT_EQ(view->GetDeviceScrollPosition(), CPoint(1000 - client.Width(), 700));
+    CDC dc;
+    ASSERT_TRUE(dc.attachImage(view->backingImage()));
+    view->OnPrepareDC(&dc);
+    EXPECT_EQ(dc.GetViewportOrg(), CPoint(client.Width() - 1000, -700));
     view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(-120))));
     EXPECT_EQ(view->GetDeviceScrollPosition().y, 760);
     // A total that fits removes the bars and the offset.
