@@ -62,6 +62,7 @@ protected:
     void OnClose();
     int OnCreate(LPCREATESTRUCT lpcs);
     void placeChildWidget(CWnd* child) override;
+    bool translatesKeys() const override { return true; }
     void PostNcDestroy() override;
     QMainWindow* mainWindow() const;
     // The Qt window this frame lives in; the MDI child frame uses a sub-window instead.

@@ -268,8 +268,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     switch (rCmdInfo.m_nShellCommand)
     {
     case CCommandLineInfo::FileNew:
-        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
-            OnFileNew();
+        OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr);
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;

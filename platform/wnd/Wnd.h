@@ -245,6 +245,9 @@ protected:
     BOOL attachWidget(QWidget* widget, CWnd* pParentWnd, UINT nID, DWORD dwStyle, DWORD dwExStyle,
                       LPCTSTR lpszWindowName, LPVOID lpParam);
     virtual void placeChildWidget(CWnd* child);
+    // Keys reaching a window that is not self-drawn become key messages only where this says so (frames,
+    // so that their accelerators work while no view has the focus).
+    virtual bool translatesKeys() const { return false; }
     void setBackground(COLORREF color) { m_background = color; }
 
 private:

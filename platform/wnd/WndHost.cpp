@@ -459,7 +459,7 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        return m_selfDrawn && keyEvent(event);
+        return (m_selfDrawn || (m_wnd && m_wnd->translatesKeys())) && keyEvent(event);
     case QEvent::FocusIn:
         deliver(WM_SETFOCUS, 0, 0);
         return false;

@@ -365,6 +365,12 @@ TEST_F(DocView, AcceleratorOfTheMainFrameReachesTheView)
     EXPECT_EQ(g_log, "view500 ");
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(viewOf(doc)->widget(), &release);
+    // With no document the frame itself takes the key: the command reaches the application.
+    app.CloseAllDocuments(FALSE);
+    g_log.clear();
+    QApplication::sendEvent(main->widget(), &press);
+    QApplication::sendEvent(main->widget(), &release);
+    EXPECT_EQ(g_log, "main500 ");
 }
 
 TEST_F(DocView, IdleRunsAfterMessagesButNotAfterTimers)
