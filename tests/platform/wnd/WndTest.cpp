@@ -334,6 +334,31 @@ TEST(CWnd, ModalLoopInsidePostedMessageKeepsDelivering)
     EXPECT_EQ(other.events.size(), 20u);
 }
 
+TEST(CWnd, GetMessageLoopKeepsQtAliveAndLeavesTheRestToTheMainLoop)
+{
+    Recorder w;
+    create(w);
+    bool qtTimerFired = false;
+    QTimer::singleShot(5, [&] { qtTimerFired = true; });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 4; ++i)
+            ::PostMessage(w.m_hWnd, WM_USER, 2, i);
+    });
+    MSG msg;
+    for (int taken = 0; taken < 2 && GetMessage(&msg, nullptr, 0, 0); ++taken)
+    {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    worker.join();
+    EXPECT_TRUE(qtTimerFired);
+    // The two the loop did not take arrive through Qt's loop.
+    ASSERT_TRUE(spinUntil([&] { return w.events.size() == 4; }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(w.events[static_cast<size_t>(i)].l, i);
+}
+
 TEST(CWnd, CaptureChangeIsAnnounced)
 {
     Recorder a, b;
