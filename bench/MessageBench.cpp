@@ -35,14 +35,23 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+double nanos(Clock::duration d)
+{
+    return std::chrono::duration<double, std::nano>(d).count();
+}
 
 void report(benchmark::State& state, std::vector<double>& samples)
 {
@@ -51,7 +60,8 @@ void report(benchmark::State& state, std::vector<double>& samples)
     state.counters["p99_ns"] = samples[samples.size() * 99 / 100];
 }
 
-struct Sink final : vl::MessageTarget {
+struct Sink final : vl::MessageTarget
+{
     LRESULT handleMessage(UINT, WPARAM, LPARAM) override { return 0; }
 };
 
@@ -71,8 +81,7 @@ void BM_PostMessageFromWorker(benchmark::State& state)
     samples.reserve(1 << 20);
     long allocations = 0;
     long posts = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         g_allocations.store(0);
         t_countAllocations = true;
         const auto start = Clock::now();
@@ -88,12 +97,12 @@ void BM_PostMessageFromWorker(benchmark::State& state)
     stop = true;
     consumer.join();
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     vl::unregisterWindow(hwnd);
     report(state, samples);
-    state.counters["allocs_per_post"] = posts ? static_cast<double>(allocations) / static_cast<double>(posts) : 0;
+    state.counters["allocs_per_post"] =
+        posts ? static_cast<double>(allocations) / static_cast<double>(posts) : 0;
 }
 BENCHMARK(BM_PostMessageFromWorker)->UseRealTime();
 
@@ -114,7 +123,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(LatencyWindow, CWnd)
-    ON_MESSAGE(WM_USER + 7, OnPing)
+ON_MESSAGE(WM_USER + 7, OnPing)
 END_MESSAGE_MAP()
 
 void BM_PostToHandlerLatencyIdleLoop(benchmark::State& state)
@@ -128,13 +137,11 @@ void BM_PostToHandlerLatencyIdleLoop(benchmark::State& state)
     LatencyWindow window;
     window.Create(nullptr, "latency", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0);
     constexpr int kSamples = 2000;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         window.samples.clear();
         QEventLoop loop;
         std::thread worker([&] {
-            for (int i = 0; i < kSamples; ++i)
-            {
+            for (int i = 0; i < kSamples; ++i) {
                 // Let the main loop fall idle in its poll before each post.
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 window.handled.store(false);

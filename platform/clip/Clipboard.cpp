@@ -15,7 +15,8 @@
 
 namespace {
 
-struct State {
+struct State
+{
     bool open = false;
     std::unique_ptr<QMimeData> pending;
     std::vector<HGLOBAL> handles;
@@ -42,7 +43,8 @@ bool dibToImage(const BYTE* data, size_t size, QImage& image)
     const std::int32_t rawHeight = header.biHeight;
     const WORD bits = header.biBitCount;
     std::uint32_t colors = header.biClrUsed;
-    if (headerSize < kInfoHeaderSize || headerSize > size || header.biPlanes != 1 || header.biCompression != BI_RGB)
+    if (headerSize < kInfoHeaderSize || headerSize > size || header.biPlanes != 1 ||
+        header.biCompression != BI_RGB)
         return false;
     if (width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight < -kMaxSide || rawHeight > kMaxSide)
         return false;
@@ -60,25 +62,31 @@ bool dibToImage(const BYTE* data, size_t size, QImage& image)
     if (bitsAt + stride * static_cast<std::uint64_t>(height) > size)
         return false;
     std::vector<QRgb> palette(colors);
-    for (std::uint32_t i = 0; i < colors; ++i)
-    {
+    for (std::uint32_t i = 0; i < colors; ++i) {
         const BYTE* q = data + paletteAt + 4 * i;
         palette[i] = qRgb(q[2], q[1], q[0]);
     }
     image = QImage(width, height, QImage::Format_RGB32);
-    for (std::int32_t y = 0; y < height; ++y)
-    {
+    for (std::int32_t y = 0; y < height; ++y) {
         const BYTE* row = data + bitsAt + stride * static_cast<std::uint64_t>(topDown ? y : height - 1 - y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::int32_t x = 0; x < width; ++x)
-        {
-            switch (bits)
-            {
-            case 1: out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1]; break;
-            case 4: out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
-            case 8: out[x] = palette[row[x]]; break;
-            case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-            default: out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
+        for (std::int32_t x = 0; x < width; ++x) {
+            switch (bits) {
+            case 1:
+                out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                break;
+            case 8:
+                out[x] = palette[row[x]];
+                break;
+            case 24:
+                out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                break;
+            default:
+                out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+                break;
             }
         }
     }
@@ -101,12 +109,10 @@ std::vector<BYTE> imageToDib(const QImage& source)
     std::vector<BYTE> out(sizeof header);
     std::memcpy(out.data(), &header, sizeof header);
     out.reserve(sizeof header + header.biSizeImage);
-    for (int y = image.height() - 1; y >= 0; --y)
-    {
+    for (int y = image.height() - 1; y >= 0; --y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         size_t written = 0;
-        for (int x = 0; x < image.width(); ++x, written += 3)
-        {
+        for (int x = 0; x < image.width(); ++x, written += 3) {
             out.push_back(static_cast<BYTE>(qBlue(row[x])));
             out.push_back(static_cast<BYTE>(qGreen(row[x])));
             out.push_back(static_cast<BYTE>(qRed(row[x])));
@@ -178,10 +184,11 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
     if (!s.pending)
         s.pending = std::make_unique<QMimeData>();
     bool ok = true;
-    switch (uFormat)
-    {
+    switch (uFormat) {
     case CF_TEXT:
-        s.pending->setText(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(strnlen(reinterpret_cast<const char*>(data), size))));
+        s.pending->setText(
+            QString::fromUtf8(reinterpret_cast<const char*>(data),
+                              static_cast<qsizetype>(strnlen(reinterpret_cast<const char*>(data), size))));
         break;
     case CF_UNICODETEXT: {
         const auto* text = reinterpret_cast<const char16_t*>(data);
@@ -220,8 +227,7 @@ HANDLE GetClipboardData(UINT uFormat)
     const QMimeData* mime = s.pending ? s.pending.get() : QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return nullptr;
-    switch (uFormat)
-    {
+    switch (uFormat) {
     case CF_TEXT: {
         if (!mime->hasText())
             return nullptr;
@@ -247,14 +253,17 @@ HANDLE GetClipboardData(UINT uFormat)
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
-    const QMimeData* mime = state().pending ? state().pending.get() : QGuiApplication::clipboard()->mimeData();
+    const QMimeData* mime =
+        state().pending ? state().pending.get() : QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return FALSE;
-    switch (format)
-    {
+    switch (format) {
     case CF_TEXT:
-    case CF_UNICODETEXT: return mime->hasText();
-    case CF_DIB: return mime->hasImage();
-    default: return FALSE;
+    case CF_UNICODETEXT:
+        return mime->hasText();
+    case CF_DIB:
+        return mime->hasImage();
+    default:
+        return FALSE;
     }
 }

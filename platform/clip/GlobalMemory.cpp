@@ -7,13 +7,15 @@
 
 namespace {
 
-struct Block {
+struct Block
+{
     void* data;
     SIZE_T size;
     int locks;
 };
 
-struct Blocks {
+struct Blocks
+{
     std::mutex mutex;
     std::unordered_map<HGLOBAL, Block> live;
 };
@@ -29,7 +31,8 @@ Blocks& blocks()
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 {
     // Zero bytes still gives a distinct block.
-    void* data = (uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1) : std::malloc(dwBytes ? dwBytes : 1);
+    void* data =
+        (uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1) : std::malloc(dwBytes ? dwBytes : 1);
     if (!data)
         return nullptr;
     // The handle is the block's address: unique while it lives.

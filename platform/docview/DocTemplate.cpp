@@ -22,8 +22,7 @@ CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, con
 CDocTemplate::~CDocTemplate()
 {
     const std::vector<CDocument*> docs = m_docList;
-    for (CDocument* doc : docs)
-    {
+    for (CDocument* doc : docs) {
         doc->m_pDocTemplate = nullptr;
         delete doc;
     }
@@ -39,11 +38,9 @@ BOOL CDocTemplate::GetDocString(CString& rString, DocStringIndex index) const
 {
     rString.Empty();
     int start = 0;
-    for (int part = 0;; ++part)
-    {
+    for (int part = 0;; ++part) {
         const int end = m_strDocStrings.Find('\n', start);
-        if (part == index)
-        {
+        if (part == index) {
             rString = end < 0 ? m_strDocStrings.Mid(start) : m_strDocStrings.Mid(start, end - start);
             return !rString.IsEmpty();
         }
@@ -61,8 +58,7 @@ POSITION CDocTemplate::GetFirstDocPosition() const
 CDocument* CDocTemplate::GetNextDoc(POSITION& rPos) const
 {
     const auto index = reinterpret_cast<std::uintptr_t>(rPos);
-    if (index == 0 || index > m_docList.size())
-    {
+    if (index == 0 || index > m_docList.size()) {
         rPos = nullptr;
         return nullptr;
     }
@@ -94,19 +90,16 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocum
     if (!lpszPathName)
         return noAttempt;
     for (CDocument* doc : m_docList)
-        if (doc->GetPathName() == CString(lpszPathName))
-        {
+        if (doc->GetPathName() == CString(lpszPathName)) {
             rpDocMatch = doc;
             return yesAlreadyOpen;
         }
     CString ext;
-    if (GetDocString(ext, filterExt))
-    {
+    if (GetDocString(ext, filterExt)) {
         const CString path(lpszPathName);
         // The extension part may list several: ".tif;.tiff".
         int start = 0;
-        for (CString one = ext.Tokenize(";", start); start >= 0; one = ext.Tokenize(";", start))
-        {
+        for (CString one = ext.Tokenize(";", start); start >= 0; one = ext.Tokenize(";", start)) {
             one.Trim();
             if (one.Left(1) == CString("*"))
                 one = one.Mid(1);
@@ -124,8 +117,7 @@ CDocument* CDocTemplate::CreateNewDocument()
         return nullptr;
     CObject* object = m_pDocClass->CreateObject();
     auto* doc = dynamic_cast<CDocument*>(object);
-    if (!doc)
-    {
+    if (!doc) {
         VL_LOG_ERROR("document class %s cannot be created", m_pDocClass->m_lpszClassName);
         delete object;
         return nullptr;
@@ -145,8 +137,7 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
     context.m_pNewDocTemplate = this;
     CObject* object = m_pFrameClass->CreateObject();
     auto* frame = dynamic_cast<CFrameWnd*>(object);
-    if (!frame)
-    {
+    if (!frame) {
         VL_LOG_ERROR("frame class %s cannot be created", m_pFrameClass->m_lpszClassName);
         delete object;
         return nullptr;
@@ -173,8 +164,7 @@ BOOL CDocTemplate::SaveAllModified()
 
 void CDocTemplate::CloseAllDocuments(BOOL)
 {
-    while (!m_docList.empty())
-    {
+    while (!m_docList.empty()) {
         CDocument* doc = m_docList.front();
         doc->OnCloseDocument();
         if (!m_docList.empty() && m_docList.front() == doc)
@@ -197,25 +187,19 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeV
     doc->m_bAutoDelete = FALSE; // a failed frame must not delete the document under us
     CFrameWnd* frame = CreateNewFrame(doc, nullptr);
     doc->m_bAutoDelete = autoDelete;
-    if (!frame)
-    {
+    if (!frame) {
         delete doc;
         return nullptr;
     }
-    if (!lpszPathName)
-    {
+    if (!lpszPathName) {
         SetDefaultTitle(doc);
-        if (!doc->OnNewDocument())
-        {
+        if (!doc->OnNewDocument()) {
             frame->DestroyWindow();
             return nullptr;
         }
         ++m_nUntitledCount;
-    }
-    else
-    {
-        if (!doc->OnOpenDocument(lpszPathName))
-        {
+    } else {
+        if (!doc->OnOpenDocument(lpszPathName)) {
             // Destroying the frame takes the view, and with its last view the document goes too.
             frame->DestroyWindow();
             return nullptr;

@@ -4,8 +4,8 @@
 // name\n.ext\nfile type id\nfile type name"). The multi-document template opens any number of documents,
 // each in its own child frame.
 
-#include "platform/core/String.h"
 #include "platform/core/StdIds.h"
+#include "platform/core/String.h"
 #include "platform/msg/CmdTarget.h"
 
 #include <vector>
@@ -17,7 +17,15 @@ class CDocTemplate : public CCmdTarget
 {
     DECLARE_DYNAMIC(CDocTemplate)
 public:
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    enum DocStringIndex {
+        windowTitle,
+        docName,
+        fileNewName,
+        filterName,
+        filterExt,
+        regFileTypeId,
+        regFileTypeName
+    };
     enum Confidence {
         noAttempt,
         maybeAttemptForeign,

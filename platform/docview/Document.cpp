@@ -17,9 +17,9 @@
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
@@ -76,8 +76,7 @@ POSITION CDocument::GetFirstViewPosition() const
 CView* CDocument::GetNextView(POSITION& rPosition) const
 {
     const auto index = reinterpret_cast<std::uintptr_t>(rPosition);
-    if (index == 0 || index > m_viewList.size())
-    {
+    if (index == 0 || index > m_viewList.size()) {
         rPosition = nullptr;
         return nullptr;
     }
@@ -106,8 +105,7 @@ BOOL CDocument::OnNewDocument()
 BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 {
     std::ifstream in(lpszPathName ? lpszPathName : "", std::ios::binary);
-    if (!in)
-    {
+    if (!in) {
         VL_LOG_WARNING("cannot open %s", lpszPathName ? lpszPathName : "(null)");
         return FALSE;
     }
@@ -118,7 +116,8 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 {
-    VL_LOG_ERROR("%s has no way to save %s", GetRuntimeClass()->m_lpszClassName, lpszPathName ? lpszPathName : "");
+    VL_LOG_ERROR("%s has no way to save %s", GetRuntimeClass()->m_lpszClassName,
+                 lpszPathName ? lpszPathName : "");
     return FALSE;
 }
 
@@ -130,16 +129,13 @@ void CDocument::OnCloseDocument()
     const BOOL autoDelete = m_bAutoDelete;
     // Closing the frames removes the views; keep the document alive until they are gone.
     m_bAutoDelete = FALSE;
-    while (!m_viewList.empty())
-    {
+    while (!m_viewList.empty()) {
         CView* view = m_viewList.front();
         CFrameWnd* frame = view->GetParentFrame();
-        if (frame && frame->m_hWnd)
-        {
+        if (frame && frame->m_hWnd) {
             PreCloseFrame(frame);
             frame->DestroyWindow();
-        }
-        else
+        } else
             view->DestroyWindow();
         // A view that survives its frame's destruction is detached here.
         if (!m_viewList.empty() && m_viewList.front() == view)
@@ -171,8 +167,9 @@ BOOL CDocument::SaveModified()
     CString text = vl::formatString(AFX_IDP_ASK_TO_SAVE, {name.c_str()});
     CString caption;
     caption.LoadString(AFX_IDS_APP_TITLE);
-    const auto answer = QMessageBox::question(nullptr, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::question(nullptr, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return FALSE;
     if (answer == QMessageBox::Yes)
@@ -194,8 +191,7 @@ void CDocument::PreCloseFrame(CFrameWnd*) {}
 BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 {
     CString path = lpszPathName ? lpszPathName : "";
-    if (path.IsEmpty())
-    {
+    if (path.IsEmpty()) {
         path = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
         CWinApp* app = AfxGetApp();
         if (!app || !app->DoPromptFileName(path, AFX_IDS_SAVEFILE, 0, FALSE, m_pDocTemplate))
@@ -209,7 +205,10 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
     return TRUE;
 }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str()); }
+BOOL CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.c_str());
+}
 
 void CDocument::UpdateFrameCounts()
 {
@@ -231,5 +230,11 @@ void CDocument::OnFileClose()
         OnCloseDocument();
 }
 
-void CDocument::OnFileSave() { DoFileSave(); }
-void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+void CDocument::OnFileSave()
+{
+    DoFileSave();
+}
+void CDocument::OnFileSaveAs()
+{
+    DoSave(nullptr);
+}

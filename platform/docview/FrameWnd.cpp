@@ -10,8 +10,8 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
+ON_WM_CREATE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 // Zero size: the frame picks its own default.
@@ -44,7 +44,10 @@ QWidget* CFrameWnd::createFrameWidget(CWnd* pParentWnd)
     return window;
 }
 
-QMainWindow* CFrameWnd::mainWindow() const { return qobject_cast<QMainWindow*>(widget()); }
+QMainWindow* CFrameWnd::mainWindow() const
+{
+    return qobject_cast<QMainWindow*>(widget());
+}
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
@@ -97,8 +100,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
         return nullptr;
     CObject* object = pContext->m_pNewViewClass->CreateObject();
     auto* view = dynamic_cast<CWnd*>(object);
-    if (!view)
-    {
+    if (!view) {
         delete object;
         return nullptr;
     }
@@ -129,7 +131,10 @@ void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
         pViewNew->OnActivateView(TRUE, pViewNew, old);
 }
 
-CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+CDocument* CFrameWnd::GetActiveDocument()
+{
+    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
+}
 
 void CFrameWnd::ActivateFrame(int nCmdShow)
 {
@@ -144,8 +149,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
         if (auto* view = dynamic_cast<CView*>(GetDlgItem(AFX_IDW_PANE_FIRST)))
             SetActiveView(view, FALSE);
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE);
-    if (bMakeVisible)
-    {
+    if (bMakeVisible) {
         ActivateFrame();
         if (m_pViewActive)
             m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
@@ -187,8 +191,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 void CFrameWnd::OnClose()
 {
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this)
-    {
+    if (app && app->m_pMainWnd == this) {
         if (!app->SaveAllModified())
             return;
         app->CloseAllDocuments(FALSE);
@@ -199,16 +202,14 @@ void CFrameWnd::OnClose()
     CDocument* doc = GetActiveDocument();
     if (doc && !doc->CanCloseFrame(this))
         return;
-    if (doc)
-    {
+    if (doc) {
         // When this frame holds the document's last views, closing it closes the document.
         bool otherFrames = false;
         POSITION pos = doc->GetFirstViewPosition();
         while (pos)
             if (CView* view = doc->GetNextView(pos); view->GetParentFrame() != this)
                 otherFrames = true;
-        if (!otherFrames)
-        {
+        if (!otherFrames) {
             doc->OnCloseDocument();
             return;
         }
@@ -219,8 +220,7 @@ void CFrameWnd::OnClose()
 void CFrameWnd::PostNcDestroy()
 {
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this)
-    {
+    if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         PostQuitMessage(0);
     }

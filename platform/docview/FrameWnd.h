@@ -11,7 +11,8 @@ class CDocument;
 class CView;
 class QMainWindow;
 
-struct CCreateContext {
+struct CCreateContext
+{
     const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
     CDocTemplate* m_pNewDocTemplate = nullptr;

@@ -10,13 +10,14 @@
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
-    ON_WM_MDIACTIVATE()
-    ON_WM_DESTROY()
+ON_WM_MDIACTIVATE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CMDIChildWnd::CMDIChildWnd() = default;
 
-BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                             CCreateContext* pContext)
 {
     if (!pParentWnd)
         pParentWnd = AfxGetMainWnd();
@@ -33,7 +34,10 @@ QWidget* CMDIChildWnd::createFrameWidget(CWnd*)
     return sub;
 }
 
-QMdiSubWindow* CMDIChildWnd::subWindow() const { return qobject_cast<QMdiSubWindow*>(widget()); }
+QMdiSubWindow* CMDIChildWnd::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(widget());
+}
 
 void CMDIChildWnd::placeChildWidget(CWnd* child)
 {
@@ -42,7 +46,10 @@ void CMDIChildWnd::placeChildWidget(CWnd* child)
             sub->setWidget(child->widget());
 }
 
-CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return dynamic_cast<CMDIFrameWnd*>(GetParent()); }
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
+{
+    return dynamic_cast<CMDIFrameWnd*>(GetParent());
+}
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow)
 {

@@ -10,14 +10,14 @@
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-    ON_COMMAND_EX(ID_WINDOW_ARRANGE, OnMDIWindowCmd)
-    ON_COMMAND_EX(ID_WINDOW_CASCADE, OnMDIWindowCmd)
-    ON_COMMAND_EX(ID_WINDOW_TILE_HORZ, OnMDIWindowCmd)
-    ON_COMMAND_EX(ID_WINDOW_TILE_VERT, OnMDIWindowCmd)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_ARRANGE, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_CASCADE, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_TILE_HORZ, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_TILE_VERT, OnMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -44,7 +44,8 @@ void CMDIFrameWnd::subWindowActivated(QMdiSubWindow* sub)
 {
     auto* next = dynamic_cast<CMDIChildWnd*>(CWnd::fromWidget(sub));
     // Qt drops the active sub-window while the whole frame is inactive; the child stays the active one.
-    if (!next && m_pActiveChild && m_pArea->subWindowList().contains(qobject_cast<QMdiSubWindow*>(m_pActiveChild->widget())))
+    if (!next && m_pActiveChild &&
+        m_pArea->subWindowList().contains(qobject_cast<QMdiSubWindow*>(m_pActiveChild->widget())))
         return;
     CMDIChildWnd* old = m_pActiveChild;
     if (old == next)
@@ -73,7 +74,8 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
 
 void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
 {
-    if (auto* sub = pWndActivate ? qobject_cast<QMdiSubWindow*>(pWndActivate->widget()) : nullptr; sub && m_pArea)
+    if (auto* sub = pWndActivate ? qobject_cast<QMdiSubWindow*>(pWndActivate->widget()) : nullptr;
+        sub && m_pArea)
         m_pArea->setActiveSubWindow(sub);
 }
 
@@ -135,15 +137,26 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
 
 BOOL CMDIFrameWnd::OnMDIWindowCmd(UINT nID)
 {
-    switch (nID)
-    {
-    case ID_WINDOW_CASCADE: MDICascade(); break;
-    case ID_WINDOW_TILE_HORZ: MDITile(MDITILE_HORIZONTAL); break;
-    case ID_WINDOW_TILE_VERT: MDITile(MDITILE_VERTICAL); break;
-    case ID_WINDOW_ARRANGE: MDITile(); break;
-    default: return FALSE;
+    switch (nID) {
+    case ID_WINDOW_CASCADE:
+        MDICascade();
+        break;
+    case ID_WINDOW_TILE_HORZ:
+        MDITile(MDITILE_HORIZONTAL);
+        break;
+    case ID_WINDOW_TILE_VERT:
+        MDITile(MDITILE_VERTICAL);
+        break;
+    case ID_WINDOW_ARRANGE:
+        MDITile();
+        break;
+    default:
+        return FALSE;
     }
     return TRUE;
 }
 
-void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pActiveChild != nullptr); }
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pActiveChild != nullptr);
+}

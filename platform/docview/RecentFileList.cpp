@@ -16,13 +16,15 @@ CString entryName(const CString& format, int index)
 } // namespace
 
 CRecentFileList::CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize)
-    : m_nStart(nStart), m_strSection(lpszSection), m_strEntryFormat(lpszEntryFormat), m_nSize(std::max(nSize, 0))
+    : m_nStart(nStart), m_strSection(lpszSection), m_strEntryFormat(lpszEntryFormat),
+      m_nSize(std::max(nSize, 0))
 {
 }
 
 CString CRecentFileList::operator[](int nIndex) const
 {
-    return nIndex >= 0 && nIndex < static_cast<int>(m_files.size()) ? m_files[static_cast<size_t>(nIndex)] : CString();
+    return nIndex >= 0 && nIndex < static_cast<int>(m_files.size()) ? m_files[static_cast<size_t>(nIndex)]
+                                                                    : CString();
 }
 
 void CRecentFileList::Add(LPCTSTR lpszPathName)
@@ -46,8 +48,7 @@ void CRecentFileList::ReadList()
 {
     m_files.clear();
     vl::ProfileStore& store = vl::ProfileStore::application();
-    for (int i = 0; i < m_nSize; ++i)
-    {
+    for (int i = 0; i < m_nSize; ++i) {
         const CString path = store.GetProfileString(m_strSection, entryName(m_strEntryFormat, i), "");
         if (!path.IsEmpty() && std::find(m_files.begin(), m_files.end(), path) == m_files.end())
             m_files.push_back(path);

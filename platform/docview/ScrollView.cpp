@@ -7,10 +7,10 @@
 IMPLEMENT_DYNAMIC(CScrollView, CView)
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
-    ON_WM_SIZE()
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
-    ON_WM_MOUSEWHEEL()
+ON_WM_SIZE()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 const SIZE CScrollView::sizeDefault = {0, 0};
@@ -48,14 +48,19 @@ void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& siz
     sizeLine = m_lineDev;
 }
 
-CPoint CScrollView::GetDeviceScrollPosition() const { return CPoint(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT)); }
+CPoint CScrollView::GetDeviceScrollPosition() const
+{
+    return CPoint(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT));
+}
 
-CPoint CScrollView::GetScrollPosition() const { return GetDeviceScrollPosition(); }
+CPoint CScrollView::GetScrollPosition() const
+{
+    return GetDeviceScrollPosition();
+}
 
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
-    if (pDC && !pDC->IsPrinting())
-    {
+    if (pDC && !pDC->IsPrinting()) {
         const CPoint pos = GetDeviceScrollPosition();
         pDC->SetViewportOrg(-pos.x, -pos.y);
     }
@@ -80,15 +85,24 @@ void CScrollView::UpdateBars()
         return;
     m_insideUpdate = true;
     // Showing one bar narrows the client area, which may call for the other: settle in two rounds.
-    for (int round = 0; round < 2; ++round)
-    {
+    for (int round = 0; round < 2; ++round) {
         CRect client;
         GetClientRect(&client);
         const CPoint before = GetDeviceScrollPosition();
-        SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max<LONG>(m_totalDev.cx - 1, 0),
-                     static_cast<UINT>(std::max(client.Width(), 0)), 0, 0};
-        SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max<LONG>(m_totalDev.cy - 1, 0),
-                     static_cast<UINT>(std::max(client.Height(), 0)), 0, 0};
+        SCROLLINFO h{sizeof(SCROLLINFO),
+                     SIF_RANGE | SIF_PAGE,
+                     0,
+                     std::max<LONG>(m_totalDev.cx - 1, 0),
+                     static_cast<UINT>(std::max(client.Width(), 0)),
+                     0,
+                     0};
+        SCROLLINFO v{sizeof(SCROLLINFO),
+                     SIF_RANGE | SIF_PAGE,
+                     0,
+                     std::max<LONG>(m_totalDev.cy - 1, 0),
+                     static_cast<UINT>(std::max(client.Height(), 0)),
+                     0,
+                     0};
         if (m_totalDev.cx <= client.Width())
             h.nMax = 0;
         if (m_totalDev.cy <= client.Height())
@@ -103,11 +117,20 @@ void CScrollView::UpdateBars()
     m_insideUpdate = false;
 }
 
-void CScrollView::OnSize(UINT, int, int) { UpdateBars(); }
+void CScrollView::OnSize(UINT, int, int)
+{
+    UpdateBars();
+}
 
-void CScrollView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) { OnScroll(MAKEWORD(nSBCode, 0xFF), nPos); }
+void CScrollView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*)
+{
+    OnScroll(MAKEWORD(nSBCode, 0xFF), nPos);
+}
 
-void CScrollView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) { OnScroll(MAKEWORD(0xFF, nSBCode), nPos); }
+void CScrollView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*)
+{
+    OnScroll(MAKEWORD(0xFF, nSBCode), nPos);
+}
 
 BOOL CScrollView::OnScroll(UINT nScrollCode, UINT, BOOL bDoScroll)
 {
@@ -118,17 +141,31 @@ BOOL CScrollView::OnScroll(UINT nScrollCode, UINT, BOOL bDoScroll)
         const int pos = GetScrollPos(bar);
         SCROLLINFO si{};
         GetScrollInfo(bar, &si, SIF_TRACKPOS);
-        switch (code)
-        {
-        case SB_TOP: out = -pos; break;
-        case SB_BOTTOM: out = GetScrollLimit(bar) - pos; break;
-        case SB_LINEUP: out = -line; break;
-        case SB_LINEDOWN: out = line; break;
-        case SB_PAGEUP: out = -page; break;
-        case SB_PAGEDOWN: out = page; break;
+        switch (code) {
+        case SB_TOP:
+            out = -pos;
+            break;
+        case SB_BOTTOM:
+            out = GetScrollLimit(bar) - pos;
+            break;
+        case SB_LINEUP:
+            out = -line;
+            break;
+        case SB_LINEDOWN:
+            out = line;
+            break;
+        case SB_PAGEUP:
+            out = -page;
+            break;
+        case SB_PAGEDOWN:
+            out = page;
+            break;
         // The 16-bit position of the message cannot hold a large view: take the tracking position.
-        case SB_THUMBTRACK: out = si.nTrackPos - pos; break;
-        default: break;
+        case SB_THUMBTRACK:
+            out = si.nTrackPos - pos;
+            break;
+        default:
+            break;
         }
     };
     CRect client;
@@ -145,8 +182,7 @@ BOOL CScrollView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll)
                         std::clamp<LONG>(now.y + sizeScroll.cy, 0, std::max(GetScrollLimit(SB_VERT), 0)));
     if (target == now)
         return FALSE;
-    if (bDoScroll)
-    {
+    if (bDoScroll) {
         SetScrollPos(SB_HORZ, target.x);
         SetScrollPos(SB_VERT, target.y);
         ScrollWindow(now.x - target.x, now.y - target.y);

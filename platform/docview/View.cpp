@@ -15,8 +15,8 @@ CView::~CView()
         m_pDocument->RemoveView(this);
 }
 
-BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                   UINT nID, CCreateContext* pContext)
+BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                   CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
 {
     if (pContext && pContext->m_pCurrentDoc)
         pContext->m_pCurrentDoc->AddView(this);
@@ -35,9 +35,15 @@ BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
 
 void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
 
-void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate(TRUE);
+}
 
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*)
 {
@@ -56,18 +62,21 @@ BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHan
 
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITIALUPDATE)
-    {
+    if (message == WM_INITIALUPDATE) {
         OnInitialUpdate();
         return 0;
     }
     if (message == WM_DESTROY)
         if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
             frame->SetActiveView(nullptr, FALSE);
-    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_SETFOCUS)
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+        message == WM_SETFOCUS)
         if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
             frame->SetActiveView(this, message != WM_SETFOCUS);
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CView::PostNcDestroy() { delete this; }
+void CView::PostNcDestroy()
+{
+    delete this;
+}

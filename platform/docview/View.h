@@ -17,8 +17,8 @@ public:
     CDocument* GetDocument() const { return m_pDocument; }
 
     // Adds the view to the context's document before the window exists, so that WM_CREATE handlers see it.
-    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                UINT nID, CCreateContext* pContext = nullptr) override;
+    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr) override;
 
     virtual void OnDraw(CDC* pDC) = 0;
     virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);

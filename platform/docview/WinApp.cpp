@@ -19,10 +19,10 @@
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 namespace {
@@ -41,12 +41,24 @@ BOOL appPreTranslate(MSG* msg)
 
 } // namespace
 
-CWinApp* AfxGetApp() { return g_app; }
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 // The program has one module; its handle only needs to be distinct from "no module".
-HINSTANCE AfxGetInstanceHandle() { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000)); }
-HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+HINSTANCE AfxGetInstanceHandle()
+{
+    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+}
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
+}
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
 {
@@ -66,14 +78,16 @@ CWinApp::~CWinApp()
     m_templates.clear();
     delete g_idleTimer;
     g_idleTimer = nullptr;
-    if (g_app == this)
-    {
+    if (g_app == this) {
         g_app = nullptr;
         vl::setPreTranslateHook(nullptr);
     }
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
 
 int CWinApp::ExitInstance()
 {
@@ -93,8 +107,7 @@ int CWinApp::Run()
 void CWinApp::scheduleIdle()
 {
     m_idleCount = 0;
-    if (!g_idleTimer)
-    {
+    if (!g_idleTimer) {
         g_idleTimer = new QTimer;
         g_idleTimer->setSingleShot(true);
         g_idleTimer->setInterval(0);
@@ -110,16 +123,14 @@ void CWinApp::scheduleIdle()
 void CWinApp::runIdle()
 {
     // Idle work stops as soon as messages are waiting again.
-    while (vl::postedMessageCount() == 0 && OnIdle(m_idleCount++))
-    {
+    while (vl::postedMessageCount() == 0 && OnIdle(m_idleCount++)) {
     }
 }
 
 BOOL CWinApp::OnIdle(LONG lCount)
 {
     if (lCount == 0)
-        if (CWnd* main = m_pMainWnd; main && main->m_hWnd)
-        {
+        if (CWnd* main = m_pMainWnd; main && main->m_hWnd) {
             main->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
             main->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
         }
@@ -128,8 +139,7 @@ BOOL CWinApp::OnIdle(LONG lCount)
 
 BOOL CWinApp::IsIdleMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_MOUSEMOVE)
-    {
+    if (pMsg->message == WM_MOUSEMOVE) {
         // Only a real move counts.
         const bool same = m_lastMouseMessage == WM_MOUSEMOVE && pMsg->pt.x == m_lastMousePoint.x &&
                           pMsg->pt.y == m_lastMousePoint.y;
@@ -144,8 +154,7 @@ BOOL CWinApp::IsIdleMessage(MSG* pMsg)
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
 {
     CWnd* main = m_pMainWnd;
-    for (CWnd* w = CWnd::FromHandle(pMsg->hwnd); w; w = w->GetParent())
-    {
+    for (CWnd* w = CWnd::FromHandle(pMsg->hwnd); w; w = w->GetParent()) {
         if (w->PreTranslateMessage(pMsg))
             return TRUE;
         if (w == main)
@@ -168,8 +177,7 @@ POSITION CWinApp::GetFirstDocTemplatePosition() const
 CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& rPosition) const
 {
     const auto index = reinterpret_cast<std::uintptr_t>(rPosition);
-    if (index == 0 || index > m_templates.size())
-    {
+    if (index == 0 || index > m_templates.size()) {
         rPosition = nullptr;
         return nullptr;
     }
@@ -184,12 +192,10 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
     CDocTemplate* best = nullptr;
     CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
     CDocument* open = nullptr;
-    for (CDocTemplate* t : m_templates)
-    {
+    for (CDocTemplate* t : m_templates) {
         CDocument* match = nullptr;
         const CDocTemplate::Confidence c = t->MatchDocType(lpszFileName, match);
-        if (c > bestMatch)
-        {
+        if (c > bestMatch) {
             bestMatch = c;
             best = t;
             open = match;
@@ -199,8 +205,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
     }
     if (!best)
         return nullptr;
-    if (open)
-    {
+    if (open) {
         POSITION pos = open->GetFirstViewPosition();
         if (CView* view = open->GetNextView(pos))
             if (CFrameWnd* frame = view->GetParentFrame())
@@ -227,12 +232,14 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     m_strRegistryKey = lpszRegistryKey;
-    vl::ProfileStore::setApplicationKey(m_strRegistryKey.str(), m_strAppName.IsEmpty() ? "Velmora" : m_strAppName.str());
+    vl::ProfileStore::setApplicationKey(m_strRegistryKey.str(),
+                                        m_strAppName.IsEmpty() ? "Velmora" : m_strAppName.str());
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 {
-    m_pRecentFileList = std::make_unique<CRecentFileList>(0, "Recent File List", "File", static_cast<int>(nMaxMRU));
+    m_pRecentFileList =
+        std::make_unique<CRecentFileList>(0, "Recent File List", "File", static_cast<int>(nMaxMRU));
     m_pRecentFileList->ReadList();
 }
 
@@ -242,8 +249,14 @@ void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
         m_pRecentFileList->Add(lpszPathName);
 }
 
-UINT CWinApp::GetProfileInt(LPCTSTR s, LPCTSTR e, int d) { return vl::ProfileStore::application().GetProfileInt(s, e, d); }
-BOOL CWinApp::WriteProfileInt(LPCTSTR s, LPCTSTR e, int v) { return vl::ProfileStore::application().WriteProfileInt(s, e, v); }
+UINT CWinApp::GetProfileInt(LPCTSTR s, LPCTSTR e, int d)
+{
+    return vl::ProfileStore::application().GetProfileInt(s, e, d);
+}
+BOOL CWinApp::WriteProfileInt(LPCTSTR s, LPCTSTR e, int v)
+{
+    return vl::ProfileStore::application().WriteProfileInt(s, e, v);
+}
 CString CWinApp::GetProfileString(LPCTSTR s, LPCTSTR e, LPCTSTR d)
 {
     return vl::ProfileStore::application().GetProfileString(s, e, d);
@@ -255,8 +268,7 @@ BOOL CWinApp::WriteProfileString(LPCTSTR s, LPCTSTR e, LPCTSTR v)
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    for (size_t i = 0; i < m_arguments.size(); ++i)
-    {
+    for (size_t i = 0; i < m_arguments.size(); ++i) {
         const CString& arg = m_arguments[i];
         const bool flag = arg.GetLength() > 1 && (arg[0] == '/' || arg[0] == '-');
         rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, i + 1 == m_arguments.size());
@@ -265,8 +277,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 {
-    switch (rCmdInfo.m_nShellCommand)
-    {
+    switch (rCmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr);
         return m_pMainWnd != nullptr;
@@ -275,8 +286,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
         m_nCmdShow = SW_HIDE;
-        m_strPrintToPrinter = rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ? rCmdInfo.m_strPrinterName
-                                                                                          : CString();
+        m_strPrintToPrinter =
+            rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ? rCmdInfo.m_strPrinterName : CString();
         CDocument* doc = OpenDocumentFile(rCmdInfo.m_strFileName);
         if (!doc)
             return FALSE;
@@ -293,7 +304,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     }
 }
 
-BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
+BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bOpenFileDialog,
+                               CDocTemplate* pTemplate)
 {
     CString title;
     title.LoadString(nIDSTitle);
@@ -313,10 +325,11 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bO
         filters << QString::fromUtf8(all.c_str());
     QWidget* parent = m_pMainWnd ? m_pMainWnd->widget() : nullptr;
     const QString start = QString::fromUtf8(fileName.c_str());
-    const QString chosen =
-        bOpenFileDialog
-            ? QFileDialog::getOpenFileName(parent, QString::fromUtf8(title.c_str()), start, filters.join(";;"))
-            : QFileDialog::getSaveFileName(parent, QString::fromUtf8(title.c_str()), start, filters.join(";;"));
+    const QString chosen = bOpenFileDialog
+                               ? QFileDialog::getOpenFileName(parent, QString::fromUtf8(title.c_str()), start,
+                                                              filters.join(";;"))
+                               : QFileDialog::getSaveFileName(parent, QString::fromUtf8(title.c_str()), start,
+                                                              filters.join(";;"));
     if (chosen.isEmpty())
         return FALSE;
     fileName = chosen.toStdString();
@@ -359,8 +372,7 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
 int AfxWinMain(int argc, char** argv)
 {
     CWinApp* app = AfxGetApp();
-    if (!app)
-    {
+    if (!app) {
         VL_LOG_ERROR("no application object");
         return 1;
     }
@@ -371,8 +383,7 @@ int AfxWinMain(int argc, char** argv)
     for (size_t i = 0; i < app->m_arguments.size(); ++i)
         app->m_lpCmdLine += (i ? " " : "") + app->m_arguments[i].str();
     vl::ensureMessagePump();
-    if (!app->InitInstance())
-    {
+    if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();
         return app->ExitInstance();

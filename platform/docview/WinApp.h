@@ -4,10 +4,10 @@
 // where accelerators are), runs idle processing when the message stream falls quiet (OnIdle, filtered by
 // IsIdleMessage) and is the last command target after the frames.
 
+#include "platform/core/StdIds.h"
 #include "platform/core/String.h"
 #include "platform/docview/CommandLineInfo.h"
 #include "platform/docview/RecentFileList.h"
-#include "platform/core/StdIds.h"
 #include "platform/msg/CmdTarget.h"
 
 #include <memory>

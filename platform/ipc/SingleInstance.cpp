@@ -34,7 +34,8 @@ QByteArray frame(const std::string& text)
 
 } // namespace
 
-struct SingleInstance::Impl {
+struct SingleInstance::Impl
+{
     std::string path;
     QLocalServer* server = nullptr;
     HWND receiver = nullptr;
@@ -51,12 +52,10 @@ struct SingleInstance::Impl {
     {
         if (!receiver)
             return;
-        while (!pending.empty())
-        {
+        while (!pending.empty()) {
             const std::string text = std::move(pending.front());
             pending.pop_front();
-            if (CWnd* w = CWnd::FromHandle(receiver); w && w->widget())
-            {
+            if (CWnd* w = CWnd::FromHandle(receiver); w && w->widget()) {
                 if (w->IsIconic())
                     w->ShowWindow(SW_RESTORE);
                 w->SetForegroundWindow();
@@ -64,8 +63,7 @@ struct SingleInstance::Impl {
             if (text.empty())
                 continue;
             const ATOM atom = GlobalAddAtom(text.c_str());
-            if (!atom || !PostMessage(receiver, message, atom, 0))
-            {
+            if (!atom || !PostMessage(receiver, message, atom, 0)) {
                 VL_LOG_WARNING("a command line from another start could not be handed on");
                 if (atom)
                     GlobalDeleteAtom(atom);
@@ -84,8 +82,7 @@ struct SingleInstance::Impl {
             std::uint32_t n = 0;
             for (int i = 0; i < 4; ++i)
                 n |= static_cast<std::uint32_t>(static_cast<unsigned char>((*buffer)[i])) << (8 * i);
-            if (n > kMaxCommandLine)
-            {
+            if (n > kMaxCommandLine) {
                 VL_LOG_WARNING("refused a hand-over of %u bytes", n);
                 socket->abort();
                 return;
@@ -105,8 +102,7 @@ struct SingleInstance::Impl {
         // No socket options: with them Qt binds elsewhere and renames over an existing socket, which
         // would silently take the place of a running instance. The socket's folder is the user's own.
         server = new QLocalServer;
-        if (!server->listen(QString::fromStdString(path)))
-        {
+        if (!server->listen(QString::fromStdString(path))) {
             delete server;
             server = nullptr;
             return false;
@@ -144,8 +140,7 @@ SingleInstance::SingleInstance(std::string path) : m_impl(std::make_unique<Impl>
 
 SingleInstance::~SingleInstance()
 {
-    if (m_impl->server)
-    {
+    if (m_impl->server) {
         m_impl->server->close();
         delete m_impl->server;
     }

@@ -17,18 +17,19 @@
 namespace vl {
 namespace {
 
-struct KeyName {
+struct KeyName
+{
     const char* name;
     WORD vk;
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"Delete", VK_DELETE},     {"Insert", VK_INSERT},     {"Home", VK_HOME},         {"End", VK_END},
-    {"PageUp", VK_PRIOR},      {"PageDown", VK_NEXT},     {"Left", VK_LEFT},         {"Right", VK_RIGHT},
-    {"Up", VK_UP},             {"Down", VK_DOWN},         {"Escape", VK_ESCAPE},     {"Enter", VK_RETURN},
-    {"Return", VK_RETURN},     {"Tab", VK_TAB},           {"Space", VK_SPACE},       {"Backspace", VK_BACK},
-    {"Add", VK_ADD},           {"Subtract", VK_SUBTRACT}, {"Multiply", VK_MULTIPLY}, {"Divide", VK_DIVIDE},
-    {"Plus", VK_OEM_PLUS},     {"Minus", VK_OEM_MINUS},   {"Comma", VK_OEM_COMMA},   {"Period", VK_OEM_PERIOD},
+    {"Delete", VK_DELETE}, {"Insert", VK_INSERT},     {"Home", VK_HOME},         {"End", VK_END},
+    {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT},     {"Left", VK_LEFT},         {"Right", VK_RIGHT},
+    {"Up", VK_UP},         {"Down", VK_DOWN},         {"Escape", VK_ESCAPE},     {"Enter", VK_RETURN},
+    {"Return", VK_RETURN}, {"Tab", VK_TAB},           {"Space", VK_SPACE},       {"Backspace", VK_BACK},
+    {"Add", VK_ADD},       {"Subtract", VK_SUBTRACT}, {"Multiply", VK_MULTIPLY}, {"Divide", VK_DIVIDE},
+    {"Plus", VK_OEM_PLUS}, {"Minus", VK_OEM_MINUS},   {"Comma", VK_OEM_COMMA},   {"Period", VK_OEM_PERIOD},
     {"Pause", VK_PAUSE},
 };
 
@@ -43,29 +44,25 @@ bool parseNumber(const std::string& s, long& out)
 
 bool parseKey(const std::string& s, WORD& vk)
 {
-    if (s.size() == 1 && std::isalnum(static_cast<unsigned char>(s[0])))
-    {
+    if (s.size() == 1 && std::isalnum(static_cast<unsigned char>(s[0]))) {
         vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(s[0])));
         return true;
     }
-    if ((s[0] == 'F' || s[0] == 'f') && s.size() <= 3)
-    {
+    if ((s[0] == 'F' || s[0] == 'f') && s.size() <= 3) {
         long n = 0;
-        if (parseNumber(s.substr(1), n) && n >= 1 && n <= 24)
-        {
+        if (parseNumber(s.substr(1), n) && n >= 1 && n <= 24) {
             vk = static_cast<WORD>(VK_F1 + n - 1);
             return true;
         }
     }
     for (const KeyName& k : kKeyNames)
-        if (strcasecmp(k.name, s.c_str()) == 0)
-        {
+        if (strcasecmp(k.name, s.c_str()) == 0) {
             vk = k.vk;
             return true;
         }
     long n = 0;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && parseNumber(s, n) && n > 0 && n < 256)
-    {
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && parseNumber(s, n) && n > 0 &&
+        n < 256) {
         vk = static_cast<WORD>(n);
         return true;
     }
@@ -79,8 +76,7 @@ bool parseModifiers(const std::string& s, BYTE& flags)
         return true;
     std::stringstream parts(s);
     std::string part;
-    while (std::getline(parts, part, '+'))
-    {
+    while (std::getline(parts, part, '+')) {
         if (strcasecmp(part.c_str(), "Ctrl") == 0)
             flags |= FCONTROL;
         else if (strcasecmp(part.c_str(), "Shift") == 0)
@@ -93,7 +89,8 @@ bool parseModifiers(const std::string& s, BYTE& flags)
     return flags != 0;
 }
 
-struct Registry {
+struct Registry
+{
     std::mutex mutex;
     std::map<UINT, std::unique_ptr<AcceleratorTable>> byId;
     std::map<std::string, std::unique_ptr<AcceleratorTable>> byPath;
@@ -128,8 +125,7 @@ AcceleratorTable parseAcceleratorTable(const std::string& text, const std::strin
     std::stringstream lines(text);
     std::string line;
     int number = 0;
-    while (std::getline(lines, line))
-    {
+    while (std::getline(lines, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -144,8 +140,7 @@ AcceleratorTable parseAcceleratorTable(const std::string& text, const std::strin
         BYTE flags = 0;
         long cmd = 0;
         if (fields.size() != 3 || !parseKey(fields[0], vk) || !parseModifiers(fields[1], flags) ||
-            !parseNumber(fields[2], cmd) || cmd <= 0 || cmd > 0xFFFF)
-        {
+            !parseNumber(fields[2], cmd) || cmd <= 0 || cmd > 0xFFFF) {
             if (errors)
                 errors->push_back(origin + ":" + std::to_string(number) + ": not an accelerator: " + line);
             continue;
@@ -160,8 +155,7 @@ HACCEL loadAccelerators(UINT id)
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     auto it = r.byId.find(id);
-    if (it == r.byId.end())
-    {
+    if (it == r.byId.end()) {
         const std::string path = programFolder() + "/resources/accel/" + std::to_string(id) + ".tsv";
         auto table = readFile(path);
         if (!table)
@@ -181,7 +175,10 @@ HACCEL loadAcceleratorFile(const std::string& path)
     return reinterpret_cast<HACCEL>(it->second.get());
 }
 
-const AcceleratorTable* acceleratorTable(HACCEL accel) { return reinterpret_cast<const AcceleratorTable*>(accel); }
+const AcceleratorTable* acceleratorTable(HACCEL accel)
+{
+    return reinterpret_cast<const AcceleratorTable*>(accel);
+}
 
 } // namespace vl
 
@@ -197,8 +194,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL accel, LPMSG msg)
         state |= FSHIFT;
     if (GetKeyState(VK_MENU) < 0)
         state |= FALT;
-    for (const ACCEL& a : table->entries)
-    {
+    for (const ACCEL& a : table->entries) {
         if (a.key != msg->wParam || a.fVirt != state)
             continue;
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);

@@ -18,7 +18,8 @@
 #define FCONTROL 0x08
 #define FALT 0x10
 
-struct ACCEL {
+struct ACCEL
+{
     BYTE fVirt;
     WORD key;
     WORD cmd;
@@ -26,7 +27,8 @@ struct ACCEL {
 
 namespace vl {
 
-struct AcceleratorTable {
+struct AcceleratorTable
+{
     std::vector<ACCEL> entries;
 };
 

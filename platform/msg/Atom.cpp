@@ -12,12 +12,14 @@ namespace {
 // String atoms are numbered from 0xC000 like the system's.
 constexpr ATOM kFirstAtom = 0xC000;
 
-struct Entry {
+struct Entry
+{
     std::string text;
     int refs = 0;
 };
 
-struct Table {
+struct Table
+{
     std::mutex mutex;
     std::map<ATOM, Entry> byAtom;
     std::map<std::string, ATOM, std::less<>> byText;
@@ -52,14 +54,12 @@ ATOM GlobalAddAtom(LPCTSTR text)
     vl::Table& t = vl::table();
     std::lock_guard lock(t.mutex);
     auto found = t.byText.find(std::string_view(text));
-    if (found != t.byText.end())
-    {
+    if (found != t.byText.end()) {
         ++t.byAtom[found->second].refs;
         return found->second;
     }
     // Look for a free number, wrapping once round the atom range.
-    for (unsigned tries = 0; tries < 0x4000; ++tries)
-    {
+    for (unsigned tries = 0; tries < 0x4000; ++tries) {
         const ATOM atom = t.next;
         t.next = t.next == 0xFFFF ? vl::kFirstAtom : static_cast<ATOM>(t.next + 1);
         if (t.byAtom.count(atom))
@@ -78,8 +78,7 @@ ATOM GlobalDeleteAtom(ATOM atom)
     auto it = t.byAtom.find(atom);
     if (it == t.byAtom.end())
         return atom;
-    if (--it->second.refs <= 0)
-    {
+    if (--it->second.refs <= 0) {
         t.byText.erase(it->second.text);
         t.byAtom.erase(it);
     }

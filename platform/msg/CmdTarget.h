@@ -12,7 +12,8 @@ class CCmdTarget;
 
 namespace vl {
 // The parameters a message-map entry's caller unpacks.
-struct MsgCall {
+struct MsgCall
+{
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -24,7 +25,8 @@ struct MsgCall {
 // Calls the handler; for commands the result says whether the command was handled.
 typedef LRESULT (*AFX_PMSG)(CCmdTarget* target, const vl::MsgCall& call);
 
-struct AFX_MSGMAP_ENTRY {
+struct AFX_MSGMAP_ENTRY
+{
     UINT nMessage;
     UINT nCode;
     UINT nID;
@@ -32,19 +34,22 @@ struct AFX_MSGMAP_ENTRY {
     AFX_PMSG pfn;
 };
 
-struct AFX_MSGMAP {
+struct AFX_MSGMAP
+{
     const AFX_MSGMAP* (*pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
 // Filled instead of calling the handler when a caller only asks whether one exists.
-struct AFX_CMDHANDLERINFO {
+struct AFX_CMDHANDLERINFO
+{
     CCmdTarget* pTarget;
     const AFX_MSGMAP_ENTRY* pEntry;
 };
 
 // pExtra of a WM_NOTIFY routed as a command.
-struct AFX_NOTIFY {
+struct AFX_NOTIFY
+{
     LRESULT* pResult;
     NMHDR* pNMHDR;
 };
@@ -65,6 +70,7 @@ protected:
     const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message) const;
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                                                                \
 protected:                                                                                                   \
     static const AFX_MSGMAP* GetThisMessageMap();                                                            \
@@ -146,3 +152,4 @@ protected:                                                                      
 #define ON_MESSAGE(message, fn)                                                                              \
     {static_cast<UINT>(message), 0, 0, 0,                                                                    \
      [](CCmdTarget* t, const vl::MsgCall& c) -> LRESULT { return VL_SELF(t)->fn(c.wParam, c.lParam); }},
+// clang-format on

@@ -8,7 +8,10 @@ void CCmdUI::Enable(BOOL bOn)
     m_bEnableChanged = TRUE;
 }
 
-void CCmdUI::SetCheck(int nCheck) { m_nCheck = nCheck; }
+void CCmdUI::SetCheck(int nCheck)
+{
+    m_nCheck = nCheck;
+}
 
 void CCmdUI::SetRadio(BOOL bOn)
 {
@@ -28,8 +31,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL bDisableIfNoHandler)
         return FALSE;
     m_bEnableChanged = FALSE;
     const BOOL handled = target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
-    if (!handled && bDisableIfNoHandler && !m_bEnableChanged)
-    {
+    if (!handled && bDisableIfNoHandler && !m_bEnableChanged) {
         AFX_CMDHANDLERINFO info{nullptr, nullptr};
         if (!target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, &info))
             Enable(FALSE);

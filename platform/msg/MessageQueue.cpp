@@ -5,8 +5,8 @@
 #include "platform/thread/Clock.h"
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -32,8 +32,7 @@ public:
             if (!m_wakePending)
                 wake = m_wakePending = true;
         }
-        if (wake || m_waiting.load(std::memory_order_relaxed))
-        {
+        if (wake || m_waiting.load(std::memory_order_relaxed)) {
             m_cv.notify_one();
             if (MessageWaker w = m_waker.load(std::memory_order_acquire))
                 w();
@@ -45,14 +44,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const size_t n = m_ring.size();
-        for (size_t i = 0; i < m_count; ++i)
-        {
+        for (size_t i = 0; i < m_count; ++i) {
             MSG& m = m_ring[(m_head + i) % n];
             if (!matches(m, hwnd, lo, hi))
                 continue;
             out = m;
-            if (remove)
-            {
+            if (remove) {
                 // Close the gap so that the remaining messages keep their order.
                 for (size_t j = i; j > 0; --j)
                     m_ring[(m_head + j) % n] = m_ring[(m_head + j - 1) % n];
@@ -125,9 +122,18 @@ int g_getMessageDepth = 0;
 
 } // namespace
 
-void setMessageWaker(MessageWaker waker) { queue().m_waker.store(waker, std::memory_order_release); }
-void setMessageWaitHook(MessageWaitHook hook) { g_waitHook.store(hook); }
-void setPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }
+void setMessageWaker(MessageWaker waker)
+{
+    queue().m_waker.store(waker, std::memory_order_release);
+}
+void setMessageWaitHook(MessageWaitHook hook)
+{
+    g_waitHook.store(hook);
+}
+void setPreTranslateHook(PreTranslateHook hook)
+{
+    g_preTranslate.store(hook);
+}
 
 void processMessage(MSG& msg)
 {
@@ -142,28 +148,35 @@ size_t pumpPostedMessages()
     size_t budget = queue().count();
     size_t done = 0;
     MSG msg;
-    while (done < budget && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (done < budget && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ++done;
         processMessage(msg);
     }
     return done;
 }
 
-size_t postedMessageCount() { return queue().count(); }
+size_t postedMessageCount()
+{
+    return queue().count();
+}
 
-bool insideGetMessage() { return g_getMessageDepth > 0; }
+bool insideGetMessage()
+{
+    return g_getMessageDepth > 0;
+}
 
 void noteCursorPos(int x, int y)
 {
-    g_cursor.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y),
+    g_cursor.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                       static_cast<std::uint32_t>(y),
                    std::memory_order_relaxed);
 }
 
 POINT lastCursorPos()
 {
     const std::uint64_t v = g_cursor.load(std::memory_order_relaxed);
-    return POINT{static_cast<LONG>(static_cast<std::uint32_t>(v >> 32)), static_cast<LONG>(static_cast<std::uint32_t>(v))};
+    return POINT{static_cast<LONG>(static_cast<std::uint32_t>(v >> 32)),
+                 static_cast<LONG>(static_cast<std::uint32_t>(v))};
 }
 
 } // namespace vl
@@ -179,8 +192,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!vl::isMainThread())
-    {
+    if (!vl::isMainThread()) {
         VL_LOG_ERROR("SendMessage(0x%x) from a worker thread; post the message instead", message);
         return 0;
     }
@@ -200,8 +212,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     if (!msg)
         return -1;
     ++vl::g_getMessageDepth;
-    for (;;)
-    {
+    for (;;) {
         const std::uint64_t seen = vl::queue().pushes();
         if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))
             break;
@@ -217,7 +228,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
 
 LRESULT DispatchMessage(const MSG* msg)
 {
@@ -236,4 +250,7 @@ void PostQuitMessage(int exitCode)
     vl::queue().push(msg);
 }
 
-DWORD GetMessageTime() { return vl::g_messageTime; }
+DWORD GetMessageTime()
+{
+    return vl::g_messageTime;
+}

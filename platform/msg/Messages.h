@@ -5,7 +5,8 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/Types.h"
 
-struct MSG {
+struct MSG
+{
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -18,14 +19,16 @@ typedef MSG* LPMSG;
 VL_DECLARE_HANDLE(HDROP);
 
 // Header of a WM_NOTIFY message's lParam.
-struct NMHDR {
+struct NMHDR
+{
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
 };
 typedef NMHDR* LPNMHDR;
 
-struct CREATESTRUCT {
+struct CREATESTRUCT
+{
     LPVOID lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;

@@ -13,14 +13,16 @@ constexpr unsigned kSlotBits = 16;
 constexpr std::uint64_t kSlotCount = std::uint64_t{1} << kSlotBits;
 constexpr std::uint64_t kSlotMask = kSlotCount - 1;
 
-struct Slot {
+struct Slot
+{
     std::atomic<std::uint64_t> handle{0};
     MessageTarget* target = nullptr;
 };
 
 Slot g_slots[kSlotCount];
 
-struct Allocator {
+struct Allocator
+{
     std::mutex mutex;
     std::uint64_t nextSerial = 1;
     std::uint64_t neverUsed = 0;
@@ -37,7 +39,10 @@ Allocator& allocator()
 
 const std::thread::id g_mainThread = std::this_thread::get_id();
 
-std::uint64_t handleValue(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+std::uint64_t handleValue(HWND hwnd)
+{
+    return reinterpret_cast<std::uintptr_t>(hwnd);
+}
 
 } // namespace
 
@@ -48,12 +53,10 @@ HWND registerWindow(MessageTarget* target)
     std::uint64_t slot;
     if (a.neverUsed < kSlotCount)
         slot = a.neverUsed++;
-    else if (!a.freed.empty())
-    {
+    else if (!a.freed.empty()) {
         slot = a.freed.front();
         a.freed.pop_front();
-    }
-    else
+    } else
         return nullptr;
     const std::uint64_t value = (a.nextSerial++ << kSlotBits) | slot;
     g_slots[slot].target = target;
@@ -83,7 +86,10 @@ MessageTarget* windowTarget(HWND hwnd)
     return s.target;
 }
 
-bool isMainThread() { return std::this_thread::get_id() == g_mainThread; }
+bool isMainThread()
+{
+    return std::this_thread::get_id() == g_mainThread;
+}
 
 } // namespace vl
 

@@ -8,12 +8,16 @@
 namespace vl {
 namespace {
 
-struct Drop {
+struct Drop
+{
     std::vector<std::string> files;
     POINT point;
 };
 
-Drop* drop(HDROP h) { return reinterpret_cast<Drop*>(h); }
+Drop* drop(HDROP h)
+{
+    return reinterpret_cast<Drop*>(h);
+}
 
 } // namespace
 
@@ -53,7 +57,10 @@ BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
     return TRUE;
 }
 
-void DragFinish(HDROP hDrop) { delete vl::drop(hDrop); }
+void DragFinish(HDROP hDrop)
+{
+    delete vl::drop(hDrop);
+}
 
 void DragAcceptFiles(HWND hWnd, BOOL fAccept)
 {

@@ -25,7 +25,10 @@ BOOL copyOut(const QString& path, LPTSTR buffer, size_t size)
     return TRUE;
 }
 
-HINSTANCE result(std::uintptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
+HINSTANCE result(std::uintptr_t code)
+{
+    return reinterpret_cast<HINSTANCE>(code);
+}
 
 } // namespace
 
@@ -33,7 +36,8 @@ CString tempFolder()
 {
     const QString folder = QDir::tempPath() + "/velmora-" + QString::number(::getuid());
     if (QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return (folder + "/").toStdString();
 }
 
@@ -60,17 +64,21 @@ DWORD GetTempPath(DWORD nBufferLength, LPTSTR lpBuffer)
 BOOL SHGetSpecialFolderPath(HWND, LPTSTR lpszPath, int csidl, BOOL fCreate)
 {
     QString path;
-    switch (csidl)
-    {
-    case CSIDL_PERSONAL: path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    switch (csidl) {
+    case CSIDL_PERSONAL:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
     case CSIDL_APPDATA:
-    case CSIDL_LOCAL_APPDATA: path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); break;
+    case CSIDL_LOCAL_APPDATA:
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
     case CSIDL_COMMON_APPDATA: {
         const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
         path = all.size() > 1 ? all.last() : QString("/usr/share");
         break;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
     if (path.isEmpty())
         return FALSE;
@@ -79,12 +87,12 @@ BOOL SHGetSpecialFolderPath(HWND, LPTSTR lpszPath, int csidl, BOOL fCreate)
     return vl::copyOut(path, lpszPath, MAX_PATH);
 }
 
-HINSTANCE ShellExecute(HWND, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpParameters, LPCTSTR lpDirectory, INT)
+HINSTANCE ShellExecute(HWND, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpParameters, LPCTSTR lpDirectory,
+                       INT)
 {
     if (!lpFile || !*lpFile)
         return vl::result(SE_ERR_FNF);
-    if (lpOperation && *lpOperation && std::strcmp(lpOperation, "open") != 0)
-    {
+    if (lpOperation && *lpOperation && std::strcmp(lpOperation, "open") != 0) {
         VL_LOG_WARNING("shell verb %s is not supported", lpOperation);
         return vl::result(SE_ERR_NOASSOC);
     }
@@ -95,13 +103,15 @@ HINSTANCE ShellExecute(HWND, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpPara
     QFileInfo info(QDir::isAbsolutePath(file) || dir.isEmpty() ? file : dir + "/" + file);
     if (!info.exists())
         return vl::result(SE_ERR_FNF);
-    if (info.isFile() && info.isExecutable())
-    {
-        const QStringList args = lpParameters ? QProcess::splitCommand(QString::fromUtf8(lpParameters)) : QStringList();
-        return QProcess::startDetached(info.absoluteFilePath(), args, dir.isEmpty() ? info.absolutePath() : dir)
+    if (info.isFile() && info.isExecutable()) {
+        const QStringList args =
+            lpParameters ? QProcess::splitCommand(QString::fromUtf8(lpParameters)) : QStringList();
+        return QProcess::startDetached(info.absoluteFilePath(), args,
+                                       dir.isEmpty() ? info.absolutePath() : dir)
                    ? vl::result(33)
                    : vl::result(SE_ERR_ACCESSDENIED);
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? vl::result(33)
-                                                                                   : vl::result(SE_ERR_NOASSOC);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+               ? vl::result(33)
+               : vl::result(SE_ERR_NOASSOC);
 }

@@ -23,8 +23,8 @@ DWORD GetTempPath(DWORD nBufferLength, LPTSTR lpBuffer);
 BOOL SHGetSpecialFolderPath(HWND hwnd, LPTSTR lpszPath, int csidl, BOOL fCreate);
 // "open" (or no verb): a web address (scheme://, mailto:) or a document goes to the desktop's handler;
 // an executable file is started with the parameters in `directory`. Does not wait.
-HINSTANCE ShellExecute(HWND hwnd, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpParameters, LPCTSTR lpDirectory,
-                       INT nShowCmd);
+HINSTANCE ShellExecute(HWND hwnd, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpParameters,
+                       LPCTSTR lpDirectory, INT nShowCmd);
 
 namespace vl {
 CString tempFolder();

@@ -16,7 +16,8 @@
 namespace vl {
 namespace {
 
-struct Cursors {
+struct Cursors
+{
     std::deque<QCursor> all;
     std::map<int, HCURSOR> standard;
     std::map<UINT, HCURSOR> resources;
@@ -39,23 +40,38 @@ HCURSOR keep(const QCursor& cursor)
 Qt::CursorShape standardShape(int id, bool& known)
 {
     known = true;
-    switch (id)
-    {
-    case 32512: return Qt::ArrowCursor;
-    case 32513: return Qt::IBeamCursor;
-    case 32514: return Qt::WaitCursor;
-    case 32515: return Qt::CrossCursor;
-    case 32516: return Qt::UpArrowCursor;
-    case 32642: return Qt::SizeFDiagCursor;
-    case 32643: return Qt::SizeBDiagCursor;
-    case 32644: return Qt::SizeHorCursor;
-    case 32645: return Qt::SizeVerCursor;
-    case 32646: return Qt::SizeAllCursor;
-    case 32648: return Qt::ForbiddenCursor;
-    case 32649: return Qt::PointingHandCursor;
-    case 32650: return Qt::BusyCursor;
-    case 32651: return Qt::WhatsThisCursor;
-    default: known = false; return Qt::ArrowCursor;
+    switch (id) {
+    case 32512:
+        return Qt::ArrowCursor;
+    case 32513:
+        return Qt::IBeamCursor;
+    case 32514:
+        return Qt::WaitCursor;
+    case 32515:
+        return Qt::CrossCursor;
+    case 32516:
+        return Qt::UpArrowCursor;
+    case 32642:
+        return Qt::SizeFDiagCursor;
+    case 32643:
+        return Qt::SizeBDiagCursor;
+    case 32644:
+        return Qt::SizeHorCursor;
+    case 32645:
+        return Qt::SizeVerCursor;
+    case 32646:
+        return Qt::SizeAllCursor;
+    case 32648:
+        return Qt::ForbiddenCursor;
+    case 32649:
+        return Qt::PointingHandCursor;
+    case 32650:
+        return Qt::BusyCursor;
+    case 32651:
+        return Qt::WhatsThisCursor;
+    default:
+        known = false;
+        return Qt::ArrowCursor;
     }
 }
 
@@ -64,12 +80,10 @@ bool readHotSpot(UINT id, int& x, int& y)
     QFile file(QString::fromStdString(programFolder() + "/resources/cursors/hotspots.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    while (!file.atEnd())
-    {
+    while (!file.atEnd()) {
         const QList<QByteArray> cells = file.readLine().trimmed().split('\t');
         bool ok = cells.size() == 3;
-        if (ok && cells[0].toUInt(&ok) == id && ok)
-        {
+        if (ok && cells[0].toUInt(&ok) == id && ok) {
             bool okX = false, okY = false;
             x = cells[1].toInt(&okX);
             y = cells[2].toInt(&okY);
@@ -87,13 +101,13 @@ HCURSOR loadCursorResource(UINT id)
     auto it = c.resources.find(id);
     if (it != c.resources.end())
         return it->second;
-    const QString path = QString::fromStdString(programFolder() + "/resources/cursors/" + std::to_string(id) + ".png");
+    const QString path =
+        QString::fromStdString(programFolder() + "/resources/cursors/" + std::to_string(id) + ".png");
     QImage image(path);
     HCURSOR handle = nullptr;
     if (image.isNull())
         VL_LOG_WARNING("no cursor %u", id);
-    else
-    {
+    else {
         int x = 0, y = 0;
         if (!readHotSpot(id, x, y))
             x = y = 0;
@@ -108,7 +122,10 @@ HCURSOR cursorFromImage(const QImage& image, int hotX, int hotY)
     return keep(QCursor(QPixmap::fromImage(image), hotX, hotY));
 }
 
-const QCursor* qtCursor(HCURSOR cursor) { return reinterpret_cast<const QCursor*>(cursor); }
+const QCursor* qtCursor(HCURSOR cursor)
+{
+    return reinterpret_cast<const QCursor*>(cursor);
+}
 
 } // namespace vl
 
@@ -135,8 +152,7 @@ HCURSOR SetCursor(HCURSOR hCursor)
     vl::Cursors& c = vl::cursors();
     HCURSOR previous = c.current;
     c.current = hCursor;
-    if (QWidget* w = vl::WndHost::cursorWidget())
-    {
+    if (QWidget* w = vl::WndHost::cursorWidget()) {
         if (hCursor)
             w->setCursor(*vl::qtCursor(hCursor));
         else
@@ -145,4 +161,7 @@ HCURSOR SetCursor(HCURSOR hCursor)
     return previous;
 }
 
-HCURSOR GetCursor() { return vl::cursors().current; }
+HCURSOR GetCursor()
+{
+    return vl::cursors().current;
+}

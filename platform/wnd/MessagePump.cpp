@@ -27,7 +27,10 @@ void wake()
     [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
 }
 
-void waitInQt() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+void waitInQt()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void deliverQueued(int fd)
 {
@@ -38,10 +41,8 @@ void deliverQueued(int fd)
         return;
     MSG msg;
     size_t budget = postedMessageCount();
-    while (budget-- > 0 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        if (msg.message == WM_QUIT)
-        {
+    while (budget-- > 0 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
             QCoreApplication::exit(static_cast<int>(msg.wParam));
             break;
         }
@@ -61,8 +62,7 @@ void ensureMessagePump()
         return;
     installed = true;
     const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
-    {
+    if (fd < 0) {
         VL_LOG_ERROR("cannot create the message queue's event descriptor");
         return;
     }

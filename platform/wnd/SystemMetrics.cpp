@@ -5,19 +5,20 @@
 
 namespace {
 
-struct Metric {
+struct Metric
+{
     int index;
     int value;
 };
 
 constexpr Metric kMetrics[] = {
-    {SM_CXVSCROLL, 17},    {SM_CYHSCROLL, 17},    {SM_CYCAPTION, 23},   {SM_CXBORDER, 1},
-    {SM_CYBORDER, 1},      {SM_CXFIXEDFRAME, 3},  {SM_CYFIXEDFRAME, 3}, {SM_CYVTHUMB, 17},
-    {SM_CXHTHUMB, 17},     {SM_CXICON, 32},       {SM_CYICON, 32},      {SM_CXCURSOR, 32},
-    {SM_CYCURSOR, 32},     {SM_CYMENU, 20},       {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
-    {SM_CXDOUBLECLK, 4},   {SM_CYDOUBLECLK, 4},   {SM_CXEDGE, 2},       {SM_CYEDGE, 2},
-    {SM_CXSMICON, 16},     {SM_CYSMICON, 16},     {SM_CYSMCAPTION, 17}, {SM_CXMENUCHECK, 13},
-    {SM_CYMENUCHECK, 13},  {SM_CXDRAG, 4},        {SM_CYDRAG, 4},
+    {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},   {SM_CYCAPTION, 23},   {SM_CXBORDER, 1},
+    {SM_CYBORDER, 1},     {SM_CXFIXEDFRAME, 3}, {SM_CYFIXEDFRAME, 3}, {SM_CYVTHUMB, 17},
+    {SM_CXHTHUMB, 17},    {SM_CXICON, 32},      {SM_CYICON, 32},      {SM_CXCURSOR, 32},
+    {SM_CYCURSOR, 32},    {SM_CYMENU, 20},      {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
+    {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4},  {SM_CXEDGE, 2},       {SM_CYEDGE, 2},
+    {SM_CXSMICON, 16},    {SM_CYSMICON, 16},    {SM_CYSMCAPTION, 17}, {SM_CXMENUCHECK, 13},
+    {SM_CYMENUCHECK, 13}, {SM_CXDRAG, 4},       {SM_CYDRAG, 4},
 };
 
 constexpr COLORREF kColors[COLOR_MAX + 1] = {
@@ -39,8 +40,7 @@ QSize screenSize()
 
 int GetSystemMetrics(int nIndex)
 {
-    switch (nIndex)
-    {
+    switch (nIndex) {
     case SM_CXSCREEN:
         return screenSize().width();
     case SM_CYSCREEN:

@@ -11,12 +11,14 @@
 namespace vl {
 namespace {
 
-struct Registered {
+struct Registered
+{
     WNDCLASS wc;
     std::string name;
 };
 
-struct Registry {
+struct Registry
+{
     std::mutex mutex;
     // Names are stored here so that the WNDCLASS handed back points at text that stays valid.
     std::map<std::string, Registered> classes;
@@ -71,7 +73,10 @@ ATOM RegisterClass(const WNDCLASS* wc)
     return static_cast<ATOM>(0xC000 + (r.classes.size() & 0x3FFF));
 }
 
-BOOL AfxRegisterClass(WNDCLASS* wc) { return RegisterClass(wc) != 0; }
+BOOL AfxRegisterClass(WNDCLASS* wc)
+{
+    return RegisterClass(wc) != 0;
+}
 
 BOOL GetClassInfo(HINSTANCE, LPCTSTR lpszClassName, WNDCLASS* wc)
 {

@@ -8,7 +8,8 @@
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
-struct WNDCLASS {
+struct WNDCLASS
+{
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
@@ -32,7 +33,8 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH 
 
 namespace vl {
 // The class style, cursor and background colour for a class name (the default class when unknown).
-struct WindowClassInfo {
+struct WindowClassInfo
+{
     UINT style = CS_DBLCLKS;
     HCURSOR cursor = nullptr;
     COLORREF background = RGB(255, 255, 255);

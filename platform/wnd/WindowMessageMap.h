@@ -8,9 +8,11 @@
 class CDC;
 class CScrollBar;
 
+// clang-format off
 #define VL_WM_ENTRY(message, body)                                                                           \
     {static_cast<UINT>(message), 0, 0, 0, [](CCmdTarget* t, const vl::MsgCall& c) -> LRESULT { body }},
-#define VL_WM_POINT(l) CPoint(static_cast<int>(static_cast<SHORT>(LOWORD(l))), static_cast<int>(static_cast<SHORT>(HIWORD(l))))
+#define VL_WM_POINT(l)                                                                                       \
+    CPoint(static_cast<int>(static_cast<SHORT>(LOWORD(l))), static_cast<int>(static_cast<SHORT>(HIWORD(l))))
 
 #define ON_WM_CREATE()                                                                                       \
     VL_WM_ENTRY(WM_CREATE, return VL_SELF(t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam));)
@@ -96,3 +98,4 @@ class CScrollBar;
                 return 0;)
 #define ON_WM_SYSCOMMAND()                                                                                   \
     VL_WM_ENTRY(WM_SYSCOMMAND, VL_SELF(t)->OnSysCommand(static_cast<UINT>(c.wParam), c.lParam); return 0;)
+// clang-format on

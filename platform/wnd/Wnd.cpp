@@ -20,13 +20,18 @@ namespace {
 std::unordered_map<const QWidget*, CWnd*> g_byWidget;
 CWnd* g_capture = nullptr;
 
-QRect toQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-CRect toCRect(const QRect& r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+QRect toQRect(const RECT& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+CRect toCRect(const QRect& r)
+{
+    return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
 
 CWnd* wndForWidget(const QWidget* w)
 {
-    for (; w; w = w->parentWidget())
-    {
+    for (; w; w = w->parentWidget()) {
         auto it = g_byWidget.find(w);
         if (it != g_byWidget.end())
             return it->second;
@@ -48,24 +53,39 @@ CWnd::~CWnd()
         *m_pDeleted = true;
 }
 
-CWnd* CWnd::fromWidget(const QWidget* widget) { return wndForWidget(widget); }
+CWnd* CWnd::fromWidget(const QWidget* widget)
+{
+    return wndForWidget(widget);
+}
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return dynamic_cast<CWnd*>(vl::windowTarget(hwnd)); }
+CWnd* CWnd::FromHandle(HWND hwnd)
+{
+    return dynamic_cast<CWnd*>(vl::windowTarget(hwnd));
+}
 
-BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                  UINT nID, CCreateContext* pContext)
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
     if (m_hWnd)
         return FALSE;
-    CREATESTRUCT cs{lpParam,          nullptr,     nullptr, pParentWnd ? pParentWnd->m_hWnd : nullptr,
-                    rect.bottom - rect.top, rect.right - rect.left, rect.top, rect.left,
-                    static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+    CREATESTRUCT cs{lpParam,
+                    nullptr,
+                    nullptr,
+                    pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    rect.bottom - rect.top,
+                    rect.right - rect.left,
+                    rect.top,
+                    rect.left,
+                    static_cast<LONG>(dwStyle),
+                    lpszWindowName,
+                    lpszClassName,
+                    dwExStyle};
     if (!PreCreateWindow(cs))
         return FALSE;
     const vl::WindowClassInfo info = vl::windowClassInfo(cs.lpszClass);
@@ -86,8 +106,7 @@ BOOL CWnd::attachWidget(QWidget* widget, CWnd* pParentWnd, UINT nID, DWORD dwSty
 {
     vl::ensureMessagePump();
     m_hWnd = vl::registerWindow(this);
-    if (!m_hWnd)
-    {
+    if (!m_hWnd) {
         delete widget;
         return FALSE;
     }
@@ -101,12 +120,12 @@ BOOL CWnd::attachWidget(QWidget* widget, CWnd* pParentWnd, UINT nID, DWORD dwSty
     g_byWidget[widget] = this;
     auto* self = dynamic_cast<vl::WndWidget*>(widget);
     m_pHost = new vl::WndHost(this, widget, self != nullptr, m_classStyle, m_classCursor);
-    if (self)
-    {
+    if (self) {
         self->host = m_pHost;
         const QRect client = m_pHost->clientRect();
         m_pHost->image() = QImage(client.size(), QImage::Format_RGB32);
-        m_pHost->image().fill(QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
+        m_pHost->image().fill(
+            QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
         if (dwStyle & WS_HSCROLL)
             m_pHost->showScrollBar(SB_HORZ, true);
         if (dwStyle & WS_VSCROLL)
@@ -118,12 +137,21 @@ BOOL CWnd::attachWidget(QWidget* widget, CWnd* pParentWnd, UINT nID, DWORD dwSty
         widget->setAcceptDrops(true);
     if (dwStyle & WS_DISABLED)
         widget->setEnabled(false);
-    CREATESTRUCT fallback{lpParam, nullptr, nullptr, pParentWnd ? pParentWnd->m_hWnd : nullptr,
-                          widget->height(), widget->width(), widget->y(), widget->x(),
-                          static_cast<LONG>(dwStyle), lpszWindowName, nullptr, dwExStyle};
-    auto* cs = dynamic_cast<vl::WndWidget*>(widget) && lpParam ? static_cast<LPCREATESTRUCT>(lpParam) : &fallback;
-    if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(cs)) == -1)
-    {
+    CREATESTRUCT fallback{lpParam,
+                          nullptr,
+                          nullptr,
+                          pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                          widget->height(),
+                          widget->width(),
+                          widget->y(),
+                          widget->x(),
+                          static_cast<LONG>(dwStyle),
+                          lpszWindowName,
+                          nullptr,
+                          dwExStyle};
+    auto* cs =
+        dynamic_cast<vl::WndWidget*>(widget) && lpParam ? static_cast<LPCREATESTRUCT>(lpParam) : &fallback;
+    if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(cs)) == -1) {
         DestroyWindow();
         return FALSE;
     }
@@ -138,7 +166,10 @@ BOOL CWnd::attachWidget(QWidget* widget, CWnd* pParentWnd, UINT nID, DWORD dwSty
 
 void CWnd::placeChildWidget(CWnd*) {}
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
 
 BOOL CWnd::DestroyWindow()
 {
@@ -175,18 +206,15 @@ void CWnd::destroyTree(bool widgetGone)
     m_timers.clear();
     if (m_pModalLoop)
         m_pModalLoop->exit();
-    if (m_pParent)
-    {
+    if (m_pParent) {
         auto& siblings = m_pParent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     if (m_pHost)
         m_pHost->detach();
-    if (m_pWidget)
-    {
+    if (m_pWidget) {
         g_byWidget.erase(m_pWidget);
-        if (!widgetGone)
-        {
+        if (!widgetGone) {
             // Out of its parent at once (an MDI area forgets the sub-window), deleted when Qt is ready.
             m_pWidget->hide();
             if (m_pWidget->parentWidget())
@@ -220,8 +248,7 @@ LRESULT CWnd::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     bool* outer = m_pDeleted;
     m_pDeleted = &deleted;
     const LRESULT result = WindowProc(message, wParam, lParam);
-    if (deleted)
-    {
+    if (deleted) {
         if (outer)
             *outer = true;
         return result;
@@ -231,7 +258,10 @@ LRESULT CWnd::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -245,15 +275,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 {
     LRESULT result = 0;
     BOOL handled = FALSE;
-    if (message == WM_COMMAND)
-    {
+    if (message == WM_COMMAND) {
         handled = OnCommand(wParam, lParam);
         result = handled ? 1 : 0;
-    }
-    else if (message == WM_NOTIFY)
+    } else if (message == WM_NOTIFY)
         handled = OnNotify(wParam, lParam, &result);
-    else if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message))
-    {
+    else if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message)) {
         result = e->pfn(this, vl::MsgCall{message, wParam, lParam, 0, nullptr});
         handled = TRUE;
     }
@@ -267,8 +294,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT nID = LOWORD(wParam);
     const int nCode = HIWORD(wParam);
     // A menu or accelerator command whose update handler disables it does nothing.
-    if (lParam == 0 && (nCode == 0 || nCode == 1))
-    {
+    if (lParam == 0 && (nCode == 0 || nCode == 1)) {
         CCmdUI state;
         state.m_nID = nID;
         if (OnCmdMsg(nID, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, nullptr) && !state.m_bEnabled)
@@ -291,8 +317,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
+    switch (message) {
     case WM_CLOSE:
         DestroyWindow();
         return 0;
@@ -303,8 +328,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND:
-        if (m_pHost && m_pHost->selfDrawn())
-        {
+        if (m_pHost && m_pHost->selfDrawn()) {
             QPainter p(&m_pHost->image());
             p.setClipRegion(m_pHost->paintRegion());
             p.fillRect(m_pHost->image().rect(),
@@ -325,14 +349,18 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         if (lParam)
-            reinterpret_cast<TimerProc>(lParam)(m_hWnd, WM_TIMER, static_cast<UINT_PTR>(wParam), GetMessageTime());
+            reinterpret_cast<TimerProc>(lParam)(m_hWnd, WM_TIMER, static_cast<UINT_PTR>(wParam),
+                                                GetMessageTime());
         return 0;
     default:
         return 0;
     }
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -347,8 +375,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep)
 {
     const std::vector<CWnd*> children = m_children;
-    for (CWnd* child : children)
-    {
+    for (CWnd* child : children) {
         if (!IsWindow(child->m_hWnd))
             continue;
         child->SendMessage(message, wParam, lParam);
@@ -399,20 +426,35 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     if (!m_pWidget)
         return FALSE;
     const BOOL wasVisible = m_pWidget->isVisible();
-    switch (nCmdShow)
-    {
-    case SW_HIDE: m_pWidget->hide(); break;
-    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+    switch (nCmdShow) {
+    case SW_HIDE:
+        m_pWidget->hide();
+        break;
+    case SW_SHOWMAXIMIZED:
+        m_pWidget->showMaximized();
+        break;
     case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED: m_pWidget->showMinimized(); break;
-    case SW_RESTORE: m_pWidget->showNormal(); break;
-    default: m_pWidget->show(); break;
+    case SW_SHOWMINIMIZED:
+        m_pWidget->showMinimized();
+        break;
+    case SW_RESTORE:
+        m_pWidget->showNormal();
+        break;
+    default:
+        m_pWidget->show();
+        break;
     }
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible(); }
-BOOL CWnd::IsWindowEnabled() const { return m_pWidget && m_pWidget->isEnabled(); }
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_pWidget && m_pWidget->isVisible();
+}
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_pWidget && m_pWidget->isEnabled();
+}
 
 BOOL CWnd::EnableWindow(BOOL bEnable)
 {
@@ -423,8 +465,14 @@ BOOL CWnd::EnableWindow(BOOL bEnable)
     return wasDisabled;
 }
 
-BOOL CWnd::IsIconic() const { return m_pWidget && m_pWidget->isMinimized(); }
-BOOL CWnd::IsZoomed() const { return m_pWidget && m_pWidget->isMaximized(); }
+BOOL CWnd::IsIconic() const
+{
+    return m_pWidget && m_pWidget->isMinimized();
+}
+BOOL CWnd::IsZoomed() const
+{
+    return m_pWidget && m_pWidget->isMaximized();
+}
 
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 {
@@ -435,7 +483,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
 {
     if (lpRect)
-        MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+        MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
+                   bRepaint);
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const
@@ -499,8 +548,14 @@ void CWnd::SetWindowText(LPCTSTR lpszString)
         m_pWidget->setWindowTitle(QString::fromUtf8(m_strText.c_str()));
 }
 
-void CWnd::GetWindowText(CString& rString) const { rString = m_strText; }
-int CWnd::GetWindowTextLength() const { return m_strText.GetLength(); }
+void CWnd::GetWindowText(CString& rString) const
+{
+    rString = m_strText;
+}
+int CWnd::GetWindowTextLength() const
+{
+    return m_strText.GetLength();
+}
 
 void CWnd::BringWindowToTop()
 {
@@ -510,22 +565,23 @@ void CWnd::BringWindowToTop()
 
 void CWnd::SetForegroundWindow()
 {
-    if (m_pWidget)
-    {
+    if (m_pWidget) {
         m_pWidget->raise();
         m_pWidget->activateWindow();
     }
 }
 
-void CWnd::SetActiveWindow() { SetForegroundWindow(); }
+void CWnd::SetActiveWindow()
+{
+    SetForegroundWindow();
+}
 
 // ---- focus, capture, mouse
 
 CWnd* CWnd::SetFocus()
 {
     CWnd* previous = GetFocus();
-    if (m_pWidget)
-    {
+    if (m_pWidget) {
         if (m_pWidget->focusPolicy() == Qt::NoFocus)
             m_pWidget->setFocusPolicy(Qt::ClickFocus);
         m_pWidget->setFocus(Qt::OtherFocusReason);
@@ -533,7 +589,10 @@ CWnd* CWnd::SetFocus()
     return previous;
 }
 
-CWnd* CWnd::GetFocus() { return wndForWidget(QApplication::focusWidget()); }
+CWnd* CWnd::GetFocus()
+{
+    return wndForWidget(QApplication::focusWidget());
+}
 
 CWnd* CWnd::SetCapture()
 {
@@ -550,7 +609,10 @@ CWnd* CWnd::SetCapture()
     return previous;
 }
 
-CWnd* CWnd::GetCapture() { return g_capture; }
+CWnd* CWnd::GetCapture()
+{
+    return g_capture;
+}
 
 void CWnd::DragAcceptFiles(BOOL bAccept)
 {
@@ -562,8 +624,14 @@ void CWnd::DragAcceptFiles(BOOL bAccept)
         m_pWidget->setAcceptDrops(bAccept);
 }
 
-HWND GetFocus() { return CWnd::GetFocus() ? CWnd::GetFocus()->m_hWnd : nullptr; }
-HWND GetCapture() { return g_capture ? g_capture->m_hWnd : nullptr; }
+HWND GetFocus()
+{
+    return CWnd::GetFocus() ? CWnd::GetFocus()->m_hWnd : nullptr;
+}
+HWND GetCapture()
+{
+    return g_capture ? g_capture->m_hWnd : nullptr;
+}
 
 BOOL ReleaseCapture()
 {
@@ -599,23 +667,27 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track)
     return TRUE;
 }
 
-BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) { return TrackMouseEvent(track); }
+BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track)
+{
+    return TrackMouseEvent(track);
+}
 
 // ---- painting
 
-void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+void CWnd::Invalidate(BOOL bErase)
+{
+    InvalidateRect(nullptr, bErase);
+}
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
-    if (!m_pHost || !m_pHost->selfDrawn())
-    {
+    if (!m_pHost || !m_pHost->selfDrawn()) {
         if (m_pWidget)
             m_pWidget->update();
         return;
     }
     const QRect r = lpRect ? toQRect(*lpRect) : m_pHost->clientRect();
-    if (!m_redraw)
-    {
+    if (!m_redraw) {
         m_pHost->invalid() += r.intersected(m_pHost->clientRect());
         m_pHost->erasePending() = m_pHost->erasePending() || bErase;
         return;
@@ -644,8 +716,7 @@ BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void*, UINT flags)
     if (flags & RDW_ALLCHILDREN)
         for (CWnd* child : m_children)
             child->RedrawWindow(nullptr, nullptr, flags & ~static_cast<UINT>(RDW_UPDATENOW | RDW_ERASENOW));
-    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
-    {
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
         UpdateWindow();
         if (flags & RDW_ALLCHILDREN)
             for (CWnd* child : m_children)
@@ -722,7 +793,10 @@ void CWnd::SetRedraw(BOOL bRedraw)
         m_pWidget->update(m_pHost->invalid().boundingRect());
 }
 
-QImage* CWnd::backingImage() { return m_pHost && m_pHost->selfDrawn() ? &m_pHost->image() : nullptr; }
+QImage* CWnd::backingImage()
+{
+    return m_pHost && m_pHost->selfDrawn() ? &m_pHost->image() : nullptr;
+}
 
 void CWnd::backingChanged(const RECT& rect)
 {
@@ -737,8 +811,7 @@ BOOL CWnd::SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL)
     if (!m_pHost || !lpScrollInfo || nBar < SB_HORZ || nBar > SB_VERT)
         return FALSE;
     SCROLLINFO& si = m_pHost->scrollInfo(nBar);
-    if (lpScrollInfo->fMask & SIF_RANGE)
-    {
+    if (lpScrollInfo->fMask & SIF_RANGE) {
         si.nMin = lpScrollInfo->nMin;
         si.nMax = std::max(lpScrollInfo->nMin, lpScrollInfo->nMax);
     }
@@ -756,8 +829,7 @@ BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask) const
     if (!m_pHost || !lpScrollInfo || nBar < SB_HORZ || nBar > SB_VERT)
         return FALSE;
     const SCROLLINFO& si = m_pHost->scrollInfo(nBar);
-    if (nMask & SIF_RANGE)
-    {
+    if (nMask & SIF_RANGE) {
         lpScrollInfo->nMin = si.nMin;
         lpScrollInfo->nMax = si.nMax;
     }
@@ -850,8 +922,7 @@ int CWnd::RunModalLoop(DWORD)
         return -1;
     QEventLoop loop;
     m_pModalLoop = &loop;
-    if (m_pWidget->isWindow())
-    {
+    if (m_pWidget->isWindow()) {
         m_pWidget->setWindowModality(Qt::ApplicationModal);
         m_pWidget->show();
     }
@@ -869,28 +940,103 @@ void CWnd::EndModalLoop(int nResult)
 
 // ---- default handlers
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnDropFiles(HDROP) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT)
+{
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy()
+{
+    Default();
+}
+void CWnd::OnClose()
+{
+    Default();
+}
+void CWnd::OnPaint()
+{
+    Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC*)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnSize(UINT, int, int)
+{
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR)
+{
+    Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint)
+{
+    Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT)
+{
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT)
+{
+    Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT)
+{
+    Default();
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnSetFocus(CWnd*)
+{
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*)
+{
+    Default();
+}
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*)
+{
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*)
+{
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT)
+{
+    Default();
+}
+void CWnd::OnDropFiles(HDROP)
+{
+    Default();
+}

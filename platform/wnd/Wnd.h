@@ -24,7 +24,8 @@ class QWidget;
 class CFrameWnd;
 struct CCreateContext;
 
-struct PAINTSTRUCT {
+struct PAINTSTRUCT
+{
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
@@ -38,7 +39,8 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define SIF_TRACKPOS 0x0010
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
 
-struct SCROLLINFO {
+struct SCROLLINFO
+{
     UINT cbSize;
     UINT fMask;
     int nMin;
@@ -59,7 +61,8 @@ typedef SCROLLINFO* LPSCROLLINFO;
 
 #define TME_LEAVE 0x00000002
 #define TME_CANCEL 0x80000000
-struct TRACKMOUSEEVENT {
+struct TRACKMOUSEEVENT
+{
     DWORD cbSize;
     DWORD dwFlags;
     HWND hwndTrack;
@@ -101,8 +104,8 @@ public:
     // null or unknown means the default class.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                         CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
-    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                  const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     virtual BOOL DestroyWindow();
     // Called last, after the handle is gone; windows that own themselves delete themselves here.
@@ -192,7 +195,8 @@ public:
     int GetScrollLimit(int nBar) const;
 
     // Timers: WM_TIMER with the id every nElapse milliseconds until KillTimer.
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse,
+                      void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     // Modal loop: runs until EndModalLoop; posted messages keep reaching every window meanwhile.
@@ -275,7 +279,6 @@ private:
     bool m_inDestroy = false;
     bool* m_pDeleted = nullptr;
 };
-
 
 // The window that has the keyboard focus / the mouse capture, as handles.
 HWND GetFocus();

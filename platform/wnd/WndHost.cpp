@@ -13,8 +13,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -26,28 +26,61 @@ namespace {
 
 QPointer<QWidget> g_cursorWidget;
 
-struct KeyMap {
+struct KeyMap
+{
     int qt;
     int vk;
 };
 
 constexpr KeyMap kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},        {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},       {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
-    {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},  {Qt::Key_End, VK_END},
-    {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},      {Qt::Key_Up, VK_UP},
-    {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},      {Qt::Key_Print, VK_SNAPSHOT},
-    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},  {Qt::Key_Help, VK_HELP},
-    {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Semicolon, VK_OEM_1},
-    {Qt::Key_Colon, VK_OEM_1},     {Qt::Key_Equal, VK_OEM_PLUS}, {Qt::Key_Plus, VK_OEM_PLUS},
-    {Qt::Key_Comma, VK_OEM_COMMA}, {Qt::Key_Less, VK_OEM_COMMA}, {Qt::Key_Minus, VK_OEM_MINUS},
-    {Qt::Key_Underscore, VK_OEM_MINUS}, {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Greater, VK_OEM_PERIOD},
-    {Qt::Key_Slash, VK_OEM_2},     {Qt::Key_Question, VK_OEM_2}, {Qt::Key_QuoteLeft, VK_OEM_3},
-    {Qt::Key_AsciiTilde, VK_OEM_3}, {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_BraceLeft, VK_OEM_4},
-    {Qt::Key_Backslash, VK_OEM_5}, {Qt::Key_Bar, VK_OEM_5},      {Qt::Key_BracketRight, VK_OEM_6},
-    {Qt::Key_BraceRight, VK_OEM_6}, {Qt::Key_Apostrophe, VK_OEM_7}, {Qt::Key_QuoteDbl, VK_OEM_7},
+    {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Print, VK_SNAPSHOT},
+    {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Help, VK_HELP},
+    {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_Colon, VK_OEM_1},
+    {Qt::Key_Equal, VK_OEM_PLUS},
+    {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Less, VK_OEM_COMMA},
+    {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD},
+    {Qt::Key_Greater, VK_OEM_PERIOD},
+    {Qt::Key_Slash, VK_OEM_2},
+    {Qt::Key_Question, VK_OEM_2},
+    {Qt::Key_QuoteLeft, VK_OEM_3},
+    {Qt::Key_AsciiTilde, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},
+    {Qt::Key_BraceLeft, VK_OEM_4},
+    {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_Bar, VK_OEM_5},
+    {Qt::Key_BracketRight, VK_OEM_6},
+    {Qt::Key_BraceRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, VK_OEM_7},
+    {Qt::Key_QuoteDbl, VK_OEM_7},
 };
 
 WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -80,25 +113,32 @@ void noteButtons(Qt::MouseButtons buttons)
     setKeyDown(VK_MBUTTON, buttons & Qt::MiddleButton);
 }
 
-LPARAM packPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y))); }
+LPARAM packPoint(int x, int y)
+{
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
+}
 
 } // namespace
 
 int virtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool keypad = modifiers & Qt::KeypadModifier;
-    if (keypad)
-    {
+    if (keypad) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9)
             return VK_NUMPAD0 + (key - Qt::Key_0);
-        switch (key)
-        {
-        case Qt::Key_Plus: return VK_ADD;
-        case Qt::Key_Minus: return VK_SUBTRACT;
-        case Qt::Key_Asterisk: return VK_MULTIPLY;
-        case Qt::Key_Slash: return VK_DIVIDE;
-        case Qt::Key_Period: return VK_DECIMAL;
-        default: break;
+        switch (key) {
+        case Qt::Key_Plus:
+            return VK_ADD;
+        case Qt::Key_Minus:
+            return VK_SUBTRACT;
+        case Qt::Key_Asterisk:
+            return VK_MULTIPLY;
+        case Qt::Key_Slash:
+            return VK_DIVIDE;
+        case Qt::Key_Period:
+            return VK_DECIMAL;
+        default:
+            break;
         }
     }
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
@@ -116,8 +156,7 @@ WndHost::WndHost(CWnd* wnd, QWidget* widget, bool selfDrawn, UINT classStyle, HC
       m_classCursor(classCursor)
 {
     widget->installEventFilter(this);
-    if (selfDrawn)
-    {
+    if (selfDrawn) {
         widget->setMouseTracking(true);
         widget->setFocusPolicy(Qt::ClickFocus);
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -133,7 +172,10 @@ WndHost::~WndHost()
         m_wnd->hostDestroyed();
 }
 
-QWidget* WndHost::cursorWidget() { return g_cursorWidget.data(); }
+QWidget* WndHost::cursorWidget()
+{
+    return g_cursorWidget.data();
+}
 
 QRect WndHost::clientRect() const
 {
@@ -153,8 +195,8 @@ LRESULT WndHost::deliver(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_wnd)
         return 0;
-    // Input, timers and drops are queued messages on the desktop and so pass the pre-translation (accelerators,
-    // the application's routing); the others are sent straight to the window.
+    // Input, timers and drops are queued messages on the desktop and so pass the pre-translation
+    // (accelerators, the application's routing); the others are sent straight to the window.
     const bool queued = (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
                         (message >= WM_MOUSEMOVE && message <= WM_MOUSEHWHEEL) || message == WM_TIMER ||
                         message == WM_DROPFILES || message == WM_MOUSELEAVE;
@@ -175,7 +217,10 @@ void WndHost::invalidate(const QRect& rect, bool erase)
     m_widget->update(r);
 }
 
-void WndHost::validate(const QRect& rect) { m_invalid -= rect; }
+void WndHost::validate(const QRect& rect)
+{
+    m_invalid -= rect;
+}
 
 void WndHost::paintNow()
 {
@@ -184,8 +229,7 @@ void WndHost::paintNow()
     const QRect bounds = m_invalid.boundingRect();
     ::SendMessage(m_wnd->m_hWnd, WM_PAINT, 0, 0);
     // A window without a paint handler still gets its area validated (and erased).
-    if (m_wnd && !m_invalid.isEmpty())
-    {
+    if (m_wnd && !m_invalid.isEmpty()) {
         PAINTSTRUCT ps{};
         m_wnd->BeginPaint(&ps);
         m_wnd->EndPaint(&ps);
@@ -202,8 +246,9 @@ void WndHost::copyToScreen(const QRegion& region)
     const QRect client = clientRect();
     // The corner between two scroll bars.
     if (client.width() < m_widget->width() && client.height() < m_widget->height())
-        painter.fillRect(QRect(client.right() + 1, client.bottom() + 1, m_widget->width(), m_widget->height()),
-                         m_widget->palette().window());
+        painter.fillRect(
+            QRect(client.right() + 1, client.bottom() + 1, m_widget->width(), m_widget->height()),
+            m_widget->palette().window());
 }
 
 void WndWidget::paintEvent(QPaintEvent* event)
@@ -237,13 +282,11 @@ void WndHost::resized()
 {
     layoutScrollBars();
     const QRect client = clientRect();
-    if (m_selfDrawn && m_image.size() != client.size())
-    {
+    if (m_selfDrawn && m_image.size() != client.size()) {
         QImage next(client.size(), QImage::Format_RGB32);
         next.fill(QColor(GetRValue(m_wnd->backgroundColor()), GetGValue(m_wnd->backgroundColor()),
                          GetBValue(m_wnd->backgroundColor())));
-        if (!m_image.isNull())
-        {
+        if (!m_image.isNull()) {
             QPainter p(&next);
             p.drawImage(QPoint(0, 0), m_image);
         }
@@ -275,13 +318,13 @@ void WndHost::showScrollBar(int bar, bool show)
 {
     if (bar < 0 || bar > 1 || !m_selfDrawn)
         return;
-    if (!m_bars[bar])
-    {
+    if (!m_bars[bar]) {
         if (!show)
             return;
         auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, m_widget);
         sb->setFocusPolicy(Qt::NoFocus);
-        connect(sb, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { scrollAction(bar, action); });
+        connect(sb, &QAbstractSlider::actionTriggered, this,
+                [this, bar](int action) { scrollAction(bar, action); });
         connect(sb, &QAbstractSlider::sliderReleased, this, [this, bar] {
             const UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
             deliver(msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(m_bars[bar]->sliderPosition())), 0);
@@ -305,8 +348,7 @@ void WndHost::applyScrollInfo(int bar, bool disableNoScroll)
         showScrollBar(bar, true);
     else
         showScrollBar(bar, false);
-    if (QScrollBar* sb = m_bars[bar])
-    {
+    if (QScrollBar* sb = m_bars[bar]) {
         QSignalBlocker block(sb);
         sb->setRange(si.nMin, maxPos);
         sb->setPageStep(std::max(page, 1));
@@ -320,16 +362,30 @@ void WndHost::scrollAction(int bar, int action)
 {
     QScrollBar* sb = m_bars[bar];
     UINT code;
-    switch (action)
-    {
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
     }
     m_scroll[bar].nTrackPos = sb->sliderPosition();
     const WORD pos = code == SB_THUMBTRACK ? static_cast<WORD>(sb->sliderPosition()) : 0;
@@ -356,8 +412,7 @@ bool WndHost::mouseEvent(QEvent* event)
     static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr UINT kDbl[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
-    switch (event->type())
-    {
+    switch (event->type()) {
     case QEvent::MouseMove:
         message = WM_MOUSEMOVE;
         break;
@@ -408,13 +463,11 @@ bool WndHost::keyEvent(QEvent* event)
         flags |= 1u << 31;
     const LPARAM lParam = static_cast<LPARAM>(flags);
     if (vk)
-        deliver(down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), static_cast<WPARAM>(vk),
-                lParam);
-    if (down && m_wnd)
-    {
+        deliver(down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
+                static_cast<WPARAM>(vk), lParam);
+    if (down && m_wnd) {
         const QString text = ke->text();
-        if (!text.isEmpty())
-        {
+        if (!text.isEmpty()) {
             const char32_t ch = text.toUcs4().value(0);
             if (ch != 0x7F && (ch < 0xE000 || ch > 0xF8FF))
                 deliver(alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), lParam);
@@ -427,8 +480,7 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_widget)
         return false;
-    switch (event->type())
-    {
+    switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -451,8 +503,7 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::Leave:
-        if (m_trackLeave)
-        {
+        if (m_trackLeave) {
             m_trackLeave = false;
             deliver(WM_MOUSELEAVE, 0, 0);
         }
@@ -485,8 +536,7 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
             deliver(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
         return false;
     case QEvent::Close:
-        if (m_wnd)
-        {
+        if (m_wnd) {
             // The window decides: WM_CLOSE's default destroys it.
             event->ignore();
             deliver(WM_CLOSE, 0, 0);
@@ -495,8 +545,7 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::DragEnter: {
         auto* de = static_cast<QDragEnterEvent*>(event);
-        if (m_wnd && (m_wnd->GetExStyle() & WS_EX_ACCEPTFILES) && de->mimeData()->hasUrls())
-        {
+        if (m_wnd && (m_wnd->GetExStyle() & WS_EX_ACCEPTFILES) && de->mimeData()->hasUrls()) {
             de->acceptProposedAction();
             return true;
         }

@@ -83,8 +83,8 @@ TEST(Clipboard, PicturesRoundTripAndDamagedOnesAreRefused)
     ASSERT_NE(back, nullptr);
     const auto* bytes = static_cast<const BYTE*>(GlobalLock(back));
     ASSERT_GE(GlobalSize(back), 40u + 2 * 12);
-    EXPECT_EQ(bytes[4], 3);  // width
-    EXPECT_EQ(bytes[8], 2);  // height, bottom-up
+    EXPECT_EQ(bytes[4], 3); // width
+    EXPECT_EQ(bytes[8], 2); // height, bottom-up
     EXPECT_EQ(bytes[14], 24);
     const BYTE* bottom = bytes + 40;
     const BYTE* top = bottom + 12; // 9 bytes padded to 12
@@ -94,12 +94,12 @@ TEST(Clipboard, PicturesRoundTripAndDamagedOnesAreRefused)
     EXPECT_EQ(top[8], 255);        // red
     GlobalUnlock(back);
 
-    struct Damage {
+    struct Damage
+    {
         size_t offset;
         BYTE value;
     } damages[] = {{4, 0}, {14, 7}, {16, 1}, {0, 200}, {9, 0x80}};
-    for (const Damage& d : damages)
-    {
+    for (const Damage& d : damages) {
         std::vector<BYTE> broken = dib;
         broken[d.offset] = d.value;
         HGLOBAL h = globalFrom(broken.data(), broken.size());

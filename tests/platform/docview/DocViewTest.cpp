@@ -42,7 +42,10 @@ class TestDoc : public CDocument
 {
     DECLARE_DYNCREATE(TestDoc)
 public:
-    BOOL OnOpenDocument(LPCTSTR path) override { return CDocument::OnOpenDocument(path) && CString(path).Find("bad") < 0; }
+    BOOL OnOpenDocument(LPCTSTR path) override
+    {
+        return CDocument::OnOpenDocument(path) && CString(path).Find("bad") < 0;
+    }
     BOOL OnSaveDocument(LPCTSTR) override { return TRUE; }
 
 protected:
@@ -53,12 +56,13 @@ protected:
 };
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)
 BEGIN_MESSAGE_MAP(TestDoc, CDocument)
-    ON_COMMAND(500, On500)
-    ON_COMMAND(501, On501)
-    ON_UPDATE_COMMAND_UI(601, OnUpdate601)
+ON_COMMAND(500, On500)
+ON_COMMAND(501, On501)
+ON_UPDATE_COMMAND_UI(601, OnUpdate601)
 END_MESSAGE_MAP()
 
-struct Hint : CObject {
+struct Hint : CObject
+{
     int value = 0;
 };
 
@@ -67,7 +71,8 @@ class TestView : public CScrollView
     DECLARE_DYNCREATE(TestView)
 public:
     void OnDraw(CDC*) override {}
-    struct Update {
+    struct Update
+    {
         CView* sender;
         LPARAM hint;
         int objectValue;
@@ -98,8 +103,8 @@ protected:
 };
 IMPLEMENT_DYNCREATE(TestView, CScrollView)
 BEGIN_MESSAGE_MAP(TestView, CScrollView)
-    ON_COMMAND(500, On500)
-    ON_UPDATE_COMMAND_UI(600, OnUpdate600)
+ON_COMMAND(500, On500)
+ON_UPDATE_COMMAND_UI(600, OnUpdate600)
 END_MESSAGE_MAP()
 
 class TestChild : public CMDIChildWnd
@@ -121,10 +126,10 @@ protected:
 };
 IMPLEMENT_DYNCREATE(TestChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(TestChild, CMDIChildWnd)
-    ON_COMMAND(500, On500)
-    ON_COMMAND(501, On501)
-    ON_COMMAND(502, On502)
-    ON_WM_MDIACTIVATE()
+ON_COMMAND(500, On500)
+ON_COMMAND(501, On501)
+ON_COMMAND(502, On502)
+ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 class TestMain : public CMDIFrameWnd
@@ -139,9 +144,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestMain, CMDIFrameWnd)
-    ON_COMMAND(500, On500)
-    ON_COMMAND(503, On503)
-    ON_UPDATE_COMMAND_UI(602, OnUpdate602)
+ON_COMMAND(500, On500)
+ON_COMMAND(503, On503)
+ON_UPDATE_COMMAND_UI(602, OnUpdate602)
 END_MESSAGE_MAP()
 
 class TestApp : public CWinApp
@@ -163,10 +168,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
-    ON_COMMAND(500, On500)
-    ON_COMMAND(503, On503)
-    ON_COMMAND(504, On504)
-    ON_UPDATE_COMMAND_UI(603, OnUpdate603)
+ON_COMMAND(500, On500)
+ON_COMMAND(503, On503)
+ON_COMMAND(504, On504)
+ON_UPDATE_COMMAND_UI(603, OnUpdate603)
 END_MESSAGE_MAP()
 
 constexpr UINT kTemplateId = 0x7E01;
@@ -178,7 +183,8 @@ protected:
     {
         std::vector<std::string> errors;
         vl::StringTable::instance().loadText(
-            std::to_string(kTemplateId) + "\t\\nScore\\nScore\\nScore Files (*.zar)\\n.zar\\nVelmora.Score\\nVelmora Score\n",
+            std::to_string(kTemplateId) +
+                "\t\\nScore\\nScore\\nScore Files (*.zar)\\n.zar\\nVelmora.Score\\nVelmora Score\n",
             "test", &errors);
         g_log.clear();
         main = new TestMain;
@@ -216,9 +222,9 @@ protected:
 
 TEST_F(DocView, TemplateStringHasSevenParts)
 {
-    const char* expected[] = {"", "Score", "Score", "Score Files (*.zar)", ".zar", "Velmora.Score", "Velmora Score"};
-    for (int i = 0; i < 7; ++i)
-    {
+    const char* expected[] = {"",     "Score",         "Score",        "Score Files (*.zar)",
+                              ".zar", "Velmora.Score", "Velmora Score"};
+    for (int i = 0; i < 7; ++i) {
         CString part;
         tmpl->GetDocString(part, static_cast<CDocTemplate::DocStringIndex>(i));
         EXPECT_EQ(part, CString(expected[i])) << i;
@@ -239,21 +245,21 @@ TEST_F(DocView, CommandsRouteViewDocumentFrameApplication)
     g_log.clear();
     EXPECT_FALSE(main->OnCmdMsg(505, CN_COMMAND, nullptr, nullptr));
 
-    struct Case {
+    struct Case
+    {
         UINT id;
         BOOL enabled;
         int check;
         const char* text;
     } cases[] = {
-        {600, TRUE, 1, ""},      // view
-        {601, FALSE, 0, ""},     // document
-        {602, TRUE, 1, ""},      // main frame (radio)
-        {603, TRUE, 0, "Play"},  // application
-        {504, TRUE, 0, ""},      // command handler only
-        {999, FALSE, 0, ""},     // nothing at all
+        {600, TRUE, 1, ""},     // view
+        {601, FALSE, 0, ""},    // document
+        {602, TRUE, 1, ""},     // main frame (radio)
+        {603, TRUE, 0, "Play"}, // application
+        {504, TRUE, 0, ""},     // command handler only
+        {999, FALSE, 0, ""},    // nothing at all
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCmdUI ui;
         ui.m_nID = c.id;
         ui.DoUpdate(main, TRUE);
@@ -406,15 +412,15 @@ TEST_F(DocView, ScrollViewMovesByLinesPagesEndsAndThumb)
     ASSERT_GT(client.Height(), 0);
     ASSERT_LT(client.Height(), 250);
     const int limit = 2000 - client.Height();
-    struct Step {
+    struct Step
+    {
         UINT code;
         int expected;
     } steps[] = {
-        {SB_LINEDOWN, 20}, {SB_PAGEDOWN, 220}, {SB_LINEUP, 200}, {SB_BOTTOM, limit}, {SB_PAGEDOWN, limit},
-        {SB_TOP, 0},       {SB_PAGEUP, 0},
+        {SB_LINEDOWN, 20},    {SB_PAGEDOWN, 220}, {SB_LINEUP, 200}, {SB_BOTTOM, limit},
+        {SB_PAGEDOWN, limit}, {SB_TOP, 0},        {SB_PAGEUP, 0},
     };
-    for (const Step& s : steps)
-    {
+    for (const Step& s : steps) {
         view->SendMessage(WM_VSCROLL, MAKEWPARAM(s.code, 0));
         EXPECT_EQ(view->GetDeviceScrollPosition().y, s.expected) << s.code;
     }
@@ -454,7 +460,8 @@ TEST(RecentFileList, KeepsFourNewestWithoutDuplicatesAcrossRuns)
 
 TEST(CommandLineInfo, ParsesOpenPrintAndPrintTo)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<const char*> args;
         int command;
         const char* file;
@@ -466,11 +473,9 @@ TEST(CommandLineInfo, ParsesOpenPrintAndPrintTo)
         {{"-pt", "song.zar", "Laser", "drv", "port"}, CCommandLineInfo::FilePrintTo, "song.zar", "Laser"},
         {{"a.zar", "b.zar"}, CCommandLineInfo::FileOpen, "a.zar", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCommandLineInfo info;
-        for (size_t i = 0; i < c.args.size(); ++i)
-        {
+        for (size_t i = 0; i < c.args.size(); ++i) {
             const char* a = c.args[i];
             const bool flag = a[0] == '/' || a[0] == '-';
             info.ParseParam(flag ? a + 1 : a, flag, i + 1 == c.args.size());

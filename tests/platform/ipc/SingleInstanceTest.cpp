@@ -37,7 +37,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Receiver, CWnd)
-    ON_MESSAGE(kHandOver, OnHandOver)
+ON_MESSAGE(kHandOver, OnHandOver)
 END_MESSAGE_MAP()
 
 // The second start, run as a separate process by the test below.

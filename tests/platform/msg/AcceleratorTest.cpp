@@ -40,7 +40,8 @@ TEST(Accelerator, ParsesKeysModifiersAndCommandsAndReportsBadLines)
 
 TEST(Accelerator, TranslatesOnlyWithTheExactModifiers)
 {
-    struct Target final : vl::MessageTarget {
+    struct Target final : vl::MessageTarget
+    {
         std::vector<WPARAM> commands;
         LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM) override
         {
@@ -51,7 +52,8 @@ TEST(Accelerator, TranslatesOnlyWithTheExactModifiers)
     } target;
     HWND hwnd = vl::registerWindow(&target);
     // Kept for the whole run, like a loaded table.
-    static vl::AcceleratorTable table = vl::parseAcceleratorTable("O\tCtrl\t57601\nF5\t-\t32863\n", "t", nullptr);
+    static vl::AcceleratorTable table =
+        vl::parseAcceleratorTable("O\tCtrl\t57601\nF5\t-\t32863\n", "t", nullptr);
     HACCEL accel = reinterpret_cast<HACCEL>(&table);
     MSG key{hwnd, WM_KEYDOWN, 'O', 0, 0, {0, 0}};
     EXPECT_FALSE(TranslateAccelerator(hwnd, accel, &key));

@@ -20,8 +20,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Base, CCmdTarget)
-    ON_COMMAND(100, OnBaseOnly)
-    ON_COMMAND(101, OnShared)
+ON_COMMAND(100, OnBaseOnly)
+ON_COMMAND(101, OnShared)
 END_MESSAGE_MAP()
 
 class Derived : public Base
@@ -55,15 +55,15 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Derived, Base)
-    ON_COMMAND(101, OnShared)
-    ON_COMMAND_RANGE(200, 209, OnRange)
-    ON_COMMAND_EX(300, OnEx)
-    ON_COMMAND_RANGE(300, 300, OnRange)
-    ON_UPDATE_COMMAND_UI_RANGE(200, 209, OnUpdateRange)
-    ON_UPDATE_COMMAND_UI(100, OnUpdateDeclines)
-    ON_UPDATE_COMMAND_UI(400, OnUpdateText)
-    ON_NOTIFY(kNotifyClick, 50, OnClick)
-    ON_BN_CLICKED(60, OnButton)
+ON_COMMAND(101, OnShared)
+ON_COMMAND_RANGE(200, 209, OnRange)
+ON_COMMAND_EX(300, OnEx)
+ON_COMMAND_RANGE(300, 300, OnRange)
+ON_UPDATE_COMMAND_UI_RANGE(200, 209, OnUpdateRange)
+ON_UPDATE_COMMAND_UI(100, OnUpdateDeclines)
+ON_UPDATE_COMMAND_UI(400, OnUpdateText)
+ON_NOTIFY(kNotifyClick, 50, OnClick)
+ON_BN_CLICKED(60, OnButton)
 END_MESSAGE_MAP()
 
 TEST(MessageMap, DerivedEntriesComeFirstAndRangesPassTheId)
@@ -101,20 +101,20 @@ TEST(MessageMap, NotificationsAndControlCodesMatchTheirOwnEntries)
 TEST(CmdUI, UpdateHandlersSetStatesAndMissingHandlersDisable)
 {
     Derived d;
-    struct Case {
+    struct Case
+    {
         UINT id;
         BOOL handled;
         BOOL enabled;
         int check;
     } cases[] = {
-        {201, TRUE, TRUE, 1},  // range update handler
-        {202, TRUE, TRUE, 0},  //
-        {101, FALSE, TRUE, 0}, // no update handler but a command handler: stays enabled
+        {201, TRUE, TRUE, 1},   // range update handler
+        {202, TRUE, TRUE, 0},   //
+        {101, FALSE, TRUE, 0},  // no update handler but a command handler: stays enabled
         {999, FALSE, FALSE, 0}, // neither: disabled
-        {100, FALSE, TRUE, 0}, // update handler declines; the command handler keeps it enabled
+        {100, FALSE, TRUE, 0},  // update handler declines; the command handler keeps it enabled
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCmdUI ui;
         ui.m_nID = c.id;
         EXPECT_EQ(ui.DoUpdate(&d, TRUE), c.handled) << c.id;

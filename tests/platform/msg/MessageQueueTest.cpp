@@ -1,5 +1,5 @@
-#include "platform/core/Log.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/core/Log.h"
 #include "platform/msg/WindowHandles.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Recorder final : vl::MessageTarget {
+struct Recorder final : vl::MessageTarget
+{
     std::vector<MSG> seen;
     HWND hwnd = nullptr;
     Recorder() { hwnd = vl::registerWindow(this); }
@@ -29,8 +30,7 @@ struct Recorder final : vl::MessageTarget {
 void drain()
 {
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
 }
 
@@ -49,8 +49,7 @@ TEST(MessageQueue, FourPostingThreadsArriveCompleteAndInOrderPerSender)
         });
     int received = 0;
     MSG msg;
-    while (received < kThreads * kPerThread && GetMessage(&msg, nullptr, 0, 0))
-    {
+    while (received < kThreads * kPerThread && GetMessage(&msg, nullptr, 0, 0)) {
         DispatchMessage(&msg);
         ++received;
     }
@@ -58,8 +57,7 @@ TEST(MessageQueue, FourPostingThreadsArriveCompleteAndInOrderPerSender)
         s.join();
     ASSERT_EQ(target.seen.size(), static_cast<size_t>(kThreads * kPerThread));
     std::vector<LPARAM> next(kThreads, 0);
-    for (const MSG& m : target.seen)
-    {
+    for (const MSG& m : target.seen) {
         ASSERT_LT(m.wParam, static_cast<WPARAM>(kThreads));
         ASSERT_EQ(m.lParam, next[m.wParam]) << "sender " << m.wParam;
         ++next[m.wParam];

@@ -19,7 +19,9 @@ TEST(Shell, TemporaryAndDataFoldersArePrivateAndExist)
     const DWORD n = GetTempPath(MAX_PATH, path);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(path[n - 1], '/');
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(path, &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     char tiny[2];
@@ -41,7 +43,9 @@ TEST(Shell, ShellExecuteStartsProgramsAndReportsMissingFiles)
     const std::string script = dir.path() + "/RegisterDlls.sh";
     std::ofstream(script) << "#!/bin/sh\necho \"$1\" > marker\n";
     ::chmod(script.c_str(), 0700);
-    EXPECT_GT(reinterpret_cast<std::uintptr_t>(ShellExecute(nullptr, "open", script.c_str(), "/rs", dir.path().c_str(), 1)), 32u);
+    EXPECT_GT(reinterpret_cast<std::uintptr_t>(
+                  ShellExecute(nullptr, "open", script.c_str(), "/rs", dir.path().c_str(), 1)),
+              32u);
     QElapsedTimer clock;
     clock.start();
     const QString marker = QString::fromStdString(dir.path() + "/marker");
@@ -50,10 +54,12 @@ TEST(Shell, ShellExecuteStartsProgramsAndReportsMissingFiles)
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().trimmed(), QByteArray("/rs"));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ShellExecute(nullptr, "open", "missing.exe", nullptr, dir.path().c_str(), 1)),
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(
+                  ShellExecute(nullptr, "open", "missing.exe", nullptr, dir.path().c_str(), 1)),
               static_cast<std::uintptr_t>(SE_ERR_FNF));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ShellExecute(nullptr, "print", script.c_str(), nullptr, nullptr, 1)),
-              static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
+    EXPECT_EQ(
+        reinterpret_cast<std::uintptr_t>(ShellExecute(nullptr, "print", script.c_str(), nullptr, nullptr, 1)),
+        static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TEST(Cursor, StandardCursorsAreSharedAndApplyToTheWindowUnderTheMouse)
     CWnd w;
     ASSERT_TRUE(w.Create(AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_SIZEWE)), "c", WS_VISIBLE,
                          CRect(0, 0, 40, 40), nullptr, 0));
-    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(w.widget(), &move);
     EXPECT_EQ(w.widget()->cursor().shape(), Qt::SizeHorCursor);
     EXPECT_EQ(SetCursor(cross), LoadCursor(nullptr, IDC_SIZEWE));

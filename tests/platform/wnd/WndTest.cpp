@@ -1,7 +1,7 @@
+#include "platform/wnd/Wnd.h"
 #include "platform/msg/KeyState.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/wnd/WindowClass.h"
-#include "platform/wnd/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ bool spinUntil(const std::function<bool()>& done)
     return done();
 }
 
-struct Event {
+struct Event
+{
     UINT message;
     WPARAM w;
     LPARAM l;
@@ -63,7 +64,11 @@ protected:
     void OnLButtonDblClk(UINT f, CPoint p) { note(WM_LBUTTONDBLCLK, f, MAKELPARAM(p.x, p.y)); }
     void OnRButtonDown(UINT f, CPoint p) { note(WM_RBUTTONDOWN, f, MAKELPARAM(p.x, p.y)); }
     void OnMouseMove(UINT f, CPoint p) { note(WM_MOUSEMOVE, f, MAKELPARAM(p.x, p.y)); }
-    BOOL OnMouseWheel(UINT f, short delta, CPoint) { note(WM_MOUSEWHEEL, f, delta); return TRUE; }
+    BOOL OnMouseWheel(UINT f, short delta, CPoint)
+    {
+        note(WM_MOUSEWHEEL, f, delta);
+        return TRUE;
+    }
     void OnKeyDown(UINT c, UINT r, UINT f) { note(WM_KEYDOWN, c, MAKELPARAM(r, f)); }
     void OnKeyUp(UINT c, UINT r, UINT f) { note(WM_KEYUP, c, MAKELPARAM(r, f)); }
     void OnChar(UINT c, UINT r, UINT f) { note(WM_CHAR, c, MAKELPARAM(r, f)); }
@@ -74,8 +79,7 @@ protected:
     {
         char path[MAX_PATH];
         const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i)
-        {
+        for (UINT i = 0; i < count; ++i) {
             DragQueryFile(drop, i, path, MAX_PATH);
             dropped.push_back(path);
         }
@@ -113,23 +117,23 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Recorder, CWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_CHAR()
-    ON_WM_TIMER()
-    ON_WM_CAPTURECHANGED()
-    ON_WM_VSCROLL()
-    ON_WM_DROPFILES()
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_USER, OnUser)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_TIMER()
+ON_WM_CAPTURECHANGED()
+ON_WM_VSCROLL()
+ON_WM_DROPFILES()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_USER, OnUser)
 END_MESSAGE_MAP()
 
 void create(CWnd& w, DWORD style = WS_OVERLAPPED | WS_VISIBLE, CWnd* parent = nullptr, UINT id = 0,
@@ -138,7 +142,10 @@ void create(CWnd& w, DWORD style = WS_OVERLAPPED | WS_VISIBLE, CWnd* parent = nu
     ASSERT_TRUE(w.Create(nullptr, "test", style, rect, parent, id));
 }
 
-void send(QWidget* w, QEvent&& e) { QApplication::sendEvent(w, &e); }
+void send(QWidget* w, QEvent&& e)
+{
+    QApplication::sendEvent(w, &e);
+}
 
 TEST(CWnd, MouseClickAndKeyPressReachHandlersWithWin32Codes)
 {
@@ -152,14 +159,14 @@ TEST(CWnd, MouseClickAndKeyPressReachHandlersWithWin32Codes)
                         Qt::NoModifier));
     send(q, QMouseEvent(QEvent::MouseButtonDblClick, at, q->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                         Qt::ShiftModifier));
-    send(q, QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), q->mapToGlobal(QPointF(5, 6)), Qt::RightButton,
-                        Qt::RightButton, Qt::NoModifier));
+    send(q, QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), q->mapToGlobal(QPointF(5, 6)),
+                        Qt::RightButton, Qt::RightButton, Qt::NoModifier));
     send(q, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A"));
     send(q, QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "A"));
     send(q, QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, "\x7f"));
     send(q, QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+"));
-    send(q, QWheelEvent(QPointF(10, 10), q->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false));
+    send(q, QWheelEvent(QPointF(10, 10), q->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
 
     const std::vector<Event> expected = {
         {WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(30, 40)},
@@ -175,8 +182,7 @@ TEST(CWnd, MouseClickAndKeyPressReachHandlersWithWin32Codes)
         {WM_MOUSEWHEEL, 0, -120},
     };
     ASSERT_EQ(w.events.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
+    for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(w.events[i].message, expected[i].message) << i;
         EXPECT_EQ(w.events[i].w, expected[i].w) << i;
         EXPECT_EQ(w.events[i].l, expected[i].l) << i;
@@ -310,7 +316,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(ModalRunner, CWnd)
-    ON_MESSAGE(WM_APP, OnRun)
+ON_MESSAGE(WM_APP, OnRun)
 END_MESSAGE_MAP()
 
 TEST(CWnd, ModalLoopInsidePostedMessageKeepsDelivering)
@@ -346,8 +352,7 @@ TEST(CWnd, GetMessageLoopKeepsQtAliveAndLeavesTheRestToTheMainLoop)
             ::PostMessage(w.m_hWnd, WM_USER, 2, i);
     });
     MSG msg;
-    for (int taken = 0; taken < 2 && GetMessage(&msg, nullptr, 0, 0); ++taken)
-    {
+    for (int taken = 0; taken < 2 && GetMessage(&msg, nullptr, 0, 0); ++taken) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
