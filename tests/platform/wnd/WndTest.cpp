@@ -344,10 +344,12 @@ TEST(CWnd, GetMessageLoopKeepsQtAliveAndLeavesTheRestToTheMainLoop)
 {
     Recorder w;
     create(w);
-    bool qtTimerFired = false;
+    std::atomic<bool> qtTimerFired{false};
     QTimer::singleShot(5, [&] { qtTimerFired = true; });
+    // The posts wait for Qt's timer, which can only fire while GetMessage waits (or after two seconds).
     std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 200 && !qtTimerFired; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (int i = 0; i < 4; ++i)
             ::PostMessage(w.m_hWnd, WM_USER, 2, i);
     });
