@@ -168,8 +168,9 @@ int turnFreely(RasterImage* target, const RasterImage* source, double degrees, b
         const int j = row - th / 2;
         for (int col = 0; col < tw; ++col) {
             const int i = col - tw / 2;
-            const double fx = std::floor(c * i + s * j + w / 2 + 0.5);
-            const double fy = std::floor(c * j - s * i + h / 2 + 0.5);
+            // The inverse of the forward mapping, so that both turn the same way.
+            const double fx = std::floor(c * i - s * j + w / 2 + 0.5);
+            const double fy = std::floor(c * j + s * i + h / 2 + 0.5);
             const bool inside = fx >= 0 && fy >= 0 && fx < w && fy < h;
             if (type == kPixelGrey8) {
                 out[col] = inside ? GetImageRow(source, int(fy))[int(fx)] : BYTE(fill ? 255 : 0);

@@ -3,8 +3,9 @@
 
 #include "images/RasterImage.h"
 
-// Quarter and half turns and the forward mapping (bilevel with `fill`) turn counter-clockwise on screen
-// for a positive angle; the inverse mapping (grey, or bilevel without `fill`) turns clockwise.
+// One direction on every road: a positive angle turns the picture counter-clockwise on screen (quarter
+// and half turns, the forward mapping of bilevel pages with `fill`, the inverse mapping of grey pages
+// or bilevel pages without `fill`, and the shear rotation of ShearRotate.h).
 int Rotate(RasterImage* target, const RasterImage* source, double degrees, bool fill);
 // Rotate with `fill` set, in place; a quarter turn swaps the x and y resolutions.
 int RotateImageInPlace(RasterImage* image, double degrees);

@@ -2,6 +2,7 @@
 // GDI constants and records with their Win32 values and layouts, so that drawing code written in
 // Windows terms (raster ops, text alignment, LOGFONT, device-independent bitmaps) compiles unchanged.
 
+#include "platform/core/Dib.h"
 #include "platform/core/Color.h"
 #include "platform/core/Geometry.h"
 
@@ -189,7 +190,6 @@
 #define HALFTONE 4
 
 // Device-independent bitmaps.
-#define BI_RGB 0
 #define DIB_RGB_COLORS 0
 
 #pragma pack(push, 2)
@@ -203,27 +203,6 @@ struct BITMAPFILEHEADER
 };
 #pragma pack(pop)
 
-struct BITMAPINFOHEADER
-{
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight; // positive: rows stored bottom-up; negative: top-down
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-struct RGBQUAD
-{
-    BYTE rgbBlue;
-    BYTE rgbGreen;
-    BYTE rgbRed;
-    BYTE rgbReserved;
-};
 // The colour table follows the header; callers allocate room for as many entries as the depth needs.
 struct BITMAPINFO
 {

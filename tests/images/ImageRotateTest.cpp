@@ -95,7 +95,7 @@ TEST(ImageRotate, FreeAngleWithoutFillSetsTheUncoveredCorners)
 
 TEST(ImageRotate, FreeAngleDirections)
 {
-    // A dot right of centre: the forward mapping (fill) turns it up, the inverse mapping down.
+    // A dot right of centre: both mappings turn it up (counter-clockwise).
     std::vector<std::string> rows(21, std::string(21, '.'));
     rows[10][18] = '#';
     ImagePtr image = bilevelFrom(rows);
@@ -112,7 +112,7 @@ TEST(ImageRotate, FreeAngleDirections)
     };
     const int centre = GetImageHeight(&forward) / 2;
     EXPECT_LT(find(&forward, true), centre);
-    EXPECT_GT(find(&inverse, false), centre);
+    EXPECT_LT(find(&inverse, false), centre);
     FreeImagePixels(&forward);
     FreeImagePixels(&inverse);
 }

@@ -1,0 +1,64 @@
+#include "tests/images/StaffPages.h"
+
+#include "images/ImageOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace vl::test {
+
+namespace {
+int lineLength(const StaffLayout& l) { return l.width * 8 / 10; }
+int lineCount(const StaffLayout& l)
+{
+    int lines = 0;
+    for (int top = l.firstStaff; top + 4 * l.spacing < l.height * 9 / 10; top += 8 * l.spacing)
+        lines += 5;
+    return lines;
+}
+} // namespace
+
+ImagePtr staffPage(const StaffLayout& l)
+{
+    ImagePtr page(CreateBilevelImage(l.height, l.width));
+    SetBitsInRect(page.get(), 0, 0, l.width, l.height, 1);
+    const double slope = std::tan(l.degrees * std::numbers::pi / 180);
+    const int x0 = l.width / 10, x1 = x0 + lineLength(l), cx = l.width / 2;
+    for (int top = l.firstStaff; top + 4 * l.spacing < l.height * 9 / 10; top += 8 * l.spacing)
+        for (int line = 0; line < 5; ++line)
+            for (int x = x0; x < x1; ++x) {
+                // Counter-clockwise: the right end of a line rises.
+                const int y = int(std::floor(top + line * l.spacing - (x - cx) * slope + 0.5));
+                SetBitsInRect(page.get(), x, y, 1, l.thickness, 0);
+            }
+    return page;
+}
+
+std::vector<int> rowInk(const RasterImage* page)
+{
+    std::vector<int> ink;
+    const int width = GetImageWidth(page);
+    for (int y = 0; y < GetImageHeight(page); ++y) {
+        const BYTE* row = GetImageRow(page, y);
+        int count = 0;
+        for (int x = 0; x < width; ++x)
+            count += !((row[x / 8] >> (7 - x % 8)) & 1);
+        ink.push_back(count);
+    }
+    return ink;
+}
+
+double lineSharpness(const RasterImage* page, const StaffLayout& l)
+{
+    std::vector<int> ink = rowInk(page);
+    const int lines = lineCount(l);
+    std::partial_sort(ink.begin(), ink.begin() + lines, ink.end(), std::greater<int>());
+    double sum = 0;
+    for (int i = 0; i < lines; ++i)
+        sum += ink[i];
+    return sum / lines / lineLength(l);
+}
+
+} // namespace vl::test

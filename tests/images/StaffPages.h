@@ -1,0 +1,26 @@
+#pragma once
+// Synthetic pages of staves for the deskew and staff estimate tests, in the page holder's convention
+// (paper as set bits, ink clear).
+
+#include "tests/images/ImageTestSupport.h"
+
+namespace vl::test {
+
+struct StaffLayout {
+    int width = 1200;
+    int height = 1600;
+    int spacing = 20;   // between line centres
+    int thickness = 2;
+    double degrees = 0; // the page turned counter-clockwise by this much
+    int firstStaff = 160;
+};
+
+// Staves of five lines every eight spacings down the page, across the middle four fifths of its width.
+ImagePtr staffPage(const StaffLayout& layout);
+// Ink (clear) pixels per row, top row first.
+std::vector<int> rowInk(const RasterImage* page);
+// How level the staff lines lie: the mean over the page's `lines` darkest rows of their ink, as a
+// fraction of the drawn line length. Near 1 for level lines, small for tilted ones.
+double lineSharpness(const RasterImage* page, const StaffLayout& layout);
+
+} // namespace vl::test
