@@ -140,7 +140,7 @@ std::uint32_t DibRowPaddingMask(int width, int bitCount)
 
 void ShiftDibRow(BYTE* row, int shift, int bitCount, int rowBytes, std::uint32_t paddingMask, BYTE fill)
 {
-    if (!row || rowBytes <= 0 || shift == 0)
+    if (!row || rowBytes <= 0)
         return;
     fillPadding(row, rowBytes, paddingMask, fill);
     const std::int64_t m = std::abs(std::int64_t(shift));
