@@ -1,17 +1,20 @@
 // Deskew of a 300-dpi A4 bilevel page: the staff spacing and skew estimate plus the three-shear turn
 // back, against one full copy of the same page in the same run (ratio deskew / copy).
 
+#include "bench/BenchPages.h"
 #include "images/ImageOps.h"
 #include "images/ShearRotate.h"
 #include "images/StaffEstimate.h"
-#include "bench/BenchPages.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_EstimateAndDeskewA4(benchmark::State& state)
 {

@@ -16,7 +16,10 @@ constexpr int kMaxZoom = 10000;
 // A reduced pixel stays paper only where nearly all of its box is paper, so thin lines survive.
 constexpr int kWorkingCopyThreshold = 20;
 
-const BITMAPINFO* infoOf(const RasterImage* image) { return reinterpret_cast<const BITMAPINFO*>(image->dib); }
+const BITMAPINFO* infoOf(const RasterImage* image)
+{
+    return reinterpret_cast<const BITMAPINFO*>(image->dib);
+}
 
 void copyPaperAndInk(RasterImage* target, const RasterImage* source)
 {
@@ -28,14 +31,18 @@ void copyPaperAndInk(RasterImage* target, const RasterImage* source)
 
 int scaled(int size, int zoom)
 {
-    return int(std::clamp<std::int64_t>(std::int64_t(size) * zoom / 100, 0, kMaxImageSide * std::int64_t(100)));
+    return int(
+        std::clamp<std::int64_t>(std::int64_t(size) * zoom / 100, 0, kMaxImageSide * std::int64_t(100)));
 }
 
 } // namespace
 
 CGear::CGear() : m_rop(SRCCOPY) {}
 
-CGear::~CGear() { ClearImages(); }
+CGear::~CGear()
+{
+    ClearImages();
+}
 
 void CGear::ClearImages()
 {
@@ -117,7 +124,7 @@ int CGear::SaveToFile(const char* fileName, DWORD format, int append)
     }
     RasterImage* pages[] = {&copy};
     const int result = append > 0 && format != kFormatBmp ? AppendImageToTiff(fileName, &copy, format)
-                                                           : SaveImagesAsFile(fileName, pages, 1, format);
+                                                          : SaveImagesAsFile(fileName, pages, 1, format);
     FreeImagePixels(&copy);
     return m_state = result == 0 ? 0 : result == kRasterUnsupported ? kRasterUnsupported : -1;
 }
@@ -144,9 +151,15 @@ int CGear::GetImageDimensions(CSize* size)
     return bitCount;
 }
 
-BITMAPINFOHEADER* CGear::GetImageHeader() const { return GetImageDib(m_image); }
+BITMAPINFOHEADER* CGear::GetImageHeader() const
+{
+    return GetImageDib(m_image);
+}
 
-BYTE* CGear::GetImageBits() const { return ::GetImageBits(m_image); }
+BYTE* CGear::GetImageBits() const
+{
+    return ::GetImageBits(m_image);
+}
 
 bool CGear::IsPlainBilevel() const
 {
@@ -225,7 +238,8 @@ int CGear::FitToWindow(const CRect& client, CRect* rect, int* zoom)
     const int dx = tall ? int(std::floor(cw - width * scale)) / 2 : 0;
     const int dy = tall ? 0 : int(std::floor(ch - height * scale)) / 2;
     m_displayRect = CRect(dx, dy, dx + shownWidth, dy + shownHeight);
-    m_zoom = tall ? int(std::int64_t(shownHeight) * 100 / height) : int(std::int64_t(shownWidth) * 100 / width);
+    m_zoom =
+        tall ? int(std::int64_t(shownHeight) * 100 / height) : int(std::int64_t(shownWidth) * 100 / width);
     if (std::int64_t(std::floor(scale * 1000)) % 10 > 5)
         ++m_zoom;
     UpdateWorkingCopy();
@@ -283,7 +297,8 @@ int CGear::Paint(CDC* dc, int zoom, bool clamp)
     const int y1 = std::min(height, int(std::ceil(area.bottom / sy)));
     if (x1 <= x0 || y1 <= y0)
         return m_state = 0;
-    const int left = m_displayRect.left + int(std::lround(x0 * sx)), top = m_displayRect.top + int(std::lround(y0 * sy));
+    const int left = m_displayRect.left + int(std::lround(x0 * sx)),
+              top = m_displayRect.top + int(std::lround(y0 * sy));
     const int right = m_displayRect.left + int(std::lround(x1 * sx));
     const int bottom = m_displayRect.top + int(std::lround(y1 * sy));
     StretchDIBits(dc->GetSafeHdc(), left, top, right - left, bottom - top, x0, height - y1, x1 - x0, y1 - y0,
@@ -313,6 +328,7 @@ int CGear::UpdateWorkingCopy()
     m_working = nullptr;
     if (m_image && m_zoom < 100 && GetPixelType(m_image) == kPixelBilevel && m_displayRect.Width() > 0 &&
         m_displayRect.Height() > 0)
-        m_working = ResizeBilevel(m_image, m_displayRect.Width(), m_displayRect.Height(), kWorkingCopyThreshold);
+        m_working =
+            ResizeBilevel(m_image, m_displayRect.Width(), m_displayRect.Height(), kWorkingCopyThreshold);
     return m_state = 0;
 }

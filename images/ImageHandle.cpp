@@ -8,7 +8,10 @@
 
 namespace {
 
-RasterImage* imageOf(ImageHandle handle) { return handle ? *handle : nullptr; }
+RasterImage* imageOf(ImageHandle handle)
+{
+    return handle ? *handle : nullptr;
+}
 
 } // namespace
 
@@ -20,10 +23,12 @@ int MakeImageHandle(int height, int width, const BITMAPINFOHEADER* dib, ImageHan
     RasterImage* image = nullptr;
     if (dib) {
         if (dib->biSize < sizeof(BITMAPINFOHEADER) || dib->biBitCount == 0 || dib->biBitCount > 32 ||
-            dib->biWidth < 1 || dib->biHeight < 1 || dib->biWidth > kMaxImageSide || dib->biHeight > kMaxImageSide)
+            dib->biWidth < 1 || dib->biHeight < 1 || dib->biWidth > kMaxImageSide ||
+            dib->biHeight > kMaxImageSide)
             return kRasterFailed;
-        const std::size_t size = std::size_t(dib->biSize) + sizeof(RGBQUAD) * std::size_t(DibPaletteCount(dib)) +
-                                 std::size_t(ImageStrideFor(dib->biBitCount, dib->biWidth)) * std::size_t(dib->biHeight);
+        const std::size_t size =
+            std::size_t(dib->biSize) + sizeof(RGBQUAD) * std::size_t(DibPaletteCount(dib)) +
+            std::size_t(ImageStrideFor(dib->biBitCount, dib->biWidth)) * std::size_t(dib->biHeight);
         image = NewImageFromGlobalDib(dib, size);
     } else {
         image = CreateBilevelImage(height, width);
@@ -46,11 +51,20 @@ int InvertHandleImage(ImageHandle handle)
     return image ? Invert(image) : kRasterFailed;
 }
 
-BITMAPINFOHEADER* GetHandleDib(ImageHandle handle) { return GetImageDib(imageOf(handle)); }
+BITMAPINFOHEADER* GetHandleDib(ImageHandle handle)
+{
+    return GetImageDib(imageOf(handle));
+}
 
-BYTE* GetHandleBits(ImageHandle handle) { return GetImageBits(imageOf(handle)); }
+BYTE* GetHandleBits(ImageHandle handle)
+{
+    return GetImageBits(imageOf(handle));
+}
 
-bool HasHandleImage(ImageHandle handle) { return GetImageDib(imageOf(handle)) != nullptr; }
+bool HasHandleImage(ImageHandle handle)
+{
+    return GetImageDib(imageOf(handle)) != nullptr;
+}
 
 int DeleteHandleImage(ImageHandle* handle)
 {
@@ -102,4 +116,7 @@ int SetHandleResolution(ImageHandle handle, std::uint32_t xNum, std::uint32_t xD
     return kRasterOk;
 }
 
-double PelsPerMeterFromDpi(double dpi) { return dpi * 39.37007874015748; }
+double PelsPerMeterFromDpi(double dpi)
+{
+    return dpi * 39.37007874015748;
+}

@@ -10,7 +10,10 @@
 
 namespace {
 
-std::uint32_t loadWord(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t loadWord(const BYTE* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
 
 void storeWord(BYTE* p, std::uint32_t w)
 {
@@ -81,7 +84,8 @@ BYTE paperFill(const BITMAPINFOHEADER* header)
     if (header->biBitCount != 8)
         return 0xFF;
     const int entries = DibPaletteCount(header);
-    const auto* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+    const auto* palette =
+        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
     int best = 0, bestLevel = -1;
     for (int i = 0; i < entries; ++i) {
         const int level = palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue;
@@ -120,10 +124,14 @@ int DibPaletteCount(const BITMAPINFOHEADER* header)
     if (header->biClrUsed)
         return int(std::min<DWORD>(header->biClrUsed, 256));
     switch (header->biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -208,10 +216,11 @@ int ShearRotateDib(BYTE** dib, double degrees, int enable, BYTE* pixels)
     const int b = header->biBitCount;
     const int width = header->biWidth, height = header->biHeight;
     if (header->biSize < sizeof(BITMAPINFOHEADER) || header->biCompression != BI_RGB ||
-        (b != 1 && b != 8 && b != 16 && b != 24 && b != 32) || width < 1 || height < 1 || width > kMaxImageSide ||
-        height > kMaxImageSide)
+        (b != 1 && b != 8 && b != 16 && b != 24 && b != 32) || width < 1 || height < 1 ||
+        width > kMaxImageSide || height > kMaxImageSide)
         return 0;
-    BYTE* bits = pixels ? pixels : *dib + header->biSize + sizeof(RGBQUAD) * std::size_t(DibPaletteCount(header));
+    BYTE* bits =
+        pixels ? pixels : *dib + header->biSize + sizeof(RGBQUAD) * std::size_t(DibPaletteCount(header));
     const int rowBytes = ImageStrideFor(b, width);
     const std::uint32_t padding = DibRowPaddingMask(width, b);
     const BYTE fill = paperFill(header);
@@ -222,7 +231,8 @@ int ShearRotateDib(BYTE** dib, double degrees, int enable, BYTE* pixels)
     auto shearRows = [&] {
         for (int r = 0; r < height; ++r) {
             const int k = height / 2 - r; // storage row r lies k rows below the centre
-            ShiftDibRow(bits + std::ptrdiff_t(r) * rowBytes, wholeShift(k * t, width), b, rowBytes, padding, fill);
+            ShiftDibRow(bits + std::ptrdiff_t(r) * rowBytes, wholeShift(k * t, width), b, rowBytes, padding,
+                        fill);
         }
     };
     shearRows();

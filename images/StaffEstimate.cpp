@@ -22,7 +22,8 @@ constexpr int kAgreement = 16;
 constexpr int kMinFitPoints = 5;
 constexpr double kDegreesPerRadian = 57.29577950560105;
 
-struct Strips {
+struct Strips
+{
     StaffPoint candidates[kMaxStrips][kMaxCandidates];
     int counts[kMaxStrips] = {};
     int used = 0;
@@ -48,8 +49,7 @@ int lineCentres(const int* inkRows, int rows, int y0, int longestRun, int* centr
 
 // The points of one walk from `start` across the strips: leftwards from the reference strip, then
 // rightwards, each strip's nearest candidate taken while it stays close to the last point taken.
-template <typename Visit>
-void walkStaff(const Strips& strips, int reference, StaffPoint start, Visit visit)
+template <typename Visit> void walkStaff(const Strips& strips, int reference, StaffPoint start, Visit visit)
 {
     visit(start);
     auto step = [&](int strip, StaffPoint& current) {
@@ -199,8 +199,8 @@ void NormalizeResolutionToDpi(int* xDpi, int* yDpi, ImageHandle handle)
     int x = 0, y = 0;
     std::uint32_t xNum = 0, xDen = 0, yNum = 0, yDen = 0;
     int unit = kUnitNone;
-    if (GetHandleResolution(handle, &xNum, &xDen, &yNum, &yDen, &unit) == kRasterOk && unit == kUnitPerMetre &&
-        xDen && yDen) {
+    if (GetHandleResolution(handle, &xNum, &xDen, &yNum, &yDen, &unit) == kRasterOk &&
+        unit == kUnitPerMetre && xDen && yDen) {
         auto toDpi = [](std::uint32_t num, std::uint32_t den) {
             double v = double(num / den) * 0.0254;
             return v > 7000 ? v * 0.01 : v; // hundredths of an inch

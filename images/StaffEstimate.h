@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-struct StaffPoint {
+struct StaffPoint
+{
     int x = 0;
     int y = 0;
 };

@@ -66,15 +66,18 @@ TEST(CGear, LoadPageResults)
         << "the holder keeps the paper as set bits";
     EXPECT_EQ(gear.GetImageRect(), CRect(0, 0, 40, 30));
 
-    struct Case {
+    struct Case
+    {
         const char* file;
         int page;
         int result;
-    } cases[] = {{"two.tif", 3, kGearPageOutOfRange}, {"two.tif", 0, kGearPageOutOfRange},
+    } cases[] = {{"two.tif", 3, kGearPageOutOfRange},
+                 {"two.tif", 0, kGearPageOutOfRange},
                  {"notes.txt", 1, kGearNotAnImage}};
     for (const Case& c : cases) {
         ASSERT_EQ(gear.LoadPage(tiff.c_str(), 1, false), 0);
-        EXPECT_EQ(gear.LoadPage(dir.file(c.file).c_str(), c.page, false), c.result) << c.file << " " << c.page;
+        EXPECT_EQ(gear.LoadPage(dir.file(c.file).c_str(), c.page, false), c.result)
+            << c.file << " " << c.page;
         EXPECT_EQ(gear.GetImageInfo(nullptr, nullptr, nullptr), -1) << "left empty";
         EXPECT_EQ(gear.GetState(), -1);
     }
@@ -99,15 +102,20 @@ TEST(CGear, EverySaveWritesInkAsSetBits)
     ASSERT_EQ(gear.LoadPage(source.c_str(), 1, false), 0);
     showPaperWhite(gear); // the colours a view shows the page in must not reach the file
     const ImagePtr held = invertedCopy(original.get());
-    struct Case {
+    struct Case
+    {
         const char* name;
         DWORD format;
         int append;
-    } cases[] = {{"g4.tif", kFormatTiffGroup4, 0}, {"none.tif", kFormatTiffNone, 0}, {"lzw.tif", kFormatTiffLzw, 0},
-                 {"page.bmp", kFormatBmp, 0}, {"appended.tif", kFormatTiffGroup4, 1}};
+    } cases[] = {{"g4.tif", kFormatTiffGroup4, 0},
+                 {"none.tif", kFormatTiffNone, 0},
+                 {"lzw.tif", kFormatTiffLzw, 0},
+                 {"page.bmp", kFormatBmp, 0},
+                 {"appended.tif", kFormatTiffGroup4, 1}};
     for (const Case& c : cases) {
         ASSERT_EQ(gear.SaveToFile(dir.file(c.name).c_str(), c.format, c.append), 0) << c.name;
-        EXPECT_TRUE(vl::test::samePixels(*gear.GetImageHandle(), held.get())) << c.name << ": the held page stays";
+        EXPECT_TRUE(vl::test::samePixels(*gear.GetImageHandle(), held.get()))
+            << c.name << ": the held page stays";
         SetPtr back(LoadImageFile(dir.file(c.name).c_str(), false, nullptr));
         ASSERT_TRUE(back) << c.name;
         ASSERT_EQ(back->count, 1) << c.name << ": appending to a missing file writes one page";
@@ -191,7 +199,8 @@ TEST(CGear, ZoomKeepsAReducedWorkingCopy)
 
 TEST(CGear, FitToWindowCentresThePage)
 {
-    struct Case {
+    struct Case
+    {
         int width, height;
         CRect client;
         CRect shown;
@@ -320,7 +329,8 @@ TEST(CGear, DeskewedPagesRendered)
         EXPECT_TRUE(surface.save(QString::fromStdString(picturePath(name))));
     };
     render("deskew-synthetic-before.png");
-    ASSERT_EQ(gear.RotatePage(-EstimateStaffSpacingAndSkew(gear.GetImageHandle(), false, nullptr, 300), 0), 0);
+    ASSERT_EQ(gear.RotatePage(-EstimateStaffSpacingAndSkew(gear.GetImageHandle(), false, nullptr, 300), 0),
+              0);
     render("deskew-synthetic-after.png");
     EXPECT_GT(vl::test::lineSharpness(*gear.GetImageHandle(), layout), 0.8);
 

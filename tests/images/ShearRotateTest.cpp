@@ -17,12 +17,16 @@ using vl::test::bilevelFrom;
 using vl::test::ImagePtr;
 using vl::test::rowsOf;
 
-bool bit(const BYTE* row, int x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
+bool bit(const BYTE* row, int x)
+{
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
 
 TEST(ShearRotate, RowShiftsFillWithPaperAndKeepPaddingSet)
 {
     // Width 100: 16 row bytes, 28 padding bits.
-    struct Case {
+    struct Case
+    {
         int shift;
         int firstInk, lastInk; // where the ink of columns 0..19 lands
     } cases[] = {{9, 9, 28}, {-5, 0, 14}, {0, 0, 19}, {100, -1, -1}, {-100000, -1, -1}, {99, 99, 99}};
@@ -84,7 +88,8 @@ int inkRowRightOfCentre(const RasterImage* image, bool inkIsSet)
 {
     for (int y = 0; y < GetImageHeight(image); ++y)
         for (int x = GetImageWidth(image) / 2 - 1; x < GetImageWidth(image); ++x) {
-            if (GetImageBitCount(image) == 8 ? GetImageRow(image, y)[x] < 128 : bit(GetImageRow(image, y), x) == inkIsSet)
+            if (GetImageBitCount(image) == 8 ? GetImageRow(image, y)[x] < 128
+                                             : bit(GetImageRow(image, y), x) == inkIsSet)
                 return y;
         }
     return -1;
@@ -100,13 +105,15 @@ TEST(ShearRotate, OneDirectionOnEveryRoad)
         return bilevelFrom(rows);
     };
     auto greyDot = [&] {
-        return vl::test::greyFrom(side, side, [&](int x, int y) { return x == centre + 15 && y == centre ? 0 : 255; });
+        return vl::test::greyFrom(side, side,
+                                  [&](int x, int y) { return x == centre + 15 && y == centre ? 0 : 255; });
     };
     for (double degrees : {30.0, 90.0}) {
         RasterImage target;
         ImagePtr ink = dotPage(true);
         ASSERT_EQ(Rotate(&target, ink.get(), degrees, true), 0);
-        EXPECT_LT(inkRowRightOfCentre(&target, true), GetImageHeight(&target) / 2) << "forward mapping " << degrees;
+        EXPECT_LT(inkRowRightOfCentre(&target, true), GetImageHeight(&target) / 2)
+            << "forward mapping " << degrees;
         FreeImagePixels(&target);
 
         ImagePtr grey = greyDot();
@@ -129,7 +136,8 @@ TEST(ShearRotate, OneDirectionOnEveryRoad)
             page = grey.release();
             ASSERT_EQ(RotatePageImage(&page, degrees, mode), 0);
             grey.reset(page);
-            EXPECT_LT(inkRowRightOfCentre(page, true), GetImageHeight(page) / 2) << "grey page, mode " << mode;
+            EXPECT_LT(inkRowRightOfCentre(page, true), GetImageHeight(page) / 2)
+                << "grey page, mode " << mode;
         }
     }
 }
@@ -233,7 +241,8 @@ TEST(ShearRotate, PaletteCounts)
 {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
-    for (auto [bits, used, expected] : {std::tuple{1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {24, 0, 0}, {8, 12, 12}, {32, 0, 0}}) {
+    for (auto [bits, used, expected] :
+         {std::tuple{1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {24, 0, 0}, {8, 12, 12}, {32, 0, 0}}) {
         h.biBitCount = WORD(bits);
         h.biClrUsed = DWORD(used);
         EXPECT_EQ(DibPaletteCount(&h), expected) << bits << " " << used;
@@ -248,7 +257,8 @@ TEST(ShearRotate, WholeDegreeTurnsOfBilevelPagesKeepPaperCorners)
     RasterImage* page = held.release();
     ASSERT_EQ(RotatePageImage(&page, 10.7, 1), 0);
     held.reset(page);
-    EXPECT_EQ(GetImageWidth(page), int(std::floor(100 * (std::cos(0.17453292519943295) + std::sin(0.17453292519943295)) + 0.5)));
+    EXPECT_EQ(GetImageWidth(page),
+              int(std::floor(100 * (std::cos(0.17453292519943295) + std::sin(0.17453292519943295)) + 0.5)));
     EXPECT_TRUE(bit(GetImageRow(page, 0), 0)) << "the uncovered corner is paper (set)";
     EXPECT_EQ(RotatePageImage(nullptr, 3, 0), -1);
 }

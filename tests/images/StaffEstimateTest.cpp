@@ -126,7 +126,8 @@ TEST(StaffEstimate, ResolutionBecomesWholeDotsPerInch)
 {
     ImagePtr page(CreateBilevelImage(4, 4));
     RasterImage* image = page.get();
-    struct Case {
+    struct Case
+    {
         LONG perMetre;
         int dpi;
     } cases[] = {{11811, 300}, {7874, 200}, {39370, 1000}, {0, 0}, {30000000, 7620}};
@@ -151,7 +152,8 @@ TEST(StaffEstimate, ScannedPagesOfKnownSkew)
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no shared test pages";
-    struct Case {
+    struct Case
+    {
         const char* file;
         double clockwise;
         int dpi;

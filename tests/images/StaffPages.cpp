@@ -10,7 +10,10 @@
 namespace vl::test {
 
 namespace {
-int lineLength(const StaffLayout& l) { return l.width * 8 / 10; }
+int lineLength(const StaffLayout& l)
+{
+    return l.width * 8 / 10;
+}
 int lineCount(const StaffLayout& l)
 {
     int lines = 0;

@@ -6,10 +6,11 @@
 
 namespace vl::test {
 
-struct StaffLayout {
+struct StaffLayout
+{
     int width = 1200;
     int height = 1600;
-    int spacing = 20;   // between line centres
+    int spacing = 20; // between line centres
     int thickness = 2;
     double degrees = 0; // the page turned counter-clockwise by this much
     int firstStaff = 160;
