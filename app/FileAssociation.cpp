@@ -60,11 +60,20 @@ std::string xmlEscape(const std::string& s)
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -199,5 +208,6 @@ bool RegisterFileAssociation(UINT templateStringId)
                               desktopString(title.str()) + "\nComment=" + desktopString(typeName) +
                               "\nExec=" + execProgram(program) + " %f\nMimeType=" + mimeType +
                               ";\nNoDisplay=true\nTerminal=false\n";
-    return writeFile(dataHome / "applications" / ("velmora-" + typeId + ".desktop"), entry) != Written::Failed;
+    return writeFile(dataHome / "applications" / ("velmora-" + typeId + ".desktop"), entry) !=
+           Written::Failed;
 }

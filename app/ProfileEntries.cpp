@@ -8,7 +8,10 @@
 
 namespace {
 
-vl::ProfileStore& store() { return vl::ProfileStore::application(); }
+vl::ProfileStore& store()
+{
+    return vl::ProfileStore::application();
+}
 
 // The text after the first line feed moves into `next`; without one, `next` is a copy.
 void splitOff(CString& current, CString& next)

@@ -17,7 +17,8 @@ namespace {
 // A resource larger than this is not one of ours.
 constexpr std::uintmax_t kMaxResourceBytes = 16u << 20;
 
-struct RcDataCache {
+struct RcDataCache
+{
     std::mutex mutex;
     std::string folder;
     // Per id: the bytes, or null when there is no such resource.
@@ -63,7 +64,10 @@ void setRcDataFolder(const std::string& folder)
 }
 } // namespace vl
 
-CRcDataResource::CRcDataResource(UINT id, void* buffer, DWORD size) { Load(id, buffer, size); }
+CRcDataResource::CRcDataResource(UINT id, void* buffer, DWORD size)
+{
+    Load(id, buffer, size);
+}
 
 DWORD CRcDataResource::Load(UINT id, void* buffer, DWORD size)
 {

@@ -13,7 +13,10 @@ constexpr int kControlRight = 450;
 // A drop-down list's rectangle is as high as its opened list.
 constexpr int kListHeight = 160;
 
-CRect captionRect(int y) { return CRect(0, y, kCaptionRight, y + kRowHeight); }
+CRect captionRect(int y)
+{
+    return CRect(0, y, kCaptionRight, y + kRowHeight);
+}
 
 } // namespace
 
@@ -28,7 +31,8 @@ void listRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT 
 {
     b.AddInt(id, persist, defaultValue);
     b.AddLabel(caption, captionRect(y), CPropertyControl::kNoId);
-    b.AddDropDownIds(entries, CRect(kControlLeft, y, kControlRight, y + kListHeight), CPropertyControl::kEditsItem);
+    b.AddDropDownIds(entries, CRect(kControlLeft, y, kControlRight, y + kListHeight),
+                     CPropertyControl::kEditsItem);
 }
 
 void numberRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int y, int lower,
@@ -50,8 +54,8 @@ void fontListRow(CPropertyBuilder& b, UINT id, BYTE persist, LPCTSTR defaultValu
                        CPropertyControl::kEditsItem, 1);
 }
 
-void colourRow(CPropertyBuilder& b, UINT id, BYTE persist, COLORREF defaultValue, LPCTSTR caption, UINT button,
-               int x, int y)
+void colourRow(CPropertyBuilder& b, UINT id, BYTE persist, COLORREF defaultValue, LPCTSTR caption,
+               UINT button, int x, int y)
 {
     b.AddDword(id, persist, defaultValue);
     b.AddLabelText(caption, CRect(x, y, x + 120, y + kRowHeight), CPropertyControl::kNoId);
@@ -59,14 +63,14 @@ void colourRow(CPropertyBuilder& b, UINT id, BYTE persist, COLORREF defaultValue
     b.AddLabelText("", CRect(x + 190, y, x + 225, y + kRowHeight), CPropertyControl::kShowsItem);
 }
 
-void sliderRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int lower, int upper,
-               LPCTSTR format, int y)
+void sliderRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int lower,
+               int upper, LPCTSTR format, int y)
 {
     b.AddInt(id, persist, defaultValue);
     b.AddLabel(caption, captionRect(y), CPropertyControl::kNoId);
     const CRect valueLabel(455, y, 480, y + kRowHeight);
-    b.AddSlider(CRect(kControlLeft, y, kControlRight, y + kRowHeight), lower, upper, CPropertyControl::kEditsItem,
-                CPropertyControl::kSliderValueLabel, &valueLabel, format);
+    b.AddSlider(CRect(kControlLeft, y, kControlRight, y + kRowHeight), lower, upper,
+                CPropertyControl::kEditsItem, CPropertyControl::kSliderValueLabel, &valueLabel, format);
 }
 
 } // namespace vl

@@ -18,16 +18,16 @@ void checkRow(CPropertyBuilder& b, UINT id, BYTE persist, BOOL defaultValue, UIN
 void listRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption,
              std::initializer_list<UINT> entries, int y);
 // An int item in an edit box, with a spin button when lower < upper.
-void numberRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int y, int lower = 0,
-               int upper = 0);
+void numberRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int y,
+               int lower = 0, int upper = 0);
 // A string item holding a face name, chosen from the sorted font families.
 void fontListRow(CPropertyBuilder& b, UINT id, BYTE persist, LPCTSTR defaultValue, UINT caption,
                  const std::vector<CString>& fontFamilies, int y);
 // A colour with its caption, a button that opens the colour dialog, and a swatch of the edit colour.
-void colourRow(CPropertyBuilder& b, UINT id, BYTE persist, COLORREF defaultValue, LPCTSTR caption, UINT button,
-               int x, int y);
+void colourRow(CPropertyBuilder& b, UINT id, BYTE persist, COLORREF defaultValue, LPCTSTR caption,
+               UINT button, int x, int y);
 // An int item on a slider with a value label in the given format.
-void sliderRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int lower, int upper,
-               LPCTSTR format, int y);
+void sliderRow(CPropertyBuilder& b, UINT id, BYTE persist, int defaultValue, UINT caption, int lower,
+               int upper, LPCTSTR format, int y);
 
 } // namespace vl

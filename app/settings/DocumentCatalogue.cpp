@@ -13,7 +13,8 @@ constexpr int kRow = 28;
 constexpr const char* kDefaultFace = "Times New Roman";
 
 // One row of the text-symbol grid: face, bold, italic, underline and size are base + 0 to 4.
-struct TextKind {
+struct TextKind
+{
     UINT caption;
     UINT base;
     BOOL bold;
@@ -147,8 +148,8 @@ void BuildDocumentDefaultsPages(IPropertiesOwner& owner, const std::vector<CStri
     b.AddPage(IDS_PAGE_PAGE_NUMBERS);
     b.AddGroup(IDS_PAGE_PAGE_NUMBERS, CRect(0, 0, 350, 110));
     vl::listRow(b, 8244, p, 2, IDS_SHOW, {IDS_ALL_PAGES, IDS_WITHOUT_FIRST_PAGE, IDS_NONE}, 0);
-    vl::listRow(b, 8245, p, 2, IDS_HORIZONTAL_POSITION, {IDS_LEFT, IDS_RIGHT, IDS_MIDDLE, IDS_INSIDE, IDS_OUTSIDE},
-                kRow);
+    vl::listRow(b, 8245, p, 2, IDS_HORIZONTAL_POSITION,
+                {IDS_LEFT, IDS_RIGHT, IDS_MIDDLE, IDS_INSIDE, IDS_OUTSIDE}, kRow);
     vl::listRow(b, 8246, p, 1, IDS_VERTICAL_POSITION, {IDS_TOP, IDS_BOTTOM}, 2 * kRow);
 }
 

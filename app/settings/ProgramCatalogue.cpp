@@ -44,7 +44,8 @@ void pageTypePage(CPropertyBuilder& b)
 {
     b.AddPage(IDS_PAGE_PAGE_TYPE);
     b.AddGroup(IDS_GROUP_PAGE_TYPE, CRect(0, 0, 500, 80));
-    vl::listRow(b, 50, kFromRegistry, 0, IDS_DEFAULT_PAGE_TYPE, {IDS_PAGE_LETTER, IDS_PAGE_A4, IDS_PAGE_LEGAL}, 0);
+    vl::listRow(b, 50, kFromRegistry, 0, IDS_DEFAULT_PAGE_TYPE,
+                {IDS_PAGE_LETTER, IDS_PAGE_A4, IDS_PAGE_LEGAL}, 0);
     vl::listRow(b, 51, kFromRegistry, 0, IDS_DEFAULT_ORIENTATION, {IDS_PORTRAIT, IDS_LANDSCAPE}, kRow);
 }
 
@@ -70,7 +71,8 @@ void tabulaturePage(CPropertyBuilder& b)
     vl::numberRow(b, 70, kFromRegistry, 4, IDS_TAB_NUMBER_TIMER, 25, 0, 60);
 }
 
-struct Colour {
+struct Colour
+{
     UINT id;
     UINT caption;
     COLORREF value;
@@ -98,9 +100,10 @@ constexpr Colour kScoreColours[] = {
 };
 
 constexpr COLORREF kChannelColours[16] = {
-    RGB(0, 0, 0),     RGB(255, 0, 0),   RGB(0, 255, 0),     RGB(0, 0, 255),   RGB(0, 255, 255),  RGB(255, 0, 255),
-    RGB(255, 255, 0), RGB(255, 128, 0), RGB(128, 128, 128), RGB(128, 0, 0),   RGB(0, 128, 0),    RGB(0, 0, 128),
-    RGB(0, 128, 128), RGB(128, 0, 128), RGB(128, 128, 0),   RGB(192, 192, 192),
+    RGB(0, 0, 0),       RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
+    RGB(0, 255, 255),   RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 128, 0),
+    RGB(128, 128, 128), RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 128),
+    RGB(0, 128, 128),   RGB(128, 0, 128), RGB(128, 128, 0), RGB(192, 192, 192),
 };
 
 void colourPages(CPropertyBuilder& b)
@@ -134,15 +137,16 @@ void notificationsPage(CPropertyBuilder& b)
     const BYTE p = kFromRegistry;
     b.AddPage(IDS_PAGE_NOTIFICATIONS);
     b.AddGroup(IDS_GROUP_SYSTEM_MANAGER, CRect(0, 0, 500, 70));
-    vl::listRow(b, 769, p, 0, IDS_PREV_NEXT_BUTTON, {IDS_ASK_APPLY_CHANGES, IDS_APPLY_CHANGES, IDS_DISCARD_CHANGES},
-                0);
+    vl::listRow(b, 769, p, 0, IDS_PREV_NEXT_BUTTON,
+                {IDS_ASK_APPLY_CHANGES, IDS_APPLY_CHANGES, IDS_DISCARD_CHANGES}, 0);
     vl::checkRow(b, 770, p, TRUE, IDS_WARN_DATA_LOSS, 25);
     b.AddGroup(IDS_GROUP_SCORE_EDITING_NOTES, CRect(0, 80, 500, 190));
     vl::checkRow(b, 80, p, TRUE, IDS_SHOW_PASTE_OPTIONS, 0);
     vl::checkRow(b, 1061, p, TRUE, IDS_NOTIFY_HIDDEN, 25);
     vl::checkRow(b, 1063, p, TRUE, IDS_NOTIFY_STAFF_PROPERTIES, 50);
     b.AddGroup(IDS_GROUP_MIDI_WRITING, CRect(0, 200, 500, 270));
-    vl::listRow(b, 1442, p, 1, IDS_WRITE_MIDI, {IDS_MIDI_WITHOUT_ARTICULATIONS, IDS_MIDI_WITH_ARTICULATIONS}, 0);
+    vl::listRow(b, 1442, p, 1, IDS_WRITE_MIDI, {IDS_MIDI_WITHOUT_ARTICULATIONS, IDS_MIDI_WITH_ARTICULATIONS},
+                0);
     vl::checkRow(b, 1443, p, TRUE, IDS_ASK_MIDI_FORMAT, 25);
     b.AddGroup(IDS_GROUP_SCORE_STRUCTURE, CRect(0, 280, 500, 330));
     vl::checkRow(b, 81, p, TRUE, IDS_WARN_VOICE_MOVE, 0);
@@ -170,7 +174,8 @@ void pdfPage(CPropertyBuilder& b, int pdfDriver)
 }
 
 // Items of the settings set that all share one shape.
-struct Plain {
+struct Plain
+{
     UINT id;
     char type;
     int value;
@@ -178,52 +183,63 @@ struct Plain {
 
 // In the order in which they are registered; 520 and 521 start from their defaults at every start.
 constexpr Plain kSettingsBefore[] = {
-    {144, 'i', 0},    {145, 'i', 0},    {146, 'i', 0},    {147, 's', 0},       {160, '2', 0},    {176, '2', 4194560},
-    {177, 'i', 0},    {178, '2', 0},    {96, 'b', 1},     {224, 'i', 0},       {225, 'i', 1},    {226, 'i', 3},
-    {230, 'i', 4},    {227, 'i', 317},  {228, 'i', 400},  {229, 'i', 50},      {193, 'i', 0},    {194, 'i', 1},
-    {195, 'i', 1},    {197, '2', 0},    {196, '2', 13369376}, {208, '2', 406}, {209, 'i', 350},  {210, 'i', -25},
-    {213, 'i', 0},    {513, 'i', 6},    {515, 'b', 0},    {517, 'b', 1},       {519, 'b', 0},    {520, 'b', 0},
-    {521, 'b', 0},    {522, 'b', 0},    {523, 'b', 0},    {524, 'i', 0},       {525, 'i', 1},    {529, 'b', 0},
-    {531, 'b', 0},    {533, 'b', 1},    {1025, 'i', 50},  {1026, 'i', 105},    {1027, 'i', 25},  {1028, 'i', 50},
-    {1029, 'i', 105}, {1030, 'i', 5},
+    {144, 'i', 0},        {145, 'i', 0},   {146, 'i', 0},    {147, 's', 0},   {160, '2', 0},
+    {176, '2', 4194560},  {177, 'i', 0},   {178, '2', 0},    {96, 'b', 1},    {224, 'i', 0},
+    {225, 'i', 1},        {226, 'i', 3},   {230, 'i', 4},    {227, 'i', 317}, {228, 'i', 400},
+    {229, 'i', 50},       {193, 'i', 0},   {194, 'i', 1},    {195, 'i', 1},   {197, '2', 0},
+    {196, '2', 13369376}, {208, '2', 406}, {209, 'i', 350},  {210, 'i', -25}, {213, 'i', 0},
+    {513, 'i', 6},        {515, 'b', 0},   {517, 'b', 1},    {519, 'b', 0},   {520, 'b', 0},
+    {521, 'b', 0},        {522, 'b', 0},   {523, 'b', 0},    {524, 'i', 0},   {525, 'i', 1},
+    {529, 'b', 0},        {531, 'b', 0},   {533, 'b', 1},    {1025, 'i', 50}, {1026, 'i', 105},
+    {1027, 'i', 25},      {1028, 'i', 50}, {1029, 'i', 105}, {1030, 'i', 5},
 };
 
 // Volume of a new dynamics symbol of kind id - 1031.
 constexpr int kDynamicsVolumes[16] = {0, 0, 0, 45, 55, 65, 75, 85, 95, 105, 115, 110, 110, 35, 125, 80};
 
 constexpr Plain kSettingsMiddle[] = {
-    {1047, 'i', 100}, {1048, 'i', 150}, {1049, 'i', 100}, {1050, 'i', 35}, {1051, 'i', 100}, {1052, 'i', 50},
-    {1053, 'i', 30},  {1054, 'i', 60},  {1055, 'i', 90},  {1056, 'i', 120}, {1057, 'i', 150}, {1058, 'i', 180},
-    {1059, 'i', 210}, {1060, 'i', 240}, {1067, 'i', 0},   {1062, 'i', 32},  {1068, 'i', 50},  {1064, 'i', 30},
-    {1065, 'i', 25},  {1066, 'i', 50},  {1280, 'i', 100}, {1281, 'i', 100}, {1282, 'i', 0},   {1283, 'i', 1},
+    {1047, 'i', 100}, {1048, 'i', 150}, {1049, 'i', 100}, {1050, 'i', 35},  {1051, 'i', 100},
+    {1052, 'i', 50},  {1053, 'i', 30},  {1054, 'i', 60},  {1055, 'i', 90},  {1056, 'i', 120},
+    {1057, 'i', 150}, {1058, 'i', 180}, {1059, 'i', 210}, {1060, 'i', 240}, {1067, 'i', 0},
+    {1062, 'i', 32},  {1068, 'i', 50},  {1064, 'i', 30},  {1065, 'i', 25},  {1066, 'i', 50},
+    {1280, 'i', 100}, {1281, 'i', 100}, {1282, 'i', 0},   {1283, 'i', 1},
 };
 
 // Keys of the virtual drum kit, by MIDI note: the virtual-key codes of the letters on the keyboard.
-struct DrumKey {
+struct DrumKey
+{
     int note;
     DWORD key;
 };
 constexpr DWORD kVkOemComma = 0xBC;
 constexpr DrumKey kDrumKeys[] = {
-    {35, 'Z'}, {36, 'X'}, {38, 'C'}, {40, 'V'}, {41, 'A'}, {42, 'N'}, {44, 'M'}, {45, 'S'},
+    {35, 'Z'},         {36, 'X'}, {38, 'C'}, {40, 'V'}, {41, 'A'}, {42, 'N'}, {44, 'M'}, {45, 'S'},
     {46, kVkOemComma}, {48, 'D'}, {49, 'J'}, {51, 'H'}, {54, 'B'}, {63, 'G'}, {64, 'F'}, {81, 'K'},
 };
 
 constexpr Plain kSettingsAfter[] = {
-    {1429, 'b', 1}, {1430, 'b', 0},  {1431, 'b', 1}, {1432, 'b', 1}, {1433, 'b', 1}, {1434, 'i', 42},
+    {1429, 'b', 1},  {1430, 'b', 0},   {1431, 'b', 1},  {1432, 'b', 1}, {1433, 'b', 1}, {1434, 'i', 42},
     {1435, 'i', 42}, {1436, 'i', 120}, {1437, 'i', 90}, {1438, 'i', 0}, {1439, 'i', 9}, {1440, 'b', 0},
-    {1441, 'i', 2}, {1444, 'b', 0},  {784, 'i', 6},  {785, 'i', 1},  {786, 'i', 2},  {787, 'i', 0},
-    {788, 'i', 0},  {789, 'i', 1},   {1536, 'i', 0}, {1537, 'i', 0}, {265, 's', 0},
+    {1441, 'i', 2},  {1444, 'b', 0},   {784, 'i', 6},   {785, 'i', 1},  {786, 'i', 2},  {787, 'i', 0},
+    {788, 'i', 0},   {789, 'i', 1},    {1536, 'i', 0},  {1537, 'i', 0}, {265, 's', 0},
 };
 
 void registerPlain(CPropertyBuilder& b, const Plain& s)
 {
     const BYTE persist = s.id == 520 || s.id == 521 ? kOwnValue : kFromRegistry;
     switch (s.type) {
-    case 'b': b.AddBool(s.id, persist, s.value); break;
-    case 'i': b.AddInt(s.id, persist, s.value); break;
-    case '2': b.AddDword(s.id, persist, static_cast<DWORD>(s.value)); break;
-    case 's': b.AddString(s.id, persist, ""); break;
+    case 'b':
+        b.AddBool(s.id, persist, s.value);
+        break;
+    case 'i':
+        b.AddInt(s.id, persist, s.value);
+        break;
+    case '2':
+        b.AddDword(s.id, persist, static_cast<DWORD>(s.value));
+        break;
+    case 's':
+        b.AddString(s.id, persist, "");
+        break;
     }
 }
 

@@ -4,8 +4,7 @@
 
 namespace {
 
-template <class Item>
-Item* findTyped(const CPropertySet* set, UINT id, int type)
+template <class Item> Item* findTyped(const CPropertySet* set, UINT id, int type)
 {
     return set ? static_cast<Item*>(set->Find(id, type)) : nullptr;
 }
@@ -38,8 +37,7 @@ CString getString(const CPropertySet* set, UINT id)
     return item ? item->GetValue() : CString("error");
 }
 
-template <class Item, class Value>
-void setValue(CPropertySet* set, UINT id, int type, const Value& value)
+template <class Item, class Value> void setValue(CPropertySet* set, UINT id, int type, const Value& value)
 {
     auto* item = findTyped<Item>(set, id, type);
     if (!item)
@@ -62,8 +60,14 @@ void IPropertiesOwner::createSet(std::unique_ptr<CPropertySet>& slot, BYTE persi
     m_builder.Reset(slot.get());
 }
 
-void IPropertiesOwner::CreatePreferencesSet(BYTE persist) { createSet(m_preferences, persist); }
-void IPropertiesOwner::CreateSettingsSet(BYTE persist) { createSet(m_settings, persist); }
+void IPropertiesOwner::CreatePreferencesSet(BYTE persist)
+{
+    createSet(m_preferences, persist);
+}
+void IPropertiesOwner::CreateSettingsSet(BYTE persist)
+{
+    createSet(m_settings, persist);
+}
 
 void IPropertiesOwner::SetPreferencesTitle(LPCTSTR title)
 {
@@ -71,14 +75,38 @@ void IPropertiesOwner::SetPreferencesTitle(LPCTSTR title)
         m_preferences->SetTitle(CString(title));
 }
 
-bool IPropertiesOwner::GetPrefBool(UINT id) const { return getBool(m_preferences.get(), id); }
-bool IPropertiesOwner::GetSettingBool(UINT id) const { return getBool(m_settings.get(), id); }
-int IPropertiesOwner::GetPrefInt(UINT id) const { return getInt(m_preferences.get(), id); }
-int IPropertiesOwner::GetSettingInt(UINT id) const { return getInt(m_settings.get(), id); }
-DWORD IPropertiesOwner::GetPrefDword(UINT id) const { return getDword(m_preferences.get(), id); }
-DWORD IPropertiesOwner::GetSettingDword(UINT id) const { return getDword(m_settings.get(), id); }
-CString IPropertiesOwner::GetPrefString(UINT id) const { return getString(m_preferences.get(), id); }
-CString IPropertiesOwner::GetSettingString(UINT id) const { return getString(m_settings.get(), id); }
+bool IPropertiesOwner::GetPrefBool(UINT id) const
+{
+    return getBool(m_preferences.get(), id);
+}
+bool IPropertiesOwner::GetSettingBool(UINT id) const
+{
+    return getBool(m_settings.get(), id);
+}
+int IPropertiesOwner::GetPrefInt(UINT id) const
+{
+    return getInt(m_preferences.get(), id);
+}
+int IPropertiesOwner::GetSettingInt(UINT id) const
+{
+    return getInt(m_settings.get(), id);
+}
+DWORD IPropertiesOwner::GetPrefDword(UINT id) const
+{
+    return getDword(m_preferences.get(), id);
+}
+DWORD IPropertiesOwner::GetSettingDword(UINT id) const
+{
+    return getDword(m_settings.get(), id);
+}
+CString IPropertiesOwner::GetPrefString(UINT id) const
+{
+    return getString(m_preferences.get(), id);
+}
+CString IPropertiesOwner::GetSettingString(UINT id) const
+{
+    return getString(m_settings.get(), id);
+}
 
 double IPropertiesOwner::GetPrefDouble(UINT id) const
 {

@@ -90,7 +90,8 @@ void CPropertyBuilder::addControl(std::unique_ptr<CPropertyControl> control, int
     else if (idMode == CPropertyControl::kShowsItem)
         control->m_controlId = id + CPropertyControl::kDisplayIdOffset;
     else
-        control->m_controlId = control->m_kind == CPropertyControl::kLabel ? 0 : CPropertyControl::kNoControlId;
+        control->m_controlId =
+            control->m_kind == CPropertyControl::kLabel ? 0 : CPropertyControl::kNoControlId;
     m_lastItem->AddControl(std::move(control));
 }
 
@@ -115,7 +116,8 @@ CString loadText(UINT id)
 
 } // namespace
 
-void CPropertyBuilder::AddLabelText(LPCTSTR caption, const CRect& rect, int idMode, BYTE swatch, COLORREF colour)
+void CPropertyBuilder::AddLabelText(LPCTSTR caption, const CRect& rect, int idMode, BYTE swatch,
+                                    COLORREF colour)
 {
     auto c = makeControl(CPropertyControl::kLabel, rect);
     c->m_texts.emplace_back(caption);
@@ -143,8 +145,8 @@ void CPropertyBuilder::AddCheckBox(UINT caption, const CRect& rect, int idMode)
     addControl(std::move(c), idMode);
 }
 
-void CPropertyBuilder::AddEdit(const CRect& rect, int idMode, int variant, int lower, int upper, const CRect* second,
-                               UINT caption)
+void CPropertyBuilder::AddEdit(const CRect& rect, int idMode, int variant, int lower, int upper,
+                               const CRect* second, UINT caption)
 {
     auto c = makeControl(CPropertyControl::kEditBox, rect);
     c->m_variant = variant;

@@ -50,8 +50,7 @@ public:
                    const CRect* second = nullptr, LPCTSTR format = nullptr);
 
 private:
-    template <class Item, class Value>
-    void addValue(UINT id, BYTE persist, const Value& defaultValue);
+    template <class Item, class Value> void addValue(UINT id, BYTE persist, const Value& defaultValue);
     void enter(std::unique_ptr<CPropertyItem> item);
     void addControl(std::unique_ptr<CPropertyControl> control, int idMode);
 

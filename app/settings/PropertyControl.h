@@ -8,8 +8,16 @@
 
 #include <vector>
 
-struct CPropertyControl {
-    enum Kind : int { kLabel = 1, kPushButton = 2, kCheckBox = 3, kEditBox = 6, kDropDownList = 8, kSlider = 9 };
+struct CPropertyControl
+{
+    enum Kind : int {
+        kLabel = 1,
+        kPushButton = 2,
+        kCheckBox = 3,
+        kEditBox = 6,
+        kDropDownList = 8,
+        kSlider = 9
+    };
     // Edit boxes: a browse button or a spin button beside the box; sliders: a value label beside them.
     enum Variant : int { kPlain = 0, kSliderValueLabel = 1, kEditBrowse = 2, kEditSpin = 7 };
     // Id modes of the registration calls: the control edits its item, or displays the item's value.

@@ -44,8 +44,8 @@ std::array<BYTE, PropertyFont::kRecordSize> PropertyFont::toRecord() const
     putInt(&r[8], m_escapement);
     putInt(&r[12], m_orientation);
     putInt(&r[16], m_weight);
-    const BYTE flags[8] = {m_italic,  m_underline,    m_strikeOut,     m_charSet,
-                           m_outPrecision, m_clipPrecision, m_quality, m_pitchAndFamily};
+    const BYTE flags[8] = {m_italic,       m_underline,     m_strikeOut, m_charSet,
+                           m_outPrecision, m_clipPrecision, m_quality,   m_pitchAndFamily};
     std::memcpy(&r[20], flags, sizeof flags);
     std::memcpy(&r[28], m_faceName.data(), kFaceSize);
     r[kRecordSize - 1] = 0;

@@ -10,7 +10,8 @@
 
 namespace vl {
 
-struct PropertyFont {
+struct PropertyFont
+{
     static constexpr size_t kRecordSize = 60;
     static constexpr size_t kFaceSize = 32;
 

@@ -8,7 +8,10 @@
 
 namespace {
 
-vl::ProfileStore& store() { return vl::ProfileStore::application(); }
+vl::ProfileStore& store()
+{
+    return vl::ProfileStore::application();
+}
 
 } // namespace
 
@@ -55,7 +58,8 @@ void CPropertyItem_int::SaveToRegistry() const
 
 std::int32_t CPropertyItem_int::readStored() const
 {
-    return static_cast<std::int32_t>(store().GetProfileInt(vl::kSettingsSection, GetRegistryName(), m_default));
+    return static_cast<std::int32_t>(
+        store().GetProfileInt(vl::kSettingsSection, GetRegistryName(), m_default));
 }
 
 CPropertyItem_dword::CPropertyItem_dword(UINT id, CPropertyGroup* group, std::uint32_t defaultValue)
@@ -98,7 +102,8 @@ void CPropertyItem_double::SaveToRegistry() const
 // The stored number is signed, so that negative values survive (the first stores read it as unsigned).
 double CPropertyItem_double::readStored() const
 {
-    const UINT stored = store().GetProfileInt(vl::kSettingsSection, GetRegistryName(), toHundredths(m_default));
+    const UINT stored =
+        store().GetProfileInt(vl::kSettingsSection, GetRegistryName(), toHundredths(m_default));
     return fromHundredths(static_cast<std::int32_t>(stored));
 }
 

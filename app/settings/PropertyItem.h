@@ -64,8 +64,7 @@ private:
 };
 
 // The part every value item shares: the three copies and the exchanges between them.
-template <class Value, class Edit = Value>
-class CPropertyValueItem : public CPropertyItem
+template <class Value, class Edit = Value> class CPropertyValueItem : public CPropertyItem
 {
 public:
     const Value& GetValue() const { return m_value; }
@@ -107,8 +106,7 @@ protected:
 };
 
 // A check box's state is an int; the value is 0 or 1.
-template <>
-inline BYTE CPropertyValueItem<BYTE, int>::fromEdit(const int& edit)
+template <> inline BYTE CPropertyValueItem<BYTE, int>::fromEdit(const int& edit)
 {
     return edit != 0 ? 1 : 0;
 }

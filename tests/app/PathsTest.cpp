@@ -10,7 +10,8 @@ namespace {
 
 TEST(Paths, SplitFoldersAndFileNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         const char* folder;
         const char* folderWithSeparator;

@@ -15,16 +15,17 @@ protected:
         SettingsStoreFixture::SetUp();
         if (!vl::StringTable::instance().find(61900))
             vl::StringTable::instance().loadText("61900\tSettings\\nCount\\n-42\n"
-                                             "61901\tNoLineFeed\n"
-                                             "61902\tSettings\\nEmptyDefault\\n\n"
-                                             "61903\tSettings\\nRect\\n0\n",
-                                             "test", nullptr);
+                                                 "61901\tNoLineFeed\n"
+                                                 "61902\tSettings\\nEmptyDefault\\n\n"
+                                                 "61903\tSettings\\nRect\\n0\n",
+                                                 "test", nullptr);
     }
 };
 
 TEST_F(ProfileEntries, SplitsSectionKeyAndDefault)
 {
-    struct Case {
+    struct Case
+    {
         UINT id;
         bool found;
         const char* section;

@@ -19,7 +19,8 @@ TEST(CRcDataResource, FillsBuffersAndReportsTheResourceSize)
     CRcDataResource res(7001, nullptr, 0);
     EXPECT_EQ(res.GetSize(), 22u);
     ASSERT_NE(res.GetData(), nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(res.GetData()), res.GetSize()), "Scores (*.zar)|*.zar||");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(res.GetData()), res.GetSize()),
+              "Scores (*.zar)|*.zar||");
 
     // A larger buffer is zero-filled beyond the resource; a smaller one takes only its size.
     char large[32];

@@ -17,23 +17,32 @@ namespace {
 
 using Catalogue = vl::test::SettingsStoreFixture;
 
-struct Expected {
+struct Expected
+{
     UINT id;
     char type;
     std::string value;
 };
 
-std::string n(long long v) { return std::to_string(v); }
+std::string n(long long v)
+{
+    return std::to_string(v);
+}
 
 // The default of an item as text, or its command for a command item.
 std::string defaultText(const CPropertyItem& item)
 {
     switch (item.GetType()) {
-    case 'b': return n(static_cast<const CPropertyItem_bool&>(item).GetDefault());
-    case 'i': return n(static_cast<const CPropertyItem_int&>(item).GetDefault());
-    case '2': return n(static_cast<const CPropertyItem_dword&>(item).GetDefault());
-    case 's': return static_cast<const CPropertyItem_string&>(item).GetDefault().str();
-    case 'c': return n(static_cast<const CPropertyItem_command&>(item).GetCommand());
+    case 'b':
+        return n(static_cast<const CPropertyItem_bool&>(item).GetDefault());
+    case 'i':
+        return n(static_cast<const CPropertyItem_int&>(item).GetDefault());
+    case '2':
+        return n(static_cast<const CPropertyItem_dword&>(item).GetDefault());
+    case 's':
+        return static_cast<const CPropertyItem_string&>(item).GetDefault().str();
+    case 'c':
+        return n(static_cast<const CPropertyItem_command&>(item).GetCommand());
     case 'd': {
         char s[32];
         std::snprintf(s, sizeof s, "%g", static_cast<const CPropertyItem_double&>(item).GetDefault());
@@ -74,6 +83,7 @@ std::vector<CString> pageCaptions(const CPropertySet& set)
     return out;
 }
 
+// clang-format off
 const std::vector<Expected> kDocumentDefaults = {
     {8240, 'i', "3"},   {8241, 'b', "1"}, {8242, 'i', "1"},   {8243, 'i', "2"},
     {8254, 'i', "0"},   {8247, 'i', "0"}, {8248, 'i', "0"},   {8251, 'b', "1"},
@@ -168,6 +178,8 @@ std::vector<Expected> documentPreferences()
     return e;
 }
 
+// clang-format on
+
 // The program's two sets, as start-up builds them.
 void buildProgram(IPropertiesOwner& app)
 {
@@ -217,8 +229,8 @@ TEST_F(Catalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
                                                "Notifications",  "ZAR-PDF",        "Systems",
                                                "Score symbols",  "Page numbers"};
     EXPECT_EQ(pageCaptions(*app.GetPreferences()), programPages);
-    const std::vector<CString> documentPages = {"Text symbols",  "Systems",       "Score symbols",
-                                                "Page numbers",  "Chord symbols", "Playback"};
+    const std::vector<CString> documentPages = {"Text symbols", "Systems",       "Score symbols",
+                                                "Page numbers", "Chord symbols", "Playback"};
     EXPECT_EQ(pageCaptions(*doc.GetPreferences()), documentPages);
 }
 

@@ -117,12 +117,16 @@ TEST_F(Settings, SetterChangesTheValueAndWritesOnlyAPersistentSet)
 
 TEST_F(Settings, DoublesAreStoredInHundredths)
 {
-    struct Case {
+    struct Case
+    {
         double value;
         const char* stored;
         double readBack;
     };
-    const Case cases[] = {{4.3, "430", 4.3}, {1.239, "123", 1.23}, {-2.5, "-250", -2.5}, {-0.019, "-1", -0.01},
+    const Case cases[] = {{4.3, "430", 4.3},
+                          {1.239, "123", 1.23},
+                          {-2.5, "-250", -2.5},
+                          {-0.019, "-1", -0.01},
                           {1e12, "2147483647", 21474836.47}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -174,7 +178,8 @@ TEST_F(Settings, EveryTypeRoundTripsThroughTheStore)
     EXPECT_DOUBLE_EQ(static_cast<CPropertyItem_double*>(owner.GetSettings()->Find(4))->GetValue(), -12.34);
     // Items added without the builder start from their default until loaded.
     owner.LoadAllFromRegistry();
-    EXPECT_EQ(static_cast<CPropertyItem_filepath*>(owner.GetSettings()->Find(6))->GetValue(), "/home/u/plugins");
+    EXPECT_EQ(static_cast<CPropertyItem_filepath*>(owner.GetSettings()->Find(6))->GetValue(),
+              "/home/u/plugins");
     const vl::PropertyFont font = static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8))->GetValue();
     EXPECT_EQ(font.m_height, -13);
     EXPECT_EQ(font.m_weight, 700);
