@@ -127,27 +127,27 @@ CPropertyItem_filepath::CPropertyItem_filepath(UINT id, CPropertyGroup* group, c
 {
 }
 
-CPropertyItem_font::CPropertyItem_font(UINT id, CPropertyGroup* group, const vl::PropertyFont& defaultValue)
+CPropertyItem_font::CPropertyItem_font(UINT id, CPropertyGroup* group, const LOGFONT& defaultValue)
     : CPropertyValueItem(id, group, kPropertyFont, defaultValue)
 {
 }
 
 void CPropertyItem_font::SaveToRegistry() const
 {
-    const auto record = m_value.toRecord();
+    const auto record = vl::logFontToRecord(m_value);
     store().WriteProfileBinary(vl::kSettingsSection, GetRegistryName(), record.data(),
                                static_cast<UINT>(record.size()));
 }
 
 // Anything but a whole record is not a font of ours: the default stands.
-vl::PropertyFont CPropertyItem_font::readStored() const
+LOGFONT CPropertyItem_font::readStored() const
 {
     BYTE* data = nullptr;
     UINT size = 0;
     if (!store().GetProfileBinary(vl::kSettingsSection, GetRegistryName(), &data, &size))
         return m_default;
     const std::unique_ptr<BYTE[]> owned(data);
-    if (size != vl::PropertyFont::kRecordSize)
+    if (size != vl::kLogFontRecordSize)
         return m_default;
-    return vl::PropertyFont::fromRecord(data, size);
+    return vl::logFontFromRecord(data, size);
 }

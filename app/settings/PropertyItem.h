@@ -3,8 +3,8 @@
 // program reads, the default fixed at registration, and the edit copy that the preferences dialog shows
 // and changes until it commits.
 
+#include "app/settings/LogFontRecord.h"
 #include "app/settings/PropertyControl.h"
-#include "app/settings/PropertyFont.h"
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
@@ -178,14 +178,14 @@ public:
     CPropertyItem_filepath(UINT id, CPropertyGroup* group, const CString& defaultValue);
 };
 
-class CPropertyItem_font : public CPropertyValueItem<vl::PropertyFont>
+class CPropertyItem_font : public CPropertyValueItem<LOGFONT>
 {
 public:
-    CPropertyItem_font(UINT id, CPropertyGroup* group, const vl::PropertyFont& defaultValue);
+    CPropertyItem_font(UINT id, CPropertyGroup* group, const LOGFONT& defaultValue);
     void SaveToRegistry() const override;
 
 protected:
-    vl::PropertyFont readStored() const override;
+    LOGFONT readStored() const override;
 };
 
 // A button in the preferences dialog: no value, nothing stored anywhere.

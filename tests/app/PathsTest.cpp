@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Paths, SplitFoldersAndFileNames)
+TEST(PathHelpers, SplitFoldersAndFileNames)
 {
     struct Case
     {
@@ -34,7 +34,7 @@ TEST(Paths, SplitFoldersAndFileNames)
     }
 }
 
-TEST(Paths, ProgramAndUserDataFolders)
+TEST(PathHelpers, ProgramAndUserDataFolders)
 {
     EXPECT_EQ(GetProgramFolderPath("SysTempl.dat"), CString(vl::programFolder() + "/SysTempl.dat"));
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Catalogue = vl::test::SettingsStoreFixture;
+using SettingsCatalogue = vl::test::SettingsStoreFixture;
 
 struct Expected
 {
@@ -196,7 +196,7 @@ void buildNewDocument(IPropertiesOwner& doc)
     doc.LoadAllFromRegistry();
 }
 
-TEST_F(Catalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
+TEST_F(SettingsCatalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
 {
     std::vector<std::string> errors;
     vl::setLogSink([&](vl::LogLevel level, const std::string& line) {
@@ -234,7 +234,7 @@ TEST_F(Catalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
     EXPECT_EQ(pageCaptions(*doc.GetPreferences()), documentPages);
 }
 
-TEST_F(Catalogue, AFirstStartReadsTheDefaults)
+TEST_F(SettingsCatalogue, AFirstStartReadsTheDefaults)
 {
     IPropertiesOwner app;
     buildProgram(app);
@@ -249,7 +249,7 @@ TEST_F(Catalogue, AFirstStartReadsTheDefaults)
     EXPECT_EQ(app.GetSettingInt(520), -1);
 }
 
-TEST_F(Catalogue, StoredProgramValuesSurviveARestartExceptTheRecognitionFlagsThatStartCleared)
+TEST_F(SettingsCatalogue, StoredProgramValuesSurviveARestartExceptTheRecognitionFlagsThatStartCleared)
 {
     {
         IPropertiesOwner app;
@@ -278,7 +278,7 @@ TEST_F(Catalogue, StoredProgramValuesSurviveARestartExceptTheRecognitionFlagsTha
     EXPECT_FALSE(app.GetSettingBool(521));
 }
 
-TEST_F(Catalogue, ANewDocumentStartsFromTheProgramsDocumentDefaults)
+TEST_F(SettingsCatalogue, ANewDocumentStartsFromTheProgramsDocumentDefaults)
 {
     IPropertiesOwner app;
     buildProgram(app);
@@ -308,7 +308,7 @@ TEST_F(Catalogue, ANewDocumentStartsFromTheProgramsDocumentDefaults)
     EXPECT_EQ(doc.GetPrefInt(8320), 1);
 }
 
-TEST_F(Catalogue, ControlsCarryWhatTheDialogNeeds)
+TEST_F(SettingsCatalogue, ControlsCarryWhatTheDialogNeeds)
 {
     IPropertiesOwner app;
     buildProgram(app);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Settings = vl::test::SettingsStoreFixture;
+using PropertiesOwner = vl::test::SettingsStoreFixture;
 
 // One item of every type in the preferences set; the same ids in the settings set.
 void registerOneOfEach(IPropertiesOwner& owner, BYTE persist)
@@ -28,15 +28,15 @@ void registerOneOfEach(IPropertiesOwner& owner, BYTE persist)
         b.AddCommand(7, 33212);
         CPropertySet* set = slot == 0 ? owner.GetPreferences() : owner.GetSettings();
         set->AddItem(std::make_unique<CPropertyItem_filepath>(6, nullptr, "/usr/lib/vst"));
-        vl::PropertyFont font;
-        font.m_height = -13;
-        font.m_weight = 700;
-        font.SetFaceName("Times New Roman");
+        LOGFONT font{};
+        font.lfHeight = -13;
+        font.lfWeight = 700;
+        vl::setLogFontFace(font, "Times New Roman");
         set->AddItem(std::make_unique<CPropertyItem_font>(8, nullptr, font));
     }
 }
 
-TEST_F(Settings, TypedGettersAnswerOnlyForTheirOwnType)
+TEST_F(PropertiesOwner, TypedGettersAnswerOnlyForTheirOwnType)
 {
     IPropertiesOwner owner;
     // No sets yet.
@@ -93,7 +93,7 @@ TEST_F(Settings, TypedGettersAnswerOnlyForTheirOwnType)
     EXPECT_EQ(owner.GetSettingInt(2), 7);
 }
 
-TEST_F(Settings, SetterChangesTheValueAndWritesOnlyAPersistentSet)
+TEST_F(PropertiesOwner, SetterChangesTheValueAndWritesOnlyAPersistentSet)
 {
     IPropertiesOwner program;
     program.CreatePreferencesSet(1);
@@ -115,7 +115,7 @@ TEST_F(Settings, SetterChangesTheValueAndWritesOnlyAPersistentSet)
     EXPECT_EQ(item->GetDefault(), 3);
 }
 
-TEST_F(Settings, DoublesAreStoredInHundredths)
+TEST_F(PropertiesOwner, DoublesAreStoredInHundredths)
 {
     struct Case
     {
@@ -143,7 +143,7 @@ TEST_F(Settings, DoublesAreStoredInHundredths)
     }
 }
 
-TEST_F(Settings, EveryTypeRoundTripsThroughTheStore)
+TEST_F(PropertiesOwner, EveryTypeRoundTripsThroughTheStore)
 {
     {
         IPropertiesOwner owner;
@@ -156,9 +156,9 @@ TEST_F(Settings, EveryTypeRoundTripsThroughTheStore)
         d->SetValue(-12.34);
         static_cast<CPropertyItem_filepath*>(owner.GetSettings()->Find(6))->SetValue("/home/u/plugins");
         auto* f = static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8));
-        vl::PropertyFont font = f->GetValue();
-        font.m_italic = 1;
-        font.SetFaceName("A face name longer than thirty-one characters");
+        LOGFONT font = f->GetValue();
+        font.lfItalic = 1;
+        vl::setLogFontFace(font, "A face name longer than thirty-one characters");
         f->SetValue(font);
         owner.GetSettings()->SaveAll();
     }
@@ -180,25 +180,25 @@ TEST_F(Settings, EveryTypeRoundTripsThroughTheStore)
     owner.LoadAllFromRegistry();
     EXPECT_EQ(static_cast<CPropertyItem_filepath*>(owner.GetSettings()->Find(6))->GetValue(),
               "/home/u/plugins");
-    const vl::PropertyFont font = static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8))->GetValue();
-    EXPECT_EQ(font.m_height, -13);
-    EXPECT_EQ(font.m_weight, 700);
-    EXPECT_EQ(font.m_italic, 1);
-    EXPECT_EQ(font.GetFaceName(), "A face name longer than thirty-");
+    const LOGFONT font = static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8))->GetValue();
+    EXPECT_EQ(font.lfHeight, -13);
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(font.lfItalic, 1);
+    EXPECT_EQ(vl::logFontFace(font), "A face name longer than thirty-");
 }
 
-TEST_F(Settings, AFontValueOfTheWrongSizeIsIgnored)
+TEST_F(PropertiesOwner, AFontValueOfTheWrongSizeIsIgnored)
 {
     const BYTE shortRecord[10] = {1, 2, 3};
     store().WriteProfileBinary("Settings", "8", shortRecord, sizeof shortRecord);
     IPropertiesOwner owner;
     registerOneOfEach(owner, 1);
     owner.LoadAllFromRegistry();
-    EXPECT_EQ(static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8))->GetValue().GetFaceName(),
+    EXPECT_EQ(vl::logFontFace(static_cast<CPropertyItem_font*>(owner.GetSettings()->Find(8))->GetValue()),
               "Times New Roman");
 }
 
-TEST_F(Settings, BulkOperationsTouchEveryItemWhateverItsPersistFlag)
+TEST_F(PropertiesOwner, BulkOperationsTouchEveryItemWhateverItsPersistFlag)
 {
     store().WriteProfileInt("Settings", "2", 70);
     store().WriteProfileString("Settings", "5", "stored");
@@ -218,7 +218,7 @@ TEST_F(Settings, BulkOperationsTouchEveryItemWhateverItsPersistFlag)
     EXPECT_EQ(owner.GetSettingString(5), "text");
 }
 
-TEST_F(Settings, DialogExchangeMovesBetweenEditCopiesAndValues)
+TEST_F(PropertiesOwner, DialogExchangeMovesBetweenEditCopiesAndValues)
 {
     IPropertiesOwner owner;
     owner.CreatePreferencesSet(1);
@@ -249,7 +249,7 @@ TEST_F(Settings, DialogExchangeMovesBetweenEditCopiesAndValues)
     EXPECT_EQ(units->GetEdit(), 1);
 }
 
-TEST_F(Settings, RegistrationBuildsPagesGroupsAndControlsInOrder)
+TEST_F(PropertiesOwner, RegistrationBuildsPagesGroupsAndControlsInOrder)
 {
     IPropertiesOwner owner;
     owner.CreatePreferencesSet(0);
@@ -309,7 +309,7 @@ TEST_F(Settings, RegistrationBuildsPagesGroupsAndControlsInOrder)
     EXPECT_EQ(set->Find(21), nullptr);
 }
 
-TEST_F(Settings, ASecondRegistrationOfAnIdIsRefused)
+TEST_F(PropertiesOwner, ASecondRegistrationOfAnIdIsRefused)
 {
     std::vector<std::string> errors;
     vl::setLogSink([&](vl::LogLevel level, const std::string& line) {
