@@ -1,6 +1,8 @@
 #include "app/settings/PropertiesOwner.h"
 
 #include "app/settings/PropertySet.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 
 namespace {
 
@@ -163,5 +165,24 @@ void IPropertiesOwner::LoadAllFromRegistry()
             continue;
         set->LoadAllEdits();
         set->ExchangeAll(TRUE);
+    }
+}
+
+// A missing set is written empty and read into a throwaway set, so that what follows stays in step.
+bool IPropertiesOwner::ReadProperties(CScoreReadStream& stream)
+{
+    for (CPropertySet* set : {m_preferences.get(), m_settings.get()}) {
+        CPropertySet missing(0);
+        if (!(set ? set : &missing)->Read(stream))
+            return false;
+    }
+    return true;
+}
+
+void IPropertiesOwner::WriteProperties(CScoreWriteStream& stream) const
+{
+    for (const CPropertySet* set : {m_preferences.get(), m_settings.get()}) {
+        const CPropertySet missing(0);
+        (set ? set : &missing)->Write(stream);
     }
 }

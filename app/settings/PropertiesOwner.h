@@ -9,6 +9,8 @@
 #include <memory>
 
 class CPropertySet;
+class CScoreReadStream;
+class CScoreWriteStream;
 
 class IPropertiesOwner
 {
@@ -51,6 +53,10 @@ public:
     void ResetAllToDefaults();
     // Every item of both sets takes its stored value, or its default where nothing is stored.
     void LoadAllFromRegistry();
+
+    // The preferences set, then the settings set, inside a score file; false when they are damaged.
+    bool ReadProperties(CScoreReadStream& stream);
+    void WriteProperties(CScoreWriteStream& stream) const;
 
 private:
     void createSet(std::unique_ptr<CPropertySet>& slot, BYTE persist);

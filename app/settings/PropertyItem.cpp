@@ -1,6 +1,8 @@
 #include "app/settings/PropertyItem.h"
 
 #include "platform/settings/ProfileStore.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 
 #include <cmath>
 #include <limits>
@@ -151,3 +153,154 @@ LOGFONT CPropertyItem_font::readStored() const
         return m_default;
     return vl::logFontFromRecord(data, size);
 }
+
+namespace {
+
+// The forms that files before these versions hold: one-byte ints and doubles, fonts as memory images.
+constexpr std::uint16_t kLongNumbersVersion = 528;
+constexpr std::uint16_t kLongFontVersion = 526;
+
+void writeLetter(CScoreWriteStream& s, int type)
+{
+    s.Write(static_cast<std::uint8_t>(type));
+}
+
+} // namespace
+
+void CPropertyItem::ReadFrom(CScoreReadStream&) {}
+void CPropertyItem::WriteTo(CScoreWriteStream&) const {}
+
+// Every reader keeps the value when the record runs past the end of its data.
+void CPropertyItem_bool::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    const BYTE value = s.ReadU8() != 0 ? 1 : 0;
+    if (!s.HasFailed())
+        m_value = value;
+}
+
+void CPropertyItem_bool::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, kPropertyBool);
+    s.Write(static_cast<std::uint8_t>(m_value));
+}
+
+void CPropertyItem_int::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    const auto value = s.GetVersion() >= kLongNumbersVersion ? static_cast<std::int32_t>(s.ReadU32())
+                                                             : static_cast<std::int32_t>(s.ReadU8());
+    if (!s.HasFailed())
+        m_value = value;
+}
+
+void CPropertyItem_int::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, kPropertyInt);
+    s.Write(m_value);
+}
+
+void CPropertyItem_dword::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    const std::uint32_t value = s.ReadU32();
+    if (!s.HasFailed())
+        m_value = value;
+}
+
+void CPropertyItem_dword::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, kPropertyDword);
+    s.Write(m_value);
+}
+
+// Hundredths are signed, so that negative values survive (the first readers took them as unsigned).
+void CPropertyItem_double::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    const double value = s.GetVersion() >= kLongNumbersVersion
+                             ? fromHundredths(static_cast<std::int32_t>(s.ReadU32()))
+                             : fromHundredths(s.ReadU8());
+    if (!s.HasFailed())
+        m_value = value;
+}
+
+void CPropertyItem_double::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, kPropertyDouble);
+    s.Write(toHundredths(m_value));
+}
+
+void CPropertyItem_string::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    CString value = s.ReadString();
+    if (!s.HasFailed())
+        m_value = std::move(value);
+}
+
+void CPropertyItem_string::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, GetType());
+    s.WriteString(m_value);
+}
+
+// A face name or an old memory image longer than its field is skipped to its end.
+void CPropertyItem_font::ReadFrom(CScoreReadStream& s)
+{
+    s.ReadU8();
+    LOGFONT font{};
+    if (s.GetVersion() >= kLongFontVersion) {
+        for (LONG* field :
+             {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight})
+            *field = static_cast<LONG>(s.ReadU32());
+        for (BYTE* field :
+             {&font.lfItalic, &font.lfUnderline, &font.lfStrikeOut, &font.lfCharSet, &font.lfOutPrecision,
+              &font.lfClipPrecision, &font.lfQuality, &font.lfPitchAndFamily})
+            *field = s.ReadU8();
+        s.ReadFixedText(font.lfFaceName, LF_FACESIZE);
+    } else {
+        BYTE record[vl::kLogFontRecordSize] = {};
+        const int copied = s.ReadBytes(record, sizeof record);
+        font = vl::logFontFromRecord(record, static_cast<size_t>(copied));
+    }
+    if (!s.HasFailed())
+        m_value = font;
+}
+
+void CPropertyItem_font::WriteTo(CScoreWriteStream& s) const
+{
+    writeLetter(s, kPropertyFont);
+    const LOGFONT& f = m_value;
+    for (LONG field : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
+        s.Write(static_cast<std::int32_t>(field));
+    for (BYTE field : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
+                       f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
+        s.Write(field);
+    s.WriteString(vl::logFontFace(f));
+}
+
+namespace vl {
+
+std::unique_ptr<CPropertyItem> createPropertyItemOfType(int type, UINT id)
+{
+    switch (type) {
+    case kPropertyBool:
+        return std::make_unique<CPropertyItem_bool>(id, nullptr, FALSE);
+    case kPropertyInt:
+        return std::make_unique<CPropertyItem_int>(id, nullptr, 0);
+    case kPropertyDword:
+        return std::make_unique<CPropertyItem_dword>(id, nullptr, 0u);
+    case kPropertyDouble:
+        return std::make_unique<CPropertyItem_double>(id, nullptr, 0.0);
+    case kPropertyString:
+        return std::make_unique<CPropertyItem_string>(id, nullptr, CString());
+    case kPropertyFilePath:
+        return std::make_unique<CPropertyItem_filepath>(id, nullptr, CString());
+    case kPropertyFont:
+        return std::make_unique<CPropertyItem_font>(id, nullptr, LOGFONT{});
+    }
+    return nullptr;
+}
+
+} // namespace vl

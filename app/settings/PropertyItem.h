@@ -12,6 +12,8 @@
 #include <vector>
 
 class CPropertyGroup;
+class CScoreReadStream;
+class CScoreWriteStream;
 
 // The type letters, as they are stored in front of every item record of a score file.
 enum PropertyType : int {
@@ -40,6 +42,10 @@ public:
     virtual void ResetEdit() = 0;
     // Reads the stored value, the default where none is stored, into the edit copy or the value.
     virtual void LoadFromRegistry(BOOL intoEdit) = 0;
+    // The item's record in a score file: its type letter, then its value. The version of the file being
+    // read decides the record's form; the newest form is written. A command has no record.
+    virtual void ReadFrom(CScoreReadStream& stream);
+    virtual void WriteTo(CScoreWriteStream& stream) const;
 
     UINT GetId() const { return m_id; }
     CPropertyGroup* GetGroup() const { return m_group; }
@@ -116,6 +122,8 @@ class CPropertyItem_bool : public CPropertyValueItem<BYTE, int>
 public:
     CPropertyItem_bool(UINT id, CPropertyGroup* group, BOOL defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
 protected:
     BYTE readStored() const override;
@@ -126,6 +134,8 @@ class CPropertyItem_int : public CPropertyValueItem<std::int32_t>
 public:
     CPropertyItem_int(UINT id, CPropertyGroup* group, std::int32_t defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
 protected:
     std::int32_t readStored() const override;
@@ -137,6 +147,8 @@ class CPropertyItem_dword : public CPropertyValueItem<std::uint32_t>
 public:
     CPropertyItem_dword(UINT id, CPropertyGroup* group, std::uint32_t defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
 protected:
     std::uint32_t readStored() const override;
@@ -148,6 +160,8 @@ class CPropertyItem_double : public CPropertyValueItem<double>
 public:
     CPropertyItem_double(UINT id, CPropertyGroup* group, double defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
     // value × 100 truncated toward zero, clamped to the 32-bit range.
     static std::int32_t toHundredths(double value);
@@ -162,6 +176,8 @@ class CPropertyItem_string : public CPropertyValueItem<CString>
 public:
     CPropertyItem_string(UINT id, CPropertyGroup* group, const CString& defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
 protected:
     CPropertyItem_string(UINT id, CPropertyGroup* group, int type, const CString& defaultValue)
@@ -183,6 +199,8 @@ class CPropertyItem_font : public CPropertyValueItem<LOGFONT>
 public:
     CPropertyItem_font(UINT id, CPropertyGroup* group, const LOGFONT& defaultValue);
     void SaveToRegistry() const override;
+    void ReadFrom(CScoreReadStream& stream) override;
+    void WriteTo(CScoreWriteStream& stream) const override;
 
 protected:
     LOGFONT readStored() const override;
@@ -210,4 +228,6 @@ private:
 namespace vl {
 // The section of the settings store that holds every item.
 inline constexpr const char* kSettingsSection = "Settings";
+// A value item of a stored type letter with a neutral default, or null for a letter of no value type.
+std::unique_ptr<CPropertyItem> createPropertyItemOfType(int type, UINT id);
 } // namespace vl

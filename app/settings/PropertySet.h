@@ -9,6 +9,9 @@
 #include <map>
 #include <memory>
 
+class CScoreReadStream;
+class CScoreWriteStream;
+
 class CPropertyGroup
 {
 public:
@@ -70,6 +73,12 @@ public:
     void SaveAll() const;
     void ResetAllEdits();
     void LoadAllEdits();
+
+    // The set inside a score file: per item in ascending id its u32 id and record, then u32 0. Reading
+    // applies the records of known ids and skips the others by their type letter; false (and the stream
+    // marked as failed) when the data is damaged.
+    bool Read(CScoreReadStream& stream);
+    void Write(CScoreWriteStream& stream) const;
 
 private:
     BYTE m_persist;
