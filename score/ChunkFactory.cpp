@@ -1,6 +1,10 @@
 #include "score/ChunkFactory.h"
 
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
 #include "score/TypeTag.h"
 
 using vl::makeTag;
@@ -24,6 +28,15 @@ const CChunkFactory& CChunkFactory::Standard()
                                   makeTag("al8["), makeTag("al8]"), makeTag("tri["), makeTag("tri]"),
                                   makeTag("tup["), makeTag("tup]"), makeTag("oss["), makeTag("oss]")})
             table.Register(tag, anchor);
+        table.Register(makeTag("meas"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CMeasure(id); });
+        table.Register(makeTag("staf"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CStaff(id); });
+        table.Register(makeTag("clef"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CClefChunk(id); });
+        table.Register(makeTag("kysg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CKeySignatureChunk(id);
+        });
         return table;
     }();
     return factory;

@@ -14,7 +14,7 @@ namespace vl {
 class LinkIdLists
 {
 public:
-    static constexpr int kMaxLists = 3;
+    static constexpr int kMaxLists = 4;
 
     // Sizes the set to `lists` empty lists.
     void reset(int lists)

@@ -1,39 +1,719 @@
 #include "score/Measure.h"
 
+#include "elements/ClefChunk.h"
+#include "elements/DynaSymbolChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
 #include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
-CMeasure::CMeasure(std::uint32_t id) : CScoreObject(vl::makeTag("meas"), id) {}
+using vl::makeTag;
+
+namespace {
+
+enum PendingList { kSystemList = 0, kStaffList = 1, kChunkList = 2, kKeyList = 3 };
+
+// Line counts beyond this only come from damaged files; drawing and layout loop over the lines.
+constexpr std::int32_t kMaxLines = 32;
+
+// The element kinds that a measure's record may list.
+bool isMeasureElementTag(std::uint32_t tag)
+{
+    static constexpr std::uint32_t kTags[] = {
+        makeTag("meta"), makeTag("sysx"), makeTag("text"), makeTag("pedl"), makeTag("pchg"), makeTag("ped^"),
+        makeTag("tri["), makeTag("tri]"), makeTag("tup["), makeTag("tup]"), makeTag("vert"), makeTag("temk"),
+        makeTag("temp"), makeTag("slu["), makeTag("slu]"), makeTag("oss["), makeTag("oss]"), makeTag("cre["),
+        makeTag("cre]"), makeTag("expr"), makeTag("kepr"), makeTag("fing"), makeTag("guch"), makeTag("dyn["),
+        makeTag("dyn]"), makeTag("dyns"), makeTag("ctrl"), makeTag("bend"), makeTag("clef"), makeTag("brth"),
+        makeTag("chpr"), makeTag("al8["), makeTag("al8]"), makeTag("acc["), makeTag("acc]"),
+    };
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool isClef(const CMeasureChunk* element)
+{
+    return element->GetTag() == makeTag("clef");
+}
+
+CClefChunk* asClef(CMeasureChunk* element)
+{
+    return isClef(element) ? dynamic_cast<CClefChunk*>(element) : nullptr;
+}
+
+} // namespace
+
+CMeasure::CMeasure(std::uint32_t id) : CScoreObject(makeTag("meas"), id) {}
 
 CMeasure::~CMeasure()
 {
+    if (m_staff)
+        m_staff->ForgetMeasure(this);
+    // Elements may call back (a clef clears this measure's links): the list is emptied first.
     const auto chunks = std::move(m_chunks);
     m_chunks.clear();
     for (CMeasureChunk* element : chunks)
         delete element;
+    SetStartClef(nullptr);
+    SetEndClef(nullptr);
+    SetStartDynamics(nullptr);
+    SetEndDynamics(nullptr);
+    if (CKeySignatureChunk* key = std::exchange(m_keySignature, nullptr))
+        key->RemoveMeasure(this, true, nullptr);
+}
+
+std::uint32_t CMeasure::PendingId(int list) const
+{
+    const auto ids = GetLinkList(list);
+    return ids.empty() ? 0 : ids.front();
+}
+
+void CMeasure::Read(CScoreReadStream& stream)
+{
+    m_linkIds.reset(4);
+    m_linkIds.assign(kSystemList, 1, stream.ReadU32());
+    m_linkIds.assign(kStaffList, 1, stream.ReadU32());
+    m_linkIds.assign(kKeyList, 1, stream.ReadU32());
+    m_spaceAbove = static_cast<std::int32_t>(stream.ReadU32());
+    m_spaceBelow = static_cast<std::int32_t>(stream.ReadU32());
+    m_spacing = stream.ReadU16();
+    const std::uint16_t version = stream.GetVersion();
+    if (version >= 518)
+        m_staffPosition = stream.ReadU32();
+    if (version >= 576) {
+        m_bottomLine = static_cast<std::int32_t>(stream.ReadU32());
+        m_lineCount = static_cast<std::int32_t>(stream.ReadU32());
+        if (m_lineCount < 0 || m_lineCount > kMaxLines) {
+            VL_LOG_WARNING("measure %u: %d staff lines taken as %d", GetId(), m_lineCount, kDefaultLines);
+            m_lineCount = kDefaultLines;
+            m_bottomLine = kBottomLineBase - kDefaultLines;
+        }
+    }
+    if (version >= 580)
+        m_hiddenLines = stream.ReadU32();
+    m_recogRect.Read(stream);
+    m_shown = stream.ReadBool() ? 1 : 0;
+    m_repeatLast = stream.ReadBool() ? 1 : 0;
+    std::vector<std::uint32_t> ids;
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kChunkList, id);
+}
+
+void CMeasure::SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId)
+{
+    if (m_linkIds.count() != 4)
+        m_linkIds.reset(4);
+    m_linkIds.assign(kSystemList, 1, systemId);
+    m_linkIds.assign(kStaffList, 1, staffId);
+    if (GetLinkList(kKeyList).empty())
+        m_linkIds.assign(kKeyList, 1, 0);
+}
+
+void CMeasure::AddPendingChunkId(std::uint32_t id)
+{
+    if (m_linkIds.count() != 4)
+        SetPendingGrid(0, 0);
+    m_linkIds.append(kChunkList, id);
+}
+
+void CMeasure::SetPendingKeySignatureId(std::uint32_t id)
+{
+    if (m_linkIds.count() != 4)
+        SetPendingGrid(0, 0);
+    m_linkIds.assign(kKeyList, 1, id);
+}
+
+void CMeasure::ResolveLinks(CScoreObject* object)
+{
+    const std::uint32_t tag = object->GetTag();
+    const std::uint32_t id = object->GetId();
+    if (tag == makeTag("syst") && id == PendingId(kSystemList)) {
+        m_system = dynamic_cast<CSystem*>(object);
+    } else if (tag == makeTag("staf") && id == PendingId(kStaffList)) {
+        // A row that already listed the measure keeps it: a measure is in one row only.
+        if (!m_staff)
+            m_staff = dynamic_cast<CStaff*>(object);
+    } else if (tag == makeTag("kysg") && id == PendingId(kKeyList)) {
+        if (auto* key = dynamic_cast<CKeySignatureChunk*>(object))
+            key->AddMeasure(this);
+    } else if (isMeasureElementTag(tag) && HasLinkId(kChunkList, id)) {
+        if (auto* element = dynamic_cast<CMeasureChunk*>(object))
+            TakeLoadedChunk(element);
+    }
+}
+
+bool CMeasure::TakeLoadedChunk(CMeasureChunk* element)
+{
+    // A damaged file may name one element in two measures: the first claim wins, so that no element is
+    // ever listed by a measure it does not name as its owner.
+    if (element->GetMeasure() && element->GetMeasure() != this) {
+        VL_LOG_WARNING("measure %u: element %u already belongs to measure %u", GetId(), element->GetId(),
+                       element->GetMeasure()->GetId());
+        return false;
+    }
+    if (std::find(m_chunks.begin(), m_chunks.end(), element) != m_chunks.end())
+        return false;
+    if (!element->AttachToMeasure(this))
+        m_chunks.push_back(element);
+    return true;
+}
+
+void CMeasure::AfterLoad()
+{
+    SortChunks();
+}
+
+void CMeasure::AppendToList(CScoreObjectList& list)
+{
+    for (CMeasureChunk* element : m_chunks)
+        element->AppendToList(list);
+    if (HasOwnKeySignature())
+        m_keySignature->AppendToList(list);
+}
+
+bool CMeasure::WriteRecord(CScoreWriteStream& stream, bool markedOnly)
+{
+    CClefChunk* ownClef = markedOnly ? GetOwnStartClef() : nullptr;
+    std::vector<CMeasureChunk*> written;
+    if (ownClef)
+        written.push_back(ownClef);
+    for (CMeasureChunk* element : m_chunks) {
+        if (!markedOnly) {
+            written.push_back(element);
+        } else if (element != ownClef && element->GetTag() != makeTag("meta") && element->IsShownSelected()) {
+            written.push_back(element);
+        }
+    }
+    const bool ownKey = HasOwnKeySignature();
+
+    stream.BeginRecord(GetTag(), GetId());
+    stream.Write(m_system ? m_system->GetId() : 0u);
+    stream.Write(m_staff ? m_staff->GetId() : 0u);
+    stream.Write(ownKey ? m_keySignature->GetId() : 0u);
+    stream.Write(static_cast<std::uint32_t>(m_spaceAbove));
+    stream.Write(static_cast<std::uint32_t>(m_spaceBelow));
+    stream.Write(static_cast<std::uint16_t>(m_spacing));
+    stream.Write(m_staffPosition);
+    stream.Write(static_cast<std::uint32_t>(m_bottomLine));
+    stream.Write(static_cast<std::uint32_t>(m_lineCount));
+    stream.Write(m_hiddenLines);
+    m_recogRect.Write(stream);
+    stream.Write(m_shown);
+    stream.Write(m_repeatLast);
+    // More ids than a count can say cannot fit a record either: EndRecord refuses it.
+    stream.Write(static_cast<std::uint16_t>(written.size()));
+    for (const CMeasureChunk* element : written)
+        stream.Write(element->GetId());
+    if (!stream.EndRecord())
+        return false;
+    for (CMeasureChunk* element : written)
+        if (!element->WriteRecord(stream, markedOnly))
+            return false;
+    if (ownKey && (!markedOnly || m_keySignature->IsShownSelected()))
+        return m_keySignature->WriteRecord(stream, markedOnly);
+    return true;
+}
+
+void CMeasure::AttachToGrid(CSystem* system, CStaff* staff)
+{
+    m_system = system;
+    m_staff = staff;
+    if (system && staff)
+        system->SetMeasureAt(staff->GetIndex(), this);
+    if (staff && system)
+        staff->SetMeasureAt(static_cast<int>(system->GetIndex()), this);
+    m_shown = 0;
+    if (CMeasure* previous = GetPrevMeasure()) {
+        if (CKeySignatureChunk* key = previous->GetKeySignature())
+            key->AddMeasure(this);
+        SetStartClef(previous->GetEndClef());
+        SetEndClef(previous->GetEndClef());
+    }
+}
+
+void CMeasure::SetSystem(CSystem* system, bool shown)
+{
+    m_system = system;
+    m_shown = shown ? 1 : 0;
+}
+
+CSystemManager* CMeasure::GetSystemManager() const
+{
+    return m_system ? m_system->GetManager() : nullptr;
+}
+
+int CMeasure::GetIndex() const
+{
+    if (m_staff)
+        return m_staff->IndexOfMeasure(this);
+    return m_system ? m_system->IndexOfMeasure(this) : -1;
+}
+
+namespace {
+
+// The slot of a measure in its system: the staff's index word, or where the system holds it.
+int staffSlot(const CMeasure& measure)
+{
+    if (measure.GetStaff()) {
+        const int index = measure.GetStaff()->GetIndex();
+        return index == CSystemManager::kNotFound ? -1 : index;
+    }
+    return measure.GetSystem() ? measure.GetSystem()->IndexOfMeasure(&measure) : -1;
+}
+
+} // namespace
+
+CMeasure* CMeasure::GetNextMeasure() const
+{
+    const int slot = staffSlot(*this);
+    CSystem* next = m_system ? m_system->GetNextSystem() : nullptr;
+    return slot < 0 || !next ? nullptr : next->GetMeasureAt(slot);
+}
+
+CMeasure* CMeasure::GetPrevMeasure() const
+{
+    const int slot = staffSlot(*this);
+    CSystem* previous = m_system ? m_system->GetPreviousSystem() : nullptr;
+    return slot < 0 || !previous ? nullptr : previous->GetMeasureAt(slot);
+}
+
+CMeasure* CMeasure::GetMeasureBelow(bool skipNotLaidOut) const
+{
+    // A measure its system does not hold has no neighbours (no search from slot -1).
+    const int slot = m_system ? m_system->IndexOfMeasure(this) : -1;
+    if (slot < 0)
+        return nullptr;
+    for (int i = slot + 1; i < m_system->GetMeasureCount(); ++i) {
+        CMeasure* measure = m_system->GetMeasureAt(i);
+        if (measure && (!skipNotLaidOut || measure->IsLaidOut()))
+            return measure;
+        if (!skipNotLaidOut)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+CMeasure* CMeasure::GetMeasureAbove(bool skipNotLaidOut) const
+{
+    const int slot = m_system ? m_system->IndexOfMeasure(this) : -1;
+    if (slot < 0)
+        return nullptr;
+    for (int i = slot - 1; i >= 0; --i) {
+        CMeasure* measure = m_system->GetMeasureAt(i);
+        if (measure && (!skipNotLaidOut || measure->IsLaidOut()))
+            return measure;
+        if (!skipNotLaidOut)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+LONG CMeasure::GetSystemWidth() const
+{
+    return m_system ? m_system->GetJustifiedWidth() : 0;
+}
+
+LONG CMeasure::GetSystemNominalWidth() const
+{
+    return m_system ? m_system->GetNominalWidth() : 0;
+}
+
+LONG CMeasure::GetSystemLeftPart() const
+{
+    return m_system ? m_system->GetLeadingPart() : 0;
+}
+
+LONG CMeasure::GetSystemInnerWidth() const
+{
+    return m_system ? m_system->GetJustifiedWidth() - m_system->GetTrailingPart() - m_system->GetLeadingPart()
+                    : 0;
+}
+
+std::int32_t CMeasure::GetParam(int index) const
+{
+    switch (index) {
+    case 0:
+        return m_spaceAbove;
+    case 1:
+        return m_spaceBelow;
+    case 2:
+        return static_cast<std::int32_t>(m_spacing);
+    case 3:
+        return static_cast<std::int32_t>(m_staffPosition);
+    case 4:
+        return m_lineCount;
+    case 5:
+        return m_bottomLine;
+    case 6:
+        return static_cast<std::int32_t>(m_hiddenLines);
+    default:
+        return 0;
+    }
+}
+
+void CMeasure::SetParam(int index, std::int32_t value)
+{
+    switch (index) {
+    case 0:
+        m_spaceAbove = value;
+        break;
+    case 1:
+        m_spaceBelow = value;
+        break;
+    case 2:
+        m_spacing = static_cast<std::uint32_t>(value);
+        break;
+    case 3:
+        m_staffPosition = static_cast<std::uint32_t>(value);
+        break;
+    case 4:
+        m_lineCount = std::clamp(value, 0, kMaxLines);
+        break;
+    case 5:
+        m_bottomLine = value;
+        break;
+    case 6:
+        m_hiddenLines = static_cast<std::uint32_t>(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMeasure::SetStaffLines(int count)
+{
+    count = std::clamp(count, 0, static_cast<int>(kMaxLines));
+    m_lineCount = count == 2 ? 3 : count;
+    m_hiddenLines = count == 2 ? 2u : 0u;
+    m_bottomLine = kBottomLineBase - m_lineCount;
+}
+
+int CMeasure::GetVisibleStaffLineCount() const
+{
+    if (m_hiddenLines == 0 || m_lineCount < 1)
+        return m_lineCount;
+    const std::uint64_t lines = (std::uint64_t(1) << m_lineCount) - 1;
+    return m_lineCount - std::popcount(m_hiddenLines & lines);
+}
+
+int CMeasure::GetTabPitch(int string, int fret) const
+{
+    static constexpr int kOpenStrings[] = {52, 57, 62, 67, 71, 76};
+    if (string < 0 || string >= static_cast<int>(std::size(kOpenStrings)))
+        return -1;
+    return kOpenStrings[string] + fret - (m_lineCount == 6 ? 0 : 12);
+}
+
+bool CMeasure::IsTablature() const
+{
+    return m_staff && m_staff->IsTablatureStaff();
+}
+
+bool CMeasure::IsPercussion() const
+{
+    return m_staff && m_staff->IsPercussionStaff();
+}
+
+bool CMeasure::IsOnOssiaStaff() const
+{
+    return m_staff && m_staff->GetOssiaKind() != 0;
+}
+
+int CMeasure::GetSpacingUnitPos() const
+{
+    const LONG width = GetSystemNominalWidth();
+    if (width <= 0)
+        return 0;
+    const std::int32_t unit = static_cast<std::int32_t>(m_spacing) * 9 / 8;
+    return static_cast<int>(unit / static_cast<double>(width) * 32768.0);
+}
+
+int CMeasure::GetInnerSpacingUnitPos() const
+{
+    const LONG width = GetSystemInnerWidth();
+    if (width <= 0)
+        return 0;
+    return static_cast<int>(kDefaultSpacing * 9 / 8 / static_cast<double>(width) * 32768.0);
 }
 
 bool CMeasure::InsertChunk(CMeasureChunk* element)
 {
-    if (!element->AttachToMeasure(this) && std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end())
+    if (!element->AttachToMeasure(this) &&
+        std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end())
         m_chunks.push_back(element);
-    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
-        return a->GetPosition() < b->GetPosition();
-    });
+    SortChunks();
     return true;
 }
 
 bool CMeasure::RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectList* removed)
 {
-    if (!element->DetachFromMeasure(this, deleteIt, removed)) {
-        std::erase(m_chunks, element);
-        if (removed)
-            removed->Append(element);
-        if (deleteIt)
-            delete element;
-    }
+    // The element's detach calls back here; only the inner call finds the owner already cleared.
+    if (element->DetachFromMeasure(this, deleteIt, removed))
+        return true;
+    auto found = std::find(m_chunks.begin(), m_chunks.end(), element);
+    // An element of another measure is never taken out or deleted here.
+    if (found == m_chunks.end() || element->GetMeasure() == this)
+        return false;
+    m_chunks.erase(found);
+    if (isClef(element) && m_staff)
+        m_staff->UpdateClefLinks();
+    if (removed)
+        removed->Append(element);
+    if (deleteIt)
+        delete element;
     return true;
+}
+
+void CMeasure::SortChunks()
+{
+    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+        return a->GetPosition() < b->GetPosition();
+    });
+}
+
+void CMeasure::MoveAllChunksTo(CMeasure* other)
+{
+    if (!other || other == this)
+        return;
+    const auto chunks = std::move(m_chunks);
+    m_chunks.clear();
+    for (CMeasureChunk* element : chunks)
+        element->AttachToMeasure(other);
+}
+
+CScoreObject* CMeasure::FindChunkById(std::uint32_t id) const
+{
+    if (m_keySignature && m_keySignature->GetId() == id)
+        return m_keySignature;
+    auto found = std::find_if(m_chunks.begin(), m_chunks.end(), [&](auto* e) { return e->GetId() == id; });
+    return found != m_chunks.end() ? *found : nullptr;
+}
+
+CMeasureChunk* CMeasure::FindChunkFrom(size_t begin, std::uint32_t tag) const
+{
+    for (size_t i = begin; i < m_chunks.size(); ++i)
+        if (tag == 0 || m_chunks[i]->GetTag() == tag)
+            return m_chunks[i];
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::FindFirstChunkByTag(std::uint32_t tag) const
+{
+    return FindChunkFrom(0, tag);
+}
+
+CMeasureChunk* CMeasure::FindLastChunkByTag(std::uint32_t tag) const
+{
+    return FindPreviousChunkByTag(nullptr, tag);
+}
+
+CMeasureChunk* CMeasure::FindNextChunkByTag(const CMeasureChunk* after, std::uint32_t tag) const
+{
+    if (!after)
+        return FindChunkFrom(0, tag);
+    auto found = std::find(m_chunks.begin(), m_chunks.end(), after);
+    return found == m_chunks.end() ? nullptr
+                                   : FindChunkFrom(static_cast<size_t>(found - m_chunks.begin()) + 1, tag);
+}
+
+CMeasureChunk* CMeasure::FindPreviousChunkByTag(const CMeasureChunk* before, std::uint32_t tag) const
+{
+    size_t end = m_chunks.size();
+    if (before) {
+        auto found = std::find(m_chunks.begin(), m_chunks.end(), before);
+        if (found == m_chunks.end())
+            return nullptr;
+        end = static_cast<size_t>(found - m_chunks.begin());
+    }
+    for (size_t i = end; i-- > 0;)
+        if (tag == 0 || m_chunks[i]->GetTag() == tag)
+            return m_chunks[i];
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::FindFirstSelectedChunkByTag(std::uint32_t tag) const
+{
+    for (CMeasureChunk* element : m_chunks)
+        if ((tag == 0 || element->GetTag() == tag) && element->IsSelected())
+            return element;
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::FindFirstNonClefChunkByTag(std::uint32_t tag) const
+{
+    for (CMeasureChunk* element : m_chunks)
+        if ((tag == 0 || element->GetTag() == tag) && !isClef(element))
+            return element;
+    return nullptr;
+}
+
+bool CMeasure::HasChunkWithTag(std::uint32_t tag) const
+{
+    return FindChunkFrom(0, tag) != nullptr;
+}
+
+void CMeasure::CountChunkTags(std::map<std::uint32_t, int>& counts) const
+{
+    for (const CMeasureChunk* element : m_chunks)
+        ++counts[element->GetTag()];
+    if (HasOwnKeySignature())
+        ++counts[makeTag("kysg")];
+}
+
+bool CMeasure::HoldsNoMusic() const
+{
+    return std::all_of(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* e) {
+        return isClef(e) || e->GetTag() == makeTag("meta") || e->IsSpannerAnchor() || e->IsSpannerElement();
+    });
+}
+
+void CMeasure::ClearSelection()
+{
+    for (CMeasureChunk* element : m_chunks)
+        element->Deselect();
+    if (m_keySignature)
+        m_keySignature->Deselect();
+    Deselect();
+}
+
+void CMeasure::ClearMarks()
+{
+    for (CMeasureChunk* element : m_chunks)
+        element->Unhighlight();
+    if (m_keySignature)
+        m_keySignature->Unhighlight();
+    Unmark();
+}
+
+bool CMeasure::HasSelection(std::uint32_t tag) const
+{
+    for (const CMeasureChunk* element : m_chunks)
+        if (element->IsSelected() && (tag == 0 || element->GetTag() == tag))
+            return true;
+    return m_keySignature && m_keySignature->IsSelected();
+}
+
+void CMeasure::SetStartClef(CClefChunk* clef)
+{
+    if (m_startClef == clef)
+        return;
+    if (m_startClef)
+        m_startClef->RemoveMeasure(this, false);
+    m_startClef = clef;
+    if (clef)
+        clef->AddMeasure(this, false);
+}
+
+void CMeasure::SetEndClef(CClefChunk* clef)
+{
+    if (m_endClef == clef)
+        return;
+    if (m_endClef)
+        m_endClef->RemoveMeasure(this, true);
+    m_endClef = clef;
+    if (clef)
+        clef->AddMeasure(this, true);
+}
+
+CClefChunk* CMeasure::RelinkClefs(CClefChunk* startClef)
+{
+    SetStartClef(startClef);
+    CClefChunk* last = nullptr;
+    for (CMeasureChunk* element : m_chunks) {
+        if (CClefChunk* clef = asClef(element)) {
+            last = clef;
+            if (element->GetPosition() == 0)
+                SetStartClef(clef);
+        }
+    }
+    SetEndClef(last ? last : m_startClef);
+    return m_endClef;
+}
+
+CClefChunk* CMeasure::GetClefAt(std::uint32_t position) const
+{
+    CClefChunk* found = m_startClef;
+    for (CMeasureChunk* element : m_chunks) {
+        if (element->GetPosition() > position)
+            break;
+        if (CClefChunk* clef = asClef(element))
+            found = clef;
+    }
+    return found;
+}
+
+CClefChunk* CMeasure::GetOwnStartClef() const
+{
+    for (CMeasureChunk* element : m_chunks) {
+        if (element->GetPosition() != 0)
+            break;
+        if (CClefChunk* clef = asClef(element))
+            return clef;
+    }
+    return nullptr;
+}
+
+CClefChunk* CMeasure::CreateStartClef(const CClefChunk& pattern, std::uint32_t id)
+{
+    auto* clef = new CClefChunk(id);
+    clef->SetKind(pattern.GetKind());
+    clef->SetPosition(0);
+    InsertChunk(clef);
+    RelinkClefs(clef);
+    return clef;
+}
+
+void CMeasure::SetStartDynamics(CDynaSymbolChunk* symbol)
+{
+    if (m_startDynamics == symbol)
+        return;
+    if (m_startDynamics)
+        m_startDynamics->RemoveMeasureRef(this, 0);
+    m_startDynamics = symbol;
+    if (symbol)
+        symbol->AddMeasureRef(this, 0);
+}
+
+void CMeasure::SetEndDynamics(CDynaSymbolChunk* symbol)
+{
+    if (m_endDynamics == symbol)
+        return;
+    if (m_endDynamics)
+        m_endDynamics->RemoveMeasureRef(this, 1);
+    m_endDynamics = symbol;
+    if (symbol)
+        symbol->AddMeasureRef(this, 1);
+}
+
+CDynaSymbolChunk* CMeasure::RelinkDynamics(CDynaSymbolChunk* startSymbol)
+{
+    SetStartDynamics(startSymbol);
+    auto* last = dynamic_cast<CDynaSymbolChunk*>(FindLastChunkByTag(makeTag("dyns")));
+    SetEndDynamics(last ? last : startSymbol);
+    return m_endDynamics;
+}
+
+void CMeasure::SetKeySignature(CKeySignatureChunk* keySignature)
+{
+    if (keySignature && m_keySignature && m_keySignature != keySignature) {
+        // The old key signature calls back with null; it goes when it governs nothing any more.
+        m_keySignature->RemoveMeasure(this, true, nullptr);
+    }
+    m_keySignature = keySignature;
+}
+
+bool CMeasure::HasOwnKeySignature() const
+{
+    return m_keySignature && m_keySignature->IsOwnedBy(this);
 }

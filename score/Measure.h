@@ -1,28 +1,178 @@
 #pragma once
-// CMeasure: one staff's measure of a system. It owns its elements and keeps them ordered by position.
+// CMeasure: the cell of the score grid where one staff crosses one system. It owns its elements, kept in
+// position order (equal positions in entry order); knows the clefs and dynamics in force at its start and
+// end and the key signature that governs it; and carries its layout parameters, visibility and where it
+// was found on a scanned page.
 
+#include "score/RecogRect.h"
 #include "score/ScoreObject.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class CClefChunk;
+class CDynaSymbolChunk;
+class CKeySignatureChunk;
 class CMeasureChunk;
+class CScoreWriteStream;
+class CStaff;
+class CSystem;
+class CSystemManager;
 
 class CMeasure : public CScoreObject
 {
 public:
+    static constexpr int kParamCount = 7;
+    static constexpr std::int32_t kDefaultSpace = 2286;
+    static constexpr std::int32_t kDefaultSpacing = 609;
+    static constexpr std::uint32_t kDefaultStaffPosition = 0x087FF900;
+    static constexpr std::int32_t kDefaultLines = 5;
+    static constexpr std::int32_t kBottomLineBase = 0x8005; // bottom-line step = base - line count
+    static constexpr std::uint32_t kWholeNote = 172032;
+
     explicit CMeasure(std::uint32_t id);
+    // Deletes its elements and leaves every clef, key signature and dynamics symbol that lists it.
     ~CMeasure() override;
 
-    // Takes the element through its own attach (which calls back); the list stays ordered by position,
-    // equal positions in insertion order.
+    // Record body; the ids met become pending links: 0 system, 1 staff, 2 elements, 3 key signature.
+    void Read(CScoreReadStream& stream) override;
+    void ResolveLinks(CScoreObject* object) override;
+    // The finishing step of a load: the element list in position order.
+    void AfterLoad() override;
+    // Appends the elements and the own key signature; the measure itself is appended by its container.
+    void AppendToList(CScoreObjectList& list) override;
+    // The record, then the element records and the own key signature's. With markedOnly only the own
+    // start clef and the copy-marked elements go (a copied selection). False when the stream refused.
+    bool WriteRecord(CScoreWriteStream& stream, bool markedOnly);
+
+    // Pending links filled one at a time by the reader of older files.
+    void SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId);
+    void AddPendingChunkId(std::uint32_t id);
+    void SetPendingKeySignatureId(std::uint32_t id);
+
+    // Grid.
+    void AttachToGrid(CSystem* system, CStaff* staff);
+    void SetSystem(CSystem* system, bool shown);
+    void SetStaff(CStaff* staff) { m_staff = staff; }
+    CSystem* GetSystem() const { return m_system; }
+    CStaff* GetStaff() const { return m_staff; }
+    CSystemManager* GetSystemManager() const;
+    int GetIndex() const;
+    CMeasure* GetNextMeasure() const;
+    CMeasure* GetPrevMeasure() const;
+    CMeasure* GetMeasureBelow(bool skipNotLaidOut) const;
+    CMeasure* GetMeasureAbove(bool skipNotLaidOut) const;
+    // The time signature's length; a whole note without one.
+    std::uint32_t GetMeasureLength() const { return kWholeNote; }
+    LONG GetSystemWidth() const;
+    LONG GetSystemNominalWidth() const;
+    LONG GetSystemLeftPart() const;
+    LONG GetSystemInnerWidth() const;
+
+    // Parameters 0..6: space above, space below, spacing unit, staff position word, line count,
+    // bottom-line step, hidden-line mask. Other indices read 0 and write nothing.
+    std::int32_t GetParam(int index) const;
+    void SetParam(int index, std::int32_t value);
+    // Two lines are drawn as three with the middle one hidden.
+    void SetStaffLines(int count);
+    int GetVisibleStaffLineCount() const;
+    // MIDI pitch of a tablature string (0..5) and fret; -1 for a string outside the table.
+    int GetTabPitch(int string, int fret) const;
+    bool IsTablature() const;
+    bool IsPercussion() const;
+    bool IsOnOssiaStaff() const;
+    int GetSpacingUnitPos() const;
+    int GetInnerSpacingUnitPos() const;
+
+    BOOL IsShown() const { return m_shown; }
+    void SetShown(bool shown) { m_shown = shown ? 1 : 0; }
+    BOOL IsLaidOut() const { return m_laidOut; }
+    void SetLaidOut(bool laidOut) { m_laidOut = laidOut ? 1 : 0; }
+    BOOL IsRepeatLast() const { return m_repeatLast; }
+    void SetRepeatLast(bool repeat) { m_repeatLast = repeat ? 1 : 0; }
+    // The measure's second mark is the object's highlight flag.
+    BOOL IsMarked() const { return IsHighlighted(); }
+    void Mark() { Highlight(); }
+    void Unmark() { Unhighlight(); }
+    const CRecogRect& GetRecogRect() const { return m_recogRect; }
+    void SetRecogRect(const CRecogRect& area) { m_recogRect = area; }
+    std::uint32_t GetLyricLineCount() const { return m_lyricLines; }
+
+    // The element list (see the header comment for its order).
+    // Takes the element through its own attach (which calls back); equal positions keep entry order.
     bool InsertChunk(CMeasureChunk* element);
     // Lets the element detach itself (which calls back), then drops it from the list, collects it in
     // removed when given and deletes it when asked.
     bool RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectList* removed);
-
+    void SortChunks();
+    // Every element goes to the other measure; this list ends empty.
+    void MoveAllChunksTo(CMeasure* other);
     const std::vector<CMeasureChunk*>& GetChunks() const { return m_chunks; }
+    // Look-ups; a tag of 0 matches any element.
+    CScoreObject* FindChunkById(std::uint32_t id) const;
+    CMeasureChunk* FindFirstChunkByTag(std::uint32_t tag) const;
+    CMeasureChunk* FindLastChunkByTag(std::uint32_t tag) const;
+    // After the element, or from the start for null.
+    CMeasureChunk* FindNextChunkByTag(const CMeasureChunk* after, std::uint32_t tag) const;
+    // Before the element, or from the end for null.
+    CMeasureChunk* FindPreviousChunkByTag(const CMeasureChunk* before, std::uint32_t tag) const;
+    CMeasureChunk* FindFirstSelectedChunkByTag(std::uint32_t tag) const;
+    CMeasureChunk* FindFirstNonClefChunkByTag(std::uint32_t tag) const;
+    bool HasChunkWithTag(std::uint32_t tag) const;
+    void CountChunkTags(std::map<std::uint32_t, int>& counts) const;
+    // Nothing but clefs, MIDI meta events and spanner anchors or pieces.
+    bool HoldsNoMusic() const;
+
+    // Selection and copy marks.
+    void ClearSelection();
+    void ClearMarks();
+    bool HasSelection(std::uint32_t tag) const;
+
+    // Clefs, key signature and dynamics in force (links kept on both sides).
+    CClefChunk* GetStartClef() const { return m_startClef; }
+    CClefChunk* GetEndClef() const { return m_endClef; }
+    void SetStartClef(CClefChunk* clef);
+    void SetEndClef(CClefChunk* clef);
+    // Starts from the clef handed on by the previous measure and returns the one in force at the end.
+    CClefChunk* RelinkClefs(CClefChunk* startClef);
+    CClefChunk* GetClefAt(std::uint32_t position) const;
+    CClefChunk* GetOwnStartClef() const;
+    // Without undo: a clef of the template's kind at position 0 with the id, now the start clef.
+    CClefChunk* CreateStartClef(const CClefChunk& pattern, std::uint32_t id);
+    CDynaSymbolChunk* GetStartDynamics() const { return m_startDynamics; }
+    CDynaSymbolChunk* GetEndDynamics() const { return m_endDynamics; }
+    void SetStartDynamics(CDynaSymbolChunk* symbol);
+    void SetEndDynamics(CDynaSymbolChunk* symbol);
+    CDynaSymbolChunk* RelinkDynamics(CDynaSymbolChunk* startSymbol);
+    CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
+    // Storing null forgets the link without telling the key signature (its own call-back).
+    void SetKeySignature(CKeySignatureChunk* keySignature);
+    bool HasOwnKeySignature() const;
 
 private:
+    CMeasureChunk* FindChunkFrom(size_t begin, std::uint32_t tag) const;
+    bool TakeLoadedChunk(CMeasureChunk* element);
+    std::uint32_t PendingId(int list) const;
+
+    CSystem* m_system = nullptr;
+    CStaff* m_staff = nullptr;
+    CClefChunk* m_startClef = nullptr;
+    CClefChunk* m_endClef = nullptr;
+    CKeySignatureChunk* m_keySignature = nullptr;
+    CDynaSymbolChunk* m_startDynamics = nullptr;
+    CDynaSymbolChunk* m_endDynamics = nullptr;
+    std::int32_t m_spaceAbove = kDefaultSpace;
+    std::int32_t m_spaceBelow = kDefaultSpace;
+    std::uint32_t m_spacing = kDefaultSpacing; // 16 bits are stored
+    std::uint32_t m_staffPosition = kDefaultStaffPosition;
+    std::uint32_t m_lyricLines = 0;
+    std::int32_t m_lineCount = kDefaultLines;
+    std::int32_t m_bottomLine = kBottomLineBase - kDefaultLines;
+    std::uint32_t m_hiddenLines = 0;
+    BYTE m_shown = 1;
+    BYTE m_laidOut = 1;
+    BYTE m_repeatLast = 0;
     std::vector<CMeasureChunk*> m_chunks;
+    CRecogRect m_recogRect;
 };

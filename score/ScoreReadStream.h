@@ -8,6 +8,7 @@
 
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
+#include "score/DrumSetMap.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -77,6 +78,8 @@ public:
     std::uint16_t GetVersion() const { return m_version; }
     const CString& GetFileName() const { return m_fileName; }
     CVelmora4Doc* GetDocument() const { return m_document; }
+    // The drum-set map that staves of files older than 576 copy (the score record holds its row 5).
+    CDrumSetMap& GetDrumSetMap() { return m_drumSetMap; }
 
 private:
     std::uint32_t ReadNumber(int n);
@@ -91,4 +94,5 @@ private:
     CVelmora4Doc* m_document = nullptr;
     std::uint32_t m_fileTag = 0;
     std::uint16_t m_version = 0;
+    CDrumSetMap m_drumSetMap;
 };

@@ -1,17 +1,232 @@
 #include "score/Staff.h"
 
+#include "elements/ClefChunk.h"
+#include "elements/DynaSymbolChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "midi/MidiInstrument.h"
+#include "platform/core/Log.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <utility>
 
-CStaff::CStaff(std::uint32_t id) : CScoreObject(vl::makeTag("staf"), id) {}
+using vl::makeTag;
+
+namespace {
+
+enum PendingList { kPartList = 0, kMeasureList = 1, kSpannerList = 2 };
+
+bool isStaffSpannerTag(std::uint32_t tag)
+{
+    static constexpr std::uint32_t kTags[] = {
+        makeTag("tie-"), makeTag("slu-"), makeTag("ped-"), makeTag("oss-"), makeTag("cre-"),
+        makeTag("acc-"), makeTag("al8-"), makeTag("bea-"), makeTag("dyn-"), makeTag("gli-"),
+        makeTag("tre-"), makeTag("tri-"), makeTag("tup-"),
+    };
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool validVoice(int voice)
+{
+    return voice >= 0 && voice < CStaff::kVoices;
+}
+
+} // namespace
+
+CStaff::CStaff(std::uint32_t id) : CScoreObject(makeTag("staf"), id) {}
 
 CStaff::~CStaff()
 {
-    // The spanners outlive nothing of the staff: they forget it.
-    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->GetStaff() == this)
+            measure->SetStaff(nullptr);
+    // Each data leaves the list as it goes.
+    while (!m_spanners.empty()) {
+        CLongChunkData* data = m_spanners.back();
         data->SetStaff(nullptr);
+        delete data;
+    }
+}
+
+void CStaff::Init(CSystemManager* manager, int index, int measureCount)
+{
+    m_manager = manager;
+    m_index = index;
+    m_measures.assign(static_cast<size_t>(std::max(measureCount, 0)), nullptr);
+    for (int voice = 0; voice < kVoices; ++voice)
+        GetVoiceInstrument(voice);
+}
+
+int CStaff::GetIndex() const
+{
+    return m_manager ? m_manager->IndexOfStaff(this) : kNotFound;
+}
+
+int CStaff::GetMainStaffIndex() const
+{
+    if (m_ossiaKind != 0)
+        return -1;
+    return m_manager ? m_manager->MainIndexOfStaff(this) : kNotFound;
+}
+
+CStaff* CStaff::GetNextStaff() const
+{
+    const int index = GetIndex();
+    return index == kNotFound ? nullptr : m_manager->GetStaff(index + 1);
+}
+
+CStaff* CStaff::GetPreviousStaff() const
+{
+    const int index = GetIndex();
+    return index == kNotFound ? nullptr : m_manager->GetStaff(index - 1);
+}
+
+CMeasure* CStaff::GetMeasureAt(int index) const
+{
+    return index >= 0 && index < GetMeasureCount() ? m_measures[static_cast<size_t>(index)] : nullptr;
+}
+
+void CStaff::SetMeasureAt(int index, CMeasure* measure)
+{
+    if (index < 0)
+        return;
+    if (index >= GetMeasureCount())
+        m_measures.resize(static_cast<size_t>(index) + 1, nullptr);
+    m_measures[static_cast<size_t>(index)] = measure;
+    if (measure)
+        measure->SetStaff(this);
+}
+
+void CStaff::InsertMeasure(int index, CMeasure* measure)
+{
+    if (measure)
+        measure->SetStaff(this);
+    index = std::clamp(index, 0, GetMeasureCount());
+    m_measures.insert(m_measures.begin() + index, measure);
+}
+
+CMeasure* CStaff::RemoveMeasure(int index, bool keepSlot)
+{
+    if (index < 0 || index >= GetMeasureCount())
+        return nullptr;
+    CMeasure* measure = std::exchange(m_measures[static_cast<size_t>(index)], nullptr);
+    if (!keepSlot)
+        std::erase(m_measures, nullptr);
+    return measure;
+}
+
+void CStaff::ForgetMeasure(const CMeasure* measure)
+{
+    std::replace(m_measures.begin(), m_measures.end(), const_cast<CMeasure*>(measure),
+                 static_cast<CMeasure*>(nullptr));
+}
+
+int CStaff::IndexOfMeasure(const CMeasure* measure) const
+{
+    auto found = std::find(m_measures.begin(), m_measures.end(), measure);
+    return measure && found != m_measures.end() ? static_cast<int>(found - m_measures.begin()) : -1;
+}
+
+CMeasure* CStaff::GetNextMeasure(const CMeasure* measure) const
+{
+    return GetMeasureAt(IndexOfMeasure(measure) + 1);
+}
+
+CMeasure* CStaff::FindMeasureById(std::uint32_t id) const
+{
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->GetId() == id)
+            return measure;
+    return nullptr;
+}
+
+bool CStaff::IsPercussionStaff() const
+{
+    const CMeasure* first = GetMeasureAt(0);
+    return first && first->GetStartClef() && first->GetStartClef()->GetKind() == CClefChunk::kPercussion;
+}
+
+bool CStaff::IsTablatureStaff() const
+{
+    const CMeasure* first = GetMeasureAt(0);
+    return first && first->GetStartClef() && first->GetStartClef()->GetKind() == CClefChunk::kTablature;
+}
+
+CString CStaff::GetName() const
+{
+    if (m_ossiaKind != 0) {
+        CString text;
+        text.LoadString(m_ossiaKind == 1 ? kOssiaTopText : kOssiaBottomText);
+        return text;
+    }
+    // The instrument template table comes with the score; without it the template's name is empty.
+    return m_name;
+}
+
+CString CStaff::GetAbbreviation() const
+{
+    return m_ossiaKind != 0 ? CString() : m_abbreviation;
+}
+
+bool CStaff::IsInSameGrandStaff(const CStaff* other) const
+{
+    if (!(m_grouping & (kGrand | kGrandBegin | kGrandEnd)) || !other)
+        return false;
+    if (other == this)
+        return (m_grouping & kGrand) != 0;
+    const int mine = GetIndex();
+    const int theirs = other->GetIndex();
+    if (mine == kNotFound || theirs == kNotFound)
+        return false;
+    const bool down = theirs > mine;
+    const std::uint32_t boundary = down ? kGrandEnd : kGrandBegin;
+    if (m_grouping & boundary)
+        return false;
+    for (int i = down ? mine + 1 : mine - 1; down ? i < m_manager->GetStaffCount() : i >= 0;
+         i += down ? 1 : -1) {
+        const CStaff* staff = m_manager->GetStaff(i);
+        if (staff == other)
+            return true;
+        if ((staff->m_grouping & boundary) || !(staff->m_grouping & kGrand))
+            return false;
+    }
+    return false;
+}
+
+CMidiInstrument* CStaff::GetVoiceInstrument(int voice)
+{
+    // On a percussion staff every voice plays the document's percussion instrument, which needs a document.
+    if (!validVoice(voice) || IsPercussionStaff())
+        return nullptr;
+    auto& slot = m_voices[static_cast<size_t>(voice)];
+    if (!slot) {
+        slot = std::make_unique<CMidiInstrument>();
+        slot->LinkStaffVoice(this, voice);
+    }
+    return slot.get();
+}
+
+std::uint8_t CStaff::GetVoiceProgram(int voice)
+{
+    CMidiInstrument* instrument = GetVoiceInstrument(voice);
+    return instrument ? instrument->GetProgram() : CMidiInstrument::kTemplateProgram;
+}
+
+bool CStaff::HasTemplateProgram(int voice)
+{
+    return GetVoiceProgram(voice) == CMidiInstrument::kTemplateProgram;
+}
+
+void CStaff::SetVoiceProgram(int voice, std::uint8_t program)
+{
+    if (CMidiInstrument* instrument = GetVoiceInstrument(voice))
+        instrument->SetProgram(program);
 }
 
 void CStaff::AddSpanner(CLongChunkData* data)
@@ -25,4 +240,308 @@ void CStaff::AddSpanner(CLongChunkData* data)
 void CStaff::RemoveSpanner(CLongChunkData* data)
 {
     std::erase(m_spanners, data);
+}
+
+CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
+{
+    auto found =
+        std::find_if(m_spanners.begin(), m_spanners.end(), [&](auto* d) { return d->GetId() == id; });
+    return found != m_spanners.end() ? *found : nullptr;
+}
+
+void CStaff::RebuildSpanners()
+{
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
+        data->RebuildPieces();
+}
+
+BOOL CStaff::SetShownSelected(BOOL shown)
+{
+    CScoreObject::SetShownSelected(shown);
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetShownSelected(shown);
+    for (CLongChunkData* data : m_spanners)
+        data->SetShownSelected(shown);
+    return IsShownSelected();
+}
+
+BOOL CStaff::UpdateShownSelected()
+{
+    bool shown = false;
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->IsShownSelected())
+            shown = true;
+    for (CLongChunkData* data : m_spanners)
+        if (data->UpdateShownSelected())
+            shown = true;
+    return CScoreObject::SetShownSelected(shown);
+}
+
+void CStaff::SizePendingLists()
+{
+    if (m_linkIds.count() != 3) {
+        m_linkIds.reset(3);
+        m_linkIds.assign(kPartList, 1, 0);
+    }
+}
+
+void CStaff::Read(CScoreReadStream& stream)
+{
+    m_linkIds.reset(3);
+    const std::uint16_t version = stream.GetVersion();
+    m_linkIds.assign(kPartList, 1, stream.ReadU32());
+    m_index = static_cast<int>(stream.ReadU32());
+    m_name = stream.ReadString();
+    m_abbreviation = stream.ReadString();
+    m_grouping = stream.ReadU32();
+    m_templateIndex = static_cast<std::int32_t>(stream.ReadU32());
+    m_ossiaKind = stream.ReadU8();
+    if (m_ossiaKind > 2) {
+        VL_LOG_WARNING("staff %u: ossia kind %d read as a normal staff", GetId(), m_ossiaKind);
+        m_ossiaKind = 0;
+    }
+    if (version >= 521) {
+        for (int voice = 0; voice < kVoices; ++voice) {
+            const std::uint32_t port = stream.ReadU32();
+            std::uint8_t channel = stream.ReadU8();
+            const bool fixed = stream.ReadBool();
+            const auto transposition = static_cast<std::int32_t>(stream.ReadU32());
+            const std::uint8_t program = stream.ReadU8();
+            // A channel selects one of 16.
+            if (channel > 15) {
+                VL_LOG_WARNING("staff %u: MIDI channel %d of voice %d taken as 0", GetId(), channel, voice);
+                channel = 0;
+            }
+            auto& instrument = m_voices[static_cast<size_t>(voice)];
+            if (!instrument) {
+                instrument = std::make_unique<CMidiInstrument>();
+                instrument->LinkStaffVoice(this, voice);
+            }
+            instrument->SetPort(port);
+            instrument->SetChannel(channel);
+            instrument->SetChannelFixed(fixed);
+            if (transposition != CMidiInstrument::kTemplateTransposition)
+                instrument->SetTransposition(transposition);
+            if (program != CMidiInstrument::kTemplateProgram)
+                instrument->SetProgram(program);
+            if (version < 527)
+                continue;
+            const std::uint8_t flags = version >= 530 ? stream.ReadU8() : 3;
+            if (flags & 1)
+                instrument->SetVolume(stream.ReadU8());
+            if (flags & 2)
+                instrument->SetPan(stream.ReadU8());
+            instrument->SetMuted(stream.ReadBool());
+            instrument->SetSoloed(stream.ReadBool());
+        }
+    }
+    if (version >= 576)
+        m_drumSet.Read(stream);
+    else
+        m_drumSet = stream.GetDrumSetMap();
+    std::vector<std::uint32_t> ids;
+    stream.ReadU32Vector(ids);
+    m_measures.assign(ids.size(), nullptr);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kMeasureList, id);
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kSpannerList, id);
+}
+
+void CStaff::SetPendingPartId(std::uint32_t id)
+{
+    SizePendingLists();
+    m_linkIds.assign(kPartList, 1, id);
+}
+
+void CStaff::AddPendingMeasureId(std::uint32_t id)
+{
+    SizePendingLists();
+    m_linkIds.append(kMeasureList, id);
+    m_measures.push_back(nullptr);
+}
+
+void CStaff::AddPendingSpannerId(std::uint32_t id)
+{
+    SizePendingLists();
+    m_linkIds.append(kSpannerList, id);
+}
+
+void CStaff::ResolveLinks(CScoreObject* object)
+{
+    const std::uint32_t tag = object->GetTag();
+    if (tag == makeTag("meas")) {
+        auto* measure = dynamic_cast<CMeasure*>(object);
+        const auto ids = GetLinkList(kMeasureList);
+        if (!measure || IndexOfMeasure(measure) >= 0)
+            return;
+        // A measure that names another staff stays with it: no two rows ever list one measure.
+        if (measure->GetStaff() && measure->GetStaff() != this) {
+            VL_LOG_WARNING("staff %u: measure %u belongs to staff %u", GetId(), measure->GetId(),
+                           measure->GetStaff()->GetId());
+            return;
+        }
+        for (size_t i = 0; i < ids.size() && i < m_measures.size(); ++i) {
+            if (ids[i] == object->GetId() && !m_measures[i]) {
+                SetMeasureAt(static_cast<int>(i), measure);
+                return;
+            }
+        }
+    } else if (isStaffSpannerTag(tag) && HasLinkId(kSpannerList, object->GetId())) {
+        if (auto* data = dynamic_cast<CLongChunkData*>(object))
+            data->SetStaff(this);
+    }
+}
+
+void CStaff::AfterLoad()
+{
+    RebuildSpanners();
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
+        data->ComputeGeometry();
+    // The chains walk each measure's elements in position order, which their own finishing step may not
+    // have restored yet.
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SortChunks();
+    RelinkKeySignatures();
+    if (m_clefPropagation)
+        UpdateClefLinks();
+    RelinkDynamics();
+}
+
+void CStaff::AppendToList(CScoreObjectList& list)
+{
+    for (CLongChunkData* data : m_spanners)
+        data->AppendToList(list);
+    CScoreObject::AppendToList(list);
+}
+
+bool CStaff::WriteRecord(CScoreWriteStream& stream, bool selectedOnly)
+{
+    std::vector<CLongChunkData*> spanners;
+    for (CLongChunkData* data : m_spanners)
+        if (!selectedOnly || data->IsShownSelected())
+            spanners.push_back(data);
+
+    stream.BeginRecord(GetTag(), GetId());
+    stream.Write(m_manager ? m_manager->GetPartId() : 0u);
+    const int index = GetIndex();
+    stream.Write(static_cast<std::uint32_t>(index == kNotFound ? m_index : index));
+    stream.WriteString(m_name);
+    stream.WriteString(m_abbreviation);
+    stream.Write(m_grouping);
+    stream.Write(static_cast<std::uint32_t>(m_templateIndex));
+    stream.Write(static_cast<std::uint8_t>(m_ossiaKind));
+    for (int voice = 0; voice < kVoices; ++voice) {
+        static const CMidiInstrument kDefault;
+        const CMidiInstrument* instrument = m_voices[static_cast<size_t>(voice)].get();
+        if (!instrument)
+            instrument = &kDefault;
+        stream.Write(instrument->GetPort());
+        stream.Write(instrument->GetChannel());
+        stream.Write(std::uint8_t(instrument->IsChannelFixed() ? 1 : 0));
+        stream.Write(static_cast<std::uint32_t>(instrument->GetTransposition()));
+        stream.Write(instrument->GetProgram());
+        stream.Write(std::uint8_t((instrument->HasVolume() ? 1 : 0) | (instrument->HasPan() ? 2 : 0)));
+        if (instrument->HasVolume())
+            stream.Write(instrument->GetVolume());
+        if (instrument->HasPan())
+            stream.Write(instrument->GetPan());
+        stream.Write(std::uint8_t(instrument->IsMuted() ? 1 : 0));
+        stream.Write(std::uint8_t(instrument->IsSoloed() ? 1 : 0));
+    }
+    m_drumSet.Write(stream);
+    stream.Write(static_cast<std::uint16_t>(m_measures.size()));
+    for (const CMeasure* measure : m_measures)
+        stream.Write(measure ? measure->GetId() : 0u);
+    stream.Write(static_cast<std::uint16_t>(spanners.size()));
+    for (const CLongChunkData* data : spanners)
+        stream.Write(data->GetId());
+    if (!stream.EndRecord())
+        return false;
+    for (CLongChunkData* data : spanners)
+        if (!data->WriteRecord(stream))
+            return false;
+    return true;
+}
+
+void CStaff::EnableClefPropagation()
+{
+    m_clefPropagation = true;
+    ClearClefLinks();
+    DeriveClefLinks();
+}
+
+void CStaff::ClearClefLinks()
+{
+    for (CMeasure* measure : m_measures) {
+        if (measure) {
+            measure->SetStartClef(nullptr);
+            measure->SetEndClef(nullptr);
+        }
+    }
+}
+
+void CStaff::DeriveClefLinks()
+{
+    if (!m_clefPropagation)
+        return;
+    CClefChunk* inForce = nullptr;
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            inForce = measure->RelinkClefs(inForce);
+}
+
+void CStaff::UpdateClefLinks()
+{
+    if (!m_clefPropagation)
+        return;
+    ClearClefLinks();
+    DeriveClefLinks();
+}
+
+void CStaff::RelinkKeySignatures()
+{
+    CKeySignatureChunk* previous = nullptr;
+    for (CMeasure* measure : m_measures) {
+        if (!measure)
+            continue;
+        CKeySignatureChunk* key = measure->GetKeySignature();
+        if (key && key->IsOwnedBy(measure)) {
+            key->SetPrevious(previous);
+            if (previous)
+                previous->SetNext(key);
+            previous = key;
+        } else if (previous && key != previous) {
+            previous->AddMeasure(measure);
+        }
+    }
+    if (previous)
+        previous->SetNext(nullptr);
+}
+
+void CStaff::ClearDynamicsLinks()
+{
+    for (CMeasure* measure : m_measures) {
+        if (measure) {
+            measure->SetStartDynamics(nullptr);
+            measure->SetEndDynamics(nullptr);
+        }
+    }
+}
+
+void CStaff::DeriveDynamicsLinks()
+{
+    CDynaSymbolChunk* inForce = nullptr;
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            inForce = measure->RelinkDynamics(inForce);
+}
+
+void CStaff::RelinkDynamics()
+{
+    ClearDynamicsLinks();
+    DeriveDynamicsLinks();
 }

@@ -1,24 +1,141 @@
 #pragma once
-// CStaff: one staff of a part, through all its systems. It lists the spanners (their data) it holds.
+// CStaff: one staff row of a part through all its systems. It refers to its measures (one per system, not
+// owned), owns the data of its spanners and the instruments of its four voices, and carries the row's
+// name, instrument template, grouping flags, drum-set map and ossia kind. It derives the clefs, key
+// signatures and dynamics in force along the row.
 
+#include "platform/core/String.h"
+#include "score/DrumSetMap.h"
 #include "score/ScoreObject.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CLongChunkData;
+class CMeasure;
+class CMidiInstrument;
+class CScoreWriteStream;
+class CSystemManager;
 
 class CStaff : public CScoreObject
 {
 public:
+    static constexpr int kVoices = 4;
+    static constexpr int kNotFound = 0x7FFFFFFF;
+    // Grouping flags: member, begins here, ends here of the bracket, brace and grand-staff groups.
+    static constexpr std::uint32_t kBracket = 1, kBracketBegin = 2, kBracketEnd = 4;
+    static constexpr std::uint32_t kBrace = 16, kBraceBegin = 32, kBraceEnd = 64;
+    static constexpr std::uint32_t kGrand = 256, kGrandBegin = 512, kGrandEnd = 1024;
+    static constexpr UINT kOssiaTopText = 45200;
+    static constexpr UINT kOssiaBottomText = 45201;
+
     explicit CStaff(std::uint32_t id);
+    // Clears its measures' staff links and destroys its spanner data and voice instruments.
     ~CStaff() override;
 
-    // Lists the spanner and makes this its staff (which calls back once).
+    // Places the staff in a grid with room for measureCount measures and makes its voice instruments.
+    void Init(CSystemManager* manager, int index, int measureCount);
+    void SetSystemManager(CSystemManager* manager) { m_manager = manager; }
+    CSystemManager* GetSystemManager() const { return m_manager; }
+    void SetIndexWord(int index) { m_index = index; }
+    // The manager's index of the staff; kNotFound when no manager holds it.
+    int GetIndex() const;
+    // -1 for an ossia staff, else its index among the other staves.
+    int GetMainStaffIndex() const;
+    CStaff* GetNextStaff() const;
+    CStaff* GetPreviousStaff() const;
+
+    // Measures of the row, one per system.
+    int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
+    CMeasure* GetMeasureAt(int index) const;
+    void SetMeasureAt(int index, CMeasure* measure);
+    void InsertMeasure(int index, CMeasure* measure);
+    // Empties the slot; unless keepSlot, every empty slot is then dropped.
+    CMeasure* RemoveMeasure(int index, bool keepSlot);
+    // A measure being destroyed leaves every slot that holds it.
+    void ForgetMeasure(const CMeasure* measure);
+    int IndexOfMeasure(const CMeasure* measure) const;
+    // The first measure for null and for a measure the staff does not hold; null after the last.
+    CMeasure* GetNextMeasure(const CMeasure* measure) const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+
+    // The kind follows from the first measure's start clef alone.
+    bool IsPercussionStaff() const;
+    bool IsTablatureStaff() const;
+    std::int32_t GetOssiaKind() const { return m_ossiaKind; }
+    void SetOssiaKind(std::int32_t kind) { m_ossiaKind = kind; }
+
+    // Names: an empty own text means the instrument template's.
+    CString GetName() const;
+    CString GetAbbreviation() const;
+    void SetName(const CString& name) { m_name = name; }
+    void SetAbbreviation(const CString& abbreviation) { m_abbreviation = abbreviation; }
+    const CString& GetOwnName() const { return m_name; }
+    const CString& GetOwnAbbreviation() const { return m_abbreviation; }
+    std::int32_t GetTemplateIndex() const { return m_templateIndex; }
+    void SetTemplateIndex(std::int32_t index) { m_templateIndex = index; }
+
+    std::uint32_t GetGroupingFlags() const { return m_grouping; }
+    void SetGroupingFlags(std::uint32_t flags) { m_grouping = flags; }
+    bool IsInSameGrandStaff(const CStaff* other) const;
+    const CDrumSetMap& GetDrumSetMap() const { return m_drumSet; }
+    void SetDrumSetMap(const CDrumSetMap& map) { m_drumSet = map; }
+
+    // Voice instruments (slots 0..3); made on first use.
+    CMidiInstrument* GetVoiceInstrument(int voice);
+    std::uint8_t GetVoiceProgram(int voice);
+    bool HasTemplateProgram(int voice);
+    void SetVoiceProgram(int voice, std::uint8_t program);
+
+    // Spanner data. The data's SetStaff calls AddSpanner once; destroying it removes it.
     void AddSpanner(CLongChunkData* data);
     void RemoveSpanner(CLongChunkData* data);
     const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
+    CLongChunkData* FindSpannerById(std::uint32_t id) const;
+    void RebuildSpanners();
+
+    BOOL SetShownSelected(BOOL shown) override;
+    BOOL UpdateShownSelected() override;
+
+    // The record; pending links: 0 part, 1 measures, 2 spanner data.
+    void Read(CScoreReadStream& stream) override;
+    void ResolveLinks(CScoreObject* object) override;
+    // The finishing step of a load: spanner pieces and the chains of the row.
+    void AfterLoad() override;
+    void AppendToList(CScoreObjectList& list) override;
+    // The record and the records of its spanner data (with selectedOnly, only of those shown selected).
+    bool WriteRecord(CScoreWriteStream& stream, bool selectedOnly);
+    void SetPendingPartId(std::uint32_t id);
+    void AddPendingMeasureId(std::uint32_t id);
+    void AddPendingSpannerId(std::uint32_t id);
+
+    // Chains along the row.
+    bool IsClefPropagationOn() const { return m_clefPropagation; }
+    void EnableClefPropagation();
+    void DisableClefPropagation() { m_clefPropagation = false; }
+    void ClearClefLinks();
+    void DeriveClefLinks();
+    void UpdateClefLinks();
+    void RelinkKeySignatures();
+    void ClearDynamicsLinks();
+    void DeriveDynamicsLinks();
+    void RelinkDynamics();
 
 private:
+    void SizePendingLists();
+
+    bool m_clefPropagation = true;
+    CSystemManager* m_manager = nullptr;
+    int m_index = 0;
+    std::vector<CMeasure*> m_measures;
     std::vector<CLongChunkData*> m_spanners;
+    std::int32_t m_ossiaKind = 0;
+    std::int32_t m_templateIndex = 0;
+    CString m_name;
+    CString m_abbreviation;
+    std::uint32_t m_grouping = kBracket | kBracketBegin | kBracketEnd;
+    std::array<std::unique_ptr<CMidiInstrument>, kVoices> m_voices;
+    CDrumSetMap m_drumSet;
 };

@@ -1,0 +1,30 @@
+#pragma once
+// The measures that a clef, key signature or dynamics symbol is in force in, sorted by the index of each
+// measure's system. Both sides of such a link are always kept: a measure is listed exactly once however
+// its system index compares, so that every measure whose link points at an element is found and cleared
+// when the element goes.
+
+#include <vector>
+
+class CMeasure;
+
+namespace vl {
+
+class MeasureRefList
+{
+public:
+    // Entered after the measures of equal or lower system index; false when already listed.
+    bool add(CMeasure* measure);
+    bool remove(const CMeasure* measure);
+    bool contains(const CMeasure* measure) const;
+    bool empty() const { return m_measures.empty(); }
+    CMeasure* front() const { return m_measures.empty() ? nullptr : m_measures.front(); }
+    const std::vector<CMeasure*>& measures() const { return m_measures; }
+    // Orders by system index again (indices change when systems come and go); stable.
+    void sort();
+
+private:
+    std::vector<CMeasure*> m_measures;
+};
+
+} // namespace vl

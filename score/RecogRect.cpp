@@ -1,0 +1,28 @@
+#include "score/RecogRect.h"
+
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+
+void CRecogRect::Read(CScoreReadStream& stream)
+{
+    Reset();
+    m_page = static_cast<std::int16_t>(stream.ReadU16());
+    if (m_page == -1)
+        return;
+    // Stored left, right, top, bottom.
+    m_left = stream.ReadU32();
+    m_right = stream.ReadU32();
+    m_top = stream.ReadU32();
+    m_bottom = stream.ReadU32();
+}
+
+void CRecogRect::Write(CScoreWriteStream& stream) const
+{
+    stream.Write(m_page);
+    if (m_page == -1)
+        return;
+    stream.Write(m_left);
+    stream.Write(m_right);
+    stream.Write(m_top);
+    stream.Write(m_bottom);
+}
