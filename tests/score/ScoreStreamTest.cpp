@@ -99,7 +99,8 @@ TEST(CScoreWriteStream, DoublesItsBufferOnceForABlockNearTheEnd)
 
 TEST(CScoreReadStream, ReadsCountedTextsAndBlocks)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<BYTE> bytes;
         int maximum;
         int copied;
