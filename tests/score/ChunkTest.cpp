@@ -83,8 +83,7 @@ CScoreReadStream versioned(std::uint16_t version, const std::vector<BYTE>& body)
 
 TEST(CSimpleMeasureChunk, ReadsItsBodyByFileVersion)
 {
-    struct Case
-    {
+    struct Case {
         std::uint16_t version;
         std::vector<BYTE> body;
         std::uint32_t word;

@@ -1,5 +1,5 @@
-#include "score/ScoreObjectList.h"
 #include "score/ChunkFactory.h"
+#include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -59,8 +59,7 @@ CChunkFactory testFactory()
     return factory;
 }
 
-void writeRef(CScoreWriteStream& out, const char (&tag)[5], std::uint32_t id, std::uint32_t ref,
-              const char* name)
+void writeRef(CScoreWriteStream& out, const char (&tag)[5], std::uint32_t id, std::uint32_t ref, const char* name)
 {
     out.BeginRecord(makeTag(tag), id);
     out.Write(ref);
@@ -73,8 +72,7 @@ CRefRecord* at(const CScoreObjectList& list, int i)
     return static_cast<CRefRecord*>(list.GetAt(i));
 }
 
-struct Loaded
-{
+struct Loaded {
     CScoreObjectList list;
     vl::ScoreIdMap map;
     bool ok = false;
@@ -160,8 +158,7 @@ TEST(CScoreObjectList, DamagedRecordsEndTheLoadWithAFailure)
         writeRef(out, "meas", 1, 0, "ok");
         return bytesOf(out);
     }();
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<BYTE> tail;
     };
@@ -171,8 +168,7 @@ TEST(CScoreObjectList, DamagedRecordsEndTheLoadWithAFailure)
         {"record past the end", {'z', 'z', 'z', 'z', 0, 40, 0, 0, 0, 9, 1, 2}},
         {"truncated header", {'m', 'e', 'a', 's', 0}},
         {"body shorter than its reader", {'m', 'e', 'a', 's', 0, 12, 0, 0, 0, 9, 0, 0}},
-        {"string running out of its record",
-         {'m', 'e', 'a', 's', 0, 17, 0, 0, 0, 9, 0, 0, 0, 0, 0, 9, 'a', 'b', 'c'}},
+        {"string running out of its record", {'m', 'e', 'a', 's', 0, 17, 0, 0, 0, 9, 0, 0, 0, 0, 0, 9, 'a', 'b', 'c'}},
     };
     for (const auto& c : cases) {
         auto bytes = good;

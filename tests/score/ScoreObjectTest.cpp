@@ -1,5 +1,5 @@
-#include "score/ScoreObject.h"
 #include "midi/SyncObject.h"
+#include "score/ScoreObject.h"
 #include "score/ScoreObjectList.h"
 #include "score/TypeTag.h"
 
@@ -27,14 +27,13 @@ TEST(CScoreObject, HoldsTheTagWithItsFirstCharacterMostSignificant)
 
 TEST(CScoreObject, TagRanks)
 {
-    struct Case
-    {
+    struct Case {
         const char* tag;
         int rank;
     };
-    const Case cases[] = {{"scor", 0},  {"stem", 7},  {"tstm", 7},  {"note", 9},  {"tnot", 9},
-                          {"acc]", 37}, {"al8~", 42}, {"tre-", 74}, {"tre~", 75}, {"pdv~", 77},
-                          {"lpv~", 78}, {"temk", 77}, {"xxxx", 77}};
+    const Case cases[] = {{"scor", 0}, {"stem", 7}, {"tstm", 7}, {"note", 9}, {"tnot", 9}, {"acc]", 37},
+                          {"al8~", 42}, {"tre-", 74}, {"tre~", 75}, {"pdv~", 77}, {"lpv~", 78}, {"temk", 77},
+                          {"xxxx", 77}};
     for (const auto& c : cases)
         EXPECT_EQ(GetTagRank(makeTag(*reinterpret_cast<const char(*)[5]>(c.tag))), c.rank) << c.tag;
 }

@@ -99,8 +99,7 @@ TEST(CScoreWriteStream, DoublesItsBufferOnceForABlockNearTheEnd)
 
 TEST(CScoreReadStream, ReadsCountedTextsAndBlocks)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<BYTE> bytes;
         int maximum;
         int copied;
