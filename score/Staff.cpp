@@ -3,6 +3,8 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/OpStaffBracketing.h"
+#include "elements/UndoTransaction.h"
 #include "midi/MidiInstrument.h"
 #include "platform/core/Log.h"
 #include "score/LongChunk.h"
@@ -197,6 +199,14 @@ bool CStaff::IsInSameGrandStaff(const CStaff* other) const
             return false;
     }
     return false;
+}
+
+void CStaff::ChangeBracketing(CUndoTransaction* transaction, std::uint32_t flags)
+{
+    if (transaction && transaction->KeepsUndo() && m_manager)
+        transaction->Execute(new COpStaffBracketing(m_manager, GetId(), flags, m_grouping));
+    else
+        m_grouping = flags;
 }
 
 CMidiInstrument* CStaff::GetVoiceInstrument(int voice)

@@ -79,6 +79,8 @@ public:
 
     std::uint32_t GetGroupingFlags() const { return m_grouping; }
     void SetGroupingFlags(std::uint32_t flags) { m_grouping = flags; }
+    // Through an undoable operation when the transaction keeps undo, else directly.
+    void ChangeBracketing(CUndoTransaction* transaction, std::uint32_t flags);
     bool IsInSameGrandStaff(const CStaff* other) const;
     const CDrumSetMap& GetDrumSetMap() const { return m_drumSet; }
     void SetDrumSetMap(const CDrumSetMap& map) { m_drumSet = map; }

@@ -36,6 +36,14 @@ CStaff* CSystemManager::GetStaff(int index) const
     return index >= 0 && index < GetStaffCount() ? m_staves[static_cast<size_t>(index)].get() : nullptr;
 }
 
+CStaff* CSystemManager::FindStaffById(std::uint32_t id) const
+{
+    for (const auto& staff : m_staves)
+        if (staff->GetId() == id)
+            return staff.get();
+    return nullptr;
+}
+
 int CSystemManager::IndexOfStaff(const CStaff* staff) const
 {
     auto found =

@@ -25,6 +25,7 @@ public:
     int IndexOfSystem(const CSystem* system) const;
     int GetStaffCount() const { return static_cast<int>(m_staves.size()); }
     CStaff* GetStaff(int index) const;
+    CStaff* FindStaffById(std::uint32_t id) const;
     // The index among all staves, or kNotFound.
     int IndexOfStaff(const CStaff* staff) const;
     int GetMainStaffCount() const;
