@@ -24,6 +24,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     // Governed measures in system order (loading enters them unsorted).
     void AfterLoad() override { m_measures.sort(); }
+    // The governed measures keep it alive together.
+    bool HasOwner() const override { return !m_measures.empty(); }
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
 

@@ -1,12 +1,16 @@
 // Loads arbitrary bytes as a score file: header, records, id map, links and fresh ids, then writes the
-// objects back and checks that a second load and write gives the same bytes. Element kinds whose classes
+// objects back (each owner writing what it owns) and checks that loading what was written and writing it
+// again is a fixed point from the second round on (the first round may reorder records under their
+// owners, which renumbers them). Element kinds whose classes
 // have not landed yet are stood in for by plain kinds of their bases, so that the base readers are fuzzed.
 
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
 #include "score/TypeTag.h"
 
 #include <cstdint>
@@ -77,7 +81,13 @@ std::vector<BYTE> loadAndWrite(CScoreReadStream& in, bool& ok)
 
     CScoreWriteStream out;
     for (CScoreObject* object : list) {
-        if (auto* chunk = dynamic_cast<CChunk*>(object))
+        if (object->HasOwner())
+            continue;
+        if (auto* measure = dynamic_cast<CMeasure*>(object))
+            measure->WriteRecord(out, false);
+        else if (auto* staff = dynamic_cast<CStaff*>(object))
+            staff->WriteRecord(out, false);
+        else if (auto* chunk = dynamic_cast<CChunk*>(object))
             chunk->WriteRecord(out, false);
         else if (auto* data = dynamic_cast<CLongChunkData*>(object))
             data->WriteRecord(out);
@@ -100,13 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     bool ok = false;
     const std::vector<BYTE> first = loadAndWrite(in, ok);
 
-    // What was written reads back without damage and writes the same bytes again.
-    CScoreWriteStream holder;
-    for (BYTE b : first)
-        holder.Write(b);
-    auto second = CScoreReadStream::FromWriteStream(holder, nullptr);
-    const std::vector<BYTE> again = loadAndWrite(second, ok);
-    if (!ok || again != first)
+    // What was written reads back without damage, and from then on writes the same bytes again.
+    const auto reload = [&](const std::vector<BYTE>& bytes) {
+        CScoreWriteStream holder;
+        for (BYTE b : bytes)
+            holder.Write(b);
+        auto stream = CScoreReadStream::FromWriteStream(holder, nullptr);
+        std::vector<BYTE> written = loadAndWrite(stream, ok);
+        if (!ok)
+            std::abort();
+        return written;
+    };
+    const std::vector<BYTE> second = reload(first);
+    if (reload(second) != second)
         std::abort();
     return 0;
 }

@@ -64,6 +64,7 @@ public:
     BOOL UpdateShownSelected() override;
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    bool HasOwner() const override { return m_staff != nullptr; }
 
     virtual BOOL IsHidden() const { return m_hidden; }
     virtual void SetHidden(BOOL hidden) { m_hidden = hidden ? 1 : 0; }

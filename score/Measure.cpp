@@ -141,9 +141,10 @@ void CMeasure::ResolveLinks(CScoreObject* object)
     if (tag == makeTag("syst") && id == PendingId(kSystemList)) {
         m_system = dynamic_cast<CSystem*>(object);
     } else if (tag == makeTag("staf") && id == PendingId(kStaffList)) {
-        // A row that already listed the measure keeps it: a measure is in one row only.
-        if (!m_staff)
-            m_staff = dynamic_cast<CStaff*>(object);
+        // The link is made by the row placing the measure in its slot, so that both sides always agree
+        // (a damaged file may name a row that does not list the measure, or list it in another row).
+        if (auto* staff = dynamic_cast<CStaff*>(object); staff && !m_staff)
+            staff->ResolveLinks(this);
     } else if (tag == makeTag("kysg") && id == PendingId(kKeyList)) {
         if (auto* key = dynamic_cast<CKeySignatureChunk*>(object))
             key->AddMeasure(this);
@@ -167,6 +168,11 @@ bool CMeasure::TakeLoadedChunk(CMeasureChunk* element)
     if (!element->AttachToMeasure(this))
         m_chunks.push_back(element);
     return true;
+}
+
+bool CMeasure::HasOwner() const
+{
+    return m_system && m_system->IndexOfMeasure(this) >= 0;
 }
 
 void CMeasure::AfterLoad()

@@ -40,6 +40,8 @@ public:
     void ResolveLinks(CScoreObject* object) override;
     // The finishing step of a load: the element list in position order.
     void AfterLoad() override;
+    // Owned by the system that holds it.
+    bool HasOwner() const override;
     // Appends the elements and the own key signature; the measure itself is appended by its container.
     void AppendToList(CScoreObjectList& list) override;
     // The record, then the element records and the own key signature's. With markedOnly only the own

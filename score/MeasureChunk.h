@@ -19,6 +19,7 @@ public:
 
     void Read(CScoreReadStream& stream) override;
     bool IsMeasureChunk() const override { return true; }
+    bool HasOwner() const override { return m_measure != nullptr; }
     // Three lists; list 0 always holds the owning measure's id.
     void ResetLinkLists() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;

@@ -48,6 +48,9 @@ public:
     // True when the object found itself empty and removed itself.
     virtual bool RemoveIfEmpty(CUndoTransaction* transaction);
     virtual void AfterLoad() {}
+    // Whether another object of the tree owns it (a measure its elements, a staff its spanner data), so
+    // that deleting that owner deletes it too.
+    virtual bool HasOwner() const { return false; }
     virtual void AppendToList(CScoreObjectList& list);
 
     // Offers every object named in the pending lists, in list order, to ResolveLinks; unknown ids are

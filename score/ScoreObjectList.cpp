@@ -99,9 +99,14 @@ void CScoreObjectList::Remove(CScoreObject* object)
 
 void CScoreObjectList::DeleteAll()
 {
+    // The owners are found before anything goes: a deleted owner takes its contents along.
+    std::vector<CScoreObject*> roots;
     for (CScoreObject* object : m_objects)
-        delete object;
+        if (!object->HasOwner())
+            roots.push_back(object);
     m_objects.clear();
+    for (CScoreObject* object : roots)
+        delete object;
 }
 
 void CIdAssigner::AssignNewIds(const CScoreObjectList& list)

@@ -36,6 +36,7 @@ public:
 
     void Append(CScoreObject* object) { m_objects.push_back(object); }
     void Remove(CScoreObject* object);
+    // Deletes every object that no other object owns; owned ones go with their owners.
     void DeleteAll();
     void Clear() { m_objects.clear(); }
 

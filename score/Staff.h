@@ -106,6 +106,8 @@ public:
     void ResolveLinks(CScoreObject* object) override;
     // The finishing step of a load: spanner pieces and the chains of the row.
     void AfterLoad() override;
+    // Owned by the grid that holds it.
+    bool HasOwner() const override { return GetIndex() != kNotFound; }
     void AppendToList(CScoreObjectList& list) override;
     // The record and the records of its spanner data (with selectedOnly, only of those shown selected).
     bool WriteRecord(CScoreWriteStream& stream, bool selectedOnly);

@@ -201,6 +201,7 @@ TEST(CMeasure, KeepsEqualPositionsInEntryOrderAcrossSaveAndLoad)
     list.BuildIdMap(map);
     CSystem otherSystem(grid.at(0, 0)->GetSystem()->GetId());
     CStaff otherStaff(grid.staff(0)->GetId());
+    otherStaff.AddPendingMeasureId(measure->GetId());
     map[otherSystem.GetId()] = &otherSystem;
     map[otherStaff.GetId()] = &otherStaff;
     list.ResolveLinks(map);

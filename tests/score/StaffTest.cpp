@@ -337,3 +337,48 @@ TEST(CStaff, GrandStaffMembership)
     EXPECT_FALSE(grid.staff(3)->IsInSameGrandStaff(grid.staff(2)));
     EXPECT_FALSE(grid.staff(2)->IsInSameGrandStaff(grid.staff(0)));
 }
+
+TEST(CStaff, DamagedRowsLoadAndFreeWithoutFaults)
+{
+    Grid grid(1, 3);
+    CStaff* staff = grid.staff(0);
+    auto* treble = new CClefChunk(70);
+    grid.at(0, 0)->InsertChunk(treble);
+    auto* bass = new CClefChunk(71);
+    bass->SetPosition(9000);
+    grid.at(0, 1)->InsertChunk(bass);
+    auto* key = new CKeySignatureChunk(72);
+    key->AddMeasure(grid.at(0, 0));
+    staff->AfterLoad();
+    CScoreWriteStream out;
+    ASSERT_TRUE(staff->WriteRecord(out, false));
+    for (int y = 0; y < 3; ++y)
+        ASSERT_TRUE(grid.at(0, y)->WriteRecord(out, false));
+    const std::vector<BYTE> file = bytesOf(out);
+
+    const auto load = [](std::vector<BYTE> bytes) {
+        std::vector<BYTE> framed{'Z', 'A', 'R', ' ', 0x02, 0x46};
+        framed.insert(framed.end(), bytes.begin(), bytes.end());
+        CScoreReadStream in(std::move(framed), nullptr);
+        in.ReadHeader();
+        CScoreObjectList list;
+        list.ReadRecords(in);
+        vl::ScoreIdMap map;
+        list.BuildIdMap(map);
+        list.ResolveLinks(map);
+        for (CScoreObject* object : list)
+            object->AfterLoad();
+        list.DeleteAll();
+    };
+    load(file);
+    for (size_t cut = 0; cut < file.size(); cut += 3)
+        load(std::vector<BYTE>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+    // Every byte changed in turn: ids that name the wrong objects, counts that run past the record.
+    for (size_t i = 0; i < file.size(); ++i) {
+        for (BYTE value : {BYTE(0), BYTE(0xFF), BYTE(file[i] ^ 1)}) {
+            std::vector<BYTE> damaged = file;
+            damaged[i] = value;
+            load(damaged);
+        }
+    }
+}
