@@ -248,6 +248,35 @@ void CMeasure::AttachToGrid(CSystem* system, CStaff* staff)
     }
 }
 
+void CMeasure::DetachFromGrid(CScoreObjectList* removed)
+{
+    if (m_system)
+        if (const int slot = m_system->IndexOfMeasure(this); slot >= 0)
+            m_system->TakeMeasureAt(slot);
+    if (m_staff) {
+        if (const int slot = m_staff->IndexOfMeasure(this); slot >= 0)
+            m_staff->SetMeasureAt(slot, nullptr);
+        m_staff = nullptr;
+    }
+    Destroy(removed);
+}
+
+void CMeasure::Destroy(CScoreObjectList* removed)
+{
+    // Only a system that holds the measure gives up a slot: never slot -1.
+    if (m_system)
+        if (const int slot = m_system->IndexOfMeasure(this); slot >= 0)
+            m_system->TakeMeasureAt(slot);
+    SetStartClef(nullptr);
+    SetEndClef(nullptr);
+    if (CKeySignatureChunk* key = std::exchange(m_keySignature, nullptr))
+        key->RemoveMeasure(this, true, removed);
+    if (removed)
+        removed->Append(this);
+    else
+        delete this;
+}
+
 void CMeasure::SetSystem(CSystem* system, bool shown)
 {
     m_system = system;

@@ -55,6 +55,11 @@ public:
 
     // Grid.
     void AttachToGrid(CSystem* system, CStaff* staff);
+    // Empties its slots in the system and the staff, then Destroy.
+    void DetachFromGrid(CScoreObjectList* removed);
+    // Leaves its system (when the system holds it), its clefs and its key signature, then goes into
+    // removed, whose holder owns it from then on, or deletes itself when no list is given.
+    void Destroy(CScoreObjectList* removed);
     void SetSystem(CSystem* system, bool shown);
     void SetStaff(CStaff* staff) { m_staff = staff; }
     CSystem* GetSystem() const { return m_system; }

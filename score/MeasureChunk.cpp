@@ -3,6 +3,7 @@
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -72,6 +73,26 @@ bool CMeasureChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreOb
     return true;
 }
 
+CStaff* CMeasureChunk::GetStaff() const
+{
+    return m_measure ? m_measure->GetStaff() : nullptr;
+}
+
+LONG CMeasureChunk::GetX() const
+{
+    if (!m_measure)
+        return 0;
+    const double inner = m_measure->GetSystemInnerWidth();
+    return m_measure->GetSystemLeftPart() + static_cast<LONG>(inner * m_position / kMeasureEnd);
+}
+
+std::uint64_t CMeasureChunk::GetOrderKey() const
+{
+    const CSystem* system = m_measure ? m_measure->GetSystem() : nullptr;
+    const std::uint64_t index = system ? system->GetIndex() : CSystem::kNoIndex;
+    return (index << 32) | m_position;
+}
+
 void CMeasureChunk::SetMeasureLinkId(std::uint32_t id)
 {
     if (m_linkIds.count() != 3)
@@ -85,7 +106,8 @@ std::uint32_t CMeasureChunk::GetMeasureLinkId() const
     return ids.empty() ? 0 : ids.front();
 }
 
-CMeasureSimplePosChunk::CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord)
+CMeasureSimplePosChunk::CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id,
+                                               std::uint32_t positionWord)
     : CMeasureChunk(tag, id), m_positionWord(positionWord)
 {
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CMeasure;
+class CStaff;
 
 class CMeasureChunk : public CChunk
 {
@@ -43,6 +44,11 @@ public:
     virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
 
     CMeasure* GetMeasure() const { return m_measure; }
+    CStaff* GetStaff() const;
+    // The x of the position in the owning system's inner width, from the system's left edge.
+    LONG GetX() const;
+    // Score order: the system's index in the high word, the position in the low word.
+    std::uint64_t GetOrderKey() const;
     std::uint32_t GetPosition() const { return m_position; }
     void SetMeasureLinkId(std::uint32_t id);
     std::uint32_t GetMeasureLinkId() const;

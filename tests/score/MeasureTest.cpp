@@ -351,3 +351,43 @@ TEST(CMeasure, ElementsOfAnotherMeasureAreNeverRemovedHere)
     EXPECT_TRUE(two.RemoveChunk(anchor, true, nullptr));
     EXPECT_TRUE(two.GetChunks().empty());
 }
+
+TEST(CMeasure, LeavesTheGridOnlyFromSlotsThatHoldIt)
+{
+    Grid grid(2, 2);
+    CMeasure* measure = grid.at(1, 1);
+    auto* key = new CKeySignatureChunk(80);
+    key->AddMeasure(measure);
+    CScoreObjectList removed;
+    measure->DetachFromGrid(&removed);
+    EXPECT_EQ(grid.manager.GetSystem(1)->GetMeasureAt(1), nullptr);
+    EXPECT_EQ(grid.staff(1)->GetMeasureAt(1), nullptr);
+    EXPECT_EQ(grid.at(0, 1)->GetMeasureBelow(false), nullptr);
+    ASSERT_EQ(removed.GetCount(), 2) << "the key signature it alone kept, then the measure";
+    EXPECT_EQ(removed.GetAt(0), key);
+    EXPECT_EQ(removed.GetAt(1), measure);
+    removed.DeleteAll();
+
+    // A measure that names a system without being held by it leaves every slot of the system alone.
+    auto* stray = new CMeasure(81);
+    stray->SetSystem(grid.manager.GetSystem(0), true);
+    stray->Destroy(nullptr);
+    EXPECT_EQ(grid.at(0, 0)->GetSystem(), grid.manager.GetSystem(0));
+    EXPECT_EQ(grid.manager.GetSystem(0)->GetMeasureAt(0), grid.at(0, 0));
+    EXPECT_EQ(grid.manager.GetSystem(0)->GetMeasureCount(), 2);
+}
+
+TEST(CMeasureChunk, PlacesItselfInItsSystem)
+{
+    Grid grid(1, 3);
+    grid.manager.GetSystem(1)->SetWidths(10668, 12000, 1000, 1000);
+    auto* anchor = new CLongChunkEnd(5, makeTag("slu["));
+    anchor->SetPosition(16384);
+    grid.at(0, 1)->InsertChunk(anchor);
+    EXPECT_EQ(anchor->GetX(), 1000 + 5000);
+    EXPECT_EQ(anchor->GetStaff(), grid.staff(0));
+    EXPECT_EQ(anchor->GetOrderKey(), (std::uint64_t(1) << 32) | 16384u);
+    CLongChunkEnd loose(6, makeTag("slu]"));
+    EXPECT_EQ(loose.GetX(), 0);
+    EXPECT_EQ(loose.GetStaff(), nullptr);
+}
