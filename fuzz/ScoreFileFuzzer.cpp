@@ -11,6 +11,7 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
 
 #include <cstdint>
@@ -83,7 +84,9 @@ std::vector<BYTE> loadAndWrite(CScoreReadStream& in, bool& ok)
     for (CScoreObject* object : list) {
         if (object->HasOwner())
             continue;
-        if (auto* measure = dynamic_cast<CMeasure*>(object))
+        if (auto* system = dynamic_cast<CSystem*>(object))
+            system->WriteRecord(out);
+        else if (auto* measure = dynamic_cast<CMeasure*>(object))
             measure->WriteRecord(out, false);
         else if (auto* staff = dynamic_cast<CStaff*>(object))
             staff->WriteRecord(out, false);

@@ -5,6 +5,7 @@
 #include "elements/LongChunkEnd.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
 
 using vl::makeTag;
@@ -32,6 +33,8 @@ const CChunkFactory& CChunkFactory::Standard()
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CMeasure(id); });
         table.Register(makeTag("staf"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CStaff(id); });
+        table.Register(makeTag("syst"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CSystem(id); });
         table.Register(makeTag("clef"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CClefChunk(id); });
         table.Register(makeTag("kysg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {

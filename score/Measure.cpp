@@ -59,6 +59,9 @@ CMeasure::~CMeasure()
 {
     if (m_staff)
         m_staff->ForgetMeasure(this);
+    if (m_system)
+        if (const int slot = m_system->IndexOfMeasure(this); slot >= 0)
+            m_system->TakeMeasureAt(slot);
     // Elements may call back (a clef clears this measure's links): the list is emptied first.
     const auto chunks = std::move(m_chunks);
     m_chunks.clear();
@@ -139,7 +142,9 @@ void CMeasure::ResolveLinks(CScoreObject* object)
     const std::uint32_t tag = object->GetTag();
     const std::uint32_t id = object->GetId();
     if (tag == makeTag("syst") && id == PendingId(kSystemList)) {
-        m_system = dynamic_cast<CSystem*>(object);
+        // As for the row: the column places the measure, which makes both sides agree.
+        if (auto* system = dynamic_cast<CSystem*>(object); system && !m_system)
+            system->ResolveLinks(this);
     } else if (tag == makeTag("staf") && id == PendingId(kStaffList)) {
         // The link is made by the row placing the measure in its slot, so that both sides always agree
         // (a damaged file may name a row that does not list the measure, or list it in another row).

@@ -1,13 +1,125 @@
 #include "score/System.h"
 
 #include "score/Measure.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
 #include <utility>
 
+namespace {
+enum PendingList { kMeasureList = 0, kPartList = 1, kBarlineList = 2, kTimeSignatureList = 3 };
+}
+
 CSystem::CSystem(std::uint32_t id) : CScoreObject(vl::makeTag("syst"), id) {}
+
+void CSystem::Read(CScoreReadStream& stream)
+{
+    m_linkIds.reset(4);
+    m_linkIds.assign(kPartList, 1, stream.ReadU32());
+    m_linkIds.assign(kBarlineList, 1, stream.ReadU32());
+    m_linkIds.append(kBarlineList, stream.ReadU32());
+    m_linkIds.assign(kTimeSignatureList, 1, stream.ReadU32());
+    m_multiRest = stream.ReadU32();
+    std::vector<std::uint32_t> ids;
+    stream.ReadU32Vector(ids);
+    m_measures.assign(ids.size(), nullptr);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kMeasureList, id);
+    const LONG width = static_cast<std::int32_t>(stream.ReadU32());
+    SetWidths(width, width, m_leadingPart, m_trailingPart);
+    m_params[0] = static_cast<std::int16_t>(stream.ReadU16());
+    for (int i = 1; i <= 4; ++i)
+        m_params[i] = static_cast<std::int32_t>(stream.ReadU32());
+    m_params[5] = stream.ReadBool() ? 1 : 0;
+}
+
+void CSystem::ResolveLinks(CScoreObject* object)
+{
+    auto* measure = object->GetTag() == vl::makeTag("meas") ? dynamic_cast<CMeasure*>(object) : nullptr;
+    if (!measure || IndexOfMeasure(measure) >= 0)
+        return;
+    // A measure another column holds stays there: no two columns ever own one measure.
+    if (measure->GetSystem() && measure->GetSystem() != this &&
+        measure->GetSystem()->IndexOfMeasure(measure) >= 0)
+        return;
+    const auto ids = GetLinkList(kMeasureList);
+    for (size_t i = 0; i < ids.size() && i < m_measures.size(); ++i) {
+        if (ids[i] == measure->GetId() && !m_measures[i]) {
+            SetMeasureAt(static_cast<int>(i), measure);
+            return;
+        }
+    }
+}
+
+void CSystem::AddPendingMeasureId(std::uint32_t id)
+{
+    if (m_linkIds.count() != 4) {
+        m_linkIds.reset(4);
+        m_linkIds.assign(kPartList, 1, 0);
+        m_linkIds.assign(kBarlineList, 2, 0);
+        m_linkIds.assign(kTimeSignatureList, 1, 0);
+    }
+    m_linkIds.append(kMeasureList, id);
+    m_measures.push_back(nullptr);
+}
+
+bool CSystem::HasOwner() const
+{
+    return m_manager && m_manager->IndexOfSystem(this) >= 0;
+}
+
+void CSystem::AppendToList(CScoreObjectList& list)
+{
+    for (CMeasure* measure : m_measures) {
+        if (measure) {
+            measure->AppendToList(list);
+            list.Append(measure);
+        }
+    }
+    list.Append(this);
+}
+
+bool CSystem::WriteRecord(CScoreWriteStream& stream)
+{
+    // Barlines and time signatures are not kept by this model yet: none is named.
+    stream.BeginRecord(GetTag(), GetId());
+    stream.Write(m_manager ? m_manager->GetPartId() : 0u);
+    stream.Write(0u);
+    stream.Write(0u);
+    stream.Write(0u);
+    stream.Write(m_multiRest);
+    stream.Write(static_cast<std::uint16_t>(m_measures.size()));
+    for (const CMeasure* measure : m_measures)
+        stream.Write(measure ? measure->GetId() : 0u);
+    stream.Write(static_cast<std::uint32_t>(m_nominalWidth));
+    stream.Write(static_cast<std::uint16_t>(m_params[0]));
+    for (int i = 1; i <= 4; ++i)
+        stream.Write(static_cast<std::uint32_t>(m_params[i]));
+    stream.Write(static_cast<std::uint8_t>(m_params[5] ? 1 : 0));
+    if (!stream.EndRecord())
+        return false;
+    for (CMeasure* measure : m_measures)
+        if (measure && !measure->WriteRecord(stream, false))
+            return false;
+    return true;
+}
+
+std::int32_t CSystem::GetParam(int index) const
+{
+    return index >= 0 && index < kParamCount ? m_params[index] : 0;
+}
+
+void CSystem::SetParam(int index, std::int32_t value)
+{
+    if (index == 5)
+        value = value ? 1 : 0;
+    if (index >= 0 && index < kParamCount)
+        m_params[index] = value;
+}
 
 CSystem::~CSystem()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // CSystem: one measure column of a part. It owns one measure per staff, by staff index, and carries the
-// column's widths in layout units.
+// column's widths in layout units, its layout words, its playback flag and the number of bars it stands
+// for as a multi-measure rest.
 
 #include "score/ScoreObject.h"
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class CMeasure;
+class CScoreWriteStream;
 class CSystemManager;
 
 class CSystem : public CScoreObject
@@ -16,9 +18,30 @@ public:
     static constexpr LONG kDefaultWidth = 10668;
     static constexpr std::uint32_t kNoIndex = 0x7FFFFFFF;
 
+    static constexpr int kParamCount = 6;
+
     explicit CSystem(std::uint32_t id);
     // Deletes the measures it holds.
     ~CSystem() override;
+
+    // Record; pending links: 0 measures, 1 part, 2 start and end barline, 3 time signature.
+    void Read(CScoreReadStream& stream) override;
+    // Takes each listed measure into its slot.
+    void ResolveLinks(CScoreObject* object) override;
+    // Owned by the grid that holds it.
+    bool HasOwner() const override;
+    // Filled one id at a time by the reader of older files: a measure id and its empty slot.
+    void AddPendingMeasureId(std::uint32_t id);
+    // The measures with their contents, then the system itself.
+    void AppendToList(CScoreObjectList& list) override;
+    // The record, then the records of its measures.
+    bool WriteRecord(CScoreWriteStream& stream);
+
+    // 0..4 the layout words, 5 the playback-length flag; other indices read 0 and write nothing.
+    std::int32_t GetParam(int index) const;
+    void SetParam(int index, std::int32_t value);
+    std::uint32_t GetMultiRestCount() const { return m_multiRest; }
+    void SetMultiRestCount(std::uint32_t count) { m_multiRest = count; }
 
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
     // The measure of a staff slot; null for an empty or missing slot.
@@ -45,6 +68,8 @@ public:
 
 private:
     std::vector<CMeasure*> m_measures;
+    std::uint32_t m_multiRest = 0;
+    std::int32_t m_params[kParamCount] = {0, 0, 0, 0, 0, 1};
     CSystemManager* m_manager = nullptr;
     std::uint32_t m_index = kNoIndex;
     LONG m_nominalWidth = kDefaultWidth;

@@ -202,6 +202,7 @@ TEST(CMeasure, KeepsEqualPositionsInEntryOrderAcrossSaveAndLoad)
     CSystem otherSystem(grid.at(0, 0)->GetSystem()->GetId());
     CStaff otherStaff(grid.staff(0)->GetId());
     otherStaff.AddPendingMeasureId(measure->GetId());
+    otherSystem.AddPendingMeasureId(measure->GetId());
     map[otherSystem.GetId()] = &otherSystem;
     map[otherStaff.GetId()] = &otherStaff;
     list.ResolveLinks(map);
