@@ -253,6 +253,23 @@ void CMeasure::AttachToGrid(CSystem* system, CStaff* staff)
     }
 }
 
+void CMeasure::ClearDirect(CScoreObjectList* removed, bool hide)
+{
+    while (!m_chunks.empty()) {
+        CMeasureChunk* element = m_chunks.back();
+        // An element that refuses to leave is taken out all the same: the loop always ends.
+        if (!element->DetachFromMeasure(this, false, nullptr))
+            m_chunks.pop_back();
+        if (removed)
+            removed->Append(element);
+        else
+            delete element;
+    }
+    SetRepeatLast(false);
+    if (hide)
+        m_shown = 0;
+}
+
 void CMeasure::DetachFromGrid(CScoreObjectList* removed)
 {
     if (m_system)

@@ -55,6 +55,9 @@ public:
 
     // Grid.
     void AttachToGrid(CSystem* system, CStaff* staff);
+    // Without undo: every element leaves and goes into removed (whose holder owns it) or is deleted; the
+    // repeat-last flag is cleared; with hide the measure is hidden.
+    void ClearDirect(CScoreObjectList* removed, bool hide);
     // Empties its slots in the system and the staff, then Destroy.
     void DetachFromGrid(CScoreObjectList* removed);
     // Leaves its system (when the system holds it), its clefs and its key signature, then goes into

@@ -477,6 +477,81 @@ bool CStaff::WriteRecord(CScoreWriteStream& stream, bool selectedOnly)
     return true;
 }
 
+bool CStaff::IsEmpty() const
+{
+    return std::all_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* measure) { return !measure || measure->HoldsNoMusic(); });
+}
+
+bool CStaff::HasAnyShownMeasure() const
+{
+    return std::any_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* measure) { return measure && measure->IsShown(); });
+}
+
+void CStaff::DeleteContents(CScoreObjectList* removed)
+{
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+        if (!measure)
+            continue;
+        measure->ClearDirect(removed, false);
+        measure->DetachFromGrid(removed);
+    }
+    while (!m_spanners.empty()) {
+        CLongChunkData* data = m_spanners.back();
+        data->SetStaff(nullptr);
+        if (removed)
+            removed->Append(data);
+        else
+            delete data;
+    }
+    if (m_manager)
+        m_manager->TakeStaff(this);
+    if (removed)
+        removed->Append(this);
+    else
+        delete this;
+}
+
+void CStaff::DeleteIfEmpty(CScoreObjectList* removed)
+{
+    if (IsEmpty())
+        DeleteContents(removed);
+}
+
+void CStaff::MoveSpannersTo(CStaff* other)
+{
+    if (!other || other == this)
+        return;
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
+        data->SetStaff(other);
+    m_spanners.clear();
+    for (int i = 0; i < GetMeasureCount(); ++i)
+        if (CMeasure* measure = GetMeasureAt(i))
+            measure->MoveAllChunksTo(other->GetMeasureAt(i));
+}
+
+void CStaff::SetSpaceAbove(std::int32_t value)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetParam(0, value);
+}
+
+void CStaff::SetSpaceBelow(std::int32_t value)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetParam(1, value);
+}
+
+void CStaff::SetLineDistance(std::int32_t value)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetParam(2, value);
+}
+
 void CStaff::EnableClefPropagation()
 {
     m_clefPropagation = true;

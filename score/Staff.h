@@ -115,6 +115,21 @@ public:
     void AddPendingMeasureId(std::uint32_t id);
     void AddPendingSpannerId(std::uint32_t id);
 
+    // Row-wide changes without undo.
+    // Every measure holds nothing but clefs, MIDI meta events and spanner anchors or pieces.
+    bool IsEmpty() const;
+    bool HasAnyShownMeasure() const;
+    // Clears and detaches every measure, destroys the spanner data and leaves the grid. With a list, the
+    // list takes what was removed and the staff itself; otherwise all of it is deleted, the staff too.
+    void DeleteContents(CScoreObjectList* removed);
+    void DeleteIfEmpty(CScoreObjectList* removed);
+    // The spanner data go to the other staff, and each measure's elements to the other's measure of the
+    // same index.
+    void MoveSpannersTo(CStaff* other);
+    void SetSpaceAbove(std::int32_t value);
+    void SetSpaceBelow(std::int32_t value);
+    void SetLineDistance(std::int32_t value);
+
     // Chains along the row.
     bool IsClefPropagationOn() const { return m_clefPropagation; }
     void EnableClefPropagation();

@@ -160,6 +160,21 @@ int CSystem::IndexOfMeasure(const CMeasure* measure) const
     return measure && found != m_measures.end() ? static_cast<int>(found - m_measures.begin()) : -1;
 }
 
+void CSystem::InsertSlot(int staffIndex)
+{
+    if (staffIndex >= 0 && staffIndex < GetMeasureCount())
+        m_measures.insert(m_measures.begin() + staffIndex, nullptr);
+}
+
+CMeasure* CSystem::RemoveSlot(int staffIndex)
+{
+    if (staffIndex < 0 || staffIndex >= GetMeasureCount())
+        return nullptr;
+    CMeasure* measure = m_measures[static_cast<size_t>(staffIndex)];
+    m_measures.erase(m_measures.begin() + staffIndex);
+    return measure;
+}
+
 CSystem* CSystem::GetNextSystem() const
 {
     const int index = m_manager ? m_manager->IndexOfSystem(this) : -1;

@@ -51,6 +51,9 @@ public:
     // Empties the slot and hands over what it held.
     CMeasure* TakeMeasureAt(int staffIndex);
     int IndexOfMeasure(const CMeasure* measure) const;
+    // A row comes or goes: the slots below move with it. A removed slot's measure is handed over.
+    void InsertSlot(int staffIndex);
+    CMeasure* RemoveSlot(int staffIndex);
 
     void SetManager(CSystemManager* manager) { m_manager = manager; }
     CSystemManager* GetManager() const { return m_manager; }

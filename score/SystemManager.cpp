@@ -1,5 +1,6 @@
 #include "score/SystemManager.h"
 
+#include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
 
@@ -89,6 +90,8 @@ void CSystemManager::InsertStaff(int index, CStaff* staff)
 {
     index = std::clamp(index, 0, GetStaffCount());
     m_staves.insert(m_staves.begin() + index, std::unique_ptr<CStaff>(staff));
+    for (const auto& system : m_systems)
+        system->InsertSlot(index);
     staff->SetSystemManager(this);
     Renumber();
 }
@@ -100,6 +103,8 @@ CStaff* CSystemManager::TakeStaff(const CStaff* staff)
         return nullptr;
     CStaff* taken = m_staves[static_cast<size_t>(index)].release();
     m_staves.erase(m_staves.begin() + index);
+    for (const auto& system : m_systems)
+        delete system->RemoveSlot(index);
     taken->SetSystemManager(nullptr);
     Renumber();
     return taken;

@@ -37,7 +37,8 @@ public:
     // Takes ownership and places the column or row at the index (appending when past the end).
     void InsertSystem(int index, CSystem* system);
     void InsertStaff(int index, CStaff* staff);
-    // Hands the staff back to the caller and closes its row.
+    // Hands the staff back to the caller and closes its row in every system; measures still in the row
+    // are deleted with it.
     CStaff* TakeStaff(const CStaff* staff);
     // Renumbers the index words of systems and staves.
     void Renumber();

@@ -1,6 +1,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
 #include "midi/MidiInstrument.h"
 #include "score/ScoreObjectList.h"
 #include "score/TypeTag.h"
@@ -381,4 +382,46 @@ TEST(CStaff, DamagedRowsLoadAndFreeWithoutFaults)
             load(damaged);
         }
     }
+}
+
+TEST(CStaff, DeletingItsContentsClosesTheRowInEveryColumn)
+{
+    for (bool collect : {false, true}) {
+        Grid grid(3, 2);
+        CStaff* middle = grid.staff(1);
+        CMeasure* below = grid.at(2, 1);
+        auto* clef = new CClefChunk(70);
+        grid.at(1, 0)->InsertChunk(clef);
+        auto* key = new CKeySignatureChunk(71);
+        key->AddMeasure(grid.at(1, 0));
+        key->AddMeasure(grid.at(1, 1));
+        EXPECT_TRUE(middle->IsEmpty());
+        auto* anchor = new CLongChunkEnd(72, makeTag("slu["));
+        grid.at(1, 1)->InsertChunk(anchor);
+        EXPECT_TRUE(middle->IsEmpty()) << "clefs and anchors are no music";
+        middle->SetSpaceAbove(1234);
+        EXPECT_EQ(grid.at(1, 1)->GetParam(0), 1234);
+
+        CScoreObjectList removed;
+        middle->DeleteContents(collect ? &removed : nullptr);
+        ASSERT_EQ(grid.manager.GetStaffCount(), 2);
+        EXPECT_EQ(grid.staff(1)->GetMeasureAt(1), below);
+        EXPECT_EQ(grid.manager.GetSystem(1)->GetMeasureCount(), 2);
+        EXPECT_EQ(grid.manager.GetSystem(1)->GetMeasureAt(1), below);
+        EXPECT_EQ(grid.at(0, 1)->GetMeasureBelow(false), below);
+        EXPECT_EQ(below->GetIndex(), 1);
+        // Clef, anchor, key signature, two measures and the staff.
+        EXPECT_EQ(removed.GetCount(), collect ? 6 : 0);
+        removed.DeleteAll();
+    }
+}
+
+TEST(CStaff, MovesItsSpannersAndElementsToAnotherRow)
+{
+    Grid grid(2, 2);
+    auto* anchor = new CLongChunkEnd(72, makeTag("slu["));
+    grid.at(0, 1)->InsertChunk(anchor);
+    grid.staff(0)->MoveSpannersTo(grid.staff(1));
+    EXPECT_TRUE(grid.at(0, 1)->GetChunks().empty());
+    EXPECT_EQ(anchor->GetMeasure(), grid.at(1, 1));
 }
