@@ -285,10 +285,12 @@ void CMeasure::DetachFromGrid(CScoreObjectList* removed)
 
 void CMeasure::Destroy(CScoreObjectList* removed)
 {
-    // Only a system that holds the measure gives up a slot: never slot -1.
+    // Only a system that holds the measure gives up a slot: never slot -1. A measure that outlives this
+    // call in a removed list keeps no link to a system that may go before it.
     if (m_system)
         if (const int slot = m_system->IndexOfMeasure(this); slot >= 0)
             m_system->TakeMeasureAt(slot);
+    m_system = nullptr;
     SetStartClef(nullptr);
     SetEndClef(nullptr);
     if (CKeySignatureChunk* key = std::exchange(m_keySignature, nullptr))

@@ -8,6 +8,7 @@
 #include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using vl::makeTag;
 using vl::test::bytesOf;
@@ -387,7 +388,8 @@ TEST(CStaff, DamagedRowsLoadAndFreeWithoutFaults)
 TEST(CStaff, DeletingItsContentsClosesTheRowInEveryColumn)
 {
     for (bool collect : {false, true}) {
-        Grid grid(3, 2);
+        auto owned = std::make_unique<Grid>(3, 2);
+        Grid& grid = *owned;
         CStaff* middle = grid.staff(1);
         CMeasure* below = grid.at(2, 1);
         auto* clef = new CClefChunk(70);
@@ -412,6 +414,8 @@ TEST(CStaff, DeletingItsContentsClosesTheRowInEveryColumn)
         EXPECT_EQ(below->GetIndex(), 1);
         // Clef, anchor, key signature, two measures and the staff.
         EXPECT_EQ(removed.GetCount(), collect ? 6 : 0);
+        // The removed objects outlive the grid they came from.
+        owned.reset();
         removed.DeleteAll();
     }
 }
