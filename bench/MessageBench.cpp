@@ -35,6 +35,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// Library code (stable sorts' buffers) allocates through the nothrow form: it must pair with the delete
+// above too.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (t_countAllocations)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
