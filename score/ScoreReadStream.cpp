@@ -1,6 +1,7 @@
 #include "score/ScoreReadStream.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/TextCodec.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 
@@ -124,7 +125,8 @@ CString CScoreReadStream::ReadString()
     const char* text = reinterpret_cast<const char*>(m_buffer.data() + m_position);
     m_position += count;
     const void* zero = std::memchr(text, 0, static_cast<size_t>(count));
-    return CString(text, zero ? static_cast<int>(static_cast<const char*>(zero) - text) : count);
+    const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : static_cast<size_t>(count);
+    return CString(vl::windows1252ToUtf8(std::string_view(text, length)));
 }
 
 void CScoreReadStream::ReadByteVector(std::vector<BYTE>& bytes)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/TextCodec.h"
 #include "score/TypeTag.h"
 
 #include <cerrno>
@@ -101,6 +102,12 @@ bool CScoreWriteStream::EndRecord()
     m_buffer[static_cast<size_t>(start + 4)] = static_cast<BYTE>(length >> 8);
     m_buffer[static_cast<size_t>(start + 5)] = static_cast<BYTE>(length);
     return true;
+}
+
+bool CScoreWriteStream::WriteString(const CString& text)
+{
+    const std::string bytes = vl::utf8ToWindows1252(text.str());
+    return WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool CScoreWriteStream::SaveFile() const

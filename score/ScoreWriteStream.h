@@ -30,7 +30,8 @@ public:
     int WriteNumber(std::uint32_t value, int n);
     // A u16 count and the bytes as they are; false (nothing written) when count exceeds 65535.
     bool WriteBytes(const void* data, int count);
-    bool WriteString(const CString& text) { return WriteBytes(text.c_str(), text.GetLength()); }
+    // Texts are stored in Windows-1252; characters it cannot hold become '?'.
+    bool WriteString(const CString& text);
 
     // Opens a record: tag, a length placeholder and the id. Records never nest.
     bool BeginRecord(std::uint32_t tag, std::uint32_t id);

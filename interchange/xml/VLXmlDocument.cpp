@@ -1,5 +1,7 @@
 #include "interchange/xml/VLXmlDocument.h"
 
+#include "platform/core/TextCodec.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -70,14 +72,10 @@ CVLXmlAttribute::CVLXmlAttribute(CVLXmlDocument* document, CVLXmlElement* owner,
 // Files written on Windows may declare windows-1252, which expat does not know itself: map its bytes.
 static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
 {
-    static const int kHighHalf[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     if (vl::compareNoCase(name, "windows-1252") != 0 && vl::compareNoCase(name, "cp1252") != 0)
         return XML_STATUS_ERROR;
     for (int i = 0; i < 256; ++i)
-        info->map[i] = (i >= 0x80 && i < 0xA0) ? kHighHalf[i - 0x80] : i;
+        info->map[i] = static_cast<int>(vl::windows1252Char(static_cast<unsigned char>(i)));
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;

@@ -1,6 +1,7 @@
 #include "interchange/xml/VLXmlWriter.h"
 
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/TextCodec.h"
 
 #include <charconv>
 #include <cstdio>
@@ -10,69 +11,6 @@
 namespace {
 
 constexpr std::size_t kBlockSize = 10240;
-
-// Windows-1252 characters 0x80 to 0x9F; 0 where the code page defines none.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// Decodes one character from [p, end) and advances p: a well-formed UTF-8 sequence (no overlong forms,
-// no surrogates, nothing above U+10FFFF), or else the single byte as a Windows-1252 character ('?' for
-// the five bytes that code page leaves undefined).
-char32_t nextChar(const unsigned char*& p, const unsigned char* end)
-{
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-        ++p;
-        return lead;
-    }
-    int extra = 0;
-    char32_t c = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, c = lead & 0x07, least = 0x10000;
-    }
-    if (extra > 0 && end - p > extra) {
-        bool ok = true;
-        for (int i = 1; i <= extra && ok; ++i) {
-            ok = (p[i] & 0xC0) == 0x80;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        if (ok && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
-            p += extra + 1;
-            return c;
-        }
-    }
-    ++p;
-    if (lead >= 0xA0)
-        return lead;
-    const char16_t mapped = kCp1252High[lead - 0x80];
-    return mapped ? mapped : U'?';
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string formatInt(int value)
 {
@@ -230,7 +168,7 @@ void CVLXmlWriter::putEscaped(const char* text, bool inAttribute)
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + std::strlen(text);
     while (p < end) {
-        const char32_t c = nextChar(p, end);
+        const char32_t c = vl::nextUtf8Char(p, end);
         switch (c) {
         case '\r':
             // A line end of any kind is written as one line feed, by reference so that neither element
@@ -262,11 +200,12 @@ void CVLXmlWriter::putEscaped(const char* text, bool inAttribute)
             break;
         default:
             // XML 1.0 allows no other control character, not even as a reference, and not U+FFFE or
-            // U+FFFF: such a character could only make the document unreadable.
-            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            // U+FFFF: such a character could only make the document unreadable. The C1 range is where
+            // bytes that are neither UTF-8 nor Windows-1252 end up.
+            if (c < 0x20 || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
                 m_buffer += '?';
             else
-                appendUtf8(m_buffer, c);
+                vl::appendUtf8(m_buffer, c);
             break;
         }
     }

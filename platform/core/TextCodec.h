@@ -1,0 +1,22 @@
+#pragma once
+// Conversions between the program's UTF-8 text and the Windows-1252 bytes that stored formats keep.
+// The five bytes the code page leaves undefined travel as the C1 characters of the same value, so a
+// byte string survives the round trip to UTF-8 and back unchanged.
+
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+// The character of a Windows-1252 byte.
+char32_t windows1252Char(unsigned char byte);
+// Decodes one character at p and advances p: a well-formed UTF-8 sequence (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or else the single byte read as Windows-1252.
+char32_t nextUtf8Char(const unsigned char*& p, const unsigned char* end);
+void appendUtf8(std::string& out, char32_t c);
+
+std::string windows1252ToUtf8(std::string_view bytes);
+// Characters the code page cannot hold become '?'.
+std::string utf8ToWindows1252(std::string_view text);
+
+} // namespace vl
