@@ -6,12 +6,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGlyphRun>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPainter>
 #include <QRawFont>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,13 +24,27 @@ namespace vl {
 
 namespace {
 constexpr const char* kFileName = "emmentaler-20.otf";
+
+
+bool isShape(const MusicGlyphPart& part)
+{
+    return part.glyph[0] == '#';
 }
+
+} // namespace
 
 struct MusicFont::Impl
 {
+    // A part of a code's picture with its glyph index (0 for shapes).
+    struct Piece
+    {
+        unsigned index;
+        const MusicGlyphPart* part;
+    };
+
     QByteArray fontData;
-    std::array<unsigned, 256> index{};
     std::array<const MusicCode*, 256> entry{};
+    std::array<std::vector<Piece>, 256> pieces;
     mutable std::mutex lock;
     mutable std::map<double, QRawFont> sizes;
 
@@ -41,6 +59,27 @@ struct MusicFont::Impl
             it = sizes.emplace(em, QRawFont(fontData, em, QFont::PreferNoHinting)).first;
         }
         return it->second;
+    }
+
+    static QPolygonF shape(const MusicGlyphPart& part, double space)
+    {
+        const double x = part.dx * space, y = part.dy * space, w = part.w * space, h = part.h * space;
+        const double rise = std::strcmp(part.glyph, "#slant") == 0 ? part.rise * space : 0.0;
+        return QPolygonF({QPointF(x, y), QPointF(x + w, y - rise), QPointF(x + w, y - rise + h), QPointF(x, y + h)});
+    }
+
+    double advance(BYTE code, double em) const
+    {
+        const MusicCode& c = *entry[code];
+        const double space = em / 4;
+        if (c.advance > 0)
+            return c.advance * space;
+        const Piece& first = pieces[code].front();
+        if (!first.index)
+            return first.part->w * space;
+        const QRawFont font = at(em * first.part->scale);
+        const auto adv = font.advancesForGlyphIndexes(QList<quint32>{first.index});
+        return adv.isEmpty() ? 0 : adv.first().x();
     }
 };
 
@@ -95,13 +134,25 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
         return;
     }
     for (const MusicCode& c : musicCodeTable()) {
-        const FT_UInt idx = FT_Get_Name_Index(face, const_cast<FT_String*>(c.glyph));
-        if (idx == 0) {
-            VL_LOG_WARNING("music font: no glyph named %s for code 0x%02X", c.glyph, c.code);
-            continue;
+        std::vector<Impl::Piece> pieces;
+        for (const MusicGlyphPart& part : c.parts) {
+            if (!part.glyph)
+                break;
+            unsigned idx = 0;
+            if (!isShape(part)) {
+                idx = FT_Get_Name_Index(face, const_cast<FT_String*>(part.glyph));
+                if (idx == 0) {
+                    VL_LOG_WARNING("music font: no glyph named %s for code 0x%02X", part.glyph, c.code);
+                    pieces.clear();
+                    break;
+                }
+            }
+            pieces.push_back({idx, &part});
         }
-        m_d->index[c.code] = idx;
+        if (pieces.empty())
+            continue;
         m_d->entry[c.code] = &c;
+        m_d->pieces[c.code] = std::move(pieces);
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
@@ -116,39 +167,41 @@ bool MusicFont::isLoaded() const
 
 unsigned MusicFont::glyphIndex(BYTE code) const
 {
-    return m_d->index[code];
+    return m_d->pieces[code].empty() ? 0 : m_d->pieces[code].front().index;
 }
 
 const char* MusicFont::glyphName(BYTE code) const
 {
-    return m_d->entry[code] ? m_d->entry[code]->glyph : nullptr;
+    return m_d->pieces[code].empty() ? nullptr : m_d->pieces[code].front().part->glyph;
 }
 
 bool MusicFont::glyphMetrics(BYTE code, double emPixels, QRectF* box, double* advance) const
 {
-    const unsigned idx = m_d->index[code];
-    if (idx == 0 || emPixels <= 0)
+    if (m_d->pieces[code].empty() || emPixels <= 0)
         return false;
-    const QRawFont font = m_d->at(emPixels);
-    const MusicCode& c = *m_d->entry[code];
     const double space = emPixels / 4;
-    if (box)
-        *box = font.boundingRect(idx).translated(c.dx * space, c.dy * space);
-    if (advance) {
-        const auto adv = font.advancesForGlyphIndexes(QList<quint32>{idx});
-        *advance = adv.isEmpty() ? 0 : adv.first().x();
+    if (box) {
+        QRectF all;
+        for (const Impl::Piece& p : m_d->pieces[code]) {
+            const QRectF r = p.index ? m_d->at(emPixels * p.part->scale)
+                                           .boundingRect(p.index)
+                                           .translated(p.part->dx * space, p.part->dy * space)
+                                     : Impl::shape(*p.part, space).boundingRect();
+            all = all.isNull() ? r : all.united(r);
+        }
+        *box = all;
     }
+    if (advance)
+        *advance = m_d->advance(code, emPixels);
     return true;
 }
 
 double MusicFont::advance(const BYTE* codes, int count, double emPixels) const
 {
     double total = 0;
-    for (int i = 0; i < count; ++i) {
-        double a = 0;
-        if (glyphMetrics(codes[i], emPixels, nullptr, &a))
-            total += a;
-    }
+    for (int i = 0; i < count; ++i)
+        if (!m_d->pieces[codes[i]].empty() && emPixels > 0)
+            total += m_d->advance(codes[i], emPixels);
     return total;
 }
 
@@ -157,29 +210,38 @@ void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes
 {
     if (!isLoaded() || count <= 0 || emPixels <= 0)
         return;
-    const QRawFont font = m_d->at(emPixels);
     const double space = emPixels / 4;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(count);
-    positions.reserve(count);
+    // Glyphs go out in one run per size; shapes are filled in the pen's colour.
+    std::map<float, std::pair<QList<quint32>, QList<QPointF>>> runs;
+    QPainterPath shapes;
     double x = 0;
     for (int i = 0; i < count; ++i) {
-        const unsigned idx = m_d->index[codes[i]];
-        if (idx == 0)
-            continue; // a code without a glyph draws nothing and takes no room
-        const MusicCode& c = *m_d->entry[codes[i]];
-        glyphs.append(idx);
-        positions.append(QPointF(x + c.dx * space, c.dy * space));
-        x += font.advancesForGlyphIndexes(QList<quint32>{idx}).first().x();
+        const auto& pieces = m_d->pieces[codes[i]];
+        if (pieces.empty())
+            continue; // a code without a picture draws nothing and takes no room
+        for (const Impl::Piece& p : pieces) {
+            if (p.index) {
+                auto& run = runs[p.part->scale];
+                run.first.append(p.index);
+                run.second.append(QPointF(x + p.part->dx * space, p.part->dy * space));
+            } else {
+                shapes.addPolygon(Impl::shape(*p.part, space).translated(x, 0));
+                shapes.closeSubpath();
+            }
+        }
+        x += m_d->advance(codes[i], emPixels);
     }
-    if (glyphs.isEmpty())
-        return;
-    QGlyphRun run;
-    run.setRawFont(font);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter.drawGlyphRun(origin, run);
+    for (const auto& [scale, run] : runs) {
+        QGlyphRun glyphs;
+        glyphs.setRawFont(m_d->at(emPixels * scale));
+        glyphs.setGlyphIndexes(run.first);
+        glyphs.setPositions(run.second);
+        painter.drawGlyphRun(origin, glyphs);
+    }
+    if (!shapes.isEmpty()) {
+        shapes.setFillRule(Qt::WindingFill);
+        painter.fillPath(shapes.translated(origin), painter.pen().color());
+    }
 }
 
 } // namespace vl

@@ -15,12 +15,25 @@ class QRectF;
 
 namespace vl {
 
+// One piece of a code's picture: an Emmentaler glyph, or a shape that the font lacks ("#rect", or
+// "#slant", a parallelogram whose right edge is `rise` higher than its left).
+struct MusicGlyphPart
+{
+    const char* glyph = nullptr;
+    float dx = 0;    // offset from the pen position, staff spaces, right
+    float dy = 0;    // ... and down; a shape's top left corner
+    float scale = 1; // glyph size relative to the font's
+    float w = 0;     // shapes: width and height, staff spaces
+    float h = 0;
+    float rise = 0;
+};
+
 struct MusicCode
 {
+    static constexpr int kMaxParts = 6;
     BYTE code;
-    const char* glyph; // Emmentaler glyph name
-    float dx;          // offset of the glyph from the pen position, staff spaces, right
-    float dy;          // ... and down
+    MusicGlyphPart parts[kMaxParts];
+    float advance = 0; // staff spaces; 0: the first part's own advance
 };
 
 // The table of codes (MusicCodeTable.cpp).
@@ -46,8 +59,9 @@ public:
     bool isLoaded() const;
     const std::string& fontPath() const { return m_path; }
 
-    // Font glyph index of a code, 0 when the code has no glyph.
+    // Font glyph index of a code's first part, 0 when the code has no picture.
     unsigned glyphIndex(BYTE code) const;
+    // Name of the code's first part, null when the code has no picture.
     const char* glyphName(BYTE code) const;
     // Black box (y down, relative to the pen position on the baseline) and advance at a size.
     bool glyphMetrics(BYTE code, double emPixels, QRectF* box, double* advance) const;

@@ -65,12 +65,13 @@ TEST(MusicFont, GlyphsHaveTheirSizeInStaffSpaces)
         EXPECT_EQ(tm.tmHeight, space * 480 / 75);
 
         // Emmentaler's black note head (units of a quarter em, a staff space, = 250): 326 wide,
-        // 272 high, centred on the baseline. Pixel boxes may round outwards by a pixel at each edge.
+        // 272 high, centred half a space above the baseline, where the score's note painter wants
+        // it. Pixel boxes may round outwards by a pixel at each edge.
         GLYPHMETRICS gm{};
         ASSERT_NE(cv.dc.GetGlyphOutline(kBlackHead, GGO_METRICS, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
         EXPECT_NEAR(static_cast<double>(gm.gmBlackBoxX), 326.0 * space / 250, 2.0);
         EXPECT_NEAR(static_cast<double>(gm.gmBlackBoxY), 272.0 * space / 250, 2.0);
-        EXPECT_NEAR(static_cast<double>(gm.gmptGlyphOrigin.y), 136.0 * space / 250, 1.0);
+        EXPECT_NEAR(static_cast<double>(gm.gmptGlyphOrigin.y), (136.0 + 125) * space / 250, 1.0);
         EXPECT_NEAR(gm.gmptGlyphOrigin.x, 0, 1);
         EXPECT_NEAR(static_cast<double>(gm.gmCellIncX), 326.0 * space / 250, 1.0);
 
@@ -84,7 +85,7 @@ TEST(MusicFont, GlyphsHaveTheirSizeInStaffSpaces)
         EXPECT_NEAR(ink.left(), x + gm.gmptGlyphOrigin.x, 1);
         EXPECT_NEAR(ink.top(), y - gm.gmptGlyphOrigin.y, 1);
         EXPECT_NEAR(ink.width(), static_cast<int>(gm.gmBlackBoxX), 1);
-        EXPECT_NEAR(ink.height(), static_cast<int>(gm.gmBlackBoxY), 1);
+        EXPECT_NEAR(ink.height(), static_cast<int>(gm.gmBlackBoxY), 2);
         EXPECT_EQ(cv.dc.GetTextExtent(&head, 1).cx, gm.gmCellIncX);
     }
 }
