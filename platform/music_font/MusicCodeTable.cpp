@@ -49,6 +49,16 @@ constexpr MusicCode boxed(BYTE code, const char* first, float firstAdv, const ch
             w};
 }
 
+// A rehearsal letter in a box of fixed width; the font centres the letter in it.
+constexpr MusicCode boxedLetter(BYTE code, const char* letter)
+{
+    const float w = 2.6f, t = 0.12f;
+    return {code,
+            {Rect(0, -2.0f, w, t), Rect(0, 0.3f - t, w, t), Rect(0, -2.0f, t, 2.3f), Rect(w - t, -2.0f, t, 2.3f),
+             G(letter, 0, 0.05f, 0.61f)},
+            w};
+}
+
 // Tremolo strokes across a stem, the top of each given from the baseline.
 constexpr MusicGlyphPart stroke(float top)
 {
@@ -185,6 +195,17 @@ constexpr MusicCode kCodes[] = {
     boxed(0x88, "eight", 1.464f),
     boxed(0x89, "nine", 1.356f),
     boxed(0x8A, "one", 1.268f, "zero", 1.464f),
+    // ... and the letters A to J.
+    boxedLetter(0xBA, "#letter:A"),
+    boxedLetter(0xBB, "#letter:B"),
+    boxedLetter(0xBC, "#letter:C"),
+    boxedLetter(0xBD, "#letter:D"),
+    boxedLetter(0xBE, "#letter:E"),
+    boxedLetter(0xBF, "#letter:F"),
+    boxedLetter(0xC0, "#letter:G"),
+    boxedLetter(0xC1, "#letter:H"),
+    boxedLetter(0xC2, "#letter:I"),
+    boxedLetter(0xC3, "#letter:J"),
 };
 
 } // namespace

@@ -24,41 +24,69 @@ namespace vl {
 
 namespace {
 constexpr const char* kFileName = "emmentaler-20.otf";
+// Emmentaler has no capitals; rehearsal letters come from a bold serif face.
+constexpr const char* kLetterFileName = "LiberationSerif-Bold.ttf";
+constexpr const char* kLetterPrefix = "#letter:";
 
+bool isLetter(const MusicGlyphPart& part)
+{
+    return std::strncmp(part.glyph, kLetterPrefix, std::strlen(kLetterPrefix)) == 0;
+}
 
 bool isShape(const MusicGlyphPart& part)
 {
-    return part.glyph[0] == '#';
+    return part.glyph[0] == '#' && !isLetter(part);
+}
+
+QByteArray readFontFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
 
 struct MusicFont::Impl
 {
-    // A part of a code's picture with its glyph index (0 for shapes).
+    // A part of a code's picture with its glyph index (0 for shapes) and its offset to the right.
     struct Piece
     {
         unsigned index;
         const MusicGlyphPart* part;
+        bool letter;
+        float dx;
     };
 
     QByteArray fontData;
+    QByteArray letterData;
     std::array<const MusicCode*, 256> entry{};
     std::array<std::vector<Piece>, 256> pieces;
     mutable std::mutex lock;
-    mutable std::map<double, QRawFont> sizes;
+    mutable std::map<std::pair<bool, double>, QRawFont> sizes;
 
     // A copy (QRawFont is shared), so that another thread pruning the cache cannot pull it away.
-    QRawFont at(double em) const
+    QRawFont at(double em, bool letter = false) const
     {
         std::lock_guard<std::mutex> g(lock);
-        auto it = sizes.find(em);
+        auto it = sizes.find({letter, em});
         if (it == sizes.end()) {
             if (sizes.size() > 64)
                 sizes.clear(); // zooming through many sizes should not grow the cache forever
-            it = sizes.emplace(em, QRawFont(fontData, em, QFont::PreferNoHinting)).first;
+            it = sizes.emplace(std::pair{letter, em}, QRawFont(letter ? letterData : fontData, em,
+                                                                QFont::PreferNoHinting))
+                     .first;
         }
         return it->second;
+    }
+    QRawFont at(const Piece& p, double em) const { return at(em * p.part->scale, p.letter); }
+
+    // Letters stand centred in their code's advance.
+    void placeLetter(Piece& p, const MusicCode& c) const
+    {
+        constexpr double kProbe = 100;
+        const QRawFont probe(letterData, kProbe, QFont::PreferNoHinting);
+        const double a = probe.advancesForGlyphIndexes(QList<quint32>{p.index}).first().x() / kProbe;
+        p.dx = static_cast<float>((c.advance - 4 * a * p.part->scale) / 2);
     }
 
     static QPolygonF shape(const MusicGlyphPart& part, double space)
@@ -77,7 +105,7 @@ struct MusicFont::Impl
         const Piece& first = pieces[code].front();
         if (!first.index)
             return first.part->w * space;
-        const QRawFont font = at(em * first.part->scale);
+        const QRawFont font = at(first, em);
         const auto adv = font.advancesForGlyphIndexes(QList<quint32>{first.index});
         return adv.isEmpty() ? 0 : adv.first().x();
     }
@@ -133,12 +161,31 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
         m_path.clear();
         return;
     }
+    QDirIterator letters(QStringLiteral("/usr/share/fonts"), {QString::fromUtf8(kLetterFileName)}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    if (letters.hasNext())
+        m_d->letterData = readFontFile(letters.next());
+    const QRawFont letterFont(m_d->letterData, 100, QFont::PreferNoHinting);
     for (const MusicCode& c : musicCodeTable()) {
         std::vector<Impl::Piece> pieces;
         for (const MusicGlyphPart& part : c.parts) {
             if (!part.glyph)
                 break;
             unsigned idx = 0;
+            if (isLetter(part)) {
+                const auto found = letterFont.isValid()
+                                       ? letterFont.glyphIndexesForString(
+                                             QString::fromLatin1(part.glyph + std::strlen(kLetterPrefix), 1))
+                                       : QList<quint32>();
+                if (found.isEmpty() || found.first() == 0) {
+                    VL_LOG_WARNING("music font: no letter for code 0x%02X (%s)", c.code, kLetterFileName);
+                    pieces.clear();
+                    break;
+                }
+                pieces.push_back({found.first(), &part, true, 0});
+                m_d->placeLetter(pieces.back(), c);
+                continue;
+            }
             if (!isShape(part)) {
                 idx = FT_Get_Name_Index(face, const_cast<FT_String*>(part.glyph));
                 if (idx == 0) {
@@ -147,7 +194,7 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
                     break;
                 }
             }
-            pieces.push_back({idx, &part});
+            pieces.push_back({idx, &part, false, part.dx});
         }
         if (pieces.empty())
             continue;
@@ -183,9 +230,9 @@ bool MusicFont::glyphMetrics(BYTE code, double emPixels, QRectF* box, double* ad
     if (box) {
         QRectF all;
         for (const Impl::Piece& p : m_d->pieces[code]) {
-            const QRectF r = p.index ? m_d->at(emPixels * p.part->scale)
+            const QRectF r = p.index ? m_d->at(p, emPixels)
                                            .boundingRect(p.index)
-                                           .translated(p.part->dx * space, p.part->dy * space)
+                                           .translated(p.dx * space, p.part->dy * space)
                                      : Impl::shape(*p.part, space).boundingRect();
             all = all.isNull() ? r : all.united(r);
         }
@@ -211,8 +258,8 @@ void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes
     if (!isLoaded() || count <= 0 || emPixels <= 0)
         return;
     const double space = emPixels / 4;
-    // Glyphs go out in one run per size; shapes are filled in the pen's colour.
-    std::map<float, std::pair<QList<quint32>, QList<QPointF>>> runs;
+    // Glyphs go out in one run per face and size; shapes are filled in the pen's colour.
+    std::map<std::pair<bool, float>, std::pair<QList<quint32>, QList<QPointF>>> runs;
     QPainterPath shapes;
     double x = 0;
     for (int i = 0; i < count; ++i) {
@@ -221,9 +268,9 @@ void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes
             continue; // a code without a picture draws nothing and takes no room
         for (const Impl::Piece& p : pieces) {
             if (p.index) {
-                auto& run = runs[p.part->scale];
+                auto& run = runs[{p.letter, p.part->scale}];
                 run.first.append(p.index);
-                run.second.append(QPointF(x + p.part->dx * space, p.part->dy * space));
+                run.second.append(QPointF(x + p.dx * space, p.part->dy * space));
             } else {
                 shapes.addPolygon(Impl::shape(*p.part, space).translated(x, 0));
                 shapes.closeSubpath();
@@ -231,9 +278,9 @@ void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes
         }
         x += m_d->advance(codes[i], emPixels);
     }
-    for (const auto& [scale, run] : runs) {
+    for (const auto& [face, run] : runs) {
         QGlyphRun glyphs;
-        glyphs.setRawFont(m_d->at(emPixels * scale));
+        glyphs.setRawFont(m_d->at(emPixels * face.second, face.first));
         glyphs.setGlyphIndexes(run.first);
         glyphs.setPositions(run.second);
         painter.drawGlyphRun(origin, glyphs);

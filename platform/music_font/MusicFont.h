@@ -15,8 +15,9 @@ class QRectF;
 
 namespace vl {
 
-// One piece of a code's picture: an Emmentaler glyph, or a shape that the font lacks ("#rect", or
-// "#slant", a parallelogram whose right edge is `rise` higher than its left).
+// One piece of a code's picture: an Emmentaler glyph, a shape that the font lacks ("#rect", or
+// "#slant", a parallelogram whose right edge is `rise` higher than its left), or a capital of a bold
+// serif face ("#letter:A", sized by scale in ems and centred in the code's advance).
 struct MusicGlyphPart
 {
     const char* glyph = nullptr;

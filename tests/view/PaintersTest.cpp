@@ -351,3 +351,20 @@ TEST(Painters, PageOfSymbols)
     EXPECT_FALSE(inked(img).empty());
     EXPECT_TRUE(img.save(QString::fromStdString(vl::test::picturePath("score-painters.png"))));
 }
+
+TEST(Painters, EveryGlyphThePaintersDrawHasAPicture)
+{
+    Canvas cv(10, 10);
+    CScoreFontSet set;
+    set.Attach(&cv.dc, kSpace);
+    set.SelectFont(CScoreFontSet::kMusic);
+    // Indexes 30, 59-66 and 78-87 are not drawn by any painter.
+    for (int index = 0; index < static_cast<int>(vl::kMusicGlyphMap.size()); ++index) {
+        if (index == 30 || (index >= 59 && index <= 66) || (index >= 78 && index <= 87))
+            continue;
+        EXPECT_TRUE(GlyphExists(&cv.dc, vl::kMusicGlyphMap[index])) << "glyph " << index;
+    }
+    for (BYTE code : {vl::kMetronomeWholeNote, vl::kMetronomeHalfNote, vl::kMetronomeQuarterNote,
+                      vl::kMetronomeDot, BYTE(' ')})
+        EXPECT_TRUE(GlyphExists(&cv.dc, code)) << int(code);
+}
