@@ -42,9 +42,7 @@ COLORREF mixBytes(COLORREF a, COLORREF b, int weightA, int weightB)
 
 } // namespace
 
-CScoreDrawContext::CScoreDrawContext(const CETextStyleMgr* textStyles) : m_textStyles(textStyles)
-{
-}
+CScoreDrawContext::CScoreDrawContext(const CETextStyleMgr* textStyles) : m_textStyles(textStyles) {}
 
 CScoreDrawContext::~CScoreDrawContext() = default;
 
@@ -232,7 +230,9 @@ void CScoreDrawContext::AddPage(const CLayoutPage* page, int width, int height, 
 
     const int gap = 3 * kPageGap;
     switch (m_pageViewMode) {
-    case 0: m_nextPageX += gap + width; break;
+    case 0:
+        m_nextPageX += gap + width;
+        break;
     case 1:
     case 3:
         m_nextPageY += gap + m_rowHeight;
@@ -251,7 +251,8 @@ void CScoreDrawContext::AddPage(const CLayoutPage* page, int width, int height, 
         m_nextPageX = m_nextPageY = 0;
         m_rowHeight = m_rowCount = 0;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -287,7 +288,8 @@ void CScoreDrawContext::AddStaff(int staffIndex, const CLineStaff* row, int xOff
     r.staffIndex = staffIndex;
     page.staves.push_back(std::move(r));
 
-    m_runningY += static_cast<int>(static_cast<long long>(topStep - bottomStep) * lineSpacing / 2) + spaceBelow;
+    m_runningY +=
+        static_cast<int>(static_cast<long long>(topStep - bottomStep) * lineSpacing / 2) + spaceBelow;
 }
 
 void CScoreDrawContext::SelectStaff(const CLineStaff* row)
@@ -361,7 +363,8 @@ int CScoreDrawContext::StepToY(int step) const
     const StaffRecord* r = pickRow(selector == kStepBelow, selector == kStepAbove, &shift);
     if (!r)
         return 0;
-    return static_cast<int>(static_cast<long long>(r->topStep - (step & 0xFFFF)) * r->space / 2) + r->topY + shift;
+    return static_cast<int>(static_cast<long long>(r->topStep - (step & 0xFFFF)) * r->space / 2) + r->topY +
+           shift;
 }
 
 int CScoreDrawContext::PositionToY(int position) const

@@ -118,11 +118,11 @@ public:
 
     // Page and staff geometry.
     void Reset(int pageViewMode);
-    void AddPage(const CLayoutPage* page, int width, int height, int leftMargin, int topMargin, int fourthMargin,
-                 int thirdMargin, int headerHeight1, int headerHeight2, bool rowEnding);
+    void AddPage(const CLayoutPage* page, int width, int height, int leftMargin, int topMargin,
+                 int fourthMargin, int thirdMargin, int headerHeight1, int headerHeight2, bool rowEnding);
     void AddStaff(int staffIndex, const CLineStaff* row, int xOffset, int spaceAbove, int lineSpacing,
-                  int spaceBelow, int rowCount, bool join, bool pass, bool firstRow, bool lastRow, bool partial,
-                  const std::vector<std::pair<int, int>>& ranges, int topStep, int bottomStep);
+                  int spaceBelow, int rowCount, bool join, bool pass, bool firstRow, bool lastRow,
+                  bool partial, const std::vector<std::pair<int, int>>& ranges, int topStep, int bottomStep);
     void SelectStaff(const CLineStaff* row);
     const CLineStaff* GetCurrentStaffId() const { return m_currentStaffKey; }
     void UpdateStaffGeometry();

@@ -24,17 +24,28 @@ constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 int accidentalGlyph(int accidental, bool small)
 {
     switch (accidental) {
-    case 0x80: return small ? 95 : 31;
-    case 0x84: return small ? 100 : 32;
-    case 0xC0: return small ? 96 : 33;
-    case 0xC4: return small ? 101 : 34;
-    case 0x20: return small ? 97 : 35;
-    case 0x24: return small ? 102 : 36;
-    case 0x30: return small ? 98 : 37;
-    case 0x34: return small ? 103 : 38;
-    case 0x08: return small ? 99 : 39;
-    case 0x0C: return small ? 104 : 40;
-    default: return -1;
+    case 0x80:
+        return small ? 95 : 31;
+    case 0x84:
+        return small ? 100 : 32;
+    case 0xC0:
+        return small ? 96 : 33;
+    case 0xC4:
+        return small ? 101 : 34;
+    case 0x20:
+        return small ? 97 : 35;
+    case 0x24:
+        return small ? 102 : 36;
+    case 0x30:
+        return small ? 98 : 37;
+    case 0x34:
+        return small ? 103 : 38;
+    case 0x08:
+        return small ? 99 : 39;
+    case 0x0C:
+        return small ? 104 : 40;
+    default:
+        return -1;
     }
 }
 
@@ -48,7 +59,7 @@ bool metricsOf(CDC* dc, BYTE code, GLYPHMETRICS& gm)
 
 const char* CScoreFontSet::DynamicWord(int kind)
 {
-    static const char* const words[] = {"ppp", "pp", "p",  "mp",  "mf",   "f",    "ff",
+    static const char* const words[] = {"ppp", "pp", "p",   "mp",   "mf",   "f", "ff",
                                         "fff", "sf", "sfz", "pppp", "ffff", "fp"};
     return kind >= 3 && kind <= 15 ? words[kind - 3] : "";
 }
@@ -63,10 +74,14 @@ const char* CScoreFontSet::TempoWord(int kind)
 const char* CScoreFontSet::TempoChangeWord(int kind)
 {
     switch (kind) {
-    case 3: return "accel.";
-    case 4: return "decel.";
-    case 9: return "rit.";
-    default: return "";
+    case 3:
+        return "accel.";
+    case 4:
+        return "decel.";
+    case 9:
+        return "rit.";
+    default:
+        return "";
     }
 }
 
@@ -151,12 +166,21 @@ void CScoreFontSet::DrawClef(int kind, bool small, int x, int y)
     }
     SelectFont(kMusic);
     switch (kind) {
-    case 1: drawGlyph(x, y, small ? 27 : 24, kBaseLeft); break;
-    case 2: drawGlyph(x, y, small ? 28 : 25, kBaseLeft); break;
-    case 4: drawGlyph(x, y, small ? 29 : 26, kBaseLeft); break;
+    case 1:
+        drawGlyph(x, y, small ? 27 : 24, kBaseLeft);
+        break;
+    case 2:
+        drawGlyph(x, y, small ? 28 : 25, kBaseLeft);
+        break;
+    case 4:
+        drawGlyph(x, y, small ? 29 : 26, kBaseLeft);
+        break;
     // The small percussion clef would be glyph 122, which is an articulation; the clef keeps its size.
-    case 10: drawGlyph(x + s, y, 119, kBaseLeft); break;
-    default: break;
+    case 10:
+        drawGlyph(x + s, y, 119, kBaseLeft);
+        break;
+    default:
+        break;
     }
 }
 
@@ -193,14 +217,23 @@ void CScoreFontSet::DrawRest(int x, int y, int duration)
     const int s = m_staffSpace;
     int dy = 0;
     switch (duration) {
-    case 2: dy = -s; break;
+    case 2:
+        dy = -s;
+        break;
     case 4:
     case 6:
     case 7:
-    case 8: dy = s / 2 + s; break;
-    case 5: dy = s; break;
-    case 9: dy = 2 * s; break;
-    default: break;
+    case 8:
+        dy = s / 2 + s;
+        break;
+    case 5:
+        dy = s;
+        break;
+    case 9:
+        dy = 2 * s;
+        break;
+    default:
+        break;
     }
     SelectFont(kMusic);
     drawGlyph(x, y + dy, 42 + duration, kBaseLeft);
@@ -212,17 +245,38 @@ void CScoreFontSet::DrawArticulation(int x, int y, int kind, bool alternate)
         return;
     int glyph = 0;
     switch (kind) {
-    case 0: glyph = 52; break;
-    case 1: glyph = 53; break;
-    case 2: glyph = 56; break;
-    case 3: glyph = alternate ? 54 : 55; break;
-    case 4: glyph = 58; break;
-    case 5: glyph = 57; break;
-    case 6: glyph = 121; break;
-    case 7: glyph = 122; break;
-    case 8: glyph = 120; break;
-    case 9: glyph = alternate ? 68 : 69; break;
-    default: break;
+    case 0:
+        glyph = 52;
+        break;
+    case 1:
+        glyph = 53;
+        break;
+    case 2:
+        glyph = 56;
+        break;
+    case 3:
+        glyph = alternate ? 54 : 55;
+        break;
+    case 4:
+        glyph = 58;
+        break;
+    case 5:
+        glyph = 57;
+        break;
+    case 6:
+        glyph = 121;
+        break;
+    case 7:
+        glyph = 122;
+        break;
+    case 8:
+        glyph = 120;
+        break;
+    case 9:
+        glyph = alternate ? 68 : 69;
+        break;
+    default:
+        break;
     }
     SelectFont(kMusic);
     drawGlyph(x, y, glyph, kBaseCentre);
@@ -354,7 +408,8 @@ void CScoreFontSet::DrawArpeggio(int x, int top, int bottom, bool arrow)
     for (int y = bottom; y >= top - c && count < 4096; y -= h, ++count)
         drawGlyph(x, y + c, 128, kBaseRight);
     if (arrow) {
-        const POINT head[3] = {{x, bottom + c - h / 16}, {x - w, bottom + c - h / 16}, {x - w / 2, bottom + c + h / 2}};
+        const POINT head[3] = {
+            {x, bottom + c - h / 16}, {x - w, bottom + c - h / 16}, {x - w / 2, bottom + c + h / 2}};
         m_dc->Polygon(head, 3);
     }
 }
@@ -363,12 +418,12 @@ void CScoreFontSet::DrawMetronomeMark(int x, int y, int beat, int dots, int temp
 {
     if (!m_dc)
         return;
-    static constexpr BYTE kNotes[] = {vl::kMetronomeWholeNote, vl::kMetronomeHalfNote,
+    static constexpr BYTE kNotes[] = {vl::kMetronomeWholeNote,   vl::kMetronomeHalfNote,
                                       vl::kMetronomeQuarterNote, vl::kMetronomeQuarterNote,
                                       vl::kMetronomeQuarterNote, vl::kMetronomeQuarterNote,
                                       vl::kMetronomeQuarterNote, vl::kMetronomeQuarterNote};
-    static constexpr BYTE kFlags[] = {vl::kMetronomeNoFlag, vl::kMetronomeNoFlag, vl::kMetronomeNoFlag,
-                                      0x46, 0x47, 0x48, 0x49, 0x4A};
+    static constexpr BYTE kFlags[] = {
+        vl::kMetronomeNoFlag, vl::kMetronomeNoFlag, vl::kMetronomeNoFlag, 0x46, 0x47, 0x48, 0x49, 0x4A};
     const bool known = beat >= 2 && beat <= 9;
     const BYTE note = known ? kNotes[beat - 2] : vl::kMetronomeQuarterNote;
     const BYTE flag = known ? kFlags[beat - 2] : vl::kMetronomeNoFlag;
@@ -417,8 +472,8 @@ void CScoreFontSet::DrawMetronomeMark(int x, int y, int beat, int dots, int temp
     const int n = std::snprintf(text, sizeof text, " = %d  ", tempo);
     GLYPHMETRICS zero;
     if (metricsOf(m_dc, '0', zero))
-        m_dc->TextOut(cx - zero.gmptGlyphOrigin.x, y + zero.gmptGlyphOrigin.y - static_cast<int>(zero.gmBlackBoxY),
-                      text, n);
+        m_dc->TextOut(cx - zero.gmptGlyphOrigin.x,
+                      y + zero.gmptGlyphOrigin.y - static_cast<int>(zero.gmBlackBoxY), text, n);
     else
         m_dc->TextOut(cx, y, text, n);
 }

@@ -43,8 +43,8 @@ constexpr MusicCode boxed(BYTE code, const char* first, float firstAdv, const ch
     const float w = text + 0.9f, t = 0.12f;
     const float x = (w - text) / 2;
     return {code,
-            {Rect(0, -2.0f, w, t), Rect(0, 0.3f - t, w, t), Rect(0, -2.0f, t, 2.3f), Rect(w - t, -2.0f, t, 2.3f),
-             G(first, x, 0.05f, kDigitScale),
+            {Rect(0, -2.0f, w, t), Rect(0, 0.3f - t, w, t), Rect(0, -2.0f, t, 2.3f),
+             Rect(w - t, -2.0f, t, 2.3f), G(first, x, 0.05f, kDigitScale),
              second ? G(second, x + firstAdv * kDigitScale, 0.05f, kDigitScale) : MusicGlyphPart{}},
             w};
 }
@@ -54,8 +54,8 @@ constexpr MusicCode boxedLetter(BYTE code, const char* letter)
 {
     const float w = 2.6f, t = 0.12f;
     return {code,
-            {Rect(0, -2.0f, w, t), Rect(0, 0.3f - t, w, t), Rect(0, -2.0f, t, 2.3f), Rect(w - t, -2.0f, t, 2.3f),
-             G(letter, 0, 0.05f, 0.61f)},
+            {Rect(0, -2.0f, w, t), Rect(0, 0.3f - t, w, t), Rect(0, -2.0f, t, 2.3f),
+             Rect(w - t, -2.0f, t, 2.3f), G(letter, 0, 0.05f, 0.61f)},
             w};
 }
 
@@ -173,7 +173,9 @@ constexpr MusicCode kCodes[] = {
     {0x7D, {G("scripts.coda", 0.508f, -1.412f)}},
     {0x7E, {G("scripts.segno", 0.5f, -1.5f)}},
     // Repeat of the previous measure: a slash between two dots.
-    {0x8B, {Slant(0.1f, 0.75f, 1.4f, 0.5f, 2.0f), G("dots.dot", -0.02f, -0.6f), G("dots.dot", 1.18f, 0.6f)}, 1.6f},
+    {0x8B,
+     {Slant(0.1f, 0.75f, 1.4f, 0.5f, 2.0f), G("dots.dot", -0.02f, -0.6f), G("dots.dot", 1.18f, 0.6f)},
+     1.6f},
     // Tremolo strokes 1 to 4.
     {0x8F, {stroke(-0.8f)}},
     {0x90, {stroke(-1.3f), stroke(-0.55f)}},

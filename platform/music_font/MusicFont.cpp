@@ -6,9 +6,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QPainter>
 #include <QRawFont>
 #include <array>
 #include <cmath>
@@ -72,8 +72,9 @@ struct MusicFont::Impl
         if (it == sizes.end()) {
             if (sizes.size() > 64)
                 sizes.clear(); // zooming through many sizes should not grow the cache forever
-            it = sizes.emplace(std::pair{letter, em}, QRawFont(letter ? letterData : fontData, em,
-                                                                QFont::PreferNoHinting))
+            it = sizes
+                     .emplace(std::pair{letter, em},
+                              QRawFont(letter ? letterData : fontData, em, QFont::PreferNoHinting))
                      .first;
         }
         return it->second;
@@ -93,7 +94,8 @@ struct MusicFont::Impl
     {
         const double x = part.dx * space, y = part.dy * space, w = part.w * space, h = part.h * space;
         const double rise = std::strcmp(part.glyph, "#slant") == 0 ? part.rise * space : 0.0;
-        return QPolygonF({QPointF(x, y), QPointF(x + w, y - rise), QPointF(x + w, y - rise + h), QPointF(x, y + h)});
+        return QPolygonF(
+            {QPointF(x, y), QPointF(x + w, y - rise), QPointF(x + w, y - rise + h), QPointF(x, y + h)});
     }
 
     double advance(BYTE code, double em) const
@@ -161,8 +163,8 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
         m_path.clear();
         return;
     }
-    QDirIterator letters(QStringLiteral("/usr/share/fonts"), {QString::fromUtf8(kLetterFileName)}, QDir::Files,
-                         QDirIterator::Subdirectories);
+    QDirIterator letters(QStringLiteral("/usr/share/fonts"), {QString::fromUtf8(kLetterFileName)},
+                         QDir::Files, QDirIterator::Subdirectories);
     if (letters.hasNext())
         m_d->letterData = readFontFile(letters.next());
     const QRawFont letterFont(m_d->letterData, 100, QFont::PreferNoHinting);
@@ -230,10 +232,10 @@ bool MusicFont::glyphMetrics(BYTE code, double emPixels, QRectF* box, double* ad
     if (box) {
         QRectF all;
         for (const Impl::Piece& p : m_d->pieces[code]) {
-            const QRectF r = p.index ? m_d->at(p, emPixels)
-                                           .boundingRect(p.index)
-                                           .translated(p.dx * space, p.part->dy * space)
-                                     : Impl::shape(*p.part, space).boundingRect();
+            const QRectF r =
+                p.index
+                    ? m_d->at(p, emPixels).boundingRect(p.index).translated(p.dx * space, p.part->dy * space)
+                    : Impl::shape(*p.part, space).boundingRect();
             all = all.isNull() ? r : all.united(r);
         }
         *box = all;

@@ -107,7 +107,8 @@ TEST(Painters, NoteHeadsAndRestsStandWhereTheirGlyphIsPlaced)
         {"half rest", [&](CScoreFontSet& f) { f.DrawRest(x, y, 3); }, 45, x, y, TA_BASELINE | TA_LEFT},
         {"quarter rest", [&](CScoreFontSet& f) { f.DrawRest(x, y, 4); }, 46, x, y + s / 2 + s,
          TA_BASELINE | TA_LEFT},
-        {"128th rest", [&](CScoreFontSet& f) { f.DrawRest(x, y, 9); }, 51, x, y + 2 * s, TA_BASELINE | TA_LEFT},
+        {"128th rest", [&](CScoreFontSet& f) { f.DrawRest(x, y, 9); }, 51, x, y + 2 * s,
+         TA_BASELINE | TA_LEFT},
         {"flags down", [&](CScoreFontSet& f) { f.DrawFlags(x, y, 2, true); }, 20, x, y + 3 * s,
          TA_BOTTOM | TA_LEFT},
         {"small sharp, right", [&](CScoreFontSet& f) { f.DrawSmallAccidental(x, y, 0x80, true); }, 95, x, y,
@@ -124,7 +125,8 @@ TEST(Painters, NoteHeadsAndRestsStandWhereTheirGlyphIsPlaced)
          TA_BASELINE | TA_CENTER},
         {"common time", [&](CScoreFontSet& f) { f.DrawTimeSignature(x, y, 3, 0); }, 41, x, y + s,
          TA_BASELINE | TA_CENTER},
-        {"pedal up", [&](CScoreFontSet& f) { f.DrawPedalMark(x, y, 1); }, 115, x, y + s, TA_BASELINE | TA_LEFT},
+        {"pedal up", [&](CScoreFontSet& f) { f.DrawPedalMark(x, y, 1); }, 115, x, y + s,
+         TA_BASELINE | TA_LEFT},
         {"rehearsal, second style", [&](CScoreFontSet& f) { f.DrawRehearsalGlyph(x, y, 3, true); }, 132, x,
          y + s, TA_BASELINE | TA_LEFT},
         {"tremolo below", [&](CScoreFontSet& f) { f.DrawStemMark(x, y, 2, true); }, 75, x, y + s / 2 + 2 * s,
@@ -169,20 +171,23 @@ TEST(Painters, WordsByKindAreTheWordsAsText)
     const Case cases[] = {
         {[](CScoreFontSet& s) { s.DrawDynamic(40, 100, 12); }, CScoreFontSet::kDynamics, "sfz"},
         {[](CScoreFontSet& s) { s.DrawDynamic(40, 100, 11); }, CScoreFontSet::kDynamics, "sf"},
-        {[](CScoreFontSet& s) { s.DrawHairpinWord(40, 100, false); }, CScoreFontSet::kDynamics, "decrescendo"},
+        {[](CScoreFontSet& s) { s.DrawHairpinWord(40, 100, false); }, CScoreFontSet::kDynamics,
+         "decrescendo"},
         {[](CScoreFontSet& s) { s.DrawTempoWord(40, 100, 9); }, CScoreFontSet::kTempo, "a tempo"},
         {[](CScoreFontSet& s) { s.DrawTempoChangeWord(40, 100, 9); }, CScoreFontSet::kTempo, "rit."},
         {[](CScoreFontSet& s) { s.DrawOttavaWord(40, 100, false); }, CScoreFontSet::kOctava, "8vb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        const QImage text = paint([&](CScoreFontSet& s) { s.DrawTextLeft(40, 100 + kSpace / 2, c.slot, c.word); });
+        const QImage text =
+            paint([&](CScoreFontSet& s) { s.DrawTextLeft(40, 100 + kSpace / 2, c.slot, c.word); });
         EXPECT_FALSE(inked(text).empty());
         EXPECT_EQ(paint(c.painter), text);
     }
     // Without document settings the words are in bold italic Times New Roman.
-    EXPECT_EQ(paint([](CScoreFontSet& s) { s.DrawDynamic(40, 100, 8); }),
-              paint([](CScoreFontSet& s) { s.DrawTextLeft(40, 100 + kSpace / 2, CScoreFontSet::kTimesBoldItalic, "f"); }));
+    EXPECT_EQ(paint([](CScoreFontSet& s) { s.DrawDynamic(40, 100, 8); }), paint([](CScoreFontSet& s) {
+                  s.DrawTextLeft(40, 100 + kSpace / 2, CScoreFontSet::kTimesBoldItalic, "f");
+              }));
 }
 
 TEST(Painters, TrillWaveCountsWholeElements)
@@ -241,7 +246,8 @@ TEST(Painters, MetronomeMarkSitsOnItsLine)
 TEST(Painters, ToCodaEndsTheWordsWhereTheSignBegins)
 {
     const QImage img = paint([](CScoreFontSet& s) { s.DrawToCoda(200, 100); });
-    const QImage words = paint([](CScoreFontSet& s) { s.DrawTextRight(200, 100, CScoreFontSet::kCoda, "To Coda"); });
+    const QImage words =
+        paint([](CScoreFontSet& s) { s.DrawTextRight(200, 100, CScoreFontSet::kCoda, "To Coda"); });
     EXPECT_LT(inkBox(words).right(), 200);
     EXPECT_GT(inkBox(img).right(), 200 + kSpace);
 }

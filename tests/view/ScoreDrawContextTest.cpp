@@ -1,8 +1,8 @@
 // The score drawing context: element colours, balanced pushes and pops on the device, the line width,
 // and the page and staff geometry through which drawers find their y.
 
-#include "tests/platform/gdi/GdiTestImage.h"
 #include "view/ScoreDrawContext.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +41,20 @@ TEST_F(DrawingContext, ElementColoursFromStateAndVoice)
     };
     const COLORREF red = RGB(255, 0, 0);
     const Case cases[] = {
-        {-1, 8, 0, RGB(0, 0, 0)},              // full strength default
-        {-1, 0, 0, 0xAAAAAA},                  // faded toward the white page
-        {2, -1, red, RGB(0, 0, 0)},            // negative: black whatever else
-        {-1, 1, 0, 0x408080},                  // selected, unfaded
-        {-1, 1 | 16, 0, 0x408080},             // selection wins over hidden
-        {-1, 4, 0, 0xFFF1BD},                  // highlighted event, faded: (c + 2 * 255) / 3
-        {-1, 2 | 4, 0, 0xFFD639},              // highlighted event first; highlighting stops the fade
-        {-1, 32 | 1, 0, 0xFFFFFF},             // page background first
-        {-1, 64, red, RGB(255, 170, 170)},     // own colour, faded
-        {-1, 64 | 8, red, red},                // own colour, full strength
-        {1, 8, 0, 0x0000CC},                   // second voice
-        {1, 16, 0, RGB(255, 221, 221)},        // second hidden voice 0x9999FF, faded
-        {-1, 16 | 8, 0, 0x999999},             // hidden without a voice
-        {3, 64 | 8, red, red},                 // own colour beats the voice
+        {-1, 8, 0, RGB(0, 0, 0)},          // full strength default
+        {-1, 0, 0, 0xAAAAAA},              // faded toward the white page
+        {2, -1, red, RGB(0, 0, 0)},        // negative: black whatever else
+        {-1, 1, 0, 0x408080},              // selected, unfaded
+        {-1, 1 | 16, 0, 0x408080},         // selection wins over hidden
+        {-1, 4, 0, 0xFFF1BD},              // highlighted event, faded: (c + 2 * 255) / 3
+        {-1, 2 | 4, 0, 0xFFD639},          // highlighted event first; highlighting stops the fade
+        {-1, 32 | 1, 0, 0xFFFFFF},         // page background first
+        {-1, 64, red, RGB(255, 170, 170)}, // own colour, faded
+        {-1, 64 | 8, red, red},            // own colour, full strength
+        {1, 8, 0, 0x0000CC},               // second voice
+        {1, 16, 0, RGB(255, 221, 221)},    // second hidden voice 0x9999FF, faded
+        {-1, 16 | 8, 0, 0x999999},         // hidden without a voice
+        {3, 64 | 8, red, red},             // own colour beats the voice
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "voice " << c.voice << " state " << int(c.state));
@@ -199,7 +199,8 @@ struct StaffGeometry : testing::Test
         ctx.Reset(4);
         ctx.AddPage(page(0), 20000, 30000, 500, 1000, 0, 0, 200, 0, false);
         for (int i = 0; i < 3; ++i)
-            ctx.AddStaff(i, row(i), 50, 300, 100, 300, 3, false, false, i == 0, i == 2, false, {}, 32776, 32768);
+            ctx.AddStaff(i, row(i), 50, 300, 100, 300, 3, false, false, i == 0, i == 2, false, {}, 32776,
+                         32768);
         ctx.SelectStaff(row(1));
     }
 };
@@ -229,9 +230,9 @@ TEST_F(StaffGeometry, StepsAndPositionsBecomeDeviceY)
     EXPECT_EQ(ctx.StepToY(32771), top1 + 250);
     EXPECT_EQ(ctx.StepToY(32776 | 0x10000), ctx.GetPage(0)->staves[2].topY);
     EXPECT_EQ(ctx.StepToY(32776 | 0x200000), ctx.GetPage(0)->staves[0].topY);
-    EXPECT_EQ(ctx.PositionToY(0x8800000), top1 + 400);        // own staff's bottom line
-    EXPECT_EQ(ctx.PositionToY(0x8800000 + 255), top1 + 350);  // a whole step higher
-    EXPECT_EQ(ctx.PositionToY(0x8800000 + 128), top1 + 375);  // trunc(50 * 128 / 255)
+    EXPECT_EQ(ctx.PositionToY(0x8800000), top1 + 400);       // own staff's bottom line
+    EXPECT_EQ(ctx.PositionToY(0x8800000 + 255), top1 + 350); // a whole step higher
+    EXPECT_EQ(ctx.PositionToY(0x8800000 + 128), top1 + 375); // trunc(50 * 128 / 255)
     EXPECT_EQ(ctx.PositionToY(0x20000000 | (32776 << 8)), ctx.GetPage(0)->staves[0].topY);
     EXPECT_DOUBLE_EQ(ctx.StepToYExact(32771), top1 + 250.0);
     EXPECT_DOUBLE_EQ(ctx.PositionToYExact(0x8800000 + 128), top1 + 400.0 - 25);
@@ -283,7 +284,8 @@ TEST_F(StaffGeometry, NeighbourStavesTakeStepsNearThem)
 
 TEST(CScoreDrawContext, LineSpacingNeverFallsBelowTwoPixels)
 {
-    for (auto [zoom, spacing, expected] : {std::tuple{100.0, 2, 2}, {50.0, 2, 2}, {100.0, 3, 3}, {50.0, 4, 2}}) {
+    for (auto [zoom, spacing, expected] :
+         {std::tuple{100.0, 2, 2}, {50.0, 2, 2}, {100.0, 3, 3}, {50.0, 4, 2}}) {
         CScoreDrawContext ctx(nullptr);
         ctx.SetZoom(zoom);
         ctx.Reset(0);

@@ -1,8 +1,8 @@
 // The score font set: slot heights from the staff space, lazy creation, release on a new DC or scale,
 // and the fixed faces that stand in for the text-symbol slots without document settings.
 
-#include "tests/platform/gdi/GdiTestImage.h"
 #include "view/ScoreFontSet.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ TEST(CScoreFontSet, SlotHeightsFollowTheStaffSpace)
         int space, slot, height;
     };
     const Case cases[] = {
-        {10, CScoreFontSet::kMusic, 64},    {10, CScoreFontSet::kBarNumbers, 16},
-        {10, CScoreFontSet::kFretHalo, 13}, {10, CScoreFontSet::kFret, 13},
+        {10, CScoreFontSet::kMusic, 64},     {10, CScoreFontSet::kBarNumbers, 16},
+        {10, CScoreFontSet::kFretHalo, 13},  {10, CScoreFontSet::kFret, 13},
         {10, CScoreFontSet::kMusicCoda, 76}, {3, CScoreFontSet::kFretHalo, 4},
-        {3, CScoreFontSet::kFret, 4},       {3, CScoreFontSet::kBarNumbers, 4}, // 4.8 truncated
+        {3, CScoreFontSet::kFret, 4},        {3, CScoreFontSet::kBarNumbers, 4}, // 4.8 truncated
     };
     Canvas cv(50, 50);
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Slurs and ties as thick Bezier curves: the thin form is GDI's own, the thick one is solid, tapered
 // and without gaps.
 
-#include "tests/platform/gdi/GdiTestImage.h"
 #include "view/ThickBezier.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QRect>
 #include <gtest/gtest.h>
