@@ -466,23 +466,22 @@ int CScoreDrawContext::PageAtPoint(CPoint point) const
     return -1;
 }
 
+// The unchecked queries of old read past the page list for a bad index; these answer zeros as well.
 CPoint CScoreDrawContext::GetPageOriginScaled(int index) const
 {
-    const CRect& r = m_pages[index].rect;
-    return CPoint(scaled(r.left), scaled(r.top));
+    return GetPageOrigin(index);
 }
 
 CPoint CScoreDrawContext::GetPageOriginUnscaled(int index) const
 {
-    const CRect& r = m_pages[index].rect;
-    return CPoint(r.left, r.top);
+    const PageRecord* page = GetPage(index);
+    return page ? CPoint(page->rect.left, page->rect.top) : CPoint(0, 0);
 }
 
 CPoint CScoreDrawContext::GetPageOrigin(int index) const
 {
-    if (!GetPage(index))
-        return CPoint(0, 0);
-    return GetPageOriginScaled(index);
+    const PageRecord* page = GetPage(index);
+    return page ? CPoint(scaled(page->rect.left), scaled(page->rect.top)) : CPoint(0, 0);
 }
 
 CRect CScoreDrawContext::GetPageRect(int index) const

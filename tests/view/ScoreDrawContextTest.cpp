@@ -184,6 +184,8 @@ TEST(CScoreDrawContext, PageQueriesScaleAndCheckTheirIndex)
     for (int bad : {-1, 1})
         EXPECT_EQ(ctx.GetPageRect(bad), CRect(0, 0, 0, 0));
     EXPECT_EQ(ctx.GetPageOrigin(5), CPoint(0, 0));
+    EXPECT_EQ(ctx.GetPageOriginScaled(5), CPoint(0, 0));
+    EXPECT_EQ(ctx.GetPageOriginUnscaled(-1), CPoint(0, 0));
     EXPECT_EQ(ctx.GetPageRectWithGap(-3), CRect(0, 0, 0, 0));
 }
 
