@@ -1,5 +1,6 @@
 #include "view/ScoreDrawContext.h"
 
+#include "app/settings/PropertiesOwner.h"
 #include "platform/gdi/DC.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ CScoreDrawContext::~CScoreDrawContext() = default;
 void CScoreDrawContext::loadColours()
 {
     for (int i = 0; i < kColourCount; ++i)
-        m_colours[i] = kColourPreferences[i].fallback;
+        m_colours[i] = m_programSettings ? m_programSettings->GetPrefDword(kColourPreferences[i].id)
+                                         : kColourPreferences[i].fallback;
 }
 
 void CScoreDrawContext::BeginDraw(CDC* dc, bool monochrome, bool cleanOutput)

@@ -18,6 +18,7 @@ class CDC;
 class CETextStyleMgr;
 class CLayoutPage;
 class CLineStaff;
+class IPropertiesOwner;
 class CPen;
 
 class CScoreDrawContext : public CScoreFontSet
@@ -79,6 +80,10 @@ public:
 
     explicit CScoreDrawContext(const CETextStyleMgr* textStyles);
     ~CScoreDrawContext();
+
+    // The program's settings owner, whose "Score colors" preferences every pass reads; without one the
+    // colours are those the preferences are registered with.
+    void SetProgramSettings(const IPropertiesOwner* program) { m_programSettings = program; }
 
     // Drawing passes.
     void BeginDraw(CDC* dc, bool monochrome, bool cleanOutput);
@@ -174,6 +179,7 @@ private:
     const StaffRecord* recordAt(int page, int staff) const;
     int scaled(int layoutUnits) const;
 
+    const IPropertiesOwner* m_programSettings = nullptr;
     double m_zoom = 100.0;
     int m_canvasHeight = 0;
     int m_canvasWidth = 0;

@@ -1,38 +1,51 @@
 #include "view/ScoreFontSet.h"
 
+#include "app/settings/PropertiesOwner.h"
 #include "platform/gdi/DC.h"
 #include "platform/music_font/MusicFont.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 struct SlotSpec
 {
-    const char* face; // null: the face comes from the document's settings
+    const char* face; // the fixed face, or the face of a settings group before it is set
     int base;         // height in 75ths of a staff space
     bool bold;
     bool italic;
     int fallback; // the slot used instead while no document settings are attached, or -1
+    UINT faceId;  // document setting of the face, 0 for a fixed face
+    UINT sizeId;  // document setting of the size in percent, or 0
+    bool styled;  // bold, italic and underline are the settings after the face's
 };
 
+constexpr const char* kTextFace = "Times New Roman";
+
+// The "Text symbols" groups hold face, bold, italic, underline and size at consecutive ids.
+constexpr SlotSpec textSymbol(int base, UINT group, int fallback)
+{
+    return {kTextFace, base, true, true, fallback, group, group + 4, true};
+}
+
 constexpr SlotSpec kSlots[CScoreFontSet::kSlotCount] = {
-    {vl::MusicFont::kFaceName, 480, false, false, -1},
-    {vl::MusicFont::kFaceName, 576, false, false, -1},
-    {"Times New Roman", 160, true, true, -1},
-    {"Times New Roman", 240, true, true, -1},
-    {"Arial", 120, false, false, -1},
-    {"Arial", 168, true, false, -1},
-    {nullptr, 216, true, true, 2},
-    {nullptr, 308, true, true, 4},
-    {nullptr, 160, true, true, 4},
-    {nullptr, 200, true, true, 2},
-    {nullptr, 208, true, true, 2},
-    {nullptr, 192, false, true, 2},
-    {"Arial", 160, false, false, -1},
-    {"Arial", 100, true, false, -1},
-    {"Arial", 100, false, false, -1},
-    {nullptr, 240, true, true, 2},
+    {vl::MusicFont::kFaceName, 480, false, false, -1, 0, 0, false},
+    {vl::MusicFont::kFaceName, 576, false, false, -1, 0, 8278, false}, // sized as the coda words
+    {kTextFace, 160, true, true, -1, 0, 0, false},
+    {kTextFace, 240, true, true, -1, 0, 0, false},
+    {"Arial", 120, false, false, -1, 0, 0, false},
+    {"Arial", 168, true, false, -1, 0, 0, false},
+    textSymbol(216, 8280, 2), // tempo
+    textSymbol(308, 8256, 4), // multi-measure rests
+    textSymbol(160, 8262, 4), // tuplets
+    textSymbol(200, 8268, 2), // dynamics
+    textSymbol(208, 8274, 2), // coda markings
+    textSymbol(192, 8286, 2), // expression
+    {"Arial", 160, false, false, -1, 0, 0, false},
+    {"Arial", 100, true, false, -1, 0, 0, false},
+    {"Arial", 100, false, false, -1, 0, 0, false},
+    {kTextFace, 240, true, true, 2, 8213, 8214, false}, // octavas
 };
 
 } // namespace
@@ -65,12 +78,30 @@ void CScoreFontSet::ReleaseFonts()
 void CScoreFontSet::buildLogFont(int slot, LOGFONT& lf) const
 {
     const SlotSpec& spec = kSlots[slot];
+    const IPropertiesOwner* settings = m_settingsSource;
     lf = LOGFONT{};
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = m_staffSpace * spec.base / 75;
-    lf.lfWeight = spec.bold ? FW_BOLD : 0;
-    lf.lfItalic = spec.italic ? 1 : 0;
-    std::strncpy(lf.lfFaceName, spec.face, LF_FACESIZE - 1);
+    int height = m_staffSpace * spec.base / 75;
+    if (spec.sizeId && settings) {
+        // An absent size reads as -1; a damaged one must not flip the height's meaning or fill the page.
+        int size = settings->GetPrefInt(spec.sizeId);
+        if (size <= 0)
+            size = 100;
+        height = std::min(size, 1000) * height / 100;
+    }
+    lf.lfHeight = height;
+    bool bold = spec.bold, italic = spec.italic, underline = false;
+    if (spec.styled && settings) {
+        bold = settings->GetPrefBool(spec.faceId + 1);
+        italic = settings->GetPrefBool(spec.faceId + 2);
+        underline = settings->GetPrefBool(spec.faceId + 3);
+    }
+    lf.lfWeight = bold ? FW_BOLD : 0;
+    lf.lfItalic = italic ? 1 : 0;
+    lf.lfUnderline = underline ? 1 : 0;
+    // A face name longer than a LOGFONT holds keeps its first 31 characters.
+    const CString face = spec.faceId && settings ? settings->GetPrefString(spec.faceId) : CString();
+    std::strncpy(lf.lfFaceName, face.IsEmpty() ? spec.face : face.c_str(), LF_FACESIZE - 1);
 }
 
 void CScoreFontSet::SelectFont(int slot)
@@ -78,7 +109,7 @@ void CScoreFontSet::SelectFont(int slot)
     if (!m_dc || slot < 0 || slot >= kSlotCount)
         return;
     // The text-symbol slots are shaped by document settings; without them they borrow a fixed face.
-    if (kSlots[slot].fallback >= 0)
+    if (!m_settingsSource && kSlots[slot].fallback >= 0)
         slot = kSlots[slot].fallback;
     if (!m_created[slot]) {
         LOGFONT lf;

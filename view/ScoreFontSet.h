@@ -9,6 +9,7 @@
 #include <array>
 
 class CDC;
+class IPropertiesOwner;
 
 class CScoreFontSet
 {
@@ -44,6 +45,9 @@ public:
     void Attach(CDC* dc, int staffSpace);
     void ReleaseFonts();
     void SelectFont(int slot);
+    // The document settings owner whose "Text symbols" settings shape slots 1, 6-11 and 15 (may be
+    // null); fonts already made keep their shape until they are released.
+    void SetSettingsSource(const IPropertiesOwner* document) { m_settingsSource = document; }
 
     CDC* GetDC() const { return m_dc; }
     int GetFontStaffSpace() const { return m_staffSpace; }
@@ -110,6 +114,7 @@ private:
     std::array<int, kSlotCount> m_heights{};
     CDC* m_dc = nullptr;
     int m_staffSpace = -1;
+    const IPropertiesOwner* m_settingsSource = nullptr;
 };
 
 // Whether the font selected into dc has a glyph for code.

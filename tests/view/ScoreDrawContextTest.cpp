@@ -2,6 +2,10 @@
 // and the page and staff geometry through which drawers find their y.
 
 #include "view/ScoreDrawContext.h"
+#include "app/settings/ProgramCatalogue.h"
+#include "app/settings/PropertiesOwner.h"
+#include "app/settings/PropertySet.h"
+#include "tests/app/settings/SettingsStoreFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +68,32 @@ TEST_F(DrawingContext, ElementColoursFromStateAndVoice)
     EXPECT_EQ(ctx.GetElementColor(2, 0, 0), 0xAAAAAAu); // the default colour, faded
     EXPECT_EQ(ctx.GetElementColor(1, 16 | 8, 0), 0x999999u);
     EXPECT_EQ(ctx.GetFaintColor(), RGB(223, 223, 223)); // (7 * 255 + 0) / 8
+}
+
+using ProgramColours = vl::test::SettingsStoreFixture;
+
+TEST_F(ProgramColours, PassesReadTheScoreColourPreferences)
+{
+    IPropertiesOwner program;
+    BuildProgramPreferences(program, 0);
+    auto colour = [&](UINT id, COLORREF value) {
+        auto* item = dynamic_cast<CPropertyItem_dword*>(program.GetPreferences()->Find(id));
+        ASSERT_NE(item, nullptr) << id;
+        item->SetValue(value);
+    };
+    Canvas cv(10, 10);
+    CScoreDrawContext ctx(nullptr);
+    ctx.SetProgramSettings(&program);
+    ctx.BeginDraw(&cv.dc, false, false);
+    EXPECT_EQ(ctx.GetElementColor(1, 8, 0), 0x0000CCu); // registered "2nd voice"
+    EXPECT_EQ(ctx.GetColour(CScoreDrawContext::kMargins), 0x808080u);
+
+    colour(1555, RGB(10, 20, 30));
+    colour(1566, RGB(0, 0, 0));
+    EXPECT_EQ(ctx.GetElementColor(1, 8, 0), 0x0000CCu); // fixed for the pass
+    ctx.BeginDraw(&cv.dc, false, false);
+    EXPECT_EQ(ctx.GetElementColor(1, 8, 0), RGB(10, 20, 30));
+    EXPECT_EQ(ctx.GetElementColor(1, 0, 0), RGB(3, 6, 10)); // faded toward the black page
 }
 
 TEST_F(DrawingContext, PopsRestoreWhatPushesReplaced)

@@ -2,9 +2,14 @@
 // and the fixed faces that stand in for the text-symbol slots without document settings.
 
 #include "view/ScoreFontSet.h"
+#include "app/settings/DocumentCatalogue.h"
+#include "app/settings/PropertiesOwner.h"
+#include "app/settings/PropertySet.h"
+#include "tests/app/settings/SettingsStoreFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using vl::test::Canvas;
 
@@ -128,4 +133,81 @@ TEST(CScoreFontSet, GlyphExistsAsksTheSelectedFont)
     EXPECT_TRUE(GlyphExists(&cv.dc, 0x6F));  // G clef
     EXPECT_FALSE(GlyphExists(&cv.dc, 0xFE)); // no symbol there
     EXPECT_FALSE(GlyphExists(nullptr, 0x6F));
+}
+
+namespace {
+
+class FontSetWithSettings : public vl::test::SettingsStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStoreFixture::SetUp();
+        BuildDocumentPreferences(m_document, {});
+    }
+    template <class Item, class Value> void set(UINT id, const Value& value)
+    {
+        auto* item = dynamic_cast<Item*>(m_document.GetPreferences()->Find(id));
+        ASSERT_NE(item, nullptr) << id;
+        item->SetValue(value);
+    }
+    LOGFONT fontOf(int slot)
+    {
+        Canvas cv(20, 20);
+        CScoreFontSet fonts;
+        fonts.SetSettingsSource(&m_document);
+        fonts.Attach(&cv.dc, 10);
+        fonts.SelectFont(slot);
+        EXPECT_TRUE(fonts.IsFontCreated(slot));
+        return selectedLogFont(cv.dc);
+    }
+
+    IPropertiesOwner m_document;
+};
+
+} // namespace
+
+TEST_F(FontSetWithSettings, TextSymbolSlotsTakeTheDocumentsFaceStyleAndSize)
+{
+    // The defaults of the "Text symbols" page: bold italic Times New Roman at 100 %, expression not bold.
+    LOGFONT lf = fontOf(CScoreFontSet::kTempo);
+    EXPECT_STREQ(lf.lfFaceName, "Times New Roman");
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfHeight, 28);
+    EXPECT_EQ(fontOf(CScoreFontSet::kExpression).lfWeight, 0);
+
+    set<CPropertyItem_string>(8268, CString("Arial"));
+    set<CPropertyItem_bool>(8269, BYTE(0));
+    set<CPropertyItem_bool>(8271, BYTE(1));
+    set<CPropertyItem_int>(8272, 150);
+    lf = fontOf(CScoreFontSet::kDynamics);
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+    EXPECT_EQ(lf.lfWeight, 0);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfUnderline, 1);
+    EXPECT_EQ(lf.lfHeight, 39); // base 26 at 150 %
+
+    // The octave words: their own face and size, always bold italic; the coda glyphs follow the coda size.
+    set<CPropertyItem_int>(8214, 50);
+    set<CPropertyItem_int>(8278, 200);
+    lf = fontOf(CScoreFontSet::kOctava);
+    EXPECT_EQ(lf.lfHeight, 16);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(fontOf(CScoreFontSet::kMusicCoda).lfHeight, 152);
+    EXPECT_STREQ(fontOf(CScoreFontSet::kMusicCoda).lfFaceName, "Kadeno11");
+}
+
+TEST_F(FontSetWithSettings, DamagedSettingsGiveUsableFonts)
+{
+    set<CPropertyItem_string>(8280, CString("A face name far longer than any LOGFONT holds"));
+    set<CPropertyItem_int>(8284, -5);
+    LOGFONT lf = fontOf(CScoreFontSet::kTempo);
+    EXPECT_EQ(std::string(lf.lfFaceName),
+              std::string("A face name far longer than any LOGFONT holds").substr(0, 31));
+    EXPECT_EQ(lf.lfHeight, 28); // as at 100 %
+    set<CPropertyItem_int>(8284, 100000);
+    EXPECT_EQ(fontOf(CScoreFontSet::kTempo).lfHeight, 280);
+    set<CPropertyItem_string>(8280, CString());
+    EXPECT_STREQ(fontOf(CScoreFontSet::kTempo).lfFaceName, "Times New Roman");
 }
