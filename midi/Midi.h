@@ -1,0 +1,134 @@
+#pragma once
+// CMidi: the root of a document's MIDI song: its parts in order, the time resolution, the song's tempo
+// event, the play range and time cursor of the MIDI views, the console's device volumes and
+// transposition, and the snap grid of the MIDI editor. A song with a score is the score's twin; its parts,
+// tracks, systems and measures are the twins of the score's parts, staves, systems and measures.
+
+#include "midi/MidiObject.h"
+#include "platform/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CHint;
+class CMidiMeasure;
+class CMidiPart;
+class CMidiTempo;
+class CMidiTrack;
+class CUndoTransaction;
+class IMidiPlayControl;
+class IMidiSongHost;
+
+class CMidi : public CMidiRangeSelectionObject
+{
+public:
+    static constexpr int kDeviceCount = 32;
+    static constexpr int kDefaultTicksPerQuarter = 120;
+    static constexpr int kDefaultSnapCommand = 22404;
+
+    CMidi();
+    ~CMidi() override;
+
+    // Binds the song to its document: stops playback unless it records, removes every part and returns to
+    // 120 ticks per quarter.
+    void SetDocument(IMidiSongHost* host);
+    IMidiSongHost* GetDocument() const { return m_host; }
+    void SetPlayControl(IMidiPlayControl* control) { m_playControl = control; }
+    CUndoTransaction* GetUndoTransaction() const;
+    std::uint32_t* GetNextIdCounter() const;
+    // A new object id from the document's counter; 0 without a document.
+    std::uint32_t AllocateObjectId();
+
+    int GetPartCount() const { return static_cast<int>(m_parts.size()); }
+    CMidiPart* GetPart(int index) const;
+    int IndexOfPart(const CMidiPart* part) const;
+    CMidiPart* FindPartById(std::uint32_t id) const;
+    CMidiPart* GetPrevPart(const CMidiPart* part) const;
+    CMidiPart* GetNextPart(const CMidiPart* part) const;
+    CMidiTrack* GetFirstTrack() const;
+    CMidiTrack* GetPrevTrack(const CMidiTrack* track) const;
+    CMidiTrack* GetNextTrack(const CMidiTrack* track) const;
+    bool InsertPart(int index, CMidiPart* part);
+    CMidiPart* CreatePart(int index);
+    void RemovePart(CMidiPart* part, bool destroy);
+    void RemoveAllParts();
+    // Renumbers the song-wide first track numbers of the parts from the given one on.
+    void RenumberTracksFrom(int partIndex);
+    // The measure with the id anywhere in the song, for operations that find their target by id.
+    CMidiMeasure* FindMeasureById(std::uint32_t id) const;
+
+    bool AreTracksSplit() const { return m_tracksSplit; }
+    void SetTracksSplit(bool split) { m_tracksSplit = split; }
+
+    int GetTicksPerQuarter() const { return m_ticksPerQuarter; }
+    // Changes the resolution through the transaction (at once without one); values below 1 are refused.
+    void SetTicksPerQuarter(CUndoTransaction* undo, int ticksPerQuarter);
+    // Applies a new resolution: every part recomputes its system starts and redistributes its events.
+    void ApplyTicksPerQuarter(int ticksPerQuarter);
+    int GetEndTime() const;
+    int GetMeasureCount() const;
+    int GetNoteValueTicks(int code) const;
+    int TicksToMilliseconds(int ticks) const;
+    void SplitTime(int tick, int* measure, int* beat, int* tickInBeat) const;
+    int JoinTime(int measure, int beat, int tick) const;
+    int ParseTimeText(const CString& text) const;
+    CString FormatTime(int tick) const;
+
+    CMidiTempo* GetTempoEvent() const { return m_tempoEvent; }
+    CMidiTempo* FindTempoAt(int tick) const;
+    void EnsureTempoEvent();
+    void ForgetTempoEvent(const CMidiTempo* event);
+
+    int GetCursorTime() const { return m_cursorTime; }
+    void SetCursorTime(int tick) { m_cursorTime = tick; }
+    void SetPlayRange(int firstMeasure, int lastMeasure, bool wholeSong);
+    int GetPlayRangeStartTime() const;
+    int GetPlayRangeEndTime() const;
+    int GetSnapCommand() const { return m_snapCommand; }
+    int GetSnapTicks() const { return m_snapTicks; }
+    void SetSnapCommand(int command);
+
+    DWORD GetDeviceVolumeLeft(int device) const;
+    DWORD GetDeviceVolumeRight(int device) const;
+    void SetDeviceVolumeLeft(DWORD volume, int device);
+    void SetDeviceVolumeRight(DWORD volume, int device);
+    int GetTransposition() const { return m_transposition; }
+    void SetTransposition(int semitones);
+
+    bool IsPlaying() const;
+    bool IsRecording() const;
+    bool IsRecordArmed() const;
+    // Stops a running playback (not a recording) before the song's structure changes.
+    void StopUnlessRecording();
+
+    void CommitAllChanges(bool full);
+    // Tells the document's MIDI views of a change; nothing without a document.
+    void NotifyViews(DWORD code, CHint* hint);
+
+protected:
+    void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
+    int rangeLimit() const override { return GetEndTime(); }
+
+private:
+    void deleteAllParts();
+
+    IMidiSongHost* m_host = nullptr;
+    IMidiPlayControl* m_playControl = nullptr;
+    int m_ticksPerQuarter = kDefaultTicksPerQuarter;
+    bool m_tracksSplit = true;
+    std::vector<CMidiPart*> m_parts;
+    CMidiTempo* m_tempoEvent = nullptr;
+    std::array<DWORD, kDeviceCount> m_volumeLeft;
+    std::array<DWORD, kDeviceCount> m_volumeRight;
+    int m_transposition = 0;
+    int m_snapTicks = 1;
+    int m_snapCommand = kDefaultSnapCommand;
+    int m_cursorTime = -1;
+    int m_rangeFirstMeasure = 0;
+    int m_rangeLastMeasure = 0;
+    bool m_wholeSong = true;
+};
+
+// Milliseconds of a tick count at a resolution and tempo, for playback without a song.
+int TicksToMilliseconds(int ticksPerQuarter, int ticks, int microsecondsPerQuarter);

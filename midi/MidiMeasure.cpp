@@ -1,0 +1,411 @@
+#include "midi/MidiMeasure.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiOrder.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+#include "score/Measure.h"
+
+#include <algorithm>
+
+using namespace vl::midi;
+
+namespace {
+
+bool matches(const CMidiTrackEvent* event, int status, int type)
+{
+    return event->GetStatus() == status && event->GetTypeValue() == type;
+}
+
+int timeOf(const CMidiTrackEvent* event, int which)
+{
+    return which == 1 ? event->GetTime2() : event->GetTime();
+}
+
+} // namespace
+
+CMidiMeasure::CMidiMeasure(std::uint32_t id) : CMidiRangeSelectionObject(id) {}
+
+CMidiMeasure::~CMidiMeasure()
+{
+    RemoveAllEvents(true);
+    if (CMidiPart* part = GetPart())
+        part->GetPendingUpdates().Remove(this);
+    if (m_system)
+        m_system->ForgetMeasure(this);
+}
+
+CMeasure* CMidiMeasure::GetScoreMeasure() const
+{
+    return dynamic_cast<CMeasure*>(GetPeer());
+}
+
+CMidiPart* CMidiMeasure::GetPart() const
+{
+    return m_track ? m_track->GetPart() : nullptr;
+}
+
+CMidi* CMidiMeasure::GetSong() const
+{
+    return m_track ? m_track->GetSong() : nullptr;
+}
+
+CMidiMeasure* CMidiMeasure::GetPrev() const
+{
+    return CLinkedItemChain<CMidiMeasure>::prev(this);
+}
+
+CMidiMeasure* CMidiMeasure::GetNext() const
+{
+    return CLinkedItemChain<CMidiMeasure>::next(this);
+}
+
+int CMidiMeasure::GetLength() const
+{
+    return m_system ? m_system->GetDuration() : 0;
+}
+
+int CMidiMeasure::GetTicksPerBeat() const
+{
+    return m_system ? m_system->GetTicksPerBeat() : 0;
+}
+
+int CMidiMeasure::ScoreToTicks(std::uint32_t units) const
+{
+    return m_system ? m_system->ScoreToTicks(units) : 0;
+}
+
+void CMidiMeasure::GetTimeSignature(int values[4]) const
+{
+    if (m_system) {
+        m_system->GetTimeSignature(values);
+        return;
+    }
+    values[0] = 4;
+    values[1] = 4;
+    values[2] = 120;
+    values[3] = 8;
+}
+
+int CMidiMeasure::GetStartTick() const
+{
+    return m_system ? m_system->GetStartTick() : 0;
+}
+
+CMidiMetaKeySignature* CMidiMeasure::GetKeySignatureEvent(bool fallBackToFirstTrack) const
+{
+    CMidiPart* part = GetPart();
+    if (!part || !m_system)
+        return nullptr;
+    CMidiMetaKeySignature* key = m_system->GetKeySignatureEvent(m_track->GetIndex());
+    if (!key && fallBackToFirstTrack)
+        key = m_system->GetKeySignatureEvent(0);
+    return key;
+}
+
+void CMidiMeasure::SetKeySignature(int key, int mode)
+{
+    if (m_track && m_system)
+        m_system->SetKeySignature(m_track->GetIndex(), key, mode);
+}
+
+void CMidiMeasure::RemoveKeySignature()
+{
+    if (m_track && m_system)
+        m_system->RemoveKeySignature(m_track->GetIndex());
+}
+
+bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
+{
+    if (!event || event->GetMeasure() == this)
+        return false;
+    return event->AttachToMeasure(this);
+}
+
+void CMidiMeasure::insertSorted(CMidiTrackEvent* event)
+{
+    // After every event it does not go before, so that equal events keep the order they came in.
+    auto at = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
+    m_events.insert(at, event);
+}
+
+void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
+{
+    auto at = std::find(m_events.begin(), m_events.end(), event);
+    if (at == m_events.end())
+        return;
+    m_events.erase(at);
+    insertSorted(event);
+}
+
+void CMidiMeasure::SortEvents()
+{
+    std::stable_sort(m_events.begin(), m_events.end(), EventLess);
+}
+
+void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
+{
+    if (!event)
+        return;
+    if (event->DetachFromMeasure(this, destroy))
+        return;
+    auto at = std::find(m_events.begin(), m_events.end(), event);
+    if (at == m_events.end())
+        return;
+    m_events.erase(at);
+    if (destroy)
+        delete event;
+}
+
+void CMidiMeasure::RemoveAllEvents(bool destroy)
+{
+    while (!m_events.empty())
+        RemoveEvent(m_events.front(), destroy);
+}
+
+void CMidiMeasure::UnlinkEvents()
+{
+    for (CMidiTrackEvent* event : m_events)
+        event->UnlinkPeer();
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventById(std::uint32_t id) const
+{
+    for (CMidiTrackEvent* event : m_events)
+        if (event->GetId() == id)
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNote(int time, int key) const
+{
+    for (CMidiTrackEvent* event : m_events)
+        if (event->GetStatus() == kNoteOn && event->GetTime() == time && static_cast<CMidiNote*>(event)->GetKey() == key)
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastEventBefore(int time, int which) const
+{
+    CMidiTrackEvent* before = nullptr;
+    for (CMidiTrackEvent* event : m_events) {
+        if (timeOf(event, which) >= time)
+            return before;
+        before = event;
+    }
+    return before;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstEventFrom(int time, int which) const
+{
+    for (CMidiTrackEvent* event : m_events)
+        if (timeOf(event, which) >= time)
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastMatchingBefore(int time, int status, int type) const
+{
+    CMidiTrackEvent* found = nullptr;
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetTime() >= time)
+            break;
+        if (matches(event, status, type))
+            found = event;
+    }
+    return found;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstMatchingFrom(int time, int status, int type) const
+{
+    for (CMidiTrackEvent* event : m_events)
+        if (event->GetTime() >= time && matches(event, status, type))
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::GetEventAfter(const CMidiTrackEvent* event) const
+{
+    if (!event)
+        return m_events.empty() ? nullptr : m_events.front();
+    auto at = std::find(m_events.begin(), m_events.end(), event);
+    if (at == m_events.end() || ++at == m_events.end())
+        return nullptr;
+    return *at;
+}
+
+CMidiTrackEvent* CMidiMeasure::GetEventBefore(const CMidiTrackEvent* event) const
+{
+    if (!event)
+        return m_events.empty() ? nullptr : m_events.back();
+    auto at = std::find(m_events.begin(), m_events.end(), event);
+    if (at == m_events.end() || at == m_events.begin())
+        return nullptr;
+    return *(at - 1);
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNextMatching(const CMidiTrackEvent* after, int status, int type) const
+{
+    for (CMidiTrackEvent* event = GetEventAfter(after); event; event = GetEventAfter(event))
+        if (matches(event, status, type))
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const
+{
+    for (CMidiTrackEvent* event = GetEventBefore(before); event; event = GetEventBefore(event))
+        if (matches(event, status, type))
+            return event;
+    return nullptr;
+}
+
+void CMidiMeasure::UpdateKeyRange()
+{
+    m_lowestKey = m_highestKey = -1;
+    bool first = true;
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStatus() != kNoteOn)
+            continue;
+        auto* note = static_cast<CMidiNote*>(event);
+        if (first) {
+            m_lowestKey = m_highestKey = note->GetKey();
+            first = false;
+            continue;
+        }
+        if (note->GetDuration() <= 0)
+            break;
+        m_lowestKey = std::min(m_lowestKey, note->GetKey());
+        m_highestKey = std::max(m_highestKey, note->GetKey());
+    }
+}
+
+void CMidiMeasure::UpdateVoicesUsed()
+{
+    std::fill(std::begin(m_voicesUsed), std::end(m_voicesUsed), false);
+    for (CMidiTrackEvent* event : m_events)
+        if (auto* note = dynamic_cast<CMidiNote*>(event))
+            m_voicesUsed[note->GetVoice()] = true;
+}
+
+void CMidiMeasure::GetNoteStatistics(int* keySum, int* noteCount, bool keyUsed[256]) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStatus() != kNoteOn)
+            continue;
+        const int key = static_cast<CMidiNote*>(event)->GetKey();
+        *keySum += key;
+        keyUsed[key & 0xff] = true;
+        ++*noteCount;
+    }
+}
+
+void CMidiMeasure::Invalidate(bool notifyGroups)
+{
+    CMidiPart* part = GetPart();
+    if (!part)
+        return;
+    part->GetPendingUpdates().Add(this);
+    // Performance groups that would spread the change to neighbouring measures come with the rendering.
+    (void)notifyGroups;
+}
+
+void CMidiMeasure::CommitChanges(bool full)
+{
+    if (m_track)
+        m_track->CommitChanges(full);
+}
+
+void CMidiMeasure::Refresh()
+{
+    // Refreshing may delete an event that lost its score element, so walk a copy.
+    const std::vector<CMidiTrackEvent*> events = m_events;
+    for (CMidiTrackEvent* event : events)
+        if (std::find(m_events.begin(), m_events.end(), event) != m_events.end())
+            event->RefreshFromScore();
+    SortEvents();
+}
+
+void CMidiMeasure::SelectAll(bool self)
+{
+    if (self)
+        Select();
+    for (CMidiTrackEvent* event : m_events)
+        event->Select();
+}
+
+void CMidiMeasure::DeselectAll(bool self)
+{
+    for (CMidiTrackEvent* event : m_events)
+        event->Deselect();
+    if (self)
+        Deselect();
+}
+
+void CMidiMeasure::selectRangeInChildren(std::uint32_t filterMask)
+{
+    const int from = GetRangeStart();
+    const int to = GetRangeEnd();
+    for (CMidiTrackEvent* event : m_events) {
+        if (!event)
+            continue;
+        if (from >= 0 && event->GetTime() < from)
+            continue;
+        if (to >= 0 && event->GetTime() > to)
+            break;
+        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event)) {
+            const int k = channelEvent->GetFilterNumber();
+            if (k < 0 || k > 31 || !(filterMask & (1u << k)))
+                continue;
+        }
+        event->SetInRange();
+    }
+}
+
+void CMidiMeasure::SelectWholeRange(bool self)
+{
+    setRange(-1, -1);
+    if (self)
+        SetInRange();
+    for (CMidiTrackEvent* event : m_events)
+        event->SetInRange();
+}
+
+void CMidiMeasure::ClearRange(bool self)
+{
+    setRange(-1, -1);
+    for (CMidiTrackEvent* event : m_events)
+        event->ClearInRange();
+    if (self)
+        ClearInRange();
+}
+
+void CMidiMeasure::SetMarkedAll(bool value, bool self)
+{
+    for (CMidiTrackEvent* event : m_events)
+        event->SetMarked(value);
+    if (self)
+        SetMarked(value);
+}
+
+void CMidiMeasure::MarkAllFromRange(bool self)
+{
+    for (CMidiTrackEvent* event : m_events)
+        event->MarkFromRange();
+    if (self)
+        MarkFromRange();
+}
+
+bool CMidiMeasure::HasSelection() const
+{
+    if (IsInRange())
+        return true;
+    return std::any_of(m_events.begin(), m_events.end(), [](CMidiTrackEvent* e) { return e->IsInRange(); });
+}
+
+bool CMidiMeasure::HasMarkedEvent() const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [](CMidiTrackEvent* e) { return e->IsMarked(); });
+}

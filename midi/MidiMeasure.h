@@ -1,0 +1,111 @@
+#pragma once
+// CMidiMeasure: the events of one track within one system, the cell where a CMidiTrack and a CMidiSystem
+// cross, and the twin of a score measure when the track belongs to a staff. Event times are ticks from
+// the start of the system. The measure owns its events and keeps them in EventLess order.
+
+#include "midi/LinkedItem.h"
+#include "midi/MidiObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMeasure;
+class CMidi;
+class CMidiMetaKeySignature;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+
+class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem
+{
+public:
+    explicit CMidiMeasure(std::uint32_t id);
+    ~CMidiMeasure() override;
+
+    CMeasure* GetScoreMeasure() const;
+    CMidiTrack* GetTrack() const { return m_track; }
+    CMidiSystem* GetSystem() const { return m_system; }
+    CMidiPart* GetPart() const;
+    CMidi* GetSong() const;
+    CMidiMeasure* GetPrev() const;
+    CMidiMeasure* GetNext() const;
+
+    int GetLength() const;
+    int GetTicksPerBeat() const;
+    int ScoreToTicks(std::uint32_t units) const;
+    void GetTimeSignature(int values[4]) const;
+    int GetStartTick() const;
+
+    bool GetRepeatLast() const { return m_repeatLast; }
+    void SetRepeatLast(bool value) { m_repeatLast = value; }
+
+    // Key signature of the measure's track in its system; with the flag, that of the part's first track
+    // when the track has none.
+    CMidiMetaKeySignature* GetKeySignatureEvent(bool fallBackToFirstTrack) const;
+    void SetKeySignature(int key, int mode);
+    void RemoveKeySignature();
+
+    // Events, in order. AddEvent goes through the event's own attach; false when it is already here.
+    const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
+    bool AddEvent(CMidiTrackEvent* event);
+    // Moves an event whose time changed to its place; equal events keep their order.
+    void RepositionEvent(CMidiTrackEvent* event);
+    void SortEvents();
+    // Takes the event out and deletes it when asked.
+    void RemoveEvent(CMidiTrackEvent* event, bool destroy);
+    void RemoveAllEvents(bool destroy);
+    void UnlinkEvents();
+
+    CMidiTrackEvent* FindEventById(std::uint32_t id) const;
+    CMidiTrackEvent* FindNote(int time, int key) const;
+    CMidiTrackEvent* FindLastEventBefore(int time, int which) const;
+    CMidiTrackEvent* FindFirstEventFrom(int time, int which) const;
+    CMidiTrackEvent* FindLastMatchingBefore(int time, int status, int type) const;
+    CMidiTrackEvent* FindFirstMatchingFrom(int time, int status, int type) const;
+    CMidiTrackEvent* GetEventAfter(const CMidiTrackEvent* event) const;
+    CMidiTrackEvent* GetEventBefore(const CMidiTrackEvent* event) const;
+    CMidiTrackEvent* FindNextMatching(const CMidiTrackEvent* after, int status, int type) const;
+    CMidiTrackEvent* FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const;
+
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
+    void UpdateVoicesUsed();
+    bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 4 && m_voicesUsed[voice]; }
+    void GetNoteStatistics(int* keySum, int* noteCount, bool keyUsed[256]) const;
+
+    // Enters the measure in its part's pending updates.
+    void Invalidate(bool notifyGroups);
+    void CommitChanges(bool full);
+    // Re-reads the events from their score elements and sorts them again.
+    void Refresh();
+
+    void SelectAll(bool self) override;
+    void DeselectAll(bool self) override;
+    void SelectWholeRange(bool self) override;
+    void ClearRange(bool self) override;
+    void SetMarkedAll(bool value, bool self) override;
+    void MarkAllFromRange(bool self) override;
+    bool HasSelection() const;
+    bool HasMarkedEvent() const;
+
+protected:
+    int rangeLimit() const override { return GetLength(); }
+    void selectRangeInChildren(std::uint32_t filterMask) override;
+
+private:
+    friend class CMidiPart;
+    friend class CMidiSystem;
+    friend class CMidiTrack;
+    friend class CMidiTrackEvent;
+    void insertSorted(CMidiTrackEvent* event);
+
+    CMidiTrack* m_track = nullptr;
+    CMidiSystem* m_system = nullptr;
+    std::vector<CMidiTrackEvent*> m_events;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
+    bool m_repeatLast = false;
+    bool m_voicesUsed[4] = {false, false, false, false};
+};

@@ -1,0 +1,97 @@
+#include "midi/MidiOrder.h"
+
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+
+using namespace vl::midi;
+
+namespace {
+
+bool isEndOfTrack(const CMidiTrackEvent* e)
+{
+    return e->GetStatus() == kMeta && e->GetTypeValue() == kMetaEndOfTrack;
+}
+
+// The place of an event among the events of one tick: note-offs, program changes, the rest, end of track.
+int tickRank(const CMidiTrackEvent* e)
+{
+    if (isEndOfTrack(e))
+        return 3;
+    if (e->GetStatus() == kNoteOff)
+        return 0;
+    if (e->GetStatus() == kProgramChange)
+        return 1;
+    return 2;
+}
+
+bool isSustain(const CMidiTrackEvent* e)
+{
+    return e->GetStatus() == kController && e->GetTypeValue() == kSustainController;
+}
+
+bool lessAtTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b, int timeA, int timeB, bool sustainRule)
+{
+    if (timeA != timeB)
+        return timeA < timeB;
+    const int rankA = tickRank(a);
+    const int rankB = tickRank(b);
+    if (rankA != rankB)
+        return rankA < rankB;
+    // Releases of the sustain pedal before presses. Only two sustain events compare by value, so that
+    // the order stays a strict weak order.
+    if (sustainRule && isSustain(a) && isSustain(b))
+        return static_cast<const CMidiControlEvent*>(a)->GetValue() < static_cast<const CMidiControlEvent*>(b)->GetValue();
+    return false;
+}
+
+int systemIndexOf(const CMidiTrackEvent* e)
+{
+    const CMidiMeasure* measure = e->GetMeasure();
+    return measure && measure->GetSystem() ? measure->GetSystem()->GetIndex() : -1;
+}
+
+} // namespace
+
+bool EventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    return lessAtTime(a, b, a->GetTime(), b->GetTime(), true);
+}
+
+bool EventLessBySecondTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    return lessAtTime(a, b, a->GetTime2(), b->GetTime2(), false);
+}
+
+bool EventLessBySystem(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    if (!a)
+        return false;
+    if (!b)
+        return true;
+    const int systemA = systemIndexOf(a);
+    const int systemB = systemIndexOf(b);
+    if (systemA != systemB)
+        return systemA < systemB;
+    return EventLess(a, b);
+}
+
+bool NoteLessByPitch(const CMidiNote* a, const CMidiNote* b)
+{
+    if (a->GetKey() != b->GetKey())
+        return a->GetKey() < b->GetKey();
+    return EventLessBySystem(a, b);
+}
+
+bool MeasureLess(const CMidiMeasure* a, const CMidiMeasure* b)
+{
+    const int systemA = a->GetSystem() ? a->GetSystem()->GetIndex() : -1;
+    const int systemB = b->GetSystem() ? b->GetSystem()->GetIndex() : -1;
+    if (systemA != systemB)
+        return systemA < systemB;
+    const int trackA = a->GetTrack() ? a->GetTrack()->GetSongNumber() : -1;
+    const int trackB = b->GetTrack() ? b->GetTrack()->GetSongNumber() : -1;
+    return trackA > trackB;
+}

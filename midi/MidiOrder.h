@@ -1,0 +1,18 @@
+#pragma once
+// The orders of MIDI objects: predicates that answer whether the first object goes before the second.
+// All are strict weak orders, so that sorting with them is defined.
+
+class CMidiMeasure;
+class CMidiNote;
+class CMidiTrackEvent;
+
+// Time, then at one tick: note-offs, program changes, the rest (sustain-pedal events by value), and the
+// end-of-track event last.
+bool EventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
+// The same on the second time, without the sustain-pedal rule.
+bool EventLessBySecondTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
+// The index of each event's system first (null events last), then EventLess.
+bool EventLessBySystem(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
+bool NoteLessByPitch(const CMidiNote* a, const CMidiNote* b);
+// System index ascending; within a system the song-wide track number descending.
+bool MeasureLess(const CMidiMeasure* a, const CMidiMeasure* b);

@@ -1,0 +1,459 @@
+#include "midi/MidiPart.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiHints.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiStrings.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vl::midi;
+
+namespace {
+int g_timeDisplay = 0;
+// A song never needs more columns than this; a tick far beyond the music (a damaged file) must not make
+// the part append systems without end.
+constexpr int kMaxSystems = 100000;
+} // namespace
+
+int vl::midi::GetTimeDisplay()
+{
+    return g_timeDisplay;
+}
+
+void vl::midi::SetTimeDisplay(int display)
+{
+    g_timeDisplay = display;
+}
+
+CMidiPart::CMidiPart(std::uint32_t id, CMidi* song) : CMidiRangeSelectionObject(id), m_song(song) {}
+
+CMidiPart::~CMidiPart()
+{
+    for (CMidiTrack* track : m_tracks)
+        delete track;
+    m_tracks.clear();
+    m_systems.clear(true);
+}
+
+int CMidiPart::GetTrackCount(bool withoutFirst) const
+{
+    const int count = static_cast<int>(m_tracks.size());
+    return withoutFirst && count > 0 ? count - 1 : count;
+}
+
+CMidiTrack* CMidiPart::GetTrack(int index) const
+{
+    return index >= 0 && index < GetTrackCount() ? m_tracks[static_cast<size_t>(index)] : nullptr;
+}
+
+CMidiTrack* CMidiPart::GetFirstTrack() const
+{
+    return GetTrack(0);
+}
+
+CMidiTrack* CMidiPart::FindTrackById(std::uint32_t id) const
+{
+    for (CMidiTrack* track : m_tracks)
+        if (track->GetId() == id)
+            return track;
+    return nullptr;
+}
+
+int CMidiPart::IndexOfTrack(const CMidiTrack* track) const
+{
+    if (!track || track->GetPart() != this)
+        return -1;
+    const int index = track->GetIndex();
+    return GetTrack(index) == track ? index : -1;
+}
+
+void CMidiPart::renumberTracks(int from)
+{
+    for (int i = std::max(from, 0); i < GetTrackCount(); ++i)
+        m_tracks[static_cast<size_t>(i)]->m_index = i;
+    if (m_song)
+        m_song->RenumberTracksFrom(m_index);
+}
+
+bool CMidiPart::InsertTrack(int index, CMidiTrack* track)
+{
+    if (!track)
+        return false;
+    StopPlayback();
+    index = std::clamp(index, 0, GetTrackCount());
+    track->m_part = this;
+    m_tracks.insert(m_tracks.begin() + index, track);
+    renumberTracks(index);
+
+    CMidiMeasure* measure = track->GetFirstMeasure();
+    for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext()) {
+        system->InsertMeasureSlot(index);
+        if (measure) {
+            system->SetMeasureAt(index, measure);
+            measure->m_system = system;
+            measure = measure->GetNext();
+        }
+    }
+    for (; measure; measure = measure->GetNext()) {
+        CMidiSystem* system = CreateSystem(m_song ? m_song->AllocateObjectId() : 0, GetSystemCount(), false);
+        system->SetMeasureAt(index, measure);
+        measure->m_system = system;
+    }
+    if (m_song) {
+        CMidiTrackInsertHint hint(track);
+        m_song->NotifyViews(kTrackInserted, &hint);
+    }
+    return true;
+}
+
+bool CMidiPart::AppendTrack(CMidiTrack* track)
+{
+    return InsertTrack(GetTrackCount(), track);
+}
+
+void CMidiPart::RemoveTrack(CMidiTrack* track, bool destroy)
+{
+    const int index = IndexOfTrack(track);
+    if (index < 0)
+        return;
+    StopPlayback();
+    const std::uint32_t id = track->GetId();
+    if (m_song) {
+        CMidiTrackRemoveHint hint(kTrackRemoving, track, id);
+        m_song->NotifyViews(kTrackRemoving, &hint);
+    }
+    for (CMidiMeasure* measure = track->GetFirstMeasure(); measure; measure = measure->GetNext())
+        m_pending.Remove(measure);
+    m_tracks.erase(m_tracks.begin() + index);
+    track->m_index = -1;
+    renumberTracks(index);
+    for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext())
+        system->RemoveMeasureSlot(index);
+    if (m_song) {
+        CMidiTrackRemoveHint hint(kTrackRemoved, track, id);
+        m_song->NotifyViews(kTrackRemoved, &hint);
+    }
+    if (destroy) {
+        // Its measures still name this part's systems; they forget them as they go.
+        delete track;
+    }
+}
+
+bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const
+{
+    if (IndexOfTrack(track) < 0)
+        return false;
+    if (!IsScoreLinked())
+        return !track->IsFixed();
+    const int staffTracks = static_cast<int>(
+        std::count_if(m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->GetStaff() != nullptr; }));
+    return staffTracks > 1;
+}
+
+bool CMidiPart::Reset()
+{
+    StopPlayback();
+    for (CMidiTrack* track : m_tracks)
+        delete track;
+    m_tracks.clear();
+    m_systems.clear(true);
+    renumberTracks(0);
+    return InsertTrack(0, new CMidiTrack(m_song ? m_song->AllocateObjectId() : 0, this, true));
+}
+
+CMidiSystem* CMidiPart::FindSystemById(std::uint32_t id) const
+{
+    for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext())
+        if (system->GetId() == id)
+            return system;
+    return nullptr;
+}
+
+int CMidiPart::IndexOfSystem(const CMidiSystem* system) const
+{
+    if (!system || system->GetPart() != this || GetSystem(system->GetIndex()) != system)
+        return -1;
+    return system->GetIndex();
+}
+
+CMidiSystem* CMidiPart::FindSystemAt(int tick, bool exclusive) const
+{
+    CMidiSystem* found = GetFirstSystem();
+    const long long shift = exclusive ? 1 : 0;
+    for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext()) {
+        if (system->GetStartTick() + shift > tick)
+            break;
+        found = system;
+    }
+    return found;
+}
+
+int CMidiPart::GetEndTime() const
+{
+    CMidiSystem* last = GetLastSystem();
+    return last ? last->GetEndTime() : 0;
+}
+
+int CMidiPart::GetFirstBarOfSystem(const CMidiSystem* system) const
+{
+    int bars = 0;
+    for (CMidiSystem* at = GetFirstSystem(); at; at = at->GetNext()) {
+        if (at == system)
+            return bars;
+        bars += at->GetBarCount();
+    }
+    return -1;
+}
+
+int CMidiPart::GetLastSystemBarNumber() const
+{
+    CMidiSystem* last = GetLastSystem();
+    return last ? 1 + GetFirstBarOfSystem(last) : 0;
+}
+
+void CMidiPart::RenumberSystemsFrom(CMidiSystem* system)
+{
+    if (!system)
+        return;
+    CMidiSystem* prev = system->GetPrev();
+    int index = prev ? prev->m_index + 1 : 0;
+    for (CMidiSystem* at = system; at; at = at->GetNext())
+        at->m_index = index++;
+    system->UpdateStartTimes();
+}
+
+CMidiSystem* CMidiPart::CreateSystem(std::uint32_t id, int index, bool withMeasures)
+{
+    StopPlayback();
+    auto* system = new CMidiSystem(id, this);
+    system->m_barCount = 1;
+    system->m_index = index;
+    m_systems.insertBefore(system, m_systems.at(index));
+    RenumberSystemsFrom(system);
+    const int position = system->m_index;
+    for (CMidiTrack* track : m_tracks) {
+        if (!withMeasures && (track->GetStaff() || !IsScoreLinked()))
+            continue;
+        auto* measure = new CMidiMeasure(m_song ? m_song->AllocateObjectId() : 0);
+        if (!track->InsertMeasureAt(std::min(position, track->GetMeasureCount()), measure, system))
+            delete measure;
+    }
+    return system;
+}
+
+CMidiSystem* CMidiPart::AppendSystem(bool withMeasures)
+{
+    return CreateSystem(m_song ? m_song->AllocateObjectId() : 0, GetSystemCount(), withMeasures);
+}
+
+void CMidiPart::RemoveSystem(CMidiSystem* system, bool allMeasures)
+{
+    if (!system || system->GetPart() != this || !m_systems.contains(system))
+        return;
+    StopPlayback();
+    CMidiSystem* next = m_systems.unlink(system);
+    if (next)
+        RenumberSystemsFrom(next);
+    for (int slot = 0; slot < system->GetMeasureCount(); ++slot) {
+        CMidiMeasure* measure = system->GetMeasureAt(slot);
+        CMidiTrack* track = GetTrack(slot);
+        if (!measure || !track)
+            continue;
+        if (allMeasures || (!measure->GetPeer() && IsScoreLinked()))
+            track->RemoveMeasure(measure);
+    }
+}
+
+CMidiSystem* CMidiPart::GetOrAppendSystemAt(int tick, bool exclusive)
+{
+    const long long shift = exclusive ? 1 : 0;
+    CMidiSystem* system = FindSystemAt(tick, exclusive);
+    while (!system || system->GetEndTime() + shift <= tick) {
+        if (GetSystemCount() >= kMaxSystems)
+            return nullptr;
+        system = AppendSystem(true);
+        if (system->GetDuration() < 1)
+            return nullptr;
+    }
+    return system;
+}
+
+void CMidiPart::SplitTime(int tick, int* measure, int* beat, int* tickInBeat) const
+{
+    *measure = 0;
+    *beat = 0;
+    CMidiSystem* system = GetFirstSystem();
+    if (!system)
+        return;
+    while (system->GetEndTime() <= tick && system->GetNext()) {
+        *measure += system->GetBarCount();
+        system = system->GetNext();
+    }
+    const int relative = tick - system->GetStartTick();
+    const int length = system->GetMeasureLength();
+    int position = relative;
+    if (length >= 1 && relative >= length) {
+        *measure += relative / length;
+        position = relative % length;
+    }
+    const int perBeat = system->GetTicksPerBeat();
+    int rest = position;
+    if (perBeat >= 1) {
+        *beat = position / perBeat;
+        rest = position % perBeat;
+    }
+    if (tickInBeat)
+        *tickInBeat = rest;
+}
+
+int CMidiPart::JoinTime(int measure, int beat, int tickInBeat) const
+{
+    CMidiSystem* system = GetFirstSystem();
+    if (measure < 0 || beat < 0 || tickInBeat < 0 || !system)
+        return 0;
+    long long acc = 0;
+    int bars = system->GetBarCount();
+    auto beatTerm = [&](const CMidiSystem* s) { return beat >= 1 ? static_cast<long long>(s->GetTicksPerBeat()) * beat : 0; };
+    auto result = [&](const CMidiSystem* s) {
+        return static_cast<int>(std::clamp<long long>(acc + beatTerm(s) + tickInBeat, 0, INT_MAX));
+    };
+    for (;;) {
+        if (measure < 1)
+            return result(system);
+        while (measure > 0 && bars >= 1) {
+            --measure;
+            --bars;
+            acc += system->GetMeasureLength();
+        }
+        const int numerator = system->GetNumerator();
+        if (measure < 1 && beat >= numerator) {
+            // The beats carry into the next measure.
+            measure = 1;
+            beat -= numerator;
+        }
+        if (bars > 0)
+            continue;
+        if (!system->GetNext())
+            break;
+        system = system->GetNext();
+        bars = system->GetBarCount();
+    }
+    // Past the last system its measures go on.
+    const long long length = system->GetMeasureLength();
+    const int numerator = system->GetNumerator();
+    while (measure > 0) {
+        acc += length * measure;
+        if (beat < numerator)
+            return result(system);
+        measure = beat / numerator;
+        beat %= numerator;
+    }
+    return result(system);
+}
+
+CString CMidiPart::FormatTime(int tick) const
+{
+    CString text;
+    if (GetTimeDisplay() == kTimeDisplayTicks) {
+        text.Format("%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(tick)));
+        return text;
+    }
+    int measure = 0, beat = 0, inBeat = 0;
+    SplitTime(tick, &measure, &beat, &inBeat);
+    return FormatTimeParts(measure, beat, inBeat);
+}
+
+CString CMidiPart::FormatTimeParts(int measure, int beat, int tickInBeat) const
+{
+    if (GetTimeDisplay() == kTimeDisplayTicks)
+        return FormatTime(JoinTime(measure, beat, tickInBeat));
+    CString text;
+    text.Format("%u:%u:%04u", static_cast<unsigned>(measure + 1), static_cast<unsigned>(beat + 1),
+                static_cast<unsigned>(tickInBeat));
+    return text;
+}
+
+int CMidiPart::ParseTime(const CString& text) const
+{
+    if (GetTimeDisplay() == kTimeDisplayTicks) {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(begin, &end, 10);
+        if (value == 0 && *end != '\0')
+            return -1;
+        if (value < 0)
+            return -1;
+        return errno == ERANGE || value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    }
+    int measure = 0, beat = 0, inBeat = 0;
+    if (!ParseTimeParts(text, &measure, &beat, &inBeat) || measure < 0 || beat < 0 || inBeat < 0)
+        return -1;
+    return JoinTime(measure, beat, inBeat);
+}
+
+bool CMidiPart::ParseTimeParts(const CString& text, int* measure, int* beat, int* tickInBeat) const
+{
+    if (GetTimeDisplay() == kTimeDisplayTicks) {
+        const int tick = ParseTime(text);
+        if (tick < 0)
+            return false;
+        SplitTime(tick, measure, beat, tickInBeat);
+        return true;
+    }
+    int m = 0, b = 0, t = 0;
+    const int read = std::sscanf(text.c_str(), "%d:%d:%d", &m, &b, &t);
+    if (read < 2)
+        return false;
+    *measure = m - 1;
+    *beat = b - 1;
+    *tickInBeat = read >= 3 ? t : 0;
+    return true;
+}
+
+CString CMidiPart::GetTitle(bool shortForm) const
+{
+    const CString name = GetName();
+    CString pattern;
+    if (shortForm)
+        pattern.LoadString(name.IsEmpty() ? kStrTrackShort : kStrTrackShortNamed);
+    else
+        pattern.LoadString(name.IsEmpty() ? kStrPartLong : kStrPartLongNamed);
+    CString text;
+    text.Format(pattern, static_cast<unsigned>(m_index + 1), name.c_str());
+    return text;
+}
+
+void CMidiPart::StopPlayback()
+{
+    if (m_song)
+        m_song->StopUnlessRecording();
+}
+
+bool CMidiPart::HasSelection() const
+{
+    if (IsInRange())
+        return true;
+    return std::any_of(m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->HasSelection(); });
+}
+
+void CMidiPart::ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter)
+{
+    if (CMidiSystem* first = GetFirstSystem())
+        first->UpdateStartTimes();
+    for (CMidiTrack* track : m_tracks)
+        track->ChangeDivision(oldTicksPerQuarter, newTicksPerQuarter);
+}
+
+void CMidiPart::forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit)
+{
+    for (CMidiTrack* track : m_tracks)
+        visit(*track);
+}

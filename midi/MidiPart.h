@@ -1,0 +1,100 @@
+#pragma once
+// CMidiPart: the MIDI twin of a score part, or a stand-alone part of a song read from a MIDI file. It owns
+// its tracks and the chain of its systems, ties track numbers to the song, converts between ticks and the
+// measure:beat:tick time of its systems and keeps the measures waiting to be re-rendered.
+
+#include "midi/LinkedItem.h"
+#include "midi/MidiObject.h"
+#include "midi/MidiSystem.h"
+#include "midi/PendingUpdates.h"
+#include "platform/core/String.h"
+
+#include <cstdint>
+#include <vector>
+
+class CHint;
+class CMidi;
+class CMidiSystem;
+class CMidiTrack;
+
+namespace vl::midi {
+// The program's MIDI time display (its setting 1282): 1 shows plain ticks, any other value
+// measure:beat:tick.
+constexpr int kTimeDisplayTicks = 1;
+int GetTimeDisplay();
+void SetTimeDisplay(int display);
+} // namespace vl::midi
+
+class CMidiPart : public CMidiRangeSelectionObject
+{
+public:
+    CMidiPart(std::uint32_t id, CMidi* song);
+    ~CMidiPart() override;
+
+    CMidi* GetSong() const { return m_song; }
+    int GetIndex() const { return m_index; }
+    int GetFirstTrackNumber() const { return m_firstTrackNumber; }
+    bool IsScoreLinked() const { return GetPeer() != nullptr; }
+    CMidiPendingUpdates& GetPendingUpdates() { return m_pending; }
+
+    int GetTrackCount(bool withoutFirst = false) const;
+    CMidiTrack* GetTrack(int index) const;
+    CMidiTrack* GetFirstTrack() const;
+    CMidiTrack* FindTrackById(std::uint32_t id) const;
+    int IndexOfTrack(const CMidiTrack* track) const;
+    bool InsertTrack(int index, CMidiTrack* track);
+    bool AppendTrack(CMidiTrack* track);
+    void RemoveTrack(CMidiTrack* track, bool destroy);
+    bool CanRemoveTrack(const CMidiTrack* track) const;
+    // Deletes every track and system and starts again with a fresh fixed first track.
+    bool Reset();
+
+    CMidiSystem* GetFirstSystem() const { return m_systems.first(); }
+    CMidiSystem* GetLastSystem() const { return m_systems.last(); }
+    int GetSystemCount() const { return m_systems.count(); }
+    CMidiSystem* GetSystem(int index) const { return m_systems.at(index); }
+    CMidiSystem* FindSystemById(std::uint32_t id) const;
+    int IndexOfSystem(const CMidiSystem* system) const;
+    CMidiSystem* FindSystemAt(int tick, bool exclusive) const;
+    int GetEndTime() const;
+    int GetFirstBarOfSystem(const CMidiSystem* system) const;
+    int GetLastSystemBarNumber() const;
+    CMidiSystem* CreateSystem(std::uint32_t id, int index, bool withMeasures);
+    CMidiSystem* AppendSystem(bool withMeasures);
+    // Takes the system out of the chain (the caller keeps it) and removes its measures.
+    void RemoveSystem(CMidiSystem* system, bool allMeasures);
+    CMidiSystem* GetOrAppendSystemAt(int tick, bool exclusive);
+    // Recomputes start ticks and indices from the system on.
+    void RenumberSystemsFrom(CMidiSystem* system);
+
+    void SplitTime(int tick, int* measure, int* beat, int* tickInBeat) const;
+    int JoinTime(int measure, int beat, int tickInBeat) const;
+    CString FormatTime(int tick) const;
+    CString FormatTimeParts(int measure, int beat, int tickInBeat) const;
+    int ParseTime(const CString& text) const;
+    bool ParseTimeParts(const CString& text, int* measure, int* beat, int* tickInBeat) const;
+
+    CString GetName() const { return m_name; }
+    void SetName(const CString& name) { m_name = name; }
+    CString GetTitle(bool shortForm) const;
+
+    void StopPlayback();
+    bool HasSelection() const;
+    void ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter);
+
+protected:
+    void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
+    int rangeLimit() const override { return GetEndTime(); }
+
+private:
+    friend class CMidi;
+    void renumberTracks(int from);
+
+    CMidi* m_song;
+    CString m_name;
+    CLinkedItemChain<CMidiSystem> m_systems;
+    std::vector<CMidiTrack*> m_tracks;
+    int m_index = 0;
+    int m_firstTrackNumber = 0;
+    CMidiPendingUpdates m_pending;
+};

@@ -1,0 +1,472 @@
+#include "midi/MidiTrack.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiStrings.h"
+#include "midi/MidiSystem.h"
+#include "midi/TrackEvent.h"
+#include "score/Staff.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
+using namespace vl::midi;
+
+namespace {
+
+bool matches(const CMidiTrackEvent* event, int status, int type)
+{
+    return event->GetStatus() == status && event->GetTypeValue() == type;
+}
+
+// Deletes an event through its measure when it sits in one.
+void destroyEvent(CMidiTrackEvent* event)
+{
+    if (event->GetMeasure())
+        event->DetachFromMeasure(event->GetMeasure(), true);
+    else
+        delete event;
+}
+
+} // namespace
+
+CMidiTrack::CMidiTrack(std::uint32_t id, CMidiPart* part, bool fixed)
+    : CMidiRangeSelectionObject(id), m_part(part), m_fixed(fixed)
+{
+}
+
+CMidiTrack::~CMidiTrack()
+{
+    while (CMidiMeasure* measure = m_measures.first()) {
+        m_measures.unlink(measure);
+        delete measure;
+    }
+    delete m_endOfTrack;
+}
+
+CStaff* CMidiTrack::GetStaff() const
+{
+    return dynamic_cast<CStaff*>(GetPeer());
+}
+
+CMidi* CMidiTrack::GetSong() const
+{
+    return m_part ? m_part->GetSong() : nullptr;
+}
+
+int CMidiTrack::GetSongNumber() const
+{
+    return m_index + (m_part ? m_part->GetFirstTrackNumber() : 0);
+}
+
+void CMidiTrack::GetName(CString* name) const
+{
+    *name = m_name;
+}
+
+void CMidiTrack::SetNameDirect(const CString& name)
+{
+    m_name = name;
+}
+
+void CMidiTrack::GetDisplayName(CString* text, bool shortForm) const
+{
+    CString name;
+    GetName(&name);
+    const unsigned number = static_cast<unsigned>(std::max(m_index, 0));
+    CMidi* song = GetSong();
+    CString pattern;
+    if (shortForm || !song || song->GetPartCount() < 2) {
+        pattern.LoadString(name.IsEmpty() ? kStrTrackShort : kStrTrackShortNamed);
+        text->Format(pattern, number, name.c_str());
+        return;
+    }
+    const unsigned partNumber = static_cast<unsigned>(m_part->GetIndex() + 1);
+    pattern.LoadString(name.IsEmpty() ? kStrTrackLong : kStrTrackLongNamed);
+    text->Format(pattern, partNumber, number, name.c_str());
+}
+
+CMidiMeasure* CMidiTrack::GetNextMeasure(const CMidiMeasure* measure) const
+{
+    return measure && measure->GetTrack() == this ? measure->GetNext() : nullptr;
+}
+
+CMidiMeasure* CMidiTrack::FindMeasureById(std::uint32_t id) const
+{
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext())
+        if (measure->GetId() == id)
+            return measure;
+    return nullptr;
+}
+
+CMidiMeasure* CMidiTrack::GetMeasureAt(int tick, bool startCountsAsAfter) const
+{
+    CMidiSystem* system = m_part ? m_part->FindSystemAt(tick, startCountsAsAfter) : nullptr;
+    return system ? system->GetMeasure(this) : nullptr;
+}
+
+bool CMidiTrack::placesEndAtLastSystem() const
+{
+    return !m_part || m_part->IsScoreLinked();
+}
+
+bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system)
+{
+    if (!measure || measure->GetTrack())
+        return false;
+    if (m_part) {
+        m_part->StopPlayback();
+        if (!system)
+            system = m_part->GetSystem(m_measures.count());
+        if (!system)
+            system = m_part->AppendSystem(false);
+    }
+    measure->m_system = system;
+    if (system)
+        system->SetMeasureAt(m_index, measure);
+    measure->m_track = this;
+    m_measures.insertBefore(measure, nullptr);
+    if (placesEndAtLastSystem())
+        UpdateEndOfTrackToLastMeasure();
+    return true;
+}
+
+bool CMidiTrack::InsertMeasureAt(int index, CMidiMeasure* measure, CMidiSystem* system)
+{
+    if (!measure || measure->GetTrack() || index < 0 || index > m_measures.count())
+        return false;
+    if (m_part) {
+        m_part->StopPlayback();
+        if (!system)
+            system = m_part->GetSystem(index);
+    }
+    measure->m_system = system;
+    if (system)
+        system->SetMeasureAt(m_index, measure);
+    measure->m_track = this;
+    m_measures.insertBefore(measure, m_measures.at(index));
+    if (placesEndAtLastSystem())
+        UpdateEndOfTrackToLastMeasure();
+    return true;
+}
+
+bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure)
+{
+    if (m_part)
+        m_part->StopPlayback();
+    if (!measure || measure->GetTrack() != this)
+        return false;
+    if (m_endOfTrack && m_endOfTrack->GetMeasure() == measure)
+        m_endOfTrack->DetachFromMeasure(measure, true);
+    measure->RemoveAllEvents(true);
+    if (m_part)
+        m_part->GetPendingUpdates().Remove(measure);
+    m_measures.unlink(measure);
+    measure->m_track = nullptr;
+    if (placesEndAtLastSystem())
+        UpdateEndOfTrackToLastMeasure();
+    delete measure;
+    return true;
+}
+
+CMidiTrackEvent* CMidiTrack::GetEventAfter(const CMidiTrackEvent* event) const
+{
+    CMidiMeasure* measure = m_measures.first();
+    if (event) {
+        measure = event->GetMeasure();
+        if (!measure || measure->GetTrack() != this)
+            return nullptr;
+        if (CMidiTrackEvent* next = measure->GetEventAfter(event))
+            return next;
+        measure = measure->GetNext();
+    }
+    for (; measure; measure = measure->GetNext())
+        if (!measure->GetEvents().empty())
+            return measure->GetEvents().front();
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::GetEventBefore(const CMidiTrackEvent* event) const
+{
+    CMidiMeasure* measure = m_measures.last();
+    if (event) {
+        measure = event->GetMeasure();
+        if (!measure || measure->GetTrack() != this)
+            return nullptr;
+        if (CMidiTrackEvent* prev = measure->GetEventBefore(event))
+            return prev;
+        measure = measure->GetPrev();
+    }
+    for (; measure; measure = measure->GetPrev())
+        if (!measure->GetEvents().empty())
+            return measure->GetEvents().back();
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::FindNextMatching(const CMidiTrackEvent* after, int status, int type) const
+{
+    for (CMidiTrackEvent* event = GetEventAfter(after); event; event = GetEventAfter(event))
+        if (matches(event, status, type))
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const
+{
+    for (CMidiTrackEvent* event = GetEventBefore(before); event; event = GetEventBefore(event))
+        if (matches(event, status, type))
+            return event;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::FindLastEventBefore(int tick, int status, int type) const
+{
+    for (CMidiMeasure* measure = GetMeasureAt(tick, false); measure; measure = measure->GetPrev()) {
+        const long long relative = static_cast<long long>(tick) - measure->GetStartTick();
+        const int limit = static_cast<int>(std::clamp<long long>(relative, INT_MIN, INT_MAX));
+        if (CMidiTrackEvent* found = measure->FindLastMatchingBefore(limit, status, type))
+            return found;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::FindEventAt(int tick, int status, int type) const
+{
+    CMidiTrackEvent* before = FindLastEventBefore(tick, status, type);
+    CMidiTrackEvent* candidate = FindNextMatching(before, status, type);
+    return candidate && candidate->GetAbsoluteTime() == tick ? candidate : nullptr;
+}
+
+int CMidiTrack::GetEndTick() const
+{
+    for (CMidiMeasure* measure = m_measures.last(); measure; measure = measure->GetPrev())
+        if (!measure->GetEvents().empty()) {
+            const CMidiTrackEvent* last = measure->GetEvents().back();
+            return std::max(last->GetAbsoluteTime(), last->GetAbsoluteAltTime());
+        }
+    return 0;
+}
+
+bool CMidiTrack::moveEventImpl(CMidiTrackEvent* event, int tick, bool endInclusive)
+{
+    tick = std::max(tick, 0);
+    CMidiMeasure* current = event->GetMeasure();
+    if (current && current->GetTrack() == this && event->GetAbsoluteTime() == tick)
+        return false;
+    if (current && current->GetTrack() == this && current->GetSystem()) {
+        const CMidiSystem* system = current->GetSystem();
+        const int end = system->GetEndTime();
+        if (system->GetStartTick() <= tick && (tick < end || (endInclusive && tick == end))) {
+            event->SetTimes(tick - system->GetStartTick());
+            current->RepositionEvent(event);
+            return true;
+        }
+    }
+    if (!m_part)
+        return false;
+    CMidiSystem* system = m_part->GetOrAppendSystemAt(tick, endInclusive);
+    CMidiMeasure* target = system ? system->GetMeasure(this) : nullptr;
+    if (!target)
+        return false;
+    if (current)
+        event->DetachFromMeasure(current, false);
+    event->SetTimes(tick - system->GetStartTick());
+    target->AddEvent(event);
+    return true;
+}
+
+void CMidiTrack::MoveEventTo(CMidiTrackEvent* event, int tick)
+{
+    if (event)
+        moveEventImpl(event, tick, false);
+}
+
+bool CMidiTrack::MoveEvent(CMidiTrackEvent* event, int tick, bool endInclusive)
+{
+    if (!event)
+        return false;
+    if (event->GetStatus() == kNoteOn) {
+        MoveNote(static_cast<CMidiNote*>(event), tick, -1);
+        return true;
+    }
+    return moveEventImpl(event, tick, endInclusive);
+}
+
+void CMidiTrack::MoveNote(CMidiNote* note, int tick, int duration)
+{
+    if (!note)
+        return;
+    if (duration < 0)
+        duration = note->GetTiedDuration(0);
+    const bool inPlace = note->GetTrack() == this && note->GetAbsoluteTime() == tick;
+    if (inPlace && note->GetTiedDuration(0) == duration)
+        return;
+    if (!inPlace)
+        moveEventImpl(note, tick, false);
+    SetNoteSpan(note, duration);
+}
+
+void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
+{
+    CMidiMeasure* measure = note ? note->GetMeasure() : nullptr;
+    if (!measure || measure->GetTrack() != this || !m_part)
+        return;
+    duration = std::max(duration, 0);
+    const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
+    m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
+
+    CMidiNote* piece = note;
+    int remaining = duration;
+    int room = measure->GetLength() - note->GetTime();
+    while (remaining > room && room >= 1) {
+        CMidiMeasure* following = piece->GetMeasure()->GetNext();
+        if (!following)
+            break;
+        piece->SetDuration(room);
+        CMidiNote* next = piece->GetTieNext();
+        if (!next) {
+            next = new CMidiNote(GetSong()->AllocateObjectId(), *piece);
+            CMidiNote::JoinTie(piece, next);
+        }
+        next->SetTimes(0);
+        if (next->GetMeasure() == following)
+            following->RepositionEvent(next);
+        else {
+            if (next->GetMeasure())
+                next->DetachFromMeasure(next->GetMeasure(), false);
+            following->AddEvent(next);
+        }
+        remaining -= room;
+        room = following->GetLength();
+        piece = next;
+    }
+    piece->SetDuration(remaining);
+    for (CMidiNote* extra = piece->GetTieNext(); extra;) {
+        CMidiNote* after = extra->GetTieNext();
+        destroyEvent(extra);
+        extra = after;
+    }
+}
+
+void CMidiTrack::PlaceEndOfTrack(int tick)
+{
+    if (!m_endOfTrack) {
+        CMidi* song = GetSong();
+        m_endOfTrack = new CMidiMetaEOT(song ? song->AllocateObjectId() : 0);
+    }
+    moveEventImpl(m_endOfTrack, tick, true);
+    if (!m_endOfTrack->GetMeasure()) {
+        // Nowhere to put it (no systems yet): it comes back when the track has measures.
+        delete m_endOfTrack;
+        m_endOfTrack = nullptr;
+    }
+}
+
+void CMidiTrack::UpdateEndOfTrackToLastMeasure()
+{
+    CMidiMeasure* last = m_measures.last();
+    if (last && last->GetSystem())
+        PlaceEndOfTrack(last->GetSystem()->GetEndTime());
+}
+
+void CMidiTrack::ForgetEndOfTrack(const CMidiMetaEOT* event)
+{
+    if (event == m_endOfTrack)
+        m_endOfTrack = nullptr;
+}
+
+void CMidiTrack::CommitChanges(bool full)
+{
+    if (m_part)
+        m_part->GetPendingUpdates().Commit(full);
+}
+
+void CMidiTrack::ChangeDivision(int oldTicksPerQuarter, int /*newTicksPerQuarter*/)
+{
+    if (GetStaff() || (m_part && m_part->IsScoreLinked())) {
+        for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext())
+            measure->Invalidate(false);
+        return;
+    }
+    // Absolute ticks stay; the events are redistributed under the new bar lengths.
+    std::vector<std::pair<CMidiTrackEvent*, int>> moves;
+    auto oldStartOf = [&](const CMidiSystem* target) {
+        long long start = 0;
+        for (const CMidiSystem* s = m_part ? m_part->GetFirstSystem() : nullptr; s && s != target; s = s->GetNext())
+            start += s->GetDurationAt(oldTicksPerQuarter);
+        return start;
+    };
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext()) {
+        if (!measure->GetSystem())
+            continue;
+        const long long oldStart = oldStartOf(measure->GetSystem());
+        for (CMidiTrackEvent* event : measure->GetEvents()) {
+            if (event->GetStatus() == kNoteOff)
+                continue;
+            if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetTiePrev())
+                continue;
+            moves.emplace_back(event, static_cast<int>(std::min<long long>(oldStart + event->GetTime(), INT_MAX)));
+        }
+    }
+    for (auto& [event, tick] : moves) {
+        event->SetTimes(event->GetTime() + 1);
+        if (auto* note = dynamic_cast<CMidiNote*>(event))
+            MoveNote(note, tick, note->GetTiedDuration(0));
+        else
+            moveEventImpl(event, tick, true);
+    }
+}
+
+void CMidiTrack::UpdateKeyRange()
+{
+    m_lowestKey = m_highestKey = -1;
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext()) {
+        measure->UpdateKeyRange();
+        if (measure->GetLowestKey() < 0)
+            continue;
+        m_lowestKey = m_lowestKey < 0 ? measure->GetLowestKey() : std::min(m_lowestKey, measure->GetLowestKey());
+        m_highestKey = std::max(m_highestKey, measure->GetHighestKey());
+    }
+}
+
+void CMidiTrack::forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit)
+{
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext())
+        visit(*measure);
+}
+
+int CMidiTrack::rangeLimit() const
+{
+    return m_part ? m_part->GetEndTime() : INT_MAX;
+}
+
+void CMidiTrack::selectRangeInChildren(std::uint32_t filterMask)
+{
+    const int from = GetRangeStart();
+    const int to = GetRangeEnd();
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext()) {
+        const CMidiSystem* system = measure->GetSystem();
+        if (!system)
+            continue;
+        const int start = system->GetStartTick();
+        const int end = system->GetEndTime();
+        if (from >= 0 && end <= from)
+            continue;
+        if (to >= 0 && start >= to)
+            break;
+        measure->SelectRange(from >= 0 ? from - start : -1, to >= 0 ? to - start : -1, filterMask);
+    }
+}
+
+bool CMidiTrack::HasSelection() const
+{
+    if (IsInRange())
+        return true;
+    for (CMidiMeasure* measure = m_measures.first(); measure; measure = measure->GetNext())
+        if (measure->HasSelection())
+            return true;
+    return false;
+}

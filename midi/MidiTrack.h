@@ -1,0 +1,99 @@
+#pragma once
+// CMidiTrack: a row of a MIDI part: the chain of its measures, one per system, and the twin of a score
+// staff when the part belongs to a score. It keeps its end-of-track event after its content, searches
+// across its measures, and moves events and notes to absolute ticks, splitting notes into tied pieces at
+// bar lines.
+
+#include "midi/LinkedItem.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiObject.h"
+#include "platform/core/String.h"
+
+#include <cstdint>
+
+class CMidi;
+class CMidiMeasure;
+class CMidiMetaEOT;
+class CMidiNote;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrackEvent;
+class CStaff;
+
+class CMidiTrack : public CMidiRangeSelectionObject
+{
+public:
+    CMidiTrack(std::uint32_t id, CMidiPart* part, bool fixed);
+    ~CMidiTrack() override;
+
+    CStaff* GetStaff() const;
+    CMidiPart* GetPart() const { return m_part; }
+    CMidi* GetSong() const;
+    int GetIndex() const { return m_index; }
+    int GetSongNumber() const;
+    bool IsFixed() const { return m_fixed; }
+
+    void GetName(CString* name) const;
+    void SetNameDirect(const CString& name);
+    void GetDisplayName(CString* text, bool shortForm) const;
+
+    CMidiMeasure* GetFirstMeasure() const { return m_measures.first(); }
+    CMidiMeasure* GetLastMeasure() const { return m_measures.last(); }
+    CMidiMeasure* GetNextMeasure(const CMidiMeasure* measure) const;
+    CMidiMeasure* GetMeasureByIndex(int index) const { return m_measures.at(index); }
+    int GetMeasureCount() const { return m_measures.count(); }
+    CMidiMeasure* FindMeasureById(std::uint32_t id) const;
+    CMidiMeasure* GetMeasureAt(int tick, bool startCountsAsAfter) const;
+    bool AppendMeasure(CMidiMeasure* measure, CMidiSystem* system);
+    bool InsertMeasureAt(int index, CMidiMeasure* measure, CMidiSystem* system);
+    // Takes out and deletes a measure of this track; false for another track's measure.
+    bool RemoveMeasure(CMidiMeasure* measure);
+
+    CMidiTrackEvent* GetEventAfter(const CMidiTrackEvent* event) const;
+    CMidiTrackEvent* GetEventBefore(const CMidiTrackEvent* event) const;
+    CMidiTrackEvent* FindNextMatching(const CMidiTrackEvent* after, int status, int type) const;
+    CMidiTrackEvent* FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const;
+    // The last matching event strictly before the tick.
+    CMidiTrackEvent* FindLastEventBefore(int tick, int status, int type) const;
+    CMidiTrackEvent* FindEventAt(int tick, int status, int type) const;
+    int GetEndTick() const;
+
+    void MoveEventTo(CMidiTrackEvent* event, int tick);
+    bool MoveEvent(CMidiTrackEvent* event, int tick, bool endInclusive);
+    // Moves a note to a tick and gives it a length (negative: its tie chain's length).
+    void MoveNote(CMidiNote* note, int tick, int duration);
+    // Gives a note a length, splitting it into tied pieces at bar lines.
+    void SetNoteSpan(CMidiNote* note, int duration);
+
+    CMidiMetaEOT* GetEndOfTrack() const { return m_endOfTrack; }
+    void PlaceEndOfTrack(int tick);
+    void UpdateEndOfTrackToLastMeasure();
+    void ForgetEndOfTrack(const CMidiMetaEOT* event);
+
+    void CommitChanges(bool full);
+    void ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter);
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
+
+    bool HasSelection() const;
+
+protected:
+    void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
+    int rangeLimit() const override;
+    void selectRangeInChildren(std::uint32_t filterMask) override;
+
+private:
+    friend class CMidiPart;
+    bool placesEndAtLastSystem() const;
+    bool moveEventImpl(CMidiTrackEvent* event, int tick, bool endInclusive);
+
+    CLinkedItemChain<CMidiMeasure> m_measures;
+    CMidiPart* m_part;
+    CMidiMetaEOT* m_endOfTrack = nullptr;
+    CString m_name;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
+    bool m_fixed;
+    int m_index = -1;
+};
