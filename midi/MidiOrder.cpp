@@ -27,9 +27,14 @@ int tickRank(const CMidiTrackEvent* e)
     return 2;
 }
 
-bool isSustain(const CMidiTrackEvent* e)
+// Within the middle group: sustain-pedal events by their value, every other event as a half-way pedal.
+// Comparing one key keeps the order a strict weak order: pedal releases come before the notes of the
+// tick, presses after them.
+int pedalKey(const CMidiTrackEvent* e)
 {
-    return e->GetStatus() == kController && e->GetTypeValue() == kSustainController;
+    if (e->GetStatus() == kController && e->GetTypeValue() == kSustainController)
+        return static_cast<const CMidiControlEvent*>(e)->GetValue();
+    return 64;
 }
 
 bool lessAtTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b, int timeA, int timeB, bool sustainRule)
@@ -40,11 +45,7 @@ bool lessAtTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b, int timeA, i
     const int rankB = tickRank(b);
     if (rankA != rankB)
         return rankA < rankB;
-    // Releases of the sustain pedal before presses. Only two sustain events compare by value, so that
-    // the order stays a strict weak order.
-    if (sustainRule && isSustain(a) && isSustain(b))
-        return static_cast<const CMidiControlEvent*>(a)->GetValue() < static_cast<const CMidiControlEvent*>(b)->GetValue();
-    return false;
+    return sustainRule && rankA == 2 && pedalKey(a) < pedalKey(b);
 }
 
 int systemIndexOf(const CMidiTrackEvent* e)

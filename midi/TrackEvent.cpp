@@ -112,7 +112,7 @@ int CMidiNote::GetTiedDuration(int kind)
 
 bool CMidiMetaEOT::DetachFromMeasure(CMidiMeasure* measure, bool destroy)
 {
-    if (measure && GetMeasure() == measure && measure->GetTrack())
+    if (destroy && measure && GetMeasure() == measure && measure->GetTrack())
         measure->GetTrack()->ForgetEndOfTrack(this);
     return CMidiMetaEvent::DetachFromMeasure(measure, destroy);
 }
