@@ -17,7 +17,7 @@ using namespace vl::midi;
 namespace {
 constexpr int kMaxTransposition = 24;
 constexpr DWORD kFullVolume = 65535;
-constexpr int kMaxTicksPerQuarter = 32767;
+constexpr int kMaxTicksPerQuarter = 65535;
 } // namespace
 
 CMidi::CMidi()
@@ -217,7 +217,7 @@ CMidiMeasure* CMidi::FindMeasureById(std::uint32_t id) const
 
 void CMidi::SetTicksPerQuarter(CUndoTransaction* undo, int ticksPerQuarter)
 {
-    // A resolution of 0 would make every bar empty; beyond 15 bits no MIDI file can carry it.
+    // A resolution of 0 would make every bar empty; beyond 16 bits no MIDI file can carry it.
     if (ticksPerQuarter < 1 || ticksPerQuarter > kMaxTicksPerQuarter || ticksPerQuarter == m_ticksPerQuarter)
         return;
     StopUnlessRecording();

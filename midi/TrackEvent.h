@@ -7,6 +7,8 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CMidi;
 class CMidiMeasure;
@@ -15,8 +17,13 @@ class CMidiTrack;
 namespace vl::midi {
 constexpr BYTE kNoteOff = 128;
 constexpr BYTE kNoteOn = 144;
+constexpr BYTE kKeyPressure = 160;
 constexpr BYTE kController = 176;
 constexpr BYTE kProgramChange = 192;
+constexpr BYTE kChannelPressure = 208;
+constexpr BYTE kPitchBend = 224;
+constexpr BYTE kSysEx = 240;
+constexpr BYTE kSysExEscape = 247;
 constexpr BYTE kMeta = 255;
 
 constexpr int kMetaTrackName = 3;
@@ -101,6 +108,8 @@ public:
         m_duration = ticks;
         m_duration2 = ticks;
     }
+    int GetReleaseVelocity() const { return m_releaseVelocity; }
+    void SetReleaseVelocity(int velocity) { m_releaseVelocity = velocity & 127; }
     int GetVoice() const { return m_voice; }
     void SetVoice(int voice) { m_voice = voice & 3; }
 
@@ -118,6 +127,7 @@ private:
     int m_velocity;
     int m_duration;
     int m_duration2;
+    int m_releaseVelocity = 64;
     int m_voice = 0;
     CMidiNote* m_tieNext = nullptr;
     CMidiNote* m_tiePrev = nullptr;
@@ -132,10 +142,66 @@ public:
     }
     int GetTypeValue() const override { return m_controller; }
     int GetValue() const { return m_value; }
+    // The low seven bits of a 14-bit value, sent as controller number + 32; -1 when there are none.
+    int GetLowValue() const { return m_lowValue; }
+    void SetLowValue(int value) { m_lowValue = value & 127; }
 
 private:
     int m_controller;
     int m_value;
+    int m_lowValue = -1;
+};
+
+// Aftertouch of one key.
+class CMidiKeyPressure : public CMidiEvent
+{
+public:
+    CMidiKeyPressure(std::uint32_t id, int key, int value, BYTE channel = 0)
+        : CMidiEvent(id, vl::midi::kKeyPressure, channel), m_key(key), m_value(value)
+    {
+    }
+    int GetKey() const { return m_key; }
+    int GetValue() const { return m_value; }
+
+private:
+    int m_key;
+    int m_value;
+};
+
+class CMidiChannelPressure : public CMidiEvent
+{
+public:
+    CMidiChannelPressure(std::uint32_t id, int value, BYTE channel = 0)
+        : CMidiEvent(id, vl::midi::kChannelPressure, channel), m_value(value)
+    {
+    }
+    int GetValue() const { return m_value; }
+
+private:
+    int m_value;
+};
+
+// A pitch bend of 14 bits, 8192 in the centre.
+class CMidiPitchBend : public CMidiEvent
+{
+public:
+    CMidiPitchBend(std::uint32_t id, int value, BYTE channel = 0) : CMidiEvent(id, vl::midi::kPitchBend, channel), m_value(value) {}
+    int GetValue() const { return m_value; }
+
+private:
+    int m_value;
+};
+
+// A system exclusive message (240) or its escape form (247), with the bytes that follow the length.
+class CMidiSysExEvent : public CMidiTrackEvent
+{
+public:
+    CMidiSysExEvent(std::uint32_t id, BYTE status) : CMidiTrackEvent(id, status) {}
+    const std::vector<BYTE>& GetData() const { return m_data; }
+    void SetData(std::vector<BYTE> data) { m_data = std::move(data); }
+
+private:
+    std::vector<BYTE> m_data;
 };
 
 class CMidiProgramChange : public CMidiEvent
@@ -160,9 +226,13 @@ class CMidiMetaEvent : public CMidiTrackEvent
 public:
     CMidiMetaEvent(std::uint32_t id, int type) : CMidiTrackEvent(id, vl::midi::kMeta), m_type(type) {}
     int GetTypeValue() const override { return m_type; }
+    // The raw bytes of a meta event this program does not interpret (texts, sequencer data and the like).
+    const std::vector<BYTE>& GetData() const { return m_data; }
+    void SetData(std::vector<BYTE> data) { m_data = std::move(data); }
 
 private:
     int m_type;
+    std::vector<BYTE> m_data;
 };
 
 // The end of a track; the track keeps it after its content and forgets it when it leaves.

@@ -1,0 +1,472 @@
+#include "midi/MidiFileReader.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiStrings.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace vl::midi;
+
+namespace {
+
+constexpr std::uint32_t kTagRiff = 0x52494646; // "RIFF"
+constexpr std::uint32_t kTagRmid = 0x524d4944; // "RMID"
+constexpr std::uint32_t kTagData = 0x64617461; // "data"
+constexpr std::uint32_t kTagMThd = 0x4d546864;
+constexpr std::uint32_t kTagMTrk = 0x4d54726b;
+// A file may not make the song larger than this many measures (systems times tracks): a time far beyond
+// the music of a damaged file would otherwise grow systems without end.
+constexpr long long kMaxMeasures = 2000000;
+constexpr int kMaxSystems = 100000;
+
+std::uint32_t tagOf(const BYTE b[4])
+{
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+}
+
+} // namespace
+
+CMidiFileReader::CMidiFileReader(const CString& path) : m_buffer(path), m_fromFile(true) {}
+
+CMidiFileReader::CMidiFileReader(const BYTE* bytes, int size) : m_buffer(size, bytes), m_fromFile(false) {}
+
+bool CMidiFileReader::setError(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    m_buffer.SetErrorText(text);
+    return false;
+}
+
+CString CMidiFileReader::FormatErrorMessage() const
+{
+    CString text = GetErrorText();
+    if (text.IsEmpty())
+        text.LoadString(kStrOpenFailed);
+    CString pattern, position;
+    pattern.LoadString(kStrAtPosition);
+    position.Format(pattern, static_cast<unsigned>(GetErrorPosition()));
+    return text + position;
+}
+
+bool CMidiFileReader::Read(CMidi* song)
+{
+    m_song = song;
+    m_buffer.SetErrorText(CString());
+    if (!song)
+        return false;
+    if ((m_fromFile && !m_buffer.LoadFile()) || m_buffer.GetSize() < 8)
+        return setError(kStrFileMissing);
+    m_buffer.SetOffset(0);
+    BYTE tag[4];
+    m_buffer.Read(4, tag);
+    if (tagOf(tag) == kTagRiff) {
+        m_buffer.ReadUInt32LE();
+        if (!m_buffer.Read(4, tag) || tagOf(tag) != kTagRmid)
+            return false;
+        std::uint32_t chunkSize = 0;
+        bool found = false;
+        while (m_buffer.GetRemaining() >= 8) {
+            if (chunkSize > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
+                break;
+            m_buffer.SetOffset(m_buffer.GetOffset() + static_cast<int>(chunkSize));
+            if (m_buffer.GetRemaining() < 8)
+                break;
+            m_buffer.Read(4, tag);
+            chunkSize = m_buffer.ReadUInt32LE();
+            if (tagOf(tag) == kTagData) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    } else {
+        m_buffer.SetOffset(0);
+    }
+    if (readHeader())
+        return true;
+    song->RemoveAllParts();
+    return false;
+}
+
+bool CMidiFileReader::readHeader()
+{
+    m_song->RemoveAllParts();
+    m_tracks.clear();
+    std::uint32_t length = 0;
+    if (!m_buffer.ExpectChunk(kTagMThd, &length) || length < 6)
+        return setError(kStrNotMidiFile);
+    const int start = m_buffer.GetOffset();
+    std::uint16_t format = 0, count = 0, division = 0;
+    if (!m_buffer.ReadUInt16BE(&format) || !m_buffer.ReadUInt16BE(&count) || !m_buffer.ReadUInt16BE(&division))
+        return setError(kStrNotMidiFile);
+    // Every length of the song divides by the resolution.
+    if (division == 0)
+        return setError(kStrNotMidiFile);
+    m_song->ApplyTicksPerQuarter(division);
+    if (count < 1)
+        return true;
+    if (length > static_cast<std::uint32_t>(m_buffer.GetSize() - start))
+        return setError(kStrBadTrackHeader);
+    m_buffer.SetOffset(start + static_cast<int>(length));
+    // Each track needs its chunk header: a count the file cannot hold is refused before any is made.
+    if (static_cast<long long>(count) * 8 > m_buffer.GetRemaining())
+        return setError(kStrBadTrackHeader);
+    if (!createTracks(format, count))
+        return false;
+    return readTracks();
+}
+
+bool CMidiFileReader::createTracks(int format, int count)
+{
+    CMidiPart* part = m_song->CreatePart(0);
+    if (!part)
+        return false;
+    m_tracks.push_back(TrackState{});
+    m_tracks.back().track = part->GetTrack(0);
+    for (int i = 1; i < count; ++i) {
+        CMidiTrack* track = nullptr;
+        if (format <= 1) {
+            track = new CMidiTrack(m_song->AllocateObjectId(), part, false);
+            if (!part->AppendTrack(track)) {
+                delete track;
+                return false;
+            }
+        } else {
+            CMidiPart* next = m_song->CreatePart(i);
+            if (!next)
+                return false;
+            track = next->GetTrack(0);
+        }
+        m_tracks.push_back(TrackState{});
+        m_tracks.back().track = track;
+    }
+    if (format == 0)
+        m_song->SetTracksSplit(false);
+    return true;
+}
+
+bool CMidiFileReader::readTrackHeaders()
+{
+    for (TrackState& state : m_tracks) {
+        std::uint32_t length = 0;
+        if (!m_buffer.ExpectChunk(kTagMTrk, &length))
+            return setError(kStrBadTrackHeader);
+        const int start = m_buffer.GetOffset();
+        // A chunk that claims more than the file holds ends with the file.
+        state.end = static_cast<int>(std::min<long long>(static_cast<long long>(start) + length, m_buffer.GetSize()));
+        if (length > 0) {
+            std::uint32_t delta = 0;
+            if (!m_buffer.ReadVarLen(&delta))
+                return setError(kStrUnexpectedEnd);
+            state.nextTime = delta;
+        }
+        state.position = m_buffer.GetOffset();
+        m_buffer.SetOffset(state.end);
+    }
+    return true;
+}
+
+bool CMidiFileReader::readTracks()
+{
+    if (!readTrackHeaders())
+        return false;
+    std::vector<TrackState*> queue;
+    for (TrackState& state : m_tracks)
+        if (state.position < state.end)
+            queue.push_back(&state);
+    std::stable_sort(queue.begin(), queue.end(), [](const TrackState* a, const TrackState* b) { return a->nextTime < b->nextTime; });
+    while (!queue.empty()) {
+        TrackState* state = queue.front();
+        queue.erase(queue.begin());
+        if (state->nextTime > INT_MAX) {
+            setError(kStrTimeTooBig); // the track is dropped; the others go on
+            continue;
+        }
+        if (!readEvent(*state))
+            return false;
+        if (state->position < state->end && !state->ended) {
+            auto at = std::find_if(queue.begin(), queue.end(), [&](const TrackState* other) { return other->nextTime >= state->nextTime; });
+            queue.insert(at, state);
+        }
+    }
+    return true;
+}
+
+bool CMidiFileReader::readEvent(TrackState& state)
+{
+    m_buffer.SetOffset(state.position);
+    BYTE status = 0;
+    if (!m_buffer.ReadByte(&status))
+        return setError(kStrUnexpectedEnd);
+    if (status & 0x80) {
+        if (status < 0xf0)
+            state.runningStatus = status;
+    } else {
+        if (!state.runningStatus)
+            return setError(kStrBadStatus);
+        m_buffer.SetOffset(m_buffer.GetOffset() - 1);
+        status = state.runningStatus;
+    }
+    const int time = static_cast<int>(state.nextTime);
+    if (status < 0xf0) {
+        if (!readChannelEvent(state, time, status))
+            return false;
+        state.channel = status & 0x0f;
+    } else if (status == kSysEx || status == kSysExEscape) {
+        if (!readSysExEvent(state, time, status))
+            return false;
+    } else if (status == kMeta) {
+        BYTE type = 0;
+        if (!m_buffer.ReadByte(&type))
+            return setError(kStrUnexpectedEnd);
+        if (!readMetaEvent(state, time, type))
+            return false;
+    } else {
+        return setError(kStrBadStatus);
+    }
+    if (m_buffer.GetOffset() < state.end && !state.ended) {
+        std::uint32_t delta = 0;
+        if (!m_buffer.ReadVarLen(&delta))
+            return setError(kStrUnexpectedEnd);
+        state.nextTime += delta;
+    }
+    state.position = m_buffer.GetOffset();
+    return true;
+}
+
+bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
+{
+    const BYTE kind = status & 0xf0;
+    const BYTE channel = status & 0x0f;
+    BYTE data[2] = {0, 0};
+    const int count = kind == kProgramChange || kind == kChannelPressure ? 1 : 2;
+    if (!m_buffer.Read(count, data))
+        return setError(kStrUnexpectedEnd);
+    data[0] &= 0x7f;
+    data[1] &= 0x7f;
+    ChannelState& channelState = m_channels[channel];
+    const std::uint32_t id = m_song->AllocateObjectId();
+    switch (kind) {
+    case kNoteOff:
+    case kNoteOn: {
+        if (kind == kNoteOn && data[1] > 0) {
+            auto* note = new CMidiNote(id, data[0], data[1], 0, 0, channel);
+            if (!placeEvent(state, time, note))
+                return false;
+            channelState.pendingNotes[data[0]].push_back(note);
+            return true;
+        }
+        // A note-on of velocity 0 ends a note like a note-off of velocity 64. The last note of the key
+        // to start ends first.
+        auto& pending = channelState.pendingNotes[data[0]];
+        if (pending.empty())
+            return true;
+        CMidiNote* note = pending.back();
+        pending.pop_back();
+        note->SetReleaseVelocity(kind == kNoteOn ? 64 : data[1]);
+        return closeNote(note, static_cast<long long>(time) - note->GetAbsoluteTime());
+    }
+    case kKeyPressure:
+        return placeEvent(state, time, new CMidiKeyPressure(id, data[0], data[1], channel));
+    case kController: {
+        const int number = data[0];
+        if (number >= 32 && number < 64) {
+            CMidiControlEvent*& coarse = channelState.pendingControllers[static_cast<size_t>(number - 32)];
+            if (coarse && coarse->GetAbsoluteTime() == time) {
+                coarse->SetLowValue(data[1]);
+                coarse = nullptr;
+                return true;
+            }
+        }
+        auto* event = new CMidiControlEvent(id, number, data[1], channel);
+        if (!placeEvent(state, time, event))
+            return false;
+        if (number < 32)
+            channelState.pendingControllers[static_cast<size_t>(number)] = event;
+        return true;
+    }
+    case kProgramChange:
+        return placeEvent(state, time, new CMidiProgramChange(id, data[0], channel));
+    case kChannelPressure:
+        return placeEvent(state, time, new CMidiChannelPressure(id, data[0], channel));
+    default:
+        return placeEvent(state, time, new CMidiPitchBend(id, data[0] | (data[1] << 7), channel));
+    }
+}
+
+bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
+{
+    std::uint32_t length = 0;
+    if (!m_buffer.ReadVarLen(&length))
+        return setError(kStrUnexpectedEnd);
+    if (length > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
+        return setError(kStrUnexpectedEnd);
+    const int start = m_buffer.GetOffset();
+    const BYTE* data = m_buffer.GetData() + start;
+    const int size = static_cast<int>(length);
+    m_buffer.SetOffset(start + size);
+
+    if (type == kMetaEndOfTrack) {
+        for (ChannelState& channel : m_channels)
+            for (auto& pending : channel.pendingNotes)
+                for (auto it = pending.begin(); it != pending.end();) {
+                    CMidiNote* note = *it;
+                    if (note->GetTrack() != state.track) {
+                        ++it;
+                        continue;
+                    }
+                    it = pending.erase(it);
+                    note->SetReleaseVelocity(note->GetVelocity());
+                    if (!closeNote(note, static_cast<long long>(time) - note->GetAbsoluteTime()))
+                        return false;
+                }
+        if (!findMeasure(state, time))
+            return false;
+        state.track->PlaceEndOfTrack(time);
+        state.ended = true;
+        return true;
+    }
+
+    const std::uint32_t id = m_song->AllocateObjectId();
+    switch (type) {
+    case kMetaTempo: {
+        if (size < 3)
+            return false;
+        auto* tempo = new CMidiTempo(id);
+        tempo->SetMicrosecondsPerQuarter((static_cast<std::uint32_t>(data[0]) << 16) | (data[1] << 8) | data[2]);
+        return placeEvent(state, time, tempo);
+    }
+    case kMetaKeySignature: {
+        if (size < 2)
+            return false;
+        auto* key = new CMidiMetaKeySignature(id);
+        key->SetKey(static_cast<std::int8_t>(data[0]), data[1]);
+        return placeEvent(state, time, key);
+    }
+    case kMetaTimeSignature: {
+        // A denominator exponent of 8 or more gives no usable denominator.
+        if (size < 4 || data[1] >= 8 || data[0] == 0)
+            return false;
+        const int numerator = data[0], denominator = 1 << data[1], clocks = data[2], thirtySeconds = data[3];
+        auto* signature = new CMidiTimeSignature(id);
+        if (!placeEvent(state, time, signature))
+            return false;
+        signature->GetMeasure()->GetSystem()->SetTimeSignature(numerator, denominator, clocks, thirtySeconds);
+        return true;
+    }
+    default:
+        break;
+    }
+    auto* event = new CMidiMetaEvent(id, type);
+    event->SetData(std::vector<BYTE>(data, data + size));
+    if (!placeEvent(state, time, event))
+        return false;
+    if (type == kMetaTrackName) {
+        CString name;
+        state.track->GetName(&name);
+        if (name.IsEmpty())
+            state.track->SetNameDirect(CString(reinterpret_cast<const char*>(data), size));
+    } else if (type == 32 && size >= 1) {
+        state.channel = data[0];
+    }
+    return true;
+}
+
+bool CMidiFileReader::readSysExEvent(TrackState& state, int time, BYTE status)
+{
+    std::uint32_t length = 0;
+    if (!m_buffer.ReadVarLen(&length))
+        return setError(kStrUnexpectedEnd);
+    if (length > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
+        return setError(kStrUnexpectedEnd);
+    const BYTE* data = m_buffer.GetData() + m_buffer.GetOffset();
+    auto* event = new CMidiSysExEvent(m_song->AllocateObjectId(), status);
+    event->SetData(std::vector<BYTE>(data, data + length));
+    m_buffer.SetOffset(m_buffer.GetOffset() + static_cast<int>(length));
+    return placeEvent(state, time, event);
+}
+
+bool CMidiFileReader::placeEvent(TrackState& state, int time, CMidiTrackEvent* event)
+{
+    CMidiMeasure* measure = findMeasure(state, time);
+    if (!measure) {
+        delete event;
+        return false;
+    }
+    CMidiSystem* system = measure->GetSystem();
+    const bool partWide = event->GetStatus() == kMeta &&
+                          (event->GetTypeValue() == kMetaTempo || event->GetTypeValue() == kMetaTimeSignature);
+    int offset = time - system->GetStartTick();
+    if (event->GetStatus() == kMeta && event->GetTypeValue() == kMetaTimeSignature && offset > system->GetDuration() / 2) {
+        // A signature late in a bar belongs to the next one.
+        measure = findMeasure(state, system->GetStartTick() + system->GetDuration());
+        if (!measure) {
+            delete event;
+            return false;
+        }
+        system = measure->GetSystem();
+        offset = 0;
+    }
+    if (partWide)
+        measure = system->GetFirstMeasure();
+    event->SetTimes(std::max(offset, 0));
+    measure->AddEvent(event);
+    return true;
+}
+
+CMidiMeasure* CMidiFileReader::findMeasure(TrackState& state, int time)
+{
+    CMidiPart* part = state.track->GetPart();
+    CMidiSystem* system = state.system;
+    // Searching only forward would give a negative offset to an event before the current system.
+    if (!system || time < system->GetStartTick())
+        system = part->GetFirstSystem();
+    while (system && static_cast<long long>(system->GetStartTick()) + system->GetDuration() <= time)
+        system = system->GetNext();
+    while (!system) {
+        if (part->GetSystemCount() >= kMaxSystems ||
+            static_cast<long long>(part->GetSystemCount() + 1) * part->GetTrackCount() > kMaxMeasures) {
+            setError(kStrTimeTooBig);
+            return nullptr;
+        }
+        CMidiSystem* last = part->GetLastSystem();
+        CMidiSystem* added = part->AppendSystem(true);
+        if (last) {
+            int values[4];
+            last->GetTimeSignature(values);
+            added->SetTimeSignature(values[0], values[1], values[2], values[3]);
+        }
+        if (static_cast<long long>(added->GetStartTick()) + added->GetDuration() > time)
+            system = added;
+    }
+    state.system = system;
+    return system->GetMeasure(state.track);
+}
+
+CMidiFileReader::TrackState* CMidiFileReader::stateOf(const CMidiTrack* track)
+{
+    for (TrackState& state : m_tracks)
+        if (state.track == track)
+            return &state;
+    return nullptr;
+}
+
+bool CMidiFileReader::closeNote(CMidiNote* note, long long duration)
+{
+    TrackState* state = stateOf(note->GetTrack());
+    if (!state)
+        return true;
+    duration = std::clamp<long long>(duration, 0, INT_MAX - note->GetAbsoluteTime());
+    if (!findMeasure(*state, static_cast<int>(note->GetAbsoluteTime() + duration)))
+        return false;
+    state->track->SetNoteSpan(note, static_cast<int>(duration));
+    return true;
+}

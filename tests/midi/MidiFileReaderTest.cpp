@@ -1,0 +1,289 @@
+#include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+#include "tests/midi/MidiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using vl::test::FakeSongHost;
+using namespace vl::midi;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+void append(Bytes& out, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        out.push_back(static_cast<BYTE>(b));
+}
+
+void appendBE32(Bytes& out, std::uint32_t v)
+{
+    append(out, {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)});
+}
+
+Bytes track(const Bytes& events)
+{
+    Bytes out = {'M', 'T', 'r', 'k'};
+    appendBE32(out, static_cast<std::uint32_t>(events.size()));
+    out.insert(out.end(), events.begin(), events.end());
+    return out;
+}
+
+Bytes smf(int format, int division, const std::vector<Bytes>& tracks)
+{
+    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    append(out, {0, format, int(tracks.size()) >> 8, int(tracks.size()) & 255, division >> 8, division & 255});
+    for (const Bytes& t : tracks) {
+        Bytes chunk = track(t);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    return out;
+}
+
+struct Loaded {
+    FakeSongHost host;
+    CMidi song;
+    bool ok = false;
+    CString error;
+    int position = 0;
+
+    explicit Loaded(const Bytes& bytes)
+    {
+        song.SetDocument(&host);
+        CMidiFileReader reader(bytes.data(), static_cast<int>(bytes.size()));
+        ok = reader.Read(&song);
+        error = reader.GetErrorText();
+        position = reader.GetErrorPosition();
+    }
+
+    // Every note head of a track as (absolute time, key, tied duration).
+    std::vector<std::tuple<int, int, int>> notes(int part, int trackIndex)
+    {
+        std::vector<std::tuple<int, int, int>> out;
+        CMidiTrack* t = song.GetPart(part)->GetTrack(trackIndex);
+        for (CMidiTrackEvent* e = t->GetEventAfter(nullptr); e; e = t->GetEventAfter(e))
+            if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
+                out.emplace_back(n->GetAbsoluteTime(), n->GetKey(), n->GetTiedDuration(0));
+        return out;
+    }
+    template <class T> std::vector<T*> events(int part, int trackIndex)
+    {
+        std::vector<T*> out;
+        CMidiTrack* t = song.GetPart(part)->GetTrack(trackIndex);
+        for (CMidiTrackEvent* e = t->GetEventAfter(nullptr); e; e = t->GetEventAfter(e))
+            if (auto* typed = dynamic_cast<T*>(e))
+                out.push_back(typed);
+        return out;
+    }
+};
+
+using Note = std::tuple<int, int, int>;
+
+// A melody on channel 0: C (one quarter), E (a dotted half, across the bar line), with running status and
+// a note-on of velocity 0 for the second note-off, and a tempo of 500000 microseconds.
+const Bytes kMelody = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,       // tempo
+                       0x00, 0x90, 60, 100,                              // C on
+                       0x83, 0x60, 0x80, 60, 40,                         // 480: C off
+                       0x00, 0x90, 64, 90,                               // E on
+                       0x96, 0x40, 64, 0,                                // +2880 (running status): E off
+                       0x00, 0xff, 0x2f, 0x00};
+
+} // namespace
+
+TEST(CMidiFileReader, ReadsAMelodyWithRunningStatusAndTies)
+{
+    Loaded f(smf(0, 480, {kMelody}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    EXPECT_EQ(f.song.GetTicksPerQuarter(), 480);
+    EXPECT_FALSE(f.song.AreTracksSplit()); // format 0: split by channel later
+    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{0, 60, 480}, {480, 64, 2880}}));
+    // The E crosses the bar line at 1920: two tied pieces.
+    auto pieces = f.events<CMidiNote>(0, 0);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1]->GetDuration(), 1440);
+    EXPECT_EQ(pieces[2]->GetAbsoluteTime(), 1920);
+    EXPECT_EQ(pieces[2]->GetDuration(), 1440);
+    EXPECT_EQ(pieces[0]->GetReleaseVelocity(), 40);
+    EXPECT_EQ(pieces[1]->GetReleaseVelocity(), 64);
+    ASSERT_NE(f.song.FindTempoAt(1), nullptr);
+    EXPECT_EQ(f.song.FindTempoAt(1)->GetMicrosecondsPerQuarter(), 500000u);
+    ASSERT_NE(f.song.GetFirstTrack()->GetEndOfTrack(), nullptr);
+    EXPECT_EQ(f.song.GetFirstTrack()->GetEndOfTrack()->GetAbsoluteTime(), 3360);
+}
+
+TEST(CMidiFileReader, FormatsGiveTracksOrParts)
+{
+    const Bytes empty = {0x00, 0xff, 0x2f, 0x00};
+    Loaded one(smf(1, 96, {empty, empty, empty}));
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(one.song.GetPartCount(), 1);
+    EXPECT_EQ(one.song.GetPart(0)->GetTrackCount(), 3);
+    EXPECT_EQ(one.song.GetTicksPerQuarter(), 96);
+    EXPECT_TRUE(one.song.AreTracksSplit());
+
+    Loaded two(smf(2, 0xe728, {empty, empty, empty}));
+    ASSERT_TRUE(two.ok);
+    EXPECT_EQ(two.song.GetPartCount(), 3);
+    EXPECT_EQ(two.song.GetPart(2)->GetTrackCount(), 1);
+    EXPECT_EQ(two.song.GetTicksPerQuarter(), 59176);
+
+    Loaded none(smf(1, 96, {}));
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(none.song.GetPartCount(), 0);
+}
+
+TEST(CMidiFileReader, RiffWrapperAndLongHeader)
+{
+    Bytes inner = smf(0, 120, {kMelody});
+    // A header of 10 bytes: the last 4 are skipped.
+    inner[7] = 10;
+    inner.insert(inner.begin() + 14, {9, 9, 9, 9});
+    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'x', 'y', 'z',
+                  'd', 'a', 't', 'a'};
+    const auto size = static_cast<std::uint32_t>(inner.size());
+    append(riff, {int(size & 255), int(size >> 8 & 255), 0, 0});
+    riff.insert(riff.end(), inner.begin(), inner.end());
+    Loaded f(riff);
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    EXPECT_EQ(f.notes(0, 0).size(), 2u);
+
+    Bytes wave = riff;
+    wave[8] = 'W';
+    Loaded w(wave);
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.error, CString());
+    EXPECT_EQ(w.song.GetPartCount(), 0);
+}
+
+TEST(CMidiFileReader, NotesPairLastInFirstOutAndControllersMerge)
+{
+    const Bytes events = {0x00, 0x91, 60, 100, 0x0a, 0x91, 60, 90,  // two C on channel 1 at 0 and 10
+                          0x0a, 0x81, 60, 0,   0x0a, 0x81, 60, 0,   // offs at 20 and 30
+                          0x00, 0xb1, 7,  100, 0x00, 0xb1, 39, 5,   // volume at 30, fine part at 30
+                          0x00, 0xb1, 10, 64,  0x01, 0xb1, 42, 3,   // pan at 30, fine part at 31
+                          0x00, 0x91, 62, 80,                        // D never ended before the end of track
+                          0x00, 0xff, 0x2f, 0x00};
+    Loaded f(smf(1, 120, {events}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{0, 60, 30}, {10, 60, 10}, {31, 62, 0}}));
+    auto controls = f.events<CMidiControlEvent>(0, 0);
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(controls[0]->GetTypeValue(), 7);
+    EXPECT_EQ(controls[0]->GetLowValue(), 5);
+    EXPECT_EQ(controls[1]->GetTypeValue(), 10);
+    EXPECT_EQ(controls[1]->GetLowValue(), -1);
+    EXPECT_EQ(controls[2]->GetTypeValue(), 42);
+    for (CMidiControlEvent* c : controls)
+        EXPECT_EQ(c->GetChannel(), 1);
+}
+
+TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
+{
+    // 6/8 at 0; 4/4 at 500, early in the first bar: it stays there; 3/4 at 1000, late in that 4/4 bar of
+    // 1920: it starts the second bar.
+    const Bytes events = {0x00, 0xff, 0x58, 0x04, 6, 3, 24, 8,
+                          0x83, 0x74, 0xff, 0x58, 0x04, 4, 2, 24, 8,
+                          0x00, 0x90, 60, 100,
+                          0x83, 0x74, 0xff, 0x58, 0x04, 3, 2, 24, 8,
+                          0x00, 0x80, 60, 0,
+                          0x00, 0xff, 0x2f, 0x00};
+    Loaded f(smf(1, 480, {events}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    CMidiPart* part = f.song.GetPart(0);
+    ASSERT_GE(part->GetSystemCount(), 2);
+    EXPECT_EQ(part->GetSystem(0)->GetNumerator(), 4);
+    EXPECT_EQ(part->GetSystem(0)->GetDuration(), 1920);
+    EXPECT_EQ(part->GetSystem(1)->GetNumerator(), 3);
+    EXPECT_EQ(part->GetSystem(1)->GetStartTick(), 1920);
+    ASSERT_NE(part->GetSystem(1)->GetTimeSignatureEvent(), nullptr);
+    EXPECT_EQ(part->GetSystem(1)->GetTimeSignatureEvent()->GetTime(), 0);
+    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{500, 60, 500}}));
+}
+
+TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
+{
+    const struct {
+        Bytes bytes;
+        UINT error;
+    } cases[] = {
+        {{'M', 'T', 'h', 'd', 0, 0, 0}, 24668},
+        {{'R', 'I', 'F', 'X', 0, 0, 0, 6, 0, 0}, 24674},
+        {smf(1, 0, {}), 24674},
+        {smf(1, 120, {{0x00, 0x3c, 0x40}}), 311},                 // data byte without running status
+        {smf(1, 120, {{0x00, 0xf1, 0x00}}), 311},                 // system common status inside a track
+        {smf(1, 120, {{0x00, 0xff, 0x01, 0x40, 'a', 'b'}}), 312}, // text longer than the file
+        {smf(1, 120, {{0x00, 0x90, 60}}), 312},                   // note cut short
+        {smf(1, 120, {{0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}}), 312}, // five-byte delta
+    };
+    for (const auto& c : cases) {
+        Loaded f(c.bytes);
+        EXPECT_FALSE(f.ok);
+        CString expected;
+        expected.LoadString(c.error);
+        EXPECT_EQ(f.error, expected) << c.error;
+        EXPECT_EQ(f.song.GetPartCount(), 0);
+    }
+    // A header that promises more tracks than the file holds.
+    Bytes claims = smf(1, 120, {kMelody});
+    claims[11] = 200;
+    Loaded many(claims);
+    EXPECT_FALSE(many.ok);
+    EXPECT_EQ(many.song.GetPartCount(), 0);
+
+    // A time-signature denominator of 2^8 cannot be stored: refused without a text.
+    Loaded bad(smf(1, 120, {{0x00, 0xff, 0x58, 0x04, 4, 8, 24, 8}}));
+    EXPECT_FALSE(bad.ok);
+}
+
+TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
+{
+    Bytes whole = smf(1, 480, {kMelody, {0x00, 0xc0, 5, 0x00, 0xe0, 0, 64, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x2f, 0x00}});
+    for (size_t n = 0; n < whole.size(); ++n) {
+        Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        Loaded f(cut);
+        if (!f.ok) {
+            EXPECT_EQ(f.song.GetPartCount(), 0) << n;
+        }
+        EXPECT_LE(f.position, static_cast<int>(n));
+    }
+    Loaded f(whole);
+    ASSERT_TRUE(f.ok);
+    auto bends = f.events<CMidiPitchBend>(0, 1);
+    ASSERT_EQ(bends.size(), 1u);
+    EXPECT_EQ(bends[0]->GetValue(), 8192);
+    auto sysex = f.events<CMidiSysExEvent>(0, 1);
+    ASSERT_EQ(sysex.size(), 1u);
+    EXPECT_EQ(sysex[0]->GetData(), (Bytes{0x7e, 0xf7}));
+}
+
+TEST(CMidiFileReader, OpensFilesAndReportsMissingOnes)
+{
+    vl::test::TempDir dir;
+    const std::string path = dir.path() + "/melody.mid";
+    const Bytes bytes = smf(0, 480, {kMelody});
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    FakeSongHost host;
+    CMidi song;
+    song.SetDocument(&host);
+    CMidiFileReader reader{CString(path)};
+    ASSERT_TRUE(reader.Read(&song));
+    EXPECT_EQ(song.GetPart(0)->GetFirstTrack()->GetMeasureCount(), 2);
+
+    CMidiFileReader missing{CString(dir.path() + "/none.mid")};
+    EXPECT_FALSE(missing.Read(&song));
+    EXPECT_EQ(missing.FormatErrorMessage(), CString("MIDI File does not exist. at position 0"));
+}
