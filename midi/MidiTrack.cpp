@@ -316,7 +316,10 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
         return;
     duration = std::max(duration, 0);
     const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
-    m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
+    // Only a note that ends beyond the last system needs the search that appends systems.
+    const CMidiSystem* last = m_part->GetLastSystem();
+    if (!last || last->GetEndTime() + 1LL <= end)
+        m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
 
     CMidiNote* piece = note;
     int remaining = duration;

@@ -1,0 +1,75 @@
+// A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
+// some controllers) read into a song; reports events per second.
+
+#include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void appendVarLen(std::vector<BYTE>& out, std::uint32_t v)
+{
+    BYTE groups[5];
+    int n = 0;
+    groups[n++] = static_cast<BYTE>(v & 0x7f);
+    while (v >>= 7)
+        groups[n++] = static_cast<BYTE>((v & 0x7f) | 0x80);
+    while (n > 0)
+        out.push_back(groups[--n]);
+}
+
+void appendBE32(std::vector<BYTE>& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<BYTE>(v >> shift));
+}
+
+std::vector<BYTE> makeFile(int tracks, int eventsPerTrack)
+{
+    std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    file.push_back(static_cast<BYTE>(tracks >> 8));
+    file.push_back(static_cast<BYTE>(tracks));
+    file.push_back(0x01);
+    file.push_back(0xe0); // 480 ticks per quarter
+    for (int t = 0; t < tracks; ++t) {
+        std::vector<BYTE> events;
+        const BYTE channel = static_cast<BYTE>(t & 15);
+        for (int i = 0; i + 1 < eventsPerTrack; i += 2) {
+            const BYTE key = static_cast<BYTE>(36 + (i * 7 + t) % 60);
+            appendVarLen(events, 0);
+            if (i % 64 == 0) {
+                events.insert(events.end(), {static_cast<BYTE>(0xb0 | channel), 7, static_cast<BYTE>(i & 127)});
+                appendVarLen(events, 0);
+            }
+            events.insert(events.end(), {static_cast<BYTE>(0x90 | channel), key, 90});
+            appendVarLen(events, 240);
+            events.insert(events.end(), {static_cast<BYTE>(0x80 | channel), key, 0});
+        }
+        events.insert(events.end(), {0, 0xff, 0x2f, 0});
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        appendBE32(file, static_cast<std::uint32_t>(events.size()));
+        file.insert(file.end(), events.begin(), events.end());
+    }
+    return file;
+}
+
+void BM_ReadMidiFile(benchmark::State& state)
+{
+    constexpr int kTracks = 16;
+    constexpr int kEventsPerTrack = 200000 / kTracks;
+    const std::vector<BYTE> file = makeFile(kTracks, kEventsPerTrack);
+    for (auto _ : state) {
+        CMidi song;
+        CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
+        if (!reader.Read(&song))
+            state.SkipWithError("the generated file was refused");
+        benchmark::DoNotOptimize(song.GetEndTime());
+    }
+    state.SetItemsProcessed(state.iterations() * kTracks * kEventsPerTrack);
+}
+BENCHMARK(BM_ReadMidiFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
