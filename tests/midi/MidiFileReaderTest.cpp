@@ -287,3 +287,38 @@ TEST(CMidiFileReader, OpensFilesAndReportsMissingOnes)
     EXPECT_FALSE(missing.Read(&song));
     EXPECT_EQ(missing.FormatErrorMessage(), CString("MIDI File does not exist. at position 0"));
 }
+
+TEST(CMidiFileReader, ReadsAFileWrittenByLilyPond)
+{
+    // tests/data/midi/lilypond-melody.ly, engraved to MIDI by LilyPond 2.24: 3/4, a quarter at 100.
+    FakeSongHost host;
+    CMidi song;
+    song.SetDocument(&host);
+    CMidiFileReader reader{CString(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid")};
+    ASSERT_TRUE(reader.Read(&song)) << reader.GetErrorText().c_str();
+    EXPECT_EQ(song.GetTicksPerQuarter(), 384);
+    CMidiPart* part = song.GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 2);
+    EXPECT_EQ(part->GetFirstSystem()->GetNumerator(), 3);
+    EXPECT_EQ(part->GetFirstSystem()->GetDenominator(), 4);
+    ASSERT_NE(song.FindTempoAt(1), nullptr);
+    EXPECT_EQ(song.FindTempoAt(1)->GetBeatsPerMinute(), 100);
+
+    std::vector<Note> notes;
+    CMidiTrack* melody = part->GetTrack(1);
+    for (CMidiTrackEvent* e = melody->GetEventAfter(nullptr); e; e = melody->GetEventAfter(e))
+        if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
+            notes.emplace_back(n->GetAbsoluteTime(), n->GetKey(), n->GetTiedDuration(0));
+    // c'4 d'8 e'8 f'2~f'4 g'2. r4 a'4 b'4: the tied f' and the g' cross bar lines.
+    EXPECT_EQ(notes, (std::vector<Note>{{0, 60, 384},
+                                        {384, 62, 192},
+                                        {576, 64, 192},
+                                        {768, 65, 1152},
+                                        {1920, 67, 1152},
+                                        {3456, 69, 384},
+                                        {3840, 71, 384}}));
+    int measure = 0, beat = 0, inBeat = 0;
+    part->SplitTime(1920, &measure, &beat, &inBeat);
+    EXPECT_EQ(measure, 1);
+    EXPECT_EQ(beat, 2);
+}
