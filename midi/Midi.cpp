@@ -206,15 +206,6 @@ void CMidi::deleteAllParts()
     }
 }
 
-CMidiMeasure* CMidi::FindMeasureById(std::uint32_t id) const
-{
-    for (CMidiPart* part : m_parts)
-        for (CMidiSystem* system = part->GetFirstSystem(); system; system = system->GetNext())
-            if (CMidiMeasure* measure = system->FindMeasureById(id))
-                return measure;
-    return nullptr;
-}
-
 void CMidi::SetTicksPerQuarter(CUndoTransaction* undo, int ticksPerQuarter)
 {
     // A resolution of 0 would make every bar empty; beyond 16 bits no MIDI file can carry it.

@@ -55,8 +55,6 @@ public:
     void RemoveAllParts();
     // Renumbers the song-wide first track numbers of the parts from the given one on.
     void RenumberTracksFrom(int partIndex);
-    // The measure with the id anywhere in the song, for operations that find their target by id.
-    CMidiMeasure* FindMeasureById(std::uint32_t id) const;
 
     bool AreTracksSplit() const { return m_tracksSplit; }
     void SetTracksSplit(bool split) { m_tracksSplit = split; }

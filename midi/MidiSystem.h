@@ -31,7 +31,6 @@ public:
 
     int GetStartTick() const { return m_startTick; }
     int GetMeasureLength() const;
-    int GetNominalMeasureLength() const { return GetMeasureLength(); }
     int GetDuration() const;
     int GetDurationAt(int ticksPerQuarter) const;
     int GetEndTime() const;
