@@ -141,9 +141,14 @@ void CMidiPart::RemoveTrack(CMidiTrack* track, bool destroy)
         m_song->NotifyViews(kTrackRemoved, &hint);
     }
     if (destroy) {
-        // Its measures still name this part's systems; they forget them as they go.
         delete track;
+        return;
     }
+    // A track kept for later (an undone insertion) holds nothing of this part any more; inserting it
+    // again places its measures anew.
+    for (CMidiMeasure* measure = track->GetFirstMeasure(); measure; measure = measure->GetNext())
+        measure->m_system = nullptr;
+    track->m_part = nullptr;
 }
 
 bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const

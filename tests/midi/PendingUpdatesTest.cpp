@@ -90,6 +90,23 @@ TEST(CMidiPendingUpdates, MeasuresThatLeaveAreNotRendered)
     EXPECT_TRUE(g.log.empty());
 }
 
+TEST(CMidiPendingUpdates, AKeptTrackOutlivesItsPart)
+{
+    CMidiTrack* kept = nullptr;
+    {
+        Grid g;
+        kept = g.part()->GetTrack(2);
+        kept->GetFirstMeasure()->Invalidate(false);
+        g.part()->RemoveTrack(kept, false);
+        EXPECT_TRUE(g.part()->GetPendingUpdates().IsEmpty());
+        EXPECT_EQ(kept->GetPart(), nullptr);
+        EXPECT_EQ(kept->GetFirstMeasure()->GetSystem(), nullptr);
+    }
+    // The part and its systems are gone; the track and its measures still go cleanly.
+    EXPECT_EQ(kept->GetMeasureCount(), 3);
+    delete kept;
+}
+
 TEST(CMidiPendingUpdates, WithoutATrackNothingIsEntered)
 {
     CMidiMeasure loose(1);
