@@ -41,7 +41,8 @@ std::vector<BYTE> makeFile(int tracks, int eventsPerTrack)
             const BYTE key = static_cast<BYTE>(36 + (i * 7 + t) % 60);
             appendVarLen(events, 0);
             if (i % 64 == 0) {
-                events.insert(events.end(), {static_cast<BYTE>(0xb0 | channel), 7, static_cast<BYTE>(i & 127)});
+                events.insert(events.end(),
+                              {static_cast<BYTE>(0xb0 | channel), 7, static_cast<BYTE>(i & 127)});
                 appendVarLen(events, 0);
             }
             events.insert(events.end(), {static_cast<BYTE>(0x90 | channel), key, 90});

@@ -384,14 +384,15 @@ int CMidi::GetPlayRangeEndTime() const
 
 void CMidi::SetSnapCommand(int command)
 {
-    struct Snap {
+    struct Snap
+    {
         int command;
         int code; // 0: no snap
         bool triplet;
     };
-    static constexpr Snap kSnaps[] = {{22401, 0, false}, {22402, 2, false}, {22403, 3, false}, {22404, 5, false},
-                                      {22405, 5, true},  {22406, 4, false}, {22407, 6, false}, {22408, 6, true},
-                                      {22409, 7, false}, {22410, 7, true}};
+    static constexpr Snap kSnaps[] = {
+        {22401, 0, false}, {22402, 2, false}, {22403, 3, false}, {22404, 5, false}, {22405, 5, true},
+        {22406, 4, false}, {22407, 6, false}, {22408, 6, true},  {22409, 7, false}, {22410, 7, true}};
     Snap snap{command, 9, false};
     for (const Snap& entry : kSnaps)
         if (entry.command == command)

@@ -25,7 +25,9 @@ bool CMidiByteBuffer::Resize(int newSize)
         m_size = newSize;
         return true;
     }
-    const int capacity = newSize < m_capacity ? newSize : std::max(newSize, m_capacity > INT_MAX / 2 ? INT_MAX : 2 * m_capacity);
+    const int capacity = newSize < m_capacity
+                             ? newSize
+                             : std::max(newSize, m_capacity > INT_MAX / 2 ? INT_MAX : 2 * m_capacity);
     std::unique_ptr<BYTE[]> data(new BYTE[static_cast<size_t>(capacity)]);
     if (m_data)
         std::memcpy(data.get(), m_data.get(), static_cast<size_t>(std::min(m_size, newSize)));

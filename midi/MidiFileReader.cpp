@@ -105,7 +105,8 @@ bool CMidiFileReader::readHeader()
         return setError(kStrNotMidiFile);
     const int start = m_buffer.GetOffset();
     std::uint16_t format = 0, count = 0, division = 0;
-    if (!m_buffer.ReadUInt16BE(&format) || !m_buffer.ReadUInt16BE(&count) || !m_buffer.ReadUInt16BE(&division))
+    if (!m_buffer.ReadUInt16BE(&format) || !m_buffer.ReadUInt16BE(&count) ||
+        !m_buffer.ReadUInt16BE(&division))
         return setError(kStrNotMidiFile);
     // Every length of the song divides by the resolution.
     if (division == 0)
@@ -161,7 +162,8 @@ bool CMidiFileReader::readTrackHeaders()
             return setError(kStrBadTrackHeader);
         const int start = m_buffer.GetOffset();
         // A chunk that claims more than the file holds ends with the file.
-        state.end = static_cast<int>(std::min<long long>(static_cast<long long>(start) + length, m_buffer.GetSize()));
+        state.end =
+            static_cast<int>(std::min<long long>(static_cast<long long>(start) + length, m_buffer.GetSize()));
         if (length > 0) {
             std::uint32_t delta = 0;
             if (!m_buffer.ReadVarLen(&delta))
@@ -182,7 +184,8 @@ bool CMidiFileReader::readTracks()
     for (TrackState& state : m_tracks)
         if (state.position < state.end)
             queue.push_back(&state);
-    std::stable_sort(queue.begin(), queue.end(), [](const TrackState* a, const TrackState* b) { return a->nextTime < b->nextTime; });
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const TrackState* a, const TrackState* b) { return a->nextTime < b->nextTime; });
     while (!queue.empty()) {
         TrackState* state = queue.front();
         queue.erase(queue.begin());
@@ -193,7 +196,9 @@ bool CMidiFileReader::readTracks()
         if (!readEvent(*state))
             return false;
         if (state->position < state->end && !state->ended) {
-            auto at = std::find_if(queue.begin(), queue.end(), [&](const TrackState* other) { return other->nextTime >= state->nextTime; });
+            auto at = std::find_if(queue.begin(), queue.end(), [&](const TrackState* other) {
+                return other->nextTime >= state->nextTime;
+            });
             queue.insert(at, state);
         }
     }
@@ -341,7 +346,8 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
         if (size < 3)
             return false;
         auto* tempo = new CMidiTempo(id);
-        tempo->SetMicrosecondsPerQuarter((static_cast<std::uint32_t>(data[0]) << 16) | (data[1] << 8) | data[2]);
+        tempo->SetMicrosecondsPerQuarter((static_cast<std::uint32_t>(data[0]) << 16) | (data[1] << 8) |
+                                         data[2]);
         return placeEvent(state, time, tempo);
     }
     case kMetaKeySignature: {
@@ -402,10 +408,11 @@ bool CMidiFileReader::placeEvent(TrackState& state, int time, CMidiTrackEvent* e
         return false;
     }
     CMidiSystem* system = measure->GetSystem();
-    const bool partWide = event->GetStatus() == kMeta &&
-                          (event->GetTypeValue() == kMetaTempo || event->GetTypeValue() == kMetaTimeSignature);
+    const bool partWide = event->GetStatus() == kMeta && (event->GetTypeValue() == kMetaTempo ||
+                                                          event->GetTypeValue() == kMetaTimeSignature);
     int offset = time - system->GetStartTick();
-    if (event->GetStatus() == kMeta && event->GetTypeValue() == kMetaTimeSignature && offset > system->GetDuration() / 2) {
+    if (event->GetStatus() == kMeta && event->GetTypeValue() == kMetaTimeSignature &&
+        offset > system->GetDuration() / 2) {
         // A signature late in a bar belongs to the next one.
         measure = findMeasure(state, system->GetStartTick() + system->GetDuration());
         if (!measure) {

@@ -38,7 +38,8 @@ public:
     CString FormatErrorMessage() const;
 
 private:
-    struct TrackState {
+    struct TrackState
+    {
         CMidiTrack* track = nullptr;
         CMidiSystem* system = nullptr;
         BYTE runningStatus = 0;
@@ -48,7 +49,8 @@ private:
         bool ended = false;
         long long nextTime = 0;
     };
-    struct ChannelState {
+    struct ChannelState
+    {
         std::array<std::vector<CMidiNote*>, 128> pendingNotes;
         std::array<CMidiControlEvent*, 32> pendingControllers{};
     };

@@ -32,7 +32,10 @@ private:
 class CMidiPartRemoveHint : public CHint
 {
 public:
-    CMidiPartRemoveHint(DWORD code, CMidiPart* part, std::uint32_t partId) : CHint(code), m_part(part), m_partId(partId) {}
+    CMidiPartRemoveHint(DWORD code, CMidiPart* part, std::uint32_t partId)
+        : CHint(code), m_part(part), m_partId(partId)
+    {
+    }
     CMidiPart* GetPart() const { return m_part; }
     std::uint32_t GetPartId() const { return m_partId; }
 

@@ -182,7 +182,8 @@ CMidiTrackEvent* CMidiMeasure::FindEventById(std::uint32_t id) const
 CMidiTrackEvent* CMidiMeasure::FindNote(int time, int key) const
 {
     for (CMidiTrackEvent* event : m_events)
-        if (event->GetStatus() == kNoteOn && event->GetTime() == time && static_cast<CMidiNote*>(event)->GetKey() == key)
+        if (event->GetStatus() == kNoteOn && event->GetTime() == time &&
+            static_cast<CMidiNote*>(event)->GetKey() == key)
             return event;
     return nullptr;
 }

@@ -157,8 +157,8 @@ bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const
         return false;
     if (!IsScoreLinked())
         return !track->IsFixed();
-    const int staffTracks = static_cast<int>(
-        std::count_if(m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->GetStaff() != nullptr; }));
+    const int staffTracks = static_cast<int>(std::count_if(
+        m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->GetStaff() != nullptr; }));
     return staffTracks > 1;
 }
 
@@ -325,7 +325,9 @@ int CMidiPart::JoinTime(int measure, int beat, int tickInBeat) const
         return 0;
     long long acc = 0;
     int bars = system->GetBarCount();
-    auto beatTerm = [&](const CMidiSystem* s) { return beat >= 1 ? static_cast<long long>(s->GetTicksPerBeat()) * beat : 0; };
+    auto beatTerm = [&](const CMidiSystem* s) {
+        return beat >= 1 ? static_cast<long long>(s->GetTicksPerBeat()) * beat : 0;
+    };
     auto result = [&](const CMidiSystem* s) {
         return static_cast<int>(std::clamp<long long>(acc + beatTerm(s) + tickInBeat, 0, INT_MAX));
     };
@@ -446,7 +448,8 @@ bool CMidiPart::HasSelection() const
 {
     if (IsInRange())
         return true;
-    return std::any_of(m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->HasSelection(); });
+    return std::any_of(m_tracks.begin(), m_tracks.end(),
+                       [](const CMidiTrack* t) { return t->HasSelection(); });
 }
 
 void CMidiPart::ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter)

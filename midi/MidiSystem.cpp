@@ -107,7 +107,8 @@ int CMidiSystem::TicksToScore(int ticks) const
 bool CMidiSystem::sameTimeSignature(const CMidiSystem& other) const
 {
     return m_numerator == other.m_numerator && m_denominator == other.m_denominator &&
-           m_clocksPerClick == other.m_clocksPerClick && m_thirtySecondsPerQuarter == other.m_thirtySecondsPerQuarter;
+           m_clocksPerClick == other.m_clocksPerClick &&
+           m_thirtySecondsPerQuarter == other.m_thirtySecondsPerQuarter;
 }
 
 void CMidiSystem::SplitDuration(int ticks, int* bars, int* beats, int* ticksInBeat) const
@@ -177,8 +178,9 @@ void CMidiSystem::UpdateStartTimes()
         m_part->StopPlayback();
     for (CMidiSystem* system = this; system; system = system->GetNext()) {
         CMidiSystem* prev = system->GetPrev();
-        system->m_startTick =
-            prev ? clampToInt(prev->m_startTick + static_cast<long long>(prev->m_barCount) * prev->GetMeasureLength()) : 0;
+        system->m_startTick = prev ? clampToInt(prev->m_startTick + static_cast<long long>(prev->m_barCount) *
+                                                                        prev->GetMeasureLength())
+                                   : 0;
     }
 }
 
@@ -226,7 +228,8 @@ CMidiMetaKeySignature* CMidiSystem::GetKeySignatureEvent(int trackIndex) const
 {
     if (!m_part || trackIndex < 0 || trackIndex >= m_part->GetTrackCount())
         return nullptr;
-    if (auto* found = m_part->GetTrack(trackIndex)->FindLastEventBefore(GetEndTime(), kMeta, kMetaKeySignature))
+    if (auto* found =
+            m_part->GetTrack(trackIndex)->FindLastEventBefore(GetEndTime(), kMeta, kMetaKeySignature))
         return static_cast<CMidiMetaKeySignature*>(found);
     CMidiMeasure* measure = GetMeasureAt(trackIndex);
     if (!measure)

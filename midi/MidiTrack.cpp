@@ -398,7 +398,8 @@ void CMidiTrack::ChangeDivision(int oldTicksPerQuarter, int /*newTicksPerQuarter
     std::vector<std::pair<CMidiTrackEvent*, int>> moves;
     auto oldStartOf = [&](const CMidiSystem* target) {
         long long start = 0;
-        for (const CMidiSystem* s = m_part ? m_part->GetFirstSystem() : nullptr; s && s != target; s = s->GetNext())
+        for (const CMidiSystem* s = m_part ? m_part->GetFirstSystem() : nullptr; s && s != target;
+             s = s->GetNext())
             start += s->GetDurationAt(oldTicksPerQuarter);
         return start;
     };
@@ -411,7 +412,8 @@ void CMidiTrack::ChangeDivision(int oldTicksPerQuarter, int /*newTicksPerQuarter
                 continue;
             if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetTiePrev())
                 continue;
-            moves.emplace_back(event, static_cast<int>(std::min<long long>(oldStart + event->GetTime(), INT_MAX)));
+            moves.emplace_back(event,
+                               static_cast<int>(std::min<long long>(oldStart + event->GetTime(), INT_MAX)));
         }
     }
     for (auto& [event, tick] : moves) {
@@ -430,7 +432,8 @@ void CMidiTrack::UpdateKeyRange()
         measure->UpdateKeyRange();
         if (measure->GetLowestKey() < 0)
             continue;
-        m_lowestKey = m_lowestKey < 0 ? measure->GetLowestKey() : std::min(m_lowestKey, measure->GetLowestKey());
+        m_lowestKey =
+            m_lowestKey < 0 ? measure->GetLowestKey() : std::min(m_lowestKey, measure->GetLowestKey());
         m_highestKey = std::max(m_highestKey, measure->GetHighestKey());
     }
 }

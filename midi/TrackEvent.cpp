@@ -58,8 +58,8 @@ int CMidiTrackEvent::GetAbsoluteAltTime() const
 }
 
 CMidiNote::CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel)
-    : CMidiEvent(id, vl::midi::kNoteOn, channel), m_key(key & 127), m_velocity(velocity & 127), m_duration(duration),
-      m_duration2(duration)
+    : CMidiEvent(id, vl::midi::kNoteOn, channel), m_key(key & 127), m_velocity(velocity & 127),
+      m_duration(duration), m_duration2(duration)
 {
     SetTimes(time);
 }

@@ -80,7 +80,10 @@ private:
 class CMidiEvent : public CMidiTrackEvent
 {
 public:
-    CMidiEvent(std::uint32_t id, BYTE status, BYTE channel) : CMidiTrackEvent(id, status), m_channel(channel & 15) {}
+    CMidiEvent(std::uint32_t id, BYTE status, BYTE channel)
+        : CMidiTrackEvent(id, status), m_channel(channel & 15)
+    {
+    }
     BYTE GetChannel() const { return m_channel; }
     void SetChannel(BYTE channel) { m_channel = channel & 15; }
     int GetFilterNumber() const { return m_channel; }
@@ -185,7 +188,10 @@ private:
 class CMidiPitchBend : public CMidiEvent
 {
 public:
-    CMidiPitchBend(std::uint32_t id, int value, BYTE channel = 0) : CMidiEvent(id, vl::midi::kPitchBend, channel), m_value(value) {}
+    CMidiPitchBend(std::uint32_t id, int value, BYTE channel = 0)
+        : CMidiEvent(id, vl::midi::kPitchBend, channel), m_value(value)
+    {
+    }
     int GetValue() const { return m_value; }
 
 private:
@@ -251,8 +257,14 @@ public:
 
     std::uint32_t GetMicrosecondsPerQuarter() const { return m_microseconds; }
     void SetMicrosecondsPerQuarter(std::uint32_t value) { m_microseconds = value; }
-    void SetBeatsPerMinute(int bpm) { m_microseconds = bpm < 1 ? 0 : 60000000u / static_cast<std::uint32_t>(bpm); }
-    int GetBeatsPerMinute() const { return m_microseconds ? static_cast<int>(60000000u / m_microseconds) : 0; }
+    void SetBeatsPerMinute(int bpm)
+    {
+        m_microseconds = bpm < 1 ? 0 : 60000000u / static_cast<std::uint32_t>(bpm);
+    }
+    int GetBeatsPerMinute() const
+    {
+        return m_microseconds ? static_cast<int>(60000000u / m_microseconds) : 0;
+    }
 
 private:
     std::uint32_t m_microseconds = 500000;

@@ -12,7 +12,8 @@ std::vector<BYTE> contents(const CMidiByteBuffer& buffer)
 
 TEST(CMidiByteBuffer, VariableLengthNumbersRoundTrip)
 {
-    const struct {
+    const struct
+    {
         std::int32_t value;
         std::vector<BYTE> bytes;
     } cases[] = {{0, {0x00}}, {127, {0x7f}}, {128, {0x81, 0x00}}, {0x0fffffff, {0xff, 0xff, 0xff, 0x7f}}};

@@ -1,5 +1,5 @@
-#include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
@@ -42,7 +42,8 @@ Bytes track(const Bytes& events)
 Bytes smf(int format, int division, const std::vector<Bytes>& tracks)
 {
     Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    append(out, {0, format, int(tracks.size()) >> 8, int(tracks.size()) & 255, division >> 8, division & 255});
+    append(out,
+           {0, format, int(tracks.size()) >> 8, int(tracks.size()) & 255, division >> 8, division & 255});
     for (const Bytes& t : tracks) {
         Bytes chunk = track(t);
         out.insert(out.end(), chunk.begin(), chunk.end());
@@ -50,7 +51,8 @@ Bytes smf(int format, int division, const std::vector<Bytes>& tracks)
     return out;
 }
 
-struct Loaded {
+struct Loaded
+{
     FakeSongHost host;
     CMidi song;
     bool ok = false;
@@ -91,11 +93,11 @@ using Note = std::tuple<int, int, int>;
 
 // A melody on channel 0: C (one quarter), E (a dotted half, across the bar line), with running status and
 // a note-on of velocity 0 for the second note-off, and a tempo of 500000 microseconds.
-const Bytes kMelody = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,       // tempo
-                       0x00, 0x90, 60, 100,                              // C on
-                       0x83, 0x60, 0x80, 60, 40,                         // 480: C off
-                       0x00, 0x90, 64, 90,                               // E on
-                       0x96, 0x40, 64, 0,                                // +2880 (running status): E off
+const Bytes kMelody = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, // tempo
+                       0x00, 0x90, 60,   100,                    // C on
+                       0x83, 0x60, 0x80, 60,   40,               // 480: C off
+                       0x00, 0x90, 64,   90,                     // E on
+                       0x96, 0x40, 64,   0,                      // +2880 (running status): E off
                        0x00, 0xff, 0x2f, 0x00};
 
 } // namespace
@@ -148,8 +150,8 @@ TEST(CMidiFileReader, RiffWrapperAndLongHeader)
     // A header of 10 bytes: the last 4 are skipped.
     inner[7] = 10;
     inner.insert(inner.begin() + 14, {9, 9, 9, 9});
-    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'x', 'y', 'z',
-                  'd', 'a', 't', 'a'};
+    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'R', 'M', 'I', 'D', 'L', 'I',
+                  'S', 'T', 3,   0,   0, 0, 'x', 'y', 'z', 'd', 'a', 't', 'a'};
     const auto size = static_cast<std::uint32_t>(inner.size());
     append(riff, {int(size & 255), int(size >> 8 & 255), 0, 0});
     riff.insert(riff.end(), inner.begin(), inner.end());
@@ -167,11 +169,11 @@ TEST(CMidiFileReader, RiffWrapperAndLongHeader)
 
 TEST(CMidiFileReader, NotesPairLastInFirstOutAndControllersMerge)
 {
-    const Bytes events = {0x00, 0x91, 60, 100, 0x0a, 0x91, 60, 90,  // two C on channel 1 at 0 and 10
-                          0x0a, 0x81, 60, 0,   0x0a, 0x81, 60, 0,   // offs at 20 and 30
-                          0x00, 0xb1, 7,  100, 0x00, 0xb1, 39, 5,   // volume at 30, fine part at 30
-                          0x00, 0xb1, 10, 64,  0x01, 0xb1, 42, 3,   // pan at 30, fine part at 31
-                          0x00, 0x91, 62, 80,                        // D never ended before the end of track
+    const Bytes events = {0x00, 0x91, 60,   100, 0x0a, 0x91, 60, 90, // two C on channel 1 at 0 and 10
+                          0x0a, 0x81, 60,   0,   0x0a, 0x81, 60, 0,  // offs at 20 and 30
+                          0x00, 0xb1, 7,    100, 0x00, 0xb1, 39, 5,  // volume at 30, fine part at 30
+                          0x00, 0xb1, 10,   64,  0x01, 0xb1, 42, 3,  // pan at 30, fine part at 31
+                          0x00, 0x91, 62,   80,                      // D never ended before the end of track
                           0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 120, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
@@ -191,12 +193,9 @@ TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
 {
     // 6/8 at 0; 4/4 at 500, early in the first bar: it stays there; 3/4 at 1000, late in that 4/4 bar of
     // 1920: it starts the second bar.
-    const Bytes events = {0x00, 0xff, 0x58, 0x04, 6, 3, 24, 8,
-                          0x83, 0x74, 0xff, 0x58, 0x04, 4, 2, 24, 8,
-                          0x00, 0x90, 60, 100,
-                          0x83, 0x74, 0xff, 0x58, 0x04, 3, 2, 24, 8,
-                          0x00, 0x80, 60, 0,
-                          0x00, 0xff, 0x2f, 0x00};
+    const Bytes events = {0x00, 0xff, 0x58, 0x04, 6,    3,    24, 8,   0x83, 0x74, 0xff, 0x58, 0x04,
+                          4,    2,    24,   8,    0x00, 0x90, 60, 100, 0x83, 0x74, 0xff, 0x58, 0x04,
+                          3,    2,    24,   8,    0x00, 0x80, 60, 0,   0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 480, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
     CMidiPart* part = f.song.GetPart(0);
@@ -212,7 +211,8 @@ TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
 
 TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
 {
-    const struct {
+    const struct
+    {
         Bytes bytes;
         UINT error;
     } cases[] = {
@@ -247,7 +247,9 @@ TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
 
 TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
 {
-    Bytes whole = smf(1, 480, {kMelody, {0x00, 0xc0, 5, 0x00, 0xe0, 0, 64, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x2f, 0x00}});
+    Bytes whole = smf(
+        1, 480,
+        {kMelody, {0x00, 0xc0, 5, 0x00, 0xe0, 0, 64, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x2f, 0x00}});
     for (size_t n = 0; n < whole.size(); ++n) {
         Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
         Loaded f(cut);

@@ -13,7 +13,8 @@ using vl::test::FakeSongHost;
 namespace {
 
 // Two 4/4 systems of one track; notes on channels 0 and 1 at the ticks given, and a tempo at tick 100.
-struct SelectionFixture {
+struct SelectionFixture
+{
     FakeSongHost host;
     CMidi song;
     CMidiPart* part;
@@ -32,7 +33,8 @@ struct SelectionFixture {
         for (int tick : ticks)
             for (BYTE channel = 0; channel < 2; ++channel) {
                 CMidiSystem* system = part->FindSystemAt(tick, false);
-                auto* note = new CMidiNote(song.AllocateObjectId(), 60, 90, tick - system->GetStartTick(), 10, channel);
+                auto* note = new CMidiNote(song.AllocateObjectId(), 60, 90, tick - system->GetStartTick(), 10,
+                                           channel);
                 system->GetFirstMeasure()->AddEvent(note);
                 notes.push_back(note);
             }
@@ -55,7 +57,8 @@ struct SelectionFixture {
 
 TEST(CMidiRangeSelectionObject, SelectRangeWalksMeasuresAndFiltersChannels)
 {
-    const struct {
+    const struct
+    {
         int from, to;
         std::uint32_t mask;
         std::vector<int> channel0, channel1;

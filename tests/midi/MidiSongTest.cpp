@@ -15,7 +15,8 @@ using namespace vl::midi;
 namespace {
 
 // A song of one part whose systems have the given time signatures (numerator/denominator pairs).
-struct SongFixture {
+struct SongFixture
+{
     FakeSongHost host;
     CMidi song;
     CMidiPart* part = nullptr;
@@ -54,7 +55,8 @@ TEST(CMidi, NewSongDefaults)
 TEST(CMidi, SnapGridsNoteValuesAndConsoleLimits)
 {
     CMidi song;
-    const struct {
+    const struct
+    {
         int command;
         int ticks;
     } snaps[] = {{22405, 40}, {22401, 1}, {22402, 480}, {22404, 60}, {22410, 10}, {12345, 3}};
@@ -91,14 +93,19 @@ TEST(CMidiPart, TicksAndMeasureBeatTickAcrossFourFourAndThreeFour)
     EXPECT_EQ(part.GetSystem(2)->GetStartTick(), 840);
     EXPECT_EQ(part.GetEndTime(), 1200);
 
-    const struct {
+    const struct
+    {
         int tick, measure, beat, inBeat;
         const char* text;
     } cases[] = {
-        {0, 0, 0, 0, "1:1:0000"},      {130, 0, 1, 10, "1:2:0010"},   {480, 1, 0, 0, "2:1:0000"},
-        {839, 1, 2, 119, "2:3:0119"},  {960, 2, 1, 0, "3:2:0000"},
+        {0, 0, 0, 0, "1:1:0000"},
+        {130, 0, 1, 10, "1:2:0010"},
+        {480, 1, 0, 0, "2:1:0000"},
+        {839, 1, 2, 119, "2:3:0119"},
+        {960, 2, 1, 0, "3:2:0000"},
         // Beyond the last system its 3/4 bars go on.
-        {1200, 3, 0, 0, "4:1:0000"},   {1570, 4, 0, 10, "5:1:0010"},
+        {1200, 3, 0, 0, "4:1:0000"},
+        {1570, 4, 0, 10, "5:1:0010"},
     };
     for (const auto& c : cases) {
         int measure = -1, beat = -1, inBeat = -1;
@@ -168,8 +175,8 @@ TEST(CMidi, ViewsHearOfPartsAndTracksInOrder)
     const std::uint32_t firstId = f.part->GetId();
     f.song.RemovePart(f.part, true);
     ASSERT_EQ(f.host.notices.size(), 5u);
-    EXPECT_EQ(f.host.codes(),
-              (std::vector<DWORD>{kTrackInserted, kTrackRemoving, kTrackRemoved, kPartRemoving, kPartRemoved}));
+    EXPECT_EQ(f.host.codes(), (std::vector<DWORD>{kTrackInserted, kTrackRemoving, kTrackRemoved,
+                                                  kPartRemoving, kPartRemoved}));
     EXPECT_EQ(f.host.notices[1].objectId, trackId);
     EXPECT_EQ(f.host.notices[2].objectId, trackId);
     EXPECT_EQ(f.host.notices[3].objectId, firstId);

@@ -1,7 +1,7 @@
+#include "midi/MidiSystem.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
-#include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
@@ -12,7 +12,8 @@ using vl::test::FakeSongHost;
 
 namespace {
 
-struct Chain {
+struct Chain
+{
     FakeSongHost host;
     CMidi song;
     CMidiPart* part;

@@ -13,7 +13,8 @@ namespace vl::test {
 class FakeSongHost : public IMidiSongHost
 {
 public:
-    struct Notice {
+    struct Notice
+    {
         DWORD code;
         DWORD hintCode;
         std::uint32_t objectId; // part or track id named by a removal hint, 0 otherwise

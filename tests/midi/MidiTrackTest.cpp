@@ -1,8 +1,8 @@
+#include "midi/MidiTrack.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
-#include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
 
@@ -14,7 +14,8 @@ using namespace vl::midi;
 
 namespace {
 
-struct TrackFixture {
+struct TrackFixture
+{
     FakeSongHost host;
     CMidi song;
     CMidiPart* part;

@@ -1,9 +1,9 @@
+#include "midi/PendingUpdates.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midi/PendingUpdates.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
 
@@ -19,7 +19,10 @@ namespace {
 class CProbeEvent : public CMidiMetaEvent
 {
 public:
-    CProbeEvent(std::vector<std::string>& log, std::string name) : CMidiMetaEvent(0, 1), m_log(log), m_name(std::move(name)) {}
+    CProbeEvent(std::vector<std::string>& log, std::string name)
+        : CMidiMetaEvent(0, 1), m_log(log), m_name(std::move(name))
+    {
+    }
     void RefreshFromScore() override { m_log.push_back(m_name); }
 
 private:
@@ -28,7 +31,8 @@ private:
 };
 
 // Two parts: the first with tracks 0-3 over three systems, the second with one track.
-struct Grid {
+struct Grid
+{
     FakeSongHost host;
     CMidi song;
     std::vector<std::string> log;
@@ -43,10 +47,14 @@ struct Grid {
             part->AppendSystem(true);
         for (int t = 0; t < 4; ++t)
             for (int s = 0; s < 3; ++s)
-                measure(t, s)->AddEvent(new CProbeEvent(log, "s" + std::to_string(s) + "t" + std::to_string(t)));
+                measure(t, s)->AddEvent(
+                    new CProbeEvent(log, "s" + std::to_string(s) + "t" + std::to_string(t)));
     }
     CMidiPart* part() const { return song.GetPart(0); }
-    CMidiMeasure* measure(int track, int system) const { return part()->GetSystem(system)->GetMeasureAt(track); }
+    CMidiMeasure* measure(int track, int system) const
+    {
+        return part()->GetSystem(system)->GetMeasureAt(track);
+    }
 };
 
 } // namespace
