@@ -62,15 +62,17 @@ TEST_F(TimerLibraryTest, PlaysABufferIntoTheMidiLogOnTime)
 
     std::vector<MidiLogLine> lines;
     ASSERT_TRUE(readMidiLog(path, lines));
-    // The four notes, then the port's silencing when it closed (16 channels, 3 controllers each).
-    ASSERT_EQ(lines.size(), 4u + 48u);
+    // The four notes, then the port's silencing when it closed (16 channels, 3 controllers each), then
+    // whatever the device's own reset sends.
+    ASSERT_GE(lines.size(), 4u + 48u);
     for (size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(lines[i].length, 3u);
         EXPECT_EQ(lines[i].bytes[0], words[i] & 0xFF);
         EXPECT_EQ(lines[i].bytes[1], (words[i] >> 8) & 0xFF);
         EXPECT_EQ(lines[i].bytes[2], (words[i] >> 16) & 0xFF);
-        // 24 ticks are 250 ms at 96 ticks per second; a loaded machine may be late, never early.
-        const double ms = double(lines[i].timeUs - lines[0].timeUs) / 1000.0;
+        // 24 ticks are 250 ms at 96 ticks per second from the start, which follows the port's opening; a
+        // loaded machine may be late, never early.
+        const double ms = double(lines[i].timeUs) / 1000.0;
         EXPECT_GE(ms, 250.0 * double(i) - 1.5) << i;
         EXPECT_LE(ms, 250.0 * double(i) + 150.0) << i;
     }

@@ -10,6 +10,7 @@
 #include "platform/msg/WindowHandles.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <vector>
 
 namespace vl::test {
@@ -69,7 +70,7 @@ namespace vl::test {
 
 struct TimerExports
 {
-#define VL_SLOT(name, type) type name = nullptr;
+#define VL_SLOT(name, type) std::type_identity_t<type> name = nullptr;
     VL_TIMER_EXPORTS(VL_SLOT)
 #undef VL_SLOT
     // Beyond the program's table: the callbacks, called directly to feed input with chosen times.
