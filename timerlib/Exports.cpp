@@ -29,11 +29,11 @@ VL_EXPORT int InitializeDll(HWND window)
 VL_EXPORT int BeforeFreeDll()
 {
     auto lock = guard();
-    State& s = state();
     disableSound();
     stopTimer();
     stopRecord();
-    for (int port = 0; port < s.portCount; ++port)
+    // Echo may have opened ports that the port set never counted.
+    for (int port = 0; port < kPorts; ++port)
         closePort(port);
     closeInputs();
     return 1;

@@ -1,5 +1,11 @@
 #include "tests/timerlib/TimerExports.h"
 
+#include "platform/thread/Thread.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <cstring>
+
 namespace vl::test {
 namespace {
 
@@ -41,6 +47,7 @@ protected:
     }
 
     TimerRingBuffer* record = nullptr;
+    TempDir m_dir;
 };
 
 TEST_F(Input, StampsInputEchoesItThruAndClipsAtTheEnd)
@@ -88,6 +95,43 @@ TEST_F(Input, InjectedInputIsRecordedFromDeviceFFFF)
     const auto records = drain();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].forwardWord, 0xFF643C90u);
+}
+
+// Real input through the replay device: echoed to the custom port outside recording, recorded with the
+// device's number while recording.
+TEST_F(Input, EchoesAndRecordsARealInputDevice)
+{
+    const std::string replay = m_dir.file("in.log");
+    writeFile(replay, "0 90 3C 64\n20000 80 3C 00\n");
+    setenv("VELMORA_MIDI_IN_REPLAY", replay.c_str(), 1);
+    UINT device = midiInGetNumDevs();
+    for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
+        MIDIINCAPSA caps{};
+        if (midiInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            std::strcmp(caps.szPname, "Velmora MIDI replay") == 0)
+            device = i;
+    }
+    ASSERT_LT(device, 31u);
+    lib.InitializeDll(window.hwnd()); // counts the input devices again
+
+    ASSERT_EQ(lib.StartEcho(1u << (device + 1), kCustomPort), 1);
+    Sleep(300); // the replay ends after 20 ms
+    lib.StopEcho(); // closes the port, which silences it after the echoed messages
+    ASSERT_GE(CustomDevice::sent().size(), 3u);
+    EXPECT_EQ(CustomDevice::sent()[0], 0x00643C90u);
+    EXPECT_EQ(CustomDevice::sent()[1], 0x00003C80u);
+    EXPECT_EQ(CustomDevice::sent()[2], 0x000040B0u);
+
+    ASSERT_EQ(lib.StartRecord(0, window.hwnd(), nullptr, record, -1, -1, 0, 1u << device), 1);
+    Sleep(300);
+    lib.StopRecord();
+    unsetenv("VELMORA_MIDI_IN_REPLAY");
+    const auto records = drain();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].forwardWord, device << 24 | 0x00643C90);
+    EXPECT_EQ(records[1].forwardWord, device << 24 | 0x00003C80);
+    EXPECT_LE(records[0].time, records[1].time);
+    EXPECT_EQ(only(window.take(), WM_INPUTEVENT).size(), 1u);
 }
 
 } // namespace
