@@ -197,5 +197,38 @@ TEST_F(Sequencer, RebaseMarkerRunsAtOnceAndEndOfDataIsPostedOnce)
     EXPECT_EQ(only(posted, WM_ENDOFDATA).size(), 1u);
 }
 
+TEST_F(Sequencer, SpeedRatioScalesTheCurrentTempo)
+{
+    attach();
+    lib.MidiMessage(command(137, 500000), 0);
+    window.take();
+    lib.MidiMessage(command(157, 2u << 12 | 1u), 0); // half the time per beat: twice as fast
+    const auto value = only(window.take(), WM_CHANGEVALUE);
+    ASSERT_EQ(value.size(), 1u);
+    EXPECT_EQ(value[0].lParam, 250000);
+    put(48, 0x00403C90);
+    EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 500);
+}
+
+TEST_F(Sequencer, MovingAChannelSilencesItAndRewritesBufferedEvents)
+{
+    attach();
+    put(0, kPortOne | 0x00643C90);
+    lib.GoToTime(0, window.hwnd(), buffer, 0);
+    put(0, kPortOne | 0x00003C80);
+    put(0, kPortOne | 0x00643D91);   // another channel stays
+    put(0, command(129, 17u << 12)); // its bits look like port 1 channel 0
+    CustomDevice::sent().clear();
+    lib.MidiMessage(command(156, 16u << 12 | 18u), 0); // port 1 channel 0 -> port 1 channel 2
+    const std::vector<DWORD> silence = {0x000040B0, 0x00003C80, 0x000078B0, 0x00007BB0};
+    EXPECT_EQ(CustomDevice::sent(), silence);
+    TimerEventRecord last{};
+    ASSERT_NE(lib.GetLastPutEvent(buffer, &last), nullptr);
+    EXPECT_EQ(last.forwardWord, command(129, 17u << 12)); // command words keep their parameters
+    CustomDevice::sent().clear();
+    lib.GoToTime(0, window.hwnd(), buffer, 0);
+    EXPECT_EQ(CustomDevice::sent(), (std::vector<DWORD>{0x00003C82, 0x00643D91}));
+}
+
 } // namespace
 } // namespace vl::test
