@@ -114,8 +114,10 @@ TEST_F(Input, EchoesAndRecordsARealInputDevice)
     ASSERT_LT(device, 31u);
     lib.InitializeDll(window.hwnd()); // counts the input devices again
 
+    CustomDevice::received() = 0;
     ASSERT_EQ(lib.StartEcho(1u << (device + 1), kCustomPort), 1);
-    Sleep(300); // the replay ends after 20 ms
+    for (int waited = 0; CustomDevice::received() < 2 && waited < 5000; waited += 5)
+        Sleep(5);
     lib.StopEcho(); // closes the port, which silences it after the echoed messages
     ASSERT_GE(CustomDevice::sent().size(), 3u);
     EXPECT_EQ(CustomDevice::sent()[0], 0x00643C90u);
@@ -123,10 +125,14 @@ TEST_F(Input, EchoesAndRecordsARealInputDevice)
     EXPECT_EQ(CustomDevice::sent()[2], 0x000040B0u);
 
     ASSERT_EQ(lib.StartRecord(0, window.hwnd(), nullptr, record, -1, -1, 0, 1u << device), 1);
-    Sleep(300);
+    std::vector<TimerEventRecord> records;
+    for (int waited = 0; records.size() < 2 && waited < 5000; waited += 5) {
+        Sleep(5);
+        for (const TimerEventRecord& r : drain())
+            records.push_back(r);
+    }
     lib.StopRecord();
     unsetenv("VELMORA_MIDI_IN_REPLAY");
-    const auto records = drain();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].forwardWord, device << 24 | 0x00643C90);
     EXPECT_EQ(records[1].forwardWord, device << 24 | 0x00003C80);

@@ -9,6 +9,7 @@
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/WindowHandles.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <type_traits>
 #include <vector>
@@ -171,9 +172,16 @@ struct CustomDevice
         ++resets();
         return MMSYSERR_NOERROR;
     }
+    // How many messages arrived, for tests that wait on another thread's sending.
+    static std::atomic<int>& received()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
     static MMRESULT shortMsg(std::uint64_t, DWORD message)
     {
         sent().push_back(message);
+        ++received();
         return MMSYSERR_NOERROR;
     }
     static MMRESULT volume(std::uint64_t, LPDWORD) { return MMSYSERR_NOTSUPPORTED; }
