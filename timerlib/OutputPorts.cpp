@@ -6,22 +6,47 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace vl::timer {
 
 namespace {
 
-// Handles given out by outOpen: anything else passed in is refused instead of dereferenced.
-std::set<const TimerMidiOut*>& liveHandles()
+// Output handles come from a fixed pool: nothing is allocated while playing, and a value that is not a
+// handle in use is refused instead of dereferenced.
+constexpr size_t kHandles = 128;
+TimerMidiOut g_handles[kHandles];
+bool g_handleUsed[kHandles];
+
+TimerMidiOut* newHandle()
 {
-    static std::set<const TimerMidiOut*> handles;
-    return handles;
+    for (size_t i = 0; i < kHandles; ++i) {
+        if (!g_handleUsed[i]) {
+            g_handleUsed[i] = true;
+            g_handles[i] = TimerMidiOut{};
+            return &g_handles[i];
+        }
+    }
+    return nullptr;
+}
+
+size_t handleIndex(const TimerMidiOut* handle)
+{
+    const auto address = reinterpret_cast<UINT_PTR>(handle);
+    const auto first = reinterpret_cast<UINT_PTR>(&g_handles[0]);
+    if (address < first || (address - first) % sizeof(TimerMidiOut) != 0)
+        return kHandles;
+    return (address - first) / sizeof(TimerMidiOut);
 }
 
 bool isLive(const TimerMidiOut* handle)
 {
-    return handle && liveHandles().count(handle) != 0;
+    const size_t i = handleIndex(handle);
+    return i < kHandles && g_handleUsed[i];
+}
+
+void deleteHandle(TimerMidiOut* handle)
+{
+    g_handleUsed[handleIndex(handle)] = false;
 }
 
 HMIDIOUT systemHandle(const TimerMidiOut* handle)
@@ -74,7 +99,7 @@ MMRESULT outOpen(TimerMidiOut** place, UINT device, DWORD_PTR callback, DWORD_PT
     if (!place)
         return MMSYSERR_INVALPARAM;
     State& s = state();
-    auto* handle = new (std::nothrow) TimerMidiOut{};
+    TimerMidiOut* handle = newHandle();
     *place = handle;
     if (!handle)
         return MMSYSERR_NOMEM;
@@ -90,11 +115,9 @@ MMRESULT outOpen(TimerMidiOut** place, UINT device, DWORD_PTR callback, DWORD_PT
         handle->real = reinterpret_cast<UINT_PTR>(out);
     }
     if (result != MMSYSERR_NOERROR) {
-        delete handle;
+        deleteHandle(handle);
         *place = nullptr;
-        return result;
     }
-    liveHandles().insert(handle);
     return result;
 }
 
@@ -108,8 +131,7 @@ MMRESULT outClose(TimerMidiOut* handle)
         result = midiOutClose(systemHandle(handle));
     else
         result = s.customClose ? s.customClose(handle->real) : MMSYSERR_INVALHANDLE;
-    liveHandles().erase(handle);
-    delete handle;
+    deleteHandle(handle);
     return result;
 }
 
