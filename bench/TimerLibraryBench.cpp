@@ -1,7 +1,8 @@
 // Lateness of the timing library's playback: a 60-second buffer of dense notes (16 per beat at 120 bpm,
 // note-on and note-off) played by the library's 1 ms timer into the MIDI log device, kept full from
 // this thread as the program's scheduler keeps it. Each logged message's time against its scheduled
-// time, relative to the first message (median, p99, maximum, in microseconds).
+// time; the song clock starts just after the port opens, which is where the log's times start (median,
+// p99, maximum, in microseconds).
 
 #include "timerlib/TimerApi.h"
 
@@ -46,6 +47,7 @@ void BM_TimerLibraryLateness(benchmark::State& state)
         auto release = bind<void (*)(TimerRingBuffer*)>(module, "FreeCircularBuffer");
         auto full = bind<int (*)(TimerRingBuffer*)>(module, "IsBufFull");
         auto put = bind<void (*)(TimerRingBuffer*, const TimerEventRecord*)>(module, "PutEvent");
+        auto empty = bind<int (*)(TimerRingBuffer*)>(module, "IsBufEmpty");
         auto start = bind<int (*)(VL_TIMER_PARAMS)>(module, "StartTimer");
         auto stop = bind<void (*)()>(module, "StopTimer");
         auto disable = bind<void (*)()>(module, "DisableSound");
@@ -82,7 +84,9 @@ void BM_TimerLibraryLateness(benchmark::State& state)
             while (next < records.size() && !full(buffer))
                 put(buffer, &records[next++]);
         }
-        Sleep(1000);
+        while (!empty(buffer))
+            Sleep(5);
+        Sleep(100);
         stop();
         disable();
         release(buffer);
@@ -95,7 +99,7 @@ void BM_TimerLibraryLateness(benchmark::State& state)
         std::vector<double> late;
         for (size_t k = 0; k < n; ++k) {
             const double due = double(records[k].time) * 1000.0;
-            late.push_back(double(lines[k].timeUs - lines[0].timeUs) - due);
+            late.push_back(double(lines[k].timeUs) - due);
         }
         std::sort(late.begin(), late.end());
         if (late.empty())
