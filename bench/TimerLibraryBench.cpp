@@ -1,8 +1,9 @@
 // Lateness of the timing library's playback: a 60-second buffer of dense notes (16 per beat at 120 bpm,
 // note-on and note-off) played by the library's 1 ms timer into the MIDI log device, kept full from
 // this thread as the program's scheduler keeps it. Each logged message's time against its scheduled
-// time; the song clock starts just after the port opens, which is where the log's times start (median,
-// p99, maximum, in microseconds).
+// time (median, p99, maximum, in microseconds). The log counts from the port's opening, a little before
+// the song clock starts, so lateness is measured from the earliest message and that start offset is
+// reported on its own.
 
 #include "timerlib/TimerApi.h"
 
@@ -104,6 +105,10 @@ void BM_TimerLibraryLateness(benchmark::State& state)
         std::sort(late.begin(), late.end());
         if (late.empty())
             return;
+        const double start = late.front();
+        for (double& l : late)
+            l -= start;
+        state.counters["start_us"] = start;
         state.counters["median_us"] = late[late.size() / 2];
         state.counters["p99_us"] = late[late.size() * 99 / 100];
         state.counters["max_us"] = late.back();
