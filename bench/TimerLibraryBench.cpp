@@ -105,10 +105,10 @@ void BM_TimerLibraryLateness(benchmark::State& state)
         std::sort(late.begin(), late.end());
         if (late.empty())
             return;
-        const double start = late.front();
+        const double offset = late.front();
         for (double& l : late)
-            l -= start;
-        state.counters["start_us"] = start;
+            l -= offset;
+        state.counters["start_us"] = offset;
         state.counters["median_us"] = late[late.size() / 2];
         state.counters["p99_us"] = late[late.size() * 99 / 100];
         state.counters["max_us"] = late.back();
