@@ -331,20 +331,8 @@ int CRunLengthImage::ProjectRows(const TRect16& rect, int& minimum, int& maximum
     if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
         rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetRowRecord(rect.bottom - 1))
         return 0;
-    const int n = rect.bottom - rect.top;
-    std::fill(counts, counts + n, std::int16_t(0));
-    minimum = rect.right - rect.left;
-    int sum = 0;
-    const std::uint16_t* record = GetRowRecord(rect.top);
-    for (int i = 0; i < n; ++i, record += record[0]) {
-        const int c = CountInkInSpan(rect.left, rect.right, record);
-        counts[i] = std::int16_t(c);
-        sum += c;
-        minimum = std::min(minimum, c);
-        maximum = std::max(maximum, c);
-    }
-    mean = (sum + n / 2) / n;
-    return maximum - minimum;
+    return project(GetRowRecord(rect.top), rect.bottom - rect.top, rect.left, rect.right, minimum, maximum, mean,
+                   counts);
 }
 
 int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maximum, int& mean,
@@ -354,19 +342,26 @@ int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maxi
     if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
         rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetColumnRecord(rect.right - 1))
         return 0;
-    const int n = rect.right - rect.left;
-    std::fill(counts, counts + n, std::int16_t(0));
-    minimum = rect.bottom - rect.top;
+    return project(GetColumnRecord(rect.left), rect.right - rect.left, rect.top, rect.bottom, minimum, maximum,
+                   mean, counts);
+}
+
+// Ink counts of `lines` consecutive run records over [from, to), with their extremes and rounded mean;
+// returns the spread (maximum - minimum).
+int CRunLengthImage::project(const std::uint16_t* record, int lines, int from, int to, int& minimum,
+                             int& maximum, int& mean, std::int16_t* counts)
+{
+    std::fill(counts, counts + lines, std::int16_t(0));
+    minimum = to - from;
     int sum = 0;
-    const std::uint16_t* record = GetColumnRecord(rect.left);
-    for (int i = 0; i < n; ++i, record += record[0]) {
-        const int c = CountInkInSpan(rect.top, rect.bottom, record);
+    for (int i = 0; i < lines; ++i, record += record[0]) {
+        const int c = CountInkInSpan(from, to, record);
         counts[i] = std::int16_t(c);
         sum += c;
         minimum = std::min(minimum, c);
         maximum = std::max(maximum, c);
     }
-    mean = (sum + n / 2) / n;
+    mean = (sum + lines / 2) / lines;
     return maximum - minimum;
 }
 

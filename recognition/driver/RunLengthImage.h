@@ -89,6 +89,8 @@ private:
     };
     Run rowRun(int x, int y) const;
     Run columnRun(int x, int y) const;
+    static int project(const std::uint16_t* record, int lines, int from, int to, int& minimum, int& maximum,
+                       int& mean, std::int16_t* counts);
 
     const TPageBitmapInfo& m_info;
     const std::int16_t& m_dpiSixth;
