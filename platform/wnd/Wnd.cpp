@@ -554,7 +554,9 @@ void CWnd::GetWindowText(CString& rString) const
 }
 int CWnd::GetWindowTextLength() const
 {
-    return m_strText.GetLength();
+    CString text;
+    GetWindowText(text);
+    return text.GetLength();
 }
 
 void CWnd::BringWindowToTop()

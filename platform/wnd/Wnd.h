@@ -133,6 +133,8 @@ public:
     CFrameWnd* GetTopLevelFrame() const;
     const std::vector<CWnd*>& children() const { return m_children; }
     CWnd* GetDlgItem(int nID) const;
+    // Takes over the dialog control nID made from the parent dialog's template (defined with dialogs).
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
     int SetDlgCtrlID(int nID);
@@ -154,8 +156,9 @@ public:
     void ClientToScreen(LPRECT lpRect) const;
     void ScreenToClient(LPPOINT lpPoint) const;
     void ScreenToClient(LPRECT lpRect) const;
-    void SetWindowText(LPCTSTR lpszString);
-    void GetWindowText(CString& rString) const;
+    // Controls keep their text in their widget and override both.
+    virtual void SetWindowText(LPCTSTR lpszString);
+    virtual void GetWindowText(CString& rString) const;
     int GetWindowTextLength() const;
     void BringWindowToTop();
     void SetForegroundWindow();

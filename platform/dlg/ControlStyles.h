@@ -1,0 +1,82 @@
+#pragma once
+// Styles of dialogs and standard controls, with Win32's values (templates name them; code tests them).
+
+#include "platform/msg/Messages.h"
+
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_EX_CLIENTEDGE 0x00000200L
+
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
+
+#define BS_PUSHBUTTON 0x0L
+#define BS_DEFPUSHBUTTON 0x1L
+#define BS_CHECKBOX 0x2L
+#define BS_AUTOCHECKBOX 0x3L
+#define BS_RADIOBUTTON 0x4L
+#define BS_3STATE 0x5L
+#define BS_AUTO3STATE 0x6L
+#define BS_GROUPBOX 0x7L
+#define BS_AUTORADIOBUTTON 0x9L
+#define BS_OWNERDRAW 0xBL
+#define BS_TYPEMASK 0xFL
+
+#define ES_LEFT 0x0L
+#define ES_CENTER 0x1L
+#define ES_RIGHT 0x2L
+#define ES_MULTILINE 0x4L
+#define ES_PASSWORD 0x20L
+#define ES_AUTOVSCROLL 0x40L
+#define ES_AUTOHSCROLL 0x80L
+#define ES_READONLY 0x800L
+#define ES_WANTRETURN 0x1000L
+#define ES_NUMBER 0x2000L
+
+#define SS_LEFT 0x0L
+#define SS_CENTER 0x1L
+#define SS_RIGHT 0x2L
+#define SS_ICON 0x3L
+#define SS_BLACKRECT 0x4L
+#define SS_ETCHEDFRAME 0x12L
+#define SS_BITMAP 0xEL
+#define SS_TYPEMASK 0x1FL
+#define SS_NOTIFY 0x100L
+
+#define LBS_NOTIFY 0x1L
+#define LBS_SORT 0x2L
+#define LBS_MULTIPLESEL 0x8L
+#define LBS_OWNERDRAWFIXED 0x10L
+#define LBS_OWNERDRAWVARIABLE 0x20L
+#define LBS_HASSTRINGS 0x40L
+#define LBS_USETABSTOPS 0x80L
+#define LBS_NOINTEGRALHEIGHT 0x100L
+#define LBS_EXTENDEDSEL 0x800L
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+
+#define CBS_SIMPLE 0x1L
+#define CBS_DROPDOWN 0x2L
+#define CBS_DROPDOWNLIST 0x3L
+#define CBS_OWNERDRAWFIXED 0x10L
+#define CBS_OWNERDRAWVARIABLE 0x20L
+#define CBS_AUTOHSCROLL 0x40L
+#define CBS_SORT 0x100L
+#define CBS_HASSTRINGS 0x200L
+
+#define SBS_HORZ 0x0L
+#define SBS_VERT 0x1L
+
+#define TBS_HORZ 0x0L
+#define TBS_AUTOTICKS 0x1L
+#define TBS_VERT 0x2L
+#define TBS_NOTICKS 0x10L
+
+#define UDS_WRAP 0x1L
+#define UDS_SETBUDDYINT 0x2L
+#define UDS_ALIGNRIGHT 0x4L
+#define UDS_AUTOBUDDY 0x10L
+#define UDS_ARROWKEYS 0x20L
+#define UDS_HORZ 0x40L
+
+#define PBS_SMOOTH 0x1L

@@ -1,0 +1,58 @@
+#include "platform/dlg/Static.h"
+
+#include "platform/dlg/QtText.h"
+#include "platform/gdi/GdiData.h"
+#include "platform/res/Resources.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
+BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    auto* label = new QLabel;
+    const UINT type = dwStyle & SS_TYPEMASK;
+    if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
+        label->setFrameStyle(type == SS_ETCHEDFRAME ? (QFrame::Box | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+    } else if (type == SS_BITMAP || type == SS_ICON) {
+        bool ok = false;
+        const UINT id = vl::toQt(lpszText).remove('#').toUInt(&ok);
+        if (ok) {
+            auto& res = vl::Resources::instance();
+            label->setPixmap(QPixmap::fromImage(type == SS_BITMAP ? res.bitmap(id) : res.icon(id)));
+        }
+    } else {
+        label->setText(vl::toQt(lpszText));
+        label->setAlignment((type == SS_RIGHT    ? Qt::AlignRight
+                             : type == SS_CENTER ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        label->setWordWrap(true);
+    }
+    label->setTextFormat(Qt::PlainText);
+    return createControl(label, dwStyle, rect, pParentWnd, nID);
+}
+
+HBITMAP CStatic::SetBitmap(HBITMAP hBitmap)
+{
+    const HBITMAP old = m_hBitmap;
+    m_hBitmap = hBitmap;
+    if (auto* label = qobject_cast<QLabel*>(widget())) {
+        auto data = vl::lookupAs<vl::BitmapData>(reinterpret_cast<HGDIOBJ>(hBitmap), vl::GdiKind::Bitmap);
+        label->setPixmap(data ? QPixmap::fromImage(data->image) : QPixmap());
+    }
+    return old;
+}
+
+void CStatic::SetWindowText(LPCTSTR lpszString)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget()))
+        label->setText(vl::toQt(lpszString));
+}
+
+void CStatic::GetWindowText(CString& rString) const
+{
+    auto* label = qobject_cast<QLabel*>(widget());
+    rString = label ? vl::fromQt(label->text()) : CString();
+}
