@@ -74,6 +74,15 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
 
 void CSpinButtonCtrl::step(int direction)
 {
+    // The buddy's number may have been typed since: it is the position to step from.
+    if (m_pBuddy && (GetStyle() & UDS_SETBUDDYINT)) {
+        CString text;
+        m_pBuddy->GetWindowText(text);
+        bool ok = false;
+        const int typed = QString::fromUtf8(text.c_str()).trimmed().toInt(&ok);
+        if (ok)
+            m_pos = clampPos(typed);
+    }
     const int delta = (m_upper >= m_lower ? 1 : -1) * direction;
     int target = m_pos + delta;
     if (target != clampPos(target)) {

@@ -4,6 +4,7 @@
 #include "platform/docview/View.h"
 #include "platform/docview/WinApp.h"
 #include "platform/msg/Accelerator.h"
+#include "platform/res/Resources.h"
 
 #include <QMainWindow>
 
@@ -12,6 +13,7 @@ IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 // Zero size: the frame picks its own default.
@@ -58,7 +60,19 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     m_strTitle = newline >= 0 ? description.Left(newline) : description;
     if (!m_hAccelTable)
         m_hAccelTable = vl::loadAccelerators(nIDResource);
-    return Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+    if (!Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext))
+        return FALSE;
+    // The menu bar of the same id, where the resources have one.
+    if (!m_menuDefault.GetSafeHmenu() && vl::Resources::instance().hasMenu(nIDResource) &&
+        m_menuDefault.LoadMenu(nIDResource))
+        ::SetMenu(m_hWnd, m_menuDefault);
+    return TRUE;
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
+{
+    if (!bSysMenu)
+        vl::updateMenuItems(pPopupMenu, this, m_bAutoMenuEnable);
 }
 
 BOOL CFrameWnd::Create(LPCTSTR, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,

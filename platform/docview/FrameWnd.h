@@ -4,6 +4,7 @@
 // translates its accelerators, keeps its title and asks the documents before it closes.
 
 #include "platform/core/StdIds.h"
+#include "platform/wnd/Menu.h"
 #include "platform/wnd/Wnd.h"
 
 class CDocTemplate;
@@ -55,7 +56,12 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // Asks the update handlers of the popup's items (through this frame's routing) before it opens.
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+
     HACCEL m_hAccelTable = nullptr;
+    // The menu bar loaded with the frame's resource id.
+    CMenu m_menuDefault;
     BOOL m_bAutoMenuEnable = TRUE;
     UINT m_nIDResource = 0;
 

@@ -354,6 +354,11 @@ const MenuTemplate* Resources::menu(UINT id)
     return it->second.get();
 }
 
+bool Resources::hasMenu(UINT id) const
+{
+    return QFileInfo::exists(QString::fromStdString(m_folder + "/menus/" + std::to_string(id) + ".menu"));
+}
+
 QImage Resources::picture(const char* kind, UINT id)
 {
     QImage image(QString::fromStdString(m_folder + "/" + kind + "/" + std::to_string(id) + ".png"));

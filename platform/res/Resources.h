@@ -85,6 +85,8 @@ public:
 
     const DialogTemplate* dialog(UINT id);
     const MenuTemplate* menu(UINT id);
+    // Whether the tree has a menu file of that id (frames without a menu are normal).
+    bool hasMenu(UINT id) const;
     QImage bitmap(UINT id);
     QImage icon(UINT id);
     // The cursor pack is optional: a missing picture gives an empty image.

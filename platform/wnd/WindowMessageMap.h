@@ -11,6 +11,8 @@ class CScrollBar;
 // clang-format off
 #define VL_WM_ENTRY(message, body)                                                                           \
     {static_cast<UINT>(message), 0, 0, 0, [](CCmdTarget* t, const vl::MsgCall& c) -> LRESULT { body }},
+// A scroll message's lParam is the handle of the control that sent it (null for a window's own bars).
+#define VL_WM_SCROLLBAR(l) reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l)))
 #define VL_WM_POINT(l)                                                                                       \
     CPoint(static_cast<int>(static_cast<SHORT>(LOWORD(l))), static_cast<int>(static_cast<SHORT>(HIWORD(l))))
 
@@ -72,11 +74,11 @@ class CScrollBar;
                 return 0;)
 #define ON_WM_HSCROLL()                                                                                      \
     VL_WM_ENTRY(WM_HSCROLL, VL_SELF(t)->OnHScroll(LOWORD(c.wParam), HIWORD(c.wParam),                        \
-                                                  reinterpret_cast<CScrollBar*>(c.lParam));                  \
+                                                  VL_WM_SCROLLBAR(c.lParam));                  \
                 return 0;)
 #define ON_WM_VSCROLL()                                                                                      \
     VL_WM_ENTRY(WM_VSCROLL, VL_SELF(t)->OnVScroll(LOWORD(c.wParam), HIWORD(c.wParam),                        \
-                                                  reinterpret_cast<CScrollBar*>(c.lParam));                  \
+                                                  VL_WM_SCROLLBAR(c.lParam));                  \
                 return 0;)
 #define ON_WM_ACTIVATE()                                                                                     \
     VL_WM_ENTRY(WM_ACTIVATE, VL_SELF(t)->OnActivate(LOWORD(c.wParam),                                        \

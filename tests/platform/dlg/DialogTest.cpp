@@ -194,7 +194,7 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     EXPECT_EQ(dlg.m_style, 2);
     EXPECT_EQ(dlg.m_volume, 100);
 
-    // A value out of range or not a number fails with one message and keeps the member.
+    // A value out of range or not a number fails with one message; one that does not parse keeps the member.
     std::vector<std::string> boxes;
     vl::setMessageBoxHook([&](const vl::MessageBoxRequest& r) {
         boxes.push_back(r.text.c_str());
@@ -203,7 +203,7 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     for (const char* bad : {"12", "x", ""}) {
         dlg.SetDlgItemText(IDC_COUNT, bad);
         EXPECT_FALSE(dlg.UpdateData(TRUE)) << bad;
-        EXPECT_EQ(dlg.m_count, 3);
+        EXPECT_EQ(dlg.m_count, 12);
     }
     vl::setMessageBoxHook(nullptr);
     ASSERT_EQ(boxes.size(), 3u);
@@ -240,7 +240,7 @@ TEST(Dialog, NotificationsReachTheMessageMap)
     for (const char* expected : {"EN_CHANGE", "EN_KILLFOCUS", "BN_CLICKED", "LBN_SELCHANGE", "LBN_DBLCLK",
                                  "CBN_DROPDOWN", "CBN_SELCHANGE", "UDN_DELTAPOS 5 1", "WM_VSCROLL 4 6"})
         EXPECT_TRUE(contains(dlg.log, expected)) << expected;
-    EXPECT_TRUE(contains(dlg.log, "WM_HSCROLL 3 50 slider"));
+    EXPECT_TRUE(contains(dlg.log, "WM_HSCROLL 3 50 slider")) << ::testing::PrintToString(dlg.log);
     // The spin wrote its position into its buddy.
     EXPECT_EQ(dlg.GetDlgItemInt(IDC_COUNT), 6u);
 
