@@ -9,6 +9,20 @@
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 
+namespace {
+// "&Name:" shows as "Name:" (the letter is the dialog's shortcut); "&&" is one ampersand.
+QString withoutMnemonics(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+} // namespace
+
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     auto* label = new QLabel;
@@ -23,7 +37,8 @@ BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pP
             label->setPixmap(QPixmap::fromImage(type == SS_BITMAP ? res.bitmap(id) : res.icon(id)));
         }
     } else {
-        label->setText(vl::toQt(lpszText));
+        m_text = lpszText ? lpszText : "";
+        label->setText(withoutMnemonics(vl::toQt(lpszText)));
         label->setAlignment((type == SS_RIGHT    ? Qt::AlignRight
                              : type == SS_CENTER ? Qt::AlignHCenter
                                                  : Qt::AlignLeft) |
@@ -47,12 +62,12 @@ HBITMAP CStatic::SetBitmap(HBITMAP hBitmap)
 
 void CStatic::SetWindowText(LPCTSTR lpszString)
 {
+    m_text = lpszString ? lpszString : "";
     if (auto* label = qobject_cast<QLabel*>(widget()))
-        label->setText(vl::toQt(lpszString));
+        label->setText(withoutMnemonics(vl::toQt(lpszString)));
 }
 
 void CStatic::GetWindowText(CString& rString) const
 {
-    auto* label = qobject_cast<QLabel*>(widget());
-    rString = label ? vl::fromQt(label->text()) : CString();
+    rString = m_text;
 }

@@ -17,4 +17,5 @@ public:
 
 private:
     HBITMAP m_hBitmap = nullptr;
+    CString m_text;
 };

@@ -378,7 +378,13 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
     setProperty(menu, kOwner, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(pWnd->GetSafeHwnd())));
     const bool returnCmd = nFlags & TPM_RETURNCMD;
     setProperty(menu, kQuiet, returnCmd);
-    QAction* chosen = menu->exec(QPoint(x, y));
+    // The choice as the menu reports it, however the action was triggered.
+    QAction* chosen = nullptr;
+    const auto connection = QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* a) { chosen = a; });
+    QAction* result = menu->exec(QPoint(x, y));
+    QObject::disconnect(connection);
+    if (result)
+        chosen = result;
     setProperty(menu, kQuiet, false);
     if (returnCmd)
         return chosen && !chosen->menu() ? static_cast<BOOL>(idOf(chosen)) : 0;
