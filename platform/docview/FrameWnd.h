@@ -4,6 +4,7 @@
 // translates its accelerators, keeps its title and asks the documents before it closes.
 
 #include "platform/core/StdIds.h"
+#include "platform/wnd/ControlBar.h"
 #include "platform/wnd/Menu.h"
 #include "platform/wnd/Wnd.h"
 
@@ -58,6 +59,14 @@ public:
 
     // Asks the update handlers of the popup's items (through this frame's routing) before it opens.
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+
+    // Control bars: docking, floating, and their places kept in the settings store.
+    void EnableDocking(DWORD) {}
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0) { vl::dockControlBar(this, pBar, nDockBarID); }
+    void FloatControlBar(CControlBar* pBar, CPoint point) { vl::floatControlBar(this, pBar, point); }
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL) { vl::showControlBar(pBar, bShow); }
+    void SaveBarState(LPCTSTR lpszProfileName) { vl::saveBarState(this, lpszProfileName); }
+    void LoadBarState(LPCTSTR lpszProfileName) { vl::loadBarState(this, lpszProfileName); }
 
     HACCEL m_hAccelTable = nullptr;
     // The menu bar loaded with the frame's resource id.

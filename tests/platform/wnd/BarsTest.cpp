@@ -1,5 +1,6 @@
 #include "platform/core/StringTable.h"
 #include "platform/docview/FrameWnd.h"
+#include "platform/gdi/WindowDC.h"
 #include "platform/res/Resources.h"
 #include "platform/wnd/Menu.h"
 #include "platform/wnd/StatusBar.h"
@@ -204,5 +205,67 @@ TEST_F(BarsFixture, StatusBarPanesFollowTheirUpdateHandlersAndScreenshot)
     emit edit->aboutToShow();
     window->grab().save(QString::fromStdString(vl::test::picturePath("frame-menu-status.png")));
     edit->grab().save(QString::fromStdString(vl::test::picturePath("menu-edit.png")));
+    frame->DestroyWindow();
+}
+
+namespace {
+// A tool box that lays its buttons out in a row when docked at the top or bottom, in a column otherwise.
+class ToolBox : public CControlBar
+{
+public:
+    std::vector<DWORD> modes;
+    CSize CalcDynamicLayout(int, DWORD mode) override
+    {
+        modes.push_back(mode);
+        return (mode & LM_VERTDOCK) ? CSize(24, 96) : CSize(96, 24);
+    }
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        for (int i = 0; i < 4; ++i) {
+            const bool vertical = dockedSide() == CBRS_ALIGN_LEFT || dockedSide() == CBRS_ALIGN_RIGHT;
+            CRect r = vertical ? CRect(2, 2 + 24 * i, 22, 22 + 24 * i) : CRect(2 + 24 * i, 2, 22 + 24 * i, 22);
+            dc.FillSolidRect(&r, RGB(40 * i, 90, 200 - 40 * i));
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ToolBox, CControlBar)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(BarsFixture, DockedBarStateSurvivesARestartOfTheFrame)
+{
+    {
+        auto* frame = new EditorFrame;
+        ASSERT_TRUE(frame->LoadFrame(kFrameId, WS_OVERLAPPEDWINDOW));
+        ToolBox box;
+        ASSERT_TRUE(box.Create("Notes", frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE810));
+        box.EnableDocking(CBRS_ALIGN_ANY);
+        EXPECT_EQ(box.dockedSide(), DWORD(CBRS_ALIGN_TOP));
+        frame->DockControlBar(&box, AFX_IDW_DOCKBAR_LEFT);
+        EXPECT_EQ(box.dockedSide(), DWORD(CBRS_ALIGN_LEFT));
+        ASSERT_FALSE(box.modes.empty());
+        EXPECT_TRUE(box.modes.back() & LM_VERTDOCK);
+        EXPECT_EQ(box.widget()->size(), QSize(24, 96));
+
+        frame->ShowWindow(SW_SHOW);
+        frame->widget()->resize(480, 240);
+        box.Invalidate();
+        box.UpdateWindow();
+        frame->widget()->grab().save(QString::fromStdString(vl::test::picturePath("frame-docked-bar.png")));
+        frame->SaveBarState("Workspace");
+        frame->DestroyWindow();
+    }
+    auto* frame = new EditorFrame;
+    ASSERT_TRUE(frame->LoadFrame(kFrameId, WS_OVERLAPPEDWINDOW));
+    ToolBox box;
+    ASSERT_TRUE(box.Create("Notes", frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE810));
+    box.EnableDocking(CBRS_ALIGN_ANY);
+    frame->LoadBarState("Workspace");
+    EXPECT_EQ(box.dockedSide(), DWORD(CBRS_ALIGN_LEFT));
     frame->DestroyWindow();
 }
