@@ -1,0 +1,182 @@
+#include "platform/dlg/CommonDialogs.h"
+
+#include "platform/dlg/QtText.h"
+#include "platform/wnd/Wnd.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+std::function<bool(QDialog&)>& hook()
+{
+    static std::function<bool(QDialog&)> h;
+    return h;
+}
+
+bool run(QDialog& dialog)
+{
+    if (hook())
+        return hook()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QWidget* ownerWidget(CWnd* parent)
+{
+    return parent && parent->widget() ? parent->widget()->window() : nullptr;
+}
+
+} // namespace
+
+namespace vl {
+
+void setCommonDialogHook(std::function<bool(QDialog&)> h)
+{
+    hook() = std::move(h);
+}
+
+std::vector<std::string> qtNameFilters(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char ch : filter) {
+        if (ch == '|') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty())
+            break;
+        // The description often repeats its patterns in parentheses; Qt reads the patterns from the last
+        // parentheses, so they are replaced by the real ones.
+        QString description = QString::fromStdString(parts[i]).trimmed();
+        if (description.endsWith(')')) {
+            const auto open = description.lastIndexOf('(');
+            if (open > 0)
+                description = description.left(open).trimmed();
+        }
+        QString patterns = QString::fromStdString(parts[i + 1]);
+        patterns.replace(';', ' ');
+        out.push_back((description + " (" + patterns.simplified() + ")").toStdString());
+    }
+    return out;
+}
+
+bool chooseFolder(CWnd* parent, const CString& title, CString& folder)
+{
+    QFileDialog dialog(ownerWidget(parent), toQt(title.c_str()), toQt(folder.c_str()));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!run(dialog) || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = fromQt(dialog.selectedFiles().front());
+    return true;
+}
+
+} // namespace vl
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                         LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : m_open(bOpenFileDialog), m_defExt(lpszDefExt ? lpszDefExt : ""), m_fileName(lpszFileName ? lpszFileName : ""),
+      m_filter(lpszFilter ? lpszFilter : ""), m_pParent(pParentWnd)
+{
+    m_ofn.Flags = dwFlags;
+}
+
+INT_PTR CFileDialog::DoModal()
+{
+    QFileDialog dialog(ownerWidget(m_pParent));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(!m_open                                  ? QFileDialog::AnyFile
+                       : (m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                              : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
+    if (m_ofn.lpstrTitle)
+        dialog.setWindowTitle(vl::toQt(m_ofn.lpstrTitle));
+    if (m_ofn.lpstrInitialDir)
+        dialog.setDirectory(vl::toQt(m_ofn.lpstrInitialDir));
+    QStringList filters;
+    for (const std::string& f : vl::qtNameFilters(m_filter))
+        filters << QString::fromStdString(f);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const qsizetype index = std::clamp<qsizetype>(static_cast<qsizetype>(m_ofn.nFilterIndex) - 1, 0, filters.size() - 1);
+        dialog.selectNameFilter(filters[index]);
+    }
+    if (!m_defExt.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(m_defExt));
+    if (!m_fileName.empty())
+        dialog.selectFile(QString::fromStdString(m_fileName));
+    if (!run(dialog) || dialog.selectedFiles().isEmpty())
+        return IDCANCEL;
+    m_paths.clear();
+    for (QString path : dialog.selectedFiles()) {
+        // Qt applies the default suffix only to names typed by the user.
+        if (!m_open && !m_defExt.empty() && QFileInfo(path).suffix().isEmpty())
+            path += "." + QString::fromStdString(m_defExt);
+        m_paths.push_back(path.toStdString());
+    }
+    m_ofn.nFilterIndex = static_cast<DWORD>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0) + 1);
+    return IDOK;
+}
+
+CString CFileDialog::GetPathName() const
+{
+    return m_paths.empty() ? CString() : CString(m_paths.front());
+}
+CString CFileDialog::GetFileName() const
+{
+    return vl::fromQt(QFileInfo(vl::toQt(GetPathName().c_str())).fileName());
+}
+CString CFileDialog::GetFileExt() const
+{
+    return vl::fromQt(QFileInfo(vl::toQt(GetPathName().c_str())).suffix());
+}
+CString CFileDialog::GetFileTitle() const
+{
+    return vl::fromQt(QFileInfo(vl::toQt(GetPathName().c_str())).completeBaseName());
+}
+CString CFileDialog::GetFolderPath() const
+{
+    return vl::fromQt(QFileInfo(vl::toQt(GetPathName().c_str())).absolutePath());
+}
+
+CColorDialog::CColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd) : m_pParent(pParentWnd)
+{
+    m_cc.rgbResult = clrInit;
+    m_cc.Flags = dwFlags;
+}
+
+INT_PTR CColorDialog::DoModal()
+{
+    QColorDialog dialog(ownerWidget(m_pParent));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (m_cc.lpCustColors)
+        for (int i = 0; i < 16; ++i) {
+            const COLORREF c = m_cc.lpCustColors[i];
+            QColorDialog::setCustomColor(i, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    dialog.setCurrentColor(QColor(GetRValue(m_cc.rgbResult), GetGValue(m_cc.rgbResult), GetBValue(m_cc.rgbResult)));
+    const bool accepted = run(dialog);
+    if (m_cc.lpCustColors)
+        for (int i = 0; i < 16; ++i) {
+            const QColor c = QColorDialog::customColor(i);
+            m_cc.lpCustColors[i] = RGB(c.red(), c.green(), c.blue());
+        }
+    if (!accepted)
+        return IDCANCEL;
+    const QColor chosen = dialog.currentColor();
+    m_cc.rgbResult = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return IDOK;
+}
