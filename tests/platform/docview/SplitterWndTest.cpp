@@ -1,0 +1,56 @@
+#include "platform/docview/SplitterWnd.h"
+#include "platform/docview/View.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QSplitter>
+
+namespace {
+class PaneView : public CView
+{
+    DECLARE_DYNCREATE(PaneView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(PaneView, CView)
+
+class SplitFrame : public CFrameWnd
+{
+public:
+    CSplitterWnd split;
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* context) override
+    {
+        return split.CreateStatic(this, 1, 2) &&
+               split.CreateView(0, 1, RUNTIME_CLASS(PaneView), CSize(100, 100), context) &&
+               split.CreateView(0, 0, RUNTIME_CLASS(PaneView), CSize(150, 100), context);
+    }
+};
+} // namespace
+
+TEST(SplitterWnd, TwoPanesSitSideBySideInTheFrame)
+{
+    auto* frame = new SplitFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Split"));
+    CSplitterWnd& split = frame->split;
+    auto* window = qobject_cast<QMainWindow*>(frame->widget());
+    EXPECT_EQ(window->centralWidget(), split.widget());
+    CWnd* left = split.GetPane(0, 0);
+    CWnd* right = split.GetPane(0, 1);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(right->GetDlgCtrlID(), AFX_IDW_PANE_FIRST + 1);
+    auto* s = qobject_cast<QSplitter*>(split.widget());
+    ASSERT_EQ(s->count(), 2);
+    EXPECT_EQ(s->widget(0), left->widget()); // in pane order although made last
+    EXPECT_EQ(left->GetParentFrame(), frame);
+    frame->ShowWindow(SW_SHOW);
+    window->resize(400, 300);
+    split.SetColumnInfo(0, 120, 20);
+    split.RecalcLayout();
+    EXPECT_NEAR(s->sizes().front(), 120, 2); // the handle takes its share
+    EXPECT_FALSE(split.CreateView(0, 1, RUNTIME_CLASS(PaneView), CSize(1, 1), nullptr)); // taken
+    frame->DestroyWindow();
+}
