@@ -4,8 +4,8 @@
 #include "platform/dlg/QtText.h"
 
 #include <QCheckBox>
-#include <QPainter>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -40,8 +40,11 @@ protected:
         if (hasFocus())
             state |= ODS_FOCUS;
         QPainter painter(this);
-        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(owner->GetDlgCtrlID()), 0, ODA_DRAWENTIRE, state,
-                           owner->GetSafeHwnd(), nullptr, {}, 0};
+        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(owner->GetDlgCtrlID()),
+                           0,          ODA_DRAWENTIRE,
+                           state,      owner->GetSafeHwnd(),
+                           nullptr,    {},
+                           0};
         vl::paintOwnerDrawItem(painter, rect(), dis, [this](LPDRAWITEMSTRUCT d) { owner->DrawItem(d); });
     }
 };
@@ -112,8 +115,9 @@ void CButton::clicked()
 int CButton::GetCheck() const
 {
     if (auto* check = qobject_cast<QCheckBox*>(widget()); check && check->isTristate())
-        return check->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
-                                                           : (check->isChecked() ? BST_CHECKED : BST_UNCHECKED);
+        return check->checkState() == Qt::PartiallyChecked
+                   ? BST_INDETERMINATE
+                   : (check->isChecked() ? BST_CHECKED : BST_UNCHECKED);
     auto* button = qobject_cast<QAbstractButton*>(widget());
     return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }

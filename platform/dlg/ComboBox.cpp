@@ -50,7 +50,8 @@ protected:
         option.currentText.clear();
         option.currentIcon = QIcon();
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const int row = currentIndex();
         UINT state = ODS_COMBOBOXEDIT;
         if (hasFocus())
@@ -84,7 +85,8 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     const UINT kind = dwStyle & 0x3;
     box->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
     box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMaxVisibleItems(std::max(3, (rect.bottom - rect.top) / std::max(1, box->fontMetrics().height()) - 1));
+    box->setMaxVisibleItems(
+        std::max(3, (rect.bottom - rect.top) / std::max(1, box->fontMetrics().height()) - 1));
     // The template's height includes the dropped list; the field keeps its natural height.
     RECT field = rect;
     field.bottom = rect.top + box->sizeHint().height();
@@ -235,8 +237,12 @@ int CComboBox::SetItemData(int nIndex, DWORD_PTR dwItemData)
 
 int CComboBox::measure(int row)
 {
-    MEASUREITEMSTRUCT mis{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID()), static_cast<UINT>(row),
-                          0, static_cast<UINT>(QFontMetrics(widget()->font()).height()), 0};
+    MEASUREITEMSTRUCT mis{ODT_COMBOBOX,
+                          static_cast<UINT>(GetDlgCtrlID()),
+                          static_cast<UINT>(row),
+                          0,
+                          static_cast<UINT>(QFontMetrics(widget()->font()).height()),
+                          0};
     if (row >= 0 && row < GetCount())
         mis.itemData = GetItemData(row);
     MeasureItem(&mis);
@@ -247,7 +253,8 @@ int CComboBox::GetItemHeight(int nIndex) const
 {
     auto* self = const_cast<CComboBox*>(this);
     if (nIndex == -1)
-        return m_fieldHeight ? m_fieldHeight : (self->m_fieldHeight = ownerDraw() ? self->measure(-1) : widget()->height());
+        return m_fieldHeight ? m_fieldHeight
+                             : (self->m_fieldHeight = ownerDraw() ? self->measure(-1) : widget()->height());
     if (GetStyle() & CBS_OWNERDRAWVARIABLE) {
         if (nIndex < 0 || nIndex >= GetCount())
             return CB_ERR;

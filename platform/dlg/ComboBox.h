@@ -45,7 +45,7 @@ private:
     bool hasStrings() const { return !ownerDraw() || (GetStyle() & CBS_HASSTRINGS); }
     int measure(int row);
     class QComboBox* combo() const;
-    int m_itemHeight = 0;  // 0: not measured yet
+    int m_itemHeight = 0; // 0: not measured yet
     int m_fieldHeight = 0;
     bool m_quiet = false;
     bool m_dropped = false;

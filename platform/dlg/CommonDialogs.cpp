@@ -87,8 +87,9 @@ bool chooseFolder(CWnd* parent, const CString& title, CString& folder)
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
                          LPCTSTR lpszFilter, CWnd* pParentWnd)
-    : m_open(bOpenFileDialog), m_defExt(lpszDefExt ? lpszDefExt : ""), m_fileName(lpszFileName ? lpszFileName : ""),
-      m_filter(lpszFilter ? lpszFilter : ""), m_pParent(pParentWnd)
+    : m_open(bOpenFileDialog), m_defExt(lpszDefExt ? lpszDefExt : ""),
+      m_fileName(lpszFileName ? lpszFileName : ""), m_filter(lpszFilter ? lpszFilter : ""),
+      m_pParent(pParentWnd)
 {
     m_ofn.Flags = dwFlags;
 }
@@ -98,7 +99,7 @@ INT_PTR CFileDialog::DoModal()
     QFileDialog dialog(ownerWidget(m_pParent));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(!m_open                                  ? QFileDialog::AnyFile
+    dialog.setFileMode(!m_open                                ? QFileDialog::AnyFile
                        : (m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                               : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
@@ -111,7 +112,8 @@ INT_PTR CFileDialog::DoModal()
         filters << QString::fromStdString(f);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        const qsizetype index = std::clamp<qsizetype>(static_cast<qsizetype>(m_ofn.nFilterIndex) - 1, 0, filters.size() - 1);
+        const qsizetype index =
+            std::clamp<qsizetype>(static_cast<qsizetype>(m_ofn.nFilterIndex) - 1, 0, filters.size() - 1);
         dialog.selectNameFilter(filters[index]);
     }
     if (!m_defExt.empty())
@@ -127,7 +129,8 @@ INT_PTR CFileDialog::DoModal()
             path += "." + QString::fromStdString(m_defExt);
         m_paths.push_back(path.toStdString());
     }
-    m_ofn.nFilterIndex = static_cast<DWORD>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0) + 1);
+    m_ofn.nFilterIndex =
+        static_cast<DWORD>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0) + 1);
     return IDOK;
 }
 
@@ -167,7 +170,8 @@ INT_PTR CColorDialog::DoModal()
             const COLORREF c = m_cc.lpCustColors[i];
             QColorDialog::setCustomColor(i, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
         }
-    dialog.setCurrentColor(QColor(GetRValue(m_cc.rgbResult), GetGValue(m_cc.rgbResult), GetBValue(m_cc.rgbResult)));
+    dialog.setCurrentColor(
+        QColor(GetRValue(m_cc.rgbResult), GetGValue(m_cc.rgbResult), GetBValue(m_cc.rgbResult)));
     const bool accepted = run(dialog);
     if (m_cc.lpCustColors)
         for (int i = 0; i < 16; ++i) {

@@ -4,8 +4,8 @@
 // through a hook that gets the configured Qt dialog instead of showing it.
 
 #include "platform/core/Color.h"
-#include "platform/core/String.h"
 #include "platform/core/StdIds.h"
+#include "platform/core/String.h"
 
 #include <functional>
 #include <string>

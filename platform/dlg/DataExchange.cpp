@@ -58,7 +58,8 @@ template <class T> void exchangeInteger(CDataExchange* pDX, int nIDC, T& value, 
 template <class T> void exchangeReal(CDataExchange* pDX, int nIDC, T& value)
 {
     if (!pDX->m_bSaveAndValidate) {
-        setText(pDX, nIDC, vl::fromQt(QString::number(static_cast<double>(value), 'g', sizeof(T) == 4 ? 7 : 15)));
+        setText(pDX, nIDC,
+                vl::fromQt(QString::number(static_cast<double>(value), 'g', sizeof(T) == 4 ? 7 : 15)));
         return;
     }
     bool ok = false;

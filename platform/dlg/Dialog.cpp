@@ -15,8 +15,8 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 namespace {
@@ -39,7 +39,8 @@ protected:
             press(dialog, IDCANCEL);
             return;
         }
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
             press(dialog, LOWORD(dialog->GetDefID()));
             return;
         }
@@ -112,8 +113,9 @@ BOOL CDialog::build(const vl::DialogTemplate& t, CWnd* pParentWnd, bool modal)
     }
     // Centred on the owner, or on the screen.
     const QRect area = ownerWidget ? ownerWidget->frameGeometry()
-                                   : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                        : QRect(0, 0, 1024, 768));
+                                   : (QGuiApplication::primaryScreen()
+                                          ? QGuiApplication::primaryScreen()->availableGeometry()
+                                          : QRect(0, 0, 1024, 768));
     w->move(area.center() - QPoint(size.Width() / 2, size.Height() / 2));
 
     if (SendMessage(WM_INITDIALOG, 0, 0)) {

@@ -16,7 +16,8 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     if (dwStyle & ES_MULTILINE) {
         auto* text = new QPlainTextEdit;
         text->setReadOnly(dwStyle & ES_READONLY);
-        text->setLineWrapMode((dwStyle & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        text->setLineWrapMode((dwStyle & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                         : QPlainTextEdit::WidgetWidth);
         QObject::connect(text, &QPlainTextEdit::textChanged, text, [this] { notifyParent(EN_CHANGE); });
         widget = text;
     } else {
@@ -24,8 +25,9 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
         line->setReadOnly(dwStyle & ES_READONLY);
         if (dwStyle & ES_PASSWORD)
             line->setEchoMode(QLineEdit::Password);
-        line->setAlignment((dwStyle & ES_RIGHT) ? Qt::AlignRight : (dwStyle & ES_CENTER) ? Qt::AlignHCenter
-                                                                                          : Qt::AlignLeft);
+        line->setAlignment((dwStyle & ES_RIGHT)    ? Qt::AlignRight
+                           : (dwStyle & ES_CENTER) ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft);
         if (dwStyle & ES_NUMBER)
             line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
         QObject::connect(line, &QLineEdit::textChanged, line, [this] { notifyParent(EN_CHANGE); });

@@ -87,7 +87,8 @@ int CListBox::InsertString(int nIndex, LPCTSTR lpszItem)
     if (hasStrings())
         item->setText(vl::toQt(lpszItem));
     else
-        item->setData(vl::kItemDataRole, QVariant::fromValue<qulonglong>(reinterpret_cast<ULONG_PTR>(lpszItem)));
+        item->setData(vl::kItemDataRole,
+                      QVariant::fromValue<qulonglong>(reinterpret_cast<ULONG_PTR>(lpszItem)));
     view->insertItem(nIndex, item);
     if (GetStyle() & LBS_OWNERDRAWVARIABLE)
         item->setData(vl::kItemHeightRole, measure(nIndex));
@@ -251,8 +252,12 @@ int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData)
 
 int CListBox::measure(int row)
 {
-    MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID()), static_cast<UINT>(row),
-                          0, static_cast<UINT>(QFontMetrics(widget()->font()).height()), 0};
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX,
+                          static_cast<UINT>(GetDlgCtrlID()),
+                          static_cast<UINT>(row),
+                          0,
+                          static_cast<UINT>(QFontMetrics(widget()->font()).height()),
+                          0};
     if (row < GetCount())
         mis.itemData = GetItemData(row);
     MeasureItem(&mis);

@@ -30,7 +30,8 @@ std::vector<ButtonSpec> buttonsFor(UINT type)
     case MB_OKCANCEL:
         return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
     case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
+        return {
+            {IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
     case MB_YESNOCANCEL:
         return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
     case MB_YESNO:
@@ -38,7 +39,9 @@ std::vector<ButtonSpec> buttonsFor(UINT type)
     case MB_RETRYCANCEL:
         return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
     case MB_CANCELTRYCONTINUE:
-        return {{IDCANCEL, QMessageBox::Cancel}, {IDTRYAGAIN, QMessageBox::Retry}, {IDCONTINUE, QMessageBox::Ignore}};
+        return {{IDCANCEL, QMessageBox::Cancel},
+                {IDTRYAGAIN, QMessageBox::Retry},
+                {IDCONTINUE, QMessageBox::Ignore}};
     default:
         return {{IDOK, QMessageBox::Ok}};
     }

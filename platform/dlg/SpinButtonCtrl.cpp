@@ -96,7 +96,8 @@ void CSpinButtonCtrl::step(int direction)
     SetPos32(m_pos + nm.iDelta);
     if (CWnd* parent = GetParent())
         parent->SendMessage((GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL,
-                            MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(m_pos)), reinterpret_cast<LPARAM>(m_hWnd));
+                            MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(m_pos)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 LRESULT CSpinButtonCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)

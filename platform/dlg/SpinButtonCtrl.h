@@ -15,7 +15,12 @@ public:
     void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
     void SetRange32(int nLower, int nUpper);
     void GetRange32(int& nLower, int& nUpper) const;
-    int GetPos32(BOOL* lpbError = nullptr) const { if (lpbError) *lpbError = FALSE; return m_pos; }
+    int GetPos32(BOOL* lpbError = nullptr) const
+    {
+        if (lpbError)
+            *lpbError = FALSE;
+        return m_pos;
+    }
     int GetPos() const { return static_cast<int>(MAKELONG(static_cast<WORD>(m_pos), 0)); }
     int SetPos32(int nPos);
     int SetPos(int nPos) { return SetPos32(nPos); }

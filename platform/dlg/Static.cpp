@@ -28,7 +28,8 @@ BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pP
     auto* label = new QLabel;
     const UINT type = dwStyle & SS_TYPEMASK;
     if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
-        label->setFrameStyle(type == SS_ETCHEDFRAME ? (QFrame::Box | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+        label->setFrameStyle(type == SS_ETCHEDFRAME ? (QFrame::Box | QFrame::Sunken)
+                                                    : (QFrame::Box | QFrame::Plain));
     } else if (type == SS_BITMAP || type == SS_ICON) {
         bool ok = false;
         const UINT id = vl::toQt(lpszText).remove('#').toUInt(&ok);

@@ -13,7 +13,8 @@ public:
     // nRows x nCols with one of them 1 (two panes side by side or one above the other are what is used).
     BOOL CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle = WS_CHILD | WS_VISIBLE,
                       UINT nID = AFX_IDW_PANE_FIRST);
-    BOOL CreateView(int row, int col, const CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext);
+    BOOL CreateView(int row, int col, const CRuntimeClass* pViewClass, SIZE sizeInit,
+                    CCreateContext* pContext);
     CWnd* GetPane(int row, int col) const;
     int IdFromRowCol(int row, int col) const { return AFX_IDW_PANE_FIRST + row * 16 + col; }
     int GetRowCount() const { return m_nRows; }

@@ -30,28 +30,85 @@ constexpr int kMaxMenuDepth = 8;
 
 const std::map<std::string, DWORD>& styleNames()
 {
-#define VL_STYLE(name) {#name, static_cast<DWORD>(name)}
+#define VL_STYLE(name)                                                                                       \
+    {                                                                                                        \
+#name, static_cast < DWORD>(name)                                                                    \
+    }
     static const std::map<std::string, DWORD> names = {
-        VL_STYLE(WS_CHILD), VL_STYLE(WS_VISIBLE), VL_STYLE(WS_DISABLED), VL_STYLE(WS_BORDER),
-        VL_STYLE(WS_VSCROLL), VL_STYLE(WS_HSCROLL), VL_STYLE(WS_GROUP), VL_STYLE(WS_TABSTOP),
-        VL_STYLE(WS_CAPTION), VL_STYLE(WS_SYSMENU), VL_STYLE(WS_THICKFRAME), VL_STYLE(WS_POPUP),
-        VL_STYLE(WS_DLGFRAME), VL_STYLE(WS_EX_CLIENTEDGE), VL_STYLE(DS_MODALFRAME), VL_STYLE(DS_CENTER),
-        VL_STYLE(BS_PUSHBUTTON), VL_STYLE(BS_DEFPUSHBUTTON), VL_STYLE(BS_CHECKBOX), VL_STYLE(BS_AUTOCHECKBOX),
-        VL_STYLE(BS_RADIOBUTTON), VL_STYLE(BS_3STATE), VL_STYLE(BS_AUTO3STATE), VL_STYLE(BS_GROUPBOX),
-        VL_STYLE(BS_AUTORADIOBUTTON), VL_STYLE(BS_OWNERDRAW), VL_STYLE(ES_LEFT), VL_STYLE(ES_CENTER),
-        VL_STYLE(ES_RIGHT), VL_STYLE(ES_MULTILINE), VL_STYLE(ES_PASSWORD), VL_STYLE(ES_AUTOVSCROLL),
-        VL_STYLE(ES_AUTOHSCROLL), VL_STYLE(ES_READONLY), VL_STYLE(ES_WANTRETURN), VL_STYLE(ES_NUMBER),
-        VL_STYLE(SS_LEFT), VL_STYLE(SS_CENTER), VL_STYLE(SS_RIGHT), VL_STYLE(SS_ICON), VL_STYLE(SS_BITMAP),
-        VL_STYLE(SS_BLACKRECT), VL_STYLE(SS_ETCHEDFRAME), VL_STYLE(SS_NOTIFY), VL_STYLE(LBS_NOTIFY),
-        VL_STYLE(LBS_SORT), VL_STYLE(LBS_MULTIPLESEL), VL_STYLE(LBS_OWNERDRAWFIXED),
-        VL_STYLE(LBS_OWNERDRAWVARIABLE), VL_STYLE(LBS_HASSTRINGS), VL_STYLE(LBS_USETABSTOPS),
-        VL_STYLE(LBS_NOINTEGRALHEIGHT), VL_STYLE(LBS_EXTENDEDSEL), VL_STYLE(CBS_SIMPLE),
-        VL_STYLE(CBS_DROPDOWN), VL_STYLE(CBS_DROPDOWNLIST), VL_STYLE(CBS_OWNERDRAWFIXED),
-        VL_STYLE(CBS_OWNERDRAWVARIABLE), VL_STYLE(CBS_AUTOHSCROLL), VL_STYLE(CBS_SORT),
-        VL_STYLE(CBS_HASSTRINGS), VL_STYLE(SBS_HORZ), VL_STYLE(SBS_VERT), VL_STYLE(TBS_HORZ),
-        VL_STYLE(TBS_AUTOTICKS), VL_STYLE(TBS_VERT), VL_STYLE(TBS_NOTICKS), VL_STYLE(UDS_WRAP),
-        VL_STYLE(UDS_SETBUDDYINT), VL_STYLE(UDS_ALIGNRIGHT), VL_STYLE(UDS_AUTOBUDDY), VL_STYLE(UDS_ARROWKEYS),
-        VL_STYLE(UDS_HORZ), VL_STYLE(PBS_SMOOTH),
+        VL_STYLE(WS_CHILD),
+        VL_STYLE(WS_VISIBLE),
+        VL_STYLE(WS_DISABLED),
+        VL_STYLE(WS_BORDER),
+        VL_STYLE(WS_VSCROLL),
+        VL_STYLE(WS_HSCROLL),
+        VL_STYLE(WS_GROUP),
+        VL_STYLE(WS_TABSTOP),
+        VL_STYLE(WS_CAPTION),
+        VL_STYLE(WS_SYSMENU),
+        VL_STYLE(WS_THICKFRAME),
+        VL_STYLE(WS_POPUP),
+        VL_STYLE(WS_DLGFRAME),
+        VL_STYLE(WS_EX_CLIENTEDGE),
+        VL_STYLE(DS_MODALFRAME),
+        VL_STYLE(DS_CENTER),
+        VL_STYLE(BS_PUSHBUTTON),
+        VL_STYLE(BS_DEFPUSHBUTTON),
+        VL_STYLE(BS_CHECKBOX),
+        VL_STYLE(BS_AUTOCHECKBOX),
+        VL_STYLE(BS_RADIOBUTTON),
+        VL_STYLE(BS_3STATE),
+        VL_STYLE(BS_AUTO3STATE),
+        VL_STYLE(BS_GROUPBOX),
+        VL_STYLE(BS_AUTORADIOBUTTON),
+        VL_STYLE(BS_OWNERDRAW),
+        VL_STYLE(ES_LEFT),
+        VL_STYLE(ES_CENTER),
+        VL_STYLE(ES_RIGHT),
+        VL_STYLE(ES_MULTILINE),
+        VL_STYLE(ES_PASSWORD),
+        VL_STYLE(ES_AUTOVSCROLL),
+        VL_STYLE(ES_AUTOHSCROLL),
+        VL_STYLE(ES_READONLY),
+        VL_STYLE(ES_WANTRETURN),
+        VL_STYLE(ES_NUMBER),
+        VL_STYLE(SS_LEFT),
+        VL_STYLE(SS_CENTER),
+        VL_STYLE(SS_RIGHT),
+        VL_STYLE(SS_ICON),
+        VL_STYLE(SS_BITMAP),
+        VL_STYLE(SS_BLACKRECT),
+        VL_STYLE(SS_ETCHEDFRAME),
+        VL_STYLE(SS_NOTIFY),
+        VL_STYLE(LBS_NOTIFY),
+        VL_STYLE(LBS_SORT),
+        VL_STYLE(LBS_MULTIPLESEL),
+        VL_STYLE(LBS_OWNERDRAWFIXED),
+        VL_STYLE(LBS_OWNERDRAWVARIABLE),
+        VL_STYLE(LBS_HASSTRINGS),
+        VL_STYLE(LBS_USETABSTOPS),
+        VL_STYLE(LBS_NOINTEGRALHEIGHT),
+        VL_STYLE(LBS_EXTENDEDSEL),
+        VL_STYLE(CBS_SIMPLE),
+        VL_STYLE(CBS_DROPDOWN),
+        VL_STYLE(CBS_DROPDOWNLIST),
+        VL_STYLE(CBS_OWNERDRAWFIXED),
+        VL_STYLE(CBS_OWNERDRAWVARIABLE),
+        VL_STYLE(CBS_AUTOHSCROLL),
+        VL_STYLE(CBS_SORT),
+        VL_STYLE(CBS_HASSTRINGS),
+        VL_STYLE(SBS_HORZ),
+        VL_STYLE(SBS_VERT),
+        VL_STYLE(TBS_HORZ),
+        VL_STYLE(TBS_AUTOTICKS),
+        VL_STYLE(TBS_VERT),
+        VL_STYLE(TBS_NOTICKS),
+        VL_STYLE(UDS_WRAP),
+        VL_STYLE(UDS_SETBUDDYINT),
+        VL_STYLE(UDS_ALIGNRIGHT),
+        VL_STYLE(UDS_AUTOBUDDY),
+        VL_STYLE(UDS_ARROWKEYS),
+        VL_STYLE(UDS_HORZ),
+        VL_STYLE(PBS_SMOOTH),
     };
 #undef VL_STYLE
     return names;
@@ -63,7 +120,8 @@ void addError(std::vector<std::string>* errors, const std::string& origin, const
         errors->push_back(origin + ": " + what);
 }
 
-bool readStyles(const QJsonValue& value, DWORD& style, const std::string& origin, std::vector<std::string>* errors)
+bool readStyles(const QJsonValue& value, DWORD& style, const std::string& origin,
+                std::vector<std::string>* errors)
 {
     if (value.isUndefined())
         return true;
@@ -148,7 +206,8 @@ bool parseDialogTemplate(const std::string& json, const std::string& origin, Dia
     }
     const QJsonArray size = root.value("size").toArray();
     int w = 0, h = 0;
-    if (size.size() != 2 || !readInt(size[0], 1, kMaxDialogUnits, w) || !readInt(size[1], 1, kMaxDialogUnits, h)) {
+    if (size.size() != 2 || !readInt(size[0], 1, kMaxDialogUnits, w) ||
+        !readInt(size[1], 1, kMaxDialogUnits, h)) {
         addError(errors, origin, "size must be [width, height] in dialog units");
         return false;
     }
@@ -185,8 +244,9 @@ bool parseDialogTemplate(const std::string& json, const std::string& origin, Dia
         if (c.contains("rect")) {
             const QJsonArray r = c.value("rect").toArray();
             int x = 0, y = 0, cw = 0, ch = 0;
-            if (r.size() != 4 || !readInt(r[0], 0, kMaxDialogUnits, x) || !readInt(r[1], 0, kMaxDialogUnits, y) ||
-                !readInt(r[2], 0, kMaxDialogUnits, cw) || !readInt(r[3], 0, kMaxDialogUnits, ch)) {
+            if (r.size() != 4 || !readInt(r[0], 0, kMaxDialogUnits, x) ||
+                !readInt(r[1], 0, kMaxDialogUnits, y) || !readInt(r[2], 0, kMaxDialogUnits, cw) ||
+                !readInt(r[3], 0, kMaxDialogUnits, ch)) {
                 addError(errors, origin, "control " + std::to_string(ct.id) + ": rect must be [x, y, w, h]");
                 return false;
             }
@@ -466,7 +526,8 @@ CSize dialogBaseUnits(const std::string& face, int points)
     QFont font(QString::fromStdString(face));
     font.setPointSize(points);
     const QFontMetrics fm(font);
-    const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return CSize((width / 26 + 1) / 2, fm.height());
 }
 

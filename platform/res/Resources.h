@@ -32,7 +32,7 @@ struct DialogControlTemplate
     DWORD style = 0;
     DWORD exStyle = 0;
     bool hasRect = false;
-    CRect rect;            // dialog units
+    CRect rect; // dialog units
     std::string text;
 };
 
@@ -41,14 +41,14 @@ struct DialogTemplate
     std::string caption;
     std::string fontFace = "Sans Serif";
     int fontPoints = 8;
-    CSize size;            // dialog units
+    CSize size; // dialog units
     DWORD style = 0;
     std::vector<DialogControlTemplate> controls;
 };
 
 struct MenuItemTemplate
 {
-    std::string text;      // with '&' mnemonics and "\t" before the shortcut text
+    std::string text; // with '&' mnemonics and "\t" before the shortcut text
     UINT id = 0;
     bool separator = false;
     bool popup = false;

@@ -5,7 +5,6 @@
 #include <QDockWidget>
 #include <QMainWindow>
 
-
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 namespace {
@@ -50,8 +49,8 @@ BOOL CControlBar::Create(LPCTSTR lpszTitle, CWnd* pParentWnd, DWORD dwStyle, UIN
     QMainWindow* window = mainWindowOf(pParentWnd);
     if (!window || m_hWnd)
         return FALSE;
-    if (!CWnd::Create(nullptr, lpszTitle, (dwStyle | WS_CHILD) & ~static_cast<DWORD>(WS_VISIBLE), CRect(0, 0, 32, 32),
-                      pParentWnd, nID))
+    if (!CWnd::Create(nullptr, lpszTitle, (dwStyle | WS_CHILD) & ~static_cast<DWORD>(WS_VISIBLE),
+                      CRect(0, 0, 32, 32), pParentWnd, nID))
         return FALSE;
     m_pDock = new QDockWidget(QString::fromUtf8(lpszTitle ? lpszTitle : ""), window);
     // The saved layout finds bars by this name.
@@ -178,7 +177,8 @@ BOOL loadBarState(CWnd* frame, LPCTSTR profileName)
     if (!vl::ProfileStore::application().GetProfileBinary(profileName, "BarState", &data, &bytes) || !data)
         return FALSE;
     // A damaged value is refused by Qt and leaves the bars where they are.
-    const bool ok = window->restoreState(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(bytes)));
+    const bool ok =
+        window->restoreState(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(bytes)));
     delete[] data;
     return ok;
 }

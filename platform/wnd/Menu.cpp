@@ -143,7 +143,8 @@ HMENU buildMenu(const std::vector<vl::MenuItemTemplate>& items)
         if (item.separator)
             wrapper->AppendMenu(MF_SEPARATOR);
         else if (item.popup)
-            wrapper->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(buildMenu(item.items)), item.text.c_str());
+            wrapper->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(buildMenu(item.items)),
+                                item.text.c_str());
         else
             wrapper->AppendMenu(MF_STRING, item.id, item.text.c_str());
     }
@@ -375,12 +376,14 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
     QMenu* menu = menuOf(m_hMenu);
     if (!menu || !pWnd)
         return FALSE;
-    setProperty(menu, kOwner, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(pWnd->GetSafeHwnd())));
+    setProperty(menu, kOwner,
+                QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(pWnd->GetSafeHwnd())));
     const bool returnCmd = nFlags & TPM_RETURNCMD;
     setProperty(menu, kQuiet, returnCmd);
     // The choice as the menu reports it, however the action was triggered.
     QAction* chosen = nullptr;
-    const auto connection = QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* a) { chosen = a; });
+    const auto connection =
+        QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* a) { chosen = a; });
     QAction* result = menu->exec(QPoint(x, y));
     QObject::disconnect(connection);
     if (result)
@@ -428,7 +431,9 @@ namespace vl {
 void setMenuOwner(HMENU menu, CWnd* owner)
 {
     if (QMenu* m = menuOf(menu))
-        setProperty(m, kOwner, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(owner ? owner->GetSafeHwnd() : nullptr)));
+        setProperty(m, kOwner,
+                    QVariant::fromValue<qulonglong>(
+                        reinterpret_cast<qulonglong>(owner ? owner->GetSafeHwnd() : nullptr)));
 }
 
 void updateMenuItems(CMenu* popup, CCmdTarget* target, BOOL bDisableIfNoHandler)
@@ -473,5 +478,6 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
 HMENU GetMenu(HWND hWnd)
 {
     CWnd* wnd = CWnd::FromHandle(hWnd);
-    return wnd && wnd->widget() ? reinterpret_cast<HMENU>(wnd->widget()->property("vlMenu").toULongLong()) : nullptr;
+    return wnd && wnd->widget() ? reinterpret_cast<HMENU>(wnd->widget()->property("vlMenu").toULongLong())
+                                : nullptr;
 }

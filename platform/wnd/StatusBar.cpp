@@ -41,9 +41,11 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             // The pane is as wide as its text; the text shows until an update handler changes it.
             if (!pane.text.LoadString(pane.id))
                 allFound = FALSE;
-            pane.width = QFontMetrics(pane.label->font()).horizontalAdvance(QString::fromUtf8(pane.text.c_str())) + 8;
+            pane.width =
+                QFontMetrics(pane.label->font()).horizontalAdvance(QString::fromUtf8(pane.text.c_str())) + 8;
         }
-        pane.label->setFrameStyle((pane.style & SBPS_NOBORDERS) ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+        pane.label->setFrameStyle((pane.style & SBPS_NOBORDERS) ? QFrame::NoFrame
+                                                                : (QFrame::Panel | QFrame::Sunken));
         if (pane.style & SBPS_STRETCH)
             bar->addWidget(pane.label, 1);
         else

@@ -26,7 +26,8 @@ TEST(CommonDialogs, SaveAddsTheDefaultExtensionAndReportsTheFilter)
         files.selectFile(QString::fromStdString(target));
         return true;
     });
-    CFileDialog save(FALSE, "vel", "Untitled", OFN_OVERWRITEPROMPT, "Scores (*.vel)|*.vel|Old scores|*.mus||");
+    CFileDialog save(FALSE, "vel", "Untitled", OFN_OVERWRITEPROMPT,
+                     "Scores (*.vel)|*.vel|Old scores|*.mus||");
     EXPECT_EQ(save.DoModal(), IDOK);
     EXPECT_EQ(shownFilters.size(), 2);
     EXPECT_EQ(save.GetPathName(), CString(target + ".vel"));

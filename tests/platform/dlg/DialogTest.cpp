@@ -1,6 +1,6 @@
+#include "platform/dlg/Dialog.h"
 #include "platform/dlg/Button.h"
 #include "platform/dlg/ComboBox.h"
-#include "platform/dlg/Dialog.h"
 #include "platform/dlg/Edit.h"
 #include "platform/dlg/ListBox.h"
 #include "platform/dlg/MessageBox.h"
@@ -159,8 +159,9 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
 {
     StaffDialog dlg;
     ASSERT_TRUE(dlg.CreateIndirect(staffTemplate()));
-    for (UINT id : std::initializer_list<UINT>{IDC_NAME, IDC_COUNT, IDC_LOUD, IDC_RADIO_A, IDC_RADIO_B, IDC_RADIO_C, IDC_LIST, IDC_COMBO,
-                    IDC_SLIDER, IDC_SPIN, IDOK, IDCANCEL})
+    for (UINT id :
+         std::initializer_list<UINT>{IDC_NAME, IDC_COUNT, IDC_LOUD, IDC_RADIO_A, IDC_RADIO_B, IDC_RADIO_C,
+                                     IDC_LIST, IDC_COMBO, IDC_SLIDER, IDC_SPIN, IDOK, IDCANCEL})
         EXPECT_NE(dlg.GetDlgItem(static_cast<int>(id)), nullptr) << id;
     EXPECT_NE(dynamic_cast<CEdit*>(dlg.GetDlgItem(IDC_NAME)), nullptr);
     EXPECT_NE(dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_COMBO)), nullptr);
@@ -175,7 +176,8 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_LIST, LB_GETCURSEL), 2);
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_COMBO, CB_GETCURSEL), 0);
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_SLIDER, TBM_GETPOS), 40);
-    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_SPIN, UDM_GETBUDDY), LRESULT(dlg.GetDlgItem(IDC_COUNT)->GetSafeHwnd()));
+    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_SPIN, UDM_GETBUDDY),
+              LRESULT(dlg.GetDlgItem(IDC_COUNT)->GetSafeHwnd()));
 
     // And back.
     dlg.SetDlgItemText(IDC_NAME, "Viola");
@@ -317,8 +319,8 @@ TEST(Dialog, OwnerDrawnListPaintsThroughDrawItem)
     const QImage shot = list->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     shot.save(QString::fromStdString(vl::test::picturePath("dialog-owner-drawn-list.png")));
     EXPECT_GE(dlg.drawn.size(), 3u);
-    const QRect first = qobject_cast<QListWidget*>(list->widget())->visualItemRect(
-        qobject_cast<QListWidget*>(list->widget())->item(0));
+    const QRect first = qobject_cast<QListWidget*>(list->widget())
+                            ->visualItemRect(qobject_cast<QListWidget*>(list->widget())->item(0));
     const QPoint inside = first.center() + qobject_cast<QListWidget*>(list->widget())->viewport()->pos();
     EXPECT_EQ(QColor(shot.pixel(inside)), QColor(255, 0, 0));
     dlg.DestroyWindow();

@@ -1,5 +1,5 @@
-#include "platform/core/Log.h"
 #include "platform/res/Resources.h"
+#include "platform/core/Log.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -24,7 +24,8 @@ namespace {
 
 constexpr UINT kFrameId = 7100;
 constexpr UINT ID_EDIT_UNDO_ = 57643, ID_VIEW_GRID = 32801, ID_VIEW_RULER = 32802, ID_NOTE_HALF = 32810,
-               ID_NOTE_QUARTER = 32811, ID_NO_HANDLER = 32899, ID_INDICATOR_BAR = 32900, ID_INDICATOR_OFF = 32901;
+               ID_NOTE_QUARTER = 32811, ID_NO_HANDLER = 32899, ID_INDICATOR_BAR = 32900,
+               ID_INDICATOR_OFF = 32901;
 
 bool spinUntil(const std::function<bool()>& done)
 {
@@ -90,10 +91,12 @@ struct BarsFixture : ::testing::Test
         saved = vl::Resources::instance().folder();
         QDir().mkpath(QString::fromStdString(dir.path() + "/menus"));
         std::ofstream(dir.path() + "/menus/" + std::to_string(kFrameId) + ".menu")
-            << "&Edit\n  &Undo\\tCtrl+Z = 57643\n  -\n  Never = 32899\n&View\n  &Grid = 32801\n  Show &Ruler = 32802\n"
+            << "&Edit\n  &Undo\\tCtrl+Z = 57643\n  -\n  Never = 32899\n&View\n  &Grid = 32801\n  Show &Ruler "
+               "= 32802\n"
                "  &Note\n    &Half = 32810\n    &Quarter = 32811\n";
         vl::Resources::instance().setFolder(dir.path());
-        vl::StringTable::instance().loadText("7100\tScore Editor\n32900\tBar 999\n32901\tOFF\n", "bars", nullptr);
+        vl::StringTable::instance().loadText("7100\tScore Editor\n32900\tBar 999\n32901\tOFF\n", "bars",
+                                             nullptr);
     }
     void TearDown() override { vl::Resources::instance().setFolder(saved); }
 };
@@ -112,8 +115,8 @@ TEST(MenuTemplate, ParsesNestedPopupsAndRejectsDamage)
 {
     vl::MenuTemplate t;
     std::vector<std::string> errors;
-    ASSERT_TRUE(vl::parseMenuTemplate("&File\n  &Open...\\tCtrl+O = 57601\n  -\n  &Recent\n    One = 100\n&Help\n",
-                                      "m", t, &errors));
+    ASSERT_TRUE(vl::parseMenuTemplate(
+        "&File\n  &Open...\\tCtrl+O = 57601\n  -\n  &Recent\n    One = 100\n&Help\n", "m", t, &errors));
     ASSERT_EQ(t.items.size(), 2u);
     ASSERT_EQ(t.items[0].items.size(), 3u);
     EXPECT_EQ(t.items[0].items[0].text, "&Open...\tCtrl+O");
@@ -122,8 +125,8 @@ TEST(MenuTemplate, ParsesNestedPopupsAndRejectsDamage)
     EXPECT_EQ(t.items[0].items[2].items[0].id, 100u);
     EXPECT_TRUE(t.items[1].popup);
 
-    const char* const bad[] = {"&File\n  A = 5\n  B = 5\n", "&File\n  A = x\n", "&File\n      A = 1\n    B = 2\n",
-                               "  A = 1\nB = 2\n", "A = 70000\n"};
+    const char* const bad[] = {"&File\n  A = 5\n  B = 5\n", "&File\n  A = x\n",
+                               "&File\n      A = 1\n    B = 2\n", "  A = 1\nB = 2\n", "A = 70000\n"};
     for (const char* text : bad) {
         errors.clear();
         EXPECT_FALSE(vl::parseMenuTemplate(text, "m", t, &errors)) << text;
@@ -226,7 +229,8 @@ protected:
         CPaintDC dc(this);
         for (int i = 0; i < 4; ++i) {
             const bool vertical = dockedSide() == CBRS_ALIGN_LEFT || dockedSide() == CBRS_ALIGN_RIGHT;
-            CRect r = vertical ? CRect(2, 2 + 24 * i, 22, 22 + 24 * i) : CRect(2 + 24 * i, 2, 22 + 24 * i, 22);
+            CRect r =
+                vertical ? CRect(2, 2 + 24 * i, 22, 22 + 24 * i) : CRect(2 + 24 * i, 2, 22 + 24 * i, 22);
             dc.FillSolidRect(&r, RGB(40 * i, 90, 200 - 40 * i));
         }
     }
