@@ -1,5 +1,6 @@
 #include "app/ProfileEntries.h"
 
+#include "platform/docview/FrameWnd.h"
 #include "platform/settings/ProfileStore.h"
 
 #include <algorithm>
@@ -120,4 +121,18 @@ BOOL WriteProfileRectEntry(UINT id, const CRect& rect)
         data[2 * i + 1] = static_cast<BYTE>((v >> 8) & 0xff);
     }
     return WriteProfileBinaryEntry(id, data, sizeof data);
+}
+
+void LoadBarStateEntry(UINT id, CFrameWnd* frame)
+{
+    CString section, key, defaultValue;
+    if (frame && SplitProfileEntry(id, section, key, defaultValue))
+        frame->LoadBarState(section);
+}
+
+void SaveBarStateEntry(UINT id, CFrameWnd* frame)
+{
+    CString section, key, defaultValue;
+    if (frame && SplitProfileEntry(id, section, key, defaultValue))
+        frame->SaveBarState(section);
 }

@@ -6,6 +6,8 @@
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
+class CFrameWnd;
+
 // Profile entries of the shell and its windows.
 constexpr UINT IDS_PROFILE_WINDOW_RECT = 63511;      // the main frame's rectangle
 constexpr UINT IDS_PROFILE_PALETTES = 63513;         // the packed palette positions
@@ -28,3 +30,7 @@ BOOL WriteProfileBinaryEntry(UINT id, const void* data, UINT size);
 // A rectangle is stored as four signed 16-bit little-endian numbers: left, top, right, bottom.
 BOOL GetProfileRectEntry(UINT id, CRect& rect);
 BOOL WriteProfileRectEntry(UINT id, const CRect& rect);
+
+// The frame's docking state, kept in the section the resource names.
+void LoadBarStateEntry(UINT id, CFrameWnd* frame);
+void SaveBarStateEntry(UINT id, CFrameWnd* frame);
