@@ -1,13 +1,17 @@
 #include "platform/dlg/CommonDialogs.h"
 
 #include "platform/dlg/QtText.h"
+#include "platform/gdi/GdiData.h"
 #include "platform/wnd/Wnd.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -182,5 +186,58 @@ INT_PTR CColorDialog::DoModal()
         return IDCANCEL;
     const QColor chosen = dialog.currentColor();
     m_cc.rgbResult = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return IDOK;
+}
+
+namespace {
+constexpr double kScreenDpi = 96.0;
+}
+
+CFontDialog::CFontDialog(const LOGFONT* lplfInitial, DWORD dwFlags, CDC*, CWnd* pParentWnd)
+    : m_pParent(pParentWnd)
+{
+    m_cf.Flags = dwFlags;
+    if (lplfInitial) {
+        m_lf = *lplfInitial;
+        m_lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+        m_cf.Flags |= CF_INITTOLOGFONTSTRUCT;
+    }
+    m_cf.lpLogFont = &m_lf;
+}
+
+INT_PTR CFontDialog::DoModal()
+{
+    QFontDialog dialog(ownerWidget(m_pParent));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setOption(QFontDialog::NoButtons, false);
+    if (m_cf.Flags & CF_FIXEDPITCHONLY)
+        dialog.setOption(QFontDialog::MonospacedFonts);
+    if (m_cf.Flags & CF_INITTOLOGFONTSTRUCT) {
+        // The same face and em size the GDI layer would draw with.
+        const auto data = vl::makeFontData(m_lf);
+        QFont initial = data->font;
+        if (data->emPixels > 0)
+            initial.setPointSizeF(data->emPixels * 72.0 / kScreenDpi);
+        dialog.setCurrentFont(initial);
+    }
+    if (!run(dialog))
+        return IDCANCEL;
+    const QFont f = dialog.currentFont();
+    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / kScreenDpi;
+    const LONG pixels = std::max<LONG>(1, std::lround(points * kScreenDpi / 72.0));
+    m_lf.lfHeight = -pixels;
+    m_lf.lfWidth = 0;
+    m_lf.lfWeight = std::clamp(static_cast<int>(f.weight()), 1, 1000);
+    m_lf.lfItalic = f.italic() ? 1 : 0;
+    m_lf.lfUnderline = (m_cf.Flags & CF_EFFECTS) && f.underline() ? 1 : 0;
+    m_lf.lfStrikeOut = (m_cf.Flags & CF_EFFECTS) && f.strikeOut() ? 1 : 0;
+    const std::string family = f.family().toStdString();
+    // Longer family names are cut at a character boundary so the face stays valid UTF-8.
+    size_t n = std::min(family.size(), static_cast<size_t>(LF_FACESIZE - 1));
+    while (n > 0 && n < family.size() && (static_cast<unsigned char>(family[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(m_lf.lfFaceName, family.data(), n);
+    m_lf.lfFaceName[n] = '\0';
+    m_cf.iPointSize = static_cast<INT>(std::lround(points * 10));
     return IDOK;
 }

@@ -6,11 +6,13 @@
 #include "platform/core/Color.h"
 #include "platform/core/StdIds.h"
 #include "platform/core/String.h"
+#include "platform/gdi/GdiDefs.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class CDC;
 class CWnd;
 class QDialog;
 
@@ -74,6 +76,46 @@ public:
     INT_PTR DoModal();
     COLORREF GetColor() const { return m_cc.rgbResult; }
     CHOOSECOLOR m_cc;
+
+private:
+    CWnd* m_pParent;
+};
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_NOSCRIPTSEL 0x00800000
+
+struct CHOOSEFONT
+{
+    LPLOGFONT lpLogFont = nullptr;
+    INT iPointSize = 0; // tenths of a point
+    DWORD Flags = 0;
+    COLORREF rgbColors = 0;
+};
+
+// The chosen font comes back as a LOGFONT whose height is the negative em height in screen pixels
+// (96 per inch), the form CFont takes.
+class CFontDialog
+{
+public:
+    explicit CFontDialog(const LOGFONT* lplfInitial = nullptr, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS,
+                         CDC* pdcPrinter = nullptr, CWnd* pParentWnd = nullptr);
+    INT_PTR DoModal();
+    void GetCurrentFont(LPLOGFONT lplf) const { *lplf = m_lf; }
+    CString GetFaceName() const { return m_lf.lfFaceName; }
+    int GetSize() const { return m_cf.iPointSize; }
+    int GetWeight() const { return m_lf.lfWeight; }
+    BOOL IsBold() const { return m_lf.lfWeight >= FW_SEMIBOLD; }
+    BOOL IsItalic() const { return m_lf.lfItalic != 0; }
+    BOOL IsUnderline() const { return m_lf.lfUnderline != 0; }
+    BOOL IsStrikeOut() const { return m_lf.lfStrikeOut != 0; }
+    COLORREF GetColor() const { return m_cf.rgbColors; }
+
+    CHOOSEFONT m_cf;
+    LOGFONT m_lf{};
 
 private:
     CWnd* m_pParent;

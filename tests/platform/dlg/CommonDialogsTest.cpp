@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 TEST(CommonDialogs, FilterListsBecomeQtNameFilters)
 {
@@ -61,4 +64,46 @@ TEST(CommonDialogs, ColourDialogKeepsTheCallersCustomColours)
     EXPECT_EQ(dlg.GetColor(), RGB(0, 128, 255));
     EXPECT_EQ(custom[4], RGB(1, 2, 3));
     EXPECT_EQ(custom[3], RGB(10, 20, 30));
+}
+
+TEST(CommonDialogs, FontDialogStartsFromTheLogFontAndReturnsANegativeEmHeight)
+{
+    LOGFONT initial{};
+    initial.lfHeight = -20; // 15 points on the screen
+    initial.lfWeight = FW_NORMAL;
+    std::strcpy(initial.lfFaceName, "Arial");
+    vl::setCommonDialogHook([](QDialog& d) {
+        auto& fonts = static_cast<QFontDialog&>(d);
+        EXPECT_EQ(fonts.currentFont().family(), QString("Liberation Sans"));
+        EXPECT_DOUBLE_EQ(fonts.currentFont().pointSizeF(), 15.0);
+        QFont chosen("Liberation Serif");
+        chosen.setPointSizeF(12);
+        chosen.setBold(true);
+        chosen.setItalic(true);
+        chosen.setUnderline(true);
+        fonts.setCurrentFont(chosen);
+        return true;
+    });
+    CFontDialog dlg(&initial);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    LOGFONT lf{};
+    dlg.GetCurrentFont(&lf);
+    EXPECT_EQ(lf.lfHeight, -16);
+    EXPECT_EQ(dlg.GetSize(), 120);
+    EXPECT_EQ(dlg.GetFaceName(), CString("Liberation Serif"));
+    EXPECT_TRUE(dlg.IsBold());
+    EXPECT_TRUE(dlg.IsItalic());
+    EXPECT_TRUE(dlg.IsUnderline());
+
+    // Without effects the dialog cannot turn on underlining; a cancel leaves the font alone.
+    CFontDialog plain(&initial, CF_SCREENFONTS);
+    EXPECT_EQ(plain.DoModal(), IDOK);
+    EXPECT_FALSE(plain.IsUnderline());
+    vl::setCommonDialogHook([](QDialog&) { return false; });
+    CFontDialog cancelled(&initial);
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    cancelled.GetCurrentFont(&lf);
+    EXPECT_EQ(lf.lfHeight, -20);
+    EXPECT_EQ(CString(lf.lfFaceName), CString("Arial"));
+    vl::setCommonDialogHook(nullptr);
 }
