@@ -5,6 +5,7 @@
 #include "platform/dlg/Edit.h"
 #include "platform/dlg/ListBox.h"
 #include "platform/dlg/ProgressCtrl.h"
+#include "platform/dlg/ScrollBar.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "platform/dlg/Static.h"
@@ -15,7 +16,7 @@ namespace vl {
 
 namespace {
 
-enum class Kind { Button, Edit, Static, ListBox, ComboBox, Slider, Spin, Progress, Custom };
+enum class Kind { Button, Edit, Static, ListBox, ComboBox, Slider, Spin, Progress, ScrollBar, Custom };
 
 Kind kindOf(const std::string& className)
 {
@@ -36,6 +37,8 @@ Kind kindOf(const std::string& className)
         return Kind::Spin;
     if (name == "msctls_progress32")
         return Kind::Progress;
+    if (name == "scrollbar")
+        return Kind::ScrollBar;
     return Kind::Custom;
 }
 
@@ -87,6 +90,10 @@ BOOL createControlAs(CWnd* object, const DialogControlTemplate& c, const CRect& 
         if (auto* o = as<CProgressCtrl>(object))
             return o->Create(style, px, parent, id);
         break;
+    case Kind::ScrollBar:
+        if (auto* o = as<CScrollBar>(object))
+            return o->Create(style, px, parent, id);
+        break;
     case Kind::Custom:
         return object->Create(c.className.c_str(), c.text.c_str(), style, px, parent, id);
     }
@@ -120,6 +127,9 @@ CWnd* createTemplateControl(const DialogControlTemplate& c, const CRect& px, CWn
         break;
     case Kind::Progress:
         object = new CProgressCtrl;
+        break;
+    case Kind::ScrollBar:
+        object = new CScrollBar;
         break;
     case Kind::Custom:
         object = new ControlWnd;

@@ -1,0 +1,116 @@
+#include "platform/dlg/Dialog.h"
+#include "platform/dlg/ScrollBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : UINT {
+    IDC_BAR = 1101,
+};
+
+const char* const kTemplate = R"({
+  "caption": "Controls",
+  "font": {"face": "Sans Serif", "size": 8},
+  "size": [240, 160],
+  "styles": ["WS_CAPTION"],
+  "controls": [
+    {"id": 1101, "class": "scrollbar", "styles": ["SBS_VERT"], "rect": [220, 5, 10, 100]}
+  ]
+})";
+
+// Logs what the controls send and answers WM_NOTIFY with `notifyAnswer`.
+class ControlsDialog : public CDialog
+{
+public:
+    std::vector<std::string> log;
+    LRESULT notifyAnswer = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_HSCROLL || message == WM_VSCROLL) {
+            const bool fromBar = reinterpret_cast<HWND>(lParam) == GetDlgItem(IDC_BAR)->GetSafeHwnd();
+            log.push_back(std::string(message == WM_VSCROLL ? "V " : "H ") + std::to_string(LOWORD(wParam)) +
+                          " " + std::to_string(HIWORD(wParam)) + (fromBar ? " bar" : ""));
+            return 0;
+        }
+        if (message == WM_NOTIFY) {
+            const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+            log.push_back("N " + std::to_string(hdr->idFrom) + " " +
+                          std::to_string(static_cast<int>(hdr->code)));
+            return notifyAnswer;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+};
+
+vl::DialogTemplate controlsTemplate()
+{
+    vl::DialogTemplate t;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(vl::parseDialogTemplate(kTemplate, "controls", t, &errors))
+        << (errors.empty() ? "" : errors[0]);
+    return t;
+}
+
+} // namespace
+
+TEST(CommonControls, ScrollBarReportsToItsParentAndMovesOnlyWhenTold)
+{
+    ControlsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(controlsTemplate()));
+    auto* bar = dynamic_cast<CScrollBar*>(dlg.GetDlgItem(IDC_BAR));
+    ASSERT_NE(bar, nullptr);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 50, 0};
+    bar->SetScrollInfo(&si);
+    auto* q = qobject_cast<QScrollBar*>(bar->widget());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->orientation(), Qt::Vertical);
+    EXPECT_EQ(q->maximum(), 90); // the page leaves the last 9 positions out
+
+    q->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    q->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"V 3 0 bar", "V 0 0 bar"}));
+    EXPECT_EQ(bar->GetScrollPos(), 50);
+    EXPECT_EQ(q->sliderPosition(), 50);
+
+    // Positions stay inside what the range and page allow, through the members and the messages.
+    EXPECT_EQ(bar->SetScrollPos(500), 50);
+    EXPECT_EQ(bar->GetScrollPos(), 90);
+    EXPECT_EQ(bar->GetScrollLimit(), 90);
+    bar->SendMessage(SBM_SETPOS, static_cast<WPARAM>(-4));
+    EXPECT_EQ(bar->SendMessage(SBM_GETPOS), 0);
+    bar->SendMessage(SBM_SETRANGE, 10, 20);
+    int lo = 0, hi = 0;
+    bar->SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 10);
+    EXPECT_EQ(hi, 20);
+    SCROLLINFO out{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(bar->SendMessage(SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&out)));
+    EXPECT_EQ(out.nPage, 10u);
+    EXPECT_EQ(out.nPos, 10);
+    // A page larger than the range is cut to it.
+    si = {sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 1000, 0, 0};
+    bar->SetScrollInfo(&si);
+    bar->GetScrollInfo(&out, SIF_PAGE);
+    EXPECT_EQ(out.nPage, 11u);
+
+    si = {sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 10, 0};
+    bar->SetScrollInfo(&si);
+    dlg.log.clear();
+    q->setSliderDown(true);
+    q->setSliderPosition(15);
+    q->setSliderDown(false);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"V 5 15 bar", "V 4 15 bar", "V 8 0 bar"}));
+    EXPECT_EQ(bar->GetScrollPos(), 10);
+    EXPECT_EQ(q->sliderPosition(), 10);
+    bar->GetScrollInfo(&out, SIF_TRACKPOS);
+    EXPECT_EQ(out.nTrackPos, 15);
+    dlg.DestroyWindow();
+}
