@@ -37,6 +37,16 @@ QWidget* ownerWidget(CWnd* parent)
 
 namespace vl {
 
+bool runCommonDialog(QDialog& dialog)
+{
+    return run(dialog);
+}
+
+QWidget* commonDialogOwner(CWnd* parent)
+{
+    return ownerWidget(parent);
+}
+
 void setCommonDialogHook(std::function<bool(QDialog&)> h)
 {
     hook() = std::move(h);

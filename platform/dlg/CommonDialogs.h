@@ -15,6 +15,7 @@
 class CDC;
 class CWnd;
 class QDialog;
+class QWidget;
 
 #define OFN_READONLY 0x00000001
 #define OFN_OVERWRITEPROMPT 0x00000002
@@ -126,6 +127,10 @@ namespace vl {
 std::vector<std::string> qtNameFilters(const std::string& filter);
 // Picks a folder; false when cancelled.
 bool chooseFolder(CWnd* parent, const CString& title, CString& folder);
+// Runs a configured common dialog (or the hook); true when accepted.
+bool runCommonDialog(QDialog& dialog);
+// The top-level Qt window a common dialog opened for `parent` belongs to, or null.
+QWidget* commonDialogOwner(CWnd* parent);
 // While set, common dialogs call the hook with their configured dialog instead of showing it; it
 // returns whether the dialog was accepted.
 void setCommonDialogHook(std::function<bool(QDialog&)> hook);
