@@ -9,6 +9,7 @@
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "platform/dlg/Static.h"
+#include "platform/dlg/TabCtrl.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ namespace vl {
 
 namespace {
 
-enum class Kind { Button, Edit, Static, ListBox, ComboBox, Slider, Spin, Progress, ScrollBar, Custom };
+enum class Kind { Button, Edit, Static, ListBox, ComboBox, Slider, Spin, Progress, ScrollBar, Tab, Custom };
 
 Kind kindOf(const std::string& className)
 {
@@ -39,6 +40,8 @@ Kind kindOf(const std::string& className)
         return Kind::Progress;
     if (name == "scrollbar")
         return Kind::ScrollBar;
+    if (name == "systabcontrol32")
+        return Kind::Tab;
     return Kind::Custom;
 }
 
@@ -94,6 +97,10 @@ BOOL createControlAs(CWnd* object, const DialogControlTemplate& c, const CRect& 
         if (auto* o = as<CScrollBar>(object))
             return o->Create(style, px, parent, id);
         break;
+    case Kind::Tab:
+        if (auto* o = as<CTabCtrl>(object))
+            return o->Create(style, px, parent, id);
+        break;
     case Kind::Custom:
         return object->Create(c.className.c_str(), c.text.c_str(), style, px, parent, id);
     }
@@ -130,6 +137,9 @@ CWnd* createTemplateControl(const DialogControlTemplate& c, const CRect& px, CWn
         break;
     case Kind::ScrollBar:
         object = new CScrollBar;
+        break;
+    case Kind::Tab:
+        object = new CTabCtrl;
         break;
     case Kind::Custom:
         object = new ControlWnd;

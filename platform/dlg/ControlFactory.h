@@ -1,7 +1,7 @@
 #pragma once
 // Making the controls of a dialog template: the standard classes by name ("button", "edit", "static",
-// "listbox", "combobox", "msctls_trackbar32", "msctls_updown32", "msctls_progress32", "scrollbar") and window classes
-// registered by the program, which become self-drawn windows.
+// "listbox", "combobox", "msctls_trackbar32", "msctls_updown32", "msctls_progress32", "scrollbar",
+// "SysTabControl32") and window classes registered by the program, which become self-drawn windows.
 
 #include "platform/res/Resources.h"
 

@@ -1,9 +1,11 @@
 #include "platform/dlg/Dialog.h"
 #include "platform/dlg/ScrollBar.h"
+#include "platform/dlg/TabCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTabBar>
 
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace {
 
 enum : UINT {
     IDC_BAR = 1101,
+    IDC_TABS = 1102,
 };
 
 const char* const kTemplate = R"({
@@ -20,7 +23,8 @@ const char* const kTemplate = R"({
   "size": [240, 160],
   "styles": ["WS_CAPTION"],
   "controls": [
-    {"id": 1101, "class": "scrollbar", "styles": ["SBS_VERT"], "rect": [220, 5, 10, 100]}
+    {"id": 1101, "class": "scrollbar", "styles": ["SBS_VERT"], "rect": [220, 5, 10, 100]},
+    {"id": 1102, "class": "SysTabControl32", "rect": [5, 5, 200, 14]}
   ]
 })";
 
@@ -42,8 +46,11 @@ protected:
         }
         if (message == WM_NOTIFY) {
             const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-            log.push_back("N " + std::to_string(hdr->idFrom) + " " +
-                          std::to_string(static_cast<int>(hdr->code)));
+            std::string entry =
+                "N " + std::to_string(hdr->idFrom) + " " + std::to_string(static_cast<int>(hdr->code));
+            if (hdr->idFrom == IDC_TABS)
+                entry += " sel " + std::to_string(static_cast<CTabCtrl*>(GetDlgItem(IDC_TABS))->GetCurSel());
+            log.push_back(entry);
             return notifyAnswer;
         }
         return CDialog::WindowProc(message, wParam, lParam);
@@ -112,5 +119,52 @@ TEST(CommonControls, ScrollBarReportsToItsParentAndMovesOnlyWhenTold)
     EXPECT_EQ(q->sliderPosition(), 10);
     bar->GetScrollInfo(&out, SIF_TRACKPOS);
     EXPECT_EQ(out.nTrackPos, 15);
+    dlg.DestroyWindow();
+}
+
+TEST(CommonControls, TabControlAsksBeforeChangingAndReportsAfter)
+{
+    ControlsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(controlsTemplate()));
+    auto* tabs = dynamic_cast<CTabCtrl*>(dlg.GetDlgItem(IDC_TABS));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetCurSel(), -1);
+    EXPECT_EQ(tabs->InsertItem(0, "Page"), 0);
+    EXPECT_EQ(tabs->InsertItem(5, "Staff"), 1); // past the end appends
+    TCITEM item{TCIF_TEXT | TCIF_PARAM, 0, 0, const_cast<LPSTR>("Score"), 0, -1, 77};
+    EXPECT_EQ(tabs->SendMessage(TCM_INSERTITEM, 1, reinterpret_cast<LPARAM>(&item)), 1);
+    EXPECT_EQ(tabs->GetItemCount(), 3);
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    char text[4] = {};
+    TCITEM read{TCIF_TEXT | TCIF_PARAM, 0, 0, text, sizeof text, -1, 0};
+    EXPECT_TRUE(tabs->GetItem(1, &read));
+    EXPECT_STREQ(text, "Sco"); // cut to the caller's buffer
+    EXPECT_EQ(read.lParam, 77);
+    EXPECT_FALSE(tabs->GetItem(3, &read));
+    EXPECT_TRUE(dlg.log.empty());
+
+    auto* q = qobject_cast<QTabBar*>(tabs->widget());
+    q->setCurrentIndex(2); // as a click does
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1102 -552 sel 0", "N 1102 -551 sel 2"}));
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+
+    // A parent that refuses keeps the old tab, on screen too.
+    dlg.log.clear();
+    dlg.notifyAnswer = 1;
+    q->setCurrentIndex(0);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1102 -552 sel 2"}));
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+    EXPECT_EQ(q->currentIndex(), 2);
+
+    // The program's own changes report nothing.
+    dlg.log.clear();
+    EXPECT_EQ(tabs->SetCurSel(1), 2);
+    EXPECT_EQ(tabs->SendMessage(TCM_GETCURSEL), 1);
+    EXPECT_EQ(tabs->SetCurSel(9), -1);
+    EXPECT_TRUE(tabs->DeleteItem(1));
+    EXPECT_EQ(tabs->GetItemCount(), 2);
+    EXPECT_TRUE(tabs->DeleteAllItems());
+    EXPECT_EQ(tabs->GetCurSel(), -1);
+    EXPECT_TRUE(dlg.log.empty());
     dlg.DestroyWindow();
 }
