@@ -4,6 +4,7 @@
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/Edit.h"
 #include "platform/dlg/ListBox.h"
+#include "platform/dlg/ListCtrl.h"
 #include "platform/dlg/ProgressCtrl.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/dlg/SliderCtrl.h"
@@ -17,7 +18,20 @@ namespace vl {
 
 namespace {
 
-enum class Kind { Button, Edit, Static, ListBox, ComboBox, Slider, Spin, Progress, ScrollBar, Tab, Custom };
+enum class Kind {
+    Button,
+    Edit,
+    Static,
+    ListBox,
+    ComboBox,
+    Slider,
+    Spin,
+    Progress,
+    ScrollBar,
+    Tab,
+    List,
+    Custom
+};
 
 Kind kindOf(const std::string& className)
 {
@@ -42,6 +56,8 @@ Kind kindOf(const std::string& className)
         return Kind::ScrollBar;
     if (name == "systabcontrol32")
         return Kind::Tab;
+    if (name == "syslistview32")
+        return Kind::List;
     return Kind::Custom;
 }
 
@@ -101,6 +117,10 @@ BOOL createControlAs(CWnd* object, const DialogControlTemplate& c, const CRect& 
         if (auto* o = as<CTabCtrl>(object))
             return o->Create(style, px, parent, id);
         break;
+    case Kind::List:
+        if (auto* o = as<CListCtrl>(object))
+            return o->Create(style, px, parent, id);
+        break;
     case Kind::Custom:
         return object->Create(c.className.c_str(), c.text.c_str(), style, px, parent, id);
     }
@@ -140,6 +160,9 @@ CWnd* createTemplateControl(const DialogControlTemplate& c, const CRect& px, CWn
         break;
     case Kind::Tab:
         object = new CTabCtrl;
+        break;
+    case Kind::List:
+        object = new CListCtrl;
         break;
     case Kind::Custom:
         object = new ControlWnd;

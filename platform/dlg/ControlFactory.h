@@ -1,7 +1,8 @@
 #pragma once
 // Making the controls of a dialog template: the standard classes by name ("button", "edit", "static",
 // "listbox", "combobox", "msctls_trackbar32", "msctls_updown32", "msctls_progress32", "scrollbar",
-// "SysTabControl32") and window classes registered by the program, which become self-drawn windows.
+// "SysTabControl32", "SysListView32") and window classes registered by the program, which become self-drawn
+// windows.
 
 #include "platform/res/Resources.h"
 

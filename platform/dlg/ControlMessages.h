@@ -190,3 +190,83 @@ struct TCITEM
     LPARAM lParam;
 };
 typedef TCITEM* LPTCITEM;
+
+#define NM_CLICK (0U - 2U)
+#define NM_DBLCLK (0U - 3U)
+
+#define LVM_GETITEMCOUNT 0x1004
+#define LVM_GETITEM 0x1005
+#define LVM_SETITEM 0x1006
+#define LVM_INSERTITEM 0x1007
+#define LVM_DELETEITEM 0x1008
+#define LVM_DELETEALLITEMS 0x1009
+#define LVM_GETNEXTITEM 0x100C
+#define LVM_INSERTCOLUMN 0x101B
+#define LVM_SETITEMSTATE 0x102B
+#define LVM_GETITEMSTATE 0x102C
+#define LVM_GETITEMTEXT 0x102D
+#define LVM_SETITEMTEXT 0x102E
+#define LVM_GETSELECTEDCOUNT 0x1032
+#define LVIF_TEXT 0x0001
+#define LVIF_IMAGE 0x0002
+#define LVIF_PARAM 0x0004
+#define LVIF_STATE 0x0008
+#define LVIS_FOCUSED 0x0001
+#define LVIS_SELECTED 0x0002
+#define LVNI_ALL 0x0000
+#define LVNI_FOCUSED 0x0001
+#define LVNI_SELECTED 0x0002
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+#define LVCFMT_LEFT 0x0000
+#define LVCFMT_RIGHT 0x0001
+#define LVCFMT_CENTER 0x0002
+#define LVN_ITEMCHANGED (0U - 101U)
+struct LVITEM
+{
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+typedef LVITEM* LPLVITEM;
+struct LVCOLUMN
+{
+    UINT mask;
+    int fmt;
+    int cx;
+    LPSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+};
+typedef LVCOLUMN* LPLVCOLUMN;
+struct NMLISTVIEW
+{
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+struct NMITEMACTIVATE
+{
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
+};

@@ -1,11 +1,14 @@
 #include "platform/dlg/Dialog.h"
+#include "platform/dlg/ListCtrl.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/dlg/TabCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 enum : UINT {
     IDC_BAR = 1101,
     IDC_TABS = 1102,
+    IDC_LIST = 1103,
 };
 
 const char* const kTemplate = R"({
@@ -24,7 +28,8 @@ const char* const kTemplate = R"({
   "styles": ["WS_CAPTION"],
   "controls": [
     {"id": 1101, "class": "scrollbar", "styles": ["SBS_VERT"], "rect": [220, 5, 10, 100]},
-    {"id": 1102, "class": "SysTabControl32", "rect": [5, 5, 200, 14]}
+    {"id": 1102, "class": "SysTabControl32", "rect": [5, 5, 200, 14]},
+    {"id": 1103, "class": "SysListView32", "styles": ["LVS_REPORT", "LVS_SHOWSELALWAYS"], "rect": [5, 25, 200, 100]}
   ]
 })";
 
@@ -48,6 +53,15 @@ protected:
             const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
             std::string entry =
                 "N " + std::to_string(hdr->idFrom) + " " + std::to_string(static_cast<int>(hdr->code));
+            if (hdr->code == LVN_ITEMCHANGED) {
+                const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+                entry += " " + std::to_string(nm->iItem) + " " + std::to_string(nm->uOldState) + ">" +
+                         std::to_string(nm->uNewState) + " data " + std::to_string(nm->lParam);
+            }
+            if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK) {
+                const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+                entry += " " + std::to_string(nm->iItem) + " " + std::to_string(nm->iSubItem);
+            }
             if (hdr->idFrom == IDC_TABS)
                 entry += " sel " + std::to_string(static_cast<CTabCtrl*>(GetDlgItem(IDC_TABS))->GetCurSel());
             log.push_back(entry);
@@ -166,5 +180,65 @@ TEST(CommonControls, TabControlAsksBeforeChangingAndReportsAfter)
     EXPECT_TRUE(tabs->DeleteAllItems());
     EXPECT_EQ(tabs->GetCurSel(), -1);
     EXPECT_TRUE(dlg.log.empty());
+    dlg.DestroyWindow();
+}
+
+TEST(CommonControls, ListInReportModeKeepsRowsAndReportsStateChangesAndClicks)
+{
+    ControlsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(controlsTemplate()));
+    auto* list = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    auto* q = qobject_cast<QTreeWidget*>(list->widget());
+    EXPECT_EQ(list->InsertColumn(0, "Part", LVCFMT_LEFT, 90), 0);
+    EXPECT_EQ(list->InsertColumn(1, "Staves", LVCFMT_RIGHT, 40), 1);
+    EXPECT_EQ(list->InsertColumn(0, "Front"), -1); // columns are only added at the end
+    EXPECT_EQ(list->InsertColumn(5, "Notes"), 2);  // past the end appends
+    EXPECT_EQ(q->columnCount(), 3);
+    EXPECT_EQ(q->headerItem()->text(1), QString("Staves"));
+    EXPECT_EQ(q->columnWidth(0), 90);
+
+    EXPECT_EQ(list->InsertItem(0, "Violin"), 0);
+    EXPECT_EQ(list->InsertItem(0, "Flute"), 0);
+    EXPECT_EQ(list->InsertItem(9, "Cello"), 2);
+    EXPECT_TRUE(list->SetItemText(1, 1, "2"));
+    EXPECT_FALSE(list->SetItemText(1, 3, "no such column"));
+    EXPECT_FALSE(list->SetItemText(3, 0, "no such row"));
+    EXPECT_TRUE(list->SetItemData(2, 300));
+    EXPECT_EQ(list->GetItemText(0, 0), CString("Flute"));
+    EXPECT_EQ(list->GetItemText(1, 1), CString("2"));
+    EXPECT_EQ(list->GetItemData(2), 300u);
+    char text[5] = {};
+    LVITEM item{LVIF_TEXT, 0, 0, 0, 0, text, sizeof text, 0, 0};
+    EXPECT_EQ(list->SendMessage(LVM_GETITEMTEXT, 1, reinterpret_cast<LPARAM>(&item)), 4);
+    EXPECT_STREQ(text, "Viol");
+    EXPECT_TRUE(dlg.log.empty());
+
+    // The program's own selection reports too, with the row's data.
+    EXPECT_TRUE(list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -101 2 0>3 data 300"}));
+    EXPECT_EQ(list->GetSelectedCount(), 1u);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(list->GetNextItem(2, LVNI_SELECTED), -1);
+
+    // A user's click: the old row loses both states, the new one gains them, then the click.
+    dlg.log.clear();
+    q->setCurrentItem(q->topLevelItem(0));
+    emit q->itemClicked(q->topLevelItem(0), 1);
+    emit q->itemDoubleClicked(q->topLevelItem(0), 1);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -101 0 0>3 data 0", "N 1103 -101 2 3>0 data 300",
+                                                 "N 1103 -2 0 1", "N 1103 -3 0 1"}))
+        << ::testing::PrintToString(dlg.log);
+    EXPECT_EQ(list->GetItemState(0, LVIS_SELECTED), UINT(LVIS_SELECTED));
+
+    // Deleting a row moves the rest up without reporting rows that did not change.
+    dlg.log.clear();
+    EXPECT_TRUE(list->DeleteItem(1));
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemData(1), 300u);
+    EXPECT_TRUE(dlg.log.empty()) << ::testing::PrintToString(dlg.log);
+    EXPECT_TRUE(list->DeleteAllItems());
+    EXPECT_EQ(list->GetSelectedCount(), 0u);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_ALL), -1);
     dlg.DestroyWindow();
 }
