@@ -270,3 +270,23 @@ struct NMITEMACTIVATE
     LPARAM lParam;
     UINT uKeyFlags;
 };
+
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_ADDTOOL (WM_USER + 4)
+#define TTM_DELTOOL (WM_USER + 5)
+#define TTM_UPDATETIPTEXT (WM_USER + 12)
+#define TTM_GETTOOLCOUNT (WM_USER + 13)
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
+struct TOOLINFO
+{
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    void* hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+};
+typedef TOOLINFO* LPTOOLINFO;

@@ -2,6 +2,7 @@
 #include "platform/dlg/ListCtrl.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/dlg/TabCtrl.h"
+#include "platform/dlg/ToolTipCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -240,5 +241,47 @@ TEST(CommonControls, ListInReportModeKeepsRowsAndReportsStateChangesAndClicks)
     EXPECT_TRUE(list->DeleteAllItems());
     EXPECT_EQ(list->GetSelectedCount(), 0u);
     EXPECT_EQ(list->GetNextItem(-1, LVNI_ALL), -1);
+    dlg.DestroyWindow();
+}
+
+TEST(CommonControls, ToolTipsGoOnTheirControlsAndActivateTogether)
+{
+    ControlsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(controlsTemplate()));
+    CToolTipCtrl tips;
+    EXPECT_FALSE(tips.AddTool(dlg.GetDlgItem(IDC_TABS), "Not created yet"));
+    ASSERT_TRUE(tips.Create(&dlg));
+    EXPECT_FALSE(tips.widget()->isVisible());
+    QWidget* tabs = dlg.GetDlgItem(IDC_TABS)->widget();
+    QWidget* bar = dlg.GetDlgItem(IDC_BAR)->widget();
+    EXPECT_TRUE(tips.AddTool(dlg.GetDlgItem(IDC_TABS), "Pages of the score"));
+    TOOLINFO ti{sizeof(TOOLINFO),
+                TTF_IDISHWND | TTF_SUBCLASS,
+                dlg.GetSafeHwnd(),
+                reinterpret_cast<UINT_PTR>(dlg.GetDlgItem(IDC_BAR)->GetSafeHwnd()),
+                {},
+                nullptr,
+                const_cast<LPSTR>("Scroll"),
+                0};
+    EXPECT_TRUE(tips.SendMessage(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(tips.SendMessage(TTM_GETTOOLCOUNT), 2);
+    EXPECT_EQ(tabs->toolTip(), QString("Pages of the score"));
+    EXPECT_EQ(bar->toolTip(), QString("Scroll"));
+
+    tips.Activate(FALSE);
+    EXPECT_TRUE(tabs->toolTip().isEmpty());
+    tips.UpdateTipText("Pages", dlg.GetDlgItem(IDC_TABS));
+    EXPECT_TRUE(tabs->toolTip().isEmpty()); // still inactive
+    tips.SendMessage(TTM_ACTIVATE, TRUE);
+    EXPECT_EQ(tabs->toolTip(), QString("Pages"));
+    EXPECT_EQ(bar->toolTip(), QString("Scroll"));
+
+    tips.DelTool(dlg.GetDlgItem(IDC_BAR));
+    EXPECT_TRUE(bar->toolTip().isEmpty());
+    EXPECT_EQ(tips.GetToolCount(), 1);
+    // A tool destroyed first leaves the tips working.
+    dlg.GetDlgItem(IDC_TABS)->DestroyWindow();
+    tips.Activate(FALSE);
+    tips.DestroyWindow();
     dlg.DestroyWindow();
 }
