@@ -77,31 +77,31 @@ void CScoreFontSet::ReleaseFonts()
 
 void CScoreFontSet::buildLogFont(int slot, LOGFONT& lf) const
 {
-    const SlotSpec& spec = kSlots[slot];
+    const SlotSpec& entry = kSlots[slot];
     const IPropertiesOwner* settings = m_settingsSource;
     lf = LOGFONT{};
     lf.lfCharSet = DEFAULT_CHARSET;
-    int height = m_staffSpace * spec.base / 75;
-    if (spec.sizeId && settings) {
+    int height = m_staffSpace * entry.base / 75;
+    if (entry.sizeId && settings) {
         // An absent size reads as -1; a damaged one must not flip the height's meaning or fill the page.
-        int size = settings->GetPrefInt(spec.sizeId);
+        int size = settings->GetPrefInt(entry.sizeId);
         if (size <= 0)
             size = 100;
         height = std::min(size, 1000) * height / 100;
     }
     lf.lfHeight = height;
-    bool bold = spec.bold, italic = spec.italic, underline = false;
-    if (spec.styled && settings) {
-        bold = settings->GetPrefBool(spec.faceId + 1);
-        italic = settings->GetPrefBool(spec.faceId + 2);
-        underline = settings->GetPrefBool(spec.faceId + 3);
+    bool bold = entry.bold, italic = entry.italic, underline = false;
+    if (entry.styled && settings) {
+        bold = settings->GetPrefBool(entry.faceId + 1);
+        italic = settings->GetPrefBool(entry.faceId + 2);
+        underline = settings->GetPrefBool(entry.faceId + 3);
     }
     lf.lfWeight = bold ? FW_BOLD : 0;
     lf.lfItalic = italic ? 1 : 0;
     lf.lfUnderline = underline ? 1 : 0;
     // A face name longer than a LOGFONT holds keeps its first 31 characters.
-    const CString face = spec.faceId && settings ? settings->GetPrefString(spec.faceId) : CString();
-    std::strncpy(lf.lfFaceName, face.IsEmpty() ? spec.face : face.c_str(), LF_FACESIZE - 1);
+    const CString face = entry.faceId && settings ? settings->GetPrefString(entry.faceId) : CString();
+    std::strncpy(lf.lfFaceName, face.IsEmpty() ? entry.face : face.c_str(), LF_FACESIZE - 1);
 }
 
 void CScoreFontSet::SelectFont(int slot)

@@ -83,8 +83,8 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType)
     }
     const std::vector<ButtonSpec> specs = buttonsFor(uType);
     std::vector<QAbstractButton*> buttons;
-    for (const ButtonSpec& spec : specs)
-        buttons.push_back(box.addButton(spec.button));
+    for (const ButtonSpec& entry : specs)
+        buttons.push_back(box.addButton(entry.button));
     const size_t def = ((uType & MB_DEFMASK) >> 8) < specs.size() ? ((uType & MB_DEFMASK) >> 8) : 0;
     box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
     // Closing the box answers Cancel where there is one, else the only button.
