@@ -98,13 +98,13 @@ std::string ProfileStore::defaultPath(const std::string& company, const std::str
 {
     if (const char* dir = std::getenv("VELMORA_CONFIG_DIR"); dir && *dir)
         return std::string(dir) + "/" + program + ".conf";
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = ".";
+    const std::string base = []() -> std::string {
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+            return xdg;
+        if (const char* home = std::getenv("HOME"); home && *home)
+            return std::string(home) + "/.config";
+        return ".";
+    }();
     return base + "/" + company + "/" + program + ".conf";
 }
 
@@ -206,12 +206,21 @@ std::string ProfileStore::serialize() const
 {
     std::string out;
     for (const auto& [name, section] : m_sections) {
-        out += "[" + escape(name) + "]\n";
+        out += '[';
+        out += escape(name);
+        out += "]\n";
         for (const auto& [entry, v] : section) {
-            out += escapeName(entry) + "=";
+            out += escapeName(entry);
+            out += '=';
             switch (v.kind) {
-            case Kind::Int: out += "int:" + std::to_string(v.number); break;
-            case Kind::String: out += "str:" + escape(v.text); break;
+            case Kind::Int:
+                out += "int:";
+                out += std::to_string(v.number);
+                break;
+            case Kind::String:
+                out += "str:";
+                out += escape(v.text);
+                break;
             case Kind::Binary: {
                 static const char kHex[] = "0123456789abcdef";
                 out += "bin:";
