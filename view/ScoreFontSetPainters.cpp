@@ -23,30 +23,15 @@ constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 // Glyph index of an accidental byte, -1 for bytes that are none.
 int accidentalGlyph(int accidental, bool small)
 {
-    switch (accidental) {
-    case 0x80:
-        return small ? 95 : 31;
-    case 0x84:
-        return small ? 100 : 32;
-    case 0xC0:
-        return small ? 96 : 33;
-    case 0xC4:
-        return small ? 101 : 34;
-    case 0x20:
-        return small ? 97 : 35;
-    case 0x24:
-        return small ? 102 : 36;
-    case 0x30:
-        return small ? 98 : 37;
-    case 0x34:
-        return small ? 103 : 38;
-    case 0x08:
-        return small ? 99 : 39;
-    case 0x0C:
-        return small ? 104 : 40;
-    default:
-        return -1;
+    static const struct {
+        int accidental, normal, small;
+    } kGlyphs[] = {{0x80, 31, 95},  {0x84, 32, 100}, {0xC0, 33, 96},  {0xC4, 34, 101}, {0x20, 35, 97},
+                   {0x24, 36, 102}, {0x30, 37, 98},  {0x34, 38, 103}, {0x08, 39, 99},  {0x0C, 40, 104}};
+    for (const auto& g : kGlyphs) {
+        if (g.accidental == accidental)
+            return small ? g.small : g.normal;
     }
+    return -1;
 }
 
 bool metricsOf(CDC* dc, BYTE code, GLYPHMETRICS& gm)
