@@ -1,6 +1,7 @@
 #include "elements/UndoTransaction.h"
 
 #include "elements/MultiOperation.h"
+#include "elements/ScoreAtomOperation.h"
 #include "elements/UndoList.h"
 #include "platform/core/Log.h"
 
@@ -32,6 +33,8 @@ bool CUndoTransaction::Execute(COperation* operation)
         return false;
     if (auto* atom = dynamic_cast<CAtomOperation*>(owned.get()))
         atom->SetDocument(m_document);
+    if (auto* scoreOperation = dynamic_cast<CScoreAtomOperation*>(owned.get()); scoreOperation && m_scoreOverride)
+        scoreOperation->SetScore(m_scoreOverride);
     if (!owned->Execute())
         return false;
     m_group->Add(owned.release());

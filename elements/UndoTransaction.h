@@ -11,6 +11,7 @@
 
 class CMultiOperation;
 class COperation;
+class CScore;
 class CUndoList;
 class CVelmora4Doc;
 
@@ -41,10 +42,14 @@ public:
     int GetNestingLevel() const { return m_level; }
     CVelmora4Doc* GetDocument() const { return m_document; }
     std::uint32_t* GetIdCounter() const { return m_counter; }
+    // When set, score operations run in this score instead of the document's (a score being built aside).
+    void SetScoreOverride(CScore* score) { m_scoreOverride = score; }
+    CScore* GetScoreOverride() const { return m_scoreOverride; }
 
 private:
     int m_level = 0;
     CVelmora4Doc* m_document;
+    CScore* m_scoreOverride = nullptr;
     std::unique_ptr<CMultiOperation> m_group;
     CUndoList* m_undoList;
     std::uint32_t* m_counter;

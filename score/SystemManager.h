@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class CPart;
 class CStaff;
 class CSystem;
 
@@ -45,9 +46,13 @@ public:
     // The id of the part the grid belongs to, which staff records name.
     std::uint32_t GetPartId() const { return m_partId; }
     void SetPartId(std::uint32_t id) { m_partId = id; }
+    // The part that owns the grid; null for a grid on its own.
+    CPart* GetPart() const { return m_part; }
+    void SetPart(CPart* part) { m_part = part; }
 
 private:
     std::vector<std::unique_ptr<CSystem>> m_systems;
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::uint32_t m_partId = 0;
+    CPart* m_part = nullptr;
 };
