@@ -1,5 +1,8 @@
 #include "elements/KeySignatureChunk.h"
 
+#include "elements/OpHideChunk.h"
+#include "elements/OpKeySignature.h"
+#include "elements/UndoTransaction.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -31,10 +34,11 @@ void CKeySignatureChunk::Read(CScoreReadStream& stream)
     m_count = stream.ReadU8();
     m_courtesy = stream.ReadBool() ? 1 : 0;
     SetHidden(stream.ReadBool());
-    // The count sizes walks over the seven accidental places.
+    // No editor writes more than seven; the count sizes walks over the seven accidental places.
     if (m_count > kMaxCount) {
-        VL_LOG_WARNING("key signature %u: %d accidentals cut to %d", GetId(), m_count, kMaxCount);
-        m_count = kMaxCount;
+        VL_LOG_WARNING("key signature %u: %d accidentals refused", GetId(), m_count);
+        m_count = 0;
+        stream.SetFailed();
     }
 }
 
@@ -72,4 +76,134 @@ void CKeySignatureChunk::SetKey(std::uint8_t count, std::uint8_t kind, std::uint
     m_count = std::min(count, kMaxCount);
     m_kind = kind;
     m_courtesy = courtesy ? 1 : 0;
+}
+
+namespace {
+
+constexpr UINT kToolCMajor = 16482;
+constexpr UINT kToolFirstSharp = 16483;
+constexpr UINT kToolFirstFlat = 16490;
+constexpr UINT kToolLast = 16496;
+
+// Two rows per clef kind 1..5, sharps then flats, in the order of kSharpOrder and kFlatOrder.
+constexpr std::int32_t kPositions[10][CKeySignatureChunk::kMaxCount] = {
+    {32776, 32773, 32777, 32774, 32771, 32775, 32772}, {32772, 32775, 32771, 32774, 32770, 32773, 32769},
+    {32774, 32771, 32775, 32772, 32769, 32773, 32770}, {32770, 32773, 32769, 32772, 32768, 32771, 32767},
+    {32773, 32770, 32774, 32771, 32775, 32772, 32776}, {32776, 32772, 32775, 32771, 32774, 32770, 32773},
+    {32775, 32772, 32776, 32773, 32777, 32774, 32771}, {32771, 32774, 32770, 32773, 32769, 32772, 32768},
+    {32770, 32774, 32771, 32775, 32772, 32776, 32773}, {32773, 32776, 32772, 32775, 32771, 32774, 32770},
+};
+
+} // namespace
+
+void CKeySignatureChunk::ApplyToAccidentalState(std::span<std::int32_t> state) const
+{
+    const std::int32_t* order = IsSharps() ? kSharpOrder : kFlatOrder;
+    const std::int32_t alteration = IsSharps() ? 1 : -1;
+    for (int i = 0; i < std::min<int>(m_count, kMaxCount); ++i)
+        for (size_t index = static_cast<size_t>(order[i]); index < state.size(); index += 7)
+            state[index] = alteration;
+}
+
+int CKeySignatureChunk::GetNaturalsCount() const
+{
+    if (!m_previous)
+        return 0;
+    if (m_previous->m_kind != m_kind)
+        return m_previous->m_count;
+    return std::max(m_previous->m_count - m_count, 0);
+}
+
+LONG CKeySignatureChunk::GetWidth(LONG accidentalWidth, bool withNaturals) const
+{
+    if (withNaturals && m_previous && m_previous->m_kind == m_kind && m_previous->m_count == m_count)
+        return 0;
+    const int naturals = withNaturals ? GetNaturalsCount() : 0;
+    return accidentalWidth / 2 + (m_count + naturals) * accidentalWidth;
+}
+
+std::span<const std::int32_t> CKeySignatureChunk::GetPositionsRow(std::int32_t clefKind, bool flats)
+{
+    // The octave clefs place their accidentals as the plain clef does.
+    if (clefKind >= 6 && clefKind <= 7)
+        clefKind = 1;
+    else if (clefKind >= 8 && clefKind <= 9)
+        clefKind = 2;
+    else if (clefKind == 10 || clefKind == 11)
+        return {};
+    else if (clefKind < 1 || clefKind > 5)
+        clefKind = 1;
+    return kPositions[(clefKind - 1) * 2 + (flats ? 1 : 0)];
+}
+
+UINT CKeySignatureChunk::GetPaletteId(const CLayoutArea*) const
+{
+    if (m_count == 0 || m_count > kMaxCount)
+        return kToolCMajor;
+    return (m_kind == kFlats ? kToolFirstFlat : kToolFirstSharp) + m_count - 1;
+}
+
+bool CKeySignatureChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const
+{
+    const bool keyTool = command >= kToolCMajor && command <= kToolLast;
+    if (mode & 1)
+        return true;
+    if ((flags & (1u << 4)) && keyTool)
+        return true;
+    if ((flags & (1u << 6)) && (keyTool || command == 0))
+        return true;
+    if (flags & ((1u << 8) | (1u << 20)))
+        return true;
+    return (flags & (1u << 4)) && (flags & (1u << 16)) && command == 0;
+}
+
+CKeySignatureChunk* CKeySignatureChunk::CreateInMeasure(CUndoTransaction* transaction, std::uint32_t id,
+                                                        CMeasure* measure)
+{
+    if (!measure)
+        return nullptr;
+    if (transaction && transaction->KeepsUndo()) {
+        transaction->Begin(0);
+        transaction->Execute(new COpKeySignatureIns(measure, id));
+        transaction->End();
+    } else {
+        COpKeySignatureIns::Apply(measure, id);
+    }
+    return measure->GetKeySignature();
+}
+
+bool CKeySignatureChunk::ChangeKey(CUndoTransaction* transaction, std::uint32_t count, std::uint8_t kind,
+                                   std::uint8_t courtesy)
+{
+    if (!transaction || m_measures.empty())
+        return false;
+    transaction->Begin(kChangeKeyText);
+    const bool done = transaction->Execute(new COpKeySignatureChg(this, count, kind, courtesy));
+    transaction->End();
+    return done;
+}
+
+bool CKeySignatureChunk::ChangeHidden(CUndoTransaction* transaction, bool hidden)
+{
+    if (!transaction || m_measures.empty())
+        return false;
+    transaction->Begin(COpHideChunk::kChangeVisibilityText);
+    const bool done = transaction->Execute(new COpHideKeySignature(this, hidden));
+    transaction->End();
+    return done;
+}
+
+bool CKeySignatureChunk::Delete(CUndoTransaction* transaction, int)
+{
+    if (!transaction || m_measures.empty())
+        return false;
+    transaction->Begin(kChangeKeyText);
+    if (transaction->KeepsUndo()) {
+        // Recorded so that undo brings the key and its visibility back.
+        ChangeKey(transaction, m_count, m_kind, m_courtesy);
+        ChangeHidden(transaction, false);
+    }
+    const bool done = transaction->Execute(new COpKeySignatureDel(this));
+    transaction->End();
+    return done;
 }

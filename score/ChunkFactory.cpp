@@ -3,6 +3,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/TimeSignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -39,6 +40,9 @@ const CChunkFactory& CChunkFactory::Standard()
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CClefChunk(id); });
         table.Register(makeTag("kysg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CKeySignatureChunk(id);
+        });
+        table.Register(makeTag("tmsg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTimeSignatureChunk(id);
         });
         return table;
     }();

@@ -3,6 +3,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
 #include "score/ScoreObjectList.h"
@@ -770,6 +771,17 @@ void CMeasure::SetKeySignature(CKeySignatureChunk* keySignature)
         m_keySignature->RemoveMeasure(this, true, nullptr);
     }
     m_keySignature = keySignature;
+}
+
+CTimeSignatureChunk* CMeasure::GetTimeSignature() const
+{
+    return m_system ? m_system->GetTimeSignature() : nullptr;
+}
+
+std::uint32_t CMeasure::GetMeasureLength() const
+{
+    const CTimeSignatureChunk* timeSignature = GetTimeSignature();
+    return timeSignature ? static_cast<std::uint32_t>(timeSignature->GetMeasureLength()) : kWholeNote;
 }
 
 bool CMeasure::HasOwnKeySignature() const

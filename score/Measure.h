@@ -19,6 +19,7 @@ class CScoreWriteStream;
 class CStaff;
 class CSystem;
 class CSystemManager;
+class CTimeSignatureChunk;
 
 class CMeasure : public CScoreObject
 {
@@ -73,8 +74,10 @@ public:
     CMeasure* GetPrevMeasure() const;
     CMeasure* GetMeasureBelow(bool skipNotLaidOut) const;
     CMeasure* GetMeasureAbove(bool skipNotLaidOut) const;
+    // The time signature in force in its system; null without one.
+    CTimeSignatureChunk* GetTimeSignature() const;
     // The time signature's length; a whole note without one.
-    std::uint32_t GetMeasureLength() const { return kWholeNote; }
+    std::uint32_t GetMeasureLength() const;
     LONG GetSystemWidth() const;
     LONG GetSystemNominalWidth() const;
     LONG GetSystemLeftPart() const;

@@ -1,5 +1,7 @@
 #include "score/MeasureChunk.h"
 
+#include "elements/OpHideChunk.h"
+#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -150,4 +152,14 @@ void CSimpleMeasureChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) 
 {
     CMeasureSimplePosChunk::WriteBody(stream, markedOnly);
     stream.Write(m_kindCode);
+}
+
+bool CMeasureChunk::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
+{
+    if (!transaction)
+        return false;
+    transaction->Begin(COpHideChunk::kChangeVisibilityText);
+    const bool done = transaction->Execute(new COpHideChunk(this, hidden));
+    transaction->End();
+    return done;
 }

@@ -42,6 +42,8 @@ public:
     virtual void SetPosition(std::uint32_t position) { m_position = position; }
     virtual void NotifyVoices() {}
     virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
+    // Shows or hides the element as one undo step.
+    bool ChangeVisibility(CUndoTransaction* transaction, bool hidden);
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;

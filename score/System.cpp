@@ -1,5 +1,6 @@
 #include "score/System.h"
 
+#include "elements/TimeSignatureChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -39,6 +40,13 @@ void CSystem::Read(CScoreReadStream& stream)
 
 void CSystem::ResolveLinks(CScoreObject* object)
 {
+    if (object->GetTag() == vl::makeTag("tmsg")) {
+        // Entered unsorted; the signature sorts its systems when the load finishes.
+        auto* timeSignature = dynamic_cast<CTimeSignatureChunk*>(object);
+        if (timeSignature && !m_timeSignature && HasLinkId(kTimeSignatureList, object->GetId()))
+            timeSignature->AddSystem(this, false);
+        return;
+    }
     auto* measure = object->GetTag() == vl::makeTag("meas") ? dynamic_cast<CMeasure*>(object) : nullptr;
     if (!measure || IndexOfMeasure(measure) >= 0)
         return;
@@ -80,17 +88,19 @@ void CSystem::AppendToList(CScoreObjectList& list)
             list.Append(measure);
         }
     }
+    if (HasOwnTimeSignature())
+        m_timeSignature->AppendToList(list);
     list.Append(this);
 }
 
 bool CSystem::WriteRecord(CScoreWriteStream& stream)
 {
-    // Barlines and time signatures are not kept by this model yet: none is named.
+    // Barlines are not kept by this model yet: none is named.
     stream.BeginRecord(GetTag(), GetId());
     stream.Write(m_manager ? m_manager->GetPartId() : 0u);
     stream.Write(0u);
     stream.Write(0u);
-    stream.Write(0u);
+    stream.Write(m_timeSignature ? m_timeSignature->GetId() : 0u);
     stream.Write(m_multiRest);
     stream.Write(static_cast<std::uint16_t>(m_measures.size()));
     for (const CMeasure* measure : m_measures)
@@ -105,6 +115,8 @@ bool CSystem::WriteRecord(CScoreWriteStream& stream)
     for (CMeasure* measure : m_measures)
         if (measure && !measure->WriteRecord(stream, false))
             return false;
+    if (HasOwnTimeSignature())
+        return m_timeSignature->WriteRecord(stream, false);
     return true;
 }
 
@@ -127,6 +139,20 @@ CSystem::~CSystem()
     m_measures.clear();
     for (CMeasure* measure : measures)
         delete measure;
+    if (m_timeSignature)
+        m_timeSignature->RemoveSystem(this, true);
+}
+
+void CSystem::SetTimeSignature(CTimeSignatureChunk* timeSignature)
+{
+    CTimeSignatureChunk* old = std::exchange(m_timeSignature, timeSignature);
+    if (old && timeSignature && old != timeSignature)
+        old->RemoveSystem(this, true);
+}
+
+bool CSystem::HasOwnTimeSignature() const
+{
+    return m_timeSignature && m_timeSignature->IsFirstSystem(this);
 }
 
 CMeasure* CSystem::GetMeasureAt(int staffIndex) const

@@ -11,6 +11,7 @@
 class CMeasure;
 class CScoreWriteStream;
 class CSystemManager;
+class CTimeSignatureChunk;
 
 class CSystem : public CScoreObject
 {
@@ -69,6 +70,13 @@ public:
     LONG GetTrailingPart() const { return m_trailingPart; }
     void SetWidths(LONG nominal, LONG justified, LONG leading, LONG trailing);
 
+    // The time signature in force, its own or shared with the systems before it (not owned). Setting
+    // another one first lets the old one go (deleted when it governs nothing more).
+    CTimeSignatureChunk* GetTimeSignature() const { return m_timeSignature; }
+    void SetTimeSignature(CTimeSignatureChunk* timeSignature);
+    // Whether its time signature begins here.
+    bool HasOwnTimeSignature() const;
+
 private:
     std::vector<CMeasure*> m_measures;
     std::uint32_t m_multiRest = 0;
@@ -79,4 +87,5 @@ private:
     LONG m_justifiedWidth = kDefaultWidth;
     LONG m_leadingPart = 0;
     LONG m_trailingPart = 0;
+    CTimeSignatureChunk* m_timeSignature = nullptr;
 };
