@@ -3,6 +3,7 @@
 #include "elements/OpHideChunk.h"
 #include "elements/OpKeySignature.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MidiMeasure.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -20,11 +21,8 @@ CKeySignatureChunk::~CKeySignatureChunk()
         m_previous->m_next = nullptr;
     if (m_next && m_next->m_previous == this)
         m_next->m_previous = nullptr;
-    for (CMeasure* measure : std::vector<CMeasure*>(m_measures.measures())) {
-        m_measures.remove(measure);
-        if (measure->GetKeySignature() == this)
-            measure->SetKeySignature(nullptr);
-    }
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures.measures()))
+        RemoveMeasure(measure, false, nullptr);
 }
 
 void CKeySignatureChunk::Read(CScoreReadStream& stream)
@@ -50,19 +48,45 @@ void CKeySignatureChunk::WriteBody(CScoreWriteStream& stream, bool) const
     stream.Write(std::uint8_t(IsHidden() ? 1 : 0));
 }
 
+namespace {
+
+// Playback and MIDI export hear the key through the measure's MIDI twin.
+void tellMidiTwin(CMeasure* measure, const CKeySignatureChunk* key)
+{
+    auto* twin = dynamic_cast<CMidiMeasure*>(measure->GetPeer());
+    if (!twin)
+        return;
+    if (key)
+        twin->SetKeySignature(key->GetSignedCount(), 0);
+    else
+        twin->RemoveKeySignature();
+}
+
+} // namespace
+
 void CKeySignatureChunk::AddMeasure(CMeasure* measure)
 {
     if (!measure)
         return;
     measure->SetKeySignature(this);
     m_measures.add(measure);
+    tellMidiTwin(measure, this);
+}
+
+int CKeySignatureChunk::GetSignedCount() const
+{
+    if (m_kind == kSharps)
+        return m_count;
+    return m_kind == kFlats ? -m_count : 0;
 }
 
 void CKeySignatureChunk::RemoveMeasure(CMeasure* measure, bool drop, CScoreObjectList* removed)
 {
     m_measures.remove(measure);
-    if (measure && measure->GetKeySignature() == this)
+    if (measure && measure->GetKeySignature() == this) {
         measure->SetKeySignature(nullptr);
+        tellMidiTwin(measure, nullptr);
+    }
     if (!drop || !m_measures.empty())
         return;
     if (removed)
@@ -76,6 +100,8 @@ void CKeySignatureChunk::SetKey(std::uint8_t count, std::uint8_t kind, std::uint
     m_count = std::min(count, kMaxCount);
     m_kind = kind;
     m_courtesy = courtesy ? 1 : 0;
+    if (CMeasure* first = m_measures.front())
+        tellMidiTwin(first, this);
 }
 
 namespace {

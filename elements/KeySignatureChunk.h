@@ -57,6 +57,8 @@ public:
     void SetNext(CKeySignatureChunk* next) { m_next = next; }
 
     bool IsSharps() const { return m_kind == kSharps; }
+    // The key as MIDI counts it: sharps above 0, flats below.
+    int GetSignedCount() const;
     // Seeds the accidentals in force (one entry per diatonic step of each octave, index octave * 7 +
     // step): +1 on the sharpened steps, -1 on the flattened ones, in every octave the state holds.
     void ApplyToAccidentalState(std::span<std::int32_t> state) const;
