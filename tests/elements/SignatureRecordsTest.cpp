@@ -5,6 +5,7 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "tests/elements/ScoreGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,52 @@ TEST(SignatureRecords, SoundRecordsLoadAndDamagedOnesAreRefused)
     EXPECT_EQ(unknown->GetKind(), 99);
     EXPECT_EQ(unknown->PositionToStep(32766), CClefChunk::kMiddleCStep);
     list.DeleteAll();
+}
+
+} // namespace
+
+namespace {
+
+TEST(SignatureRecords, ATwoStaffScoreWithClefKeyAndTimeChangesRoundTrips)
+{
+    vl::test::ScoreGrid score(2, 4);
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CClefChunk::CreateInMeasure(&t, score.at(0, 0), 0, 600);
+    CClefChunk::CreateInMeasure(&t, score.at(1, 0), 0, 601)->ChangeKind(&t, CClefChunk::kBass);
+    CClefChunk::CreateInMeasure(&t, score.at(1, 2), 9000, 602)->ChangeKind(&t, CClefChunk::kTenor);
+    CKeySignatureChunk::CreateInMeasure(&t, 700, score.at(0, 0))->ChangeKey(&t, 4, CKeySignatureChunk::kSharps, 0);
+    CKeySignatureChunk::CreateInMeasure(&t, 701, score.at(1, 0))->ChangeKey(&t, 4, CKeySignatureChunk::kSharps, 0);
+    CKeySignatureChunk::CreateInMeasure(&t, 702, score.at(0, 3))->ChangeKey(&t, 1, CKeySignatureChunk::kFlats, 1);
+    CTimeSignatureChunk::CreateInSystem(&t, score.system(0), 800)->Change(&t, 3, 4, 1);
+    CTimeSignatureChunk::CreateInSystem(&t, score.system(2), 801)->Change(&t, 2, 0, 0);
+    t.End();
+    const std::vector<BYTE> bytes = score.save();
+
+    CSystemManager loaded;
+    loaded.SetPartId(10);
+    ASSERT_TRUE(vl::test::loadInto(bytes, loaded));
+    ASSERT_EQ(loaded.GetStaffCount(), 2);
+    ASSERT_EQ(loaded.GetSystemCount(), 4);
+    auto at = [&](int staff, int system) { return loaded.GetSystem(system)->GetMeasureAt(staff); };
+    EXPECT_EQ(at(1, 1)->GetStartClef()->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(at(1, 2)->GetEndClef()->GetKind(), CClefChunk::kTenor);
+    EXPECT_EQ(at(1, 3)->GetStartClef()->GetId(), 602u);
+    EXPECT_EQ(at(0, 3)->GetStartClef()->GetId(), 600u);
+    EXPECT_EQ(at(0, 2)->GetKeySignature()->GetId(), 700u);
+    EXPECT_EQ(at(0, 3)->GetKeySignature()->GetPrevious()->GetId(), 700u);
+    EXPECT_EQ(at(0, 3)->GetKeySignature()->GetNaturalsCount(), 4);
+    EXPECT_EQ(at(1, 3)->GetKeySignature()->GetId(), 701u);
+    EXPECT_EQ(at(0, 1)->GetMeasureLength(), 129024u);
+    EXPECT_EQ(at(1, 3)->GetMeasureLength(), 172032u);
+    EXPECT_EQ(at(1, 3)->GetTimeSignature()->GetBeatLength(), 86016);
+
+    CScoreWriteStream again;
+    for (int s = 0; s < 2; ++s)
+        ASSERT_TRUE(loaded.GetStaff(s)->WriteRecord(again, false));
+    for (int y = 0; y < 4; ++y)
+        ASSERT_TRUE(loaded.GetSystem(y)->WriteRecord(again));
+    EXPECT_EQ(std::vector<BYTE>(again.GetBuffer(), again.GetBuffer() + again.GetLength()), bytes);
 }
 
 } // namespace
