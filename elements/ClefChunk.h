@@ -22,8 +22,6 @@ public:
     static constexpr std::int32_t kBassOctaveDown = 9;
     static constexpr std::int32_t kPercussion = 10;
     static constexpr std::int32_t kTablature = 11;
-    // Staff steps: the bottom line of a five-line staff, one step per line or space upward.
-    static constexpr std::int32_t kBottomLine = 0x8000;
     // The step of middle C counted from the C five octaves below it.
     static constexpr std::int32_t kMiddleCStep = 35;
     static constexpr UINT kDeleteClefText = 44071;
@@ -54,7 +52,8 @@ public:
     std::int32_t GetEffectiveKind() const;
     // The staff position of middle C (0 for percussion and tablature, which have no pitches on lines).
     std::int32_t GetReferenceValue() const;
-    // The staff position where the clef's symbol sits.
+    // The staff position where the clef's symbol sits (0x8000 the bottom line of a five-line staff, one
+    // step per line or space upward).
     std::int32_t GetSymbolStep() const;
     // Diatonic steps from C five octaves below middle C: step / 7 the octave, step % 7 the note (0 = C).
     std::int32_t PositionToStep(std::int32_t position) const;

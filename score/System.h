@@ -27,7 +27,7 @@ public:
 
     // Record; pending links: 0 measures, 1 part, 2 start and end barline, 3 time signature.
     void Read(CScoreReadStream& stream) override;
-    // Takes each listed measure into its slot.
+    // Takes each listed measure into its slot, and joins the time signature it names.
     void ResolveLinks(CScoreObject* object) override;
     // Owned by the grid that holds it.
     bool HasOwner() const override;
