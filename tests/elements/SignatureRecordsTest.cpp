@@ -121,3 +121,34 @@ TEST(SignatureRecords, ATwoStaffScoreWithClefKeyAndTimeChangesRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SignatureRecords, AnAbandonedLoadFreesSignaturesWithTheirSystemsOnce)
+{
+    vl::test::ScoreGrid score(1, 3);
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CTimeSignatureChunk::CreateInSystem(&t, score.system(0), 800)->Change(&t, 3, 4, 1);
+    CTimeSignatureChunk::CreateInSystem(&t, score.system(2), 801);
+    CKeySignatureChunk::CreateInMeasure(&t, 700, score.at(0, 1));
+    t.End();
+    const std::vector<BYTE> bytes = score.save();
+
+    // Linked but never taken into a grid: every system is a root and takes its signatures along.
+    CScoreWriteStream holder;
+    for (BYTE b : bytes)
+        holder.Write(b);
+    auto in = CScoreReadStream::FromWriteStream(holder, nullptr);
+    CScoreObjectList list;
+    ASSERT_TRUE(list.ReadRecords(in));
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    auto* shared = dynamic_cast<CTimeSignatureChunk*>(map[800]);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetSystems().size(), 2u);
+    list.DeleteAll();
+}
+
+} // namespace
