@@ -88,6 +88,9 @@ TEST(CClefChunk, PaletteFilterAndWidths)
     EXPECT_FALSE(percussion->PassesFilter(nullptr, allFlag, 0, 1));
     EXPECT_EQ(treble->GetWidth(40, false), 140);
     EXPECT_EQ(treble->GetWidth(40, true), 70);
+    // A clef is copied with its measure whether or not it is selected.
+    EXPECT_FALSE(treble->UpdateShownSelected());
+    EXPECT_TRUE(treble->IsShownSelected());
 }
 
 TEST(CClefChunk, AMidMeasureClefKeepsAGapToItsNeighboursAndNeverReachesTheStart)
