@@ -46,6 +46,9 @@ void deliverQueued(int fd)
             QCoreApplication::exit(static_cast<int>(msg.wParam));
             break;
         }
+        // The handler may run a modal loop; the messages queued behind this one must still reach it.
+        if (postedMessageCount() > 0)
+            wake();
         processMessage(msg);
     }
     // Messages posted by the handlers above (or left by a budget) need another round.

@@ -340,6 +340,28 @@ TEST(CWnd, ModalLoopInsidePostedMessageKeepsDelivering)
     EXPECT_EQ(other.events.size(), 20u);
 }
 
+TEST(CWnd, ModalLoopInsidePostedMessageGetsTheMessagesQueuedBehindIt)
+{
+    ModalRunner runner;
+    Recorder modal, other;
+    create(runner);
+    create(modal);
+    create(other);
+    runner.modal = &modal;
+    // All queued before the first is delivered: the queue never becomes empty to wake the modal loop.
+    ::PostMessage(runner.m_hWnd, WM_APP, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        ::PostMessage(other.m_hWnd, WM_USER, 1, i);
+    ::PostMessage(modal.m_hWnd, WM_USER, 99, 9);
+    // Should the loop never hear of its end, this ends it and the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { modal.EndModalLoop(-2); });
+    guard.start(3000);
+    ASSERT_TRUE(spinUntil([&] { return runner.result == 9; }));
+    EXPECT_EQ(other.events.size(), 5u);
+}
+
 TEST(CWnd, GetMessageLoopKeepsQtAliveAndLeavesTheRestToTheMainLoop)
 {
     Recorder w;
