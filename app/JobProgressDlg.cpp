@@ -22,6 +22,7 @@ int CJobProgressDlg::RunJob()
 {
     if (!m_job)
         return 0;
+    SetDone(false);
     vl::runWithModalDialog(*this, IDD, JobProgressThreadProc, this);
     return m_nResult;
 }

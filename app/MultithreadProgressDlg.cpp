@@ -30,6 +30,7 @@ int CMultithreadProgressDlg::Run()
 {
     if (!m_job)
         return 0;
+    m_done.store(false);
     vl::runWithModalDialog(*this, IDD, MultithreadProgressThreadProc, this);
     return m_nResult;
 }

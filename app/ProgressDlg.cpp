@@ -67,10 +67,8 @@ BOOL CProgressDlg::OnInitDialog()
         bar->SetRange32(0, 1000);
     SetTimer(kTimerId, kTimerPeriod);
     // The modal loop is about to show the window: it stays modal but off the screen until the first tick.
-    if (m_bFirstShowSuppressed && widget()) {
+    if (widget())
         widget()->setAttribute(Qt::WA_DontShowOnScreen, true);
-        m_bFirstShowSuppressed = false;
-    }
     return TRUE;
 }
 

@@ -33,8 +33,8 @@ public:
     BOOL IsCancelled() const { return m_cancelled.load(); }
     double GetPosition() const { return m_position.load(); }
     void SetPosition(double position) { m_position.store(position); }
-    // Set by the job's thread after it has stored its result.
-    void SetDone() { m_done.store(true, std::memory_order_release); }
+    // Set by the job's thread after it has stored its result; cleared when a job starts.
+    void SetDone(bool done = true) { m_done.store(done, std::memory_order_release); }
     BOOL IsDone() const { return m_done.load(std::memory_order_acquire); }
     void SetStatusLine(const CString& text);
     CString GetStatusLine() const;
@@ -67,7 +67,6 @@ private:
     std::atomic<double> m_position{0.0};
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_cancelled{false};
-    bool m_bFirstShowSuppressed = true;
     mutable std::mutex m_statusMutex;
     CString m_status;
 };
