@@ -34,7 +34,6 @@ public:
     // One value the caller may hand to the job besides the argument (set before RunJob).
     void SetJobData(void* data) { m_pJobData = data; }
     void* GetJobData() const { return m_pJobData; }
-    int GetResult() const { return m_nResult; }
     // Open sub-stages (0 at the top level).
     int GetStageDepth() const;
 

@@ -50,7 +50,6 @@ public:
     int GetPagesFinished() const { return m_pagesFinished.load(); }
     DWORD GetPageResultOption() const { return m_pageResultOption; }
     void SetPageResultOption(DWORD option) { m_pageResultOption = option; }
-    int GetResult() const { return m_nResult; }
     // Overall progress: finished pages plus the parts of the pages in work, over the total (0 while the
     // total is not positive).
     double GetOverallPosition() const;
