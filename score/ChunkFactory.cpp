@@ -1,5 +1,6 @@
 #include "score/ChunkFactory.h"
 
+#include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
@@ -44,6 +45,8 @@ const CChunkFactory& CChunkFactory::Standard()
         table.Register(makeTag("tmsg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTimeSignatureChunk(id);
         });
+        table.Register(makeTag("brln"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CBarlineChunk(id); });
         return table;
     }();
     return factory;

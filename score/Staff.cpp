@@ -123,6 +123,12 @@ CMeasure* CStaff::RemoveMeasure(int index, bool keepSlot)
     return measure;
 }
 
+void CStaff::RemoveMeasureSlot(int index)
+{
+    if (index >= 0 && index < GetMeasureCount())
+        m_measures.erase(m_measures.begin() + index);
+}
+
 void CStaff::ForgetMeasure(const CMeasure* measure)
 {
     std::replace(m_measures.begin(), m_measures.end(), const_cast<CMeasure*>(measure),

@@ -54,6 +54,8 @@ public:
     void InsertMeasure(int index, CMeasure* measure);
     // Empties the slot; unless keepSlot, every empty slot is then dropped.
     CMeasure* RemoveMeasure(int index, bool keepSlot);
+    // A column goes: its slot closes; the measure it held stays with its system.
+    void RemoveMeasureSlot(int index);
     // A measure being destroyed leaves every slot that holds it.
     void ForgetMeasure(const CMeasure* measure);
     int IndexOfMeasure(const CMeasure* measure) const;

@@ -1,6 +1,15 @@
 #include "score/System.h"
 
+#include "elements/BarlineChunk.h"
+#include "elements/OpHideMeasure.h"
+#include "elements/OpMeasureCreate.h"
+#include "elements/OpSystemFavSysParam.h"
+#include "elements/OpSystemIns.h"
+#include "elements/OpSystemResize.h"
+#include "elements/OpSystemSetMultiRest.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "score/MeasureChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -47,6 +56,17 @@ void CSystem::ResolveLinks(CScoreObject* object)
             timeSignature->AddSystem(this, false);
         return;
     }
+    if (object->GetTag() == vl::makeTag("brln")) {
+        auto* barline = dynamic_cast<CBarlineChunk*>(object);
+        const auto ids = GetLinkList(kBarlineList);
+        if (barline && ids.size() == 2) {
+            if (ids[0] == barline->GetId())
+                TakeLoadedBarline(kStartBarline, barline);
+            if (ids[1] == barline->GetId())
+                TakeLoadedBarline(kEndBarline, barline);
+        }
+        return;
+    }
     auto* measure = object->GetTag() == vl::makeTag("meas") ? dynamic_cast<CMeasure*>(object) : nullptr;
     if (!measure || IndexOfMeasure(measure) >= 0)
         return;
@@ -61,6 +81,21 @@ void CSystem::ResolveLinks(CScoreObject* object)
             return;
         }
     }
+}
+
+void CSystem::TakeLoadedBarline(int slot, CBarlineChunk* barline)
+{
+    // Free slots on both sides only, first claim wins: nothing is released while a file is being linked,
+    // and a barline named twice (a damaged file) never stands on one side of two systems.
+    const int side = slot == kEndBarline ? CBarlineChunk::kSystemBefore : CBarlineChunk::kSystemAfter;
+    if (GetBarline(slot) || barline->GetSystem(side))
+        return;
+    if (slot == kStartBarline && barline == m_endBarline)
+        return;
+    if (slot == kEndBarline && barline == m_startBarline)
+        return;
+    LinkBarline(slot, barline);
+    barline->LinkSystem(side, this);
 }
 
 void CSystem::AddPendingMeasureId(std::uint32_t id)
@@ -95,11 +130,11 @@ void CSystem::AppendToList(CScoreObjectList& list)
 
 bool CSystem::WriteRecord(CScoreWriteStream& stream)
 {
-    // Barlines are not kept by this model yet: none is named.
+    // A missing barline is written as none: the reader then leaves the slot empty.
     stream.BeginRecord(GetTag(), GetId());
     stream.Write(m_manager ? m_manager->GetPartId() : 0u);
-    stream.Write(0u);
-    stream.Write(0u);
+    stream.Write(m_startBarline ? m_startBarline->GetId() : 0u);
+    stream.Write(m_endBarline ? m_endBarline->GetId() : 0u);
     stream.Write(m_timeSignature ? m_timeSignature->GetId() : 0u);
     stream.Write(m_multiRest);
     stream.Write(static_cast<std::uint16_t>(m_measures.size()));
@@ -135,6 +170,10 @@ void CSystem::SetParam(int index, std::int32_t value)
 
 CSystem::~CSystem()
 {
+    if (m_startBarline)
+        m_startBarline->ReleaseSystem(this, nullptr);
+    if (m_endBarline)
+        m_endBarline->ReleaseSystem(this, nullptr);
     const auto measures = std::move(m_measures);
     m_measures.clear();
     for (CMeasure* measure : measures)
@@ -188,7 +227,7 @@ int CSystem::IndexOfMeasure(const CMeasure* measure) const
 
 void CSystem::InsertSlot(int staffIndex)
 {
-    if (staffIndex >= 0 && staffIndex < GetMeasureCount())
+    if (staffIndex >= 0 && staffIndex <= GetMeasureCount())
         m_measures.insert(m_measures.begin() + staffIndex, nullptr);
 }
 
@@ -203,12 +242,16 @@ CMeasure* CSystem::RemoveSlot(int staffIndex)
 
 CSystem* CSystem::GetNextSystem() const
 {
+    if (m_endBarline)
+        return m_endBarline->GetSystemAfter();
     const int index = m_manager ? m_manager->IndexOfSystem(this) : -1;
     return index < 0 ? nullptr : m_manager->GetSystem(index + 1);
 }
 
 CSystem* CSystem::GetPreviousSystem() const
 {
+    if (m_startBarline)
+        return m_startBarline->GetSystemBefore();
     const int index = m_manager ? m_manager->IndexOfSystem(this) : -1;
     return index <= 0 ? nullptr : m_manager->GetSystem(index - 1);
 }
@@ -219,4 +262,158 @@ void CSystem::SetWidths(LONG nominal, LONG justified, LONG leading, LONG trailin
     m_justifiedWidth = std::max<LONG>(justified, 1);
     m_leadingPart = leading;
     m_trailingPart = trailing;
+}
+
+void CSystem::SetWidth(LONG width)
+{
+    m_nominalWidth = m_justifiedWidth = std::max<LONG>(width, 1);
+}
+
+LONG CSystem::GetChainWidth() const
+{
+    // Bounded: a damaged file may link a ring of systems.
+    LONG width = m_nominalWidth;
+    const CSystem* system = this;
+    for (int steps = m_manager ? m_manager->GetSystemCount() : 0; steps > 0; --steps) {
+        const CBarlineChunk* end = system->m_endBarline;
+        if (!end || end->GetPageLayoutMode() != 2 || !end->GetSystemAfter())
+            break;
+        system = end->GetSystemAfter();
+        width += system->m_nominalWidth;
+    }
+    return width;
+}
+
+bool CSystem::IsEmpty() const
+{
+    return std::all_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* measure) { return !measure || measure->HoldsNoMusic(); });
+}
+
+void CSystem::SetMultiRestCount(std::uint32_t count)
+{
+    m_multiRest = count;
+    if (m_manager)
+        m_manager->RenumberMeasures();
+}
+
+void CSystem::SetBarline(int slot, CBarlineChunk* barline, CScoreObjectList* released)
+{
+    CBarlineChunk* old = GetBarline(slot);
+    if (old == barline)
+        return;
+    if (old)
+        old->ReleaseSystem(this, released);
+    if (!barline)
+        return;
+    const int side = slot == kEndBarline ? CBarlineChunk::kSystemBefore : CBarlineChunk::kSystemAfter;
+    // The barline leaves the system it stood beside on that side.
+    if (CSystem* other = barline->GetSystem(side); other && other != this && other->GetBarline(slot) == barline)
+        other->LinkBarline(slot, nullptr);
+    LinkBarline(slot, barline);
+    barline->LinkSystem(side, this);
+}
+
+void CSystem::LinkBarline(int slot, CBarlineChunk* barline)
+{
+    (slot == kEndBarline ? m_endBarline : m_startBarline) = barline;
+}
+
+std::int32_t CSystem::GetBarNumber() const
+{
+    return m_startBarline ? m_startBarline->GetBarNumber() : 0;
+}
+
+bool CSystem::IsFirstSystem() const
+{
+    return m_manager && m_manager->GetSystem(0) == this;
+}
+
+void CSystem::FillWithNewMeasures(CSystemManager* manager, int index, LONG width)
+{
+    m_manager = manager;
+    m_index = static_cast<std::uint32_t>(index);
+    SetWidth(width);
+    for (int s = 0; s < manager->GetStaffCount(); ++s) {
+        auto* measure = new CMeasure(manager->NewId());
+        measure->AttachToGrid(this, manager->GetStaff(s));
+    }
+}
+
+namespace {
+
+// Operations need a part to find their targets again; a column outside one changes directly.
+bool recordsUndo(const CUndoTransaction* transaction, const CSystem& system)
+{
+    return transaction && transaction->KeepsUndo() && system.GetManager() && system.GetManager()->GetPart();
+}
+
+} // namespace
+
+void CSystem::ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpSystemFavSysParam(this, index, value));
+    else
+        COpSystemFavSysParam::Apply(this, index, value);
+}
+
+void CSystem::Resize(CUndoTransaction* transaction, LONG width)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpSystemResize(this, width));
+    else
+        COpSystemResize::Apply(this, width);
+}
+
+void CSystem::SetMultiRest(CUndoTransaction* transaction, std::uint32_t count)
+{
+    static constexpr UINT kInsertMultiRestText = 44088;
+    if (transaction)
+        transaction->Begin(kInsertMultiRestText);
+    if (count != 0) {
+        for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+            if (!measure)
+                continue;
+            std::vector<CMeasureChunk*> events;
+            for (CMeasureChunk* element : measure->GetChunks())
+                if (element->GetTag() == vl::makeTag("vert"))
+                    events.push_back(element);
+            for (CMeasureChunk* event : events)
+                event->Delete(transaction, 0);
+        }
+    }
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpSystemSetMultiRest(this, count));
+    else
+        SetMultiRestCount(count);
+    if (transaction)
+        transaction->End();
+}
+
+void CSystem::Delete(CUndoTransaction* transaction)
+{
+    const bool undo = recordsUndo(transaction, *this);
+    if (undo) {
+        // Recorded so that undo gives the column its values back.
+        for (int i = 0; i <= 4; ++i)
+            ChangeParam(transaction, i, 0);
+        Resize(transaction, m_nominalWidth);
+        if (m_multiRest != 0)
+            transaction->Execute(new COpSystemSetMultiRest(this, 0));
+    }
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+        if (!measure)
+            continue;
+        if (undo) {
+            transaction->Execute(new COpHideMeasure(measure, true));
+            transaction->Execute(new COpMeasureDel(measure));
+        } else {
+            measure->DetachFromGrid(nullptr);
+        }
+    }
+    if (undo)
+        transaction->Execute(new COpSystemDel(this, true));
+    else
+        COpSystemDel::Apply(this, true);
 }

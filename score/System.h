@@ -1,17 +1,21 @@
 #pragma once
-// CSystem: one measure column of a part. It owns one measure per staff, by staff index, and carries the
-// column's widths in layout units, its layout words, its playback flag and the number of bars it stands
-// for as a multi-measure rest.
+// CSystem: one measure column of a part. It owns one measure per staff, by staff index, shares its start
+// and end barlines with its neighbours, and carries the column's widths in layout units, its layout
+// words, its playback flag, the tempo in force at its start and the number of bars it stands for as a
+// multi-measure rest.
 
 #include "score/ScoreObject.h"
 
 #include <cstdint>
 #include <vector>
 
+class CBarlineChunk;
 class CMeasure;
+class CScoreObjectList;
 class CScoreWriteStream;
 class CSystemManager;
 class CTimeSignatureChunk;
+class CUndoTransaction;
 
 class CSystem : public CScoreObject
 {
@@ -20,9 +24,16 @@ public:
     static constexpr std::uint32_t kNoIndex = 0x7FFFFFFF;
 
     static constexpr int kParamCount = 6;
+    static constexpr std::int32_t kDefaultTempo = 120;
+    // The side of a barline slot; the values are the barline's side of the system.
+    enum BarlineSlot : int
+    {
+        kEndBarline = 0,
+        kStartBarline = 1
+    };
 
     explicit CSystem(std::uint32_t id);
-    // Deletes the measures it holds.
+    // Releases both barlines (a barline left without systems goes) and deletes the measures it holds.
     ~CSystem() override;
 
     // Record; pending links: 0 measures, 1 part, 2 start and end barline, 3 time signature.
@@ -42,7 +53,25 @@ public:
     std::int32_t GetParam(int index) const;
     void SetParam(int index, std::int32_t value);
     std::uint32_t GetMultiRestCount() const { return m_multiRest; }
-    void SetMultiRestCount(std::uint32_t count) { m_multiRest = count; }
+    // The bars it counts for: the rest count when that is 2 or more, else 1.
+    std::uint32_t GetBarCount() const { return m_multiRest >= 2 ? m_multiRest : 1; }
+    // Stores the count and renumbers the part's bars.
+    void SetMultiRestCount(std::uint32_t count);
+    std::int32_t GetStartTempo() const { return m_startTempo; }
+    void SetStartTempo(std::int32_t tempo) { m_startTempo = tempo; }
+
+    // Barlines, shared with the neighbours: the end barline of one system is the next one's start.
+    CBarlineChunk* GetStartBarline() const { return m_startBarline; }
+    CBarlineChunk* GetEndBarline() const { return m_endBarline; }
+    CBarlineChunk* GetBarline(int slot) const { return slot == kEndBarline ? m_endBarline : m_startBarline; }
+    // The old barline of the slot releases the system (going into released, or away, when no system is
+    // left on it); then the new one is linked on both sides.
+    void SetBarline(int slot, CBarlineChunk* barline, CScoreObjectList* released);
+    void ClearBarline(int slot, CScoreObjectList* released) { SetBarline(slot, nullptr, released); }
+    // Raw half of a link, for the barline's side; nothing is released.
+    void LinkBarline(int slot, CBarlineChunk* barline);
+    // The number of the bar it starts with, kept in the start barline; 0 without one.
+    std::int32_t GetBarNumber() const;
 
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
     // The measure of a staff slot; null for an empty or missing slot.
@@ -61,14 +90,35 @@ public:
     // The position among the part's systems, set when the manager numbers them.
     std::uint32_t GetIndex() const { return m_index; }
     void SetIndex(std::uint32_t index) { m_index = index; }
+    // Across the end (start) barline, else by index; null after the last (before the first).
     CSystem* GetNextSystem() const;
     CSystem* GetPreviousSystem() const;
+    bool IsFirstSystem() const;
 
     LONG GetNominalWidth() const { return m_nominalWidth; }
     LONG GetJustifiedWidth() const { return m_justifiedWidth; }
     LONG GetLeadingPart() const { return m_leadingPart; }
     LONG GetTrailingPart() const { return m_trailingPart; }
     void SetWidths(LONG nominal, LONG justified, LONG leading, LONG trailing);
+    // Nominal and justified width together, never below 1.
+    void SetWidth(LONG width);
+    // The width with the one of each next system that may not be broken away from it.
+    LONG GetChainWidth() const;
+    // Every slot of the column holds a measure that holds no music.
+    bool IsEmpty() const;
+
+    // Changes through the transaction: the operation when it keeps undo, else the change itself.
+    void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
+    void Resize(CUndoTransaction* transaction, LONG width);
+    // As one undo step: with a count, every vertical event of the column goes first.
+    void SetMultiRest(CUndoTransaction* transaction, std::uint32_t count);
+    // Takes the column out of its part and destroys it: its values and measures go first, so that undo
+    // brings them back; its end barline stays between the neighbours and its start barline goes.
+    void Delete(CUndoTransaction* transaction);
+
+    // Column building for the grid: the manager, the width and the index, and one new measure per staff
+    // (new ids from the manager), each placed in its staff's slot at the index.
+    void FillWithNewMeasures(CSystemManager* manager, int index, LONG width);
 
     // The time signature in force, its own or shared with the systems before it (not owned). Setting
     // another one first lets the old one go (deleted when it governs nothing more).
@@ -78,7 +128,12 @@ public:
     bool HasOwnTimeSignature() const;
 
 private:
+    void TakeLoadedBarline(int slot, CBarlineChunk* barline);
+
     std::vector<CMeasure*> m_measures;
+    CBarlineChunk* m_startBarline = nullptr;
+    CBarlineChunk* m_endBarline = nullptr;
+    std::int32_t m_startTempo = kDefaultTempo;
     std::uint32_t m_multiRest = 0;
     std::int32_t m_params[kParamCount] = {0, 0, 0, 0, 0, 1};
     CSystemManager* m_manager = nullptr;

@@ -1,12 +1,39 @@
 #include "score/SystemManager.h"
 
+#include "app/Velmora4Doc.h"
+#include "app/settings/PropertiesOwner.h"
+#include "elements/BarlineChunk.h"
+#include "elements/OpHideMeasure.h"
+#include "elements/OpMeasureCreate.h"
+#include "elements/OpStaffIns.h"
+#include "elements/OpSystemIns.h"
+#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/System.h"
 
 #include <algorithm>
 
-CSystemManager::CSystemManager() = default;
+namespace {
+
+// Both sides of the barline between two systems (either may be null).
+void join(CSystem* before, CBarlineChunk* barline, CSystem* after)
+{
+    barline->LinkSystem(CBarlineChunk::kSystemBefore, before);
+    barline->LinkSystem(CBarlineChunk::kSystemAfter, after);
+    if (before)
+        before->LinkBarline(CSystem::kEndBarline, barline);
+    if (after)
+        after->LinkBarline(CSystem::kStartBarline, barline);
+}
+
+} // namespace
+
+CSystemManager::CSystemManager(std::uint32_t* idCounter) : m_counter(idCounter ? idCounter : &m_ownCounter) {}
 
 CSystemManager::~CSystemManager()
 {
@@ -112,8 +139,373 @@ CStaff* CSystemManager::TakeStaff(const CStaff* staff)
 
 void CSystemManager::Renumber()
 {
-    for (size_t i = 0; i < m_systems.size(); ++i)
-        m_systems[i]->SetIndex(static_cast<std::uint32_t>(i));
     for (size_t i = 0; i < m_staves.size(); ++i)
         m_staves[i]->SetIndexWord(static_cast<int>(i));
+    RenumberMeasures();
+}
+
+std::uint32_t* CSystemManager::GetIdCounter() const
+{
+    // A grid without a counter of its own draws from its document, else its score, else itself.
+    if (m_counter != &m_ownCounter)
+        return m_counter;
+    if (CScore* score = m_part ? m_part->GetScore() : nullptr)
+        return score->GetDocument() ? score->GetDocument()->GetIdCounter() : score->GetIdCounter();
+    return m_counter;
+}
+
+std::uint32_t CSystemManager::NewId()
+{
+    std::uint32_t* counter = GetIdCounter();
+    // 0 names no object: a counter that wraps skips it.
+    if (++*counter == 0)
+        ++*counter;
+    return *counter;
+}
+
+CBarlineChunk* CSystemManager::NewBarline(std::uint32_t id, std::int32_t kind)
+{
+    return new CBarlineChunk(id ? id : NewId(), kind);
+}
+
+void CSystemManager::InitEmpty()
+{
+    InsertStaff(0, 0, 0);
+    InsertColumn(0, kEmptyPartWidth, CBarlineChunk::kSingle);
+}
+
+void CSystemManager::InitWithIds(std::uint32_t staffId, std::uint32_t systemId, std::uint32_t measureId,
+                                 std::uint32_t startBarlineId, std::uint32_t endBarlineId)
+{
+    CStaff* staff = InsertStaff(staffId, 0, 0);
+    auto* system = new CSystem(systemId);
+    InsertSystem(GetSystemCount(), system);
+    const int index = IndexOfSystem(system);
+    for (auto& row : m_staves)
+        row->InsertMeasure(index, nullptr);
+    system->SetWidth(CSystem::kDefaultWidth);
+    join(GetSystem(index - 1), NewBarline(startBarlineId, CBarlineChunk::kSingle), system);
+    join(system, NewBarline(endBarlineId, CBarlineChunk::kSingle), nullptr);
+    auto* measure = new CMeasure(measureId);
+    measure->AttachToGrid(system, staff);
+    RenumberMeasures();
+}
+
+CSystem* CSystemManager::FindSystemById(std::uint32_t id) const
+{
+    for (const auto& system : m_systems)
+        if (system->GetId() == id)
+            return system.get();
+    return nullptr;
+}
+
+CMeasure* CSystemManager::FindMeasureById(std::uint32_t id) const
+{
+    for (const auto& system : m_systems)
+        for (int s = 0; s < system->GetMeasureCount(); ++s)
+            if (CMeasure* measure = system->GetMeasureAt(s); measure && measure->GetId() == id)
+                return measure;
+    return nullptr;
+}
+
+CBarlineChunk* CSystemManager::FindBarlineById(std::uint32_t id) const
+{
+    for (const auto& system : m_systems)
+        for (CBarlineChunk* barline : {system->GetStartBarline(), system->GetEndBarline()})
+            if (barline && barline->GetId() == id)
+                return barline;
+    return nullptr;
+}
+
+std::int32_t CSystemManager::GetFirstBarNumber() const
+{
+    const CSystem* first = GetFirstSystem();
+    return first && first->GetStartBarline() ? first->GetStartBarline()->GetBarNumber() : 0;
+}
+
+std::int32_t CSystemManager::GetLastBarNumber() const
+{
+    const CSystem* last = GetLastSystem();
+    return last && last->GetEndBarline() ? last->GetEndBarline()->GetBarNumber() : 0;
+}
+
+CSystem* CSystemManager::FindSystemByBarNumber(std::int32_t n) const
+{
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        const std::int32_t number = m_systems[i]->GetBarNumber();
+        if (number == n)
+            return m_systems[i].get();
+        if (number > n)
+            return i > 0 ? m_systems[i - 1].get() : nullptr;
+    }
+    CSystem* last = GetLastSystem();
+    if (last && static_cast<std::int64_t>(last->GetBarNumber()) + last->GetMultiRestCount() > n)
+        return last;
+    return nullptr;
+}
+
+LONG CSystemManager::GetTotalWidth() const
+{
+    LONG total = 0;
+    for (const auto& system : m_systems)
+        total += system->GetNominalWidth();
+    if (const CSystem* first = GetFirstSystem())
+        total += first->GetParam(1) + first->GetParam(2);
+    return total;
+}
+
+std::int32_t CSystemManager::GetFirstBarNumberSetting() const
+{
+    // The document's preferences, where the grid belongs to a document that has them.
+    const CScore* score = m_part ? m_part->GetScore() : nullptr;
+    const auto* owner = score ? dynamic_cast<const IPropertiesOwner*>(score->GetDocument()) : nullptr;
+    return owner ? owner->GetPrefInt(kFirstBarNumberSetting) : 0;
+}
+
+void CSystemManager::RenumberMeasures()
+{
+    std::int32_t number = GetFirstBarNumberSetting();
+    if (CSystem* first = GetFirstSystem(); first && first->GetStartBarline())
+        first->GetStartBarline()->SetBarNumber(number);
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        CSystem* system = m_systems[i].get();
+        system->SetIndex(static_cast<std::uint32_t>(i));
+        number += static_cast<std::int32_t>(system->GetBarCount());
+        if (system->GetEndBarline())
+            system->GetEndBarline()->SetBarNumber(number);
+    }
+}
+
+CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool side)
+{
+    index = std::clamp(index, 0, GetSystemCount());
+    auto* system = new CSystem(systemId);
+    system->SetManager(this);
+    for (int s = 0; s < GetStaffCount(); ++s)
+        system->InsertSlot(s);
+    m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
+    for (auto& staff : m_staves)
+        staff->InsertMeasure(index, nullptr);
+
+    CSystem* previous = GetSystem(index - 1);
+    CSystem* next = GetSystem(index + 1);
+    CBarlineChunk* barline = NewBarline(barlineId, CBarlineChunk::kSingle);
+    // The barline the new column takes over from a neighbour; a damaged grid may lack it.
+    const auto shared = [&](CBarlineChunk* existing) {
+        return existing ? existing : NewBarline(0, CBarlineChunk::kSingle);
+    };
+    if (!previous && !next) {
+        join(nullptr, barline, system);
+        join(system, NewBarline(0, CBarlineChunk::kSingle), nullptr);
+    } else if ((index == 0 || side) && next) {
+        join(system, shared(next->GetStartBarline()), next);
+        join(previous, barline, system);
+    } else if (side) {
+        join(system, shared(previous->GetEndBarline()), nullptr);
+        join(previous, barline, system);
+    } else {
+        join(previous, shared(previous->GetEndBarline()), system);
+        join(system, barline, next);
+    }
+    Renumber();
+    return system;
+}
+
+std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool dropStart, CScoreObjectList* released)
+{
+    const int index = IndexOfSystem(system);
+    if (index < 0)
+        return nullptr;
+    CSystem* previous = GetSystem(index - 1);
+    CSystem* next = GetSystem(index + 1);
+    CBarlineChunk* start = system->GetStartBarline();
+    CBarlineChunk* end = system->GetEndBarline();
+    if (dropStart) {
+        if (start) {
+            start->ReleaseSystem(previous, released);
+            start->ReleaseSystem(system, released);
+        }
+        if (end && end != start) {
+            system->LinkBarline(CSystem::kEndBarline, nullptr);
+            join(previous, end, next);
+        }
+    } else {
+        if (end) {
+            end->ReleaseSystem(next, released);
+            end->ReleaseSystem(system, released);
+        }
+        if (start && start != end) {
+            system->LinkBarline(CSystem::kStartBarline, nullptr);
+            join(previous, start, next);
+        }
+    }
+    // Both slots end empty whatever a damaged grid held.
+    system->LinkBarline(CSystem::kStartBarline, nullptr);
+    system->LinkBarline(CSystem::kEndBarline, nullptr);
+
+    std::unique_ptr<CSystem> taken = std::move(m_systems[static_cast<size_t>(index)]);
+    m_systems.erase(m_systems.begin() + index);
+    for (auto& staff : m_staves)
+        staff->RemoveMeasureSlot(index);
+    // The measures it still holds keep no link to a row that may go before them.
+    for (int s = 0; s < taken->GetMeasureCount(); ++s)
+        if (CMeasure* measure = taken->GetMeasureAt(s))
+            measure->SetStaff(nullptr);
+    taken->SetManager(nullptr);
+    taken->SetIndex(CSystem::kNoIndex);
+    Renumber();
+    return taken;
+}
+
+CSystem* CSystemManager::InsertColumn(int index, LONG width, std::int32_t barlineKind)
+{
+    index = std::clamp(index, 0, GetSystemCount());
+    auto* system = new CSystem(NewId());
+    system->SetManager(this);
+    m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
+    for (auto& staff : m_staves)
+        staff->InsertMeasure(index, nullptr);
+    CSystem* previous = GetSystem(index - 1);
+    CSystem* next = GetSystem(index + 1);
+    CBarlineChunk* start = previous && previous->GetEndBarline() ? previous->GetEndBarline()
+                                                                 : NewBarline(0, barlineKind);
+    CBarlineChunk* end = NewBarline(0, barlineKind);
+    if (CBarlineChunk* old = next ? next->GetStartBarline() : nullptr; old && old != start)
+        old->ReleaseSystem(next, nullptr);
+    join(previous, start, system);
+    join(system, end, next);
+    Renumber();
+    system->FillWithNewMeasures(this, index, width);
+    return system;
+}
+
+CStaff* CSystemManager::InsertStaff(std::uint32_t staffId, std::int32_t ossiaKind, int index)
+{
+    auto* staff = new CStaff(staffId ? staffId : NewId());
+    index = std::clamp(index, 0, GetStaffCount());
+    InsertStaff(index, staff);
+    staff->Init(this, index, GetSystemCount());
+    staff->SetOssiaKind(ossiaKind);
+    return staff;
+}
+
+void CSystemManager::RemoveStaff(CStaff* staff)
+{
+    delete TakeStaff(staff);
+}
+
+void CSystemManager::AppendToList(CScoreObjectList& list)
+{
+    for (auto& system : m_systems)
+        system->AppendToList(list);
+    for (auto& system : m_systems)
+        if (CBarlineChunk* end = system->GetEndBarline())
+            end->AppendToList(list);
+    for (auto& staff : m_staves)
+        staff->AppendToList(list);
+    if (CSystem* first = GetFirstSystem(); first && first->GetStartBarline())
+        first->GetStartBarline()->AppendToList(list);
+}
+
+bool CSystemManager::WriteRecords(CScoreWriteStream& stream) const
+{
+    for (const auto& staff : m_staves)
+        if (!staff->WriteRecord(stream, false))
+            return false;
+    if (CSystem* first = GetFirstSystem(); first && first->GetStartBarline())
+        if (!first->GetStartBarline()->WriteRecord(stream, false))
+            return false;
+    for (const auto& system : m_systems) {
+        if (!system->WriteRecord(stream))
+            return false;
+        if (CBarlineChunk* end = system->GetEndBarline(); end && !end->WriteRecord(stream, false))
+            return false;
+    }
+    return true;
+}
+
+bool CSystemManager::RecordsUndo(const CUndoTransaction* transaction) const
+{
+    return transaction && transaction->KeepsUndo() && m_part;
+}
+
+std::uint32_t CSystemManager::NewId(CUndoTransaction* transaction)
+{
+    return transaction ? transaction->NewObjectId() : NewId();
+}
+
+CSystem* CSystemManager::CreateSystem(CUndoTransaction* transaction, int index, bool side)
+{
+    const std::uint32_t systemId = NewId(transaction);
+    const std::uint32_t barlineId = NewId(transaction);
+    if (RecordsUndo(transaction)) {
+        if (!transaction->Execute(new COpSystemIns(m_part, systemId, barlineId, index, side)))
+            return nullptr;
+    } else {
+        InsertSystem(systemId, barlineId, index, side);
+    }
+    CSystem* system = FindSystemById(systemId);
+    for (int s = 0; system && s < GetStaffCount(); ++s) {
+        CreateMeasure(IndexOfSystem(system), s, transaction);
+        GetStaff(s)->RebuildSpanners();
+    }
+    return system;
+}
+
+CMeasure* CSystemManager::CreateMeasure(int systemIndex, int staffIndex, CUndoTransaction* transaction)
+{
+    CSystem* system = GetSystem(systemIndex);
+    CStaff* staff = GetStaff(staffIndex);
+    if (!system || !staff || system->GetMeasureAt(staffIndex))
+        return nullptr;
+    const std::uint32_t id = NewId(transaction);
+    if (RecordsUndo(transaction))
+        transaction->Execute(new COpMeasureCreate(staff, system, id));
+    else
+        COpMeasureCreate::Apply(system, staff, id);
+    return system->GetMeasureAt(staffIndex);
+}
+
+void CSystemManager::CreateMissingMeasures(int staffIndex, CUndoTransaction* transaction)
+{
+    for (int y = 0; y < GetSystemCount(); ++y)
+        CreateMeasure(y, staffIndex, transaction);
+}
+
+CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index)
+{
+    index = std::clamp(index, 0, GetStaffCount());
+    const std::uint32_t id = NewId(transaction);
+    if (RecordsUndo(transaction)) {
+        if (!transaction->Execute(new COpStaffIns(m_part, index, id, 0)))
+            return nullptr;
+    } else {
+        InsertStaff(id, 0, index);
+    }
+    CStaff* staff = FindStaffById(id);
+    if (staff)
+        CreateMissingMeasures(staff->GetIndex(), transaction);
+    return staff;
+}
+
+void CSystemManager::DeleteStaff(CUndoTransaction* transaction, CStaff* staff)
+{
+    if (IndexOfStaff(staff) == kNotFound)
+        return;
+    const bool undo = RecordsUndo(transaction);
+    for (int y = 0; y < staff->GetMeasureCount(); ++y) {
+        CMeasure* measure = staff->GetMeasureAt(y);
+        if (!measure)
+            continue;
+        if (undo) {
+            transaction->Execute(new COpHideMeasure(measure, true));
+            transaction->Execute(new COpMeasureDel(measure));
+        } else {
+            measure->DetachFromGrid(nullptr);
+        }
+    }
+    if (undo)
+        transaction->Execute(new COpStaffDel(staff));
+    else
+        RemoveStaff(staff);
 }

@@ -1,32 +1,58 @@
 #pragma once
 // CSystemManager: the grid of a part. It owns the systems (measure columns) and the staves (rows through
-// all systems) and keeps their index words current.
+// all systems), keeps every system's and every staff's measure slots in step, links the barlines that
+// neighbouring systems share, and numbers the bars.
+
+#include "platform/core/Types.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CBarlineChunk;
+class CMeasure;
 class CPart;
+class CScoreObjectList;
+class CScoreWriteStream;
 class CStaff;
 class CSystem;
+class CUndoTransaction;
 
 class CSystemManager
 {
 public:
     static constexpr int kNotFound = 0x7FFFFFFF;
+    static constexpr LONG kEmptyPartWidth = 100;
+    static constexpr UINT kFirstBarNumberSetting = 8242;
 
-    CSystemManager();
+    // New objects take their ids from the counter (pre-incremented); without one the grid counts alone.
+    explicit CSystemManager(std::uint32_t* idCounter = nullptr);
     CSystemManager(const CSystemManager&) = delete;
     CSystemManager& operator=(const CSystemManager&) = delete;
     // Systems go first: their measures leave the staves' rows before the staves are destroyed.
     ~CSystemManager();
 
+    void SetIdCounter(std::uint32_t* counter) { m_counter = counter ? counter : &m_ownCounter; }
+    std::uint32_t* GetIdCounter() const;
+    std::uint32_t NewId();
+
+    // A new part's grid: one staff and one system of width 100 with new ids.
+    void InitEmpty();
+    // One staff and one system of the default width under the given ids.
+    void InitWithIds(std::uint32_t staffId, std::uint32_t systemId, std::uint32_t measureId,
+                     std::uint32_t startBarlineId, std::uint32_t endBarlineId);
+
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
     CSystem* GetSystem(int index) const;
+    CSystem* GetFirstSystem() const { return GetSystem(0); }
+    CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
     int IndexOfSystem(const CSystem* system) const;
     int GetStaffCount() const { return static_cast<int>(m_staves.size()); }
     CStaff* GetStaff(int index) const;
     CStaff* FindStaffById(std::uint32_t id) const;
+    CSystem* FindSystemById(std::uint32_t id) const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    CBarlineChunk* FindBarlineById(std::uint32_t id) const;
     // The index among all staves, or kNotFound.
     int IndexOfStaff(const CStaff* staff) const;
     int GetMainStaffCount() const;
@@ -35,14 +61,56 @@ public:
     // The index among the staves that are not ossia staves, or kNotFound.
     int MainIndexOfStaff(const CStaff* staff) const;
 
-    // Takes ownership and places the column or row at the index (appending when past the end).
+    // Bars: the number of the first system's start barline and of the last one's end barline.
+    std::int32_t GetFirstBarNumber() const;
+    std::int32_t GetLastBarNumber() const;
+    // The system where bar n lies (inside a multi-measure rest: the system of the rest); null outside.
+    CSystem* FindSystemByBarNumber(std::int32_t n) const;
+    // All systems' widths and the first system's parameters 1 and 2.
+    LONG GetTotalWidth() const;
+
+    // Grid changes without undo (the undo operations, loading, recognition, import).
+    // A new column with the id at the index (appended past the end) with empty measure slots and a new
+    // barline of the id: with side set on its left, else on its right (at index 0 always on its left).
+    CSystem* InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool side);
+    // Takes the column out of the grid. With dropStart its start barline goes and its end barline stays
+    // between the neighbours; without, the other way round. A barline that goes goes into released
+    // (whose holder owns it), or is destroyed without a list. The system, with whatever measures it still
+    // holds, belongs to the caller from then on.
+    [[nodiscard]] std::unique_ptr<CSystem> RemoveSystem(CSystem* system, bool dropStart, CScoreObjectList* released);
+    // A new column with a new id, filled with new measures, with barlines of the kind: the previous
+    // column's end barline is its start, a new end barline the next one's start.
+    CSystem* InsertColumn(int index, LONG width, std::int32_t barlineKind);
+    // A new row (a new id for 0) with an empty slot in every column.
+    CStaff* InsertStaff(std::uint32_t staffId, std::int32_t ossiaKind, int index);
+    // Destroys the row with whatever measures are still in it.
+    void RemoveStaff(CStaff* staff);
+
+    // Grid changes through the transaction: operations when it keeps undo (and the grid has a part to
+    // find them again), else the changes themselves. New ids come from the transaction.
+    // A new column with a new measure in every row.
+    CSystem* CreateSystem(CUndoTransaction* transaction, int index, bool side);
+    // A new row (the index clamped) with a new measure in every column.
+    CStaff* CreateStaff(CUndoTransaction* transaction, int index);
+    // A new measure in every column that has none in the row.
+    void CreateMissingMeasures(int staffIndex, CUndoTransaction* transaction);
+    // A new measure in an empty cell; null when the cell is not empty.
+    CMeasure* CreateMeasure(int systemIndex, int staffIndex, CUndoTransaction* transaction);
+    // Takes the row out and destroys it; its measures go first, so that undo brings them back.
+    void DeleteStaff(CUndoTransaction* transaction, CStaff* staff);
+
+    // Takes ownership of a made column or row and places it at the index (appending when past the end);
+    // the loader links their contents itself.
     void InsertSystem(int index, CSystem* system);
     void InsertStaff(int index, CStaff* staff);
     // Hands the staff back to the caller and closes its row in every system; measures still in the row
     // are deleted with it.
     CStaff* TakeStaff(const CStaff* staff);
-    // Renumbers the index words of systems and staves.
+    // Index words of systems and staves, then the bar numbers.
     void Renumber();
+    // The first system's start barline takes the first bar number of the document; each end barline the
+    // number after its system's bars.
+    void RenumberMeasures();
     // The id of the part the grid belongs to, which staff records name.
     std::uint32_t GetPartId() const { return m_partId; }
     void SetPartId(std::uint32_t id) { m_partId = id; }
@@ -50,9 +118,23 @@ public:
     CPart* GetPart() const { return m_part; }
     void SetPart(CPart* part) { m_part = part; }
 
+    // Every system, then each system's end barline, then every staff, then the first start barline, each
+    // with its contents.
+    void AppendToList(CScoreObjectList& list);
+    // The records that follow a part's: every staff's, the first start barline's, then each system's
+    // followed by its end barline's. False when the stream refused a record.
+    bool WriteRecords(CScoreWriteStream& stream) const;
+
 private:
+    std::int32_t GetFirstBarNumberSetting() const;
+    bool RecordsUndo(const CUndoTransaction* transaction) const;
+    std::uint32_t NewId(CUndoTransaction* transaction);
+    CBarlineChunk* NewBarline(std::uint32_t id, std::int32_t kind);
+
     std::vector<std::unique_ptr<CSystem>> m_systems;
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::uint32_t m_partId = 0;
     CPart* m_part = nullptr;
+    std::uint32_t m_ownCounter = 0;
+    std::uint32_t* m_counter = &m_ownCounter;
 };

@@ -1,0 +1,64 @@
+#include "elements/OpStaffIns.h"
+
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+
+COpStaffIns::COpStaffIns(CPart* part, int index, std::uint32_t staffId, std::int32_t ossiaKind)
+    : m_index(index), m_staffId(staffId), m_ossiaKind(ossiaKind)
+{
+    SetTargetFromPart(part, TargetIds(), TargetPointers());
+}
+
+bool COpStaffIns::Apply(CPart* part, int index, std::uint32_t staffId, std::int32_t ossiaKind)
+{
+    CSystemManager& grid = part->GetSystemManager();
+    if (staffId == 0 || grid.FindStaffById(staffId))
+        return false;
+    grid.InsertStaff(staffId, ossiaKind, index);
+    return true;
+}
+
+bool COpStaffIns::Execute()
+{
+    return ResolveMainTarget() && Apply(Target<CPart>(kPartLevel), m_index, m_staffId, m_ossiaKind);
+}
+
+COperation* COpStaffIns::CreateInverse() const
+{
+    auto* inverse = new COpStaffDel();
+    CopyTargetTo(*inverse);
+    inverse->TargetIds()[kStaffLevel] = m_staffId;
+    inverse->Reset();
+    inverse->m_index = m_index;
+    inverse->m_ossiaKind = m_ossiaKind;
+    return inverse;
+}
+
+COpStaffDel::COpStaffDel(CStaff* staff) : m_index(staff->GetIndex()), m_ossiaKind(staff->GetOssiaKind())
+{
+    SetTargetFromStaff(staff);
+}
+
+bool COpStaffDel::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    CStaff* staff = Target<CStaff>(kStaffLevel);
+    m_index = staff->GetIndex();
+    Target<CPart>(kPartLevel)->GetSystemManager().RemoveStaff(staff);
+    return true;
+}
+
+COperation* COpStaffDel::CreateInverse() const
+{
+    auto* inverse = new COpStaffIns();
+    CopyTargetTo(*inverse);
+    inverse->m_staffId = GetTargetIds()[kStaffLevel];
+    inverse->TargetIds()[kStaffLevel] = 0;
+    inverse->TargetPointers()[kStaffLevel] = nullptr;
+    inverse->Reset();
+    inverse->m_index = m_index;
+    inverse->m_ossiaKind = m_ossiaKind;
+    return inverse;
+}

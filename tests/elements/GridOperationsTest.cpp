@@ -1,0 +1,201 @@
+#include "app/Velmora4Doc.h"
+#include "app/settings/PropertiesOwner.h"
+#include "elements/OpSystemIns.h"
+#include "elements/OpSystemResize.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "tests/score/GridInvariants.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using vl::test::gridFaults;
+using vl::test::gridPicture;
+
+namespace {
+
+// A document whose preferences start the bar numbers at 1.
+class CNumberedDoc : public CVelmora4Doc, public IPropertiesOwner
+{
+public:
+    CNumberedDoc()
+    {
+        CreatePreferencesSet(0);
+        GetBuilder().AddInt(CSystemManager::kFirstBarNumberSetting, 0, 1);
+    }
+};
+
+CPart* addPart(CVelmora4Doc& document)
+{
+    auto* part = new CPart(++*document.GetIdCounter());
+    document.GetScore()->AddPart(part);
+    part->GetSystemManager().InitEmpty();
+    return part;
+}
+
+} // namespace
+
+TEST(GridOperations, BarNumbersStartAtTheDocumentsFirstNumberAndCountRests)
+{
+    CNumberedDoc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    grid.CreateSystem(nullptr, 1, false);
+    grid.CreateSystem(nullptr, 2, false);
+    grid.GetSystem(1)->SetMultiRest(nullptr, 4);
+    EXPECT_EQ(grid.GetSystem(0)->GetBarNumber(), 1);
+    EXPECT_EQ(grid.GetSystem(1)->GetBarNumber(), 2);
+    EXPECT_EQ(grid.GetSystem(2)->GetBarNumber(), 6);
+    EXPECT_EQ(grid.GetLastBarNumber(), 7);
+    EXPECT_EQ(grid.FindSystemByBarNumber(4), grid.GetSystem(1));
+    EXPECT_EQ(grid.FindSystemByBarNumber(6), grid.GetSystem(2));
+    EXPECT_EQ(grid.FindSystemByBarNumber(7), nullptr);
+    EXPECT_EQ(grid.FindSystemByBarNumber(8), nullptr);
+    grid.GetSystem(2)->SetMultiRest(nullptr, 3);
+    EXPECT_EQ(grid.FindSystemByBarNumber(7), grid.GetSystem(2));
+    EXPECT_EQ(grid.FindSystemByBarNumber(8), grid.GetSystem(2));
+    EXPECT_EQ(grid.FindSystemByBarNumber(9), nullptr);
+    EXPECT_EQ(gridFaults(grid, 1), "");
+}
+
+TEST(GridOperations, UndoingADeletionBringsTheColumnBackUnderItsIds)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    grid.CreateStaff(&transaction, 1);
+    for (int y = 1; y < 3; ++y)
+        grid.CreateSystem(&transaction, y, false);
+    transaction.End();
+    CSystem* middle = grid.GetSystem(1);
+    middle->SetWidth(7000);
+    middle->SetParam(1, 55);
+    const std::string before = gridPicture(grid);
+    const std::uint32_t id = middle->GetId();
+    const std::uint32_t startId = middle->GetStartBarline()->GetId();
+    const std::uint32_t endId = middle->GetEndBarline()->GetId();
+
+    transaction.Begin(0);
+    middle->Delete(&transaction);
+    transaction.End();
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+    EXPECT_EQ(grid.FindSystemById(id), nullptr);
+    EXPECT_EQ(grid.GetSystem(0)->GetEndBarline()->GetId(), endId) << "the end barline stays";
+    EXPECT_EQ(gridFaults(grid, 0), "");
+
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(gridPicture(grid), before);
+    EXPECT_EQ(grid.GetSystem(1)->GetId(), id);
+    EXPECT_EQ(grid.GetSystem(1)->GetStartBarline()->GetId(), startId);
+    ASSERT_TRUE(document.GetUndoList().Redo());
+    EXPECT_EQ(grid.GetSystemCount(), 2);
+    EXPECT_EQ(gridFaults(grid, 0), "");
+}
+
+TEST(GridOperations, ADragOfWidthsIsOneStepBackToTheFirstWidth)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    CSystem* system = grid.GetSystem(0);
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    for (LONG width : {300, 400, 650})
+        system->Resize(&transaction, width);
+    transaction.End();
+    EXPECT_EQ(system->GetNominalWidth(), 650);
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(system->GetNominalWidth(), CSystemManager::kEmptyPartWidth);
+    EXPECT_FALSE(document.GetUndoList().CanUndo());
+}
+
+TEST(GridOperations, AnInsertionWhoseIdsAreTakenChangesNothing)
+{
+    CVelmora4Doc document;
+    CPart* part = addPart(document);
+    CSystemManager& grid = part->GetSystemManager();
+    const std::string before = gridPicture(grid);
+    const std::uint32_t taken = grid.GetSystem(0)->GetId();
+    EXPECT_FALSE(COpSystemIns::Apply(part, taken, 999, 0, true));
+    EXPECT_FALSE(COpSystemIns::Apply(part, 998, grid.GetSystem(0)->GetEndBarline()->GetId(), 0, true));
+    EXPECT_EQ(gridPicture(grid), before);
+}
+
+// Every step of a seeded run of grid edits, undos and redos leaves a sound grid, and undo and redo give
+// back exactly the grid that stood at that place in the history.
+TEST(GridOperations, StaySoundAndExactThroughASeededRunWithUndoAndRedo)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    CUndoTransaction& transaction = document.GetTransaction();
+    CUndoList& history = document.GetUndoList();
+    std::vector<std::string> pictures{gridPicture(grid)};
+    std::mt19937 random(4021);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int edits = 0, undos = 0, redos = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int choice = pick(12);
+        if (choice < 2 && history.CanUndo()) {
+            ASSERT_TRUE(history.Undo()) << "step " << step;
+            ++undos;
+            ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())]) << "step " << step;
+        } else if (choice < 4 && history.CanRedo()) {
+            ASSERT_TRUE(history.Redo()) << "step " << step;
+            ++redos;
+            ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())]) << "step " << step;
+        } else {
+            const int systems = grid.GetSystemCount();
+            const int staves = grid.GetStaffCount();
+            CSystem* system = grid.GetSystem(pick(systems));
+            transaction.Begin(0);
+            switch (choice % 8) {
+            case 0:
+                if (systems < 12)
+                    grid.CreateSystem(&transaction, pick(systems + 2), pick(2) != 0);
+                break;
+            case 1:
+                if (systems > 1)
+                    system->Delete(&transaction);
+                break;
+            case 2:
+                if (staves < 4)
+                    grid.CreateStaff(&transaction, pick(staves + 2));
+                break;
+            case 3:
+                if (staves > 1)
+                    grid.DeleteStaff(&transaction, grid.GetStaff(pick(staves)));
+                break;
+            case 4:
+                system->Resize(&transaction, 500 + pick(12000));
+                break;
+            case 5:
+                system->SetMultiRest(&transaction, static_cast<std::uint32_t>(pick(4) * 2));
+                break;
+            case 6:
+                system->ChangeParam(&transaction, pick(6), pick(100) - 50);
+                break;
+            default:
+                if (systems < 12)
+                    grid.CreateSystem(&transaction, 0, pick(2) != 0);
+                break;
+            }
+            const int before = history.GetUndoCount();
+            transaction.End();
+            if (history.GetUndoCount() != before) {
+                ++edits;
+                pictures.resize(static_cast<size_t>(history.GetUndoCount()));
+                pictures.push_back(gridPicture(grid));
+            }
+        }
+        ASSERT_EQ(gridFaults(grid, 0), "") << "step " << step << "\n" << gridPicture(grid);
+    }
+    EXPECT_GT(edits, 100);
+    EXPECT_GT(undos, 30);
+    EXPECT_GT(redos, 10);
+    // Back to the start through the whole history.
+    while (history.CanUndo())
+        ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(gridPicture(grid), pictures.front());
+}
