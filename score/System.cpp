@@ -417,3 +417,61 @@ void CSystem::Delete(CUndoTransaction* transaction)
     else
         COpSystemDel::Apply(this, true);
 }
+
+bool CSystem::AllEmptyFromHere() const
+{
+    const int first = m_manager ? m_manager->IndexOfSystem(this) : -1;
+    if (first < 0)
+        return IsEmpty();
+    for (int y = first; y < m_manager->GetSystemCount(); ++y)
+        if (!m_manager->GetSystem(y)->IsEmpty())
+            return false;
+    return true;
+}
+
+bool CSystem::AllEmptyUpToHere() const
+{
+    const int last = m_manager ? m_manager->IndexOfSystem(this) : -1;
+    if (last < 0)
+        return IsEmpty();
+    for (int y = 0; y <= last; ++y)
+        if (!m_manager->GetSystem(y)->IsEmpty())
+            return false;
+    return true;
+}
+
+bool CSystem::AllMeasuresHidden() const
+{
+    return std::none_of(m_measures.begin(), m_measures.end(),
+                        [](const CMeasure* measure) { return measure && measure->IsShown(); });
+}
+
+CMeasure* CSystem::FindMeasureById(std::uint32_t id) const
+{
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->GetId() == id)
+            return measure;
+    return nullptr;
+}
+
+void CSystem::SetJustifiedWidth(double factor)
+{
+    m_justifiedWidth = static_cast<LONG>(m_nominalWidth * factor);
+}
+
+void CSystem::ScaleLayout(CUndoTransaction* transaction, int percent)
+{
+    for (int i = 0; i <= 4; ++i)
+        ChangeParam(transaction, i, static_cast<std::int32_t>(std::int64_t(m_params[i]) * percent / 100));
+    Resize(transaction, static_cast<LONG>(std::int64_t(m_nominalWidth) * percent / 100));
+}
+
+bool CSystem::RemoveIfEmptyColumn(CScoreObjectList* removed, bool edgeOnly)
+{
+    if (!m_manager || !IsEmpty() || (edgeOnly && !AllEmptyFromHere() && !AllEmptyUpToHere()))
+        return false;
+    std::unique_ptr<CSystem> taken = m_manager->RemoveSystem(this, false, removed);
+    if (taken && removed)
+        removed->Append(taken.release());
+    return true;
+}

@@ -106,6 +106,14 @@ public:
     LONG GetChainWidth() const;
     // Every slot of the column holds a measure that holds no music.
     bool IsEmpty() const;
+    // This column and every one after it (before it) are empty.
+    bool AllEmptyFromHere() const;
+    bool AllEmptyUpToHere() const;
+    // No measure of the column is shown.
+    bool AllMeasuresHidden() const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    // The justified width becomes the nominal width times the factor, truncated.
+    void SetJustifiedWidth(double factor);
 
     // Changes through the transaction: the operation when it keeps undo, else the change itself.
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
@@ -115,6 +123,12 @@ public:
     // Takes the column out of its part and destroys it: its values and measures go first, so that undo
     // brings them back; its end barline stays between the neighbours and its start barline goes.
     void Delete(CUndoTransaction* transaction);
+    // Parameters 0 to 4 and the width scaled by percent / 100, truncated toward zero.
+    void ScaleLayout(CUndoTransaction* transaction, int percent);
+    // Without undo: an empty column (with edgeOnly, only one of an empty run that reaches an end of the
+    // part) leaves the grid, its end barline going and its start barline becoming the next column's. It
+    // goes into removed, whose holder owns it and what it holds from then on, or is destroyed.
+    bool RemoveIfEmptyColumn(CScoreObjectList* removed, bool edgeOnly);
 
     // Column building for the grid: the manager, the width and the index, and one new measure per staff
     // (new ids from the manager), each placed in its staff's slot at the index.

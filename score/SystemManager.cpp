@@ -509,3 +509,31 @@ void CSystemManager::DeleteStaff(CUndoTransaction* transaction, CStaff* staff)
     else
         RemoveStaff(staff);
 }
+
+void CSystemManager::DeleteAll(CUndoTransaction* transaction)
+{
+    // A deletion that fails ends the loop rather than repeating forever.
+    for (int count = GetStaffCount(); count > 1 && GetStaffCount() == count; --count)
+        DeleteStaff(transaction, GetStaff(count - 1));
+    for (int count = GetSystemCount(); count > 1 && GetSystemCount() == count; --count)
+        GetLastSystem()->Delete(transaction);
+}
+
+void CSystemManager::SetTwoStaffBracket(CUndoTransaction* transaction)
+{
+    if (GetMainStaffCount() != 2)
+        return;
+    static constexpr std::uint32_t kGroupBits = 0x770;
+    bool firstSeen = false;
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = GetStaff(s);
+        std::uint32_t group = 0;
+        if (staff->GetOssiaKind() == 0) {
+            group = firstSeen ? CStaff::kGrand | CStaff::kGrandEnd : CStaff::kGrand | CStaff::kGrandBegin;
+            firstSeen = true;
+        } else if (firstSeen && GetMainStaff(1) && GetMainStaff(1)->GetIndex() > s) {
+            group = CStaff::kGrand;
+        }
+        staff->ChangeBracketing(transaction, (staff->GetGroupingFlags() & ~kGroupBits) | group);
+    }
+}

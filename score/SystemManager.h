@@ -99,6 +99,11 @@ public:
     // Takes the row out and destroys it; its measures go first, so that undo brings them back.
     void DeleteStaff(CUndoTransaction* transaction, CStaff* staff);
 
+    // Back to one row and one column: rows and then columns are deleted from the last.
+    void DeleteAll(CUndoTransaction* transaction);
+    // Two regular staves make one bracket group (an ossia staff after the first joins it).
+    void SetTwoStaffBracket(CUndoTransaction* transaction);
+
     // Takes ownership of a made column or row and places it at the index (appending when past the end);
     // the loader links their contents itself.
     void InsertSystem(int index, CSystem* system);

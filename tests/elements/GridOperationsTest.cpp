@@ -3,7 +3,9 @@
 #include "elements/OpSystemIns.h"
 #include "elements/OpSystemResize.h"
 #include "score/Part.h"
+#include "score/MeasureChunk.h"
 #include "score/Score.h"
+#include "score/TypeTag.h"
 #include "tests/score/GridInvariants.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +200,97 @@ TEST(GridOperations, StaySoundAndExactThroughASeededRunWithUndoAndRedo)
     while (history.CanUndo())
         ASSERT_TRUE(history.Undo());
     EXPECT_EQ(gridPicture(grid), pictures.front());
+}
+
+namespace {
+
+// Something a measure holds that counts as music.
+class CBreathMark : public CSimpleMeasureChunk
+{
+public:
+    explicit CBreathMark(std::uint32_t id) : CSimpleMeasureChunk(vl::makeTag("brth"), id, 0x08800400) {}
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    void FinishSymbol() override {}
+};
+
+} // namespace
+
+TEST(GridOperations, ScalingALayoutTruncatesTowardZeroAndUndoesAsOne)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    CSystem* system = grid.GetSystem(0);
+    system->SetWidth(CSystem::kDefaultWidth);
+    system->SetParam(0, -7);
+    system->SetParam(3, 99);
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    system->ScaleLayout(&transaction, 150);
+    transaction.End();
+    EXPECT_EQ(system->GetNominalWidth(), 16002);
+    EXPECT_EQ(system->GetParam(0), -10);
+    EXPECT_EQ(system->GetParam(3), 148);
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(system->GetNominalWidth(), CSystem::kDefaultWidth);
+    EXPECT_EQ(system->GetParam(0), -7);
+}
+
+TEST(GridOperations, TwoRegularStavesAndAnOssiaBetweenThemMakeOneGroup)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    grid.InsertStaff(0, 1, 1);
+    grid.InsertStaff(0, 0, 2);
+    grid.GetStaff(2)->SetGroupingFlags(CStaff::kBracket | CStaff::kBrace);
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    grid.SetTwoStaffBracket(&transaction);
+    transaction.End();
+    EXPECT_EQ(grid.GetStaff(0)->GetGroupingFlags() & 0x770, 0x300u);
+    EXPECT_EQ(grid.GetStaff(1)->GetGroupingFlags() & 0x770, 0x100u);
+    EXPECT_EQ(grid.GetStaff(2)->GetGroupingFlags(), CStaff::kBracket | 0x500u) << "bracket bits stay";
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(grid.GetStaff(2)->GetGroupingFlags(), CStaff::kBracket | CStaff::kBrace);
+}
+
+TEST(GridOperations, EmptyColumnsLeaveOnlyFromTheEdgesWhenAsked)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    for (int y = 1; y < 5; ++y)
+        grid.CreateSystem(nullptr, y, false);
+    for (int y : {0, 3})
+        grid.GetSystem(y)->GetMeasureAt(0)->InsertChunk(new CBreathMark(grid.NewId()));
+    CScoreObjectList removed;
+    EXPECT_FALSE(grid.GetSystem(2)->RemoveIfEmptyColumn(&removed, true)) << "music on both sides";
+    EXPECT_FALSE(grid.GetSystem(3)->RemoveIfEmptyColumn(&removed, false)) << "it holds music";
+    EXPECT_TRUE(grid.GetSystem(4)->RemoveIfEmptyColumn(&removed, true));
+    EXPECT_TRUE(grid.GetSystem(2)->RemoveIfEmptyColumn(&removed, false));
+    EXPECT_EQ(grid.GetSystemCount(), 3);
+    EXPECT_EQ(gridFaults(grid, 0), "");
+    // The list owns the columns with their measures and the barlines that went.
+    EXPECT_EQ(removed.GetCount(), 4);
+    removed.DeleteAll();
+}
+
+TEST(GridOperations, DeletingAllLeavesOneCellAndUndoesAsOneStep)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    grid.CreateStaff(nullptr, 1);
+    grid.CreateStaff(nullptr, 0);
+    for (int y = 1; y < 4; ++y)
+        grid.CreateSystem(nullptr, y, y % 2 == 0);
+    const std::string before = gridPicture(grid);
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    grid.DeleteAll(&transaction);
+    transaction.End();
+    EXPECT_EQ(grid.GetStaffCount(), 1);
+    EXPECT_EQ(grid.GetSystemCount(), 1);
+    EXPECT_EQ(gridFaults(grid, 0), "");
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(gridPicture(grid), before);
+    EXPECT_EQ(gridFaults(grid, 0), "");
 }
