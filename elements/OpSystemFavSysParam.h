@@ -1,23 +1,18 @@
 #pragma once
 // COpSystemFavSysParam: one parameter of a column (0 to 4 the layout words, 5 the playback-length flag).
 
-#include "elements/ScoreAtomOperation.h"
+#include "elements/ScoreValueOperation.h"
 
 #include <cstdint>
 
-class COpSystemFavSysParam : public CScoreAtomOperation
+class COpSystemFavSysParam
+    : public CScoreValueOperation<COpSystemFavSysParam, CSystem, CScoreAtomOperation::kSystemLevel, std::int32_t>
 {
 public:
     COpSystemFavSysParam(CSystem* system, int index, std::int32_t value);
-
-    bool Execute() override;
-    COperation* CreateInverse() const override;
     static bool Apply(CSystem* system, int index, std::int32_t value);
 
 private:
+    friend Base;
     COpSystemFavSysParam() = default;
-
-    int m_index = 0;
-    std::int32_t m_value = 0;
-    std::int32_t m_oldValue = 0;
 };

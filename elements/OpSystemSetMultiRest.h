@@ -1,21 +1,18 @@
 #pragma once
 // COpSystemSetMultiRest: how many bars a column stands for as a multi-measure rest.
 
-#include "elements/ScoreAtomOperation.h"
+#include "elements/ScoreValueOperation.h"
 
 #include <cstdint>
 
-class COpSystemSetMultiRest : public CScoreAtomOperation
+class COpSystemSetMultiRest : public CScoreValueOperation<COpSystemSetMultiRest, CSystem,
+                                                          CScoreAtomOperation::kSystemLevel, std::uint32_t>
 {
 public:
     COpSystemSetMultiRest(CSystem* system, std::uint32_t count);
-
-    bool Execute() override;
-    COperation* CreateInverse() const override;
+    static bool Apply(CSystem* system, int, std::uint32_t count);
 
 private:
+    friend Base;
     COpSystemSetMultiRest() = default;
-
-    std::uint32_t m_count = 0;
-    std::uint32_t m_oldCount = 0;
 };

@@ -3,6 +3,8 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/OpMeasureValues.h"
+#include "elements/UndoTransaction.h"
 #include "elements/TimeSignatureChunk.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
@@ -398,6 +400,48 @@ LONG CMeasure::GetSystemInnerWidth() const
 {
     return m_system ? m_system->GetJustifiedWidth() - m_system->GetTrailingPart() - m_system->GetLeadingPart()
                     : 0;
+}
+
+namespace {
+
+bool recordsUndo(const CUndoTransaction* transaction, const CMeasure& measure)
+{
+    return transaction && transaction->KeepsUndo() && measure.GetSystemManager() &&
+           measure.GetSystemManager()->GetPart() && measure.GetStaff();
+}
+
+} // namespace
+
+void CMeasure::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpHideMeasure(this, hidden));
+    else
+        COpHideMeasure::Apply(this, 0, hidden);
+}
+
+void CMeasure::ChangeRepeatLast(CUndoTransaction* transaction, bool repeat)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpMeasureMakeRepeatLast(this, repeat));
+    else
+        COpMeasureMakeRepeatLast::Apply(this, 0, repeat);
+}
+
+void CMeasure::ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpMeasureParam(this, index, value));
+    else
+        COpMeasureParam::Apply(this, index, value);
+}
+
+void CMeasure::ChangeRecogRect(CUndoTransaction* transaction, const CRecogRect& area)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpMeasureRecogRect(this, area));
+    else
+        COpMeasureRecogRect::Apply(this, 0, area);
 }
 
 std::int32_t CMeasure::GetParam(int index) const

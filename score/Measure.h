@@ -108,6 +108,12 @@ public:
     BOOL IsMarked() const { return IsHighlighted(); }
     void Mark() { Highlight(); }
     void Unmark() { Unhighlight(); }
+    // Through undoable operations when the transaction keeps undo and the measure is in a part, else
+    // directly.
+    void ChangeVisibility(CUndoTransaction* transaction, bool hidden);
+    void ChangeRepeatLast(CUndoTransaction* transaction, bool repeat);
+    void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
+    void ChangeRecogRect(CUndoTransaction* transaction, const CRecogRect& area);
     const CRecogRect& GetRecogRect() const { return m_recogRect; }
     void SetRecogRect(const CRecogRect& area) { m_recogRect = area; }
     std::uint32_t GetLyricLineCount() const { return m_lyricLines; }

@@ -4,6 +4,7 @@
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpStaffBracketing.h"
+#include "elements/OpStaffValues.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiInstrument.h"
 #include "platform/core/Log.h"
@@ -213,6 +214,49 @@ void CStaff::ChangeBracketing(CUndoTransaction* transaction, std::uint32_t flags
         transaction->Execute(new COpStaffBracketing(m_manager, GetId(), flags, m_grouping));
     else
         m_grouping = flags;
+}
+
+namespace {
+
+bool recordsUndo(const CUndoTransaction* transaction, const CStaff& staff)
+{
+    return transaction && transaction->KeepsUndo() && staff.GetSystemManager() &&
+           staff.GetSystemManager()->GetPart();
+}
+
+} // namespace
+
+void CStaff::ChangeNameAndAbbreviation(CUndoTransaction* transaction, const CString& name,
+                                       const CString& abbreviation)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpStaffNameAbbr(this, name, abbreviation));
+    else
+        COpStaffNameAbbr::Apply(this, 0, {name, abbreviation});
+}
+
+void CStaff::ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpStaffTemplate(this, templateIndex));
+    else
+        COpStaffTemplate::Apply(this, 0, templateIndex);
+}
+
+void CStaff::ChangeVoiceInstrument(CUndoTransaction* transaction, int voice, std::uint8_t program)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpStaffVoiceInstr(this, voice, program));
+    else
+        COpStaffVoiceInstr::Apply(this, voice, program);
+}
+
+void CStaff::ChangeDrumSet(CUndoTransaction* transaction, const CDrumSetMap& map)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpStaffDrumSet(this, map));
+    else
+        COpStaffDrumSet::Apply(this, 0, map);
 }
 
 CMidiInstrument* CStaff::GetVoiceInstrument(int voice)

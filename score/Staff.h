@@ -86,6 +86,12 @@ public:
     bool IsInSameGrandStaff(const CStaff* other) const;
     const CDrumSetMap& GetDrumSetMap() const { return m_drumSet; }
     void SetDrumSetMap(const CDrumSetMap& map) { m_drumSet = map; }
+    // Through undoable operations when the transaction keeps undo and the staff is in a part, else directly.
+    void ChangeNameAndAbbreviation(CUndoTransaction* transaction, const CString& name,
+                                   const CString& abbreviation);
+    void ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex);
+    void ChangeVoiceInstrument(CUndoTransaction* transaction, int voice, std::uint8_t program);
+    void ChangeDrumSet(CUndoTransaction* transaction, const CDrumSetMap& map);
 
     // Voice instruments (slots 0..3); made on first use.
     CMidiInstrument* GetVoiceInstrument(int voice);

@@ -1,7 +1,7 @@
 #include "score/System.h"
 
 #include "elements/BarlineChunk.h"
-#include "elements/OpHideMeasure.h"
+#include "elements/OpMeasureValues.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpSystemFavSysParam.h"
 #include "elements/OpSystemIns.h"

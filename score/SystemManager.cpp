@@ -3,7 +3,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/PropertiesOwner.h"
 #include "elements/BarlineChunk.h"
-#include "elements/OpHideMeasure.h"
+#include "elements/OpMeasureValues.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpStaffIns.h"
 #include "elements/OpSystemIns.h"

@@ -1,0 +1,42 @@
+#pragma once
+// CScoreValueOperation: the common frame of score operations that set one value of one target: the
+// target found through the locator, a key (a parameter index or a voice, 0 where the value has none),
+// the new and the old value; the inverse exchanges the two. Derived classes give the constructor from
+// the live target and the static Apply(target, key, value) that the direct path shares.
+
+#include "elements/ScoreAtomOperation.h"
+
+#include <utility>
+
+template <class Derived, class Object, CScoreAtomOperation::Level kLevel, class Value>
+class CScoreValueOperation : public CScoreAtomOperation
+{
+public:
+    bool Execute() override { return ResolveMainTarget() && Derived::Apply(Target<Object>(kLevel), m_key, m_value); }
+    COperation* CreateInverse() const override
+    {
+        auto* inverse = new Derived();
+        CopyTargetTo(*inverse);
+        inverse->SetMergeKind(GetMergeKind());
+        inverse->m_key = m_key;
+        inverse->m_value = m_oldValue;
+        inverse->m_oldValue = m_value;
+        return inverse;
+    }
+
+    const Value& GetValue() const { return m_value; }
+    const Value& GetOldValue() const { return m_oldValue; }
+
+protected:
+    using Base = CScoreValueOperation;
+
+    CScoreValueOperation() = default;
+    CScoreValueOperation(int key, Value value, Value oldValue)
+        : m_key(key), m_value(std::move(value)), m_oldValue(std::move(oldValue))
+    {
+    }
+
+    int m_key = 0;
+    Value m_value{};
+    Value m_oldValue{};
+};
