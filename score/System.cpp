@@ -7,6 +7,7 @@
 #include "elements/OpSystemIns.h"
 #include "elements/OpSystemResize.h"
 #include "elements/OpSystemSetMultiRest.h"
+#include "elements/OpTimeSignature.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/MeasureChunk.h"
@@ -18,6 +19,7 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -286,7 +288,7 @@ LONG CSystem::GetChainWidth() const
 
 bool CSystem::IsEmpty() const
 {
-    return std::all_of(m_measures.begin(), m_measures.end(),
+    return !HasOwnTimeSignature() && std::all_of(m_measures.begin(), m_measures.end(),
                        [](const CMeasure* measure) { return !measure || measure->HoldsNoMusic(); });
 }
 
@@ -348,6 +350,25 @@ bool recordsUndo(const CUndoTransaction* transaction, const CSystem& system)
     return transaction && transaction->KeepsUndo() && system.GetManager() && system.GetManager()->GetPart();
 }
 
+// Through the open transaction when there is one, else run once and dropped. An operation made from
+// live objects finds its target without the score.
+bool runOperation(CUndoTransaction* transaction, COperation* operation)
+{
+    if (transaction && transaction->IsOpen())
+        return transaction->Execute(operation);
+    const std::unique_ptr<COperation> owned(operation);
+    return owned->Execute();
+}
+
+// Its delete records its value and visibility first, so that undo brings them back.
+void deleteTimeSignature(CUndoTransaction* transaction, CTimeSignatureChunk* timeSignature)
+{
+    if (transaction && transaction->IsOpen())
+        timeSignature->Delete(transaction, 0);
+    else
+        runOperation(nullptr, new COpTimeSignatureDel(timeSignature));
+}
+
 } // namespace
 
 void CSystem::ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value)
@@ -394,6 +415,10 @@ void CSystem::SetMultiRest(CUndoTransaction* transaction, std::uint32_t count)
 void CSystem::Delete(CUndoTransaction* transaction)
 {
     const bool undo = recordsUndo(transaction, *this);
+    CarrySignaturesTo(transaction, GetNextSystem());
+    // Without a next column to carry it to, a time signature that begins here goes.
+    if (HasOwnTimeSignature())
+        deleteTimeSignature(transaction, m_timeSignature);
     if (undo) {
         // Recorded so that undo gives the column its values back.
         for (int i = 0; i <= 4; ++i)
@@ -474,4 +499,32 @@ bool CSystem::RemoveIfEmptyColumn(CScoreObjectList* removed, bool edgeOnly)
     if (taken && removed)
         removed->Append(taken.release());
     return true;
+}
+
+CTimeSignatureChunk* CSystem::ChangeTimeSignature(CUndoTransaction* transaction, std::uint32_t numerator,
+                                                  std::uint32_t denominator)
+{
+    if (m_timeSignature && m_timeSignature->GetNumerator() == numerator &&
+        m_timeSignature->GetDenominator() == denominator)
+        return m_timeSignature;
+    if (!HasOwnTimeSignature()) {
+        const std::uint32_t id = transaction ? transaction->NewObjectId() : m_manager ? m_manager->NewId() : 0;
+        if (!runOperation(transaction, new COpTimeSignatureIns(this, id)))
+            return m_timeSignature;
+    }
+    runOperation(transaction, new COpTimeSignatureChg(m_timeSignature, numerator, denominator, 1));
+    return m_timeSignature;
+}
+
+void CSystem::CarrySignaturesTo(CUndoTransaction* transaction, CSystem* next)
+{
+    if (!HasOwnTimeSignature() || !next || next->HasOwnTimeSignature())
+        return;
+    const std::uint32_t numerator = m_timeSignature->GetNumerator();
+    const std::uint32_t denominator = m_timeSignature->GetDenominator();
+    const std::uint8_t courtesy = m_timeSignature->GetCourtesy();
+    deleteTimeSignature(transaction, m_timeSignature);
+    const std::uint32_t id = transaction ? transaction->NewObjectId() : m_manager ? m_manager->NewId() : 0;
+    if (runOperation(transaction, new COpTimeSignatureIns(next, id)))
+        runOperation(transaction, new COpTimeSignatureChg(next->GetTimeSignature(), numerator, denominator, courtesy));
 }

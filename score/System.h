@@ -104,7 +104,7 @@ public:
     void SetWidth(LONG width);
     // The width with the one of each next system that may not be broken away from it.
     LONG GetChainWidth() const;
-    // Every slot of the column holds a measure that holds no music.
+    // Every slot of the column holds a measure that holds no music, and no time signature begins here.
     bool IsEmpty() const;
     // This column and every one after it (before it) are empty.
     bool AllEmptyFromHere() const;
@@ -140,6 +140,15 @@ public:
     void SetTimeSignature(CTimeSignatureChunk* timeSignature);
     // Whether its time signature begins here.
     bool HasOwnTimeSignature() const;
+    // Room for the time signature that the line layout keeps: twice the unit where it begins here.
+    LONG TimeSignatureSpace(LONG unit) const { return HasOwnTimeSignature() ? 2 * unit : 0; }
+    // The column's own time signature with these values (a new one when it shares one or has none, with
+    // the courtesy flag set); nothing changes when the one in force has them already.
+    CTimeSignatureChunk* ChangeTimeSignature(CUndoTransaction* transaction, std::uint32_t numerator,
+                                             std::uint32_t denominator);
+    // Before the column goes: a time signature that begins here begins at the next column instead,
+    // unless one begins there already.
+    void CarrySignaturesTo(CUndoTransaction* transaction, CSystem* next);
 
 private:
     void TakeLoadedBarline(int slot, CBarlineChunk* barline);

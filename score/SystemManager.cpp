@@ -7,6 +7,7 @@
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpStaffIns.h"
 #include "elements/OpSystemIns.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -308,6 +309,8 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
         join(system, barline, next);
     }
     Renumber();
+    if (CTimeSignatureChunk* governing = previous ? previous->GetTimeSignature() : nullptr)
+        governing->AddSystem(system, true);
     return system;
 }
 
@@ -375,6 +378,8 @@ CSystem* CSystemManager::InsertColumn(int index, LONG width, std::int32_t barlin
     join(previous, start, system);
     join(system, end, next);
     Renumber();
+    if (CTimeSignatureChunk* governing = previous ? previous->GetTimeSignature() : nullptr)
+        governing->AddSystem(system, true);
     system->FillWithNewMeasures(this, index, width);
     return system;
 }
@@ -535,5 +540,16 @@ void CSystemManager::SetTwoStaffBracket(CUndoTransaction* transaction)
             group = CStaff::kGrand;
         }
         staff->ChangeBracketing(transaction, (staff->GetGroupingFlags() & ~kGroupBits) | group);
+    }
+}
+
+void CSystemManager::ShareTimeSignatures()
+{
+    CTimeSignatureChunk* running = nullptr;
+    for (auto& system : m_systems) {
+        if (system->GetTimeSignature())
+            running = system->GetTimeSignature();
+        else if (running)
+            running->AddSystem(system.get(), true);
     }
 }

@@ -116,6 +116,8 @@ public:
     // The first system's start barline takes the first bar number of the document; each end barline the
     // number after its system's bars.
     void RenumberMeasures();
+    // After loading: a column without a time signature joins the one of the column before it.
+    void ShareTimeSignatures();
     // The id of the part the grid belongs to, which staff records name.
     std::uint32_t GetPartId() const { return m_partId; }
     void SetPartId(std::uint32_t id) { m_partId = id; }

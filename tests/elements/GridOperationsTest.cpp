@@ -2,8 +2,9 @@
 #include "app/settings/PropertiesOwner.h"
 #include "elements/OpSystemIns.h"
 #include "elements/OpSystemResize.h"
-#include "score/Part.h"
+#include "elements/TimeSignatureChunk.h"
 #include "score/MeasureChunk.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/TypeTag.h"
 #include "tests/score/GridInvariants.h"
@@ -129,77 +130,86 @@ TEST(GridOperations, AnInsertionWhoseIdsAreTakenChangesNothing)
 // back exactly the grid that stood at that place in the history.
 TEST(GridOperations, StaySoundAndExactThroughASeededRunWithUndoAndRedo)
 {
-    CVelmora4Doc document;
-    CSystemManager& grid = addPart(document)->GetSystemManager();
-    CUndoTransaction& transaction = document.GetTransaction();
-    CUndoList& history = document.GetUndoList();
-    std::vector<std::string> pictures{gridPicture(grid)};
-    std::mt19937 random(4021);
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    int edits = 0, undos = 0, redos = 0;
-    for (int step = 0; step < 400; ++step) {
-        const int choice = pick(12);
-        if (choice < 2 && history.CanUndo()) {
-            ASSERT_TRUE(history.Undo()) << "step " << step;
-            ++undos;
-            ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())]) << "step " << step;
-        } else if (choice < 4 && history.CanRedo()) {
-            ASSERT_TRUE(history.Redo()) << "step " << step;
-            ++redos;
-            ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())]) << "step " << step;
-        } else {
-            const int systems = grid.GetSystemCount();
-            const int staves = grid.GetStaffCount();
-            CSystem* system = grid.GetSystem(pick(systems));
-            transaction.Begin(0);
-            switch (choice % 8) {
-            case 0:
-                if (systems < 12)
-                    grid.CreateSystem(&transaction, pick(systems + 2), pick(2) != 0);
-                break;
-            case 1:
-                if (systems > 1)
-                    system->Delete(&transaction);
-                break;
-            case 2:
-                if (staves < 4)
-                    grid.CreateStaff(&transaction, pick(staves + 2));
-                break;
-            case 3:
-                if (staves > 1)
-                    grid.DeleteStaff(&transaction, grid.GetStaff(pick(staves)));
-                break;
-            case 4:
-                system->Resize(&transaction, 500 + pick(12000));
-                break;
-            case 5:
-                system->SetMultiRest(&transaction, static_cast<std::uint32_t>(pick(4) * 2));
-                break;
-            case 6:
-                system->ChangeParam(&transaction, pick(6), pick(100) - 50);
-                break;
-            default:
-                if (systems < 12)
-                    grid.CreateSystem(&transaction, 0, pick(2) != 0);
-                break;
+    for (unsigned seed : {4021u, 77u, 2026u}) {
+        CVelmora4Doc document;
+        CSystemManager& grid = addPart(document)->GetSystemManager();
+        CUndoTransaction& transaction = document.GetTransaction();
+        CUndoList& history = document.GetUndoList();
+        std::vector<std::string> pictures{gridPicture(grid)};
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        int edits = 0, undos = 0, redos = 0;
+        for (int step = 0; step < 400; ++step) {
+            const int choice = pick(12);
+            if (choice < 3 && history.CanUndo()) {
+                ASSERT_TRUE(history.Undo()) << "seed " << seed << " step " << step;
+                ++undos;
+                ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())])
+                    << "seed " << seed << " step " << step;
+            } else if (choice < 6 && history.CanRedo()) {
+                ASSERT_TRUE(history.Redo()) << "seed " << seed << " step " << step;
+                ++redos;
+                ASSERT_EQ(gridPicture(grid), pictures[static_cast<size_t>(history.GetUndoCount())])
+                    << "seed " << seed << " step " << step;
+            } else {
+                const int systems = grid.GetSystemCount();
+                const int staves = grid.GetStaffCount();
+                CSystem* system = grid.GetSystem(pick(systems));
+                transaction.Begin(0);
+                switch (pick(9)) {
+                case 0:
+                    if (systems < 12)
+                        grid.CreateSystem(&transaction, pick(systems + 2), pick(2) != 0);
+                    break;
+                case 1:
+                    if (systems > 1)
+                        system->Delete(&transaction);
+                    break;
+                case 2:
+                    if (staves < 4)
+                        grid.CreateStaff(&transaction, pick(staves + 2));
+                    break;
+                case 3:
+                    if (staves > 1)
+                        grid.DeleteStaff(&transaction, grid.GetStaff(pick(staves)));
+                    break;
+                case 4:
+                    system->Resize(&transaction, 500 + pick(12000));
+                    break;
+                case 5:
+                    system->SetMultiRest(&transaction, static_cast<std::uint32_t>(pick(4) * 2));
+                    break;
+                case 6:
+                    system->ChangeParam(&transaction, pick(6), pick(100) - 50);
+                    break;
+                case 7:
+                    system->ChangeTimeSignature(&transaction, static_cast<std::uint32_t>(2 + pick(3)),
+                                                static_cast<std::uint32_t>(pick(3) * 4));
+                    break;
+                default:
+                    if (systems < 12)
+                        grid.CreateSystem(&transaction, 0, pick(2) != 0);
+                    break;
+                }
+                const int before = history.GetUndoCount();
+                transaction.End();
+                if (history.GetUndoCount() != before) {
+                    ++edits;
+                    pictures.resize(static_cast<size_t>(history.GetUndoCount()));
+                    pictures.push_back(gridPicture(grid));
+                }
             }
-            const int before = history.GetUndoCount();
-            transaction.End();
-            if (history.GetUndoCount() != before) {
-                ++edits;
-                pictures.resize(static_cast<size_t>(history.GetUndoCount()));
-                pictures.push_back(gridPicture(grid));
-            }
+            ASSERT_EQ(gridFaults(grid, 0), "") << "seed " << seed << " step " << step << "\n"
+                                               << gridPicture(grid);
         }
-        ASSERT_EQ(gridFaults(grid, 0), "") << "step " << step << "\n" << gridPicture(grid);
+        EXPECT_GT(edits, 80);
+        EXPECT_GT(undos, 50);
+        EXPECT_GT(redos, 10);
+        // Back to the start through the whole history.
+        while (history.CanUndo())
+            ASSERT_TRUE(history.Undo());
+        EXPECT_EQ(gridPicture(grid), pictures.front());
     }
-    EXPECT_GT(edits, 100);
-    EXPECT_GT(undos, 30);
-    EXPECT_GT(redos, 10);
-    // Back to the start through the whole history.
-    while (history.CanUndo())
-        ASSERT_TRUE(history.Undo());
-    EXPECT_EQ(gridPicture(grid), pictures.front());
 }
 
 namespace {
@@ -289,6 +299,51 @@ TEST(GridOperations, DeletingAllLeavesOneCellAndUndoesAsOneStep)
     transaction.End();
     EXPECT_EQ(grid.GetStaffCount(), 1);
     EXPECT_EQ(grid.GetSystemCount(), 1);
+    EXPECT_EQ(gridFaults(grid, 0), "");
+    ASSERT_TRUE(document.GetUndoList().Undo());
+    EXPECT_EQ(gridPicture(grid), before);
+    EXPECT_EQ(gridFaults(grid, 0), "");
+}
+
+TEST(GridOperations, TimeSignaturesRunOnIntoNewColumnsAndMoveOnWhenTheirColumnGoes)
+{
+    CVelmora4Doc document;
+    CSystemManager& grid = addPart(document)->GetSystemManager();
+    CUndoTransaction& transaction = document.GetTransaction();
+    transaction.Begin(0);
+    CTimeSignatureChunk* threeFour = grid.GetSystem(0)->ChangeTimeSignature(&transaction, 3, 4);
+    transaction.End();
+    ASSERT_NE(threeFour, nullptr);
+    for (int y = 1; y < 4; ++y)
+        grid.CreateSystem(nullptr, y, false);
+    EXPECT_EQ(grid.GetSystem(3)->GetTimeSignature(), threeFour) << "a new column shares the one before it";
+    EXPECT_EQ(grid.GetSystem(2)->GetMeasureAt(0)->GetMeasureLength(), 129024u);
+    EXPECT_EQ(grid.GetSystem(0)->TimeSignatureSpace(50), 100);
+    EXPECT_EQ(grid.GetSystem(1)->TimeSignatureSpace(50), 0);
+
+    // A shared one is left for one of the column's own; the columns before keep the old one.
+    transaction.Begin(0);
+    CTimeSignatureChunk* sixEight = grid.GetSystem(2)->ChangeTimeSignature(&transaction, 6, 8);
+    transaction.End();
+    ASSERT_NE(sixEight, threeFour);
+    EXPECT_EQ(grid.GetSystem(1)->GetTimeSignature(), threeFour);
+    EXPECT_EQ(grid.GetSystem(3)->GetTimeSignature(), sixEight);
+    EXPECT_EQ(document.GetUndoList().GetUndoCount(), 2);
+    transaction.Begin(0);
+    EXPECT_EQ(grid.GetSystem(3)->ChangeTimeSignature(&transaction, 6, 8), sixEight);
+    transaction.End();
+    EXPECT_EQ(document.GetUndoList().GetUndoCount(), 2) << "the values in force record nothing";
+    EXPECT_FALSE(grid.GetSystem(2)->IsEmpty()) << "a time signature begins there";
+
+    // Deleting the column where 6/8 begins moves it on to the next column; undo moves it back.
+    const std::string before = gridPicture(grid);
+    transaction.Begin(0);
+    grid.GetSystem(2)->Delete(&transaction);
+    transaction.End();
+    ASSERT_EQ(grid.GetSystemCount(), 3);
+    ASSERT_TRUE(grid.GetSystem(2)->HasOwnTimeSignature());
+    EXPECT_EQ(grid.GetSystem(2)->GetTimeSignature()->GetNumerator(), 6u);
+    EXPECT_EQ(grid.GetSystem(1)->GetTimeSignature(), threeFour);
     EXPECT_EQ(gridFaults(grid, 0), "");
     ASSERT_TRUE(document.GetUndoList().Undo());
     EXPECT_EQ(gridPicture(grid), before);

@@ -4,6 +4,7 @@
 // and no two objects share an id. Also a text picture of the grid to compare states across undo.
 
 #include "elements/BarlineChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/Staff.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +41,16 @@ inline std::string gridFaults(CSystemManager& grid, std::int32_t firstBar)
                 faults << "cell " << s << "," << y << " is empty\n";
             else if (measure->GetSystem() != system || measure->GetStaff() != grid.GetStaff(s))
                 faults << "measure " << measure->GetId() << " names another cell\n";
+        }
+        if (const CTimeSignatureChunk* meter = system->GetTimeSignature()) {
+            const auto& governed = meter->GetSystems();
+            if (std::find(governed.begin(), governed.end(), system) == governed.end())
+                faults << "system " << y << " is not listed by its time signature\n";
+            for (size_t i = 1; i < governed.size(); ++i)
+                if (governed[i - 1]->GetIndex() >= governed[i]->GetIndex())
+                    faults << "time signature " << meter->GetId() << " lists its systems out of order\n";
+        } else if (y > 0 && grid.GetSystem(y - 1)->GetTimeSignature()) {
+            faults << "system " << y << " lost the time signature in force\n";
         }
         CBarlineChunk* start = system->GetStartBarline();
         CBarlineChunk* end = system->GetEndBarline();
@@ -96,7 +108,10 @@ inline std::string gridPicture(const CSystemManager& grid)
         text << "|" << (start ? start->GetId() : 0) << "#" << system->GetBarNumber() << " system "
              << system->GetId() << " w" << system->GetNominalWidth() << " r" << system->GetMultiRestCount()
              << " p" << system->GetParam(0) << "," << system->GetParam(1) << "," << system->GetParam(4) << ","
-             << system->GetParam(5) << ":";
+             << system->GetParam(5);
+        if (const CTimeSignatureChunk* meter = system->GetTimeSignature())
+            text << " t" << meter->GetId() << "=" << meter->GetNumerator() << "/" << meter->GetDenominator();
+        text << ":";
         for (int s = 0; s < system->GetMeasureCount(); ++s) {
             const CMeasure* measure = system->GetMeasureAt(s);
             text << " " << (measure ? measure->GetId() : 0) << (measure && measure->IsShown() ? "" : "h");

@@ -217,6 +217,7 @@ bool load(const std::vector<BYTE>& bytes, CSystemManager& grid)
     for (CScoreObject* object : list)
         object->AfterLoad();
     grid.RenumberMeasures();
+    grid.ShareTimeSignatures();
     list.DeleteAll();
     return read;
 }
@@ -245,6 +246,8 @@ TEST(CSystemManager, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
     grid.GetSystem(3)->GetEndBarline()->SetParamDirect(CBarlineChunk::kParamRepeatCount, 3);
     grid.GetLastSystem()->GetEndBarline()->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
     grid.GetSystem(2)->GetMeasureAt(1)->SetParam(0, 3001);
+    grid.GetSystem(0)->ChangeTimeSignature(nullptr, 3, 4);
+    grid.GetSystem(3)->ChangeTimeSignature(nullptr, 2, 0);
     ASSERT_EQ(gridFaults(grid, 0), "");
     const std::vector<BYTE> first = save(grid);
 
@@ -259,6 +262,8 @@ TEST(CSystemManager, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
     EXPECT_EQ(loaded.GetSystem(4)->GetStartBarline()->GetEndingMask(), 3u);
     EXPECT_EQ(loaded.GetLastBarNumber(), 8);
     EXPECT_EQ(loaded.GetSystem(2)->GetMeasureAt(1)->GetParam(0), 3001);
+    EXPECT_EQ(loaded.GetSystem(2)->GetTimeSignature(), loaded.GetSystem(0)->GetTimeSignature());
+    EXPECT_EQ(loaded.GetSystem(4)->GetTimeSignature()->GetMeasureLength(), 172032);
     EXPECT_EQ(save(loaded), first);
 }
 
