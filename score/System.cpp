@@ -528,3 +528,23 @@ void CSystem::CarrySignaturesTo(CUndoTransaction* transaction, CSystem* next)
     if (runOperation(transaction, new COpTimeSignatureIns(next, id)))
         runOperation(transaction, new COpTimeSignatureChg(next->GetTimeSignature(), numerator, denominator, courtesy));
 }
+
+BOOL CSystem::SetShownSelected(BOOL shown)
+{
+    CScoreObject::SetShownSelected(shown);
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetShownSelected(shown);
+    if (m_timeSignature)
+        m_timeSignature->SetShownSelected(shown);
+    return IsShownSelected();
+}
+
+BOOL CSystem::UpdateShownSelected()
+{
+    bool shown = m_timeSignature && m_timeSignature->UpdateShownSelected();
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->IsShownSelected())
+            shown = true;
+    return CScoreObject::SetShownSelected(shown);
+}

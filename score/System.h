@@ -48,6 +48,9 @@ public:
     void AppendToList(CScoreObjectList& list) override;
     // The record, then the records of its measures.
     bool WriteRecord(CScoreWriteStream& stream);
+    // The mark goes to every measure and the time signature; the column counts as marked when any is.
+    BOOL SetShownSelected(BOOL shown) override;
+    BOOL UpdateShownSelected() override;
 
     // 0..4 the layout words, 5 the playback-length flag; other indices read 0 and write nothing.
     std::int32_t GetParam(int index) const;

@@ -354,6 +354,9 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
     for (int s = 0; s < taken->GetMeasureCount(); ++s)
         if (CMeasure* measure = taken->GetMeasureAt(s))
             measure->SetStaff(nullptr);
+    // Nor a time signature of the grid that would list it.
+    if (CTimeSignatureChunk* meter = taken->GetTimeSignature())
+        meter->RemoveSystem(taken.get(), true);
     taken->SetManager(nullptr);
     taken->SetIndex(CSystem::kNoIndex);
     Renumber();
@@ -552,4 +555,30 @@ void CSystemManager::ShareTimeSignatures()
         else if (running)
             running->AddSystem(system.get(), true);
     }
+}
+
+void CSystemManager::RelinkStaffSignatures()
+{
+    for (auto& staff : m_staves) {
+        staff->RelinkKeySignatures();
+        staff->UpdateClefLinks();
+    }
+}
+
+void CSystemManager::SetShownSelected(BOOL shown)
+{
+    for (auto& system : m_systems)
+        system->SetShownSelected(shown);
+    for (auto& staff : m_staves)
+        staff->SetShownSelected(shown);
+}
+
+BOOL CSystemManager::UpdateShownSelected()
+{
+    BOOL shown = FALSE;
+    for (auto& system : m_systems)
+        shown = system->UpdateShownSelected() || shown;
+    for (auto& staff : m_staves)
+        shown = staff->UpdateShownSelected() || shown;
+    return shown;
 }

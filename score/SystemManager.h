@@ -118,6 +118,11 @@ public:
     void RenumberMeasures();
     // After loading: a column without a time signature joins the one of the column before it.
     void ShareTimeSignatures();
+    // After loading and pasting: every row rebuilds its chain of key signatures, then its clef links.
+    void RelinkStaffSignatures();
+    // The selection mark goes to every column and row; any of them marked marks the grid (all are asked).
+    void SetShownSelected(BOOL shown);
+    BOOL UpdateShownSelected();
     // The id of the part the grid belongs to, which staff records name.
     std::uint32_t GetPartId() const { return m_partId; }
     void SetPartId(std::uint32_t id) { m_partId = id; }

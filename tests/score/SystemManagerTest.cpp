@@ -1,4 +1,5 @@
 #include "elements/BarlineChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "score/ScoreObjectList.h"
 #include "score/TypeTag.h"
 #include "tests/score/GridFixture.h"
@@ -80,7 +81,9 @@ TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
     build(grid, 2, 3);
+    CTimeSignatureChunk* meter = grid.GetSystem(0)->ChangeTimeSignature(nullptr, 3, 4);
     CSystem* middle = grid.GetSystem(1);
+    ASSERT_EQ(middle->GetTimeSignature(), meter);
     CBarlineChunk* start = middle->GetStartBarline();
     CBarlineChunk* end = middle->GetEndBarline();
     end->SetEndingMask(2);
@@ -98,6 +101,8 @@ TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
     EXPECT_EQ(taken->GetStartBarline(), nullptr);
     EXPECT_EQ(taken->GetEndBarline(), nullptr);
     EXPECT_EQ(taken->GetMeasureAt(0)->GetStaff(), nullptr);
+    EXPECT_EQ(taken->GetTimeSignature(), nullptr) << "the grid's time signature no longer lists it";
+    EXPECT_EQ(meter->GetSystems().size(), 2u);
     EXPECT_EQ(gridFaults(grid, 0), "");
     released.DeleteAll();
 
