@@ -1,4 +1,5 @@
 #include "app/Velmora4Doc.h"
+#include "elements/OpPartName.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -69,6 +70,9 @@ TEST(GridValueOperations, EachChangeUndoesAndRedoesExactly)
          [](PartDocument& d) { return std::to_string(d.staff()->GetVoiceProgram(2)); }},
         {"drum set", [&](PartDocument& d, CUndoTransaction* t) { d.staff()->ChangeDrumSet(t, drums); },
          [](PartDocument& d) { return std::to_string(d.staff()->GetDrumSetMap().GetDrumNote(5, CDrumSetMap::kFirstPosition)); }},
+        {"part name",
+         [](PartDocument& d, CUndoTransaction* t) { t->Execute(new COpPartName(d.grid->GetPart(), "Strings")); },
+         [](PartDocument& d) { return std::string(d.grid->GetPart()->GetName().c_str()); }},
         {"column parameter", [](PartDocument& d, CUndoTransaction* t) { d.grid->GetSystem(1)->ChangeParam(t, 5, 0); },
          [](PartDocument& d) { return std::to_string(d.grid->GetSystem(1)->GetParam(5)); }},
     };
