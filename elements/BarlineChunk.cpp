@@ -1,5 +1,8 @@
 #include "elements/BarlineChunk.h"
 
+#include "elements/OpBarline.h"
+#include "elements/UndoTransaction.h"
+#include "score/Part.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -145,6 +148,49 @@ void CBarlineChunk::SetParamDirect(int index, std::int32_t value)
     default:
         break;
     }
+}
+
+namespace {
+
+bool recordsUndo(const CUndoTransaction* transaction, const CBarlineChunk& barline)
+{
+    const CSystem* system = barline.GetSystemBefore() ? barline.GetSystemBefore() : barline.GetSystemAfter();
+    return transaction && transaction->KeepsUndo() && system && system->GetManager() &&
+           system->GetManager()->GetPart();
+}
+
+} // namespace
+
+void CBarlineChunk::SetParam(CUndoTransaction* transaction, int index, std::int32_t value)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpBarlineParam(this, index, value));
+    else
+        SetParamDirect(index, value);
+}
+
+void CBarlineChunk::SetAltRepeatNum(CUndoTransaction* transaction, std::uint32_t mask)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpBarlineAltRepeatNum(this, mask));
+    else
+        COpBarlineAltRepeatNum::Apply(this, 0, mask);
+    UpdateKindFromEnding(transaction);
+}
+
+void CBarlineChunk::SetAltRepeatEnd(CUndoTransaction* transaction, bool end)
+{
+    if (recordsUndo(transaction, *this))
+        transaction->Execute(new COpBarlineAltRepeatEnd(this, end));
+    else
+        COpBarlineAltRepeatEnd::Apply(this, 0, end);
+    UpdateKindFromEnding(transaction);
+}
+
+void CBarlineChunk::UpdateKindFromEnding(CUndoTransaction* transaction)
+{
+    if (const std::int32_t kind = KindFromEnding(); kind != m_kind)
+        SetParam(transaction, kParamKind, kind);
 }
 
 std::int32_t CBarlineChunk::KindFromEnding() const

@@ -87,6 +87,12 @@ public:
     // 0 kind, 1 hidden, 2 page-layout mode, 3 repeat count; other indices read 0 and write nothing.
     std::int32_t GetParam(int index) const;
     void SetParamDirect(int index, std::int32_t value);
+    // Changes through undoable operations when the transaction keeps undo and the barline is in a part,
+    // else directly. Ending changes then derive the kind from the ending data.
+    void SetParam(CUndoTransaction* transaction, int index, std::int32_t value);
+    void SetAltRepeatNum(CUndoTransaction* transaction, std::uint32_t mask);
+    void SetAltRepeatEnd(CUndoTransaction* transaction, bool end);
+    void UpdateKindFromEnding(CUndoTransaction* transaction);
     // The kind that the ending data call for: between two endings a right repeat, a plain barline where
     // one begins, a final barline where the last one ends; otherwise the kind stays.
     std::int32_t KindFromEnding() const;

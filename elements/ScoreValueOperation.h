@@ -12,7 +12,11 @@ template <class Derived, class Object, CScoreAtomOperation::Level kLevel, class 
 class CScoreValueOperation : public CScoreAtomOperation
 {
 public:
-    bool Execute() override { return ResolveMainTarget() && Derived::Apply(Target<Object>(kLevel), m_key, m_value); }
+    bool Execute() override
+    {
+        Object* target = ResolveMainTarget() ? FindTarget() : nullptr;
+        return target && Derived::Apply(target, m_key, m_value);
+    }
     COperation* CreateInverse() const override
     {
         auto* inverse = new Derived();
@@ -35,6 +39,9 @@ protected:
         : m_key(key), m_value(std::move(value)), m_oldValue(std::move(oldValue))
     {
     }
+
+    // The object the resolved locator names; kinds kept outside the locator's chain find theirs here.
+    virtual Object* FindTarget() { return Target<Object>(kLevel); }
 
     int m_key = 0;
     Value m_value{};

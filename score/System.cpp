@@ -1,6 +1,7 @@
 #include "score/System.h"
 
 #include "elements/BarlineChunk.h"
+#include "elements/OpBarline.h"
 #include "elements/OpMeasureValues.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpSystemFavSysParam.h"
@@ -424,6 +425,16 @@ void CSystem::Delete(CUndoTransaction* transaction)
         for (int i = 0; i <= 4; ++i)
             ChangeParam(transaction, i, 0);
         Resize(transaction, m_nominalWidth);
+        // The start barline goes and comes back as a plain one: its values are recorded to be given back.
+        for (CBarlineChunk* barline : {m_startBarline, m_endBarline})
+            if (barline)
+                barline->SetParam(transaction, CBarlineChunk::kParamKind, barline->GetKind());
+        if (CBarlineChunk* barline = m_startBarline) {
+            for (int index = CBarlineChunk::kParamHidden; index <= CBarlineChunk::kParamRepeatCount; ++index)
+                barline->SetParam(transaction, index, barline->GetParam(index));
+            transaction->Execute(new COpBarlineAltRepeatNum(barline, barline->GetEndingMask()));
+            transaction->Execute(new COpBarlineAltRepeatEnd(barline, barline->IsEndingEnd()));
+        }
         if (m_multiRest != 0)
             transaction->Execute(new COpSystemSetMultiRest(this, 0));
     }

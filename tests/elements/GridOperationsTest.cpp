@@ -1,5 +1,6 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/PropertiesOwner.h"
+#include "elements/BarlineChunk.h"
 #include "elements/OpSystemIns.h"
 #include "elements/OpSystemResize.h"
 #include "elements/TimeSignatureChunk.h"
@@ -76,6 +77,14 @@ TEST(GridOperations, UndoingADeletionBringsTheColumnBackUnderItsIds)
     CSystem* middle = grid.GetSystem(1);
     middle->SetWidth(7000);
     middle->SetParam(1, 55);
+    // The start barline goes with the column and must come back with all its values.
+    CBarlineChunk* goes = middle->GetStartBarline();
+    goes->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    goes->SetParamDirect(CBarlineChunk::kParamHidden, 1);
+    goes->SetParamDirect(CBarlineChunk::kParamPageLayout, 2);
+    goes->SetParamDirect(CBarlineChunk::kParamRepeatCount, 5);
+    goes->SetEndingMask(2);
+    goes->SetEndingEnd(true);
     const std::string before = gridPicture(grid);
     const std::uint32_t id = middle->GetId();
     const std::uint32_t startId = middle->GetStartBarline()->GetId();
@@ -156,7 +165,7 @@ TEST(GridOperations, StaySoundAndExactThroughASeededRunWithUndoAndRedo)
                 const int staves = grid.GetStaffCount();
                 CSystem* system = grid.GetSystem(pick(systems));
                 transaction.Begin(0);
-                switch (pick(9)) {
+                switch (pick(11)) {
                 case 0:
                     if (systems < 12)
                         grid.CreateSystem(&transaction, pick(systems + 2), pick(2) != 0);

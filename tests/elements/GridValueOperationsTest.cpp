@@ -1,4 +1,5 @@
 #include "app/Velmora4Doc.h"
+#include "elements/BarlineChunk.h"
 #include "elements/OpPartName.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -115,4 +116,22 @@ TEST(GridValueOperations, HidingStoresTheNegationAndUndoRestoresIt)
     measure->ChangeVisibility(&direct, true);
     direct.End();
     EXPECT_FALSE(measure->IsShown());
+}
+
+TEST(GridValueOperations, AnEndingChangeDerivesTheKindInTheSameStep)
+{
+    PartDocument d;
+    CBarlineChunk* barline = d.grid->GetSystem(0)->GetEndBarline();
+    d.edit([&](CUndoTransaction* t) { barline->SetAltRepeatEnd(t, true); });
+    EXPECT_EQ(barline->GetKind(), CBarlineChunk::kFinal);
+    d.edit([&](CUndoTransaction* t) { barline->SetAltRepeatNum(t, 2); });
+    EXPECT_EQ(barline->GetKind(), CBarlineChunk::kRightRepeat) << "between two endings";
+    CUndoList& history = d.document.GetUndoList();
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(barline->GetKind(), CBarlineChunk::kFinal);
+    EXPECT_EQ(barline->GetEndingMask(), 0u);
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(barline->GetKind(), CBarlineChunk::kSingle);
+    EXPECT_FALSE(barline->IsEndingEnd());
+    EXPECT_EQ(history.GetUndoCount(), 0);
 }

@@ -96,6 +96,18 @@ inline std::string gridFaults(CSystemManager& grid, std::int32_t firstBar)
     return faults.str();
 }
 
+inline std::string barlineText(const CBarlineChunk* barline)
+{
+    if (!barline)
+        return "none";
+    std::ostringstream text;
+    text << barline->GetId() << "#" << barline->GetBarNumber() << " k" << barline->GetKind() << " e"
+         << barline->GetEndingMask() << (barline->IsEndingEnd() ? "]" : "") << " x"
+         << int(barline->GetRepeatCount()) << " p" << int(barline->GetPageLayoutMode())
+         << (barline->IsHidden() ? " hidden" : "");
+    return text.str();
+}
+
 // Ids of rows, columns, cells and barlines with bar numbers, kinds and widths, in grid order.
 inline std::string gridPicture(const CSystemManager& grid)
 {
@@ -105,7 +117,7 @@ inline std::string gridPicture(const CSystemManager& grid)
     for (int y = 0; y < grid.GetSystemCount(); ++y) {
         const CSystem* system = grid.GetSystem(y);
         const CBarlineChunk* start = system->GetStartBarline();
-        text << "|" << (start ? start->GetId() : 0) << "#" << system->GetBarNumber() << " system "
+        text << "|" << barlineText(start) << " system "
              << system->GetId() << " w" << system->GetNominalWidth() << " r" << system->GetMultiRestCount()
              << " p" << system->GetParam(0) << "," << system->GetParam(1) << "," << system->GetParam(4) << ","
              << system->GetParam(5);
@@ -119,7 +131,7 @@ inline std::string gridPicture(const CSystemManager& grid)
         text << "\n";
     }
     if (const CSystem* last = grid.GetLastSystem(); last && last->GetEndBarline())
-        text << "|" << last->GetEndBarline()->GetId() << "#" << last->GetEndBarline()->GetBarNumber() << "\n";
+        text << "|" << barlineText(last->GetEndBarline()) << "\n";
     return text.str();
 }
 
