@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,24 @@ using vl::test::gridPicture;
 
 namespace {
 
+// A document with preferences of its own where the document class has none yet.
+template <class Document, bool = std::is_base_of_v<IPropertiesOwner, Document>>
+class CWithPreferences : public Document
+{
+};
+template <class Document> class CWithPreferences<Document, false> : public Document, public IPropertiesOwner
+{
+};
+
 // A document whose preferences start the bar numbers at 1.
-class CNumberedDoc : public CVelmora4Doc, public IPropertiesOwner
+class CNumberedDoc : public CWithPreferences<CVelmora4Doc>
 {
 public:
     CNumberedDoc()
     {
-        CreatePreferencesSet(0);
-        GetBuilder().AddInt(CSystemManager::kFirstBarNumberSetting, 0, 1);
+        IPropertiesOwner& owner = *this;
+        owner.CreatePreferencesSet(0);
+        owner.GetBuilder().AddInt(CSystemManager::kFirstBarNumberSetting, 0, 1);
     }
 };
 
