@@ -1,0 +1,409 @@
+#include "elements/VerticalEventChunk.h"
+
+#include "elements/DurationChunk.h"
+#include "platform/core/Log.h"
+#include "score/Measure.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+
+using vl::makeTag;
+
+namespace {
+constexpr int kSlotIdList = 2;
+
+bool isVoiceTag(std::uint32_t tag)
+{
+    return tag == makeTag("rest") || tag == makeTag("stem") || tag == makeTag("tstm");
+}
+} // namespace
+
+CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(makeTag("vert"), id) {}
+
+CVerticalEventChunk::~CVerticalEventChunk()
+{
+    for (CDurationChunk*& element : m_slots) {
+        CDurationChunk* owned = element;
+        element = nullptr;
+        if (owned) {
+            owned->m_verticalEvent = nullptr;
+            delete owned;
+        }
+    }
+}
+
+void CVerticalEventChunk::ResetLinkLists()
+{
+    CVeBaseChunk::ResetLinkLists();
+    m_linkIds.assign(kSlotIdList, kLinkIds, 0);
+}
+
+void CVerticalEventChunk::Read(CScoreReadStream& stream)
+{
+    CVeBaseChunk::Read(stream);
+    m_grace = stream.ReadBool() ? 1 : 0;
+    for (std::uint32_t i = 0; i < kLinkIds; ++i)
+        m_linkIds.set(kSlotIdList, i, stream.ReadU32());
+    const std::uint8_t count = stream.ReadU8();
+    m_lyrics.assign(count, CLyricEntry());
+    for (CLyricEntry& entry : m_lyrics) {
+        if (stream.HasFailed())
+            return;
+        if (stream.ReadU8() != 0)
+            continue;
+        entry.m_verse = stream.ReadU8();
+        entry.m_separator = static_cast<char>(stream.ReadU8());
+        entry.m_text = stream.ReadString();
+        entry.m_empty = entry.m_text.IsEmpty() ? 1 : 0;
+    }
+}
+
+void CVerticalEventChunk::ResolveLinks(CScoreObject* object)
+{
+    if (!isVoiceTag(object->GetTag()) || !HasLinkId(kSlotIdList, object->GetId())) {
+        CVeBaseChunk::ResolveLinks(object);
+        return;
+    }
+    auto* element = static_cast<CDurationChunk*>(object);
+    // A damaged file may name one element in two slots or in two columns: it stays where it went first.
+    if (HoldsVoiceElement(element))
+        return;
+    if (element->m_verticalEvent && element->m_verticalEvent != this &&
+        element->m_verticalEvent->HoldsVoiceElement(element))
+        return;
+    const auto ids = GetLinkList(kSlotIdList);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (ids[static_cast<size_t>(slot)] == element->GetId() && !m_slots[static_cast<size_t>(slot)]) {
+            m_slots[static_cast<size_t>(slot)] = element;
+            element->m_verticalEvent = this;
+            element->SetVoiceSlot(slot);
+            return;
+        }
+    }
+}
+
+void CVerticalEventChunk::AfterLoad()
+{
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->FinishLoading();
+}
+
+void CVerticalEventChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CVeBaseChunk::WriteBody(stream, markedOnly);
+    stream.Write(m_grace);
+    for (const CDurationChunk* element : m_slots)
+        stream.Write(element && (!markedOnly || element->IsShownSelected()) ? element->GetId() : 0u);
+    stream.Write(std::uint32_t(0)); // no arpeggio
+    const auto count = static_cast<std::uint8_t>(std::min<size_t>(m_lyrics.size(), 255));
+    stream.Write(count);
+    for (size_t i = 0; i < count; ++i) {
+        const CLyricEntry& entry = m_lyrics[i];
+        stream.Write(entry.m_empty);
+        if (entry.m_empty)
+            continue;
+        stream.Write(static_cast<std::uint8_t>(entry.m_verse));
+        stream.Write(static_cast<std::uint8_t>(entry.m_separator));
+        stream.WriteString(entry.m_text);
+    }
+}
+
+bool CVerticalEventChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
+{
+    for (CDurationChunk* element : m_slots)
+        if (element && (!markedOnly || element->IsShownSelected()) && !element->WriteRecord(stream, markedOnly))
+            return false;
+    return true;
+}
+
+void CVerticalEventChunk::AppendToList(CScoreObjectList& list)
+{
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->AppendToList(list);
+    CVeBaseChunk::AppendToList(list);
+}
+
+CChunk* CVerticalEventChunk::FindChildById(std::uint32_t id)
+{
+    for (CDurationChunk* element : m_slots)
+        if (element && element->GetId() == id)
+            return element;
+    return nullptr;
+}
+
+void CVerticalEventChunk::SetPosition(std::uint32_t position)
+{
+    CVeBaseChunk::SetPosition(position);
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->Relayout();
+}
+
+void CVerticalEventChunk::ApplyAccidentals(vl::AccidentalState& state)
+{
+    SetAccidentalsBefore(state);
+    for (const CDurationChunk* element : m_slots)
+        if (element)
+            element->EnterAccidentals(state);
+    SetAccidentalsAfter(state);
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->ComputeNoteSteps();
+}
+
+CDurationChunk* CVerticalEventChunk::GetVoiceElement(int slot) const
+{
+    return slot >= 0 && slot < kSlots ? m_slots[static_cast<size_t>(slot)] : nullptr;
+}
+
+int CVerticalEventChunk::GetFreeVoiceSlot() const
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (!m_slots[static_cast<size_t>(slot)])
+            return slot;
+    return -1;
+}
+
+bool CVerticalEventChunk::IsVoiceSlotFree(int slot) const
+{
+    return slot >= 0 && slot < kSlots && !m_slots[static_cast<size_t>(slot)];
+}
+
+bool CVerticalEventChunk::HasVoices() const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(), [](const CDurationChunk* e) { return e != nullptr; });
+}
+
+int CVerticalEventChunk::CountVoices(bool stemsOnly) const
+{
+    return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [stemsOnly](const CDurationChunk* e) {
+        return e && (!stemsOnly || e->GetTag() == makeTag("stem"));
+    }));
+}
+
+CDurationChunk* CVerticalEventChunk::GetNextVoiceChunk(const CDurationChunk* element) const
+{
+    int slot = 0;
+    if (element) {
+        const auto found = std::find(m_slots.begin(), m_slots.end(), element);
+        if (found == m_slots.end())
+            return nullptr;
+        slot = static_cast<int>(found - m_slots.begin()) + 1;
+    }
+    for (; slot < kSlots; ++slot)
+        if (m_slots[static_cast<size_t>(slot)])
+            return m_slots[static_cast<size_t>(slot)];
+    return nullptr;
+}
+
+int CVerticalEventChunk::GetVoiceSlotsByNumber(std::array<int, kSlots>& slots) const
+{
+    int count = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (m_slots[static_cast<size_t>(slot)])
+            slots[static_cast<size_t>(count++)] = slot;
+    std::stable_sort(slots.begin(), slots.begin() + count, [this](int a, int b) {
+        return m_slots[static_cast<size_t>(a)]->GetVoiceNumber() < m_slots[static_cast<size_t>(b)]->GetVoiceNumber();
+    });
+    return count;
+}
+
+bool CVerticalEventChunk::HasTablatureStem() const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const CDurationChunk* e) { return e && e->GetTag() == makeTag("tstm"); });
+}
+
+bool CVerticalEventChunk::HoldsVoiceElement(const CDurationChunk* element) const
+{
+    return element && std::find(m_slots.begin(), m_slots.end(), element) != m_slots.end();
+}
+
+void CVerticalEventChunk::ForgetVoiceElement(const CDurationChunk* element)
+{
+    for (CDurationChunk*& held : m_slots)
+        if (held == element)
+            held = nullptr;
+}
+
+bool CVerticalEventChunk::InsertVoiceElement(CDurationChunk* element, int slot)
+{
+    if (!element)
+        return false;
+    if (element->GetVerticalEvent() != this)
+        return element->SetVerticalEvent(this);
+    if (HoldsVoiceElement(element))
+        return false;
+    if (slot == -1)
+        slot = GetFreeVoiceSlot();
+    if (!IsVoiceSlotFree(slot))
+        return false;
+    m_slots[static_cast<size_t>(slot)] = element;
+    element->SetVoiceSlot(slot);
+    return true;
+}
+
+void CVerticalEventChunk::RemoveVoiceElement(CDurationChunk* element)
+{
+    ForgetVoiceElement(element);
+}
+
+bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, int otherSlot)
+{
+    if (!element || slot < 0 || slot >= kSlots)
+        return false;
+    CDurationChunk* displaced = m_slots[static_cast<size_t>(slot)];
+    if (displaced == element)
+        return true;
+    const auto held = std::find(m_slots.begin(), m_slots.end(), element);
+    if (held != m_slots.end())
+        *held = nullptr;
+    if (displaced) {
+        // The displaced element must land somewhere: otherSlot when it is free, else any free slot.
+        const int to = IsVoiceSlotFree(otherSlot) ? otherSlot : GetFreeVoiceSlot();
+        if (to < 0) {
+            if (held != m_slots.end())
+                *held = element;
+            return false;
+        }
+        m_slots[static_cast<size_t>(to)] = displaced;
+        displaced->SetVoiceSlot(to);
+    }
+    m_slots[static_cast<size_t>(slot)] = element;
+    element->m_verticalEvent = this;
+    element->SetVoiceSlot(slot);
+    return true;
+}
+
+bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
+{
+    std::array<bool, kSlots> seen{};
+    for (int from : order) {
+        if (from < 0 || from >= kSlots || seen[static_cast<size_t>(from)])
+            return false;
+        seen[static_cast<size_t>(from)] = true;
+    }
+    const std::array<CDurationChunk*, kSlots> before = m_slots;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        m_slots[static_cast<size_t>(slot)] = before[static_cast<size_t>(order[static_cast<size_t>(slot)])];
+        if (CDurationChunk* element = m_slots[static_cast<size_t>(slot)])
+            element->SetVoiceSlot(slot);
+    }
+    return true;
+}
+
+std::int32_t CVerticalEventChunk::GetVoiceLength(int slot, bool raw) const
+{
+    const CDurationChunk* element = GetVoiceElement(slot);
+    return element ? element->GetLength(raw) : 0;
+}
+
+std::int32_t CVerticalEventChunk::GetMaxVoiceLength(bool raw) const
+{
+    std::int32_t longest = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        longest = std::max(longest, GetVoiceLength(slot, raw));
+    return longest;
+}
+
+std::int32_t CVerticalEventChunk::GetUpperExtent() const
+{
+    std::int32_t top = 0;
+    for (const CDurationChunk* element : m_slots)
+        if (element)
+            top = std::max(top, element->GetTopExtent());
+    return top;
+}
+
+std::int32_t CVerticalEventChunk::GetLowerExtent() const
+{
+    std::int32_t bottom = 0x7FFFFFFF;
+    for (const CDurationChunk* element : m_slots)
+        if (element)
+            bottom = std::min(bottom, element->GetBottomExtent());
+    return bottom;
+}
+
+namespace {
+bool isColumn(const CMeasureChunk* element, bool skipGrace)
+{
+    return element && element->GetTag() == makeTag("vert") &&
+           !(skipGrace && static_cast<const CVerticalEventChunk*>(element)->GetGrace());
+}
+} // namespace
+
+CVerticalEventChunk* CVerticalEventChunk::GetNextVe(bool sameMeasure, bool skipGrace) const
+{
+    const CMeasure* measure = GetMeasure();
+    const CMeasureChunk* from = this;
+    while (measure) {
+        const auto& chunks = measure->GetChunks();
+        auto at = from ? std::find(chunks.begin(), chunks.end(), from) : chunks.begin();
+        if (from && at != chunks.end())
+            ++at;
+        for (; at != chunks.end(); ++at)
+            if (isColumn(*at, skipGrace))
+                return static_cast<CVerticalEventChunk*>(*at);
+        if (sameMeasure)
+            return nullptr;
+        measure = measure->GetNextMeasure();
+        from = nullptr;
+    }
+    return nullptr;
+}
+
+CVerticalEventChunk* CVerticalEventChunk::GetPrevVe(bool sameMeasure, bool skipGrace) const
+{
+    const CMeasure* measure = GetMeasure();
+    const CMeasureChunk* from = this;
+    while (measure) {
+        const auto& chunks = measure->GetChunks();
+        auto at = from ? std::find(chunks.rbegin(), chunks.rend(), from) : chunks.rbegin();
+        if (from && at != chunks.rend())
+            ++at;
+        for (; at != chunks.rend(); ++at)
+            if (isColumn(*at, skipGrace))
+                return static_cast<CVerticalEventChunk*>(*at);
+        if (sameMeasure)
+            return nullptr;
+        measure = measure->GetPrevMeasure();
+        from = nullptr;
+    }
+    return nullptr;
+}
+
+CLyricEntry CVerticalEventChunk::GetLyric(int index) const
+{
+    return index >= 0 && index < GetLyricCount() ? m_lyrics[static_cast<size_t>(index)] : CLyricEntry();
+}
+
+void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
+{
+    // The stored count is one byte.
+    if (index < 0 || index > 254)
+        return;
+    if (index >= GetLyricCount()) {
+        if (entry.IsEmpty())
+            return;
+        m_lyrics.resize(static_cast<size_t>(index) + 1);
+    }
+    m_lyrics[static_cast<size_t>(index)] = entry;
+    if (entry.IsEmpty())
+        TrimLyrics();
+}
+
+int CVerticalEventChunk::CountLyrics() const
+{
+    return static_cast<int>(std::count_if(m_lyrics.begin(), m_lyrics.end(), [](const CLyricEntry& e) { return !e.IsEmpty(); }));
+}
+
+void CVerticalEventChunk::TrimLyrics()
+{
+    while (!m_lyrics.empty() && m_lyrics.back().IsEmpty())
+        m_lyrics.pop_back();
+}

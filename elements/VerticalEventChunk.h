@@ -1,0 +1,124 @@
+#pragma once
+// CVerticalEventChunk: one column of a measure, where the stems, tablature stems or rests of up to four
+// voices start together. It owns the elements of its four voice slots and holds what belongs to the
+// column as a whole: its time in the measure, the grace flag, the dynamics mark in force and the lyric
+// syllables sung on it.
+
+#include "elements/LyricEntry.h"
+#include "elements/VeBaseChunk.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CDurationChunk;
+class CDynaSymbolChunk;
+
+class CVerticalEventChunk : public CVeBaseChunk
+{
+public:
+    static constexpr int kSlots = 4;
+    // Voice element ids and the arpeggio id while reading.
+    static constexpr int kLinkIds = kSlots + 1;
+
+    explicit CVerticalEventChunk(std::uint32_t id);
+    // Deletes its voice elements.
+    ~CVerticalEventChunk() override;
+
+    // Body: the measure element's, grace flag, four voice element ids, arpeggio id, lyric entries. A
+    // lyric entry that runs past the record marks the stream as damaged.
+    void Read(CScoreReadStream& stream) override;
+    // Takes a rest, stem or tablature stem into the slot whose id it names; an element that another
+    // column already holds, or a second copy of one id, stays out.
+    void ResolveLinks(CScoreObject* object) override;
+    void ResetLinkLists() override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // The voice elements' records follow the event's (only copy-marked ones with markedOnly).
+    bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
+    // The voice elements, then the event.
+    void AppendToList(CScoreObjectList& list) override;
+    void AfterLoad() override;
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    bool HasContent() const override { return HasVoices(); }
+    CChunk* FindChildById(std::uint32_t id) override;
+    void SetPosition(std::uint32_t position) override;
+    void ApplyAccidentals(vl::AccidentalState& state) override;
+
+    // Voice slots.
+    CDurationChunk* GetVoiceElement(int slot) const;
+    int GetFreeVoiceSlot() const;
+    bool IsVoiceSlotFree(int slot) const;
+    bool HasVoices() const;
+    // Occupied slots; with stemsOnly only those holding a stem.
+    int CountVoices(bool stemsOnly) const;
+    // The first occupied slot's element after the given element's slot (from the start for null).
+    CDurationChunk* GetNextVoiceChunk(const CDurationChunk* element) const;
+    // The occupied slots by voice number, ascending; equal numbers keep slot order. Returns the count.
+    int GetVoiceSlotsByNumber(std::array<int, kSlots>& slots) const;
+    bool HasTablatureStem() const;
+    // Places the element into the slot (-1: the first free one). False, and the element not placed,
+    // for an occupied slot, a full column or a slot outside 0..3.
+    bool InsertVoiceElement(CDurationChunk* element, int slot);
+    // Empties the slot that holds the element.
+    void RemoveVoiceElement(CDurationChunk* element);
+    // The element in slot moves to otherSlot (or, when that is taken, to a free slot), the element takes
+    // slot. False, nothing changed, when the displaced element would have nowhere to go.
+    bool PlaceVoiceElement(CDurationChunk* element, int slot, int otherSlot);
+    // Slot i receives what was in slot order[i]; false, nothing changed, unless order is a permutation
+    // of 0..3.
+    bool ApplyVoiceOrder(const std::array<int, kSlots>& order);
+
+    // Lengths (0 for an empty slot or column).
+    std::int32_t GetVoiceLength(int slot, bool raw) const;
+    std::int32_t GetMaxVoiceLength(bool raw) const;
+    // In 1/256 staff steps: the largest top end (0 when empty), the smallest bottom end (0x7FFFFFFF).
+    std::int32_t GetUpperExtent() const;
+    std::int32_t GetLowerExtent() const;
+
+    // The next or previous column: within the measure when sameMeasure, else along the staff.
+    CVerticalEventChunk* GetNextVe(bool sameMeasure, bool skipGrace) const;
+    CVerticalEventChunk* GetPrevVe(bool sameMeasure, bool skipGrace) const;
+
+    // Time in the measure (a whole note is 172032; -1 for a grace column not timed yet) and the part of
+    // it that preceding grace columns took from this one.
+    std::int32_t GetTime() const { return m_time; }
+    void SetTime(std::int32_t time) { m_time = time; }
+    std::int32_t GetTimeCorrection() const { return m_timeCorrection; }
+    void SetTimeCorrection(std::int32_t correction) { m_timeCorrection = correction; }
+
+    BYTE GetGrace() const { return m_grace; }
+    void SetGrace(BYTE grace) { m_grace = grace ? 1 : 0; }
+    void ChangeGrace(CUndoTransaction* transaction, BYTE grace);
+
+    CDynaSymbolChunk* GetDynamicSymbol() const { return m_dynamics; }
+    void SetDynamicSymbol(CDynaSymbolChunk* mark) { m_dynamics = mark; }
+
+    // Lyrics: entry i belongs to verse i.
+    int GetLyricCount() const { return static_cast<int>(m_lyrics.size()); }
+    // A default entry past the end.
+    CLyricEntry GetLyric(int index) const;
+    // Stores the entry; an empty entry past the end is not stored, and storing an empty entry trims the
+    // empty entries at the end.
+    void SetLyric(const CLyricEntry& entry, int index);
+    // One group "Set lyric" holding the undoable change.
+    void SetLyricEntry(CUndoTransaction* transaction, int index, const CLyricEntry& entry);
+    int CountLyrics() const;
+    void TrimLyrics();
+    std::int32_t GetLyricIndexInEdit() const { return m_lyricInEdit; }
+    void SetLyricIndexInEdit(std::int32_t index) { m_lyricInEdit = index; }
+
+private:
+    // Empties the element's slot without any follow-up (destruction, loading repairs).
+    void ForgetVoiceElement(const CDurationChunk* element);
+    bool HoldsVoiceElement(const CDurationChunk* element) const;
+    friend class CDurationChunk;
+
+    std::array<CDurationChunk*, kSlots> m_slots{};
+    std::int32_t m_time = 0;
+    std::int32_t m_timeCorrection = 0;
+    BYTE m_grace = 0;
+    std::int32_t m_lyricInEdit = -1;
+    std::vector<CLyricEntry> m_lyrics;
+    CDynaSymbolChunk* m_dynamics = nullptr;
+};
