@@ -1,5 +1,6 @@
 #include "elements/DurationChunk.h"
 
+#include "elements/OpDurationChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -260,17 +261,29 @@ void CDurationChunk::DetachFromVerticalEvent(bool deleteIt)
         delete this;
 }
 
-void CDurationChunk::ChangeVoice(CUndoTransaction*, int slot)
+void CDurationChunk::ChangeVerticalEvent(CUndoTransaction* transaction, CVerticalEventChunk* event)
+{
+    if (event)
+        vl::RunOperation(transaction, new COpDurationChunkChangeVe(this, event, event->GetFreeVoiceSlot()));
+}
+
+void CDurationChunk::ChangeVoice(CUndoTransaction* transaction, int slot)
 {
     if (slot == m_voiceSlot && slot == m_permanentVoice)
         return;
-    if (m_verticalEvent)
+    if (transaction && transaction->KeepsUndo())
+        transaction->Execute(new COpDurationChunkVoice(this, slot));
+    else if (m_verticalEvent)
         m_verticalEvent->PlaceVoiceElement(this, slot, m_voiceSlot);
 }
 
-void CDurationChunk::ChangePermanentVoice(CUndoTransaction*, int voice)
+void CDurationChunk::ChangePermanentVoice(CUndoTransaction* transaction, int voice)
 {
-    if (voice != m_permanentVoice)
+    if (voice == m_permanentVoice)
+        return;
+    if (transaction && transaction->KeepsUndo())
+        transaction->Execute(new COpDurationChunkPermanentVoice(this, voice));
+    else
         SetPermanentVoice(voice);
 }
 
@@ -280,9 +293,15 @@ void CDurationChunk::ResetPermanentVoice(CUndoTransaction* transaction)
         ChangePermanentVoice(transaction, -1);
 }
 
-void CDurationChunk::ChangeHidden(CUndoTransaction*, bool hidden)
+void CDurationChunk::ChangeHidden(CUndoTransaction* transaction, bool hidden)
 {
-    SetHidden(hidden);
+    if (!transaction || !transaction->KeepsUndo()) {
+        SetHidden(hidden);
+        return;
+    }
+    transaction->Begin(kIdsChangeVisibility);
+    transaction->Execute(new COpHideDurationChunk(this, hidden ? 1 : 0));
+    transaction->End();
 }
 
 void CDurationChunk::AddTuplet(CTupletChunkData* tuplet)
@@ -341,9 +360,12 @@ std::int64_t CDurationChunk::GetLengthInDivisions(std::int64_t perQuarter) const
     return length;
 }
 
-void CDurationChunk::ChangeParam(CUndoTransaction*, int index, std::int32_t value)
+void CDurationChunk::ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value)
 {
-    SetParam(index, value);
+    if (transaction && transaction->KeepsUndo())
+        transaction->Execute(new COpStemParamChg(this, index, value));
+    else
+        SetParam(index, value);
 }
 
 void CDurationChunk::ChangeDurationCode(CUndoTransaction* transaction, std::int32_t code)
@@ -359,7 +381,13 @@ void CDurationChunk::ChangeFermata(CUndoTransaction* transaction, std::int32_t f
 void CDurationChunk::ChangeDots(CUndoTransaction* transaction, std::int32_t count, bool relative)
 {
     const std::int32_t dots = std::clamp(relative ? count + m_dots : count, 0, kMaxDots);
-    ChangeParam(transaction, kParamDots, dots);
+    if (!transaction || !transaction->KeepsUndo()) {
+        SetDots(dots);
+        return;
+    }
+    transaction->Begin(kIdsChangeDots);
+    transaction->Execute(new COpStemParamChg(this, kParamDots, dots));
+    transaction->End();
 }
 
 void CDurationChunk::ChangeVoiceNumber(CUndoTransaction* transaction, std::int32_t number)

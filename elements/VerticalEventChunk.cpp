@@ -1,6 +1,9 @@
 #include "elements/VerticalEventChunk.h"
 
 #include "elements/DurationChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpVerticalEvent.h"
+#include "elements/UndoTransaction.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -13,6 +16,7 @@
 using vl::makeTag;
 
 namespace {
+constexpr UINT kIdsSetLyric = 44129;
 constexpr int kSlotIdList = 2;
 
 bool isVoiceTag(std::uint32_t tag)
@@ -406,4 +410,20 @@ void CVerticalEventChunk::TrimLyrics()
 {
     while (!m_lyrics.empty() && m_lyrics.back().IsEmpty())
         m_lyrics.pop_back();
+}
+
+void CVerticalEventChunk::ChangeGrace(CUndoTransaction* transaction, BYTE grace)
+{
+    vl::RunOperation(transaction, new COpVeGrace(this, grace ? 1 : 0));
+}
+
+void CVerticalEventChunk::SetLyricEntry(CUndoTransaction* transaction, int index, const CLyricEntry& entry)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        SetLyric(entry, index);
+        return;
+    }
+    transaction->Begin(kIdsSetLyric);
+    transaction->Execute(new COpVeLyric(this, index, entry));
+    transaction->End();
 }

@@ -4,7 +4,9 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/RestChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -47,6 +49,12 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("brln"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CBarlineChunk(id); });
+        table.Register(makeTag("vert"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CVerticalEventChunk(id);
+        });
+        table.Register(makeTag("rest"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CRestChunk(id, 4, 0);
+        });
         return table;
     }();
     return factory;

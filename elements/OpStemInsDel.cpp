@@ -1,0 +1,110 @@
+#include "elements/OpStemInsDel.h"
+
+#include "elements/RestChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/TypeTag.h"
+
+namespace {
+
+// The duration element kinds that a voice slot holds, by tag.
+CDurationChunk* createElement(std::uint32_t tag, std::uint32_t id, std::int32_t code)
+{
+    if (tag == vl::makeTag("rest"))
+        return new CRestChunk(id, code, 0);
+    return nullptr;
+}
+
+} // namespace
+
+COpStemIns::COpStemIns(CVerticalEventChunk* event, std::int32_t slot, std::uint32_t tag, std::int32_t code,
+                       std::uint32_t id)
+    : m_slot(slot), m_tag(tag), m_code(code)
+{
+    SetTargetFromMeasure(event ? event->GetMeasure() : nullptr);
+    SetTargetLevel(kElementLevel, event);
+    TargetIds()[kChildLevel] = id;
+    SetDepth(1);
+}
+
+bool COpStemIns::Apply(CVerticalEventChunk* event, std::int32_t& slot, std::uint32_t tag, std::int32_t code,
+                       std::uint32_t id, const CRecogRect& recogRect)
+{
+    if (!event || !CDurationChunk::IsValidCode(code))
+        return false;
+    CDurationChunk* element = createElement(tag, id, code);
+    if (!element)
+        return false;
+    element->SetRecogRect(recogRect);
+    element->SetVoiceSlot(slot);
+    if (!element->SetVerticalEvent(event)) {
+        delete element;
+        return false;
+    }
+    slot = element->GetVoiceSlot();
+    return true;
+}
+
+bool COpStemIns::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    auto* event = dynamic_cast<CVerticalEventChunk*>(Target<CScoreObject>(kElementLevel));
+    // Only now is the slot known that the inverse must delete from.
+    return Apply(event, m_slot, m_tag, m_code, GetTargetIds()[kChildLevel], m_recogRect);
+}
+
+COperation* COpStemIns::CreateInverse() const
+{
+    auto* inverse = new COpStemDel();
+    CopyTargetTo(*inverse);
+    inverse->TargetPointers() = {};
+    inverse->Reset();
+    inverse->SetDepth(2);
+    inverse->m_slot = m_slot;
+    inverse->m_tag = m_tag;
+    inverse->m_code = m_code;
+    inverse->m_recogRect = m_recogRect;
+    return inverse;
+}
+
+COpStemDel::COpStemDel(CDurationChunk* element)
+    : m_slot(element ? element->GetVoiceSlot() : -1), m_tag(element ? element->GetTag() : 0),
+      m_code(element ? element->GetDurationCode() : 0)
+{
+    CVerticalEventChunk* event = element ? element->GetVerticalEvent() : nullptr;
+    SetTargetFromMeasure(event ? event->GetMeasure() : nullptr);
+    SetTargetLevel(kElementLevel, event);
+    SetTargetLevel(kChildLevel, element);
+    SetDepth(2);
+    if (element)
+        m_recogRect = element->GetRecogRect();
+}
+
+bool COpStemDel::Apply(CDurationChunk* element)
+{
+    if (!element)
+        return false;
+    element->DetachFromVerticalEvent(true);
+    return true;
+}
+
+bool COpStemDel::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    return Apply(dynamic_cast<CDurationChunk*>(Target<CScoreObject>(kChildLevel)));
+}
+
+COperation* COpStemDel::CreateInverse() const
+{
+    auto* inverse = new COpStemIns();
+    CopyTargetTo(*inverse);
+    inverse->TargetPointers() = {};
+    inverse->Reset();
+    inverse->SetDepth(1);
+    inverse->m_slot = m_slot;
+    inverse->m_tag = m_tag;
+    inverse->m_code = m_code;
+    inverse->m_recogRect = m_recogRect;
+    return inverse;
+}
