@@ -26,8 +26,8 @@ COpStemIns::COpStemIns(CVerticalEventChunk* event, std::int32_t slot, std::uint3
     SetDepth(1);
 }
 
-bool COpStemIns::Apply(CVerticalEventChunk* event, std::int32_t& slot, std::uint32_t tag, std::int32_t code,
-                       std::uint32_t id, const CRecogRect& recogRect)
+bool COpStemIns::Apply(CVerticalEventChunk* event, std::int32_t slot, std::uint32_t tag, std::int32_t code,
+                       std::uint32_t id, std::int32_t* taken, const CRecogRect& recogRect)
 {
     if (!event || !CDurationChunk::IsValidCode(code))
         return false;
@@ -40,7 +40,8 @@ bool COpStemIns::Apply(CVerticalEventChunk* event, std::int32_t& slot, std::uint
         delete element;
         return false;
     }
-    slot = element->GetVoiceSlot();
+    if (taken)
+        *taken = element->GetVoiceSlot();
     return true;
 }
 
@@ -50,7 +51,7 @@ bool COpStemIns::Execute()
         return false;
     auto* event = dynamic_cast<CVerticalEventChunk*>(Target<CScoreObject>(kElementLevel));
     // Only now is the slot known that the inverse must delete from.
-    return Apply(event, m_slot, m_tag, m_code, GetTargetIds()[kChildLevel], m_recogRect);
+    return Apply(event, m_slot, m_tag, m_code, GetTargetIds()[kChildLevel], &m_slot, m_recogRect);
 }
 
 COperation* COpStemIns::CreateInverse() const

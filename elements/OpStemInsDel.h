@@ -18,10 +18,10 @@ public:
     COpStemIns(CVerticalEventChunk* event, std::int32_t slot, std::uint32_t tag, std::int32_t code,
                std::uint32_t id);
 
-    // A new element of the tag (rest, stem) with the id and code, placed in the event; slot receives
-    // the slot it took. False, and nothing created, for another tag or when the event refuses it.
-    static bool Apply(CVerticalEventChunk* event, std::int32_t& slot, std::uint32_t tag, std::int32_t code,
-                      std::uint32_t id, const CRecogRect& recogRect = CRecogRect());
+    // A new element of the tag (rest, stem) with the id and code, placed in the event's slot; taken
+    // receives the slot it got. False, and nothing created, for another tag or when the event refuses it.
+    static bool Apply(CVerticalEventChunk* event, std::int32_t slot, std::uint32_t tag, std::int32_t code,
+                      std::uint32_t id, std::int32_t* taken = nullptr, const CRecogRect& recogRect = CRecogRect());
 
     bool Execute() override;
     COperation* CreateInverse() const override;

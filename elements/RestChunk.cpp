@@ -68,8 +68,7 @@ CRestChunk* CRestChunk::CreateInVoice(CUndoTransaction* transaction, CVerticalEv
     if (transaction->KeepsUndo()) {
         transaction->Execute(new COpStemIns(event, slot, tag, code, id));
     } else {
-        int taken = slot;
-        COpStemIns::Apply(event, taken, tag, code, id);
+        COpStemIns::Apply(event, slot, tag, code, id);
     }
     CChunk* found = event->FindChildById(id);
     return found && found->GetTag() == tag ? static_cast<CRestChunk*>(found) : nullptr;
@@ -108,6 +107,7 @@ bool CRestChunk::Delete(CUndoTransaction* transaction, int areaFlags)
         ChangeParam(transaction, kParamFermataPercent, kDefaultFermataPercentOnDelete);
         ChangeHidden(transaction, false);
         ChangeBasePitch(transaction, kDefaultBasePitch);
+        ResetPermanentVoice(transaction);
         deleted = transaction->Execute(new COpStemDel(this));
     } else {
         COpStemDel::Apply(this);

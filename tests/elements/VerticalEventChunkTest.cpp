@@ -1,0 +1,228 @@
+#include "elements/OpDurationChunk.h"
+#include "elements/OpVerticalEvent.h"
+#include "elements/RestChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/ChunkFactory.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "tests/elements/VoiceFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vl::test::VoiceFixture;
+
+std::array<CDurationChunk*, 4> slotsOf(const CVerticalEventChunk& event)
+{
+    return {event.GetVoiceElement(0), event.GetVoiceElement(1), event.GetVoiceElement(2), event.GetVoiceElement(3)};
+}
+
+TEST(CVerticalEventChunk, VoiceSlotsFillInOrderAndRefuseWhatDoesNotFit)
+{
+    CVerticalEventChunk event(1);
+    for (std::uint32_t id = 10; id < 14; ++id)
+        ASSERT_NE(VoiceFixture::AddRest(&event, id, 4), nullptr);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(event.GetVoiceElement(slot)->GetVoiceSlot(), slot);
+    EXPECT_EQ(event.GetFreeVoiceSlot(), -1);
+
+    // A fifth element: refused, left detached, its slot field untouched.
+    CRestChunk fifth(20, 4, 0);
+    EXPECT_FALSE(fifth.SetVerticalEvent(&event));
+    EXPECT_EQ(fifth.GetVerticalEvent(), nullptr);
+
+    CVerticalEventChunk sparse(2);
+    ASSERT_NE(VoiceFixture::AddRest(&sparse, 30, 4, 2), nullptr);
+    EXPECT_EQ(VoiceFixture::AddRest(&sparse, 31, 4, 2), nullptr) << "occupied slot with others free";
+    EXPECT_EQ(VoiceFixture::AddRest(&sparse, 32, 4, 7), nullptr) << "slot outside 0..3";
+    EXPECT_FALSE(sparse.IsVoiceSlotFree(4));
+    EXPECT_EQ(sparse.GetFreeVoiceSlot(), 0);
+    EXPECT_EQ(sparse.CountVoices(false), 1);
+    EXPECT_EQ(sparse.CountVoices(true), 0);
+    EXPECT_EQ(sparse.GetNextVoiceChunk(nullptr)->GetId(), 30u);
+    EXPECT_EQ(sparse.GetNextVoiceChunk(sparse.GetVoiceElement(2)), nullptr);
+    EXPECT_EQ(sparse.FindChildById(30), sparse.GetVoiceElement(2));
+    EXPECT_EQ(sparse.FindChildById(31), nullptr);
+}
+
+TEST(CVerticalEventChunk, SlotsByVoiceNumberKeepSlotOrderOnTies)
+{
+    CVerticalEventChunk event(1);
+    const int numbers[] = {3, 1, 3, 2};
+    for (int slot = 0; slot < 4; ++slot)
+        VoiceFixture::AddRest(&event, 10 + slot, 4, slot)->SetParam(CDurationChunk::kParamVoiceNumber, numbers[slot]);
+    std::array<int, 4> slots{};
+    ASSERT_EQ(event.GetVoiceSlotsByNumber(slots), 4);
+    EXPECT_EQ(slots, (std::array<int, 4>{1, 3, 0, 2}));
+}
+
+TEST(CVerticalEventChunk, ReorderingVoicesAndItsInverseRestoreTheSlots)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    for (int slot = 0; slot < 3; ++slot)
+        VoiceFixture::AddRest(event, 110 + slot, 4, slot);
+    const auto before = slotsOf(*event);
+
+    CUndoTransaction& transaction = fixture.Transaction();
+    transaction.Begin(0);
+    ASSERT_TRUE(transaction.Execute(new COpVeReorderVoices(event, {2, 0, 1, 3})));
+    transaction.End();
+    EXPECT_EQ(slotsOf(*event), (std::array<CDurationChunk*, 4>{before[2], before[0], before[1], nullptr}));
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(event->GetVoiceElement(slot)->GetVoiceSlot(), slot);
+
+    std::unique_ptr<COperation> inverse(COpVeReorderVoices(event, {2, 0, 1, 3}).CreateInverse());
+    EXPECT_EQ(static_cast<COpVeReorderVoices&>(*inverse).GetOrder(), (std::array<int, 4>{1, 2, 0, 3}));
+
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(slotsOf(*event), before);
+    ASSERT_TRUE(fixture.Undo().Redo());
+    EXPECT_EQ(event->GetVoiceElement(0), before[2]);
+
+    EXPECT_FALSE(event->ApplyVoiceOrder({0, 0, 1, 2})) << "not a permutation";
+    EXPECT_FALSE(event->ApplyVoiceOrder({0, 1, 2, 4}));
+    EXPECT_EQ(event->GetVoiceElement(0), before[2]);
+}
+
+TEST(CVerticalEventChunk, ChangingVoiceSwapsWithTheElementInTheTargetSlotAndUndoes)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    CRestChunk* first = VoiceFixture::AddRest(event, 110, 4, 0);
+    CRestChunk* second = VoiceFixture::AddRest(event, 111, 5, 1);
+    CUndoTransaction& transaction = fixture.Transaction();
+    const auto saved = fixture.Saved();
+
+    transaction.Begin(44095);
+    first->ChangeVoice(&transaction, 1);
+    transaction.End();
+    EXPECT_EQ(event->GetVoiceElement(1), first);
+    EXPECT_EQ(event->GetVoiceElement(0), second);
+    EXPECT_EQ(second->GetVoiceSlot(), 0);
+
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(fixture.Saved(), saved);
+
+    // Already in that slot and fixed there: nothing is recorded.
+    first->SetPermanentVoice(0);
+    const int steps = fixture.Undo().GetUndoCount();
+    transaction.Begin(44095);
+    first->ChangeVoice(&transaction, 0);
+    transaction.End();
+    EXPECT_EQ(fixture.Undo().GetUndoCount(), steps);
+}
+
+TEST(CVerticalEventChunk, MovingAnElementToAFullColumnLeavesItWhereItWas)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* from = fixture.AddEvent(100, 1000);
+    CVerticalEventChunk* to = fixture.AddEvent(200, 9000);
+    CRestChunk* moved = VoiceFixture::AddRest(from, 110, 4, 1);
+    CUndoTransaction& transaction = fixture.Transaction();
+
+    transaction.Begin(0);
+    moved->ChangeVerticalEvent(&transaction, to);
+    transaction.End();
+    EXPECT_EQ(moved->GetVerticalEvent(), to);
+    EXPECT_EQ(to->GetVoiceElement(0), moved);
+    EXPECT_FALSE(from->HasVoices());
+
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(from->GetVoiceElement(1), moved);
+    EXPECT_FALSE(to->HasVoices());
+
+    // The destination fills up before the redo: the move fails and the rest stays in its column.
+    for (std::uint32_t id = 210; id < 214; ++id)
+        VoiceFixture::AddRest(to, id, 4);
+    EXPECT_FALSE(fixture.Undo().Redo());
+    EXPECT_EQ(from->GetVoiceElement(1), moved);
+    EXPECT_EQ(moved->GetVerticalEvent(), from);
+    EXPECT_EQ(moved->GetVoiceSlot(), 1);
+
+    // The destination has gone: nothing moves either.
+    COpDurationChunkChangeVe gone(moved, to, 0);
+    fixture.measure->RemoveChunk(to, true, nullptr);
+    gone.Reset();
+    EXPECT_FALSE(gone.Execute());
+    EXPECT_EQ(from->GetVoiceElement(1), moved);
+}
+
+TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
+{
+    CVerticalEventChunk event(1);
+    event.SetLyric(CLyricEntry(), 3);
+    EXPECT_EQ(event.GetLyricCount(), 0);
+    event.SetLyric(CLyricEntry("la", '-', 2), 2);
+    EXPECT_EQ(event.GetLyricCount(), 3);
+    EXPECT_EQ(event.CountLyrics(), 1);
+    EXPECT_TRUE(event.GetLyric(0).IsEmpty());
+    EXPECT_EQ(event.GetLyric(7), CLyricEntry());
+    event.SetLyric(CLyricEntry("a", ' ', 0), 0);
+    event.SetLyric(CLyricEntry(), 2);
+    EXPECT_EQ(event.GetLyricCount(), 1) << "the empty entries at the end go";
+    event.SetLyric(CLyricEntry(), 0);
+    EXPECT_EQ(event.GetLyricCount(), 0);
+}
+
+TEST(CVerticalEventChunk, GraceAndLyricChangesUndo)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    CUndoTransaction& transaction = fixture.Transaction();
+    transaction.Begin(0);
+    event->ChangeGrace(&transaction, 1);
+    transaction.End();
+    event->SetLyricEntry(&transaction, 1, CLyricEntry("sing", '_', 1));
+    EXPECT_TRUE(event->GetGrace());
+    EXPECT_EQ(event->GetLyric(1).m_text, "sing");
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(event->GetLyricCount(), 0);
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_FALSE(event->GetGrace());
+}
+
+TEST(CVerticalEventChunk, RecordRoundTripsWithVoicesAndLyrics)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1234);
+    event->SetGrace(1);
+    VoiceFixture::AddRest(event, 110, 5, 1)->SetBasePitch(0x88006);
+    VoiceFixture::AddRest(event, 111, 2, 3);
+    event->SetLyric(CLyricEntry("Ky", '-', 0), 0);
+    event->SetLyric(CLyricEntry("e\xc3\xab", ' ', 2), 2);
+    CScoreWriteStream saved;
+    event->WriteRecord(saved, false);
+
+    CScoreWriteStream out;
+    fixture.measure->WriteRecord(out, false);
+    CScoreReadStream in = CScoreReadStream::FromWriteStream(out, nullptr);
+    CScoreObjectList list;
+    ASSERT_TRUE(list.ReadRecords(in, CChunkFactory::Standard()));
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+    auto* measure = dynamic_cast<CMeasure*>(map.at(40));
+    auto* loaded = dynamic_cast<CVerticalEventChunk*>(map.at(100));
+    ASSERT_NE(measure, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetVoiceElement(1)->GetId(), 110u);
+    EXPECT_EQ(loaded->GetVoiceElement(3)->GetVerticalEvent(), loaded);
+    EXPECT_EQ(loaded->GetLyricCount(), 3);
+    EXPECT_TRUE(loaded->GetLyric(1).IsEmpty());
+    EXPECT_EQ(loaded->GetLyric(1).m_text, "");
+    EXPECT_EQ(loaded->GetLyric(2).m_text, "e\xc3\xab");
+
+    EXPECT_EQ(loaded->GetMeasure(), measure);
+    CScoreWriteStream again;
+    loaded->WriteRecord(again, false);
+    EXPECT_EQ(std::vector<BYTE>(again.GetBuffer(), again.GetBuffer() + again.GetLength()),
+              std::vector<BYTE>(saved.GetBuffer(), saved.GetBuffer() + saved.GetLength()));
+    list.DeleteAll();
+}
+
+} // namespace
