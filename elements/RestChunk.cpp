@@ -1,7 +1,8 @@
 #include "elements/RestChunk.h"
 
 #include "elements/OpDurationChunk.h"
-#include "elements/OpStemInsDel.h"
+#include "elements/OpStemDel.h"
+#include "elements/OpStemIns.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/ScoreReadStream.h"

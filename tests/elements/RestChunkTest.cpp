@@ -1,5 +1,6 @@
 #include "elements/OpDurationChunk.h"
-#include "elements/OpStemInsDel.h"
+#include "elements/OpStemDel.h"
+#include "elements/OpStemIns.h"
 #include "elements/RestChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/ChunkFactory.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Inserting and deleting the rest, stem or tablature stem of a voice slot. Both keep the vertical event
-// at the locator's element level and the element's id as its contained object, so that each is the
-// other's inverse and redo re-creates the element under the same id.
+// Inserting the rest, stem or tablature stem of a voice slot. The vertical event lies at the
+// locator's element level and the new element's id is its contained object, so that redo re-creates
+// the element under the same id; the inverse is COpStemDel.
 
 #include "elements/ScoreAtomOperation.h"
 #include "score/RecogRect.h"
@@ -34,26 +34,5 @@ private:
     std::uint32_t m_tag = 0;
     std::int32_t m_code = 0;
     // What no other recorded change gives back to a deleted element.
-    CRecogRect m_recogRect;
-};
-
-class COpStemDel : public CScoreAtomOperation
-{
-public:
-    explicit COpStemDel(CDurationChunk* element);
-
-    // Takes the element out of its vertical event and deletes it.
-    static bool Apply(CDurationChunk* element);
-
-    bool Execute() override;
-    COperation* CreateInverse() const override;
-
-private:
-    friend class COpStemIns;
-    COpStemDel() = default;
-
-    std::int32_t m_slot = -1;
-    std::uint32_t m_tag = 0;
-    std::int32_t m_code = 0;
     CRecogRect m_recogRect;
 };
