@@ -88,7 +88,7 @@ void CDurationChunk::Read(CScoreReadStream& stream)
 void CDurationChunk::ResolveLinks(CScoreObject* object)
 {
     if (!m_verticalEvent && object->GetTag() == vl::makeTag("vert") && HasLinkId(0, object->GetId()))
-        m_verticalEvent = static_cast<CVerticalEventChunk*>(object);
+        m_verticalEvent = dynamic_cast<CVerticalEventChunk*>(object);
 }
 
 void CDurationChunk::AfterLoad()
@@ -170,6 +170,8 @@ void CDurationChunk::SetDurationCode(std::int32_t code)
     // A two-note tremolo keeps both stems at one code; the partner stops once it already has it.
     if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->m_durationCode != code)
         partner->SetDurationCode(code);
+    if (m_verticalEvent)
+        m_verticalEvent->RetimeMeasure();
 }
 
 void CDurationChunk::SetDots(std::int32_t dots)
@@ -177,6 +179,8 @@ void CDurationChunk::SetDots(std::int32_t dots)
     m_dots = std::clamp(dots, 0, kMaxDots);
     if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->m_dots != m_dots)
         partner->SetDots(m_dots);
+    if (m_verticalEvent)
+        m_verticalEvent->RetimeMeasure();
 }
 
 bool CDurationChunk::JoinBeam(CBeamChunkData* beam)

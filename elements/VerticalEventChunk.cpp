@@ -71,7 +71,9 @@ void CVerticalEventChunk::ResolveLinks(CScoreObject* object)
         CVeBaseChunk::ResolveLinks(object);
         return;
     }
-    auto* element = static_cast<CDurationChunk*>(object);
+    auto* element = dynamic_cast<CDurationChunk*>(object);
+    if (!element)
+        return;
     // A damaged file may name one element in two slots or in two columns: it stays where it went first.
     if (HoldsVoiceElement(element))
         return;
@@ -249,12 +251,20 @@ bool CVerticalEventChunk::InsertVoiceElement(CDurationChunk* element, int slot)
         return false;
     m_slots[static_cast<size_t>(slot)] = element;
     element->SetVoiceSlot(slot);
+    RetimeMeasure();
     return true;
 }
 
 void CVerticalEventChunk::RemoveVoiceElement(CDurationChunk* element)
 {
     ForgetVoiceElement(element);
+    RetimeMeasure();
+}
+
+void CVerticalEventChunk::RetimeMeasure() const
+{
+    if (CMeasure* measure = GetMeasure())
+        measure->ComputeEventTimes();
 }
 
 bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, int otherSlot)
@@ -281,6 +291,7 @@ bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, i
     m_slots[static_cast<size_t>(slot)] = element;
     element->m_verticalEvent = this;
     element->SetVoiceSlot(slot);
+    RetimeMeasure();
     return true;
 }
 
@@ -298,6 +309,7 @@ bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
         if (CDurationChunk* element = m_slots[static_cast<size_t>(slot)])
             element->SetVoiceSlot(slot);
     }
+    RetimeMeasure();
     return true;
 }
 

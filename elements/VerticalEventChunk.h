@@ -108,6 +108,9 @@ public:
     std::int32_t GetLyricIndexInEdit() const { return m_lyricInEdit; }
     void SetLyricIndexInEdit(std::int32_t index) { m_lyricInEdit = index; }
 
+    // The measure times its columns again after a change of the voices' lengths or places.
+    void RetimeMeasure() const;
+
 private:
     // Empties the element's slot without any follow-up (destruction, loading repairs).
     void ForgetVoiceElement(const CDurationChunk* element);

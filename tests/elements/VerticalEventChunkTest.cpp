@@ -150,6 +150,55 @@ TEST(CVerticalEventChunk, MovingAnElementToAFullColumnLeavesItWhereItWas)
     EXPECT_EQ(from->GetVoiceElement(1), moved);
 }
 
+TEST(CVerticalEventChunk, MeasureTimesColumnsFromTheVoicesBeforeThem)
+{
+    VoiceFixture fixture;
+    const auto column = [&](std::uint32_t id, std::uint32_t position, std::initializer_list<std::pair<int, int>> voices) {
+        CVerticalEventChunk* event = fixture.AddEvent(id, position);
+        for (auto [slot, code] : voices)
+            VoiceFixture::AddRest(event, id * 10 + static_cast<std::uint32_t>(slot), code, slot);
+        return event;
+    };
+    // A new voice starts after the shortest voice of the column before.
+    CVerticalEventChunk* a = column(1, 1000, {{0, 4}, {1, 5}});
+    CVerticalEventChunk* b = column(2, 2000, {{2, 4}});
+    CVerticalEventChunk* c = column(3, 3000, {{1, 5}});
+    EXPECT_EQ(a->GetTime(), 0);
+    EXPECT_EQ(b->GetTime(), 21504);
+    // Not before the earliest end of the column before it.
+    EXPECT_EQ(c->GetTime(), 64512);
+    // Whole-measure rests take the running end of the last of them (107520), not the largest (129024).
+    CVerticalEventChunk* d = column(4, 4000, {{0, 3}, {1, 5}});
+    CVerticalEventChunk* e = column(5, 5000, {{0, 2}, {1, 2}});
+    EXPECT_EQ(d->GetTime(), 86016);
+    EXPECT_EQ(e->GetTime(), 107520);
+    // Changing a length moves the columns after it.
+    a->GetVoiceElement(1)->SetDots(1);
+    EXPECT_EQ(b->GetTime(), 32256);
+
+    VoiceFixture capped;
+    CVerticalEventChunk* breve = capped.AddEvent(1, 1000);
+    VoiceFixture::AddRest(breve, 10, 1, 0);
+    CVerticalEventChunk* after = capped.AddEvent(2, 2000);
+    VoiceFixture::AddRest(after, 20, 4, 0);
+    EXPECT_EQ(after->GetTime(), 172032) << "a breve rest fills one measure, not two";
+}
+
+TEST(CVerticalEventChunk, GraceColumnsTakeTimeFromTheFollowingColumn)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* grace = fixture.AddEvent(1, 1000);
+    grace->SetGrace(1);
+    VoiceFixture::AddRest(grace, 10, 5, 0);
+    CVerticalEventChunk* main = fixture.AddEvent(2, 2000);
+    CRestChunk* quarter = VoiceFixture::AddRest(main, 20, 4, 0);
+    EXPECT_EQ(grace->GetTime(), 0);
+    EXPECT_EQ(main->GetTime(), 21504);
+    EXPECT_EQ(main->GetTimeCorrection(), 21504);
+    EXPECT_EQ(quarter->GetLength(false), 43008 - 21504);
+    EXPECT_EQ(quarter->GetCorrectedTime(), 0);
+}
+
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
 {
     CVerticalEventChunk event(1);
