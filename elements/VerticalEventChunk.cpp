@@ -150,6 +150,74 @@ void CVerticalEventChunk::SetPosition(std::uint32_t position)
             element->Relayout();
 }
 
+bool CVerticalEventChunk::AdjustPosition(std::uint32_t position, std::uint32_t& adjusted) const
+{
+    const CMeasure* measure = GetMeasure();
+    const std::uint32_t current = GetPosition();
+    bool accepted = true;
+    if (position < 1) {
+        position = 1;
+        accepted = false;
+    }
+    adjusted = position;
+    if (!measure)
+        return accepted;
+    const int unit = std::max(measure->GetInnerSpacingUnitPos(), 0);
+    const std::uint32_t gap = static_cast<std::uint32_t>(std::max(unit + unit / 4, 1));
+    const auto& chunks = measure->GetChunks();
+    const auto self = std::find(chunks.begin(), chunks.end(), this);
+    const auto bounding = [](const CMeasureChunk* e) {
+        return e->GetTag() == makeTag("vert") || (e->GetTag() == makeTag("clef") && e->GetPosition() != 0);
+    };
+    if (position > current) {
+        std::uint32_t bound = CMeasureChunk::kMeasureEnd;
+        for (auto at = self == chunks.end() ? chunks.begin() : self + 1; at != chunks.end(); ++at)
+            if (*at != this && bounding(*at) && (*at)->GetPosition() >= current) {
+                bound = (*at)->GetPosition() > gap ? (*at)->GetPosition() - gap : 0;
+                break;
+            }
+        if (position > bound) {
+            adjusted = std::max(bound, current);
+            return false;
+        }
+    } else if (position < current) {
+        std::uint32_t bound = 0;
+        for (auto at = chunks.begin(); at != chunks.end() && *at != this; ++at)
+            if (bounding(*at) && (*at)->GetPosition() <= current)
+                bound = (*at)->GetPosition() + gap;
+        if (position < bound) {
+            adjusted = std::min(bound, current);
+            return false;
+        }
+    }
+    return accepted;
+}
+
+bool CVerticalEventChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const
+{
+    constexpr DWORD kModifies = 1u << 4;
+    if (mode & 1)
+        return false;
+    if (flags & kModifies) {
+        const bool room = CountVoices(false) < kSlots;
+        if (command == 16526 || command == 16527 || command == 16552) // ritenuto, accelerando, decel.
+            return true;
+        if (command == 16530) { // lyric
+            const CMeasure* measure = GetMeasure();
+            return !m_grace && !(measure && measure->IsOnOssiaStaff());
+        }
+        if (m_grace && command >= 16404 && command <= 16406 && room) // eighth to thirty-second notes
+            return true;
+        if (!m_grace && command >= 16400 && command <= 16408 && room) // breve to 128th notes
+            return true;
+        if (command >= 16422 && command <= 16430) // rests
+            return !m_grace && room;
+    }
+    if (flags & (1u << 12))
+        return true;
+    return (flags & (1u << 13)) != 0;
+}
+
 void CVerticalEventChunk::ApplyAccidentals(vl::AccidentalState& state)
 {
     SetAccidentalsBefore(state);

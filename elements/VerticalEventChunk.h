@@ -43,6 +43,12 @@ public:
     bool HasContent() const override { return HasVoices(); }
     CChunk* FindChildById(std::uint32_t id) override;
     void SetPosition(std::uint32_t position) override;
+    // A column keeps a gap of 5/4 spacing unit to its neighbouring columns and clefs: false, with the
+    // nearest allowed position (or the current one when that lies behind) in adjusted, beyond it.
+    bool AdjustPosition(std::uint32_t position, std::uint32_t& adjusted) const override;
+    // Which palette tools apply to the column (tempo changes, lyrics, notes and rests while a slot is
+    // free; a grace column takes only eighth to thirty-second notes).
+    bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
     void ApplyAccidentals(vl::AccidentalState& state) override;
 
     // Voice slots.

@@ -199,6 +199,43 @@ TEST(CVerticalEventChunk, GraceColumnsTakeTimeFromTheFollowingColumn)
     EXPECT_EQ(quarter->GetCorrectedTime(), 0);
 }
 
+TEST(CVerticalEventChunk, ColumnsKeepTheirGapWhenMoved)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* left = fixture.AddEvent(1, 8000);
+    CVerticalEventChunk* middle = fixture.AddEvent(2, 16000);
+    fixture.AddEvent(3, 24000);
+    const int unit = fixture.measure->GetInnerSpacingUnitPos();
+    ASSERT_GT(unit, 0);
+    const std::uint32_t gap = static_cast<std::uint32_t>(unit + unit / 4);
+    std::uint32_t adjusted = 0;
+    EXPECT_TRUE(middle->AdjustPosition(20000, adjusted));
+    EXPECT_FALSE(middle->AdjustPosition(24000, adjusted)) << "onto the next column";
+    EXPECT_EQ(adjusted, 24000 - gap);
+    EXPECT_FALSE(middle->AdjustPosition(8000 + gap - 1, adjusted));
+    EXPECT_EQ(adjusted, 8000 + gap);
+    EXPECT_FALSE(left->AdjustPosition(0, adjusted));
+    EXPECT_EQ(adjusted, 1u);
+}
+
+TEST(CVerticalEventChunk, PaletteOffersGraceColumnsShortNotesOnly)
+{
+    constexpr DWORD modifies = 1u << 4;
+    VoiceFixture fixture;
+    CVerticalEventChunk* grace = fixture.AddEvent(1, 8000);
+    grace->SetGrace(1);
+    EXPECT_TRUE(grace->PassesFilter(nullptr, modifies, 16405, 0)) << "sixteenth";
+    EXPECT_FALSE(grace->PassesFilter(nullptr, modifies, 16403, 0)) << "quarter";
+    EXPECT_FALSE(grace->PassesFilter(nullptr, modifies, 16425, 0)) << "rest";
+    EXPECT_FALSE(grace->PassesFilter(nullptr, modifies, 16530, 0)) << "lyric";
+    CVerticalEventChunk* full = fixture.AddEvent(2, 16000);
+    EXPECT_TRUE(full->PassesFilter(nullptr, modifies, 16425, 0));
+    for (std::uint32_t id = 20; id < 24; ++id)
+        VoiceFixture::AddRest(full, id, 4);
+    EXPECT_FALSE(full->PassesFilter(nullptr, modifies, 16425, 0)) << "no free slot";
+    EXPECT_FALSE(full->PassesFilter(nullptr, modifies, 16403, 1)) << "mode bit 0";
+}
+
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
 {
     CVerticalEventChunk event(1);
