@@ -134,6 +134,38 @@ void CVerticalEventChunk::AppendToList(CScoreObjectList& list)
     CVeBaseChunk::AppendToList(list);
 }
 
+BOOL CVerticalEventChunk::SetShownSelected(BOOL shown)
+{
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->SetShownSelected(shown);
+    return CVeBaseChunk::SetShownSelected(shown);
+}
+
+BOOL CVerticalEventChunk::UpdateShownSelected()
+{
+    bool any = false;
+    for (CDurationChunk* element : m_slots)
+        if (element && element->UpdateShownSelected())
+            any = true;
+    return CVeBaseChunk::SetShownSelected(any ? TRUE : FALSE);
+}
+
+void CVerticalEventChunk::Deselect()
+{
+    for (CDurationChunk* element : m_slots)
+        if (element)
+            element->Deselect();
+    CVeBaseChunk::Deselect();
+}
+
+bool CVerticalEventChunk::IsVoiceSelected(std::uint32_t tag) const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(), [tag](const CDurationChunk* e) {
+        return e && (tag == 0 || e->GetTag() == tag) && e->IsSelected();
+    });
+}
+
 CChunk* CVerticalEventChunk::FindChildById(std::uint32_t id)
 {
     for (CDurationChunk* element : m_slots)

@@ -41,6 +41,13 @@ public:
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
     void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
     bool HasContent() const override { return HasVoices(); }
+    // The copy mark (what a selection-only write takes) on the column and every voice element.
+    BOOL SetShownSelected(BOOL shown) override;
+    // Each voice element takes its mark from its selection; the column is marked when any of them is.
+    BOOL UpdateShownSelected() override;
+    // The column and its voice elements.
+    void Deselect() override;
+    bool IsSelectedIn(DWORD) const override { return IsVoiceSelected(0); }
     CChunk* FindChildById(std::uint32_t id) override;
     void SetPosition(std::uint32_t position) override;
     // A column keeps a gap of 5/4 spacing unit to its neighbouring columns and clefs: false, with the
@@ -63,6 +70,8 @@ public:
     // The occupied slots by voice number, ascending; equal numbers keep slot order. Returns the count.
     int GetVoiceSlotsByNumber(std::array<int, kSlots>& slots) const;
     bool HasTablatureStem() const;
+    // Whether a voice element of the tag (any for 0) is selected.
+    bool IsVoiceSelected(std::uint32_t tag) const;
     // Places the element into the slot (-1: the first free one). False, and the element not placed,
     // for an occupied slot, a full column or a slot outside 0..3.
     bool InsertVoiceElement(CDurationChunk* element, int slot);

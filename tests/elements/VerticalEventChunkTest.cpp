@@ -6,6 +6,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
 #include "tests/elements/VoiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,34 @@ TEST(CVerticalEventChunk, PaletteOffersGraceColumnsShortNotesOnly)
         VoiceFixture::AddRest(full, id, 4);
     EXPECT_FALSE(full->PassesFilter(nullptr, modifies, 16425, 0)) << "no free slot";
     EXPECT_FALSE(full->PassesFilter(nullptr, modifies, 16403, 1)) << "mode bit 0";
+}
+
+TEST(CVerticalEventChunk, ASelectionCopyTakesOnlyTheSelectedVoices)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    VoiceFixture::AddRest(event, 110, 4, 0);
+    VoiceFixture::AddRest(event, 111, 5, 1)->Select();
+    EXPECT_TRUE(event->IsVoiceSelected(0));
+    EXPECT_FALSE(event->IsVoiceSelected(vl::makeTag("stem")));
+    EXPECT_TRUE(event->UpdateShownSelected());
+
+    CScoreWriteStream out;
+    ASSERT_TRUE(event->WriteRecord(out, true));
+    CScoreReadStream in = CScoreReadStream::FromWriteStream(out, nullptr);
+    CScoreObjectList list;
+    ASSERT_TRUE(list.ReadRecords(in, CChunkFactory::Standard()));
+    ASSERT_EQ(list.GetCount(), 2) << "the column and the selected rest";
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    auto* copy = static_cast<CVerticalEventChunk*>(map.at(100));
+    EXPECT_EQ(copy->GetVoiceElement(0), nullptr);
+    EXPECT_EQ(copy->GetVoiceElement(1)->GetId(), 111u);
+    list.DeleteAll();
+
+    event->Deselect();
+    EXPECT_FALSE(event->UpdateShownSelected());
 }
 
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
