@@ -85,21 +85,6 @@ void CDurationChunk::Read(CScoreReadStream& stream)
     m_permanentVoice = permanent >= 0 && permanent < kVoiceSlots ? permanent : -1;
 }
 
-void CDurationChunk::ResolveLinks(CScoreObject* object)
-{
-    if (!m_verticalEvent && object->GetTag() == vl::makeTag("vert") && HasLinkId(0, object->GetId()))
-        m_verticalEvent = dynamic_cast<CVerticalEventChunk*>(object);
-}
-
-void CDurationChunk::AfterLoad()
-{
-    if (m_verticalEvent && !m_verticalEvent->HoldsVoiceElement(this)) {
-        VL_LOG_WARNING("%s %u: not held by its vertical event", vl::tagText(GetTag()).c_str(), GetId());
-        m_verticalEvent = nullptr;
-        m_voiceSlot = -1;
-    }
-}
-
 void CDurationChunk::WriteBody(CScoreWriteStream& stream, bool) const
 {
     stream.Write(m_verticalEvent ? m_verticalEvent->GetId() : 0u);

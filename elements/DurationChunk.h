@@ -52,12 +52,9 @@ public:
     BOOL IsHighlighted() const override;
     // Body: vertical event id, voice slot, permanent voice, code, dots, voice number, fermata, fermata
     // percentage, hidden flag, recognition rectangle. A code outside 1..9 or more than six dots marks the
-    // stream as damaged.
+    // stream as damaged. The vertical event links the element when it resolves its slots, so an element
+    // that no column holds stays detached.
     void Read(CScoreReadStream& stream) override;
-    // Takes the vertical event named in the record; the event's own slots decide in the end (AfterLoad).
-    void ResolveLinks(CScoreObject* object) override;
-    // Drops a vertical event that did not take the element into the slot it names.
-    void AfterLoad() override;
     bool HasOwner() const override { return m_verticalEvent != nullptr; }
     void ChangeVoice(CUndoTransaction* transaction, int slot) override;
     int GetVoice() const override { return m_voiceSlot; }

@@ -265,6 +265,22 @@ TEST(CVerticalEventChunk, ASelectionCopyTakesOnlyTheSelectedVoices)
     EXPECT_FALSE(event->UpdateShownSelected());
 }
 
+TEST(CVerticalEventChunk, NeighboursSkipOtherElementsAndOnRequestGraceColumns)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* first = fixture.AddEvent(1, 1000);
+    CVerticalEventChunk* grace = fixture.AddEvent(2, 2000);
+    grace->SetGrace(1);
+    CVerticalEventChunk* last = fixture.AddEvent(3, 3000);
+    EXPECT_EQ(first->GetNextVe(true, false), grace);
+    EXPECT_EQ(first->GetNextVe(true, true), last);
+    EXPECT_EQ(last->GetPrevVe(true, true), first);
+    EXPECT_EQ(last->GetNextVe(true, false), nullptr);
+    EXPECT_EQ(first->GetPrevVe(false, false), nullptr) << "no measure before";
+    CVerticalEventChunk detached(9);
+    EXPECT_EQ(detached.GetNextVe(false, false), nullptr);
+}
+
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
 {
     CVerticalEventChunk event(1);
