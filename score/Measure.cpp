@@ -712,7 +712,8 @@ void CMeasure::ComputeEventTimes()
             if (CDurationChunk* element = column->GetVoiceElement(slot))
                 element->SetTimeCorrection(0);
     }
-    const auto cap = static_cast<std::int32_t>(std::min<std::uint32_t>(GetMeasureLength(), INT32_MAX));
+    const CTimeSignatureChunk* timeSignature = GetTimeSignature();
+    const std::int32_t cap = timeSignature ? timeSignature->GetMeasureLength() : INT32_MAX;
     std::int32_t ends[CVerticalEventChunk::kSlots] = {};
     const CVerticalEventChunk* remembered = nullptr;
     for (CVerticalEventChunk* column : columns) {

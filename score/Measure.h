@@ -144,8 +144,8 @@ public:
     bool HoldsNoMusic() const;
 
     // Event timing: the time of every vertical event from the lengths of the voices before it; half,
-    // whole and breve rests (which stand for a whole measure) advance their voice by at most the measure
-    // length. Then TimeGraceEvents.
+    // whole and breve rests (which stand for a whole measure) advance their voice by at most the time
+    // signature's measure length. Then TimeGraceEvents.
     void ComputeEventTimes();
     // Each grace column not yet timed (-1) takes the time of the next other column, which then starts
     // and sounds later by the grace column's length.

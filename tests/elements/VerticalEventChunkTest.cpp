@@ -1,6 +1,7 @@
 #include "elements/OpDurationChunk.h"
 #include "elements/OpVerticalEvent.h"
 #include "elements/RestChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/ChunkFactory.h"
 #include "score/ScoreObjectList.h"
@@ -178,11 +179,16 @@ TEST(CVerticalEventChunk, MeasureTimesColumnsFromTheVoicesBeforeThem)
     EXPECT_EQ(b->GetTime(), 32256);
 
     VoiceFixture capped;
-    CVerticalEventChunk* breve = capped.AddEvent(1, 1000);
-    VoiceFixture::AddRest(breve, 10, 1, 0);
+    CVerticalEventChunk* whole = capped.AddEvent(1, 1000);
+    VoiceFixture::AddRest(whole, 10, 2, 0);
     CVerticalEventChunk* after = capped.AddEvent(2, 2000);
     VoiceFixture::AddRest(after, 20, 4, 0);
-    EXPECT_EQ(after->GetTime(), 172032) << "a breve rest fills one measure, not two";
+    EXPECT_EQ(after->GetTime(), 172032) << "no time signature: no cap";
+    auto* threeFour = new CTimeSignatureChunk(50);
+    threeFour->SetValue(3, 4, 0);
+    threeFour->AddSystem(capped.measure->GetSystem(), false);
+    capped.measure->ComputeEventTimes();
+    EXPECT_EQ(after->GetTime(), 129024) << "a whole rest fills one measure of 3/4";
 }
 
 TEST(CVerticalEventChunk, GraceColumnsTakeTimeFromTheFollowingColumn)
