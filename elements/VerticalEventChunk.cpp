@@ -352,6 +352,7 @@ bool CVerticalEventChunk::InsertVoiceElement(CDurationChunk* element, int slot)
     m_slots[static_cast<size_t>(slot)] = element;
     element->SetVoiceSlot(slot);
     RetimeMeasure();
+    RelayoutDependents();
     return true;
 }
 
@@ -359,12 +360,19 @@ void CVerticalEventChunk::RemoveVoiceElement(CDurationChunk* element)
 {
     ForgetVoiceElement(element);
     RetimeMeasure();
+    RelayoutDependents();
 }
 
 void CVerticalEventChunk::RetimeMeasure() const
 {
     if (CMeasure* measure = GetMeasure())
         measure->ComputeEventTimes();
+}
+
+void CVerticalEventChunk::RelayoutDependents() const
+{
+    if (CMeasure* measure = GetMeasure())
+        measure->RecomputePitches();
 }
 
 bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, int otherSlot)

@@ -125,6 +125,8 @@ public:
 
     // The measure times its columns again after a change of the voices' lengths or places.
     void RetimeMeasure() const;
+    // The measure's pitch pass again, after a change of what the column's heads carry.
+    void RelayoutDependents() const;
 
 private:
     // Empties the element's slot without any follow-up (destruction, loading repairs).

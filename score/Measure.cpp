@@ -781,6 +781,18 @@ void CMeasure::TimeGraceEvents()
     }
 }
 
+void CMeasure::RecomputePitches()
+{
+    vl::AccidentalState state{};
+    if (m_keySignature)
+        m_keySignature->ApplyToAccidentalState(state);
+    for (CMeasureChunk* element : m_chunks)
+        if (auto* column = dynamic_cast<CVeBaseChunk*>(element)) {
+            column->SetClef(GetClefAt(column->GetPosition()));
+            column->ApplyAccidentals(state);
+        }
+}
+
 void CMeasure::ClearSelection()
 {
     for (CMeasureChunk* element : m_chunks)

@@ -150,6 +150,9 @@ public:
     // Each grace column not yet timed (-1) takes the time of the next other column, which then starts
     // and sounds later by the grace column's length.
     void TimeGraceEvents();
+    // Pitch pass: each column takes the clef in force at its position, and the accidentals run through
+    // the columns in order from the key signature's.
+    void RecomputePitches();
 
     // Selection and copy marks.
     void ClearSelection();

@@ -1,3 +1,5 @@
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpVerticalEvent.h"
 #include "elements/RestChunk.h"
@@ -285,6 +287,27 @@ TEST(CVerticalEventChunk, NeighboursSkipOtherElementsAndOnRequestGraceColumns)
     EXPECT_EQ(first->GetPrevVe(false, false), nullptr) << "no measure before";
     CVerticalEventChunk detached(9);
     EXPECT_EQ(detached.GetNextVe(false, false), nullptr);
+}
+
+TEST(CVerticalEventChunk, ColumnsTakeTheClefAndKeyInForce)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* before = fixture.AddEvent(1, 1000);
+    CVerticalEventChunk* after = fixture.AddEvent(2, 6000);
+    auto* bass = new CClefChunk(3);
+    bass->SetKind(CClefChunk::kBass);
+    bass->SetPosition(5000);
+    bass->AttachToMeasure(fixture.measure);
+    auto* oneSharp = new CKeySignatureChunk(4);
+    oneSharp->SetKey(1, CKeySignatureChunk::kSharps, 0);
+    oneSharp->AddMeasure(fixture.measure);
+    // A voice entering the column runs the measure's pitch pass.
+    VoiceFixture::AddRest(before, 10, 4, 0);
+    EXPECT_EQ(before->GetClef()->GetKind(), CClefChunk::kTreble);
+    EXPECT_EQ(after->GetClef(), bass);
+    constexpr int octave = 4, f = 3, c = 0;
+    EXPECT_EQ(after->GetAccidentalsBefore()[octave * 7 + f], 1);
+    EXPECT_EQ(after->GetAccidentalsAfter()[octave * 7 + c], 0);
 }
 
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
