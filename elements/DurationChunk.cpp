@@ -14,6 +14,13 @@
 namespace {
 constexpr UINT kIdsChangeDots = 44085;
 constexpr UINT kIdsChangeVisibility = 44115;
+
+// Products over a tuplet list of any length stay defined: they stop growing at the largest value.
+std::int64_t saturatingProduct(std::int64_t a, std::int64_t b)
+{
+    std::int64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
 } // namespace
 
 CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t code, std::int32_t dots)
@@ -180,9 +187,10 @@ std::int32_t CDurationChunk::GetLength(bool raw) const
 {
     std::int32_t length = DottedDurationToTime(m_durationCode, m_dots);
     for (const CTupletChunkData* tuplet : m_tuplets) {
-        // The counts are checked when set; a 64-bit product cannot overflow for 16-bit counts.
+        // The counts are 1..65535 (checked when set), so the 64-bit product cannot overflow.
         if (tuplet->GetActual() > 0)
-            length = static_cast<std::int32_t>(std::int64_t(length) * tuplet->GetNormal() / tuplet->GetActual());
+            length = static_cast<std::int32_t>(std::min<std::int64_t>(
+                std::int64_t(length) * tuplet->GetNormal() / tuplet->GetActual(), INT32_MAX));
     }
     if (IsInTwoNoteTremolo())
         length /= 2;
@@ -320,8 +328,8 @@ bool CDurationChunk::GetTupletRatio(std::int64_t& actual, std::int64_t& normal) 
     actual = 1;
     normal = 1;
     for (const CTupletChunkData* tuplet : m_tuplets) {
-        actual *= tuplet->GetActual();
-        normal *= tuplet->GetNormal();
+        actual = saturatingProduct(actual, tuplet->GetActual());
+        normal = saturatingProduct(normal, tuplet->GetNormal());
     }
     return true;
 }
@@ -331,7 +339,7 @@ std::int64_t CDurationChunk::GetRequiredDivisions() const
     std::int64_t divisions = m_durationCode < 5 ? 1 : std::int64_t(1) << (m_durationCode - 4);
     divisions <<= m_dots;
     for (const CTupletChunkData* tuplet : m_tuplets)
-        divisions *= tuplet->GetActual();
+        divisions = saturatingProduct(divisions, tuplet->GetActual());
     return divisions;
 }
 
@@ -345,7 +353,7 @@ std::int64_t CDurationChunk::GetLengthInDivisions(std::int64_t perQuarter) const
     }
     for (const CTupletChunkData* tuplet : m_tuplets)
         if (tuplet->GetActual() > 0)
-            length = length * tuplet->GetNormal() / tuplet->GetActual();
+            length = saturatingProduct(length, tuplet->GetNormal()) / tuplet->GetActual();
     return length;
 }
 

@@ -100,6 +100,21 @@ TEST(CDurationChunk, TupletCountsBelowOneAreRefusedAndTupletsForgetTheirElements
         EXPECT_EQ(tuplet.GetElements().size(), 1u);
     }
     EXPECT_TRUE(tuplet.GetElements().empty());
+    // Extreme counts: lengths and division counts saturate instead of overflowing.
+    std::vector<std::unique_ptr<CTupletChunkData>> extreme;
+    CRestChunk breve(3, 1, 6);
+    for (int i = 0; i < 6; ++i) {
+        extreme.push_back(std::make_unique<CTupletChunkData>());
+        ASSERT_TRUE(extreme.back()->SetCounts(i % 2 ? 1 : 0xFFFF, i % 2 ? 0xFFFF : 1));
+        breve.AddTuplet(extreme.back().get());
+    }
+    EXPECT_GT(breve.GetLength(true), 0);
+    EXPECT_GT(breve.GetRequiredDivisions(), 0);
+    std::int64_t actual = 0, normal = 0;
+    ASSERT_TRUE(breve.GetTupletRatio(actual, normal));
+    EXPECT_GT(actual, 0);
+    EXPECT_FALSE(tuplet.SetCounts(0x10000, 2));
+
     auto* second = new CTupletChunkData;
     CRestChunk rest(2, 5, 0);
     rest.AddTuplet(second);
