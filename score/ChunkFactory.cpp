@@ -4,7 +4,9 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -54,6 +56,12 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("rest"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CRestChunk(id, 4, 0);
+        });
+        table.Register(makeTag("stem"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CStemChunk(id, 4, 0);
+        });
+        table.Register(makeTag("note"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CNoteChunk(id, 0, vl::kNoAccidental);
         });
         return table;
     }();

@@ -1,0 +1,47 @@
+#include "elements/ArticulationSet.h"
+
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+
+namespace {
+
+constexpr std::uint8_t kDefaultStaccatoPercent = 50;
+constexpr std::uint8_t kDefaultTenutoPercent = 30;
+constexpr std::uint8_t kDefaultAccentPercent = 25;
+constexpr std::uint16_t kFirstVersionWithSforzato = 513;
+constexpr std::uint16_t kFirstVersionWithOrnaments = 517;
+
+} // namespace
+
+CArticulationSet::CArticulationSet()
+{
+    m_bytes[kStaccatoPercent] = kDefaultStaccatoPercent;
+    m_bytes[kTenutoPercent] = kDefaultTenutoPercent;
+    m_bytes[kAccentPercent] = kDefaultAccentPercent;
+}
+
+void CArticulationSet::Read(CScoreReadStream& stream)
+{
+    const std::uint16_t version = stream.GetVersion();
+    const int marks = version >= kFirstVersionWithSforzato ? 10 : 9;
+    for (int i = 0; i < marks; ++i)
+        m_bytes[i] = stream.ReadU8();
+    m_bytes[kAccentPercent] = stream.ReadU8();
+    m_bytes[kStaccatoPercent] = stream.ReadU8();
+    m_bytes[kTenutoPercent] = stream.ReadU8();
+    if (version >= kFirstVersionWithOrnaments) {
+        m_bytes[13] = stream.ReadU8();
+        m_bytes[14] = stream.ReadU8();
+    }
+}
+
+void CArticulationSet::Write(CScoreWriteStream& stream) const
+{
+    for (int i = 0; i < 10; ++i)
+        stream.Write(m_bytes[i]);
+    stream.Write(m_bytes[kAccentPercent]);
+    stream.Write(m_bytes[kStaccatoPercent]);
+    stream.Write(m_bytes[kTenutoPercent]);
+    stream.Write(m_bytes[13]);
+    stream.Write(m_bytes[14]);
+}

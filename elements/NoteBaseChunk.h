@@ -1,0 +1,61 @@
+#pragma once
+// CNoteBaseChunk: what every note head shares, the pitched head of a chord and the tablature note alike:
+// the velocity, the cached MIDI key, where recognition found the head, and the link to its MIDI note.
+// A head always belongs to one duration element, from which it takes its time, voice and hidden state.
+
+#include "score/Chunk.h"
+#include "score/RecogRect.h"
+
+#include <cstdint>
+
+class CDurationChunk;
+class CMidiNote;
+
+class CNoteBaseChunk : public CChunk
+{
+public:
+    static constexpr std::int32_t kDefaultVelocity = 85;
+    // Parameter indices of GetParam and SetParam.
+    static constexpr int kParamAccidental = 0;
+    static constexpr int kParamPositionWithTies = 1;
+    static constexpr int kParamPosition = 2;
+    static constexpr int kParamVelocity = 3;
+    static constexpr int kParamHeadType = 4;
+    static constexpr int kParamTabValue = 6;
+
+    CNoteBaseChunk(std::uint32_t tag, std::uint32_t id);
+
+    BOOL IsHighlighted() const override;
+    // A head is shown or hidden with its stem.
+    BOOL IsHidden() const override;
+    int GetVoice() const override;
+
+    virtual CDurationChunk* GetOwner() const = 0;
+    // Removes the head from its element and deletes it, without undo.
+    virtual void DeleteDirect();
+    virtual std::int32_t GetParam(int index) const;
+    virtual void SetParam(int index, std::int32_t value);
+    virtual int GetMidiPitch(bool ignoreTies) const = 0;
+    virtual bool IsGrace() const;
+
+    // Without an undo list the parameter is set directly.
+    void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
+    void ChangeVelocity(CUndoTransaction* transaction, std::int32_t velocity);
+
+    CMidiNote* GetMidiNote() const;
+    std::int32_t GetVelocity() const { return m_velocity; }
+    void SetVelocity(std::int32_t velocity);
+    // The cached key: the MIDI note's when there is one, else the computed pitch.
+    int RefreshMidiPitch();
+    std::int32_t GetCachedMidiPitch() const { return m_midiPitch; }
+    const CRecogRect& GetRecogRect() const { return m_recogRect; }
+    void SetRecogRect(const CRecogRect& area) { m_recogRect = area; }
+
+protected:
+    void SetCachedMidiPitch(std::int32_t pitch) { m_midiPitch = pitch; }
+
+private:
+    std::int32_t m_velocity = kDefaultVelocity;
+    std::int32_t m_midiPitch = 0;
+    CRecogRect m_recogRect;
+};

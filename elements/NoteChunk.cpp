@@ -1,0 +1,472 @@
+#include "elements/NoteChunk.h"
+
+#include "elements/ClefChunk.h"
+#include "elements/OpNoteHeadChgStem.h"
+#include "elements/OpNoteIns.h"
+#include "elements/OpNoteParam.h"
+#include "elements/OpNoteDel.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "midi/TrackEvent.h"
+#include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+using vl::makeTag;
+
+namespace {
+
+constexpr UINT kInsertAccidentalText = 44046;
+constexpr UINT kDeleteNoteheadText = 44045;
+// The hit area of a head's accidental carries this flag word.
+constexpr int kAccidentalArea = 256;
+constexpr int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr std::uint16_t kFirstVersionWithPitch = 579;
+constexpr int kTieLinks = 4;
+// A damaged file may chain ties in a circle; no real chain is this long.
+constexpr int kMaxTieChain = 100000;
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The entry of a diatonic step in a measure's accidental state (eleven octaves, wrapping).
+int stateIndexOf(int step)
+{
+    const int octave = floorDiv(step, 7);
+    return (octave - floorDiv(octave, 11) * 11) * 7 + (step - octave * 7);
+}
+
+} // namespace
+
+namespace vl {
+
+int staffDirectionOf(std::uint32_t position)
+{
+    switch (position & kNoteStaffMask) {
+    case kNoteStaffAbove:
+        return -1;
+    case kNoteStaffBelow:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int alterationOf(std::uint8_t accidental)
+{
+    switch (accidental & ~kParenthesized) {
+    case kFlat:
+        return -1;
+    case kDoubleFlat:
+        return -2;
+    case kSharp:
+        return 1;
+    case kDoubleSharp:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+AccidentalExtents accidentalExtentsOf(std::uint8_t accidental)
+{
+    switch (accidental) {
+    case kNatural:
+        return {3, 3, 3};
+    case kNatural | kParenthesized:
+        return {3, 3, 6};
+    case kFlat:
+        return {4, 2, 3};
+    case kFlat | kParenthesized:
+        return {4, 3, 6};
+    case kDoubleFlat:
+        return {4, 2, 6};
+    case kDoubleFlat | kParenthesized:
+        return {4, 3, 8};
+    case kSharp:
+        return {3, 3, 4};
+    case kSharp | kParenthesized:
+        return {3, 3, 6};
+    case kDoubleSharp:
+        return {1, 1, 4};
+    case kDoubleSharp | kParenthesized:
+        return {1, 1, 6};
+    default:
+        return {};
+    }
+}
+
+} // namespace vl
+
+CNoteChunk::CNoteChunk(std::uint32_t id, std::uint32_t position, std::uint8_t accidental)
+    : CNoteBaseChunk(makeTag("note"), id), m_position(position), m_accidental(accidental)
+{
+}
+
+void CNoteChunk::ResetLinkLists()
+{
+    m_linkIds.reset(3);
+    m_linkIds.assign(0, 1, 0);
+    m_linkIds.assign(1, kTieLinks, 0);
+}
+
+void CNoteChunk::Read(CScoreReadStream& stream)
+{
+    CNoteBaseChunk::Read(stream);
+    m_linkIds.set(0, 0, stream.ReadU32());
+    m_position = stream.ReadU32();
+    m_accidental = stream.ReadU8();
+    m_diatonicStep = stream.ReadU8();
+    m_accidentalState = static_cast<std::int8_t>(stream.ReadU8());
+    if (stream.GetVersion() >= kFirstVersionWithPitch)
+        SetCachedMidiPitch(stream.ReadU8() & 0x7F);
+    std::vector<std::uint32_t> links;
+    stream.ReadU32Vector(links);
+    for (std::uint32_t i = 0; i < links.size() && i < kTieLinks; ++i)
+        m_linkIds.set(1, i, links[i]);
+    SetVelocity(stream.ReadU8());
+    const std::int32_t type = stream.ReadU8();
+    // A head type the palette does not know draws as the normal head.
+    m_headType = type < kHeadTypes ? type : 0;
+    CRecogRect area;
+    area.Read(stream);
+    SetRecogRect(area);
+}
+
+void CNoteChunk::SetPendingTieId(std::uint32_t id, bool incoming)
+{
+    if (m_linkIds.count() != 3 || m_linkIds.get(1).size() != kTieLinks)
+        ResetLinkLists();
+    m_linkIds.set(1, incoming ? 0 : 1, id);
+}
+
+void CNoteChunk::ResolveLinks(CScoreObject* object)
+{
+    const std::uint32_t id = object->GetId();
+    const auto links = GetLinkList(1);
+    const auto linkAt = [&](size_t i) { return i < links.size() && links[i] == id; };
+    switch (object->GetTag()) {
+    case makeTag("stem"):
+        if (auto* stem = dynamic_cast<CStemChunk*>(object); stem && HasLinkId(0, id))
+            MoveToStem(stem);
+        break;
+    case makeTag("tie-"):
+        if (auto* tie = dynamic_cast<CLongChunkData*>(object)) {
+            if (linkAt(0))
+                SetTie(tie, true);
+            if (linkAt(1))
+                SetTie(tie, false);
+        }
+        break;
+    case makeTag("gli-"):
+        if (auto* glissando = dynamic_cast<CLongChunkData*>(object)) {
+            if (linkAt(2))
+                SetGlissando(glissando, true);
+            if (linkAt(3))
+                SetGlissando(glissando, false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CNoteChunk::WriteBody(CScoreWriteStream& stream, bool) const
+{
+    const auto idOf = [](const CScoreObject* object) { return object ? object->GetId() : 0u; };
+    const CMidiNote* twin = GetMidiNote();
+    const int pitch = twin ? twin->GetKey() : GetMidiPitch(false);
+    stream.Write(idOf(m_stem));
+    stream.Write(m_position);
+    stream.Write(m_accidental);
+    stream.Write(static_cast<std::uint8_t>(m_diatonicStep));
+    stream.Write(static_cast<std::uint8_t>(m_accidentalState));
+    stream.Write(static_cast<std::uint8_t>(pitch));
+    stream.Write(static_cast<std::uint16_t>(kTieLinks));
+    stream.Write(idOf(m_ties[0]));
+    stream.Write(idOf(m_ties[1]));
+    stream.Write(idOf(m_glissandi[0]));
+    stream.Write(idOf(m_glissandi[1]));
+    stream.Write(static_cast<std::uint8_t>(GetVelocity()));
+    stream.Write(static_cast<std::uint8_t>(m_headType));
+    GetRecogRect().Write(stream);
+}
+
+bool CNoteChunk::Delete(CUndoTransaction* transaction, int filter)
+{
+    if (filter & kAccidentalArea) {
+        ChangeAccidental(transaction, vl::kNoAccidental);
+        return true;
+    }
+    transaction->Begin(kDeleteNoteheadText);
+    bool done = true;
+    if (transaction->KeepsUndo()) {
+        for (CLongChunkData* glissando : m_glissandi)
+            if (glissando)
+                glissando->Delete(transaction, 0);
+        // Recorded at the defaults a new head has, so that undoing the deletion brings the values back.
+        ChangeParam(transaction, kParamAccidental, vl::kNoAccidental);
+        ChangeParam(transaction, kParamVelocity, 0);
+        ChangeParam(transaction, kParamHeadType, 0);
+        ChangeParam(transaction, kParamPosition, static_cast<std::int32_t>(m_position));
+    }
+    for (CLongChunkData* tie : m_ties)
+        if (tie)
+            tie->Delete(transaction, 0);
+    if (transaction->KeepsUndo())
+        done = transaction->Execute(new COpNoteDel(this));
+    else
+        DeleteDirect();
+    transaction->End();
+    return done;
+}
+
+CDurationChunk* CNoteChunk::GetOwner() const
+{
+    return m_stem;
+}
+
+void CNoteChunk::DeleteDirect()
+{
+    if (m_stem)
+        m_stem->RemoveNote(this);
+    m_stem = nullptr;
+    delete this;
+}
+
+std::int32_t CNoteChunk::GetParam(int index) const
+{
+    switch (index) {
+    case kParamAccidental:
+        return m_accidental;
+    case kParamPositionWithTies:
+    case kParamPosition:
+        return static_cast<std::int32_t>(m_position);
+    case kParamHeadType:
+        return m_headType;
+    default:
+        return CNoteBaseChunk::GetParam(index);
+    }
+}
+
+void CNoteChunk::SetParam(int index, std::int32_t value)
+{
+    switch (index) {
+    case kParamAccidental:
+        SetAccidental(static_cast<std::uint8_t>(value));
+        break;
+    case kParamPositionWithTies:
+    case kParamPosition:
+        SetPosition(static_cast<std::uint32_t>(value), index == kParamPosition);
+        break;
+    case kParamHeadType:
+        if (value >= 0 && value < kHeadTypes)
+            m_headType = value;
+        break;
+    default:
+        CNoteBaseChunk::SetParam(index, value);
+        break;
+    }
+}
+
+bool CNoteChunk::MoveToStem(CStemChunk* stem)
+{
+    if (m_stem == stem)
+        return false;
+    m_stem = stem;
+    if (stem)
+        stem->AddNote(this);
+    return true;
+}
+
+void CNoteChunk::SetPosition(std::uint32_t position, bool tiesStay)
+{
+    m_position = position;
+    RefreshStepAndState();
+    if (m_stem)
+        m_stem->RelayoutChord();
+    if (tiesStay)
+        return;
+    for (CNoteChunk* other : {GetIncomingTieBegin(), GetOutgoingTieEnd()})
+        if (other && other->m_position != position)
+            other->SetPosition(position, false);
+}
+
+void CNoteChunk::SetAccidental(std::uint8_t accidental)
+{
+    m_accidental = accidental;
+    RefreshStepAndState();
+    if (m_stem)
+        m_stem->RelayoutChord();
+}
+
+std::int32_t CNoteChunk::GetHeadColumn() const
+{
+    if (!m_stem)
+        return 0;
+    const bool pushed = m_headSide == kRightOfStem && m_stem->HasHeadsLeftOfStem();
+    return m_stem->GetHorizontalShift() + (pushed ? 4 : 0);
+}
+
+const CClefChunk& CNoteChunk::FindClef(std::uint32_t position) const
+{
+    // Without a column to ask (a head being built), staves read in treble clef.
+    static const CClefChunk treble(0);
+    const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
+    if (!event)
+        return treble;
+    const int direction = vl::staffDirectionOf(position);
+    if (direction == 0)
+        return *event->GetClef();
+    const CMeasure* measure = event->GetMeasure();
+    const CMeasure* other = !measure ? nullptr
+                            : direction < 0 ? measure->GetMeasureAbove(false)
+                                            : measure->GetMeasureBelow(false);
+    const CClefChunk* clef = other ? other->GetClefAt(event->GetPosition()) : nullptr;
+    return clef ? *clef : treble;
+}
+
+const std::int32_t* CNoteChunk::FindAccidentalState(std::uint32_t position) const
+{
+    // Only the own staff's column keeps a state; heads on other staves read theirs as empty.
+    const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
+    return event && vl::staffDirectionOf(position) == 0 ? event->GetAccidentalsAfter().data() : nullptr;
+}
+
+std::optional<int> CNoteChunk::ComputeStep(std::uint32_t position) const
+{
+    const CClefChunk& clef = FindClef(position);
+    if (clef.GetKind() == CClefChunk::kPercussion || clef.GetKind() == CClefChunk::kTablature)
+        return std::nullopt;
+    return clef.PositionToStep(static_cast<std::int32_t>(position & vl::kStepMask));
+}
+
+int CNoteChunk::GetAccidentalIndex() const
+{
+    const std::optional<int> step = ComputeStep(m_position);
+    return step ? stateIndexOf(*step) : -1;
+}
+
+int CNoteChunk::PercussionPitch(std::uint32_t position) const
+{
+    const CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    const int direction = vl::staffDirectionOf(position);
+    if (measure && direction != 0)
+        measure = direction < 0 ? measure->GetMeasureAbove(false) : measure->GetMeasureBelow(false);
+    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return 0;
+    const std::int32_t word = static_cast<std::int32_t>((position & vl::kStepMask) | vl::kNoteOwnStaff);
+    return staff->GetDrumSetMap().GetDrumNote(measure->GetVisibleStaffLineCount(), word);
+}
+
+int CNoteChunk::ComputeMidiPitch(std::uint32_t position, std::uint8_t accidental) const
+{
+    const std::int32_t kind = FindClef(position).GetKind();
+    if (kind == CClefChunk::kPercussion)
+        return PercussionPitch(position);
+    const std::optional<int> step = ComputeStep(position);
+    if (!step)
+        return 0;
+    const int octave = floorDiv(*step, 7);
+    const int degree = *step - octave * 7;
+    int alteration = vl::alterationOf(accidental);
+    if ((accidental & ~vl::kParenthesized) == vl::kNoAccidental)
+        if (const std::int32_t* state = FindAccidentalState(position))
+            alteration = state[stateIndexOf(*step)];
+    return std::clamp(kSemitones[degree] + alteration + 12 * octave, 0, 127);
+}
+
+int CNoteChunk::GetMidiPitch(bool ignoreTies) const
+{
+    const CNoteChunk* head = this;
+    if (!ignoreTies) {
+        // A tied head sounds the pitch of its chain's first head.
+        for (int i = 0; i < kMaxTieChain; ++i) {
+            const CNoteChunk* begin = head->GetIncomingTieBegin();
+            if (!begin || begin == this)
+                break;
+            head = begin;
+        }
+    }
+    return head->ComputeMidiPitch(head->m_position, head->m_accidental & ~vl::kParenthesized);
+}
+
+void CNoteChunk::RefreshStepAndState()
+{
+    const std::optional<int> step = ComputeStep(m_position);
+    if (!step)
+        return;
+    m_diatonicStep = *step;
+    const std::int32_t* state = FindAccidentalState(m_position);
+    m_accidentalState = state ? state[stateIndexOf(*step)] : 0;
+}
+
+void CNoteChunk::SetTie(CLongChunkData* tie, bool asEnd)
+{
+    m_ties[asEnd ? 0 : 1] = tie;
+}
+
+void CNoteChunk::SetGlissando(CLongChunkData* glissando, bool asEnd)
+{
+    m_glissandi[asEnd ? 0 : 1] = glissando;
+}
+
+CNoteChunk* CNoteChunk::GetIncomingTieBegin() const
+{
+    return m_ties[0] ? dynamic_cast<CNoteChunk*>(m_ties[0]->GetFirstElement()) : nullptr;
+}
+
+CNoteChunk* CNoteChunk::GetOutgoingTieEnd() const
+{
+    return m_ties[1] ? dynamic_cast<CNoteChunk*>(m_ties[1]->GetLastElement()) : nullptr;
+}
+
+void CNoteChunk::ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental)
+{
+    transaction->Begin(kInsertAccidentalText);
+    ChangeParam(transaction, kParamAccidental, accidental);
+    transaction->End();
+}
+
+void CNoteChunk::ChangePosition(CUndoTransaction* transaction, std::uint32_t position, bool tiesStay)
+{
+    ChangeParam(transaction, tiesStay ? kParamPosition : kParamPositionWithTies,
+                static_cast<std::int32_t>(position));
+}
+
+void CNoteChunk::ChangeHeadType(CUndoTransaction* transaction, std::int32_t type)
+{
+    ChangeParam(transaction, kParamHeadType, type);
+}
+
+void CNoteChunk::ChangeStem(CUndoTransaction* transaction, CStemChunk* stem)
+{
+    if (transaction->KeepsUndo())
+        transaction->Execute(new COpNoteHeadChgStem(this, stem));
+    else
+        COpNoteHeadChgStem::Apply(this, stem);
+}
+
+CNoteChunk* CNoteChunk::CreateInStem(CUndoTransaction* transaction, CStemChunk* stem, std::uint32_t position)
+{
+    const std::uint32_t id = transaction->NewObjectId();
+    if (transaction->KeepsUndo())
+        transaction->Execute(new COpNoteIns(stem, id));
+    else
+        COpNoteIns::Apply(stem, id);
+    auto* head = dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
+    if (head)
+        head->ChangePosition(transaction, position, false);
+    return head;
+}

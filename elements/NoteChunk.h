@@ -1,0 +1,146 @@
+#pragma once
+// CNoteChunk: a pitched note head of a chord. It holds its vertical position (a position word), its
+// accidental, the side of the stem it sits on (set by the stem's placement), its head type and the ties
+// and glissandi that start or end at it. Its pitch comes from the clef and the accidentals in force at
+// its vertical event.
+
+#include "elements/NoteBaseChunk.h"
+
+#include <cstdint>
+#include <optional>
+
+class CLongChunkData;
+class CStemChunk;
+class CClefChunk;
+
+namespace vl {
+
+// Position words: the low 16 bits count staff steps upward, the middle line is 0x8004; the staff bits
+// select the staff of a cross-staff head.
+constexpr std::uint32_t kStepMask = 0xFFFF;
+constexpr std::uint32_t kNoteStaffMask = 0x2F0000;
+constexpr std::uint32_t kNoteOwnStaff = 0x80000;
+constexpr std::uint32_t kNoteStaffAbove = 0x200000;
+constexpr std::uint32_t kNoteStaffBelow = 0x10000;
+constexpr std::uint32_t kMiddleLine = 0x8004;
+
+// Accidental codes; 4 added to any of them draws it in parentheses.
+constexpr std::uint8_t kNoAccidental = 0;
+constexpr std::uint8_t kNatural = 8;
+constexpr std::uint8_t kFlat = 32;
+constexpr std::uint8_t kDoubleFlat = 48;
+constexpr std::uint8_t kSharp = 128;
+constexpr std::uint8_t kDoubleSharp = 192;
+constexpr std::uint8_t kParenthesized = 4;
+
+// Which staff the staff bits of a position word select: -1 above, 1 below, 0 the own staff.
+int staffDirectionOf(std::uint32_t position);
+// The alteration in semitones of an accidental code (parentheses ignored); 0 for none or unknown codes.
+int alterationOf(std::uint8_t accidental);
+
+struct AccidentalExtents
+{
+    int above = 0; // steps above the head's centre
+    int below = 0;
+    int width = 0; // quarter steps
+};
+AccidentalExtents accidentalExtentsOf(std::uint8_t accidental);
+
+} // namespace vl
+
+class CNoteChunk : public CNoteBaseChunk
+{
+public:
+    static constexpr int kHeadTypes = 6;
+    static constexpr int kAccidentalStates = 77;
+    // Sides of the stem.
+    static constexpr std::uint8_t kRightOfStem = 0;
+    static constexpr std::uint8_t kLeftOfStem = 1;
+
+    CNoteChunk(std::uint32_t id, std::uint32_t position, std::uint8_t accidental);
+    // Three pending lists: the stem id, then the four tie and glissando ids.
+    void ResetLinkLists() override;
+    void Read(CScoreReadStream& stream) override;
+    void ResolveLinks(CScoreObject* object) override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // Deletes the head through undo (group "Delete notehead"); with the accidental's hit area only the
+    // accidental goes.
+    bool Delete(CUndoTransaction* transaction, int filter) override;
+
+    CDurationChunk* GetOwner() const override;
+    void DeleteDirect() override;
+    std::int32_t GetParam(int index) const override;
+    void SetParam(int index, std::int32_t value) override;
+    int GetMidiPitch(bool ignoreTies) const override;
+
+    // Old files name the ties one at a time.
+    void SetPendingTieId(std::uint32_t id, bool incoming);
+
+    CStemChunk* GetStem() const { return m_stem; }
+    void SetStem(CStemChunk* stem) { m_stem = stem; }
+    // False when the head already belongs to the stem; else it joins the stem's chord.
+    bool MoveToStem(CStemChunk* stem);
+
+    std::uint32_t GetPosition() const { return m_position; }
+    std::uint32_t GetStep() const { return m_position & vl::kStepMask; }
+    // Stores the position; the stem re-sorts and re-places its chord. Unless ties stay, the heads at the
+    // other ends of its ties follow, so a whole tie chain moves.
+    void SetPosition(std::uint32_t position, bool tiesStay);
+    std::uint8_t GetAccidental() const { return m_accidental; }
+    void SetAccidental(std::uint8_t accidental);
+    std::uint8_t GetHeadSide() const { return m_headSide; }
+    void SetHeadSide(std::uint8_t side) { m_headSide = side; }
+    std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
+    void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
+    std::int32_t GetHeadType() const { return m_headType; }
+    std::int32_t GetDiatonicStep() const { return m_diatonicStep; }
+    std::int32_t GetAccidentalState() const { return m_accidentalState; }
+    // The head's column in quarter steps of the spacing unit.
+    std::int32_t GetHeadColumn() const;
+    vl::AccidentalExtents GetAccidentalExtents() const { return vl::accidentalExtentsOf(m_accidental); }
+
+    // Pitch: the clef in force on the head's staff turns the position into a diatonic step, which the
+    // accidental (or, without one, the measure's accidentals in force at the column) alters.
+    int ComputeMidiPitch(std::uint32_t position, std::uint8_t accidental) const;
+    // The step under the clef in force; none on percussion and tablature staves.
+    std::optional<int> ComputeStep(std::uint32_t position) const;
+    // The head's entry in a measure's accidental state, -1 on percussion and tablature staves.
+    int GetAccidentalIndex() const;
+    void RefreshStepAndState();
+
+    // Ties and glissandi: 0 the one that ends here, 1 the one that starts here.
+    CLongChunkData* GetTie(int side) const { return m_ties[side ? 1 : 0]; }
+    CLongChunkData* GetGlissando(int side) const { return m_glissandi[side ? 1 : 0]; }
+    void SetTie(CLongChunkData* tie, bool asEnd);
+    void SetGlissando(CLongChunkData* glissando, bool asEnd);
+    CNoteChunk* GetIncomingTieBegin() const;
+    CNoteChunk* GetOutgoingTieEnd() const;
+
+    // Change functions: an undo operation when the transaction records, else the direct setter.
+    void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);
+    void ChangePosition(CUndoTransaction* transaction, std::uint32_t position, bool tiesStay);
+    void ChangeHeadType(CUndoTransaction* transaction, std::int32_t type);
+    // The old stem drops the head, then the head joins the new one.
+    void ChangeStem(CUndoTransaction* transaction, CStemChunk* stem);
+    // A new head with an id from the transaction, in the stem at the position (ties follow).
+    static CNoteChunk* CreateInStem(CUndoTransaction* transaction, CStemChunk* stem, std::uint32_t position);
+
+private:
+    // The clef in force on the staff that the position's staff bits select, and that staff's accidental
+    // state, at the head's vertical event (null without one).
+    const CClefChunk& FindClef(std::uint32_t position) const;
+    const std::int32_t* FindAccidentalState(std::uint32_t position) const;
+    int PercussionPitch(std::uint32_t position) const;
+
+    CStemChunk* m_stem = nullptr;
+    std::uint32_t m_position;
+    std::uint8_t m_headSide = kLeftOfStem;
+    std::uint8_t m_accidental;
+    std::int32_t m_accidentalOffset = 0;
+    std::int32_t m_diatonicStep = 0;
+    std::int32_t m_accidentalState = 0;
+    std::int32_t m_headType = 0;
+    CLongChunkData* m_ties[2] = {nullptr, nullptr};
+    CLongChunkData* m_glissandi[2] = {nullptr, nullptr};
+};

@@ -1,0 +1,19 @@
+#pragma once
+// COpNoteDel: a note head leaves its stem and is deleted (the inverse of COpNoteIns).
+
+#include "elements/ChordOperation.h"
+
+class COpNoteDel : public vl::ChordOperation
+{
+public:
+    explicit COpNoteDel(CNoteBaseChunk* head);
+
+    bool Execute() override;
+    COperation* CreateInverse() const override;
+
+    static bool Apply(CNoteBaseChunk* head);
+
+private:
+    friend class COpNoteIns;
+    COpNoteDel() = default;
+};

@@ -1,0 +1,599 @@
+#include "elements/StemChunk.h"
+
+#include "elements/NoteChunk.h"
+#include "elements/OpStemArticulationChg.h"
+#include "elements/OpStemDel.h"
+#include "elements/OpStemHeight.h"
+#include "elements/OpStemIns.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using vl::makeTag;
+
+namespace {
+
+constexpr UINT kDeleteNoteText = 44048;
+constexpr UINT kDeleteArticulationText = 44042;
+// Flag words of the hit areas of the marks above and below the chord.
+constexpr int kMarksAboveArea = 0x200;
+constexpr int kMarksBelowArea = 0x400;
+constexpr std::uint16_t kFirstVersionWithHalfBeam = 519;
+constexpr std::int32_t kNoLowest = 0x7FFFFFFF;
+constexpr int kMarkBytes = 7;
+constexpr int kBowing = 8;
+constexpr int kSforzato = 9;
+
+int staffIndexOf(std::uint32_t position)
+{
+    return vl::staffDirectionOf(position) + 1;
+}
+
+} // namespace
+
+CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
+    : CDurationChunk(makeTag("stem"), id, code, dots), m_stemLength(GetDurationCode() < 3 ? 0 : kDefaultLength)
+{
+    for (auto& staff : m_extents)
+        for (auto& side : staff)
+            side = {0, kNoLowest};
+}
+
+CStemChunk::~CStemChunk()
+{
+    const std::vector<CNoteChunk*> notes = std::move(m_notes);
+    m_notes.clear();
+    for (CNoteChunk* head : notes) {
+        head->SetStem(nullptr);
+        delete head;
+    }
+}
+
+void CStemChunk::Read(CScoreReadStream& stream)
+{
+    CDurationChunk::Read(stream);
+    m_articulations.Read(stream);
+    m_stemLength = static_cast<std::int32_t>(stream.ReadU32());
+    if (stream.GetVersion() >= kFirstVersionWithHalfBeam)
+        SetHalfBeamDirection(stream.ReadU8() ? 1 : 0);
+    std::vector<std::uint32_t> ids;
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(1, id);
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(2, id);
+}
+
+void CStemChunk::ResolveLinks(CScoreObject* object)
+{
+    if (object->GetTag() == makeTag("note") && HasLinkId(1, object->GetId())) {
+        AddNote(dynamic_cast<CNoteBaseChunk*>(object));
+        return;
+    }
+    CDurationChunk::ResolveLinks(object);
+}
+
+void CStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CDurationChunk::WriteBody(stream, markedOnly);
+    m_articulations.Write(stream);
+    stream.Write(m_stemLength);
+    stream.Write(static_cast<std::uint8_t>(GetHalfBeamDirection()));
+    stream.Write(static_cast<std::uint16_t>(m_notes.size()));
+    for (const CNoteChunk* head : m_notes)
+        stream.Write(head->GetId());
+    // Beams and two-note tremolos are not kept by this program yet: no links.
+    stream.Write(static_cast<std::uint16_t>(0));
+}
+
+bool CStemChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
+{
+    for (CNoteChunk* head : m_notes)
+        if (!head->WriteRecord(stream, markedOnly))
+            return false;
+    return true;
+}
+
+void CStemChunk::AppendToList(CScoreObjectList& list)
+{
+    for (CNoteChunk* head : m_notes)
+        head->AppendToList(list);
+    CDurationChunk::AppendToList(list);
+}
+
+void CStemChunk::Select()
+{
+    CDurationChunk::Select();
+    for (CNoteChunk* head : m_notes)
+        head->Select();
+}
+
+void CStemChunk::Deselect()
+{
+    CDurationChunk::Deselect();
+    for (CNoteChunk* head : m_notes)
+        head->Deselect();
+}
+
+CChunk* CStemChunk::FindChildById(std::uint32_t id)
+{
+    for (CNoteChunk* head : m_notes)
+        if (head->GetId() == id)
+            return head;
+    return nullptr;
+}
+
+bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
+{
+    if (area & (kMarksAboveArea | kMarksBelowArea)) {
+        // Only the marks on the side that was hit go.
+        const bool above = (area & kMarksAboveArea) != 0;
+        const auto onSide = [above](std::int8_t value) { return above ? value < 0 : value > 0; };
+        transaction->Begin(kDeleteArticulationText);
+        if (onSide(GetFermata()))
+            ChangeFermata(transaction, 0);
+        CArticulationSet marks = m_articulations;
+        for (int i = 0; i < kMarkBytes; ++i)
+            if (onSide(static_cast<std::int8_t>(marks.Get(i))))
+                marks.Set(i, 0);
+        if (above) {
+            marks.Set(kBowing, 0);
+            marks.Set(kSforzato, 0);
+        }
+        ChangeArticulations(transaction, marks);
+        transaction->End();
+        return true;
+    }
+
+    transaction->Begin(kDeleteNoteText);
+    if (transaction->KeepsUndo()) {
+        // Recorded at the values a new stem has, so that undoing the deletion restores the stem.
+        ChangeArticulations(transaction, CArticulationSet());
+        ChangeHeight(transaction, m_stemLength);
+        ChangeParam(transaction, kParamDots, 0);
+        ChangeParam(transaction, kParamVoiceNumber, 0);
+        ChangeParam(transaction, kParamFermata, 0);
+        ChangeParam(transaction, kParamFermataPercent, kDefaultFermataPercent);
+        ChangeHidden(transaction, false);
+    }
+    while (!m_notes.empty()) {
+        CNoteChunk* head = m_notes.front();
+        head->Delete(transaction, 0);
+        // A head that could not go would otherwise be offered again for ever.
+        if (!m_notes.empty() && m_notes.front() == head)
+            break;
+    }
+    bool done = true;
+    if (transaction->KeepsUndo())
+        done = transaction->Execute(new COpStemDel(this));
+    else
+        COpStemDel::Apply(this);
+    transaction->End();
+    return done;
+}
+
+void CStemChunk::ClearHighlight()
+{
+    Unhighlight();
+    for (CNoteChunk* head : m_notes)
+        head->Unhighlight();
+}
+
+bool CStemChunk::AddNote(CNoteBaseChunk* note)
+{
+    auto* head = dynamic_cast<CNoteChunk*>(note);
+    if (!head)
+        return false;
+    if (head->GetStem() != this)
+        return head->MoveToStem(this);
+    if (std::find(m_notes.begin(), m_notes.end(), head) != m_notes.end())
+        return true;
+    m_notes.push_back(head);
+    head->RefreshStepAndState();
+    RelayoutChord();
+    return true;
+}
+
+void CStemChunk::RemoveNote(CNoteBaseChunk* note)
+{
+    auto found = std::find(m_notes.begin(), m_notes.end(), note);
+    if (found == m_notes.end())
+        return;
+    m_notes.erase(found);
+    static_cast<CNoteChunk*>(note)->SetStem(nullptr);
+    // An empty chord keeps the top and bottom of its last head.
+    RelayoutChord();
+}
+
+void CStemChunk::CollectPitches(std::vector<int>& pitches) const
+{
+    for (const CNoteChunk* head : m_notes)
+        pitches.push_back(head->GetCachedMidiPitch());
+}
+
+LONG CStemChunk::GetAccidentalSpace() const
+{
+    LONG space = 0;
+    for (const CNoteChunk* head : m_notes)
+        space = std::max<LONG>(space, head->GetAccidentalExtents().width - head->GetAccidentalOffset());
+    return space;
+}
+
+int CStemChunk::GetHeadWidth() const
+{
+    const bool flag = GetDurationCode() >= 5 && !IsBeamed();
+    return GetHorizontalShift() + (HasHeadsLeftOfStem() ? 4 : 0) + (HasHeadsRightOfStem() || flag ? 4 : 0);
+}
+
+CNoteBaseChunk* CStemChunk::GetFirstNote() const
+{
+    return m_notes.empty() ? nullptr : m_notes.front();
+}
+
+CNoteBaseChunk* CStemChunk::GetLastNote() const
+{
+    return m_notes.empty() ? nullptr : m_notes.back();
+}
+
+CNoteBaseChunk* CStemChunk::GetNextNote(const CNoteBaseChunk* note) const
+{
+    auto found = std::find(m_notes.begin(), m_notes.end(), note);
+    return found == m_notes.end() || found + 1 == m_notes.end() ? nullptr : *(found + 1);
+}
+
+CNoteBaseChunk* CStemChunk::CreateNote(std::uint32_t id)
+{
+    auto* head = new CNoteChunk(id, 0, vl::kNoAccidental);
+    head->MoveToStem(this);
+    return head;
+}
+
+CDurationChunk* CStemChunk::GetTiedStem(int end) const
+{
+    CStemChunk* tied = nullptr;
+    for (const CNoteChunk* head : m_notes) {
+        if (!head->GetTie(end))
+            continue;
+        const CNoteChunk* other = end == 0 ? head->GetIncomingTieBegin() : head->GetOutgoingTieEnd();
+        if (!other || !other->GetStem() || (tied && other->GetStem() != tied))
+            return nullptr;
+        tied = other->GetStem();
+    }
+    return tied;
+}
+
+std::int32_t CStemChunk::GetParam(int index) const
+{
+    switch (index) {
+    case kParamHalfBeam:
+        return GetHalfBeamDirection();
+    case kParamStaccatoPercent:
+        return m_articulations.Get(CArticulationSet::kStaccatoPercent);
+    case kParamTenutoPercent:
+        return m_articulations.Get(CArticulationSet::kTenutoPercent);
+    case kParamAccentPercent:
+        return m_articulations.Get(CArticulationSet::kAccentPercent);
+    default:
+        return CDurationChunk::GetParam(index);
+    }
+}
+
+void CStemChunk::SetParam(int index, std::int32_t value)
+{
+    switch (index) {
+    case kParamHalfBeam:
+        SetHalfBeamDirection(value ? 1 : 0);
+        break;
+    case kParamStaccatoPercent:
+        m_articulations.Set(CArticulationSet::kStaccatoPercent, static_cast<std::uint8_t>(value));
+        break;
+    case kParamTenutoPercent:
+        m_articulations.Set(CArticulationSet::kTenutoPercent, static_cast<std::uint8_t>(value));
+        break;
+    case kParamAccentPercent:
+        m_articulations.Set(CArticulationSet::kAccentPercent, static_cast<std::uint8_t>(value));
+        break;
+    default:
+        CDurationChunk::SetParam(index, value);
+        break;
+    }
+}
+
+std::int32_t CStemChunk::GetTopExtent() const
+{
+    const auto top = static_cast<std::int32_t>(m_topPosition << 8);
+    return GetDurationCode() >= 3 && !IsStemDown() ? top + GetEffectiveLength() : top;
+}
+
+std::int32_t CStemChunk::GetBottomExtent() const
+{
+    const auto bottom = static_cast<std::int32_t>(m_bottomPosition << 8);
+    return GetDurationCode() >= 3 && IsStemDown() ? bottom + GetEffectiveLength() : bottom;
+}
+
+bool CStemChunk::IsGrace() const
+{
+    const CVerticalEventChunk* event = GetVerticalEvent();
+    return event && event->GetGrace();
+}
+
+void CStemChunk::MoveVertically(CUndoTransaction* transaction, int steps, int staves)
+{
+    // Each move re-sorts the chord, so walk a copy.
+    const std::vector<CNoteChunk*> chord = m_notes;
+    for (CNoteChunk* head : chord) {
+        // A head tied from a selected head follows that head's move instead.
+        bool follows = false;
+        for (const CNoteChunk* from = head->GetIncomingTieBegin(); from && from != head && !follows;
+             from = from->GetIncomingTieBegin())
+            follows = from->IsSelected();
+        if (follows)
+            continue;
+        const int staff = vl::staffDirectionOf(head->GetPosition()) + staves;
+        const std::uint32_t bits = staff > 0 ? vl::kNoteStaffBelow : staff < 0 ? vl::kNoteStaffAbove : vl::kNoteOwnStaff;
+        const auto step = static_cast<std::uint32_t>(static_cast<std::int32_t>(head->GetStep()) + steps);
+        head->ChangePosition(transaction, bits | (step & vl::kStepMask), false);
+    }
+}
+
+void CStemChunk::CollectNotes(std::vector<CNoteBaseChunk*>& notes) const
+{
+    notes.insert(notes.end(), m_notes.begin(), m_notes.end());
+}
+
+bool CStemChunk::IsOnStaffAbove() const
+{
+    return !m_notes.empty() && (m_notes.front()->GetPosition() & vl::kNoteStaffMask) == vl::kNoteStaffAbove;
+}
+
+bool CStemChunk::IsOnStaffBelow() const
+{
+    return !m_notes.empty() && (m_notes.back()->GetPosition() & vl::kNoteStaffMask) == vl::kNoteStaffBelow;
+}
+
+bool CStemChunk::IsOnOwnStaff() const
+{
+    return !m_notes.empty() && (m_notes.front()->GetPosition() & vl::kNoteStaffMask) == vl::kNoteOwnStaff &&
+           (m_notes.back()->GetPosition() & vl::kNoteStaffMask) == vl::kNoteOwnStaff;
+}
+
+const CNoteChunk* CStemChunk::GetAnchoringHead() const
+{
+    if (m_notes.empty())
+        return nullptr;
+    return IsStemDown() ? m_notes.front() : m_notes.back();
+}
+
+std::int32_t CStemChunk::GetStemTip() const
+{
+    const CNoteChunk* anchor = GetAnchoringHead();
+    const std::uint32_t word = anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
+    return static_cast<std::int32_t>(word << 8) + GetOwnStemLength();
+}
+
+bool CStemChunk::IsStemDown() const
+{
+    return GetDurationCode() < 3 || GetEffectiveLength() < 1;
+}
+
+std::int32_t CStemChunk::GetEffectiveLength() const
+{
+    if (GetDurationCode() < 3)
+        return 0;
+    if (IsBeamed() && m_beamLength != kUnsetLength)
+        return m_beamLength;
+    return m_stemLength;
+}
+
+void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
+{
+    // A beamed stem turns with its whole beam, which the beam does.
+    if (IsBeamed() && !single)
+        return;
+    ChangeHeight(transaction, -m_stemLength);
+}
+
+CStemChunk* CStemChunk::CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,
+                                      std::int32_t code)
+{
+    if (slot >= 0 && slot < CVerticalEventChunk::kSlots) {
+        if (CDurationChunk* held = event->GetVoiceElement(slot)) {
+            if (held->GetTag() != makeTag("rest"))
+                return dynamic_cast<CStemChunk*>(held);
+            held->Delete(transaction, 0);
+        }
+    }
+    const std::uint32_t id = transaction->NewObjectId();
+    if (transaction->KeepsUndo())
+        transaction->Execute(new COpStemIns(event, slot, makeTag("stem"), code, id));
+    else
+        COpStemIns::Apply(event, slot, makeTag("stem"), code, id);
+    return dynamic_cast<CStemChunk*>(event->FindChildById(id));
+}
+
+CNoteChunk* CStemChunk::FindNoteByPosition(std::uint32_t position) const
+{
+    for (CNoteChunk* head : m_notes)
+        if (head->GetPosition() == position)
+            return head;
+    return nullptr;
+}
+
+CNoteChunk* CStemChunk::FindNoteByMidiPitch(int key) const
+{
+    for (CNoteChunk* head : m_notes)
+        if (head->GetMidiPitch(false) == key)
+            return head;
+    return nullptr;
+}
+
+void CStemChunk::SortChord()
+{
+    // Signed words: heads on the staff below come first, those on the staff above last; equal words keep
+    // their order of insertion.
+    std::stable_sort(m_notes.begin(), m_notes.end(), [](const CNoteChunk* a, const CNoteChunk* b) {
+        return static_cast<std::int32_t>(a->GetPosition()) < static_cast<std::int32_t>(b->GetPosition());
+    });
+}
+
+void CStemChunk::RefreshTopAndBottom()
+{
+    if (m_notes.empty())
+        return;
+    m_bottomPosition = m_notes.front()->GetPosition();
+    m_topPosition = m_notes.back()->GetPosition();
+}
+
+void CStemChunk::RelayoutChord()
+{
+    SortChord();
+    RefreshTopAndBottom();
+    PlaceNoteHeads();
+    Relayout();
+}
+
+void CStemChunk::PlaceNoteHeads()
+{
+    m_displaced = 0;
+    for (auto& staff : m_extents)
+        for (auto& side : staff)
+            side = {0, kNoLowest};
+    const bool down = IsStemDown();
+    const std::uint8_t normalSide = down ? CNoteChunk::kRightOfStem : CNoteChunk::kLeftOfStem;
+    const std::uint8_t otherSide = down ? CNoteChunk::kLeftOfStem : CNoteChunk::kRightOfStem;
+    std::uint32_t previous = 0;
+    bool previousDisplaced = false;
+    const auto place = [&](CNoteChunk* head) {
+        const std::uint32_t word = head->GetPosition();
+        // A second (or the same step) on the same staff goes to the other side, unless the head before it
+        // went there already.
+        const bool displaced = std::llabs(static_cast<long long>(word) - static_cast<long long>(previous)) < 2 &&
+                               !previousDisplaced;
+        const std::uint8_t side = displaced ? otherSide : normalSide;
+        head->SetHeadSide(side);
+        m_displaced |= displaced ? 1 : 0;
+        auto& extent = m_extents[staffIndexOf(word)][side];
+        const auto step = static_cast<std::int32_t>(word & vl::kStepMask);
+        extent.first = std::max(extent.first, step);
+        extent.second = std::min(extent.second, step);
+        previous = word;
+        previousDisplaced = displaced;
+    };
+    if (down)
+        std::for_each(m_notes.rbegin(), m_notes.rend(), place);
+    else
+        std::for_each(m_notes.begin(), m_notes.end(), place);
+}
+
+bool CStemChunk::HasHeadsLeftOfStem() const
+{
+    return std::any_of(m_notes.begin(), m_notes.end(),
+                       [](const CNoteChunk* head) { return head->GetHeadSide() == CNoteChunk::kLeftOfStem; });
+}
+
+bool CStemChunk::HasHeadsRightOfStem() const
+{
+    return std::any_of(m_notes.begin(), m_notes.end(),
+                       [](const CNoteChunk* head) { return head->GetHeadSide() == CNoteChunk::kRightOfStem; });
+}
+
+std::pair<std::int32_t, std::int32_t> CStemChunk::GetHeadExtent(int staff, int side) const
+{
+    return m_extents[std::clamp(staff, -1, 1) + 1][side ? 1 : 0];
+}
+
+std::int32_t CStemChunk::GetMiddlePosition() const
+{
+    return static_cast<std::int32_t>(
+        (static_cast<std::int64_t>(m_topPosition) + static_cast<std::int64_t>(m_bottomPosition)) / 2);
+}
+
+void CStemChunk::SetStemLength(std::int32_t length)
+{
+    m_stemLength = length;
+    PlaceNoteHeads();
+}
+
+void CStemChunk::ChangeHeight(CUndoTransaction* transaction, std::int32_t length)
+{
+    if (transaction->KeepsUndo())
+        transaction->Execute(new COpStemHeight(this, length));
+    else
+        COpStemHeight::Apply(this, length);
+}
+
+void CStemChunk::ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
+{
+    transaction->Execute(new COpStemArticulationChg(this, articulations));
+}
+
+void CStemChunk::SplitChord(CUndoTransaction* transaction)
+{
+    CVerticalEventChunk* event = GetVerticalEvent();
+    const size_t count = m_notes.size();
+    if (!event || count == 0 || count % 2 != 0 || event->CountVoices(false) >= CVerticalEventChunk::kSlots)
+        return;
+    if (IsStemDown())
+        FlipStem(transaction, false);
+    const std::uint32_t id = transaction->NewObjectId();
+    if (transaction->KeepsUndo())
+        transaction->Execute(new COpStemIns(event, -1, makeTag("stem"), GetDurationCode(), id));
+    else
+        COpStemIns::Apply(event, -1, makeTag("stem"), GetDurationCode(), id);
+    auto* lower = dynamic_cast<CStemChunk*>(event->FindChildById(id));
+    if (!lower)
+        return;
+    lower->ChangeParam(transaction, kParamDots, GetDots());
+    lower->FlipStem(transaction, false);
+    for (size_t i = 0; i < count / 2 && !m_notes.empty(); ++i)
+        m_notes.front()->ChangeStem(transaction, lower);
+}
+
+void CStemChunk::SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model, std::int32_t type)
+{
+    const std::vector<CNoteChunk*> chord = m_notes;
+    for (CNoteChunk* head : chord) {
+        if (model) {
+            const CStemChunk* stem = model->GetStem();
+            const bool alike = stem && stem->GetDurationCode() == GetDurationCode() &&
+                               stem->GetDots() == GetDots() && stem->IsGrace() == IsGrace();
+            if (!alike || head->GetPosition() != model->GetPosition() ||
+                head->GetAccidental() != model->GetAccidental() ||
+                head->GetMidiPitch(false) != model->GetMidiPitch(false))
+                continue;
+        }
+        head->ChangeHeadType(transaction, type);
+    }
+}
+
+void CStemChunk::EnterAccidentals(vl::AccidentalState& state) const
+{
+    for (const CNoteChunk* head : m_notes) {
+        const std::uint8_t accidental = head->GetAccidental() & ~vl::kParenthesized;
+        if (vl::staffDirectionOf(head->GetPosition()) != 0 || accidental == vl::kNoAccidental)
+            continue;
+        const int index = head->GetAccidentalIndex();
+        if (index >= 0)
+            state[static_cast<size_t>(index)] = vl::alterationOf(accidental);
+    }
+}
+
+void CStemChunk::ComputeNoteSteps()
+{
+    for (CNoteChunk* head : m_notes)
+        if (vl::staffDirectionOf(head->GetPosition()) == 0)
+            head->RefreshStepAndState();
+}
+
+void CStemChunk::CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const
+{
+    for (CNoteChunk* head : m_notes)
+        pitches.emplace_back(head, head->GetMidiPitch(false));
+}

@@ -1,0 +1,139 @@
+#pragma once
+// CStemChunk: a stem carrying a chord of note heads in one voice slot of a vertical event. The chord is
+// kept sorted by position (lowest first) and placed on both sides of the stem; the stem length, whose sign
+// is the direction, runs from the anchoring head (the lowest for a stem that points down, the highest
+// for one that points up) to the tip. Breves and whole notes are stems of length 0 that draw no stem.
+
+#include "elements/ArticulationSet.h"
+#include "elements/DurationChunk.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class CNoteChunk;
+class CVerticalEventChunk;
+
+class CStemChunk : public CDurationChunk
+{
+public:
+    static constexpr std::int32_t kDefaultLength = 1792; // seven steps
+    static constexpr std::int32_t kUnsetLength = 0x7FFFFFFF;
+    // Stem parameters after the duration element's.
+    static constexpr int kParamHalfBeam = 5;
+    static constexpr int kParamStaccatoPercent = 6;
+    static constexpr int kParamTenutoPercent = 7;
+    static constexpr int kParamAccentPercent = 8;
+
+    CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
+    // Deletes the heads of its chord.
+    ~CStemChunk() override;
+
+    // Pending lists: 0 the vertical event, 1 the head ids, 2 the beam and tremolo ids.
+    void Read(CScoreReadStream& stream) override;
+    void ResolveLinks(CScoreObject* object) override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // The heads' records follow the stem's, in chord order.
+    bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
+    // The heads, then the stem.
+    void AppendToList(CScoreObjectList& list) override;
+    void Select() override;
+    void Deselect() override;
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    CChunk* FindChildById(std::uint32_t id) override;
+    // One group "Delete note": the stem's state is recorded at its defaults, every head is deleted, then
+    // the stem leaves its vertical event.
+    bool Delete(CUndoTransaction* transaction, int area) override;
+
+    void ClearHighlight() override;
+    // Takes a note head into the chord (a head of another stem moves here); false for other objects.
+    bool AddNote(CNoteBaseChunk* note) override;
+    // The head leaves the chord; a stem that loses its last head stays, empty.
+    void RemoveNote(CNoteBaseChunk* note) override;
+    bool CarriesPitches() const override { return true; }
+    void CollectPitches(std::vector<int>& pitches) const override;
+    LONG GetAccidentalSpace() const override;
+    int GetHeadWidth() const override;
+    CNoteBaseChunk* GetFirstNote() const override;
+    CNoteBaseChunk* GetLastNote() const override;
+    CNoteBaseChunk* GetNextNote(const CNoteBaseChunk* note) const override;
+    // A head with the id at position 0 without accidental, in the chord.
+    CNoteBaseChunk* CreateNote(std::uint32_t id) override;
+    CDurationChunk* GetTiedStem(int end) const override;
+    std::int32_t GetParam(int index) const override;
+    void SetParam(int index, std::int32_t value) override;
+    std::int32_t GetTopExtent() const override;
+    std::int32_t GetBottomExtent() const override;
+    std::int32_t GetTopPosition() const override { return static_cast<std::int32_t>(m_topPosition); }
+    std::int32_t GetBottomPosition() const override { return static_cast<std::int32_t>(m_bottomPosition); }
+    bool IsGrace() const override;
+    // Moves every head by steps and staves (heads tied from a selected head follow it instead).
+    void MoveVertically(CUndoTransaction* transaction, int steps, int staves) override;
+    void FinishLoading() override { RelayoutChord(); }
+    void CollectNotes(std::vector<CNoteBaseChunk*>& notes) const override;
+    // The accidentals of the heads on the own staff enter the measure's running state.
+    void EnterAccidentals(vl::AccidentalState& state) const override;
+    void ComputeNoteSteps() override;
+    bool IsOnStaffAbove() const override;
+    bool IsOnStaffBelow() const override;
+    bool IsOnOwnStaff() const override;
+    std::int32_t GetStemTip() const override;
+    bool IsStemDown() const override;
+    std::int32_t GetOwnStemLength() const override { return GetDurationCode() < 3 ? 0 : m_stemLength; }
+    // Reverses the direction of an unbeamed stem, keeping its length.
+    void FlipStem(CUndoTransaction* transaction, bool single) override;
+
+    // A stem of the code in the slot, through undo when the transaction records. A slot already holding
+    // a stem gives that stem; a rest there is deleted first.
+    static CStemChunk* CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,
+                                     std::int32_t code);
+
+    const std::vector<CNoteChunk*>& GetNotes() const { return m_notes; }
+    bool HasHeads() const { return !m_notes.empty(); }
+    CNoteChunk* FindNoteByPosition(std::uint32_t position) const;
+    CNoteChunk* FindNoteByMidiPitch(int key) const;
+    // Re-sorts the chord, refreshes top and bottom, places the heads and re-lays out the column.
+    void RelayoutChord();
+    // Puts each head on its side of the stem: seconds alternate sides, starting from the anchoring head.
+    void PlaceNoteHeads();
+    bool IsDisplaced() const { return m_displaced != 0; }
+    bool HasHeadsLeftOfStem() const;
+    bool HasHeadsRightOfStem() const;
+    // Highest and lowest step of the heads on one side (0 right, 1 left) on one staff (-1 above, 0 own,
+    // 1 below); highest 0 and lowest 0x7FFFFFFF when there are none.
+    std::pair<std::int32_t, std::int32_t> GetHeadExtent(int staff, int side) const;
+    std::int32_t GetMiddlePosition() const;
+    std::int32_t GetStemLength() const { return m_stemLength; }
+    void SetStemLength(std::int32_t length);
+    std::int32_t GetBeamLength() const { return m_beamLength; }
+    // The length that draws: the beam's when it imposes one, else the own length; 0 for whole notes.
+    std::int32_t GetEffectiveLength() const;
+    void ChangeHeight(CUndoTransaction* transaction, std::int32_t length);
+
+    const CArticulationSet& GetArticulations() const { return m_articulations; }
+    void SetArticulations(const CArticulationSet& articulations) { m_articulations = articulations; }
+    void ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
+
+    // Splits an even chord: the lower half moves to a new stem in a free voice, pointing down.
+    void SplitChord(CUndoTransaction* transaction);
+    // Every head, or those matching the model's position, accidental and pitch in stems alike, take the
+    // head type.
+    void SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model, std::int32_t type);
+    // Each head with its pitch through ties.
+    void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
+
+private:
+    void SortChord();
+    void RefreshTopAndBottom();
+    const CNoteChunk* GetAnchoringHead() const;
+
+    std::vector<CNoteChunk*> m_notes;
+    std::uint32_t m_topPosition = 0;
+    std::uint32_t m_bottomPosition = 0;
+    // [staff above, own, below][right, left]: highest and lowest step.
+    std::pair<std::int32_t, std::int32_t> m_extents[3][2];
+    CArticulationSet m_articulations;
+    std::uint8_t m_displaced = 0;
+    std::int32_t m_stemLength;
+    std::int32_t m_beamLength = kUnsetLength;
+};

@@ -1,0 +1,101 @@
+#include "ChordFixture.h"
+
+#include "elements/KeySignatureChunk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vl::test::ChordFixture;
+
+// Staff steps of a five-line staff: the bottom line is 0x8000, the middle line 0x8004.
+constexpr std::uint32_t own(std::uint32_t step)
+{
+    return vl::kNoteOwnStaff | step;
+}
+
+TEST(CNoteChunk, PitchFollowsClefAndAccidental)
+{
+    struct Case
+    {
+        std::int32_t clef;
+        std::uint32_t step;
+        std::uint8_t accidental;
+        int pitch;
+    } const cases[] = {
+        {CClefChunk::kTreble, 0x8004, vl::kNoAccidental, 71}, // B4 on the middle line
+        {CClefChunk::kTreble, 0x8004, vl::kFlat, 70},
+        {CClefChunk::kTreble, 0x8004, vl::kFlat | vl::kParenthesized, 70},
+        {CClefChunk::kTreble, 0x8004, vl::kDoubleSharp, 73},
+        {CClefChunk::kTreble, 0x8004, vl::kNatural, 71},
+        {CClefChunk::kTreble, 0x7FFE, vl::kNoAccidental, 60}, // middle C on the first ledger line below
+        {CClefChunk::kTreble, 0x8008, vl::kDoubleFlat, 75},   // F5 on the top line
+        {CClefChunk::kBass, 0x8004, vl::kNoAccidental, 50},   // D3
+        {CClefChunk::kBass, 0x800A, vl::kSharp, 61},          // middle C above the bass staff, sharpened
+        {4, 0x8004, vl::kNoAccidental, 60},                   // alto clef: middle C on the middle line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clef " << c.clef << " step " << c.step << " accidental "
+                                        << int(c.accidental));
+        ChordFixture f;
+        f.measure->GetStartClef()->SetKind(c.clef);
+        CStemChunk* stem = f.addStem(f.addEvent(1000));
+        CNoteChunk* head = f.addHead(stem, own(c.step), c.accidental);
+        EXPECT_EQ(head->GetMidiPitch(false), c.pitch);
+    }
+}
+
+TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
+{
+    ChordFixture f;
+    CStemChunk* first = f.addStem(f.addEvent(1000));
+    CStemChunk* second = f.addStem(f.addEvent(9000));
+    CStemChunk* third = f.addStem(f.addEvent(17000));
+    f.addHead(first, own(0x8008), vl::kSharp);               // F#5
+    CNoteChunk* sameStep = f.addHead(second, own(0x8008));   // F5, sharpened by the first
+    CNoteChunk* otherOctave = f.addHead(second, own(0x8001)); // F4 stays natural
+    CNoteChunk* cancelled = f.addHead(third, own(0x8008), vl::kNatural);
+    f.measure->RecomputePitches();
+    EXPECT_EQ(sameStep->GetMidiPitch(false), 78);
+    EXPECT_EQ(sameStep->GetAccidentalState(), 1);
+    EXPECT_EQ(otherOctave->GetMidiPitch(false), 65);
+    EXPECT_EQ(cancelled->GetMidiPitch(false), 77);
+    EXPECT_EQ(sameStep->GetDiatonicStep(), 45);
+}
+
+TEST(CNoteChunk, KeySignatureAltersItsStepsUntilAnAccidentalCancelsThem)
+{
+    ChordFixture f;
+    auto* key = new CKeySignatureChunk(f.grid.nextId++);
+    key->SetKey(2, CKeySignatureChunk::kFlats, 0); // B flat and E flat
+    key->AddMeasure(f.measure);
+    CStemChunk* first = f.addStem(f.addEvent(1000));
+    CStemChunk* second = f.addStem(f.addEvent(9000));
+    CNoteChunk* b = f.addHead(first, own(0x8004));
+    CNoteChunk* e = f.addHead(first, own(0x8007));
+    CNoteChunk* c = f.addHead(first, own(0x8005));
+    CNoteChunk* natural = f.addHead(second, own(0x8004), vl::kNatural);
+    f.measure->RecomputePitches();
+    EXPECT_EQ(b->GetMidiPitch(false), 70);
+    EXPECT_EQ(e->GetMidiPitch(false), 75);
+    EXPECT_EQ(c->GetMidiPitch(false), 72);
+    EXPECT_EQ(natural->GetMidiPitch(false), 71);
+
+    // A key change to one sharp: B and E are natural again, F is sharp.
+    key->SetKey(1, CKeySignatureChunk::kSharps, 0);
+    CNoteChunk* f5 = f.addHead(second, own(0x8008));
+    f.measure->RecomputePitches();
+    EXPECT_EQ(b->GetMidiPitch(false), 71);
+    EXPECT_EQ(e->GetMidiPitch(false), 76);
+    EXPECT_EQ(f5->GetMidiPitch(false), 78);
+}
+
+TEST(CNoteChunk, AccidentalExtentsFollowTheCode)
+{
+    EXPECT_EQ(vl::accidentalExtentsOf(vl::kFlat).above, 4);
+    EXPECT_EQ(vl::accidentalExtentsOf(vl::kDoubleFlat | vl::kParenthesized).width, 8);
+    EXPECT_EQ(vl::accidentalExtentsOf(vl::kDoubleSharp).above, 1);
+    EXPECT_EQ(vl::accidentalExtentsOf(7).width, 0);
+}
+
+} // namespace

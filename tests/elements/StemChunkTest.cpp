@@ -1,0 +1,221 @@
+#include "ChordFixture.h"
+
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using vl::makeTag;
+
+namespace {
+
+using vl::test::ChordFixture;
+
+struct PlacementCase
+{
+    const char* name;
+    std::vector<std::uint32_t> positions; // in insertion order
+    bool stemDown;
+    std::vector<std::uint8_t> sides; // lowest head first: 1 left of the stem, 0 right
+    bool displaced;
+};
+
+TEST(CStemChunk, PlacesHeadsOnBothSidesOfTheStem)
+{
+    const PlacementCase cases[] = {
+        {"seconds, stem up", {0x87FFF, 0x88000, 0x87FFE}, false, {1, 0, 1}, true},
+        {"seconds, stem down", {0x87FFE, 0x87FFF, 0x88000}, true, {0, 1, 0}, true},
+        {"unison", {0x88004, 0x88004}, false, {1, 0}, true},
+        {"third", {0x88000, 0x88002}, false, {1, 1}, false},
+        {"third, stem down", {0x88000, 0x88002}, true, {0, 0}, false},
+        {"cluster of four, stem up", {0x88000, 0x88001, 0x88002, 0x88003}, false, {1, 0, 1, 0}, true},
+        {"second and a third above", {0x88000, 0x88001, 0x88003}, false, {1, 0, 1}, true},
+        {"neighbouring steps on two staves", {0x88000, 0x17FFF}, false, {1, 1}, false},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChordFixture f;
+        CStemChunk* stem = f.addStem(f.addEvent(1000));
+        if (c.stemDown)
+            stem->SetStemLength(-CStemChunk::kDefaultLength);
+        for (std::uint32_t position : c.positions)
+            f.addHead(stem, position);
+        ASSERT_EQ(stem->GetNotes().size(), c.sides.size());
+        std::vector<std::uint8_t> sides;
+        for (const CNoteChunk* head : stem->GetNotes())
+            sides.push_back(head->GetHeadSide());
+        EXPECT_EQ(sides, c.sides);
+        EXPECT_EQ(stem->IsDisplaced(), c.displaced);
+        EXPECT_EQ(stem->IsStemDown(), c.stemDown);
+    }
+}
+
+TEST(CStemChunk, KeepsTheChordSortedAndPlacesItAgainWhenAHeadMovesOrTheStemFlips)
+{
+    ChordFixture f;
+    CStemChunk* stem = f.addStem(f.addEvent(1000));
+    CNoteChunk* high = f.addHead(stem, 0x88006);
+    CNoteChunk* low = f.addHead(stem, 0x88002);
+    ASSERT_EQ(stem->GetNotes().front(), low);
+    EXPECT_EQ(stem->GetBottomPosition(), 0x88002);
+    EXPECT_EQ(stem->GetTopPosition(), 0x88006);
+    EXPECT_EQ(stem->GetMiddlePosition(), 0x88004);
+
+    // Moved a second above the other head, the head goes right of the upward stem.
+    low->SetPosition(0x88007, true);
+    EXPECT_EQ(stem->GetNotes().front(), high);
+    EXPECT_EQ(stem->GetTopPosition(), 0x88007);
+    EXPECT_EQ(high->GetHeadSide(), CNoteChunk::kLeftOfStem);
+    EXPECT_EQ(low->GetHeadSide(), CNoteChunk::kRightOfStem);
+    EXPECT_EQ(stem->GetHeadWidth(), 8);
+
+    // Pointing down, the placement starts from the top head.
+    stem->SetStemLength(-CStemChunk::kDefaultLength);
+    EXPECT_EQ(low->GetHeadSide(), CNoteChunk::kRightOfStem);
+    EXPECT_EQ(high->GetHeadSide(), CNoteChunk::kLeftOfStem);
+    EXPECT_EQ(stem->GetHeadExtent(0, CNoteChunk::kLeftOfStem), std::make_pair(0x8006, 0x8006));
+    EXPECT_EQ(stem->GetStemTip(), (0x88006 << 8) - CStemChunk::kDefaultLength);
+}
+
+TEST(CStemChunk, WholeNotesHaveNoStemLengthAndCountAsPointingDown)
+{
+    ChordFixture f;
+    CStemChunk* whole = f.addStem(f.addEvent(1000), 2);
+    f.addHead(whole, 0x88004);
+    EXPECT_EQ(whole->GetStemLength(), 0);
+    EXPECT_TRUE(whole->IsStemDown());
+    EXPECT_EQ(whole->GetStemTip(), 0x88004 << 8);
+    EXPECT_EQ(whole->GetTopExtent(), 0x88004 << 8);
+    EXPECT_EQ(whole->GetBottomExtent(), 0x88004 << 8);
+}
+
+TEST(CStemChunk, AnEmptiedChordStaysWithTheLastHeadsPositions)
+{
+    ChordFixture f;
+    CStemChunk* stem = f.addStem(f.addEvent(1000));
+    CNoteChunk* head = f.addHead(stem, 0x88003);
+    head->DeleteDirect();
+    EXPECT_FALSE(stem->HasHeads());
+    EXPECT_EQ(stem->GetTopPosition(), 0x88003);
+    EXPECT_EQ(stem->GetBottomPosition(), 0x88003);
+    EXPECT_EQ(stem->GetVerticalEvent()->GetVoiceElement(stem->GetVoiceSlot()), stem);
+}
+
+// Reads the records of a measure back into a fresh list linked to the fixture's grid.
+struct Reloaded
+{
+    explicit Reloaded(const CScoreWriteStream& out, vl::test::Grid& grid)
+    {
+        auto in = CScoreReadStream::FromWriteStream(out, nullptr);
+        ok = list.ReadRecords(in);
+        list.BuildIdMap(map);
+        list.ResolveLinks(map);
+        for (CScoreObject* object : list)
+            object->AfterLoad();
+        for (CScoreObject* object : list)
+            if (auto* stem = dynamic_cast<CStemChunk*>(object))
+                stem->FinishLoading();
+        measure = dynamic_cast<CMeasure*>(list.GetAt(0));
+        (void)grid;
+    }
+    ~Reloaded() { list.DeleteAll(); }
+
+    CScoreObjectList list;
+    vl::ScoreIdMap map;
+    CMeasure* measure = nullptr;
+    bool ok = false;
+};
+
+TEST(CStemChunk, ChordRoundTripsThroughItsRecords)
+{
+    ChordFixture f;
+    CVerticalEventChunk* event = f.addEvent(4000);
+    CStemChunk* stem = f.addStem(event, 5);
+    stem->SetStemLength(-1500);
+    CArticulationSet marks;
+    marks.Set(0, 0xFF); // staccato above
+    marks.Set(CArticulationSet::kAccentPercent, 40);
+    marks.Set(14, 3);
+    stem->SetArticulations(marks);
+    f.addHead(stem, 0x88005, vl::kSharp);
+    f.addHead(stem, 0x88004, vl::kFlat | vl::kParenthesized);
+    CNoteChunk* top = f.addHead(stem, 0x88009);
+    top->SetParam(CNoteChunk::kParamHeadType, 3);
+    top->SetVelocity(100);
+    f.measure->RecomputePitches();
+
+    CScoreWriteStream out;
+    ASSERT_TRUE(f.measure->WriteRecord(out, false));
+    Reloaded loaded(out, f.grid);
+    ASSERT_TRUE(loaded.ok);
+    auto* copy = dynamic_cast<CStemChunk*>(loaded.map[stem->GetId()]);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetNotes().size(), 3u);
+    EXPECT_EQ(copy->GetNotes()[0]->GetAccidental(), vl::kFlat | vl::kParenthesized);
+    EXPECT_EQ(copy->GetNotes()[1]->GetHeadSide(), stem->GetNotes()[1]->GetHeadSide());
+    EXPECT_EQ(copy->GetNotes()[2]->GetHeadType(), 3);
+    EXPECT_EQ(copy->GetNotes()[2]->GetVelocity(), 100);
+    EXPECT_EQ(copy->GetNotes()[2]->GetCachedMidiPitch(), 76);
+    EXPECT_EQ(copy->GetArticulations(), marks);
+    EXPECT_EQ(copy->GetStemLength(), -1500);
+    EXPECT_EQ(copy->GetParam(CStemChunk::kParamAccentPercent), 40);
+
+    CScoreWriteStream again;
+    ASSERT_TRUE(loaded.measure->WriteRecord(again, false));
+    EXPECT_EQ(vl::test::bytesOf(again), vl::test::bytesOf(out));
+}
+
+TEST(CStemChunk, DamagedChordRecordsLeaveOutWhatTheyCannotName)
+{
+    // Stem 10 lists head 12, which has no record; head 11 names stem 10 and a head type out of range.
+    CScoreWriteStream out;
+    {
+        CStemChunk stem(10, 4, 0);
+        stem.AddNote(new CNoteChunk(12, 0x88004, vl::kNoAccidental));
+        out.BeginRecord(makeTag("stem"), 10);
+        stem.WriteBody(out, false);
+        out.EndRecord();
+    }
+    out.BeginRecord(makeTag("note"), 11);
+    out.Write(std::uint32_t(10));
+    out.Write(std::uint32_t(0x88006));
+    for (std::uint8_t b : {0, 43, 0, 74})
+        out.Write(b);
+    out.Write(std::uint16_t(4));
+    for (int i = 0; i < 4; ++i)
+        out.Write(std::uint32_t(0));
+    out.Write(std::uint8_t(85));
+    out.Write(std::uint8_t(200));
+    out.Write(std::int16_t(-1));
+    out.EndRecord();
+
+    CScoreObjectList list;
+    auto in = CScoreReadStream::FromWriteStream(out, nullptr);
+    ASSERT_TRUE(list.ReadRecords(in));
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    auto* stem = dynamic_cast<CStemChunk*>(map[10]);
+    auto* head = dynamic_cast<CNoteChunk*>(map[11]);
+    ASSERT_TRUE(stem && head);
+    EXPECT_EQ(head->GetStem(), stem);
+    ASSERT_EQ(stem->GetNotes().size(), 1u);
+    EXPECT_EQ(head->GetHeadType(), 0);
+    list.Clear();
+    delete stem;
+
+    // A head record too short for its body fails the load instead of reading past it.
+    std::vector<BYTE> cut = vl::test::bytesOf(out);
+    const size_t headRecord = cut.size() - 44;
+    cut[headRecord + 5] = 30;
+    cut.resize(headRecord + 30);
+    auto shortStream = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, cut);
+    CScoreObjectList broken;
+    EXPECT_FALSE(broken.ReadRecords(shortStream));
+    broken.DeleteAll();
+}
+
+} // namespace
