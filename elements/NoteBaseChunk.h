@@ -25,6 +25,8 @@ public:
 
     CNoteBaseChunk(std::uint32_t tag, std::uint32_t id);
 
+    // Its element owns it.
+    bool HasOwner() const override { return GetOwner() != nullptr; }
     BOOL IsHighlighted() const override;
     // A head is shown or hidden with its stem.
     BOOL IsHidden() const override;

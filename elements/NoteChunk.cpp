@@ -292,7 +292,6 @@ bool CNoteChunk::MoveToStem(CStemChunk* stem)
 void CNoteChunk::SetPosition(std::uint32_t position, bool tiesStay)
 {
     m_position = position;
-    RefreshStepAndState();
     if (m_stem)
         m_stem->RelayoutChord();
     if (tiesStay)
@@ -305,7 +304,6 @@ void CNoteChunk::SetPosition(std::uint32_t position, bool tiesStay)
 void CNoteChunk::SetAccidental(std::uint8_t accidental)
 {
     m_accidental = accidental;
-    RefreshStepAndState();
     if (m_stem)
         m_stem->RelayoutChord();
 }
@@ -326,8 +324,10 @@ const CClefChunk& CNoteChunk::FindClef(std::uint32_t position) const
     if (!event)
         return treble;
     const int direction = vl::staffDirectionOf(position);
-    if (direction == 0)
-        return *event->GetClef();
+    if (direction == 0) {
+        const CClefChunk* clef = event->GetClef();
+        return clef ? *clef : treble;
+    }
     const CMeasure* measure = event->GetMeasure();
     const CMeasure* other = !measure ? nullptr
                             : direction < 0 ? measure->GetMeasureAbove(false)

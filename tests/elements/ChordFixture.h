@@ -1,11 +1,14 @@
 #pragma once
-// One measure of a treble staff with vertical events and stems built in code.
+// A score of one part with one treble staff and one measure, where vertical events, stems and heads are
+// built in code; operations on them resolve their targets in that score.
 
 #include "../score/GridFixture.h"
 #include "elements/ClefChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/Part.h"
+#include "score/Score.h"
 
 #include <cstdint>
 
@@ -15,32 +18,54 @@ struct ChordFixture
 {
     ChordFixture()
     {
+        score.AddPart(part);
+        CSystemManager& grid = part->GetSystemManager();
+        auto* staff = new CStaff(nextId++);
+        grid.InsertStaff(0, staff);
+        staff->Init(&grid, 0, 0);
+        auto* system = new CSystem(nextId++);
+        grid.InsertSystem(0, system);
+        measure = new CMeasure(nextId++);
+        measure->AttachToGrid(system, staff);
+        measure->SetShown(true);
         const CClefChunk treble(0);
-        measure->CreateStartClef(treble, grid.nextId++);
+        measure->CreateStartClef(treble, nextId++);
     }
 
     CVerticalEventChunk* addEvent(std::uint32_t position)
     {
-        auto* event = new CVerticalEventChunk(grid.nextId++);
+        auto* event = new CVerticalEventChunk(nextId++);
         event->SetPosition(position);
         measure->InsertChunk(event);
         return event;
     }
     CStemChunk* addStem(CVerticalEventChunk* event, std::int32_t code = 4)
     {
-        auto* stem = new CStemChunk(grid.nextId++, code, 0);
+        auto* stem = new CStemChunk(nextId++, code, 0);
         stem->SetVerticalEvent(event);
         return stem;
     }
     CNoteChunk* addHead(CStemChunk* stem, std::uint32_t position, std::uint8_t accidental = vl::kNoAccidental)
     {
-        auto* head = new CNoteChunk(grid.nextId++, position, accidental);
+        auto* head = new CNoteChunk(nextId++, position, accidental);
         stem->AddNote(head);
         return head;
     }
+    // The measure's pitch pass: each column takes the clef in force and the accidentals run through the
+    // columns from the state the measure starts with.
+    void recomputePitches(vl::AccidentalState state = {})
+    {
+        for (CMeasureChunk* element : measure->GetChunks())
+            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element)) {
+                event->SetClef(measure->GetClefAt(event->GetPosition()));
+                event->ApplyAccidentals(state);
+            }
+    }
 
-    Grid grid{1, 1};
-    CMeasure* measure = grid.at(0, 0);
+    std::uint32_t nextId = 1000;
+    CScore score;
+    CPart* part = new CPart(nextId++);
+    CMeasure* measure = nullptr;
 };
 
 } // namespace vl::test

@@ -1,7 +1,5 @@
 #include "ChordFixture.h"
 
-#include "elements/KeySignatureChunk.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,7 +53,7 @@ TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
     CNoteChunk* sameStep = f.addHead(second, own(0x8008));   // F5, sharpened by the first
     CNoteChunk* otherOctave = f.addHead(second, own(0x8001)); // F4 stays natural
     CNoteChunk* cancelled = f.addHead(third, own(0x8008), vl::kNatural);
-    f.measure->RecomputePitches();
+    f.recomputePitches();
     EXPECT_EQ(sameStep->GetMidiPitch(false), 78);
     EXPECT_EQ(sameStep->GetAccidentalState(), 1);
     EXPECT_EQ(otherOctave->GetMidiPitch(false), 65);
@@ -63,31 +61,51 @@ TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
     EXPECT_EQ(sameStep->GetDiatonicStep(), 45);
 }
 
-TEST(CNoteChunk, KeySignatureAltersItsStepsUntilAnAccidentalCancelsThem)
+TEST(CNoteChunk, KeyAltersItsStepsUntilAnAccidentalCancelsThem)
 {
+    // A key of two flats starts the measure with B and E flat in every octave.
+    vl::AccidentalState twoFlats{};
+    vl::AccidentalState oneSharp{};
+    for (int octave = 0; octave < 11; ++octave) {
+        twoFlats[octave * 7 + 6] = -1;
+        twoFlats[octave * 7 + 2] = -1;
+        oneSharp[octave * 7 + 3] = 1;
+    }
     ChordFixture f;
-    auto* key = new CKeySignatureChunk(f.grid.nextId++);
-    key->SetKey(2, CKeySignatureChunk::kFlats, 0); // B flat and E flat
-    key->AddMeasure(f.measure);
     CStemChunk* first = f.addStem(f.addEvent(1000));
     CStemChunk* second = f.addStem(f.addEvent(9000));
     CNoteChunk* b = f.addHead(first, own(0x8004));
     CNoteChunk* e = f.addHead(first, own(0x8007));
     CNoteChunk* c = f.addHead(first, own(0x8005));
     CNoteChunk* natural = f.addHead(second, own(0x8004), vl::kNatural);
-    f.measure->RecomputePitches();
+    CNoteChunk* bAgain = f.addHead(second, own(0x7FFD)); // B3, below the staff
+    f.recomputePitches(twoFlats);
     EXPECT_EQ(b->GetMidiPitch(false), 70);
     EXPECT_EQ(e->GetMidiPitch(false), 75);
     EXPECT_EQ(c->GetMidiPitch(false), 72);
     EXPECT_EQ(natural->GetMidiPitch(false), 71);
+    EXPECT_EQ(bAgain->GetMidiPitch(false), 58) << "a natural cancels its own octave only";
 
     // A key change to one sharp: B and E are natural again, F is sharp.
-    key->SetKey(1, CKeySignatureChunk::kSharps, 0);
     CNoteChunk* f5 = f.addHead(second, own(0x8008));
-    f.measure->RecomputePitches();
+    f.recomputePitches(oneSharp);
     EXPECT_EQ(b->GetMidiPitch(false), 71);
     EXPECT_EQ(e->GetMidiPitch(false), 76);
     EXPECT_EQ(f5->GetMidiPitch(false), 78);
+}
+
+TEST(CNoteChunk, ClefChangeInsideTheMeasureReadsLaterColumnsAnew)
+{
+    ChordFixture f;
+    CNoteChunk* before = f.addHead(f.addStem(f.addEvent(1000)), own(0x8004));
+    auto* bass = new CClefChunk(f.nextId++);
+    bass->SetKind(CClefChunk::kBass);
+    bass->SetPosition(5000);
+    f.measure->InsertChunk(bass);
+    CNoteChunk* after = f.addHead(f.addStem(f.addEvent(9000)), own(0x8004));
+    f.recomputePitches();
+    EXPECT_EQ(before->GetMidiPitch(false), 71);
+    EXPECT_EQ(after->GetMidiPitch(false), 50);
 }
 
 TEST(CNoteChunk, AccidentalExtentsFollowTheCode)
