@@ -2,6 +2,7 @@
 
 #include "elements/OpStemDel.h"
 #include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/TypeTag.h"
 
@@ -12,6 +13,8 @@ CDurationChunk* createElement(std::uint32_t tag, std::uint32_t id, std::int32_t 
 {
     if (tag == vl::makeTag("rest"))
         return new CRestChunk(id, code, 0);
+    if (tag == vl::makeTag("stem"))
+        return new CStemChunk(id, code, 0);
     return nullptr;
 }
 

@@ -542,11 +542,10 @@ void CStemChunk::SplitChord(CUndoTransaction* transaction)
     if (IsStemDown())
         FlipStem(transaction, false);
     const std::uint32_t id = transaction->NewObjectId();
-    int slot = -1;
     if (transaction->KeepsUndo())
-        transaction->Execute(new COpStemIns(event, slot, makeTag("stem"), GetDurationCode(), id));
+        transaction->Execute(new COpStemIns(event, -1, makeTag("stem"), GetDurationCode(), id));
     else
-        COpStemIns::Apply(event, slot, makeTag("stem"), GetDurationCode(), id);
+        COpStemIns::Apply(event, -1, makeTag("stem"), GetDurationCode(), id);
     auto* lower = dynamic_cast<CStemChunk*>(event->FindChildById(id));
     if (!lower)
         return;
