@@ -1,6 +1,7 @@
 #include "elements/NoteChunk.h"
 
 #include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/OpNoteHeadChgStem.h"
 #include "elements/OpNoteIns.h"
 #include "elements/OpNoteParam.h"
@@ -8,6 +9,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/KeySpelling.h"
 #include "midi/TrackEvent.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -448,6 +450,44 @@ void CNoteChunk::ChangePosition(CUndoTransaction* transaction, std::uint32_t pos
 void CNoteChunk::ChangeHeadType(CUndoTransaction* transaction, std::int32_t type)
 {
     ChangeParam(transaction, kParamHeadType, type);
+}
+
+void CNoteChunk::SetMidiPitch(CUndoTransaction* transaction, int key)
+{
+    const CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    const std::uint32_t staffBits = m_position & vl::kNoteStaffMask;
+    if (measure && measure->IsPercussion()) {
+        const CStaff* staff = measure->GetStaff();
+        const std::int32_t found = staff && key >= 0 && key <= 127
+                                       ? staff->GetDrumSetMap().FindPosition(measure->GetVisibleStaffLineCount(),
+                                                                             static_cast<std::uint8_t>(key))
+                                       : -1;
+        if (found >= 0)
+            ChangePosition(transaction, staffBits | (static_cast<std::uint32_t>(found) & vl::kStepMask), false);
+        return;
+    }
+    const CClefChunk& clef = FindClef(m_position);
+    if (clef.GetKind() == CClefChunk::kTablature)
+        return;
+    const CKeySignatureChunk* keySignature = measure ? measure->GetKeySignature() : nullptr;
+    const SpelledKey spelled = keySignature ? SpellMidiKey(key, keySignature->GetKind(), keySignature->GetCount())
+                                            : SpellMidiKey(key, CKeySignatureChunk::kSharps, 0);
+    const int step = spelled.octave * 7 + spelled.degree;
+    // The clef's conversion is a shift, so its value at 0 turns a step back into a position.
+    const auto position = static_cast<std::uint32_t>(step - clef.PositionToStep(0));
+    const std::uint32_t word = (staffBits ? staffBits : vl::kNoteOwnStaff) | (position & vl::kStepMask);
+    // What the measure's accidentals make of the step before this column decides the sign needed.
+    const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
+    const int state = event && vl::staffDirectionOf(word) == 0
+                          ? event->GetAccidentalsBefore()[static_cast<size_t>(stateIndexOf(step))]
+                          : 0;
+    std::uint8_t accidental = spelled.accidental;
+    if ((accidental == vl::kSharp && state == 1) || (accidental == vl::kFlat && state == -1))
+        accidental = vl::kNoAccidental;
+    else if (accidental == vl::kNoAccidental && state != 0)
+        accidental = vl::kNatural;
+    ChangePosition(transaction, word, false);
+    ChangeAccidental(transaction, accidental);
 }
 
 void CNoteChunk::ChangeStem(CUndoTransaction* transaction, CStemChunk* stem)

@@ -121,6 +121,10 @@ public:
     void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);
     void ChangePosition(CUndoTransaction* transaction, std::uint32_t position, bool tiesStay);
     void ChangeHeadType(CUndoTransaction* transaction, std::int32_t type);
+    // Respells the head for the key: on a percussion staff the drum map's position for it (nothing when
+    // the map lacks it), elsewhere the spelling in the measure's key, with the accidental the column's
+    // state needs.
+    void SetMidiPitch(CUndoTransaction* transaction, int key);
     // The old stem drops the head, then the head joins the new one.
     void ChangeStem(CUndoTransaction* transaction, CStemChunk* stem);
     // A new head with an id from the transaction, in the stem at the position (ties follow).

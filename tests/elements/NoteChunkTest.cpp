@@ -1,5 +1,9 @@
 #include "ChordFixture.h"
 
+#include "elements/KeySignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "midi/KeySpelling.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +110,58 @@ TEST(CNoteChunk, ClefChangeInsideTheMeasureReadsLaterColumnsAnew)
     f.recomputePitches();
     EXPECT_EQ(before->GetMidiPitch(false), 71);
     EXPECT_EQ(after->GetMidiPitch(false), 50);
+}
+
+TEST(CNoteChunk, SetMidiPitchSpellsInTheKeyWithTheAccidentalTheMeasureNeeds)
+{
+    vl::AccidentalState oneFlat{};
+    for (int octave = 0; octave < 11; ++octave)
+        oneFlat[octave * 7 + 6] = -1;
+    ChordFixture f;
+    auto* key = new CKeySignatureChunk(f.nextId++);
+    key->SetKey(1, CKeySignatureChunk::kFlats, 0);
+    key->AddMeasure(f.measure);
+    CStemChunk* stem = f.addStem(f.addEvent(1000));
+    CNoteChunk* head = f.addHead(stem, own(0x8000));
+    f.recomputePitches(oneFlat);
+    CUndoTransaction direct(nullptr, nullptr, nullptr);
+
+    struct Case
+    {
+        int key;
+        std::uint32_t step;
+        std::uint8_t accidental;
+    } const cases[] = {
+        {70, 0x8004, vl::kNoAccidental}, // B flat is in the key
+        {71, 0x8004, vl::kNatural},      // B natural needs its sign
+        {61, 0x7FFF, vl::kFlat},         // D flat: a flat key lowers the degree above
+        {66, 0x8002, vl::kFlat},         // G flat
+        {60, 0x7FFE, vl::kNoAccidental},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        head->SetMidiPitch(&direct, c.key);
+        EXPECT_EQ(head->GetPosition(), own(c.step));
+        EXPECT_EQ(head->GetAccidental(), c.accidental);
+        EXPECT_EQ(head->GetMidiPitch(false), c.key);
+    }
+}
+
+TEST(SpellMidiKey, SpellsEveryKeyOfEveryKeySoThatItSoundsRight)
+{
+    constexpr int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    for (std::uint8_t kind : {CKeySignatureChunk::kSharps, CKeySignatureChunk::kFlats})
+        for (int count = 0; count <= 7; ++count)
+            for (int key = 0; key < 128; ++key) {
+                const SpelledKey spelled = SpellMidiKey(key, kind, count);
+                EXPECT_EQ(spelled.octave * 12 + kSemitones[spelled.degree] + vl::alterationOf(spelled.accidental), key)
+                    << "kind " << int(kind) << " count " << count << " key " << key;
+            }
+    const SpelledKey cFlat = SpellMidiKey(71, CKeySignatureChunk::kFlats, 7);
+    EXPECT_EQ(cFlat.degree, 0);
+    EXPECT_EQ(cFlat.octave, 6);
+    EXPECT_EQ(cFlat.accidental, vl::kFlat);
+    EXPECT_EQ(SpellMidiKey(61, CKeySignatureChunk::kSharps, 0).accidental, vl::kSharp);
 }
 
 TEST(CNoteChunk, AccidentalExtentsFollowTheCode)
