@@ -596,3 +596,84 @@ void CStemChunk::CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pi
     for (CNoteChunk* head : m_notes)
         pitches.emplace_back(head, head->GetMidiPitch(false));
 }
+
+std::uint32_t CStemChunk::GetImageLeft() const
+{
+    std::uint32_t left = kNoLowest;
+    for (const CNoteChunk* head : m_notes)
+        if (head->GetRecogRect().HasPage())
+            left = std::min(left, head->GetRecogRect().m_left);
+    return left;
+}
+
+std::uint32_t CStemChunk::GetImageTop() const
+{
+    std::uint32_t top = kNoLowest;
+    for (const CNoteChunk* head : m_notes)
+        if (head->GetRecogRect().HasPage())
+            top = std::min(top, head->GetRecogRect().m_top);
+    return top;
+}
+
+std::uint32_t CStemChunk::GetImageRight() const
+{
+    std::uint32_t right = 0;
+    for (const CNoteChunk* head : m_notes)
+        if (head->GetRecogRect().HasPage())
+            right = std::max(right, head->GetRecogRect().m_right);
+    return right;
+}
+
+std::uint32_t CStemChunk::GetImageBottom() const
+{
+    std::uint32_t bottom = 0;
+    for (const CNoteChunk* head : m_notes)
+        if (head->GetRecogRect().HasPage())
+            bottom = std::max(bottom, head->GetRecogRect().m_bottom);
+    return bottom;
+}
+
+void CStemChunk::ToggleHalfBeamDirection(CUndoTransaction* transaction)
+{
+    ChangeParam(transaction, kParamHalfBeam, GetHalfBeamDirection() ? 0 : 1);
+}
+
+CNoteChunk* CStemChunk::FindNoteNearPoint(const CPoint& point, bool leftward, bool downward,
+                                          std::int64_t& distance) const
+{
+    CNoteChunk* nearest = nullptr;
+    distance = kNoLowest;
+    const std::int64_t x = point.x;
+    const std::int64_t y = point.y;
+    for (CNoteChunk* head : m_notes) {
+        // Page coordinates: y grows downward.
+        const CRecogRect& area = head->GetRecogRect();
+        const std::int64_t left = area.m_left, right = area.m_right, top = area.m_top, bottom = area.m_bottom;
+        const std::int64_t w = right - left;
+        const std::int64_t h = bottom - top;
+        if (leftward ? x < left - 3 * w : x > right + 3 * w)
+            continue;
+        if (downward ? (y < top - h / 2 || y > bottom + h) : (y < top - h || y > bottom + h / 2))
+            continue;
+        const std::int64_t dx = x - (left + right) / 2;
+        const std::int64_t centreY = (top + bottom) / 2;
+        // Reaching past the centre on the side the point comes from counts double.
+        const std::int64_t dy = (downward ? y > centreY : y < centreY) ? 2 * (y - centreY) : y - centreY;
+        const std::int64_t squared = dx * dx + dy * dy;
+        if (squared < 25 * (w * w + h * h) && squared < distance) {
+            nearest = head;
+            distance = squared;
+        }
+    }
+    return nearest;
+}
+
+void CStemChunk::SumHeadWidths(std::int64_t& sum, int& count) const
+{
+    for (const CNoteChunk* head : m_notes) {
+        if (!head->GetRecogRect().HasPage())
+            continue;
+        sum += static_cast<std::int64_t>(head->GetRecogRect().m_right) - head->GetRecogRect().m_left;
+        ++count;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "elements/ArticulationSet.h"
 #include "elements/DurationChunk.h"
+#include "platform/core/Geometry.h"
 
 #include <cstdint>
 #include <utility>
@@ -46,6 +47,11 @@ public:
     bool Delete(CUndoTransaction* transaction, int area) override;
 
     void ClearHighlight() override;
+    // The union of the heads' recognition rectangles (those found on a page).
+    std::uint32_t GetImageLeft() const override;
+    std::uint32_t GetImageTop() const override;
+    std::uint32_t GetImageRight() const override;
+    std::uint32_t GetImageBottom() const override;
     // Takes a note head into the chord (a head of another stem moves here); false for other objects.
     bool AddNote(CNoteBaseChunk* note) override;
     // The head leaves the chord; a stem that loses its last head stays, empty.
@@ -119,6 +125,13 @@ public:
     // Every head, or those matching the model's position, accidental and pitch in stems alike, take the
     // head type.
     void SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model, std::int32_t type);
+    // Parameter 5 flips between toward the previous element (0) and toward the next (1).
+    void ToggleHalfBeamDirection(CUndoTransaction* transaction);
+    // Recognition: the head whose rectangle lies nearest to the point within reach (leftward: the point
+    // lies left of the chord; downward: below it), with its squared distance, 0x7FFFFFFF when none.
+    CNoteChunk* FindNoteNearPoint(const CPoint& point, bool leftward, bool downward, std::int64_t& distance) const;
+    // Adds the widths of the heads' rectangles found on a page, and counts them.
+    void SumHeadWidths(std::int64_t& sum, int& count) const;
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 

@@ -156,6 +156,27 @@ TEST(ChordOperations, OperationsOnAHeadThatIsGoneChangeNothing)
     EXPECT_EQ(f.stem->GetNotes().size(), 2u);
 }
 
+TEST(ChordOperations, MovingAChordVerticallyShiftsEveryHeadAcrossStaves)
+{
+    EditFixture f;
+    const std::vector<BYTE> before = f.saved();
+    f.transaction.Begin(kEditText);
+    f.stem->MoveVertically(&f.transaction, 2, 0);
+    f.transaction.End();
+    EXPECT_EQ(f.positions(0), (std::vector<std::uint32_t>{0x88004, 0x88006, 0x88008}));
+    f.transaction.Begin(kEditText);
+    f.stem->MoveVertically(&f.transaction, -1, 1);
+    f.stem->ToggleHalfBeamDirection(&f.transaction);
+    f.transaction.End();
+    EXPECT_EQ(f.positions(0), (std::vector<std::uint32_t>{0x18003, 0x18005, 0x18007}));
+    EXPECT_TRUE(f.stem->IsOnStaffBelow());
+    EXPECT_FALSE(f.stem->IsOnOwnStaff());
+    EXPECT_EQ(f.stem->GetParam(CStemChunk::kParamHalfBeam), 0);
+    ASSERT_TRUE(f.undo.Undo());
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.saved(), before);
+}
+
 TEST(ChordOperations, SplitChordMovesTheLowerHalfToANewStemPointingDown)
 {
     EditFixture f;

@@ -104,6 +104,47 @@ TEST(CStemChunk, AnEmptiedChordStaysWithTheLastHeadsPositions)
     EXPECT_EQ(stem->GetVerticalEvent()->GetVoiceElement(stem->GetVoiceSlot()), stem);
 }
 
+TEST(CStemChunk, FindsTheRecognisedHeadNearestToAPoint)
+{
+    ChordFixture f;
+    CStemChunk* stem = f.addStem(f.addEvent(1000));
+    // Two recognised heads, 20 wide and 16 high, one above the other on the page; one head without a page.
+    const auto place = [&](std::uint32_t position, std::uint32_t top) {
+        CNoteChunk* head = f.addHead(stem, position);
+        CRecogRect area;
+        area.m_page = 0;
+        area.m_left = 100;
+        area.m_right = 120;
+        area.m_top = top;
+        area.m_bottom = top + 16;
+        head->SetRecogRect(area);
+        return head;
+    };
+    CNoteChunk* low = place(0x88002, 216);
+    CNoteChunk* high = place(0x88006, 184);
+    f.addHead(stem, 0x88009);
+    EXPECT_EQ(stem->GetImageTop(), 184u);
+    EXPECT_EQ(stem->GetImageBottom(), 232u);
+    std::int64_t sum = 0;
+    int count = 0;
+    stem->SumHeadWidths(sum, count);
+    EXPECT_EQ(sum, 40);
+    EXPECT_EQ(count, 2);
+
+    std::int64_t distance = 0;
+    // Below the centre of the low head, reaching downward: the vertical distance counts double.
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(90, 228), true, true, distance), low);
+    EXPECT_EQ(distance, 20 * 20 + 8 * 8);
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(90, 190), true, false, distance), high);
+    // Beyond three head widths to the left, or below the reach, nothing qualifies.
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(30, 222), true, true, distance), nullptr);
+    EXPECT_EQ(distance, 0x7FFFFFFF);
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(110, 300), false, true, distance), nullptr);
+    // Halfway between the two heads the side the point reaches from decides.
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(110, 208), false, false, distance), high);
+    EXPECT_EQ(stem->FindNoteNearPoint(CPoint(110, 208), false, true, distance), low);
+}
+
 // Reads the records of a measure back into a fresh list linked to the fixture's grid.
 struct Reloaded
 {
