@@ -109,6 +109,38 @@ TEST(ChordOperations, DeletingTheLastHeadLeavesTheStemAndUndoBringsTheHeadBack)
     EXPECT_EQ(back->GetHeadType(), 2);
 }
 
+TEST(ChordOperations, DeletedStemComesBackWithItsChordMarksAndLength)
+{
+    EditFixture f;
+    CArticulationSet marks;
+    marks.Set(1, 1); // accent below
+    marks.Set(8, 0xFF); // down bow
+    f.stem->SetArticulations(marks);
+    f.stem->SetStemLength(-2000);
+    f.stem->SetDots(2);
+    f.stem->SetFermata(-1);
+    const std::vector<BYTE> before = f.saved();
+    EXPECT_TRUE(f.stem->Delete(&f.transaction, 0));
+    EXPECT_EQ(f.event->GetVoiceElement(0), nullptr);
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.saved(), before);
+    ASSERT_NE(f.stemOf(0), nullptr);
+    EXPECT_EQ(f.stemOf(0)->GetArticulations(), marks);
+
+    // The marks-below area takes only the marks below the chord.
+    CStemChunk* stem = f.stemOf(0);
+    EXPECT_TRUE(stem->Delete(&f.transaction, 0x400));
+    EXPECT_EQ(stem->GetArticulations().Get(1), 0);
+    EXPECT_EQ(stem->GetArticulations().Get(8), 0xFF);
+    EXPECT_EQ(stem->GetFermata(), -1);
+    EXPECT_TRUE(stem->Delete(&f.transaction, 0x200));
+    EXPECT_EQ(stem->GetArticulations().Get(8), 0);
+    EXPECT_EQ(stem->GetFermata(), 0);
+    ASSERT_TRUE(f.undo.Undo());
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.saved(), before);
+}
+
 TEST(ChordOperations, AccidentalHitAreaDeletesOnlyTheAccidental)
 {
     EditFixture f;
