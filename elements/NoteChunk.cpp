@@ -17,6 +17,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 
 #include <algorithm>
 #include <optional>
@@ -30,6 +31,19 @@ constexpr UINT kInsertAccidentalText = 44046;
 constexpr UINT kDeleteNoteheadText = 44045;
 // The hit area of a head's accidental carries this flag word.
 constexpr int kAccidentalArea = 256;
+// Palette tools.
+constexpr UINT kSharpTool = 16416;
+constexpr UINT kDoubleSharpTool = 16417;
+constexpr UINT kFlatTool = 16418;
+constexpr UINT kDoubleFlatTool = 16419;
+constexpr UINT kNaturalTool = 16420;
+constexpr UINT kParenthesisTool = 16421;
+constexpr UINT kFirstHeadTypeTool = 16568;
+
+bool isAccidentalArea(const CLayoutArea* area)
+{
+    return area && (area->m_flags & kAccidentalArea) != 0;
+}
 constexpr int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr std::uint16_t kFirstVersionWithPitch = 579;
 constexpr int kTieLinks = 4;
@@ -231,6 +245,54 @@ bool CNoteChunk::Delete(CUndoTransaction* transaction, int filter)
         DeleteDirect();
     transaction->End();
     return done;
+}
+
+bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD, UINT command, DWORD) const
+{
+    return command >= kSharpTool && command <= kNaturalTool;
+}
+
+UINT CNoteChunk::GetPaletteId(const CLayoutArea* area) const
+{
+    if (isAccidentalArea(area)) {
+        switch (m_accidental & ~vl::kParenthesized) {
+        case vl::kNatural:
+            return kNaturalTool;
+        case vl::kFlat:
+            return kFlatTool;
+        case vl::kDoubleFlat:
+            return kDoubleFlatTool;
+        case vl::kSharp:
+            return kSharpTool;
+        case vl::kDoubleSharp:
+            return kDoubleSharpTool;
+        default:
+            break;
+        }
+    }
+    return m_stem ? m_stem->GetPaletteId(area) : 0;
+}
+
+UINT CNoteChunk::GetAttributePaletteId1(const CLayoutArea* area) const
+{
+    if (isAccidentalArea(area) && (m_accidental & vl::kParenthesized))
+        return kParenthesisTool;
+    return m_stem ? m_stem->GetAttributePaletteId1(area) : 0;
+}
+
+UINT CNoteChunk::GetAttributePaletteId2(const CLayoutArea* area) const
+{
+    return isAccidentalArea(area) || !m_stem ? 0 : m_stem->GetAttributePaletteId2(area);
+}
+
+UINT CNoteChunk::GetAttributePaletteId3(const CLayoutArea* area) const
+{
+    return isAccidentalArea(area) || !m_stem ? 0 : m_stem->GetAttributePaletteId3(area);
+}
+
+UINT CNoteChunk::GetAttributePaletteId4(const CLayoutArea* area) const
+{
+    return isAccidentalArea(area) ? 0 : kFirstHeadTypeTool + static_cast<UINT>(m_headType);
 }
 
 CDurationChunk* CNoteChunk::GetOwner() const

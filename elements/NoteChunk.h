@@ -64,6 +64,14 @@ public:
     void ResolveLinks(CScoreObject* object) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // Palette: on the accidental's hit area the accidental's tools, elsewhere the stem's answers and the
+    // head type's tool.
+    bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
+    UINT GetPaletteId(const CLayoutArea* area) const override;
+    UINT GetAttributePaletteId1(const CLayoutArea* area) const override;
+    UINT GetAttributePaletteId2(const CLayoutArea* area) const override;
+    UINT GetAttributePaletteId3(const CLayoutArea* area) const override;
+    UINT GetAttributePaletteId4(const CLayoutArea* area) const override;
     // Deletes the head through undo (group "Delete notehead"); with the accidental's hit area only the
     // accidental goes.
     bool Delete(CUndoTransaction* transaction, int filter) override;

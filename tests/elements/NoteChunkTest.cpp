@@ -3,6 +3,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "midi/KeySpelling.h"
+#include "score/layout/LayoutArea.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,21 @@ TEST(SpellMidiKey, SpellsEveryKeyOfEveryKeySoThatItSoundsRight)
     EXPECT_EQ(cFlat.octave, 6);
     EXPECT_EQ(cFlat.accidental, vl::kFlat);
     EXPECT_EQ(SpellMidiKey(61, CKeySignatureChunk::kSharps, 0).accidental, vl::kSharp);
+}
+
+TEST(CNoteChunk, PaletteShowsTheAccidentalOnItsAreaAndTheHeadTypeElsewhere)
+{
+    ChordFixture f;
+    CNoteChunk* head = f.addHead(f.addStem(f.addEvent(1000)), own(0x8004), vl::kDoubleFlat | vl::kParenthesized);
+    head->SetParam(CNoteChunk::kParamHeadType, 4);
+    CLayoutArea accidental{};
+    accidental.m_flags = 256;
+    EXPECT_EQ(head->GetPaletteId(&accidental), 16419u);
+    EXPECT_EQ(head->GetAttributePaletteId1(&accidental), 16421u);
+    EXPECT_EQ(head->GetAttributePaletteId4(&accidental), 0u);
+    EXPECT_EQ(head->GetAttributePaletteId4(nullptr), 16572u);
+    EXPECT_TRUE(head->PassesFilter(&accidental, 0, 16420, 0));
+    EXPECT_FALSE(head->PassesFilter(&accidental, 0, 16421, 0));
 }
 
 TEST(CNoteChunk, AccidentalExtentsFollowTheCode)
