@@ -2,10 +2,10 @@
 
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/OpNoteDel.h"
 #include "elements/OpNoteHeadChgStem.h"
 #include "elements/OpNoteIns.h"
 #include "elements/OpNoteParam.h"
-#include "elements/OpNoteDel.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -393,7 +393,7 @@ const CClefChunk& CNoteChunk::FindClef(std::uint32_t position) const
         return clef ? *clef : treble;
     }
     const CMeasure* measure = event->GetMeasure();
-    const CMeasure* other = !measure ? nullptr
+    const CMeasure* other = !measure        ? nullptr
                             : direction < 0 ? measure->GetMeasureAbove(false)
                                             : measure->GetMeasureBelow(false);
     const CClefChunk* clef = other ? other->GetClefAt(event->GetPosition()) : nullptr;
@@ -520,20 +520,23 @@ void CNoteChunk::SetMidiPitch(CUndoTransaction* transaction, int key)
     const std::uint32_t staffBits = m_position & vl::kNoteStaffMask;
     if (measure && measure->IsPercussion()) {
         const CStaff* staff = measure->GetStaff();
-        const std::int32_t found = staff && key >= 0 && key <= 127
-                                       ? staff->GetDrumSetMap().FindPosition(measure->GetVisibleStaffLineCount(),
-                                                                             static_cast<std::uint8_t>(key))
-                                       : -1;
+        const std::int32_t found =
+            staff && key >= 0 && key <= 127
+                ? staff->GetDrumSetMap().FindPosition(measure->GetVisibleStaffLineCount(),
+                                                      static_cast<std::uint8_t>(key))
+                : -1;
         if (found >= 0)
-            ChangePosition(transaction, staffBits | (static_cast<std::uint32_t>(found) & vl::kStepMask), false);
+            ChangePosition(transaction, staffBits | (static_cast<std::uint32_t>(found) & vl::kStepMask),
+                           false);
         return;
     }
     const CClefChunk& clef = FindClef(m_position);
     if (clef.GetKind() == CClefChunk::kTablature)
         return;
     const CKeySignatureChunk* keySignature = measure ? measure->GetKeySignature() : nullptr;
-    const SpelledKey spelled = keySignature ? SpellMidiKey(key, keySignature->GetKind(), keySignature->GetCount())
-                                            : SpellMidiKey(key, CKeySignatureChunk::kSharps, 0);
+    const SpelledKey spelled = keySignature
+                                   ? SpellMidiKey(key, keySignature->GetKind(), keySignature->GetCount())
+                                   : SpellMidiKey(key, CKeySignatureChunk::kSharps, 0);
     const int step = spelled.octave * 7 + spelled.degree;
     // The clef's conversion is a shift, so its value at 0 turns a step back into a position.
     const auto position = static_cast<std::uint32_t>(step - clef.PositionToStep(0));

@@ -38,7 +38,8 @@ int staffIndexOf(std::uint32_t position)
 } // namespace
 
 CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
-    : CDurationChunk(makeTag("stem"), id, code, dots), m_stemLength(GetDurationCode() < 3 ? 0 : kDefaultLength)
+    : CDurationChunk(makeTag("stem"), id, code, dots),
+      m_stemLength(GetDurationCode() < 3 ? 0 : kDefaultLength)
 {
     for (auto& staff : m_extents)
         for (auto& side : staff)
@@ -336,7 +337,9 @@ void CStemChunk::MoveVertically(CUndoTransaction* transaction, int steps, int st
         if (follows)
             continue;
         const int staff = vl::staffDirectionOf(head->GetPosition()) + staves;
-        const std::uint32_t bits = staff > 0 ? vl::kNoteStaffBelow : staff < 0 ? vl::kNoteStaffAbove : vl::kNoteOwnStaff;
+        const std::uint32_t bits = staff > 0   ? vl::kNoteStaffBelow
+                                   : staff < 0 ? vl::kNoteStaffAbove
+                                               : vl::kNoteOwnStaff;
         const auto step = static_cast<std::uint32_t>(static_cast<std::int32_t>(head->GetStep()) + steps);
         head->ChangePosition(transaction, bits | (step & vl::kStepMask), false);
     }
@@ -373,7 +376,8 @@ const CNoteChunk* CStemChunk::GetAnchoringHead() const
 std::int32_t CStemChunk::GetStemTip() const
 {
     const CNoteChunk* anchor = GetAnchoringHead();
-    const std::uint32_t word = anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
+    const std::uint32_t word =
+        anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
     return static_cast<std::int32_t>(word << 8) + GetOwnStemLength();
 }
 
@@ -473,8 +477,9 @@ void CStemChunk::PlaceNoteHeads()
         const std::uint32_t word = head->GetPosition();
         // A second (or the same step) on the same staff goes to the other side, unless the head before it
         // went there already.
-        const bool displaced = std::llabs(static_cast<long long>(word) - static_cast<long long>(previous)) < 2 &&
-                               !previousDisplaced;
+        const bool displaced =
+            std::llabs(static_cast<long long>(word) - static_cast<long long>(previous)) < 2 &&
+            !previousDisplaced;
         const std::uint8_t side = displaced ? otherSide : normalSide;
         head->SetHeadSide(side);
         m_displaced |= displaced ? 1 : 0;
@@ -499,8 +504,9 @@ bool CStemChunk::HasHeadsLeftOfStem() const
 
 bool CStemChunk::HasHeadsRightOfStem() const
 {
-    return std::any_of(m_notes.begin(), m_notes.end(),
-                       [](const CNoteChunk* head) { return head->GetHeadSide() == CNoteChunk::kRightOfStem; });
+    return std::any_of(m_notes.begin(), m_notes.end(), [](const CNoteChunk* head) {
+        return head->GetHeadSide() == CNoteChunk::kRightOfStem;
+    });
 }
 
 std::pair<std::int32_t, std::int32_t> CStemChunk::GetHeadExtent(int staff, int side) const
@@ -555,7 +561,8 @@ void CStemChunk::SplitChord(CUndoTransaction* transaction)
         m_notes.front()->ChangeStem(transaction, lower);
 }
 
-void CStemChunk::SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model, std::int32_t type)
+void CStemChunk::SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model,
+                                        std::int32_t type)
 {
     const std::vector<CNoteChunk*> chord = m_notes;
     for (CNoteChunk* head : chord) {

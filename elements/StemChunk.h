@@ -129,7 +129,8 @@ public:
     void ToggleHalfBeamDirection(CUndoTransaction* transaction);
     // Recognition: the head whose rectangle lies nearest to the point within reach (leftward: the point
     // lies left of the chord; downward: below it), with its squared distance, 0x7FFFFFFF when none.
-    CNoteChunk* FindNoteNearPoint(const CPoint& point, bool leftward, bool downward, std::int64_t& distance) const;
+    CNoteChunk* FindNoteNearPoint(const CPoint& point, bool leftward, bool downward,
+                                  std::int64_t& distance) const;
     // Adds the widths of the heads' rectangles found on a page, and counts them.
     void SumHeadWidths(std::int64_t& sum, int& count) const;
     // Each head with its pitch through ties.

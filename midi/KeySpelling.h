@@ -7,8 +7,8 @@
 
 struct SpelledKey
 {
-    int octave = 0; // middle C (key 60) is in octave 5
-    int degree = 0; // 0 C .. 6 B
+    int octave = 0;              // middle C (key 60) is in octave 5
+    int degree = 0;              // 0 C .. 6 B
     std::uint8_t accidental = 0; // 0, 32 flat, 48 double flat, 128 sharp, 192 double sharp
 };
 

@@ -113,7 +113,7 @@ TEST(ChordOperations, DeletedStemComesBackWithItsChordMarksAndLength)
 {
     EditFixture f;
     CArticulationSet marks;
-    marks.Set(1, 1); // accent below
+    marks.Set(1, 1);    // accent below
     marks.Set(8, 0xFF); // down bow
     f.stem->SetArticulations(marks);
     f.stem->SetStemLength(-2000);

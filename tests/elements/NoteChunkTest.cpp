@@ -38,8 +38,8 @@ TEST(CNoteChunk, PitchFollowsClefAndAccidental)
         {4, 0x8004, vl::kNoAccidental, 60},                   // alto clef: middle C on the middle line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "clef " << c.clef << " step " << c.step << " accidental "
-                                        << int(c.accidental));
+        SCOPED_TRACE(testing::Message()
+                     << "clef " << c.clef << " step " << c.step << " accidental " << int(c.accidental));
         ChordFixture f;
         f.measure->GetStartClef()->SetKind(c.clef);
         CStemChunk* stem = f.addStem(f.addEvent(1000));
@@ -54,8 +54,8 @@ TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
     CStemChunk* first = f.addStem(f.addEvent(1000));
     CStemChunk* second = f.addStem(f.addEvent(9000));
     CStemChunk* third = f.addStem(f.addEvent(17000));
-    f.addHead(first, own(0x8008), vl::kSharp);               // F#5
-    CNoteChunk* sameStep = f.addHead(second, own(0x8008));   // F5, sharpened by the first
+    f.addHead(first, own(0x8008), vl::kSharp);                // F#5
+    CNoteChunk* sameStep = f.addHead(second, own(0x8008));    // F5, sharpened by the first
     CNoteChunk* otherOctave = f.addHead(second, own(0x8001)); // F4 stays natural
     CNoteChunk* cancelled = f.addHead(third, own(0x8008), vl::kNatural);
     f.recomputePitches();
@@ -155,7 +155,9 @@ TEST(SpellMidiKey, SpellsEveryKeyOfEveryKeySoThatItSoundsRight)
         for (int count = 0; count <= 7; ++count)
             for (int key = 0; key < 128; ++key) {
                 const SpelledKey spelled = SpellMidiKey(key, kind, count);
-                EXPECT_EQ(spelled.octave * 12 + kSemitones[spelled.degree] + vl::alterationOf(spelled.accidental), key)
+                EXPECT_EQ(spelled.octave * 12 + kSemitones[spelled.degree] +
+                              vl::alterationOf(spelled.accidental),
+                          key)
                     << "kind " << int(kind) << " count " << count << " key " << key;
             }
     const SpelledKey cFlat = SpellMidiKey(71, CKeySignatureChunk::kFlats, 7);
@@ -168,7 +170,8 @@ TEST(SpellMidiKey, SpellsEveryKeyOfEveryKeySoThatItSoundsRight)
 TEST(CNoteChunk, PaletteShowsTheAccidentalOnItsAreaAndTheHeadTypeElsewhere)
 {
     ChordFixture f;
-    CNoteChunk* head = f.addHead(f.addStem(f.addEvent(1000)), own(0x8004), vl::kDoubleFlat | vl::kParenthesized);
+    CNoteChunk* head =
+        f.addHead(f.addStem(f.addEvent(1000)), own(0x8004), vl::kDoubleFlat | vl::kParenthesized);
     head->SetParam(CNoteChunk::kParamHeadType, 4);
     CLayoutArea accidental{};
     accidental.m_flags = 256;
