@@ -4,6 +4,7 @@
 
 #include "../score/GridFixture.h"
 #include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
@@ -51,15 +52,13 @@ struct ChordFixture
         stem->AddNote(head);
         return head;
     }
-    // The measure's pitch pass: each column takes the clef in force and the accidentals run through the
-    // columns from the state the measure starts with.
-    void recomputePitches(vl::AccidentalState state = {})
+    // The measure's key from now on.
+    CKeySignatureChunk* setKey(std::uint8_t count, std::uint8_t kind)
     {
-        for (CMeasureChunk* element : measure->GetChunks())
-            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element)) {
-                event->SetClef(measure->GetClefAt(event->GetPosition()));
-                event->ApplyAccidentals(state);
-            }
+        auto* key = new CKeySignatureChunk(nextId++);
+        key->SetKey(count, kind, 0);
+        key->AddMeasure(measure);
+        return key;
     }
 
     std::uint32_t nextId = 1000;

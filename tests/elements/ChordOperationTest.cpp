@@ -28,7 +28,7 @@ struct EditFixture : ChordFixture
     // What a save writes of the column after the measure's pitch pass.
     std::vector<BYTE> saved()
     {
-        recomputePitches();
+        measure->RecomputePitches();
         CScoreWriteStream out;
         EXPECT_TRUE(event->WriteRecord(out, false));
         return vl::test::bytesOf(out);

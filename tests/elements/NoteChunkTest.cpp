@@ -58,7 +58,7 @@ TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
     CNoteChunk* sameStep = f.addHead(second, own(0x8008));    // F5, sharpened by the first
     CNoteChunk* otherOctave = f.addHead(second, own(0x8001)); // F4 stays natural
     CNoteChunk* cancelled = f.addHead(third, own(0x8008), vl::kNatural);
-    f.recomputePitches();
+    f.measure->RecomputePitches();
     EXPECT_EQ(sameStep->GetMidiPitch(false), 78);
     EXPECT_EQ(sameStep->GetAccidentalState(), 1);
     EXPECT_EQ(otherOctave->GetMidiPitch(false), 65);
@@ -68,15 +68,8 @@ TEST(CNoteChunk, AccidentalsCarryThroughTheMeasureOnTheirStepOnly)
 
 TEST(CNoteChunk, KeyAltersItsStepsUntilAnAccidentalCancelsThem)
 {
-    // A key of two flats starts the measure with B and E flat in every octave.
-    vl::AccidentalState twoFlats{};
-    vl::AccidentalState oneSharp{};
-    for (int octave = 0; octave < 11; ++octave) {
-        twoFlats[octave * 7 + 6] = -1;
-        twoFlats[octave * 7 + 2] = -1;
-        oneSharp[octave * 7 + 3] = 1;
-    }
     ChordFixture f;
+    CKeySignatureChunk* key = f.setKey(2, CKeySignatureChunk::kFlats);
     CStemChunk* first = f.addStem(f.addEvent(1000));
     CStemChunk* second = f.addStem(f.addEvent(9000));
     CNoteChunk* b = f.addHead(first, own(0x8004));
@@ -84,7 +77,7 @@ TEST(CNoteChunk, KeyAltersItsStepsUntilAnAccidentalCancelsThem)
     CNoteChunk* c = f.addHead(first, own(0x8005));
     CNoteChunk* natural = f.addHead(second, own(0x8004), vl::kNatural);
     CNoteChunk* bAgain = f.addHead(second, own(0x7FFD)); // B3, below the staff
-    f.recomputePitches(twoFlats);
+    f.measure->RecomputePitches();
     EXPECT_EQ(b->GetMidiPitch(false), 70);
     EXPECT_EQ(e->GetMidiPitch(false), 75);
     EXPECT_EQ(c->GetMidiPitch(false), 72);
@@ -93,7 +86,8 @@ TEST(CNoteChunk, KeyAltersItsStepsUntilAnAccidentalCancelsThem)
 
     // A key change to one sharp: B and E are natural again, F is sharp.
     CNoteChunk* f5 = f.addHead(second, own(0x8008));
-    f.recomputePitches(oneSharp);
+    key->SetKey(1, CKeySignatureChunk::kSharps, 0);
+    f.measure->RecomputePitches();
     EXPECT_EQ(b->GetMidiPitch(false), 71);
     EXPECT_EQ(e->GetMidiPitch(false), 76);
     EXPECT_EQ(f5->GetMidiPitch(false), 78);
@@ -108,23 +102,18 @@ TEST(CNoteChunk, ClefChangeInsideTheMeasureReadsLaterColumnsAnew)
     bass->SetPosition(5000);
     f.measure->InsertChunk(bass);
     CNoteChunk* after = f.addHead(f.addStem(f.addEvent(9000)), own(0x8004));
-    f.recomputePitches();
+    f.measure->RecomputePitches();
     EXPECT_EQ(before->GetMidiPitch(false), 71);
     EXPECT_EQ(after->GetMidiPitch(false), 50);
 }
 
 TEST(CNoteChunk, SetMidiPitchSpellsInTheKeyWithTheAccidentalTheMeasureNeeds)
 {
-    vl::AccidentalState oneFlat{};
-    for (int octave = 0; octave < 11; ++octave)
-        oneFlat[octave * 7 + 6] = -1;
     ChordFixture f;
-    auto* key = new CKeySignatureChunk(f.nextId++);
-    key->SetKey(1, CKeySignatureChunk::kFlats, 0);
-    key->AddMeasure(f.measure);
+    f.setKey(1, CKeySignatureChunk::kFlats);
     CStemChunk* stem = f.addStem(f.addEvent(1000));
     CNoteChunk* head = f.addHead(stem, own(0x8000));
-    f.recomputePitches(oneFlat);
+    f.measure->RecomputePitches();
     CUndoTransaction direct(nullptr, nullptr, nullptr);
 
     struct Case

@@ -185,7 +185,7 @@ TEST(CStemChunk, ChordRoundTripsThroughItsRecords)
     CNoteChunk* top = f.addHead(stem, 0x88009);
     top->SetParam(CNoteChunk::kParamHeadType, 3);
     top->SetVelocity(100);
-    f.recomputePitches();
+    f.measure->RecomputePitches();
 
     CScoreWriteStream out;
     ASSERT_TRUE(f.measure->WriteRecord(out, false));
