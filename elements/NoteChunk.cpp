@@ -173,7 +173,8 @@ void CNoteChunk::ResolveLinks(CScoreObject* object)
     const auto linkAt = [&](size_t i) { return i < links.size() && links[i] == id; };
     switch (object->GetTag()) {
     case makeTag("stem"):
-        if (auto* stem = dynamic_cast<CStemChunk*>(object); stem && HasLinkId(0, id))
+        // A head that a stem of a damaged file already took stays there: one owner only.
+        if (auto* stem = dynamic_cast<CStemChunk*>(object); stem && !m_stem && HasLinkId(0, id))
             MoveToStem(stem);
         break;
     case makeTag("tie-"):

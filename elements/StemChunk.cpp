@@ -75,7 +75,10 @@ void CStemChunk::Read(CScoreReadStream& stream)
 void CStemChunk::ResolveLinks(CScoreObject* object)
 {
     if (object->GetTag() == makeTag("note") && HasLinkId(1, object->GetId())) {
-        AddNote(dynamic_cast<CNoteBaseChunk*>(object));
+        // A head that another stem already holds (a damaged file lists it twice) stays there.
+        auto* head = dynamic_cast<CNoteChunk*>(object);
+        if (head && (!head->GetStem() || head->GetStem() == this))
+            AddNote(head);
         return;
     }
     CDurationChunk::ResolveLinks(object);

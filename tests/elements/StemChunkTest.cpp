@@ -250,6 +250,33 @@ TEST(CStemChunk, DamagedChordRecordsLeaveOutWhatTheyCannotName)
     list.Clear();
     delete stem;
 
+    // Two stems that both list one head: the first to take it keeps it.
+    CScoreWriteStream twice;
+    for (std::uint32_t id : {20u, 21u}) {
+        CStemChunk lister(id, 4, 0);
+        lister.AddNote(new CNoteChunk(22, 0x88004, vl::kNoAccidental));
+        twice.BeginRecord(makeTag("stem"), id);
+        lister.WriteBody(twice, false);
+        twice.EndRecord();
+    }
+    {
+        CStemChunk owner(20, 4, 0);
+        CNoteChunk* shared = new CNoteChunk(22, 0x88004, vl::kNoAccidental);
+        owner.AddNote(shared);
+        shared->WriteRecord(twice, false);
+    }
+    CScoreObjectList both;
+    auto bothIn = CScoreReadStream::FromWriteStream(twice, nullptr);
+    ASSERT_TRUE(both.ReadRecords(bothIn));
+    vl::ScoreIdMap bothMap;
+    both.BuildIdMap(bothMap);
+    both.ResolveLinks(bothMap);
+    auto* first = dynamic_cast<CStemChunk*>(bothMap[20]);
+    auto* second = dynamic_cast<CStemChunk*>(bothMap[21]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetNotes().size() + second->GetNotes().size(), 1u);
+    both.DeleteAll();
+
     // A head record too short for its body fails the load instead of reading past it.
     std::vector<BYTE> cut = vl::test::bytesOf(out);
     const size_t headRecord = cut.size() - 44;
