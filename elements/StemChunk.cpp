@@ -272,6 +272,12 @@ CDurationChunk* CStemChunk::GetTiedStem(int end) const
     return tied;
 }
 
+void CStemChunk::Relayout()
+{
+    if (const CVerticalEventChunk* event = GetVerticalEvent())
+        event->RelayoutDependents();
+}
+
 std::int32_t CStemChunk::GetParam(int index) const
 {
     switch (index) {

@@ -66,6 +66,8 @@ public:
     // A head with the id at position 0 without accidental, in the chord.
     CNoteBaseChunk* CreateNote(std::uint32_t id) override;
     CDurationChunk* GetTiedStem(int end) const override;
+    // The column's heads changed: the measure's pitch pass runs again.
+    void Relayout() override;
     std::int32_t GetParam(int index) const override;
     void SetParam(int index, std::int32_t value) override;
     std::int32_t GetTopExtent() const override;

@@ -7,7 +7,6 @@
 #include "elements/OpMeasureValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/TimeSignatureChunk.h"
-#include "elements/VeBaseChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
@@ -867,22 +866,6 @@ CClefChunk* CMeasure::GetClefAt(std::uint32_t position) const
             found = clef;
     }
     return found;
-}
-
-void CMeasure::RecomputePitches()
-{
-    CClefChunk* clef = nullptr;
-    vl::AccidentalState state{};
-    if (m_keySignature)
-        m_keySignature->ApplyToAccidentalState(state);
-    for (CMeasureChunk* element : m_chunks) {
-        if (CClefChunk* met = asClef(element)) {
-            clef = met;
-        } else if (auto* column = dynamic_cast<CVeBaseChunk*>(element)) {
-            column->SetClef(clef);
-            column->ApplyAccidentals(state);
-        }
-    }
 }
 
 CClefChunk* CMeasure::GetOwnStartClef() const

@@ -167,9 +167,6 @@ public:
     // Starts from the clef handed on by the previous measure and returns the one in force at the end.
     CClefChunk* RelinkClefs(CClefChunk* startClef);
     CClefChunk* GetClefAt(std::uint32_t position) const;
-    // Gives every column the clef in force (none while the start clef is) and passes the accidentals,
-    // from the key signature's, through the columns in order, so that their heads know their steps.
-    void RecomputePitches();
     CClefChunk* GetOwnStartClef() const;
     // Without undo: a clef of the template's kind at position 0 with the id, now the start clef.
     CClefChunk* CreateStartClef(const CClefChunk& pattern, std::uint32_t id);
