@@ -1,0 +1,100 @@
+#pragma once
+// CPageTemplate: what one printed page of a part looks like (paper size, margins inside which the music is
+// laid out, margin offsets for recognized pages, paper kind, orientation, name). CPageTemplateSet: what a
+// part holds: four fixed templates (centered, header, left, right page), one template per recognized page,
+// the layout mode that chooses a template for each page, and the set's paper and orientation.
+// Lengths are in 1/9144 inch.
+
+#include "platform/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CScoreReadStream;
+class CScoreWriteStream;
+class IPropertiesOwner;
+
+class CPageTemplate
+{
+public:
+    static constexpr int kBuiltInRows = 24;
+    static constexpr std::int32_t kNoSlot = 5;
+    // Paper kinds and orientations.
+    static constexpr std::int32_t kLetter = 0, kA4 = 1, kLegal = 2, kCustomPaper = 3, kNoPaper = 4;
+    static constexpr std::int32_t kPortrait = 0, kLandscape = 1, kNoOrientation = 2;
+
+    CPageTemplate() = default;
+
+    void Assign(const CPageTemplate& other) { *this = other; }
+    // Size, margins and paper from built-in row 0..23, named after the row's role; offsets and slot stay.
+    void LoadBuiltIn(int row);
+    // Everything but the slot.
+    bool Equals(const CPageTemplate& other) const;
+    bool operator==(const CPageTemplate&) const = default;
+
+    // Always the full form.
+    void Write(CScoreWriteStream& stream) const;
+    // By the stream's version; inSet is true for the templates of a part's set, whose older forms are
+    // shorter. Fields an older form lacks keep their values.
+    void Read(CScoreReadStream& stream, bool inSet);
+
+    std::int32_t m_width = 77724;
+    std::int32_t m_height = 100584;
+    std::int32_t m_top = 4572;
+    std::int32_t m_bottom = 4572;
+    std::int32_t m_left = 4572;
+    std::int32_t m_right = 4572;
+    std::int32_t m_topOffset = 0;
+    std::int32_t m_bottomOffset = 0;
+    std::int32_t m_leftOffset = 0;
+    std::int32_t m_rightOffset = 0;
+    std::int32_t m_paperKind = kNoPaper;
+    std::int32_t m_orientation = kNoOrientation;
+    CString m_name;
+    std::int32_t m_slot = kNoSlot;
+};
+
+class CPageTemplateSet
+{
+public:
+    static constexpr int kFixedCount = 4;
+    // Fixed templates.
+    static constexpr int kCentered = 0, kHeader = 1, kLeft = 2, kRight = 3;
+
+    // Four default templates, then the program's page preferences.
+    CPageTemplateSet();
+
+    // Layout mode 1; paper and orientation from the program preferences (Letter portrait without a
+    // program), the fixed templates from the built-in rows of that paper.
+    void InitFromPreferences();
+    void InitFromPreferences(const IPropertiesOwner* program);
+    void InitFromPaper(std::int32_t paperKind, std::int32_t orientation);
+
+    CPageTemplate& GetTemplate(int i) { return m_fixed[static_cast<size_t>(i)]; }
+    const CPageTemplate& GetTemplate(int i) const { return m_fixed[static_cast<size_t>(i)]; }
+    // A copy whose slot becomes i.
+    void SetTemplate(int i, const CPageTemplate& page);
+
+    const std::vector<CPageTemplate>& GetRecognizedPages() const { return m_recognized; }
+    // A copy named "Recognized page n", n counting from 1.
+    void AddRecognizedPage(const CPageTemplate& page);
+
+    std::int32_t GetLayoutMode() const { return m_layoutMode; }
+    void SetLayoutMode(std::int32_t mode) { m_layoutMode = mode; }
+    std::int32_t GetPaperKind() const { return m_paperKind; }
+    std::int32_t GetOrientation() const { return m_orientation; }
+
+    void Write(CScoreWriteStream& stream) const;
+    void Read(CScoreReadStream& stream);
+
+    bool operator==(const CPageTemplateSet&) const = default;
+
+private:
+    std::vector<CPageTemplate> m_recognized;
+    std::array<CPageTemplate, kFixedCount> m_fixed;
+    std::int32_t m_pageCounter = 0;
+    std::int32_t m_layoutMode = 1;
+    std::int32_t m_paperKind = CPageTemplate::kNoPaper;
+    std::int32_t m_orientation = CPageTemplate::kNoOrientation;
+};
