@@ -21,7 +21,7 @@ std::vector<Range> rangesOf(const CDrumStyleAssignments& list)
 {
     std::vector<Range> ranges;
     for (int i = 0; i < list.GetCount(); ++i)
-        ranges.push_back({list.GetAt(i).GetName().c_str(), list.GetAt(i).m_begin, list.GetAt(i).m_end});
+        ranges.push_back({list.GetAt(i).GetName().c_str(), list.GetAt(i).begin, list.GetAt(i).end});
     return ranges;
 }
 
@@ -145,9 +145,9 @@ TEST_F(DrumStyles, AssignedStylesLoadTheirEventsFromTheUserFolder)
     const CDrumPattern& funk = list.GetAt(0);
     ASSERT_EQ(funk.GetEvents().size(), 1u);
     EXPECT_EQ(funk.GetEvents()[0], (CDrumPatternEvent{1, 3, 500, 36, 100, 127}));
-    EXPECT_EQ(funk.m_category, 5);
-    EXPECT_EQ(funk.m_beats, 4);
-    EXPECT_EQ(funk.m_measures, 2); // raised by the event in measure 1
+    EXPECT_EQ(funk.category, 5);
+    EXPECT_EQ(funk.beats, 4);
+    EXPECT_EQ(funk.measures, 2); // raised by the event in measure 1
 
     // A name that would lead out of the style folders opens nothing.
     writeStyle("../Escape", file);
