@@ -42,3 +42,11 @@ public:
     std::array<CPaletteBarPlace, kFlyOutCount> m_flyOuts{};
     std::uint32_t m_modeWord = 0;
 };
+
+// What holds a palette state record: the score document, whose record its score file carries.
+class IPaletteStateOwner
+{
+public:
+    virtual ~IPaletteStateOwner() = default;
+    virtual CPaletteStateRecord& GetPaletteState() = 0;
+};

@@ -10,6 +10,7 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
@@ -37,6 +38,8 @@ const CChunkFactory& CChunkFactory::Standard()
             table.Register(tag, anchor);
         table.Register(makeTag("meas"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CMeasure(id); });
+        table.Register(makeTag("part"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CPart(id); });
         table.Register(makeTag("staf"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CStaff(id); });
         table.Register(makeTag("syst"),

@@ -1,9 +1,39 @@
 #include "score/Part.h"
 
+#include "platform/core/Log.h"
+#include "score/Score.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
 
-CPart::CPart(std::uint32_t id) : CScoreObject(vl::makeTag("part"), id)
+#include <algorithm>
+#include <span>
+
+using vl::makeTag;
+
+namespace {
+constexpr int kStaffList = 0;
+constexpr int kSystemList = 1;
+
+// Keeps the object at the first empty place whose listed id is its own; an object already kept stays
+// where it is.
+template <class T> void keepAtListedPlace(std::vector<T*>& places, std::span<const std::uint32_t> ids, T* object)
+{
+    if (!object || std::find(places.begin(), places.end(), object) != places.end())
+        return;
+    for (size_t i = 0; i < ids.size() && i < places.size(); ++i) {
+        if (ids[i] == object->GetId() && !places[i]) {
+            places[i] = object;
+            return;
+        }
+    }
+}
+} // namespace
+
+CPart::CPart(std::uint32_t id) : CScoreObject(makeTag("part"), id)
 {
     m_manager.SetPart(this);
     m_manager.SetPartId(id);
@@ -23,4 +53,175 @@ CSystem* CPart::FindSystemById(std::uint32_t id) const
         if (CSystem* system = m_manager.GetSystem(i); system->GetId() == id)
             return system;
     return nullptr;
+}
+
+std::uint32_t CPart::GetParam(int index) const
+{
+    switch (index) {
+    case 0:
+        return m_showTitle ? 1 : 0;
+    case 1:
+        return m_showComposer ? 1 : 0;
+    case 2:
+        return m_titleHeight;
+    case 3:
+        return m_composerHeight;
+    default:
+        return 0;
+    }
+}
+
+void CPart::SetParam(int index, std::uint32_t value)
+{
+    switch (index) {
+    case 0:
+        m_showTitle = value != 0;
+        break;
+    case 1:
+        m_showComposer = value != 0;
+        break;
+    case 2:
+        m_titleHeight = value;
+        break;
+    case 3:
+        m_composerHeight = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void CPart::Read(CScoreReadStream& stream)
+{
+    m_linkIds.reset(2);
+    m_name = stream.ReadString();
+    m_showTitle = stream.ReadU8() ? 1 : 0;
+    m_showComposer = stream.ReadU8() ? 1 : 0;
+    if (stream.GetVersion() >= 523) {
+        m_titleHeight = stream.ReadU32();
+        m_composerHeight = stream.ReadU32();
+    }
+    m_pageTemplates.Read(stream);
+    std::vector<std::uint32_t> ids;
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kStaffList, id);
+    m_loadedStaves.assign(ids.size(), nullptr);
+    stream.ReadU32Vector(ids);
+    for (std::uint32_t id : ids)
+        m_linkIds.append(kSystemList, id);
+    m_loadedSystems.assign(ids.size(), nullptr);
+    m_images.Read(stream);
+}
+
+void CPart::ResolveLinks(CScoreObject* object)
+{
+    if (GetLinkListCount() < 2)
+        return;
+    if (object->GetTag() == makeTag("staf"))
+        keepAtListedPlace(m_loadedStaves, GetLinkList(kStaffList), dynamic_cast<CStaff*>(object));
+    else if (object->GetTag() == makeTag("syst"))
+        keepAtListedPlace(m_loadedSystems, GetLinkList(kSystemList), dynamic_cast<CSystem*>(object));
+}
+
+bool CPart::AttachLoadedGrid()
+{
+    const auto missing = [](const auto* object) { return object == nullptr; };
+    const int staffCount = static_cast<int>(m_loadedStaves.size());
+    bool sound = m_manager.GetStaffCount() == 0 && m_manager.GetSystemCount() == 0 &&
+                 std::none_of(m_loadedStaves.begin(), m_loadedStaves.end(), missing) &&
+                 std::none_of(m_loadedSystems.begin(), m_loadedSystems.end(), missing);
+    for (size_t i = 0; sound && i < m_loadedStaves.size(); ++i)
+        sound = m_loadedStaves[i]->GetSystemManager() == nullptr;
+    for (size_t i = 0; sound && i < m_loadedSystems.size(); ++i)
+        sound = m_loadedSystems[i]->GetManager() == nullptr &&
+                m_loadedSystems[i]->GetMeasureCount() == staffCount;
+    if (!sound) {
+        VL_LOG_WARNING("part %u: its staves and systems do not form a grid", GetId());
+        return false;
+    }
+    for (int i = 0; i < staffCount; ++i)
+        m_manager.InsertStaff(i, m_loadedStaves[static_cast<size_t>(i)]);
+    for (size_t j = 0; j < m_loadedSystems.size(); ++j)
+        m_manager.InsertSystem(static_cast<int>(j), m_loadedSystems[j]);
+    m_loadedStaves.clear();
+    m_loadedSystems.clear();
+    return true;
+}
+
+void CPart::AfterLoad()
+{
+    m_manager.Renumber();
+}
+
+void CPart::AppendToList(CScoreObjectList& list)
+{
+    for (int j = 0; j < m_manager.GetSystemCount(); ++j)
+        m_manager.GetSystem(j)->AppendToList(list);
+    for (int i = 0; i < m_manager.GetStaffCount(); ++i)
+        m_manager.GetStaff(i)->AppendToList(list);
+    list.Append(this);
+}
+
+bool CPart::WriteRecord(CScoreWriteStream& stream)
+{
+    stream.BeginRecord(GetTag(), GetId());
+    stream.WriteString(m_name);
+    stream.Write(m_showTitle);
+    stream.Write(m_showComposer);
+    stream.Write(m_titleHeight);
+    stream.Write(m_composerHeight);
+    m_pageTemplates.Write(stream);
+    stream.Write(static_cast<std::uint16_t>(m_manager.GetStaffCount()));
+    for (int i = 0; i < m_manager.GetStaffCount(); ++i)
+        stream.Write(m_manager.GetStaff(i)->GetId());
+    stream.Write(static_cast<std::uint16_t>(m_manager.GetSystemCount()));
+    for (int j = 0; j < m_manager.GetSystemCount(); ++j)
+        stream.Write(m_manager.GetSystem(j)->GetId());
+    m_images.Write(stream);
+    if (!stream.EndRecord())
+        return false;
+    for (int i = 0; i < m_manager.GetStaffCount(); ++i)
+        if (!m_manager.GetStaff(i)->WriteRecord(stream, false))
+            return false;
+    for (int j = 0; j < m_manager.GetSystemCount(); ++j)
+        if (!m_manager.GetSystem(j)->WriteRecord(stream))
+            return false;
+    return !stream.HasFailed();
+}
+
+CPart* CPart::Clone(CScore* target)
+{
+    CScoreWriteStream out;
+    if (!WriteRecord(out))
+        return nullptr;
+    auto in = CScoreReadStream::FromWriteStream(out, target ? target->GetDocument() : nullptr);
+    CScoreObjectList list;
+    const bool read = list.ReadRecords(in);
+    list.SortByTagRank();
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    CPart* clone = read && list.GetCount() > 0 ? dynamic_cast<CPart*>(list.GetAt(0)) : nullptr;
+    if (clone) {
+        list.ResolveLinks(map);
+        if (!clone->AttachLoadedGrid())
+            clone = nullptr;
+    }
+    if (!clone) {
+        VL_LOG_ERROR("part %u could not be copied", GetId());
+        list.DeleteAll();
+        return nullptr;
+    }
+    clone->SetScore(target);
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+    clone->SetScore(nullptr);
+    CIdAssigner assigner;
+    assigner.SetCounter(target ? target->GetIdCounter() : nullptr);
+    assigner.AssignNewIds(list);
+    clone->SetPartId(clone->GetId());
+    // Whatever the copy's grid did not take goes; the copy itself goes to the caller.
+    list.Remove(clone);
+    list.DeleteAll();
+    return clone;
 }

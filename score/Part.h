@@ -1,19 +1,28 @@
 #pragma once
-// CPart: one part of the score: the grid of systems and staves held by its system manager, and its name.
+// CPart: one part of the score: the grid of systems and staves held by its system manager, the page
+// templates that size its pages, the scanned page images it was recognized from, its name and four header
+// parameters. It is written as one `part` record followed by the records of its staves and systems.
 
+#include "dialogs/PageTemplate.h"
 #include "platform/core/String.h"
+#include "score/PartImageList.h"
 #include "score/ScoreObject.h"
 #include "score/SystemManager.h"
 
 #include <cstdint>
+#include <vector>
 
 class CScore;
+class CScoreObjectList;
+class CScoreWriteStream;
 class CStaff;
 class CSystem;
 
 class CPart : public CScoreObject
 {
 public:
+    static constexpr int kParamCount = 4;
+
     explicit CPart(std::uint32_t id);
     ~CPart() override;
 
@@ -32,10 +41,48 @@ public:
 
     const CString& GetName() const { return m_name; }
     void SetName(const CString& name) { m_name = name; }
+    // 0 show title and 1 show composer (0/1), 2 and 3 the heights of the title and composer areas; other
+    // indices read 0 and are not stored.
+    std::uint32_t GetParam(int index) const;
+    void SetParam(int index, std::uint32_t value);
+
+    CPageTemplateSet& GetPageTemplates() { return m_pageTemplates; }
+    const CPageTemplateSet& GetPageTemplates() const { return m_pageTemplates; }
+    CPartImageList& GetImages() { return m_images; }
+    const CPartImageList& GetImages() const { return m_images; }
+
+    // Owned by the score that holds it.
+    bool HasOwner() const override { return m_score != nullptr; }
+    // The record; pending links: 0 the staff ids, 1 the system ids, in grid order.
+    void Read(CScoreReadStream& stream) override;
+    // Keeps each listed staff and system for its place in the grid.
+    void ResolveLinks(CScoreObject* object) override;
+    // Puts the staves and systems kept by ResolveLinks into the grid, staves first. False, and the grid
+    // left as it was, when a listed staff or system is missing, is listed twice, belongs to another grid
+    // already, or a system's column does not match the staves.
+    bool AttachLoadedGrid();
+    void AfterLoad() override;
+    // The systems with their contents, the staves with theirs, then the part itself.
+    void AppendToList(CScoreObjectList& list) override;
+    // The part record, then the records of every staff and every system with their contents.
+    bool WriteRecord(CScoreWriteStream& stream);
+
+    // A copy of the part, read back from its own records, whose objects all draw fresh ids from the
+    // target's counter. It has no score until the caller adds it. Null when the copy cannot be made.
+    CPart* Clone(CScore* target);
 
 private:
     CScore* m_score = nullptr;
     CSystemManager m_manager;
     std::uint32_t m_index = 0;
     CString m_name;
+    std::uint8_t m_showTitle = 0;
+    std::uint8_t m_showComposer = 0;
+    std::uint32_t m_titleHeight = 0;
+    std::uint32_t m_composerHeight = 0;
+    CPageTemplateSet m_pageTemplates;
+    CPartImageList m_images;
+    // Filled while a load links its objects.
+    std::vector<CStaff*> m_loadedStaves;
+    std::vector<CSystem*> m_loadedSystems;
 };

@@ -1,13 +1,55 @@
 #include "score/Score.h"
 
+#include "app/PaletteStateRecord.h"
+#include "app/Velmora4Doc.h"
+#include "app/settings/PropertiesOwner.h"
+#include "platform/core/Log.h"
+#include "platform/core/StringTable.h"
 #include "score/Part.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
 
-CScore::CScore() : CScoreObject(vl::makeTag("scor"), 0) {}
+using vl::makeTag;
 
-CScore::~CScore() = default;
+namespace {
+
+constexpr UINT IDS_INCORRECT_FILE_VERSION = 35;
+constexpr UINT IDS_NOT_A_SCORE = 62900;
+constexpr UINT IDS_OLD_SCORE_VERSION = 62901;
+constexpr UINT IDS_SCORE_DAMAGED = 62902;
+constexpr UINT IDS_SCORE_PART_MISSING = 62903;
+
+// The settings and palette state a score file carries belong to its document; a score without one
+// reads them into stand-ins and drops them.
+IPropertiesOwner* documentProperties(CVelmora4Doc* document)
+{
+    return dynamic_cast<IPropertiesOwner*>(document);
+}
+
+CPaletteStateRecord* documentPaletteState(CVelmora4Doc* document)
+{
+    auto* owner = dynamic_cast<IPaletteStateOwner*>(document);
+    return owner ? &owner->GetPaletteState() : nullptr;
+}
+
+} // namespace
+
+CScore::CScore() : CScoreObject(makeTag("scor"), 0)
+{
+    m_volumesLeft.fill(kFullVolume);
+    m_volumesRight.fill(kFullVolume);
+    // The list is kept normal from the start, so a new score writes what it reads back.
+    m_drumAssignments.Clear();
+}
+
+CScore::~CScore()
+{
+    m_currentPart = nullptr;
+}
 
 CPart* CScore::GetPart(int index) const
 {
@@ -48,12 +90,258 @@ CPart* CScore::TakePart(const CPart* part)
     CPart* taken = m_parts[static_cast<size_t>(index)].release();
     m_parts.erase(m_parts.begin() + index);
     taken->SetScore(nullptr);
+    if (m_currentPart == taken)
+        SetCurrentPart(nullptr);
     RenumberParts();
     return taken;
+}
+
+void CScore::SetCurrentPart(CPart* part)
+{
+    m_currentPart = IndexOfPart(part) >= 0 ? part : nullptr;
+    m_currentPartId = m_currentPart ? m_currentPart->GetId() : 0;
 }
 
 void CScore::RenumberParts()
 {
     for (size_t i = 0; i < m_parts.size(); ++i)
         m_parts[i]->SetIndex(static_cast<std::uint32_t>(i));
+}
+
+std::uint32_t* CScore::GetIdCounter()
+{
+    return m_document ? m_document->GetIdCounter() : &m_idCounter;
+}
+
+void CScore::GetDefaultTempo(std::uint16_t& beat, std::uint8_t& dots, std::uint16_t& bpm) const
+{
+    beat = m_tempoBeat;
+    dots = m_tempoDots;
+    bpm = m_tempoBpm;
+}
+
+void CScore::SetDefaultTempo(std::uint16_t beat, std::uint8_t dots, std::uint16_t bpm)
+{
+    m_tempoBeat = beat;
+    m_tempoDots = dots;
+    m_tempoBpm = bpm;
+}
+
+void CScore::SetParam(int index, std::uint32_t value)
+{
+    if (index == 0)
+        m_param0 = value != 0;
+}
+
+void CScore::SetVolumes(int device, std::uint16_t left, std::uint16_t right)
+{
+    if (device < 0 || device >= kDevices)
+        return;
+    m_volumesLeft[static_cast<size_t>(device)] = left;
+    m_volumesRight[static_cast<size_t>(device)] = right;
+}
+
+void CScore::SetPercussionPanAndVolume(std::uint32_t pan, std::uint32_t volume)
+{
+    m_percussionPan = pan;
+    m_percussionVolume = volume;
+}
+
+void CScore::AdvanceLayoutGeneration()
+{
+    if (++m_layoutGeneration == 0)
+        m_layoutGeneration = 1;
+}
+
+bool CScore::LoadFromStream(CVelmora4Doc* document, CScoreReadStream& stream, CString& message)
+{
+    m_document = document;
+    if (!stream.ReadHeader() ||
+        (stream.GetFileTag() != makeTag("ZAR ") && stream.GetFileTag() != makeTag("VLMF"))) {
+        message.LoadString(IDS_NOT_A_SCORE);
+        return false;
+    }
+    const std::uint16_t version = stream.GetVersion();
+    if (version > CScoreReadStream::kCurrentVersion) {
+        message.LoadString(IDS_INCORRECT_FILE_VERSION);
+        return false;
+    }
+    if (version < CScoreReadStream::kFirstChunkedVersion) {
+        message = vl::formatString(IDS_OLD_SCORE_VERSION, {std::to_string(version).c_str()});
+        return false;
+    }
+    return Load(stream, message);
+}
+
+bool CScore::Load(CScoreReadStream& stream, CString& message)
+{
+    constexpr int kScoreHeaderSize = 4 + 2 + 4;
+    // The score record, bounded by its own length.
+    const int start = stream.GetPosition();
+    const std::uint32_t tag = stream.ReadU32();
+    const int length = stream.ReadU16();
+    stream.ReadU32();
+    if (stream.HasFailed() || tag != makeTag("scor") || length < kScoreHeaderSize ||
+        length > stream.GetLimit() - start) {
+        VL_LOG_WARNING("score file %s: no score record at its start", stream.GetFileName().c_str());
+        message.LoadString(IDS_SCORE_DAMAGED);
+        return false;
+    }
+    const int outer = stream.LimitTo(start + length);
+    std::vector<std::uint32_t> partIds;
+    stream.ReadU32Vector(partIds);
+    ReadBody(stream);
+    stream.RestoreLimit(outer);
+    if (stream.HasFailed()) {
+        message.LoadString(IDS_SCORE_DAMAGED);
+        return false;
+    }
+    stream.SetPosition(start + length);
+
+    CScoreObjectList list;
+    if (!list.ReadRecords(stream)) {
+        list.DeleteAll();
+        message.LoadString(IDS_SCORE_DAMAGED);
+        return false;
+    }
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+
+    // Every part the score names must be there, once: a part place left empty would be a part that is
+    // not there for everything that follows.
+    std::vector<CPart*> parts;
+    for (std::uint32_t id : partIds) {
+        auto found = map.find(id);
+        CPart* part = found != map.end() ? dynamic_cast<CPart*>(found->second) : nullptr;
+        if (!part || std::find(parts.begin(), parts.end(), part) != parts.end()) {
+            VL_LOG_WARNING("score file %s: part %u is named by the score but has no record of its own",
+                           stream.GetFileName().c_str(), id);
+            list.DeleteAll();
+            message.LoadString(IDS_SCORE_PART_MISSING);
+            return false;
+        }
+        parts.push_back(part);
+    }
+    m_currentPart = nullptr;
+    for (CPart* part : parts) {
+        AddPart(part);
+        if (part->GetId() == m_currentPartId)
+            m_currentPart = part;
+    }
+    list.ResolveLinks(map);
+    for (CPart* part : parts) {
+        if (!part->AttachLoadedGrid()) {
+            DiscardLoad(list);
+            message.LoadString(IDS_SCORE_DAMAGED);
+            return false;
+        }
+    }
+
+    // The ids of the file do not survive loading.
+    CIdAssigner assigner;
+    assigner.SetCounter(GetIdCounter());
+    assigner.AssignNewIds(list);
+    for (CPart* part : parts)
+        part->SetPartId(part->GetId());
+    m_currentPartId = m_currentPart ? m_currentPart->GetId() : 0;
+
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+    for (CScoreObject* object : std::vector<CScoreObject*>(list.begin(), list.end()))
+        if (object->RemoveIfEmpty(nullptr))
+            list.Remove(object);
+    RenumberParts();
+    // Records that no part's grid took.
+    list.DeleteAll();
+    return true;
+}
+
+void CScore::DiscardLoad(CScoreObjectList& list)
+{
+    // The loose objects go first: they may still point into the parts' grids, never the reverse.
+    list.DeleteAll();
+    m_currentPart = nullptr;
+    m_currentPartId = 0;
+    m_parts.clear();
+}
+
+void CScore::ReadBody(CScoreReadStream& stream)
+{
+    const std::uint16_t version = stream.GetVersion();
+    m_title = stream.ReadString();
+    m_composer = stream.ReadString();
+    m_tempoBeat = stream.ReadU16();
+    m_tempoDots = stream.ReadU8();
+    m_tempoBpm = stream.ReadU16();
+    m_instrumentTemplates.Read(stream);
+    m_textStyles.Read(stream);
+    IPropertiesOwner noDocument;
+    IPropertiesOwner* properties = documentProperties(m_document);
+    if (!(properties ? properties : &noDocument)->ReadProperties(stream))
+        return;
+    if (version >= 581) {
+        CPaletteStateRecord unused;
+        CPaletteStateRecord* palette = documentPaletteState(m_document);
+        (palette ? palette : &unused)->Read(stream);
+    }
+    m_drumAssignments.Read(stream);
+    if (version >= 513)
+        m_currentPartId = stream.ReadU32();
+    if (version < 576)
+        stream.GetDrumSetMap().Read(stream);
+    if (version >= 528) {
+        for (int i = 0; i < kDevices; ++i) {
+            m_volumesLeft[static_cast<size_t>(i)] = stream.ReadU16();
+            m_volumesRight[static_cast<size_t>(i)] = stream.ReadU16();
+        }
+    }
+    if (version >= 525) {
+        m_percussionPan = stream.ReadU32();
+        m_percussionVolume = stream.ReadU32();
+    }
+    if (version >= 516)
+        m_param0 = stream.ReadU8() != 0;
+}
+
+void CScore::WriteBody(CScoreWriteStream& stream) const
+{
+    stream.WriteString(m_title);
+    stream.WriteString(m_composer);
+    stream.Write(m_tempoBeat);
+    stream.Write(m_tempoDots);
+    stream.Write(m_tempoBpm);
+    m_instrumentTemplates.Write(stream);
+    m_textStyles.Write(stream);
+    const IPropertiesOwner noDocument;
+    const IPropertiesOwner* properties = documentProperties(m_document);
+    (properties ? properties : &noDocument)->WriteProperties(stream);
+    const CPaletteStateRecord unused;
+    const CPaletteStateRecord* palette = documentPaletteState(m_document);
+    (palette ? palette : &unused)->Write(stream);
+    m_drumAssignments.Write(stream);
+    stream.Write(m_currentPart ? m_currentPart->GetId() : 0u);
+    for (int i = 0; i < kDevices; ++i) {
+        stream.Write(m_volumesLeft[static_cast<size_t>(i)]);
+        stream.Write(m_volumesRight[static_cast<size_t>(i)]);
+    }
+    stream.Write(m_percussionPan);
+    stream.Write(m_percussionVolume);
+    stream.Write(static_cast<std::uint8_t>(m_param0 ? 1 : 0));
+}
+
+bool CScore::Write(CScoreWriteStream& stream) const
+{
+    stream.Write(makeTag("ZAR "));
+    stream.Write(CScoreReadStream::kCurrentVersion);
+    stream.BeginRecord(GetTag(), GetId());
+    stream.Write(static_cast<std::uint16_t>(m_parts.size()));
+    for (const auto& part : m_parts)
+        stream.Write(part->GetId());
+    WriteBody(stream);
+    if (!stream.EndRecord())
+        return false;
+    for (const auto& part : m_parts)
+        if (!part->WriteRecord(stream))
+            return false;
+    return !stream.HasFailed();
 }

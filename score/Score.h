@@ -1,19 +1,33 @@
 #pragma once
-// CScore: the root of a document's score model. It owns the parts in score order; every part knows its
-// score and its index among them.
+// CScore: the root of a document's score model. It owns the parts in score order (every part knows its
+// score and its index among them), the instrument templates, the text styles, the automatic drum-track
+// assignments and the score-wide settings, and it reads and writes the score file.
 
+#include "dialogs/ETextStyleMgr.h"
+#include "dialogs/PageTemplate.h"
+#include "platform/core/String.h"
+#include "playback/DrumStyleAssignments.h"
+#include "playback/InstrumentTemplateTable.h"
 #include "score/ScoreObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class CPart;
+class CScoreReadStream;
+class CScoreWriteStream;
 class CVelmora4Doc;
 
 class CScore : public CScoreObject
 {
 public:
+    static constexpr int kDevices = 32;
+    static constexpr std::uint16_t kFullVolume = 65535;
+    // Page view modes.
+    static constexpr std::uint32_t kHorizontal = 0, kVertical = 1, kFacingPages = 2, kOneLine = 3;
+
     CScore();
     ~CScore() override;
 
@@ -31,14 +45,81 @@ public:
     void AddPart(CPart* part) { InsertPart(GetPartCount(), part); }
     // Hands the part back to the caller; it then has no score. Null when the part is not this score's.
     CPart* TakePart(const CPart* part);
+    CPart* GetCurrentPart() const { return m_currentPart; }
+    // Null, or a part of this score.
+    void SetCurrentPart(CPart* part);
 
-    // The counter from which objects made without a document draw their ids.
-    std::uint32_t* GetIdCounter() { return &m_idCounter; }
+    // The document's counter from which new objects draw their ids; a score without a document keeps
+    // one of its own.
+    std::uint32_t* GetIdCounter();
+
+    const CString& GetTitle() const { return m_title; }
+    const CString& GetComposer() const { return m_composer; }
+    void SetTitle(const CString& title) { m_title = title; }
+    void SetComposer(const CString& composer) { m_composer = composer; }
+    // Beat note as a duration code, its dots, and beats per minute.
+    void GetDefaultTempo(std::uint16_t& beat, std::uint8_t& dots, std::uint16_t& bpm) const;
+    void SetDefaultTempo(std::uint16_t beat, std::uint8_t dots, std::uint16_t bpm);
+    // Only index 0 is a parameter.
+    std::uint32_t GetParam(int index) const { return index == 0 && m_param0 ? 1 : 0; }
+    void SetParam(int index, std::uint32_t value);
+    std::uint16_t GetVolumeLeft(int device) const { return m_volumesLeft[static_cast<size_t>(device)]; }
+    std::uint16_t GetVolumeRight(int device) const { return m_volumesRight[static_cast<size_t>(device)]; }
+    void SetVolumes(int device, std::uint16_t left, std::uint16_t right);
+    // Pan and volume of the percussion instrument as the file keeps them.
+    std::uint32_t GetPercussionPan() const { return m_percussionPan; }
+    std::uint32_t GetPercussionVolume() const { return m_percussionVolume; }
+    void SetPercussionPanAndVolume(std::uint32_t pan, std::uint32_t volume);
+    std::uint32_t GetPageViewMode() const { return m_pageViewMode; }
+    void SetPageViewMode(std::uint32_t mode) { m_pageViewMode = mode; }
+    std::uint32_t GetLayoutGeneration() const { return m_layoutGeneration; }
+    // After 4294967295 comes 1: 0 never names a layout.
+    void AdvanceLayoutGeneration();
+
+    CInstrumentTemplateTable& GetInstrumentTemplates() { return m_instrumentTemplates; }
+    const CInstrumentTemplateTable& GetInstrumentTemplates() const { return m_instrumentTemplates; }
+    CETextStyleMgr& GetTextStyles() { return m_textStyles; }
+    const CETextStyleMgr& GetTextStyles() const { return m_textStyles; }
+    CDrumStyleAssignments& GetDrumAssignments() { return m_drumAssignments; }
+    const CDrumStyleAssignments& GetDrumAssignments() const { return m_drumAssignments; }
+    const CPageTemplate& GetDefaultPageTemplate() const { return m_defaultPageTemplate; }
+
+    // Fills this empty score from a whole score file held by the stream (header included). False when
+    // the file is not a score file, is of a version this program cannot read, or is damaged; `message`
+    // then says why for the user, and the score holds no parts and is to be discarded.
+    bool LoadFromStream(CVelmora4Doc* document, CScoreReadStream& stream, CString& message);
+    // The whole file: header, the score record (with the document's settings and palette state), then
+    // every part with its staves and systems. False when some record cannot be framed.
+    bool Write(CScoreWriteStream& stream) const;
 
 private:
     void RenumberParts();
+    // After the header: the records and the loading steps. False, with the message, on damage.
+    bool Load(CScoreReadStream& stream, CString& message);
+    void ReadBody(CScoreReadStream& stream);
+    void WriteBody(CScoreWriteStream& stream) const;
+    // Drops every part after a failed load, together with the loaded objects no part took.
+    void DiscardLoad(CScoreObjectList& list);
 
     CVelmora4Doc* m_document = nullptr;
+    CInstrumentTemplateTable m_instrumentTemplates;
+    CETextStyleMgr m_textStyles;
+    std::array<std::uint16_t, kDevices> m_volumesLeft;
+    std::array<std::uint16_t, kDevices> m_volumesRight;
+    CDrumStyleAssignments m_drumAssignments;
+    CPart* m_currentPart = nullptr;
+    std::uint32_t m_currentPartId = 0;
     std::vector<std::unique_ptr<CPart>> m_parts;
+    CPageTemplate m_defaultPageTemplate;
+    std::uint32_t m_layoutGeneration = 1;
+    std::uint32_t m_pageViewMode = kVertical;
+    std::uint16_t m_tempoBeat = 4;
+    std::uint8_t m_tempoDots = 0;
+    std::uint16_t m_tempoBpm = 120;
+    CString m_title;
+    CString m_composer;
+    bool m_param0 = false;
+    std::uint32_t m_percussionPan = 0;
+    std::uint32_t m_percussionVolume = 0;
     std::uint32_t m_idCounter = 0;
 };

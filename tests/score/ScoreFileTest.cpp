@@ -1,0 +1,415 @@
+#include "app/PaletteStateRecord.h"
+#include "app/Velmora4Doc.h"
+#include "app/settings/DocumentCatalogue.h"
+#include "app/settings/PropertiesOwner.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreFile.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/TypeTag.h"
+#include "tests/score/GridFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <type_traits>
+#include <unordered_map>
+
+using vl::makeTag;
+using vl::test::bytesOf;
+
+namespace {
+
+// A score document that also holds the settings and the palette state a score file carries, whichever
+// of them the document class does not hold itself yet.
+struct NoBase
+{
+};
+using PropertiesBase =
+    std::conditional_t<std::is_base_of_v<IPropertiesOwner, CVelmora4Doc>, NoBase, IPropertiesOwner>;
+
+class FileDocument : public CVelmora4Doc, public PropertiesBase, public IPaletteStateOwner
+{
+public:
+    FileDocument() { BuildDocumentPreferences(properties(), {}); }
+    IPropertiesOwner& properties() { return *dynamic_cast<IPropertiesOwner*>(static_cast<CVelmora4Doc*>(this)); }
+    CPaletteStateRecord& GetPaletteState() override { return m_palette; }
+
+private:
+    CPaletteStateRecord m_palette;
+};
+
+struct RecordHead
+{
+    std::uint32_t tag;
+    std::uint32_t id;
+};
+
+// The records after the score record, in file order.
+std::vector<RecordHead> recordsOf(const std::vector<BYTE>& file)
+{
+    CScoreReadStream in(file, nullptr);
+    in.ReadHeader();
+    std::vector<RecordHead> heads;
+    bool first = true;
+    while (!in.AtEnd() && !in.HasFailed()) {
+        const int start = in.GetPosition();
+        const std::uint32_t tag = in.ReadU32();
+        const int length = in.ReadU16();
+        const std::uint32_t id = in.ReadU32();
+        if (!first)
+            heads.push_back({tag, id});
+        first = false;
+        in.SetPosition(start + length);
+    }
+    return heads;
+}
+
+std::vector<BYTE> write(const CScore& score)
+{
+    CScoreWriteStream out;
+    EXPECT_TRUE(score.Write(out));
+    return bytesOf(out);
+}
+
+// Every object of the score's parts by id.
+std::unordered_map<std::uint32_t, CScoreObject*> objectsOf(CScore& score)
+{
+    std::unordered_map<std::uint32_t, CScoreObject*> objects;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CScoreObjectList list;
+        score.GetPart(p)->AppendToList(list);
+        for (CScoreObject* object : list)
+            objects[object->GetId()] = object;
+        list.Clear();
+    }
+    return objects;
+}
+
+// Gives every object the number of its record in the file, as loading does, so that the first write is
+// already in the form that every later one takes.
+void numberInFileOrder(CScore& score)
+{
+    std::map<std::uint32_t, std::uint32_t> number;
+    for (const RecordHead& head : recordsOf(write(score)))
+        number.emplace(head.id, static_cast<std::uint32_t>(number.size() + 1));
+    for (auto [id, object] : objectsOf(score))
+        object->SetId(number.at(id));
+    for (int p = 0; p < score.GetPartCount(); ++p)
+        score.GetPart(p)->SetPartId(score.GetPart(p)->GetId());
+    *score.GetIdCounter() = static_cast<std::uint32_t>(number.size());
+}
+
+CPart* addPart(CScore& score, std::uint32_t& id, int staves, int systems)
+{
+    auto* part = new CPart(id++);
+    CSystemManager& grid = part->GetSystemManager();
+    for (int s = 0; s < staves; ++s) {
+        auto* staff = new CStaff(id++);
+        grid.InsertStaff(s, staff);
+        staff->Init(&grid, s, 0);
+    }
+    for (int y = 0; y < systems; ++y) {
+        auto* system = new CSystem(id++);
+        grid.InsertSystem(y, system);
+        for (int s = 0; s < staves; ++s) {
+            auto* measure = new CMeasure(id++);
+            measure->AttachToGrid(system, grid.GetStaff(s));
+            measure->SetShown(true);
+        }
+    }
+    for (int s = 0; s < staves; ++s) {
+        auto* clef = new CClefChunk(id++);
+        clef->SetKind(s % 2 ? CClefChunk::kBass : CClefChunk::kTreble);
+        grid.GetSystem(0)->GetMeasureAt(s)->InsertChunk(clef);
+        auto* key = new CKeySignatureChunk(id++);
+        key->SetKey(static_cast<std::uint8_t>(s + 1), s % 2 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps, 0);
+        key->AddMeasure(grid.GetSystem(systems > 1 ? 1 : 0)->GetMeasureAt(s));
+    }
+    score.AddPart(part);
+    return part;
+}
+
+// Two parts, signatures in every staff, and every score-wide record the file carries.
+void buildRichScore(FileDocument& document, CScore& score, std::uint32_t firstId)
+{
+    std::uint32_t id = firstId;
+    score.SetDocument(&document);
+    CPart* strings = addPart(score, id, 3, 4);
+    strings->SetName("Strings");
+    strings->SetParam(0, 1);
+    strings->SetParam(3, 2540);
+    strings->GetPageTemplates().SetLayoutMode(4);
+    strings->GetPageTemplates().AddRecognizedPage(CPageTemplate());
+    strings->GetImages().SetImage(1, "/scans/page2.tif", 3);
+    strings->GetSystemManager().GetStaff(1)->SetName("Viola");
+    strings->GetSystemManager().GetSystem(2)->SetParam(4, 7);
+    CPart* solo = addPart(score, id, 1, 2);
+    solo->SetName("Solo \xc3\xa9tude");
+    score.SetCurrentPart(solo);
+
+    score.SetTitle("Quartet");
+    score.SetComposer("Anonymous");
+    score.SetDefaultTempo(8, 1, 72);
+    score.SetParam(0, 1);
+    score.SetVolumes(3, 100, 200);
+    score.SetPercussionPanAndVolume(64, 90);
+    CInstrumentTemplateTable& templates = score.GetInstrumentTemplates();
+    templates.AddNew();
+    templates.SetName(templates.AddNew(), "Viola");
+    tagETextStyle style = score.GetTextStyles().GetAt(0);
+    std::strcpy(style.name, "Rehearsal");
+    style.font.lfHeight = -20;
+    score.GetTextStyles().Add(style);
+    score.GetDrumAssignments().AddRange("Swing", 4, 11);
+
+    document.properties().SetPrefInt(8201, 77);
+    CPaletteStateRecord& palette = document.GetPaletteState();
+    palette.m_valid = 1;
+    palette.m_modeWord = 0x10;
+    palette.m_checked[5] = 1;
+    palette.m_bars[2] = {1, 40, 50};
+}
+
+std::unique_ptr<CScore> read(const std::vector<BYTE>& file, CVelmora4Doc* document, CString& message)
+{
+    CScoreReadStream in(file, document);
+    auto score = std::make_unique<CScore>();
+    if (!score->LoadFromStream(document, in, message))
+        return nullptr;
+    return score;
+}
+
+} // namespace
+
+TEST(ScoreFile, ARichScoreWrittenReadAndWrittenAgainGivesTheSameBytes)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    numberInFileOrder(score);
+    const std::vector<BYTE> first = write(score);
+
+    FileDocument loadedDocument;
+    CString message;
+    auto loaded = read(first, &loadedDocument, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    EXPECT_EQ(write(*loaded), first);
+
+    // What was read is the model that was written, down to the document's records.
+    ASSERT_EQ(loaded->GetPartCount(), 2);
+    EXPECT_EQ(loaded->GetTitle(), CString("Quartet"));
+    EXPECT_EQ(loaded->GetCurrentPart(), loaded->GetPart(1));
+    EXPECT_EQ(loaded->GetPart(1)->GetName(), CString("Solo \xc3\xa9tude"));
+    EXPECT_EQ(loaded->GetPart(1)->GetIndex(), 1u);
+    EXPECT_EQ(loaded->GetPart(0)->GetParam(3), 2540u);
+    EXPECT_EQ(loaded->GetPart(0)->GetPageTemplates(), score.GetPart(0)->GetPageTemplates());
+    EXPECT_EQ(loaded->GetPart(0)->GetImages(), score.GetPart(0)->GetImages());
+    const CSystemManager& grid = loaded->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 3);
+    ASSERT_EQ(grid.GetSystemCount(), 4);
+    EXPECT_EQ(grid.GetStaff(1)->GetName(), CString("Viola"));
+    EXPECT_EQ(grid.GetSystem(2)->GetParam(4), 7);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(grid.GetStaff(s)->GetMeasureAt(3), grid.GetSystem(3)->GetMeasureAt(s));
+        EXPECT_EQ(grid.GetStaff(s)->GetSystemManager(), &grid);
+    }
+    EXPECT_EQ(loaded->GetInstrumentTemplates(), score.GetInstrumentTemplates());
+    EXPECT_EQ(loaded->GetTextStyles(), score.GetTextStyles());
+    EXPECT_EQ(loaded->GetDrumAssignments(), score.GetDrumAssignments());
+    EXPECT_EQ(loaded->GetVolumeRight(3), 200);
+    EXPECT_EQ(loaded->GetParam(0), 1u);
+    EXPECT_EQ(loadedDocument.GetPaletteState(), document.GetPaletteState());
+    EXPECT_EQ(loadedDocument.properties().GetPrefInt(8201), 77);
+}
+
+TEST(ScoreFile, LoadedObjectsAreNumberedInFileOrderFromTheDocumentsCounter)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 5000);
+    const std::vector<BYTE> file = write(score);
+    const auto heads = recordsOf(file);
+
+    FileDocument loadedDocument;
+    CString message;
+    auto loaded = read(file, &loadedDocument, message);
+    ASSERT_TRUE(loaded);
+    const auto objects = objectsOf(*loaded);
+    ASSERT_EQ(objects.size(), heads.size());
+    for (size_t k = 0; k < heads.size(); ++k) {
+        auto found = objects.find(static_cast<std::uint32_t>(k + 1));
+        ASSERT_NE(found, objects.end()) << k;
+        EXPECT_EQ(found->second->GetTag(), heads[k].tag) << k;
+    }
+    EXPECT_EQ(*loadedDocument.GetIdCounter(), heads.size());
+    // The staff records name their part by its new id.
+    CScoreWriteStream again;
+    ASSERT_TRUE(loaded->Write(again));
+    for (const RecordHead& head : recordsOf(bytesOf(again)))
+        EXPECT_LE(head.id, heads.size());
+}
+
+TEST(ScoreFile, HeaderTagsAndVersions)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    const std::vector<BYTE> file = write(score);
+    const auto withHeader = [&](const char* tag, std::uint16_t version) {
+        std::vector<BYTE> bytes = file;
+        std::memcpy(bytes.data(), tag, 4);
+        bytes[4] = static_cast<BYTE>(version >> 8);
+        bytes[5] = static_cast<BYTE>(version);
+        return bytes;
+    };
+    const struct
+    {
+        const char* tag;
+        std::uint16_t version;
+        const char* message; // null: loads
+    } cases[] = {
+        {"VLMF", 582, nullptr},
+        {"ZAR ", 582, nullptr},
+        {"ZAR ", 583, "Incorrect file version"},
+        {"ZAR ", 65535, "Incorrect file version"},
+        {"ZAR ", 511, "This score file was written by an older version of the program (file version 511), which "
+                      "this version cannot read yet."},
+        {"MThd", 582, "This file is not a score file."},
+    };
+    for (const auto& c : cases) {
+        FileDocument target;
+        CString message;
+        auto loaded = read(withHeader(c.tag, c.version), &target, message);
+        if (!c.message) {
+            EXPECT_TRUE(loaded) << c.tag << message.c_str();
+            EXPECT_TRUE(message.IsEmpty());
+        } else {
+            EXPECT_FALSE(loaded) << c.tag << " " << c.version;
+            EXPECT_EQ(message, CString(c.message));
+        }
+    }
+    CString message;
+    EXPECT_FALSE(read({'Z', 'A', 'R'}, nullptr, message));
+    EXPECT_EQ(message, CString("This file is not a score file."));
+}
+
+TEST(ScoreFile, DamagedFilesAreRefusedWithAMessage)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    const std::vector<BYTE> file = write(score);
+
+    // The score names a part whose record is not in the file: the first part id follows the header, the
+    // score record's header and the part count.
+    std::vector<BYTE> missingPart = file;
+    missingPart[18] = 0x7E;
+    CString message;
+    EXPECT_FALSE(read(missingPart, nullptr, message));
+    EXPECT_EQ(message, CString("The score file is damaged: its score names a part that the file does not hold."));
+
+    // The same part named twice.
+    std::vector<BYTE> twice = file;
+    std::memcpy(&twice[22], &twice[18], 4);
+    EXPECT_FALSE(read(twice, nullptr, message));
+    EXPECT_EQ(message, CString("The score file is damaged: its score names a part that the file does not hold."));
+
+    // A file cut anywhere is damaged, never half loaded.
+    for (size_t cut : {size_t(7), size_t(30), file.size() / 2, file.size() - 1}) {
+        std::vector<BYTE> shorter(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+        message.Empty();
+        EXPECT_FALSE(read(shorter, nullptr, message)) << cut;
+        EXPECT_EQ(message, CString("The score file is damaged and cannot be opened.")) << cut;
+    }
+
+    // A part whose staff list names a system: no grid can be made of it.
+    CScore broken;
+    std::uint32_t id = 1;
+    CPart* part = addPart(broken, id, 1, 1);
+    const std::uint32_t systemId = part->GetSystemManager().GetSystem(0)->GetId();
+    std::vector<BYTE> bytes = write(broken);
+    const auto heads = recordsOf(bytes);
+    ASSERT_EQ(heads[1].tag, makeTag("staf"));
+    for (size_t i = 2; i + 4 <= bytes.size(); ++i) {
+        const std::uint32_t word = (std::uint32_t(bytes[i]) << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3];
+        // The part record's staff list: a count of 1 and the staff's id.
+        if (word == heads[1].id && bytes[i - 1] == 1 && bytes[i - 2] == 0) {
+            bytes[i + 3] = static_cast<BYTE>(systemId);
+            break;
+        }
+    }
+    EXPECT_FALSE(read(bytes, nullptr, message));
+    EXPECT_EQ(message, CString("The score file is damaged and cannot be opened."));
+}
+
+TEST(ScoreFile, SavingReplacesTheFileOnlyWhenComplete)
+{
+    vl::test::TempDir folder;
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    const CString path = folder.file("quartet.zar").c_str();
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(score, path, message)) << message.c_str();
+    FileDocument loadedDocument;
+    auto loaded = vl::readScoreFile(path, &loadedDocument, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    EXPECT_EQ(loaded->GetPart(0)->GetSystemManager().GetSystemCount(), 4);
+
+    // A title the record cannot frame: the save fails and the old file stays.
+    const std::string before = vl::test::readFile(path.str());
+    score.SetTitle(CString(std::string(70000, 't')));
+    EXPECT_FALSE(vl::writeScoreFile(score, path, message));
+    EXPECT_EQ(message, CString("The score cannot be saved: some of it does not fit the score file format."));
+    EXPECT_EQ(vl::test::readFile(path.str()), before);
+
+    EXPECT_FALSE(vl::readScoreFile(folder.file("missing.zar").c_str(), nullptr, message));
+    EXPECT_EQ(message, CString("The score file cannot be read."));
+}
+
+TEST(CPart, ACloneHasNewIdsAndNoScoreUntilAdded)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    CPart* original = score.GetPart(0);
+    CScoreObjectList originalObjects;
+    original->AppendToList(originalObjects);
+    const int objectCount = originalObjects.GetCount();
+    originalObjects.Clear();
+
+    FileDocument targetDocument;
+    CScore target;
+    target.SetDocument(&targetDocument);
+    *targetDocument.GetIdCounter() = 100000;
+    std::unique_ptr<CPart> clone(original->Clone(&target));
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->GetScore(), nullptr);
+    EXPECT_EQ(clone->GetName(), original->GetName());
+    EXPECT_EQ(clone->GetPageTemplates(), original->GetPageTemplates());
+    ASSERT_EQ(clone->GetSystemManager().GetStaffCount(), 3);
+    ASSERT_EQ(clone->GetSystemManager().GetSystemCount(), 4);
+    EXPECT_EQ(clone->GetSystemManager().GetPartId(), clone->GetId());
+
+    target.AddPart(clone.release());
+    CPart* added = target.GetPart(0);
+    EXPECT_EQ(added->GetScore(), &target);
+    const auto cloned = objectsOf(target);
+    EXPECT_EQ(cloned.size(), static_cast<size_t>(objectCount));
+    for (auto [id, object] : cloned)
+        EXPECT_GT(id, 100000u) << vl::tagText(object->GetTag());
+    // Written, the copy is the original under other ids.
+    CScoreWriteStream a, b;
+    ASSERT_TRUE(original->WriteRecord(a));
+    ASSERT_TRUE(added->WriteRecord(b));
+    EXPECT_EQ(a.GetLength(), b.GetLength());
+}
