@@ -1,6 +1,8 @@
 #include "elements/UndoList.h"
 
+#include "app/Velmora4Doc.h"
 #include "elements/Operation.h"
+#include "platform/dlg/ListBox.h"
 
 CUndoList::CUndoList() = default;
 
@@ -11,9 +13,18 @@ CUndoList::~CUndoList()
         m_groups.pop_back();
 }
 
-void CUndoList::Push(COperation* group)
+void CUndoList::CountChange()
 {
     ++m_changes;
+    if (!m_document || !m_document->GetScore())
+        return;
+    if (auto* counter = dynamic_cast<IAutosaveCounter*>(m_document))
+        counter->CountChange();
+}
+
+void CUndoList::Push(COperation* group)
+{
+    CountChange();
     while (static_cast<int>(m_groups.size()) > m_position)
         m_groups.pop_back();
     m_groups.emplace_back(group);
@@ -27,7 +38,7 @@ bool CUndoList::Undo()
     std::unique_ptr<COperation> inverse(m_groups[static_cast<size_t>(m_position - 1)]->CreateInverse());
     if (!inverse || !inverse->Execute())
         return false;
-    ++m_changes;
+    CountChange();
     --m_position;
     return true;
 }
@@ -38,7 +49,7 @@ bool CUndoList::Redo()
         return false;
     if (!m_groups[static_cast<size_t>(m_position)]->Execute())
         return false;
-    ++m_changes;
+    CountChange();
     ++m_position;
     return true;
 }
@@ -60,4 +71,13 @@ std::vector<CString> CUndoList::GetStepNames(UINT command) const
         }
     }
     return names;
+}
+
+void CUndoList::FillListBox(CListBox* listBox, UINT command) const
+{
+    if (!listBox)
+        return;
+    listBox->ResetContent();
+    for (const CString& name : GetStepNames(command))
+        listBox->AddString(name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // CUndoList: a document's history of undo steps, oldest first, with the position of the step executed
-// last. Pushing a step drops the redo tail. Every push, undo and redo counts one change toward autosave.
+// last. Pushing a step drops the redo tail. Every push, undo and redo counts one change toward autosave:
+// the list's own count, and the document's recovery copy when the document holds a score.
 
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
@@ -8,7 +9,17 @@
 #include <memory>
 #include <vector>
 
+class CListBox;
 class COperation;
+class CVelmora4Doc;
+
+// What counts a document's changes toward its recovery copy; the document answers for its autosaver.
+class IAutosaveCounter
+{
+public:
+    virtual ~IAutosaveCounter() = default;
+    virtual void CountChange() = 0;
+};
 
 class CUndoList
 {
@@ -23,6 +34,10 @@ public:
     CUndoList& operator=(const CUndoList&) = delete;
     ~CUndoList();
 
+    // The document whose changes the list counts; none by default.
+    void SetDocument(CVelmora4Doc* document) { m_document = document; }
+    CVelmora4Doc* GetDocument() const { return m_document; }
+
     void Push(COperation* group);
     // Takes back the step at the position; false when there is none or it could not be taken back (the
     // model is then as it was and the position stays).
@@ -36,11 +51,16 @@ public:
     // The names of the steps a drop-down offers for the command, the next one to undo or redo first, at
     // most 1000.
     std::vector<CString> GetStepNames(UINT command) const;
+    // Empties the list box and fills it with those names, in that order.
+    void FillListBox(CListBox* listBox, UINT command) const;
     // Changes counted toward autosave.
     int GetChangeCount() const { return m_changes; }
 
 private:
+    void CountChange();
+
     std::vector<std::unique_ptr<COperation>> m_groups;
     int m_position = 0; // steps executed; 0 is the head
     int m_changes = 0;
+    CVelmora4Doc* m_document = nullptr;
 };
