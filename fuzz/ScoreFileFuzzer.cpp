@@ -1,12 +1,16 @@
-// Loads arbitrary bytes as a score file: header, records, id map, links and fresh ids, then writes the
-// objects back (each owner writing what it owns) and checks that loading what was written and writing it
-// again is a fixed point from the second round on (the first round may reorder records under their
-// owners, which renumbers them). Element kinds whose classes
-// have not landed yet are stood in for by plain kinds of their bases, so that the base readers are fuzzed.
+// Loads arbitrary bytes as a score file twice over.
+// The whole load path: the score's header and record, the records, parts and grids, fresh ids and the
+// finishing steps; a score that loads is written and must load again, and from the second round on
+// writing what was loaded is a fixed point (the first round may reorder records under their owners, which
+// renumbers them).
+// The records alone: id map, links and fresh ids, then the objects written back (each owner writing what
+// it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
+// by plain kinds of their bases, so that the base readers are fuzzed.
 
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -101,10 +105,37 @@ std::vector<BYTE> loadAndWrite(CScoreReadStream& in, bool& ok)
     return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
 }
 
+// The score file that the loaded score writes; empty when it does not load.
+std::vector<BYTE> loadScoreAndWrite(std::vector<BYTE> bytes)
+{
+    CScoreReadStream in(std::move(bytes), nullptr);
+    CScore score;
+    CString message;
+    if (!score.LoadFromStream(nullptr, in, message))
+        return {};
+    // Text styles are written with whole name and face fields, so a score record of many short ones may
+    // not fit again: such a score cannot be saved, which the writer reports.
+    CScoreWriteStream out;
+    if (!score.Write(out))
+        return {};
+    return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+}
+
+void fuzzWholeFile(const std::uint8_t* data, size_t size)
+{
+    const std::vector<BYTE> first = loadScoreAndWrite(std::vector<BYTE>(data, data + size));
+    if (first.empty())
+        return;
+    const std::vector<BYTE> second = loadScoreAndWrite(first);
+    if (second.empty() || loadScoreAndWrite(second) != second)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
+    fuzzWholeFile(data, size);
     CScoreReadStream in(std::vector<BYTE>(data, data + size), nullptr);
     if (!in.ReadHeader() || (in.GetFileTag() != makeTag("ZAR ") && in.GetFileTag() != makeTag("VLMF")) ||
         in.GetVersion() > CScoreReadStream::kCurrentVersion ||
