@@ -413,3 +413,76 @@ TEST(CPart, ACloneHasNewIdsAndNoScoreUntilAdded)
     ASSERT_TRUE(added->WriteRecord(b));
     EXPECT_EQ(a.GetLength(), b.GetLength());
 }
+
+namespace {
+
+// A file of the given version holding only a score record without parts, with every field in the form
+// of that version.
+std::vector<BYTE> emptyScoreFile(std::uint16_t version, const CDrumSetMap& drumSet)
+{
+    CScoreWriteStream out;
+    out.Write(makeTag("ZAR "));
+    out.Write(version);
+    out.BeginRecord(makeTag("scor"), 0);
+    out.Write(std::uint16_t{0});
+    out.WriteString("Old");
+    out.WriteString("");
+    out.Write(std::uint16_t{4});
+    out.Write(std::uint8_t{0});
+    out.Write(std::uint16_t{90});
+    CInstrumentTemplateTable().Write(out);
+    CETextStyleMgr().Write(out);
+    IPropertiesOwner().WriteProperties(out);
+    if (version >= 581)
+        CPaletteStateRecord().Write(out);
+    CDrumStyleAssignments assignments;
+    assignments.Clear();
+    assignments.Write(out);
+    if (version >= 513)
+        out.Write(std::uint32_t{0});
+    if (version < 576) // one row then, for five-line staves
+        for (std::uint8_t note : drumSet.GetRow(5))
+            out.Write(note);
+    if (version >= 528)
+        for (int i = 0; i < 2 * CScore::kDevices; ++i)
+            out.Write(std::uint16_t{1000});
+    if (version >= 525) {
+        out.Write(std::uint32_t{11});
+        out.Write(std::uint32_t{22});
+    }
+    if (version >= 516)
+        out.Write(std::uint8_t{1});
+    out.EndRecord();
+    return bytesOf(out);
+}
+
+} // namespace
+
+TEST(ScoreFile, OlderScoreRecordsLackTheFieldsOfLaterVersions)
+{
+    CDrumSetMap drumSet;
+    drumSet.SetDrumNote(5, CDrumSetMap::kFirstPosition + 2, 42);
+    const struct
+    {
+        std::uint16_t version;
+        bool param;
+        std::uint16_t volume;
+        std::uint32_t pan;
+    } cases[] = {
+        {582, true, 1000, 11}, {580, true, 1000, 11}, {575, true, 1000, 11}, {527, true, 65535, 11},
+        {524, true, 65535, 0}, {515, false, 65535, 0}, {512, false, 65535, 0},
+    };
+    for (const auto& c : cases) {
+        CScoreReadStream in(emptyScoreFile(c.version, drumSet), nullptr);
+        CScore score;
+        CString message;
+        ASSERT_TRUE(score.LoadFromStream(nullptr, in, message)) << c.version << message.c_str();
+        EXPECT_TRUE(in.AtEnd()) << c.version;
+        EXPECT_EQ(score.GetTitle(), CString("Old"));
+        EXPECT_EQ(score.GetParam(0), c.param ? 1u : 0u) << c.version;
+        EXPECT_EQ(score.GetVolumeLeft(31), c.volume) << c.version;
+        EXPECT_EQ(score.GetPercussionPan(), c.pan) << c.version;
+        // The staves of files before 576 take the drum-set map of the score record.
+        EXPECT_EQ(in.GetDrumSetMap() == drumSet, c.version < 576) << c.version;
+    }
+}
