@@ -486,3 +486,32 @@ TEST(ScoreFile, OlderScoreRecordsLackTheFieldsOfLaterVersions)
         EXPECT_EQ(in.GetDrumSetMap() == drumSet, c.version < 576) << c.version;
     }
 }
+
+TEST(ScoreFile, EveryChangedByteLoadsOrIsRefusedCleanly)
+{
+    FileDocument document;
+    CScore score;
+    std::uint32_t id = 1;
+    score.SetDocument(&document);
+    addPart(score, id, 2, 2);
+    score.SetTitle("T");
+    const std::vector<BYTE> file = write(score);
+    int loaded = 0;
+    // Every byte of the headers and the score record's start, then a sample of the rest.
+    for (size_t i = 0; i < file.size(); i += i < 200 ? 1 : 7) {
+        for (BYTE value : {BYTE(file[i] ^ 0x01), BYTE(0xFF)}) {
+            std::vector<BYTE> changed = file;
+            changed[i] = value;
+            CString message;
+            auto copy = read(changed, nullptr, message);
+            if (!copy) {
+                EXPECT_FALSE(message.IsEmpty()) << i;
+                continue;
+            }
+            ++loaded;
+            CScoreWriteStream out;
+            copy->Write(out);
+        }
+    }
+    EXPECT_GT(loaded, 0);
+}
