@@ -153,6 +153,31 @@ void CScore::AdvanceLayoutGeneration()
         m_layoutGeneration = 1;
 }
 
+std::unique_ptr<CScore> CScore::Clone(CVelmora4Doc* document, CPart* part)
+{
+    auto copy = std::make_unique<CScore>();
+    copy->SetDocument(document);
+    for (const auto& source : m_parts) {
+        if (part && source.get() != part)
+            continue;
+        CPart* cloned = source->Clone(copy.get());
+        if (!cloned)
+            return nullptr;
+        copy->AddPart(cloned);
+        if (source.get() == m_currentPart)
+            copy->SetCurrentPart(cloned);
+    }
+    copy->CopyStylesFrom(*this);
+    copy->m_drumAssignments = m_drumAssignments;
+    return copy;
+}
+
+void CScore::CopyStylesFrom(const CScore& other)
+{
+    m_instrumentTemplates = other.m_instrumentTemplates;
+    m_textStyles = other.m_textStyles;
+}
+
 bool CScore::LoadFromStream(CVelmora4Doc* document, CScoreReadStream& stream, CString& message)
 {
     m_document = document;

@@ -84,6 +84,13 @@ public:
     const CDrumStyleAssignments& GetDrumAssignments() const { return m_drumAssignments; }
     const CPageTemplate& GetDefaultPageTemplate() const { return m_defaultPageTemplate; }
 
+    // A new score for the document whose parts are copies of the given part, or of all parts, each with
+    // fresh ids from the document's counter; the copy of the current part is current. The instrument
+    // templates, text styles and drum-track assignments come along. Null when a part cannot be copied.
+    std::unique_ptr<CScore> Clone(CVelmora4Doc* document, CPart* part);
+    // Instrument templates and text styles.
+    void CopyStylesFrom(const CScore& other);
+
     // Fills this empty score from a whole score file held by the stream (header included). False when
     // the file is not a score file, is of a version this program cannot read, or is damaged; `message`
     // then says why for the user, and the score holds no parts and is to be discarded.

@@ -515,3 +515,26 @@ TEST(ScoreFile, EveryChangedByteLoadsOrIsRefusedCleanly)
     }
     EXPECT_GT(loaded, 0);
 }
+
+TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    FileDocument copyDocument;
+    auto copy = score.Clone(&copyDocument, nullptr);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->GetPartCount(), 2);
+    EXPECT_EQ(copy->GetCurrentPart(), copy->GetPart(1));
+    EXPECT_EQ(copy->GetPart(1)->GetScore(), copy.get());
+    EXPECT_EQ(copy->GetTextStyles(), score.GetTextStyles());
+    EXPECT_EQ(copy->GetInstrumentTemplates(), score.GetInstrumentTemplates());
+    EXPECT_EQ(copy->GetDrumAssignments(), score.GetDrumAssignments());
+    EXPECT_EQ(*copyDocument.GetIdCounter(), objectsOf(*copy).size());
+
+    auto one = score.Clone(&copyDocument, score.GetPart(0));
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->GetPartCount(), 1);
+    EXPECT_EQ(one->GetPart(0)->GetName(), CString("Strings"));
+    EXPECT_EQ(one->GetCurrentPart(), nullptr);
+}
