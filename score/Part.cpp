@@ -133,9 +133,16 @@ bool CPart::AttachLoadedGrid()
                  std::none_of(m_loadedSystems.begin(), m_loadedSystems.end(), missing);
     for (size_t i = 0; sound && i < m_loadedStaves.size(); ++i)
         sound = m_loadedStaves[i]->GetSystemManager() == nullptr;
-    for (size_t i = 0; sound && i < m_loadedSystems.size(); ++i)
-        sound = m_loadedSystems[i]->GetManager() == nullptr &&
-                m_loadedSystems[i]->GetMeasureCount() == staffCount;
+    for (size_t j = 0; sound && j < m_loadedSystems.size(); ++j)
+        sound = m_loadedSystems[j]->GetManager() == nullptr &&
+                m_loadedSystems[j]->GetMeasureCount() == staffCount;
+    // Rows and columns must agree on every cell.
+    for (int i = 0; sound && i < staffCount; ++i) {
+        const CStaff* staff = m_loadedStaves[static_cast<size_t>(i)];
+        sound = staff->GetMeasureCount() == static_cast<int>(m_loadedSystems.size());
+        for (int j = 0; sound && j < staff->GetMeasureCount(); ++j)
+            sound = staff->GetMeasureAt(j) == m_loadedSystems[static_cast<size_t>(j)]->GetMeasureAt(i);
+    }
     if (!sound) {
         VL_LOG_WARNING("part %u: its staves and systems do not form a grid", GetId());
         return false;

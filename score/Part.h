@@ -59,7 +59,7 @@ public:
     void ResolveLinks(CScoreObject* object) override;
     // Puts the staves and systems kept by ResolveLinks into the grid, staves first. False, and the grid
     // left as it was, when a listed staff or system is missing, is listed twice, belongs to another grid
-    // already, or a system's column does not match the staves.
+    // already, or a staff and a system do not name the same measure for the cell they share.
     bool AttachLoadedGrid();
     void AfterLoad() override;
     // The systems with their contents, the staves with theirs, then the part itself.
