@@ -4,6 +4,9 @@
 #include "app/settings/PropertiesOwner.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -156,6 +159,24 @@ void buildRichScore(FileDocument& document, CScore& score, std::uint32_t firstId
     solo->SetName("Solo \xc3\xa9tude");
     score.SetCurrentPart(solo);
 
+    // Time signatures are made by operations. The score is not the document's, so the edit runs in it
+    // through the transaction's score override.
+    CUndoList history;
+    CUndoTransaction transaction(&document, &history, score.GetIdCounter());
+    transaction.SetScoreOverride(&score);
+    transaction.Begin(0);
+    CTimeSignatureChunk::CreateInSystem(&transaction, strings->GetSystemManager().GetSystem(0), id++)
+        ->Change(&transaction, 3, 4, 1);
+    CTimeSignatureChunk::CreateInSystem(&transaction, strings->GetSystemManager().GetSystem(2), id++)
+        ->Change(&transaction, 2, 0, 0);
+    CTimeSignatureChunk::CreateInSystem(&transaction, solo->GetSystemManager().GetSystem(0), id++)
+        ->Change(&transaction, 6, 8, 1);
+    transaction.End();
+    // Undone and done again, the operations find their targets by id in this score.
+    EXPECT_TRUE(history.Undo());
+    EXPECT_EQ(strings->GetSystemManager().GetSystem(0)->GetTimeSignature(), nullptr);
+    EXPECT_TRUE(history.Redo());
+
     score.SetTitle("Quartet");
     score.SetComposer("Anonymous");
     score.SetDefaultTempo(8, 1, 72);
@@ -218,6 +239,10 @@ TEST(ScoreFile, ARichScoreWrittenReadAndWrittenAgainGivesTheSameBytes)
     ASSERT_EQ(grid.GetSystemCount(), 4);
     EXPECT_EQ(grid.GetStaff(1)->GetName(), CString("Viola"));
     EXPECT_EQ(grid.GetSystem(2)->GetParam(4), 7);
+    ASSERT_NE(grid.GetSystem(1)->GetTimeSignature(), nullptr);
+    EXPECT_EQ(grid.GetSystem(1)->GetTimeSignature()->GetNumerator(), 3u);
+    EXPECT_EQ(grid.GetSystem(3)->GetTimeSignature()->GetNumerator(), 2u);
+    EXPECT_EQ(loaded->GetPart(1)->GetSystemManager().GetSystem(1)->GetTimeSignature()->GetDenominator(), 8u);
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(grid.GetStaff(s)->GetMeasureAt(3), grid.GetSystem(3)->GetMeasureAt(s));
         EXPECT_EQ(grid.GetStaff(s)->GetSystemManager(), &grid);
