@@ -563,3 +563,37 @@ TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
     EXPECT_EQ(one->GetPart(0)->GetName(), CString("Strings"));
     EXPECT_EQ(one->GetCurrentPart(), nullptr);
 }
+
+TEST(CScore, ANewScoreAndItsCounters)
+{
+    CScore score;
+    EXPECT_EQ(score.GetPageViewMode(), CScore::kVertical);
+    EXPECT_EQ(score.GetLayoutGeneration(), 1u);
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 9;
+    score.GetDefaultTempo(beat, dots, bpm);
+    EXPECT_EQ(beat, 4);
+    EXPECT_EQ(dots, 0);
+    EXPECT_EQ(bpm, 120);
+    for (int device = 0; device < CScore::kDevices; ++device) {
+        EXPECT_EQ(score.GetVolumeLeft(device), 65535);
+        EXPECT_EQ(score.GetVolumeRight(device), 65535);
+    }
+    EXPECT_EQ(score.GetPartCount(), 0);
+    EXPECT_EQ(score.FindPartById(0), nullptr);
+    EXPECT_EQ(score.GetDrumAssignments().GetCount(), 1);
+
+    score.AdvanceLayoutGeneration();
+    EXPECT_EQ(score.GetLayoutGeneration(), 2u);
+}
+
+TEST(CPart, HeaderParameters)
+{
+    CPart part(1);
+    part.SetParam(1, 7);
+    part.SetParam(2, 3000);
+    part.SetParam(4, 9);
+    EXPECT_EQ(part.GetParam(1), 1u);
+    EXPECT_EQ(part.GetParam(2), 3000u);
+    EXPECT_EQ(part.GetParam(4), 0u);
+}
