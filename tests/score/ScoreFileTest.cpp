@@ -534,8 +534,11 @@ TEST(ScoreFile, EveryChangedByteLoadsOrIsRefusedCleanly)
                 continue;
             }
             ++loaded;
+            // What loaded is saved, and what was saved loads again.
             CScoreWriteStream out;
-            copy->Write(out);
+            if (!copy->Write(out))
+                continue;
+            EXPECT_TRUE(read(bytesOf(out), nullptr, message)) << i << " " << message.c_str();
         }
     }
     EXPECT_GT(loaded, 0);
