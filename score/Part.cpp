@@ -159,6 +159,7 @@ bool CPart::AttachLoadedGrid()
 void CPart::AfterLoad()
 {
     m_manager.Renumber();
+    m_manager.ShareTimeSignatures();
 }
 
 void CPart::AppendToList(CScoreObjectList& list)
