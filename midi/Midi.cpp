@@ -8,6 +8,7 @@
 #include "midi/MidiSongHost.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 
 #include <algorithm>

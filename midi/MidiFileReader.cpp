@@ -6,6 +6,8 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MetaEvent.h"
+#include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
 
 #include <algorithm>
@@ -221,6 +223,8 @@ bool CMidiFileReader::readEvent(TrackState& state)
         status = state.runningStatus;
     }
     const int time = static_cast<int>(state.nextTime);
+    if (status != kMeta)
+        state.channelPrefix = nullptr;
     if (status < 0xf0) {
         if (!readChannelEvent(state, time, status))
             return false;
@@ -251,17 +255,14 @@ bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
 {
     const BYTE kind = status & 0xf0;
     const BYTE channel = status & 0x0f;
-    BYTE data[2] = {0, 0};
-    const int count = kind == kProgramChange || kind == kChannelPressure ? 1 : 2;
-    if (!m_buffer.Read(count, data))
-        return setError(kStrUnexpectedEnd);
-    data[0] &= 0x7f;
-    data[1] &= 0x7f;
     ChannelState& channelState = m_channels[channel];
     const std::uint32_t id = m_song->AllocateObjectId();
-    switch (kind) {
-    case kNoteOff:
-    case kNoteOn: {
+    if (kind == kNoteOff || kind == kNoteOn) {
+        BYTE data[2] = {0, 0};
+        if (!m_buffer.Read(2, data))
+            return setError(kStrUnexpectedEnd);
+        data[0] &= 0x7f;
+        data[1] &= 0x7f;
         if (kind == kNoteOn && data[1] > 0) {
             auto* note = new CMidiNote(id, data[0], data[1], 0, 0, channel);
             if (!placeEvent(state, time, note))
@@ -279,32 +280,31 @@ bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
         note->SetReleaseVelocity(kind == kNoteOn ? 64 : data[1]);
         return closeNote(note, static_cast<long long>(time) - note->GetAbsoluteTime());
     }
-    case kKeyPressure:
-        return placeEvent(state, time, new CMidiKeyPressure(id, data[0], data[1], channel));
-    case kController: {
-        const int number = data[0];
-        if (number >= 32 && number < 64) {
-            CMidiControlEvent*& coarse = channelState.pendingControllers[static_cast<size_t>(number - 32)];
-            if (coarse && coarse->GetAbsoluteTime() == time) {
-                coarse->SetLowValue(data[1]);
-                coarse = nullptr;
-                return true;
-            }
+    auto* event = static_cast<CMidiEvent*>(CMidiTrackEvent::CreateEvent(id, kind, 0));
+    event->SetChannel(channel);
+    if (!event->ReadData(m_buffer)) {
+        delete event;
+        return setError(kStrUnexpectedEnd);
+    }
+    if (kind != kController)
+        return placeEvent(state, time, event);
+    auto* control = static_cast<CMidiControlEvent*>(event);
+    const int number = control->GetController();
+    if (number >= 32 && number < 64) {
+        // The fine half of a 14-bit value joins the coarse half sent at the same time.
+        CMidiControlEvent*& coarse = channelState.pendingControllers[static_cast<size_t>(number - 32)];
+        if (coarse && coarse->GetAbsoluteTime() == time && coarse->GetTrack() == state.track) {
+            coarse->SetLsb(control->GetValue());
+            coarse = nullptr;
+            delete control;
+            return true;
         }
-        auto* event = new CMidiControlEvent(id, number, data[1], channel);
-        if (!placeEvent(state, time, event))
-            return false;
-        if (number < 32)
-            channelState.pendingControllers[static_cast<size_t>(number)] = event;
-        return true;
     }
-    case kProgramChange:
-        return placeEvent(state, time, new CMidiProgramChange(id, data[0], channel));
-    case kChannelPressure:
-        return placeEvent(state, time, new CMidiChannelPressure(id, data[0], channel));
-    default:
-        return placeEvent(state, time, new CMidiPitchBend(id, data[0] | (data[1] << 7), channel));
-    }
+    if (!placeEvent(state, time, control))
+        return false;
+    if (number < 32)
+        channelState.pendingControllers[static_cast<size_t>(number)] = control;
+    return true;
 }
 
 bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
@@ -315,11 +315,12 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
     if (length > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
         return setError(kStrUnexpectedEnd);
     const int start = m_buffer.GetOffset();
-    const BYTE* data = m_buffer.GetData() + start;
     const int size = static_cast<int>(length);
-    m_buffer.SetOffset(start + size);
+    CMidiMetaNumber* prefix = state.channelPrefix;
+    state.channelPrefix = nullptr;
 
     if (type == kMetaEndOfTrack) {
+        m_buffer.SetOffset(start + size);
         for (ChannelState& channel : m_channels)
             for (auto& pending : channel.pendingNotes)
                 for (auto it = pending.begin(); it != pending.end();) {
@@ -340,48 +341,33 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
         return true;
     }
 
-    const std::uint32_t id = m_song->AllocateObjectId();
-    switch (type) {
-    case kMetaTempo: {
-        if (size < 3)
-            return false;
-        auto* tempo = new CMidiTempo(id);
-        tempo->SetMicrosecondsPerQuarter((static_cast<std::uint32_t>(data[0]) << 16) | (data[1] << 8) |
-                                         data[2]);
-        return placeEvent(state, time, tempo);
-    }
-    case kMetaKeySignature: {
-        if (size < 2)
-            return false;
-        auto* key = new CMidiMetaKeySignature(id);
-        key->SetKey(static_cast<std::int8_t>(data[0]), data[1]);
-        return placeEvent(state, time, key);
-    }
-    case kMetaTimeSignature: {
-        // A denominator exponent of 8 or more gives no usable denominator.
-        if (size < 4 || data[1] >= 8 || data[0] == 0)
-            return false;
-        const int numerator = data[0], denominator = 1 << data[1], clocks = data[2], thirtySeconds = data[3];
-        auto* signature = new CMidiTimeSignature(id);
-        if (!placeEvent(state, time, signature))
-            return false;
-        signature->GetMeasure()->GetSystem()->SetTimeSignature(numerator, denominator, clocks, thirtySeconds);
-        return true;
-    }
-    default:
-        break;
-    }
-    auto* event = new CMidiMetaEvent(id, type);
-    event->SetData(std::vector<BYTE>(data, data + size));
+    CMidiMetaEvent* event = CMidiMetaEvent::Create(m_song->AllocateObjectId(), type);
+    // A time signature sets its system's bar when it reads its data, so it is placed first.
     if (!placeEvent(state, time, event))
         return false;
+    m_buffer.SetOffset(start);
+    const bool read = event->ReadData(size, m_buffer);
+    m_buffer.SetOffset(start + size);
+    if (!read) {
+        event->DetachFromMeasure(event->GetMeasure(), true);
+        return false;
+    }
     if (type == kMetaTrackName) {
         CString name;
         state.track->GetName(&name);
         if (name.IsEmpty())
-            state.track->SetNameDirect(CString(reinterpret_cast<const char*>(data), size));
-    } else if (type == 32 && size >= 1) {
-        state.channel = data[0];
+            state.track->SetNameDirect(static_cast<CMidiMetaText*>(event)->GetText());
+    } else if (type == kMetaChannelPrefix) {
+        auto* number = static_cast<CMidiMetaNumber*>(event);
+        state.channel = static_cast<BYTE>(number->GetValue());
+        state.channelPrefix = number;
+    } else if (type == kMetaInstrumentName && state.channel < 16) {
+        auto* name = static_cast<CMidiInstrumentNameText*>(event);
+        name->SetChannel(state.channel);
+        // The name writes its channel prefix itself: the prefix just before it would come out twice.
+        if (prefix && prefix->GetAbsoluteTime() == time && prefix->GetValue() == state.channel &&
+            prefix->GetTrack() == state.track)
+            prefix->DetachFromMeasure(prefix->GetMeasure(), true);
     }
     return true;
 }
@@ -393,10 +379,12 @@ bool CMidiFileReader::readSysExEvent(TrackState& state, int time, BYTE status)
         return setError(kStrUnexpectedEnd);
     if (length > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
         return setError(kStrUnexpectedEnd);
-    const BYTE* data = m_buffer.GetData() + m_buffer.GetOffset();
-    auto* event = new CMidiSysExEvent(m_song->AllocateObjectId(), status);
-    event->SetData(std::vector<BYTE>(data, data + length));
-    m_buffer.SetOffset(m_buffer.GetOffset() + static_cast<int>(length));
+    // An escaped message takes its system status from its first byte.
+    auto* event = static_cast<CMidiSysExEvent*>(CMidiTrackEvent::CreateEvent(m_song->AllocateObjectId(), status, 0));
+    if (!event->ReadData(static_cast<int>(length), m_buffer)) {
+        delete event;
+        return setError(kStrUnexpectedEnd);
+    }
     return placeEvent(state, time, event);
 }
 

@@ -17,6 +17,7 @@
 class CMidi;
 class CMidiControlEvent;
 class CMidiMeasure;
+class CMidiMetaNumber;
 class CMidiNote;
 class CMidiSystem;
 class CMidiTrack;
@@ -48,6 +49,8 @@ private:
         int end = 0;
         bool ended = false;
         long long nextTime = 0;
+        // The channel prefix read last, while no other event followed it.
+        CMidiMetaNumber* channelPrefix = nullptr;
     };
     struct ChannelState
     {

@@ -4,6 +4,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 
 using namespace vl::midi;

@@ -4,6 +4,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 #include "score/Staff.h"
 

@@ -1,9 +1,64 @@
 #include "midi/TrackEvent.h"
 
+#include "elements/UndoTransaction.h"
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiParam.h"
+#include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/SysExEvent.h"
+#include "midiedit/OpMidiEvent.h"
+#include "playback/InstrumentNames.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace vl::midi;
+
+namespace {
+
+CString loaded(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+CString number(int value)
+{
+    CString text;
+    text.Format("%d", value);
+    return text;
+}
+
+// Runs one operation inside the transaction, or at once and forgotten without one.
+void execute(CUndoTransaction* transaction, COperation* operation)
+{
+    if (transaction) {
+        transaction->Execute(operation);
+        return;
+    }
+    operation->Execute();
+    delete operation;
+}
+
+} // namespace
+
+CString vl::midi::GetPitchName(int key)
+{
+    key = std::clamp(key, 0, 127);
+    int semitone = key % 12;
+    if (semitone >= 5)
+        ++semitone;
+    CString text;
+    text.Format("%c%s-%d", "CDEFGAB"[semitone / 2], semitone % 2 ? "#" : "", key / 12);
+    return text;
+}
+
+// ---- CMidiTrackEvent
 
 CMidiTrackEvent::~CMidiTrackEvent()
 {
@@ -13,6 +68,62 @@ CMidiTrackEvent::~CMidiTrackEvent()
         m_measure = nullptr;
         measure->RemoveEvent(this, false);
     }
+}
+
+CMidiTrackEvent* CMidiTrackEvent::CreateEvent(std::uint32_t id, BYTE status, int subType)
+{
+    switch (status) {
+    case kNoteOn:
+        return new CMidiNote(id, 0, 0, 0, 0);
+    case kKeyPressure:
+        return new CMidiKeyPressure(id, 0, 0);
+    case kController:
+        return new CMidiControlEvent(id, std::clamp(subType, 0, 127), 0);
+    case kProgramChange:
+        return new CMidiProgramChange(id, 0);
+    case kChannelPressure:
+        return new CMidiChannelPressure(id, 0);
+    case kPitchBend:
+        return new CMidiPitchBend(id, 0);
+    case kSysEx:
+        return new CMidiSysExEvent(id);
+    case kSysExEscape:
+        return new CMidiSysCommon(id, static_cast<BYTE>(subType));
+    case kMeta:
+        return CMidiMetaEvent::Create(id, subType & 255);
+    default:
+        return nullptr;
+    }
+}
+
+CMidiTrackEvent* CMidiTrackEvent::Clone() const
+{
+    CMidiTrackEvent* copy = CreateEvent(GetId(), m_status, GetFactorySubType());
+    if (!copy)
+        return nullptr;
+    copy->AssignData(*this);
+    copy->SetTime(m_time);
+    copy->SetTime2(m_time2);
+    return copy;
+}
+
+std::unique_ptr<CMidiTrackEvent> CMidiTrackEvent::cloneWithData() const
+{
+    return std::unique_ptr<CMidiTrackEvent>(Clone());
+}
+
+bool CMidiTrackEvent::put(CMidiByteBuffer& buffer, int value)
+{
+    return buffer.WriteByte(static_cast<BYTE>(value));
+}
+
+void CMidiTrackEvent::runStep(CUndoTransaction* transaction, UINT nameId, const std::function<void()>& work)
+{
+    if (transaction)
+        transaction->Begin(nameId);
+    work();
+    if (transaction)
+        transaction->End();
 }
 
 bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
@@ -54,19 +165,197 @@ int CMidiTrackEvent::GetAbsoluteTime() const
 
 int CMidiTrackEvent::GetAbsoluteAltTime() const
 {
-    return m_time2 + (m_measure ? m_measure->GetStartTick() : 0);
+    return m_measure ? m_time2 + m_measure->GetStartTick() : 0;
 }
 
+CString CMidiTrackEvent::GetColumnCaption(int column) const
+{
+    switch (column) {
+    case kColumnStatus:
+        return loaded(kStrCaptionStatus);
+    case kColumnChannel:
+        return loaded(m_measure && m_measure->GetScoreMeasure() ? kStrCaptionVoice : kStrCaptionChannel);
+    case kColumnTime:
+        return loaded(kStrCaptionTime);
+    case kColumnDuration:
+        return loaded(kStrCaptionDuration);
+    case kColumnPitch:
+        return loaded(kStrCaptionPitch);
+    default:
+        return column >= 5 && column <= 9 ? loaded(kStrCaptionP1 + static_cast<UINT>(column - 5)) : CString();
+    }
+}
+
+CString CMidiTrackEvent::GetColumnText(int column, int layer) const
+{
+    if (column == kColumnStatus) {
+        if (m_status < 0x80)
+            return CString();
+        const UINT nibble = static_cast<UINT>(m_status >> 4) - 8;
+        if (m_status == kMeta)
+            return loaded(kStrMetaNumber + 19);
+        if (m_status >= 0xF0 && m_status != kSysEx && m_status != kSysExEscape)
+            return CString();
+        return loaded(kStrStatusNoteOff + nibble);
+    }
+    if (column == kColumnTime && m_measure)
+        return CMidiParam::Time(kColumnTime, this, layer == 1 ? GetAbsoluteAltTime() : GetAbsoluteTime())
+            .Format();
+    return CString();
+}
+
+std::unique_ptr<CMidiParam> CMidiTrackEvent::CreateFieldEditor(int column) const
+{
+    if (column != kColumnTime || !m_measure)
+        return nullptr;
+    return std::make_unique<CMidiParam>(CMidiParam::Time(kColumnTime, this, GetAbsoluteTime()));
+}
+
+bool CMidiTrackEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor)
+{
+    if (editor.GetField() != kColumnTime || editor.GetKind() != CMidiParam::Kind::Time || !m_measure)
+        return false;
+    runStep(transaction, kStrUndoStartTime, [&] { ChangeTime(transaction, editor.GetValue()); });
+    return true;
+}
+
+void CMidiTrackEvent::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
+{
+    if (!m_measure || GetAbsoluteTime() == absoluteTime || absoluteTime < 0)
+        return;
+    execute(transaction, new COpMidiEventTimeChg(GetSong(), this, absoluteTime));
+}
+
+void CMidiTrackEvent::Delete(CUndoTransaction* transaction)
+{
+    if (!m_measure)
+        return;
+    runStep(transaction, kStrUndoDeleteEvent,
+            [&] { execute(transaction, new COpMidiEventDel(GetSong(), this)); });
+}
+
+void CMidiTrackEvent::ChangeData(CUndoTransaction* transaction, const CMidiTrackEvent& state)
+{
+    if (state.GetStatus() != m_status || HasSameData(state))
+        return;
+    if (!m_measure) {
+        AssignData(state);
+        return;
+    }
+    execute(transaction, new COpMidiEventDataChg(GetSong(), this, state));
+}
+
+CMidiTrackEvent* CMidiTrackEvent::InsertEvent(CUndoTransaction* transaction, CMidiMeasure* measure, int time,
+                                              BYTE status, int subType)
+{
+    CMidi* song = measure ? measure->GetSong() : nullptr;
+    if (!song || time < 0)
+        return nullptr;
+    const std::uint32_t id = transaction ? transaction->NewObjectId() : song->AllocateObjectId();
+    std::unique_ptr<CMidiTrackEvent> state(CreateEvent(id, status, subType));
+    if (!state)
+        return nullptr;
+    state->SetTimes(time);
+    execute(transaction, new COpMidiEventIns(song, measure, *state));
+    return measure->FindEventById(id);
+}
+
+// ---- CMidiEvent
+
+void CMidiEvent::AssignData(const CMidiTrackEvent& other)
+{
+    if (auto* event = dynamic_cast<const CMidiEvent*>(&other))
+        m_channel = event->m_channel;
+}
+
+bool CMidiEvent::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiEvent*>(&other);
+    return event && event->GetStatus() == GetStatus() && event->m_channel == m_channel;
+}
+
+int CMidiEvent::dataByteCount() const
+{
+    return GetStatus() == kProgramChange || GetStatus() == kChannelPressure ? 1 : 2;
+}
+
+DWORD CMidiEvent::GetMessage(int index) const
+{
+    if (index == 0 || index > GetMessageCount() || index < -GetMessageCount())
+        return 0;
+    const auto [d1, d2] = messageData(index);
+    // The end of a note is its note-off.
+    const BYTE status = index < 0 && GetStatus() == kNoteOn ? kNoteOff : GetStatus();
+    return static_cast<DWORD>(status | m_channel) | static_cast<DWORD>(d1 & 127) << 8 |
+           static_cast<DWORD>(d2 & 127) << 16;
+}
+
+bool CMidiEvent::WriteBytes(CMidiByteBuffer& buffer, int) const
+{
+    for (int i = 1; i <= GetMessageCount(); ++i) {
+        // Every message after the first follows at once.
+        if (i > 1 && !put(buffer, 0))
+            return false;
+        const DWORD word = GetMessage(i);
+        if (!put(buffer, static_cast<int>(word & 255)) || !put(buffer, static_cast<int>((word >> 8) & 127)))
+            return false;
+        if (dataByteCount() == 2 && !put(buffer, static_cast<int>((word >> 16) & 127)))
+            return false;
+    }
+    return true;
+}
+
+CString CMidiEvent::GetColumnText(int column, int layer) const
+{
+    if (column == kColumnChannel)
+        return number(m_channel + 1);
+    return CMidiTrackEvent::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiEvent::CreateFieldEditor(int column) const
+{
+    if (column == kColumnChannel)
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnChannel, m_channel + 1, 1, 16));
+    return CMidiTrackEvent::CreateFieldEditor(column);
+}
+
+bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor)
+{
+    const int field = editor.GetField();
+    if (field == kColumnChannel || field >= kColumnPitch) {
+        if (!editor.IsNumeric())
+            return false;
+        if (field == kColumnChannel) {
+            runStep(transaction, kStrUndoChannel, [&] { ChangeChannel(transaction, editor.GetValue() - 1); });
+            return true;
+        }
+        return applyValueEdit(transaction, field, editor.GetValue());
+    }
+    return CMidiTrackEvent::ApplyFieldEdit(transaction, editor);
+}
+
+void CMidiEvent::ChangeChannel(CUndoTransaction* transaction, int channel)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    if (!state)
+        return;
+    static_cast<CMidiEvent&>(*state).SetChannel(static_cast<BYTE>(channel & 15));
+    ChangeData(transaction, *state);
+}
+
+// ---- CMidiNote
+
 CMidiNote::CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel)
-    : CMidiEvent(id, vl::midi::kNoteOn, channel), m_key(key & 127), m_velocity(velocity & 127),
-      m_duration(duration), m_duration2(duration)
+    : CMidiEvent(id, kNoteOn, channel), m_key(clamp7(key)), m_velocity(clamp7(velocity)),
+      m_velocity2(clamp7(velocity)), m_duration(duration), m_duration2(duration)
 {
     SetTimes(time);
 }
 
 CMidiNote::CMidiNote(std::uint32_t id, const CMidiNote& other)
-    : CMidiEvent(id, vl::midi::kNoteOn, other.GetChannel()), m_key(other.m_key), m_velocity(other.m_velocity),
-      m_duration(other.m_duration), m_duration2(other.m_duration2), m_voice(other.m_voice)
+    : CMidiEvent(id, kNoteOn, other.GetChannel()), m_key(other.m_key), m_velocity(other.m_velocity),
+      m_velocity2(other.m_velocity2), m_duration(other.m_duration), m_duration2(other.m_duration2),
+      m_releaseVelocity(other.m_releaseVelocity), m_voice(other.m_voice)
 {
     SetTime(other.GetTime());
     SetTime2(other.GetTime2());
@@ -110,28 +399,549 @@ int CMidiNote::GetTiedDuration(int kind)
     return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
 }
 
-bool CMidiMetaEOT::DetachFromMeasure(CMidiMeasure* measure, bool destroy)
+void CMidiNote::AssignData(const CMidiTrackEvent& other)
 {
-    if (destroy && measure && GetMeasure() == measure && measure->GetTrack())
-        measure->GetTrack()->ForgetEndOfTrack(this);
-    return CMidiMetaEvent::DetachFromMeasure(measure, destroy);
+    auto* note = dynamic_cast<const CMidiNote*>(&other);
+    if (!note)
+        return;
+    int guard = 0;
+    for (CMidiNote* piece = GetTieHead(); piece && guard < 1000000; piece = piece->m_tieNext, ++guard) {
+        piece->CMidiEvent::AssignData(other);
+        piece->m_key = note->m_key;
+        piece->m_velocity = note->m_velocity;
+        piece->m_velocity2 = note->m_velocity2;
+        piece->m_releaseVelocity = note->m_releaseVelocity;
+        piece->m_voice = note->m_voice;
+    }
+    // A detached copy takes the length as well; in a track the chain keeps its own.
+    if (!GetMeasure() && !m_tiePrev && !m_tieNext) {
+        m_duration = note->m_duration;
+        m_duration2 = note->m_duration2;
+    }
 }
 
-bool CMidiTempo::DetachFromMeasure(CMidiMeasure* measure, bool destroy)
+bool CMidiNote::HasSameData(const CMidiTrackEvent& other) const
 {
-    if (destroy && measure && GetMeasure() == measure && measure->GetSong())
-        measure->GetSong()->ForgetTempoEvent(this);
-    return CMidiMetaEvent::DetachFromMeasure(measure, destroy);
+    auto* note = dynamic_cast<const CMidiNote*>(&other);
+    return note && CMidiEvent::HasSameData(other) && note->m_key == m_key && note->m_velocity == m_velocity &&
+           note->m_velocity2 == m_velocity2 && note->m_releaseVelocity == m_releaseVelocity &&
+           note->m_voice == m_voice;
 }
 
-void CMidiTimeSignature::GetValues(int values[4]) const
+bool CMidiNote::ReadData(CMidiByteBuffer& buffer)
 {
-    if (GetMeasure() && GetMeasure()->GetSystem()) {
-        GetMeasure()->GetSystem()->GetTimeSignature(values);
+    BYTE data[2];
+    if (!buffer.Read(2, data))
+        return false;
+    SetKey(data[0]);
+    SetVelocities(data[1], data[1]);
+    return true;
+}
+
+bool CMidiNote::IsPlayable(int) const
+{
+    const CMidiSystem* system = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
+    return m_duration != 0 || !system || GetTime() != system->GetDuration();
+}
+
+std::pair<int, int> CMidiNote::messageData(int index) const
+{
+    return {m_key, index > 0 ? m_velocity : m_releaseVelocity};
+}
+
+bool CMidiNote::WriteBytes(CMidiByteBuffer& buffer, int layer) const
+{
+    return put(buffer, kNoteOn | GetChannel()) && put(buffer, m_key) &&
+           put(buffer, layer == 1 ? m_velocity2 : m_velocity);
+}
+
+bool CMidiNote::WriteEndBytes(CMidiByteBuffer& buffer, int) const
+{
+    // The release velocity, so that a note-off read from a file is written back as it was.
+    return put(buffer, kNoteOff | GetChannel()) && put(buffer, m_key) && put(buffer, m_releaseVelocity);
+}
+
+CString CMidiNote::GetDisplayText() const
+{
+    return GetPitchName(m_key);
+}
+
+CString CMidiNote::GetColumnCaption(int column) const
+{
+    if (column == kColumnValue)
+        return loaded(kStrCaptionVelocity);
+    return CMidiEvent::GetColumnCaption(column);
+}
+
+CString CMidiNote::GetColumnText(int column, int layer) const
+{
+    switch (column) {
+    case kColumnDuration:
+        if (!GetMeasure())
+            return CString();
+        return CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(layer == 1 ? 1 : 0)).Format();
+    case kColumnPitch:
+        return GetPitchName(m_key);
+    case kColumnValue:
+        return number(layer == 1 ? m_velocity2 : m_velocity);
+    default:
+        return CMidiEvent::GetColumnText(column, layer);
+    }
+}
+
+std::unique_ptr<CMidiParam> CMidiNote::CreateFieldEditor(int column) const
+{
+    switch (column) {
+    case kColumnDuration:
+        return GetMeasure() ? std::make_unique<CMidiParam>(
+                                  CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(0)))
+                            : nullptr;
+    case kColumnPitch:
+        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
+    case kColumnValue:
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_velocity2, 0, 127));
+    default:
+        return CMidiEvent::CreateFieldEditor(column);
+    }
+}
+
+bool CMidiNote::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor)
+{
+    const int field = editor.GetField();
+    if (field != kColumnDuration && field != kColumnPitch && field != kColumnValue)
+        return CMidiEvent::ApplyFieldEdit(transaction, editor);
+    if (!editor.IsNumeric())
+        return false;
+    const int value = editor.GetValue();
+    if (field == kColumnDuration) {
+        if (GetMeasure())
+            runStep(transaction, kStrUndoDuration, [&] { ChangeTiedDuration(transaction, value); });
+    } else if (field == kColumnPitch) {
+        runStep(transaction, kStrEditNotePitch, [&] { ChangeNote(transaction, value, m_velocity); });
+    } else {
+        runStep(transaction, kStrUndoVelocity, [&] { ChangeNote(transaction, m_key, value); });
+    }
+    return true;
+}
+
+void CMidiNote::ChangeNote(CUndoTransaction* transaction, int key, int velocity)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    auto& note = static_cast<CMidiNote&>(*state);
+    note.SetKey(key);
+    note.SetVelocities(velocity, velocity);
+    ChangeData(transaction, note);
+}
+
+void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
+{
+    CMidiNote* head = GetTieHead();
+    if (!head->GetMeasure() || duration < 0 || head->GetTiedDuration(0) == duration)
+        return;
+    execute(transaction, new COpMidiEventDurationChg(GetSong(), head, duration));
+}
+
+void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
+{
+    // A tied piece moves its whole note.
+    CMidiNote* head = GetTieHead();
+    if (head != this) {
+        head->ChangeTime(transaction, absoluteTime);
         return;
     }
-    values[0] = 4;
-    values[1] = 4;
-    values[2] = 120;
-    values[3] = 8;
+    CMidiEvent::ChangeTime(transaction, absoluteTime);
+}
+
+void CMidiNote::Delete(CUndoTransaction* transaction)
+{
+    CMidiNote* head = GetTieHead();
+    if (!head->GetMeasure())
+        return;
+    runStep(transaction, kStrUndoDeleteEvent, [&] {
+        // The chain shrinks to its first piece first, so that undo grows it back to its length.
+        head->ChangeTiedDuration(transaction, 0);
+        execute(transaction, new COpMidiEventDel(head->GetSong(), head));
+    });
+}
+
+// ---- CMidiControlEvent
+
+CMidiControlEvent::CMidiControlEvent(std::uint32_t id, int controller, int value, BYTE channel)
+    : CMidiEvent(id, kController, channel), m_controller(controller & 127)
+{
+    SetMsb(value);
+}
+
+void CMidiControlEvent::SetController(int controller)
+{
+    m_controller = std::clamp(controller, 0, 127);
+    if (!IsMsbController(m_controller)) {
+        m_value &= 127;
+        m_hasLsb = false;
+    }
+}
+
+void CMidiControlEvent::SetValue(int value)
+{
+    if (IsMsbController(m_controller)) {
+        m_value = value & 0x3FFF;
+        m_hasLsb = (m_value & 127) != 0 || m_hasLsb;
+    } else {
+        m_value = value & 127;
+    }
+}
+
+void CMidiControlEvent::SetMsb(int value)
+{
+    m_value = IsMsbController(m_controller) ? (value & 127) * 128 : value & 127;
+    m_hasLsb = false;
+}
+
+void CMidiControlEvent::SetLsb(int value)
+{
+    if (IsMsbController(m_controller)) {
+        m_value = (m_value & 0x3F80) | (value & 127);
+        m_hasLsb = true;
+    } else {
+        m_value = value & 127;
+    }
+}
+
+void CMidiControlEvent::AssignData(const CMidiTrackEvent& other)
+{
+    CMidiEvent::AssignData(other);
+    if (auto* event = dynamic_cast<const CMidiControlEvent*>(&other)) {
+        m_controller = event->m_controller;
+        m_value = event->m_value;
+        m_hasLsb = event->m_hasLsb;
+    }
+}
+
+bool CMidiControlEvent::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiControlEvent*>(&other);
+    return event && CMidiEvent::HasSameData(other) && event->m_controller == m_controller &&
+           event->m_value == m_value && event->m_hasLsb == m_hasLsb;
+}
+
+bool CMidiControlEvent::ReadData(CMidiByteBuffer& buffer)
+{
+    BYTE data[2];
+    if (!buffer.Read(2, data))
+        return false;
+    m_controller = data[0] & 127;
+    SetMsb(data[1]);
+    return true;
+}
+
+std::pair<int, int> CMidiControlEvent::messageData(int index) const
+{
+    if (!IsMsbController(m_controller))
+        return {m_controller, m_value & 127};
+    if (index > 1)
+        return {m_controller + 32, m_value & 127};
+    return {m_controller, (m_value >> 7) & 127};
+}
+
+CString CMidiControlEvent::GetColumnCaption(int column) const
+{
+    if (column == kColumnValue)
+        return loaded(IsMsbController(m_controller) ? kStrCaptionMsb : kStrCaptionValue);
+    if (column == kColumnValue2 && IsMsbController(m_controller))
+        return loaded(kStrCaptionLsb);
+    return CMidiEvent::GetColumnCaption(column);
+}
+
+CString CMidiControlEvent::GetColumnText(int column, int layer) const
+{
+    const bool msb = IsMsbController(m_controller);
+    if (column == kColumnStatus)
+        return loaded(kStrControllerNames + static_cast<UINT>(m_controller));
+    if (column == kColumnValue)
+        return number(msb ? (m_value >> 7) & 127 : m_value & 127);
+    if (column == kColumnValue2 && msb)
+        return number(m_value & 127);
+    return CMidiEvent::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiControlEvent::CreateFieldEditor(int column) const
+{
+    const bool msb = IsMsbController(m_controller);
+    if (column == kColumnValue)
+        return std::make_unique<CMidiParam>(
+            CMidiParam::Number(kColumnValue, msb ? (m_value >> 7) & 127 : m_value & 127, 0, 127));
+    if (column == kColumnValue2 && msb)
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue2, m_value & 127, 0, 127));
+    return CMidiEvent::CreateFieldEditor(column);
+}
+
+bool CMidiControlEvent::applyValueEdit(CUndoTransaction* transaction, int field, int value)
+{
+    const bool msb = IsMsbController(m_controller);
+    if (field != kColumnValue && !(field == kColumnValue2 && msb))
+        return false;
+    int v = value;
+    if (msb)
+        v = field == kColumnValue ? (value & 127) * 128 + (m_value & 127) : (m_value & 0x3F80) + (value & 127);
+    runStep(transaction, kStrUndoControllerValue, [&] { ChangeControl(transaction, m_controller, v); });
+    return true;
+}
+
+void CMidiControlEvent::ChangeControl(CUndoTransaction* transaction, int controller, int value)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    auto& event = static_cast<CMidiControlEvent&>(*state);
+    event.SetController(controller);
+    event.SetValue(value);
+    ChangeData(transaction, event);
+}
+
+// ---- CMidiChannelPressure and CMidiKeyPressure
+
+void CMidiChannelPressure::AssignData(const CMidiTrackEvent& other)
+{
+    CMidiEvent::AssignData(other);
+    if (auto* event = dynamic_cast<const CMidiChannelPressure*>(&other))
+        m_value = event->m_value;
+}
+
+bool CMidiChannelPressure::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiChannelPressure*>(&other);
+    return event && CMidiEvent::HasSameData(other) && event->m_value == m_value;
+}
+
+bool CMidiChannelPressure::ReadData(CMidiByteBuffer& buffer)
+{
+    BYTE value = 0;
+    if (!buffer.ReadByte(&value))
+        return false;
+    SetValue(value);
+    return true;
+}
+
+std::pair<int, int> CMidiChannelPressure::messageData(int) const
+{
+    return {m_value, 0};
+}
+
+CString CMidiChannelPressure::GetColumnCaption(int column) const
+{
+    return column == kColumnValue ? loaded(kStrCaptionPressure) : CMidiEvent::GetColumnCaption(column);
+}
+
+CString CMidiChannelPressure::GetColumnText(int column, int layer) const
+{
+    return column == kColumnValue ? number(m_value) : CMidiEvent::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiChannelPressure::CreateFieldEditor(int column) const
+{
+    if (column == kColumnValue)
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_value, 0, 127));
+    return CMidiEvent::CreateFieldEditor(column);
+}
+
+bool CMidiChannelPressure::applyValueEdit(CUndoTransaction* transaction, int field, int value)
+{
+    if (field != kColumnValue)
+        return false;
+    runStep(transaction, kStrUndoChannelPressure, [&] { ChangePressure(transaction, value); });
+    return true;
+}
+
+void CMidiChannelPressure::ChangePressure(CUndoTransaction* transaction, int value)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    static_cast<CMidiChannelPressure&>(*state).SetValue(value);
+    ChangeData(transaction, *state);
+}
+
+void CMidiKeyPressure::AssignData(const CMidiTrackEvent& other)
+{
+    CMidiChannelPressure::AssignData(other);
+    if (auto* event = dynamic_cast<const CMidiKeyPressure*>(&other))
+        m_key = event->m_key;
+}
+
+bool CMidiKeyPressure::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiKeyPressure*>(&other);
+    return event && CMidiChannelPressure::HasSameData(other) && event->m_key == m_key;
+}
+
+bool CMidiKeyPressure::ReadData(CMidiByteBuffer& buffer)
+{
+    BYTE data[2];
+    if (!buffer.Read(2, data))
+        return false;
+    SetKey(data[0]);
+    SetValue(data[1]);
+    return true;
+}
+
+std::pair<int, int> CMidiKeyPressure::messageData(int) const
+{
+    return {m_key, GetValue()};
+}
+
+CString CMidiKeyPressure::GetColumnText(int column, int layer) const
+{
+    return column == kColumnPitch ? GetPitchName(m_key) : CMidiChannelPressure::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiKeyPressure::CreateFieldEditor(int column) const
+{
+    if (column == kColumnPitch)
+        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
+    return CMidiChannelPressure::CreateFieldEditor(column);
+}
+
+bool CMidiKeyPressure::applyValueEdit(CUndoTransaction* transaction, int field, int value)
+{
+    if (field != kColumnPitch)
+        return CMidiChannelPressure::applyValueEdit(transaction, field, value);
+    runStep(transaction, kStrUndoKeyPressure, [&] { ChangeKey(transaction, value); });
+    return true;
+}
+
+void CMidiKeyPressure::ChangeKey(CUndoTransaction* transaction, int key)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    static_cast<CMidiKeyPressure&>(*state).SetKey(key);
+    ChangeData(transaction, *state);
+}
+
+// ---- CMidiPitchBend
+
+void CMidiPitchBend::AssignData(const CMidiTrackEvent& other)
+{
+    CMidiEvent::AssignData(other);
+    if (auto* event = dynamic_cast<const CMidiPitchBend*>(&other))
+        m_bend = event->m_bend;
+}
+
+bool CMidiPitchBend::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiPitchBend*>(&other);
+    return event && CMidiEvent::HasSameData(other) && event->m_bend == m_bend;
+}
+
+bool CMidiPitchBend::ReadData(CMidiByteBuffer& buffer)
+{
+    BYTE data[2];
+    if (!buffer.Read(2, data))
+        return false;
+    SetBend((data[0] & 127) + ((data[1] & 127) - 64) * 128);
+    return true;
+}
+
+std::pair<int, int> CMidiPitchBend::messageData(int) const
+{
+    const int u = m_bend + 8192;
+    return {u & 127, (u >> 7) & 127};
+}
+
+CString CMidiPitchBend::GetColumnCaption(int column) const
+{
+    return column == kColumnValue ? loaded(kStrCaptionPitchBend) : CMidiEvent::GetColumnCaption(column);
+}
+
+CString CMidiPitchBend::GetColumnText(int column, int layer) const
+{
+    return column == kColumnValue ? number(m_bend) : CMidiEvent::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiPitchBend::CreateFieldEditor(int column) const
+{
+    if (column == kColumnValue)
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_bend, -8192, 8191));
+    return CMidiEvent::CreateFieldEditor(column);
+}
+
+bool CMidiPitchBend::applyValueEdit(CUndoTransaction* transaction, int field, int value)
+{
+    if (field != kColumnValue)
+        return false;
+    runStep(transaction, kStrUndoPitchBend, [&] { ChangeBend(transaction, value); });
+    return true;
+}
+
+void CMidiPitchBend::ChangeBend(CUndoTransaction* transaction, int bend)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    static_cast<CMidiPitchBend&>(*state).SetBend(bend);
+    ChangeData(transaction, *state);
+}
+
+// ---- CMidiProgramChange
+
+void CMidiProgramChange::AssignData(const CMidiTrackEvent& other)
+{
+    CMidiEvent::AssignData(other);
+    if (auto* event = dynamic_cast<const CMidiProgramChange*>(&other)) {
+        m_program = event->m_program;
+        m_automatic = event->m_automatic;
+    }
+}
+
+bool CMidiProgramChange::HasSameData(const CMidiTrackEvent& other) const
+{
+    auto* event = dynamic_cast<const CMidiProgramChange*>(&other);
+    return event && CMidiEvent::HasSameData(other) && event->m_program == m_program &&
+           event->m_automatic == m_automatic;
+}
+
+bool CMidiProgramChange::ReadData(CMidiByteBuffer& buffer)
+{
+    BYTE program = 0;
+    if (!buffer.ReadByte(&program))
+        return false;
+    SetProgram(program);
+    return true;
+}
+
+std::pair<int, int> CMidiProgramChange::messageData(int) const
+{
+    return {m_program, 0};
+}
+
+CString CMidiProgramChange::GetDisplayText() const
+{
+    // Channel 10 plays drums: its programs choose kits, not instruments.
+    if (GetChannel() == 9)
+        return CString();
+    return GetInstrumentName(m_program, kNameSetGeneralMidi);
+}
+
+CString CMidiProgramChange::GetColumnCaption(int column) const
+{
+    return column == kColumnValue ? loaded(kStrCaptionInstrument) : CMidiEvent::GetColumnCaption(column);
+}
+
+CString CMidiProgramChange::GetColumnText(int column, int layer) const
+{
+    return column == kColumnValue ? GetDisplayText() : CMidiEvent::GetColumnText(column, layer);
+}
+
+std::unique_ptr<CMidiParam> CMidiProgramChange::CreateFieldEditor(int column) const
+{
+    if (column == kColumnValue)
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_program, 0, 127));
+    return CMidiEvent::CreateFieldEditor(column);
+}
+
+bool CMidiProgramChange::applyValueEdit(CUndoTransaction* transaction, int field, int value)
+{
+    if (field != kColumnValue)
+        return false;
+    runStep(transaction, kStrUndoInstrument, [&] { ChangeProgram(transaction, value); });
+    return true;
+}
+
+void CMidiProgramChange::ChangeProgram(CUndoTransaction* transaction, int program)
+{
+    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+    static_cast<CMidiProgramChange&>(*state).SetProgram(program);
+    ChangeData(transaction, *state);
 }

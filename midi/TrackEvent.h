@@ -1,18 +1,30 @@
 #pragma once
-// CMidiTrackEvent and its kin: the events a MIDI measure holds. Times are ticks from the start of the
-// system that holds the event's measure; the second time is the played copy of the written one. The
-// measure owns its events; an event knows its measure while it sits in one.
+// CMidiTrackEvent and the channel events: the events a MIDI measure holds. Times are ticks from the start
+// of the system that holds the event's measure; the alt time is the time as written, the plain time the
+// played one (layer 0 reads the played values, layer 1 the written ones). The measure owns its events; an
+// event knows its measure while it sits in one. Meta and system events live in MetaEvent.h and
+// SysExEvent.h.
+//
+// Every event can copy itself (Clone), write its Standard MIDI File bytes (WriteBytes), answer the
+// columns of the event list and hand out and apply field editors; its edits go through undoable
+// operations inside the caller's transaction.
 
 #include "midi/MidiObject.h"
+#include "platform/core/String.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CMidi;
+class CMidiByteBuffer;
 class CMidiMeasure;
+class CMidiParam;
 class CMidiTrack;
+class CUndoTransaction;
 
 namespace vl::midi {
 constexpr BYTE kNoteOff = 128;
@@ -26,13 +38,33 @@ constexpr BYTE kSysEx = 240;
 constexpr BYTE kSysExEscape = 247;
 constexpr BYTE kMeta = 255;
 
+constexpr int kMetaSequenceNumber = 0;
+constexpr int kMetaText = 1;
+constexpr int kMetaCopyright = 2;
 constexpr int kMetaTrackName = 3;
+constexpr int kMetaInstrumentName = 4;
+constexpr int kMetaLyric = 5;
+constexpr int kMetaChannelPrefix = 32;
+constexpr int kMetaPortPrefix = 33;
 constexpr int kMetaEndOfTrack = 47;
 constexpr int kMetaTempo = 81;
+constexpr int kMetaSmpte = 84;
 constexpr int kMetaTimeSignature = 88;
 constexpr int kMetaKeySignature = 89;
 
 constexpr int kSustainController = 64;
+
+// List columns; a column number is also the field an editor of that column changes.
+constexpr int kColumnStatus = 0;
+constexpr int kColumnChannel = 1;
+constexpr int kColumnTime = 2;
+constexpr int kColumnDuration = 3;
+constexpr int kColumnPitch = 4;
+constexpr int kColumnValue = 5;
+constexpr int kColumnValue2 = 6;
+
+// "C-5" for key 60, "C#-5" for 61.
+CString GetPitchName(int key);
 } // namespace vl::midi
 
 class CMidiTrackEvent : public CMidiObject
@@ -41,9 +73,16 @@ public:
     CMidiTrackEvent(std::uint32_t id, BYTE status) : CMidiObject(id), m_status(status) {}
     ~CMidiTrackEvent() override;
 
+    // The event for a status and sub-type (meta type; system status for 0xF7); null for a status that
+    // carries a channel or that no event class has.
+    static CMidiTrackEvent* CreateEvent(std::uint32_t id, BYTE status, int subType);
+
     BYTE GetStatus() const { return m_status; }
     // The meta type or the controller number; -1 for events that have neither.
     virtual int GetTypeValue() const { return -1; }
+    // What the factory needs besides the status to make an event of this class.
+    virtual int GetFactorySubType() const { return GetTypeValue() < 0 ? 0 : GetTypeValue(); }
+    virtual bool HasDuration() const { return false; }
     int GetTime() const { return m_time; }
     int GetTime2() const { return m_time2; }
     virtual void SetTime(int ticks) { m_time = ticks; }
@@ -54,6 +93,46 @@ public:
         SetTime(ticks);
         SetTime2(ticks);
     }
+
+    // A detached copy with the same id, times and data.
+    CMidiTrackEvent* Clone() const;
+    // Takes over the data of an event of the same class (not id, times or links).
+    virtual void AssignData(const CMidiTrackEvent& other) = 0;
+    virtual bool HasSameData(const CMidiTrackEvent& other) const = 0;
+
+    // Playback: message words (status | data1 << 8 | data2 << 16 | port << 24) for 1..count, and the
+    // ending messages of a duration event for -1..-count.
+    virtual int GetMessageCount() const { return 1; }
+    virtual DWORD GetMessage(int index) const
+    {
+        (void)index;
+        return m_status;
+    }
+    virtual bool IsPlayable(int layer) const
+    {
+        (void)layer;
+        return true;
+    }
+    // The event's file bytes without the leading delta time; false when the buffer refused a byte.
+    virtual bool WriteBytes(CMidiByteBuffer& buffer, int layer) const = 0;
+    virtual CString GetDisplayText() const { return CString(); }
+
+    // The event list's columns.
+    virtual int GetColumnCount() const { return 6; }
+    virtual CString GetColumnCaption(int column) const;
+    virtual CString GetColumnText(int column, int layer) const;
+    // An editor for the column's field, or null for a column that cannot be edited.
+    virtual std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const;
+    // Applies an edited field through undoable operations; false when the editor does not fit.
+    virtual bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor);
+
+    // Undoable edits. ChangeData gives the event the data of `state` (an event of its class).
+    virtual void ChangeTime(CUndoTransaction* transaction, int absoluteTime);
+    virtual void Delete(CUndoTransaction* transaction);
+    void ChangeData(CUndoTransaction* transaction, const CMidiTrackEvent& state);
+    // Inserts an event made by the factory at a time relative to the measure's system; null on failure.
+    static CMidiTrackEvent* InsertEvent(CUndoTransaction* transaction, CMidiMeasure* measure, int time,
+                                        BYTE status, int subType);
 
     // Becomes the measure's event; false when it already is.
     virtual bool AttachToMeasure(CMidiMeasure* measure);
@@ -67,6 +146,13 @@ public:
     CMidi* GetSong() const;
     int GetAbsoluteTime() const;
     int GetAbsoluteAltTime() const;
+
+protected:
+    // Writes one byte when the buffer has room for it.
+    static bool put(CMidiByteBuffer& buffer, int value);
+    // Runs a step of undoable work, or the work alone without a transaction.
+    static void runStep(CUndoTransaction* transaction, UINT nameId, const std::function<void()>& work);
+    std::unique_ptr<CMidiTrackEvent> cloneWithData() const;
 
 private:
     friend class CMidiMeasure;
@@ -87,6 +173,30 @@ public:
     BYTE GetChannel() const { return m_channel; }
     void SetChannel(BYTE channel) { m_channel = channel & 15; }
     int GetFilterNumber() const { return m_channel; }
+    // Reads the data bytes that follow the status in a file; false when they are missing.
+    virtual bool ReadData(CMidiByteBuffer& buffer) = 0;
+
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    DWORD GetMessage(int index) const override;
+    bool WriteBytes(CMidiByteBuffer& buffer, int layer) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
+    void ChangeChannel(CUndoTransaction* transaction, int channel);
+
+protected:
+    // The two data bytes of message `index`, before the channel is added to the status.
+    virtual std::pair<int, int> messageData(int index) const = 0;
+    // How many data bytes a message of this status has on the wire.
+    int dataByteCount() const;
+    // Applies an edit of the value columns; false when the column is not one of the class's.
+    virtual bool applyValueEdit(CUndoTransaction*, int field, int value)
+    {
+        (void)field;
+        (void)value;
+        return false;
+    }
 
 private:
     BYTE m_channel;
@@ -102,8 +212,16 @@ public:
     CMidiNote(std::uint32_t id, const CMidiNote& other);
     ~CMidiNote() override;
 
+    bool HasDuration() const override { return true; }
     int GetKey() const { return m_key; }
+    void SetKey(int key) { m_key = clamp7(key); }
     int GetVelocity() const { return m_velocity; }
+    int GetAltVelocity() const { return m_velocity2; }
+    void SetVelocities(int velocity, int altVelocity)
+    {
+        m_velocity = clamp7(velocity);
+        m_velocity2 = clamp7(altVelocity);
+    }
     int GetDuration() const { return m_duration; }
     int GetDuration2() const { return m_duration2; }
     void SetDuration(int ticks)
@@ -112,7 +230,7 @@ public:
         m_duration2 = ticks;
     }
     int GetReleaseVelocity() const { return m_releaseVelocity; }
-    void SetReleaseVelocity(int velocity) { m_releaseVelocity = velocity & 127; }
+    void SetReleaseVelocity(int velocity) { m_releaseVelocity = clamp7(velocity); }
     int GetVoice() const { return m_voice; }
     void SetVoice(int voice) { m_voice = voice & 3; }
 
@@ -122,12 +240,39 @@ public:
     static void JoinTie(CMidiNote* first, CMidiNote* second);
     // The first piece of the chain this note belongs to.
     CMidiNote* GetTieHead();
+    const CMidiNote* GetTieHead() const { return const_cast<CMidiNote*>(this)->GetTieHead(); }
     // The written (kind 0) or played (kind 1) duration summed over the chain from its first piece.
     int GetTiedDuration(int kind);
+    int GetTiedDuration(int kind) const { return const_cast<CMidiNote*>(this)->GetTiedDuration(kind); }
+
+    // A note's data is that of its whole tie chain: key and velocities go to every piece.
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    bool IsPlayable(int layer) const override;
+    bool WriteBytes(CMidiByteBuffer& buffer, int layer) const override;
+    // The note-off bytes: the key and the release velocity of the layer.
+    bool WriteEndBytes(CMidiByteBuffer& buffer, int layer) const;
+    CString GetDisplayText() const override;
+    CString GetColumnCaption(int column) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
+    void ChangeTime(CUndoTransaction* transaction, int absoluteTime) override;
+    void Delete(CUndoTransaction* transaction) override;
+    void ChangeNote(CUndoTransaction* transaction, int key, int velocity);
+    // Gives the whole tie chain a length.
+    void ChangeTiedDuration(CUndoTransaction* transaction, int duration);
+
+protected:
+    std::pair<int, int> messageData(int index) const override;
 
 private:
+    static int clamp7(int v) { return v < 0 ? 0 : (v > 127 ? 127 : v); }
+
     int m_key;
     int m_velocity;
+    int m_velocity2;
     int m_duration;
     int m_duration2;
     int m_releaseVelocity = 64;
@@ -136,162 +281,156 @@ private:
     CMidiNote* m_tiePrev = nullptr;
 };
 
+// A controller. Controllers 0..31 carry 14 bits (MSB * 128 + LSB, the LSB sent as controller + 32); the
+// others 7 bits. A 14-bit value whose LSB was never given plays and writes the MSB message alone.
 class CMidiControlEvent : public CMidiEvent
 {
 public:
-    CMidiControlEvent(std::uint32_t id, int controller, int value, BYTE channel = 0)
-        : CMidiEvent(id, vl::midi::kController, channel), m_controller(controller), m_value(value)
-    {
-    }
+    CMidiControlEvent(std::uint32_t id, int controller, int value, BYTE channel = 0);
+    static bool IsMsbController(int controller) { return controller >= 0 && controller < 32; }
     int GetTypeValue() const override { return m_controller; }
+    int GetController() const { return m_controller; }
+    void SetController(int controller);
+    // The whole value: 14 bits for an MSB controller, else 7.
     int GetValue() const { return m_value; }
-    // The low seven bits of a 14-bit value, sent as controller number + 32; -1 when there are none.
-    int GetLowValue() const { return m_lowValue; }
-    void SetLowValue(int value) { m_lowValue = value & 127; }
+    void SetValue(int value);
+    // A 7-bit value as given in the coarse message (MSB controllers: the upper 7 bits).
+    void SetMsb(int value);
+    void SetLsb(int value);
+    bool HasLsb() const { return m_hasLsb; }
+
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    int GetMessageCount() const override { return IsMsbController(m_controller) && m_hasLsb ? 2 : 1; }
+    int GetColumnCount() const override { return IsMsbController(m_controller) ? 7 : 6; }
+    CString GetColumnCaption(int column) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    void ChangeControl(CUndoTransaction* transaction, int controller, int value);
+
+protected:
+    std::pair<int, int> messageData(int index) const override;
+    bool applyValueEdit(CUndoTransaction* transaction, int field, int value) override;
 
 private:
     int m_controller;
-    int m_value;
-    int m_lowValue = -1;
-};
-
-// Aftertouch of one key.
-class CMidiKeyPressure : public CMidiEvent
-{
-public:
-    CMidiKeyPressure(std::uint32_t id, int key, int value, BYTE channel = 0)
-        : CMidiEvent(id, vl::midi::kKeyPressure, channel), m_key(key), m_value(value)
-    {
-    }
-    int GetKey() const { return m_key; }
-    int GetValue() const { return m_value; }
-
-private:
-    int m_key;
-    int m_value;
+    int m_value = 0;
+    bool m_hasLsb = false;
 };
 
 class CMidiChannelPressure : public CMidiEvent
 {
 public:
     CMidiChannelPressure(std::uint32_t id, int value, BYTE channel = 0)
-        : CMidiEvent(id, vl::midi::kChannelPressure, channel), m_value(value)
+        : CMidiChannelPressure(id, vl::midi::kChannelPressure, value, channel)
     {
     }
     int GetValue() const { return m_value; }
+    void SetValue(int value) { m_value = value & 127; }
+
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    CString GetColumnCaption(int column) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    void ChangePressure(CUndoTransaction* transaction, int value);
+
+protected:
+    CMidiChannelPressure(std::uint32_t id, BYTE status, int value, BYTE channel)
+        : CMidiEvent(id, status, channel), m_value(value & 127)
+    {
+    }
+    std::pair<int, int> messageData(int index) const override;
+    bool applyValueEdit(CUndoTransaction* transaction, int field, int value) override;
 
 private:
     int m_value;
 };
 
-// A pitch bend of 14 bits, 8192 in the centre.
+// Aftertouch of one key.
+class CMidiKeyPressure : public CMidiChannelPressure
+{
+public:
+    CMidiKeyPressure(std::uint32_t id, int key, int value, BYTE channel = 0)
+        : CMidiChannelPressure(id, vl::midi::kKeyPressure, value, channel), m_key(key & 127)
+    {
+    }
+    int GetKey() const { return m_key; }
+    void SetKey(int key) { m_key = key < 0 ? 0 : (key > 127 ? 127 : key); }
+
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    void ChangeKey(CUndoTransaction* transaction, int key);
+
+protected:
+    std::pair<int, int> messageData(int index) const override;
+    bool applyValueEdit(CUndoTransaction* transaction, int field, int value) override;
+
+private:
+    int m_key;
+};
+
+// A pitch bend, -8192..8191 around the centre 0 (sent as 14 bits with the centre at 8192).
 class CMidiPitchBend : public CMidiEvent
 {
 public:
-    CMidiPitchBend(std::uint32_t id, int value, BYTE channel = 0)
-        : CMidiEvent(id, vl::midi::kPitchBend, channel), m_value(value)
+    CMidiPitchBend(std::uint32_t id, int bend, BYTE channel = 0)
+        : CMidiEvent(id, vl::midi::kPitchBend, channel)
     {
+        SetBend(bend);
     }
-    int GetValue() const { return m_value; }
+    int GetBend() const { return m_bend; }
+    void SetBend(int bend) { m_bend = bend < -8192 ? -8192 : (bend > 8191 ? 8191 : bend); }
+
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    CString GetColumnCaption(int column) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    void ChangeBend(CUndoTransaction* transaction, int bend);
+
+protected:
+    std::pair<int, int> messageData(int index) const override;
+    bool applyValueEdit(CUndoTransaction* transaction, int field, int value) override;
 
 private:
-    int m_value;
-};
-
-// A system exclusive message (240) or its escape form (247), with the bytes that follow the length.
-class CMidiSysExEvent : public CMidiTrackEvent
-{
-public:
-    CMidiSysExEvent(std::uint32_t id, BYTE status) : CMidiTrackEvent(id, status) {}
-    const std::vector<BYTE>& GetData() const { return m_data; }
-    void SetData(std::vector<BYTE> data) { m_data = std::move(data); }
-
-private:
-    std::vector<BYTE> m_data;
+    int m_bend = 0;
 };
 
 class CMidiProgramChange : public CMidiEvent
 {
 public:
     CMidiProgramChange(std::uint32_t id, int program, BYTE channel = 0)
-        : CMidiEvent(id, vl::midi::kProgramChange, channel), m_program(program)
+        : CMidiEvent(id, vl::midi::kProgramChange, channel), m_program(program & 127)
     {
     }
     int GetProgram() const { return m_program; }
+    void SetProgram(int program) { m_program = program & 127; }
     // An initial program change that a track of a staff makes for itself.
     bool IsAutomatic() const { return m_automatic; }
     void SetAutomatic(bool automatic) { m_automatic = automatic; }
 
+    void AssignData(const CMidiTrackEvent& other) override;
+    bool HasSameData(const CMidiTrackEvent& other) const override;
+    bool ReadData(CMidiByteBuffer& buffer) override;
+    // The General MIDI name of the program; empty on the percussion channel.
+    CString GetDisplayText() const override;
+    CString GetColumnCaption(int column) const override;
+    CString GetColumnText(int column, int layer) const override;
+    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
+    void ChangeProgram(CUndoTransaction* transaction, int program);
+
+protected:
+    std::pair<int, int> messageData(int index) const override;
+    bool applyValueEdit(CUndoTransaction* transaction, int field, int value) override;
+
 private:
     int m_program;
     bool m_automatic = false;
-};
-
-class CMidiMetaEvent : public CMidiTrackEvent
-{
-public:
-    CMidiMetaEvent(std::uint32_t id, int type) : CMidiTrackEvent(id, vl::midi::kMeta), m_type(type) {}
-    int GetTypeValue() const override { return m_type; }
-    // The raw bytes of a meta event this program does not interpret (texts, sequencer data and the like).
-    const std::vector<BYTE>& GetData() const { return m_data; }
-    void SetData(std::vector<BYTE> data) { m_data = std::move(data); }
-
-private:
-    int m_type;
-    std::vector<BYTE> m_data;
-};
-
-// The end of a track; the track keeps it after its content and forgets it when it leaves.
-class CMidiMetaEOT : public CMidiMetaEvent
-{
-public:
-    explicit CMidiMetaEOT(std::uint32_t id) : CMidiMetaEvent(id, vl::midi::kMetaEndOfTrack) {}
-    bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
-};
-
-class CMidiTempo : public CMidiMetaEvent
-{
-public:
-    explicit CMidiTempo(std::uint32_t id) : CMidiMetaEvent(id, vl::midi::kMetaTempo) {}
-    bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
-
-    std::uint32_t GetMicrosecondsPerQuarter() const { return m_microseconds; }
-    void SetMicrosecondsPerQuarter(std::uint32_t value) { m_microseconds = value; }
-    void SetBeatsPerMinute(int bpm)
-    {
-        m_microseconds = bpm < 1 ? 0 : 60000000u / static_cast<std::uint32_t>(bpm);
-    }
-    int GetBeatsPerMinute() const
-    {
-        return m_microseconds ? static_cast<int>(60000000u / m_microseconds) : 0;
-    }
-
-private:
-    std::uint32_t m_microseconds = 500000;
-};
-
-// The time signature of its system: it keeps no values of its own.
-class CMidiTimeSignature : public CMidiMetaEvent
-{
-public:
-    explicit CMidiTimeSignature(std::uint32_t id) : CMidiMetaEvent(id, vl::midi::kMetaTimeSignature) {}
-    // Numerator, denominator, clocks per click and 32nd notes per quarter; 4, 4, 120, 8 outside a system.
-    void GetValues(int values[4]) const;
-};
-
-class CMidiMetaKeySignature : public CMidiMetaEvent
-{
-public:
-    explicit CMidiMetaKeySignature(std::uint32_t id) : CMidiMetaEvent(id, vl::midi::kMetaKeySignature) {}
-    int GetKey() const { return m_key; }
-    int GetMode() const { return m_mode; }
-    void SetKey(int key, int mode)
-    {
-        m_key = static_cast<std::int8_t>(key);
-        m_mode = mode ? 1 : 0;
-    }
-
-private:
-    int m_key = 0;
-    int m_mode = 0;
 };

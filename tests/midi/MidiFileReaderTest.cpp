@@ -4,10 +4,14 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MetaEvent.h"
+#include "midi/MidiByteBuffer.h"
+#include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -181,9 +185,11 @@ TEST(CMidiFileReader, NotesPairLastInFirstOutAndControllersMerge)
     auto controls = f.events<CMidiControlEvent>(0, 0);
     ASSERT_EQ(controls.size(), 3u);
     EXPECT_EQ(controls[0]->GetTypeValue(), 7);
-    EXPECT_EQ(controls[0]->GetLowValue(), 5);
+    EXPECT_EQ(controls[0]->GetValue(), 100 * 128 + 5);
+    EXPECT_TRUE(controls[0]->HasLsb());
     EXPECT_EQ(controls[1]->GetTypeValue(), 10);
-    EXPECT_EQ(controls[1]->GetLowValue(), -1);
+    EXPECT_EQ(controls[1]->GetValue(), 64 * 128);
+    EXPECT_FALSE(controls[1]->HasLsb());
     EXPECT_EQ(controls[2]->GetTypeValue(), 42);
     for (CMidiControlEvent* c : controls)
         EXPECT_EQ(c->GetChannel(), 1);
@@ -262,7 +268,7 @@ TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
     ASSERT_TRUE(f.ok);
     auto bends = f.events<CMidiPitchBend>(0, 1);
     ASSERT_EQ(bends.size(), 1u);
-    EXPECT_EQ(bends[0]->GetValue(), 8192);
+    EXPECT_EQ(bends[0]->GetBend(), 0);
     auto sysex = f.events<CMidiSysExEvent>(0, 1);
     ASSERT_EQ(sysex.size(), 1u);
     EXPECT_EQ(sysex[0]->GetData(), (Bytes{0x7e, 0xf7}));
@@ -323,4 +329,153 @@ TEST(CMidiFileReader, ReadsAFileWrittenByLilyPond)
     part->SplitTime(1920, &measure, &beat, &inBeat);
     EXPECT_EQ(measure, 1);
     EXPECT_EQ(beat, 2);
+}
+
+namespace {
+
+// One event of a file: its absolute time and its bytes with the status written out. A note-on of
+// velocity 0 is the note-off of velocity 64 it stands for.
+using TimedBytes = std::pair<long long, Bytes>;
+
+std::vector<TimedBytes> fileEvents(const Bytes& track)
+{
+    std::vector<TimedBytes> out;
+    size_t at = 0;
+    long long time = 0;
+    BYTE running = 0;
+    auto varLen = [&] {
+        long long v = 0;
+        while (at < track.size()) {
+            const BYTE b = track[at++];
+            v = v << 7 | (b & 127);
+            if (!(b & 128))
+                break;
+        }
+        return v;
+    };
+    while (at < track.size()) {
+        time += varLen();
+        BYTE status = track[at];
+        if (status & 0x80)
+            ++at;
+        else
+            status = running;
+        Bytes event = {status};
+        if (status < 0xf0) {
+            running = status;
+            const int count = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
+            event.insert(event.end(), track.begin() + static_cast<long>(at),
+                         track.begin() + static_cast<long>(at + count));
+            at += static_cast<size_t>(count);
+            if ((status & 0xf0) == 0x90 && event[2] == 0)
+                event = {static_cast<BYTE>(0x80 | (status & 15)), event[1], 64};
+        } else {
+            const size_t start = at;
+            if (status == 0xff)
+                ++at;
+            const long long length = varLen();
+            at += static_cast<size_t>(length);
+            event.insert(event.end(), track.begin() + static_cast<long>(start),
+                         track.begin() + static_cast<long>(at));
+        }
+        out.emplace_back(time, event);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What the song's events of a track write: notes as their on and off bytes, a 14-bit controller as its
+// two messages.
+std::vector<TimedBytes> songEvents(CMidiTrack* track)
+{
+    std::vector<TimedBytes> out;
+    for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
+        auto* note = dynamic_cast<CMidiNote*>(e);
+        if (note && note->GetTiePrev())
+            continue;
+        CMidiByteBuffer buffer(0, nullptr);
+        EXPECT_TRUE(e->WriteBytes(buffer, 0));
+        Bytes bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+        // Both write two events: a controller its fine half, an instrument name its channel prefix.
+        if (dynamic_cast<CMidiInstrumentNameText*>(e) && bytes.size() > 5 && bytes[1] == kMetaChannelPrefix) {
+            out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 4));
+            bytes.erase(bytes.begin(), bytes.begin() + 5);
+        }
+        if (dynamic_cast<CMidiControlEvent*>(e) && bytes.size() == 7) {
+            out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 3));
+            bytes.erase(bytes.begin(), bytes.begin() + 4);
+        }
+        out.emplace_back(e->GetAbsoluteTime(), bytes);
+        if (note) {
+            CMidiByteBuffer end(0, nullptr);
+            EXPECT_TRUE(note->WriteEndBytes(end, 0));
+            out.emplace_back(static_cast<long long>(e->GetAbsoluteTime()) + note->GetTiedDuration(0),
+                             Bytes(end.GetData(), end.GetData() + end.GetSize()));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
+{
+    const Bytes conductor = {0x00, 0xff, 0x03, 0x05, 'S', 'o', 'n', 'g', 0xe9,             // track name
+                             0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,                       // tempo
+                             0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,                 // 6/8
+                             0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                             // A minor
+                             0x00, 0xff, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00,           // SMPTE
+                             0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,                 // sysex
+                             0x10, 0xf7, 0x03, 0xf2, 0x10, 0x20,                             // escape
+                             0x00, 0xff, 0x7f, 0x03, 0x00, 0x00, 0x41,                       // sequencer
+                             0x00, 0xff, 0x20, 0x01, 0x02, 0x00, 0xff, 0x04, 0x04, 'O', 'b', 'o', 'e',
+                             0x83, 0x60, 0xff, 0x06, 0x01, 'A', // marker at 496
+                             0x00, 0xff, 0x2f, 0x00};
+    const Bytes music = {0x00, 0xc2, 0x44,                   // oboe
+                         0x00, 0xb2, 0x07, 0x64, 0x00, 0x27, 0x05, // 14-bit volume, running status
+                         0x00, 0xe2, 0x00, 0x40,             // bend centre
+                         0x00, 0x92, 0x45, 0x50,             // A on
+                         0x50, 0xa2, 0x45, 0x20,             // key pressure at 80
+                         0x10, 0xd2, 0x30,                   // channel pressure at 96
+                         0x81, 0x10, 0x82, 0x45, 0x50,       // A off at 240
+                         0x00, 0x92, 0x47, 0x60,             // B on, held over the bar line at 720
+                         0x85, 0x20, 0x82, 0x47, 0x60,       // B off at 912
+                         0x00, 0xff, 0x2f, 0x00};
+    Loaded f(smf(1, 240, {conductor, music}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    CMidiPart* part = f.song.GetPart(0);
+    EXPECT_EQ(songEvents(part->GetTrack(0)), fileEvents(conductor));
+    EXPECT_EQ(songEvents(part->GetTrack(1)), fileEvents(music));
+    // The prefix went into the instrument name it names.
+    auto names = f.events<CMidiInstrumentNameText>(0, 0);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0]->GetChannel(), 2);
+    EXPECT_TRUE(f.events<CMidiMetaNumber>(0, 0).empty());
+    CString name;
+    part->GetTrack(0)->GetName(&name);
+    EXPECT_EQ(name, CString("Song\xc3\xa9"));
+    EXPECT_EQ(f.events<CMidiMetaKeySignature>(0, 0)[0]->GetMode(), 1);
+}
+
+TEST(CMidiFileReader, LilyPondFileWritesBackItsOwnEvents)
+{
+    // The file of ReadsAFileWrittenByLilyPond: its note-ons of velocity 0 come back as note-offs.
+    std::FILE* file = std::fopen(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid", "rb");
+    ASSERT_NE(file, nullptr);
+    Bytes bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    Loaded f(bytes);
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    // The chunks after the 14-byte header: "MTrk", length, events.
+    size_t at = 14;
+    for (int t = 0; t < 2; ++t) {
+        const size_t length = static_cast<size_t>(bytes[at + 4]) << 24 | bytes[at + 5] << 16 | bytes[at + 6] << 8 |
+                              bytes[at + 7];
+        const Bytes events(bytes.begin() + static_cast<long>(at + 8),
+                           bytes.begin() + static_cast<long>(at + 8 + length));
+        EXPECT_EQ(songEvents(f.song.GetPart(0)->GetTrack(t)), fileEvents(events)) << t;
+        at += 8 + length;
+    }
 }

@@ -1,4 +1,5 @@
 #include "midi/MidiOrder.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 
 #include <algorithm>
@@ -10,6 +11,17 @@ using namespace vl::midi;
 
 namespace {
 
+// A bare note end, as the order of a measure sees one.
+class NoteOffEvent : public CMidiEvent
+{
+public:
+    NoteOffEvent(std::uint32_t id, BYTE channel) : CMidiEvent(id, kNoteOff, channel) {}
+    bool ReadData(CMidiByteBuffer&) override { return false; }
+
+protected:
+    std::pair<int, int> messageData(int) const override { return {0, 0}; }
+};
+
 std::vector<std::unique_ptr<CMidiTrackEvent>> eventsAtOneTick()
 {
     std::vector<std::unique_ptr<CMidiTrackEvent>> events;
@@ -17,11 +29,11 @@ std::vector<std::unique_ptr<CMidiTrackEvent>> eventsAtOneTick()
     events.push_back(std::make_unique<CMidiNote>(2, 60, 90, 0, 10));
     events.push_back(std::make_unique<CMidiControlEvent>(3, kSustainController, 127));
     events.push_back(std::make_unique<CMidiProgramChange>(4, 5));
-    events.push_back(std::make_unique<CMidiEvent>(5, kNoteOff, 0));
+    events.push_back(std::make_unique<NoteOffEvent>(5, 0));
     events.push_back(std::make_unique<CMidiControlEvent>(6, 7, 100));
     events.push_back(std::make_unique<CMidiControlEvent>(7, kSustainController, 0));
     events.push_back(std::make_unique<CMidiMetaEOT>(8));
-    events.push_back(std::make_unique<CMidiEvent>(9, kNoteOff, 1));
+    events.push_back(std::make_unique<NoteOffEvent>(9, 1));
     events.push_back(std::make_unique<CMidiProgramChange>(10, 6));
     events.push_back(std::make_unique<CMidiControlEvent>(11, kSustainController, 50));
     return events;

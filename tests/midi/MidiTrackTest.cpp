@@ -3,6 +3,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
+#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
 
