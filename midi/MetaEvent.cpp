@@ -134,7 +134,8 @@ bool CMidiMetaEvent::HasSameData(const CMidiTrackEvent& other) const
 bool CMidiMetaEvent::WriteBytes(CMidiByteBuffer& buffer, int) const
 {
     const std::vector<BYTE> data = GetData();
-    if (!put(buffer, kMeta) || !put(buffer, m_type) || !buffer.WriteVarLen(static_cast<std::int32_t>(data.size())))
+    if (!put(buffer, kMeta) || !put(buffer, m_type) ||
+        !buffer.WriteVarLen(static_cast<std::int32_t>(data.size())))
         return false;
     for (BYTE b : data)
         if (!put(buffer, b))
@@ -208,7 +209,8 @@ CString CMidiMetaData::valueText() const
 CMidiMetaNumber::CMidiMetaNumber(std::uint32_t id, int byteCount, int type) : CMidiMetaEvent(id, type)
 {
     if (byteCount < 1)
-        byteCount = type == kMetaSequenceNumber ? 2 : (type == kMetaChannelPrefix || type == kMetaPortPrefix ? 1 : 4);
+        byteCount =
+            type == kMetaSequenceNumber ? 2 : (type == kMetaChannelPrefix || type == kMetaPortPrefix ? 1 : 4);
     m_byteCount = std::min(byteCount, 4);
 }
 
@@ -237,9 +239,9 @@ std::vector<BYTE> CMidiMetaNumber::GetData() const
 std::unique_ptr<CMidiParam> CMidiMetaNumber::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(
-            kColumnValue, static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)), 0,
-            static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX))));
+        return std::make_unique<CMidiParam>(
+            CMidiParam::Number(kColumnValue, static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)), 0,
+                               static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX))));
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -377,7 +379,8 @@ CString CMidiTempo::valueText() const
 std::unique_ptr<CMidiParam> CMidiTempo::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, GetBeatsPerMinute(), 1, 16777215));
+        return std::make_unique<CMidiParam>(
+            CMidiParam::Number(kColumnValue, GetBeatsPerMinute(), 1, 16777215));
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -423,8 +426,8 @@ CString CMidiMetaSMPTE::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiMetaSMPTE::CreateFieldEditor(int column) const
 {
     if (column >= 5 && column <= 9)
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(column, m_values[static_cast<size_t>(column - 5)], 0, kSmpteMaximum[column - 5]));
+        return std::make_unique<CMidiParam>(CMidiParam::Number(
+            column, m_values[static_cast<size_t>(column - 5)], 0, kSmpteMaximum[column - 5]));
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -507,6 +510,9 @@ CString CMidiTimeSignature::GetColumnText(int column, int layer) const
 
 std::unique_ptr<CMidiParam> CMidiTimeSignature::CreateFieldEditor(int column) const
 {
+    // The signature is its system's: it does not move on its own.
+    if (column == kColumnTime)
+        return nullptr;
     if (column >= 5 && column <= 8) {
         int values[4];
         GetValues(values);
@@ -522,7 +528,7 @@ bool CMidiTimeSignature::ApplyFieldEdit(CUndoTransaction* transaction, const CMi
 {
     const int field = editor.GetField();
     if (field < 5)
-        return CMidiMetaEvent::ApplyFieldEdit(transaction, editor);
+        return field != kColumnTime && CMidiMetaEvent::ApplyFieldEdit(transaction, editor);
     CMidiSystem* system = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
     const int value = editor.GetValue();
     if (field > 8 || !editor.IsNumeric() || !system || value < 0 || value > 255)

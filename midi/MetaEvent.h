@@ -154,7 +154,10 @@ public:
     std::uint32_t GetMicrosecondsPerQuarter() const { return m_microseconds; }
     void SetMicrosecondsPerQuarter(std::uint32_t value) { m_microseconds = value & 0xFFFFFF; }
     void SetBeatsPerMinute(int bpm) { SetMicrosecondsPerQuarter(ConvertMidiTempo(bpm)); }
-    int GetBeatsPerMinute() const { return static_cast<int>(ConvertMidiTempo(static_cast<int>(m_microseconds))); }
+    int GetBeatsPerMinute() const
+    {
+        return static_cast<int>(ConvertMidiTempo(static_cast<int>(m_microseconds)));
+    }
     // Beats per minute to microseconds per quarter and back; 0 for a value below 1.
     static std::uint32_t ConvertMidiTempo(int value)
     {

@@ -1,12 +1,12 @@
 #include "midi/MidiFileReader.h"
 
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midi/MetaEvent.h"
 #include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
 
@@ -380,7 +380,8 @@ bool CMidiFileReader::readSysExEvent(TrackState& state, int time, BYTE status)
     if (length > static_cast<std::uint32_t>(m_buffer.GetRemaining()))
         return setError(kStrUnexpectedEnd);
     // An escaped message takes its system status from its first byte.
-    auto* event = static_cast<CMidiSysExEvent*>(CMidiTrackEvent::CreateEvent(m_song->AllocateObjectId(), status, 0));
+    auto* event =
+        static_cast<CMidiSysExEvent*>(CMidiTrackEvent::CreateEvent(m_song->AllocateObjectId(), status, 0));
     if (!event->ReadData(static_cast<int>(length), m_buffer)) {
         delete event;
         return setError(kStrUnexpectedEnd);

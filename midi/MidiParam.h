@@ -14,8 +14,7 @@ class CMidiTrackEvent;
 class CMidiParam
 {
 public:
-    enum class Kind
-    {
+    enum class Kind {
         Number,   // a decimal number within bounds
         Time,     // an absolute time, shown and typed as the song shows times
         Duration, // a length from the event's start, as bars:beats:ticks

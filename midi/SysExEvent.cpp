@@ -63,7 +63,8 @@ bool CMidiSysExEvent::ReadData(int length, CMidiByteBuffer& buffer)
 
 void CMidiSysExEvent::AssignData(const CMidiTrackEvent& other)
 {
-    if (auto* event = dynamic_cast<const CMidiSysExEvent*>(&other); event && event->GetStatus() == GetStatus())
+    if (auto* event = dynamic_cast<const CMidiSysExEvent*>(&other);
+        event && event->GetStatus() == GetStatus())
         SetData(event->GetData());
 }
 

@@ -682,7 +682,8 @@ bool CMidiControlEvent::applyValueEdit(CUndoTransaction* transaction, int field,
         return false;
     int v = value;
     if (msb)
-        v = field == kColumnValue ? (value & 127) * 128 + (m_value & 127) : (m_value & 0x3F80) + (value & 127);
+        v = field == kColumnValue ? (value & 127) * 128 + (m_value & 127)
+                                  : (m_value & 0x3F80) + (value & 127);
     runStep(transaction, kStrUndoControllerValue, [&] { ChangeControl(transaction, m_controller, v); });
     return true;
 }

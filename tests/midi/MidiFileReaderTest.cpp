@@ -1,11 +1,11 @@
 #include "midi/MidiFileReader.h"
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midi/MetaEvent.h"
-#include "midi/MidiByteBuffer.h"
 #include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
 #include "tests/midi/MidiTestSupport.h"
@@ -421,26 +421,26 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
 
 TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
 {
-    const Bytes conductor = {0x00, 0xff, 0x03, 0x05, 'S', 'o', 'n', 'g', 0xe9,             // track name
-                             0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,                       // tempo
-                             0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,                 // 6/8
-                             0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                             // A minor
-                             0x00, 0xff, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00,           // SMPTE
-                             0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,                 // sysex
-                             0x10, 0xf7, 0x03, 0xf2, 0x10, 0x20,                             // escape
-                             0x00, 0xff, 0x7f, 0x03, 0x00, 0x00, 0x41,                       // sequencer
-                             0x00, 0xff, 0x20, 0x01, 0x02, 0x00, 0xff, 0x04, 0x04, 'O', 'b', 'o', 'e',
-                             0x83, 0x60, 0xff, 0x06, 0x01, 'A', // marker at 496
+    const Bytes conductor = {0x00, 0xff, 0x03, 0x05, 'S',  'o',  'n',  'g',  0xe9, // track name
+                             0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,             // tempo
+                             0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,       // 6/8
+                             0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                   // A minor
+                             0x00, 0xff, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00, // SMPTE
+                             0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,       // sysex
+                             0x10, 0xf7, 0x03, 0xf2, 0x10, 0x20,                   // escape
+                             0x00, 0xff, 0x7f, 0x03, 0x00, 0x00, 0x41,             // sequencer
+                             0x00, 0xff, 0x20, 0x01, 0x02, 0x00, 0xff, 0x04, 0x04, 'O',
+                             'b',  'o',  'e',  0x83, 0x60, 0xff, 0x06, 0x01, 'A', // marker at 496
                              0x00, 0xff, 0x2f, 0x00};
-    const Bytes music = {0x00, 0xc2, 0x44,                   // oboe
+    const Bytes music = {0x00, 0xc2, 0x44,                         // oboe
                          0x00, 0xb2, 0x07, 0x64, 0x00, 0x27, 0x05, // 14-bit volume, running status
-                         0x00, 0xe2, 0x00, 0x40,             // bend centre
-                         0x00, 0x92, 0x45, 0x50,             // A on
-                         0x50, 0xa2, 0x45, 0x20,             // key pressure at 80
-                         0x10, 0xd2, 0x30,                   // channel pressure at 96
-                         0x81, 0x10, 0x82, 0x45, 0x50,       // A off at 240
-                         0x00, 0x92, 0x47, 0x60,             // B on, held over the bar line at 720
-                         0x85, 0x20, 0x82, 0x47, 0x60,       // B off at 912
+                         0x00, 0xe2, 0x00, 0x40,                   // bend centre
+                         0x00, 0x92, 0x45, 0x50,                   // A on
+                         0x50, 0xa2, 0x45, 0x20,                   // key pressure at 80
+                         0x10, 0xd2, 0x30,                         // channel pressure at 96
+                         0x81, 0x10, 0x82, 0x45, 0x50,             // A off at 240
+                         0x00, 0x92, 0x47, 0x60,                   // B on, held over the bar line at 720
+                         0x85, 0x20, 0x82, 0x47, 0x60,             // B off at 912
                          0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 240, {conductor, music}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
@@ -471,11 +471,26 @@ TEST(CMidiFileReader, LilyPondFileWritesBackItsOwnEvents)
     // The chunks after the 14-byte header: "MTrk", length, events.
     size_t at = 14;
     for (int t = 0; t < 2; ++t) {
-        const size_t length = static_cast<size_t>(bytes[at + 4]) << 24 | bytes[at + 5] << 16 | bytes[at + 6] << 8 |
-                              bytes[at + 7];
+        const size_t length = static_cast<size_t>(bytes[at + 4]) << 24 | bytes[at + 5] << 16 |
+                              bytes[at + 6] << 8 | bytes[at + 7];
         const Bytes events(bytes.begin() + static_cast<long>(at + 8),
                            bytes.begin() + static_cast<long>(at + 8 + length));
         EXPECT_EQ(songEvents(f.song.GetPart(0)->GetTrack(t)), fileEvents(events)) << t;
         at += 8 + length;
     }
+}
+
+TEST(CMidiFileReader, EventsAfterAMovedTimeSignatureKeepTheirBar)
+{
+    // 3/4 at 1000, late in the first 4/4 bar, starts the second bar at 1920; the volume at 1000 that
+    // follows it in the same track still lies in the first bar.
+    const Bytes events = {0x87, 0x68, 0xff, 0x58, 0x04, 3,    2,    24,  8,
+                          0x00, 0xb0, 0x07, 0x64, 0x00, 0xff, 0x2f, 0x00};
+    Loaded f(smf(1, 480, {events}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    auto controls = f.events<CMidiControlEvent>(0, 0);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0]->GetMeasure()->GetSystem(), f.song.GetPart(0)->GetSystem(0));
+    EXPECT_EQ(controls[0]->GetTime(), 1000);
+    EXPECT_EQ(f.song.GetPart(0)->GetSystem(1)->GetNumerator(), 3);
 }

@@ -178,7 +178,8 @@ TEST(CMidiTrackEvent, InstrumentNameWritesItsChannelPrefix)
     CMidiInstrumentNameText name(1);
     name.SetText("Flute");
     name.SetChannel(3);
-    EXPECT_EQ(written(name), (Bytes{0xff, 0x20, 0x01, 0x03, 0x00, 0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
+    EXPECT_EQ(written(name),
+              (Bytes{0xff, 0x20, 0x01, 0x03, 0x00, 0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
     name.SetChannel(-1);
     EXPECT_EQ(written(name), (Bytes{0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
 }
@@ -258,8 +259,9 @@ TEST(CMidiTrackEvent, CloneKeepsIdTimesAndData)
     program->SetAutomatic(true);
     auto* key = f.add(1, new CMidiMetaKeySignature(f.song.AllocateObjectId()));
     key->SetKey(-3, 1);
-    for (CMidiTrackEvent* original : {static_cast<CMidiTrackEvent*>(note), static_cast<CMidiTrackEvent*>(program),
-                                      static_cast<CMidiTrackEvent*>(key)}) {
+    for (CMidiTrackEvent* original :
+         {static_cast<CMidiTrackEvent*>(note), static_cast<CMidiTrackEvent*>(program),
+          static_cast<CMidiTrackEvent*>(key)}) {
         std::unique_ptr<CMidiTrackEvent> copy(original->Clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->GetId(), original->GetId());
@@ -346,12 +348,9 @@ TEST(CMidiTrackEvent, EditsUndoAndRedo)
         const char* after;
     };
     const std::vector<Edit> edits = {
-        {noteId, kColumnPitch, "E-5", "C-5", "E-5"},
-        {noteId, kColumnValue, "64", "100", "64"},
-        {noteId, kColumnChannel, "10", "1", "10"},
-        {controlId, kColumnValue2, "9", "0", "9"},
-        {controlId, kColumnValue, "3", "84", "3"},
-        {tempoId, kColumnValue, "60", "120", "60"},
+        {noteId, kColumnPitch, "E-5", "C-5", "E-5"},         {noteId, kColumnValue, "64", "100", "64"},
+        {noteId, kColumnChannel, "10", "1", "10"},           {controlId, kColumnValue2, "9", "0", "9"},
+        {controlId, kColumnValue, "3", "84", "3"},           {tempoId, kColumnValue, "60", "120", "60"},
         {textId, kColumnValue, "chorus", "verse", "chorus"},
     };
     for (const Edit& e : edits) {

@@ -11,11 +11,10 @@ TEST(InstrumentNames, SetsGiveNamesOrNumbers)
         const char* name;
     };
     const Case cases[] = {
-        {0, 0, "Grand Piano"},          {40, 0, "Violin"},       {127, 0, "Gun Shot"},
-        {40, 2, "Violin"},              {0, 1, "Acou Piano 1"},  {127, 1, "Jungle Tune"},
-        {40, 4, " - 41 - "},            {35, 7, "Acou Bass Drum"}, {81, 9, "Open Triangle"},
-        {34, 7, " - 35 - "},            {82, 8, " - 83 - "},     {5, 6, " - 6 - "},
-        {200, 0, " - 201 - "},          {3, 12, " - 4 - "},
+        {0, 0, "Grand Piano"},    {40, 0, "Violin"},       {127, 0, "Gun Shot"}, {40, 2, "Violin"},
+        {0, 1, "Acou Piano 1"},   {127, 1, "Jungle Tune"}, {40, 4, " - 41 - "},  {35, 7, "Acou Bass Drum"},
+        {81, 9, "Open Triangle"}, {34, 7, " - 35 - "},     {82, 8, " - 83 - "},  {5, 6, " - 6 - "},
+        {200, 0, " - 201 - "},    {3, 12, " - 4 - "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetInstrumentName(c.index, c.set), CString(c.name)) << c.index << " in " << c.set;
