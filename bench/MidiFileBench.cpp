@@ -1,8 +1,13 @@
 // A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
-// some controllers) read into a song; reports events per second.
+// some controllers) read into a song, and the song's events written back as file bytes; reports events
+// per second.
 
 #include "midi/Midi.h"
+#include "midi/MidiByteBuffer.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -72,5 +77,32 @@ void BM_ReadMidiFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTracks * kEventsPerTrack);
 }
 BENCHMARK(BM_ReadMidiFile)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMidiEvents(benchmark::State& state)
+{
+    const std::vector<BYTE> file = makeFile(16, 200000 / 16);
+    CMidi song;
+    CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
+    if (!reader.Read(&song)) {
+        state.SkipWithError("the generated file was refused");
+        return;
+    }
+    std::int64_t events = 0;
+    for (auto _ : state) {
+        CMidiByteBuffer bytes(0, nullptr);
+        for (int t = 0; t < song.GetPart(0)->GetTrackCount(); ++t) {
+            CMidiTrack* track = song.GetPart(0)->GetTrack(t);
+            for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
+                e->WriteBytes(bytes, 0);
+                if (auto* note = dynamic_cast<CMidiNote*>(e))
+                    note->WriteEndBytes(bytes, 0);
+                ++events;
+            }
+        }
+        benchmark::DoNotOptimize(bytes.GetSize());
+    }
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_WriteMidiEvents)->Unit(benchmark::kMillisecond);
 
 } // namespace

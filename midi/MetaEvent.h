@@ -213,6 +213,10 @@ public:
     void GetValues(int values[4]) const;
 
     void AssignData(const CMidiTrackEvent&) override {}
+    bool HasSameData(const CMidiTrackEvent& other) const override
+    {
+        return dynamic_cast<const CMidiTimeSignature*>(&other) != nullptr;
+    }
     int GetMessageCount() const override { return 1; }
     DWORD GetMessage(int index) const override;
     bool ReadData(int length, CMidiByteBuffer& buffer) override;
