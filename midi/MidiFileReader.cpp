@@ -341,7 +341,12 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
         return true;
     }
 
-    CMidiMetaEvent* event = CMidiMetaEvent::Create(m_song->AllocateObjectId(), type);
+    // A number of another length than its kind has (a sequence number of none says "the track's
+    // place") is kept as it stands instead of refusing the file.
+    const bool oddNumber = (type == kMetaSequenceNumber && size != 2) ||
+                           ((type == kMetaChannelPrefix || type == kMetaPortPrefix) && size != 1);
+    CMidiMetaEvent* event = oddNumber ? new CMidiMetaData(m_song->AllocateObjectId(), type)
+                                      : CMidiMetaEvent::Create(m_song->AllocateObjectId(), type);
     // A time signature sets its system's bar when it reads its data, so it is placed first.
     if (!placeEvent(state, time, event))
         return false;
@@ -357,7 +362,7 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
         state.track->GetName(&name);
         if (name.IsEmpty())
             state.track->SetNameDirect(static_cast<CMidiMetaText*>(event)->GetText());
-    } else if (type == kMetaChannelPrefix) {
+    } else if (type == kMetaChannelPrefix && !oddNumber) {
         auto* number = static_cast<CMidiMetaNumber*>(event);
         state.channel = static_cast<BYTE>(number->GetValue());
         state.channelPrefix = number;

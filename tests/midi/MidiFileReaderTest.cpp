@@ -421,7 +421,8 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
 
 TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
 {
-    const Bytes conductor = {0x00, 0xff, 0x03, 0x05, 'S',  'o',  'n',  'g',  0xe9, // track name
+    const Bytes conductor = {0x00, 0xff, 0x00, 0x00,                               // sequence number
+                             0x00, 0xff, 0x03, 0x05, 'S',  'o',  'n',  'g',  0xe9, // track name
                              0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,             // tempo
                              0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,       // 6/8
                              0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                   // A minor
