@@ -55,6 +55,11 @@ class CMidiMetaData : public CMidiMetaEvent
 {
 public:
     using CMidiMetaEvent::CMidiMetaEvent;
+    // Raw bytes stay raw, also for a type that usually has a class of its own.
+    CMidiTrackEvent* Clone() const override
+    {
+        return completeClone(new CMidiMetaData(GetId(), GetTypeValue()));
+    }
     bool ReadData(int length, CMidiByteBuffer& buffer) override;
     std::vector<BYTE> GetData() const override { return m_data; }
     std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;

@@ -98,7 +98,11 @@ CMidiTrackEvent* CMidiTrackEvent::CreateEvent(std::uint32_t id, BYTE status, int
 
 CMidiTrackEvent* CMidiTrackEvent::Clone() const
 {
-    CMidiTrackEvent* copy = CreateEvent(GetId(), m_status, GetFactorySubType());
+    return completeClone(CreateEvent(GetId(), m_status, GetFactorySubType()));
+}
+
+CMidiTrackEvent* CMidiTrackEvent::completeClone(CMidiTrackEvent* copy) const
+{
     if (!copy)
         return nullptr;
     copy->AssignData(*this);

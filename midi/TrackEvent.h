@@ -95,7 +95,7 @@ public:
     }
 
     // A detached copy with the same id, times and data.
-    CMidiTrackEvent* Clone() const;
+    virtual CMidiTrackEvent* Clone() const;
     // Takes over the data of an event of the same class (not id, times or links).
     virtual void AssignData(const CMidiTrackEvent& other) = 0;
     virtual bool HasSameData(const CMidiTrackEvent& other) const = 0;
@@ -153,6 +153,8 @@ protected:
     // Runs a step of undoable work, or the work alone without a transaction.
     static void runStep(CUndoTransaction* transaction, UINT nameId, const std::function<void()>& work);
     std::unique_ptr<CMidiTrackEvent> cloneWithData() const;
+    // Gives a new event of this class this event's data and times.
+    CMidiTrackEvent* completeClone(CMidiTrackEvent* copy) const;
 
 private:
     friend class CMidiMeasure;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,8 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
         CMidiByteBuffer buffer(0, nullptr);
         EXPECT_TRUE(e->WriteBytes(buffer, 0));
         Bytes bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+        const std::unique_ptr<CMidiTrackEvent> copy(e->Clone());
+        EXPECT_TRUE(copy && copy->HasSameData(*e)) << e->GetId();
         // Both write two events: a controller its fine half, an instrument name its channel prefix.
         if (dynamic_cast<CMidiInstrumentNameText*>(e) && bytes.size() > 5 && bytes[1] == kMetaChannelPrefix) {
             out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 4));
