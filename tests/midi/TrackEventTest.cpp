@@ -7,6 +7,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiParam.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/SysExEvent.h"
@@ -474,4 +475,37 @@ TEST(CMidiTrackEvent, TimeSignatureEditsUndo)
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(second->GetDenominator(), 4);
     EXPECT_EQ(f.part->GetSystem(2)->GetNumerator(), 3);
+}
+
+TEST(CMidiTrackEvent, InsertedEventsUndoAndRedo)
+{
+    SongFixture f;
+    f.transaction.Begin(kStrUndoInsertEvent);
+    auto* note =
+        dynamic_cast<CMidiNote*>(CMidiTrackEvent::InsertEvent(&f.transaction, f.measure(1), 120, kNoteOn, 0));
+    ASSERT_NE(note, nullptr);
+    note->ChangeNote(&f.transaction, 62, 70);
+    note->ChangeTiedDuration(&f.transaction, 600);
+    auto* marker =
+        dynamic_cast<CMidiMetaText*>(CMidiTrackEvent::InsertEvent(&f.transaction, f.measure(0), 0, kMeta, 6));
+    ASSERT_NE(marker, nullptr);
+    marker->ChangeText(&f.transaction, "Coda");
+    f.transaction.End();
+    const std::uint32_t noteId = note->GetId();
+    EXPECT_EQ(note->GetAbsoluteTime(), 600);
+    EXPECT_EQ(note->GetTiedDuration(0), 600);
+    EXPECT_EQ(f.eventCount(), 3); // the note crosses the bar line at 960
+    EXPECT_EQ(f.undo.GetUndoCount(), 1);
+
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.eventCount(), 0);
+    ASSERT_TRUE(f.undo.Redo());
+    ASSERT_EQ(f.eventCount(), 3);
+    auto* back = static_cast<CMidiNote*>(f.measure(1)->FindEventById(noteId));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetKey(), 62);
+    EXPECT_EQ(back->GetVelocity(), 70);
+    EXPECT_EQ(back->GetTiedDuration(0), 600);
+    EXPECT_EQ(f.measure(0)->GetEvents().front()->GetColumnText(kColumnValue, 0), CString("Coda"));
+    EXPECT_EQ(f.measure(0)->GetEvents().front()->GetColumnText(kColumnStatus, 0), CString("# Marker"));
 }
