@@ -312,20 +312,24 @@ void CMidiMetaText::ChangeText(CUndoTransaction* transaction, const CString& tex
 void CMidiInstrumentNameText::AssignData(const CMidiTrackEvent& other)
 {
     CMidiMetaText::AssignData(other);
-    if (auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&other))
+    if (auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&other)) {
         m_channel = name->m_channel;
+        m_writesPrefix = name->m_writesPrefix;
+    }
 }
 
 bool CMidiInstrumentNameText::HasSameData(const CMidiTrackEvent& other) const
 {
     auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&other);
-    return name && name->m_channel == m_channel && CMidiMetaText::HasSameData(other);
+    return name && name->m_channel == m_channel && name->m_writesPrefix == m_writesPrefix &&
+           CMidiMetaText::HasSameData(other);
 }
 
 bool CMidiInstrumentNameText::WriteBytes(CMidiByteBuffer& buffer, int layer) const
 {
-    if (m_channel >= 0 && !(put(buffer, kMeta) && put(buffer, kMetaChannelPrefix) && put(buffer, 1) &&
-                            put(buffer, m_channel) && put(buffer, 0)))
+    if (m_channel >= 0 && m_writesPrefix &&
+        !(put(buffer, kMeta) && put(buffer, kMetaChannelPrefix) && put(buffer, 1) && put(buffer, m_channel) &&
+          put(buffer, 0)))
         return false;
     return CMidiMetaText::WriteBytes(buffer, layer);
 }

@@ -123,20 +123,26 @@ public:
     explicit CMidiTrackNameText(std::uint32_t id) : CMidiMetaText(id, vl::midi::kMetaTrackName) {}
 };
 
-// The name of an instrument. Bound to a channel, it writes a channel prefix before itself.
+// The name of an instrument, bound to the channel it names. Such a name writes a channel prefix before
+// itself, unless it was read from a file where no prefix stood before it.
 class CMidiInstrumentNameText : public CMidiMetaText
 {
 public:
     explicit CMidiInstrumentNameText(std::uint32_t id) : CMidiMetaText(id, vl::midi::kMetaInstrumentName) {}
     // The channel 0..15 it names, -1 for none.
     int GetChannel() const { return m_channel; }
-    void SetChannel(int channel) { m_channel = channel >= 0 && channel < 16 ? channel : -1; }
+    void SetChannel(int channel, bool writesPrefix = true)
+    {
+        m_channel = channel >= 0 && channel < 16 ? channel : -1;
+        m_writesPrefix = writesPrefix;
+    }
     void AssignData(const CMidiTrackEvent& other) override;
     bool HasSameData(const CMidiTrackEvent& other) const override;
     bool WriteBytes(CMidiByteBuffer& buffer, int layer) const override;
 
 private:
     int m_channel = -1;
+    bool m_writesPrefix = true;
 };
 
 // The end of a track; the track keeps it after its content and forgets it when it leaves.

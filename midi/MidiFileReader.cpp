@@ -367,11 +367,12 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
         state.channel = static_cast<BYTE>(number->GetValue());
         state.channelPrefix = number;
     } else if (type == kMetaInstrumentName && state.channel < 16) {
-        auto* name = static_cast<CMidiInstrumentNameText*>(event);
-        name->SetChannel(state.channel);
-        // The name writes its channel prefix itself: the prefix just before it would come out twice.
-        if (prefix && prefix->GetAbsoluteTime() == time && prefix->GetValue() == state.channel &&
-            prefix->GetTrack() == state.track)
+        // A bound name writes its channel prefix itself: the prefix just before it would come out twice,
+        // and a name without one is written back without.
+        const bool prefixed = prefix && prefix->GetAbsoluteTime() == time &&
+                              prefix->GetValue() == state.channel && prefix->GetTrack() == state.track;
+        static_cast<CMidiInstrumentNameText*>(event)->SetChannel(state.channel, prefixed);
+        if (prefixed)
             prefix->DetachFromMeasure(prefix->GetMeasure(), true);
     }
     return true;

@@ -462,26 +462,70 @@ TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
     EXPECT_EQ(f.events<CMidiMetaKeySignature>(0, 0)[0]->GetMode(), 1);
 }
 
-TEST(CMidiFileReader, LilyPondFileWritesBackItsOwnEvents)
+Bytes fileBytes(const char* name)
 {
-    // The file of ReadsAFileWrittenByLilyPond: its note-ons of velocity 0 come back as note-offs.
-    std::FILE* file = std::fopen(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid", "rb");
-    ASSERT_NE(file, nullptr);
+    std::FILE* file = std::fopen((std::string(VELMORA_SOURCE_DIR "/tests/data/midi/") + name).c_str(), "rb");
     Bytes bytes(4096);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    Loaded f(bytes);
-    ASSERT_TRUE(f.ok) << f.error.c_str();
+    bytes.resize(file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0);
+    if (file)
+        std::fclose(file);
+    return bytes;
+}
+
+// Every track of a format-1 file writes back the events it was read from (note-ons of velocity 0 come
+// back as note-offs).
+void expectTracksWriteBack(CMidi& song, const Bytes& bytes)
+{
     // The chunks after the 14-byte header: "MTrk", length, events.
     size_t at = 14;
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; at + 8 <= bytes.size(); ++t) {
         const size_t length = static_cast<size_t>(bytes[at + 4]) << 24 | bytes[at + 5] << 16 |
                               bytes[at + 6] << 8 | bytes[at + 7];
         const Bytes events(bytes.begin() + static_cast<long>(at + 8),
                            bytes.begin() + static_cast<long>(at + 8 + length));
-        EXPECT_EQ(songEvents(f.song.GetPart(0)->GetTrack(t)), fileEvents(events)) << t;
+        EXPECT_EQ(songEvents(song.GetPart(0)->GetTrack(t)), fileEvents(events)) << t;
         at += 8 + length;
     }
+}
+
+TEST(CMidiFileReader, LilyPondFilesWriteBackTheirOwnEvents)
+{
+    for (const char* name : {"lilypond-melody.mid", "lilypond-oboe.mid"}) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = fileBytes(name);
+        ASSERT_FALSE(bytes.empty());
+        Loaded f(bytes);
+        ASSERT_TRUE(f.ok) << f.error.c_str();
+        expectTracksWriteBack(f.song, bytes);
+    }
+}
+
+TEST(CMidiFileReader, ReadsAnInstrumentKeyAndDottedTempoWrittenByLilyPond)
+{
+    // tests/data/midi/lilypond-oboe.ly, engraved to MIDI by LilyPond 2.24: an oboe in A minor, 6/8, a
+    // dotted quarter at 60.
+    Loaded f(fileBytes("lilypond-oboe.mid"));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    CMidiPart* part = f.song.GetPart(0);
+    EXPECT_EQ(part->GetFirstSystem()->GetNumerator(), 6);
+    EXPECT_EQ(part->GetFirstSystem()->GetDenominator(), 8);
+    ASSERT_NE(f.song.FindTempoAt(1), nullptr);
+    EXPECT_EQ(f.song.FindTempoAt(1)->GetBeatsPerMinute(), 90);
+    auto keys = f.events<CMidiMetaKeySignature>(0, 1);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]->GetKey(), 0);
+    EXPECT_EQ(keys[0]->GetMode(), 1);
+    EXPECT_EQ(keys[0]->GetColumnText(6, 0), CString("Minor"));
+    auto programs = f.events<CMidiProgramChange>(0, 1);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs[0]->GetDisplayText(), CString("Oboe"));
+    auto names = f.events<CMidiInstrumentNameText>(0, 1);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0]->GetText(), CString("oboe"));
+    // a'4. c''8 b' a' | e''2. ~ e''4.: the tied e'' is one note of a bar and a half.
+    EXPECT_EQ(
+        f.notes(0, 1),
+        (std::vector<Note>{{0, 69, 576}, {576, 72, 192}, {768, 71, 192}, {960, 69, 192}, {1152, 76, 1728}}));
 }
 
 TEST(CMidiFileReader, EventsAfterAMovedTimeSignatureKeepTheirBar)
