@@ -436,3 +436,7 @@ private:
     int m_program;
     bool m_automatic = false;
 };
+
+// The rest of the family: whoever includes the event classes gets all of them.
+#include "midi/MetaEvent.h"
+#include "midi/SysExEvent.h"
