@@ -1,0 +1,150 @@
+#include "app/SystemTemplateTable.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+CSystemTemplateTable read(const std::string& text)
+{
+    CSystemTemplateTable table(nullptr);
+    std::istringstream in(text);
+    table.Read(in);
+    return table;
+}
+
+std::string record(const std::string& name, int staves)
+{
+    std::string text = name + " f.zar 11 22 " + std::to_string(staves) + " 3 T P\n";
+    for (int i = 0; i < staves; ++i)
+        text += " " + std::to_string(90 + i) + " " + std::to_string(80 + i) + " " + std::to_string(i) +
+                " 180 170 0x00" + std::to_string(10 + i) + " " + std::to_string(i + 1) + " -" +
+                std::to_string(i) + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(CSystemTemplateTable, CountAboveTwentyReadsTwenty)
+{
+    std::string text = "25\n";
+    for (int i = 0; i < 25; ++i)
+        text += record("T" + std::to_string(i), 1);
+    const CSystemTemplateTable table = read(text);
+    EXPECT_EQ(table.GetCount(), 20);
+    EXPECT_EQ(table.FindByName("T19"), 19);
+    EXPECT_EQ(table.FindByName("T20"), -1);
+}
+
+TEST(CSystemTemplateTable, ReadsEveryFieldAndFlagsOnlyForExactTokens)
+{
+    const CSystemTemplateTable table = read("2\n" + record("A", 2) + "B g.zar 1 2 0 3 t PP\n");
+    ASSERT_EQ(table.GetCount(), 2);
+    const CSystemTemplate& a = table.GetTemplate(0);
+    EXPECT_EQ(a.name, CString("A"));
+    EXPECT_EQ(a.templateFile, CString("f.zar"));
+    EXPECT_EQ(a.letterValue, 11);
+    EXPECT_EQ(a.a4Value, 22);
+    EXPECT_EQ(a.staffCount, 2);
+    EXPECT_EQ(a.thirdValue, 3);
+    EXPECT_TRUE(a.flagT);
+    EXPECT_TRUE(a.flagP);
+    EXPECT_EQ(a.staves[1].letterByte, 91);
+    EXPECT_EQ(a.staves[1].a4Byte, 81);
+    EXPECT_EQ(a.staves[1].hexWord, 0x11u);
+    EXPECT_EQ(a.staves[1].value2, -1);
+    const CSystemTemplate& b = table.GetTemplate(1);
+    EXPECT_FALSE(b.flagT);
+    EXPECT_FALSE(b.flagP);
+}
+
+TEST(CSystemTemplateTable, NameLookupIsExact)
+{
+    const CSystemTemplateTable table = read("1\n" + record("IDR_ST_SYSTEM_DRUM", 1));
+    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_DRUM"), 0);
+    EXPECT_EQ(table.FindByName("idr_st_system_drum"), -1);
+    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_DRU"), -1);
+}
+
+TEST(CSystemTemplateTable, HexWordsNeedSixCharacters)
+{
+    struct Case
+    {
+        const char* word;
+        std::uint32_t value;
+    } cases[] = {{"0x1A2f", 6703},   {"1A2f", 0},    {"0x00ff", 255}, {"xyFFFF", 0xFFFF},
+                 {"0x1G2f", 0x102F}, {"0x1A2f0", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CSystemTemplateTable::ParseHexWord(c.word), c.value) << c.word;
+}
+
+TEST(CSystemTemplateTable, DamagedFilesKeepWhatWasReadCompletely)
+{
+    struct Case
+    {
+        std::string text;
+        int count;
+    } cases[] = {
+        {"", 0},
+        {"two\n" + record("A", 1), 0},
+        {"3\n" + record("A", 1) + record("B", 2), 2},                // fewer records than counted
+        {"2\n" + record("A", 1) + "B f.zar 1 2 2 3 T P 90 80 0", 1}, // cut inside a staff
+        {"2\n" + record("A", 1) + "B f.zar x 2 1 3 T P", 1},         // a word where a number belongs
+        {"2\n" + record("A", 1) + "B f.zar 1 2 -1 3 T P", 1},        // negative staff count
+        {"-4\n" + record("A", 1), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.text).GetCount(), c.count) << c.text;
+}
+
+TEST(CSystemTemplateTable, MoreThanThirtyTwoStavesAreCut)
+{
+    const CSystemTemplateTable table = read("2\n" + record("Big", 40) + record("Next", 1));
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.GetTemplate(0).staffCount, 32);
+    EXPECT_EQ(table.GetTemplate(0).staves[31].value1, 32);
+    EXPECT_EQ(table.GetTemplate(1).name, CString("Next"));
+}
+
+TEST(CSystemTemplateTable, CopyFillsThePaperValuesAndDefaultsTheRest)
+{
+    const CSystemTemplateTable table = read("1\n" + record("A", 3));
+    CSystemStaffLayout layout;
+    ASSERT_TRUE(CopySystemTemplateStaves(layout, table, 0, 1));
+    EXPECT_EQ(layout.headerValue, 22);
+    EXPECT_EQ(layout.staffCount, 3);
+    EXPECT_EQ(layout.thirdValue, 3);
+    EXPECT_EQ(layout.records[2].sizeByte, 82);
+    EXPECT_EQ(layout.records[2].byteValue, 2);
+    EXPECT_EQ(layout.records[2].word, 170);
+    EXPECT_EQ(layout.records[2].hexWord, 0x12u);
+    EXPECT_EQ(layout.records[2].value1, 3);
+    EXPECT_EQ(layout.records[2].value2, -2);
+    for (int i = 3; i < CSystemStaffLayout::kRecords; ++i) {
+        const auto& r = layout.records[static_cast<size_t>(i)];
+        EXPECT_EQ(std::make_tuple(r.sizeByte, r.byteValue, r.word, r.hexWord, r.value1, r.value2),
+                  std::make_tuple(BYTE(100), BYTE(0), std::uint16_t(200), 0u, 1, 0))
+            << i;
+    }
+    ASSERT_TRUE(CopySystemTemplateStaves(layout, table, 0, 0));
+    EXPECT_EQ(layout.headerValue, 11);
+    EXPECT_EQ(layout.records[0].sizeByte, 90);
+    EXPECT_EQ(layout.records[0].word, 180);
+    // An index the table does not hold changes nothing.
+    EXPECT_FALSE(CopySystemTemplateStaves(layout, table, -1, 0));
+    EXPECT_FALSE(CopySystemTemplateStaves(layout, table, 1, 0));
+    EXPECT_EQ(layout.headerValue, 11);
+}
+
+TEST(CSystemTemplateTable, ProgramFileHoldsTheNamedTemplates)
+{
+    CSystemTemplateTable table(nullptr);
+    ASSERT_TRUE(table.ReadFile(VELMORA_SOURCE_DIR "/resources/data/SysTempl.dat"));
+    EXPECT_EQ(table.GetCount(), 7);
+    EXPECT_GE(table.FindByName("IDR_ST_SYSTEM_DRUM"), 0);
+    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_SOLO_PART"), table.GetCount() - 1);
+    for (int i = 0; i < table.GetCount(); ++i)
+        EXPECT_GT(table.GetTemplate(i).staffCount, 0) << i;
+}
