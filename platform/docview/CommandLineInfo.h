@@ -1,6 +1,7 @@
 #pragma once
 // The class library's standard command line: a file to open, "/p file" to print it, "/pt file printer
-// driver port" to print it on a given printer; flags start with '/' or '-'. Nothing else is accepted.
+// driver port" to print it on a given printer; flags start with '-', or with '/' when no other '/' follows
+// (an absolute path is a file). Nothing else is accepted.
 
 #include "platform/core/String.h"
 

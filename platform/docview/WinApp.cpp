@@ -270,7 +270,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
     for (size_t i = 0; i < m_arguments.size(); ++i) {
         const CString& arg = m_arguments[i];
-        const bool flag = arg.GetLength() > 1 && (arg[0] == '/' || arg[0] == '-');
+        // "/p" is a flag, "/home/a.zar" an absolute path.
+        const bool flag = arg.GetLength() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.Find('/', 1) < 0));
         rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, i + 1 == m_arguments.size());
     }
 }
