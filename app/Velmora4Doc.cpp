@@ -1,15 +1,346 @@
 #include "app/Velmora4Doc.h"
 
+#include "app/AppIds.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/MultiExtDocTemplate.h"
+#include "app/Velmora4App.h"
+#include "app/settings/DocumentCatalogue.h"
+#include "dialogs/NewEmfDlg.h"
 #include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midiedit/MidiView.h"
+#include "platform/core/Log.h"
+#include "platform/core/StringTable.h"
+#include "platform/dlg/CommonDialogs.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/docview/DocViewIds.h"
+#include "platform/docview/View.h"
 #include "score/Score.h"
+#include "score/ScoreReadStream.h"
+#include "score/TypeTag.h"
+
+#include <QFontDatabase>
 
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
+
+namespace {
+
+std::vector<CString> fontFamilies()
+{
+    std::vector<CString> families;
+    for (const QString& family : QFontDatabase::families())
+        families.emplace_back(family.toStdString());
+    return families;
+}
+
+} // namespace
 
 CVelmora4Doc::CVelmora4Doc()
     : m_score(std::make_unique<CScore>()), m_midi(std::make_unique<CMidi>()),
       m_transaction(this, &m_undoList, &m_idCounter)
 {
     m_score->SetDocument(this);
+    BuildDocumentPreferences(*this, fontFamilies());
+    CreateSettingsSet(0);
 }
 
-CVelmora4Doc::~CVelmora4Doc() = default;
+CVelmora4Doc::~CVelmora4Doc()
+{
+    // The song's parts refer to the score's objects, so the song goes first.
+    m_midi.reset();
+    m_score.reset();
+}
+
+bool CVelmora4Doc::IsScoreAttached() const
+{
+    return m_score && m_score->GetDocument() == this;
+}
+
+bool CVelmora4Doc::IsMidiAttached() const
+{
+    return m_midi && m_midi->GetDocument() == static_cast<const IMidiSongHost*>(this);
+}
+
+void CVelmora4Doc::clearRecordingSetUp()
+{
+    m_recordView = nullptr;
+    m_secondRecordView = nullptr;
+    m_recordValue = 0;
+    m_drumKitRecording = false;
+    m_stepRecording = false;
+    m_recordNewTrack = false;
+}
+
+void CVelmora4Doc::createSongForScore()
+{
+    m_midi = std::make_unique<CMidi>();
+    m_midi->SetDocument(this);
+}
+
+BOOL CVelmora4Doc::OnNewDocument()
+{
+    NotReady notReady(*this);
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    CVelmora4App* app = GetVelmoraApp();
+    const DWORD flags = app ? app->GetActionFlags() : 0;
+    BOOL result = FALSE;
+    if (flags & ACTION_RECOGNIZE) {
+        app->ClearActionFlag(ACTION_RECOGNIZE);
+        m_madeByRecognition = true;
+        VL_LOG_WARNING("recognition is not available in this build");
+    } else if (flags & ACTION_SCORE_FROM_MIDI) {
+        app->ClearActionFlag(ACTION_SCORE_FROM_MIDI);
+        VL_LOG_WARNING("MIDI to score conversion is not available in this build");
+    } else if (flags & ACTION_RECOVERY_COPY) {
+        result = openRecoveryCopy();
+    } else if (flags & ACTION_NEW_MIDI) {
+        m_score.reset();
+        result = CreateMidiSong();
+    } else if (flags & ACTION_DRUM_SCORE) {
+        result = newDrumScore();
+    } else if (flags & ACTION_MIDI_DRUM_DOCUMENT) {
+        m_score.reset();
+        result = CreateMidiDrumDocument();
+        app->ClearActionFlag(ACTION_DRUM_SCORE);
+    } else {
+        result = newScoreFromDialog();
+    }
+    if (!result)
+        return FALSE;
+    if (m_score && !m_midi->GetDocument()) {
+        m_midi->SetDocument(this);
+        clearRecordingSetUp();
+    }
+    return TRUE;
+}
+
+BOOL CVelmora4Doc::newScoreFromDialog()
+{
+    CNewEmfDlg dialog;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table))
+        return FALSE;
+    finishNewScore();
+    return TRUE;
+}
+
+BOOL CVelmora4Doc::newDrumScore()
+{
+    CNewEmfDlg dialog;
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->ClearActionFlag(ACTION_DRUM_SCORE);
+    dialog.m_settings.systemTemplate = dialog.m_table.FindByName("IDR_ST_SYSTEM_DRUM");
+    CopySystemTemplateStaves(dialog.m_layout, dialog.m_table, dialog.m_settings.systemTemplate, 0);
+    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table)) {
+        AfxMessageBox(IDS_DRUM_SCORE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    finishNewScore();
+    return TRUE;
+}
+
+bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout&,
+                                         const CSystemTemplateTable&)
+{
+    m_score = std::make_unique<CScore>();
+    m_score->SetDocument(this);
+    return settings.systemTemplate >= 0;
+}
+
+void CVelmora4Doc::finishNewScore()
+{
+    ResetAllToDefaults();
+    LoadAllFromRegistry();
+}
+
+BOOL CVelmora4Doc::openRecoveryCopy()
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (CDocument* doc = app->OpenDocumentFile(app->m_recoveryPath)) {
+        // A recovered copy is no file of the user's: it must be saved under a new name.
+        doc->SetPathName("", FALSE);
+        doc->SetModifiedFlag(TRUE);
+    }
+    app->ClearActionFlag(ACTION_RECOVERY_COPY);
+    return FALSE;
+}
+
+BOOL CVelmora4Doc::CreateMidiSong()
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (!m_midi->GetDocument() || m_midi->GetPartCount() == 0) {
+        m_midi->SetDocument(this);
+        CMidiPart* part = m_midi->CreatePart(0);
+        if (!part)
+            return FALSE;
+        part->InsertTrack(1, new CMidiTrack(m_midi->AllocateObjectId(), part, false));
+        part->AppendSystem(true);
+    }
+    UpdateAllViews(nullptr, kHintRecordingSetUp);
+    if (app) {
+        app->ClearActionFlag(ACTION_NEW_MIDI);
+        app->ClearActionFlag(ACTION_MIDI_RECORD);
+    }
+    return TRUE;
+}
+
+BOOL CVelmora4Doc::CreateMidiDrumDocument()
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (app)
+        app->SetActionFlag(ACTION_NEW_MIDI);
+    const BOOL made = CreateMidiSong();
+    if (app) {
+        app->ClearActionFlag(ACTION_NEW_MIDI);
+        app->ClearActionFlag(ACTION_MIDI_DRUM_DOCUMENT);
+    }
+    if (!made)
+        return FALSE;
+    if (app)
+        m_drumPattern = app->m_drumPattern;
+    CMidiPart* part = m_midi->GetPart(0);
+    if (!part)
+        return FALSE;
+    while (part->GetSystemCount() < m_drumPattern.measures)
+        if (!part->AppendSystem(true))
+            return FALSE;
+    for (CMidiSystem* system = part->GetFirstSystem(); system; system = system->GetNext())
+        system->SetTimeSignature(static_cast<int>(m_drumPattern.beats), 4, 120, 8);
+    return TRUE;
+}
+
+BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    NotReady notReady(*this);
+    if (!CDocument::OnOpenDocument(lpszPathName))
+        return FALSE;
+    CVelmora4App* app = GetVelmoraApp();
+    if (app && app->HasActionFlag(ACTION_RECOVERY_COPY))
+        m_retrieved = true;
+    const CString path = lpszPathName;
+    CString ext = vl::pathExtension(path);
+    ext = ext.IsEmpty() ? path : ext.Mid(1);
+    ext.MakeLower();
+    bool opened = false;
+    if (ext == "mid" || ext == "midi" || ext == "rmi") {
+        opened = openMidiFile(path);
+    } else if (ext == "zar") {
+        opened = openScoreFile(path);
+    } else if (ext == "nif" || ext == "xml") {
+        VL_LOG_WARNING("importing %s files is not available in this build", ext.c_str());
+    }
+    if (!opened)
+        return FALSE;
+    clearRecordingSetUp();
+    return TRUE;
+}
+
+bool CVelmora4Doc::openMidiFile(const CString& path)
+{
+    m_score.reset();
+    m_midi = std::make_unique<CMidi>();
+    m_midi->SetDocument(this);
+    CMidiFileReader reader(path);
+    if (!reader.Read(m_midi.get())) {
+        CString caption;
+        caption.LoadString(IDS_MIDI_FILE_CAPTION);
+        MessageBox(nullptr, reader.FormatErrorMessage(), caption, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+bool CVelmora4Doc::openScoreFile(const CString& path)
+{
+    CScoreReadStream stream(path, this);
+    if (!stream.LoadFile())
+        return false;
+    if (!stream.ReadHeader() ||
+        (stream.GetFileTag() != vl::makeTag("ZAR ") && stream.GetFileTag() != vl::makeTag("VLMF"))) {
+        AfxMessageBox(vl::formatString(IDS_NOT_A_SCORE_FILE, {path.c_str()}), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    stream.SetPosition(0);
+    VL_LOG_WARNING("reading score files is not available in this build");
+    return false;
+}
+
+BOOL CVelmora4Doc::OnSaveDocument(LPCTSTR)
+{
+    VL_LOG_WARNING("writing score files is not available in this build");
+    return FALSE;
+}
+
+BOOL CVelmora4Doc::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    const CString name = GetPathName().IsEmpty() ? GetTitle() : GetPathName();
+    switch (AfxMessageBox(vl::formatString(AFX_IDP_ASK_TO_SAVE, {name.c_str()}),
+                          MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CVelmora4Doc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
+{
+    CString path = lpszPathName ? lpszPathName : "";
+    if (path.IsEmpty()) {
+        CString filter;
+        if (m_pDocTemplate) {
+            CString name, ext;
+            m_pDocTemplate->GetDocString(name, CDocTemplate::filterName);
+            m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt);
+            filter = name + "|*" + ext + "||";
+        }
+        CFileDialog dialog(FALSE, "zar", GetTitle(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
+                           AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        path = dialog.GetPathName();
+    }
+    if (!OnSaveDocument(path))
+        return FALSE;
+    if (bReplace)
+        SetPathName(path);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CVelmora4Doc::OnCloseDocument()
+{
+    if (m_midi) {
+        m_midi->StopUnlessRecording();
+        m_midi->SetCursorTime(-1);
+        NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
+    }
+    CDocument::OnCloseDocument();
+}
+
+void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        CView* view = GetNextView(pos);
+        if (view == sender)
+            continue;
+        if (auto* midiView = dynamic_cast<CMidiView*>(view))
+            midiView->OnMidiUpdate(sender, code, hint);
+    }
+}
+
+void CVelmora4Doc::SetFrameTitleSuffix(CWnd* window, const CString& text)
+{
+    if (auto* frame = dynamic_cast<CChildFrame*>(window))
+        frame->SetTitleSuffix(text.IsEmpty() ? CString() : " : " + text);
+}

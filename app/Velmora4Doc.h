@@ -1,21 +1,38 @@
 #pragma once
-// CVelmora4Doc: a score document. It owns the score, its MIDI song, the undo history, the transaction
-// every edit runs in and the counter from which new objects draw their ids.
+// CVelmora4Doc: the document of score and MIDI windows. It owns the score, its MIDI song, the undo
+// history, the transaction every edit runs in and the counter from which new objects draw their ids,
+// with the document's typed settings. New documents are steered by the application's action flags;
+// opened ones are chosen by the file's extension.
 
+#include "app/settings/PropertiesOwner.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MidiSongHost.h"
 #include "platform/docview/Document.h"
+#include "playback/DrumPattern.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 class CMidi;
+class CSystemTemplateTable;
+struct CNewScoreSettings;
+struct CSystemStaffLayout;
 class CScore;
+class CView;
+class CWnd;
 
-class CVelmora4Doc : public CDocument
+class CVelmora4Doc : public CDocument, public IPropertiesOwner, public IMidiSongHost
 {
     DECLARE_DYNCREATE(CVelmora4Doc)
 public:
+    // Integer hints of the views' updates.
+    static constexpr LPARAM kHintRefresh = 0;
+    static constexpr LPARAM kHintPlayPosition = 12;
+    static constexpr LPARAM kHintRecordingSetUp = 13;
+    static constexpr int kSummaryValues = 8;
+
     CVelmora4Doc();
     ~CVelmora4Doc() override;
 
@@ -25,10 +42,84 @@ public:
     CUndoTransaction& GetTransaction() { return m_transaction; }
     std::uint32_t* GetIdCounter() { return &m_idCounter; }
 
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    // Writes the score file beside the target and renames it over it only when complete.
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    void OnCloseDocument() override;
+    BOOL SaveModified() override;
+    // A document without a real file (new, recognized, recovered) is saved under a name the user picks.
+    BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+
+    // New documents without a score: an empty MIDI song with one track and one measure, or one
+    // measured for the drum pattern.
+    BOOL CreateMidiSong();
+    BOOL CreateMidiDrumDocument();
+
+    // MIDI views give their window a title suffix " : text".
+    void SetFrameTitleSuffix(CWnd* window, const CString& text);
+
+    bool IsScoreAttached() const;
+    bool IsMidiAttached() const;
+    bool IsBusy() const { return m_busy; }
+    bool IsReady() const { return m_ready; }
+    bool IsMadeByRecognition() const { return m_madeByRecognition; }
+    bool IsRetrieved() const { return m_retrieved; }
+    void ClearRetrieved() { m_retrieved = false; }
+    bool HasRecordTarget() const { return m_recordView != nullptr; }
+    const CDrumPattern& GetDrumPattern() const { return m_drumPattern; }
+
+    // IMidiSongHost
+    void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;
+    CUndoTransaction* GetUndoTransaction() override { return &m_transaction; }
+    std::uint32_t* GetNextIdCounter() override { return &m_idCounter; }
+    bool IsRecordArmed() const override { return HasRecordTarget(); }
+
 private:
+    // Puts the ready byte back on every way out of new and open.
+    class NotReady
+    {
+    public:
+        explicit NotReady(CVelmora4Doc& doc) : m_doc(doc), m_saved(doc.m_ready) { doc.m_ready = false; }
+        ~NotReady() { m_doc.m_ready = m_saved; }
+
+    private:
+        CVelmora4Doc& m_doc;
+        bool m_saved;
+    };
+
+    BOOL openRecoveryCopy();
+    BOOL newScoreFromDialog();
+    BOOL newDrumScore();
+    // Builds the score from the chosen system template; false when it cannot be made.
+    bool createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout& layout,
+                               const CSystemTemplateTable& table);
+    // The document's settings start from the program's stored defaults.
+    void finishNewScore();
+    bool openMidiFile(const CString& path);
+    bool openScoreFile(const CString& path);
+    // A song for the score, bound to this document.
+    void createSongForScore();
+    void clearRecordingSetUp();
+
     std::unique_ptr<CScore> m_score;
     std::unique_ptr<CMidi> m_midi;
     CUndoList m_undoList;
     std::uint32_t m_idCounter = 0;
     CUndoTransaction m_transaction;
+
+    bool m_busy = false;
+    bool m_madeByRecognition = false;
+    bool m_summaryShown = false;
+    bool m_retrieved = false;
+    bool m_ready = true;
+    std::array<std::int32_t, kSummaryValues> m_summary{0, 0, 0, 0, 0, 0x7FFFFFFF, 0, 0};
+    CDrumPattern m_drumPattern;
+    // Recording set-up: the views that the next recording goes into, and how it records.
+    CView* m_recordView = nullptr;
+    CView* m_secondRecordView = nullptr;
+    std::int32_t m_recordValue = 0;
+    bool m_drumKitRecording = false;
+    bool m_stepRecording = false;
+    bool m_recordNewTrack = false;
 };

@@ -1,0 +1,74 @@
+#pragma once
+// Ids of the shell: command ids shared by menus and tool boxes, the main frame's cross-instance and
+// worker messages, the action-flag bits and the string ids the shell shows.
+
+#include "platform/core/Types.h"
+
+// Commands.
+constexpr UINT ID_APP_RECOGNIZE = 32863;
+constexpr UINT ID_APP_ACQUIRE = 32867;
+constexpr UINT ID_APP_SELECT_SCANNER = 32868;
+constexpr UINT ID_APP_SHOW_TASK_WINDOW = 32899;
+constexpr UINT ID_APP_RESET_FRAME = 32877;
+constexpr UINT ID_APP_RESET_TOOLS = 32928;
+constexpr UINT ID_FILE_OPEN_SCORES = 32914;
+constexpr UINT ID_FILE_OPEN_IMAGES = 63528;
+constexpr UINT ID_FILE_OPEN_RECENT_SCORE = 63529;
+constexpr UINT ID_FILE_OPEN_MIDI_TO_SCORE = 63530;
+
+// Messages of the main frame.
+constexpr UINT WM_VL_OPEN_FROM_INSTANCE = 0x801; // wParam: atom with a path or command line
+constexpr UINT WM_VL_RUN_DIALOG = 0x802;         // lParam: the dialog
+constexpr UINT WM_VL_MESSAGE_BOX_IDS = 0x803;    // wParam, lParam: string ids of text and caption
+constexpr UINT WM_VL_MESSAGE_BOX = 0x804;        // wParam: text, lParam: caption
+// Posted by a closing document window so that the layout is chosen once it is gone.
+constexpr UINT WM_VL_CHILD_DESTROYED = 0x805;
+
+// Action flags of the application: what the next new document (or File Open, or Go To) is asked to do.
+enum : DWORD {
+    ACTION_RECOGNIZE = 0x1,
+    ACTION_SCORE_FROM_MIDI = 0x2,
+    ACTION_OPEN_PRESET_FILTER = 0x4,
+    ACTION_GOTO_FIELD = 0x300,
+    ACTION_SKIP_IMAGE_CHECK = 0x400,
+    ACTION_TWAIN_PRESENT = 0x1000,
+    ACTION_RECOVERY_COPY = 0x10000,
+    ACTION_NEW_MIDI = 0x20000,
+    ACTION_MIDI_RECORD = 0x40000,
+    ACTION_MIDI_TO_SCORE_AFTER_OPEN = 0x80000,
+    ACTION_DRUM_SCORE = 0x100000,
+    ACTION_MIDI_DRUM_DOCUMENT = 0x200000,
+};
+
+// Template masks: the templates in registration order.
+enum : int { TEMPLATE_SCORE = 1, TEMPLATE_MIDI = 2, TEMPLATE_IMAGE = 4 };
+
+// Resources.
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_SCORE_TEMPLATE = 129;
+constexpr UINT IDR_IMAGE_TEMPLATE = 130;
+constexpr UINT IDR_MIDI_TEMPLATE = 20753;
+constexpr UINT IDR_FILTER_OPEN = 64;
+
+// Strings.
+constexpr UINT IDS_DOCUMENT_RELOAD = 26;
+constexpr UINT IDS_INVALID_IMAGE_ASSOCIATIONS = 77;
+constexpr UINT IDS_CRITICAL_ERROR = 1176;
+constexpr UINT IDS_SELECT_FOLDER = 24621;
+constexpr UINT IDS_FRAME_CLASS_NAME = 24616;
+constexpr UINT IDS_CONGRATULATIONS = 57349;
+constexpr UINT IDS_REGISTRY_KEY = 63510;
+constexpr UINT IDS_NOT_A_SCORE_FILE = 63620;
+constexpr UINT IDS_DRUM_SCORE_FAILED = 63621;
+constexpr UINT IDS_MIDI_FILE_CAPTION = 63622;
+
+// Program settings of the shell.
+constexpr UINT SETTING_RECOGNITION_COUNT = 144;
+constexpr UINT SETTING_MIDI_CONVERSION_COUNT = 145;
+constexpr UINT SETTING_START_COUNT = 146;
+constexpr UINT SETTING_OPEN_FILTER_INDEX = 177;
+constexpr UINT SETTING_LAST_SCORE = 265;
+constexpr UINT SETTING_SCORE_FOLDER = 266;
+constexpr UINT SETTING_MIDI_FOLDER = 267;
+constexpr UINT SETTING_IMAGE_FOLDER = 268;
+constexpr UINT PREF_SHOW_TASK_WINDOW = 67;

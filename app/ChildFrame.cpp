@@ -1,0 +1,58 @@
+#include "app/ChildFrame.h"
+
+#include "app/AppIds.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/View.h"
+#include "platform/docview/WinApp.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CChildFrame::CChildFrame() = default;
+
+void CChildFrame::SetTitleSuffix(const CString& suffix)
+{
+    m_titleSuffix = suffix;
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (!bAddToTitle) {
+        CMDIChildWnd::OnUpdateFrameTitle(bAddToTitle);
+        return;
+    }
+    CDocument* doc = GetActiveDocument();
+    CString title = (doc ? doc->GetTitle() : m_strTitle).Left(kMaxTitle);
+    if (doc) {
+        // Number the windows of a document in the order of its views.
+        int windows = 0, number = 0;
+        CFrameWnd* last = nullptr;
+        for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
+            CFrameWnd* frame = doc->GetNextView(pos)->GetParentFrame();
+            if (frame == last)
+                continue;
+            last = frame;
+            ++windows;
+            if (frame == this)
+                number = windows;
+        }
+        if (windows > 1 && number > 0) {
+            CString numbered;
+            numbered.Format("%s:%d", title.c_str(), number);
+            if (numbered.GetLength() <= kMaxTitle)
+                title = numbered;
+        }
+    }
+    SetWindowText(title + m_titleSuffix);
+}
+
+void CChildFrame::OnDestroy()
+{
+    CMDIChildWnd::OnDestroy();
+    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+        main->PostMessage(WM_VL_CHILD_DESTROYED);
+}

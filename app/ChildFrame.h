@@ -1,0 +1,25 @@
+#pragma once
+// CChildFrame: the frame of every document window. Its title is the document's, numbered ":1", ":2"
+// when the document has several windows, followed by a suffix that MIDI views set.
+
+#include "platform/docview/MDIChildWnd.h"
+
+class CChildFrame : public CMDIChildWnd
+{
+    DECLARE_DYNCREATE(CChildFrame)
+public:
+    static constexpr int kMaxTitle = 515;
+
+    CChildFrame();
+
+    void SetTitleSuffix(const CString& suffix);
+    const CString& GetTitleSuffix() const { return m_titleSuffix; }
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+
+protected:
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CString m_titleSuffix;
+};

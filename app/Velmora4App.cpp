@@ -1,0 +1,385 @@
+#include "app/Velmora4App.h"
+
+#include "app/AppIds.h"
+#include "app/ChildFrame.h"
+#include "app/FileAssociation.h"
+#include "app/FolderBrowser.h"
+#include "app/MainFrame.h"
+#include "app/MultiExtDocTemplate.h"
+#include "app/Paths.h"
+#include "app/RcDataResource.h"
+#include "app/Velmora4Doc.h"
+#include "app/settings/ProgramCatalogue.h"
+#include "dialogs/EMFFrame.h"
+#include "images/ImageDoc.h"
+#include "images/ImageFrame.h"
+#include "images/ImageView.h"
+#include "midiedit/MidiBaseFrame.h"
+#include "midiedit/MidiOverView.h"
+#include "platform/core/Log.h"
+#include "platform/core/StringTable.h"
+#include "platform/dl/Module.h"
+#include "platform/dlg/CommonDialogs.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/docview/View.h"
+#include "platform/msg/KeyState.h"
+#include "platform/thread/Clock.h"
+#include "playback/MidiChannelRouter.h"
+#include "playback/MidiPlayback.h"
+#include "playback/VirtualDrumKit.h"
+#include "view/Velmora4View.h"
+
+#include <QDir>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+BEGIN_MESSAGE_MAP(CVelmora4App, CWinApp)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND_EX(ID_FILE_OPEN_SCORES, OnFileOpenVariant)
+ON_COMMAND_EX(ID_FILE_OPEN_IMAGES, OnFileOpenVariant)
+ON_COMMAND_EX(ID_FILE_OPEN_MIDI_TO_SCORE, OnFileOpenVariant)
+ON_COMMAND(ID_FILE_OPEN_RECENT_SCORE, OnOpenRecentScore)
+END_MESSAGE_MAP()
+
+namespace {
+
+struct Singletons
+{
+    std::unique_ptr<CMidiPlayback> playback;
+    std::unique_ptr<CMidiChannelRouter> router;
+    std::unique_ptr<CVirtualDrumKit> drumKit;
+};
+
+Singletons& singletons()
+{
+    static Singletons s;
+    return s;
+}
+
+template <class T> T* createOnFirstUse(std::unique_ptr<T>& slot)
+{
+    if (!slot)
+        slot.reset(new (std::nothrow) T);
+    return slot.get();
+}
+
+// A raw-data filter list (description and pattern texts, each ended by a zero, the list by an empty
+// text) in the file dialog's "description|pattern|...||" form.
+CString filterListText(UINT id)
+{
+    CRcDataResource resource;
+    const DWORD size = resource.Load(id);
+    const char* data = reinterpret_cast<const char*>(resource.GetData());
+    std::string text;
+    std::vector<std::string> parts;
+    DWORD at = 0;
+    while (at < size) {
+        const char* start = data + at;
+        DWORD n = 0;
+        while (at + n < size && start[n] != '\0')
+            ++n;
+        if (n == 0)
+            break;
+        parts.emplace_back(start, n);
+        at += n + 1;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        text += parts[i] + "|" + parts[i + 1] + "|";
+    return text.empty() ? CString() : CString(text + "|");
+}
+
+} // namespace
+
+CVelmora4App* GetVelmoraApp()
+{
+    return dynamic_cast<CVelmora4App*>(AfxGetApp());
+}
+
+CMainFrame* GetMainFrame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
+CMidiPlayback* GetMidiPlayback()
+{
+    return createOnFirstUse(singletons().playback);
+}
+
+CMidiChannelRouter* GetMidiChannelRouter()
+{
+    return createOnFirstUse(singletons().router);
+}
+
+CVirtualDrumKit* GetVirtualDrumKit()
+{
+    return createOnFirstUse(singletons().drumKit);
+}
+
+CVelmora4App::CVelmora4App() : m_startTick(GetTickCount()) {}
+
+CVelmora4App::~CVelmora4App() = default;
+
+bool CVelmora4App::registerTemplates()
+{
+    m_scoreTemplate = new CVelmoraMultiDocTemplate(IDR_SCORE_TEMPLATE, RUNTIME_CLASS(CVelmora4Doc),
+                                                   RUNTIME_CLASS(CEMFFrame), RUNTIME_CLASS(CVelmora4View));
+    AddDocTemplate(m_scoreTemplate);
+    RegisterFileAssociation(IDR_SCORE_TEMPLATE);
+    m_midiTemplate = new CMultiExtDocTemplate(IDR_MIDI_TEMPLATE, RUNTIME_CLASS(CVelmora4Doc),
+                                              RUNTIME_CLASS(CMidiBaseFrame), RUNTIME_CLASS(CMidiOverView));
+    AddDocTemplate(m_midiTemplate);
+    m_midiViewTemplates[2] = m_midiTemplate;
+    m_imageTemplate = new CMultiExtDocTemplate(IDR_IMAGE_TEMPLATE, RUNTIME_CLASS(CImageDoc),
+                                               RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
+    AddDocTemplate(m_imageTemplate);
+    return true;
+}
+
+BOOL CVelmora4App::InitInstance()
+{
+    if (!CWinApp::InitInstance())
+        return FALSE;
+    CString maker;
+    if (!maker.LoadString(IDS_REGISTRY_KEY))
+        maker = "Corvane";
+    SetRegistryKey(maker);
+    LoadStdProfileSettings(4);
+    // No PDF printer driver is looked for: the built-in PDF printer serves.
+    BuildProgramPreferences(*this, 0);
+    BuildProgramSettings(*this, CString());
+    QDir().mkpath(QString::fromStdString(GetUserDataPath(CString()).str()));
+    if (!registerTemplates())
+        return FALSE;
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        // The frame deleted itself if its window was made; otherwise it is still ours.
+        if (!frame->m_hWnd)
+            delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+
+    GetMidiPlayback();
+    GetMidiChannelRouter();
+
+    bool recognitionOrScan = false;
+    if (m_lpCmdLine == "-r" || m_lpCmdLine == "-s") {
+        frame->PostMessage(WM_COMMAND, m_lpCmdLine == "-r" ? ID_APP_RECOGNIZE : ID_APP_ACQUIRE);
+        recognitionOrScan = true;
+    } else if (!m_lpCmdLine.IsEmpty()) {
+        CCommandLineInfo info;
+        ParseCommandLine(info);
+        if (!ProcessShellCommand(info))
+            return FALSE;
+    }
+
+    frame->ShowWindow(m_nCmdShow);
+    frame->UpdateWindow();
+    frame->SetForegroundWindow();
+    frame->DragAcceptFiles();
+
+    const int starts = GetSettingInt(SETTING_START_COUNT) + 1;
+    SetSettingInt(SETTING_START_COUNT, starts);
+    if (starts > 0 && starts % 1000 == 0)
+        AfxMessageBox(vl::formatString(IDS_CONGRATULATIONS, {std::to_string(starts).c_str()}),
+                      MB_OK | MB_ICONINFORMATION);
+
+    if (!recognitionOrScan && GetPrefBool(PREF_SHOW_TASK_WINDOW))
+        frame->PostMessage(WM_COMMAND, ID_APP_SHOW_TASK_WINDOW);
+    return TRUE;
+}
+
+int CVelmora4App::ExitInstance()
+{
+    singletons().playback.reset();
+    singletons().router.reset();
+    singletons().drumKit.reset();
+    return CWinApp::ExitInstance();
+}
+
+BOOL CVelmora4App::IsIdleMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_TIMER || CMidiPlayback::IsTimerMessage(pMsg->message))
+        return FALSE;
+    return CWinApp::IsIdleMessage(pMsg);
+}
+
+BOOL CVelmora4App::PreTranslateMessage(MSG* pMsg)
+{
+    try {
+        if (RouteAppMessage(*pMsg))
+            return TRUE;
+        return CWinApp::PreTranslateMessage(pMsg);
+    } catch (const std::exception& e) {
+        VL_LOG_ERROR("message 0x%x: %s", pMsg->message, e.what());
+    } catch (...) {
+        VL_LOG_ERROR("message 0x%x: unknown exception", pMsg->message);
+    }
+    AfxMessageBox(IDS_CRITICAL_ERROR, MB_OK | MB_ICONSTOP);
+    return TRUE;
+}
+
+bool CVelmora4App::RouteAppMessage(const MSG& msg)
+{
+    if (CMidiPlayback::IsTimerMessage(msg.message)) {
+        CMidiPlayback* playback = GetMidiPlayback();
+        return playback && playback->HandleTimerMessage(msg);
+    }
+    if (CVirtualDrumKit* kit = GetVirtualDrumKit(); kit && kit->HandleKey(msg))
+        return true;
+    return false;
+}
+
+CDocTemplate* CVelmora4App::FindTemplateForPath(LPCTSTR path)
+{
+    for (CDocTemplate* t : m_templates) {
+        CDocument* match = nullptr;
+        if (t->MatchDocType(path, match) >= CDocTemplate::yesAttemptNative)
+            return t;
+    }
+    return m_templates.empty() ? nullptr : m_templates.front();
+}
+
+CDocument* CVelmora4App::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    const CString path = lpszFileName ? lpszFileName : "";
+    if (path == "-r" || path == "-s") {
+        if (m_pMainWnd)
+            m_pMainWnd->PostMessage(WM_COMMAND, path == "-r" ? ID_APP_RECOGNIZE : ID_APP_ACQUIRE);
+        return nullptr;
+    }
+    if (path.IsEmpty())
+        return nullptr;
+    CDocTemplate* tmpl = FindTemplateForPath(path);
+    if (!tmpl)
+        return nullptr;
+    CDocument* open = nullptr;
+    if (tmpl->MatchDocType(path, open) == CDocTemplate::yesAlreadyOpen && open) {
+        bool reload = false;
+        if (open->IsModified()) {
+            const CString text = vl::formatString(IDS_DOCUMENT_RELOAD, {open->GetTitle().c_str()});
+            reload = AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        }
+        if (!reload) {
+            // One live copy per file: the open one comes forward.
+            POSITION pos = open->GetFirstViewPosition();
+            if (CView* view = open->GetNextView(pos))
+                if (CFrameWnd* frame = view->GetParentFrame()) {
+                    frame->ActivateFrame();
+                    if (m_pMainWnd && frame->GetTopLevelFrame() != m_pMainWnd)
+                        m_pMainWnd->SetForegroundWindow();
+                }
+            return open;
+        }
+        open->SetModifiedFlag(FALSE);
+        open->OnCloseDocument();
+    }
+    return tmpl->OpenDocumentFile(path);
+}
+
+int CVelmora4App::CountOpenDocuments(int templateMask) const
+{
+    int count = 0;
+    for (size_t i = 0; i < m_templates.size() && i < 3; ++i)
+        if (templateMask & (1 << i))
+            for (POSITION pos = m_templates[i]->GetFirstDocPosition(); pos; m_templates[i]->GetNextDoc(pos))
+                ++count;
+    return count;
+}
+
+CDocTemplate* CVelmora4App::GetTemplateByMask(int templateMask) const
+{
+    for (size_t i = 0; i < m_templates.size() && i < 3; ++i)
+        if (templateMask & (1 << i))
+            return m_templates[i];
+    return nullptr;
+}
+
+CView* CVelmora4App::GetActiveAppView() const
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd);
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    return child ? child->GetActiveView() : nullptr;
+}
+
+int CVelmora4App::ActiveViewKindMatches(int templateMask) const
+{
+    CView* view = GetActiveAppView();
+    if (!view)
+        return 0;
+    if (dynamic_cast<CVelmora4View*>(view))
+        return templateMask & TEMPLATE_SCORE;
+    if (dynamic_cast<CImageView*>(view))
+        return templateMask & TEMPLATE_IMAGE;
+    if (dynamic_cast<CMidiView*>(view))
+        return templateMask & TEMPLATE_MIDI;
+    return 0;
+}
+
+void CVelmora4App::UpdateAllDocuments(LPARAM hint, CObject* hintObject)
+{
+    for (CDocTemplate* t : m_templates)
+        for (POSITION pos = t->GetFirstDocPosition(); pos;)
+            t->GetNextDoc(pos)->UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CVelmora4App::OnFileOpen()
+{
+    runOpenDialog();
+}
+
+BOOL CVelmora4App::OnFileOpenVariant(UINT nID)
+{
+    SetActionFlag(ACTION_OPEN_PRESET_FILTER);
+    int filter = 1;
+    if (nID == ID_FILE_OPEN_IMAGES)
+        filter = 3;
+    else if (nID == ID_FILE_OPEN_MIDI_TO_SCORE) {
+        filter = 2;
+        SetActionFlag(ACTION_MIDI_TO_SCORE_AFTER_OPEN);
+    }
+    SetSettingInt(SETTING_OPEN_FILTER_INDEX, filter);
+    runOpenDialog();
+    return TRUE;
+}
+
+void CVelmora4App::OnOpenRecentScore()
+{
+    OpenDocumentFile(GetSettingString(SETTING_LAST_SCORE));
+}
+
+void CVelmora4App::runOpenDialog()
+{
+    CView* view = GetActiveAppView();
+    if (HasActionFlag(ACTION_OPEN_PRESET_FILTER))
+        ClearActionFlag(ACTION_OPEN_PRESET_FILTER);
+    else if (view)
+        SetSettingInt(SETTING_OPEN_FILTER_INDEX, dynamic_cast<CVelmora4View*>(view) ? 1
+                                                 : dynamic_cast<CImageView*>(view)  ? 3
+                                                                                    : 2);
+    const CString filter = filterListText(IDR_FILTER_OPEN);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                       filter, m_pMainWnd);
+    dialog.m_ofn.nFilterIndex = static_cast<DWORD>(std::max(1, GetSettingInt(SETTING_OPEN_FILTER_INDEX)));
+
+    CString folder;
+    bool chosen = false;
+    if ((GetKeyState(VK_SHIFT) & 0x8000) && (GetKeyState(VK_CONTROL) & 0x8000))
+        chosen = BrowseForFolder(IDS_SELECT_FOLDER, folder) == 1;
+    if (!chosen && view) {
+        const UINT setting = dynamic_cast<CImageView*>(view)      ? SETTING_IMAGE_FOLDER
+                             : dynamic_cast<CVelmora4View*>(view) ? SETTING_SCORE_FOLDER
+                                                                  : SETTING_MIDI_FOLDER;
+        folder = GetSettingString(setting);
+    }
+    if (!folder.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return;
+    SetSettingInt(SETTING_OPEN_FILTER_INDEX, static_cast<int>(dialog.m_ofn.nFilterIndex));
+    for (const std::string& path : dialog.paths())
+        OpenDocumentFile(path.c_str());
+}

@@ -1,0 +1,83 @@
+#pragma once
+// CVelmora4App: the program's one application object. It starts the program in a fixed order (settings,
+// document templates, main frame, playback, command line, start counter), keeps the program-wide
+// singletons and the action flags through which commands tell the next new document what they want.
+
+#include "app/settings/PropertiesOwner.h"
+#include "platform/docview/WinApp.h"
+#include "playback/DrumPattern.h"
+
+#include <array>
+#include <memory>
+
+class CMainFrame;
+class CMidiChannelRouter;
+class CMidiPlayback;
+class CMultiExtDocTemplate;
+class CView;
+class CVirtualDrumKit;
+
+class CVelmora4App : public CWinApp, public IPropertiesOwner
+{
+public:
+    CVelmora4App();
+    ~CVelmora4App() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL IsIdleMessage(MSG* pMsg) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // "-r" and "-s" start a recognition or an acquisition; a path opens with the template that fits it.
+    CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
+
+    // Messages that must not wait for normal dispatch: the timing library's, the drum kit's keys.
+    bool RouteAppMessage(const MSG& msg);
+
+    // The first registered template that matches the path by extension; the score template otherwise.
+    CDocTemplate* FindTemplateForPath(LPCTSTR path);
+    // The number of open documents of the templates in the mask (1 score, 2 MIDI, 4 images).
+    int CountOpenDocuments(int templateMask) const;
+    CDocTemplate* GetTemplateByMask(int templateMask) const;
+    int ActiveViewKindMatches(int templateMask) const;
+    CView* GetActiveAppView() const;
+    void UpdateAllDocuments(LPARAM hint, CObject* hintObject);
+
+    DWORD GetActionFlags() const { return m_actionFlags; }
+    bool HasActionFlag(DWORD flag) const { return (m_actionFlags & flag) != 0; }
+    void SetActionFlag(DWORD flag) { m_actionFlags |= flag; }
+    void ClearActionFlag(DWORD flag) { m_actionFlags &= ~flag; }
+    DWORD GetStartTick() const { return m_startTick; }
+
+    // The recovery copy that crash recovery asks a new document to open.
+    CString m_recoveryPath;
+    // The automatic drum pattern that new MIDI drum documents start from.
+    CDrumPattern m_drumPattern;
+
+protected:
+    void OnFileOpen();
+    BOOL OnFileOpenVariant(UINT nID);
+    void OnOpenRecentScore();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The open dialog's filter list, the index setting and the folder of the active view's kind.
+    void runOpenDialog();
+    bool registerTemplates();
+
+    DWORD m_actionFlags = 0;
+    DWORD m_startTick = 0;
+    CMultiExtDocTemplate* m_scoreTemplate = nullptr;
+    CMultiExtDocTemplate* m_midiTemplate = nullptr;
+    CMultiExtDocTemplate* m_imageTemplate = nullptr;
+    // Templates of the MIDI view kinds (per-track, event list, overview, karaoke); start-up fills the
+    // overview's place.
+    std::array<CDocTemplate*, 4> m_midiViewTemplates{};
+};
+
+CVelmora4App* GetVelmoraApp();
+CMainFrame* GetMainFrame();
+
+// Program-wide singletons, created on first use and deleted by ExitInstance.
+CMidiPlayback* GetMidiPlayback();
+CMidiChannelRouter* GetMidiChannelRouter();
+CVirtualDrumKit* GetVirtualDrumKit();

@@ -1,0 +1,3 @@
+#include "dialogs/EMFFrame.h"
+
+IMPLEMENT_DYNCREATE(CEMFFrame, CChildFrame)

@@ -1,0 +1,3 @@
+#include "images/ImageFrame.h"
+
+IMPLEMENT_DYNCREATE(CImageFrame, CChildFrame)

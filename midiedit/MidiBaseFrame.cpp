@@ -1,0 +1,3 @@
+#include "midiedit/MidiBaseFrame.h"
+
+IMPLEMENT_DYNCREATE(CMidiBaseFrame, CChildFrame)

@@ -1,0 +1,6 @@
+#include "playback/MidiPlayback.h"
+
+bool CMidiPlayback::HandleTimerMessage(const MSG&)
+{
+    return false;
+}

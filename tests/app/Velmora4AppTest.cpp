@@ -1,0 +1,317 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/ChildFrame.h"
+#include "midi/Midi.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "platform/msg/Atom.h"
+#include "score/Score.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace vl::test {
+
+BEGIN_MESSAGE_MAP(RecordingApp, CVelmora4App)
+ON_COMMAND(ID_APP_RECOGNIZE, OnRecognize)
+ON_COMMAND(ID_APP_ACQUIRE, OnAcquire)
+ON_COMMAND(ID_APP_SHOW_TASK_WINDOW, OnTaskWindow)
+END_MESSAGE_MAP()
+
+namespace {
+
+using App = AppFixture;
+
+TEST_F(App, ExtensionsChooseTheTemplate)
+{
+    ASSERT_TRUE(start());
+    struct Case
+    {
+        const char* path;
+        int mask;
+    } cases[] = {
+        {"/m/a.zar", TEMPLATE_SCORE}, {"/m/a.ZAR", TEMPLATE_SCORE},     {"/m/a.mid", TEMPLATE_MIDI},
+        {"/m/a.midi", TEMPLATE_MIDI}, {"/m/a.RMI", TEMPLATE_MIDI},      {"/m/a.PDF", TEMPLATE_IMAGE},
+        {"/m/a.tif", TEMPLATE_IMAGE}, {"/m/a.tiff", TEMPLATE_IMAGE},    {"/m/a.bmp", TEMPLATE_IMAGE},
+        {"/m/a.xml", TEMPLATE_SCORE}, {"/m/a.nif", TEMPLATE_SCORE},     {"/m/a.xyz", TEMPLATE_SCORE},
+        {"/m/noext", TEMPLATE_SCORE}, {"/m.mid/noext", TEMPLATE_SCORE}, {"/m/a.mid.bak", TEMPLATE_SCORE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app->FindTemplateForPath(c.path), app->GetTemplateByMask(c.mask)) << c.path;
+}
+
+TEST_F(App, OnlyExactDashRAndDashSStartRecognitionOrAcquisition)
+{
+    ASSERT_TRUE(start({"-r"}));
+    ASSERT_TRUE(spinUntil([&] { return !app->log.empty(); }));
+    QCoreApplication::processEvents();
+    // The task window stays away after a recognition start.
+    EXPECT_EQ(app->log, "recognize ");
+    app->log.clear();
+    // The pseudo paths work wherever paths are opened; other spellings are paths.
+    EXPECT_EQ(app->OpenDocumentFile("-s"), nullptr);
+    EXPECT_EQ(app->OpenDocumentFile("-R"), nullptr);
+    EXPECT_EQ(app->OpenDocumentFile("-r "), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !app->log.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->log, "acquire ");
+}
+
+TEST_F(App, OtherCommandLinesAreTheStandardOnes)
+{
+    // "-r " is a flag of the standard command line: a new document, whose dialog is cancelled here.
+    DialogAnswer cancel("Cancel");
+    ASSERT_TRUE(start({"-r "}));
+    EXPECT_TRUE(cancel.clicked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->log.find("recognize"), std::string::npos);
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE), 0);
+}
+
+TEST_F(App, StartCounterPersistsAndShowsTheTaskWindow)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(spinUntil([&] { return !app->log.empty(); }));
+    EXPECT_EQ(app->log, "task ");
+    EXPECT_EQ(app->GetSettingInt(SETTING_START_COUNT), 1);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->GetSettingInt(SETTING_START_COUNT), 2);
+}
+
+TEST_F(App, CommandLinePathOpensItsDocument)
+{
+    const std::string midi = writeMidiFile("song.mid");
+    ASSERT_TRUE(start({midi}));
+    ASSERT_EQ(app->CountOpenDocuments(TEMPLATE_MIDI), 1);
+    POSITION pos = midiTemplate()->GetFirstDocPosition();
+    auto* doc = dynamic_cast<CVelmora4Doc*>(midiTemplate()->GetNextDoc(pos));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), CString(midi));
+    EXPECT_EQ(doc->GetScore(), nullptr);
+    ASSERT_NE(doc->GetMidi(), nullptr);
+    EXPECT_TRUE(doc->IsMidiAttached());
+    EXPECT_GE(doc->GetMidi()->GetPartCount(), 1);
+    // A command line that cannot be opened ends start-up.
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(start({dir.file("missing.mid")}));
+}
+
+TEST_F(App, NewDocumentsFollowTheActionFlags)
+{
+    ASSERT_TRUE(start());
+    app->m_drumPattern.measures = 4;
+    app->m_drumPattern.beats = 3;
+    struct Case
+    {
+        DWORD flags;
+        bool made;
+        bool score;
+        int systems;
+        int beats;
+    } cases[] = {
+        {ACTION_NEW_MIDI, true, false, 1, 4},
+        {ACTION_NEW_MIDI | ACTION_MIDI_RECORD, true, false, 1, 4},
+        {ACTION_MIDI_DRUM_DOCUMENT, true, false, 4, 3},
+        {ACTION_RECOGNIZE, false, false, 0, 0},
+        {ACTION_SCORE_FROM_MIDI, false, false, 0, 0},
+        // The first matching bit wins and only it is taken.
+        {ACTION_SCORE_FROM_MIDI | ACTION_NEW_MIDI, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        app->SetActionFlag(c.flags);
+        auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+        ASSERT_EQ(doc != nullptr, c.made) << std::hex << c.flags;
+        if (c.flags == (ACTION_SCORE_FROM_MIDI | ACTION_NEW_MIDI)) {
+            EXPECT_EQ(app->GetActionFlags(), DWORD(ACTION_NEW_MIDI));
+            app->ClearActionFlag(ACTION_NEW_MIDI);
+        }
+        EXPECT_EQ(app->GetActionFlags(), 0u) << std::hex << c.flags;
+        if (!doc)
+            continue;
+        EXPECT_EQ(doc->GetScore() != nullptr, c.score);
+        ASSERT_EQ(doc->GetMidi()->GetPartCount(), 1);
+        CMidiPart* part = doc->GetMidi()->GetPart(0);
+        EXPECT_EQ(part->GetTrackCount(), 2);
+        ASSERT_EQ(part->GetSystemCount(), c.systems);
+        int signature[4] = {};
+        part->GetSystem(c.systems - 1)->GetTimeSignature(signature);
+        EXPECT_EQ(signature[0], c.beats) << std::hex << c.flags;
+        EXPECT_EQ(signature[1], 4);
+        doc->OnCloseDocument();
+    }
+}
+
+TEST_F(App, NewScoreComesFromTheDialog)
+{
+    ASSERT_TRUE(start());
+    {
+        DialogAnswer cancel("Cancel");
+        EXPECT_EQ(scoreTemplate()->OpenDocumentFile(nullptr), nullptr);
+        EXPECT_TRUE(cancel.clicked());
+    }
+    DialogAnswer ok("OK");
+    auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    EXPECT_TRUE(ok.clicked());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NE(doc->GetScore(), nullptr);
+    EXPECT_TRUE(doc->IsScoreAttached());
+    EXPECT_TRUE(doc->IsMidiAttached());
+    // A new document has no file: a plain Save asks for a name.
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+}
+
+TEST_F(App, ClosingAModifiedDocumentAsksToSave)
+{
+    ASSERT_TRUE(start());
+    app->SetActionFlag(ACTION_NEW_MIDI);
+    CDocument* doc = scoreTemplate()->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    CFrameWnd* window = frameOf(doc);
+    ASSERT_NE(window, nullptr);
+    answers = {IDCANCEL};
+    window->SendMessage(WM_CLOSE);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(doc->GetTitle().str()), std::string::npos) << boxes[0];
+    ASSERT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 1);
+    answers = {IDNO};
+    window->SendMessage(WM_CLOSE);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 0);
+}
+
+TEST_F(App, OpeningAnOpenFileActivatesItOrReloadsIt)
+{
+    ASSERT_TRUE(start());
+    const std::string midi = writeMidiFile("song.mid");
+    CDocument* first = app->OpenDocumentFile(midi.c_str());
+    ASSERT_NE(first, nullptr);
+    // Unchanged: the open document, no question.
+    EXPECT_EQ(app->OpenDocumentFile(midi.c_str()), first);
+    EXPECT_TRUE(boxes.empty());
+    first->SetModifiedFlag(TRUE);
+    answers = {IDNO};
+    EXPECT_EQ(app->OpenDocumentFile(midi.c_str()), first);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\"song.mid\" has been modified since last saving.\nReload ?"),
+              std::string::npos);
+    EXPECT_TRUE(first->IsModified());
+    answers = {IDYES};
+    CDocument* reloaded = app->OpenDocumentFile(midi.c_str());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_FALSE(reloaded->IsModified());
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_MIDI), 1);
+}
+
+TEST_F(App, DamagedFilesGiveClearMessages)
+{
+    ASSERT_TRUE(start());
+    const std::string fakeScore = dir.file("letter.zar");
+    writeFile(fakeScore, "Dear friend, this is not a score.");
+    EXPECT_EQ(app->OpenDocumentFile(fakeScore.c_str()), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("is not a Velmora score file"), std::string::npos) << boxes[0];
+    const std::string fakeMidi = dir.file("noise.MID");
+    writeFile(fakeMidi, "RIFF....garbage");
+    EXPECT_EQ(app->OpenDocumentFile(fakeMidi.c_str()), nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("MIDI"), std::string::npos) << boxes[1];
+    // No extension: refused without a message.
+    const std::string bare = dir.file("bare");
+    writeFile(bare, "x");
+    EXPECT_EQ(app->OpenDocumentFile(bare.c_str()), nullptr);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE), 0);
+}
+
+TEST_F(App, HandedOverPathsLoseTheirQuotes)
+{
+    ASSERT_TRUE(start());
+    const std::string midi = writeMidiFile("quoted song.mid");
+    const ATOM atom = GlobalAddAtom(("\"" + midi + "\"").c_str());
+    frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE, atom);
+    ASSERT_TRUE(spinUntil([&] { return app->CountOpenDocuments(TEMPLATE_MIDI) == 1; }));
+    CString text;
+    EXPECT_FALSE(vl::atomText(atom, text));
+    // A lone quote is kept, and opens nothing.
+    frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE, GlobalAddAtom("\""));
+    frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE, GlobalAddAtom("-r"));
+    ASSERT_TRUE(spinUntil([&] { return app->log.find("recognize") != std::string::npos; }));
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_MIDI), 1);
+}
+
+TEST_F(App, SecondStartHandsItsPathToTheFirst)
+{
+    ASSERT_TRUE(start());
+    const std::string midi = writeMidiFile("handed.mid");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    second.setProcessEnvironment(env);
+    second.start(QString::fromStdString(programDir() + "/Velmora"), {QString::fromStdString(midi)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // The first instance answers the hand-over from its event loop while the second waits.
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(spinUntil([&] { return app->CountOpenDocuments(TEMPLATE_MIDI) == 1; }));
+    POSITION pos = midiTemplate()->GetFirstDocPosition();
+    EXPECT_EQ(midiTemplate()->GetNextDoc(pos)->GetPathName(), CString(midi));
+}
+
+TEST_F(App, WindowsOfOneDocumentAreNumbered)
+{
+    ASSERT_TRUE(start());
+    const std::string midi = writeMidiFile("two.mid");
+    CDocument* doc = app->OpenDocumentFile(midi.c_str());
+    ASSERT_NE(doc, nullptr);
+    auto* first = dynamic_cast<CChildFrame*>(frameOf(doc));
+    ASSERT_NE(first, nullptr);
+    CString title;
+    first->GetWindowText(title);
+    EXPECT_EQ(title, CString("two.mid"));
+    CFrameWnd* second = midiTemplate()->CreateNewFrame(doc, nullptr);
+    ASSERT_NE(second, nullptr);
+    midiTemplate()->InitialUpdateFrame(second, doc);
+    dynamic_cast<CVelmora4Doc*>(doc)->SetFrameTitleSuffix(second, "Track 1");
+    first->OnUpdateFrameTitle(TRUE);
+    first->GetWindowText(title);
+    EXPECT_EQ(title, CString("two.mid:1"));
+    second->GetWindowText(title);
+    EXPECT_EQ(title, CString("two.mid:2 : Track 1"));
+}
+
+TEST_F(App, LayoutFollowsTheActiveViewKind)
+{
+    ASSERT_TRUE(start());
+    CMainFrame* main = frame();
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kNoDocument);
+    main->OnViewKindActivated(CMainFrame::kViewScore, false);
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kScore);
+    main->OnViewKindActivated(CMainFrame::kViewScore, true);
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kScoreFlagged);
+    main->SetViewKind(CMainFrame::kPrintPreview, false);
+    // Print preview keeps its layout against score windows unless forced.
+    main->OnViewKindActivated(CMainFrame::kViewScore, false);
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kPrintPreview);
+    main->SetViewKind(CMainFrame::kScore, true);
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kScore);
+    EXPECT_TRUE(main->IsLayoutSlotSaved(CMainFrame::kPrintPreview));
+    main->OnViewKindActivated(CMainFrame::kViewImage, false);
+    EXPECT_EQ(main->GetViewKind(), CMainFrame::kImage);
+    // Closing the last document window brings back the layout of no document.
+    const std::string midi = writeMidiFile("kind.mid");
+    CDocument* doc = app->OpenDocumentFile(midi.c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return main->GetViewKind() == CMainFrame::kMidi; }));
+    frameOf(doc)->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(spinUntil([&] { return main->GetViewKind() == CMainFrame::kNoDocument; }));
+    main->ResetLayouts();
+    EXPECT_FALSE(main->IsLayoutSlotSaved(CMainFrame::kPrintPreview));
+}
+
+} // namespace
+} // namespace vl::test
