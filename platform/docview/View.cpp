@@ -2,10 +2,15 @@
 
 #include "platform/docview/Document.h"
 #include "platform/docview/FrameWnd.h"
+#include "platform/gdi/WindowDC.h"
 
 #include <QWidget>
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 CView::CView() = default;
 
@@ -34,6 +39,13 @@ BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
 }
 
 void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}
 
 void CView::OnInitialUpdate()
 {

@@ -32,11 +32,14 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
 protected:
+    // Paints through OnPrepareDC and OnDraw.
+    void OnPaint();
     void PostNcDestroy() override;
     // A click or the focus makes this the active view of its frame, whatever the derived handlers do.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CDocument* m_pDocument = nullptr;
+    DECLARE_MESSAGE_MAP()
 
 private:
     friend class CDocument;

@@ -70,7 +70,9 @@ class TestView : public CScrollView
 {
     DECLARE_DYNCREATE(TestView)
 public:
-    void OnDraw(CDC*) override {}
+    // Where the view's origin was when it last drew.
+    std::vector<CPoint> drawOrigins;
+    void OnDraw(CDC* dc) override { drawOrigins.push_back(dc->GetViewportOrg()); }
     struct Update
     {
         CView* sender;
@@ -331,6 +333,19 @@ TEST_F(DocView, ActivatingAChildSendsMdiActivateToBoth)
     // Opening an open path activates it instead of opening it twice.
     EXPECT_EQ(app.OpenDocumentFile(a->GetPathName()), a);
     EXPECT_EQ(a->GetTitle(), CString("a.zar"));
+}
+
+TEST_F(DocView, PaintingDrawsTheViewAtItsScrollPosition)
+{
+    CDocument* doc = app.OpenDocumentFile(file("a.zar"));
+    TestView* view = viewOf(doc);
+    ASSERT_TRUE(spinUntil([&] { return !view->drawOrigins.empty(); }));
+    view->SetScrollSizes(MM_TEXT, CSize(1000, 3000));
+    view->ScrollToPosition(CPoint(0, 40));
+    view->drawOrigins.clear();
+    view->Invalidate();
+    ASSERT_TRUE(spinUntil([&] { return !view->drawOrigins.empty(); }));
+    EXPECT_EQ(view->drawOrigins.back(), CPoint(0, -40));
 }
 
 TEST_F(DocView, FailedOpenLeavesNoDocumentOrFrame)
