@@ -7,8 +7,10 @@
 #include "platform/msg/Atom.h"
 #include "score/Score.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QWidget>
 
 namespace vl::test {
 
@@ -311,6 +313,24 @@ TEST_F(App, LayoutFollowsTheActiveViewKind)
     ASSERT_TRUE(spinUntil([&] { return main->GetViewKind() == CMainFrame::kNoDocument; }));
     main->ResetLayouts();
     EXPECT_FALSE(main->IsLayoutSlotSaved(CMainFrame::kPrintPreview));
+}
+
+TEST_F(App, TheMidiOverviewShowsTracksAndMeasures)
+{
+    ASSERT_TRUE(start());
+    CDocument* doc = app->OpenDocumentFile(writeMidiFile("look.mid").c_str());
+    ASSERT_NE(doc, nullptr);
+    CFrameWnd* window = frameOf(doc);
+    window->widget()->resize(600, 200);
+    QCoreApplication::processEvents();
+    const QImage picture = frame()->widget()->grab().toImage();
+    picture.save(QString::fromStdString(programDir() + "/midi-overview.png"));
+    // The filled measure box of the note's track is drawn in the view.
+    bool filled = false;
+    for (int y = 0; y < picture.height() && !filled; ++y)
+        for (int x = 0; x < picture.width() && !filled; ++x)
+            filled = picture.pixelColor(x, y) == QColor(70, 110, 170);
+    EXPECT_TRUE(filled);
 }
 
 } // namespace
