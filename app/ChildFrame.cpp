@@ -8,6 +8,7 @@
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
+ON_WM_MDIACTIVATE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -50,9 +51,21 @@ void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
     SetWindowText(title + m_titleSuffix);
 }
 
+void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)
+{
+    CMDIChildWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    if (CWnd* main = AfxGetMainWnd(); bActivate && main && m_menuDefault.GetSafeHmenu())
+        ::SetMenu(main->m_hWnd, m_menuDefault.GetSafeHmenu());
+}
+
 void CChildFrame::OnDestroy()
 {
+    // The frame's own menu comes back before this window's menu goes.
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (main && main->m_hWnd && m_menuDefault.GetSafeHmenu() &&
+        ::GetMenu(main->m_hWnd) == m_menuDefault.GetSafeHmenu())
+        ::SetMenu(main->m_hWnd, main->m_menuDefault.GetSafeHmenu());
     CMDIChildWnd::OnDestroy();
-    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+    if (main && main->m_hWnd)
         main->PostMessage(WM_VL_CHILD_DESTROYED);
 }

@@ -17,6 +17,8 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
 protected:
+    // The active document window's menu is the main frame's menu.
+    void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
 

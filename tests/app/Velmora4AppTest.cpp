@@ -309,8 +309,12 @@ TEST_F(App, LayoutFollowsTheActiveViewKind)
     CDocument* doc = app->OpenDocumentFile(midi.c_str());
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(spinUntil([&] { return main->GetViewKind() == CMainFrame::kMidi; }));
+    // The document window's menu replaces the frame's own while it is active.
+    EXPECT_EQ(::GetMenu(main->m_hWnd), frameOf(doc)->m_menuDefault.GetSafeHmenu());
+    EXPECT_NE(frameOf(doc)->m_menuDefault.GetSafeHmenu(), nullptr);
     frameOf(doc)->SendMessage(WM_CLOSE);
     ASSERT_TRUE(spinUntil([&] { return main->GetViewKind() == CMainFrame::kNoDocument; }));
+    EXPECT_EQ(::GetMenu(main->m_hWnd), main->m_menuDefault.GetSafeHmenu());
     main->ResetLayouts();
     EXPECT_FALSE(main->IsLayoutSlotSaved(CMainFrame::kPrintPreview));
 }
