@@ -544,7 +544,8 @@ void CWnd::ScreenToClient(LPRECT lpRect) const
 void CWnd::SetWindowText(LPCTSTR lpszString)
 {
     m_strText = lpszString;
-    if (m_pWidget && m_pWidget->isWindow())
+    // Document windows inside the main frame show a title bar too.
+    if (m_pWidget && (m_pWidget->isWindow() || m_pWidget->inherits("QMdiSubWindow")))
         m_pWidget->setWindowTitle(QString::fromUtf8(m_strText.c_str()));
 }
 

@@ -333,6 +333,7 @@ TEST_F(DocView, ActivatingAChildSendsMdiActivateToBoth)
     // Opening an open path activates it instead of opening it twice.
     EXPECT_EQ(app.OpenDocumentFile(a->GetPathName()), a);
     EXPECT_EQ(a->GetTitle(), CString("a.zar"));
+    EXPECT_EQ(childA->widget()->windowTitle(), QString("a.zar"));
 }
 
 TEST_F(DocView, PaintingDrawsTheViewAtItsScrollPosition)
