@@ -1,12 +1,15 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/ChildFrame.h"
+#include "app/Paths.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
+#include "platform/dlg/CommonDialogs.h"
 #include "platform/msg/Atom.h"
 #include "score/Score.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -317,6 +320,40 @@ TEST_F(App, LayoutFollowsTheActiveViewKind)
     EXPECT_EQ(::GetMenu(main->m_hWnd), main->m_menuDefault.GetSafeHmenu());
     main->ResetLayouts();
     EXPECT_FALSE(main->IsLayoutSlotSaved(CMainFrame::kPrintPreview));
+}
+
+TEST_F(App, FileOpenOpensEveryChosenFileInOrderFromTheActiveKindsFolder)
+{
+    ASSERT_TRUE(start());
+    const std::vector<std::string> names = {"c.mid", "a.mid", "b.mid"};
+    for (const std::string& n : names)
+        writeMidiFile(n);
+    CDocument* first = app->OpenDocumentFile(writeMidiFile("first.mid").c_str());
+    ASSERT_TRUE(spinUntil([&] { return app->GetActiveAppView() != nullptr; }));
+    app->SetSettingString(SETTING_MIDI_FOLDER, dir.path().c_str());
+    app->SetSettingInt(SETTING_OPEN_FILTER_INDEX, 1);
+    QString shownFilter, shownFolder;
+    QStringList filters;
+    vl::setCommonDialogHook([&](QDialog& d) {
+        auto& files = static_cast<QFileDialog&>(d);
+        filters = files.nameFilters();
+        shownFilter = files.selectedNameFilter();
+        shownFolder = files.directory().absolutePath();
+        files.selectFile("\"c.mid\" \"a.mid\" \"b.mid\"");
+        return true;
+    });
+    frame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    vl::setCommonDialogHook(nullptr);
+    EXPECT_EQ(filters.size(), 6);
+    // A MIDI window is active: the MIDI filter and the last MIDI folder.
+    EXPECT_EQ(shownFilter, QString("MIDI Files (*.rmi *.mid)"));
+    EXPECT_EQ(shownFolder, QString::fromStdString(dir.path()));
+    EXPECT_EQ(app->GetSettingInt(SETTING_OPEN_FILTER_INDEX), 2);
+    std::vector<std::string> opened;
+    for (POSITION pos = midiTemplate()->GetFirstDocPosition(); pos;)
+        if (CDocument* doc = midiTemplate()->GetNextDoc(pos); doc != first)
+            opened.push_back(ExtractFileName(doc->GetPathName()).str());
+    EXPECT_EQ(opened, names);
 }
 
 TEST_F(App, TheMidiOverviewShowsTracksAndMeasures)
