@@ -7,6 +7,7 @@
 #include "midi/MidiSystem.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/msg/Atom.h"
+#include "playback/VirtualDrumKit.h"
 #include "score/Score.h"
 
 #include <QFileDialog>
@@ -83,6 +84,68 @@ TEST_F(App, StartCounterPersistsAndShowsTheTaskWindow)
     SetUp();
     ASSERT_TRUE(start());
     EXPECT_EQ(app->GetSettingInt(SETTING_START_COUNT), 2);
+}
+
+TEST_F(App, EveryThousandthStartIsCelebrated)
+{
+    ASSERT_TRUE(start());
+    app->SetSettingInt(SETTING_START_COUNT, 998);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(boxes.empty());
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "1000!\nCongratulations!");
+}
+
+TEST_F(App, TimerMessagesNeitherIdleNorReachTheDrumKitUnlessKeys)
+{
+    ASSERT_TRUE(start());
+    auto message = [](UINT id, WPARAM w = 0) {
+        MSG m{};
+        m.message = id;
+        m.wParam = w;
+        return m;
+    };
+    for (UINT id : {UINT(WM_TIMER), 0x506u, 0x507u, 0x508u, 0x509u, 0x50Bu}) {
+        MSG m = message(id);
+        EXPECT_FALSE(app->IsIdleMessage(&m)) << std::hex << id;
+    }
+    MSG command = message(WM_COMMAND);
+    EXPECT_TRUE(app->IsIdleMessage(&command));
+    MSG key = message(WM_KEYDOWN, 'A');
+    MSG space = message(WM_KEYDOWN, VK_SPACE);
+    EXPECT_FALSE(app->RouteAppMessage(key));
+    GetVirtualDrumKit()->Enable(true);
+    EXPECT_TRUE(app->RouteAppMessage(key));
+    EXPECT_TRUE(app->RouteAppMessage(message(WM_KEYUP, 'A')));
+    EXPECT_FALSE(app->RouteAppMessage(space));
+    EXPECT_FALSE(app->RouteAppMessage(message(WM_CHAR, 'A')));
+}
+
+TEST_F(App, ResetPutsTheFrameBackEvenWhenMaximised)
+{
+    ASSERT_TRUE(start());
+    auto placement = [&] {
+        CRect r;
+        frame()->GetWindowRect(&r);
+        return std::make_tuple(r.left, r.top, r.right, r.bottom);
+    };
+    frame()->MoveWindow(300, 200, 400, 300);
+    frame()->SendMessage(WM_COMMAND, ID_APP_RESET_FRAME);
+    QCoreApplication::processEvents();
+    const auto reset = placement();
+    // The work area less the strip at its left edge.
+    EXPECT_NEAR(std::get<0>(reset), CMainFrame::DefaultPlacement().left, 2);
+    frame()->ShowWindow(SW_SHOWMAXIMIZED);
+    QCoreApplication::processEvents();
+    frame()->SendMessage(WM_COMMAND, ID_APP_RESET_TOOLS);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame()->IsZoomed());
+    EXPECT_EQ(placement(), reset);
 }
 
 TEST_F(App, CommandLinePathOpensItsDocument)
