@@ -19,8 +19,13 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/View.h"
+#include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreReadStream.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
 #include <QFontDatabase>
@@ -28,6 +33,9 @@
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
 
 namespace {
+
+// Measure columns of a new score.
+constexpr int kNewScoreColumns = 16;
 
 std::vector<CString> fontFamilies()
 {
@@ -145,12 +153,35 @@ BOOL CVelmora4Doc::newDrumScore()
     return TRUE;
 }
 
-bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout&,
+bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout& layout,
                                          const CSystemTemplateTable&)
 {
-    m_score = std::make_unique<CScore>();
-    m_score->SetDocument(this);
-    return settings.systemTemplate >= 0;
+    if (settings.systemTemplate < 0 || layout.staffCount < 1)
+        return false;
+    auto score = std::make_unique<CScore>();
+    score->SetDocument(this);
+    // One part: the layout's staves through a run of empty measure columns.
+    auto* part = new CPart(++m_idCounter);
+    CSystemManager& grid = part->GetSystemManager();
+    const int staves = std::min<int>(layout.staffCount, CSystemStaffLayout::kRecords);
+    for (int s = 0; s < staves; ++s) {
+        auto* staff = new CStaff(++m_idCounter);
+        grid.InsertStaff(s, staff);
+        staff->Init(&grid, s, 0);
+    }
+    for (int column = 0; column < kNewScoreColumns; ++column) {
+        auto* system = new CSystem(++m_idCounter);
+        grid.InsertSystem(column, system);
+        for (int s = 0; s < staves; ++s) {
+            auto* measure = new CMeasure(++m_idCounter);
+            measure->AttachToGrid(system, grid.GetStaff(s));
+            measure->SetShown(true);
+        }
+    }
+    grid.Renumber();
+    score->AddPart(part);
+    m_score = std::move(score);
+    return true;
 }
 
 void CVelmora4Doc::finishNewScore()

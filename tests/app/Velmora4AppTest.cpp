@@ -8,7 +8,9 @@
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/msg/Atom.h"
 #include "playback/VirtualDrumKit.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -224,8 +226,13 @@ TEST_F(App, NewScoreComesFromTheDialog)
     auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
     EXPECT_TRUE(ok.clicked());
     ASSERT_NE(doc, nullptr);
-    EXPECT_NE(doc->GetScore(), nullptr);
+    ASSERT_NE(doc->GetScore(), nullptr);
     EXPECT_TRUE(doc->IsScoreAttached());
+    // The dialog offers the custom one-staff system first.
+    ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
+    const CSystemManager& grid = doc->GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 1);
+    EXPECT_GT(grid.GetSystemCount(), 0);
     EXPECT_TRUE(doc->IsMidiAttached());
     // A new document has no file: a plain Save asks for a name.
     EXPECT_TRUE(doc->GetPathName().IsEmpty());
