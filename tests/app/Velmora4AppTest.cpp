@@ -2,6 +2,8 @@
 
 #include "app/ChildFrame.h"
 #include "app/Paths.h"
+#include "images/ImageDoc.h"
+#include "images/ImageFiles.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
+#include <cstring>
 
 namespace vl::test {
 
@@ -424,6 +427,25 @@ TEST_F(App, FileOpenOpensEveryChosenFileInOrderFromTheActiveKindsFolder)
         if (CDocument* doc = midiTemplate()->GetNextDoc(pos); doc != first)
             opened.push_back(ExtractFileName(doc->GetPathName()).str());
     EXPECT_EQ(opened, names);
+}
+
+TEST_F(App, PageImagesOpenInTheImageTemplate)
+{
+    ASSERT_TRUE(start());
+    RasterImage* page = CreateBilevelImage(120, 200);
+    ASSERT_NE(page, nullptr);
+    // A black band across the page (ink is a set bit).
+    for (int y = 40; y < 60; ++y)
+        std::memset(GetImageRow(page, y), 0xFF, 200 / 8);
+    const std::string path = dir.file("page.BMP");
+    ASSERT_EQ(SaveImagesAsFile(path.c_str(), &page, 1, kFormatBmp), 0);
+    DeleteImage(page);
+    auto* doc = dynamic_cast<CImageDoc*>(app->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetDocTemplate(), imageTemplate());
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(GetImageWidth(doc->GetPage(0)), 200);
+    EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kImage);
 }
 
 TEST_F(App, TheMidiOverviewShowsTracksAndMeasures)
