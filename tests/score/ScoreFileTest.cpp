@@ -31,23 +31,18 @@ using vl::test::bytesOf;
 
 namespace {
 
-// A score document that also holds the settings and the palette state a score file carries, whichever
-// of them the document class does not hold itself yet.
+// A score document with its settings built as a score file carries them.
 struct NoBase
 {
 };
 using PropertiesBase =
     std::conditional_t<std::is_base_of_v<IPropertiesOwner, CVelmora4Doc>, NoBase, IPropertiesOwner>;
 
-class FileDocument : public CVelmora4Doc, public PropertiesBase, public IPaletteStateOwner
+class FileDocument : public CVelmora4Doc, public PropertiesBase
 {
 public:
     FileDocument() { BuildDocumentPreferences(properties(), {}); }
     IPropertiesOwner& properties() { return *dynamic_cast<IPropertiesOwner*>(static_cast<CVelmora4Doc*>(this)); }
-    CPaletteStateRecord& GetPaletteState() override { return m_palette; }
-
-private:
-    CPaletteStateRecord m_palette;
 };
 
 struct RecordHead
