@@ -21,14 +21,16 @@
 #include "platform/docview/View.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/PartImageList.h"
 #include "score/Score.h"
-#include "score/ScoreReadStream.h"
+#include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTag.h"
 
 #include <QFontDatabase>
+
+#include <filesystem>
 
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
 
@@ -160,6 +162,8 @@ bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, cons
         return false;
     auto score = std::make_unique<CScore>();
     score->SetDocument(this);
+    score->SetTitle(settings.title);
+    score->SetComposer(settings.composer);
     // One part: the layout's staves through a run of empty measure columns.
     auto* part = new CPart(++m_idCounter);
     CSystemManager& grid = part->GetSystemManager();
@@ -289,23 +293,51 @@ bool CVelmora4Doc::openMidiFile(const CString& path)
 
 bool CVelmora4Doc::openScoreFile(const CString& path)
 {
-    CScoreReadStream stream(path, this);
-    if (!stream.LoadFile())
-        return false;
-    if (!stream.ReadHeader() ||
-        (stream.GetFileTag() != vl::makeTag("ZAR ") && stream.GetFileTag() != vl::makeTag("VLMF"))) {
-        AfxMessageBox(vl::formatString(IDS_NOT_A_SCORE_FILE, {path.c_str()}), MB_OK | MB_ICONEXCLAMATION);
+    CString message;
+    std::unique_ptr<CScore> score = vl::readScoreFile(path, this, message);
+    if (!score) {
+        if (!message.IsEmpty())
+            AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    stream.SetPosition(0);
-    VL_LOG_WARNING("reading score files is not available in this build");
-    return false;
+    m_score = std::move(score);
+    CVelmora4App* app = GetVelmoraApp();
+    if (app) {
+        app->SetSettingString(SETTING_LAST_SCORE, path);
+        if (!app->HasActionFlag(ACTION_SKIP_IMAGE_CHECK) && !imageAssociationsValid())
+            AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_OK | MB_ICONEXCLAMATION);
+    }
+    createSongForScore();
+    CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
+    return true;
 }
 
-BOOL CVelmora4Doc::OnSaveDocument(LPCTSTR)
+bool CVelmora4Doc::imageAssociationsValid() const
 {
-    VL_LOG_WARNING("writing score files is not available in this build");
-    return FALSE;
+    for (int p = 0; p < m_score->GetPartCount(); ++p) {
+        const CPartImageList& images = m_score->GetPart(p)->GetImages();
+        for (int i = 0; i < images.GetCount(); ++i)
+            if (const CPartImage* image = images.GetAt(i)) {
+                std::error_code error;
+                if (!std::filesystem::is_regular_file(image->fileName.str(), error))
+                    return false;
+            }
+    }
+    return true;
+}
+
+BOOL CVelmora4Doc::OnSaveDocument(LPCTSTR lpszPathName)
+{
+    if (!m_score) {
+        AfxMessageBox(IDS_NO_SCORE_TO_SAVE, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    CString message;
+    if (!vl::writeScoreFile(*m_score, lpszPathName, message)) {
+        AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CVelmora4Doc::SaveModified()

@@ -4,6 +4,7 @@
 // with the document's typed settings. New documents are steered by the application's action flags;
 // opened ones are chosen by the file's extension.
 
+#include "app/PaletteStateRecord.h"
 #include "app/settings/PropertiesOwner.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
@@ -23,7 +24,10 @@ class CScore;
 class CView;
 class CWnd;
 
-class CVelmora4Doc : public CDocument, public IPropertiesOwner, public IMidiSongHost
+class CVelmora4Doc : public CDocument,
+                     public IPropertiesOwner,
+                     public IMidiSongHost,
+                     public IPaletteStateOwner
 {
     DECLARE_DYNCREATE(CVelmora4Doc)
 public:
@@ -69,6 +73,10 @@ public:
     bool HasRecordTarget() const { return m_recordView != nullptr; }
     const CDrumPattern& GetDrumPattern() const { return m_drumPattern; }
 
+    // The palette state that the editing palette applies while one of this document's views is active;
+    // score files carry it.
+    CPaletteStateRecord& GetPaletteState() override { return m_paletteState; }
+
     // IMidiSongHost
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;
     CUndoTransaction* GetUndoTransaction() override { return &m_transaction; }
@@ -98,6 +106,8 @@ private:
     void finishNewScore();
     bool openMidiFile(const CString& path);
     bool openScoreFile(const CString& path);
+    // Every page image that a part names is there.
+    bool imageAssociationsValid() const;
     // A song for the score, bound to this document.
     void createSongForScore();
     void clearRecordingSetUp();
@@ -108,6 +118,7 @@ private:
     std::uint32_t m_idCounter = 0;
     CUndoTransaction m_transaction;
 
+    CPaletteStateRecord m_paletteState;
     bool m_busy = false;
     bool m_madeByRecognition = false;
     bool m_summaryShown = false;

@@ -74,6 +74,8 @@ void CVelmora4View::OnDraw(CDC* pDC)
 
     CFont titleFont;
     titleFont.CreateFont(-24, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Serif");
+    CFont composerFont;
+    composerFont.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Serif");
     CPen ink(PS_SOLID, 1, kInk);
     CPen* oldPen = pDC->SelectObject(&ink);
     CFont* oldFont = pDC->SelectObject(&titleFont);
@@ -86,7 +88,16 @@ void CVelmora4View::OnDraw(CDC* pDC)
         pDC->FillSolidRect(page.left + 4, page.top + 4, page.Width(), page.Height(), RGB(60, 60, 60));
         pDC->FillSolidRect(&page, kPaper);
         CRect titleBox(page.left, page.top + kMargin / 2, page.right, page.top + kMargin / 2 + kTitleHeight);
-        pDC->DrawText(doc ? doc->GetTitle() : CString(), &titleBox, DT_CENTER | DT_TOP | DT_SINGLELINE);
+        const CString title = score && !score->GetTitle().IsEmpty() ? score->GetTitle()
+                              : doc                                 ? doc->GetTitle()
+                                                                    : CString();
+        pDC->SelectObject(&titleFont);
+        pDC->DrawText(title, &titleBox, DT_CENTER | DT_TOP | DT_SINGLELINE);
+        if (score && !score->GetComposer().IsEmpty()) {
+            CRect composerBox(page.left, titleBox.top + 40, page.right - kMargin, titleBox.bottom);
+            pDC->SelectObject(&composerFont);
+            pDC->DrawText(score->GetComposer(), &composerBox, DT_RIGHT | DT_TOP | DT_SINGLELINE);
+        }
 
         CPart* part = score ? score->GetPart(p) : nullptr;
         if (!part)

@@ -11,6 +11,7 @@
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/View.h"
 #include "platform/msg/MessageQueue.h"
+#include "score/Score.h"
 #include "tests/app/settings/SettingsStoreFixture.h"
 
 #include <QApplication>
@@ -135,6 +136,22 @@ protected:
                                               0x3C, 0x40, 0x78, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
         const std::string path = dir.file(name);
         writeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        return path;
+    }
+
+    // A new score from the dialog with a title and composer, saved under the name and closed.
+    std::string saveNewScore(const char* name)
+    {
+        DialogAnswer ok("OK");
+        auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+        EXPECT_TRUE(ok.clicked());
+        if (!doc)
+            return {};
+        doc->GetScore()->SetTitle("Sonata");
+        doc->GetScore()->SetComposer("Anonymous");
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(doc->OnSaveDocument(path.c_str()));
+        doc->OnCloseDocument();
         return path;
     }
 

@@ -241,6 +241,84 @@ TEST_F(App, NewScoreComesFromTheDialog)
     EXPECT_TRUE(doc->GetPathName().IsEmpty());
 }
 
+TEST_F(App, AScoreOnTheCommandLineOpensAsItWasSaved)
+{
+    ASSERT_TRUE(start());
+    const std::string path = saveNewScore("sonata.zar");
+    ASSERT_FALSE(path.empty());
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(start({path}));
+    ASSERT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 1);
+    POSITION pos = scoreTemplate()->GetFirstDocPosition();
+    auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->GetNextDoc(pos));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetScore(), nullptr);
+    EXPECT_TRUE(doc->IsScoreAttached());
+    EXPECT_EQ(doc->GetScore()->GetTitle(), CString("Sonata"));
+    EXPECT_EQ(doc->GetScore()->GetComposer(), CString("Anonymous"));
+    ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
+    EXPECT_EQ(doc->GetScore()->GetPart(0)->GetSystemManager().GetSystemCount(), 16);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(app->GetSettingString(SETTING_LAST_SCORE), CString(path));
+    // The model is the file: written again, it gives the same bytes.
+    const std::string again = dir.file("again.zar");
+    ASSERT_TRUE(doc->OnSaveDocument(again.c_str()));
+    EXPECT_EQ(readFile(again), readFile(path));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(App, SavingANewScoreAsksForANameAndReplacesNothingOnCancel)
+{
+    ASSERT_TRUE(start());
+    DialogAnswer ok("OK");
+    CDocument* doc = scoreTemplate()->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    const std::string target = dir.file("Chosen");
+    int asked = 0;
+    vl::setCommonDialogHook([&](QDialog& d) {
+        ++asked;
+        static_cast<QFileDialog&>(d).selectFile(QString::fromStdString(target));
+        return asked > 1; // the first time the user cancels
+    });
+    answers = {IDYES};
+    frameOf(doc)->SendMessage(WM_CLOSE);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 1);
+    answers = {IDYES};
+    frameOf(doc)->SendMessage(WM_CLOSE);
+    vl::setCommonDialogHook(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 0);
+    EXPECT_FALSE(readFile(target + ".zar").empty());
+}
+
+TEST_F(App, RecoveryCopiesAndDrumScoresComeFromTheirFlags)
+{
+    ASSERT_TRUE(start());
+    app->m_recoveryPath = saveNewScore("recover0001.zar").c_str();
+    app->SetActionFlag(ACTION_RECOVERY_COPY);
+    // The new document gives way to the recovered one, which has no file of its own yet.
+    EXPECT_EQ(scoreTemplate()->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(app->GetActionFlags(), 0u);
+    ASSERT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 1);
+    POSITION pos = scoreTemplate()->GetFirstDocPosition();
+    auto* recovered = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->GetNextDoc(pos));
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_TRUE(recovered->GetPathName().IsEmpty());
+    EXPECT_TRUE(recovered->IsModified());
+    EXPECT_TRUE(recovered->IsRetrieved());
+    EXPECT_EQ(recovered->GetScore()->GetTitle(), CString("Sonata"));
+
+    app->SetActionFlag(ACTION_DRUM_SCORE);
+    auto* drums = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(app->GetActionFlags(), 0u);
+    ASSERT_EQ(drums->GetScore()->GetPartCount(), 1);
+    EXPECT_EQ(drums->GetScore()->GetPart(0)->GetSystemManager().GetStaffCount(), 1);
+}
+
 TEST_F(App, ClosingAModifiedDocumentAsksToSave)
 {
     ASSERT_TRUE(start());
@@ -291,7 +369,7 @@ TEST_F(App, DamagedFilesGiveClearMessages)
     writeFile(fakeScore, "Dear friend, this is not a score.");
     EXPECT_EQ(app->OpenDocumentFile(fakeScore.c_str()), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("is not a Velmora score file"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0], "This file is not a score file.");
     const std::string fakeMidi = dir.file("noise.MID");
     writeFile(fakeMidi, "RIFF....garbage");
     EXPECT_EQ(app->OpenDocumentFile(fakeMidi.c_str()), nullptr);
