@@ -2,10 +2,18 @@
 
 #include "app/AppIds.h"
 #include "platform/docview/Document.h"
+#include "platform/docview/MDIFrameWnd.h"
 #include "platform/docview/View.h"
 #include "platform/docview/WinApp.h"
 
+#include <QWidget>
+
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
+
+namespace {
+// Room for the menu and the bars above the document area.
+constexpr int kMenuAllowance = 60;
+} // namespace
 
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
 ON_WM_MDIACTIVATE()
@@ -49,6 +57,18 @@ void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
         }
     }
     SetWindowText(title + m_titleSuffix);
+}
+
+void CChildFrame::ActivateFrame(int nCmdShow)
+{
+    CMDIFrameWnd* frame = GetMDIFrame();
+    if (nCmdShow == -1 && frame && frame->widget() && widget() && !widget()->isVisible()) {
+        // The frame's own size: before start-up shows it, its document area is not laid out yet.
+        const QSize area = frame->widget()->size();
+        if (area.width() > 0 && area.height() > kMenuAllowance)
+            widget()->resize(area.width() * 9 / 10, (area.height() - kMenuAllowance) * 9 / 10);
+    }
+    CMDIChildWnd::ActivateFrame(nCmdShow);
 }
 
 void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)

@@ -15,6 +15,8 @@ public:
     void SetTitleSuffix(const CString& suffix);
     const CString& GetTitleSuffix() const { return m_titleSuffix; }
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    // A window shown for the first time takes most of the main frame's document area.
+    void ActivateFrame(int nCmdShow = -1) override;
 
 protected:
     // The active document window's menu is the main frame's menu.

@@ -130,7 +130,6 @@ bool CVelmora4App::registerTemplates()
     m_midiTemplate = new CMultiExtDocTemplate(IDR_MIDI_TEMPLATE, RUNTIME_CLASS(CVelmora4Doc),
                                               RUNTIME_CLASS(CMidiBaseFrame), RUNTIME_CLASS(CMidiOverView));
     AddDocTemplate(m_midiTemplate);
-    m_midiViewTemplates[2] = m_midiTemplate;
     m_imageTemplate = new CMultiExtDocTemplate(IDR_IMAGE_TEMPLATE, RUNTIME_CLASS(CImageDoc),
                                                RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
     AddDocTemplate(m_imageTemplate);

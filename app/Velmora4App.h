@@ -7,7 +7,6 @@
 #include "platform/docview/WinApp.h"
 #include "playback/DrumPattern.h"
 
-#include <array>
 #include <memory>
 
 class CMainFrame;
@@ -69,9 +68,6 @@ private:
     CMultiExtDocTemplate* m_scoreTemplate = nullptr;
     CMultiExtDocTemplate* m_midiTemplate = nullptr;
     CMultiExtDocTemplate* m_imageTemplate = nullptr;
-    // Templates of the MIDI view kinds (per-track, event list, overview, karaoke); start-up fills the
-    // overview's place.
-    std::array<CDocTemplate*, 4> m_midiViewTemplates{};
 };
 
 CVelmora4App* GetVelmoraApp();
