@@ -80,7 +80,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
-    if (CFrameWnd::OnCreate(lpcs) == -1)
+    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     const CRect place = DefaultPlacement();
     MoveWindow(place.left, place.top, place.Width(), place.Height(), FALSE);
