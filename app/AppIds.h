@@ -16,11 +16,8 @@ constexpr UINT ID_FILE_OPEN_IMAGES = 63528;
 constexpr UINT ID_FILE_OPEN_RECENT_SCORE = 63529;
 constexpr UINT ID_FILE_OPEN_MIDI_TO_SCORE = 63530;
 
-// Messages of the main frame.
+// Messages of the main frame (0x802 and 0x804 are the worker requests of MainThreadRequests).
 constexpr UINT WM_VL_OPEN_FROM_INSTANCE = 0x801; // wParam: atom with a path or command line
-constexpr UINT WM_VL_RUN_DIALOG = 0x802;         // lParam: the dialog
-constexpr UINT WM_VL_MESSAGE_BOX_IDS = 0x803;    // wParam, lParam: string ids of text and caption
-constexpr UINT WM_VL_MESSAGE_BOX = 0x804;        // wParam: text, lParam: caption
 // Posted by a closing document window so that the layout is chosen once it is gone.
 constexpr UINT WM_VL_CHILD_DESTROYED = 0x805;
 

@@ -19,9 +19,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_VL_OPEN_FROM_INSTANCE, OnOpenFromInstance)
-ON_MESSAGE(WM_VL_RUN_DIALOG, OnRunDialog)
-ON_MESSAGE(WM_VL_MESSAGE_BOX_IDS, OnMessageBoxIds)
-ON_MESSAGE(WM_VL_MESSAGE_BOX, OnMessageBox)
+ON_WM_DESTROY()
+ON_MESSAGE(vl::MainThreadRequests::kRunDialogMessage, OnWorkerRequest)
+ON_MESSAGE(vl::MainThreadRequests::kMessageBoxMessage, OnWorkerRequest)
 ON_MESSAGE(WM_VL_CHILD_DESTROYED, OnChildDestroyed)
 ON_COMMAND(ID_APP_RESET_FRAME, OnResetFrame)
 ON_COMMAND(ID_APP_RESET_TOOLS, OnResetTools)
@@ -32,21 +32,10 @@ namespace {
 // The frame leaves this strip of the work area free at its left edge.
 constexpr int kLeftStrip = 54;
 
-CMainFrame::WorkerRequestHandler& workerRequestHandler()
-{
-    static CMainFrame::WorkerRequestHandler handler;
-    return handler;
-}
-
 } // namespace
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
-
-void CMainFrame::SetWorkerRequestHandler(WorkerRequestHandler handler)
-{
-    workerRequestHandler() = std::move(handler);
-}
 
 CRect CMainFrame::DefaultPlacement()
 {
@@ -88,6 +77,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     // The tool boxes, the mini console, the status bar and the palette are created here once they exist;
     // the default layout is saved after them.
     SaveBarStateEntry(IDS_BARSTATE_DEFAULT_TOOLBAR, this);
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->GetMainThreadRequests().setTarget(m_hWnd);
     m_viewKind = -1;
     ResetLayouts();
     if (m_viewKind != kNoDocument)
@@ -120,28 +111,17 @@ LRESULT CMainFrame::OnOpenFromInstance(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMainFrame::OnRunDialog(WPARAM wParam, LPARAM lParam)
+LRESULT CMainFrame::OnWorkerRequest(WPARAM, LPARAM)
 {
-    if (workerRequestHandler())
-        return workerRequestHandler()(WM_VL_RUN_DIALOG, wParam, lParam);
-    VL_LOG_ERROR("a worker asked for a dialog, but nothing answers worker requests");
-    return 0;
+    CVelmora4App* app = GetVelmoraApp();
+    return app ? app->GetMainThreadRequests().service() : 0;
 }
 
-LRESULT CMainFrame::OnMessageBoxIds(WPARAM wParam, LPARAM lParam)
+void CMainFrame::OnDestroy()
 {
-    if (workerRequestHandler())
-        return workerRequestHandler()(WM_VL_MESSAGE_BOX_IDS, wParam, lParam);
-    VL_LOG_ERROR("a worker asked for a message box, but nothing answers worker requests");
-    return 0;
-}
-
-LRESULT CMainFrame::OnMessageBox(WPARAM wParam, LPARAM lParam)
-{
-    if (workerRequestHandler())
-        return workerRequestHandler()(WM_VL_MESSAGE_BOX, wParam, lParam);
-    VL_LOG_ERROR("a worker asked for a message box, but nothing answers worker requests");
-    return 0;
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->GetMainThreadRequests().setTarget(nullptr);
+    CMDIFrameWnd::OnDestroy();
 }
 
 LRESULT CMainFrame::OnChildDestroyed(WPARAM, LPARAM)

@@ -2,12 +2,11 @@
 // CMainFrame: the program's one top-level window, holding the document windows. It keeps one tool layout
 // per kind of active view (none, score, MIDI, image, print preview, score with the view's flag) and
 // switches between them as the user moves between windows; it receives the command line of a second
-// start of the program and the requests of worker threads.
+// start of the program and runs the dialogs and message boxes that worker threads ask for.
 
 #include "platform/docview/MDIFrameWnd.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,18 +44,13 @@ public:
     // When no document has a view any more, the layout of no document returns.
     void AfterChildDestroyed();
 
-    // Worker threads post 0x802 (a dialog), 0x803 and 0x804 (message boxes) to this frame; the progress
-    // jobs install the handler that runs them and reports the result back to the waiting worker.
-    using WorkerRequestHandler = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
-    static void SetWorkerRequestHandler(WorkerRequestHandler handler);
-
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnClose();
     LRESULT OnOpenFromInstance(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRunDialog(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessageBoxIds(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessageBox(WPARAM wParam, LPARAM lParam);
+    void OnDestroy();
+    // Dialogs and message boxes that worker threads asked for.
+    LRESULT OnWorkerRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnChildDestroyed(WPARAM wParam, LPARAM lParam);
     void OnResetFrame();
     void OnResetTools();

@@ -3,12 +3,14 @@
 // document templates, main frame, playback, command line, start counter), keeps the program-wide
 // singletons and the action flags through which commands tell the next new document what they want.
 
+#include "app/MainThreadRequests.h"
 #include "app/settings/PropertiesOwner.h"
 #include "platform/docview/WinApp.h"
 #include "playback/DrumPattern.h"
 
 #include <memory>
 
+class CDialog;
 class CMainFrame;
 class CMidiChannelRouter;
 class CMidiPlayback;
@@ -47,6 +49,15 @@ public:
     void ClearActionFlag(DWORD flag) { m_actionFlags &= ~flag; }
     DWORD GetStartTick() const { return m_startTick; }
 
+    // From a worker thread: the dialog, or an OK/Cancel box, runs on the main thread and the worker gets
+    // its result.
+    int RunModalOnMainThread(CDialog& dialog) { return m_requests.runModal(dialog); }
+    int MessageBoxOnMainThread(const CString& text, const CString& caption)
+    {
+        return m_requests.messageBox(text, caption);
+    }
+    vl::MainThreadRequests& GetMainThreadRequests() { return m_requests; }
+
     // The recovery copy that crash recovery asks a new document to open.
     CString m_recoveryPath;
     // The automatic drum pattern that new MIDI drum documents start from.
@@ -63,6 +74,7 @@ private:
     void runOpenDialog();
     bool registerTemplates();
 
+    vl::MainThreadRequests m_requests;
     DWORD m_actionFlags = 0;
     DWORD m_startTick = 0;
     CMultiExtDocTemplate* m_scoreTemplate = nullptr;

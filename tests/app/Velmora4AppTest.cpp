@@ -19,7 +19,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace vl::test {
 
@@ -397,6 +399,20 @@ TEST_F(App, HandedOverPathsLoseTheirQuotes)
     frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE, GlobalAddAtom("-r"));
     ASSERT_TRUE(spinUntil([&] { return app->log.find("recognize") != std::string::npos; }));
     EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_MIDI), 1);
+}
+
+TEST_F(App, WorkersAskTheirQuestionsThroughTheMainFrame)
+{
+    ASSERT_TRUE(start());
+    answers = {IDCANCEL};
+    std::atomic<int> result{0};
+    std::thread worker(
+        [&] { result = app->MessageBoxOnMainThread("Recognition failed for page 3", "WARNING"); });
+    const bool answered = spinUntil([&] { return result != 0; });
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Recognition failed for page 3"});
 }
 
 TEST_F(App, SecondStartHandsItsPathToTheFirst)
