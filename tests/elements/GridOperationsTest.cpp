@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using vl::test::gridFaults;
@@ -42,6 +42,13 @@ public:
         owner.GetBuilder().AddInt(CSystemManager::kFirstBarNumberSetting, 0, 1);
     }
 };
+
+// The bar number the document's preferences start from (0 for a document without them).
+int firstBar(const CVelmora4Doc& document)
+{
+    const auto* owner = dynamic_cast<const IPropertiesOwner*>(&document);
+    return owner ? owner->GetPrefInt(CSystemManager::kFirstBarNumberSetting) : 0;
+}
 
 CPart* addPart(CVelmora4Doc& document)
 {
@@ -107,7 +114,7 @@ TEST(GridOperations, UndoingADeletionBringsTheColumnBackUnderItsIds)
     ASSERT_EQ(grid.GetSystemCount(), 2);
     EXPECT_EQ(grid.FindSystemById(id), nullptr);
     EXPECT_EQ(grid.GetSystem(0)->GetEndBarline()->GetId(), endId) << "the end barline stays";
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
 
     ASSERT_TRUE(document.GetUndoList().Undo());
     EXPECT_EQ(gridPicture(grid), before);
@@ -115,7 +122,7 @@ TEST(GridOperations, UndoingADeletionBringsTheColumnBackUnderItsIds)
     EXPECT_EQ(grid.GetSystem(1)->GetStartBarline()->GetId(), startId);
     ASSERT_TRUE(document.GetUndoList().Redo());
     EXPECT_EQ(grid.GetSystemCount(), 2);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
 }
 
 TEST(GridOperations, ADragOfWidthsIsOneStepBackToTheFirstWidth)
@@ -219,8 +226,8 @@ TEST(GridOperations, StaySoundAndExactThroughASeededRunWithUndoAndRedo)
                     pictures.push_back(gridPicture(grid));
                 }
             }
-            ASSERT_EQ(gridFaults(grid, 0), "") << "seed " << seed << " step " << step << "\n"
-                                               << gridPicture(grid);
+            ASSERT_EQ(gridFaults(grid, firstBar(document)), "") << "seed " << seed << " step " << step << "\n"
+                                                                << gridPicture(grid);
         }
         EXPECT_GT(edits, 80);
         EXPECT_GT(undos, 50);
@@ -298,7 +305,7 @@ TEST(GridOperations, EmptyColumnsLeaveOnlyFromTheEdgesWhenAsked)
     EXPECT_TRUE(grid.GetSystem(4)->RemoveIfEmptyColumn(&removed, true));
     EXPECT_TRUE(grid.GetSystem(2)->RemoveIfEmptyColumn(&removed, false));
     EXPECT_EQ(grid.GetSystemCount(), 3);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
     // The list owns the columns with their measures and the barlines that went.
     EXPECT_EQ(removed.GetCount(), 4);
     removed.DeleteAll();
@@ -319,10 +326,10 @@ TEST(GridOperations, DeletingAllLeavesOneCellAndUndoesAsOneStep)
     transaction.End();
     EXPECT_EQ(grid.GetStaffCount(), 1);
     EXPECT_EQ(grid.GetSystemCount(), 1);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
     ASSERT_TRUE(document.GetUndoList().Undo());
     EXPECT_EQ(gridPicture(grid), before);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
 }
 
 TEST(GridOperations, TimeSignaturesRunOnIntoNewColumnsAndMoveOnWhenTheirColumnGoes)
@@ -364,8 +371,8 @@ TEST(GridOperations, TimeSignaturesRunOnIntoNewColumnsAndMoveOnWhenTheirColumnGo
     ASSERT_TRUE(grid.GetSystem(2)->HasOwnTimeSignature());
     EXPECT_EQ(grid.GetSystem(2)->GetTimeSignature()->GetNumerator(), 6u);
     EXPECT_EQ(grid.GetSystem(1)->GetTimeSignature(), threeFour);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
     ASSERT_TRUE(document.GetUndoList().Undo());
     EXPECT_EQ(gridPicture(grid), before);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, firstBar(document)), "");
 }
