@@ -54,6 +54,8 @@ CVelmora4Doc::CVelmora4Doc()
       m_transaction(this, &m_undoList, &m_idCounter)
 {
     m_score->SetDocument(this);
+    // Every committed, undone or redone step counts toward the recovery copy.
+    m_undoList.SetDocument(this);
     BuildDocumentPreferences(*this, fontFamilies());
     CreateSettingsSet(0);
 }
