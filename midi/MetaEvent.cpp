@@ -17,20 +17,6 @@ using namespace vl::midi;
 
 namespace {
 
-CString loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-CString number(long long value)
-{
-    CString text;
-    text.Format("%lld", value);
-    return text;
-}
-
 // The index of a meta type's name among the names from kStrMetaNumber on; 18 is "Undefined".
 UINT metaTypeNameIndex(int type)
 {
@@ -302,9 +288,7 @@ UINT CMidiMetaText::editStepName() const
 
 void CMidiMetaText::ChangeText(CUndoTransaction* transaction, const CString& text)
 {
-    std::unique_ptr<CMidiTrackEvent> copy = cloneWithData();
-    static_cast<CMidiMetaText&>(*copy).SetText(text);
-    ChangeData(transaction, *copy);
+    changeCopy<CMidiMetaText>(transaction, [&](CMidiMetaText& event) { event.SetText(text); });
 }
 
 // ---- CMidiInstrumentNameText

@@ -8,13 +8,6 @@ using namespace vl::midi;
 
 namespace {
 
-CString loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // The index of a system status' name among the names from kStrSystemExclusive on; 12 is "Simple".
 UINT systemStatusNameIndex(BYTE status)
 {

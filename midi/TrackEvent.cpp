@@ -20,20 +20,6 @@ using namespace vl::midi;
 
 namespace {
 
-CString loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-CString number(int value)
-{
-    CString text;
-    text.Format("%d", value);
-    return text;
-}
-
 // Runs one operation inside the transaction, or at once and forgotten without one.
 void execute(CUndoTransaction* transaction, COperation* operation)
 {
@@ -109,6 +95,20 @@ CMidiTrackEvent* CMidiTrackEvent::completeClone(CMidiTrackEvent* copy) const
     copy->SetTime(m_time);
     copy->SetTime2(m_time2);
     return copy;
+}
+
+CString CMidiTrackEvent::loaded(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+CString CMidiTrackEvent::number(long long value)
+{
+    CString text;
+    text.Format("%lld", value);
+    return text;
 }
 
 std::unique_ptr<CMidiTrackEvent> CMidiTrackEvent::cloneWithData() const
@@ -340,11 +340,8 @@ bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam&
 
 void CMidiEvent::ChangeChannel(CUndoTransaction* transaction, int channel)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    if (!state)
-        return;
-    static_cast<CMidiEvent&>(*state).SetChannel(static_cast<BYTE>(channel & 15));
-    ChangeData(transaction, *state);
+    changeCopy<CMidiEvent>(transaction,
+                           [&](CMidiEvent& event) { event.SetChannel(static_cast<BYTE>(channel & 15)); });
 }
 
 // ---- CMidiNote
@@ -530,11 +527,10 @@ bool CMidiNote::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& 
 
 void CMidiNote::ChangeNote(CUndoTransaction* transaction, int key, int velocity)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    auto& note = static_cast<CMidiNote&>(*state);
-    note.SetKey(key);
-    note.SetVelocities(velocity, velocity);
-    ChangeData(transaction, note);
+    changeCopy<CMidiNote>(transaction, [&](CMidiNote& note) {
+        note.SetKey(key);
+        note.SetVelocities(velocity, velocity);
+    });
 }
 
 void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
@@ -694,11 +690,10 @@ bool CMidiControlEvent::applyValueEdit(CUndoTransaction* transaction, int field,
 
 void CMidiControlEvent::ChangeControl(CUndoTransaction* transaction, int controller, int value)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    auto& event = static_cast<CMidiControlEvent&>(*state);
-    event.SetController(controller);
-    event.SetValue(value);
-    ChangeData(transaction, event);
+    changeCopy<CMidiControlEvent>(transaction, [&](CMidiControlEvent& event) {
+        event.SetController(controller);
+        event.SetValue(value);
+    });
 }
 
 // ---- CMidiChannelPressure and CMidiKeyPressure
@@ -757,9 +752,8 @@ bool CMidiChannelPressure::applyValueEdit(CUndoTransaction* transaction, int fie
 
 void CMidiChannelPressure::ChangePressure(CUndoTransaction* transaction, int value)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    static_cast<CMidiChannelPressure&>(*state).SetValue(value);
-    ChangeData(transaction, *state);
+    changeCopy<CMidiChannelPressure>(transaction,
+                                     [&](CMidiChannelPressure& event) { event.SetValue(value); });
 }
 
 void CMidiKeyPressure::AssignData(const CMidiTrackEvent& other)
@@ -812,9 +806,7 @@ bool CMidiKeyPressure::applyValueEdit(CUndoTransaction* transaction, int field, 
 
 void CMidiKeyPressure::ChangeKey(CUndoTransaction* transaction, int key)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    static_cast<CMidiKeyPressure&>(*state).SetKey(key);
-    ChangeData(transaction, *state);
+    changeCopy<CMidiKeyPressure>(transaction, [&](CMidiKeyPressure& event) { event.SetKey(key); });
 }
 
 // ---- CMidiPitchBend
@@ -874,9 +866,7 @@ bool CMidiPitchBend::applyValueEdit(CUndoTransaction* transaction, int field, in
 
 void CMidiPitchBend::ChangeBend(CUndoTransaction* transaction, int bend)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    static_cast<CMidiPitchBend&>(*state).SetBend(bend);
-    ChangeData(transaction, *state);
+    changeCopy<CMidiPitchBend>(transaction, [&](CMidiPitchBend& event) { event.SetBend(bend); });
 }
 
 // ---- CMidiProgramChange
@@ -946,7 +936,6 @@ bool CMidiProgramChange::applyValueEdit(CUndoTransaction* transaction, int field
 
 void CMidiProgramChange::ChangeProgram(CUndoTransaction* transaction, int program)
 {
-    std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
-    static_cast<CMidiProgramChange&>(*state).SetProgram(program);
-    ChangeData(transaction, *state);
+    changeCopy<CMidiProgramChange>(transaction,
+                                   [&](CMidiProgramChange& event) { event.SetProgram(program); });
 }

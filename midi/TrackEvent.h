@@ -150,9 +150,21 @@ public:
 protected:
     // Writes one byte when the buffer has room for it.
     static bool put(CMidiByteBuffer& buffer, int value);
+    // The string-table text of `id`, and a number as the event list shows it.
+    static CString loaded(UINT id);
+    static CString number(long long value);
     // Runs a step of undoable work, or the work alone without a transaction.
     static void runStep(CUndoTransaction* transaction, UINT nameId, const std::function<void()>& work);
     std::unique_ptr<CMidiTrackEvent> cloneWithData() const;
+    // Edits a copy of this event (of class Event) and gives the event its data as one undoable change.
+    template <class Event, class Edit> void changeCopy(CUndoTransaction* transaction, Edit&& edit)
+    {
+        std::unique_ptr<CMidiTrackEvent> state = cloneWithData();
+        if (!state)
+            return;
+        edit(static_cast<Event&>(*state));
+        ChangeData(transaction, *state);
+    }
     // Gives a new event of this class this event's data and times.
     CMidiTrackEvent* completeClone(CMidiTrackEvent* copy) const;
 
