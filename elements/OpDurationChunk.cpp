@@ -28,17 +28,20 @@ void DurationElementOperation::SetTargetFrom(CDurationChunk* element)
 
 CDurationChunk* DurationElementOperation::Resolve()
 {
-    if (!ResolveMainTarget())
-        return nullptr;
+    return ResolveMainTarget() ? FindElement() : nullptr;
+}
+
+CDurationChunk* DurationElementOperation::FindElement() const
+{
     // Only the kinds that a vertical event holds answer its find-by-id.
     return dynamic_cast<CDurationChunk*>(Target<CScoreObject>(kChildLevel));
 }
 
 } // namespace vl
 
-bool COpStemParamChg::Apply(CDurationChunk& element, int index, std::int32_t value)
+bool COpStemParamChg::Apply(CDurationChunk* element, int index, std::int32_t value)
 {
-    element.SetParam(index, value);
+    element->SetParam(index, value);
     return true;
 }
 
@@ -47,9 +50,9 @@ std::int32_t COpStemParamChg::Read(const CDurationChunk& element, int index)
     return element.GetParam(index);
 }
 
-bool COpHideDurationChunk::Apply(CDurationChunk& element, int, BYTE hidden)
+bool COpHideDurationChunk::Apply(CDurationChunk* element, int, BYTE hidden)
 {
-    element.SetHidden(hidden);
+    element->SetHidden(hidden);
     return true;
 }
 
@@ -58,9 +61,9 @@ BYTE COpHideDurationChunk::Read(const CDurationChunk& element, int)
     return element.IsHidden() ? 1 : 0;
 }
 
-bool COpDurationChunkPermanentVoice::Apply(CDurationChunk& element, int, std::int32_t voice)
+bool COpDurationChunkPermanentVoice::Apply(CDurationChunk* element, int, std::int32_t voice)
 {
-    element.SetPermanentVoice(voice);
+    element->SetPermanentVoice(voice);
     return true;
 }
 
@@ -69,10 +72,10 @@ std::int32_t COpDurationChunkPermanentVoice::Read(const CDurationChunk& element,
     return element.GetPermanentVoice();
 }
 
-bool COpDurationChunkVoice::Apply(CDurationChunk& element, int, std::int32_t slot)
+bool COpDurationChunkVoice::Apply(CDurationChunk* element, int, std::int32_t slot)
 {
-    CVerticalEventChunk* event = element.GetVerticalEvent();
-    return event && event->PlaceVoiceElement(&element, slot, element.GetVoiceSlot());
+    CVerticalEventChunk* event = element->GetVerticalEvent();
+    return event && event->PlaceVoiceElement(element, slot, element->GetVoiceSlot());
 }
 
 std::int32_t COpDurationChunkVoice::Read(const CDurationChunk& element, int)
@@ -80,17 +83,16 @@ std::int32_t COpDurationChunkVoice::Read(const CDurationChunk& element, int)
     return element.GetVoiceSlot();
 }
 
-COpRestBasePitch::COpRestBasePitch(CRestChunk* rest, std::uint32_t basePitch)
+COpRestBasePitch::COpRestBasePitch(CRestChunk* rest, std::uint32_t basePitch) : Base(rest, 0, basePitch)
 {
     SetMergeKind(kMergeKind);
-    Init(rest, 0, basePitch);
 }
 
-bool COpRestBasePitch::Apply(CDurationChunk& element, int, std::uint32_t basePitch)
+bool COpRestBasePitch::Apply(CDurationChunk* element, int, std::uint32_t basePitch)
 {
-    if (element.GetTag() != vl::makeTag("rest"))
+    if (element->GetTag() != vl::makeTag("rest"))
         return false;
-    static_cast<CRestChunk&>(element).SetBasePitch(basePitch);
+    static_cast<CRestChunk*>(element)->SetBasePitch(basePitch);
     return true;
 }
 
@@ -103,13 +105,13 @@ std::uint32_t COpRestBasePitch::Read(const CDurationChunk& element, int)
 bool COpRestBasePitch::CanMerge(const COperation& other) const
 {
     const auto* later = dynamic_cast<const COpRestBasePitch*>(&other);
-    return later && IsSameTarget(*later) && later->m_old == m_new;
+    return later && IsSameTarget(*later) && later->m_oldValue == m_value;
 }
 
 void COpRestBasePitch::Merge(COperation* other)
 {
     if (const auto* later = dynamic_cast<const COpRestBasePitch*>(other))
-        m_new = later->m_new;
+        m_value = later->m_value;
     delete other;
 }
 

@@ -4,9 +4,10 @@
 // its contained object. Each class keeps the new and the old value; its inverse exchanges them.
 
 #include "elements/ScoreAtomOperation.h"
-#include "elements/ValueOperation.h"
+#include "elements/ScoreValueOperation.h"
 
 #include <cstdint>
+#include <utility>
 
 class CDurationChunk;
 class CRestChunk;
@@ -23,13 +24,29 @@ protected:
     void SetTargetFrom(CDurationChunk* element);
     // The resolved element; null when any level of the locator has gone.
     CDurationChunk* Resolve();
+    // The element of a resolved locator.
+    CDurationChunk* FindElement() const;
 };
 
 // Records the operation when the transaction keeps undo; otherwise runs the same step unrecorded.
 bool RunOperation(CUndoTransaction* transaction, COperation* operation);
 
 template <class Derived, class Value>
-using DurationValueOperation = ValueOperation<Derived, DurationElementOperation, CDurationChunk, Value>;
+class DurationValueOperation : public CScoreValueOperation<Derived, CDurationChunk, CScoreAtomOperation::kChildLevel,
+                                                           Value, DurationElementOperation>
+{
+protected:
+    using Base = DurationValueOperation;
+
+    DurationValueOperation() = default;
+    DurationValueOperation(CDurationChunk* element, int key, Value value)
+        : CScoreValueOperation<Derived, CDurationChunk, CScoreAtomOperation::kChildLevel, Value,
+                               DurationElementOperation>(key, std::move(value), Derived::Read(*element, key))
+    {
+        this->SetTargetFrom(element);
+    }
+    CDurationChunk* FindTarget() override { return this->FindElement(); }
+};
 
 } // namespace vl
 
@@ -39,8 +56,8 @@ class COpStemParamChg : public vl::DurationValueOperation<COpStemParamChg, std::
 {
 public:
     COpStemParamChg() = default;
-    COpStemParamChg(CDurationChunk* element, int index, std::int32_t value) { Init(element, index, value); }
-    static bool Apply(CDurationChunk& element, int index, std::int32_t value);
+    COpStemParamChg(CDurationChunk* element, int index, std::int32_t value) : Base(element, index, value) {}
+    static bool Apply(CDurationChunk* element, int index, std::int32_t value);
     static std::int32_t Read(const CDurationChunk& element, int index);
 };
 
@@ -48,8 +65,8 @@ class COpHideDurationChunk : public vl::DurationValueOperation<COpHideDurationCh
 {
 public:
     COpHideDurationChunk() = default;
-    COpHideDurationChunk(CDurationChunk* element, BYTE hidden) { Init(element, 0, hidden); }
-    static bool Apply(CDurationChunk& element, int, BYTE hidden);
+    COpHideDurationChunk(CDurationChunk* element, BYTE hidden) : Base(element, 0, hidden) {}
+    static bool Apply(CDurationChunk* element, int, BYTE hidden);
     static BYTE Read(const CDurationChunk& element, int);
 };
 
@@ -57,8 +74,8 @@ class COpDurationChunkPermanentVoice : public vl::DurationValueOperation<COpDura
 {
 public:
     COpDurationChunkPermanentVoice() = default;
-    COpDurationChunkPermanentVoice(CDurationChunk* element, std::int32_t voice) { Init(element, 0, voice); }
-    static bool Apply(CDurationChunk& element, int, std::int32_t voice);
+    COpDurationChunkPermanentVoice(CDurationChunk* element, std::int32_t voice) : Base(element, 0, voice) {}
+    static bool Apply(CDurationChunk* element, int, std::int32_t voice);
     static std::int32_t Read(const CDurationChunk& element, int);
 };
 
@@ -67,8 +84,8 @@ class COpDurationChunkVoice : public vl::DurationValueOperation<COpDurationChunk
 {
 public:
     COpDurationChunkVoice() = default;
-    COpDurationChunkVoice(CDurationChunk* element, std::int32_t slot) { Init(element, 0, slot); }
-    static bool Apply(CDurationChunk& element, int, std::int32_t slot);
+    COpDurationChunkVoice(CDurationChunk* element, std::int32_t slot) : Base(element, 0, slot) {}
+    static bool Apply(CDurationChunk* element, int, std::int32_t slot);
     static std::int32_t Read(const CDurationChunk& element, int);
 };
 
@@ -80,7 +97,7 @@ public:
 
     COpRestBasePitch() { SetMergeKind(kMergeKind); }
     COpRestBasePitch(CRestChunk* rest, std::uint32_t basePitch);
-    static bool Apply(CDurationChunk& element, int, std::uint32_t basePitch);
+    static bool Apply(CDurationChunk* element, int, std::uint32_t basePitch);
     static std::uint32_t Read(const CDurationChunk& element, int);
     bool CanMerge(const COperation& other) const override;
     void Merge(COperation* other) override;

@@ -13,16 +13,19 @@ void VerticalEventOperation::SetTargetFrom(CVerticalEventChunk* event)
 
 CVerticalEventChunk* VerticalEventOperation::Resolve()
 {
-    if (!ResolveMainTarget())
-        return nullptr;
+    return ResolveMainTarget() ? FindEvent() : nullptr;
+}
+
+CVerticalEventChunk* VerticalEventOperation::FindEvent() const
+{
     return dynamic_cast<CVerticalEventChunk*>(Target<CScoreObject>(kElementLevel));
 }
 
 } // namespace vl
 
-bool COpVeGrace::Apply(CVerticalEventChunk& event, int, BYTE grace)
+bool COpVeGrace::Apply(CVerticalEventChunk* event, int, BYTE grace)
 {
-    event.SetGrace(grace);
+    event->SetGrace(grace);
     return true;
 }
 
@@ -31,9 +34,9 @@ BYTE COpVeGrace::Read(const CVerticalEventChunk& event, int)
     return event.GetGrace();
 }
 
-bool COpVeLyric::Apply(CVerticalEventChunk& event, int index, const CLyricEntry& entry)
+bool COpVeLyric::Apply(CVerticalEventChunk* event, int index, const CLyricEntry& entry)
 {
-    event.SetLyric(entry, index);
+    event->SetLyric(entry, index);
     return true;
 }
 

@@ -2,26 +2,29 @@
 // CScoreValueOperation: the common frame of score operations that set one value of one target: the
 // target found through the locator, a key (a parameter index or a voice, 0 where the value has none),
 // the new and the old value; the inverse exchanges the two. Derived classes give the constructor from
-// the live target and the static Apply(target, key, value) that the direct path shares.
+// the live target and the static Apply(target, key, value) that the direct path shares. Kinds whose
+// target lies below the locator's levels name their own locator class, which also serves their
+// operations that are not single values.
 
 #include "elements/ScoreAtomOperation.h"
 
 #include <utility>
 
-template <class Derived, class Object, CScoreAtomOperation::Level kLevel, class Value>
-class CScoreValueOperation : public CScoreAtomOperation
+template <class Derived, class Object, CScoreAtomOperation::Level kLevel, class Value,
+          class Locator = CScoreAtomOperation>
+class CScoreValueOperation : public Locator
 {
 public:
     bool Execute() override
     {
-        Object* target = ResolveMainTarget() ? FindTarget() : nullptr;
+        Object* target = this->ResolveMainTarget() ? FindTarget() : nullptr;
         return target && Derived::Apply(target, m_key, m_value);
     }
     COperation* CreateInverse() const override
     {
         auto* inverse = new Derived();
-        CopyTargetTo(*inverse);
-        inverse->SetMergeKind(GetMergeKind());
+        this->CopyTargetTo(*inverse);
+        inverse->SetMergeKind(this->GetMergeKind());
         inverse->m_key = m_key;
         inverse->m_value = m_oldValue;
         inverse->m_oldValue = m_value;
@@ -41,7 +44,7 @@ protected:
     }
 
     // The object the resolved locator names; kinds kept outside the locator's chain find theirs here.
-    virtual Object* FindTarget() { return Target<Object>(kLevel); }
+    virtual Object* FindTarget() { return this->template Target<Object>(kLevel); }
 
     int m_key = 0;
     Value m_value{};
