@@ -4,6 +4,7 @@
 #include "elements/DurationChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/OpMeasureCreate.h"
 #include "elements/OpMeasureValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/TimeSignatureChunk.h"
@@ -273,6 +274,16 @@ void CMeasure::ClearDirect(CScoreObjectList* removed, bool hide)
     SetRepeatLast(false);
     if (hide)
         m_shown = 0;
+}
+
+void CMeasure::RemoveFromGrid(CUndoTransaction* transaction, bool undo)
+{
+    if (undo) {
+        transaction->Execute(new COpHideMeasure(this, true));
+        transaction->Execute(new COpMeasureDel(this));
+    } else {
+        DetachFromGrid(nullptr);
+    }
 }
 
 void CMeasure::DetachFromGrid(CScoreObjectList* removed)

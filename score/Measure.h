@@ -61,6 +61,9 @@ public:
     void ClearDirect(CScoreObjectList* removed, bool hide);
     // Empties its slots in the system and the staff, then Destroy.
     void DetachFromGrid(CScoreObjectList* removed);
+    // Takes the measure out of the grid: recorded as hiding then deleting it when undo is kept,
+    // otherwise detached directly.
+    void RemoveFromGrid(CUndoTransaction* transaction, bool undo);
     // Leaves its system (when the system holds it), its clefs and its key signature, then goes into
     // removed, whose holder owns it from then on, or deletes itself when no list is given.
     void Destroy(CScoreObjectList* removed);

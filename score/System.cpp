@@ -2,8 +2,6 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/OpBarline.h"
-#include "elements/OpMeasureValues.h"
-#include "elements/OpMeasureCreate.h"
 #include "elements/OpSystemFavSysParam.h"
 #include "elements/OpSystemIns.h"
 #include "elements/OpSystemResize.h"
@@ -438,16 +436,9 @@ void CSystem::Delete(CUndoTransaction* transaction)
         if (m_multiRest != 0)
             transaction->Execute(new COpSystemSetMultiRest(this, 0));
     }
-    for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
-        if (!measure)
-            continue;
-        if (undo) {
-            transaction->Execute(new COpHideMeasure(measure, true));
-            transaction->Execute(new COpMeasureDel(measure));
-        } else {
-            measure->DetachFromGrid(nullptr);
-        }
-    }
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+        if (measure)
+            measure->RemoveFromGrid(transaction, undo);
     if (undo)
         transaction->Execute(new COpSystemDel(this, true));
     else

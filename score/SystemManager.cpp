@@ -3,7 +3,6 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/PropertiesOwner.h"
 #include "elements/BarlineChunk.h"
-#include "elements/OpMeasureValues.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpStaffIns.h"
 #include "elements/OpSystemIns.h"
@@ -501,17 +500,9 @@ void CSystemManager::DeleteStaff(CUndoTransaction* transaction, CStaff* staff)
     if (IndexOfStaff(staff) == kNotFound)
         return;
     const bool undo = RecordsUndo(transaction);
-    for (int y = 0; y < staff->GetMeasureCount(); ++y) {
-        CMeasure* measure = staff->GetMeasureAt(y);
-        if (!measure)
-            continue;
-        if (undo) {
-            transaction->Execute(new COpHideMeasure(measure, true));
-            transaction->Execute(new COpMeasureDel(measure));
-        } else {
-            measure->DetachFromGrid(nullptr);
-        }
-    }
+    for (int y = 0; y < staff->GetMeasureCount(); ++y)
+        if (CMeasure* measure = staff->GetMeasureAt(y))
+            measure->RemoveFromGrid(transaction, undo);
     if (undo)
         transaction->Execute(new COpStaffDel(staff));
     else
