@@ -276,16 +276,22 @@ void CSystemManager::RenumberMeasures()
     }
 }
 
-CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool side)
+CSystem* CSystemManager::PlaceNewSystem(int index, std::uint32_t id)
 {
-    index = std::clamp(index, 0, GetSystemCount());
-    auto* system = new CSystem(systemId);
+    auto* system = new CSystem(id);
     system->SetManager(this);
-    for (int s = 0; s < GetStaffCount(); ++s)
-        system->InsertSlot(s);
     m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
     for (auto& staff : m_staves)
         staff->InsertMeasure(index, nullptr);
+    return system;
+}
+
+CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool side)
+{
+    index = std::clamp(index, 0, GetSystemCount());
+    CSystem* system = PlaceNewSystem(index, systemId);
+    for (int s = 0; s < GetStaffCount(); ++s)
+        system->InsertSlot(s);
 
     CSystem* previous = GetSystem(index - 1);
     CSystem* next = GetSystem(index + 1);
@@ -365,11 +371,7 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
 CSystem* CSystemManager::InsertColumn(int index, LONG width, std::int32_t barlineKind)
 {
     index = std::clamp(index, 0, GetSystemCount());
-    auto* system = new CSystem(NewId());
-    system->SetManager(this);
-    m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
-    for (auto& staff : m_staves)
-        staff->InsertMeasure(index, nullptr);
+    CSystem* system = PlaceNewSystem(index, NewId());
     CSystem* previous = GetSystem(index - 1);
     CSystem* next = GetSystem(index + 1);
     CBarlineChunk* start = previous && previous->GetEndBarline() ? previous->GetEndBarline()

@@ -142,6 +142,8 @@ private:
     bool RecordsUndo(const CUndoTransaction* transaction) const;
     std::uint32_t NewId(CUndoTransaction* transaction);
     CBarlineChunk* NewBarline(std::uint32_t id, std::int32_t kind);
+    // A new column owned at the index (within range), with an empty measure in every row; no barlines yet.
+    CSystem* PlaceNewSystem(int index, std::uint32_t id);
 
     std::vector<std::unique_ptr<CSystem>> m_systems;
     std::vector<std::unique_ptr<CStaff>> m_staves;
