@@ -9,6 +9,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "tests/elements/TestMark.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,7 @@ using vl::makeTag;
 
 namespace {
 
-class CMark : public CSimpleMeasureChunk
-{
-public:
-    CMark(std::uint32_t id, std::uint32_t position) : CSimpleMeasureChunk(makeTag("brth"), id, 0x08800400)
-    {
-        SetPosition(position);
-    }
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
-    void FinishSymbol() override {}
-};
+using CMark = vl::test::CTestMark;
 
 // Moves one element of a measure, found through the locator.
 class COpTestPosition : public CScoreAtomOperation

@@ -6,12 +6,11 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/ScoreObjectList.h"
-#include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +25,7 @@ struct ScoreGrid
     {
         part = new CPart(10);
         document.GetScore()->AddPart(part);
-        CSystemManager& manager = grid();
-        for (int s = 0; s < staffCount; ++s) {
-            auto* staff = new CStaff(nextId++);
-            manager.InsertStaff(s, staff);
-            staff->Init(&manager, s, 0);
-        }
-        for (int y = 0; y < systemCount; ++y) {
-            auto* system = new CSystem(nextId++);
-            manager.InsertSystem(y, system);
-            for (int s = 0; s < staffCount; ++s) {
-                auto* measure = new CMeasure(nextId++);
-                measure->AttachToGrid(system, manager.GetStaff(s));
-                measure->SetShown(true);
-            }
-        }
+        fillGrid(grid(), staffCount, systemCount, nextId);
     }
 
     CSystemManager& grid() { return part->GetSystemManager(); }
@@ -65,33 +50,5 @@ struct ScoreGrid
     CPart* part;
     std::uint32_t nextId = 100;
 };
-
-// Reads saved records into an empty grid, staves and systems in file order. False when the records
-// are refused.
-inline bool loadInto(const std::vector<BYTE>& bytes, CSystemManager& grid)
-{
-    CScoreWriteStream holder;
-    for (BYTE b : bytes)
-        holder.Write(b);
-    auto in = CScoreReadStream::FromWriteStream(holder, nullptr);
-    CScoreObjectList list;
-    if (!list.ReadRecords(in)) {
-        list.DeleteAll();
-        return false;
-    }
-    vl::ScoreIdMap map;
-    list.BuildIdMap(map);
-    list.ResolveLinks(map);
-    for (CScoreObject* object : list) {
-        if (auto* staff = dynamic_cast<CStaff*>(object))
-            grid.InsertStaff(grid.GetStaffCount(), staff);
-        else if (auto* system = dynamic_cast<CSystem*>(object))
-            grid.InsertSystem(grid.GetSystemCount(), system);
-    }
-    for (CScoreObject* object : list)
-        object->AfterLoad();
-    list.DeleteAll();
-    return true;
-}
 
 } // namespace vl::test

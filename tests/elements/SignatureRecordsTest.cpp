@@ -96,7 +96,7 @@ TEST(SignatureRecords, ATwoStaffScoreWithClefKeyAndTimeChangesRoundTrips)
 
     CSystemManager loaded;
     loaded.SetPartId(10);
-    ASSERT_TRUE(vl::test::loadInto(bytes, loaded));
+    ASSERT_TRUE(vl::test::loadGridRecords(bytes, loaded));
     ASSERT_EQ(loaded.GetStaffCount(), 2);
     ASSERT_EQ(loaded.GetSystemCount(), 4);
     auto at = [&](int staff, int system) { return loaded.GetSystem(system)->GetMeasureAt(staff); };

@@ -193,7 +193,7 @@ TEST(CTimeSignatureChunk, TimeSignaturesSurviveSaveAndLoad)
 
     CSystemManager loaded;
     loaded.SetPartId(10);
-    ASSERT_TRUE(vl::test::loadInto(bytes, loaded));
+    ASSERT_TRUE(vl::test::loadGridRecords(bytes, loaded));
     ASSERT_EQ(loaded.GetSystemCount(), 6);
     const std::uint32_t lengths[] = {172032, 172032, 129024, 129024, 129024, 172032};
     for (int y = 0; y < 6; ++y)

@@ -5,6 +5,7 @@
 #include "score/MeasureChunk.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "tests/elements/TestMark.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -13,17 +14,7 @@ using vl::makeTag;
 
 namespace {
 
-class CMark : public CSimpleMeasureChunk
-{
-public:
-    CMark(std::uint32_t id, std::uint32_t position) : CSimpleMeasureChunk(makeTag("brth"), id, 0x08800400)
-    {
-        SetPosition(position);
-    }
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
-    void FinishSymbol() override {}
-};
+using CMark = vl::test::CTestMark;
 
 CMark* findMark(CMeasure& measure, std::uint32_t id)
 {

@@ -3,6 +3,7 @@
 
 #include "platform/core/Types.h"
 #include "score/Measure.h"
+#include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
@@ -14,25 +15,31 @@
 
 namespace vl::test {
 
+// Fills an empty grid with staves x systems, one shown measure per cell, ids drawn from nextId.
+inline void fillGrid(CSystemManager& manager, int staffCount, int systemCount, std::uint32_t& nextId)
+{
+    for (int s = 0; s < staffCount; ++s) {
+        auto* staff = new CStaff(nextId++);
+        manager.InsertStaff(s, staff);
+        staff->Init(&manager, s, 0);
+    }
+    for (int y = 0; y < systemCount; ++y) {
+        auto* system = new CSystem(nextId++);
+        manager.InsertSystem(y, system);
+        for (int s = 0; s < staffCount; ++s) {
+            auto* measure = new CMeasure(nextId++);
+            measure->AttachToGrid(system, manager.GetStaff(s));
+            measure->SetShown(true);
+        }
+    }
+}
+
 struct Grid
 {
     Grid(int staffCount, int systemCount)
     {
         manager.SetPartId(900);
-        for (int s = 0; s < staffCount; ++s) {
-            auto* staff = new CStaff(nextId++);
-            manager.InsertStaff(s, staff);
-            staff->Init(&manager, s, 0);
-        }
-        for (int y = 0; y < systemCount; ++y) {
-            auto* system = new CSystem(nextId++);
-            manager.InsertSystem(y, system);
-            for (int s = 0; s < staffCount; ++s) {
-                auto* measure = new CMeasure(nextId++);
-                measure->AttachToGrid(system, manager.GetStaff(s));
-                measure->SetShown(true);
-            }
-        }
+        fillGrid(manager, staffCount, systemCount, nextId);
     }
     CMeasure* at(int staff, int system) const { return manager.GetSystem(system)->GetMeasureAt(staff); }
     CStaff* staff(int index) const { return manager.GetStaff(index); }
@@ -40,6 +47,35 @@ struct Grid
     CSystemManager manager;
     std::uint32_t nextId = 1000;
 };
+
+// Reads saved staff and system records into an empty grid, in file order. False, with nothing taken,
+// when the records are refused.
+inline bool loadGridRecords(const std::vector<BYTE>& bytes, CSystemManager& grid)
+{
+    CScoreWriteStream holder;
+    for (BYTE b : bytes)
+        holder.Write(b);
+    auto in = CScoreReadStream::FromWriteStream(holder, nullptr);
+    CScoreObjectList list;
+    if (!list.ReadRecords(in)) {
+        list.DeleteAll();
+        return false;
+    }
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    for (CScoreObject* object : list) {
+        if (auto* staff = dynamic_cast<CStaff*>(object))
+            grid.InsertStaff(grid.GetStaffCount(), staff);
+        else if (auto* system = dynamic_cast<CSystem*>(object))
+            grid.InsertSystem(grid.GetSystemCount(), system);
+    }
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+    // Whatever the grid did not take goes now.
+    list.DeleteAll();
+    return true;
+}
 
 inline std::vector<BYTE> bytesOf(const CScoreWriteStream& stream)
 {

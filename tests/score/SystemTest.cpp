@@ -23,32 +23,6 @@ std::vector<BYTE> save(const CSystemManager& grid)
     return bytesOf(out);
 }
 
-// Loads the records into the grid, staves and systems in file order.
-bool load(const std::vector<BYTE>& bytes, CSystemManager& grid)
-{
-    CScoreWriteStream holder;
-    for (BYTE b : bytes)
-        holder.Write(b);
-    auto in = CScoreReadStream::FromWriteStream(holder, nullptr);
-    CScoreObjectList list;
-    if (!list.ReadRecords(in))
-        return false;
-    vl::ScoreIdMap map;
-    list.BuildIdMap(map);
-    list.ResolveLinks(map);
-    for (CScoreObject* object : list) {
-        if (auto* staff = dynamic_cast<CStaff*>(object))
-            grid.InsertStaff(grid.GetStaffCount(), staff);
-        else if (auto* system = dynamic_cast<CSystem*>(object))
-            grid.InsertSystem(grid.GetSystemCount(), system);
-    }
-    for (CScoreObject* object : list)
-        object->AfterLoad();
-    // Whatever the grid did not take goes now.
-    list.DeleteAll();
-    return true;
-}
-
 } // namespace
 
 TEST(CSystem, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
@@ -76,7 +50,7 @@ TEST(CSystem, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
 
     CSystemManager loaded;
     loaded.SetPartId(900);
-    ASSERT_TRUE(load(first, loaded));
+    ASSERT_TRUE(vl::test::loadGridRecords(first, loaded));
     ASSERT_EQ(loaded.GetStaffCount(), 3);
     ASSERT_EQ(loaded.GetSystemCount(), 5);
     for (int y = 0; y < 5; ++y) {
