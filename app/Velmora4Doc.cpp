@@ -91,6 +91,8 @@ void CVelmora4Doc::createSongForScore()
 {
     m_midi = std::make_unique<CMidi>();
     m_midi->SetDocument(this);
+    if (m_score)
+        m_score->LinkMidi(m_midi.get());
 }
 
 BOOL CVelmora4Doc::OnNewDocument()
@@ -124,8 +126,9 @@ BOOL CVelmora4Doc::OnNewDocument()
     }
     if (!result)
         return FALSE;
-    if (m_score && !m_midi->GetDocument()) {
+    if (m_score && !m_midi->GetScore()) {
         m_midi->SetDocument(this);
+        m_score->LinkMidi(m_midi.get());
         clearRecordingSetUp();
     }
     return TRUE;

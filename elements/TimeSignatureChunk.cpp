@@ -4,6 +4,7 @@
 #include "elements/OpTimeSignature.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -148,12 +149,7 @@ void CTimeSignatureChunk::UpdateMidiTwin(CSystem* system) const
     auto* twin = dynamic_cast<CMidiSystem*>(system->GetPeer());
     if (!twin)
         return;
-    int values[4];
-    twin->GetTimeSignature(values);
-    std::uint32_t numerator = 4, denominator = 4;
-    if (const CTimeSignatureChunk* inForce = system->GetTimeSignature())
-        inForce->GetFraction(numerator, denominator);
-    twin->SetTimeSignature(static_cast<int>(numerator), static_cast<int>(denominator), values[2], values[3]);
+    UpdateMidiSystemFromScoreSystem(system, twin);
     twin->InvalidateAll();
 }
 

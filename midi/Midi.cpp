@@ -1,5 +1,6 @@
 #include "midi/Midi.h"
 
+#include "app/Velmora4Doc.h"
 #include "elements/OpMidiDivisionChg.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiHints.h"
@@ -8,8 +9,10 @@
 #include "midi/MidiSongHost.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
+#include "score/Score.h"
 
 #include <algorithm>
 
@@ -39,6 +42,26 @@ void CMidi::SetDocument(IMidiSongHost* host)
     m_host = host;
     RemoveAllParts();
     m_ticksPerQuarter = kDefaultTicksPerQuarter;
+}
+
+void CMidi::AttachScore(CScore* score)
+{
+    if (m_playControl && m_playControl->IsPlaying() && !m_playControl->IsRecording())
+        m_playControl->StopAndRewind();
+    if (score == GetScore())
+        return;
+    LinkPeer(score);
+    if (!score)
+        return;
+    SetDocument(score->GetDocument());
+    score->ApplyOutputVolumes(*this);
+    MidiTwinsEnabled = true;
+    BuildMidiSong(*score, *this);
+}
+
+CScore* CMidi::GetScore() const
+{
+    return dynamic_cast<CScore*>(GetPeer());
 }
 
 CUndoTransaction* CMidi::GetUndoTransaction() const
@@ -329,9 +352,12 @@ CMidiTempo* CMidi::FindTempoAt(int tick) const
 void CMidi::EnsureTempoEvent()
 {
     if (!m_tempoEvent) {
-        // The score's default tempo; 120 quarters a minute until scores carry their own.
+        std::uint16_t beat = 4, bpm = 120;
+        std::uint8_t dots = 0;
+        if (const CScore* score = GetScore())
+            score->GetDefaultTempo(beat, dots, bpm);
         m_tempoEvent = new CMidiTempo(AllocateObjectId());
-        m_tempoEvent->SetBeatsPerMinute(120);
+        m_tempoEvent->SetBeatsPerMinute(ConvertTempoToQuarters(beat, dots, bpm));
     }
     if (!GetPeer())
         return;

@@ -16,6 +16,7 @@ class CMidiMeasure;
 class CMidiPart;
 class CMidiTempo;
 class CMidiTrack;
+class CScore;
 class CUndoTransaction;
 class IMidiPlayControl;
 class IMidiSongHost;
@@ -34,6 +35,10 @@ public:
     // 120 ticks per quarter.
     void SetDocument(IMidiSongHost* host);
     IMidiSongHost* GetDocument() const { return m_host; }
+    // Links the song to the score (null: no score) and rebuilds its parts from it; a run that plays the
+    // song is stopped and rewound first. Attaching the score already linked does nothing.
+    void AttachScore(CScore* score);
+    CScore* GetScore() const;
     void SetPlayControl(IMidiPlayControl* control) { m_playControl = control; }
     CUndoTransaction* GetUndoTransaction() const;
     std::uint32_t* GetNextIdCounter() const;

@@ -6,6 +6,7 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/Part.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +81,12 @@ void CMidiPart::renumberTracks(int from)
         m_tracks[static_cast<size_t>(i)]->m_index = i;
     if (m_song)
         m_song->RenumberTracksFrom(m_index);
+}
+
+CString CMidiPart::GetName() const
+{
+    const auto* part = dynamic_cast<const CPart*>(GetPeer());
+    return part ? part->GetName() : m_name;
 }
 
 bool CMidiPart::InsertTrack(int index, CMidiTrack* track)

@@ -74,7 +74,8 @@ public:
     int ParseTime(const CString& text) const;
     bool ParseTimeParts(const CString& text, int* measure, int* beat, int* tickInBeat) const;
 
-    CString GetName() const { return m_name; }
+    // The linked score part's name, else the part's own.
+    CString GetName() const;
     void SetName(const CString& name) { m_name = name; }
     CString GetTitle(bool shortForm) const;
 

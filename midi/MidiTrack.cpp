@@ -65,7 +65,8 @@ int CMidiTrack::GetSongNumber() const
 
 void CMidiTrack::GetName(CString* name) const
 {
-    *name = m_name;
+    const CStaff* staff = GetStaff();
+    *name = staff ? staff->GetName() : m_name;
 }
 
 void CMidiTrack::SetNameDirect(const CString& name)

@@ -3,6 +3,7 @@
 #include "app/PaletteStateRecord.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/PropertiesOwner.h"
+#include "midi/Midi.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "score/Part.h"
@@ -118,6 +119,20 @@ void CScore::GetDefaultTempo(std::uint16_t& beat, std::uint8_t& dots, std::uint1
     beat = m_tempoBeat;
     dots = m_tempoDots;
     bpm = m_tempoBpm;
+}
+
+void CScore::LinkMidi(CMidi* song)
+{
+    if (song && GetPeer() != song)
+        song->AttachScore(this);
+}
+
+void CScore::ApplyOutputVolumes(CMidi& song) const
+{
+    for (int device = 0; device < kDevices; ++device) {
+        song.SetDeviceVolumeLeft(m_volumesLeft[static_cast<size_t>(device)], device);
+        song.SetDeviceVolumeRight(m_volumesRight[static_cast<size_t>(device)], device);
+    }
 }
 
 void CScore::SetDefaultTempo(std::uint16_t beat, std::uint8_t dots, std::uint16_t bpm)

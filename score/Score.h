@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CMidi;
 class CPart;
 class CScoreReadStream;
 class CScoreWriteStream;
@@ -72,6 +73,10 @@ public:
     void SetPercussionPanAndVolume(std::uint32_t pan, std::uint32_t volume);
     std::uint32_t GetPageViewMode() const { return m_pageViewMode; }
     void SetPageViewMode(std::uint32_t mode) { m_pageViewMode = mode; }
+    // Makes the song this score's MIDI twin and has it rebuilt from the score; nothing when it already is.
+    void LinkMidi(CMidi* song);
+    // The 32 left and right device volumes go to the song's console.
+    void ApplyOutputVolumes(CMidi& song) const;
     std::uint32_t GetLayoutGeneration() const { return m_layoutGeneration; }
     // After 4294967295 comes 1: 0 never names a layout.
     void AdvanceLayoutGeneration();

@@ -1,0 +1,180 @@
+#include "midi/MidiTwinBuilder.h"
+
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "midi/MetaEvent.h"
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kQuarterCode = 4;
+constexpr int kQuarterLength = 16384;
+// Codes beyond these would shift a length out of range; no duration code of a score comes near them.
+constexpr int kLongestCode = 1;
+constexpr int kShortestCode = 16;
+// The clocks-per-click and 32nds-per-quarter values that a score meter gives its MIDI system.
+constexpr int kMeterClocks = 120;
+constexpr int kMeterThirtySeconds = 8;
+
+// Relative length of a note value: the quarter is 16384, each dot adds the next half.
+int noteValueLength(int code, int dots)
+{
+    if (code == 0)
+        code = kQuarterCode;
+    code = std::clamp(code, kLongestCode, kShortestCode);
+    const int plain = code >= kQuarterCode ? kQuarterLength >> (code - kQuarterCode)
+                                           : kQuarterLength << (kQuarterCode - code);
+    int length = plain;
+    int half = plain;
+    for (int d = 0; d < dots && half > 1; ++d) {
+        half /= 2;
+        length += half;
+    }
+    return std::max(length, 1);
+}
+
+} // namespace
+
+int ConvertTempoToQuarters(int code, int dots, int bpm)
+{
+    return static_cast<int>(static_cast<long long>(bpm) * noteValueLength(code, dots) / kQuarterLength);
+}
+
+int ConvertTempoFromQuarters(int bpm, int code, int dots)
+{
+    return static_cast<int>(static_cast<long long>(bpm) * kQuarterLength / noteValueLength(code, dots));
+}
+
+bool BuildMidiSong(CScore& score, CMidi& song)
+{
+    if (FillMidiSong(score, song))
+        return true;
+    song.RemoveAllParts();
+    return false;
+}
+
+bool FillMidiSong(CScore& score, CMidi& song)
+{
+    song.RemoveAllParts();
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 0;
+    score.GetDefaultTempo(beat, dots, bpm);
+    if (CMidiTempo* tempo = song.GetTempoEvent())
+        tempo->SetBeatsPerMinute(ConvertTempoToQuarters(beat, dots, bpm));
+    if (score.GetPartCount() == 0)
+        return false;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CPart* part = score.GetPart(p);
+        auto* midiPart = new CMidiPart(part->GetId(), &song);
+        if (!song.InsertPart(p, midiPart)) {
+            delete midiPart;
+            return false;
+        }
+        if (!BuildMidiPart(*part, *midiPart))
+            return false;
+    }
+    song.EnsureTempoEvent();
+    return true;
+}
+
+bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
+{
+    midiPart.Reset();
+    midiPart.LinkPeer(&part);
+    const CSystemManager& grid = part.GetSystemManager();
+    for (int s = 0; s < grid.GetSystemCount(); ++s) {
+        CSystem* system = grid.GetSystem(s);
+        CMidiSystem* midiSystem = midiPart.CreateSystem(system->GetId(), s, false);
+        midiSystem->LinkPeer(system);
+        UpdateMidiSystemFromScoreSystem(system, midiSystem);
+    }
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        CStaff* staff = grid.GetStaff(s);
+        if (staff->GetOssiaKind() != 0)
+            continue;
+        auto* track = new CMidiTrack(staff->GetId(), &midiPart, false);
+        if (!midiPart.AppendTrack(track)) {
+            delete track;
+            return false;
+        }
+        if (!BuildMidiTrack(*staff, *track))
+            return false;
+    }
+    return true;
+}
+
+bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
+{
+    track.LinkPeer(&staff);
+    CMidiPart* midiPart = track.GetPart();
+    CMidi* song = track.GetSong();
+    CMidiSystem* lastSystem = nullptr;
+    for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+        CMeasure* measure = staff.GetMeasureAt(m);
+        if (!measure)
+            continue;
+        CSystem* system = measure->GetSystem();
+        CMidiSystem* midiSystem = dynamic_cast<CMidiSystem*>(system ? system->GetPeer() : nullptr);
+        if (!midiSystem || (midiPart && midiSystem->GetPart() != midiPart))
+            return false;
+        auto* midiMeasure = new CMidiMeasure(measure->GetId());
+        if (!track.AppendMeasure(midiMeasure, midiSystem)) {
+            delete midiMeasure;
+            return false;
+        }
+        midiMeasure->LinkPeer(measure);
+        lastSystem = midiSystem;
+    }
+    // Every track has one measure per system, also where the staff's measures end early.
+    CMidiSystem* next = lastSystem ? lastSystem->GetNext() : (midiPart ? midiPart->GetFirstSystem() : nullptr);
+    for (; next; next = next->GetNext()) {
+        auto* empty = new CMidiMeasure(song ? song->AllocateObjectId() : 0);
+        if (!track.AppendMeasure(empty, next)) {
+            delete empty;
+            return false;
+        }
+    }
+    for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())
+        if (CMeasure* measure = midiMeasure->GetScoreMeasure())
+            if (!FillMidiMeasure(*measure, *midiMeasure))
+                return false;
+    if (CMidiMeasure* last = track.GetLastMeasure())
+        if (const CMidiSystem* system = last->GetSystem())
+            track.PlaceEndOfTrack(system->GetEndTime());
+    return true;
+}
+
+void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem)
+{
+    if (!system || !midiSystem)
+        return;
+    std::uint32_t numerator = 4, denominator = 4;
+    if (const CTimeSignatureChunk* inForce = system->GetTimeSignature())
+        inForce->GetFraction(numerator, denominator);
+    midiSystem->SetTimeSignature(static_cast<int>(numerator), static_cast<int>(denominator), kMeterClocks,
+                                 kMeterThirtySeconds);
+    midiSystem->SetBarCount(static_cast<int>(std::max<std::uint32_t>(system->GetMultiRestCount(), 1)));
+}
+
+bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
+{
+    UpdateMidiSystemFromScoreSystem(measure.GetSystem(), midiMeasure.GetSystem());
+    if (const CKeySignatureChunk* key = measure.GetKeySignature())
+        midiMeasure.SetKeySignature(key->GetSignedCount(), 0);
+    midiMeasure.SetRepeatLast(measure.IsRepeatLast() != FALSE);
+    if (CMidiPart* part = midiMeasure.GetPart())
+        part->GetPendingUpdates().Commit(false);
+    return true;
+}

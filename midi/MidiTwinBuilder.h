@@ -1,0 +1,37 @@
+#pragma once
+// Building the MIDI song as the twin of a score: a MIDI part per score part, a MIDI system per system, a
+// track per staff that is not an ossia staff and a MIDI measure per measure, each linked to its score
+// object. The builders fill in the structure that playback counts time on (meter, bar counts, keys);
+// the events of single elements are made by the element twins.
+
+#include <cstdint>
+
+class CMeasure;
+class CMidi;
+class CMidiMeasure;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CPart;
+class CScore;
+class CStaff;
+class CSystem;
+
+// Under this switch score elements make and refresh their MIDI twins. It is on from start-up; rewriting
+// score measures from MIDI data turns it off so that its own edits do not create events a second time.
+inline bool MidiTwinsEnabled = true;
+
+// Tempo of a beat note (duration code, dots) in quarter beats per minute and back; a dotted quarter at
+// 60 is 90 quarters a minute.
+int ConvertTempoToQuarters(int code, int dots, int bpm);
+int ConvertTempoFromQuarters(int bpm, int code, int dots);
+
+// The whole song from the score; on failure the song is left without parts, never half built.
+bool BuildMidiSong(CScore& score, CMidi& song);
+bool FillMidiSong(CScore& score, CMidi& song);
+bool BuildMidiPart(CPart& part, CMidiPart& midiPart);
+bool BuildMidiTrack(CStaff& staff, CMidiTrack& track);
+// Meter and bar count of a MIDI system from its score system: no time signature is 4/4, a denominator of
+// 0 repeats the numerator (a lone 2 is 2/2).
+void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem);
+bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure);
