@@ -9,7 +9,22 @@ CLongChunkEnd::CLongChunkEnd(std::uint32_t id, std::uint32_t tag) : CMeasureChun
 CLongChunkEnd::~CLongChunkEnd()
 {
     if (m_data)
-        m_data->ClearAnchor(this);
+        m_data->DetachAnchor(this);
+}
+
+BOOL CLongChunkEnd::SetShownSelected(BOOL shown)
+{
+    CMeasureChunk::SetShownSelected(shown);
+    if (m_data && m_data->IsShownSelected() != IsShownSelected())
+        m_data->SetShownSelected(shown);
+    return IsShownSelected();
+}
+
+void CLongChunkEnd::MarkByVoices(const int* voices, int count)
+{
+    for (int i = 0; voices && i < count; ++i)
+        if (GetVoice() == voices[i])
+            SetShownSelected(TRUE);
 }
 
 void CLongChunkEnd::ResetLinkLists()
@@ -31,7 +46,7 @@ void CLongChunkEnd::ResolveLinks(CScoreObject* object)
     if (object->GetTag() != dataTag || !HasLinkId(1, object->GetId()))
         return;
     if (auto* data = dynamic_cast<CLongChunkData*>(object))
-        data->SetAnchor(this);
+        data->AttachAnchor(this);
 }
 
 bool CLongChunkEnd::Delete(CUndoTransaction* transaction, int)

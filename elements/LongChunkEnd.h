@@ -15,6 +15,8 @@ public:
     // Leaves its data first.
     ~CLongChunkEnd() override;
 
+    // Stores the mark; the data takes it too when its own differs (and passes it to both anchors).
+    BOOL SetShownSelected(BOOL shown) override;
     void Read(CScoreReadStream& stream) override;
     // Links itself to its data when the data's record is met.
     void ResolveLinks(CScoreObject* object) override;
@@ -27,12 +29,15 @@ public:
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
 
+    // Shows the anchor selected when its voice is one of the given ones.
+    void MarkByVoices(const int* voices, int count);
+
     bool IsBeginTag() const { return (GetTag() & 0xFF) == '['; }
     // Whether the anchor is its data's begin or end anchor.
     bool IsBegin() const;
     bool IsEnd() const;
     CLongChunkData* GetData() const { return m_data; }
-    // The back pointer only; the data's SetAnchor and ClearAnchor keep both sides in step.
+    // The back pointer only; the data's AttachAnchor and DetachAnchor keep both sides in step.
     void SetData(CLongChunkData* data) { m_data = data; }
 
 private:

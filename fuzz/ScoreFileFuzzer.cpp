@@ -39,11 +39,11 @@ class CFuzzSpanner : public CLongChunkData
 {
 public:
     using CLongChunkData::CLongChunkData;
-    void RebuildPieces() override {}
-    void ComputeGeometry() override {}
+    void Rebuild() override {}
+    void Arrange() override {}
     bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
     bool Delete(CUndoTransaction*, int) override { return false; }
-    void AppendPieces(CScoreObjectList&) override {}
+    void CollectLinked(std::vector<CScoreObject*>&) override {}
     CChunk* GetFirstElement() const override { return nullptr; }
     CChunk* GetLastElement() const override { return nullptr; }
 };

@@ -8,6 +8,7 @@
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -65,6 +66,9 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("note"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CNoteChunk(id, 0, vl::kNoAccidental);
+        });
+        table.Register(makeTag("tup-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTupletChunkData(id);
         });
         return table;
     }();

@@ -1,14 +1,32 @@
 #include "score/LongChunk.h"
 
 #include "elements/LongChunkEnd.h"
+#include "elements/OpLongChunk.h"
+#include "elements/DurationChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunkAssociate.h"
+#include "elements/OpLongChunkEnd.h"
+#include "elements/OpLongChunkValues.h"
+#include "elements/UndoTransaction.h"
+#include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <iterator>
+
+using vl::makeTag;
+
+namespace {
+constexpr UINT kIdsChangeVisibility = 44115;
+} // namespace
 
 CLongChunk::CLongChunk(std::uint32_t tag, std::uint32_t id) : CMeasureChunk(tag, id)
 {
@@ -86,13 +104,23 @@ CLongChunkData::~CLongChunkData()
         m_end->SetData(nullptr);
 }
 
+bool CLongChunkData::IsDataTag(std::uint32_t tag)
+{
+    static constexpr std::uint32_t kTags[] = {
+        makeTag("tie-"), makeTag("slu-"), makeTag("ped-"), makeTag("oss-"), makeTag("cre-"),
+        makeTag("acc-"), makeTag("al8-"), makeTag("bea-"), makeTag("dyn-"), makeTag("gli-"),
+        makeTag("tre-"), makeTag("tri-"), makeTag("tup-"),
+    };
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
 BOOL CLongChunkData::SetShownSelected(BOOL shown)
 {
     CScoreObject::SetShownSelected(shown);
     if (m_begin)
-        m_begin->SetShownSelected(shown);
+        m_begin->CMeasureChunk::SetShownSelected(shown);
     if (m_end)
-        m_end->SetShownSelected(shown);
+        m_end->CMeasureChunk::SetShownSelected(shown);
     return IsShownSelected();
 }
 
@@ -127,13 +155,20 @@ void CLongChunkData::Read(CScoreReadStream& stream)
 
 void CLongChunkData::ResolveLinks(CScoreObject* object)
 {
+    // An anchor of this kind named as begin or end; AttachAnchor refuses other kinds.
+    const auto anchorIds = m_linkIds.get(1);
+    if (auto* anchor = dynamic_cast<CLongChunkEnd*>(object); anchor && anchorIds.size() == 2) {
+        if (object->GetId() == anchorIds[anchor->IsBeginTag() ? 0 : 1])
+            AttachAnchor(anchor);
+        return;
+    }
     const auto staffId = m_linkIds.get(0);
-    if (object->GetTag() == vl::makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
+    if (object->GetTag() == makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
         if (auto* staff = dynamic_cast<CStaff*>(object))
             SetStaff(staff);
 }
 
-void CLongChunkData::SetAnchor(CLongChunkEnd* anchor)
+void CLongChunkData::AttachAnchor(CLongChunkEnd* anchor)
 {
     // Only anchors of this kind: the same three-letter stem.
     if (!anchor || (anchor->GetTag() >> 8) != (GetTag() >> 8))
@@ -144,12 +179,12 @@ void CLongChunkData::SetAnchor(CLongChunkEnd* anchor)
     if (slot)
         slot->SetData(nullptr);
     if (CLongChunkData* old = anchor->GetData(); old && old != this)
-        old->ClearAnchor(anchor);
+        old->DetachAnchor(anchor);
     slot = anchor;
     anchor->SetData(this);
 }
 
-void CLongChunkData::ClearAnchor(CLongChunkEnd* anchor)
+void CLongChunkData::DetachAnchor(CLongChunkEnd* anchor)
 {
     if (!anchor)
         return;
@@ -176,12 +211,112 @@ void CLongChunkData::WriteBody(CScoreWriteStream& stream, bool) const
     stream.Write(std::uint8_t(m_hidden));
 }
 
-void CLongChunkData::ShowSelectedForVoices(const int* voices, int count)
+void CLongChunkData::MarkByVoices(const int* voices, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; voices && i < count; ++i) {
         if (GetVoice() == -1 || GetVoice() == voices[i])
             SetShownSelected(TRUE);
     }
+}
+
+void CLongChunkData::ChangeBasePitchEx(CUndoTransaction* transaction, std::uint32_t value)
+{
+    vl::RunOperation(transaction, new COpLongChunkBasePitchEx(this, value));
+}
+
+void CLongChunkData::ChangeProperty(CUndoTransaction* transaction, int index, std::int32_t value)
+{
+    vl::RunOperation(transaction, new COpLongChunkProperty(this, index, value));
+}
+
+void CLongChunkData::ChangeVoice(CUndoTransaction* transaction, int voice)
+{
+    vl::RunOperation(transaction, new COpLongChunkVoice(this, voice));
+}
+
+void CLongChunkData::ChangeUncommonName(CUndoTransaction* transaction, const CString& text)
+{
+    vl::RunOperation(transaction, new COpLongChunkUncommonName(this, text));
+}
+
+void CLongChunkData::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        SetHidden(hidden);
+        return;
+    }
+    transaction->Begin(kIdsChangeVisibility);
+    transaction->Execute(new COpHideLongChunk(this, hidden ? 1 : 0));
+    transaction->End();
+}
+
+bool CLongChunkData::AssociateChunk(CUndoTransaction* transaction, CScoreObject* element)
+{
+    if (!element)
+        return false;
+    if (transaction && transaction->KeepsUndo())
+        return transaction->Execute(new COpLongChunkAssociate(this, element));
+    return AddAssociated(element);
+}
+
+bool CLongChunkData::DeassociateChunk(CUndoTransaction* transaction, CScoreObject* element)
+{
+    if (!element)
+        return false;
+    if (transaction && transaction->KeepsUndo())
+        return transaction->Execute(new COpLongChunkDeassociate(this, element));
+    return RemoveAssociated(element);
+}
+
+bool CLongChunkData::IsOnTablatureStaff() const
+{
+    return m_staff && m_staff->IsTablatureStaff();
+}
+
+void CLongChunkData::Destroy(std::vector<CScoreObject*>* touched)
+{
+    if (touched)
+        CollectLinked(*touched);
+    SetStaff(nullptr);
+    if (touched)
+        touched->push_back(this);
+    delete this;
+}
+
+void CLongChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
+{
+    if (!m_begin || !m_end || !m_begin->GetMeasure() || !m_end->GetMeasure())
+        return;
+    CStaff* staff = m_begin->GetStaff();
+    if (staff != m_end->GetStaff() || !staff) {
+        Delete(transaction, 0);
+        return;
+    }
+    if (staff == m_staff || !transaction)
+        return;
+    const std::uint32_t id = transaction->NewObjectId();
+    if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, GetTag(), id, GetVariant())))
+        return;
+    CLongChunkData* copy = staff->FindSpannerById(id);
+    for (const CLongChunkEnd* anchor : {m_begin, m_end})
+        vl::RunOperation(transaction, new COpLongChunkEndCreate(copy, anchor->GetMeasure(), anchor->GetTag(),
+                                                               transaction->NewObjectId(), anchor->GetPosition()));
+    if (copy)
+        copy->CopyFrom(transaction, *this);
+    Delete(transaction, 0);
+}
+
+void CLongChunkData::SetAnchorLinkIds(std::uint32_t beginId, std::uint32_t endId)
+{
+    if (m_linkIds.count() != 3)
+        ResetLinkLists();
+    m_linkIds.set(1, 0, beginId);
+    m_linkIds.set(1, 1, endId);
+}
+
+int CLongChunkData::GetLinkId2Count() const
+{
+    return m_linkIds.count() == 3 ? static_cast<int>(m_linkIds.get(2).size()) : 0;
 }
 
 void CLongChunkData::SetStaff(CStaff* staff)
@@ -194,4 +329,84 @@ void CLongChunkData::SetStaff(CStaff* staff)
         old->RemoveSpanner(this);
     if (staff)
         staff->AddSpanner(this);
+}
+
+std::vector<CMeasure*> CLongChunkData::GetCrossedMeasures() const
+{
+    CMeasure* first = m_begin ? m_begin->GetMeasure() : nullptr;
+    CMeasure* last = m_end ? m_end->GetMeasure() : nullptr;
+    std::vector<CMeasure*> crossed;
+    if (!m_staff || !first || !last || first->GetStaff() != m_staff || last->GetStaff() != m_staff)
+        return crossed;
+    const int begin = m_staff->IndexOfMeasure(first);
+    const int end = m_staff->IndexOfMeasure(last);
+    for (int i = begin; begin >= 0 && i <= end; ++i)
+        if (CMeasure* measure = m_staff->GetMeasureAt(i))
+            crossed.push_back(measure);
+    return crossed;
+}
+
+void CLongChunkData::RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
+                                           const std::function<CLongChunk*(std::uint32_t id)>& make)
+{
+    const std::vector<CMeasure*> crossed = GetCrossedMeasures();
+    std::vector<CLongChunk*> kept;
+    for (CMeasure* measure : crossed) {
+        auto found = std::find_if(pieces.begin(), pieces.end(),
+                                  [&](const CLongChunk* piece) { return piece && piece->GetMeasure() == measure; });
+        if (found != pieces.end()) {
+            kept.push_back(*found);
+            *found = nullptr;
+            continue;
+        }
+        CSystemManager* grid = m_staff->GetSystemManager();
+        CLongChunk* piece = make(grid ? grid->NewId() : 0);
+        kept.push_back(piece);
+        piece->AttachToMeasure(measure);
+    }
+    std::vector<CLongChunk*> gone;
+    for (CLongChunk* piece : pieces)
+        if (piece)
+            gone.push_back(piece);
+    pieces = std::move(kept);
+    DestroyPieces(gone, nullptr);
+}
+
+LONG CLongChunkData::ArrangePieces(const std::vector<CLongChunk*>& pieces, LONG beginX, LONG endX)
+{
+    for (CLongChunk* piece : pieces) {
+        const CMeasure* measure = piece->GetMeasure();
+        piece->SetExtent(0, measure ? measure->GetSystemWidth() : 0);
+    }
+    if (pieces.empty())
+        return 1;
+    pieces.front()->SetExtent(beginX, pieces.front()->GetExtentEnd());
+    pieces.back()->SetExtent(pieces.back()->GetExtentBegin(), endX);
+    std::vector<LONG> before(pieces.size(), 0);
+    LONG total = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        before[i] = total;
+        total += pieces[i]->GetExtentEnd() - pieces[i]->GetExtentBegin();
+    }
+    LONG after = 0;
+    for (size_t i = pieces.size(); i-- > 0;) {
+        pieces[i]->SetLengths(before[i], after);
+        after += pieces[i]->GetExtentEnd() - pieces[i]->GetExtentBegin();
+    }
+    return std::max<LONG>(total, 1);
+}
+
+void CLongChunkData::DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched)
+{
+    // Each piece may leave the list from its destructor: work on a copy.
+    const std::vector<CLongChunk*> doomed = std::move(pieces);
+    pieces.clear();
+    for (CLongChunk* piece : doomed) {
+        if (touched)
+            touched->push_back(piece);
+        if (CMeasure* measure = piece->GetMeasure())
+            piece->DetachFromMeasure(measure, true, nullptr);
+        else
+            delete piece;
+    }
 }

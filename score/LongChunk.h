@@ -8,9 +8,12 @@
 #include "score/MeasureChunk.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class CLongChunkData;
 class CLongChunkEnd;
+class CMeasure;
 class CStaff;
 
 class CLongChunk : public CMeasureChunk
@@ -47,10 +50,22 @@ public:
         m_beginX = beginX;
         m_endX = endX;
     }
+    LONG GetExtentBegin() const { return m_beginX; }
+    LONG GetExtentEnd() const { return m_endX; }
+    // The summed widths of the spanner's pieces before and after this one.
+    LONG GetLengthBefore() const { return m_lengthBefore; }
+    LONG GetLengthAfter() const { return m_lengthAfter; }
+    void SetLengths(LONG before, LONG after)
+    {
+        m_lengthBefore = before;
+        m_lengthAfter = after;
+    }
 
 private:
     LONG m_beginX = 0;
     LONG m_endX = 0;
+    LONG m_lengthBefore = 0;
+    LONG m_lengthAfter = 0;
 };
 
 class CLongChunkData : public CScoreObject
@@ -60,6 +75,9 @@ public:
     // Leaves its staff and clears its anchors' back pointers.
     ~CLongChunkData() override;
 
+    // Whether the tag is one of the thirteen spanner data tags.
+    static bool IsDataTag(std::uint32_t tag);
+
     BOOL SetShownSelected(BOOL shown) override;
     BOOL UpdateShownSelected() override;
     void Read(CScoreReadStream& stream) override;
@@ -68,26 +86,32 @@ public:
 
     virtual BOOL IsHidden() const { return m_hidden; }
     virtual void SetHidden(BOOL hidden) { m_hidden = hidden ? 1 : 0; }
-    virtual void RebuildPieces() = 0;
-    virtual void ComputeGeometry() = 0;
+    // Makes the drawable pieces agree with the anchors or the associated elements.
+    virtual void Rebuild() = 0;
+    // Extents of the pieces and the spanner's shape.
+    virtual void Arrange() = 0;
     virtual bool IsComplete() const = 0;
     // Stores an anchor of this kind as begin ('[') or end (']') and points it back here.
-    virtual void SetAnchor(CLongChunkEnd* anchor);
-    virtual void ClearAnchor(CLongChunkEnd* anchor);
-    virtual std::int32_t GetCreationValue() const { return 0; }
-    virtual bool KindFlag() const { return false; }
+    virtual void AttachAnchor(CLongChunkEnd* anchor);
+    virtual void DetachAnchor(CLongChunkEnd* anchor);
+    // The kind's variant, passed again when the data is re-created.
+    virtual std::int32_t GetVariant() const { return 0; }
+    virtual void SetVariant(std::int32_t) {}
+    virtual std::int32_t GetAccidental() const { return 0; }
     virtual bool Delete(CUndoTransaction* transaction, int flag) = 0;
-    virtual void AppendPieces(CScoreObjectList& list) = 0;
+    // Appends the drawable pieces, which go with the data.
+    virtual void CollectLinked(std::vector<CScoreObject*>& touched) = 0;
     virtual CChunk* GetFirstElement() const = 0;
     virtual CChunk* GetLastElement() const = 0;
-    // List 0 holds the staff id, list 1 the begin and end anchor ids.
+    // List 0 holds the staff id, list 1 the begin and end anchor ids, list 2 the associated elements.
     virtual void ResetLinkLists();
     virtual bool WriteRecord(CScoreWriteStream& stream);
     virtual void WriteBody(CScoreWriteStream& stream, bool markedOnly) const;
-    virtual void KindHook(std::uint32_t) {}
+    virtual void OnAnchorMoved(CUndoTransaction*) {}
     virtual bool IsLineSpanner() const { return false; }
-    virtual std::uint32_t GetVerticalPosition() const { return 0; }
-    virtual void SetVerticalPosition(std::uint32_t) {}
+    virtual std::uint32_t GetBasePitchEx() const { return 0; }
+    virtual void SetBasePitchEx(std::uint32_t) {}
+    void ChangeBasePitchEx(CUndoTransaction* transaction, std::uint32_t value);
     virtual std::int32_t GetProperty(int index) const { return index == 0 ? GetProperty0() : 0; }
     virtual void SetProperty(int index, std::int32_t value)
     {
@@ -97,26 +121,72 @@ public:
     virtual bool IsHairpin() const { return false; }
     virtual std::int32_t GetProperty0() const { return 0; }
     virtual void SetProperty0(std::int32_t) {}
+    void ChangeProperty(CUndoTransaction* transaction, int index, std::int32_t value);
+    void ChangeProperty0(CUndoTransaction* transaction, std::int32_t value) { ChangeProperty(transaction, 0, value); }
+    // The voice the spanner belongs to; -1 for all.
     virtual int GetVoice() const { return -1; }
     virtual void SetVoice(int) {}
+    void ChangeVoice(CUndoTransaction* transaction, int voice);
+    // How far the drawing reaches before the begin and after the end, for a line spacing.
     virtual int GetBeginOffset(int) const { return 0; }
     virtual int GetEndOffset(int) const { return 0; }
     // Shows the spanner selected when its voice is any (-1) or one of the given ones.
-    virtual void ShowSelectedForVoices(const int* voices, int count);
-    virtual void CopyPropertiesFrom(CUndoTransaction*, const CLongChunkData&) {}
-    virtual void VisitCoveredEvents() {}
-    virtual void UpdateMidiTwin() {}
-    virtual void HighlightPieces(bool) {}
-    virtual void SetName(const CString&) {}
-    virtual CString GetName() const { return CString(); }
-    virtual bool HasName() const { return !GetName().IsEmpty(); }
-    virtual bool IsValidSpanner() const { return true; }
+    virtual void MarkByVoices(const int* voices, int count);
+    // Copies another spanner's values of the same kind through undo operations.
+    virtual void CopyFrom(CUndoTransaction*, const CLongChunkData&) {}
+    virtual void OnVoiceChanged() {}
+    virtual void RefreshMidiTwin() {}
+    virtual void HighlightElements(bool) {}
+    // The user's own text for the line, kept by the kinds that show one.
+    virtual void SetUncommonName(const CString&) {}
+    virtual CString GetUncommonName() const { return CString(); }
+    bool HasUncommonName() const { return !GetUncommonName().IsEmpty(); }
+    void ChangeUncommonName(CUndoTransaction* transaction, const CString& text);
+    virtual bool IsValid() const { return true; }
+    // The elements that the kinds with associated elements (stems, note heads, pedal steps) hold; false
+    // for the other kinds and for an element of the wrong sort.
+    virtual bool AddAssociated(CScoreObject*) { return false; }
+    virtual bool RemoveAssociated(CScoreObject*) { return false; }
+
+    // One undo group "Change chunk visibility" when the transaction keeps undo, else directly.
+    void ChangeVisibility(CUndoTransaction* transaction, bool hidden);
+    // Through an undo operation when the transaction keeps undo, else directly; false when the kind has
+    // no associated elements of that sort.
+    bool AssociateChunk(CUndoTransaction* transaction, CScoreObject* element);
+    bool DeassociateChunk(CUndoTransaction* transaction, CScoreObject* element);
+    bool IsOnTablatureStaff() const;
+    // Without undo: the pieces go into touched (when given), the data leaves its staff, its own address
+    // is appended to touched, and it is deleted.
+    void Destroy(std::vector<CScoreObject*>* touched);
+    // After measures moved between staves: a spanner whose anchors lie in another staff is re-created
+    // there, one whose anchors lie in two staves is deleted.
+    void MoveToAnchorStaff(CUndoTransaction* transaction);
+
+    // Pending links set one at a time by the reader of older files.
+    void SetAnchorLinkIds(std::uint32_t beginId, std::uint32_t endId);
+    int GetLinkId2Count() const;
 
     // Moves the spanner into a staff's list (and out of the previous one's).
     void SetStaff(CStaff* staff);
     CStaff* GetStaff() const { return m_staff; }
     CLongChunkEnd* GetBeginAnchor() const { return m_begin; }
     CLongChunkEnd* GetEndAnchor() const { return m_end; }
+
+    // The measures of the staff from the begin anchor's to the end anchor's; none unless both anchors lie
+    // in the data's staff, the end not before the begin.
+    std::vector<CMeasure*> GetCrossedMeasures() const;
+
+protected:
+    // One piece per measure of the staff from the begin anchor's measure to the end anchor's: pieces of
+    // measures still crossed are kept, new ones made by make(id) with ids from the staff's counter and
+    // attached, the others detached and destroyed.
+    void RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
+                               const std::function<CLongChunk*(std::uint32_t id)>& make);
+    // Every piece spans its measure's system; the first starts at beginX, the last ends at endX; the
+    // lengths before and after each piece are summed. Returns the total length, at least 1.
+    static LONG ArrangePieces(const std::vector<CLongChunk*>& pieces, LONG beginX, LONG endX);
+    // Detaches every piece from its measure and deletes it (or hands it to touched).
+    static void DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched);
 
 private:
     CLongChunkEnd* m_begin = nullptr;

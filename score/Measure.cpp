@@ -206,6 +206,9 @@ bool CMeasure::WriteRecord(CScoreWriteStream& stream, bool markedOnly)
     if (ownClef)
         written.push_back(ownClef);
     for (CMeasureChunk* element : m_chunks) {
+        // Spanner pieces are rebuilt from their data, never stored.
+        if (element->IsSpannerElement())
+            continue;
         if (!markedOnly) {
             written.push_back(element);
         } else if (element != ownClef && element->GetTag() != makeTag("meta") && element->IsShownSelected()) {

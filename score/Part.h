@@ -37,6 +37,7 @@ public:
     CSystemManager& GetSystemManager() { return m_manager; }
     const CSystemManager& GetSystemManager() const { return m_manager; }
     CStaff* FindStaffById(std::uint32_t id) const { return m_manager.FindStaffById(id); }
+    CLongChunkData* FindSpannerById(std::uint32_t id) const { return m_manager.FindSpannerById(id); }
     CSystem* FindSystemById(std::uint32_t id) const;
 
     const CString& GetName() const { return m_name; }

@@ -25,16 +25,6 @@ namespace {
 
 enum PendingList { kPartList = 0, kMeasureList = 1, kSpannerList = 2 };
 
-bool isStaffSpannerTag(std::uint32_t tag)
-{
-    static constexpr std::uint32_t kTags[] = {
-        makeTag("tie-"), makeTag("slu-"), makeTag("ped-"), makeTag("oss-"), makeTag("cre-"),
-        makeTag("acc-"), makeTag("al8-"), makeTag("bea-"), makeTag("dyn-"), makeTag("gli-"),
-        makeTag("tre-"), makeTag("tri-"), makeTag("tup-"),
-    };
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
-}
-
 bool validVoice(int voice)
 {
     return voice >= 0 && voice < CStaff::kVoices;
@@ -312,7 +302,7 @@ CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
 void CStaff::RebuildSpanners()
 {
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
-        data->RebuildPieces();
+        data->Rebuild();
 }
 
 BOOL CStaff::SetShownSelected(BOOL shown)
@@ -449,7 +439,7 @@ void CStaff::ResolveLinks(CScoreObject* object)
                 return;
             }
         }
-    } else if (isStaffSpannerTag(tag) && HasLinkId(kSpannerList, object->GetId())) {
+    } else if (CLongChunkData::IsDataTag(tag) && HasLinkId(kSpannerList, object->GetId())) {
         if (auto* data = dynamic_cast<CLongChunkData*>(object))
             data->SetStaff(this);
     }
@@ -459,7 +449,7 @@ void CStaff::AfterLoad()
 {
     RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
-        data->ComputeGeometry();
+        data->Arrange();
     // The chains walk each measure's elements in position order, which their own finishing step may not
     // have restored yet.
     for (CMeasure* measure : m_measures)

@@ -72,6 +72,14 @@ CStaff* CSystemManager::FindStaffById(std::uint32_t id) const
     return nullptr;
 }
 
+CLongChunkData* CSystemManager::FindSpannerById(std::uint32_t id) const
+{
+    for (const auto& staff : m_staves)
+        if (CLongChunkData* data = staff->FindSpannerById(id))
+            return data;
+    return nullptr;
+}
+
 int CSystemManager::IndexOfStaff(const CStaff* staff) const
 {
     auto found =

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBarlineChunk;
+class CLongChunkData;
 class CMeasure;
 class CPart;
 class CScoreObjectList;
@@ -50,6 +51,8 @@ public:
     int GetStaffCount() const { return static_cast<int>(m_staves.size()); }
     CStaff* GetStaff(int index) const;
     CStaff* FindStaffById(std::uint32_t id) const;
+    // Spanner data of any staff.
+    CLongChunkData* FindSpannerById(std::uint32_t id) const;
     CSystem* FindSystemById(std::uint32_t id) const;
     CMeasure* FindMeasureById(std::uint32_t id) const;
     CBarlineChunk* FindBarlineById(std::uint32_t id) const;

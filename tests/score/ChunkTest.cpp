@@ -34,16 +34,16 @@ class CArcData : public CLongChunkData
 {
 public:
     using CLongChunkData::CLongChunkData;
-    void RebuildPieces() override {}
-    void ComputeGeometry() override {}
+    void Rebuild() override {}
+    void Arrange() override {}
     bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
     bool Delete(CUndoTransaction*, int) override { return false; }
-    void AppendPieces(CScoreObjectList&) override {}
+    void CollectLinked(std::vector<CScoreObject*>&) override {}
     CChunk* GetFirstElement() const override { return nullptr; }
     CChunk* GetLastElement() const override { return nullptr; }
     int GetBeginOffset(int size) const override { return size / 3; }
     int GetEndOffset(int size) const override { return size / 4; }
-    std::uint32_t GetVerticalPosition() const override { return 0x08800800; }
+    std::uint32_t GetBasePitchEx() const override { return 0x08800800; }
 };
 
 class CArcPiece : public CLongChunk
@@ -58,7 +58,7 @@ public:
     CLongChunkData* GetData() const override { return m_data; }
     bool IsBegin() const override { return m_first; }
     bool IsEnd() const override { return m_last; }
-    std::uint32_t GetVerticalPosition() const override { return m_data->GetVerticalPosition(); }
+    std::uint32_t GetVerticalPosition() const override { return m_data->GetBasePitchEx(); }
     CLongChunkData* GetOffsetsData() const override { return m_data; }
 
 private:
