@@ -47,7 +47,7 @@ CTupletChunkData::CTupletChunkData(std::uint32_t id) : CLongChunkData(makeTag("t
 
 CTupletChunkData::~CTupletChunkData()
 {
-    ReleaseElements();
+    ForgetElements();
     for (CLongChunk* piece : m_pieces)
         static_cast<CTupletChunk*>(piece)->DetachData();
     DestroyPieces(m_pieces, nullptr);
@@ -287,10 +287,15 @@ void CTupletChunkData::RemoveElement(CDurationChunk* element)
 void CTupletChunkData::ReleaseElements()
 {
     const std::vector<CDurationChunk*> released = m_elements;
-    for (CDurationChunk* element : released)
+    ForgetElements();
+    RetimeMeasures(released);
+}
+
+void CTupletChunkData::ForgetElements()
+{
+    for (CDurationChunk* element : std::vector<CDurationChunk*>(m_elements))
         element->RemoveTuplet(this);
     m_elements.clear();
-    RetimeMeasures(released);
 }
 
 void CTupletChunkData::CollectElements()

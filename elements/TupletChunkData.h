@@ -24,7 +24,7 @@ public:
     static constexpr std::uint16_t kVoiceVersion = 524;
 
     explicit CTupletChunkData(std::uint32_t id = 0);
-    // Lets go of its elements and destroys its pieces.
+    // Lets go of its elements (their measures are not timed again: see OnDestroy) and destroys its pieces.
     ~CTupletChunkData() override;
 
     // Lengths are divided by the actual count: a count outside 1..65535 (what the file can hold) is
@@ -94,6 +94,9 @@ public:
     void ForgetPiece(const CLongChunk* piece);
 
 private:
+    // The elements' measures are timed again without the tuplet.
+    void OnDestroy() override { ReleaseElements(); }
+    void ForgetElements();
     void RetimeMeasures(const std::vector<CDurationChunk*>& elements) const;
 
     std::vector<CLongChunk*> m_pieces;

@@ -275,6 +275,7 @@ bool CLongChunkData::IsOnTablatureStaff() const
 
 void CLongChunkData::Destroy(std::vector<CScoreObject*>* touched)
 {
+    OnDestroy();
     if (touched)
         CollectLinked(*touched);
     SetStaff(nullptr);
@@ -292,17 +293,18 @@ void CLongChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
         Delete(transaction, 0);
         return;
     }
-    if (staff == m_staff || !transaction)
+    CSystemManager* grid = staff->GetSystemManager();
+    if (staff == m_staff || (!transaction && !grid))
         return;
-    const std::uint32_t id = transaction->NewObjectId();
+    const auto newId = [&] { return transaction ? transaction->NewObjectId() : grid->NewId(); };
+    const std::uint32_t id = newId();
     if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, GetTag(), id, GetVariant())))
         return;
     CLongChunkData* copy = staff->FindSpannerById(id);
     for (const CLongChunkEnd* anchor : {m_begin, m_end})
-        vl::RunOperation(transaction, new COpLongChunkEndCreate(copy, anchor->GetMeasure(), anchor->GetTag(),
-                                                               transaction->NewObjectId(), anchor->GetPosition()));
-    if (copy)
-        copy->CopyFrom(transaction, *this);
+        vl::RunOperation(transaction, new COpLongChunkEndCreate(copy, anchor->GetMeasure(), anchor->GetTag(), newId(),
+                                                               anchor->GetPosition()));
+    copy->CopyFrom(transaction, *this);
     Delete(transaction, 0);
 }
 

@@ -189,6 +189,9 @@ protected:
     static void DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched);
 
 private:
+    // Destroy's first step, while the score around the data is whole (destructors run in teardown too).
+    virtual void OnDestroy() {}
+
     CLongChunkEnd* m_begin = nullptr;
     CLongChunkEnd* m_end = nullptr;
     CStaff* m_staff = nullptr;

@@ -71,7 +71,7 @@ void CLayoutNode::HighlightSpanner(bool highlight) const
     if (!element->IsSpannerElement())
         return;
     if (CLongChunkData* data = static_cast<CLongChunk*>(element)->GetOffsetsData())
-        data->HighlightPieces(highlight);
+        data->HighlightElements(highlight);
 }
 
 CLayoutNode* CLayoutNode::FindHandleAt(const CLineStaff& row, POINT devicePoint)

@@ -153,6 +153,7 @@ TEST(CTupletChunkData, NestedTripletReloadsWithItsLengthsAndPieces)
 
     const std::vector<BYTE> saved = score.save();
     CSystemManager loaded;
+    loaded.SetPartId(score.part->GetId());
     ASSERT_TRUE(vl::test::loadGridRecords(saved, loaded));
     CStaff& staff = *loaded.GetStaff(0);
     ASSERT_EQ(staff.GetSpanners().size(), 3u);
