@@ -1,5 +1,6 @@
 #include "elements/DurationChunk.h"
 
+#include "elements/BeamChunkData.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
@@ -32,6 +33,10 @@ CDurationChunk::~CDurationChunk()
 {
     for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
         RemoveTuplet(tuplet);
+    if (m_beamPiece)
+        m_beamPiece->ForgetStem(this);
+    if (m_beam)
+        m_beam->ForgetStem(this);
     if (m_verticalEvent)
         m_verticalEvent->ForgetVoiceElement(this);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CBeamChunk;
 class CBeamChunkData;
 class CDynaSymbolChunk;
 class CMeasure;
@@ -41,7 +42,7 @@ public:
 
     // A kind passes its tag; a code outside 1..9 is taken as a quarter.
     CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t code, std::int32_t dots);
-    // Leaves every tuplet. Callers take the element out of its vertical event first; one still set only
+    // Leaves every tuplet and its beam. Callers take the element out of its vertical event first; one still set only
     // forgets the element.
     ~CDurationChunk() override;
 
@@ -117,6 +118,9 @@ public:
     virtual bool JoinBeam(CBeamChunkData* beam);
     virtual bool IsBeamed() const { return m_beam != nullptr; }
     virtual CBeamChunkData* GetBeam() const { return m_beam; }
+    // The beam's piece in this element's measure; the piece keeps it current.
+    CBeamChunk* GetBeamPiece() const { return m_beamPiece; }
+    void SetBeamPiece(CBeamChunk* piece) { m_beamPiece = piece; }
     // The column's accidental pass (CVerticalEventChunk::ApplyAccidentals): an element with heads
     // enters their explicit accidentals into the running state, then recomputes their diatonic steps.
     virtual void EnterAccidentals(vl::AccidentalState&) const {}
@@ -189,6 +193,7 @@ private:
     CVerticalEventChunk* m_verticalEvent = nullptr;
     std::int32_t m_durationCode;
     CBeamChunkData* m_beam = nullptr;
+    CBeamChunk* m_beamPiece = nullptr;
     std::int32_t m_halfBeamDirection = 1;
     std::int32_t m_voiceSlot = -1;
     std::int32_t m_permanentVoice = -1;

@@ -7,6 +7,7 @@
 #include "elements/OpNoteIns.h"
 #include "elements/OpNoteParam.h"
 #include "elements/StemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/KeySpelling.h"
@@ -127,6 +128,13 @@ AccidentalExtents accidentalExtentsOf(std::uint8_t accidental)
 CNoteChunk::CNoteChunk(std::uint32_t id, std::uint32_t position, std::uint8_t accidental)
     : CNoteBaseChunk(makeTag("note"), id), m_position(position), m_accidental(accidental)
 {
+}
+
+CNoteChunk::~CNoteChunk()
+{
+    for (CLongChunkData* link : m_ties)
+        if (auto* tie = dynamic_cast<CTieChunkData*>(link))
+            tie->RemoveNote(this);
 }
 
 void CNoteChunk::ResetLinkLists()
@@ -489,12 +497,14 @@ void CNoteChunk::SetGlissando(CLongChunkData* glissando, bool asEnd)
 
 CNoteChunk* CNoteChunk::GetIncomingTieBegin() const
 {
-    return m_ties[0] ? dynamic_cast<CNoteChunk*>(m_ties[0]->GetFirstElement()) : nullptr;
+    const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[0]);
+    return tie ? tie->GetNote(0) : nullptr;
 }
 
 CNoteChunk* CNoteChunk::GetOutgoingTieEnd() const
 {
-    return m_ties[1] ? dynamic_cast<CNoteChunk*>(m_ties[1]->GetLastElement()) : nullptr;
+    const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[1]);
+    return tie ? tie->GetNote(1) : nullptr;
 }
 
 void CNoteChunk::ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental)

@@ -58,6 +58,8 @@ public:
     static constexpr std::uint8_t kLeftOfStem = 1;
 
     CNoteChunk(std::uint32_t id, std::uint32_t position, std::uint8_t accidental);
+    // Its ties let go of it.
+    ~CNoteChunk() override;
     // Three pending lists: the stem id, then the four tie and glissando ids.
     void ResetLinkLists() override;
     void Read(CScoreReadStream& stream) override;

@@ -1,10 +1,12 @@
 #include "elements/StemChunk.h"
 
+#include "elements/BeamChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpStemArticulationChg.h"
 #include "elements/OpStemDel.h"
 #include "elements/OpStemHeight.h"
 #include "elements/OpStemIns.h"
+#include "elements/SlurChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/ScoreObjectList.h"
@@ -48,6 +50,8 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_slurs))
+        RemoveSlur(slur);
     const std::vector<CNoteChunk*> notes = std::move(m_notes);
     m_notes.clear();
     for (CNoteChunk* head : notes) {
@@ -81,6 +85,11 @@ void CStemChunk::ResolveLinks(CScoreObject* object)
             AddNote(head);
         return;
     }
+    if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
+        if (auto* beam = dynamic_cast<CBeamChunkData*>(object))
+            beam->TakeLoadedStem(this);
+        return;
+    }
     CDurationChunk::ResolveLinks(object);
 }
 
@@ -93,8 +102,10 @@ void CStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     stream.Write(static_cast<std::uint16_t>(m_notes.size()));
     for (const CNoteChunk* head : m_notes)
         stream.Write(head->GetId());
-    // Beams and two-note tremolos are not kept by this program yet: no links.
-    stream.Write(static_cast<std::uint16_t>(0));
+    // Two-note tremolos are not kept by this program yet: the beam is the only link.
+    stream.Write(static_cast<std::uint16_t>(GetBeam() ? 1 : 0));
+    if (GetBeam())
+        stream.Write(GetBeam()->GetId());
 }
 
 bool CStemChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
@@ -410,6 +421,40 @@ void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
     if (IsBeamed() && !single)
         return;
     ChangeHeight(transaction, -m_stemLength);
+}
+
+void CStemChunk::SetStemTip(std::int32_t tip)
+{
+    const CNoteChunk* anchor = GetAnchoringHead();
+    const std::uint32_t word = anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
+    m_beamLength = tip - static_cast<std::int32_t>(word << 8);
+    PlaceNoteHeads();
+    const CBeamChunkData* beam = GetBeam();
+    const CDurationChunk* first = beam && !beam->GetStems().empty() ? beam->GetStems().front() : nullptr;
+    if (!first || first == this || first->IsStemDown() == IsStemDown())
+        return;
+    // A stem on the other side of the beam reaches through the beam's lines.
+    const std::int32_t lines = GetDurationCode() > 4 ? GetDurationCode() - 4 : 0;
+    std::int32_t reach = lines * 375 - 188;
+    if (IsGrace())
+        reach /= 2;
+    m_beamLength += IsStemDown() ? -reach : reach;
+}
+
+void CStemChunk::AddSlur(CSlurChunkData* slur)
+{
+    if (!slur || std::find(m_slurs.begin(), m_slurs.end(), slur) != m_slurs.end())
+        return;
+    m_slurs.push_back(slur);
+    slur->AddStem(this);
+}
+
+void CStemChunk::RemoveSlur(CSlurChunkData* slur)
+{
+    if (std::find(m_slurs.begin(), m_slurs.end(), slur) == m_slurs.end())
+        return;
+    std::erase(m_slurs, slur);
+    slur->RemoveStem(this);
 }
 
 CStemChunk* CStemChunk::CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CNoteChunk;
+class CSlurChunkData;
 class CVerticalEventChunk;
 
 class CStemChunk : public CDurationChunk
@@ -27,7 +28,7 @@ public:
     static constexpr int kParamAccentPercent = 8;
 
     CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
-    // Deletes the heads of its chord.
+    // Leaves its slurs and deletes the heads of its chord.
     ~CStemChunk() override;
 
     // Pending lists: 0 the vertical event, 1 the head ids, 2 the beam and tremolo ids.
@@ -90,6 +91,9 @@ public:
     std::int32_t GetOwnStemLength() const override { return GetDurationCode() < 3 ? 0 : m_stemLength; }
     // Reverses the direction of an unbeamed stem, keeping its length.
     void FlipStem(CUndoTransaction* transaction, bool single) override;
+    // The beam puts the tip on its line: the beam-imposed length runs from the anchoring head to it, a
+    // stem turned against the beam's first reaching further by its beam lines.
+    void SetStemTip(std::int32_t tip) override;
 
     // A stem of the code in the slot, through undo when the transaction records. A slot already holding
     // a stem gives that stem; a rest there is deleted first.
@@ -135,6 +139,10 @@ public:
                                   std::int64_t& distance) const;
     // Adds the widths of the heads' rectangles found on a page, and counts them.
     void SumHeadWidths(std::int64_t& sum, int& count) const;
+    // Slurs that cover the stem (not owned); both sides are kept in step here.
+    void AddSlur(CSlurChunkData* slur);
+    void RemoveSlur(CSlurChunkData* slur);
+    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 
@@ -144,6 +152,7 @@ private:
     const CNoteChunk* GetAnchoringHead() const;
 
     std::vector<CNoteChunk*> m_notes;
+    std::vector<CSlurChunkData*> m_slurs;
     std::uint32_t m_topPosition = 0;
     std::uint32_t m_bottomPosition = 0;
     // [staff above, own, below][right, left]: highest and lowest step.

@@ -1,12 +1,15 @@
 #include "score/ChunkFactory.h"
 
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
+#include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
@@ -69,6 +72,15 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("tup-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTupletChunkData(id);
+        });
+        table.Register(makeTag("slu-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CSlurChunkData(id);
+        });
+        table.Register(makeTag("tie-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTieChunkData(id);
+        });
+        table.Register(makeTag("bea-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CBeamChunkData(id);
         });
         return table;
     }();

@@ -335,8 +335,11 @@ void CLongChunkData::SetStaff(CStaff* staff)
 
 std::vector<CMeasure*> CLongChunkData::GetCrossedMeasures() const
 {
-    CMeasure* first = m_begin ? m_begin->GetMeasure() : nullptr;
-    CMeasure* last = m_end ? m_end->GetMeasure() : nullptr;
+    return GetMeasuresBetween(m_begin ? m_begin->GetMeasure() : nullptr, m_end ? m_end->GetMeasure() : nullptr);
+}
+
+std::vector<CMeasure*> CLongChunkData::GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const
+{
     std::vector<CMeasure*> crossed;
     if (!m_staff || !first || !last || first->GetStaff() != m_staff || last->GetStaff() != m_staff)
         return crossed;
@@ -351,7 +354,12 @@ std::vector<CMeasure*> CLongChunkData::GetCrossedMeasures() const
 void CLongChunkData::RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
                                            const std::function<CLongChunk*(std::uint32_t id)>& make)
 {
-    const std::vector<CMeasure*> crossed = GetCrossedMeasures();
+    RebuildPiecesOver(GetCrossedMeasures(), pieces, make);
+}
+
+void CLongChunkData::RebuildPiecesOver(const std::vector<CMeasure*>& crossed, std::vector<CLongChunk*>& pieces,
+                                       const std::function<CLongChunk*(std::uint32_t id)>& make)
+{
     std::vector<CLongChunk*> kept;
     for (CMeasure* measure : crossed) {
         auto found = std::find_if(pieces.begin(), pieces.end(),

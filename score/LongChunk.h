@@ -175,6 +175,8 @@ public:
     // The measures of the staff from the begin anchor's to the end anchor's; none unless both anchors lie
     // in the data's staff, the end not before the begin.
     std::vector<CMeasure*> GetCrossedMeasures() const;
+    // The same from any first to any last measure of the data's staff (the kinds that hang on elements).
+    std::vector<CMeasure*> GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const;
 
 protected:
     // One piece per measure of the staff from the begin anchor's measure to the end anchor's: pieces of
@@ -182,6 +184,9 @@ protected:
     // attached, the others detached and destroyed.
     void RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
                                const std::function<CLongChunk*(std::uint32_t id)>& make);
+    // One piece per measure of the list, kept, made or destroyed in the same way.
+    void RebuildPiecesOver(const std::vector<CMeasure*>& crossed, std::vector<CLongChunk*>& pieces,
+                           const std::function<CLongChunk*(std::uint32_t id)>& make);
     // Every piece spans its measure's system; the first starts at beginX, the last ends at endX; the
     // lengths before and after each piece are summed. Returns the total length, at least 1.
     static LONG ArrangePieces(const std::vector<CLongChunk*>& pieces, LONG beginX, LONG endX);

@@ -1,0 +1,365 @@
+#include "elements/SlurChunkData.h"
+
+#include "app/settings/PropertiesOwner.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/OpArcChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunk.h"
+#include "elements/OpLongChunkEnd.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "platform/docview/WinApp.h"
+#include "score/Measure.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using vl::makeTag;
+
+namespace {
+
+constexpr UINT kDeleteLegatoText = 44055;
+constexpr UINT kSlurPropertiesText = 44105;
+constexpr std::uint32_t kStaffSelectorBits = 0x2F000000;
+constexpr std::uint32_t kOwnStaffBits = 0x08000000;
+constexpr std::int32_t kMinCurvature = 768;
+constexpr std::int32_t kNoteClearance = 512;
+
+std::uint8_t newSlurExtend()
+{
+    const auto* program = dynamic_cast<const IPropertiesOwner*>(AfxGetApp());
+    if (!program || !program->GetSettings())
+        return CSlurChunkData::kDefaultExtend;
+    return static_cast<std::uint8_t>(program->GetSettingInt(CSlurChunkData::kExtendSetting));
+}
+
+std::int32_t withSign(std::int32_t magnitude, bool negative)
+{
+    return negative ? -magnitude : magnitude;
+}
+
+} // namespace
+
+CSlurChunk::CSlurChunk(std::uint32_t id, CSlurChunkData* data) : CArcChunk(makeTag("slu~"), id), m_data(data) {}
+
+CSlurChunk::~CSlurChunk()
+{
+    if (m_data)
+        m_data->ForgetPiece(this);
+}
+
+bool CSlurChunk::Delete(CUndoTransaction* transaction, int)
+{
+    return m_data ? m_data->Delete(transaction, 0) : false;
+}
+
+CLongChunkData* CSlurChunk::GetData() const
+{
+    return m_data;
+}
+
+bool CSlurChunk::IsBegin() const
+{
+    return m_data && m_data->IsFirstPiece(this);
+}
+
+bool CSlurChunk::IsEnd() const
+{
+    return m_data && m_data->IsLastPiece(this);
+}
+
+std::uint32_t CSlurChunk::GetVerticalPosition() const
+{
+    return m_data ? m_data->GetHeight(IsBegin()) : 0;
+}
+
+CSlurChunkData::CSlurChunkData(std::uint32_t id) : CArcChunkData(makeTag("slu-"), id), m_extend(newSlurExtend())
+{
+    SetPoint(0, {0, static_cast<std::int32_t>(kDefaultHeight)});
+    SetPoint(1, {kDefaultControlX, kDefaultControlRise});
+    SetPoint(2, {kDefaultControlX, kDefaultControlRise});
+    SetPoint(3, {0, static_cast<std::int32_t>(kDefaultHeight)});
+}
+
+CSlurChunkData::~CSlurChunkData()
+{
+    ReleaseStems();
+    DestroyPieces(m_pieces, nullptr);
+}
+
+void CSlurChunkData::CollectLinked(std::vector<CScoreObject*>& touched)
+{
+    touched.insert(touched.end(), m_pieces.begin(), m_pieces.end());
+}
+
+void CSlurChunkData::Read(CScoreReadStream& stream)
+{
+    CArcChunkData::Read(stream);
+    m_voice = static_cast<std::int8_t>(stream.ReadU8());
+    if (m_voice < -1 || m_voice > 3)
+        m_voice = -1;
+    m_extend = stream.ReadU8();
+    m_stored = stream.ReadBool() ? 1 : 0;
+    for (int index : {0, 3}) {
+        Point point = GetPoint(index);
+        if ((static_cast<std::uint32_t>(point.y) & kStaffSelectorBits) == 0)
+            point.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(point.y) + kOwnStaffBits);
+        SetPoint(index, point);
+    }
+}
+
+void CSlurChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CArcChunkData::WriteBody(stream, markedOnly);
+    stream.Write(static_cast<std::int8_t>(m_voice));
+    stream.Write(m_extend);
+    stream.Write(m_stored);
+}
+
+void CSlurChunkData::Rebuild()
+{
+    // Without both anchors (or with them out of order or in another staff) no measure is crossed.
+    RebuildAnchoredPieces(m_pieces, [this](std::uint32_t id) { return new CSlurChunk(id, this); });
+    CollectStems();
+    Arrange();
+}
+
+void CSlurChunkData::Arrange()
+{
+    const CLongChunkEnd* begin = GetBeginAnchor();
+    const CLongChunkEnd* end = GetEndAnchor();
+    if (!begin || !end)
+        DestroyPieces(m_pieces, nullptr);
+    const LONG total = ArrangePieces(m_pieces, begin ? begin->GetX() : 0, end ? end->GetX() : 0);
+    Point last = GetPoint(3);
+    last.x = total;
+    SetPoint(3, last);
+}
+
+void CSlurChunkData::ReleaseStems()
+{
+    for (CStemChunk* stem : std::vector<CStemChunk*>(m_stems))
+        stem->RemoveSlur(this);
+    m_stems.clear();
+}
+
+void CSlurChunkData::CollectStems()
+{
+    ReleaseStems();
+    const CLongChunkEnd* begin = GetBeginAnchor();
+    const CLongChunkEnd* end = GetEndAnchor();
+    if (!begin || !end || m_pieces.empty())
+        return;
+    for (const CLongChunk* piece : m_pieces) {
+        const CMeasure* measure = piece->GetMeasure();
+        if (!measure)
+            continue;
+        // Score order within the measure, whatever order the measure's list is in.
+        std::vector<CMeasureChunk*> elements(measure->GetChunks());
+        std::stable_sort(elements.begin(), elements.end(),
+                         [](const CMeasureChunk* a, const CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
+        for (CMeasureChunk* element : elements) {
+            if (element->GetTag() != makeTag("vert"))
+                continue;
+            if (measure == begin->GetMeasure() && element->GetPosition() < begin->GetPosition())
+                continue;
+            if (measure == end->GetMeasure() && element->GetPosition() > end->GetPosition())
+                continue;
+            const auto* event = static_cast<const CVerticalEventChunk*>(element);
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                if (m_voice != -1 && slot != m_voice)
+                    continue;
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                    stem->AddSlur(this);
+            }
+        }
+    }
+}
+
+void CSlurChunkData::AddStem(CStemChunk* stem)
+{
+    if (stem && std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+        m_stems.push_back(stem);
+}
+
+void CSlurChunkData::RemoveStem(CStemChunk* stem)
+{
+    std::erase(m_stems, stem);
+}
+
+bool CSlurChunkData::StartsAt(const CVerticalEventChunk* event) const
+{
+    return !m_stems.empty() && m_stems.front()->GetVerticalEvent() == event;
+}
+
+bool CSlurChunkData::EndsAt(const CVerticalEventChunk* event) const
+{
+    return !m_stems.empty() && m_stems.back()->GetVerticalEvent() == event;
+}
+
+int CSlurChunkData::CountPositions() const
+{
+    int count = 0;
+    const CVerticalEventChunk* previous = nullptr;
+    for (const CStemChunk* stem : m_stems) {
+        if (count == 0 || stem->GetVerticalEvent() != previous)
+            ++count;
+        previous = stem->GetVerticalEvent();
+    }
+    return count;
+}
+
+std::uint32_t CSlurChunkData::GetHeight(bool atBegin) const
+{
+    return static_cast<std::uint32_t>(GetPoint(atBegin ? 0 : 3).y);
+}
+
+void CSlurChunkData::ChangePoint(CUndoTransaction* transaction, int index, Point point)
+{
+    if (transaction && transaction->KeepsUndo())
+        transaction->Execute(new COpArcChangePoint(this, index, point));
+    else
+        SetPoint(index, point);
+}
+
+void CSlurChunkData::ChangeExtend(CUndoTransaction* transaction, int percent, bool on)
+{
+    if (transaction && transaction->KeepsUndo())
+        transaction->Execute(new COpSlurExtendDurationValue(this, percent, on));
+    else
+        SetExtendDuration(percent, on);
+}
+
+void CSlurChunkData::SetHeight(CUndoTransaction* transaction, bool atBegin, std::uint32_t height)
+{
+    const int index = atBegin ? 0 : 3;
+    ChangePoint(transaction, index, {GetPoint(index).x, static_cast<std::int32_t>(height)});
+}
+
+void CSlurChunkData::SetDirection(CUndoTransaction* transaction, bool above)
+{
+    for (int index : {1, 2}) {
+        const Point point = GetPoint(index);
+        ChangePoint(transaction, index, {point.x, withSign(std::abs(point.y), !above)});
+    }
+}
+
+void CSlurChunkData::PlaceAroundNotes(CUndoTransaction* transaction, bool below)
+{
+    if (CStaff* staff = GetStaff())
+        staff->RebuildSpanners();
+    if (!m_stems.empty()) {
+        const CVerticalEventChunk* first = m_stems.front()->GetVerticalEvent();
+        const CVerticalEventChunk* last = m_stems.back()->GetVerticalEvent();
+        if (first && last) {
+            SetDirection(transaction, !below);
+            const auto clear = [below](std::int32_t lower, std::int32_t upper) {
+                return static_cast<std::uint32_t>(below ? lower - kNoteClearance : upper + kNoteClearance);
+            };
+            SetHeight(transaction, true, clear(first->GetLowerExtent(), first->GetUpperExtent()));
+            SetHeight(transaction, false, clear(last->GetLowerExtent(), last->GetUpperExtent()));
+        }
+    }
+    AdjustCurvature(transaction);
+}
+
+void CSlurChunkData::AdjustCurvature(CUndoTransaction* transaction)
+{
+    const std::int32_t d = static_cast<std::int32_t>(GetHeight(true)) - static_cast<std::int32_t>(GetHeight(false));
+    const Point first = GetPoint(1);
+    const Point second = GetPoint(2);
+    std::int32_t rise1 = first.y;
+    std::int32_t rise2 = second.y;
+    if (std::abs(d) < kMinCurvature) {
+        rise1 = withSign(kMinCurvature, first.y < 0);
+        rise2 = withSign(kMinCurvature, second.y < 0);
+    } else if (d >= kMinCurvature) {
+        if (first.y >= 0) {
+            rise2 = d * 3 / 4;
+            rise1 = kDefaultControlRise;
+        } else {
+            rise1 = -(d * 3 / 4);
+            rise2 = -kDefaultControlRise;
+        }
+    } else if (first.y >= 0) {
+        rise1 = -d * 3 / 4;
+        rise2 = kDefaultControlRise;
+    } else {
+        rise2 = d * 3 / 4;
+        rise1 = -kDefaultControlRise;
+    }
+    ChangePoint(transaction, 1, {first.x, rise1});
+    ChangePoint(transaction, 2, {second.x, rise2});
+}
+
+void CSlurChunkData::SetExtendDuration(int percent, bool on)
+{
+    m_extend = PackExtend(percent, on);
+}
+
+void CSlurChunkData::ChangeExtendDuration(CUndoTransaction* transaction, int percent, bool on)
+{
+    transaction->Begin(kSlurPropertiesText);
+    ChangeExtend(transaction, percent, on);
+    transaction->End();
+}
+
+void CSlurChunkData::CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source)
+{
+    const auto* slur = dynamic_cast<const CSlurChunkData*>(&source);
+    if (!slur)
+        return;
+    for (int index = 0; index < kPointCount; ++index)
+        ChangePoint(transaction, index, slur->GetPoint(index));
+    ChangeExtend(transaction, slur->GetExtendPercent(), !slur->IsExtendOff());
+}
+
+CSlurChunkData* CSlurChunkData::CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,
+                                              std::uint32_t beginPosition, CMeasure* endMeasure,
+                                              std::uint32_t endPosition)
+{
+    CStaff* staff = beginMeasure ? beginMeasure->GetStaff() : nullptr;
+    if (!staff || !endMeasure)
+        return nullptr;
+    const std::uint32_t id = transaction->NewObjectId();
+    if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("slu-"), id, 0)))
+        return nullptr;
+    auto* slur = dynamic_cast<CSlurChunkData*>(staff->FindSpannerById(id));
+    if (!slur)
+        return nullptr;
+    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, beginMeasure, makeTag("slu["),
+                                                            transaction->NewObjectId(), beginPosition));
+    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, endMeasure, makeTag("slu]"),
+                                                            transaction->NewObjectId(), endPosition));
+    return slur;
+}
+
+bool CSlurChunkData::Delete(CUndoTransaction* transaction, int)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        for (CLongChunkEnd* anchor : {GetBeginAnchor(), GetEndAnchor()})
+            if (anchor && anchor->GetMeasure())
+                anchor->DetachFromMeasure(anchor->GetMeasure(), true, nullptr);
+        Destroy(nullptr);
+        return true;
+    }
+    transaction->Begin(kDeleteLegatoText);
+    // A new slur has these defaults: recording the values now gives them back on undo.
+    ChangeVoice(transaction, -1);
+    ChangeVisibility(transaction, false);
+    for (int index = 0; index < kPointCount; ++index)
+        ChangePoint(transaction, index, GetPoint(index));
+    for (CLongChunkEnd* anchor : {GetBeginAnchor(), GetEndAnchor()})
+        if (anchor && anchor->GetMeasure())
+            transaction->Execute(new COpLongChunkEndDel(anchor));
+    ChangeExtend(transaction, GetExtendPercent(), !IsExtendOff());
+    const bool done = transaction->Execute(new COpLongChunkDel(this));
+    transaction->End();
+    return done;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Slurs ("Legato"): CSlurChunkData runs between its begin and end anchors and covers every stem of its
+// voice between them; CSlurChunk is its piece in one measure.
+
+#include "elements/ArcChunk.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMeasure;
+class CSlurChunkData;
+class CStemChunk;
+class CUndoTransaction;
+class CVerticalEventChunk;
+
+class CSlurChunk : public CArcChunk
+{
+public:
+    CSlurChunk(std::uint32_t id, CSlurChunkData* data);
+    // Leaves its data's piece list.
+    ~CSlurChunk() override;
+
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // A piece stands for the whole slur.
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+
+    CLongChunkData* GetData() const override;
+    bool IsBegin() const override;
+    bool IsEnd() const override;
+    std::uint32_t GetVerticalPosition() const override;
+    CLongChunkData* GetOffsetsData() const override { return GetData(); }
+    // The slur lets go of a piece it destroys.
+    void ForgetData() { m_data = nullptr; }
+
+private:
+    CSlurChunkData* m_data;
+};
+
+class CSlurChunkData : public CArcChunkData
+{
+public:
+    static constexpr std::uint32_t kDefaultHeight = 0x08800A00;
+    static constexpr std::int32_t kDefaultControlX = 600;
+    static constexpr std::int32_t kDefaultControlRise = 375;
+    static constexpr std::uint8_t kExtendOff = 0x80;
+    static constexpr std::uint8_t kDefaultExtend = 25;
+    // The program setting that holds a new slur's extend byte.
+    static constexpr unsigned kExtendSetting = 1027;
+
+    explicit CSlurChunkData(std::uint32_t id);
+    // Releases the covered stems and destroys the pieces.
+    ~CSlurChunkData() override;
+
+    // Heights without staff bits belong to the own staff.
+    void Read(CScoreReadStream& stream) override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // Pieces for the measures from the begin anchor's to the end anchor's, then the stems and the shape.
+    void Rebuild() override;
+    void Arrange() override;
+    bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
+    // One group "Delete legato": the values are recorded first so that undoing brings them back.
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+    void CollectLinked(std::vector<CScoreObject*>& touched) override;
+    CChunk* GetFirstElement() const override { return m_pieces.empty() ? nullptr : m_pieces.front(); }
+    CChunk* GetLastElement() const override { return m_pieces.empty() ? nullptr : m_pieces.back(); }
+    int GetVoice() const override { return m_voice; }
+    void SetVoice(int voice) override { m_voice = voice >= 0 && voice < 4 ? voice : -1; }
+    int GetBeginOffset(int size) const override { return -((size * 9) / 8 / 2); }
+    int GetEndOffset(int size) const override { return (size * 9) / 8 / 4; }
+    void OnVoiceChanged() override { CollectStems(); }
+    // The four points and the extend duration.
+    void CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source) override;
+
+    // A new slur with its two anchors in the staff of the begin measure; none when it could not be made.
+    static CSlurChunkData* CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,
+                                         std::uint32_t beginPosition, CMeasure* endMeasure,
+                                         std::uint32_t endPosition);
+
+    std::uint32_t GetHeight(bool atBegin) const;
+    void SetHeight(CUndoTransaction* transaction, bool atBegin, std::uint32_t height);
+    void SetDirection(CUndoTransaction* transaction, bool above);
+    bool IsBelow() const { return GetPoint(1).y < 0; }
+    // Puts both ends two steps clear of the first and the last covered event, then adjusts the curve.
+    void PlaceAroundNotes(CUndoTransaction* transaction, bool below);
+    // Rises of at least three steps, the higher end's control following the slope.
+    void AdjustCurvature(CUndoTransaction* transaction);
+
+    virtual int GetExtendPercent() const { return m_extend & 0x7F; }
+    virtual bool IsExtendOff() const { return (m_extend & kExtendOff) != 0; }
+    virtual void SetExtendDuration(int percent, bool on);
+    std::uint8_t GetExtendByte() const { return m_extend; }
+    static std::uint8_t PackExtend(int percent, bool on)
+    {
+        return static_cast<std::uint8_t>((percent & 0x7F) | (on ? 0 : kExtendOff));
+    }
+    // One undo group "Slur properties".
+    void ChangeExtendDuration(CUndoTransaction* transaction, int percent, bool on);
+
+    // The stems' own add and remove operations call these.
+    void AddStem(CStemChunk* stem);
+    void RemoveStem(CStemChunk* stem);
+    const std::vector<CStemChunk*>& GetStems() const { return m_stems; }
+    CStemChunk* GetFirstStem() const { return m_stems.empty() ? nullptr : m_stems.front(); }
+    bool StartsAt(const CVerticalEventChunk* event) const;
+    bool EndsAt(const CVerticalEventChunk* event) const;
+    int CountPositions() const;
+    // Releases every covered stem and takes those of the slur's voice between the anchors.
+    void CollectStems();
+
+    const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
+    bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstElement() == piece; }
+    bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastElement() == piece; }
+    void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
+
+private:
+    void ChangePoint(CUndoTransaction* transaction, int index, Point point);
+    void ChangeExtend(CUndoTransaction* transaction, int percent, bool on);
+    void ReleaseStems();
+
+    std::vector<CLongChunk*> m_pieces;
+    std::vector<CStemChunk*> m_stems;
+    std::int32_t m_voice = -1;
+    std::uint8_t m_extend = kDefaultExtend;
+    std::uint8_t m_stored = 0;
+};

@@ -1,0 +1,308 @@
+#include "elements/TieChunkData.h"
+
+#include "elements/NoteChunk.h"
+#include "elements/OpArcChunk.h"
+#include "elements/OpLongChunk.h"
+#include "elements/OpLongChunkAssociate.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+using vl::makeTag;
+
+namespace {
+
+constexpr UINT kDeleteTieText = 44052;
+constexpr int kHeadList = 2;
+// A damaged file may tie heads in a circle: chains are followed this far at most.
+constexpr int kMaxChainDepth = 4096;
+
+} // namespace
+
+CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CArcChunk(makeTag("tie~"), id), m_data(data) {}
+
+CTieChunk::~CTieChunk()
+{
+    if (m_data)
+        m_data->ForgetPiece(this);
+}
+
+bool CTieChunk::Delete(CUndoTransaction* transaction, int)
+{
+    return m_data ? m_data->Delete(transaction, 0) : false;
+}
+
+CLongChunkData* CTieChunk::GetData() const
+{
+    return m_data;
+}
+
+bool CTieChunk::IsBegin() const
+{
+    return m_data && m_data->IsFirstPiece(this);
+}
+
+bool CTieChunk::IsEnd() const
+{
+    return m_data && m_data->IsLastPiece(this);
+}
+
+std::uint32_t CTieChunk::GetVerticalPosition() const
+{
+    return m_data ? static_cast<std::uint32_t>(m_data->GetPoint(IsBegin() ? 0 : 3).y) : 0;
+}
+
+CTieChunkData::CTieChunkData(std::uint32_t id) : CArcChunkData(makeTag("tie-"), id) {}
+
+CTieChunkData::~CTieChunkData()
+{
+    for (int index : {1, 0})
+        if (m_notes[index])
+            TellHead(index, false);
+    DestroyPieces(m_pieces, nullptr);
+}
+
+void CTieChunkData::CollectLinked(std::vector<CScoreObject*>& touched)
+{
+    touched.insert(touched.end(), m_pieces.begin(), m_pieces.end());
+}
+
+bool CTieChunkData::AddAssociated(CScoreObject* element)
+{
+    auto* head = dynamic_cast<CNoteChunk*>(element);
+    if (!head || (m_notes[0] && m_notes[1]))
+        return false;
+    AddNote(head);
+    return true;
+}
+
+bool CTieChunkData::RemoveAssociated(CScoreObject* element)
+{
+    auto* head = dynamic_cast<CNoteChunk*>(element);
+    if (!head || (m_notes[0] != head && m_notes[1] != head))
+        return false;
+    RemoveNote(head);
+    return true;
+}
+
+void CTieChunkData::ResetLinkLists()
+{
+    CArcChunkData::ResetLinkLists();
+    m_linkIds.assign(kHeadList, 2, 0);
+}
+
+void CTieChunkData::Read(CScoreReadStream& stream)
+{
+    CArcChunkData::Read(stream);
+    m_linkIds.set(kHeadList, 0, stream.ReadU32());
+    m_linkIds.set(kHeadList, 1, stream.ReadU32());
+    m_below = stream.ReadBool() ? 1 : 0;
+}
+
+void CTieChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CArcChunkData::WriteBody(stream, markedOnly);
+    stream.Write(m_notes[0] ? m_notes[0]->GetId() : 0u);
+    stream.Write(m_notes[1] ? m_notes[1]->GetId() : 0u);
+    stream.Write(m_below);
+}
+
+void CTieChunkData::ResolveLinks(CScoreObject* object)
+{
+    CArcChunkData::ResolveLinks(object);
+    if (object->GetTag() != makeTag("note"))
+        return;
+    const auto ids = GetLinkList(kHeadList);
+    for (size_t index = 0; index < ids.size() && index < 2; ++index)
+        if (ids[index] == object->GetId())
+            m_notes[index] = dynamic_cast<CNoteChunk*>(object);
+}
+
+void CTieChunkData::SetNoteLinkId(bool first, std::uint32_t id)
+{
+    if (m_linkIds.count() != 3 || GetLinkList(kHeadList).size() != 2)
+        ResetLinkLists();
+    m_linkIds.set(kHeadList, first ? 0 : 1, id);
+}
+
+bool CTieChunkData::RemoveIfEmpty(CUndoTransaction*)
+{
+    if (IsComplete())
+        return false;
+    Destroy(nullptr);
+    return true;
+}
+
+BOOL CTieChunkData::IsHidden() const
+{
+    return !m_notes[0] || !m_notes[1] || m_notes[0]->IsHidden() || m_notes[1]->IsHidden();
+}
+
+int CTieChunkData::GetVoice() const
+{
+    const CStemChunk* stem = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
+    return stem ? stem->GetVoice() : -1;
+}
+
+std::int32_t CTieChunkData::GetProperty(int index) const
+{
+    return index == kPropertyBelow ? m_below : CArcChunkData::GetProperty(index);
+}
+
+void CTieChunkData::SetProperty(int index, std::int32_t value)
+{
+    if (index == kPropertyBelow)
+        m_below = value != 0 ? 1 : 0;
+    else
+        CArcChunkData::SetProperty(index, value);
+}
+
+void CTieChunkData::TellHead(int index, bool attach)
+{
+    CNoteChunk* head = m_notes[index];
+    // The first head is where the tie starts, the second where it ends.
+    const bool asEnd = index == 1;
+    if (attach)
+        head->SetTie(this, asEnd);
+    else if (head->GetTie(asEnd ? 0 : 1) == this)
+        head->SetTie(nullptr, asEnd);
+}
+
+void CTieChunkData::AddNote(CNoteChunk* head)
+{
+    SetNote(m_notes[0] ? 1 : 0, head);
+}
+
+void CTieChunkData::SetNote(int index, CNoteChunk* head)
+{
+    if (index != 0 && index != 1)
+        return;
+    if (m_notes[index] && m_notes[index] != head)
+        TellHead(index, false);
+    m_notes[index] = head;
+    if (head)
+        TellHead(index, true);
+}
+
+void CTieChunkData::RemoveNote(CNoteChunk* head)
+{
+    for (int index : {0, 1}) {
+        if (head && m_notes[index] == head) {
+            TellHead(index, false);
+            m_notes[index] = nullptr;
+        }
+    }
+}
+
+bool CTieChunkData::IsSamePitch() const
+{
+    return m_notes[0] && m_notes[1] && m_notes[0]->GetPosition() == m_notes[1]->GetPosition();
+}
+
+bool CTieChunkData::ChainContains(const CNoteChunk* head, int direction) const
+{
+    return ChainContainsFrom(head, direction, 0);
+}
+
+bool CTieChunkData::ChainContainsFrom(const CNoteChunk* head, int direction, int depth) const
+{
+    if (!head)
+        return false;
+    if (head == m_notes[0] || head == m_notes[1])
+        return true;
+    if (depth >= kMaxChainDepth)
+        return false;
+    if ((direction == -1 || direction == 0) && m_notes[0])
+        if (const auto* before = dynamic_cast<const CTieChunkData*>(m_notes[0]->GetTie(0)); before && before != this)
+            if (before->ChainContainsFrom(head, 0, depth + 1))
+                return true;
+    if ((direction == -1 || direction == 1) && m_notes[1])
+        if (const auto* after = dynamic_cast<const CTieChunkData*>(m_notes[1]->GetTie(1)); after && after != this)
+            if (after->ChainContainsFrom(head, 1, depth + 1))
+                return true;
+    return false;
+}
+
+std::int32_t CTieChunkData::TieHeight(std::int32_t unit, std::int32_t length)
+{
+    const std::int64_t u = unit;
+    if (length < u)
+        return 48;
+    if (length < 4 * u)
+        return 128;
+    if (length <= 8 * u)
+        return 256;
+    if (length <= 16 * u)
+        return 512;
+    return 768;
+}
+
+void CTieChunkData::Rebuild()
+{
+    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
+    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    // Without both heads, or with heads out of order or in another staff, no measure is crossed.
+    RebuildPiecesOver(first && second ? GetMeasuresBetween(first->GetMeasure(), second->GetMeasure())
+                                      : std::vector<CMeasure*>{},
+                      m_pieces, [this](std::uint32_t id) { return new CTieChunk(id, this); });
+    Arrange();
+}
+
+void CTieChunkData::Arrange()
+{
+    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
+    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    if (!first || !second)
+        DestroyPieces(m_pieces, nullptr);
+    const std::int32_t length = ArrangePieces(m_pieces, first ? first->GetX() : 0, second ? second->GetX() : 0);
+    SetPoint(3, {length, GetPoint(3).y});
+    if (!first || !second)
+        return;
+    const auto displaced = [](const CNoteChunk* head, const CStemChunk* stem) {
+        const std::uint8_t normal = stem->IsStemDown() ? CNoteChunk::kRightOfStem : CNoteChunk::kLeftOfStem;
+        return head->GetHeadSide() != normal;
+    };
+    m_beginFraction = displaced(m_notes[0], first) ? kInnerFraction : kOuterFraction;
+    m_endFraction = displaced(m_notes[1], second) ? kOuterFraction : kInnerFraction;
+    const auto spacing = [](const CStemChunk* stem) -> std::int64_t {
+        const CMeasure* measure = stem->GetMeasure();
+        return measure ? measure->GetParam(2) : CMeasure::kDefaultSpacing;
+    };
+    const auto unit = static_cast<std::int32_t>((spacing(first) + spacing(second)) / 2);
+    std::int32_t h = TieHeight(unit, length);
+    if (m_below)
+        h = -h;
+    SetPoint(1, {length / 3, h});
+    SetPoint(2, {length / 3, h});
+    const std::int32_t clearance = m_below ? -kHeadClearance : kHeadClearance;
+    for (int index : {0, 1}) {
+        const auto height = static_cast<std::int32_t>(m_notes[index]->GetPosition() << 8) + clearance;
+        SetPoint(index == 0 ? 0 : 3, {GetPoint(index == 0 ? 0 : 3).x, height});
+    }
+}
+
+bool CTieChunkData::Delete(CUndoTransaction* transaction, int)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        for (int index : {1, 0})
+            if (m_notes[index])
+                RemoveNote(m_notes[index]);
+        Destroy(nullptr);
+        return true;
+    }
+    transaction->Begin(kDeleteTieText);
+    // A new tie has these defaults: recording the values now gives them back on undo.
+    ChangeProperty(transaction, kPropertyBelow, m_below);
+    ChangeVisibility(transaction, false);
+    for (int index = 0; index < kPointCount; ++index)
+        transaction->Execute(new COpArcChangePoint(this, index, GetPoint(index)));
+    for (int index : {1, 0})
+        if (m_notes[index])
+            transaction->Execute(new COpLongChunkDeassociate(this, m_notes[index]));
+    const bool done = transaction->Execute(new COpLongChunkDel(this));
+    transaction->End();
+    return done;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Ties: CTieChunkData joins two note heads of the same pitch and takes its place and shape from them; it
+// has no anchors. CTieChunk is its piece in one measure.
+
+#include "elements/ArcChunk.h"
+
+#include <cstdint>
+
+class CNoteChunk;
+class CTieChunkData;
+
+class CTieChunk : public CArcChunk
+{
+public:
+    CTieChunk(std::uint32_t id, CTieChunkData* data);
+    // Leaves its data's piece list.
+    ~CTieChunk() override;
+
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // A piece stands for the whole tie.
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+
+    CLongChunkData* GetData() const override;
+    bool IsBegin() const override;
+    bool IsEnd() const override;
+    std::uint32_t GetVerticalPosition() const override;
+    CLongChunkData* GetOffsetsData() const override { return GetData(); }
+    void ForgetData() { m_data = nullptr; }
+
+private:
+    CTieChunkData* m_data;
+};
+
+class CTieChunkData : public CArcChunkData
+{
+public:
+    static constexpr int kPropertyBelow = 1;
+    // Where the curve leaves a head and where it meets the next, in head widths.
+    static constexpr double kOuterFraction = 1.2;
+    static constexpr double kInnerFraction = 0.2;
+    static constexpr std::int32_t kHeadClearance = 288;
+
+    explicit CTieChunkData(std::uint32_t id);
+    // Both heads let go of the tie; the pieces are destroyed.
+    ~CTieChunkData() override;
+
+    // The spanner body, the points, then the two head ids and the below flag.
+    void Read(CScoreReadStream& stream) override;
+    void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // List 2 holds the two head ids.
+    void ResetLinkLists() override;
+    void ResolveLinks(CScoreObject* object) override;
+    // A loaded tie that misses a head cannot stand: it destroys itself.
+    bool RemoveIfEmpty(CUndoTransaction* transaction) override;
+    BOOL IsHidden() const override;
+    void Rebuild() override;
+    void Arrange() override;
+    bool IsComplete() const override { return m_notes[0] && m_notes[1]; }
+    // One group "Delete tie".
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+    void CollectLinked(std::vector<CScoreObject*>& touched) override;
+    // Note heads only.
+    bool AddAssociated(CScoreObject* element) override;
+    bool RemoveAssociated(CScoreObject* element) override;
+    CChunk* GetFirstElement() const override { return m_pieces.empty() ? nullptr : m_pieces.front(); }
+    CChunk* GetLastElement() const override { return m_pieces.empty() ? nullptr : m_pieces.back(); }
+    std::int32_t GetProperty(int index) const override;
+    void SetProperty(int index, std::int32_t value) override;
+    int GetVoice() const override;
+
+    // The first head given is the first; the next one the second.
+    void AddNote(CNoteChunk* head);
+    void SetNote(int index, CNoteChunk* head);
+    void RemoveNote(CNoteChunk* head);
+    CNoteChunk* GetNote(int index) const { return index == 0 || index == 1 ? m_notes[index] : nullptr; }
+    bool IsSamePitch() const;
+    // Whether the head belongs to the chain: -1 both ways, 0 backwards, 1 forwards from this tie.
+    bool ChainContains(const CNoteChunk* head, int direction) const;
+    CLongChunk* GetFirstPiece() const { return m_pieces.empty() ? nullptr : m_pieces.front(); }
+    CLongChunk* GetLastPiece() const { return m_pieces.empty() ? nullptr : m_pieces.back(); }
+    // Older files name the heads one at a time.
+    void SetNoteLinkId(bool first, std::uint32_t id);
+    static std::int32_t TieHeight(std::int32_t unit, std::int32_t length);
+
+    bool IsBelow() const { return m_below != 0; }
+    double GetBeginFraction() const { return m_beginFraction; }
+    double GetEndFraction() const { return m_endFraction; }
+    const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
+    bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstPiece() == piece; }
+    bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastPiece() == piece; }
+    void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
+
+private:
+    bool ChainContainsFrom(const CNoteChunk* head, int direction, int depth) const;
+    void TellHead(int index, bool attach);
+
+    std::vector<CLongChunk*> m_pieces;
+    CNoteChunk* m_notes[2] = {nullptr, nullptr};
+    std::uint8_t m_below = 1;
+    double m_beginFraction = kOuterFraction;
+    double m_endFraction = kInnerFraction;
+};
