@@ -2,6 +2,10 @@
 
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunk.h"
+#include "elements/OpLongChunkAssociate.h"
+#include "elements/OpLongChunkValues.h"
 #include "elements/OpNoteDel.h"
 #include "elements/OpNoteHeadChgStem.h"
 #include "elements/OpNoteIns.h"
@@ -30,6 +34,7 @@ namespace {
 
 constexpr UINT kInsertAccidentalText = 44046;
 constexpr UINT kDeleteNoteheadText = 44045;
+constexpr UINT kInsertTieText = 44050;
 // The hit area of a head's accidental carries this flag word.
 constexpr int kAccidentalArea = 256;
 // Palette tools.
@@ -505,6 +510,37 @@ CNoteChunk* CNoteChunk::GetOutgoingTieEnd() const
 {
     const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[1]);
     return tie ? tie->GetNote(1) : nullptr;
+}
+
+CTieChunkData* CNoteChunk::CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction)
+{
+    CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    const auto* outgoing = dynamic_cast<const CTieChunkData*>(m_ties[1]);
+    const auto* incoming = other ? dynamic_cast<const CTieChunkData*>(other->m_ties[0]) : nullptr;
+    if (!staff || !other || other == this || (outgoing && outgoing->GetNote(1)) || (incoming && incoming->GetNote(0)))
+        return nullptr;
+    transaction->Begin(kInsertTieText);
+    const std::uint32_t id = transaction->NewObjectId();
+    CTieChunkData* tie = nullptr;
+    if (vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("tie-"), id, 0)))
+        tie = dynamic_cast<CTieChunkData*>(staff->FindSpannerById(id));
+    if (tie) {
+        tie->AssociateChunk(transaction, this);
+        tie->AssociateChunk(transaction, other);
+        if (transaction->KeepsUndo())
+            transaction->Execute(new COpHideLongChunk(tie, hidden ? 1 : 0));
+        else
+            tie->SetHidden(hidden);
+        tie->ChangeProperty(transaction, CTieChunkData::kPropertyBelow, direction != 0 ? 1 : 0);
+    }
+    transaction->End();
+    if (tie) {
+        staff->RebuildSpanners();
+        for (CLongChunkData* spanner : staff->GetSpanners())
+            spanner->Arrange();
+    }
+    return tie;
 }
 
 void CNoteChunk::ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class CLongChunkData;
+class CTieChunkData;
 class CStemChunk;
 class CClefChunk;
 
@@ -126,6 +127,9 @@ public:
     void SetGlissando(CLongChunkData* glissando, bool asEnd);
     CNoteChunk* GetIncomingTieBegin() const;
     CNoteChunk* GetOutgoingTieEnd() const;
+    // One group "Insert tie" from this head to the other, curving below when direction is set; none (and
+    // nothing recorded) when this head already starts a tie or the other already ends one.
+    CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);
 
     // Change functions: an undo operation when the transaction records, else the direct setter.
     void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);

@@ -76,6 +76,7 @@ bool CTieChunkData::AddAssociated(CScoreObject* element)
     if (!head || (m_notes[0] && m_notes[1]))
         return false;
     AddNote(head);
+    Rebuild();
     return true;
 }
 
@@ -85,6 +86,7 @@ bool CTieChunkData::RemoveAssociated(CScoreObject* element)
     if (!head || (m_notes[0] != head && m_notes[1] != head))
         return false;
     RemoveNote(head);
+    Rebuild();
     return true;
 }
 
