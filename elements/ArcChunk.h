@@ -1,18 +1,41 @@
 #pragma once
 // The curved spanners (slurs and ties): CArcChunk is the drawable piece of an arc, CArcChunkData keeps the
-// four control points of its cubic curve. Point 0 and point 3 hold the begin and end heights (packed
-// vertical positions) in y; point 3's x is the total length after arranging; points 1 and 2 are the
-// controls as offsets from the begin and from the end.
+// four control points of its cubic curve and its pieces. Point 0 and point 3 hold the begin and end
+// heights (packed vertical positions) in y; point 3's x is the total length after arranging; points 1 and
+// 2 are the controls as offsets from the begin and from the end.
 
 #include "score/LongChunk.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+class CArcChunkData;
 
 class CArcChunk : public CLongChunk
 {
 public:
-    using CLongChunk::CLongChunk;
+    CArcChunk(std::uint32_t tag, std::uint32_t id, CArcChunkData* data);
+    // Leaves its data's piece list.
+    ~CArcChunk() override;
+
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // A piece stands for the whole spanner.
+    bool Delete(CUndoTransaction* transaction, int flag) override;
+
+    CLongChunkData* GetData() const override;
+    bool IsBegin() const override;
+    bool IsEnd() const override;
+    // The begin height on the first piece, else the end height.
+    std::uint32_t GetVerticalPosition() const override;
+    CLongChunkData* GetOffsetsData() const override { return GetData(); }
+
+protected:
+    CArcChunkData* GetArcData() const { return m_data; }
+
+private:
+    CArcChunkData* m_data;
 };
 
 class CArcChunkData : public CLongChunkData
@@ -27,10 +50,15 @@ public:
     static constexpr int kPointCount = 4;
 
     CArcChunkData(std::uint32_t tag, std::uint32_t id);
+    // Destroys the pieces.
+    ~CArcChunkData() override;
 
     // The spanner body, then the four points.
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    void CollectLinked(std::vector<CScoreObject*>& touched) override;
+    CChunk* GetFirstElement() const override { return m_pieces.empty() ? nullptr : m_pieces.front(); }
+    CChunk* GetLastElement() const override { return m_pieces.empty() ? nullptr : m_pieces.back(); }
 
     Point GetPoint(int index) const { return index >= 0 && index < kPointCount ? m_points[index] : Point{}; }
     void SetPoint(int index, Point point)
@@ -38,6 +66,14 @@ public:
         if (index >= 0 && index < kPointCount)
             m_points[index] = point;
     }
+
+    const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
+    bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstElement() == piece; }
+    bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastElement() == piece; }
+    void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
+
+protected:
+    std::vector<CLongChunk*> m_pieces;
 
 private:
     std::array<Point, kPointCount> m_points{};

@@ -5,6 +5,7 @@
 #include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
+#include "elements/OpLongChunkValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -14,6 +15,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutNode.h"
 
 #include <algorithm>
 
@@ -57,6 +59,25 @@ CBeamChunk::~CBeamChunk()
 bool CBeamChunk::Delete(CUndoTransaction* transaction, int)
 {
     return m_data ? m_data->Delete(transaction, 0) : false;
+}
+
+void CBeamChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
+{
+    if (m_data && !m_data->IsOnTablatureStaff())
+        CLongChunk::BuildLayout(pool, row, area);
+}
+
+void CBeamChunk::Move(CLayoutNode& node, LONG, LONG y, CUndoTransaction* transaction)
+{
+    if (!m_data)
+        return;
+    if (node.m_handle == kBeginHandle)
+        m_data->ChangeBeginPosition(transaction, static_cast<std::uint32_t>(y));
+    else if (node.m_handle == kEndHandle)
+        m_data->ChangeEndPosition(transaction, static_cast<std::uint32_t>(y));
+    else
+        return;
+    m_data->Arrange();
 }
 
 CLongChunkData* CBeamChunk::GetData() const
@@ -211,6 +232,28 @@ void CBeamChunkData::TakeLoadedStem(CDurationChunk* stem)
     stem->JoinBeam(this);
     if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
         m_stems.push_back(stem);
+}
+
+BOOL CBeamChunkData::IsShownSelected() const
+{
+    return std::count_if(m_stems.begin(), m_stems.end(), [](const CDurationChunk* s) { return s->IsShownSelected(); }) >= 2;
+}
+
+void CBeamChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
+{
+    if (m_stems.empty())
+        return;
+    CStaff* staff = nullptr;
+    for (const CDurationChunk* stem : m_stems) {
+        CStaff* own = stem->GetMeasure() ? stem->GetMeasure()->GetStaff() : nullptr;
+        if (!own || (staff && own != staff)) {
+            Delete(transaction, 0);
+            return;
+        }
+        staff = own;
+    }
+    if (staff != GetStaff())
+        vl::RunOperation(transaction, new COpLongChunkChangeStaff(this, staff));
 }
 
 BOOL CBeamChunkData::IsHidden() const

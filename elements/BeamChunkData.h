@@ -35,6 +35,10 @@ public:
     void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
     // A piece stands for the whole beam.
     bool Delete(CUndoTransaction* transaction, int flag) override;
+    // The begin and end handles; none on a tablature staff.
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // The begin or end handle moves that end of the beam.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
 
     CLongChunkData* GetData() const override;
     bool IsBegin() const override;
@@ -79,6 +83,10 @@ public:
     // A loaded stem that names the beam, or that the beam names: both sides link once.
     void TakeLoadedStem(CDurationChunk* stem);
     void AfterLoad() override { SortStems(); }
+    // Marked when at least two stems are.
+    BOOL IsShownSelected() const override;
+    // The staff of the stems' measures; a beam whose stems lie in several staves is deleted.
+    void MoveToAnchorStaff(CUndoTransaction* transaction) override;
     BOOL IsHidden() const override;
     // Sorts the stems and keeps one piece per measure from the first stem's to the last's; the shape
     // is left to Arrange.

@@ -211,6 +211,16 @@ void CNoteChunk::ResolveLinks(CScoreObject* object)
     }
 }
 
+void CNoteChunk::AfterLoad()
+{
+    for (int side : {0, 1}) {
+        const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[side]);
+        // The tie that ends here names this head second; the one that starts here names it first.
+        if (m_ties[side] && (!tie || tie->GetNote(side == 0 ? 1 : 0) != this))
+            m_ties[side] = nullptr;
+    }
+}
+
 void CNoteChunk::WriteBody(CScoreWriteStream& stream, bool) const
 {
     const auto idOf = [](const CScoreObject* object) { return object ? object->GetId() : 0u; };

@@ -65,6 +65,8 @@ public:
     void ResetLinkLists() override;
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    // A tie link that the tie's own record does not confirm is dropped, so both sides agree.
+    void AfterLoad() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
     // Palette: on the accidental's hit area the accidental's tools, elsewhere the stem's answers and the

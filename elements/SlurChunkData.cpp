@@ -16,6 +16,9 @@
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,38 +49,98 @@ std::int32_t withSign(std::int32_t magnitude, bool negative)
 
 } // namespace
 
-CSlurChunk::CSlurChunk(std::uint32_t id, CSlurChunkData* data) : CArcChunk(makeTag("slu~"), id), m_data(data) {}
+CSlurChunk::CSlurChunk(std::uint32_t id, CSlurChunkData* data) : CArcChunk(makeTag("slu~"), id, data) {}
 
-CSlurChunk::~CSlurChunk()
+CSlurChunkData* CSlurChunk::Slur() const
 {
-    if (m_data)
-        m_data->ForgetPiece(this);
+    return static_cast<CSlurChunkData*>(GetArcData());
 }
 
-bool CSlurChunk::Delete(CUndoTransaction* transaction, int)
+void CSlurChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
 {
-    return m_data ? m_data->Delete(transaction, 0) : false;
+    CSlurChunkData* slur = Slur();
+    if (!slur || (!IsBegin() && !IsEnd()))
+        return;
+    const int size = area.GetRowLineSpacing();
+    LONG x0 = area.m_rect.left - GetLengthBefore();
+    LONG x3 = area.m_rect.right + GetLengthAfter();
+    if (!IsBegin())
+        x0 -= slur->GetBeginOffset(size);
+    if (!IsEnd())
+        x3 += slur->GetEndOffset(size);
+    const auto y0 = static_cast<LONG>(slur->GetHeight(true));
+    const auto y3 = static_cast<LONG>(slur->GetHeight(false));
+    const CArcChunkData::Point first = slur->GetPoint(1);
+    const CArcChunkData::Point second = slur->GetPoint(2);
+    const auto place = [&](LONG x, LONG y, int handle, int offset) {
+        const int index = pool.Allocate();
+        CLayoutNode* node = pool.Get(index);
+        node->Place(x, y, 3, this, handle);
+        node->m_words[0] = static_cast<std::uint32_t>(x);
+        node->m_words[1] = static_cast<std::uint32_t>(offset);
+        node->m_words[2] += CLayoutNode::kOwnerMoves;
+        row.AddHandle(index);
+        return index;
+    };
+    if (IsBegin()) {
+        const int end = place(x0, y0, kBeginHeight, slur->GetBeginOffset(size));
+        const int control = place(x0 + first.x, y0 + first.y, kFirstControl, slur->GetBeginOffset(size));
+        pool.Get(end)->LinkPartner(control);
+    }
+    if (IsEnd()) {
+        const int control = place(x3 - second.x, y3 + second.y, kSecondControl, slur->GetEndOffset(size));
+        const int end = place(x3, y3, kEndHeight, slur->GetEndOffset(size));
+        pool.Get(end)->LinkPartner(control);
+    }
 }
 
-CLongChunkData* CSlurChunk::GetData() const
+void CSlurChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
 {
-    return m_data;
+    CSlurChunkData* slur = Slur();
+    if (!slur)
+        return;
+    // A rise never gets flatter than one staff step; a flat one curves down.
+    const auto rise = [](LONG value) -> std::int32_t {
+        if (value == 0)
+            return -256;
+        return std::abs(value) < 256 ? (value < 0 ? -256 : 256) : static_cast<std::int32_t>(value);
+    };
+    const LONG moved = x - static_cast<LONG>(node.m_words[0]);
+    switch (node.m_handle) {
+    case kBeginHeight:
+        slur->SetHeight(transaction, true, static_cast<std::uint32_t>(y));
+        break;
+    case kEndHeight:
+        slur->SetHeight(transaction, false, static_cast<std::uint32_t>(y));
+        break;
+    case kFirstControl: {
+        const CArcChunkData::Point old = slur->GetPoint(1);
+        const std::int32_t distance = std::max<std::int32_t>(old.x + moved, 0);
+        slur->ChangePoint(transaction, 1, {distance, rise(y - static_cast<LONG>(slur->GetHeight(true)))});
+        break;
+    }
+    case kSecondControl: {
+        const CArcChunkData::Point old = slur->GetPoint(2);
+        const std::int32_t distance = std::max<std::int32_t>(old.x - moved, 0);
+        slur->ChangePoint(transaction, 2, {distance, rise(y - static_cast<LONG>(slur->GetHeight(false)))});
+        break;
+    }
+    default:
+        break;
+    }
 }
 
-bool CSlurChunk::IsBegin() const
+bool CSlurChunk::PassesFilter(const CLayoutArea*, DWORD mask, UINT paletteId, DWORD flags) const
 {
-    return m_data && m_data->IsFirstPiece(this);
+    if (flags & 1)
+        return true;
+    if ((mask & 0x40) && (paletteId == kLegatoCommand || paletteId == 0))
+        return true;
+    if (mask & (0x100 | 0x400 | 0x100000))
+        return true;
+    return (mask & 0x10) && (mask & 0x10000) && paletteId == 0;
 }
 
-bool CSlurChunk::IsEnd() const
-{
-    return m_data && m_data->IsLastPiece(this);
-}
-
-std::uint32_t CSlurChunk::GetVerticalPosition() const
-{
-    return m_data ? m_data->GetHeight(IsBegin()) : 0;
-}
 
 CSlurChunkData::CSlurChunkData(std::uint32_t id) : CArcChunkData(makeTag("slu-"), id), m_extend(newSlurExtend())
 {
@@ -90,12 +153,6 @@ CSlurChunkData::CSlurChunkData(std::uint32_t id) : CArcChunkData(makeTag("slu-")
 CSlurChunkData::~CSlurChunkData()
 {
     ReleaseStems();
-    DestroyPieces(m_pieces, nullptr);
-}
-
-void CSlurChunkData::CollectLinked(std::vector<CScoreObject*>& touched)
-{
-    touched.insert(touched.end(), m_pieces.begin(), m_pieces.end());
 }
 
 void CSlurChunkData::Read(CScoreReadStream& stream)

@@ -16,25 +16,21 @@ class CVerticalEventChunk;
 class CSlurChunk : public CArcChunk
 {
 public:
+    static constexpr UINT kLegatoCommand = 16436;
+    enum Handle { kBeginHeight = 0, kFirstControl = 1, kSecondControl = 2, kEndHeight = 3 };
+
     CSlurChunk(std::uint32_t id, CSlurChunkData* data);
-    // Leaves its data's piece list.
-    ~CSlurChunk() override;
 
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
-    // A piece stands for the whole slur.
-    bool Delete(CUndoTransaction* transaction, int flag) override;
-
-    CLongChunkData* GetData() const override;
-    bool IsBegin() const override;
-    bool IsEnd() const override;
-    std::uint32_t GetVerticalPosition() const override;
-    CLongChunkData* GetOffsetsData() const override { return GetData(); }
-    // The slur lets go of a piece it destroys.
-    void ForgetData() { m_data = nullptr; }
+    // The first piece carries the begin and the first control handle, the last piece the second control
+    // and the end handle.
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // Ends change their height; controls keep a rise of at least one step and a distance of at least 0.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
+    UINT GetPaletteId(const CLayoutArea*) const override { return kLegatoCommand; }
+    bool PassesFilter(const CLayoutArea* area, DWORD mask, UINT paletteId, DWORD flags) const override;
 
 private:
-    CSlurChunkData* m_data;
+    CSlurChunkData* Slur() const;
 };
 
 class CSlurChunkData : public CArcChunkData
@@ -49,7 +45,7 @@ public:
     static constexpr unsigned kExtendSetting = 1027;
 
     explicit CSlurChunkData(std::uint32_t id);
-    // Releases the covered stems and destroys the pieces.
+    // Releases the covered stems.
     ~CSlurChunkData() override;
 
     // Heights without staff bits belong to the own staff.
@@ -61,9 +57,6 @@ public:
     bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
     // One group "Delete legato": the values are recorded first so that undoing brings them back.
     bool Delete(CUndoTransaction* transaction, int flag) override;
-    void CollectLinked(std::vector<CScoreObject*>& touched) override;
-    CChunk* GetFirstElement() const override { return m_pieces.empty() ? nullptr : m_pieces.front(); }
-    CChunk* GetLastElement() const override { return m_pieces.empty() ? nullptr : m_pieces.back(); }
     int GetVoice() const override { return m_voice; }
     void SetVoice(int voice) override { m_voice = voice >= 0 && voice < 4 ? voice : -1; }
     int GetBeginOffset(int size) const override { return -((size * 9) / 8 / 2); }
@@ -85,6 +78,8 @@ public:
     void PlaceAroundNotes(CUndoTransaction* transaction, bool below);
     // Rises of at least three steps, the higher end's control following the slope.
     void AdjustCurvature(CUndoTransaction* transaction);
+    void ChangePoint(CUndoTransaction* transaction, int index, Point point);
+    void ChangeExtend(CUndoTransaction* transaction, int percent, bool on);
 
     virtual int GetExtendPercent() const { return m_extend & 0x7F; }
     virtual bool IsExtendOff() const { return (m_extend & kExtendOff) != 0; }
@@ -108,17 +103,9 @@ public:
     // Releases every covered stem and takes those of the slur's voice between the anchors.
     void CollectStems();
 
-    const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
-    bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstElement() == piece; }
-    bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastElement() == piece; }
-    void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
-
 private:
-    void ChangePoint(CUndoTransaction* transaction, int index, Point point);
-    void ChangeExtend(CUndoTransaction* transaction, int percent, bool on);
     void ReleaseStems();
 
-    std::vector<CLongChunk*> m_pieces;
     std::vector<CStemChunk*> m_stems;
     std::int32_t m_voice = -1;
     std::uint8_t m_extend = kDefaultExtend;

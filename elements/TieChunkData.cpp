@@ -2,8 +2,10 @@
 
 #include "elements/NoteChunk.h"
 #include "elements/OpArcChunk.h"
+#include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
+#include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
@@ -22,38 +24,7 @@ constexpr int kMaxChainDepth = 4096;
 
 } // namespace
 
-CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CArcChunk(makeTag("tie~"), id), m_data(data) {}
-
-CTieChunk::~CTieChunk()
-{
-    if (m_data)
-        m_data->ForgetPiece(this);
-}
-
-bool CTieChunk::Delete(CUndoTransaction* transaction, int)
-{
-    return m_data ? m_data->Delete(transaction, 0) : false;
-}
-
-CLongChunkData* CTieChunk::GetData() const
-{
-    return m_data;
-}
-
-bool CTieChunk::IsBegin() const
-{
-    return m_data && m_data->IsFirstPiece(this);
-}
-
-bool CTieChunk::IsEnd() const
-{
-    return m_data && m_data->IsLastPiece(this);
-}
-
-std::uint32_t CTieChunk::GetVerticalPosition() const
-{
-    return m_data ? static_cast<std::uint32_t>(m_data->GetPoint(IsBegin() ? 0 : 3).y) : 0;
-}
+CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CArcChunk(makeTag("tie~"), id, data) {}
 
 CTieChunkData::CTieChunkData(std::uint32_t id) : CArcChunkData(makeTag("tie-"), id) {}
 
@@ -62,12 +33,6 @@ CTieChunkData::~CTieChunkData()
     for (int index : {1, 0})
         if (m_notes[index])
             TellHead(index, false);
-    DestroyPieces(m_pieces, nullptr);
-}
-
-void CTieChunkData::CollectLinked(std::vector<CScoreObject*>& touched)
-{
-    touched.insert(touched.end(), m_pieces.begin(), m_pieces.end());
 }
 
 bool CTieChunkData::AddAssociated(CScoreObject* element)
@@ -123,6 +88,18 @@ void CTieChunkData::ResolveLinks(CScoreObject* object)
             m_notes[index] = dynamic_cast<CNoteChunk*>(object);
 }
 
+void CTieChunkData::AfterLoad()
+{
+    for (int index : {0, 1}) {
+        CNoteChunk* head = m_notes[index];
+        const CLongChunkData* held = head ? head->GetTie(index == 1 ? 0 : 1) : nullptr;
+        if (held && held != this)
+            m_notes[index] = nullptr;
+        else if (head)
+            TellHead(index, true);
+    }
+}
+
 void CTieChunkData::SetNoteLinkId(bool first, std::uint32_t id)
 {
     if (m_linkIds.count() != 3 || GetLinkList(kHeadList).size() != 2)
@@ -136,6 +113,37 @@ bool CTieChunkData::RemoveIfEmpty(CUndoTransaction*)
         return false;
     Destroy(nullptr);
     return true;
+}
+
+BOOL CTieChunkData::IsShownSelected() const
+{
+    return m_notes[0] && m_notes[1] && m_notes[0]->IsShownSelected() && m_notes[1]->IsShownSelected();
+}
+
+BOOL CTieChunkData::UpdateShownSelected()
+{
+    CArcChunkData::SetShownSelected(FALSE);
+    if (m_notes[0] && m_notes[1] && m_notes[0]->IsSelected() && m_notes[1]->IsSelected()) {
+        CArcChunkData::SetShownSelected(TRUE);
+        m_notes[0]->SetShownSelected(TRUE);
+        m_notes[1]->SetShownSelected(TRUE);
+    }
+    return IsShownSelected();
+}
+
+void CTieChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
+{
+    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
+    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    if (!first || !second || !first->GetMeasure() || !second->GetMeasure())
+        return;
+    CStaff* staff = first->GetMeasure()->GetStaff();
+    if (staff != second->GetMeasure()->GetStaff() || !staff) {
+        Delete(transaction, 0);
+        return;
+    }
+    if (staff != GetStaff())
+        vl::RunOperation(transaction, new COpLongChunkChangeStaff(this, staff));
 }
 
 BOOL CTieChunkData::IsHidden() const

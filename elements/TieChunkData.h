@@ -13,23 +13,6 @@ class CTieChunk : public CArcChunk
 {
 public:
     CTieChunk(std::uint32_t id, CTieChunkData* data);
-    // Leaves its data's piece list.
-    ~CTieChunk() override;
-
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
-    // A piece stands for the whole tie.
-    bool Delete(CUndoTransaction* transaction, int flag) override;
-
-    CLongChunkData* GetData() const override;
-    bool IsBegin() const override;
-    bool IsEnd() const override;
-    std::uint32_t GetVerticalPosition() const override;
-    CLongChunkData* GetOffsetsData() const override { return GetData(); }
-    void ForgetData() { m_data = nullptr; }
-
-private:
-    CTieChunkData* m_data;
 };
 
 class CTieChunkData : public CArcChunkData
@@ -42,7 +25,7 @@ public:
     static constexpr std::int32_t kHeadClearance = 288;
 
     explicit CTieChunkData(std::uint32_t id);
-    // Both heads let go of the tie; the pieces are destroyed.
+    // Both heads let go of the tie.
     ~CTieChunkData() override;
 
     // The spanner body, the points, then the two head ids and the below flag.
@@ -51,6 +34,14 @@ public:
     // List 2 holds the two head ids.
     void ResetLinkLists() override;
     void ResolveLinks(CScoreObject* object) override;
+    // Marked when both heads are.
+    BOOL IsShownSelected() const override;
+    BOOL UpdateShownSelected() override;
+    // The staff of the heads' measures; a tie whose heads lie in two staves is deleted.
+    void MoveToAnchorStaff(CUndoTransaction* transaction) override;
+    // The heads learn of the tie; a head that a damaged file ties twice on one side stays with the other
+    // tie and this one loses it.
+    void AfterLoad() override;
     // A loaded tie that misses a head cannot stand: it destroys itself.
     bool RemoveIfEmpty(CUndoTransaction* transaction) override;
     BOOL IsHidden() const override;
@@ -59,12 +50,9 @@ public:
     bool IsComplete() const override { return m_notes[0] && m_notes[1]; }
     // One group "Delete tie".
     bool Delete(CUndoTransaction* transaction, int flag) override;
-    void CollectLinked(std::vector<CScoreObject*>& touched) override;
     // Note heads only.
     bool AddAssociated(CScoreObject* element) override;
     bool RemoveAssociated(CScoreObject* element) override;
-    CChunk* GetFirstElement() const override { return m_pieces.empty() ? nullptr : m_pieces.front(); }
-    CChunk* GetLastElement() const override { return m_pieces.empty() ? nullptr : m_pieces.back(); }
     std::int32_t GetProperty(int index) const override;
     void SetProperty(int index, std::int32_t value) override;
     int GetVoice() const override;
@@ -86,16 +74,11 @@ public:
     bool IsBelow() const { return m_below != 0; }
     double GetBeginFraction() const { return m_beginFraction; }
     double GetEndFraction() const { return m_endFraction; }
-    const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
-    bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstPiece() == piece; }
-    bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastPiece() == piece; }
-    void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
 
 private:
     bool ChainContainsFrom(const CNoteChunk* head, int direction, int depth) const;
     void TellHead(int index, bool attach);
 
-    std::vector<CLongChunk*> m_pieces;
     CNoteChunk* m_notes[2] = {nullptr, nullptr};
     std::uint8_t m_below = 1;
     double m_beginFraction = kOuterFraction;

@@ -160,7 +160,7 @@ public:
     void Destroy(std::vector<CScoreObject*>* touched);
     // After measures moved between staves: a spanner whose anchors lie in another staff is re-created
     // there, one whose anchors lie in two staves is deleted.
-    void MoveToAnchorStaff(CUndoTransaction* transaction);
+    virtual void MoveToAnchorStaff(CUndoTransaction* transaction);
 
     // Pending links set one at a time by the reader of older files.
     void SetAnchorLinkIds(std::uint32_t beginId, std::uint32_t endId);

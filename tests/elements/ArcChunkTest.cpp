@@ -1,6 +1,7 @@
 #include "tests/elements/SpannerFixture.h"
 
 #include "score/ScoreReadStream.h"
+#include "score/layout/LayoutNode.h"
 #include "score/ScoreWriteStream.h"
 #include "tests/score/GridFixture.h"
 
@@ -153,4 +154,46 @@ TEST(CSlurChunkData, PlaceAroundNotesClearsTheFirstAndLastEvent)
     EXPECT_FALSE(slur->IsBelow());
     EXPECT_EQ(slur->GetHeight(true), static_cast<std::uint32_t>(a->GetVerticalEvent()->GetUpperExtent() + 512));
     EXPECT_GE(std::abs(slur->GetPoint(1).y), 375);
+}
+
+TEST(CSlurChunk, HandleDragsKeepAStepOfRiseAndNoNegativeDistance)
+{
+    SpannerFixture f;
+    CSlurChunkData* slur = f.AddSlur(f.at(0, 0), 0, f.at(0, 1), 8192);
+    f.Arrange();
+    ASSERT_EQ(slur->GetPieces().size(), 2u);
+    auto* first = static_cast<CSlurChunk*>(slur->GetPieces().front());
+    auto* last = static_cast<CSlurChunk*>(slur->GetPieces().back());
+    const auto begin = static_cast<LONG>(slur->GetHeight(true));
+    const auto end = static_cast<LONG>(slur->GetHeight(false));
+
+    const struct
+    {
+        const char* name;
+        CSlurChunk* piece;
+        int handle;
+        LONG dx, rise;
+        CArcChunkData::Point want;
+    } cases[] = {
+        {"first control in, shallow", first, CSlurChunk::kFirstControl, -500, 100, {100, 256}},
+        {"first control past the begin, flat", first, CSlurChunk::kFirstControl, -2000, 0, {0, -256}},
+        {"second control out, deep", last, CSlurChunk::kSecondControl, -300, -900, {900, -900}},
+        {"second control past the end, shallow below", last, CSlurChunk::kSecondControl, 5000, -10, {0, -256}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        slur->SetPoint(1, {600, 375});
+        slur->SetPoint(2, {600, 375});
+        CLayoutNode node{};
+        node.m_handle = c.handle;
+        node.m_words[0] = 1000;
+        const LONG base = c.handle == CSlurChunk::kFirstControl ? begin : end;
+        c.piece->Move(node, 1000 + c.dx, base + c.rise, &f.direct);
+        EXPECT_EQ(slur->GetPoint(c.handle), c.want);
+    }
+
+    CLayoutNode node{};
+    node.m_handle = CSlurChunk::kEndHeight;
+    last->Move(node, 0, 0x08801200, &f.direct);
+    EXPECT_EQ(slur->GetHeight(false), 0x08801200u);
 }
