@@ -164,9 +164,12 @@ std::int32_t CTieChunkData::GetProperty(int index) const
 
 void CTieChunkData::SetProperty(int index, std::int32_t value)
 {
-    if (index == kPropertyBelow)
+    if (index == kPropertyBelow) {
         m_below = value != 0 ? 1 : 0;
-    else
+        // The shape follows the side.
+        if (IsComplete())
+            Arrange();
+    } else
         CArcChunkData::SetProperty(index, value);
 }
 

@@ -33,7 +33,9 @@ TEST(CBeamChunkData, StemTipsLieOnTheBeamLine)
                           static_cast<std::int32_t>(x / total * (4 << 8));
         EXPECT_EQ(static_cast<std::int32_t>(SpannerFixture::kMiddleLine << 8) + stem->GetEffectiveLength(), want);
     }
-    EXPECT_EQ(beam->GetFirstStemTip(), static_cast<std::int32_t>(beam->GetBeginPosition()));
+    // The tips the stems would have on their own.
+    EXPECT_EQ(beam->GetFirstStemTip(), a->GetStemTip());
+    EXPECT_EQ(beam->GetTipSpan(), c->GetStemTip() - a->GetStemTip());
 
     // The ends keep one staff selector.
     beam->SetEndPosition(0x20000000 | (0x8014 << 8));
