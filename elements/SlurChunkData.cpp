@@ -382,18 +382,19 @@ CSlurChunkData* CSlurChunkData::CreateInStaff(CUndoTransaction* transaction, CMe
                                               std::uint32_t endPosition)
 {
     CStaff* staff = beginMeasure ? beginMeasure->GetStaff() : nullptr;
-    if (!staff || !endMeasure)
+    CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
+    if (!grid || !endMeasure)
         return nullptr;
-    const std::uint32_t id = transaction->NewObjectId();
+    const auto newId = [&] { return transaction ? transaction->NewObjectId() : grid->NewId(); };
+    const std::uint32_t id = newId();
     if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("slu-"), id, 0)))
         return nullptr;
     auto* slur = dynamic_cast<CSlurChunkData*>(staff->FindSpannerById(id));
     if (!slur)
         return nullptr;
-    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, beginMeasure, makeTag("slu["),
-                                                            transaction->NewObjectId(), beginPosition));
-    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, endMeasure, makeTag("slu]"),
-                                                            transaction->NewObjectId(), endPosition));
+    vl::RunOperation(transaction,
+                     new COpLongChunkEndCreate(slur, beginMeasure, makeTag("slu["), newId(), beginPosition));
+    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, endMeasure, makeTag("slu]"), newId(), endPosition));
     return slur;
 }
 
