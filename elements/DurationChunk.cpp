@@ -144,6 +144,8 @@ void CDurationChunk::SetParam(int index, std::int32_t value)
         break;
     case kParamVoiceNumber:
         m_voiceNumber = static_cast<std::uint8_t>(value);
+        if (m_verticalEvent)
+            m_verticalEvent->ArrangeVoices();
         break;
     case kParamDurationCode:
         SetDurationCode(value);
@@ -167,8 +169,10 @@ void CDurationChunk::SetDurationCode(std::int32_t code)
     // A two-note tremolo keeps both stems at one code; the partner stops once it already has it.
     if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->m_durationCode != code)
         partner->SetDurationCode(code);
-    if (m_verticalEvent)
+    if (m_verticalEvent) {
         m_verticalEvent->RetimeMeasure();
+        m_verticalEvent->ArrangeVoices();
+    }
 }
 
 void CDurationChunk::SetDots(std::int32_t dots)

@@ -396,6 +396,17 @@ void CNoteChunk::SetAccidental(std::uint8_t accidental)
         m_stem->RelayoutChord();
 }
 
+bool CNoteChunk::CanShareHead(const CNoteChunk& other) const
+{
+    if (!m_stem || !other.m_stem || m_stem == other.m_stem)
+        return false;
+    // Breves, whole notes and half notes have heads of their own; quarters and shorter share one shape.
+    const auto shape = [](const CStemChunk& stem) { return std::min(stem.GetDurationCode(), 4); };
+    return m_position == other.m_position && m_accidental == other.m_accidental &&
+           m_headType == other.m_headType && shape(*m_stem) == shape(*other.m_stem) &&
+           m_stem->GetDots() == other.m_stem->GetDots();
+}
+
 std::int32_t CNoteChunk::GetHeadColumn() const
 {
     if (!m_stem)

@@ -109,6 +109,9 @@ public:
     std::int32_t GetHeadType() const { return m_headType; }
     std::int32_t GetDiatonicStep() const { return m_diatonicStep; }
     std::int32_t GetAccidentalState() const { return m_accidentalState; }
+    // Whether another voice's head can be drawn as this one: the same place, accidental, head type and
+    // head shape and as many dots, on another stem.
+    bool CanShareHead(const CNoteChunk& other) const;
     // The head's column in quarter steps of the spacing unit.
     std::int32_t GetHeadColumn() const;
     vl::AccidentalExtents GetAccidentalExtents() const { return vl::accidentalExtentsOf(m_accidental); }

@@ -182,6 +182,13 @@ void CRestChunk::MoveVertically(CUndoTransaction* transaction, int steps, int)
     ShiftBasePitch(transaction, steps);
 }
 
+void CRestChunk::SetBasePitch(std::uint32_t basePitch)
+{
+    m_basePitch = basePitch;
+    if (CVerticalEventChunk* event = GetVerticalEvent())
+        event->ArrangeVoices();
+}
+
 void CRestChunk::ChangeBasePitch(CUndoTransaction* transaction, std::uint32_t basePitch)
 {
     vl::RunOperation(transaction, new COpRestBasePitch(this, basePitch));

@@ -59,7 +59,8 @@ public:
     bool JoinBeam(CBeamChunkData*) override { return false; }
 
     std::uint32_t GetBasePitch() const { return m_basePitch; }
-    void SetBasePitch(std::uint32_t basePitch) { m_basePitch = basePitch; }
+    // The column arranges its voices again.
+    void SetBasePitch(std::uint32_t basePitch);
     void ChangeBasePitch(CUndoTransaction* transaction, std::uint32_t basePitch);
     void ShiftBasePitch(CUndoTransaction* transaction, int steps);
 

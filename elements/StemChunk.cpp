@@ -285,8 +285,10 @@ CDurationChunk* CStemChunk::GetTiedStem(int end) const
 
 void CStemChunk::Relayout()
 {
-    if (const CVerticalEventChunk* event = GetVerticalEvent())
+    if (CVerticalEventChunk* event = GetVerticalEvent()) {
         event->RelayoutDependents();
+        event->ArrangeVoices();
+    }
 }
 
 std::int32_t CStemChunk::GetParam(int index) const
@@ -413,6 +415,14 @@ std::int32_t CStemChunk::GetEffectiveLength() const
     if (IsBeamed() && m_beamLength != kUnsetLength)
         return m_beamLength;
     return m_stemLength;
+}
+
+std::pair<std::int32_t, std::int32_t> CStemChunk::GetFlagExtent() const
+{
+    const std::int32_t tip = GetStemTip();
+    const std::int32_t flags = std::max(GetDurationCode() - 4, 1);
+    const std::int32_t length = (6 + 2 * (flags - 1)) << 8;
+    return IsStemDown() ? std::pair{tip, tip + length} : std::pair{tip - length, tip};
 }
 
 void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
@@ -578,6 +588,8 @@ void CStemChunk::SetStemLength(std::int32_t length)
 {
     m_stemLength = length;
     PlaceNoteHeads();
+    if (CVerticalEventChunk* event = GetVerticalEvent())
+        event->ArrangeVoices();
 }
 
 void CStemChunk::ChangeHeight(CUndoTransaction* transaction, std::int32_t length)

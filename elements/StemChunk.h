@@ -120,6 +120,9 @@ public:
     std::int32_t GetBeamLength() const { return m_beamLength; }
     // The length that draws: the beam's when it imposes one, else the own length; 0 for whole notes.
     std::int32_t GetEffectiveLength() const;
+    // Lowest and highest point of the flag in 1/256 staff steps: it hangs from the tip toward the heads,
+    // six steps for an eighth and two more for each further flag.
+    std::pair<std::int32_t, std::int32_t> GetFlagExtent() const;
     void ChangeHeight(CUndoTransaction* transaction, std::int32_t length);
 
     const CArticulationSet& GetArticulations() const { return m_articulations; }

@@ -4,6 +4,7 @@
 #include "elements/OpDurationChunk.h"
 #include "elements/OpVerticalEvent.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VeCollisionLayout.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -96,6 +97,7 @@ void CVerticalEventChunk::AfterLoad()
     for (CDurationChunk* element : m_slots)
         if (element)
             element->FinishLoading();
+    ArrangeVoices();
 }
 
 void CVerticalEventChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
@@ -353,6 +355,7 @@ bool CVerticalEventChunk::InsertVoiceElement(CDurationChunk* element, int slot)
     element->SetVoiceSlot(slot);
     RetimeMeasure();
     RelayoutDependents();
+    ArrangeVoices();
     return true;
 }
 
@@ -361,6 +364,7 @@ void CVerticalEventChunk::RemoveVoiceElement(CDurationChunk* element)
     ForgetVoiceElement(element);
     RetimeMeasure();
     RelayoutDependents();
+    ArrangeVoices();
 }
 
 void CVerticalEventChunk::RetimeMeasure() const
@@ -373,6 +377,11 @@ void CVerticalEventChunk::RelayoutDependents() const
 {
     if (CMeasure* measure = GetMeasure())
         measure->RecomputePitches();
+}
+
+void CVerticalEventChunk::ArrangeVoices()
+{
+    CVeCollisionLayout(*this).Run();
 }
 
 bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, int otherSlot)
@@ -400,6 +409,7 @@ bool CVerticalEventChunk::PlaceVoiceElement(CDurationChunk* element, int slot, i
     element->m_verticalEvent = this;
     element->SetVoiceSlot(slot);
     RetimeMeasure();
+    ArrangeVoices();
     return true;
 }
 
@@ -418,6 +428,7 @@ bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
             element->SetVoiceSlot(slot);
     }
     RetimeMeasure();
+    ArrangeVoices();
     return true;
 }
 

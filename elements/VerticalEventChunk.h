@@ -127,6 +127,9 @@ public:
     void RetimeMeasure() const;
     // The measure's pitch pass again, after a change of what the column's heads carry.
     void RelayoutDependents() const;
+    // Moves colliding voices apart and stacks the heads' accidentals in columns (CVeCollisionLayout); the
+    // column runs it whenever a voice comes, goes or changes its code, voice number, place or heads.
+    void ArrangeVoices();
 
 private:
     // Empties the element's slot without any follow-up (destruction, loading repairs).
