@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+class CArticulationSet;
 class CClefChunk;
 class CDynaSymbolChunk;
 class CKeySignatureChunk;
@@ -20,6 +21,7 @@ class CStaff;
 class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
+class CUndoTransaction;
 
 class CMeasure : public CScoreObject
 {
@@ -182,6 +184,34 @@ public:
     // Storing null forgets the link without telling the key signature (its own call-back).
     void SetKeySignature(CKeySignatureChunk* keySignature);
     bool HasOwnKeySignature() const;
+
+    // Measure-wide element operations: each walks the element list in order and hands the work to the
+    // elements concerned, passing the transaction on.
+    // Every column arranges its voices and accidentals again.
+    void RefreshStemGeometry();
+    // The selected stems and rests move by steps and staves.
+    void MoveSelectedVertically(CUndoTransaction* transaction, int steps, int staves);
+    // A duration parameter (CDurationChunk::Param) of the rests and/or stems of every column.
+    void ChangeDurationParam(CUndoTransaction* transaction, int index, std::int32_t value, bool rests,
+                             bool stems);
+    void ChangeSelectedVoiceNumbers(CUndoTransaction* transaction, std::int32_t number);
+    void ToggleSelectedStemFlag(CUndoTransaction* transaction);
+    void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
+    // Every head of a column whose heads do not average the default velocity gets it; whether any did.
+    bool ResetNoteValues(CUndoTransaction* transaction);
+
+    // Lyric lines (line i holds verse i of every column).
+    // The most entries of any column, kept as the measure's lyric line count.
+    std::uint32_t CountLyricLines();
+    // True when no column has a syllable on the line (also without columns).
+    bool IsLyricLineEmpty(int line) const;
+    // Every column gets an empty entry at the line, later entries moving down.
+    void InsertLyricLine(CUndoTransaction* transaction, int line);
+    // Every column that reaches the line loses its entry there, later entries moving up.
+    void DeleteLyricLine(CUndoTransaction* transaction, int line);
+    // Removes the lines empty in every column (but the last); when then no column sings more than one
+    // syllable, each column's syllable moves to line 0.
+    void CompactLyricLines(CUndoTransaction* transaction);
 
 private:
     CMeasureChunk* FindChunkFrom(size_t begin, std::uint32_t tag) const;

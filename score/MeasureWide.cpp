@@ -1,0 +1,236 @@
+// The measure's element-wide operations: loops over the element list that hand the work to the
+// elements, and the lyric lines of its columns.
+
+#include "score/Measure.h"
+
+#include "elements/ArticulationSet.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/MeasureChunk.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template <typename Visit> void forEachColumn(const std::vector<CMeasureChunk*>& chunks, Visit visit)
+{
+    for (CMeasureChunk* chunk : chunks)
+        if (chunk->GetTag() == vl::makeTag("vert"))
+            visit(*static_cast<CVerticalEventChunk*>(chunk));
+}
+
+template <typename Visit> void forEachVoice(CVerticalEventChunk& column, Visit visit)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (CDurationChunk* element = column.GetVoiceElement(slot))
+            visit(*element);
+}
+
+bool isStem(const CDurationChunk& element)
+{
+    return element.GetTag() == vl::makeTag("stem");
+}
+
+bool isRest(const CDurationChunk& element)
+{
+    return element.GetTag() == vl::makeTag("rest");
+}
+
+using Lyrics = std::vector<CLyricEntry>;
+
+Lyrics lyricsOf(const CVerticalEventChunk& column)
+{
+    Lyrics lyrics;
+    for (int line = 0; line < column.GetLyricCount(); ++line)
+        lyrics.push_back(column.GetLyric(line));
+    return lyrics;
+}
+
+void dropTrailingEmpty(Lyrics& lyrics)
+{
+    while (!lyrics.empty() && lyrics.back().IsEmpty())
+        lyrics.pop_back();
+}
+
+bool sameSyllable(const CLyricEntry& a, const CLyricEntry& b)
+{
+    return a.IsEmpty() == b.IsEmpty() && (a.IsEmpty() || (a.m_text == b.m_text && a.m_separator == b.m_separator));
+}
+
+// Stores the column's new lines through its undoable lyric change, top line first so that an emptied
+// last line never trims a line still to be written.
+void applyLyrics(CUndoTransaction* transaction, CVerticalEventChunk& column, Lyrics lyrics)
+{
+    const int count = std::max(column.GetLyricCount(), static_cast<int>(lyrics.size()));
+    for (int line = count - 1; line >= 0; --line) {
+        CLyricEntry entry = line < static_cast<int>(lyrics.size()) ? lyrics[static_cast<size_t>(line)] : CLyricEntry();
+        entry.m_verse = line;
+        if (!sameSyllable(entry, column.GetLyric(line)))
+            column.SetLyricEntry(transaction, line, entry);
+    }
+}
+
+// A line leaves the column: later lines move up, an empty one takes the last place.
+void removeLine(Lyrics& lyrics, int line)
+{
+    if (line < 0 || line >= static_cast<int>(lyrics.size()))
+        return;
+    lyrics.erase(lyrics.begin() + line);
+    lyrics.emplace_back();
+}
+
+} // namespace
+
+void CMeasure::RefreshStemGeometry()
+{
+    forEachColumn(m_chunks, [](CVerticalEventChunk& column) { column.ArrangeVoices(); });
+}
+
+void CMeasure::MoveSelectedVertically(CUndoTransaction* transaction, int steps, int staves)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) {
+            if ((isStem(element) || isRest(element)) && element.IsSelected())
+                element.MoveVertically(transaction, steps, staves);
+        });
+    });
+}
+
+void CMeasure::ChangeDurationParam(CUndoTransaction* transaction, int index, std::int32_t value, bool rests,
+                                   bool stems)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) {
+            if ((rests && isRest(element)) || (stems && isStem(element)))
+                element.ChangeParam(transaction, index, value);
+        });
+    });
+}
+
+void CMeasure::ChangeSelectedVoiceNumbers(CUndoTransaction* transaction, std::int32_t number)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) {
+            if (element.IsSelected())
+                element.ChangeVoiceNumber(transaction, number);
+        });
+    });
+}
+
+void CMeasure::ToggleSelectedStemFlag(CUndoTransaction* transaction)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) {
+            if (isStem(element) && element.IsSelected())
+                static_cast<CStemChunk&>(element).ToggleHalfBeamDirection(transaction);
+        });
+    });
+}
+
+void CMeasure::ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) {
+            if (isStem(element) && element.IsSelected())
+                static_cast<CStemChunk&>(element).ChangeArticulations(transaction, articulations);
+        });
+    });
+}
+
+bool CMeasure::ResetNoteValues(CUndoTransaction* transaction)
+{
+    bool changed = false;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        std::vector<CNoteBaseChunk*> heads;
+        forEachVoice(column, [&](CDurationChunk& element) { element.CollectNotes(heads); });
+        if (heads.empty())
+            return;
+        std::int64_t sum = 0;
+        for (const CNoteBaseChunk* head : heads)
+            sum += head->GetVelocity();
+        if (sum / static_cast<std::int64_t>(heads.size()) == CNoteBaseChunk::kDefaultVelocity)
+            return;
+        for (CNoteBaseChunk* head : heads)
+            head->ChangeVelocity(transaction, CNoteBaseChunk::kDefaultVelocity);
+        changed = true;
+    });
+    return changed;
+}
+
+std::uint32_t CMeasure::CountLyricLines()
+{
+    int lines = 0;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) { lines = std::max(lines, column.GetLyricCount()); });
+    m_lyricLines = static_cast<std::uint32_t>(lines);
+    return m_lyricLines;
+}
+
+bool CMeasure::IsLyricLineEmpty(int line) const
+{
+    bool empty = true;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) { empty = empty && column.GetLyric(line).IsEmpty(); });
+    return empty;
+}
+
+void CMeasure::InsertLyricLine(CUndoTransaction* transaction, int line)
+{
+    if (line < 0)
+        return;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        Lyrics lyrics = lyricsOf(column);
+        if (line >= static_cast<int>(lyrics.size()))
+            return;
+        lyrics.insert(lyrics.begin() + line, CLyricEntry());
+        applyLyrics(transaction, column, std::move(lyrics));
+    });
+}
+
+void CMeasure::DeleteLyricLine(CUndoTransaction* transaction, int line)
+{
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        Lyrics lyrics = lyricsOf(column);
+        if (line < 0 || line >= static_cast<int>(lyrics.size()))
+            return;
+        removeLine(lyrics, line);
+        applyLyrics(transaction, column, std::move(lyrics));
+    });
+}
+
+void CMeasure::CompactLyricLines(CUndoTransaction* transaction)
+{
+    std::vector<CVerticalEventChunk*> columns;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) { columns.push_back(&column); });
+    std::vector<Lyrics> lyrics;
+    int lines = 0;
+    for (const CVerticalEventChunk* column : columns) {
+        lyrics.push_back(lyricsOf(*column));
+        lines = std::max(lines, column->GetLyricCount());
+    }
+    for (int line = lines - 2; line >= 0; --line)
+        if (IsLyricLineEmpty(line))
+            for (Lyrics& own : lyrics)
+                removeLine(own, line);
+    bool severalVerses = false;
+    for (Lyrics& own : lyrics) {
+        dropTrailingEmpty(own);
+        severalVerses = severalVerses || std::count_if(own.begin(), own.end(), [](const CLyricEntry& entry) {
+                                             return !entry.IsEmpty();
+                                         }) > 1;
+    }
+    // A single verse, wherever each column had it, is sung on the first line.
+    if (!severalVerses) {
+        for (Lyrics& own : lyrics) {
+            auto sung = std::find_if(own.begin(), own.end(), [](const CLyricEntry& entry) { return !entry.IsEmpty(); });
+            if (sung != own.end() && sung != own.begin()) {
+                own.front() = *sung;
+                *sung = CLyricEntry();
+            }
+            dropTrailingEmpty(own);
+        }
+    }
+    for (size_t i = 0; i < columns.size(); ++i)
+        applyLyrics(transaction, *columns[i], std::move(lyrics[i]));
+}
