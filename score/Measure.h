@@ -13,6 +13,7 @@
 
 class CArticulationSet;
 class CClefChunk;
+class CDurationChunk;
 class CDynaSymbolChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
@@ -199,6 +200,20 @@ public:
     void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
     // Every head of a column whose heads do not average the default velocity gets it; whether any did.
     bool ResetNoteValues(CUndoTransaction* transaction);
+
+    // Beams. Rebuilding drops the beams left with fewer than two stems, then beams automatically.
+    void RebuildBeams(CUndoTransaction* transaction);
+    void DeleteDegenerateBeams(CUndoTransaction* transaction);
+    // Each voice slot's stems of the columns that are not grace columns, beamed by BeamVoice.
+    void AutoBeam(CUndoTransaction* transaction);
+    // The stems of one voice grouped by the beat groups of the time signature (4/4 without one); each run
+    // in one group goes to BeamGroup.
+    void BeamVoice(CUndoTransaction* transaction, const std::vector<CDurationChunk*>& stems);
+    // Beams each run of unbeamed eighths and shorter; a quarter or longer ends a run, a stem already in a
+    // beam is passed over.
+    void BeamGroup(CUndoTransaction* transaction, const std::vector<CDurationChunk*>& stems);
+    // Beams this measure's stems as the other measure's beams group the same voice and times.
+    void CopyBeamsFrom(CUndoTransaction* transaction, const CMeasure& other);
 
     // Lyric lines (line i holds verse i of every column).
     // The most entries of any column, kept as the measure's lyric line count.

@@ -4,13 +4,17 @@
 #include "score/Measure.h"
 
 #include "elements/ArticulationSet.h"
+#include "elements/BeamChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/BeatGroupTable.h"
 #include "score/MeasureChunk.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -82,7 +86,131 @@ void removeLine(Lyrics& lyrics, int line)
     lyrics.emplace_back();
 }
 
+// The beams that have a piece in the measure, each once, in list order.
+std::vector<CBeamChunkData*> beamsOf(const std::vector<CMeasureChunk*>& chunks)
+{
+    std::vector<CBeamChunkData*> beams;
+    for (const CMeasureChunk* chunk : chunks) {
+        if (chunk->GetTag() != vl::makeTag("bea~"))
+            continue;
+        auto* beam = static_cast<CBeamChunkData*>(static_cast<const CBeamChunk*>(chunk)->GetData());
+        if (beam && std::find(beams.begin(), beams.end(), beam) == beams.end())
+            beams.push_back(beam);
+    }
+    return beams;
+}
+
+// Score units of one beat group.
+std::int32_t beatGroupLength(const CTimeSignatureChunk* signature)
+{
+    std::uint32_t numerator = 4;
+    std::uint32_t denominator = 4;
+    if (signature)
+        signature->GetFraction(numerator, denominator);
+    // A signature of 0/0 groups like none.
+    if (denominator == 0 || denominator > CMeasure::kWholeNote) {
+        numerator = 4;
+        denominator = 4;
+    }
+    const int beats = GetBeatGroupSize(static_cast<int>(numerator), static_cast<int>(denominator));
+    return beats * static_cast<std::int32_t>(CMeasure::kWholeNote / denominator);
+}
+
 } // namespace
+
+void CMeasure::RebuildBeams(CUndoTransaction* transaction)
+{
+    DeleteDegenerateBeams(transaction);
+    AutoBeam(transaction);
+}
+
+void CMeasure::DeleteDegenerateBeams(CUndoTransaction* transaction)
+{
+    // Deleting a beam takes its pieces out of the list being walked: collect first.
+    for (CBeamChunkData* beam : beamsOf(m_chunks))
+        if (!beam->IsValid())
+            beam->Delete(transaction, 0);
+}
+
+void CMeasure::AutoBeam(CUndoTransaction* transaction)
+{
+    std::array<std::vector<CDurationChunk*>, CVerticalEventChunk::kSlots> voices;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        if (column.GetGrace())
+            return;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            CDurationChunk* element = column.GetVoiceElement(slot);
+            if (element && (isStem(*element) || element->GetTag() == vl::makeTag("tstm")))
+                voices[static_cast<size_t>(slot)].push_back(element);
+        }
+    });
+    for (const auto& stems : voices)
+        BeamVoice(transaction, stems);
+}
+
+void CMeasure::BeamVoice(CUndoTransaction* transaction, const std::vector<CDurationChunk*>& stems)
+{
+    if (stems.size() < 2)
+        return;
+    const std::int32_t length = beatGroupLength(GetTimeSignature());
+    std::vector<CDurationChunk*> run;
+    std::int32_t group = 0;
+    for (CDurationChunk* stem : stems) {
+        const std::int32_t own = stem->GetTime() / length;
+        if (!run.empty() && own != group) {
+            BeamGroup(transaction, run);
+            run.clear();
+        }
+        group = own;
+        run.push_back(stem);
+    }
+    BeamGroup(transaction, run);
+}
+
+void CMeasure::BeamGroup(CUndoTransaction* transaction, const std::vector<CDurationChunk*>& stems)
+{
+    std::vector<CDurationChunk*> pending;
+    const auto beam = [&] {
+        if (pending.size() >= 2) {
+            if (CBeamChunkData* data = CBeamChunkData::CreateInStaff(transaction, m_staff)) {
+                for (CDurationChunk* stem : pending)
+                    data->AssociateChunk(transaction, stem);
+                data->PlaceBeamEnds(transaction);
+            }
+        }
+        pending.clear();
+    };
+    for (CDurationChunk* stem : stems) {
+        if (stem->GetDurationCode() < 5)
+            beam();
+        else if (!stem->IsBeamed())
+            pending.push_back(stem);
+    }
+    beam();
+}
+
+void CMeasure::CopyBeamsFrom(CUndoTransaction* transaction, const CMeasure& other)
+{
+    const std::vector<CBeamChunkData*> beams = beamsOf(other.m_chunks);
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        for (const CBeamChunkData* beam : beams) {
+            const std::vector<CDurationChunk*>& stems = beam->GetStems();
+            // Times compare only within one measure: a beam that leaves the other measure is not copied.
+            if (stems.empty() || !isStem(*stems.front()) || stems.front()->GetVoiceSlot() != slot ||
+                stems.front()->GetMeasure() != &other || stems.back()->GetMeasure() != &other)
+                continue;
+            const std::int32_t from = stems.front()->GetTime();
+            const std::int32_t to = stems.back()->GetTime();
+            std::vector<CDurationChunk*> own;
+            forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+                CDurationChunk* element = column.GetVoiceElement(slot);
+                if (element && isStem(*element) && element->GetTime() >= from && element->GetTime() <= to)
+                    own.push_back(element);
+            });
+            BeamGroup(transaction, own);
+        }
+    }
+}
 
 void CMeasure::RefreshStemGeometry()
 {
