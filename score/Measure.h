@@ -215,6 +215,13 @@ public:
     // Beams this measure's stems as the other measure's beams group the same voice and times.
     void CopyBeamsFrom(CUndoTransaction* transaction, const CMeasure& other);
 
+    // Ties that reach into the measure: the measure of the staff at the smallest system index of a tie's
+    // first head (the greatest of a tie's last head); null when that is the measure itself.
+    CMeasure* GetFirstTiedMeasure() const;
+    CMeasure* GetLastTiedMeasure() const;
+    // Follows the ties back and forth from here as far as they lead.
+    void GetTieChainRange(CMeasure*& first, CMeasure*& last);
+
     // Lyric lines (line i holds verse i of every column).
     // The most entries of any column, kept as the measure's lyric line count.
     std::uint32_t CountLyricLines();

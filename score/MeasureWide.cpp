@@ -7,10 +7,13 @@
 #include "elements/BeamChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/BeatGroupTable.h"
+#include "score/LongChunk.h"
 #include "score/MeasureChunk.h"
+#include "score/Staff.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
@@ -116,7 +119,48 @@ std::int32_t beatGroupLength(const CTimeSignatureChunk* signature)
     return beats * static_cast<std::int32_t>(CMeasure::kWholeNote / denominator);
 }
 
+// The smallest (or greatest) system index of the measures of the tie heads at one end of the measure's ties.
+int tiedSystemIndex(const std::vector<CMeasureChunk*>& chunks, int own, int end)
+{
+    int index = own;
+    for (const CMeasureChunk* chunk : chunks) {
+        if (chunk->GetTag() != vl::makeTag("tie~"))
+            continue;
+        const auto* tie = dynamic_cast<const CTieChunkData*>(static_cast<const CLongChunk*>(chunk)->GetData());
+        const CNoteChunk* head = tie ? tie->GetNote(end) : nullptr;
+        const CMeasure* measure = head && head->GetStem() ? head->GetStem()->GetMeasure() : nullptr;
+        if (measure)
+            index = end == 0 ? std::min(index, measure->GetIndex()) : std::max(index, measure->GetIndex());
+    }
+    return index;
+}
+
 } // namespace
+
+CMeasure* CMeasure::GetFirstTiedMeasure() const
+{
+    const int own = GetIndex();
+    const int index = tiedSystemIndex(m_chunks, own, 0);
+    return index == own || index < 0 || !m_staff ? nullptr : m_staff->GetMeasureAt(index);
+}
+
+CMeasure* CMeasure::GetLastTiedMeasure() const
+{
+    const int own = GetIndex();
+    const int index = tiedSystemIndex(m_chunks, own, 1);
+    return index == own || index < 0 || !m_staff ? nullptr : m_staff->GetMeasureAt(index);
+}
+
+void CMeasure::GetTieChainRange(CMeasure*& first, CMeasure*& last)
+{
+    // Each step moves strictly toward the staff's start (end), so the walks end.
+    first = this;
+    while (CMeasure* earlier = first->GetFirstTiedMeasure())
+        first = earlier;
+    last = this;
+    while (CMeasure* later = last->GetLastTiedMeasure())
+        last = later;
+}
 
 void CMeasure::RebuildBeams(CUndoTransaction* transaction)
 {

@@ -129,4 +129,24 @@ TEST(CMeasureBeams, CopiesTheBeamsOfAnotherMeasureByTime)
     EXPECT_FALSE(copy[3]->IsBeamed());
 }
 
+TEST(CMeasureTies, ChainRangeFollowsTiesAcrossMeasures)
+{
+    SpannerFixture fixture;
+    CStemChunk* first = fixture.AddStem(fixture.at(0, 0), 100);
+    CStemChunk* second = fixture.AddStem(fixture.at(0, 1), 100);
+    CStemChunk* third = fixture.AddStem(fixture.at(0, 2), 100);
+    fixture.AddTie(SpannerFixture::Head(first), SpannerFixture::Head(second));
+    fixture.AddTie(SpannerFixture::Head(second), SpannerFixture::Head(third));
+    fixture.Arrange();
+
+    EXPECT_EQ(fixture.at(0, 1)->GetFirstTiedMeasure(), fixture.at(0, 0));
+    EXPECT_EQ(fixture.at(0, 1)->GetLastTiedMeasure(), fixture.at(0, 2));
+    EXPECT_EQ(fixture.at(0, 0)->GetFirstTiedMeasure(), nullptr);
+    CMeasure* from = nullptr;
+    CMeasure* to = nullptr;
+    fixture.at(0, 2)->GetTieChainRange(from, to);
+    EXPECT_EQ(from, fixture.at(0, 0));
+    EXPECT_EQ(to, fixture.at(0, 2));
+}
+
 } // namespace
