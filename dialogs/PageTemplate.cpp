@@ -63,6 +63,45 @@ void CPageTemplate::LoadBuiltIn(int row)
     m_name.LoadString(IDS_DEFAULT_HEADER_PAGE + static_cast<UINT>(r.role));
 }
 
+void CPageTemplate::SetWidthCentered(std::int32_t width)
+{
+    const std::int32_t content = m_width - m_left - m_right;
+    m_width = width;
+    m_left = m_right = (width - content) / 2;
+}
+
+void CPageTemplate::SetHeightCentered(std::int32_t height)
+{
+    const std::int32_t content = m_height - m_top - m_bottom;
+    m_height = height;
+    m_top = m_bottom = (height - content) / 2;
+}
+
+void CPageTemplate::SetPaper(std::int32_t paperKind, std::int32_t orientation)
+{
+    m_paperKind = paperKind;
+    m_orientation = orientation;
+    if (orientation != kPortrait && orientation != kLandscape)
+        return;
+    std::int32_t shortSide = 77724, longSide = 100584;
+    if (paperKind == kA4) {
+        shortSide = 75600;
+        longSide = 106920;
+    } else if (paperKind == kLegal) {
+        longSide = 128016;
+    }
+    m_width = orientation == kPortrait ? shortSide : longSide;
+    m_height = orientation == kPortrait ? longSide : shortSide;
+}
+
+void CPageTemplate::ApplyMarginOffsets()
+{
+    m_top += m_topOffset;
+    m_bottom += m_bottomOffset;
+    m_left += m_leftOffset;
+    m_right += m_rightOffset;
+}
+
 bool CPageTemplate::Equals(const CPageTemplate& other) const
 {
     CPageTemplate copy = other;
@@ -145,6 +184,45 @@ void CPageTemplateSet::SetTemplate(int i, const CPageTemplate& page)
         return;
     m_fixed[static_cast<size_t>(i)] = page;
     m_fixed[static_cast<size_t>(i)].m_slot = i;
+}
+
+CPageTemplate CPageTemplateSet::GetPageTemplate(int page) const
+{
+    page = std::max(page, 0);
+    switch (m_layoutMode) {
+    case 0:
+    case 5: {
+        if (m_recognized.empty())
+            return CPageTemplate();
+        CPageTemplate fitted = m_recognized[std::min(static_cast<size_t>(page), m_recognized.size() - 1)];
+        if (m_layoutMode == 0)
+            return fitted;
+        const std::int32_t shortSide = m_paperKind == CPageTemplate::kA4 ? 75600 : 77724;
+        const std::int32_t longSide = m_paperKind == CPageTemplate::kA4      ? 106920
+                                      : m_paperKind == CPageTemplate::kLegal ? 128016
+                                                                             : 100584;
+        if (m_orientation != CPageTemplate::kLandscape) {
+            fitted.SetWidthCentered(shortSide);
+            fitted.SetHeightCentered(longSide);
+        } else {
+            fitted.SetHeightCentered(shortSide);
+            fitted.SetWidthCentered(longSide);
+        }
+        fitted.SetPaper(m_paperKind, m_orientation);
+        fitted.ApplyMarginOffsets();
+        return fitted;
+    }
+    case 1:
+        return m_fixed[kCentered];
+    case 2:
+        return m_fixed[page == 0 ? kHeader : kCentered];
+    case 3:
+        return m_fixed[page % 2 == 0 ? kLeft : kRight];
+    case 4:
+        return m_fixed[page == 0 ? kHeader : page % 2 == 1 ? kLeft : kRight];
+    default:
+        return CPageTemplate();
+    }
 }
 
 void CPageTemplateSet::AddRecognizedPage(const CPageTemplate& page)

@@ -29,6 +29,13 @@ public:
     void Assign(const CPageTemplate& other) { *this = other; }
     // Size, margins and paper from built-in row 0..23, named after the row's role; offsets and slot stay.
     void LoadBuiltIn(int row);
+    // A new paper size that keeps the content size, the margins split evenly on both sides (negative
+    // when the content is larger than the paper).
+    void SetWidthCentered(std::int32_t width);
+    void SetHeightCentered(std::int32_t height);
+    // Paper kind and orientation; a known orientation also takes the paper's standard size.
+    void SetPaper(std::int32_t paperKind, std::int32_t orientation);
+    void ApplyMarginOffsets();
     // Everything but the slot.
     bool Equals(const CPageTemplate& other) const;
     bool operator==(const CPageTemplate&) const = default;
@@ -79,6 +86,12 @@ public:
     const std::vector<CPageTemplate>& GetRecognizedPages() const { return m_recognized; }
     // A copy named "Recognized page n", n counting from 1.
     void AddRecognizedPage(const CPageTemplate& page);
+
+    // The template of page p (from 0) by the layout mode.
+    CPageTemplate GetPageTemplate(int page) const;
+    // The layout of a part takes one template per page, in page order.
+    void ResetPageCounter() { m_pageCounter = 0; }
+    CPageTemplate GetNextPageTemplate() { return GetPageTemplate(m_pageCounter++); }
 
     std::int32_t GetLayoutMode() const { return m_layoutMode; }
     void SetLayoutMode(std::int32_t mode) { m_layoutMode = mode; }

@@ -499,3 +499,9 @@ void CMidi::forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& 
         if (part)
             visit(*part);
 }
+
+void CMidi::RepaginateScore()
+{
+    if (auto* score = dynamic_cast<CScore*>(GetPeer()))
+        score->Repaginate(nullptr);
+}

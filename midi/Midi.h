@@ -106,6 +106,8 @@ public:
     void StopUnlessRecording();
 
     void CommitAllChanges(bool full);
+    // The linked score lays out the pages of all its parts again; nothing without a score.
+    void RepaginateScore();
     // Tells the document's MIDI views of a change; nothing without a document.
     void NotifyViews(DWORD code, CHint* hint);
 

@@ -8,6 +8,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutPage.h"
 
 #include <algorithm>
 #include <span>
@@ -40,6 +41,51 @@ CPart::CPart(std::uint32_t id) : CScoreObject(makeTag("part"), id)
 }
 
 CPart::~CPart() = default;
+
+CLayoutPage* CPart::GetPage(int index) const
+{
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CLayoutPage* CPart::GetPreviousPage(const CLayoutPage* page) const
+{
+    for (int i = 1; i < GetPageCount(); ++i) {
+        if (m_pages[static_cast<size_t>(i)].get() == page)
+            return m_pages[static_cast<size_t>(i - 1)].get();
+    }
+    return nullptr;
+}
+
+CLayoutPage* CPart::GetNextPage(const CLayoutPage* page) const
+{
+    for (int i = 0; i + 1 < GetPageCount(); ++i) {
+        if (m_pages[static_cast<size_t>(i)].get() == page)
+            return m_pages[static_cast<size_t>(i + 1)].get();
+    }
+    return nullptr;
+}
+
+void CPart::AppendPagesTo(std::vector<CLayoutPage*>& pages) const
+{
+    for (const auto& page : m_pages)
+        pages.push_back(page.get());
+}
+
+void CPart::LayoutPages(bool singleLine)
+{
+    m_manager.LayoutPages(m_pages, m_pageTemplates, singleLine);
+}
+
+void CPart::Repaginate()
+{
+    if (m_score)
+        m_score->Repaginate(this);
+}
+
+void CPart::ClearPages()
+{
+    m_pages.clear();
+}
 
 void CPart::SetPartId(std::uint32_t id)
 {

@@ -10,8 +10,10 @@
 #include "score/SystemManager.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CLayoutPage;
 class CScore;
 class CScoreObjectList;
 class CScoreWriteStream;
@@ -52,6 +54,21 @@ public:
     CPartImageList& GetImages() { return m_images; }
     const CPartImageList& GetImages() const { return m_images; }
 
+    // Layout pages, in page order; null out of range.
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    CLayoutPage* GetPage(int index) const;
+    CLayoutPage* GetFirstPage() const { return GetPage(0); }
+    CLayoutPage* GetLastPage() const { return GetPage(GetPageCount() - 1); }
+    bool IsFirstPage(const CLayoutPage* page) const { return page && page == GetFirstPage(); }
+    CLayoutPage* GetPreviousPage(const CLayoutPage* page) const;
+    CLayoutPage* GetNextPage(const CLayoutPage* page) const;
+    void AppendPagesTo(std::vector<CLayoutPage*>& pages) const;
+    // Breaks the grid into lines and pages again (into one line for the single-line view).
+    void LayoutPages(bool singleLine);
+    // Has the score lay this part's pages out again.
+    void Repaginate();
+    void ClearPages();
+
     // Owned by the score that holds it.
     bool HasOwner() const override { return m_score != nullptr; }
     // The record; pending links: 0 the staff ids, 1 the system ids, in grid order.
@@ -75,6 +92,8 @@ public:
 private:
     CScore* m_score = nullptr;
     CSystemManager m_manager;
+    // After the grid, so that pages (whose rows refer to measures) go first.
+    std::vector<std::unique_ptr<CLayoutPage>> m_pages;
     std::uint32_t m_index = 0;
     CString m_name;
     std::uint8_t m_showTitle = 0;

@@ -11,6 +11,8 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LayoutPools.h"
 
 #include <algorithm>
 
@@ -39,7 +41,7 @@ CPaletteStateRecord* documentPaletteState(CVelmora4Doc* document)
 
 } // namespace
 
-CScore::CScore() : CScoreObject(makeTag("scor"), 0)
+CScore::CScore() : CScoreObject(makeTag("scor"), 0), m_layoutPools(std::make_unique<CLayoutPools>())
 {
     m_volumesLeft.fill(kFullVolume);
     m_volumesRight.fill(kFullVolume);
@@ -90,6 +92,9 @@ CPart* CScore::TakePart(const CPart* part)
         return nullptr;
     CPart* taken = m_parts[static_cast<size_t>(index)].release();
     m_parts.erase(m_parts.begin() + index);
+    // Its layout holds records of this score's pools.
+    taken->ClearPages();
+    CollectPages();
     taken->SetScore(nullptr);
     if (m_currentPart == taken)
         SetCurrentPart(nullptr);
@@ -160,6 +165,43 @@ void CScore::SetPercussionPanAndVolume(std::uint32_t pan, std::uint32_t volume)
 {
     m_percussionPan = pan;
     m_percussionVolume = volume;
+}
+
+CLayoutPage* CScore::GetPage(int index) const
+{
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+int CScore::IndexOfPage(const CLayoutPage* page) const
+{
+    const auto found = std::find(m_pages.begin(), m_pages.end(), page);
+    return found == m_pages.end() ? -1 : static_cast<int>(found - m_pages.begin());
+}
+
+void CScore::Repaginate(CPart* part)
+{
+    const bool singleLine = m_pageViewMode == kOneLine;
+    for (const auto& candidate : m_parts) {
+        if (!part || candidate.get() == part)
+            candidate->LayoutPages(singleLine);
+    }
+    AdvanceLayoutGeneration();
+}
+
+void CScore::CollectPages()
+{
+    m_pages.clear();
+    for (const auto& part : m_parts)
+        part->AppendPagesTo(m_pages);
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->SetScorePageIndex(static_cast<int>(i));
+    AdvanceLayoutGeneration();
+}
+
+void CScore::UpdateAllPages()
+{
+    for (CLayoutPage* page : m_pages)
+        page->RelayoutLines();
 }
 
 void CScore::AdvanceLayoutGeneration()

@@ -15,9 +15,11 @@
 #include <memory>
 #include <vector>
 
+class CLayoutPage;
 class CMidi;
 class CPart;
 class CScoreReadStream;
+struct CLayoutPools;
 class CScoreWriteStream;
 class CVelmora4Doc;
 
@@ -81,6 +83,19 @@ public:
     // After 4294967295 comes 1: 0 never names a layout.
     void AdvanceLayoutGeneration();
 
+    // Layout: the pools that every part's rows and lines draw from, and all pages of all parts in part
+    // order, each numbered with its index here.
+    CLayoutPools& GetLayoutPools() { return *m_layoutPools; }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    CLayoutPage* GetPage(int index) const;
+    // -1 for a page that is not the score's.
+    int IndexOfPage(const CLayoutPage* page) const;
+    // Lays out the part's pages again (all parts for null), in one line in the single-line view mode.
+    void Repaginate(CPart* part);
+    void CollectPages();
+    // Every line of every page places its systems and lays its rows out again.
+    void UpdateAllPages();
+
     CInstrumentTemplateTable& GetInstrumentTemplates() { return m_instrumentTemplates; }
     const CInstrumentTemplateTable& GetInstrumentTemplates() const { return m_instrumentTemplates; }
     CETextStyleMgr& GetTextStyles() { return m_textStyles; }
@@ -121,6 +136,9 @@ private:
     CDrumStyleAssignments m_drumAssignments;
     CPart* m_currentPart = nullptr;
     std::uint32_t m_currentPartId = 0;
+    // Before the parts, so that the records their layouts hold go back before the pools go.
+    std::unique_ptr<CLayoutPools> m_layoutPools;
+    std::vector<CLayoutPage*> m_pages;
     std::vector<std::unique_ptr<CPart>> m_parts;
     CPageTemplate m_defaultPageTemplate;
     std::uint32_t m_layoutGeneration = 1;

@@ -15,6 +15,9 @@
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LayoutPools.h"
 
 #include <algorithm>
 
@@ -260,6 +263,62 @@ LONG CSystemManager::GetTotalWidth() const
     if (const CSystem* first = GetFirstSystem())
         total += first->GetParam(1) + first->GetParam(2);
     return total;
+}
+
+void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& pages, CPageTemplateSet& templates,
+                                 bool singleLine)
+{
+    const size_t before = pages.size();
+    pages.clear();
+    CScore* score = m_part ? m_part->GetScore() : nullptr;
+    if (!score)
+        return;
+    pages.reserve(before + 1);
+    templates.ResetPageCounter();
+    CPageTemplate pageTemplate = templates.GetNextPageTemplate();
+    if (singleLine)
+        pageTemplate.m_width = pageTemplate.m_left + pageTemplate.m_right + GetTotalWidth();
+    auto newPage = [&](const CPageTemplate& next) {
+        pages.push_back(std::make_unique<CLayoutPage>(next, static_cast<int>(pages.size()), m_part));
+        return pages.back().get();
+    };
+    CLayoutPage* page = newPage(pageTemplate);
+    page->SetTitleHeights(m_part->GetParam(0) ? CLayoutPage::kTitleHeight : 0,
+                          m_part->GetParam(1) ? CLayoutPage::kComposerHeight : 0);
+    LONG available = page->GetContentWidth();
+
+    std::unique_ptr<CLayoutLine> line;
+    // Whether the open line takes system k + 1 too.
+    auto staysOpen = [&](int k, bool singleLineView) {
+        const CSystem* next = GetSystem(k + 1);
+        if (!next)
+            return false;
+        const CBarlineChunk* start = next->GetStartBarline();
+        const int mode = start ? start->GetPageLayoutMode() : 0;
+        if (mode == 1 && !singleLineView)
+            return false;
+        return mode == 2 || line->GetUsedWidth() + next->GetChainWidth() <= available;
+    };
+    for (int k = 0; k < GetSystemCount(); ++k) {
+        if (!line)
+            line = std::make_unique<CLayoutLine>(&score->GetLayoutPools().staffBoxes);
+        line->AddSystem(GetSystem(k));
+        if (staysOpen(k, singleLine) || page->AddLine(line))
+            continue;
+        // An empty page takes any line, so a refused line always finds its place on a new page.
+        page = newPage(templates.GetNextPageTemplate());
+        available = page->GetContentWidth();
+        if (!staysOpen(k, false))
+            page->AddLine(line);
+    }
+    if (singleLine)
+        page->FitHeightToFirstLine();
+    for (const auto& filled : pages) {
+        for (int i = 0; i < filled->GetLineCount(); ++i)
+            filled->GetLine(i)->PlaceSystems();
+    }
+    score->AdvanceLayoutGeneration();
+    score->CollectPages();
 }
 
 std::int32_t CSystemManager::GetFirstBarNumberSetting() const

@@ -10,8 +10,10 @@
 #include <vector>
 
 class CBarlineChunk;
+class CLayoutPage;
 class CLongChunkData;
 class CMeasure;
+class CPageTemplateSet;
 class CPart;
 class CScoreObjectList;
 class CScoreWriteStream;
@@ -71,6 +73,12 @@ public:
     CSystem* FindSystemByBarNumber(std::int32_t n) const;
     // All systems' widths and the first system's parameters 1 and 2.
     LONG GetTotalWidth() const;
+    // Breaks the systems into lines and the lines into new pages, one template of the set per page. A
+    // line closes when the next system's chain does not fit its width, unless the barline between them
+    // may not break, or when the next system starts a new page. In the single-line view one page is as
+    // wide as all systems and as tall as its one line. Needs the part's score for its layout pools.
+    void LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& pages, CPageTemplateSet& templates,
+                     bool singleLine);
 
     // Grid changes without undo (the undo operations, loading, recognition, import).
     // A new column with the id at the index (appended past the end) with empty measure slots and a new

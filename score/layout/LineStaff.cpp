@@ -1,19 +1,230 @@
 #include "score/layout/LineStaff.h"
 
 #include "elements/HitAreaPool.h"
+#include "score/Measure.h"
+#include "score/MeasureChunk.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutBox.h"
 #include "score/layout/LayoutNode.h"
 
 #include <algorithm>
 
-CLineStaff::CLineStaff(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes)
-    : m_areaPool(areas), m_nodePool(handles), m_boxPool(boxes)
+CLineStaff::CLineStaff(CStaff* staff, CLayoutLine* line, CHitAreaPool* areas, CLayoutNodePool* handles,
+                       CLayoutBoxPool* boxes)
+    : m_areaPool(areas), m_nodePool(handles), m_boxPool(boxes), m_staff(staff), m_line(line)
 {
+    if (staff)
+        m_groupFlags = staff->GetGroupingFlags() | CStaff::kBracket;
 }
 
 CLineStaff::~CLineStaff()
 {
     ReleaseAll();
+}
+
+void CLineStaff::AddMeasure(CMeasure* measure)
+{
+    if (!measure)
+        return;
+    const LONG bottom = measure->GetParam(5);
+    const LONG top = bottom + 2 * (measure->GetParam(4) - 1);
+    if (m_measures.empty()) {
+        m_spaceAbove = measure->GetParam(0);
+        m_spaceBelow = measure->GetParam(1);
+        SetLineSpacing(measure->GetParam(2));
+        m_topStep = top;
+        m_bottomStep = bottom;
+    } else {
+        m_topStep = std::max(m_topStep, top);
+        m_bottomStep = std::min(m_bottomStep, bottom);
+    }
+    m_measures.push_back(measure);
+}
+
+void CLineStaff::WidenToFiveLines()
+{
+    if (m_topStep - m_bottomStep < 5) {
+        m_topStep = kFiveLineTop;
+        m_bottomStep = kFiveLineBottom;
+    }
+}
+
+bool CLineStaff::IsOssia() const
+{
+    return m_staff && m_staff->GetOssiaKind() != 0;
+}
+
+int CLineStaff::GetStaffIndex() const
+{
+    return m_staff ? m_staff->GetIndex() : -1;
+}
+
+int CLineStaff::GetMainStaffIndex() const
+{
+    return m_staff ? m_staff->GetMainStaffIndex() : -1;
+}
+
+void CLineStaff::SetSpaces(LONG above, LONG below)
+{
+    m_spaceAbove = above;
+    m_spaceBelow = below;
+}
+
+LONG CLineStaff::GetStaffHeight() const
+{
+    return (m_topStep - m_bottomStep) * m_lineSpacing / 2;
+}
+
+std::uint32_t CLineStaff::GetVerticalPosition() const
+{
+    return m_measures.empty() ? 0 : static_cast<std::uint32_t>(m_measures.front()->GetParam(3));
+}
+
+bool CLineStaff::FindMeasureAt(LONG x, CMeasure*& measure, LONG& offset, bool clamp) const
+{
+    measure = nullptr;
+    if (m_measures.empty())
+        return false;
+    x -= m_left;
+    if (x < 0) {
+        if (!clamp)
+            return false;
+        measure = m_measures.front();
+        offset = x;
+        return true;
+    }
+    LONG before = 0;
+    for (CMeasure* candidate : m_measures) {
+        const LONG width = candidate->GetSystemWidth();
+        if (x < before + width) {
+            measure = candidate;
+            offset = x - before;
+            return true;
+        }
+        before += width;
+    }
+    if (!clamp)
+        return false;
+    measure = m_measures.back();
+    offset = measure->GetSystemWidth() + (x - before);
+    return true;
+}
+
+bool CLineStaff::FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offset) const
+{
+    LONG before = 0;
+    for (const CMeasure* candidate : m_measures) {
+        if (candidate == measure) {
+            offset = x - m_left - before;
+            return true;
+        }
+        before += candidate->GetSystemWidth();
+    }
+    return false;
+}
+
+void CLineStaff::Layout()
+{
+    ReleaseAreas(false);
+    LONG x = 0;
+    for (CMeasure* measure : m_measures) {
+        const LONG width = measure->GetSystemWidth();
+        for (CMeasureChunk* element : measure->GetChunks())
+            element->CreateHitAreas(*m_areaPool, x, width, *this);
+        x += width;
+    }
+    // Small elements win hit tests over the large ones they lie on.
+    auto size = [this](int index) {
+        const CLayoutArea* area = m_areaPool->Get(index);
+        if (!area)
+            return 0.0;
+        const double w = std::min<LONG>(area->m_rect.right - area->m_rect.left, 65535);
+        const double h = std::min<LONG>(area->m_rect.bottom - area->m_rect.top, 65535);
+        return w * h;
+    };
+    std::stable_sort(m_areas.begin(), m_areas.end(), [&](int a, int b) { return size(a) < size(b); });
+    for (auto* list : {&m_areas, &m_lineAreas, &m_lyricAreas}) {
+        for (int index : *list) {
+            if (CLayoutArea* area = m_areaPool->Get(index))
+                area->SetRow(this);
+        }
+    }
+    m_laidOut = true;
+}
+
+void CLineStaff::EnsureLaidOut()
+{
+    if (!m_laidOut)
+        Layout();
+    if (!m_handlesPrepared)
+        PrepareHandles();
+}
+
+void CLineStaff::ReleaseAreaList(std::vector<int>& list)
+{
+    // The row word is cleared first so that no release searches the list being emptied.
+    for (int index : list) {
+        if (CLayoutArea* area = m_areaPool->Get(index)) {
+            area->SetRow(nullptr);
+            area->Release();
+        }
+    }
+    list.clear();
+}
+
+void CLineStaff::ReleaseAreas(bool lyricsOnly)
+{
+    ReleaseAreaList(m_lyricAreas);
+    if (lyricsOnly)
+        return;
+    ReleaseAreaList(m_areas);
+    ReleaseAreaList(m_lineAreas);
+    m_laidOut = false;
+}
+
+void CLineStaff::ReleaseHandles()
+{
+    for (int index : m_handles) {
+        if (CLayoutNode* node = m_nodePool->Get(index)) {
+            node->m_row = nullptr;
+            node->Release();
+        }
+    }
+    m_handles.clear();
+    m_handlesPrepared = false;
+}
+
+void CLineStaff::ReleaseBoxes()
+{
+    for (int index : m_boxes) {
+        if (CLayoutBox* box = m_boxPool->Get(index)) {
+            box->m_row = nullptr;
+            box->Release();
+        }
+    }
+    m_boxes.clear();
+}
+
+void CLineStaff::PrepareHandles()
+{
+    ReleaseHandles();
+    for (const auto* list : {&m_areas, &m_lineAreas}) {
+        for (int index : *list) {
+            const CLayoutArea* area = m_areaPool->Get(index);
+            if (!area || !area->m_owner)
+                continue;
+            if (IsOssia() && area->m_owner->GetTag() == vl::makeTag("brln"))
+                continue;
+            area->m_owner->BuildLayout(*m_nodePool, *this, *area);
+        }
+    }
+    for (int index : m_handles) {
+        if (CLayoutNode* node = m_nodePool->Get(index))
+            node->m_row = this;
+    }
+    m_handlesPrepared = true;
 }
 
 std::vector<int>& CLineStaff::AreaListFor(DWORD areaFlags)
@@ -66,30 +277,9 @@ void CLineStaff::ForgetBox(int index)
 
 void CLineStaff::ReleaseAll()
 {
-    // The row word is cleared first so that no release searches the lists being emptied.
-    for (auto* list : {&m_areas, &m_lineAreas, &m_lyricAreas}) {
-        for (int index : *list) {
-            if (CLayoutArea* area = m_areaPool->Get(index)) {
-                area->SetRow(nullptr);
-                area->Release();
-            }
-        }
-        list->clear();
-    }
-    for (int index : m_handles) {
-        if (CLayoutNode* node = m_nodePool->Get(index)) {
-            node->m_row = nullptr;
-            node->Release();
-        }
-    }
-    m_handles.clear();
-    for (int index : m_boxes) {
-        if (CLayoutBox* box = m_boxPool->Get(index)) {
-            box->m_row = nullptr;
-            box->Release();
-        }
-    }
-    m_boxes.clear();
+    ReleaseAreas(false);
+    ReleaseHandles();
+    ReleaseBoxes();
 }
 
 CLayoutArea* CLineStaff::FindAreaAt(LONG x, LONG step, DWORD kindMask, UINT paletteId, DWORD extra) const

@@ -1,23 +1,78 @@
 #pragma once
-// CLineStaff: one staff's row through the systems of a layout line. It lists the pooled records that its
-// elements placed in it: hit areas (ordinary, once per line, lyric), edit handles and boxes.
+// CLineStaff: one staff's row through the systems of a layout line. It refers to the staff's measures of
+// those systems, keeps the row's vertical sizes, and lists the pooled records that its elements placed in
+// it: hit areas (ordinary, once per line, lyric), edit handles and boxes. A row is laid out lazily: a
+// change releases its records and the next use lays it out again.
 
 #include "platform/core/Types.h"
 
+#include <cstdint>
 #include <vector>
 
 class CHitAreaPool;
 class CLayoutArea;
 class CLayoutBoxPool;
+class CLayoutLine;
 class CLayoutNodePool;
+class CMeasure;
+class CStaff;
 
 class CLineStaff
 {
 public:
-    CLineStaff(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes);
+    // Staff steps of the top and bottom line of a five-line staff.
+    static constexpr LONG kFiveLineTop = 32776, kFiveLineBottom = 32768;
+
+    CLineStaff(CStaff* staff, CLayoutLine* line, CHitAreaPool* areas, CLayoutNodePool* handles,
+               CLayoutBoxPool* boxes);
     CLineStaff(const CLineStaff&) = delete;
     CLineStaff& operator=(const CLineStaff&) = delete;
     ~CLineStaff();
+
+    // The staff's measure of the next system of the line. The first one gives the row its spaces and
+    // line spacing; the steps widen to cover every measure.
+    void AddMeasure(CMeasure* measure);
+    // A staff of fewer lines gets the room of a five-line staff.
+    void WidenToFiveLines();
+
+    CStaff* GetStaff() const { return m_staff; }
+    CLayoutLine* GetLine() const { return m_line; }
+    const std::vector<CMeasure*>& GetMeasures() const { return m_measures; }
+    bool IsOssia() const;
+    // -1 without a staff.
+    int GetStaffIndex() const;
+    int GetMainStaffIndex() const;
+    LONG GetSpaceAbove() const { return m_spaceAbove; }
+    LONG GetSpaceBelow() const { return m_spaceBelow; }
+    void SetSpaces(LONG above, LONG below);
+    LONG GetTopStep() const { return m_topStep; }
+    LONG GetBottomStep() const { return m_bottomStep; }
+    LONG GetStaffHeight() const;
+    // The first measure's staff position word; 0 without measures.
+    std::uint32_t GetVerticalPosition() const;
+    std::uint32_t GetGroupFlags() const { return m_groupFlags; }
+    void SetGroupFlags(std::uint32_t flags) { m_groupFlags = flags; }
+
+    // The measure under x (from the page, the row's left x subtracted) and x's offset in it; a point on
+    // the boundary of two measures belongs to the right one. With clamp a point left of the row finds
+    // the first measure and one right of it the last, at offsets outside the measure.
+    bool FindMeasureAt(LONG x, CMeasure*& measure, LONG& offset, bool clamp) const;
+    // x's offset in the measure; false when the measure is not in the row.
+    bool FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offset) const;
+
+    // Lays the elements of every measure out into the row's hit areas, measure after measure at the
+    // justified widths of their systems, smallest areas first, and marks the row laid out.
+    void Layout();
+    // Lays the row out when a change left it without its records; then its handles.
+    void EnsureLaidOut();
+    bool IsLaidOut() const { return m_laidOut; }
+    bool HandlesPrepared() const { return m_handlesPrepared; }
+    // Gives the hit areas back (all of them, or only the lyric ones) and forgets the layout.
+    void ReleaseAreas(bool lyricsOnly);
+    void ReleaseHandles();
+    void ReleaseBoxes();
+    // Every owner of an area of the row adds its edit handles.
+    void PrepareHandles();
 
     // Adds a record of the pools to the row's lists; the record remembers the row.
     void AddArea(int index);
@@ -48,12 +103,23 @@ public:
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
+    void ReleaseAreaList(std::vector<int>& list);
 
+    std::vector<CMeasure*> m_measures;
     CHitAreaPool* m_areaPool;
     CLayoutNodePool* m_nodePool;
     CLayoutBoxPool* m_boxPool;
-    LONG m_left = 0;
+    CStaff* m_staff;
+    CLayoutLine* m_line;
+    LONG m_spaceAbove = 0;
+    LONG m_spaceBelow = 0;
     int m_lineSpacing = 609;
+    LONG m_topStep = 32772;
+    LONG m_bottomStep = 32772;
+    LONG m_left = 0;
+    std::uint32_t m_groupFlags = 1;
+    bool m_laidOut = false;
+    bool m_handlesPrepared = false;
     std::vector<int> m_areas;
     std::vector<int> m_lineAreas;
     std::vector<int> m_lyricAreas;

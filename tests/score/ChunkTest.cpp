@@ -273,7 +273,7 @@ TEST(CLongChunk, HandlesOnlyOnTheFirstAndLastPieceAndOffsetsAtInnerEnds)
 {
     CHitAreaPool areas;
     CLayoutNodePool nodes;
-    CLineStaff row(&areas, &nodes, nullptr);
+    CLineStaff row(nullptr, nullptr, &areas, &nodes, nullptr);
     row.SetLineSpacing(600);
     CArcData data(makeTag("slu-"), 1);
     CArcPiece only(&data, true, true), first(&data, true, false), middle(&data, false, false),

@@ -73,7 +73,7 @@ TEST(CLayoutNode, PartnersAreExclusive)
 TEST(CLayoutNode, FindsHandlesNearTheirDrawnPointAndByReference)
 {
     Pools pools;
-    CLineStaff row(&pools.areas, &pools.nodes, &pools.boxes);
+    CLineStaff row(nullptr, nullptr, &pools.areas, &pools.nodes, &pools.boxes);
     CMark mark(17);
     const int index = pools.nodes.Allocate();
     pools.nodes.Get(index)->Place(10, 20, 3, &mark, 7);
@@ -117,7 +117,7 @@ TEST(CLayoutArea, OverlapsWhenTouchingAndOrdersItsCorners)
 TEST(CLineStaff, FindsOrdinaryAreasBeforeOncePerLineOnesAndHonoursTheFilter)
 {
     Pools pools;
-    CLineStaff row(&pools.areas, &pools.nodes, &pools.boxes);
+    CLineStaff row(nullptr, nullptr, &pools.areas, &pools.nodes, &pools.boxes);
     row.SetLeft(1000);
     CMark lineMark(1), ordinary(2);
     const int line = pools.areas.Allocate();
@@ -138,7 +138,7 @@ TEST(CLineStaff, FindsOrdinaryAreasBeforeOncePerLineOnesAndHonoursTheFilter)
 TEST(CChunk, GivesEveryAreaAndHandleBackWhenDestroyed)
 {
     Pools pools;
-    CLineStaff row(&pools.areas, &pools.nodes, &pools.boxes);
+    CLineStaff row(nullptr, nullptr, &pools.areas, &pools.nodes, &pools.boxes);
     {
         CMark mark(3);
         for (int i = 0; i < 3; ++i) {
@@ -172,7 +172,7 @@ TEST(CLineStaff, ReleasesEverythingItListsAtOnce)
     Pools pools;
     CMark mark(4);
     {
-        CLineStaff row(&pools.areas, &pools.nodes, &pools.boxes);
+        CLineStaff row(nullptr, nullptr, &pools.areas, &pools.nodes, &pools.boxes);
         const int area = pools.areas.Allocate();
         pools.areas.Get(area)->m_flags = CLayoutArea::kLyricArea;
         pools.areas.Get(area)->Set(&mark, 0, 0, 1, 1, 0);

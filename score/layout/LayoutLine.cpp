@@ -1,0 +1,480 @@
+#include "score/layout/LayoutLine.h"
+
+#include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "score/layout/StaffBox.h"
+
+#include <algorithm>
+
+namespace {
+
+// Barline kinds that stand with a repeat sign or a double bar at a system's start.
+bool isRepeatStart(const CBarlineChunk* barline)
+{
+    if (!barline)
+        return false;
+    const std::int32_t kind = barline->GetKind();
+    return kind == 4 || kind == 6 || kind == 7 || kind == 8;
+}
+
+// Member, begins-here and ends-here bits of the bracket, brace and grand-staff groups.
+struct GroupBits
+{
+    std::uint32_t member, begin, end;
+};
+constexpr GroupBits kGroups[] = {{1, 2, 4}, {16, 32, 64}, {256, 512, 1024}};
+
+} // namespace
+
+CLayoutLine::CLayoutLine(CStaffBoxPool* staffBoxes) : m_staffBoxPool(staffBoxes)
+{
+    m_rows.reserve(10);
+    m_systems.reserve(10);
+}
+
+CLayoutLine::~CLayoutLine()
+{
+    ReleaseStaffBoxes();
+    DestroyRows();
+}
+
+void CLayoutLine::AddSystem(CSystem* system)
+{
+    if (!system)
+        return;
+    if (m_systems.empty()) {
+        m_leftIndent = system->GetParam(1);
+        m_rightIndent = system->GetParam(2);
+        m_namesOffset = system->GetParam(3);
+        m_innerMargin = system->GetParam(0);
+        m_topSpace = system->GetParam(4);
+    }
+    m_systems.push_back(SystemEntry{system, {}});
+    const int staves = system->GetMeasureCount();
+    if (static_cast<int>(m_staffShown.size()) < staves)
+        m_staffShown.resize(static_cast<size_t>(staves), false);
+    for (int i = 0; i < staves; ++i) {
+        const CMeasure* measure = system->GetMeasureAt(i);
+        if (measure && measure->IsShown())
+            m_staffShown[static_cast<size_t>(i)] = true;
+    }
+    m_height = 0;
+    m_nominalWidth += system->GetNominalWidth();
+}
+
+bool CLayoutLine::IsStaffShown(int staffIndex) const
+{
+    return staffIndex >= 0 && staffIndex < static_cast<int>(m_staffShown.size()) &&
+           m_staffShown[static_cast<size_t>(staffIndex)];
+}
+
+void CLayoutLine::DestroyRows()
+{
+    m_rows.clear();
+    m_height = 0;
+}
+
+void CLayoutLine::BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes)
+{
+    DestroyRows();
+    CSystem* first = GetFirstSystem();
+    CSystemManager* manager = first ? first->GetManager() : nullptr;
+    if (!manager)
+        return;
+    const int staves = first->GetMeasureCount();
+    if (std::find(m_staffShown.begin(), m_staffShown.end(), true) == m_staffShown.end()) {
+        const int main = manager->IndexOfStaff(manager->GetMainStaff(0));
+        if (main >= 0 && main < staves) {
+            m_staffShown.resize(std::max(m_staffShown.size(), static_cast<size_t>(main) + 1), false);
+            m_staffShown[static_cast<size_t>(main)] = true;
+        }
+    }
+    for (int i = 0; i < staves; ++i) {
+        if (!IsStaffShown(i)) {
+            for (const SystemEntry& entry : m_systems) {
+                if (CMeasure* measure = entry.system->GetMeasureAt(i))
+                    measure->SetLaidOut(false);
+            }
+            continue;
+        }
+        const CMeasure* head = first->GetMeasureAt(i);
+        CStaff* staff = head && head->GetStaff() ? head->GetStaff() : manager->GetStaff(i);
+        auto row = std::make_unique<CLineStaff>(staff, this, areas, handles, boxes);
+        for (const SystemEntry& entry : m_systems) {
+            if (CMeasure* measure = entry.system->GetMeasureAt(i)) {
+                row->AddMeasure(measure);
+                measure->SetLaidOut(true);
+            }
+        }
+        row->WidenToFiveLines();
+        m_rows.push_back(std::move(row));
+    }
+    ComputeGroupFlags();
+}
+
+void CLayoutLine::ComputeGroupFlags()
+{
+    // A group whose first or last staff is hidden in this line starts or ends at the nearest shown one.
+    const CSystem* first = GetFirstSystem();
+    const CSystemManager* manager = first ? first->GetManager() : nullptr;
+    if (!manager)
+        return;
+    const int staves = manager->GetStaffCount();
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        CLineStaff& row = *m_rows[r];
+        const CStaff* above = r > 0 ? m_rows[r - 1]->GetStaff() : nullptr;
+        const CStaff* below = r + 1 < m_rows.size() ? m_rows[r + 1]->GetStaff() : nullptr;
+        const int index = row.GetStaffIndex();
+        std::uint32_t flags = row.GetGroupFlags();
+        // Walking away from the row's staff, the group starts (ends) here when a staff that starts
+        // (ends) it, or the edge of the part, comes before the neighbouring row's staff.
+        auto boundaryBefore = [&](const CStaff* neighbour, int step, std::uint32_t bit) {
+            if (!neighbour)
+                return true;
+            for (int j = index + step;; j += step) {
+                if (j < 0 || j >= staves)
+                    return true;
+                const CStaff* staff = manager->GetStaff(j);
+                if (staff == neighbour)
+                    return false;
+                if (staff && (staff->GetGroupingFlags() & bit))
+                    return true;
+            }
+        };
+        for (const GroupBits& group : kGroups) {
+            if (!(flags & group.member))
+                continue;
+            if (!(flags & group.begin) && boundaryBefore(above, -1, group.begin))
+                flags |= group.begin;
+            if (!(flags & group.end) && boundaryBefore(below, +1, group.end))
+                flags |= group.end;
+        }
+        row.SetGroupFlags(flags);
+    }
+}
+
+void CLayoutLine::ReleaseStaffBoxes()
+{
+    for (int index : m_staffBoxes) {
+        if (CStaffBox* box = m_staffBoxPool->Get(index))
+            box->Release();
+    }
+    m_staffBoxes.clear();
+}
+
+void CLayoutLine::BuildStaffBoxes()
+{
+    ReleaseStaffBoxes();
+    const CSystem* first = GetFirstSystem();
+    const CSystemManager* manager = first ? first->GetManager() : nullptr;
+    if (!manager || !m_staffBoxPool)
+        return;
+    const int staves = manager->GetStaffCount();
+    std::vector<int> boxes(static_cast<size_t>(staves));
+    for (int i = 0; i < staves; ++i) {
+        boxes[static_cast<size_t>(i)] = m_staffBoxPool->Allocate();
+        CStaffBox* box = m_staffBoxPool->Get(boxes[static_cast<size_t>(i)]);
+        box->m_staff = manager->GetStaff(i);
+        box->m_line = this;
+    }
+    auto boxAt = [&](int i) { return m_staffBoxPool->Get(boxes[static_cast<size_t>(i)]); };
+
+    // Shown staves: (staff index, y of the staff's middle) from the first row's top line.
+    std::vector<std::pair<int, LONG>> shown;
+    LONG y = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        CLineStaff* row = m_rows[r].get();
+        const int index = row->GetStaffIndex();
+        if (index < 0 || index >= staves)
+            continue;
+        if (r > 0)
+            y += row->GetSpaceAbove();
+        const LONG half = row->GetStaffHeight() / 2;
+        y += half;
+        boxAt(index)->m_y = y;
+        boxAt(index)->m_row = row;
+        shown.emplace_back(index, y);
+        y += row->GetStaffHeight() - half + row->GetSpaceBelow();
+    }
+    if (!shown.empty()) {
+        const CLineStaff& top = *m_rows.front();
+        const std::pair<int, LONG> before{0, -(top.GetSpaceAbove() + top.GetStaffHeight() / 2)};
+        const std::pair<int, LONG> after{staves, y};
+        size_t next = 0;
+        for (int i = 0; i < staves; ++i) {
+            while (next < shown.size() && shown[next].first < i)
+                ++next;
+            if (next < shown.size() && shown[next].first == i)
+                continue;
+            const auto& a = next > 0 ? shown[next - 1] : before;
+            const auto& b = next < shown.size() ? shown[next] : after;
+            boxAt(i)->m_y = b.first == a.first ? a.second
+                                               : a.second + (b.second - a.second) * (i - a.first) / (b.first - a.first);
+        }
+    }
+    for (int i = 0; i < staves; ++i) {
+        CStaffBox* box = boxAt(i);
+        if (box->m_staff && box->m_staff->GetOssiaKind() != 0)
+            box->Release();
+        else
+            m_staffBoxes.push_back(boxes[static_cast<size_t>(i)]);
+    }
+}
+
+CStaffBox* CLayoutLine::GetStaffBox(int n) const
+{
+    if (n < 0 || n >= static_cast<int>(m_staffBoxes.size()) || !m_staffBoxPool)
+        return nullptr;
+    return m_staffBoxPool->Get(m_staffBoxes[static_cast<size_t>(n)]);
+}
+
+CStaffBox* CLayoutLine::FindStaffBoxAt(POINT point) const
+{
+    for (int n = 0; n < static_cast<int>(m_staffBoxes.size()); ++n) {
+        CStaffBox* box = GetStaffBox(n);
+        if (box && point.x >= box->m_device.left && point.x < box->m_device.right &&
+            point.y >= box->m_device.top && point.y < box->m_device.bottom)
+            return box;
+    }
+    return nullptr;
+}
+
+LONG CLayoutLine::ComputeHeight()
+{
+    if (m_height == 0) {
+        LONG height = m_topSpace + 2 * m_innerMargin;
+        for (const auto& row : m_rows)
+            height += row->GetSpaceAbove() + row->GetSpaceBelow() + row->GetStaffHeight();
+        m_height = height;
+    }
+    return m_height;
+}
+
+LONG CLayoutLine::GetStaffRowY(const CLineStaff* row)
+{
+    LONG y = GetOffsetOnPage() + m_topSpace + m_innerMargin;
+    for (const auto& candidate : m_rows) {
+        y += candidate->GetSpaceAbove();
+        if (candidate.get() == row)
+            return y;
+        y += candidate->GetStaffHeight() + candidate->GetSpaceBelow();
+    }
+    return -1;
+}
+
+void CLayoutLine::Justify(LONG width)
+{
+    m_contentWidth = width - (m_leftIndent + m_rightIndent);
+    const double ratio = m_nominalWidth > 0 ? static_cast<double>(m_contentWidth) / m_nominalWidth : 1.0;
+    for (const SystemEntry& entry : m_systems)
+        entry.system->SetJustifiedWidth(ratio);
+}
+
+void CLayoutLine::ShrinkSpaces(LONG excess)
+{
+    LONG total = 0;
+    for (const auto& row : m_rows)
+        total += row->GetSpaceAbove() + row->GetSpaceBelow();
+    if (total <= 0 || excess > total)
+        return;
+    const double factor = 1.0 - static_cast<double>(excess) / total;
+    for (const auto& row : m_rows)
+        row->SetSpaces(static_cast<LONG>(row->GetSpaceAbove() * factor),
+                       static_cast<LONG>(row->GetSpaceBelow() * factor));
+    m_height = 0;
+}
+
+void CLayoutLine::PlaceLeadingParts()
+{
+    LONG s = 0;
+    for (const auto& row : m_rows) {
+        const bool tablature = row->GetStaff() && row->GetStaff()->IsTablatureStaff();
+        s = std::max<LONG>(s, tablature ? row->GetLineSpacing() / 3 : row->GetLineSpacing());
+    }
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        SystemEntry& entry = m_systems[i];
+        CSystem* system = entry.system;
+        auto& o = entry.offsets;
+        const bool repeatStart = isRepeatStart(system->GetStartBarline());
+        o[0] = s / 2;
+        o[1] = i > 0 && repeatStart ? o[0] + s / 2 + s : o[0];
+        o[2] = o[1];
+        for (const auto& row : m_rows) {
+            const CMeasure* measure = i < row->GetMeasures().size() ? row->GetMeasures()[i] : nullptr;
+            if (!measure)
+                continue;
+            const LONG spacing = row->GetLineSpacing();
+            if (i == 0 && measure->GetStartClef())
+                o[1] = std::max<std::int32_t>(o[1], o[0] + 7 * spacing / 2);
+        }
+        o[2] = o[1];
+        for (const auto& row : m_rows) {
+            const CMeasure* measure = i < row->GetMeasures().size() ? row->GetMeasures()[i] : nullptr;
+            const CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
+            if (!key)
+                continue;
+            LONG width = 0;
+            if (i == 0)
+                width = key->GetWidth(row->GetLineSpacing(), false);
+            else if (measure->HasOwnKeySignature())
+                width = key->GetWidth(row->GetLineSpacing(), true);
+            o[2] = std::max<std::int32_t>(o[2], o[1] + width);
+        }
+        o[3] = o[2] + system->TimeSignatureSpace(s);
+        if (i == 0 && repeatStart) {
+            o[3] += s;
+            o[4] = o[3] + 2 * s;
+        } else {
+            o[4] = o[3];
+        }
+        system->SetWidths(system->GetNominalWidth(), system->GetJustifiedWidth(), o[4], system->GetTrailingPart());
+    }
+}
+
+void CLayoutLine::PlaceTrailingParts()
+{
+    LONG s = 0;
+    for (const auto& row : m_rows)
+        s = std::max<LONG>(s, row->GetLineSpacing());
+    for (SystemEntry& entry : m_systems)
+        std::fill(entry.offsets.begin() + 5, entry.offsets.end(), 0);
+    const CSystem* last = GetLastSystem();
+    const CSystem* next = last ? last->GetNextSystem() : nullptr;
+    if (next) {
+        auto& o = m_systems.back().offsets;
+        if (next->HasOwnTimeSignature() && next->GetTimeSignature() != last->GetTimeSignature() &&
+            !next->GetTimeSignature()->IsHidden())
+            o[5] = 2 * s;
+        o[6] = o[5];
+        for (const auto& row : m_rows) {
+            const CMeasure* measure = row->GetMeasures().empty() ? nullptr : row->GetMeasures().back();
+            const CMeasure* following = measure ? measure->GetNextMeasure() : nullptr;
+            const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
+            if (key && key != measure->GetKeySignature() && !key->IsHidden())
+                o[6] = std::max<std::int32_t>(o[6], o[5] + key->GetWidth(row->GetLineSpacing(), true));
+        }
+        o[7] = o[6] != o[5] ? o[6] + s / 2 : o[6];
+        o[8] = o[7];
+    }
+    for (const SystemEntry& entry : m_systems) {
+        CSystem* system = entry.system;
+        system->SetWidths(system->GetNominalWidth(), system->GetJustifiedWidth(), system->GetLeadingPart(),
+                          entry.offsets[8]);
+    }
+}
+
+void CLayoutLine::PlaceSystems()
+{
+    PlaceLeadingParts();
+    PlaceTrailingParts();
+}
+
+void CLayoutLine::RelayoutRows()
+{
+    PlaceSystems();
+    for (const auto& row : m_rows) {
+        row->ReleaseAreas(false);
+        row->ReleaseHandles();
+        row->ReleaseBoxes();
+    }
+}
+
+void CLayoutLine::Relayout()
+{
+    PlaceSystems();
+    for (const auto& row : m_rows) {
+        row->Layout();
+        row->PrepareHandles();
+    }
+}
+
+CSystem* CLayoutLine::GetSystemAt(int index) const
+{
+    if (index < 0 || index >= GetSystemCount())
+        return nullptr;
+    return m_systems[static_cast<size_t>(index)].system;
+}
+
+bool CLayoutLine::StartsWithPageBreak() const
+{
+    const CSystem* first = GetFirstSystem();
+    const CBarlineChunk* start = first ? first->GetStartBarline() : nullptr;
+    return start && start->GetPageLayoutMode() == 1;
+}
+
+CLineStaff* CLayoutLine::GetRow(int index) const
+{
+    if (index < 0 || index >= GetRowCount())
+        return nullptr;
+    return m_rows[static_cast<size_t>(index)].get();
+}
+
+CLineStaff* CLayoutLine::GetRegularStaffRow(int n) const
+{
+    for (const auto& row : m_rows) {
+        if (!row->IsOssia() && n-- == 0)
+            return row.get();
+    }
+    return nullptr;
+}
+
+int CLayoutLine::CountRegularStaffRows() const
+{
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row->IsOssia(); }));
+}
+
+int CLayoutLine::IndexOfStaffRow(const CLineStaff* row) const
+{
+    for (int i = 0; i < GetRowCount(); ++i) {
+        if (m_rows[static_cast<size_t>(i)].get() == row)
+            return i;
+    }
+    return -1;
+}
+
+CLineStaff* CLayoutLine::FindRowOfStaff(const CStaff* staff) const
+{
+    for (const auto& row : m_rows) {
+        if (row->GetStaff() == staff)
+            return row.get();
+    }
+    return nullptr;
+}
+
+bool CLayoutLine::IsFirstOnPage() const
+{
+    return m_page && m_page->IsFirstLine(this);
+}
+
+bool CLayoutLine::IsLastOnPage() const
+{
+    return m_page && m_page->IsLastLine(this);
+}
+
+bool CLayoutLine::IsFirstLineOfPart() const
+{
+    return IsFirstOnPage() && m_page->IsFirstPageOfPart();
+}
+
+CLayoutLine* CLayoutLine::GetPreviousLine() const
+{
+    return m_page ? m_page->GetPreviousLine(this, true) : nullptr;
+}
+
+LONG CLayoutLine::GetOffsetOnPage() const
+{
+    return m_page ? m_page->GetLineOffset(this) : 0;
+}
+
+LONG CLayoutLine::GetTop() const
+{
+    return m_page ? m_page->GetLineTop(this) : m_topSpace;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// CLayoutLine: a line of music, a run of consecutive systems spread over the width of its page, with one
+// staff row per staff shown in it. It owns its rows and its staff boxes (one per regular staff of the
+// part, from the score's pool) and keeps the layout parameters of its first system.
+
+#include "platform/core/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CHitAreaPool;
+class CLayoutBoxPool;
+class CLayoutNodePool;
+class CLayoutPage;
+class CLineStaff;
+class CStaff;
+class CStaffBox;
+class CStaffBoxPool;
+class CSystem;
+
+class CLayoutLine
+{
+public:
+    // A system of the line with the offsets of its leading part (0..4) and trailing part (5..8).
+    struct SystemEntry
+    {
+        CSystem* system = nullptr;
+        std::array<std::int32_t, 9> offsets{};
+    };
+    static constexpr LONG kNoNamesOffset = -100;
+
+    explicit CLayoutLine(CStaffBoxPool* staffBoxes);
+    CLayoutLine(const CLayoutLine&) = delete;
+    CLayoutLine& operator=(const CLayoutLine&) = delete;
+    // Gives its staff boxes back and destroys its rows.
+    ~CLayoutLine();
+
+    // Appends the system; the first one gives the line its layout parameters. A staff counts as shown in
+    // the line when its measure is shown in any system of it.
+    void AddSystem(CSystem* system);
+    // New rows, one per shown staff (the first regular staff when none is shown), with their group
+    // flags; measures learn whether they have a row.
+    void BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes);
+    // One box per staff of the part, centred on its row or between its shown neighbours.
+    void BuildStaffBoxes();
+
+    // Rows with their spaces, the top space and twice the inner margin; cached.
+    LONG ComputeHeight();
+    // The y on the page of the row's top line; -1 when the row is not in the line.
+    LONG GetStaffRowY(const CLineStaff* row);
+
+    // Horizontal sizes. Used width: the indents and the systems' nominal widths.
+    LONG GetNominalWidth() const { return m_nominalWidth; }
+    LONG GetUsedWidth() const { return m_leftIndent + m_rightIndent + m_nominalWidth; }
+    LONG GetContentWidth() const { return m_contentWidth; }
+    LONG GetLeftIndent() const { return m_leftIndent; }
+    LONG GetRightIndent() const { return m_rightIndent; }
+    LONG GetNamesOffset() const { return m_namesOffset; }
+    LONG GetInnerMargin() const { return m_innerMargin; }
+    LONG GetTopSpace() const { return m_topSpace; }
+    // Every system's justified width in proportion to its nominal width, so that together they fill
+    // the width less the indents.
+    void Justify(LONG width);
+    // Takes the excess height out of the rows' spaces in proportion, when they have that much.
+    void ShrinkSpaces(LONG excess);
+    // Room before position 0 and after the end of the systems for clefs, signatures and repeats.
+    void PlaceLeadingParts();
+    void PlaceTrailingParts();
+    void PlaceSystems();
+    // Places the systems again and sends every row back to the not-laid-out state; rows lay themselves
+    // out when next used.
+    void RelayoutRows();
+    // Places the systems and lays every row out at once.
+    void Relayout();
+
+    // Systems; null out of range.
+    const std::vector<SystemEntry>& GetSystems() const { return m_systems; }
+    int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
+    CSystem* GetSystemAt(int index) const;
+    CSystem* GetFirstSystem() const { return GetSystemAt(0); }
+    CSystem* GetLastSystem() const { return GetSystemAt(GetSystemCount() - 1); }
+    bool IsStaffShown(int staffIndex) const;
+    // The first system's start barline breaks the page.
+    bool StartsWithPageBreak() const;
+
+    // Rows, top to bottom; null or -1 when absent.
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    CLineStaff* GetRow(int index) const;
+    CLineStaff* GetFirstStaffRow() const { return GetRow(0); }
+    CLineStaff* GetLastStaffRow() const { return GetRow(GetRowCount() - 1); }
+    // Rows of staves that are not ossia staves.
+    CLineStaff* GetFirstRegularStaffRow() const { return GetRegularStaffRow(0); }
+    CLineStaff* GetRegularStaffRow(int n) const;
+    int CountRegularStaffRows() const;
+    int IndexOfStaffRow(const CLineStaff* row) const;
+    CLineStaff* FindRowOfStaff(const CStaff* staff) const;
+    bool HasStaff(const CStaff* staff) const { return FindRowOfStaff(staff) != nullptr; }
+
+    // Staff boxes of the regular staves, in staff order.
+    const std::vector<int>& GetStaffBoxes() const { return m_staffBoxes; }
+    CStaffBox* GetStaffBox(int n) const;
+    // The first box whose device rectangle holds the point.
+    CStaffBox* FindStaffBoxAt(POINT point) const;
+
+    // Place on the page; the page sets itself when it takes the line.
+    CLayoutPage* GetPage() const { return m_page; }
+    void SetPage(CLayoutPage* page) { m_page = page; }
+    bool IsFirstOnPage() const;
+    bool IsLastOnPage() const;
+    bool IsFirstLineOfPart() const;
+    // The line before, on this page or the last line of the page before.
+    CLayoutLine* GetPreviousLine() const;
+    LONG GetOffsetOnPage() const;
+    LONG GetTop() const;
+
+private:
+    void DestroyRows();
+    void ReleaseStaffBoxes();
+    void ComputeGroupFlags();
+
+    std::vector<std::unique_ptr<CLineStaff>> m_rows;
+    std::vector<SystemEntry> m_systems;
+    CLayoutPage* m_page = nullptr;
+    CStaffBoxPool* m_staffBoxPool;
+    std::vector<int> m_staffBoxes;
+    LONG m_height = 0;
+    LONG m_nominalWidth = 0;
+    LONG m_contentWidth = 0;
+    LONG m_leftIndent = 0;
+    LONG m_rightIndent = 0;
+    LONG m_namesOffset = kNoNamesOffset;
+    LONG m_innerMargin = 0;
+    LONG m_topSpace = 0;
+    std::vector<bool> m_staffShown;
+};
