@@ -20,6 +20,7 @@
 #include "score/layout/LayoutPools.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -319,6 +320,81 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
     }
     score->AdvanceLayoutGeneration();
     score->CollectPages();
+}
+
+void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)
+{
+    if (&other == this)
+        return;
+    auto samekind = [](const CStaff* a, const CStaff* b) {
+        return a->GetOssiaKind() == b->GetOssiaKind() && a->IsPercussionStaff() == b->IsPercussionStaff() &&
+               a->IsTablatureStaff() == b->IsTablatureStaff();
+    };
+    // The joined rows, top to bottom: this grid's staff and the other's; null where a partner is made.
+    std::deque<std::pair<CStaff*, CStaff*>> rows;
+    auto place = [&](CStaff* mine, CStaff* theirs) {
+        if (atEnd)
+            rows.emplace_front(mine, theirs);
+        else
+            rows.emplace_back(mine, theirs);
+    };
+    const int step = atEnd ? -1 : 1;
+    int i = atEnd ? GetStaffCount() - 1 : 0;
+    int j = atEnd ? other.GetStaffCount() - 1 : 0;
+    auto inRange = [](int n, int count) { return n >= 0 && n < count; };
+    for (; inRange(i, GetStaffCount()) && inRange(j, other.GetStaffCount()); i += step, j += step) {
+        CStaff* mine = GetStaff(i);
+        CStaff* theirs = other.GetStaff(j);
+        if (samekind(mine, theirs)) {
+            place(mine, theirs);
+        } else if (atEnd) {
+            place(nullptr, theirs);
+            place(mine, nullptr);
+        } else {
+            place(mine, nullptr);
+            place(nullptr, theirs);
+        }
+    }
+    for (; inRange(i, GetStaffCount()); i += step)
+        place(GetStaff(i), nullptr);
+    for (; inRange(j, other.GetStaffCount()); j += step)
+        place(nullptr, other.GetStaff(j));
+    // Rows keep their order, so the k-th row of the list is the k-th row of both grids once made.
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        const auto& [mine, theirs] = rows[static_cast<size_t>(k)];
+        CSystemManager& target = mine ? other : *this;
+        if (!mine || !theirs) {
+            target.InsertStaff(0, (mine ? mine : theirs)->GetOssiaKind(), k);
+            target.CreateMissingMeasures(k, nullptr);
+        }
+    }
+
+    const int firstMoved = GetSystemCount();
+    CSystem* lastOld = GetLastSystem();
+    for (auto& system : other.m_systems) {
+        system->SetManager(this);
+        m_systems.push_back(std::move(system));
+    }
+    other.m_systems.clear();
+    for (int k = 0; k < GetStaffCount(); ++k) {
+        CStaff* mine = GetStaff(k);
+        for (int y = firstMoved; y < GetSystemCount(); ++y)
+            mine->SetMeasureAt(y, GetSystem(y)->GetMeasureAt(k));
+        CStaff* theirs = other.GetStaff(k);
+        while (theirs && theirs->GetMeasureCount() > 0)
+            theirs->RemoveMeasureSlot(0);
+    }
+    // One barline stands between the old last and the new first system.
+    CSystem* firstNew = GetSystem(firstMoved);
+    CBarlineChunk* end = lastOld ? lastOld->GetEndBarline() : nullptr;
+    CBarlineChunk* start = firstNew ? firstNew->GetStartBarline() : nullptr;
+    if (end && start && end != start) {
+        end->MergeFrom(*start);
+        firstNew->SetBarline(CSystem::kStartBarline, end, nullptr);
+    }
+    Renumber();
+    other.Renumber();
+    RelinkStaffSignatures();
 }
 
 std::int32_t CSystemManager::GetFirstBarNumberSetting() const

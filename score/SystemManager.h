@@ -79,6 +79,11 @@ public:
     // wide as all systems and as tall as its one line. Needs the part's score for its layout pools.
     void LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& pages, CPageTemplateSet& templates,
                      bool singleLine);
+    // Moves the other grid's systems behind this grid's. Rows are paired from the last upward (atEnd)
+    // or from the first downward; two rows pair when they are of the same ossia, percussion and
+    // tablature kind, and a row that does not pair gets a new partner row in the other grid (this
+    // grid's first), filled with new measures. The other grid keeps its rows, empty, and no systems.
+    void AppendPart(CSystemManager& other, bool atEnd);
 
     // Grid changes without undo (the undo operations, loading, recognition, import).
     // A new column with the id at the index (appended past the end) with empty measure slots and a new

@@ -396,6 +396,45 @@ void CLayoutLine::Relayout()
     }
 }
 
+void CLayoutLine::ForEachMeasureOfStaff(int staffIndex, bool toEnd,
+                                        const std::function<void(CMeasure&)>& visit) const
+{
+    for (const SystemEntry& entry : m_systems) {
+        if (CMeasure* measure = entry.system->GetMeasureAt(staffIndex))
+            visit(*measure);
+    }
+    const CSystem* last = GetLastSystem();
+    const CSystemManager* manager = last ? last->GetManager() : nullptr;
+    if (!toEnd || !manager)
+        return;
+    for (int y = static_cast<int>(last->GetIndex()) + 1; y < manager->GetSystemCount(); ++y) {
+        if (CMeasure* measure = manager->GetSystem(y)->GetMeasureAt(staffIndex))
+            visit(*measure);
+    }
+}
+
+void CLayoutLine::ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd)
+{
+    ForEachMeasureOfStaff(staffIndex, toEnd,
+                          [&](CMeasure& measure) {
+                              if (!measure.IsShown())
+                                  measure.ChangeVisibility(transaction, false);
+                          });
+}
+
+void CLayoutLine::SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
+                                     std::int32_t below, std::int32_t spacing, bool toEnd)
+{
+    const CLineStaff* row = GetRow(rowIndex);
+    if (!row)
+        return;
+    ForEachMeasureOfStaff(row->GetStaffIndex(), toEnd, [&](CMeasure& measure) {
+        measure.ChangeParam(transaction, 0, above);
+        measure.ChangeParam(transaction, 1, below);
+        measure.ChangeParam(transaction, 2, spacing);
+    });
+}
+
 CSystem* CLayoutLine::GetSystemAt(int index) const
 {
     if (index < 0 || index >= GetSystemCount())

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ class CLineStaff;
 class CStaff;
 class CStaffBox;
 class CStaffBoxPool;
+class CMeasure;
 class CSystem;
+class CUndoTransaction;
 
 class CLayoutLine
 {
@@ -75,6 +78,13 @@ public:
     // Places the systems and lays every row out at once.
     void Relayout();
 
+    // Edits of one staff in the line's systems, or with toEnd in every later system of the part too,
+    // through the transaction. A staff index outside the systems changes nothing.
+    void ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
+    // The spaces above and below and the line spacing of the row's staff.
+    void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above, std::int32_t below,
+                            std::int32_t spacing, bool toEnd);
+
     // Systems; null out of range.
     const std::vector<SystemEntry>& GetSystems() const { return m_systems; }
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
@@ -119,6 +129,7 @@ private:
     void DestroyRows();
     void ReleaseStaffBoxes();
     void ComputeGroupFlags();
+    void ForEachMeasureOfStaff(int staffIndex, bool toEnd, const std::function<void(CMeasure&)>& visit) const;
 
     std::vector<std::unique_ptr<CLineStaff>> m_rows;
     std::vector<SystemEntry> m_systems;

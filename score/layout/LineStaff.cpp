@@ -11,6 +11,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Gives every listed record back to its pool. The row word is cleared first so that no release searches
+// the list being emptied.
+template <class Pool> void releaseListed(std::vector<int>& list, Pool* pool)
+{
+    for (int index : list) {
+        if (auto* record = pool->Get(index)) {
+            record->m_row = nullptr;
+            record->Release();
+        }
+    }
+    list.clear();
+}
+
+} // namespace
+
 CLineStaff::CLineStaff(CStaff* staff, CLayoutLine* line, CHitAreaPool* areas, CLayoutNodePool* handles,
                        CLayoutBoxPool* boxes)
     : m_areaPool(areas), m_nodePool(handles), m_boxPool(boxes), m_staff(staff), m_line(line)
@@ -125,6 +142,30 @@ bool CLineStaff::FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offs
     return false;
 }
 
+CMeasureChunk* CLineStaff::FindFirstVerticalEvent() const
+{
+    for (const CMeasure* measure : m_measures) {
+        if (CMeasureChunk* event = measure->FindFirstChunkByTag(vl::makeTag("vert")))
+            return event;
+    }
+    return nullptr;
+}
+
+CMeasureChunk* CLineStaff::FindNextChunk(const CMeasureChunk* after, std::uint32_t tag) const
+{
+    const CMeasure* home = after ? after->GetMeasure() : nullptr;
+    const auto at = std::find(m_measures.begin(), m_measures.end(), home);
+    if (at == m_measures.end())
+        return nullptr;
+    if (CMeasureChunk* next = home->FindNextChunkByTag(after, tag))
+        return next;
+    for (auto measure = at + 1; measure != m_measures.end(); ++measure) {
+        if (CMeasureChunk* next = (*measure)->FindFirstChunkByTag(tag))
+            return next;
+    }
+    return nullptr;
+}
+
 void CLineStaff::Layout()
 {
     ReleaseAreas(false);
@@ -162,49 +203,25 @@ void CLineStaff::EnsureLaidOut()
         PrepareHandles();
 }
 
-void CLineStaff::ReleaseAreaList(std::vector<int>& list)
-{
-    // The row word is cleared first so that no release searches the list being emptied.
-    for (int index : list) {
-        if (CLayoutArea* area = m_areaPool->Get(index)) {
-            area->SetRow(nullptr);
-            area->Release();
-        }
-    }
-    list.clear();
-}
-
 void CLineStaff::ReleaseAreas(bool lyricsOnly)
 {
-    ReleaseAreaList(m_lyricAreas);
+    releaseListed(m_lyricAreas, m_areaPool);
     if (lyricsOnly)
         return;
-    ReleaseAreaList(m_areas);
-    ReleaseAreaList(m_lineAreas);
+    releaseListed(m_areas, m_areaPool);
+    releaseListed(m_lineAreas, m_areaPool);
     m_laidOut = false;
 }
 
 void CLineStaff::ReleaseHandles()
 {
-    for (int index : m_handles) {
-        if (CLayoutNode* node = m_nodePool->Get(index)) {
-            node->m_row = nullptr;
-            node->Release();
-        }
-    }
-    m_handles.clear();
+    releaseListed(m_handles, m_nodePool);
     m_handlesPrepared = false;
 }
 
 void CLineStaff::ReleaseBoxes()
 {
-    for (int index : m_boxes) {
-        if (CLayoutBox* box = m_boxPool->Get(index)) {
-            box->m_row = nullptr;
-            box->Release();
-        }
-    }
-    m_boxes.clear();
+    releaseListed(m_boxes, m_boxPool);
 }
 
 void CLineStaff::PrepareHandles()

@@ -15,6 +15,7 @@ class CLayoutBoxPool;
 class CLayoutLine;
 class CLayoutNodePool;
 class CMeasure;
+class CMeasureChunk;
 class CStaff;
 
 class CLineStaff
@@ -60,6 +61,12 @@ public:
     // x's offset in the measure; false when the measure is not in the row.
     bool FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offset) const;
 
+    // The first vertical event of the row, measures scanned left to right.
+    CMeasureChunk* FindFirstVerticalEvent() const;
+    // The next element of the tag after the given one, continuing into the row's following measures;
+    // null after the last measure.
+    CMeasureChunk* FindNextChunk(const CMeasureChunk* after, std::uint32_t tag) const;
+
     // Lays the elements of every measure out into the row's hit areas, measure after measure at the
     // justified widths of their systems, smallest areas first, and marks the row laid out.
     void Layout();
@@ -103,7 +110,6 @@ public:
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
-    void ReleaseAreaList(std::vector<int>& list);
 
     std::vector<CMeasure*> m_measures;
     CHitAreaPool* m_areaPool;

@@ -1,0 +1,62 @@
+#include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
+#include "tests/score/GridInvariants.h"
+
+#include <gtest/gtest.h>
+
+using vl::test::gridFaults;
+
+namespace {
+
+void build(CSystemManager& grid, int staves, int systems)
+{
+    grid.InitEmpty();
+    for (int s = 1; s < staves; ++s) {
+        grid.InsertStaff(0, 0, s);
+        auto* measure = new CMeasure(grid.NewId());
+        measure->AttachToGrid(grid.GetSystem(0), grid.GetStaff(s));
+    }
+    for (int y = 1; y < systems; ++y)
+        grid.InsertColumn(y, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+}
+
+} // namespace
+
+TEST(CSystemManager, AppendingAPartPairsRowsOfOneKindAndGivesTheOthersNewPartners)
+{
+    for (bool atEnd : {true, false}) {
+        std::uint32_t counter = 0;
+        CSystemManager mine(&counter);
+        CSystemManager theirs(&counter);
+        build(mine, 2, 2);
+        build(theirs, 2, 3);
+        CClefChunk tablature(0);
+        tablature.SetKind(CClefChunk::kTablature);
+        theirs.GetSystem(0)->GetMeasureAt(1)->CreateStartClef(tablature, theirs.NewId());
+        ASSERT_TRUE(theirs.GetStaff(1)->IsTablatureStaff());
+        CStaff* upper = mine.GetStaff(0);
+        CStaff* lower = mine.GetStaff(1);
+        CStaff* theirUpper = theirs.GetStaff(0);
+        CStaff* tablatureStaff = theirs.GetStaff(1);
+        CMeasure* moved = theirs.GetSystem(2)->GetMeasureAt(0);
+        CBarlineChunk* join = mine.GetSystem(1)->GetEndBarline();
+
+        mine.AppendPart(theirs, atEnd);
+
+        ASSERT_EQ(mine.GetStaffCount(), 3) << atEnd;
+        ASSERT_EQ(theirs.GetStaffCount(), 3) << atEnd;
+        EXPECT_EQ(mine.GetSystemCount(), 5);
+        EXPECT_EQ(theirs.GetSystemCount(), 0);
+        EXPECT_EQ(mine.GetStaff(0), upper);
+        EXPECT_EQ(mine.GetStaff(1), lower);
+        EXPECT_EQ(theirs.GetStaff(0), theirUpper);
+        EXPECT_EQ(theirs.GetStaff(2), tablatureStaff);
+        // The first rows pair: their measures go on in this grid's first row.
+        EXPECT_EQ(moved->GetStaff(), upper);
+        EXPECT_EQ(upper->GetMeasureAt(4), moved);
+        EXPECT_EQ(tablatureStaff->GetMeasureCount(), 0);
+        EXPECT_EQ(mine.GetSystem(2)->GetStartBarline(), join) << "one barline joins the two runs";
+        EXPECT_EQ(join->GetSystemAfter(), mine.GetSystem(2));
+        EXPECT_EQ(gridFaults(mine, 0), "") << atEnd;
+    }
+}
