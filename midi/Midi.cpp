@@ -502,6 +502,6 @@ void CMidi::forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& 
 
 void CMidi::RepaginateScore()
 {
-    if (auto* score = dynamic_cast<CScore*>(GetPeer()))
+    if (CScore* score = GetScore())
         score->Repaginate(nullptr);
 }

@@ -169,6 +169,9 @@ CMeasureChunk* CLineStaff::FindNextChunk(const CMeasureChunk* after, std::uint32
 void CLineStaff::Layout()
 {
     ReleaseAreas(false);
+    // A line built outside a score has no pools to lay out into.
+    if (!m_areaPool || !m_nodePool)
+        return;
     LONG x = 0;
     for (CMeasure* measure : m_measures) {
         const LONG width = measure->GetSystemWidth();
@@ -227,6 +230,8 @@ void CLineStaff::ReleaseBoxes()
 void CLineStaff::PrepareHandles()
 {
     ReleaseHandles();
+    if (!m_areaPool || !m_nodePool)
+        return;
     for (const auto* list : {&m_areas, &m_lineAreas}) {
         for (int index : *list) {
             const CLayoutArea* area = m_areaPool->Get(index);
