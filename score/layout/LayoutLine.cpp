@@ -216,8 +216,9 @@ void CLayoutLine::BuildStaffBoxes()
                 continue;
             const auto& a = next > 0 ? shown[next - 1] : before;
             const auto& b = next < shown.size() ? shown[next] : after;
-            boxAt(i)->m_y = b.first == a.first ? a.second
-                                               : a.second + (b.second - a.second) * (i - a.first) / (b.first - a.first);
+            boxAt(i)->m_y = b.first == a.first
+                                ? a.second
+                                : a.second + (b.second - a.second) * (i - a.first) / (b.first - a.first);
         }
     }
     for (int i = 0; i < staves; ++i) {
@@ -306,28 +307,21 @@ void CLayoutLine::PlaceLeadingParts()
         const bool repeatStart = isRepeatStart(system->GetStartBarline());
         o[0] = s / 2;
         o[1] = i > 0 && repeatStart ? o[0] + s / 2 + s : o[0];
-        o[2] = o[1];
+        LONG keyWidth = 0;
         for (const auto& row : m_rows) {
-            const CMeasure* measure = i < row->GetMeasures().size() ? row->GetMeasures()[i] : nullptr;
+            const CMeasure* measure = system->GetMeasureAt(row->GetStaffIndex());
             if (!measure)
                 continue;
             const LONG spacing = row->GetLineSpacing();
             if (i == 0 && measure->GetStartClef())
-                o[1] = std::max<std::int32_t>(o[1], o[0] + 7 * spacing / 2);
+                o[1] = std::max<std::int32_t>(o[1], o[0] + measure->GetStartClef()->GetWidth(spacing, false));
+            // Later systems of the line show a key signature only where it changes, with its naturals.
+            if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && i == 0)
+                keyWidth = std::max(keyWidth, key->GetWidth(spacing, false));
+            else if (key && measure->HasOwnKeySignature())
+                keyWidth = std::max(keyWidth, key->GetWidth(spacing, true));
         }
-        o[2] = o[1];
-        for (const auto& row : m_rows) {
-            const CMeasure* measure = i < row->GetMeasures().size() ? row->GetMeasures()[i] : nullptr;
-            const CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
-            if (!key)
-                continue;
-            LONG width = 0;
-            if (i == 0)
-                width = key->GetWidth(row->GetLineSpacing(), false);
-            else if (measure->HasOwnKeySignature())
-                width = key->GetWidth(row->GetLineSpacing(), true);
-            o[2] = std::max<std::int32_t>(o[2], o[1] + width);
-        }
+        o[2] = o[1] + keyWidth;
         o[3] = o[2] + system->TimeSignatureSpace(s);
         if (i == 0 && repeatStart) {
             o[3] += s;
@@ -335,7 +329,8 @@ void CLayoutLine::PlaceLeadingParts()
         } else {
             o[4] = o[3];
         }
-        system->SetWidths(system->GetNominalWidth(), system->GetJustifiedWidth(), o[4], system->GetTrailingPart());
+        system->SetWidths(system->GetNominalWidth(), system->GetJustifiedWidth(), o[4],
+                          system->GetTrailingPart());
     }
 }
 
@@ -415,11 +410,10 @@ void CLayoutLine::ForEachMeasureOfStaff(int staffIndex, bool toEnd,
 
 void CLayoutLine::ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd)
 {
-    ForEachMeasureOfStaff(staffIndex, toEnd,
-                          [&](CMeasure& measure) {
-                              if (!measure.IsShown())
-                                  measure.ChangeVisibility(transaction, false);
-                          });
+    ForEachMeasureOfStaff(staffIndex, toEnd, [&](CMeasure& measure) {
+        if (!measure.IsShown())
+            measure.ChangeVisibility(transaction, false);
+    });
 }
 
 void CLayoutLine::SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
@@ -467,7 +461,8 @@ CLineStaff* CLayoutLine::GetRegularStaffRow(int n) const
 
 int CLayoutLine::CountRegularStaffRows() const
 {
-    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row->IsOssia(); }));
+    return static_cast<int>(
+        std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row->IsOssia(); }));
 }
 
 int CLayoutLine::IndexOfStaffRow(const CLineStaff* row) const

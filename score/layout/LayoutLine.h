@@ -82,8 +82,8 @@ public:
     // through the transaction. A staff index outside the systems changes nothing.
     void ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
     // The spaces above and below and the line spacing of the row's staff.
-    void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above, std::int32_t below,
-                            std::int32_t spacing, bool toEnd);
+    void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
+                            std::int32_t below, std::int32_t spacing, bool toEnd);
 
     // Systems; null out of range.
     const std::vector<SystemEntry>& GetSystems() const { return m_systems; }

@@ -1,4 +1,5 @@
 #include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
 #include "midi/Midi.h"
 #include "score/Measure.h"
@@ -58,8 +59,8 @@ void setPage(CPart* part, LONG width, LONG height, LONG margin)
 
 void setBreakMode(CPart* part, int system, int mode)
 {
-    part->GetSystemManager().GetSystem(system)->GetStartBarline()->SetParamDirect(CBarlineChunk::kParamPageLayout,
-                                                                                  mode);
+    part->GetSystemManager().GetSystem(system)->GetStartBarline()->SetParamDirect(
+        CBarlineChunk::kParamPageLayout, mode);
 }
 
 // Systems per line, page by page: {{2, 1}} is one page with lines of two systems and one.
@@ -80,7 +81,8 @@ using Shape = std::vector<std::vector<int>>;
 class CAreaMark : public CSimpleMeasureChunk
 {
 public:
-    CAreaMark(std::uint32_t id, LONG width) : CSimpleMeasureChunk(vl::makeTag("brth"), id, 0x08800400), m_width(width)
+    CAreaMark(std::uint32_t id, LONG width)
+        : CSimpleMeasureChunk(vl::makeTag("brth"), id, 0x08800400), m_width(width)
     {
     }
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
@@ -254,10 +256,9 @@ TEST(CScore, PaginatesTwoPartsWithLinesJustifiedToTheContentWidth)
         for (int l = 0; l < page->GetLineCount(); ++l) {
             const CLayoutLine* line = page->GetLine(l);
             EXPECT_EQ(line->GetContentWidth(), 68580);
-            const LONG sum = std::accumulate(line->GetSystems().begin(), line->GetSystems().end(), LONG{0},
-                                             [](LONG total, const auto& entry) {
-                                                 return total + entry.system->GetJustifiedWidth();
-                                             });
+            const LONG sum = std::accumulate(
+                line->GetSystems().begin(), line->GetSystems().end(), LONG{0},
+                [](LONG total, const auto& entry) { return total + entry.system->GetJustifiedWidth(); });
             EXPECT_LE(sum, 68580);
             EXPECT_GT(sum, 68580 - line->GetSystemCount()) << "page " << i << " line " << l;
         }
@@ -365,9 +366,9 @@ TEST(CLineStaff, FindsTheMeasureUnderAPointWithTheBoundaryGoingRight)
         LONG offset;
     };
     const Case cases[] = {
-        {500, false, first, 0},      {4499, false, first, 3999},  {4500, false, second, 0},
-        {8500, false, nullptr, 0},   {8500, true, second, 4000},  {8600, true, second, 4100},
-        {400, false, nullptr, 0},    {400, true, first, -100},
+        {500, false, first, 0},    {4499, false, first, 3999}, {4500, false, second, 0},
+        {8500, false, nullptr, 0}, {8500, true, second, 4000}, {8600, true, second, 4100},
+        {400, false, nullptr, 0},  {400, true, first, -100},
     };
     for (const Case& c : cases) {
         CMeasure* found = nullptr;
@@ -402,7 +403,8 @@ TEST(CLineStaff, RowsLayThemselvesOutAgainOnlyWhenUsedAfterARelayout)
     CLineStaff* row = line->GetRow(0);
     EXPECT_FALSE(row->IsLaidOut()) << "a new row waits for its first use";
 
-    EXPECT_EQ(row->FindNextChunk(wide, vl::makeTag("brth")), narrow) << "the search goes on into the next measure";
+    EXPECT_EQ(row->FindNextChunk(wide, vl::makeTag("brth")), narrow)
+        << "the search goes on into the next measure";
     EXPECT_EQ(row->FindNextChunk(narrow, vl::makeTag("brth")), nullptr);
     EXPECT_EQ(row->FindFirstVerticalEvent(), nullptr);
 
@@ -461,4 +463,23 @@ TEST(CLayoutLine, ShowsAStaffAndSetsItsSizesInItsSystemsOrToTheEndOfThePart)
     EXPECT_EQ(grid.GetSystem(2)->GetMeasureAt(0)->GetParam(2), 700);
     EXPECT_EQ(grid.GetSystem(3)->GetMeasureAt(0)->GetParam(2), CMeasure::kDefaultSpacing);
     EXPECT_EQ(grid.GetSystem(1)->GetMeasureAt(1)->GetParam(2), CMeasure::kDefaultSpacing);
+}
+
+TEST(CLayoutLine, LeavesRoomForTheClefAtTheLineStartAndNoneAfterTheEndOfThePart)
+{
+    CScore score;
+    CPart* part = addPart(score, 1, 2, 4000);
+    CSystemManager& grid = part->GetSystemManager();
+    CClefChunk treble(0);
+    treble.SetKind(1);
+    grid.GetSystem(0)->GetMeasureAt(0)->CreateStartClef(treble, grid.NewId());
+    grid.GetSystem(1)->SetWidths(4000, 4000, 0, 999); // left over from an earlier layout
+    setPage(part, 12000, 100584, 1000);
+    score.Repaginate(part);
+    ASSERT_EQ(shape(part), (Shape{{2}}));
+    // Half a space before everything, then seven half spaces for the clef on the line's first system.
+    EXPECT_EQ(grid.GetSystem(0)->GetLeadingPart(), 609 / 2 + 7 * 609 / 2);
+    EXPECT_EQ(grid.GetSystem(1)->GetLeadingPart(), 609 / 2);
+    EXPECT_EQ(grid.GetSystem(0)->GetTrailingPart(), 0);
+    EXPECT_EQ(grid.GetSystem(1)->GetTrailingPart(), 0) << "the line ends the part";
 }
