@@ -188,6 +188,12 @@ void CScore::Repaginate(CPart* part)
     AdvanceLayoutGeneration();
 }
 
+void CScore::SetPageViewMode(std::uint32_t mode)
+{
+    m_pageViewMode = mode;
+    Repaginate(nullptr);
+}
+
 void CScore::CollectPages()
 {
     m_pages.clear();

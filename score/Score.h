@@ -74,7 +74,8 @@ public:
     std::uint32_t GetPercussionVolume() const { return m_percussionVolume; }
     void SetPercussionPanAndVolume(std::uint32_t pan, std::uint32_t volume);
     std::uint32_t GetPageViewMode() const { return m_pageViewMode; }
-    void SetPageViewMode(std::uint32_t mode) { m_pageViewMode = mode; }
+    // Lays every part out again for the mode.
+    void SetPageViewMode(std::uint32_t mode);
     // Makes the song this score's MIDI twin and has it rebuilt from the score; nothing when it already is.
     void LinkMidi(CMidi* song);
     // The 32 left and right device volumes go to the song's console.

@@ -146,7 +146,6 @@ TEST(CSystemManagerLayout, SingleLineViewPutsEverySystemOnOnePageAsWideAsTheSyst
     setBreakMode(part, 2, 1);
     part->GetSystemManager().GetSystem(0)->SetParam(1, 300); // left indent
     score.SetPageViewMode(CScore::kOneLine);
-    score.Repaginate(nullptr);
     ASSERT_EQ(shape(part), (Shape{{5}}));
     const CLayoutPage* page = part->GetFirstPage();
     EXPECT_EQ(page->m_width, 1000 + 1000 + 300 + 5 * 4000);
