@@ -1,6 +1,7 @@
 #pragma once
 // A part's grid built in code: staves x systems, one measure per cell, ids from 1000 upward.
 
+#include "elements/BarlineChunk.h"
 #include "platform/core/Types.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -32,6 +33,20 @@ inline void fillGrid(CSystemManager& manager, int staffCount, int systemCount, s
             measure->SetShown(true);
         }
     }
+}
+
+// A grid grown the way a new part grows: staves x systems of the default width with their barlines. The
+// measures of the added rows come hidden, as attaching leaves them.
+inline void growGrid(CSystemManager& grid, int staffCount, int systemCount)
+{
+    grid.InitEmpty();
+    for (int s = 1; s < staffCount; ++s) {
+        grid.InsertStaff(0, 0, s);
+        auto* measure = new CMeasure(grid.NewId());
+        measure->AttachToGrid(grid.GetSystem(0), grid.GetStaff(s));
+    }
+    for (int y = 1; y < systemCount; ++y)
+        grid.InsertColumn(y, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
 }
 
 struct Grid

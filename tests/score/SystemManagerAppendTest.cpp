@@ -1,26 +1,12 @@
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
+#include "tests/score/GridFixture.h"
 #include "tests/score/GridInvariants.h"
 
 #include <gtest/gtest.h>
 
 using vl::test::gridFaults;
-
-namespace {
-
-void build(CSystemManager& grid, int staves, int systems)
-{
-    grid.InitEmpty();
-    for (int s = 1; s < staves; ++s) {
-        grid.InsertStaff(0, 0, s);
-        auto* measure = new CMeasure(grid.NewId());
-        measure->AttachToGrid(grid.GetSystem(0), grid.GetStaff(s));
-    }
-    for (int y = 1; y < systems; ++y)
-        grid.InsertColumn(y, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-}
-
-} // namespace
+using vl::test::growGrid;
 
 TEST(CSystemManager, AppendingAPartPairsRowsOfOneKindAndGivesTheOthersNewPartners)
 {
@@ -28,8 +14,8 @@ TEST(CSystemManager, AppendingAPartPairsRowsOfOneKindAndGivesTheOthersNewPartner
         std::uint32_t counter = 0;
         CSystemManager mine(&counter);
         CSystemManager theirs(&counter);
-        build(mine, 2, 2);
-        build(theirs, 2, 3);
+        growGrid(mine, 2, 2);
+        growGrid(theirs, 2, 3);
         CClefChunk tablature(0);
         tablature.SetKind(CClefChunk::kTablature);
         theirs.GetSystem(0)->GetMeasureAt(1)->CreateStartClef(tablature, theirs.NewId());

@@ -11,25 +11,7 @@
 
 using vl::test::gridFaults;
 using vl::test::gridPicture;
-
-namespace {
-
-// A grid of staves x systems made the way a new part grows.
-void build(CSystemManager& grid, int staves, int systems)
-{
-    grid.InitEmpty();
-    for (int s = 1; s < staves; ++s) {
-        grid.InsertStaff(0, 0, s);
-        for (int y = 0; y < grid.GetSystemCount(); ++y) {
-            auto* measure = new CMeasure(grid.NewId());
-            measure->AttachToGrid(grid.GetSystem(y), grid.GetStaff(s));
-        }
-    }
-    for (int y = 1; y < systems; ++y)
-        grid.InsertColumn(y, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-}
-
-} // namespace
+using vl::test::growGrid;
 
 TEST(CSystemManager, InsertingInFrontOfTheOnlyColumnPutsTheNewBarlineInFront)
 {
@@ -54,7 +36,7 @@ TEST(CSystemManager, InsertingAfterAColumnWithTheSideFlagPutsTheNewBarlineOnItsL
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 1, 2);
+    growGrid(grid, 1, 2);
     CBarlineChunk* middle = grid.GetSystem(0)->GetEndBarline();
     CBarlineChunk* last = grid.GetSystem(1)->GetEndBarline();
     // In the middle: the new barline stands before the column that follows it.
@@ -80,7 +62,7 @@ TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 2, 3);
+    growGrid(grid, 2, 3);
     CTimeSignatureChunk* meter = grid.GetSystem(0)->ChangeTimeSignature(nullptr, 3, 4);
     CSystem* middle = grid.GetSystem(1);
     ASSERT_EQ(middle->GetTimeSignature(), meter);
@@ -118,7 +100,7 @@ TEST(CSystemManager, BarsCountMultiMeasureRestsAndAreFoundByNumber)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 1, 3);
+    growGrid(grid, 1, 3);
     grid.GetSystem(1)->SetMultiRestCount(4);
     EXPECT_EQ(grid.GetSystem(0)->GetBarNumber(), 0);
     EXPECT_EQ(grid.GetSystem(1)->GetBarNumber(), 1);
@@ -138,7 +120,7 @@ TEST(CSystemManager, WidthsAndChains)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 1, 3);
+    growGrid(grid, 1, 3);
     grid.GetSystem(0)->SetParam(1, 300);
     grid.GetSystem(0)->SetParam(2, 200);
     grid.GetSystem(1)->SetWidth(-5);
@@ -154,7 +136,7 @@ TEST(CSystemManager, StaysSoundThroughARandomRunOfDirectChanges)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 2, 3);
+    growGrid(grid, 2, 3);
     std::mt19937 random(20261212);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     for (int step = 0; step < 300; ++step) {
@@ -241,7 +223,7 @@ TEST(CSystemManager, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
     grid.SetPartId(900);
-    build(grid, 3, 5);
+    growGrid(grid, 3, 5);
     grid.GetSystem(1)->SetMultiRestCount(4);
     grid.GetSystem(2)->SetWidth(8000);
     grid.GetSystem(2)->SetParam(0, -10);
@@ -276,7 +258,7 @@ TEST(CSystemManager, DamagedBarlineLinksNeverMakeSidesDisagree)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
-    build(grid, 1, 2);
+    growGrid(grid, 1, 2);
     std::vector<BYTE> bytes = save(grid);
     // Both systems name the first barline as their start: the first claim wins, the second stays open.
     const std::uint32_t firstStart = grid.GetSystem(0)->GetStartBarline()->GetId();

@@ -15,6 +15,7 @@
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
 #include "score/layout/StaffBox.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,13 @@
 
 namespace {
 
-// A part of staves x systems of one width, grown the way a new part grows, added to the score.
+// A part of staves x systems of one width, every measure shown, added to the score.
 CPart* addPart(CScore& score, int staves, int systems, LONG width)
 {
     auto* part = new CPart(++*score.GetIdCounter());
     CSystemManager& grid = part->GetSystemManager();
     grid.SetIdCounter(score.GetIdCounter());
-    grid.InitEmpty();
-    for (int s = 1; s < staves; ++s) {
-        grid.InsertStaff(0, 0, s);
-        auto* measure = new CMeasure(grid.NewId());
-        measure->AttachToGrid(grid.GetSystem(0), grid.GetStaff(s));
-    }
-    for (int y = 1; y < systems; ++y)
-        grid.InsertColumn(y, width, CBarlineChunk::kSingle);
+    vl::test::growGrid(grid, staves, systems);
     for (int y = 0; y < systems; ++y) {
         grid.GetSystem(y)->SetWidth(width);
         for (int s = 0; s < staves; ++s)
