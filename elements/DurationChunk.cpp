@@ -400,3 +400,14 @@ void CDurationChunk::ChangeVoiceNumber(CUndoTransaction* transaction, std::int32
 {
     ChangeParam(transaction, kParamVoiceNumber, number);
 }
+
+int CDurationChunk::GetLeftExtent() const
+{
+    return static_cast<int>(std::max<LONG>(GetAccidentalSpace(), 0));
+}
+
+int CDurationChunk::GetRightExtent() const
+{
+    // A dot takes half a head column.
+    return std::max(GetHeadWidth(), 0) + 2 * m_dots;
+}

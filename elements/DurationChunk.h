@@ -126,6 +126,11 @@ public:
     virtual void EnterAccidentals(vl::AccidentalState&) const {}
     virtual void ComputeNoteSteps() {}
 
+    // Room the spacing keeps left and right of the event's position, in quarters of a spacing unit: the
+    // accidentals on the left; the glyph column and its dots on the right.
+    int GetLeftExtent() const;
+    int GetRightExtent() const;
+
     // Length in score time units: dots, tuplets, two-note tremolo, grace; unless raw, less the time
     // corrections of the vertical event and of the element.
     std::int32_t GetLength(bool raw) const;

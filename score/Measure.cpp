@@ -14,6 +14,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SpacingPass.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -775,6 +776,26 @@ void CMeasure::ComputeEventTimes()
             remembered = column;
     }
     TimeGraceEvents();
+}
+
+std::int32_t CMeasure::GetUsedLength() const
+{
+    std::int64_t used = 0;
+    for (const CVerticalEventChunk* column : columnsOf(m_chunks))
+        if (!column->GetGrace())
+            used = std::max(used, std::int64_t(column->GetTime()) + column->GetMaxVoiceLength(false));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(used, INT32_MAX));
+}
+
+void CMeasure::RespaceSystem(CUndoTransaction* transaction)
+{
+    if (!m_system)
+        return;
+    for (int staff = 0; staff < m_system->GetMeasureCount(); ++staff)
+        if (CMeasure* measure = m_system->GetMeasureAt(staff))
+            measure->ComputeEventTimes();
+    const int index = m_system->IndexOfMeasure(this);
+    CSpacingPass(m_system, transaction, index, index, false).Run();
 }
 
 void CMeasure::TimeGraceEvents()

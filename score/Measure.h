@@ -156,9 +156,14 @@ public:
     // Each grace column not yet timed (-1) takes the time of the next other column, which then starts
     // and sounds later by the grace column's length.
     void TimeGraceEvents();
+    // Where the music ends: the latest end of a voice of a timed column (0 without columns).
+    std::int32_t GetUsedLength() const;
     // Pitch pass: each column takes the clef in force at its position, and the accidentals run through
     // the columns in order from the key signature's.
     void RecomputePitches();
+    // Times the system's events again, then spaces this staff's events on the system's columns without
+    // widening the system.
+    void RespaceSystem(CUndoTransaction* transaction);
 
     // Selection and copy marks.
     void ClearSelection();

@@ -1,11 +1,13 @@
 #include "score/MeasureChunk.h"
 
 #include "elements/OpHideChunk.h"
+#include "elements/OpMeasureChunkMove.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -162,4 +164,14 @@ bool CMeasureChunk::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
     const bool done = transaction->Execute(new COpHideChunk(this, hidden));
     transaction->End();
     return done;
+}
+
+void CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position)
+{
+    const CMeasure* measure = GetMeasure();
+    if (transaction && transaction->KeepsUndo() && measure && measure->GetSystemManager() &&
+        measure->GetSystemManager()->GetPart())
+        transaction->Execute(new COpMeasureChunkMove(this, position));
+    else
+        COpMeasureChunkMove::Apply(this, 0, position);
 }

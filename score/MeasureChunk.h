@@ -44,6 +44,8 @@ public:
     virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
     // Shows or hides the element as one undo step.
     bool ChangeVisibility(CUndoTransaction* transaction, bool hidden);
+    // To another position of its measure: recorded when the transaction keeps undo, else directly.
+    void MoveTo(CUndoTransaction* transaction, std::uint32_t position);
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;

@@ -1,20 +1,42 @@
 #pragma once
 // CPartImageList: the scanned page images a part was recognized from, one slot per page; a slot may be
-// empty. Each image names its file and the page inside it.
+// empty. Each image names its file and the page inside it, and once loaded keeps a display bitmap of
+// that page for the view.
 
 #include "platform/core/String.h"
+#include "platform/core/Types.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CBitmap;
 class CScoreReadStream;
 class CScoreWriteStream;
 
 struct CPartImage
 {
+    static constexpr double kDefaultResolution = 300.0;
+
+    // Opens the file (or, when that fails, a file of the same name in the fallback folder, whose path
+    // then becomes the file name), takes the page and makes the display bitmap. False, not loaded, for a
+    // missing or unreadable file or a page beyond the file's pages.
+    bool Load(const CString& fallbackFolder);
+    // For the view at scale percent of a page of that size (layout units); the caller owns the result.
+    // An image below 200 dpi is stretched to fit the page; an image not loaded gives a framed
+    // placeholder that names the file and page.
+    std::unique_ptr<CBitmap> Render(int scale, LONG pageWidth, LONG pageHeight) const;
+    CString GetName() const { return fileName; }
+
     CString fileName;
     std::int32_t page = 0;
+    std::int32_t pageCount = -1;
+    double resolution = kDefaultResolution;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool loaded = false;
+    // Monochrome, white as set bits; shared by copies of the record, never changed once made.
+    std::shared_ptr<const CBitmap> display;
 };
 
 class CPartImageList
@@ -27,10 +49,20 @@ public:
     int GetCount() const { return static_cast<int>(m_images.size()); }
     // Null for an empty slot or an index out of range.
     const CPartImage* GetAt(int index) const;
-    // Grows the list to the index; an empty file name leaves the slot empty.
-    void SetImage(int index, const CString& fileName, std::int32_t page);
+    // Grows the list to the index and replaces the slot's record; an empty file name leaves the slot
+    // empty (true). Otherwise whether the new record loaded.
+    bool SetImage(int index, const CString& fileName, std::int32_t page, const CString& fallbackFolder = CString());
+    // False for an index out of range or an empty slot.
+    bool GetImageInfo(int index, CString& fileName, std::int32_t& page) const;
+    // Every record there is has loaded (also for an empty list).
+    bool AllLoaded() const;
+    // Null for an index out of range or an empty slot.
+    std::unique_ptr<CBitmap> RenderPage(int index, int scale, LONG pageWidth, LONG pageHeight) const;
+    // Appends the other list's records; its slots are left empty.
+    void TakeAll(CPartImageList& other);
     void Clear() { m_images.clear(); }
 
+    // Slots whose name is not empty load as they are read, with the score file's folder as the fallback.
     void Read(CScoreReadStream& stream);
     void Write(CScoreWriteStream& stream) const;
 

@@ -14,6 +14,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SpacingPass.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
@@ -369,6 +370,14 @@ void deleteTimeSignature(CUndoTransaction* transaction, CTimeSignatureChunk* tim
 }
 
 } // namespace
+
+void CSystem::Respace(CUndoTransaction* transaction)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ComputeEventTimes();
+    CSpacingPass(this, transaction, 0, INT32_MAX, true).Run();
+}
 
 void CSystem::ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value)
 {

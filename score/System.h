@@ -118,6 +118,10 @@ public:
     // The justified width becomes the nominal width times the factor, truncated.
     void SetJustifiedWidth(double factor);
 
+    // Times the events of every measure again, then spaces every staff, widening the system once when the
+    // music does not fit.
+    void Respace(CUndoTransaction* transaction);
+
     // Changes through the transaction: the operation when it keeps undo, else the change itself.
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
     void Resize(CUndoTransaction* transaction, LONG width);

@@ -1,16 +1,37 @@
+#include "images/ImageFiles.h"
+#include "platform/gdi/Bitmap.h"
 #include "score/PartImageList.h"
+#include "score/RecogRect.h"
+#include "tests/images/ImageTestSupport.h"
 #include "tests/score/GridFixture.h"
+#include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using vl::test::bytesOf;
 using vl::test::versionedStream;
 
+namespace {
+
+// A one-page bilevel TIFF of width x height at the resolution.
+void writePage(const std::string& path, int width, int height, int dpi)
+{
+    vl::test::ImagePtr page(CreateBilevelImage(height, width));
+    SetResolutionX(page.get(), dpi);
+    SetResolutionY(page.get(), dpi);
+    ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
+}
+
+} // namespace
+
 TEST(CPartImageList, EmptySlotsSurviveARoundTrip)
 {
     CPartImageList images;
-    images.SetImage(0, "scan.tif", 0);
+    EXPECT_TRUE(images.SetImage(1, "", 0));
+    EXPECT_FALSE(images.SetImage(0, "scan.tif", 0)) << "no such file: kept, not loaded";
     images.SetImage(2, "scan.tif", 4);
+    EXPECT_FALSE(images.AllLoaded());
     CScoreWriteStream out;
     images.Write(out);
     auto in = versionedStream(582, bytesOf(out));
@@ -26,4 +47,112 @@ TEST(CPartImageList, EmptySlotsSurviveARoundTrip)
     auto tooMany = versionedStream(582, {0xFF, 0xFF, 0, 0});
     read.Read(tooMany);
     EXPECT_TRUE(tooMany.HasFailed());
+}
+
+TEST(CPartImageList, AMovedScoreFindsItsImagesInItsOwnFolder)
+{
+    vl::test::TempDir scans;
+    vl::test::TempDir moved;
+    writePage(scans.file("page.tif"), 64, 80, 300);
+    CPartImageList images;
+    ASSERT_TRUE(images.SetImage(0, scans.file("page.tif").c_str(), 0));
+    EXPECT_TRUE(images.AllLoaded());
+    EXPECT_EQ(images.GetAt(0)->pageCount, 1);
+    EXPECT_EQ(images.GetAt(0)->width, 64);
+    EXPECT_EQ(images.GetAt(0)->height, 80);
+    EXPECT_NEAR(images.GetAt(0)->resolution, 300.0, 0.5);
+    EXPECT_FALSE(images.SetImage(1, scans.file("page.tif").c_str(), 1)) << "beyond the file's pages";
+    EXPECT_EQ(images.GetAt(1)->pageCount, 1);
+    CScoreWriteStream out;
+    images.Write(out);
+
+    // The score file and its images move together; the stored path no longer exists.
+    std::filesystem::rename(scans.file("page.tif"), moved.file("page.tif"));
+    std::string file = "ZAR ";
+    file += {char(CScoreReadStream::kCurrentVersion >> 8), char(CScoreReadStream::kCurrentVersion & 0xFF)};
+    for (BYTE b : bytesOf(out))
+        file += char(b);
+    vl::test::writeFile(moved.file("song.zar"), file);
+    CScoreReadStream in(moved.file("song.zar").c_str(), nullptr);
+    ASSERT_TRUE(in.LoadFile());
+    ASSERT_TRUE(in.ReadHeader());
+    CPartImageList read;
+    read.Read(in);
+    ASSERT_NE(read.GetAt(0), nullptr);
+    EXPECT_TRUE(read.GetAt(0)->loaded);
+    EXPECT_EQ(read.GetAt(0)->fileName, CString(moved.file("page.tif").c_str()));
+    EXPECT_FALSE(read.GetAt(1)->loaded);
+
+    // Read from a stream without a file name, nothing is found.
+    auto nameless = versionedStream(582, bytesOf(out));
+    read.Read(nameless);
+    EXPECT_FALSE(read.GetAt(0)->loaded);
+}
+
+TEST(CPartImageList, RendersAtNaturalSizeOrStretchedToThePage)
+{
+    vl::test::TempDir dir;
+    writePage(dir.file("fine.tif"), 300, 600, 300);
+    writePage(dir.file("coarse.tif"), 150, 300, 150);
+    CPartImageList images;
+    ASSERT_TRUE(images.SetImage(0, dir.file("fine.tif").c_str(), 0));
+    ASSERT_TRUE(images.SetImage(1, dir.file("coarse.tif").c_str(), 0));
+    images.SetImage(2, dir.file("missing.tif").c_str(), 0);
+    // A Letter page, 8.5 x 11 inches: the coarse page (1 x 2 inches) grows by the smaller ratio, 5.5.
+    const struct
+    {
+        int index;
+        int width;
+        int height;
+    } cases[] = {{0, 9144 / 10, 18288 / 10}, {1, 50292 / 10, 100584 / 10}, {2, 77724 / 10, 100584 / 10}};
+    for (const auto& c : cases) {
+        const auto bitmap = images.RenderPage(c.index, 10, 77724, 100584);
+        ASSERT_NE(bitmap, nullptr) << c.index;
+        BITMAP info{};
+        bitmap->GetBitmap(&info);
+        EXPECT_NEAR(info.bmWidth, c.width, 1) << c.index;
+        EXPECT_NEAR(info.bmHeight, c.height, 1) << c.index;
+        EXPECT_EQ(info.bmBitsPixel, 1) << c.index;
+    }
+    EXPECT_EQ(images.RenderPage(3, 10, 77724, 100584), nullptr);
+}
+
+TEST(CPartImageList, AFileWithoutResolutionKeepsTheDefault)
+{
+    vl::test::TempDir dir;
+    writePage(dir.file("bare.tif"), 40, 40, 300);
+    vl::test::ImagePtr page(CreateBilevelImage(40, 40));
+    SetPelsPerMeterX(page.get(), 0);
+    SetPelsPerMeterY(page.get(), 0);
+    ASSERT_EQ(SaveImage(dir.file("bare.tif").c_str(), page.get(), kFormatTiffGroup4), 0);
+    CPartImageList images;
+    ASSERT_TRUE(images.SetImage(0, dir.file("bare.tif").c_str(), 0));
+    EXPECT_EQ(images.GetAt(0)->resolution, CPartImage::kDefaultResolution);
+    EXPECT_NE(images.RenderPage(0, 100, 77724, 100584), nullptr);
+}
+
+TEST(CRecogRect, WritesThePageThenLeftRightTopBottom)
+{
+    CRecogRect none;
+    CScoreWriteStream noneOut;
+    none.Write(noneOut);
+    EXPECT_EQ(bytesOf(noneOut), (std::vector<BYTE>{0xFF, 0xFF}));
+
+    CRecogRect found;
+    found.m_page = 3;
+    found.m_left = 10;
+    found.m_top = 20;
+    found.m_right = 110;
+    found.m_bottom = 220;
+    CScoreWriteStream out;
+    found.Write(out);
+    EXPECT_EQ(bytesOf(out), (std::vector<BYTE>{0, 3, 0, 0, 0, 10, 0, 0, 0, 110, 0, 0, 0, 20, 0, 0, 0, 220}));
+    auto in = versionedStream(582, bytesOf(out));
+    CRecogRect read;
+    read.Read(in);
+    EXPECT_EQ(read, found);
+    auto noPage = versionedStream(582, {0xFF, 0xFF, 0, 0});
+    read.Read(noPage);
+    EXPECT_FALSE(read.HasPage());
+    EXPECT_EQ(noPage.GetPosition() + 2, noPage.GetLimit()) << "nothing follows a missing page";
 }

@@ -1,0 +1,64 @@
+#pragma once
+// CSpacingPass: places the events of a system's staves on the common 0..32768 scale, in proportion to
+// time with fixed room before and after each time for heads, accidentals, grace notes and clefs; widens
+// the system once when the music does not fit. Lives for one call, on the caller's stack.
+
+#include <cstdint>
+#include <vector>
+
+class CMeasure;
+class CMeasureChunk;
+class CSystem;
+class CUndoTransaction;
+
+// One distinct time of the system, shared by the events of every staff at that time.
+struct CSpacingColumn
+{
+    static constexpr std::int32_t kNoPosition = INT32_MIN;
+
+    std::int32_t timeKey = 0;
+    std::int32_t spaceBefore = 0;
+    std::int32_t spaceAfter = 0;
+    std::int32_t position = 0;
+    // Per staff of the system: the current position of its event at this time, kNoPosition for none.
+    std::vector<std::int32_t> oldPositions;
+};
+
+class CSpacingPass
+{
+public:
+    // The last staff is clamped to the system's staves. Moves go through the transaction (may be null).
+    CSpacingPass(CSystem* system, CUndoTransaction* transaction, int firstStaff, int lastStaff, bool mayWiden);
+
+    // Collect, compute, widen once when allowed and needed, then place. False when nothing was placed.
+    bool Run();
+
+    const std::vector<CSpacingColumn>& GetColumns() const { return m_columns; }
+    std::int32_t GetNeededTotal() const { return m_neededTotal; }
+
+private:
+    void Collect();
+    void CollectMeasure(const CMeasure* measure, int staff);
+    void AddColumn(std::int32_t key, std::int32_t before, std::int32_t after, int staff, std::int32_t position);
+    bool Compute();
+    void Apply();
+    bool PlaceEvents(const CMeasure* measure);
+    bool PlaceGraceAndClefs(const CMeasure* measure, int staff);
+    void PlaceOthers(const CMeasure* measure, int staff);
+    void CentreLoneWholeRest(const CMeasure* measure);
+    // Maps an old position on the staff to the new scale between the columns around it.
+    std::int32_t Interpolate(int staff, std::int32_t x) const;
+    // Asks the element first; a refusal may offer another place. True when the element moved.
+    bool MoveElement(CMeasureChunk* element, std::int32_t x);
+    const CSpacingColumn* FindColumn(std::int32_t key) const;
+    std::int64_t GetSpan() const;
+    bool IsSpaced(const CMeasure* measure) const;
+
+    CSystem* m_system;
+    CUndoTransaction* m_transaction;
+    int m_firstStaff;
+    int m_lastStaff;
+    bool m_mayWiden;
+    std::vector<CSpacingColumn> m_columns;
+    std::int32_t m_neededTotal = 0;
+};
