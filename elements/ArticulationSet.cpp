@@ -45,3 +45,19 @@ void CArticulationSet::Write(CScoreWriteStream& stream) const
     stream.Write(m_bytes[13]);
     stream.Write(m_bytes[14]);
 }
+
+bool CArticulationSet::HasMarkAbove() const
+{
+    for (int i = 0; i < kMarkCount; ++i)
+        if (static_cast<std::int8_t>(m_bytes[static_cast<size_t>(i)]) < 0)
+            return true;
+    return m_bytes[kBowing] != 0 || m_bytes[kSforzato] != 0;
+}
+
+bool CArticulationSet::HasMarkBelow() const
+{
+    for (int i = 0; i < kMarkCount; ++i)
+        if (static_cast<std::int8_t>(m_bytes[static_cast<size_t>(i)]) > 0)
+            return true;
+    return false;
+}

@@ -14,6 +14,10 @@ class CArticulationSet
 {
 public:
     static constexpr int kSize = 15;
+    // Bytes 0 to 6 place marks; their sign says the side.
+    static constexpr int kMarkCount = 7;
+    static constexpr int kBowing = 8;
+    static constexpr int kSforzato = 9;
     static constexpr int kStaccatoPercent = 10;
     static constexpr int kTenutoPercent = 11;
     static constexpr int kAccentPercent = 12;
@@ -31,6 +35,9 @@ public:
         if (index >= 0 && index < kSize)
             m_bytes[index] = value;
     }
+    // Marks drawn above the chord (a negative mark byte, the bowing, the sforzato) or below it.
+    bool HasMarkAbove() const;
+    bool HasMarkBelow() const;
     bool operator==(const CArticulationSet&) const = default;
 
 private:

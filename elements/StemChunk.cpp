@@ -9,10 +9,15 @@
 #include "elements/SlurChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "elements/HitAreaPool.h"
+#include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -749,4 +754,83 @@ void CStemChunk::SumHeadWidths(std::int64_t& sum, int& count) const
         sum += static_cast<std::int64_t>(head->GetRecogRect().m_right) - head->GetRecogRect().m_left;
         ++count;
     }
+}
+
+namespace {
+
+// Hit-area flag words by which the view addresses a stem's marks.
+constexpr std::uint32_t kMarksAbove = 0x200;
+constexpr std::uint32_t kMarksBelow = 0x400;
+constexpr std::int32_t kStep = 256;
+constexpr std::int32_t kTipHandle = 5;
+
+// A head's width for a line spacing (negative: the measure's own); grace heads are half as wide.
+LONG headWidthOf(const CStemChunk& stem, int lineSpacing)
+{
+    if (lineSpacing < 0) {
+        const CMeasure* measure = stem.GetMeasure();
+        lineSpacing = measure ? measure->GetParam(2) : CMeasure::kDefaultSpacing;
+    }
+    return stem.IsGrace() ? lineSpacing * 9 / 16 : lineSpacing * 9 / 8;
+}
+
+} // namespace
+
+LONG CStemChunk::GetX(int lineSpacing) const
+{
+    const LONG head = headWidthOf(*this, lineSpacing);
+    return GetX() + GetHorizontalShift() * head / 4 + (HasHeadsLeftOfStem() ? head : 0);
+}
+
+std::int32_t CStemChunk::GetFlagTop() const
+{
+    const std::int32_t code = GetDurationCode();
+    if (code < 5)
+        return 0;
+    const std::int32_t run = (6 + (code - 5) / 2) * kStep;
+    return IsStemDown() ? GetBottomExtent() + run : GetTopExtent();
+}
+
+std::int32_t CStemChunk::GetFlagBottom() const
+{
+    const std::int32_t code = GetDurationCode();
+    if (code < 5)
+        return 0;
+    const std::int32_t run = (6 + (code - 5) / 2) * kStep;
+    return IsStemDown() ? GetBottomExtent() : GetTopExtent() - run;
+}
+
+void CStemChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
+{
+    // A beam places the tips of its stems.
+    if (IsBeamed() || GetDurationCode() < 3)
+        return;
+    const int index = pool.Allocate();
+    CLayoutNode* node = pool.Get(index);
+    node->Place(area.m_kind, GetStemTip(), 1, this, kTipHandle);
+    node->m_words[2] |= CLayoutNode::kOwnerMoves;
+    row.AddHandle(index);
+}
+
+void CStemChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset, std::vector<int>& areas)
+{
+    const LONG head = headWidthOf(*this, lineSpacing);
+    const LONG x = GetX(lineSpacing) + offset;
+    const LONG left = HasHeadsLeftOfStem() ? x - head : x;
+    const bool flag = GetDurationCode() > 4 && !IsBeamed();
+    const LONG right = HasHeadsRightOfStem() || flag ? x + head : x;
+    const std::int32_t top = GetTopExtent();
+    const std::int32_t bottom = GetBottomExtent();
+    const auto add = [&](LONG y1, LONG y2, std::uint32_t flags) {
+        const int index = pool.Allocate();
+        CLayoutArea* area = pool.Get(index);
+        area->Set(this, left, y1, right, y2, x);
+        area->m_flags = flags;
+        return index;
+    };
+    areas.push_back(add(bottom, top, 0));
+    if (GetFermata() < 0 || m_articulations.HasMarkAbove())
+        areas.push_back(add(top + 2 * kStep, top + 6 * kStep, kMarksAbove));
+    if (GetFermata() > 0 || m_articulations.HasMarkBelow())
+        areas.push_back(add(bottom - 5 * kStep, bottom - kStep, kMarksBelow));
 }

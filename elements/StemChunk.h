@@ -125,6 +125,19 @@ public:
     std::pair<std::int32_t, std::int32_t> GetFlagExtent() const;
     void ChangeHeight(CUndoTransaction* transaction, std::int32_t length);
 
+    // Layout. The stem's x in its system for a line spacing (negative: the measure's own): on the right
+    // edge of the left head column.
+    using CDurationChunk::GetX;
+    LONG GetX(int lineSpacing) const;
+    // The flag's vertical run in position units, for collisions; 0 and 0 below eighths.
+    std::int32_t GetFlagTop() const;
+    std::int32_t GetFlagBottom() const;
+    // The tip handle of an unbeamed stem from a half note on, at the anchor x of the area given.
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // The stem's hit area, then those of the marks above (flag word 0x200) and below (0x400); their
+    // indices join areas.
+    void LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset, std::vector<int>& areas);
+
     const CArticulationSet& GetArticulations() const { return m_articulations; }
     void SetArticulations(const CArticulationSet& articulations) { m_articulations = articulations; }
     void ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
