@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -17,8 +18,12 @@ constexpr double kInchesPerMetre = 0.0254;
 constexpr double kLowResolution = 200.0;
 constexpr UINT kImageNotFoundText = 46035;
 
+// Only plain files: a name read from a score file must not reach a device or a pipe.
 bool canOpen(const CString& path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.str(), error))
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
