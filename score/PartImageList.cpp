@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kLayoutUnitsPerInch = 9144.0;
-constexpr double kInchesPerMetre = 0.0254;
 // Below this the page is stretched to fit the page it stands for.
 constexpr double kLowResolution = 200.0;
 constexpr UINT kImageNotFoundText = 46035;
@@ -85,10 +84,9 @@ bool CPartImage::Load(const CString& fallbackFolder)
         return false;
     width = GetImageWidth(copy);
     height = GetImageHeight(copy);
-    // A file that states no resolution (or a nonsensical one) keeps the default: the view divides by it.
-    const LONG pelsPerMetre = GetImageDib(copy)->biXPelsPerMeter;
-    if (pelsPerMetre > 0)
-        resolution = pelsPerMetre * kInchesPerMetre;
+    // A file that states no resolution keeps the default: the view divides by it.
+    if (const int dpi = GetResolutionX(copy); dpi > 0)
+        resolution = dpi;
     else
         VL_LOG_WARNING("page image %s states no resolution; %g dpi taken", fileName.c_str(), kDefaultResolution);
     if (width > 0 && height > 0)

@@ -10,6 +10,7 @@ using vl::test::VoiceFixture;
 
 struct AnalysisFixture : VoiceFixture
 {
+    AnalysisFixture() { measure->SetShown(true); }
     // Columns of one rest each, at the positions, with the codes.
     std::vector<CRestChunk*> Fill(CMeasure* in, const std::vector<std::pair<std::uint32_t, int>>& rests)
     {
@@ -31,6 +32,7 @@ struct AnalysisFixture : VoiceFixture
         staff->Init(&manager, 1, 0);
         auto* below = new CMeasure(nextId++);
         below->AttachToGrid(measure->GetSystem(), staff);
+        below->SetShown(true);
         return below;
     }
     std::uint32_t nextId = 500;

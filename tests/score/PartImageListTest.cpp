@@ -1,3 +1,4 @@
+#include "images/BmpFile.h"
 #include "images/ImageFiles.h"
 #include "platform/gdi/Bitmap.h"
 #include "score/PartImageList.h"
@@ -60,7 +61,7 @@ TEST(CPartImageList, AMovedScoreFindsItsImagesInItsOwnFolder)
     EXPECT_EQ(images.GetAt(0)->pageCount, 1);
     EXPECT_EQ(images.GetAt(0)->width, 64);
     EXPECT_EQ(images.GetAt(0)->height, 80);
-    EXPECT_NEAR(images.GetAt(0)->resolution, 300.0, 0.5);
+    EXPECT_EQ(images.GetAt(0)->resolution, 300.0);
     EXPECT_FALSE(images.SetImage(1, scans.file("page.tif").c_str(), 1)) << "beyond the file's pages";
     EXPECT_EQ(images.GetAt(1)->pageCount, 1);
     CScoreWriteStream out;
@@ -98,15 +99,16 @@ TEST(CPartImageList, RendersAtNaturalSizeOrStretchedToThePage)
     ASSERT_TRUE(images.SetImage(0, dir.file("fine.tif").c_str(), 0));
     ASSERT_TRUE(images.SetImage(1, dir.file("coarse.tif").c_str(), 0));
     images.SetImage(2, dir.file("missing.tif").c_str(), 0);
-    // A Letter page, 8.5 x 11 inches: the coarse page (1 x 2 inches) grows by the smaller ratio, 5.5.
+    // At 2 percent of a Letter page, 8.5 x 11 inches: the coarse page (1 x 2 inches) grows by the smaller
+    // ratio, 5.5.
     const struct
     {
         int index;
         int width;
         int height;
-    } cases[] = {{0, 9144 / 10, 18288 / 10}, {1, 50292 / 10, 100584 / 10}, {2, 77724 / 10, 100584 / 10}};
+    } cases[] = {{0, 9144 / 50, 18288 / 50}, {1, 50292 / 50, 100584 / 50}, {2, 77724 / 50, 100584 / 50}};
     for (const auto& c : cases) {
-        const auto bitmap = images.RenderPage(c.index, 10, 77724, 100584);
+        const auto bitmap = images.RenderPage(c.index, 2, 77724, 100584);
         ASSERT_NE(bitmap, nullptr) << c.index;
         BITMAP info{};
         bitmap->GetBitmap(&info);
@@ -120,15 +122,19 @@ TEST(CPartImageList, RendersAtNaturalSizeOrStretchedToThePage)
 TEST(CPartImageList, AFileWithoutResolutionKeepsTheDefault)
 {
     vl::test::TempDir dir;
-    writePage(dir.file("bare.tif"), 40, 40, 300);
+    // A bitmap file that states 0 pixels per metre.
     vl::test::ImagePtr page(CreateBilevelImage(40, 40));
     SetPelsPerMeterX(page.get(), 0);
     SetPelsPerMeterY(page.get(), 0);
-    ASSERT_EQ(SaveImage(dir.file("bare.tif").c_str(), page.get(), kFormatTiffGroup4), 0);
+    ASSERT_EQ(WriteBmpFile(dir.file("bare.bmp").c_str(), page.get()), 0);
     CPartImageList images;
-    ASSERT_TRUE(images.SetImage(0, dir.file("bare.tif").c_str(), 0));
+    ASSERT_TRUE(images.SetImage(0, dir.file("bare.bmp").c_str(), 0));
     EXPECT_EQ(images.GetAt(0)->resolution, CPartImage::kDefaultResolution);
-    EXPECT_NE(images.RenderPage(0, 100, 77724, 100584), nullptr);
+    const auto bitmap = images.RenderPage(0, 10, 77724, 100584);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    bitmap->GetBitmap(&info);
+    EXPECT_EQ(info.bmWidth, 121) << "40 pixels at 300 dpi, a tenth of the size";
 }
 
 TEST(CRecogRect, WritesThePageThenLeftRightTopBottom)
