@@ -166,12 +166,11 @@ bool CMeasureChunk::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
     return done;
 }
 
-void CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position)
+bool CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position)
 {
     const CMeasure* measure = GetMeasure();
     if (transaction && transaction->KeepsUndo() && measure && measure->GetSystemManager() &&
         measure->GetSystemManager()->GetPart())
-        transaction->Execute(new COpMeasureChunkMove(this, position));
-    else
-        COpMeasureChunkMove::Apply(this, 0, position);
+        return transaction->Execute(new COpMeasureChunkMove(this, position));
+    return COpMeasureChunkMove::Apply(this, 0, position);
 }

@@ -45,7 +45,7 @@ public:
     // Shows or hides the element as one undo step.
     bool ChangeVisibility(CUndoTransaction* transaction, bool hidden);
     // To another position of its measure: recorded when the transaction keeps undo, else directly.
-    void MoveTo(CUndoTransaction* transaction, std::uint32_t position);
+    bool MoveTo(CUndoTransaction* transaction, std::uint32_t position);
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;
