@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CBarlineChunk;
 class CHitAreaPool;
 class CLayoutBoxPool;
 class CLayoutNodePool;
@@ -124,6 +125,30 @@ public:
     CLayoutLine* GetPreviousLine() const;
     LONG GetOffsetOnPage() const;
     LONG GetTop() const;
+
+    // Undoable edits of the line's systems and rows, through the transaction given.
+    // Each system's nominal width becomes what is shown: its justified width.
+    void FixSystemWidths(CUndoTransaction* transaction);
+    // Dragging the line's right end by delta scales every system by the content width's change.
+    void ScaleSystemWidths(CUndoTransaction* transaction, LONG delta);
+    // Every system but the first takes the source's measure sizes and its layout parameters.
+    void CopyParamsFrom(CUndoTransaction* transaction, const CSystem* source);
+    // From the system after the line, or the line's first system at the end of the part.
+    void CopyParamsFromNext(CUndoTransaction* transaction);
+    void SetLeftIndent(CUndoTransaction* transaction, std::int32_t value);
+    void SetRightIndent(CUndoTransaction* transaction, std::int32_t value);
+    // For the line's systems, or for every system from the line's first to the end of the part.
+    void SetInnerMargin(CUndoTransaction* transaction, std::int32_t value, bool toEnd);
+    void SetTopSpace(CUndoTransaction* transaction, std::int32_t value);
+    void SetTopSpaceAll(CUndoTransaction* transaction, std::int32_t value);
+    void SetNamesOffset(CUndoTransaction* transaction, std::int32_t value);
+    // Starts a new line at the barline (from the barline's properties); false unless systems stand on
+    // both sides of it.
+    bool SplitAtBarline(CUndoTransaction* transaction, const CBarlineChunk* barline, LONG delta);
+    // A size of every measure of the row; the other two stay.
+    static void ChangeSpaceAbove(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);
+    static void ChangeSpaceBelow(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);
+    static void ChangeLineSpacing(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);
 
 private:
     void DestroyRows();

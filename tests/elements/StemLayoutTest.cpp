@@ -57,7 +57,7 @@ TEST(CStemLayout, HitAreasCoverTheStemAndItsMarksOnEachSide)
 {
     CHitAreaPool areas;
     CLayoutNodePool handles;
-    CLineStaff row(&areas, &handles, nullptr);
+    CLineStaff row(nullptr, nullptr, &areas, &handles, nullptr);
     ChordFixture f;
     CStemChunk* stem = f.addStem(f.addEvent(8000), 5);
     f.addHead(stem, 0x88004);
