@@ -558,3 +558,18 @@ void CVerticalEventChunk::SetLyricEntry(CUndoTransaction* transaction, int index
     transaction->Execute(new COpVeLyric(this, index, entry));
     transaction->End();
 }
+
+bool CVerticalEventChunk::Delete(CUndoTransaction* transaction, int)
+{
+    // Unrecorded, the column simply goes with what it holds.
+    if (!GetMeasure() || !GetMeasure()->RecordsUndo(transaction))
+        return CMeasureChunk::Delete(transaction, 0);
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (CDurationChunk* element = m_slots[static_cast<size_t>(slot)]) {
+            element->Delete(transaction, 0);
+            // An element that stays would be deleted unrecorded with the column.
+            if (m_slots[static_cast<size_t>(slot)] == element)
+                return false;
+        }
+    return CMeasureChunk::Delete(transaction, 0);
+}

@@ -1,13 +1,12 @@
 #include "score/MeasureChunk.h"
 
 #include "elements/OpHideChunk.h"
-#include "elements/OpMeasureChunkMove.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -166,11 +165,31 @@ bool CMeasureChunk::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
     return done;
 }
 
+bool CMeasureChunk::Delete(CUndoTransaction* transaction, int)
+{
+    if (!m_measure)
+        return false;
+    if (!m_measure->RecordsUndo(transaction))
+        return COpMeasureChunkDel::Apply(this);
+    if (!IsHidden())
+        transaction->Execute(new COpHideChunk(this, true));
+    return transaction->Execute(new COpMeasureChunkDel(this));
+}
+
 bool CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position)
 {
-    const CMeasure* measure = GetMeasure();
-    if (transaction && transaction->KeepsUndo() && measure && measure->GetSystemManager() &&
-        measure->GetSystemManager()->GetPart())
+    if (!m_measure)
+        return false;
+    if (m_measure->RecordsUndo(transaction))
         return transaction->Execute(new COpMeasureChunkMove(this, position));
-    return COpMeasureChunkMove::Apply(this, 0, position);
+    return COpMeasureChunkMove::Apply(this, position);
+}
+
+bool CMeasureChunk::ChangeMeasure(CUndoTransaction* transaction, CMeasure* measure)
+{
+    if (!m_measure || !measure)
+        return false;
+    if (m_measure->RecordsUndo(transaction) && measure->RecordsUndo(transaction))
+        return transaction->Execute(new COpMeasureChunkChangeMeasure(this, measure));
+    return COpMeasureChunkChangeMeasure::Apply(this, measure);
 }

@@ -44,8 +44,13 @@ public:
     virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
     // Shows or hides the element as one undo step.
     bool ChangeVisibility(CUndoTransaction* transaction, bool hidden);
-    // To another position of its measure: recorded when the transaction keeps undo, else directly.
+    // Hidden first, so that undoing the removal brings the element back as it was shown; directly when
+    // the transaction keeps no undo.
+    bool Delete(CUndoTransaction* transaction, int flags) override;
+    // To another position of its measure, or into another measure at the same position; recorded when
+    // the transaction keeps undo, else directly.
     bool MoveTo(CUndoTransaction* transaction, std::uint32_t position);
+    bool ChangeMeasure(CUndoTransaction* transaction, CMeasure* measure);
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;

@@ -1,0 +1,239 @@
+#include "elements/OpMeasureChunk.h"
+
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/MeasureChunk.h"
+#include "score/Staff.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+
+using vl::makeTag;
+
+namespace {
+
+// The element kinds that a measure creates by tag; each kind enters its line here as it lands.
+CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id)
+{
+    if (tag == makeTag("vert"))
+        return new CVerticalEventChunk(id);
+    return nullptr;
+}
+
+// What follows from an element arriving, leaving or moving: the order, the clefs and dynamics in force
+// along the staff, the pitches and the times.
+void refreshMeasure(CMeasure* measure, std::uint32_t tag)
+{
+    if (!measure)
+        return;
+    measure->SortChunks();
+    if (CStaff* staff = measure->GetStaff()) {
+        if (tag == makeTag("clef"))
+            staff->UpdateClefLinks();
+        else if (tag == makeTag("dyns"))
+            staff->RelinkDynamics();
+    }
+    measure->RecomputePitches();
+    measure->ComputeEventTimes();
+}
+
+CMeasureChunk* elementAt(CScoreObject* object)
+{
+    return dynamic_cast<CMeasureChunk*>(object);
+}
+
+} // namespace
+
+COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t position,
+                                       std::uint32_t id, std::uint32_t extra)
+    : m_position(std::min(position, CMeasureChunk::kMeasureEnd)), m_tag(tag), m_extra(extra)
+{
+    SetTargetFromMeasure(measure);
+    TargetIds()[kElementLevel] = id;
+}
+
+bool COpMeasureChunkIns::Apply(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::uint32_t position,
+                               std::uint32_t)
+{
+    if (!measure || id == 0 || measure->FindChunkById(id))
+        return false;
+    CMeasureChunk* element = createElement(tag, id);
+    if (!element)
+        return false;
+    element->SetPosition(std::min(position, CMeasureChunk::kMeasureEnd));
+    element->AttachToMeasure(measure);
+    refreshMeasure(measure, tag);
+    return true;
+}
+
+bool COpMeasureChunkIns::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    return Apply(m_tag, GetTargetIds()[kElementLevel], Target<CMeasure>(kMeasureLevel), m_position, m_extra);
+}
+
+COperation* COpMeasureChunkIns::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkDel();
+    CopyTargetTo(*inverse);
+    inverse->SetDepth(1);
+    inverse->Reset();
+    inverse->m_position = m_position;
+    inverse->m_tag = m_tag;
+    inverse->m_extra = m_extra;
+    return inverse;
+}
+
+COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* element)
+    : m_position(element->GetPosition()), m_tag(element->GetTag())
+{
+    SetTargetFromMeasure(element->GetMeasure());
+    SetTargetLevel(kElementLevel, element);
+    SetDepth(1);
+}
+
+bool COpMeasureChunkDel::Apply(CMeasureChunk* element)
+{
+    CMeasure* measure = element ? element->GetMeasure() : nullptr;
+    if (!measure)
+        return false;
+    const std::uint32_t tag = element->GetTag();
+    element->DetachFromMeasure(measure, true, nullptr);
+    refreshMeasure(measure, tag);
+    return true;
+}
+
+bool COpMeasureChunkDel::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    CMeasureChunk* element = elementAt(Target<CScoreObject>(kElementLevel));
+    return element && element->GetMeasure() == Target<CMeasure>(kMeasureLevel) && Apply(element);
+}
+
+COperation* COpMeasureChunkDel::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkIns();
+    CopyTargetTo(*inverse);
+    inverse->SetDepth(0);
+    inverse->Reset();
+    inverse->m_position = m_position;
+    inverse->m_tag = m_tag;
+    inverse->m_extra = m_extra;
+    return inverse;
+}
+
+COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* element, std::uint32_t position)
+    : m_position(std::min(position, CMeasureChunk::kMeasureEnd)), m_oldPosition(element->GetPosition())
+{
+    SetMergeKind(kMergeKind);
+    SetTargetFromMeasure(element->GetMeasure());
+    SetTargetLevel(kElementLevel, element);
+    SetDepth(1);
+}
+
+bool COpMeasureChunkMove::Apply(CMeasureChunk* element, std::uint32_t position)
+{
+    if (!element)
+        return false;
+    element->SetPosition(std::min(position, CMeasureChunk::kMeasureEnd));
+    refreshMeasure(element->GetMeasure(), element->GetTag());
+    return true;
+}
+
+bool COpMeasureChunkMove::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    return Apply(elementAt(Target<CScoreObject>(kElementLevel)), m_position);
+}
+
+COperation* COpMeasureChunkMove::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkMove();
+    CopyTargetTo(*inverse);
+    inverse->Reset();
+    inverse->SetMergeKind(kMergeKind);
+    inverse->m_position = m_oldPosition;
+    inverse->m_oldPosition = m_position;
+    return inverse;
+}
+
+bool COpMeasureChunkMove::CanMerge(const COperation& other) const
+{
+    const auto* later = dynamic_cast<const COpMeasureChunkMove*>(&other);
+    return later && IsSameTarget(*later) && later->m_oldPosition == m_position;
+}
+
+void COpMeasureChunkMove::Merge(COperation* other)
+{
+    m_position = static_cast<COpMeasureChunkMove*>(other)->m_position;
+    delete other;
+}
+
+COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* element, CMeasure* measure)
+{
+    SetTargetFromMeasure(element->GetMeasure());
+    SetTargetLevel(kElementLevel, element);
+    SetDepth(1);
+    SetTargetFromMeasure(measure, m_newIds, m_newPointers);
+}
+
+void COpMeasureChunkChangeMeasure::Reset()
+{
+    CScoreAtomOperation::Reset();
+    m_newPointers = {};
+}
+
+bool COpMeasureChunkChangeMeasure::Apply(CMeasureChunk* element, CMeasure* measure)
+{
+    CMeasure* old = element ? element->GetMeasure() : nullptr;
+    if (!old || !measure || old == measure || measure->FindChunkById(element->GetId()))
+        return false;
+    element->DetachFromMeasure(old, false, nullptr);
+    element->AttachToMeasure(measure);
+    refreshMeasure(old, element->GetTag());
+    refreshMeasure(measure, element->GetTag());
+    return true;
+}
+
+bool COpMeasureChunkChangeMeasure::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    CMeasureChunk* element = elementAt(Target<CScoreObject>(kElementLevel));
+    if (!element || element->GetMeasure() != Target<CMeasure>(kMeasureLevel))
+        return false;
+    if (!ResolveTarget(GetScore(), m_newIds, m_newPointers, 0))
+        return false;
+    return Apply(element, static_cast<CMeasure*>(m_newPointers[kMeasureLevel]));
+}
+
+COperation* COpMeasureChunkChangeMeasure::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkChangeMeasure();
+    CopyTargetTo(*inverse);
+    const std::uint32_t elementId = GetTargetIds()[kElementLevel];
+    // The main locator takes the new measure, keeping the element's id; the second names the old one.
+    inverse->TargetIds() = m_newIds;
+    inverse->TargetIds()[kElementLevel] = elementId;
+    inverse->m_newIds = GetTargetIds();
+    inverse->m_newIds[kElementLevel] = 0;
+    inverse->Reset();
+    return inverse;
+}
+
+CVerticalEventChunk* InsertVerticalEvent(CUndoTransaction* transaction, CMeasure* measure,
+                                         std::uint32_t position)
+{
+    if (!transaction || !measure)
+        return nullptr;
+    const std::uint32_t id = transaction->NewObjectId();
+    const std::uint32_t tag = makeTag("vert");
+    const bool done = measure->RecordsUndo(transaction)
+                          ? transaction->Execute(new COpMeasureChunkIns(measure, tag, position, id, 0))
+                          : COpMeasureChunkIns::Apply(tag, id, measure, position, 0);
+    return done ? dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id)) : nullptr;
+}
