@@ -429,6 +429,11 @@ bool recordsUndo(const CUndoTransaction* transaction, const CMeasure& measure)
 
 } // namespace
 
+bool CMeasure::RecordsUndo(const CUndoTransaction* transaction) const
+{
+    return recordsUndo(transaction, *this);
+}
+
 void CMeasure::ChangeVisibility(CUndoTransaction* transaction, bool hidden)
 {
     if (recordsUndo(transaction, *this))

@@ -34,6 +34,7 @@ public:
     static constexpr std::int32_t kDefaultLines = 5;
     static constexpr std::int32_t kBottomLineBase = 0x8005; // bottom-line step = base - line count
     static constexpr std::uint32_t kWholeNote = 172032;
+    static constexpr UINT kRepeatLastText = 44086;
 
     explicit CMeasure(std::uint32_t id);
     // Deletes its elements and leaves every clef, key signature and dynamics symbol that lists it.
@@ -164,6 +165,50 @@ public:
     // Times the system's events again, then spaces this staff's events on the system's columns without
     // widening the system.
     void RespaceSystem(CUndoTransaction* transaction);
+
+    // Whether a change made through the transaction is recorded for undo (the measure lies in a part's
+    // grid) rather than applied directly.
+    bool RecordsUndo(const CUndoTransaction* transaction) const;
+
+    // Structural edits; each records its steps in the transaction when it keeps undo.
+    // Splits at x of the system: what stands at or after the split position goes to the new measure, and
+    // both sides are stretched to fill their measures. False, nothing changed, when x is not strictly
+    // inside the inner width or there is no new measure.
+    bool SplitAt(LONG x, CMeasure* newMeasure, CUndoTransaction* transaction);
+    // Every element but spanner anchors (pedal steps included) is squeezed into from..to. False, nothing
+    // changed, unless 0 <= from <= to <= 32768.
+    bool RescalePositions(std::uint32_t from, std::uint32_t to, CUndoTransaction* transaction);
+    // Takes in the following measure's elements, each side squeezed into the share of the two systems'
+    // nominal widths unless keepPositions.
+    bool MergeWithNext(CMeasure* following, CUndoTransaction* transaction, bool keepPositions);
+
+    // Deletes every element through its own delete, clears the repeat-last flag and, with hide, hides
+    // the measure. Without undo the elements go directly.
+    void Clear(CUndoTransaction* transaction, bool hide);
+    // One undo step: the measure emptied, shown and marked as repeating the last measure.
+    void MakeRepeatLast(CUndoTransaction* transaction);
+    // The measure leaves the grid, handing its own key signature and a clef change inside it on to the
+    // next measure of the staff, so that the music after it reads as before.
+    void Delete(CUndoTransaction* transaction);
+    // Elements of the tag (any for 0) at positions from..to (bounded to the measure), optionally sparing
+    // spanner anchors and pieces, or only those at position 0.
+    void DeleteChunksInRange(CUndoTransaction* transaction, std::uint32_t tag, std::int32_t from, std::int32_t to,
+                             bool keepSpanners, bool startOnly);
+    void DeleteChunksByTag(CUndoTransaction* transaction, std::uint32_t tag, bool keepSpanners);
+    // Every element whose tag is not listed; then the repeat-last flag is cleared.
+    void DeleteChunksNotOfTags(CUndoTransaction* transaction, const std::vector<std::uint32_t>& tags);
+    void DeleteVerticalEvents(CUndoTransaction* transaction);
+    // The element of the voice slot (0..3; others are ignored) in every column, and every column left
+    // empty.
+    void DeleteVoice(CUndoTransaction* transaction, int voice);
+    // Texts, tempo marks and tempo symbols go to the other measure.
+    void MoveTextsAndTempoTo(CUndoTransaction* transaction, CMeasure* measure);
+    // Parameters 0..3 scaled between regular and ossia staves; unless layoutOnly also the line count and
+    // bottom-line step; withVisibility also the shown flag and a set repeat-last flag.
+    void CopyParamsTo(CMeasure* other, CUndoTransaction* transaction, bool withVisibility, bool layoutOnly);
+    void ChangeSizeParams(CUndoTransaction* transaction, std::int32_t spaceAbove, std::int32_t spaceBelow,
+                          std::int32_t spacing);
+    void ScaleSizeParams(CUndoTransaction* transaction, std::int32_t percent);
 
     // Selection and copy marks.
     void ClearSelection();

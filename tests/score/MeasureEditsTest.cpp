@@ -1,0 +1,239 @@
+#include "elements/LongChunkEnd.h"
+#include "elements/OpMeasureChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/TypeTag.h"
+#include "tests/elements/ScoreGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+using vl::makeTag;
+using vl::test::ScoreGrid;
+
+namespace {
+
+// One staff over two systems whose inner width runs from x 1000 to 9000 (nominal width 10000), so that
+// x 5000 is the middle of a measure.
+struct SplitFixture : ScoreGrid
+{
+    SplitFixture() : ScoreGrid(1, 2)
+    {
+        *document.GetIdCounter() = 5000;
+        for (int y = 0; y < 2; ++y)
+            system(y)->SetWidths(10000, 10000, 1000, 1000);
+    }
+
+    // A column with a quarter rest, placed directly.
+    CVerticalEventChunk* addEvent(CMeasure* measure, std::uint32_t position)
+    {
+        auto* event = new CVerticalEventChunk(++*document.GetIdCounter());
+        event->SetPosition(position);
+        event->AttachToMeasure(measure);
+        auto* rest = new CRestChunk(++*document.GetIdCounter(), 4, 0);
+        EXPECT_TRUE(rest->SetVerticalEvent(event));
+        return event;
+    }
+
+    // Runs the edit as one undo step.
+    template <class Edit> bool step(Edit edit)
+    {
+        transaction().Begin(1);
+        const bool done = edit(&transaction());
+        transaction().End();
+        return done;
+    }
+
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> contents(const CMeasure* measure)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const CMeasureChunk* element : measure->GetChunks())
+            out.emplace_back(element->GetId(), element->GetPosition());
+        return out;
+    }
+};
+
+using Contents = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+TEST(CMeasureEdits, SplitAtTheMiddleStretchesBothHalvesAndUndoesExactly)
+{
+    SplitFixture f;
+    CMeasure* first = f.at(0, 0);
+    CMeasure* second = f.at(0, 1);
+    const std::uint32_t early = f.addEvent(first, 8192)->GetId();
+    const std::uint32_t late = f.addEvent(first, 24576)->GetId();
+    first->SetRecogRect(CRecogRect{0, 100, 10, 1100, 50});
+    const std::vector<BYTE> before = f.save();
+
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return first->SplitAt(5000, second, t); }));
+    EXPECT_EQ(SplitFixture::contents(first), (Contents{{early, 16384}}));
+    EXPECT_EQ(SplitFixture::contents(second), (Contents{{late, 16384}}));
+    auto* moved = dynamic_cast<CVerticalEventChunk*>(second->FindChunkById(late));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved->GetVoiceElement(0), nullptr) << "the column takes its voices along";
+    // The page area splits at x / nominal width: 100 + 1000 * 5000 / 10000.
+    EXPECT_EQ(first->GetRecogRect(), (CRecogRect{0, 100, 10, 600, 50}));
+    EXPECT_EQ(second->GetRecogRect(), (CRecogRect{0, 600, 10, 1100, 50}));
+    const std::vector<BYTE> after = f.save();
+
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_EQ(f.save(), after);
+}
+
+TEST(CMeasureEdits, SplitRefusesPositionsWithoutRoomOnOneSide)
+{
+    struct Case
+    {
+        LONG x;
+        LONG innerWidth;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1000, 8000, "at the start"},
+        {400, 8000, "before the start"},
+        {9000, 8000, "at the end"},
+        {20000, 8000, "beyond the end"},
+        {5000, 0, "a system without inner width"},
+        {1001, 8000, "a split position that truncates to 0"},
+    };
+    for (const Case& c : cases) {
+        SplitFixture f;
+        if (c.innerWidth == 0)
+            f.system(0)->SetWidths(10000, 2000, 1000, 1000);
+        f.addEvent(f.at(0, 0), 0);
+        f.addEvent(f.at(0, 0), 32768);
+        const std::vector<BYTE> before = f.save();
+        EXPECT_FALSE(f.step([&](CUndoTransaction* t) { return f.at(0, 0)->SplitAt(c.x, f.at(0, 1), t); }))
+            << c.what;
+        EXPECT_EQ(f.save(), before) << c.what;
+        EXPECT_FALSE(f.undo().CanUndo()) << c.what;
+    }
+}
+
+TEST(CMeasureEdits, MergeOfEqualSystemsSharesTheMeasureAndUndoesExactly)
+{
+    SplitFixture f;
+    CMeasure* first = f.at(0, 0);
+    CMeasure* second = f.at(0, 1);
+    const std::uint32_t a = f.addEvent(first, 0)->GetId();
+    const std::uint32_t b = f.addEvent(first, 32768)->GetId();
+    const std::uint32_t c = f.addEvent(second, 16384)->GetId();
+    first->SetRepeatLast(true);
+    first->SetRecogRect(CRecogRect{2, 100, 10, 500, 50});
+    second->SetRecogRect(CRecogRect{2, 450, 5, 900, 40});
+    const std::vector<BYTE> before = f.save();
+
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return first->MergeWithNext(second, t, false); }));
+    EXPECT_EQ(SplitFixture::contents(first), (Contents{{a, 0}, {b, 16384}, {c, 24576}}));
+    EXPECT_TRUE(second->GetChunks().empty());
+    EXPECT_FALSE(first->IsRepeatLast()) << "only when both repeat the last measure";
+    EXPECT_EQ(first->GetRecogRect(), (CRecogRect{2, 100, 5, 900, 50}));
+
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+}
+
+TEST(CMeasureEdits, MergeGuardsSystemsWithoutWidthAndDropsAreasOfTwoPages)
+{
+    SplitFixture f;
+    f.system(0)->SetWidths(0, 0, 0, 0);
+    f.system(1)->SetWidths(0, 0, 0, 0);
+    CMeasure* first = f.at(0, 0);
+    CMeasure* second = f.at(0, 1);
+    const std::uint32_t a = f.addEvent(first, 32768)->GetId();
+    const std::uint32_t b = f.addEvent(second, 0)->GetId();
+    first->SetRecogRect(CRecogRect{0, 1, 1, 2, 2});
+    second->SetRecogRect(CRecogRect{1, 1, 1, 2, 2});
+
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return first->MergeWithNext(second, t, false); }));
+    EXPECT_EQ(SplitFixture::contents(first), (Contents{{a, 16384}, {b, 16384}}));
+    EXPECT_FALSE(first->GetRecogRect().HasPage());
+}
+
+TEST(CMeasureEdits, RescaleLeavesSpannerAnchorsAndChecksItsRange)
+{
+    SplitFixture f;
+    CMeasure* measure = f.at(0, 0);
+    const std::uint32_t event = f.addEvent(measure, 32768)->GetId();
+    auto* anchor = new CLongChunkEnd(++*f.document.GetIdCounter(), makeTag("slu]"));
+    anchor->SetPosition(20000);
+    anchor->AttachToMeasure(measure);
+
+    EXPECT_FALSE(f.step([&](CUndoTransaction* t) { return measure->RescalePositions(100, 50, t); }));
+    EXPECT_FALSE(f.step([&](CUndoTransaction* t) { return measure->RescalePositions(0, 40000, t); }));
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return measure->RescalePositions(8192, 16384, t); }));
+    EXPECT_EQ(SplitFixture::contents(measure), (Contents{{event, 16384}, {anchor->GetId(), 20000}}));
+}
+
+TEST(CMeasureEdits, MovesOfOneDragAreOneStepAndChangesOfMeasureKeepTheId)
+{
+    SplitFixture f;
+    CMeasure* first = f.at(0, 0);
+    CMeasure* second = f.at(0, 1);
+    CVerticalEventChunk* event = f.addEvent(first, 1000);
+    const std::uint32_t id = event->GetId();
+    const std::vector<BYTE> before = f.save();
+
+    f.transaction().Begin(1);
+    for (std::uint32_t position : {2000u, 3000u, 40000u})
+        EXPECT_TRUE(event->MoveTo(&f.transaction(), position));
+    f.transaction().End();
+    EXPECT_EQ(event->GetPosition(), 32768u) << "positions end at the measure's end";
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+    EXPECT_FALSE(f.undo().CanUndo()) << "the whole drag is one step";
+
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return event->ChangeMeasure(t, second); }));
+    EXPECT_EQ(second->FindChunkById(id), event);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_NE(first->FindChunkById(id), nullptr);
+    EXPECT_EQ(second->FindChunkById(id), nullptr);
+    EXPECT_EQ(f.save(), before);
+}
+
+TEST(CMeasureEdits, InsertedAndDeletedColumnsComeBackUnderTheirIds)
+{
+    SplitFixture f;
+    CMeasure* measure = f.at(0, 0);
+    f.addEvent(measure, 4096)->GetVoiceElement(0)->SetHidden(true);
+    const std::vector<BYTE> before = f.save();
+
+    CVerticalEventChunk* inserted = nullptr;
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) {
+        inserted = InsertVerticalEvent(t, measure, 20000);
+        return inserted != nullptr;
+    }));
+    const std::uint32_t id = inserted->GetId();
+    const std::vector<BYTE> withColumn = f.save();
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_EQ(static_cast<CMeasureChunk*>(measure->FindChunkById(id))->GetPosition(), 20000u);
+    EXPECT_EQ(f.save(), withColumn);
+
+    CMeasureChunk* full = measure->GetChunks().front();
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return full->Delete(t, 0); }));
+    EXPECT_EQ(measure->GetChunks().size(), 1u);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), withColumn) << "the column, its rest and their flags come back";
+}
+
+TEST(CMeasureEdits, InsertByAnUnknownTagCreatesNothing)
+{
+    SplitFixture f;
+    CMeasure* measure = f.at(0, 0);
+    f.transaction().Begin(1);
+    EXPECT_FALSE(f.transaction().Execute(new COpMeasureChunkIns(measure, makeTag("zzzz"), 0, 7777, 0)));
+    EXPECT_FALSE(f.transaction().Execute(new COpMeasureChunkIns(measure, makeTag("vert"), 0, 0, 0)));
+    f.transaction().End();
+    EXPECT_TRUE(measure->GetChunks().empty());
+}
+
+} // namespace
