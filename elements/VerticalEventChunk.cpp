@@ -573,3 +573,12 @@ bool CVerticalEventChunk::Delete(CUndoTransaction* transaction, int)
         }
     return CMeasureChunk::Delete(transaction, 0);
 }
+
+void CVerticalEventChunk::DeleteSelected(CUndoTransaction* transaction)
+{
+    for (CDurationChunk* element : m_slots)
+        if (element && element->IsSelected())
+            element->Delete(transaction, 0);
+    if (!HasVoices())
+        Delete(transaction, 0);
+}

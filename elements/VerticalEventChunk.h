@@ -52,6 +52,8 @@ public:
     void SetPosition(std::uint32_t position) override;
     // Each voice element goes through its own delete first, so that undo brings the column back whole.
     bool Delete(CUndoTransaction* transaction, int flags) override;
+    // The selected voice elements, then the column itself when no slot is left occupied.
+    void DeleteSelected(CUndoTransaction* transaction);
     // A column keeps a gap of 5/4 spacing unit to its neighbouring columns and clefs: false, with the
     // nearest allowed position (or the current one when that lies behind) in adjusted, beyond it.
     bool AdjustPosition(std::uint32_t position, std::uint32_t& adjusted) const override;

@@ -198,6 +198,11 @@ public:
     // Every element whose tag is not listed; then the repeat-last flag is cleared.
     void DeleteChunksNotOfTags(CUndoTransaction* transaction, const std::vector<std::uint32_t>& tags);
     void DeleteVerticalEvents(CUndoTransaction* transaction);
+    // A selected measure is cleared and hidden; otherwise the selected time signature of its system, the
+    // selected parts of its columns and its other selected elements go.
+    void DeleteSelected(CUndoTransaction* transaction);
+    // A system that stands for a multi-measure rest stands for one measure again.
+    void ClearMultiRest(CUndoTransaction* transaction);
     // The element of the voice slot (0..3; others are ignored) in every column, and every column left
     // empty.
     void DeleteVoice(CUndoTransaction* transaction, int voice);

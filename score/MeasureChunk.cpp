@@ -2,6 +2,7 @@
 
 #include "elements/OpHideChunk.h"
 #include "elements/OpMeasureChunk.h"
+#include "elements/OpMeasureChunkValues.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -192,4 +193,27 @@ bool CMeasureChunk::ChangeMeasure(CUndoTransaction* transaction, CMeasure* measu
     if (m_measure->RecordsUndo(transaction) && measure->RecordsUndo(transaction))
         return transaction->Execute(new COpMeasureChunkChangeMeasure(this, measure));
     return COpMeasureChunkChangeMeasure::Apply(this, measure);
+}
+
+bool CMeasureChunk::ChangeUncommonName(CUndoTransaction* transaction, const CString& name)
+{
+    if (m_measure && m_measure->RecordsUndo(transaction))
+        return transaction->Execute(new COpMeasureChunkSetUncommonName(this, name));
+    return COpMeasureChunkSetUncommonName::Apply(this, 0, name);
+}
+
+bool CMeasureSimplePosChunk::ChangePitchPosition(CUndoTransaction* transaction, std::uint32_t word)
+{
+    const CMeasure* measure = GetMeasure();
+    if (measure && measure->RecordsUndo(transaction))
+        return transaction->Execute(new COpMeasureChunkSimplePosPitch(this, word));
+    return COpMeasureChunkSimplePosPitch::Apply(this, 0, word);
+}
+
+bool CMeasureSimplePosChunk::Delete(CUndoTransaction* transaction, int flags)
+{
+    const CMeasure* measure = GetMeasure();
+    if (measure && measure->RecordsUndo(transaction))
+        ChangePitchPosition(transaction, m_positionWord);
+    return CMeasureChunk::Delete(transaction, flags);
 }

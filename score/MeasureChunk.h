@@ -51,6 +51,7 @@ public:
     // the transaction keeps undo, else directly.
     bool MoveTo(CUndoTransaction* transaction, std::uint32_t position);
     bool ChangeMeasure(CUndoTransaction* transaction, CMeasure* measure);
+    bool ChangeUncommonName(CUndoTransaction* transaction, const CString& name);
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;
@@ -84,6 +85,11 @@ public:
 
     std::uint32_t GetPositionWord() const { return m_positionWord; }
     void SetPositionWord(std::uint32_t word) { m_positionWord = word; }
+    // Recorded when the transaction keeps undo, else directly.
+    bool ChangePitchPosition(CUndoTransaction* transaction, std::uint32_t word);
+    // The vertical position word is recorded first, so that undoing the removal puts the mark back where
+    // it stood.
+    bool Delete(CUndoTransaction* transaction, int flags) override;
 
 private:
     std::uint32_t m_positionWord;

@@ -4,11 +4,13 @@
 #include "elements/ClefChunk.h"
 #include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
@@ -248,6 +250,31 @@ void CMeasure::DeleteChunksNotOfTags(CUndoTransaction* transaction, const std::v
 void CMeasure::DeleteVerticalEvents(CUndoTransaction* transaction)
 {
     DeleteChunksByTag(transaction, makeTag("vert"), false);
+}
+
+void CMeasure::DeleteSelected(CUndoTransaction* transaction)
+{
+    if (IsSelected()) {
+        Clear(transaction, true);
+        return;
+    }
+    if (CTimeSignatureChunk* timeSignature = GetTimeSignature(); timeSignature && timeSignature->IsSelected())
+        timeSignature->Delete(transaction, 0);
+    const std::vector<CMeasureChunk*> elements = m_chunks;
+    for (CMeasureChunk* element : elements) {
+        if (std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end())
+            continue;
+        if (element->GetTag() == makeTag("vert"))
+            static_cast<CVerticalEventChunk*>(element)->DeleteSelected(transaction);
+        else if (element->IsSelected())
+            element->Delete(transaction, 0);
+    }
+}
+
+void CMeasure::ClearMultiRest(CUndoTransaction* transaction)
+{
+    if (m_system && m_system->GetMultiRestCount() != 0)
+        m_system->SetMultiRest(transaction, 0);
 }
 
 void CMeasure::DeleteVoice(CUndoTransaction* transaction, int voice)

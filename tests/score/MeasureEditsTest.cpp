@@ -1,4 +1,7 @@
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/OpKeySignature.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/UndoList.h"
@@ -6,6 +9,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/elements/TestMark.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,163 @@ TEST(CMeasureEdits, InsertByAnUnknownTagCreatesNothing)
     EXPECT_FALSE(f.transaction().Execute(new COpMeasureChunkIns(measure, makeTag("vert"), 0, 0, 0)));
     f.transaction().End();
     EXPECT_TRUE(measure->GetChunks().empty());
+}
+
+TEST(CMeasureEdits, ClearingAndRepeatLastAreOneStepThatUndoesExactly)
+{
+    SplitFixture f;
+    CMeasure* measure = f.at(0, 0);
+    f.addEvent(measure, 0);
+    f.addEvent(measure, 16384)->GetVoiceElement(0)->SetHidden(true);
+    auto* clef = new CClefChunk(++*f.document.GetIdCounter());
+    clef->SetKind(1);
+    clef->SetPosition(8000);
+    clef->AttachToMeasure(measure);
+    const std::vector<BYTE> before = f.save();
+
+    f.transaction().Begin(1);
+    measure->Clear(&f.transaction(), true);
+    f.transaction().End();
+    EXPECT_TRUE(measure->GetChunks().empty());
+    EXPECT_FALSE(measure->IsShown());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+
+    measure->MakeRepeatLast(&f.transaction());
+    EXPECT_TRUE(measure->GetChunks().empty());
+    EXPECT_TRUE(measure->IsRepeatLast());
+    EXPECT_TRUE(measure->IsShown());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+}
+
+TEST(CMeasureEdits, RangedDeletesKeepToTheMeasureAndSpareSpannersWhenAsked)
+{
+    struct Case
+    {
+        std::uint32_t tag;
+        std::int32_t from, to;
+        bool keepSpanners, startOnly;
+        std::vector<std::uint32_t> left; // positions left
+    };
+    // Columns at 0 and 32768 and a spanner anchor (with keepSpanners) or a clef at 20000.
+    const Case cases[] = {
+        {0, -5, 40000, false, false, {}},
+        {0, -5, 40000, true, false, {20000}},
+        {makeTag("vert"), 0, 32768, false, false, {20000}},
+        {0, 1, 32767, false, false, {0, 32768}},
+        {0, 0, 32768, false, true, {20000, 32768}},
+    };
+    for (const Case& c : cases) {
+        SplitFixture f;
+        CMeasure* measure = f.at(0, 0);
+        f.addEvent(measure, 0);
+        f.addEvent(measure, 32768);
+        const std::uint32_t id = ++*f.document.GetIdCounter();
+        CMeasureChunk* middle = c.keepSpanners
+                                    ? static_cast<CMeasureChunk*>(new CLongChunkEnd(id, makeTag("slu]")))
+                                    : new CClefChunk(id);
+        middle->SetPosition(20000);
+        middle->AttachToMeasure(measure);
+        const std::vector<BYTE> before = f.save();
+        f.transaction().Begin(1);
+        measure->DeleteChunksInRange(&f.transaction(), c.tag, c.from, c.to, c.keepSpanners, c.startOnly);
+        f.transaction().End();
+        std::vector<std::uint32_t> left;
+        for (const CMeasureChunk* element : measure->GetChunks())
+            left.push_back(element->GetPosition());
+        EXPECT_EQ(left, c.left) << c.from << ".." << c.to;
+        if (f.undo().CanUndo()) {
+            ASSERT_TRUE(f.undo().Undo());
+            EXPECT_EQ(f.save(), before);
+        }
+    }
+}
+
+TEST(CMeasureEdits, DeletingAVoiceDropsColumnsLeftEmpty)
+{
+    SplitFixture f;
+    CMeasure* measure = f.at(0, 0);
+    CVerticalEventChunk* alone = f.addEvent(measure, 0);
+    CVerticalEventChunk* shared = f.addEvent(measure, 16384);
+    auto* second = new CRestChunk(++*f.document.GetIdCounter(), 4, 0);
+    second->SetVoiceSlot(1);
+    ASSERT_TRUE(second->SetVerticalEvent(shared));
+    const std::uint32_t aloneId = alone->GetId();
+    const std::vector<BYTE> before = f.save();
+
+    f.transaction().Begin(1);
+    measure->DeleteVoice(&f.transaction(), 0);
+    measure->DeleteVoice(&f.transaction(), 4);
+    measure->DeleteVoice(&f.transaction(), -1);
+    f.transaction().End();
+    EXPECT_EQ(measure->FindChunkById(aloneId), nullptr);
+    ASSERT_EQ(measure->GetChunks().size(), 1u);
+    EXPECT_EQ(shared->GetVoiceElement(0), nullptr);
+    EXPECT_EQ(shared->GetVoiceElement(1), second);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+}
+
+TEST(CMeasureEdits, DeletingAMeasureHandsItsOwnKeyOnAndUndoesExactly)
+{
+    SplitFixture f;
+    CMeasure* first = f.at(0, 0);
+    CMeasure* next = f.at(0, 1);
+    ASSERT_TRUE(COpKeySignatureIns::Apply(first, ++*f.document.GetIdCounter()));
+    first->GetKeySignature()->SetKey(3, CKeySignatureChunk::kFlats, 0);
+    ASSERT_EQ(next->GetKeySignature(), first->GetKeySignature());
+    f.addEvent(first, 100);
+    const std::vector<BYTE> before = f.save();
+
+    f.transaction().Begin(1);
+    first->Delete(&f.transaction());
+    f.transaction().End();
+    EXPECT_EQ(f.system(0)->GetMeasureAt(0), nullptr);
+    ASSERT_TRUE(next->HasOwnKeySignature());
+    EXPECT_EQ(next->GetKeySignature()->GetCount(), 3);
+    EXPECT_EQ(next->GetKeySignature()->GetKind(), CKeySignatureChunk::kFlats);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+}
+
+TEST(CMeasureEdits, LayoutParametersScaleBetweenRegularAndOssiaStaves)
+{
+    ScoreGrid g(2, 1);
+    g.staff(1)->SetOssiaKind(1);
+    CMeasure* regular = g.at(0, 0);
+    CMeasure* ossia = g.at(1, 0);
+    regular->SetParam(2, 610);
+    regular->SetRepeatLast(true);
+    g.transaction().Begin(1);
+    regular->CopyParamsTo(ossia, &g.transaction(), true, false);
+    g.transaction().End();
+    EXPECT_EQ(ossia->GetParam(0), 571) << "2286 / 4, truncated";
+    EXPECT_EQ(ossia->GetParam(2), 457) << "610 * 3 / 4";
+    EXPECT_TRUE(ossia->IsRepeatLast());
+
+    ossia->SetParam(0, 0x7FFFFFF0);
+    ossia->CopyParamsTo(regular, nullptr, false, true);
+    EXPECT_EQ(regular->GetParam(0), INT32_MAX) << "a product beyond 32 bits is held at the limit";
+    EXPECT_EQ(regular->GetParam(2), 609);
+    regular->ScaleSizeParams(nullptr, 50);
+    EXPECT_EQ(regular->GetParam(2), 304);
+}
+
+TEST(CMeasureEdits, PitchPositionChangesOfOneDragAreOneStep)
+{
+    SplitFixture f;
+    auto* mark = new vl::test::CTestMark(++*f.document.GetIdCounter(), 100);
+    mark->AttachToMeasure(f.at(0, 0));
+    const std::uint32_t start = mark->GetPositionWord();
+    f.transaction().Begin(1);
+    for (std::uint32_t word : {start + 1, start + 2, start + 3})
+        EXPECT_TRUE(mark->ChangePitchPosition(&f.transaction(), word));
+    f.transaction().End();
+    EXPECT_EQ(mark->GetPositionWord(), start + 3);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(mark->GetPositionWord(), start);
+    EXPECT_FALSE(f.undo().CanUndo());
 }
 
 } // namespace
