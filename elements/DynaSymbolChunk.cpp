@@ -1,5 +1,6 @@
 #include "elements/DynaSymbolChunk.h"
 
+#include "elements/OpMeasureChunk.h"
 #include "score/Measure.h"
 #include "score/TypeTag.h"
 
@@ -21,4 +22,9 @@ void CDynaSymbolChunk::AddMeasureRef(CMeasure* measure, int list)
 void CDynaSymbolChunk::RemoveMeasureRef(CMeasure* measure, int list)
 {
     (list ? m_ended : m_started).remove(measure);
+}
+
+COperation* CDynaSymbolChunk::NewDeleteOperation()
+{
+    return new COpSimpleMeasureChunkDel(this, static_cast<std::uint32_t>(m_kind));
 }

@@ -16,6 +16,8 @@ public:
 
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
     void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // Made again with its kind.
+    COperation* NewDeleteOperation() override;
 
     std::int32_t GetKind() const { return m_kind; }
     void SetKind(std::int32_t kind) { m_kind = kind; }

@@ -1,5 +1,6 @@
 #include "elements/OpMeasureChunk.h"
 
+#include "elements/DynaSymbolChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -14,10 +15,21 @@ using vl::makeTag;
 namespace {
 
 // The element kinds that a measure creates by tag; each kind enters its line here as it lands.
-CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id)
+CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id, std::uint32_t)
 {
     if (tag == makeTag("vert"))
         return new CVerticalEventChunk(id);
+    return nullptr;
+}
+
+// The simple marks, made with their kind word; each kind enters its line here as it lands.
+CMeasureChunk* createSimpleMark(std::uint32_t tag, std::uint32_t id, std::uint32_t kind)
+{
+    if (tag == makeTag("dyns")) {
+        auto* mark = new CDynaSymbolChunk(id);
+        mark->SetKind(static_cast<std::int32_t>(kind));
+        return mark;
+    }
     return nullptr;
 }
 
@@ -45,20 +57,30 @@ CMeasureChunk* elementAt(CScoreObject* object)
 
 } // namespace
 
-COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t position,
-                                       std::uint32_t id, std::uint32_t extra)
-    : m_position(std::min(position, CMeasureChunk::kMeasureEnd)), m_tag(tag), m_extra(extra)
+namespace vl {
+
+MeasureChunkPresence::MeasureChunkPresence(CMeasure* measure, std::uint32_t tag, std::uint32_t position,
+                                           std::uint32_t id, std::uint32_t word)
+    : m_position(std::min(position, CMeasureChunk::kMeasureEnd)), m_tag(tag), m_word(word)
 {
     SetTargetFromMeasure(measure);
     TargetIds()[kElementLevel] = id;
 }
 
-bool COpMeasureChunkIns::Apply(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::uint32_t position,
-                               std::uint32_t)
+MeasureChunkPresence::MeasureChunkPresence(CMeasureChunk* element, std::uint32_t word)
+    : m_position(element->GetPosition()), m_tag(element->GetTag()), m_word(word)
+{
+    SetTargetFromMeasure(element->GetMeasure());
+    SetTargetLevel(kElementLevel, element);
+    SetDepth(1);
+}
+
+bool MeasureChunkPresence::Insert(Factory factory, std::uint32_t tag, std::uint32_t id, CMeasure* measure,
+                                  std::uint32_t position, std::uint32_t word)
 {
     if (!measure || id == 0 || measure->FindChunkById(id))
         return false;
-    CMeasureChunk* element = createElement(tag, id);
+    CMeasureChunk* element = factory(tag, id, word);
     if (!element)
         return false;
     element->SetPosition(std::min(position, CMeasureChunk::kMeasureEnd));
@@ -67,34 +89,7 @@ bool COpMeasureChunkIns::Apply(std::uint32_t tag, std::uint32_t id, CMeasure* me
     return true;
 }
 
-bool COpMeasureChunkIns::Execute()
-{
-    if (!ResolveMainTarget())
-        return false;
-    return Apply(m_tag, GetTargetIds()[kElementLevel], Target<CMeasure>(kMeasureLevel), m_position, m_extra);
-}
-
-COperation* COpMeasureChunkIns::CreateInverse() const
-{
-    auto* inverse = new COpMeasureChunkDel();
-    CopyTargetTo(*inverse);
-    inverse->SetDepth(1);
-    inverse->Reset();
-    inverse->m_position = m_position;
-    inverse->m_tag = m_tag;
-    inverse->m_extra = m_extra;
-    return inverse;
-}
-
-COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* element)
-    : m_position(element->GetPosition()), m_tag(element->GetTag())
-{
-    SetTargetFromMeasure(element->GetMeasure());
-    SetTargetLevel(kElementLevel, element);
-    SetDepth(1);
-}
-
-bool COpMeasureChunkDel::Apply(CMeasureChunk* element)
+bool MeasureChunkPresence::Remove(CMeasureChunk* element)
 {
     CMeasure* measure = element ? element->GetMeasure() : nullptr;
     if (!measure)
@@ -105,24 +100,96 @@ bool COpMeasureChunkDel::Apply(CMeasureChunk* element)
     return true;
 }
 
-bool COpMeasureChunkDel::Execute()
+bool MeasureChunkPresence::ExecuteInsert(Factory factory)
+{
+    return ResolveMainTarget() && Insert(factory, m_tag, GetTargetIds()[kElementLevel],
+                                         Target<CMeasure>(kMeasureLevel), m_position, m_word);
+}
+
+bool MeasureChunkPresence::ExecuteRemove()
 {
     if (!ResolveMainTarget())
         return false;
     CMeasureChunk* element = elementAt(Target<CScoreObject>(kElementLevel));
-    return element && element->GetMeasure() == Target<CMeasure>(kMeasureLevel) && Apply(element);
+    return element && element->GetMeasure() == Target<CMeasure>(kMeasureLevel) && Remove(element);
+}
+
+} // namespace vl
+
+COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t position,
+                                       std::uint32_t id, std::uint32_t extra)
+    : MeasureChunkPresence(measure, tag, position, id, extra)
+{
+}
+
+bool COpMeasureChunkIns::Apply(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::uint32_t position,
+                               std::uint32_t extra)
+{
+    return Insert(createElement, tag, id, measure, position, extra);
+}
+
+bool COpMeasureChunkIns::Execute()
+{
+    return ExecuteInsert(createElement);
+}
+
+COperation* COpMeasureChunkIns::CreateInverse() const
+{
+    return MakePartner<COpMeasureChunkDel>(1);
+}
+
+COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* element) : MeasureChunkPresence(element, 0) {}
+
+bool COpMeasureChunkDel::Apply(CMeasureChunk* element)
+{
+    return Remove(element);
+}
+
+bool COpMeasureChunkDel::Execute()
+{
+    return ExecuteRemove();
 }
 
 COperation* COpMeasureChunkDel::CreateInverse() const
 {
-    auto* inverse = new COpMeasureChunkIns();
-    CopyTargetTo(*inverse);
-    inverse->SetDepth(0);
-    inverse->Reset();
-    inverse->m_position = m_position;
-    inverse->m_tag = m_tag;
-    inverse->m_extra = m_extra;
-    return inverse;
+    return MakePartner<COpMeasureChunkIns>(0);
+}
+
+COpSimpleMeasureChunkIns::COpSimpleMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t kind,
+                                                   std::uint32_t position, std::uint32_t id)
+    : MeasureChunkPresence(measure, tag, position, id, kind)
+{
+}
+
+bool COpSimpleMeasureChunkIns::Apply(CMeasure* measure, std::uint32_t tag, std::uint32_t kind,
+                                     std::uint32_t id, std::uint32_t position)
+{
+    return Insert(createSimpleMark, tag, id, measure, position, kind);
+}
+
+bool COpSimpleMeasureChunkIns::Execute()
+{
+    return ExecuteInsert(createSimpleMark);
+}
+
+COperation* COpSimpleMeasureChunkIns::CreateInverse() const
+{
+    return MakePartner<COpSimpleMeasureChunkDel>(1);
+}
+
+COpSimpleMeasureChunkDel::COpSimpleMeasureChunkDel(CMeasureChunk* element, std::uint32_t kind)
+    : MeasureChunkPresence(element, kind)
+{
+}
+
+bool COpSimpleMeasureChunkDel::Execute()
+{
+    return ExecuteRemove();
+}
+
+COperation* COpSimpleMeasureChunkDel::CreateInverse() const
+{
+    return MakePartner<COpSimpleMeasureChunkIns>(0);
 }
 
 COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* element, std::uint32_t position)

@@ -11,7 +11,52 @@ class CMeasureChunk;
 class CUndoTransaction;
 class CVerticalEventChunk;
 
-class COpMeasureChunkIns : public CScoreAtomOperation
+namespace vl {
+
+// The common frame of the operations that create an element of a measure by tag under a fixed id and
+// of those that delete it again: position, tag and one word the kind needs for re-creation.
+class MeasureChunkPresence : public CScoreAtomOperation
+{
+protected:
+    // The element kinds a family creates; null for a tag outside its list.
+    using Factory = CMeasureChunk* (*)(std::uint32_t tag, std::uint32_t id, std::uint32_t word);
+
+    MeasureChunkPresence() = default;
+    MeasureChunkPresence(CMeasure* measure, std::uint32_t tag, std::uint32_t position, std::uint32_t id,
+                         std::uint32_t word);
+    MeasureChunkPresence(CMeasureChunk* element, std::uint32_t word);
+
+    // A new element at the position (placed before it is attached, so the measure files it in order).
+    // False, nothing created, for a tag the factory does not answer or an id the measure holds.
+    static bool Insert(Factory factory, std::uint32_t tag, std::uint32_t id, CMeasure* measure,
+                       std::uint32_t position, std::uint32_t word);
+    // The element leaves its measure and is deleted.
+    static bool Remove(CMeasureChunk* element);
+    bool ExecuteInsert(Factory factory);
+    bool ExecuteRemove();
+    // The partner of the other direction on the same target and values.
+    template <class Partner> COperation* MakePartner(int depth) const
+    {
+        auto* partner = new Partner();
+        CopyTargetTo(*partner);
+        partner->SetDepth(depth);
+        partner->Reset();
+        partner->m_position = m_position;
+        partner->m_tag = m_tag;
+        partner->m_word = m_word;
+        return partner;
+    }
+
+    std::uint32_t m_position = 0;
+    std::uint32_t m_tag = 0;
+    std::uint32_t m_word = 0;
+};
+
+} // namespace vl
+
+// Vertical events and the measure's other elements that carry no kind of their own; the extra word is
+// the datum a MIDI event element needs to be made again.
+class COpMeasureChunkIns : public vl::MeasureChunkPresence
 {
 public:
     COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t position, std::uint32_t id,
@@ -19,37 +64,57 @@ public:
 
     bool Execute() override;
     COperation* CreateInverse() const override;
-    // A new element of the tag with the id at the position (placed before it is attached, so the measure
-    // files it in order). False, nothing created, for a tag no element kind answers or a taken id.
     static bool Apply(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::uint32_t position,
                       std::uint32_t extra);
 
 private:
-    friend class COpMeasureChunkDel;
+    friend class vl::MeasureChunkPresence;
     COpMeasureChunkIns() = default;
-
-    std::uint32_t m_position = 0;
-    std::uint32_t m_tag = 0;
-    std::uint32_t m_extra = 0;
 };
 
-class COpMeasureChunkDel : public CScoreAtomOperation
+class COpMeasureChunkDel : public vl::MeasureChunkPresence
 {
 public:
     explicit COpMeasureChunkDel(CMeasureChunk* element);
 
     bool Execute() override;
     COperation* CreateInverse() const override;
-    // The element leaves its measure and is deleted.
     static bool Apply(CMeasureChunk* element);
 
 private:
-    friend class COpMeasureChunkIns;
+    friend class vl::MeasureChunkPresence;
     COpMeasureChunkDel() = default;
+};
 
-    std::uint32_t m_position = 0;
-    std::uint32_t m_tag = 0;
-    std::uint32_t m_extra = 0;
+// The simple marks, made again with their kind word.
+class COpSimpleMeasureChunkIns : public vl::MeasureChunkPresence
+{
+public:
+    COpSimpleMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::uint32_t kind, std::uint32_t position,
+                             std::uint32_t id);
+
+    bool Execute() override;
+    COperation* CreateInverse() const override;
+    static bool Apply(CMeasure* measure, std::uint32_t tag, std::uint32_t kind, std::uint32_t id,
+                      std::uint32_t position);
+
+private:
+    friend class vl::MeasureChunkPresence;
+    COpSimpleMeasureChunkIns() = default;
+};
+
+class COpSimpleMeasureChunkDel : public vl::MeasureChunkPresence
+{
+public:
+    // The element's kind word is kept for re-creation.
+    COpSimpleMeasureChunkDel(CMeasureChunk* element, std::uint32_t kind);
+
+    bool Execute() override;
+    COperation* CreateInverse() const override;
+
+private:
+    friend class vl::MeasureChunkPresence;
+    COpSimpleMeasureChunkDel() = default;
 };
 
 // Successive moves of one element in one step merge, so that a drag undoes at once.

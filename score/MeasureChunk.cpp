@@ -174,7 +174,17 @@ bool CMeasureChunk::Delete(CUndoTransaction* transaction, int)
         return COpMeasureChunkDel::Apply(this);
     if (!IsHidden())
         transaction->Execute(new COpHideChunk(this, true));
-    return transaction->Execute(new COpMeasureChunkDel(this));
+    return transaction->Execute(NewDeleteOperation());
+}
+
+COperation* CMeasureChunk::NewDeleteOperation()
+{
+    return new COpMeasureChunkDel(this);
+}
+
+COperation* CSimpleMeasureChunk::NewDeleteOperation()
+{
+    return new COpSimpleMeasureChunkDel(this, m_kindCode);
 }
 
 bool CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CMeasure;
+class COperation;
 class CStaff;
 
 class CMeasureChunk : public CChunk
@@ -47,6 +48,8 @@ public:
     // Hidden first, so that undoing the removal brings the element back as it was shown; directly when
     // the transaction keeps no undo.
     bool Delete(CUndoTransaction* transaction, int flags) override;
+    // The operation that removes the element so that its inverse can make it again.
+    virtual COperation* NewDeleteOperation();
     // To another position of its measure, or into another measure at the same position; recorded when
     // the transaction keeps undo, else directly.
     bool MoveTo(CUndoTransaction* transaction, std::uint32_t position);
@@ -110,6 +113,8 @@ public:
     virtual int GetExtentMinus() const { return 1; }
     // The symbol kind's own step after loading.
     virtual void FinishSymbol() = 0;
+    // Made again with its kind code.
+    COperation* NewDeleteOperation() override;
 
     std::uint16_t GetKindCode() const { return m_kindCode; }
     void SetKindCode(std::uint16_t kind) { m_kindCode = kind; }

@@ -1,4 +1,5 @@
 #include "elements/ClefChunk.h"
+#include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/OpKeySignature.h"
@@ -395,6 +396,28 @@ TEST(CMeasureEdits, PitchPositionChangesOfOneDragAreOneStep)
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(mark->GetPositionWord(), start);
     EXPECT_FALSE(f.undo().CanUndo());
+}
+
+TEST(CMeasureEdits, ADeletedDynamicsMarkComesBackWithItsKindAndInForceAgain)
+{
+    SplitFixture f;
+    const std::uint32_t id = ++*f.document.GetIdCounter();
+    auto* mark = new CDynaSymbolChunk(id);
+    mark->SetKind(5);
+    mark->SetPosition(1000);
+    mark->AttachToMeasure(f.at(0, 0));
+    f.staff(0)->RelinkDynamics();
+    ASSERT_EQ(f.at(0, 1)->GetStartDynamics(), mark);
+
+    ASSERT_TRUE(f.step([&](CUndoTransaction* t) { return mark->Delete(t, 0); }));
+    EXPECT_EQ(f.at(0, 0)->FindChunkById(id), nullptr);
+    EXPECT_EQ(f.at(0, 1)->GetStartDynamics(), nullptr);
+    ASSERT_TRUE(f.undo().Undo());
+    auto* back = dynamic_cast<CDynaSymbolChunk*>(f.at(0, 0)->FindChunkById(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetKind(), 5);
+    EXPECT_EQ(back->GetPosition(), 1000u);
+    EXPECT_EQ(f.at(0, 1)->GetStartDynamics(), back);
 }
 
 } // namespace
