@@ -97,21 +97,21 @@ TEST(CMeasureEdits, SplitRefusesPositionsWithoutRoomOnOneSide)
     struct Case
     {
         LONG x;
-        LONG innerWidth;
+        LONG justifiedWidth; // leading and trailing parts of 1000 each
         const char* what;
     };
     const Case cases[] = {
-        {1000, 8000, "at the start"},
-        {400, 8000, "before the start"},
-        {9000, 8000, "at the end"},
-        {20000, 8000, "beyond the end"},
-        {5000, 0, "a system without inner width"},
-        {1001, 8000, "a split position that truncates to 0"},
+        {1000, 10000, "at the start"},
+        {400, 10000, "before the start"},
+        {9000, 10000, "at the end"},
+        {20000, 10000, "beyond the end"},
+        {5000, 2000, "a system without inner width"},
+        {5000, 1000, "a system narrower than its leading and trailing parts"},
+        {1001, 100000, "a split position that truncates to 0"},
     };
     for (const Case& c : cases) {
         SplitFixture f;
-        if (c.innerWidth == 0)
-            f.system(0)->SetWidths(10000, 2000, 1000, 1000);
+        f.system(0)->SetWidths(10000, c.justifiedWidth, 1000, 1000);
         f.addEvent(f.at(0, 0), 0);
         f.addEvent(f.at(0, 0), 32768);
         const std::vector<BYTE> before = f.save();
