@@ -447,7 +447,7 @@ void CSystem::Delete(CUndoTransaction* transaction)
     }
     for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
         if (measure)
-            measure->RemoveFromGrid(transaction, undo);
+            measure->Delete(transaction);
     if (undo)
         transaction->Execute(new COpSystemDel(this, true));
     else

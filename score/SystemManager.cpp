@@ -647,7 +647,7 @@ void CSystemManager::DeleteStaff(CUndoTransaction* transaction, CStaff* staff)
     const bool undo = RecordsUndo(transaction);
     for (int y = 0; y < staff->GetMeasureCount(); ++y)
         if (CMeasure* measure = staff->GetMeasureAt(y))
-            measure->RemoveFromGrid(transaction, undo);
+            measure->Delete(transaction);
     if (undo)
         transaction->Execute(new COpStaffDel(staff));
     else

@@ -420,4 +420,29 @@ TEST(CMeasureEdits, ADeletedDynamicsMarkComesBackWithItsKindAndInForceAgain)
     EXPECT_EQ(f.at(0, 1)->GetStartDynamics(), back);
 }
 
+TEST(CMeasureEdits, UndoingTheDeletionOfAColumnOrStaffBringsTheMusicBack)
+{
+    // The measure's record with its elements' (the column's own barlines are not what is looked at here).
+    const auto measureBytes = [](CMeasure* measure) {
+        CScoreWriteStream out;
+        EXPECT_TRUE(measure && measure->WriteRecord(out, false));
+        return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    };
+    for (const bool wholeStaff : {false, true}) {
+        SplitFixture f;
+        f.addEvent(f.at(0, 1), 8192)->GetVoiceElement(0)->SetHidden(true);
+        f.at(0, 1)->SetParam(0, 3000);
+        f.at(0, 1)->SetRecogRect(CRecogRect{0, 1, 2, 3, 4});
+        const std::vector<BYTE> before = measureBytes(f.at(0, 1));
+        f.transaction().Begin(1);
+        if (wholeStaff)
+            f.grid().DeleteStaff(&f.transaction(), f.staff(0));
+        else
+            f.system(1)->Delete(&f.transaction());
+        f.transaction().End();
+        ASSERT_TRUE(f.undo().Undo()) << wholeStaff;
+        EXPECT_EQ(measureBytes(f.at(0, 1)), before) << wholeStaff;
+    }
+}
+
 } // namespace
