@@ -1,6 +1,7 @@
 #include "elements/OpStaffIns.h"
 
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 
@@ -21,7 +22,13 @@ bool COpStaffIns::Apply(CPart* part, int index, std::uint32_t staffId, std::int3
 
 bool COpStaffIns::Execute()
 {
-    return ResolveMainTarget() && Apply(Target<CPart>(kPartLevel), m_index, m_staffId, m_ossiaKind);
+    if (!ResolveMainTarget())
+        return false;
+    CPart* part = Target<CPart>(kPartLevel);
+    if (m_records.IsEmpty())
+        return Apply(part, m_index, m_staffId, m_ossiaKind);
+    CScore* score = GetScore();
+    return m_records.Restore(part->GetSystemManager(), m_index, score ? score->GetDocument() : nullptr) != nullptr;
 }
 
 COperation* COpStaffIns::CreateInverse() const
@@ -45,8 +52,10 @@ bool COpStaffDel::Execute()
     if (!ResolveMainTarget())
         return false;
     CStaff* staff = Target<CStaff>(kStaffLevel);
+    if (!m_records.Take(*staff))
+        return false;
     m_index = staff->GetIndex();
-    Target<CPart>(kPartLevel)->GetSystemManager().RemoveStaff(staff);
+    staff->DeleteContents(nullptr);
     return true;
 }
 
@@ -60,5 +69,6 @@ COperation* COpStaffDel::CreateInverse() const
     inverse->Reset();
     inverse->m_index = m_index;
     inverse->m_ossiaKind = m_ossiaKind;
+    inverse->m_records = m_records;
     return inverse;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // COpStaffIns and COpStaffDel: a row comes into or leaves a part's grid, each the other's inverse under
-// the same ids. A removed row is destroyed at once; the measure operations recorded in front of the
-// removal bring its measures back.
+// the same ids. A removed row is destroyed at once; its records (spanner data, measures with their
+// elements) are kept by the removal, so that its inverse brings the row back whole.
 
 #include "elements/ScoreAtomOperation.h"
+#include "score/StaffRecords.h"
 
 #include <cstdint>
 
@@ -24,6 +25,7 @@ private:
     int m_index = 0;
     std::uint32_t m_staffId = 0;
     std::int32_t m_ossiaKind = 0;
+    CStaffRecords m_records; // empty: a new empty row
 };
 
 class COpStaffDel : public CScoreAtomOperation
@@ -40,4 +42,5 @@ private:
 
     int m_index = 0;
     std::int32_t m_ossiaKind = 0;
+    CStaffRecords m_records;
 };

@@ -290,6 +290,12 @@ public:
     // syllable, each column's syllable moves to line 0.
     void CompactLyricLines(CUndoTransaction* transaction);
 
+    // Before the measure goes: its own key signature and its own start clef (at position 0) begin again,
+    // under fresh ids, in the other measure, each unless the other has its own already.
+    void CarrySignaturesTo(CUndoTransaction* transaction, CMeasure* other);
+    void CarryKeySignatureTo(CUndoTransaction* transaction, CMeasure* other);
+    void CarryStartClefTo(CUndoTransaction* transaction, CMeasure* other);
+
 private:
     CMeasureChunk* FindChunkFrom(size_t begin, std::uint32_t tag) const;
     bool TakeLoadedChunk(CMeasureChunk* element);

@@ -150,8 +150,43 @@ public:
     void DeriveDynamicsLinks();
     void RelinkDynamics();
 
+    // Staff-wide edits through the transaction; each is one undo step (the caller's when it has one open).
+    static constexpr UINT kDeleteStaffText = 44004;
+    static constexpr UINT kInsertClefText = 44070;
+    // The ossia staves directly above (kind 1) and below (kind 2) of a regular staff go with it; the
+    // remaining staves close their groups. Undo brings every row back as it was.
+    void Delete(CUndoTransaction* transaction);
+    // Kind conversions; they need a first measure. A tablature staff has 2 to 6 strings: any other count
+    // is refused (false). Line distances keep the staff's height.
+    bool ResetToNormalStaff(CUndoTransaction* transaction);
+    bool MakePercussionStaff(CUndoTransaction* transaction);
+    bool MakeTablatureStaff(CUndoTransaction* transaction, int strings);
+    void RemoveAllClefs(CUndoTransaction* transaction, int mode);
+    void RemoveAllKeySignatures(CUndoTransaction* transaction);
+    // One key signature (one clef) in the first measure: the one in force in the first shown measure.
+    void UnifyKeySignature(CUndoTransaction* transaction);
+    void UnifyClef(CUndoTransaction* transaction, int mode);
+    // A key signature equal to the one before it goes.
+    void MergeEqualKeySignatures(CUndoTransaction* transaction);
+    // When the first measure is hidden, it takes the start clef (at position 0) and the key signature that
+    // the leading hidden measures or the first shown one hold.
+    void MoveLeadingSignatures(CUndoTransaction* transaction);
+    void HideAllMeasures(CUndoTransaction* transaction);
+    void ShowAllMeasures(CUndoTransaction* transaction);
+    void ChangeStaffSpacing(CUndoTransaction* transaction, std::int32_t above, std::int32_t below,
+                            std::int32_t lineDistance);
+    // The hidden measures before the first shown one take its spacing.
+    void CopySpacingToLeadingHidden(CUndoTransaction* transaction);
+    void ComputeEventTimes();
+    bool HasSelectedElement(std::uint32_t tag) const;
+
 private:
     void SizePendingLists();
+    CMeasure* GetFirstShownMeasure() const;
+    // A clef of the kind at the start of the first measure.
+    void InsertFirstClef(CUndoTransaction* transaction, std::int32_t kind);
+    // Line count and line distance of every measure; the distance scaled so the staff keeps its height.
+    void ChangeLines(CUndoTransaction* transaction, int lines, int minLinesToScale);
 
     bool m_clefPropagation = true;
     CSystemManager* m_manager = nullptr;

@@ -529,15 +529,22 @@ CTimeSignatureChunk* CSystem::ChangeTimeSignature(CUndoTransaction* transaction,
 
 void CSystem::CarrySignaturesTo(CUndoTransaction* transaction, CSystem* next)
 {
-    if (!HasOwnTimeSignature() || !next || next->HasOwnTimeSignature())
+    if (!next)
         return;
-    const std::uint32_t numerator = m_timeSignature->GetNumerator();
-    const std::uint32_t denominator = m_timeSignature->GetDenominator();
-    const std::uint8_t courtesy = m_timeSignature->GetCourtesy();
-    deleteTimeSignature(transaction, m_timeSignature);
-    const std::uint32_t id = transaction ? transaction->NewObjectId() : m_manager ? m_manager->NewId() : 0;
-    if (runOperation(transaction, new COpTimeSignatureIns(next, id)))
-        runOperation(transaction, new COpTimeSignatureChg(next->GetTimeSignature(), numerator, denominator, courtesy));
+    if (HasOwnTimeSignature() && !next->HasOwnTimeSignature()) {
+        const std::uint32_t numerator = m_timeSignature->GetNumerator();
+        const std::uint32_t denominator = m_timeSignature->GetDenominator();
+        const std::uint8_t courtesy = m_timeSignature->GetCourtesy();
+        deleteTimeSignature(transaction, m_timeSignature);
+        const std::uint32_t id = transaction ? transaction->NewObjectId() : m_manager ? m_manager->NewId() : 0;
+        if (runOperation(transaction, new COpTimeSignatureIns(next, id)))
+            runOperation(transaction,
+                         new COpTimeSignatureChg(next->GetTimeSignature(), numerator, denominator, courtesy));
+    }
+    const int rows = std::min(GetMeasureCount(), next->GetMeasureCount());
+    for (int s = 0; s < rows; ++s)
+        if (CMeasure* measure = GetMeasureAt(s))
+            measure->CarrySignaturesTo(transaction, next->GetMeasureAt(s));
 }
 
 BOOL CSystem::SetShownSelected(BOOL shown)

@@ -153,9 +153,18 @@ public:
     // the courtesy flag set); nothing changes when the one in force has them already.
     CTimeSignatureChunk* ChangeTimeSignature(CUndoTransaction* transaction, std::uint32_t numerator,
                                              std::uint32_t denominator);
-    // Before the column goes: a time signature that begins here begins at the next column instead,
-    // unless one begins there already.
+    // Before the column goes: a time signature that begins here begins at the next column instead, unless
+    // one begins there already; so do each measure's own key signature and start clef in the next
+    // column's measure of the same row.
     void CarrySignaturesTo(CUndoTransaction* transaction, CSystem* next);
+
+    // Every measure takes the layout words (parameters 0 to 6) of the source's measure in the same row, and
+    // with measureFlags its shown and repeat-last flags; the column takes the source's parameters 0 to 3,
+    // and 4 unless keepParam4.
+    void CopyLayoutParams(CUndoTransaction* transaction, const CSystem& source, bool keepParam4, bool measureFlags);
+    // Every measure begins a key signature equal to the one that begins in the column's first shown
+    // measure; when none begins there, the key signatures that begin in the column go.
+    void UnifyKeySignatures(CUndoTransaction* transaction);
 
 private:
     void TakeLoadedBarline(int slot, CBarlineChunk* barline);

@@ -644,14 +644,11 @@ void CSystemManager::DeleteStaff(CUndoTransaction* transaction, CStaff* staff)
 {
     if (IndexOfStaff(staff) == kNotFound)
         return;
-    const bool undo = RecordsUndo(transaction);
-    for (int y = 0; y < staff->GetMeasureCount(); ++y)
-        if (CMeasure* measure = staff->GetMeasureAt(y))
-            measure->Delete(transaction);
-    if (undo)
+    // The removal keeps the row's records: undo brings back its measures, elements and spanners as well.
+    if (RecordsUndo(transaction))
         transaction->Execute(new COpStaffDel(staff));
     else
-        RemoveStaff(staff);
+        staff->DeleteContents(nullptr);
 }
 
 void CSystemManager::DeleteAll(CUndoTransaction* transaction)

@@ -112,7 +112,7 @@ public:
     void CreateMissingMeasures(int staffIndex, CUndoTransaction* transaction);
     // A new measure in an empty cell; null when the cell is not empty.
     CMeasure* CreateMeasure(int systemIndex, int staffIndex, CUndoTransaction* transaction);
-    // Takes the row out and destroys it; its measures go first, so that undo brings them back.
+    // Takes the row out and destroys it with its measures and spanners; undo brings all of it back.
     void DeleteStaff(CUndoTransaction* transaction, CStaff* staff);
 
     // Back to one row and one column: rows and then columns are deleted from the last.

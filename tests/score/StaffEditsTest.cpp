@@ -1,0 +1,291 @@
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/OpKeySignature.h"
+#include "elements/RestChunk.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/TypeTag.h"
+#include "tests/elements/ScoreGrid.h"
+#include "tests/score/GridInvariants.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using vl::test::ScoreGrid;
+
+namespace {
+
+CClefChunk* addClef(CMeasure* measure, std::uint32_t id, std::int32_t kind, std::uint32_t position = 0)
+{
+    auto* clef = new CClefChunk(id);
+    clef->SetKind(kind);
+    clef->SetPosition(position);
+    measure->InsertChunk(clef);
+    measure->GetStaff()->UpdateClefLinks();
+    return clef;
+}
+
+CKeySignatureChunk* addKey(CMeasure* measure, std::uint32_t id, std::uint8_t count, std::uint8_t kind)
+{
+    EXPECT_TRUE(COpKeySignatureIns::Apply(measure, id));
+    CKeySignatureChunk* key = measure->GetKeySignature();
+    key->SetKey(count, kind, 0);
+    return key;
+}
+
+void addRest(CMeasure* measure, std::uint32_t eventId, std::uint32_t position, int code)
+{
+    auto* event = new CVerticalEventChunk(eventId);
+    event->SetPosition(position);
+    event->AttachToMeasure(measure);
+    auto* rest = new CRestChunk(eventId + 1, code, 0);
+    rest->SetVoiceSlot(0);
+    ASSERT_TRUE(rest->SetVerticalEvent(event));
+}
+
+int clefCount(const CStaff& staff)
+{
+    int count = 0;
+    for (int y = 0; y < staff.GetMeasureCount(); ++y)
+        for (CMeasureChunk* element : staff.GetMeasureAt(y)->GetChunks())
+            count += element->GetTag() == vl::makeTag("clef");
+    return count;
+}
+
+std::uint32_t firstClefKind(const CStaff& staff)
+{
+    const CClefChunk* clef = staff.GetMeasureAt(0)->GetStartClef();
+    return clef ? static_cast<std::uint32_t>(clef->GetKind()) : 0u;
+}
+
+} // namespace
+
+// Rows: ossia above (kind 1), the staff, ossia below (kind 2), another staff; each holds music.
+TEST(StaffEdits, DeletingAStaffTakesItsOssiasAlongAndOneUndoBringsBackTheSavedBytes)
+{
+    ScoreGrid score(4, 3);
+    score.staff(0)->SetOssiaKind(1);
+    score.staff(2)->SetOssiaKind(2);
+    CStaff* staff = score.staff(1);
+    staff->SetName(CString("Violin"));
+    staff->SetTemplateIndex(7);
+    staff->SetVoiceProgram(2, 41);
+    for (int s = 0; s < 4; ++s)
+        score.staff(s)->SetGroupingFlags(CStaff::kBracket | (s == 0 ? CStaff::kBracketBegin : 0) |
+                                         (s == 3 ? CStaff::kBracketEnd : 0));
+    std::uint32_t id = 5000;
+    for (int s = 0; s < 4; ++s) {
+        addClef(score.at(s, 0), id++, s == 3 ? CClefChunk::kBass : CClefChunk::kTreble);
+        addRest(score.at(s, 1), id, 0, 4);
+        id += 2;
+    }
+    addClef(score.at(1, 2), id++, CClefChunk::kAlto, 0);
+    addKey(score.at(1, 1), id++, 3, CKeySignatureChunk::kFlats);
+    staff->RelinkKeySignatures();
+    score.at(1, 2)->SetParam(2, 700);
+    score.at(1, 0)->SetShown(false);
+    for (int s = 0; s < 4; ++s)
+        score.staff(s)->AfterLoad();
+
+    const auto saved = score.save();
+    const int steps = score.undo().GetUndoCount();
+    const std::uint32_t remaining = score.staff(3)->GetId();
+    staff->Delete(&score.transaction());
+
+    ASSERT_EQ(score.grid().GetStaffCount(), 1);
+    EXPECT_EQ(score.staff(0)->GetId(), remaining);
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(score.transaction().GetNestingLevel(), 0);
+    // The one staff left closes the bracket group it was the end of.
+    EXPECT_EQ(score.staff(0)->GetGroupingFlags(), CStaff::kBracket | CStaff::kBracketBegin | CStaff::kBracketEnd);
+    EXPECT_EQ(vl::test::gridFaults(score.grid(), 0), "");
+    const auto deleted = score.save();
+
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+    EXPECT_EQ(vl::test::gridFaults(score.grid(), 0), "");
+    EXPECT_EQ(score.staff(1)->GetMeasureAt(2)->GetStartClef()->GetKind(), CClefChunk::kAlto);
+    EXPECT_EQ(score.staff(1)->GetMeasureAt(2)->GetKeySignature()->GetCount(), 3);
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(score.save(), deleted);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+}
+
+TEST(StaffEdits, AnOssiaStaffGoesAloneAndTheGridDeleteKeepsUndoExact)
+{
+    ScoreGrid score(3, 2);
+    score.staff(1)->SetOssiaKind(2);
+    addRest(score.at(0, 0), 6000, 0, 3);
+    addRest(score.at(1, 1), 6010, 0, 3);
+    score.staff(0)->SetName(CString("Flute"));
+    const auto saved = score.save();
+
+    score.staff(1)->Delete(&score.transaction());
+    EXPECT_EQ(score.grid().GetStaffCount(), 2);
+    score.transaction().Begin(0);
+    score.grid().DeleteStaff(&score.transaction(), score.staff(0));
+    score.transaction().End();
+    EXPECT_EQ(score.grid().GetStaffCount(), 1);
+
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+}
+
+TEST(StaffEdits, TablatureNeedsTwoToSixStringsAndKeepsTheStaffHeight)
+{
+    ScoreGrid score(1, 2);
+    CStaff* staff = score.staff(0);
+    addClef(score.at(0, 0), 7000, CClefChunk::kTreble);
+    addKey(score.at(0, 0), 7001, 2, CKeySignatureChunk::kSharps);
+    staff->RelinkKeySignatures();
+    score.at(0, 0)->SetParam(2, 600);
+    score.at(0, 1)->SetParam(2, 600);
+    const auto saved = score.save();
+    const int steps = score.undo().GetUndoCount();
+
+    for (int strings : {-1, 0, 1, 7})
+        EXPECT_FALSE(staff->MakeTablatureStaff(&score.transaction(), strings)) << strings;
+    EXPECT_EQ(score.save(), saved);
+    EXPECT_EQ(score.undo().GetUndoCount(), steps);
+
+    ASSERT_TRUE(staff->MakeTablatureStaff(&score.transaction(), 4));
+    EXPECT_TRUE(staff->IsTablatureStaff());
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(score.at(0, 1)->GetParam(4), 4);
+    EXPECT_EQ(score.at(0, 1)->GetParam(2), 800); // 4 x 600 / 3
+    EXPECT_EQ(score.at(0, 1)->GetParam(5), 0x8005 - 4);
+    EXPECT_EQ(staff->GetTemplateIndex(), 13);
+    EXPECT_FALSE(score.at(0, 0)->HasOwnKeySignature());
+    EXPECT_EQ(clefCount(*staff), 1);
+
+    // The same count again changes nothing and records nothing.
+    ASSERT_TRUE(staff->MakeTablatureStaff(&score.transaction(), 4));
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(score.transaction().GetNestingLevel(), 0);
+
+    ASSERT_TRUE(staff->MakeTablatureStaff(&score.transaction(), 6));
+    EXPECT_EQ(staff->GetTemplateIndex(), 9);
+    EXPECT_EQ(score.at(0, 1)->GetParam(2), 480); // 3 x 800 / 5
+
+    // Six strings back to normal give a treble clef; the height is kept.
+    ASSERT_TRUE(staff->ResetToNormalStaff(&score.transaction()));
+    EXPECT_EQ(firstClefKind(*staff), 1u);
+    EXPECT_EQ(score.at(0, 1)->GetParam(4), 5);
+    EXPECT_EQ(score.at(0, 1)->GetParam(2), 600);
+    EXPECT_EQ(score.at(0, 1)->GetParam(5), 0x8000);
+
+    while (score.undo().GetUndoCount() > steps)
+        ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+}
+
+TEST(StaffEdits, AFourLineTablatureGoesBackToABassClefAndTwoLinesKeepTheirDistance)
+{
+    ScoreGrid score(1, 2);
+    CStaff* staff = score.staff(0);
+    addClef(score.at(0, 0), 7100, CClefChunk::kTablature);
+    score.at(0, 0)->SetParam(4, 4);
+    score.at(0, 1)->SetParam(4, 2);
+    score.at(0, 1)->SetParam(2, 500);
+    ASSERT_TRUE(staff->ResetToNormalStaff(&score.transaction()));
+    EXPECT_EQ(firstClefKind(*staff), static_cast<std::uint32_t>(CClefChunk::kBass));
+    EXPECT_EQ(score.at(0, 1)->GetParam(4), 5);
+    EXPECT_EQ(score.at(0, 1)->GetParam(2), 500);
+    EXPECT_EQ(clefCount(*staff), 1);
+
+    ASSERT_TRUE(staff->MakePercussionStaff(&score.transaction()));
+    EXPECT_TRUE(staff->IsPercussionStaff());
+    EXPECT_EQ(clefCount(*staff), 1);
+}
+
+TEST(StaffEdits, EqualKeySignaturesMergeAndUnifyingKeepsTheFirstShownKey)
+{
+    ScoreGrid score(1, 10);
+    CStaff* staff = score.staff(0);
+    addKey(score.at(0, 1), 7200, 2, CKeySignatureChunk::kSharps);
+    addKey(score.at(0, 5), 7201, 2, CKeySignatureChunk::kSharps);
+    addKey(score.at(0, 9), 7202, 3, CKeySignatureChunk::kSharps);
+    staff->RelinkKeySignatures();
+
+    staff->MergeEqualKeySignatures(&score.transaction());
+    EXPECT_TRUE(score.at(0, 1)->HasOwnKeySignature());
+    EXPECT_FALSE(score.at(0, 5)->HasOwnKeySignature());
+    EXPECT_TRUE(score.at(0, 9)->HasOwnKeySignature());
+    EXPECT_EQ(score.at(0, 6)->GetKeySignature(), score.at(0, 1)->GetKeySignature());
+
+    score.at(0, 0)->SetShown(false);
+    staff->UnifyKeySignature(&score.transaction());
+    for (int y = 1; y < 10; ++y)
+        EXPECT_FALSE(score.at(0, y)->HasOwnKeySignature()) << y;
+    ASSERT_TRUE(score.at(0, 0)->HasOwnKeySignature());
+    EXPECT_EQ(score.at(0, 0)->GetKeySignature()->GetCount(), 2);
+    EXPECT_EQ(score.at(0, 9)->GetKeySignature(), score.at(0, 0)->GetKeySignature());
+}
+
+TEST(StaffEdits, UnifyingClefsWithoutAStartClefGivesATrebleClef)
+{
+    ScoreGrid score(1, 3);
+    CStaff* staff = score.staff(0);
+    addClef(score.at(0, 1), 7300, CClefChunk::kBass, 4000);
+    staff->UnifyClef(&score.transaction(), 0);
+    EXPECT_EQ(clefCount(*staff), 1);
+    EXPECT_EQ(firstClefKind(*staff), 1u);
+    EXPECT_EQ(score.at(0, 2)->GetStartClef(), score.at(0, 0)->GetStartClef());
+}
+
+TEST(StaffEdits, LeadingSignaturesMoveIntoTheHiddenFirstMeasureOnly)
+{
+    ScoreGrid score(1, 4);
+    CStaff* staff = score.staff(0);
+    addClef(score.at(0, 2), 7400, CClefChunk::kBass);
+    addKey(score.at(0, 2), 7401, 4, CKeySignatureChunk::kFlats);
+    staff->RelinkKeySignatures();
+    const auto saved = score.save();
+
+    // A shown first measure: nothing happens, and the level is closed.
+    staff->MoveLeadingSignatures(&score.transaction());
+    EXPECT_EQ(score.transaction().GetNestingLevel(), 0);
+    EXPECT_EQ(score.save(), saved);
+
+    score.at(0, 0)->SetShown(false);
+    score.at(0, 1)->SetShown(false);
+    staff->MoveLeadingSignatures(&score.transaction());
+    EXPECT_EQ(firstClefKind(*staff), static_cast<std::uint32_t>(CClefChunk::kBass));
+    EXPECT_EQ(clefCount(*staff), 1);
+    ASSERT_TRUE(score.at(0, 0)->HasOwnKeySignature());
+    EXPECT_EQ(score.at(0, 0)->GetKeySignature()->GetCount(), 4);
+    EXPECT_FALSE(score.at(0, 2)->HasOwnKeySignature());
+    EXPECT_EQ(score.at(0, 3)->GetKeySignature(), score.at(0, 0)->GetKeySignature());
+}
+
+TEST(StaffEdits, SpacingGoesToEveryMeasureAndToTheLeadingHiddenOnes)
+{
+    ScoreGrid score(1, 4);
+    CStaff* staff = score.staff(0);
+    // These run in the caller's step.
+    score.transaction().Begin(0);
+    staff->ChangeStaffSpacing(&score.transaction(), 100, 200, 300);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(score.at(0, y)->GetParam(2), 300);
+    score.at(0, 0)->SetShown(false);
+    score.at(0, 1)->SetShown(false);
+    score.at(0, 2)->SetParam(0, 11);
+    score.at(0, 2)->SetParam(1, 12);
+    score.at(0, 2)->SetParam(2, 13);
+    staff->CopySpacingToLeadingHidden(&score.transaction());
+    EXPECT_EQ(score.at(0, 0)->GetParam(0), 11);
+    EXPECT_EQ(score.at(0, 1)->GetParam(2), 13);
+    EXPECT_EQ(score.at(0, 3)->GetParam(2), 300);
+
+    staff->HideAllMeasures(&score.transaction());
+    EXPECT_FALSE(staff->HasAnyShownMeasure());
+    staff->ShowAllMeasures(&score.transaction());
+    EXPECT_TRUE(score.at(0, 0)->IsShown());
+    score.transaction().End();
+    EXPECT_EQ(score.undo().GetUndoCount(), 1);
+}
