@@ -156,6 +156,15 @@ public:
     // The ossia staves directly above (kind 1) and below (kind 2) of a regular staff go with it; the
     // remaining staves close their groups. Undo brings every row back as it was.
     void Delete(CUndoTransaction* transaction);
+    // Clears the ossia staves above (kind 1) and below (kind 2) of a regular staff as well: every spanner
+    // goes, and every measure is emptied and hidden.
+    void Clear(CUndoTransaction* transaction);
+    void DeleteAllSpanners(CUndoTransaction* transaction);
+    // From the last measure to the first, each handing its signatures on as it goes.
+    void DeleteAllMeasures(CUndoTransaction* transaction);
+    // An ossia staff shows the measures that hold an ossia element and empties (but for clefs) and hides
+    // the others. True when some measure holds one, and always for a regular staff.
+    bool SyncOssiaMeasures(CUndoTransaction* transaction);
     // Kind conversions; they need a first measure. A tablature staff has 2 to 6 strings: any other count
     // is refused (false). Line distances keep the staff's height.
     bool ResetToNormalStaff(CUndoTransaction* transaction);

@@ -86,6 +86,58 @@ void CStaff::Delete(CUndoTransaction* transaction)
     brackets.Apply(transaction);
 }
 
+void CStaff::Clear(CUndoTransaction* transaction)
+{
+    if (!transaction || !m_manager)
+        return;
+    CLevel level(transaction, 0);
+    if (m_ossiaKind == 0) {
+        const int index = GetIndex();
+        for (int i = index - 1; i >= 0 && m_manager->GetStaff(i)->GetOssiaKind() == 1; --i)
+            m_manager->GetStaff(i)->Clear(transaction);
+        for (int i = index + 1; i < m_manager->GetStaffCount() && m_manager->GetStaff(i)->GetOssiaKind() == 2; ++i)
+            m_manager->GetStaff(i)->Clear(transaction);
+    }
+    DeleteAllSpanners(transaction);
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+        if (measure)
+            measure->Clear(transaction, true);
+}
+
+void CStaff::DeleteAllSpanners(CUndoTransaction* transaction)
+{
+    // A spanner that refuses to go ends the loop rather than repeating it.
+    for (size_t count = m_spanners.size(); count > 0 && m_spanners.size() == count; --count)
+        m_spanners.front()->Delete(transaction, 0);
+}
+
+void CStaff::DeleteAllMeasures(CUndoTransaction* transaction)
+{
+    for (int y = GetMeasureCount() - 1; y >= 0; --y)
+        if (CMeasure* measure = GetMeasureAt(y))
+            measure->Delete(transaction);
+}
+
+bool CStaff::SyncOssiaMeasures(CUndoTransaction* transaction)
+{
+    if (m_ossiaKind == 0)
+        return true;
+    bool any = false;
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+        if (!measure)
+            continue;
+        if (measure->HasChunkWithTag(vl::makeTag("oss~"))) {
+            any = true;
+            if (!measure->IsShown())
+                measure->ChangeVisibility(transaction, false);
+        } else if (measure->IsShown()) {
+            measure->DeleteChunksNotOfTags(transaction, {vl::makeTag("clef")});
+            measure->ChangeVisibility(transaction, true);
+        }
+    }
+    return any;
+}
+
 void CStaff::ChangeLines(CUndoTransaction* transaction, int lines, int minLinesToScale)
 {
     for (CMeasure* measure : m_measures) {

@@ -162,6 +162,13 @@ public:
     // with measureFlags its shown and repeat-last flags; the column takes the source's parameters 0 to 3,
     // and 4 unless keepParam4.
     void CopyLayoutParams(CUndoTransaction* transaction, const CSystem& source, bool keepParam4, bool measureFlags);
+    // A new column after this one takes what stands right of x in each measure; the two share the width
+    // and the new one takes this one's layout (but parameter 4) and, split in its left half, the
+    // multi-measure rest. Null, nothing changed, unless 0 < x < the nominal width.
+    CSystem* Split(CUndoTransaction* transaction, LONG x);
+    // Each measure takes in the other column's measure of its row (see CMeasure::MergeWithNext); a column
+    // left without vertical events takes the larger multi-measure rest of the two.
+    void MergeFrom(CSystem* other, CUndoTransaction* transaction, bool keepPositions);
     // Every measure begins a key signature equal to the one that begins in the column's first shown
     // measure; when none begins there, the key signatures that begin in the column go.
     void UnifyKeySignatures(CUndoTransaction* transaction);

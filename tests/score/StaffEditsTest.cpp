@@ -289,3 +289,76 @@ TEST(StaffEdits, SpacingGoesToEveryMeasureAndToTheLeadingHiddenOnes)
     score.transaction().End();
     EXPECT_EQ(score.undo().GetUndoCount(), 1);
 }
+
+TEST(StaffEdits, ClearingAStaffClearsTheOssiaAboveItAndUndoesExactly)
+{
+    ScoreGrid score(3, 2);
+    score.staff(0)->SetOssiaKind(1);
+    for (int s = 0; s < 3; ++s)
+        addRest(score.at(s, 1), 7500 + 10 * static_cast<std::uint32_t>(s), 0, 4);
+    const auto saved = score.save();
+
+    score.staff(1)->Clear(&score.transaction());
+    EXPECT_TRUE(score.staff(0)->IsEmpty());
+    EXPECT_TRUE(score.staff(1)->IsEmpty());
+    EXPECT_FALSE(score.staff(1)->HasAnyShownMeasure());
+    // The staff below is no ossia staff: it keeps its music.
+    EXPECT_FALSE(score.staff(2)->IsEmpty());
+    EXPECT_EQ(score.undo().GetUndoCount(), 1);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+}
+
+TEST(StaffEdits, AnOssiaStaffWithoutOssiaElementsKeepsOnlyClefsAndHides)
+{
+    ScoreGrid score(2, 2);
+    CStaff* ossia = score.staff(1);
+    ossia->SetOssiaKind(2);
+    addClef(score.at(1, 0), 7600, CClefChunk::kTreble);
+    addRest(score.at(1, 0), 7610, 4000, 4);
+    addRest(score.at(0, 0), 7620, 4000, 4);
+
+    EXPECT_TRUE(score.staff(0)->SyncOssiaMeasures(&score.transaction()));
+    score.transaction().Begin(0);
+    EXPECT_FALSE(ossia->SyncOssiaMeasures(&score.transaction()));
+    score.transaction().End();
+    EXPECT_FALSE(ossia->HasAnyShownMeasure());
+    ASSERT_EQ(score.at(1, 0)->GetChunks().size(), 1u);
+    EXPECT_EQ(score.at(1, 0)->GetChunks().front()->GetTag(), vl::makeTag("clef"));
+    EXPECT_FALSE(score.staff(0)->IsEmpty());
+}
+
+TEST(ColumnEdits, AColumnSplitsInsideItsWidthOnlyAndMergesBack)
+{
+    ScoreGrid score(2, 1);
+    CSystem* system = score.system(0);
+    system->SetWidths(1000, 1000, 0, 0);
+    addRest(score.at(0, 0), 7700, 8192, 4);
+    addRest(score.at(0, 0), 7710, 24576, 4);
+    const auto saved = score.save();
+
+    for (LONG x : {0L, -5L, 1000L, 4000L})
+        EXPECT_EQ(system->Split(&score.transaction(), x), nullptr) << x;
+    EXPECT_EQ(score.grid().GetSystemCount(), 1);
+
+    score.transaction().Begin(0);
+    CSystem* next = system->Split(&score.transaction(), 500);
+    score.transaction().End();
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(score.grid().GetSystemCount(), 2);
+    EXPECT_EQ(system->GetNominalWidth(), 500);
+    EXPECT_EQ(next->GetNominalWidth(), 500);
+    EXPECT_EQ(score.at(0, 0)->GetChunks().size(), 1u);
+    EXPECT_EQ(score.at(0, 1)->GetChunks().size(), 1u);
+    EXPECT_EQ(vl::test::gridFaults(score.grid(), 0), "");
+
+    score.transaction().Begin(0);
+    system->MergeFrom(next, &score.transaction(), false);
+    score.transaction().End();
+    EXPECT_EQ(score.at(0, 0)->GetChunks().size(), 2u);
+    EXPECT_TRUE(score.at(0, 1)->GetChunks().empty());
+
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+}

@@ -1,9 +1,11 @@
-// CSystem: the column-wide layout and key signature edits.
+// CSystem: the column-wide edits: layout copies, key signatures, splitting and merging columns.
 
 #include "elements/KeySignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <algorithm>
 
@@ -13,21 +15,9 @@ void CSystem::CopyLayoutParams(CUndoTransaction* transaction, const CSystem& sou
     if (&source == this)
         return;
     const int rows = std::min(GetMeasureCount(), source.GetMeasureCount());
-    for (int s = 0; s < rows; ++s) {
-        CMeasure* measure = GetMeasureAt(s);
-        const CMeasure* model = source.GetMeasureAt(s);
-        if (!measure || !model)
-            continue;
-        for (int index = 0; index < CMeasure::kParamCount; ++index)
-            if (measure->GetParam(index) != model->GetParam(index))
-                measure->ChangeParam(transaction, index, model->GetParam(index));
-        if (measureFlags) {
-            if (measure->IsShown() != model->IsShown())
-                measure->ChangeVisibility(transaction, !model->IsShown());
-            if (measure->IsRepeatLast() != model->IsRepeatLast())
-                measure->ChangeRepeatLast(transaction, model->IsRepeatLast() != 0);
-        }
-    }
+    for (int s = 0; s < rows; ++s)
+        if (CMeasure* model = source.GetMeasureAt(s))
+            model->CopyParamsTo(GetMeasureAt(s), transaction, measureFlags, false);
     for (int index = 0; index <= (keepParam4 ? 3 : 4); ++index)
         if (GetParam(index) != source.GetParam(index))
             ChangeParam(transaction, index, source.GetParam(index));
@@ -61,4 +51,43 @@ void CSystem::UnifyKeySignatures(CUndoTransaction* transaction)
         }
     }
     transaction->End();
+}
+
+CSystem* CSystem::Split(CUndoTransaction* transaction, LONG x)
+{
+    const LONG width = m_nominalWidth;
+    // Either side would be left without width.
+    if (!m_manager || x <= 0 || x >= width)
+        return nullptr;
+    CSystem* next = m_manager->CreateSystem(transaction, static_cast<int>(GetIndex()) + 1, true);
+    if (!next)
+        return nullptr;
+    for (int s = 0; s < GetMeasureCount(); ++s)
+        if (CMeasure* measure = GetMeasureAt(s))
+            measure->SplitAt(x, next->GetMeasureAt(s), transaction);
+    if (m_multiRest != 0 && x < width / 2) {
+        const std::uint32_t count = m_multiRest;
+        SetMultiRest(transaction, 0);
+        next->SetMultiRest(transaction, count);
+    }
+    Resize(transaction, x);
+    next->Resize(transaction, width - x);
+    next->CopyLayoutParams(transaction, *this, true, false);
+    return next;
+}
+
+void CSystem::MergeFrom(CSystem* other, CUndoTransaction* transaction, bool keepPositions)
+{
+    if (!other || other == this)
+        return;
+    const int rows = std::min(GetMeasureCount(), other->GetMeasureCount());
+    for (int s = 0; s < rows; ++s)
+        if (CMeasure* measure = GetMeasureAt(s))
+            measure->MergeWithNext(other->GetMeasureAt(s), transaction, keepPositions);
+    const std::uint32_t rest = std::max(m_multiRest, other->m_multiRest);
+    const bool noEvents = std::none_of(m_measures.begin(), m_measures.end(), [](const CMeasure* measure) {
+        return measure && measure->HasChunkWithTag(vl::makeTag("vert"));
+    });
+    if (rest != 0 && noEvents)
+        SetMultiRest(transaction, rest);
 }
