@@ -10,6 +10,8 @@
 #include "score/SystemManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 bool CStaffRecords::Take(CStaff& staff)
 {
@@ -27,11 +29,13 @@ bool CStaffRecords::Take(CStaff& staff)
 
 CStaff* CStaffRecords::Restore(CSystemManager& grid, int index, CVelmora4Doc* document) const
 {
-    CScoreWriteStream holder;
-    holder.WriteBytes(m_bytes.data(), static_cast<int>(m_bytes.size()));
-    auto in = CScoreReadStream::FromWriteStream(holder, document);
+    // Read back as the records of a current file.
+    constexpr std::uint16_t version = CScoreReadStream::kCurrentVersion;
+    std::vector<BYTE> bytes{'Z', 'A', 'R', ' ', BYTE(version >> 8), BYTE(version & 0xFF)};
+    bytes.insert(bytes.end(), m_bytes.begin(), m_bytes.end());
+    CScoreReadStream in(std::move(bytes), document);
     CScoreObjectList list;
-    const bool read = list.ReadRecords(in);
+    const bool read = in.ReadHeader() && list.ReadRecords(in);
     CStaff* staff = nullptr;
     if (read)
         for (CScoreObject* object : list)
