@@ -150,7 +150,8 @@ public:
     void DeriveDynamicsLinks();
     void RelinkDynamics();
 
-    // Staff-wide edits through the transaction; each is one undo step (the caller's when it has one open).
+    // Staff-wide edits through the transaction. Those that name a step open their own level; the
+    // row-wide measure changes (hiding, spacing) run in the step the caller has open.
     static constexpr UINT kDeleteStaffText = 44004;
     static constexpr UINT kInsertClefText = 44070;
     // The ossia staves directly above (kind 1) and below (kind 2) of a regular staff go with it; the
