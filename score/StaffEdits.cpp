@@ -214,7 +214,7 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
     ChangeTemplate(transaction, strings == kMaxStrings ? kSixStringTemplate : kOtherStringsTemplate);
     RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
-        data->ComputeGeometry();
+        data->Arrange();
     ComputeEventTimes();
     return true;
 }
