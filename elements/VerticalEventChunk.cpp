@@ -5,6 +5,7 @@
 #include "elements/OpVerticalEvent.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VeCollisionLayout.h"
+#include "elements/VoiceLayoutCandidates.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -430,6 +431,15 @@ bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
     RetimeMeasure();
     ArrangeVoices();
     return true;
+}
+
+void CVerticalEventChunk::RebuildVoices(CUndoTransaction* transaction)
+{
+    CVoiceLayoutCandidates candidates;
+    CVoiceLayoutCandidates::Order order = CVoicesStruct::kIdentity;
+    if (candidates.ChooseVoiceOrder(this, order) && order != CVoicesStruct::kIdentity)
+        vl::RunOperation(transaction, new COpVeReorderVoices(this, order));
+    candidates.Release();
 }
 
 std::int32_t CVerticalEventChunk::GetVoiceLength(int slot, bool raw) const

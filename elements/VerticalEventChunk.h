@@ -87,6 +87,9 @@ public:
     // Slot i receives what was in slot order[i]; false, nothing changed, unless order is a permutation
     // of 0..3.
     bool ApplyVoiceOrder(const std::array<int, kSlots>& order);
+    // Puts the voices in the slot order that matches the neighbouring event best (one undoable reorder,
+    // nothing when the order stays).
+    void RebuildVoices(CUndoTransaction* transaction);
 
     // Lengths (0 for an empty slot or column).
     std::int32_t GetVoiceLength(int slot, bool raw) const;

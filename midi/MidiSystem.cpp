@@ -6,6 +6,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
+#include "score/System.h"
 
 #include <algorithm>
 
@@ -55,9 +56,32 @@ int CMidiSystem::GetTicksPerQuarter() const
     return song ? song->GetTicksPerQuarter() : CMidi::kDefaultTicksPerQuarter;
 }
 
+CSystem* CMidiSystem::GetScoreSystem() const
+{
+    return dynamic_cast<CSystem*>(GetPeer());
+}
+
 int CMidiSystem::GetMeasureLength() const
 {
+    if (const CSystem* score = m_lengthFromTimeSignature ? nullptr : GetScoreSystem())
+        return ScoreToTicks(static_cast<std::uint32_t>(std::max(score->GetUsedLength(), 0)));
+    return GetNominalMeasureLength();
+}
+
+int CMidiSystem::GetNominalMeasureLength() const
+{
     return clampToInt(4LL * GetTicksPerQuarter() * m_numerator / m_denominator);
+}
+
+void CMidiSystem::SetLengthFromTimeSignature(bool fromTimeSignature)
+{
+    if (m_lengthFromTimeSignature == fromTimeSignature)
+        return;
+    m_lengthFromTimeSignature = fromTimeSignature;
+    if (CSystem* score = GetScoreSystem())
+        score->ComputeEventTimes();
+    UpdateStartTimes();
+    InvalidateAll();
 }
 
 int CMidiSystem::GetDuration() const

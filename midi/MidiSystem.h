@@ -15,6 +15,7 @@ class CMidiMetaKeySignature;
 class CMidiPart;
 class CMidiTimeSignature;
 class CMidiTrack;
+class CSystem;
 
 class CMidiSystem : public CMidiObject, public ILinkedItem
 {
@@ -29,8 +30,18 @@ public:
     int GetIndex() const { return m_index; }
     int GetTicksPerQuarter() const;
 
+    // The linked score system, or null.
+    CSystem* GetScoreSystem() const;
+
     int GetStartTick() const { return m_startTick; }
+    // Ticks of one bar: the score system's length as written when the length does not come from the
+    // time signature and there is a score system, else the time signature's.
     int GetMeasureLength() const;
+    int GetNominalMeasureLength() const;
+    bool IsLengthFromTimeSignature() const { return m_lengthFromTimeSignature; }
+    // On a change: the score system times its events again, start ticks follow, every measure is
+    // invalidated.
+    void SetLengthFromTimeSignature(bool fromTimeSignature);
     int GetDuration() const;
     int GetDurationAt(int ticksPerQuarter) const;
     int GetEndTime() const;
@@ -90,5 +101,6 @@ private:
     int m_clocksPerClick = 120;
     int m_thirtySecondsPerQuarter = 8;
     int m_barCount = 1;
+    bool m_lengthFromTimeSignature = true;
     int m_index = -1;
 };

@@ -704,94 +704,6 @@ bool CMeasure::HoldsNoMusic() const
     });
 }
 
-namespace {
-
-std::vector<CVerticalEventChunk*> columnsOf(const std::vector<CMeasureChunk*>& chunks)
-{
-    std::vector<CVerticalEventChunk*> columns;
-    for (CMeasureChunk* element : chunks)
-        if (element->GetTag() == makeTag("vert"))
-            columns.push_back(static_cast<CVerticalEventChunk*>(element));
-    return columns;
-}
-
-// A half, whole or breve rest: it fills a measure whatever the measure's length.
-bool isMeasureRest(const CDurationChunk* element)
-{
-    return element->GetTag() == makeTag("rest") && element->GetDurationCode() <= 3;
-}
-
-} // namespace
-
-void CMeasure::ComputeEventTimes()
-{
-    const std::vector<CVerticalEventChunk*> columns = columnsOf(m_chunks);
-    for (CVerticalEventChunk* column : columns) {
-        column->SetTimeCorrection(0);
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-            if (CDurationChunk* element = column->GetVoiceElement(slot))
-                element->SetTimeCorrection(0);
-    }
-    const CTimeSignatureChunk* timeSignature = GetTimeSignature();
-    const std::int32_t cap = timeSignature ? timeSignature->GetMeasureLength() : INT32_MAX;
-    std::int32_t ends[CVerticalEventChunk::kSlots] = {};
-    const CVerticalEventChunk* remembered = nullptr;
-    for (CVerticalEventChunk* column : columns) {
-        if (column->GetGrace()) {
-            column->SetTime(-1);
-            continue;
-        }
-        std::int32_t time = 0;
-        int lastMeasureRest = -1;
-        bool onlyMeasureRests = true;
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            const CDurationChunk* element = column->GetVoiceElement(slot);
-            if (!element)
-                continue;
-            time = std::max(time, ends[slot]);
-            if (isMeasureRest(element))
-                lastMeasureRest = slot;
-            else
-                onlyMeasureRests = false;
-        }
-        if (remembered && time <= remembered->GetTime()) {
-            std::int64_t earliest = INT64_MAX;
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                if (const CDurationChunk* element = remembered->GetVoiceElement(slot))
-                    earliest = std::min(earliest, std::int64_t(remembered->GetTime()) + element->GetLength(false));
-            if (earliest != INT64_MAX && earliest > time)
-                time = static_cast<std::int32_t>(std::min<std::int64_t>(earliest, INT32_MAX));
-        }
-        if (onlyMeasureRests && lastMeasureRest >= 0)
-            time = ends[lastMeasureRest];
-        column->SetTime(time);
-        bool holdsNoteOrShortRest = false;
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            const CDurationChunk* element = column->GetVoiceElement(slot);
-            if (!element)
-                continue;
-            // Sums are kept within 32 bits: a damaged measure may hold any number of columns.
-            const std::int64_t end = isMeasureRest(element)
-                                         ? std::int64_t(ends[slot]) + std::min(element->GetLength(false), cap)
-                                         : std::int64_t(time) + element->GetLength(false);
-            ends[slot] = static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, INT32_MAX));
-            holdsNoteOrShortRest = holdsNoteOrShortRest || !isMeasureRest(element);
-        }
-        if (holdsNoteOrShortRest)
-            remembered = column;
-    }
-    TimeGraceEvents();
-}
-
-std::int32_t CMeasure::GetUsedLength() const
-{
-    std::int64_t used = 0;
-    for (const CVerticalEventChunk* column : columnsOf(m_chunks))
-        if (!column->GetGrace())
-            used = std::max(used, std::int64_t(column->GetTime()) + column->GetMaxVoiceLength(false));
-    return static_cast<std::int32_t>(std::min<std::int64_t>(used, INT32_MAX));
-}
-
 void CMeasure::RespaceSystem(CUndoTransaction* transaction)
 {
     if (!m_system)
@@ -801,24 +713,6 @@ void CMeasure::RespaceSystem(CUndoTransaction* transaction)
             measure->ComputeEventTimes();
     const int index = m_system->IndexOfMeasure(this);
     CSpacingPass(m_system, transaction, index, index, false).Run();
-}
-
-void CMeasure::TimeGraceEvents()
-{
-    const std::vector<CVerticalEventChunk*> columns = columnsOf(m_chunks);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        CVerticalEventChunk* grace = columns[i];
-        if (!grace->GetGrace() || grace->GetTime() != -1)
-            continue;
-        const auto next = std::find_if(columns.begin() + static_cast<std::ptrdiff_t>(i) + 1, columns.end(),
-                                       [](const CVerticalEventChunk* c) { return !c->GetGrace(); });
-        if (next == columns.end())
-            continue;
-        const std::int32_t length = grace->GetMaxVoiceLength(true);
-        grace->SetTime((*next)->GetTime());
-        (*next)->SetTime((*next)->GetTime() + length);
-        (*next)->SetTimeCorrection((*next)->GetTimeCorrection() + length);
-    }
 }
 
 void CMeasure::RecomputePitches()

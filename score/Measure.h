@@ -23,6 +23,7 @@ class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
 class CUndoTransaction;
+class CVerticalEventChunk;
 
 class CMeasure : public CScoreObject
 {
@@ -152,13 +153,60 @@ public:
 
     // Event timing: the time of every vertical event from the lengths of the voices before it; half,
     // whole and breve rests (which stand for a whole measure) advance their voice by at most the time
-    // signature's measure length. Then TimeGraceEvents.
-    void ComputeEventTimes();
-    // Each grace column not yet timed (-1) takes the time of the next other column, which then starts
-    // and sounds later by the grace column's length.
-    void TimeGraceEvents();
-    // Where the music ends: the latest end of a voice of a timed column (0 without columns).
-    std::int32_t GetUsedLength() const;
+    // signature's measure length. Then the used length, the system's used length, grace placement
+    // (unless skipped), the MIDI twin is told, and CheckDuration, whose answer it returns.
+    bool ComputeEventTimes(bool skipGrace = false);
+    // Grace columns are timed before the beat (taking time from the element before them in their voices)
+    // or on the beat (taking time from the column after them); document setting 8320 says which first.
+    void PlaceGraceEvents();
+    // Sets the duration-error flag when the voices do not fill the measure; true when it is set.
+    bool CheckDuration();
+    // The latest voice end of the last timing.
+    std::int32_t GetUsedLength() const { return m_usedLength; }
+    BOOL HasDurationError() const { return m_durationError; }
+    void SetDurationError(bool error) { m_durationError = error ? 1 : 0; }
+    // The vertical events in list order.
+    std::vector<CVerticalEventChunk*> GetVerticalEvents() const;
+
+    // Time and position (0..32768 across the measure); 64-bit intermediates, truncated toward zero, 0
+    // for a measure length below 1.
+    std::int32_t PositionToDuration(std::uint32_t position) const;
+    std::uint32_t DurationToPosition(std::int32_t time) const;
+    // Between the events around the time: integer (TimeToPosition) or floating-point interpolation.
+    std::uint32_t TimeToPosition(std::int32_t time) const;
+    std::int32_t InterpolatePosition(std::int32_t time) const;
+
+    // Event look-ups. Direction < 0 takes only events at or before the position, > 0 at or after it.
+    CVerticalEventChunk* FindNearestVerticalEvent(std::uint32_t position, int direction) const;
+    CVerticalEventChunk* FindVerticalEventAtTime(std::int32_t time, bool fromEnd) const;
+    // At the time ceil(measure length x fraction).
+    CVerticalEventChunk* FindVerticalEventAtFraction(double fraction, bool fromEnd) const;
+    CVerticalEventChunk* FindVerticalEventAtPosition(std::uint32_t position, bool skipGrace, bool fromEnd) const;
+    // The next (previous) non-grace event after (before) the element's event; the first (last) for null.
+    CVerticalEventChunk* GetNextTimedVerticalEvent(const CDurationChunk* after) const;
+    CVerticalEventChunk* GetPrevTimedVerticalEvent(const CDurationChunk* before) const;
+
+    // Voices (slots 0..3; any other voice finds nothing).
+    // The voice's element in the next (previous) event that has it, from the element's event or from the
+    // measure's start (end) for null.
+    CDurationChunk* FindNextVoiceElement(const CDurationChunk* element, int voice) const;
+    CDurationChunk* FindPreviousVoiceElement(const CDurationChunk* element, int voice) const;
+    // The next occupied slot of the element's event, else the first one of the next event.
+    CDurationChunk* GetNextElementInVoiceOrder(const CDurationChunk* element) const;
+    // The voice's elements in the nearest events before and after the element's own.
+    void GetVoiceNeighbours(const CDurationChunk* element, int voice, CDurationChunk*& before,
+                            CDurationChunk*& after) const;
+    bool HasVoice(int voice) const;
+    void GetUsedVoices(bool used[4]) const;
+    int CountUsedVoices() const;
+    // The least common multiple of every element's divisions of a quarter note (1 for an empty measure).
+    std::int64_t GetSubdivision() const;
+    // Voice rebuild: each main event puts its voices in the order that matches the event before it, then
+    // each grace event from the last matches the event after it; unless graceOnly, and unless told not
+    // to, the following measures of the staff are rebuilt too and the grace events of the measure before.
+    // The system times its events again. Nothing on a tablature staff.
+    void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours);
+    void RebuildVoices(CUndoTransaction* transaction) { RebuildVerticalEvents(transaction, false, true); }
     // Pitch pass: each column takes the clef in force at its position, and the accidentals run through
     // the columns in order from the key signature's.
     void RecomputePitches();
@@ -319,6 +367,8 @@ private:
     BYTE m_shown = 1;
     BYTE m_laidOut = 1;
     BYTE m_repeatLast = 0;
+    BYTE m_durationError = 0;
+    std::int32_t m_usedLength = 0;
     std::vector<CMeasureChunk*> m_chunks;
     CRecogRect m_recogRect;
 };

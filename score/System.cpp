@@ -1,5 +1,6 @@
 #include "score/System.h"
 
+#include "app/settings/PropertiesOwner.h"
 #include "elements/BarlineChunk.h"
 #include "elements/OpBarline.h"
 #include "elements/OpSystemFavSysParam.h"
@@ -9,6 +10,7 @@
 #include "elements/OpTimeSignature.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MidiSystem.h"
 #include "score/MeasureChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -168,6 +170,59 @@ void CSystem::SetParam(int index, std::int32_t value)
         value = value ? 1 : 0;
     if (index >= 0 && index < kParamCount)
         m_params[index] = value;
+    if (index == 5)
+        if (CMidiSystem* twin = GetMidiSystem())
+            twin->SetLengthFromTimeSignature(PlaysTimeSignatureLength());
+}
+
+bool CSystem::PlaysTimeSignatureLength() const
+{
+    const IPropertiesOwner* preferences = GetDocumentPreferences();
+    if (preferences && preferences->GetPrefInt(kPlayAsWrittenSetting) == 1)
+        return false;
+    return m_params[5] != 0;
+}
+
+const IPropertiesOwner* CSystem::GetDocumentPreferences() const
+{
+    return m_manager ? m_manager->GetDocumentPreferences() : nullptr;
+}
+
+CMidiSystem* CSystem::GetMidiSystem() const
+{
+    return dynamic_cast<CMidiSystem*>(GetPeer());
+}
+
+void CSystem::ComputeEventTimes()
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ComputeEventTimes();
+}
+
+void CSystem::ComputeUsedLength()
+{
+    std::int32_t used = 0;
+    for (const CMeasure* measure : m_measures)
+        if (measure)
+            used = std::max(used, measure->GetUsedLength());
+    m_usedLength = used;
+}
+
+void CSystem::FlagAllMeasures()
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetDurationError(true);
+}
+
+bool CSystem::AnyMeasureAboveFlagged(int staffIndex) const
+{
+    const int end = std::min(staffIndex, GetMeasureCount());
+    for (int i = 0; i < end; ++i)
+        if (m_measures[static_cast<size_t>(i)] && m_measures[static_cast<size_t>(i)]->HasDurationError())
+            return true;
+    return false;
 }
 
 CSystem::~CSystem()

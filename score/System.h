@@ -11,6 +11,8 @@
 
 class CBarlineChunk;
 class CMeasure;
+class CMidiSystem;
+class IPropertiesOwner;
 class CScoreObjectList;
 class CScoreWriteStream;
 class CSystemManager;
@@ -25,6 +27,8 @@ public:
 
     static constexpr int kParamCount = 6;
     static constexpr std::int32_t kDefaultTempo = 120;
+    // Document setting: 1 plays every measure as written, whatever the playback-length flag says.
+    static constexpr UINT kPlayAsWrittenSetting = 8321;
     // The side of a barline slot; the values are the barline's side of the system.
     enum BarlineSlot : int
     {
@@ -52,9 +56,24 @@ public:
     BOOL SetShownSelected(BOOL shown) override;
     BOOL UpdateShownSelected() override;
 
-    // 0..4 the layout words, 5 the playback-length flag; other indices read 0 and write nothing.
+    // 0..4 the layout words, 5 the playback-length flag; other indices read 0 and write nothing. Setting
+    // the flag passes the effective one (PlaysTimeSignatureLength) to the MIDI twin.
     std::int32_t GetParam(int index) const;
     void SetParam(int index, std::int32_t value);
+    // The playback-length flag, false while document setting 8321 says "Play all measures as written".
+    bool PlaysTimeSignatureLength() const;
+    // The document's preferences, null when the column is not in a document.
+    const IPropertiesOwner* GetDocumentPreferences() const;
+    CMidiSystem* GetMidiSystem() const;
+
+    // Timing: every measure's event times with grace placement and duration check.
+    void ComputeEventTimes();
+    // The length as written: the greatest used length of its measures (0 without measures).
+    std::int32_t GetUsedLength() const { return m_usedLength; }
+    void ComputeUsedLength();
+    void FlagAllMeasures();
+    // Whether a measure in a slot above the staff index has its duration-error flag set.
+    bool AnyMeasureAboveFlagged(int staffIndex) const;
     std::uint32_t GetMultiRestCount() const { return m_multiRest; }
     // The bars it counts for: the rest count when that is 2 or more, else 1.
     std::uint32_t GetBarCount() const { return m_multiRest >= 2 ? m_multiRest : 1; }
@@ -189,4 +208,5 @@ private:
     LONG m_leadingPart = 0;
     LONG m_trailingPart = 0;
     CTimeSignatureChunk* m_timeSignature = nullptr;
+    std::int32_t m_usedLength = 0;
 };

@@ -397,11 +397,15 @@ void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)
     RelinkStaffSignatures();
 }
 
+const IPropertiesOwner* CSystemManager::GetDocumentPreferences() const
+{
+    const CScore* score = m_part ? m_part->GetScore() : nullptr;
+    return score ? dynamic_cast<const IPropertiesOwner*>(score->GetDocument()) : nullptr;
+}
+
 std::int32_t CSystemManager::GetFirstBarNumberSetting() const
 {
-    // The document's preferences, where the grid belongs to a document that has them.
-    const CScore* score = m_part ? m_part->GetScore() : nullptr;
-    const auto* owner = score ? dynamic_cast<const IPropertiesOwner*>(score->GetDocument()) : nullptr;
+    const IPropertiesOwner* owner = GetDocumentPreferences();
     return owner ? owner->GetPrefInt(kFirstBarNumberSetting) : 0;
 }
 

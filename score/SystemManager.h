@@ -20,6 +20,7 @@ class CScoreWriteStream;
 class CStaff;
 class CSystem;
 class CUndoTransaction;
+class IPropertiesOwner;
 
 class CSystemManager
 {
@@ -144,6 +145,8 @@ public:
     void SetPartId(std::uint32_t id) { m_partId = id; }
     // The part that owns the grid; null for a grid on its own.
     CPart* GetPart() const { return m_part; }
+    // The preferences of the document that holds the part; null outside a document.
+    const IPropertiesOwner* GetDocumentPreferences() const;
     void SetPart(CPart* part) { m_part = part; }
 
     // Every system, then each system's end barline, then every staff, then the first start barline, each

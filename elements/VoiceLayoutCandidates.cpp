@@ -1,0 +1,92 @@
+#include "elements/VoiceLayoutCandidates.h"
+
+#include "elements/DurationChunk.h"
+#include "elements/VerticalEventChunk.h"
+
+#include <algorithm>
+
+namespace {
+
+// The first stem of the element's two-note tremolo, or null outside one.
+const CDurationChunk* tremoloStart(const CDurationChunk* element)
+{
+    const CDurationChunk* partner = element->IsInTwoNoteTremolo() ? element->GetTremoloPartner() : nullptr;
+    if (!partner)
+        return nullptr;
+    return partner->GetTime() < element->GetTime() ? partner : element;
+}
+
+// Whether the element may sit in the slot: not against its own binding, nor away from the voice of the
+// tremolo or tie chain that it continues.
+bool fitsSlot(const CDurationChunk* element, int slot)
+{
+    if (element->GetPermanentVoice() != -1 && element->GetPermanentVoice() != slot)
+        return false;
+    if (const CDurationChunk* first = tremoloStart(element); first && first != element && first->GetVoiceSlot() != slot)
+        return false;
+    if (const CDurationChunk* from = element->GetTiedStem(0); from && from->GetTiedStem(1) && from->GetVoiceSlot() != slot)
+        return false;
+    return true;
+}
+
+} // namespace
+
+void CVoiceLayoutCandidates::AddCandidate(const CVoicesStruct& base, const Order& order)
+{
+    auto candidate = std::make_unique<CVoicesStruct>();
+    candidate->Build(base.GetEvent(), &order);
+    bool valid = std::none_of(m_valid.begin(), m_valid.end(),
+                              [&](const auto& filed) { return filed->SameElements(*candidate); });
+    for (int i = 0; valid && i < CVoicesStruct::kSlots; ++i)
+        if (const CVoiceEntry* entry = candidate->GetEntry(i))
+            valid = fitsSlot(entry->element, i);
+    (valid ? m_valid : m_setAside).push_back(std::move(candidate));
+}
+
+void CVoiceLayoutCandidates::AddAllPermutations(const CVoicesStruct& base)
+{
+    Order order = CVoicesStruct::kIdentity;
+    do
+        AddCandidate(base, order);
+    while (std::next_permutation(order.begin(), order.end()));
+}
+
+int CVoiceLayoutCandidates::ChooseVoiceOrder(CVerticalEventChunk* event, Order& order)
+{
+    const Order defaults = CVoicesStruct::DefaultPermutation(event);
+    order = defaults;
+    CVoicesStruct reference;
+    if (!event)
+        return 1;
+    if (event->GetGrace()) {
+        if (!event->GetNextVe(false, false))
+            return 1;
+        reference.BuildFromNext(event);
+    } else {
+        if (!event->GetPrevVe(true, true))
+            return 1;
+        reference.BuildFromPrevious(event);
+    }
+    CVoicesStruct base;
+    base.Build(event, nullptr);
+    AddAllPermutations(base);
+    if (m_valid.empty())
+        m_setAside.clear();
+    std::int64_t best = INT64_MAX;
+    for (const auto& candidate : m_valid) {
+        const std::int64_t cost = CVoicesStruct::Cost(reference, *candidate, defaults);
+        if (cost < best) {
+            best = cost;
+            order = candidate->GetPermutation();
+        }
+    }
+    return 1;
+}
+
+void CVoiceLayoutCandidates::Release()
+{
+    m_valid.clear();
+    m_valid.shrink_to_fit();
+    m_setAside.clear();
+    m_setAside.shrink_to_fit();
+}

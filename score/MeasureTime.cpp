@@ -1,0 +1,535 @@
+// CMeasure: the timing of its vertical events, the duration check, time and position conversions and the
+// voice queries over its events.
+
+#include "score/Measure.h"
+
+#include "app/settings/PropertiesOwner.h"
+#include "elements/DurationChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/VerticalEventChunk.h"
+#include "midi/MidiMeasure.h"
+#include "score/MeasureChunk.h"
+#include "score/System.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+using vl::makeTag;
+
+namespace {
+
+// Document setting: 1 sounds grace notes before the beat, 0 on it.
+constexpr UINT kGraceOrderSetting = 8320;
+constexpr std::int32_t kFullWidth = 32768;
+// Voices may miss the expected length by this much before the measure counts as wrong.
+constexpr std::int64_t kDurationTolerance = 4;
+
+constexpr std::int32_t clampTime(std::int64_t time)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(time, 0, INT32_MAX));
+}
+
+bool isRest(const CDurationChunk* element)
+{
+    return element->GetTag() == makeTag("rest");
+}
+
+// A half, whole or breve rest: it fills a measure whatever the measure's length.
+bool isLongRest(const CDurationChunk* element)
+{
+    return isRest(element) && element->GetDurationCode() <= 3;
+}
+
+bool inVoiceRange(int voice)
+{
+    return voice >= 0 && voice < CVerticalEventChunk::kSlots;
+}
+
+} // namespace
+
+std::vector<CVerticalEventChunk*> CMeasure::GetVerticalEvents() const
+{
+    std::vector<CVerticalEventChunk*> events;
+    for (CMeasureChunk* element : m_chunks)
+        if (element->GetTag() == makeTag("vert"))
+            events.push_back(static_cast<CVerticalEventChunk*>(element));
+    return events;
+}
+
+bool CMeasure::ComputeEventTimes(bool skipGrace)
+{
+    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    for (CVerticalEventChunk* event : events) {
+        event->SetTimeCorrection(0);
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (CDurationChunk* element = event->GetVoiceElement(slot))
+                element->SetTimeCorrection(0);
+    }
+    const CTimeSignatureChunk* timeSignature = GetTimeSignature();
+    const std::int32_t cap = timeSignature ? timeSignature->GetMeasureLength() : INT32_MAX;
+    std::int32_t ends[CVerticalEventChunk::kSlots] = {};
+    const CVerticalEventChunk* remembered = nullptr;
+    for (CVerticalEventChunk* event : events) {
+        if (event->GetGrace())
+            continue;
+        std::int32_t start = 0;
+        int lastLongRest = -1;
+        bool onlyLongRests = true;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            const CDurationChunk* element = event->GetVoiceElement(slot);
+            if (!element)
+                continue;
+            start = std::max(start, ends[slot]);
+            if (isLongRest(element))
+                lastLongRest = slot;
+            else
+                onlyLongRests = false;
+        }
+        // A voice that starts while the event before still sounds starts at that event's earliest end.
+        if (remembered && start <= remembered->GetTime()) {
+            std::int64_t earliest = INT64_MAX;
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const CDurationChunk* element = remembered->GetVoiceElement(slot))
+                    earliest = std::min(earliest, std::int64_t(remembered->GetTime()) + element->GetLength(true));
+            if (earliest != INT64_MAX && earliest > start)
+                start = clampTime(earliest);
+        }
+        event->SetTime(onlyLongRests && lastLongRest >= 0 ? ends[lastLongRest] : start);
+        bool holdsNoteOrShortRest = false;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            const CDurationChunk* element = event->GetVoiceElement(slot);
+            if (!element)
+                continue;
+            // Sums stay within 32 bits: a damaged measure may hold any number of events.
+            ends[slot] = isLongRest(element)
+                             ? clampTime(std::int64_t(ends[slot]) + std::min(element->GetLength(true), cap))
+                             : clampTime(std::int64_t(start) + element->GetLength(true));
+            holdsNoteOrShortRest = holdsNoteOrShortRest || !isLongRest(element);
+        }
+        if (holdsNoteOrShortRest)
+            remembered = event;
+    }
+    m_usedLength = *std::max_element(std::begin(ends), std::end(ends));
+    if (m_system)
+        m_system->ComputeUsedLength();
+    if (!skipGrace)
+        PlaceGraceEvents();
+    if (auto* twin = dynamic_cast<CMidiMeasure*>(GetPeer()))
+        twin->Invalidate(false);
+    return CheckDuration();
+}
+
+void CMeasure::PlaceGraceEvents()
+{
+    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    for (CVerticalEventChunk* event : events)
+        if (event->GetGrace())
+            event->SetTime(-1);
+
+    // Right to left: each grace event ends where the element before it in its voices now stops sounding,
+    // and that element gives up the time.
+    const auto beforeTheBeat = [&] {
+        const CVerticalEventChunk* right = nullptr;
+        for (size_t i = events.size(); i-- > 0;) {
+            CVerticalEventChunk* grace = events[i];
+            if (!grace->GetGrace()) {
+                right = grace;
+                continue;
+            }
+            if (grace->GetTime() != -1)
+                continue;
+            struct Previous
+            {
+                CDurationChunk* element;
+                std::int64_t nominalEnd;
+                std::int64_t soundingEnd;
+            };
+            std::vector<Previous> previous;
+            for (int voice = 0; voice < CVerticalEventChunk::kSlots; ++voice) {
+                if (grace->IsVoiceSlotFree(voice))
+                    continue;
+                for (size_t j = i; j-- > 0;) {
+                    const CVerticalEventChunk* event = events[j];
+                    CDurationChunk* element = event->GetGrace() ? nullptr : event->GetVoiceElement(voice);
+                    if (!element)
+                        continue;
+                    previous.push_back({element,
+                                        std::int64_t(event->GetTime()) - event->GetTimeCorrection() +
+                                            element->GetLength(true),
+                                        std::int64_t(event->GetTime()) + element->GetLength(false)});
+                    break;
+                }
+            }
+            std::int64_t t = right ? right->GetTime() : m_usedLength;
+            for (const Previous& p : previous)
+                t = std::max(t, p.nominalEnd);
+            std::int64_t s = t;
+            for (const Previous& p : previous)
+                if (p.nominalEnd == t)
+                    s = std::min(s, p.soundingEnd);
+            const std::int64_t length = grace->GetMaxVoiceLength(true);
+            // Without room before the beat the grace event stays for the on-the-beat pass.
+            if (s == 0 || s - length < 0)
+                continue;
+            grace->SetTime(clampTime(s - length));
+            for (const Previous& p : previous)
+                if (p.nominalEnd == t)
+                    p.element->SetTimeCorrection(clampTime(p.nominalEnd - s + length));
+        }
+    };
+    // Left to right: each grace event takes the time of the next main event, which starts later.
+    const auto onTheBeat = [&] {
+        for (size_t i = 0; i < events.size(); ++i) {
+            CVerticalEventChunk* grace = events[i];
+            if (!grace->GetGrace() || grace->GetTime() != -1)
+                continue;
+            const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(i) + 1, events.end(),
+                                           [](const CVerticalEventChunk* e) { return !e->GetGrace(); });
+            if (next == events.end())
+                continue;
+            const std::int32_t length = grace->GetMaxVoiceLength(true);
+            grace->SetTime((*next)->GetTime());
+            (*next)->SetTime(clampTime(std::int64_t((*next)->GetTime()) + length));
+            (*next)->SetTimeCorrection(clampTime(std::int64_t((*next)->GetTimeCorrection()) + length));
+        }
+    };
+    const IPropertiesOwner* preferences = m_system ? m_system->GetDocumentPreferences() : nullptr;
+    if (!preferences || preferences->GetPrefInt(kGraceOrderSetting) == 1) {
+        beforeTheBeat();
+        onTheBeat();
+    } else {
+        onTheBeat();
+        beforeTheBeat();
+    }
+}
+
+bool CMeasure::CheckDuration()
+{
+    m_durationError = 0;
+    if (!m_staff || !m_system || IsOnOssiaStaff() || m_repeatLast || m_system->GetMultiRestCount() > 0)
+        return false;
+    const CTimeSignatureChunk* timeSignature = GetTimeSignature();
+    const bool strict = m_system->PlaysTimeSignatureLength() && timeSignature;
+    std::int64_t expected = 0;
+    if (strict) {
+        expected = timeSignature->GetMeasureLength();
+    } else {
+        // A measure above already wrong makes the column wrong.
+        if (m_system->AnyMeasureAboveFlagged(m_system->IndexOfMeasure(this))) {
+            m_durationError = 1;
+            return true;
+        }
+        expected = m_system->GetUsedLength();
+    }
+
+    std::optional<std::int64_t> ends[CVerticalEventChunk::kSlots];
+    bool wholeRestSeen = false;
+    int timedEvents = 0;
+    for (const CVerticalEventChunk* event : GetVerticalEvents()) {
+        if (event->GetGrace())
+            continue;
+        ++timedEvents;
+        const std::int64_t t = std::int64_t(event->GetTime()) - event->GetTimeCorrection();
+        const int occupied = event->CountVoices(false);
+        for (int v = 0; v < CVerticalEventChunk::kSlots; ++v) {
+            const CDurationChunk* x = event->GetVoiceElement(v);
+            if (!x)
+                continue;
+            const std::int64_t d = x->GetLength(true);
+            if (!ends[v] && isRest(x) && x->GetDurationCode() == 2) {
+                ends[v] = d;
+                wholeRestSeen = true;
+            } else if (isLongRest(x)) {
+                ends[v] = d + ends[v].value_or(0);
+            } else if (v == 0 && isRest(x) && occupied == 1 &&
+                       std::all_of(ends + 1, ends + CVerticalEventChunk::kSlots,
+                                   [&](const std::optional<std::int64_t>& e) { return !e || e == ends[0]; })) {
+                // A lone rest in the first voice closes every voice.
+                ends[0] = t + d;
+                for (auto& e : ends)
+                    if (e)
+                        e = ends[0];
+            } else {
+                if (ends[v] && *ends[v] != t) {
+                    m_durationError = 1; // a gap or an overlap in the voice
+                    return true;
+                }
+                ends[v] = t + d;
+            }
+        }
+    }
+    if (timedEvents == 1 && wholeRestSeen)
+        return false;
+    for (const auto& e : ends) {
+        if (!e || std::abs(*e - expected) <= kDurationTolerance)
+            continue;
+        if (strict) {
+            m_durationError = 1;
+            return true;
+        }
+        m_system->FlagAllMeasures();
+    }
+    return m_durationError != 0;
+}
+
+std::int32_t CMeasure::PositionToDuration(std::uint32_t position) const
+{
+    return static_cast<std::int32_t>(std::int64_t(position) * GetMeasureLength() / kFullWidth);
+}
+
+std::uint32_t CMeasure::DurationToPosition(std::int32_t time) const
+{
+    const std::int64_t length = GetMeasureLength();
+    if (length < 1 || time < 0)
+        return 0;
+    return static_cast<std::uint32_t>(std::int64_t(time) * kFullWidth / length);
+}
+
+std::uint32_t CMeasure::TimeToPosition(std::int32_t time) const
+{
+    std::int64_t t0 = 0, x0 = 0;
+    std::int64_t t1 = GetMeasureLength(), x1 = kFullWidth;
+    bool laterFound = false;
+    for (const CVerticalEventChunk* event : GetVerticalEvents()) {
+        if (event->GetTime() < time) {
+            t0 = event->GetTime();
+            x0 = event->GetPosition();
+        } else if (!laterFound) {
+            t1 = event->GetTime();
+            x1 = event->GetPosition();
+            laterFound = true;
+        }
+    }
+    if (t1 == t0)
+        return 0;
+    const std::int64_t x = x0 + (x1 - x0) * (std::int64_t(time) - t0) / (t1 - t0);
+    return x < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(x, UINT32_MAX));
+}
+
+std::int32_t CMeasure::InterpolatePosition(std::int32_t time) const
+{
+    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    double t0 = 0, x0 = 0;
+    double t1 = GetMeasureLength(), x1 = kFullWidth;
+    for (const CVerticalEventChunk* event : events) {
+        if (event->GetTime() > time)
+            break;
+        t0 = event->GetTime();
+        x0 = event->GetPosition();
+    }
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        if ((*it)->GetTime() < time)
+            break;
+        t1 = (*it)->GetTime();
+        x1 = (*it)->GetPosition();
+    }
+    if (x0 == x1)
+        return static_cast<std::int32_t>(x0);
+    if (t1 - t0 < 1)
+        return static_cast<std::int32_t>((x0 + x1) / 2);
+    return static_cast<std::int32_t>(x0 + std::trunc((time - t0) / (t1 - t0) * (x1 - x0)));
+}
+
+CVerticalEventChunk* CMeasure::FindNearestVerticalEvent(std::uint32_t position, int direction) const
+{
+    CVerticalEventChunk* best = nullptr;
+    std::int64_t bestDistance = INT64_MAX;
+    for (CVerticalEventChunk* event : GetVerticalEvents()) {
+        const std::int64_t offset = std::int64_t(event->GetPosition()) - position;
+        if ((direction < 0 && offset > 0) || (direction > 0 && offset < 0))
+            continue;
+        const std::int64_t distance = std::abs(offset);
+        if (best && distance > bestDistance)
+            break; // events are in position order: the rest lie farther still
+        if (distance < bestDistance) {
+            best = event;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+CVerticalEventChunk* CMeasure::FindVerticalEventAtTime(std::int32_t time, bool fromEnd) const
+{
+    std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    if (fromEnd)
+        std::reverse(events.begin(), events.end());
+    const auto found =
+        std::find_if(events.begin(), events.end(), [&](const CVerticalEventChunk* e) { return e->GetTime() == time; });
+    return found == events.end() ? nullptr : *found;
+}
+
+CVerticalEventChunk* CMeasure::FindVerticalEventAtFraction(double fraction, bool fromEnd) const
+{
+    const double time = std::ceil(double(GetMeasureLength()) * fraction);
+    if (!(time >= INT32_MIN && time <= INT32_MAX))
+        return nullptr;
+    return FindVerticalEventAtTime(static_cast<std::int32_t>(time), fromEnd);
+}
+
+CVerticalEventChunk* CMeasure::FindVerticalEventAtPosition(std::uint32_t position, bool skipGrace,
+                                                           bool fromEnd) const
+{
+    std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    if (fromEnd)
+        std::reverse(events.begin(), events.end());
+    const auto found = std::find_if(events.begin(), events.end(), [&](const CVerticalEventChunk* e) {
+        return e->GetPosition() == position && !(skipGrace && e->GetGrace());
+    });
+    return found == events.end() ? nullptr : *found;
+}
+
+namespace {
+
+// The events after (forward) or before the element's event in list order; all of them without one.
+std::vector<CVerticalEventChunk*> eventsBeyond(std::vector<CVerticalEventChunk*> events,
+                                               const CDurationChunk* element, bool forward)
+{
+    if (!forward)
+        std::reverse(events.begin(), events.end());
+    if (element) {
+        const auto own = std::find(events.begin(), events.end(), element->GetVerticalEvent());
+        events.erase(events.begin(), own == events.end() ? own : own + 1);
+    }
+    return events;
+}
+
+} // namespace
+
+CVerticalEventChunk* CMeasure::GetNextTimedVerticalEvent(const CDurationChunk* after) const
+{
+    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), after, true))
+        if (!event->GetGrace())
+            return event;
+    return nullptr;
+}
+
+CVerticalEventChunk* CMeasure::GetPrevTimedVerticalEvent(const CDurationChunk* before) const
+{
+    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), before, false))
+        if (!event->GetGrace())
+            return event;
+    return nullptr;
+}
+
+CDurationChunk* CMeasure::FindNextVoiceElement(const CDurationChunk* element, int voice) const
+{
+    if (!inVoiceRange(voice))
+        return nullptr;
+    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), element, true))
+        if (CDurationChunk* found = event->GetVoiceElement(voice))
+            return found;
+    return nullptr;
+}
+
+CDurationChunk* CMeasure::FindPreviousVoiceElement(const CDurationChunk* element, int voice) const
+{
+    if (!inVoiceRange(voice))
+        return nullptr;
+    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), element, false))
+        if (CDurationChunk* found = event->GetVoiceElement(voice))
+            return found;
+    return nullptr;
+}
+
+CDurationChunk* CMeasure::GetNextElementInVoiceOrder(const CDurationChunk* element) const
+{
+    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    if (!element)
+        return events.empty() ? nullptr : events.front()->GetNextVoiceChunk(nullptr);
+    if (const CVerticalEventChunk* own = element->GetVerticalEvent())
+        if (CDurationChunk* next = own->GetNextVoiceChunk(element))
+            return next;
+    const std::vector<CVerticalEventChunk*> later = eventsBeyond(events, element, true);
+    return later.empty() ? nullptr : later.front()->GetNextVoiceChunk(nullptr);
+}
+
+void CMeasure::GetVoiceNeighbours(const CDurationChunk* element, int voice, CDurationChunk*& before,
+                                  CDurationChunk*& after) const
+{
+    before = after = nullptr;
+    if (!element || !inVoiceRange(voice))
+        return;
+    before = FindPreviousVoiceElement(element, voice);
+    after = FindNextVoiceElement(element, voice);
+}
+
+void CMeasure::GetUsedVoices(bool used[4]) const
+{
+    std::fill(used, used + CVerticalEventChunk::kSlots, false);
+    for (const CVerticalEventChunk* event : GetVerticalEvents())
+        for (int v = 0; v < CVerticalEventChunk::kSlots; ++v)
+            used[v] = used[v] || !event->IsVoiceSlotFree(v);
+}
+
+bool CMeasure::HasVoice(int voice) const
+{
+    bool used[CVerticalEventChunk::kSlots];
+    GetUsedVoices(used);
+    return inVoiceRange(voice) && used[voice];
+}
+
+int CMeasure::CountUsedVoices() const
+{
+    bool used[CVerticalEventChunk::kSlots];
+    GetUsedVoices(used);
+    return static_cast<int>(std::count(std::begin(used), std::end(used), true));
+}
+
+std::int64_t CMeasure::GetSubdivision() const
+{
+    // Codes are 1..9 and dots 0..6, so one element needs at most 2^11 times its tuplets' counts; the
+    // product is kept from running past 64 bits on damaged tuplet nests.
+    constexpr std::int64_t kLimit = std::int64_t(1) << 40;
+    std::int64_t result = 1;
+    for (const CVerticalEventChunk* event : GetVerticalEvents())
+        for (int v = 0; v < CVerticalEventChunk::kSlots; ++v) {
+            const CDurationChunk* element = event->GetVoiceElement(v);
+            if (!element)
+                continue;
+            const std::int32_t code = element->GetDurationCode();
+            std::int64_t count = (code <= 4 ? 1 : std::int64_t(1) << (code - 4)) << element->GetDots();
+            for (const CTupletChunkData* tuplet : element->GetTuplets())
+                count = std::min(count * tuplet->GetActual(), kLimit);
+            const std::int64_t step = count / std::gcd(result, count);
+            result = result > kLimit / step ? kLimit : result * step;
+        }
+    return result;
+}
+
+void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours)
+{
+    if (IsTablature())
+        return;
+    // The staff's following measures are walked here rather than recursively: a staff may run to any
+    // number of systems.
+    std::vector<CMeasure*> chain;
+    for (CMeasure* measure = this; measure; measure = graceOnly || noNeighbours ? nullptr : measure->GetNextMeasure()) {
+        if (measure->IsTablature())
+            break;
+        chain.push_back(measure);
+        const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+        if (!graceOnly)
+            for (CVerticalEventChunk* event : events)
+                if (!event->GetGrace())
+                    event->RebuildVoices(transaction);
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if ((*it)->GetGrace())
+                (*it)->RebuildVoices(transaction);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        CMeasure* measure = *it;
+        if (!graceOnly && !noNeighbours)
+            if (CMeasure* previous = measure->GetPrevMeasure())
+                previous->RebuildVerticalEvents(transaction, true, true);
+        if (measure->m_system)
+            measure->m_system->ComputeEventTimes();
+        if (auto* twin = dynamic_cast<CMidiMeasure*>(measure->GetPeer()))
+            twin->CommitChanges(false);
+    }
+}
