@@ -166,6 +166,7 @@ void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSys
     midiSystem->SetTimeSignature(static_cast<int>(numerator), static_cast<int>(denominator), kMeterClocks,
                                  kMeterThirtySeconds);
     midiSystem->SetBarCount(static_cast<int>(std::max<std::uint32_t>(system->GetMultiRestCount(), 1)));
+    midiSystem->SetLengthFromTimeSignature(system->PlaysTimeSignatureLength());
 }
 
 bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)

@@ -31,7 +31,7 @@ bool BuildMidiSong(CScore& score, CMidi& song);
 bool FillMidiSong(CScore& score, CMidi& song);
 bool BuildMidiPart(CPart& part, CMidiPart& midiPart);
 bool BuildMidiTrack(CStaff& staff, CMidiTrack& track);
-// Meter and bar count of a MIDI system from its score system: no time signature is 4/4, a denominator of
-// 0 repeats the numerator (a lone 2 is 2/2).
+// Meter, bar count and playback-length flag of a MIDI system from its score system: no time signature is
+// 4/4, a denominator of 0 repeats the numerator (a lone 2 is 2/2).
 void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem);
 bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure);

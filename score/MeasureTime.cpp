@@ -399,42 +399,42 @@ std::vector<CVerticalEventChunk*> eventsBeyond(std::vector<CVerticalEventChunk*>
     return events;
 }
 
+CVerticalEventChunk* firstTimed(const std::vector<CVerticalEventChunk*>& events)
+{
+    const auto found = std::find_if(events.begin(), events.end(), [](const auto* e) { return !e->GetGrace(); });
+    return found == events.end() ? nullptr : *found;
+}
+
+CDurationChunk* firstInVoice(const std::vector<CVerticalEventChunk*>& events, int voice)
+{
+    if (!inVoiceRange(voice))
+        return nullptr;
+    for (CVerticalEventChunk* event : events)
+        if (CDurationChunk* found = event->GetVoiceElement(voice))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 CVerticalEventChunk* CMeasure::GetNextTimedVerticalEvent(const CDurationChunk* after) const
 {
-    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), after, true))
-        if (!event->GetGrace())
-            return event;
-    return nullptr;
+    return firstTimed(eventsBeyond(GetVerticalEvents(), after, true));
 }
 
 CVerticalEventChunk* CMeasure::GetPrevTimedVerticalEvent(const CDurationChunk* before) const
 {
-    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), before, false))
-        if (!event->GetGrace())
-            return event;
-    return nullptr;
+    return firstTimed(eventsBeyond(GetVerticalEvents(), before, false));
 }
 
 CDurationChunk* CMeasure::FindNextVoiceElement(const CDurationChunk* element, int voice) const
 {
-    if (!inVoiceRange(voice))
-        return nullptr;
-    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), element, true))
-        if (CDurationChunk* found = event->GetVoiceElement(voice))
-            return found;
-    return nullptr;
+    return firstInVoice(eventsBeyond(GetVerticalEvents(), element, true), voice);
 }
 
 CDurationChunk* CMeasure::FindPreviousVoiceElement(const CDurationChunk* element, int voice) const
 {
-    if (!inVoiceRange(voice))
-        return nullptr;
-    for (CVerticalEventChunk* event : eventsBeyond(GetVerticalEvents(), element, false))
-        if (CDurationChunk* found = event->GetVoiceElement(voice))
-            return found;
-    return nullptr;
+    return firstInVoice(eventsBeyond(GetVerticalEvents(), element, false), voice);
 }
 
 CDurationChunk* CMeasure::GetNextElementInVoiceOrder(const CDurationChunk* element) const
