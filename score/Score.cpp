@@ -338,8 +338,10 @@ bool CScore::Load(CScoreReadStream& stream, CString& message)
     for (CScoreObject* object : std::vector<CScoreObject*>(list.begin(), list.end()))
         if (object->RemoveIfEmpty(nullptr))
             list.Remove(object);
-    for (CPart* part : parts)
+    for (CPart* part : parts) {
         part->GetSystemManager().RelinkStaffSignatures();
+        part->GetSystemManager().ComputeEventTimes();
+    }
     RenumberParts();
     // Records that no part's grid took.
     list.DeleteAll();

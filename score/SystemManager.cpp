@@ -702,6 +702,12 @@ void CSystemManager::RelinkStaffSignatures()
     }
 }
 
+void CSystemManager::ComputeEventTimes()
+{
+    for (auto& system : m_systems)
+        system->ComputeEventTimes();
+}
+
 void CSystemManager::SetShownSelected(BOOL shown)
 {
     for (auto& system : m_systems)

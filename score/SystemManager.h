@@ -137,6 +137,8 @@ public:
     void ShareTimeSignatures();
     // After loading and pasting: every row rebuilds its chain of key signatures, then its clef links.
     void RelinkStaffSignatures();
+    // Every column times its events (after loading: times are not stored).
+    void ComputeEventTimes();
     // The selection mark goes to every column and row; any of them marked marks the grid (all are asked).
     void SetShownSelected(BOOL shown);
     BOOL UpdateShownSelected();

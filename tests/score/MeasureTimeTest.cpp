@@ -6,8 +6,10 @@
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
+#include "score/ScoreFile.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/midi/MidiTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,30 @@ TEST(MeasureDuration, OssiaRepeatAndMultiRestMeasuresAreNotChecked)
     measure->SetRepeatLast(true);
     EXPECT_FALSE(measure->CheckDuration());
     EXPECT_FALSE(measure->HasDurationError());
+}
+
+TEST(MeasureDuration, ALoadedScoreIsTimedAndChecked)
+{
+    // Times and flags are not stored: four quarters in 3/4 are timed and flagged again after loading.
+    Timing score(1, 1);
+    score.setTimeSignature(0, 3, 4);
+    for (int q = 0; q < 4; ++q)
+        score.addEvent(score.at(0, 0), 1000u + 1000u * static_cast<std::uint32_t>(q), {{0, false, 4}});
+    vl::test::TempDir folder;
+    const CString path = folder.file("overfull.zar").c_str();
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*score.document.GetScore(), path, message)) << message.c_str();
+    CVelmora4Doc document;
+    const auto loaded = vl::readScoreFile(path, &document, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    const CSystem* system = loaded->GetPart(0)->GetSystemManager().GetSystem(0);
+    const CMeasure* measure = system->GetMeasureAt(0);
+    std::vector<std::int32_t> times;
+    for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+        times.push_back(event->GetTime());
+    EXPECT_EQ(times, (std::vector<std::int32_t>{0, kQuarter, 2 * kQuarter, 3 * kQuarter}));
+    EXPECT_EQ(system->GetUsedLength(), kWhole);
+    EXPECT_TRUE(measure->HasDurationError());
 }
 
 // A quarter, two grace eighths and a dotted half in one voice.
