@@ -79,6 +79,31 @@ TEST(VoiceLayout, ALoneVoiceFollowsThePreviousEventsSlot)
     EXPECT_EQ(candidates.GetValid().size() + candidates.GetSetAside().size(), 24u);
 }
 
+TEST(VoiceLayout, TheRebuildRunsOnToTheEndOfTheStaff)
+{
+    Voices f;
+    CVerticalEventChunk* later[2] = {};
+    CRestChunk* rests[2] = {};
+    for (int system = 0; system < 2; ++system) {
+        f.addRest(f.addEvent(system, 1000), 0);
+        later[system] = f.addEvent(system, 2000);
+        rests[system] = f.addRest(later[system], 3);
+    }
+    // Without neighbours only the measure itself; from the second measure the first is not rebuilt.
+    f.at(0, 0)->RebuildVoices(nullptr);
+    EXPECT_EQ(later[0]->GetVoiceElement(0), rests[0]);
+    EXPECT_EQ(later[1]->GetVoiceElement(3), rests[1]);
+    rests[0]->ChangeVoice(nullptr, 3);
+    f.at(0, 1)->RebuildVerticalEvents(nullptr, false, false);
+    EXPECT_EQ(later[0]->GetVoiceElement(3), rests[0]);
+    EXPECT_EQ(later[1]->GetVoiceElement(0), rests[1]);
+
+    rests[1]->ChangeVoice(nullptr, 3);
+    f.at(0, 0)->RebuildVerticalEvents(nullptr, false, false);
+    EXPECT_EQ(later[0]->GetVoiceElement(0), rests[0]);
+    EXPECT_EQ(later[1]->GetVoiceElement(0), rests[1]);
+}
+
 TEST(VoiceLayout, DefaultOrderRunsFromTheHighestVoice)
 {
     Voices f;
