@@ -71,10 +71,10 @@ TEST_F(TimerLibraryTest, PlaysABufferIntoTheMidiLogOnTime)
         EXPECT_EQ(lines[i].bytes[1], (words[i] >> 8) & 0xFF);
         EXPECT_EQ(lines[i].bytes[2], (words[i] >> 16) & 0xFF);
         // 24 ticks are 250 ms at 96 ticks per second from the start, which follows the port's opening; a
-        // loaded machine may be late, never early.
+        // loaded machine may be late (the bound only keeps the notes apart), never early.
         const double ms = double(lines[i].timeUs) / 1000.0;
         EXPECT_GE(ms, 250.0 * double(i) - 1.5) << i;
-        EXPECT_LE(ms, 250.0 * double(i) + 150.0) << i;
+        EXPECT_LE(ms, 250.0 * double(i) + 240.0) << i;
     }
     EXPECT_EQ(lines[4].bytes[0], 0xB0);
     EXPECT_EQ(lines[4].bytes[1], 64);

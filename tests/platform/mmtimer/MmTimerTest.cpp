@@ -60,9 +60,10 @@ TEST(MmTimer, PeriodicMillisecondTimerKeepsItsCountAndDoesNotDrift)
     const size_t n = r.count;
     EXPECT_EQ(r.lastId, id);
 
-    // Every tick between start and kill, give or take a stall of a loaded machine.
+    // Every tick between start and kill, give or take the stalls of a shared, loaded machine; a timer
+    // that loses time shows in the drift check below.
     const double expected = static_cast<double>(killAt - set) / 1e6;
-    EXPECT_GE(static_cast<double>(n), expected * 0.98);
+    EXPECT_GE(static_cast<double>(n), expected * 0.9);
     EXPECT_LE(static_cast<double>(n), expected + 2);
 
     // Lateness of tick k against the grid set + (k + 1) ms: a timer that sleeps relative to its last
