@@ -2,6 +2,7 @@
 // in every measure: 64,000 notes) from scratch, against the re-layout that follows a change of one note
 // in the middle of the score; both measured in the same run and compared.
 
+#include "BenchGrid.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
@@ -37,18 +38,8 @@ GeneratedScore generate()
     GeneratedScore result;
     std::uint32_t id = 1;
     result.part = new CPart(id++);
-    CSystemManager& grid = result.part->GetSystemManager();
-    for (int s = 0; s < kStaves; ++s) {
-        auto* staff = new CStaff(id++);
-        grid.InsertStaff(s, staff);
-        staff->Init(&grid, s, 0);
-    }
-    for (int y = 0; y < kSystems; ++y) {
-        auto* system = new CSystem(id++);
-        grid.InsertSystem(y, system);
-        for (int s = 0; s < kStaves; ++s) {
-            auto* measure = new CMeasure(id++);
-            measure->AttachToGrid(system, grid.GetStaff(s));
+    vl::bench::buildGrid(
+        result.part->GetSystemManager(), id, kStaves, kSystems, [&](CMeasure* measure, int y, int s) {
             measure->SetShown(true);
             for (int e = 0; e < kEighths; ++e) {
                 // Evenly spread, as recognition or a paste might leave them.
@@ -57,12 +48,12 @@ GeneratedScore generate()
                 event->SetPosition(position);
                 event->AttachToMeasure(measure);
                 auto* stem = new CStemChunk(id++, kEighthCode, 0);
-                stem->AddNote(new CNoteChunk(id++, 0x88000u + static_cast<std::uint32_t>((e + y + s) % 9), 0));
+                stem->AddNote(
+                    new CNoteChunk(id++, 0x88000u + static_cast<std::uint32_t>((e + y + s) % 9), 0));
                 stem->SetVerticalEvent(event);
                 result.events.emplace_back(event, position);
             }
-        }
-    }
+        });
     result.score->AddPart(result.part);
     return result;
 }

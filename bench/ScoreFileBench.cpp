@@ -1,6 +1,7 @@
 // Saving and loading a whole generated score of one part with 20 staves and 400 systems (a clef and a key
 // signature on every staff), through the score writer into memory and back through the loader.
 
+#include "BenchGrid.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "score/Measure.h"
@@ -26,20 +27,8 @@ std::unique_ptr<CScore> generatedScore()
     std::uint32_t id = 1;
     auto* part = new CPart(id++);
     CSystemManager& grid = part->GetSystemManager();
-    for (int s = 0; s < kStaves; ++s) {
-        auto* staff = new CStaff(id++);
-        grid.InsertStaff(s, staff);
-        staff->Init(&grid, s, 0);
-    }
-    for (int y = 0; y < kSystems; ++y) {
-        auto* system = new CSystem(id++);
-        grid.InsertSystem(y, system);
-        for (int s = 0; s < kStaves; ++s) {
-            auto* measure = new CMeasure(id++);
-            measure->AttachToGrid(system, grid.GetStaff(s));
-            measure->SetShown(true);
-        }
-    }
+    vl::bench::buildGrid(grid, id, kStaves, kSystems,
+                         [](CMeasure* measure, int, int) { measure->SetShown(true); });
     for (int s = 0; s < kStaves; ++s) {
         auto* clef = new CClefChunk(id++);
         clef->SetKind(CClefChunk::kTreble);

@@ -2,6 +2,7 @@
 // records and deriving the clef, key and dynamics links along every staff, against copying the same
 // bytes once, measured in the same run.
 
+#include "BenchGrid.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
@@ -30,33 +31,22 @@ const std::vector<BYTE>& generatedGrid()
     static const std::vector<BYTE> bytes = [] {
         CSystemManager grid;
         std::uint32_t id = 1;
-        for (int s = 0; s < kStaves; ++s) {
-            auto* staff = new CStaff(id++);
-            grid.InsertStaff(s, staff);
-            staff->Init(&grid, s, 0);
-        }
-        for (int y = 0; y < kSystems; ++y) {
-            auto* system = new CSystem(id++);
-            grid.InsertSystem(y, system);
-            for (int s = 0; s < kStaves; ++s) {
-                auto* measure = new CMeasure(id++);
-                measure->AttachToGrid(system, grid.GetStaff(s));
-                auto* anchor = new CLongChunkEnd(id++, vl::makeTag("slu["));
-                anchor->SetPosition(static_cast<std::uint32_t>(y * 97 % 32768));
-                measure->InsertChunk(anchor);
-                if (y == 0 || (y + s) % 7 == 0) {
-                    auto* clef = new CClefChunk(id++);
-                    clef->SetKind(1 + (y + s) % 2);
-                    clef->SetPosition(y == 0 ? 0 : 16000);
-                    measure->InsertChunk(clef);
-                }
-                if (y % 50 == 0) {
-                    auto* key = new CKeySignatureChunk(id++);
-                    key->SetKey(static_cast<std::uint8_t>(y / 50 % 8), CKeySignatureChunk::kSharps, 0);
-                    key->AddMeasure(measure);
-                }
+        vl::bench::buildGrid(grid, id, kStaves, kSystems, [&](CMeasure* measure, int y, int s) {
+            auto* anchor = new CLongChunkEnd(id++, vl::makeTag("slu["));
+            anchor->SetPosition(static_cast<std::uint32_t>(y * 97 % 32768));
+            measure->InsertChunk(anchor);
+            if (y == 0 || (y + s) % 7 == 0) {
+                auto* clef = new CClefChunk(id++);
+                clef->SetKind(1 + (y + s) % 2);
+                clef->SetPosition(y == 0 ? 0 : 16000);
+                measure->InsertChunk(clef);
             }
-        }
+            if (y % 50 == 0) {
+                auto* key = new CKeySignatureChunk(id++);
+                key->SetKey(static_cast<std::uint8_t>(y / 50 % 8), CKeySignatureChunk::kSharps, 0);
+                key->AddMeasure(measure);
+            }
+        });
         CScoreWriteStream out;
         for (int s = 0; s < kStaves; ++s)
             grid.GetStaff(s)->WriteRecord(out, false);
