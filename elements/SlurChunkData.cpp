@@ -401,10 +401,7 @@ CSlurChunkData* CSlurChunkData::CreateInStaff(CUndoTransaction* transaction, CMe
 bool CSlurChunkData::Delete(CUndoTransaction* transaction, int)
 {
     if (!transaction || !transaction->KeepsUndo()) {
-        for (CLongChunkEnd* anchor : {GetBeginAnchor(), GetEndAnchor()})
-            if (anchor && anchor->GetMeasure())
-                anchor->DetachFromMeasure(anchor->GetMeasure(), true, nullptr);
-        Destroy(nullptr);
+        DestroyWithAnchors();
         return true;
     }
     transaction->Begin(kDeleteLegatoText);

@@ -113,10 +113,7 @@ void CTupletChunkData::Arrange()
 bool CTupletChunkData::Delete(CUndoTransaction* transaction, int)
 {
     if (!transaction || !transaction->KeepsUndo()) {
-        for (CLongChunkEnd* anchor : {GetBeginAnchor(), GetEndAnchor()})
-            if (anchor && anchor->GetMeasure())
-                anchor->DetachFromMeasure(anchor->GetMeasure(), true, nullptr);
-        Destroy(nullptr);
+        DestroyWithAnchors();
         return true;
     }
     transaction->Begin(kIdsDeleteTuplet);

@@ -284,6 +284,14 @@ void CLongChunkData::Destroy(std::vector<CScoreObject*>* touched)
     delete this;
 }
 
+void CLongChunkData::DestroyWithAnchors()
+{
+    for (CLongChunkEnd* anchor : {m_begin, m_end})
+        if (anchor && anchor->GetMeasure())
+            anchor->DetachFromMeasure(anchor->GetMeasure(), true, nullptr);
+    Destroy(nullptr);
+}
+
 void CLongChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 {
     if (!m_begin || !m_end || !m_begin->GetMeasure() || !m_end->GetMeasure())

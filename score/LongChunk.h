@@ -190,6 +190,9 @@ protected:
     // Every piece spans its measure's system; the first starts at beginX, the last ends at endX; the
     // lengths before and after each piece are summed. Returns the total length, at least 1.
     static LONG ArrangePieces(const std::vector<CLongChunk*>& pieces, LONG beginX, LONG endX);
+    // Delete without undo for the kinds whose anchors go with the data: both anchors leave their
+    // measures, then the data is destroyed.
+    void DestroyWithAnchors();
     // Detaches every piece from its measure and deletes it (or hands it to touched).
     static void DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched);
 
