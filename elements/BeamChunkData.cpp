@@ -521,29 +521,24 @@ CBeamChunkData* CBeamChunkData::CreateInStaff(CUndoTransaction* transaction, CSt
 
 void CBeamChunkData::SplitAfter(CUndoTransaction* transaction, CDurationChunk* stem)
 {
-    if (!stem || IsLastStem(stem) || std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
-        return;
-    CBeamChunkData* other = CreateInStaff(transaction, stem->GetMeasure() ? stem->GetMeasure()->GetStaff() : nullptr);
-    if (!other)
-        return;
-    while (!m_stems.empty() && m_stems.back() != stem) {
-        CDurationChunk* moved = m_stems.back();
-        DeassociateChunk(transaction, moved);
-        other->AssociateChunk(transaction, moved);
-    }
-    PlaceBeamEnds(transaction);
-    other->PlaceBeamEnds(transaction);
+    SplitOff(transaction, stem, true);
 }
 
 void CBeamChunkData::SplitBefore(CUndoTransaction* transaction, CDurationChunk* stem)
 {
-    if (!stem || IsFirstStem(stem) || std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+    SplitOff(transaction, stem, false);
+}
+
+void CBeamChunkData::SplitOff(CUndoTransaction* transaction, CDurationChunk* stem, bool tail)
+{
+    if (!stem || (tail ? IsLastStem(stem) : IsFirstStem(stem)) ||
+        std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
         return;
     CBeamChunkData* other = CreateInStaff(transaction, stem->GetMeasure() ? stem->GetMeasure()->GetStaff() : nullptr);
     if (!other)
         return;
-    while (!m_stems.empty() && m_stems.front() != stem) {
-        CDurationChunk* moved = m_stems.front();
+    while (!m_stems.empty() && (tail ? m_stems.back() : m_stems.front()) != stem) {
+        CDurationChunk* moved = tail ? m_stems.back() : m_stems.front();
         DeassociateChunk(transaction, moved);
         other->AssociateChunk(transaction, moved);
     }

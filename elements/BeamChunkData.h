@@ -152,6 +152,8 @@ public:
     void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
 
 private:
+    // SplitAfter (tail) or SplitBefore: the stems moved are taken from that end of the list.
+    void SplitOff(CUndoTransaction* transaction, CDurationChunk* stem, bool tail);
     void SortStems();
     void AssignStemsToPieces();
     void ImposeStemLengths(const CBeamChunk& piece);
