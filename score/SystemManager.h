@@ -118,6 +118,9 @@ public:
 
     // Back to one row and one column: rows and then columns are deleted from the last.
     void DeleteAll(CUndoTransaction* transaction);
+    // Every column deletes its selected elements; a column left with no shown measure goes, but the last
+    // one: then the grid is emptied instead. The first column rebuilds its vertical events after.
+    void DeleteSelectionAndEmptyColumns(CUndoTransaction* transaction);
     // Two regular staves make one bracket group (an ossia staff after the first joins it).
     void SetTwoStaffBracket(CUndoTransaction* transaction);
 

@@ -1,0 +1,60 @@
+// CSystemManager: edits that reshape the whole grid at once.
+
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Opens one level and closes it on every path.
+class CLevel
+{
+public:
+    explicit CLevel(CUndoTransaction* transaction) : m_transaction(transaction) { transaction->Begin(0); }
+    CLevel(const CLevel&) = delete;
+    CLevel& operator=(const CLevel&) = delete;
+    ~CLevel() { m_transaction->End(); }
+
+private:
+    CUndoTransaction* m_transaction;
+};
+
+} // namespace
+
+void CSystemManager::DeleteSelectionAndEmptyColumns(CUndoTransaction* transaction)
+{
+    if (!transaction)
+        return;
+    CLevel level(transaction);
+    const std::vector<CSystem*> systems = [this] {
+        std::vector<CSystem*> all;
+        for (const auto& system : m_systems)
+            all.push_back(system.get());
+        return all;
+    }();
+    for (CSystem* system : systems) {
+        for (int s = 0; s < system->GetMeasureCount(); ++s)
+            if (CMeasure* measure = system->GetMeasureAt(s))
+                measure->DeleteSelected(transaction);
+        if (!system->AllMeasuresHidden())
+            continue;
+        // The last column of a part never goes: the grid is emptied instead.
+        if (GetSystemCount() < 2) {
+            DeleteAll(transaction);
+            return;
+        }
+        const int count = GetSystemCount();
+        system->Delete(transaction);
+        if (GetSystemCount() == count)
+            break;
+    }
+    if (CSystem* first = GetFirstSystem())
+        for (int s = 0; s < first->GetMeasureCount(); ++s)
+            if (CMeasure* measure = first->GetMeasureAt(s))
+                measure->RebuildVerticalEvents(transaction, false, false);
+}
