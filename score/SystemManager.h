@@ -121,6 +121,8 @@ public:
     // Every column deletes its selected elements; a column left with no shown measure goes, but the last
     // one: then the grid is emptied instead. The first column rebuilds its vertical events after.
     void DeleteSelectionAndEmptyColumns(CUndoTransaction* transaction);
+    // Every ossia staff whose measures hold no music goes.
+    void DeleteEmptyOssiaStaves(CUndoTransaction* transaction);
     // Two regular staves make one bracket group (an ossia staff after the first joins it).
     void SetTwoStaffBracket(CUndoTransaction* transaction);
 

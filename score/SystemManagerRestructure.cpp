@@ -58,3 +58,17 @@ void CSystemManager::DeleteSelectionAndEmptyColumns(CUndoTransaction* transactio
             if (CMeasure* measure = first->GetMeasureAt(s))
                 measure->RebuildVerticalEvents(transaction, false, false);
 }
+
+void CSystemManager::DeleteEmptyOssiaStaves(CUndoTransaction* transaction)
+{
+    if (!transaction)
+        return;
+    CLevel level(transaction);
+    std::vector<CStaff*> ossias;
+    for (const auto& staff : m_staves)
+        if (staff->GetOssiaKind() != 0 && staff->IsEmpty())
+            ossias.push_back(staff.get());
+    // An ossia staff takes no other staff with it, so the ones gathered stay valid.
+    for (CStaff* staff : ossias)
+        staff->Delete(transaction);
+}

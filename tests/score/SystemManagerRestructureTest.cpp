@@ -1,3 +1,4 @@
+#include "elements/ClefChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
@@ -106,4 +107,40 @@ TEST(GridRestructure, DeletingEverySelectedColumnEmptiesTheGridInsteadOfRemoving
 
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_EQ(score.save(), saved);
+}
+
+TEST(GridRestructure, OnlyOssiaStavesWithoutMusicAreDeleted)
+{
+    ScoreGrid score(0, 0);
+    buildShown(score, 5, 2);
+    // Ossia above (empty), the staff (empty, kept: not an ossia), ossia below with a rest, ossia below
+    // with only a clef, ossia below hidden and empty.
+    score.staff(0)->SetOssiaKind(1);
+    for (int s = 2; s < 5; ++s)
+        score.staff(s)->SetOssiaKind(2);
+    addRest(score.at(2, 1), 7200, 0);
+    auto* clef = new CClefChunk(7210);
+    clef->SetKind(CClefChunk::kBass);
+    score.at(3, 0)->InsertChunk(clef);
+    score.staff(3)->UpdateClefLinks();
+    score.at(4, 0)->SetShown(false);
+    score.at(4, 1)->SetShown(false);
+    const std::uint32_t kept[] = {score.staff(1)->GetId(), score.staff(2)->GetId()};
+    const auto saved = score.save();
+    const int steps = score.undo().GetUndoCount();
+
+    score.grid().DeleteEmptyOssiaStaves(&score.transaction());
+
+    ASSERT_EQ(score.grid().GetStaffCount(), 2);
+    EXPECT_EQ(score.staff(0)->GetId(), kept[0]);
+    EXPECT_EQ(score.staff(1)->GetId(), kept[1]);
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(score.transaction().GetNestingLevel(), 0);
+
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.save(), saved);
+    // Nothing left to delete: no step is recorded.
+    ASSERT_TRUE(score.undo().Redo());
+    score.grid().DeleteEmptyOssiaStaves(&score.transaction());
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
 }
