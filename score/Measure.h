@@ -17,6 +17,8 @@ class CDurationChunk;
 class CDynaSymbolChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
+class CNoteChunk;
+class CRestChunk;
 class CScoreWriteStream;
 class CStaff;
 class CSystem;
@@ -207,6 +209,19 @@ public:
     // The system times its events again. Nothing on a tablature staff.
     void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours);
     void RebuildVoices(CUndoTransaction* transaction) { RebuildVerticalEvents(transaction, false, true); }
+    // Notes and rests at a time, for MIDI conversion. The duration mask's highest set bit of 10..2 gives
+    // the code (bit 10 breve .. bit 2 code 9; none: a quarter) and the set bits right below it the dots.
+    // The column at ceil(measure length x fraction) is found or inserted; a fraction outside 0..1 or a
+    // voice outside 0..3 gives null. A stem of the same code and dots in the slot takes the new head,
+    // anything else there gives null.
+    CNoteChunk* InsertNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction, std::uint32_t mask,
+                             int voice);
+    // Null when the slot is taken.
+    CRestChunk* InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice);
+    // A whole rest in the middle of the measure, voice 0.
+    CRestChunk* InsertMeasureRest(CUndoTransaction* transaction);
+    // Every column with no voice.
+    void DeleteEmptyVerticalEvents(CUndoTransaction* transaction);
     // Pitch pass: each column takes the clef in force at its position, and the accidentals run through
     // the columns in order from the key signature's.
     void RecomputePitches();

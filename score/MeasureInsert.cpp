@@ -1,0 +1,116 @@
+#include "score/Measure.h"
+#include "elements/NoteChunk.h"
+#include "elements/OpMeasureChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/TypeTag.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using vl::makeTag;
+
+namespace {
+
+// The pitch word a new head starts from before its MIDI pitch places it.
+constexpr std::uint32_t kNewHeadPosition = 0x88000;
+
+struct DecodedDuration
+{
+    std::int32_t code = 4;
+    std::int32_t dots = 0;
+};
+
+DecodedDuration decodeDurationMask(std::uint32_t mask)
+{
+    DecodedDuration result;
+    for (int bit = 10; bit >= 2; --bit) {
+        if ((mask & (1u << bit)) == 0)
+            continue;
+        result.code = 11 - bit;
+        for (int below = bit - 1; below >= 0 && (mask & (1u << below)) != 0; --below)
+            ++result.dots;
+        break;
+    }
+    return result;
+}
+
+// The column at the fraction's time, searched from the end or the start, else a new one at the
+// fraction's position. Null for a fraction outside 0..1 (NaN included) or when no column could be made.
+CVerticalEventChunk* eventAtFraction(CMeasure* measure, CUndoTransaction* transaction, double fraction, bool fromEnd)
+{
+    if (!(fraction >= 0.0 && fraction <= 1.0))
+        return nullptr;
+    const auto time = static_cast<std::int32_t>(std::ceil(double(measure->GetMeasureLength()) * fraction));
+    if (CVerticalEventChunk* found = measure->FindVerticalEventAtTime(time, fromEnd))
+        return found;
+    CVerticalEventChunk* event =
+        InsertVerticalEvent(transaction, measure, static_cast<std::uint32_t>(fraction * 32768.0));
+    if (event)
+        event->SetTime(time);
+    return event;
+}
+
+bool validVoice(int voice)
+{
+    return voice >= 0 && voice < CVerticalEventChunk::kSlots;
+}
+
+} // namespace
+
+CNoteChunk* CMeasure::InsertNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction, std::uint32_t mask,
+                                   int voice)
+{
+    if (!transaction || !validVoice(voice))
+        return nullptr;
+    const DecodedDuration duration = decodeDurationMask(mask);
+    CVerticalEventChunk* event = eventAtFraction(this, transaction, fraction, true);
+    if (!event)
+        return nullptr;
+    CStemChunk* stem = nullptr;
+    if (CDurationChunk* held = event->GetVoiceElement(voice)) {
+        if (held->GetTag() != makeTag("stem") || held->GetDurationCode() != duration.code ||
+            held->GetDots() != duration.dots)
+            return nullptr;
+        stem = dynamic_cast<CStemChunk*>(held);
+    } else {
+        stem = CStemChunk::CreateInVoice(transaction, event, voice, duration.code);
+        if (stem && duration.dots != 0)
+            stem->ChangeDots(transaction, duration.dots, false);
+    }
+    if (!stem)
+        return nullptr;
+    CNoteChunk* head = CNoteChunk::CreateInStem(transaction, stem, kNewHeadPosition);
+    if (head)
+        head->SetMidiPitch(transaction, midiPitch);
+    return head;
+}
+
+CRestChunk* CMeasure::InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice)
+{
+    if (!transaction || !validVoice(voice))
+        return nullptr;
+    const DecodedDuration duration = decodeDurationMask(mask);
+    CVerticalEventChunk* event = eventAtFraction(this, transaction, fraction, false);
+    if (!event || event->GetVoiceElement(voice))
+        return nullptr;
+    CRestChunk* rest = CRestChunk::CreateInVoice(transaction, event, voice, duration.code);
+    if (rest && duration.dots != 0)
+        rest->ChangeDots(transaction, duration.dots, false);
+    return rest;
+}
+
+CRestChunk* CMeasure::InsertMeasureRest(CUndoTransaction* transaction)
+{
+    return InsertRestAt(transaction, 0.5, 1u << 9, 0);
+}
+
+void CMeasure::DeleteEmptyVerticalEvents(CUndoTransaction* transaction)
+{
+    for (CVerticalEventChunk* event : GetVerticalEvents())
+        if (!event->HasVoices())
+            event->Delete(transaction, 0);
+}
