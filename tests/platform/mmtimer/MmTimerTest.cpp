@@ -57,6 +57,8 @@ TEST(MmTimer, PeriodicMillisecondTimerKeepsItsCountAndDoesNotDrift)
     Sleep(2000);
     const LONGLONG killAt = nowNs();
     ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    // Ticks may still come while the kill waits for the timer thread: the upper bound counts to its end.
+    const LONGLONG killed = nowNs();
     const size_t n = r.count;
     EXPECT_EQ(r.lastId, id);
 
@@ -64,7 +66,7 @@ TEST(MmTimer, PeriodicMillisecondTimerKeepsItsCountAndDoesNotDrift)
     // that loses time shows in the drift check below.
     const double expected = static_cast<double>(killAt - set) / 1e6;
     EXPECT_GE(static_cast<double>(n), expected * 0.9);
-    EXPECT_LE(static_cast<double>(n), expected + 2);
+    EXPECT_LE(static_cast<double>(n), static_cast<double>(killed - set) / 1e6 + 2);
 
     // Lateness of tick k against the grid set + (k + 1) ms: a timer that sleeps relative to its last
     // callback falls further behind with every tick; an absolute one stays where it started.
