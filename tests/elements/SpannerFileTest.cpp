@@ -1,4 +1,5 @@
 #include "tests/elements/SpannerFixture.h"
+#include "tests/support/Golden.h"
 
 using vl::makeTag;
 using vl::test::findSpanner;
@@ -38,6 +39,7 @@ TEST(SpannerFile, SlurTieChainAndBeamAcrossBarlinesReloadWithTheirPieces)
 
     auto loaded = f.Reload();
     ASSERT_TRUE(loaded);
+    vl::test::expectGoldenBytes(vl::test::readFile(f.folder.file("spanners.zar")), "score/spanners.zar");
     CSystemManager& grid = loaded->GetPart(0)->GetSystemManager();
     const CStaff* staff = grid.GetStaff(0);
     const auto measure = [&](int system) { return grid.GetSystem(system)->GetMeasureAt(0); };

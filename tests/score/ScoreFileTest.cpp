@@ -18,6 +18,7 @@
 #include "score/System.h"
 #include "score/TypeTag.h"
 #include "tests/score/GridFixture.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include <cstring>
@@ -249,6 +250,17 @@ TEST(ScoreFile, ARichScoreWrittenReadAndWrittenAgainGivesTheSameBytes)
     EXPECT_EQ(loaded->GetParam(0), 1u);
     EXPECT_EQ(loadedDocument.GetPaletteState(), document.GetPaletteState());
     EXPECT_EQ(loadedDocument.properties().GetPrefInt(8201), 77);
+}
+
+// Files written today must read the same tomorrow: the rich score keeps its stored bytes.
+TEST(ScoreFile, ARichScoreKeepsItsStoredBytes)
+{
+    FileDocument document;
+    CScore score;
+    buildRichScore(document, score, 1);
+    numberInFileOrder(score);
+    const std::vector<BYTE> bytes = write(score);
+    vl::test::expectGoldenBytes(std::string(bytes.begin(), bytes.end()), "score/rich.zar");
 }
 
 TEST(ScoreFile, LoadedObjectsAreNumberedInFileOrderFromTheDocumentsCounter)
