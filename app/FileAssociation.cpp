@@ -1,7 +1,7 @@
 #include "app/FileAssociation.h"
 
-#include "app/Paths.h"
 #include "app/ProfileEntries.h"
+#include "host/Paths.h"
 #include "platform/core/Log.h"
 #include "platform/core/StdIds.h"
 #include "platform/core/String.h"

@@ -5,7 +5,7 @@
 // A sink built without a job is never shown (the recognition's per-thread slots).
 
 #include "app/ProgressDlg.h"
-#include "app/ProgressSink.h"
+#include "host/ProgressSink.h"
 
 #include <vector>
 

@@ -35,24 +35,25 @@ int MainThreadRequests::runModal(CDialog& dialog)
     return ask(r);
 }
 
-int MainThreadRequests::messageBox(const CString& text, const CString& caption)
+int MainThreadRequests::messageBox(const CString& text, const CString& caption, UINT type)
 {
     Request r;
     r.text = text;
     r.caption = caption;
+    r.type = type;
     return ask(r);
 }
 
 int MainThreadRequests::cancelled(const Request& request)
 {
-    return request.dialog ? -1 : IDCANCEL;
+    return request.dialog ? -1 : UnansweredResult(request.type);
 }
 
 int MainThreadRequests::run(const Request& request, HWND owner)
 {
     if (request.dialog)
         return static_cast<int>(request.dialog->DoModal());
-    return ::MessageBox(owner, request.text.c_str(), request.caption.c_str(), MB_OKCANCEL);
+    return ::MessageBox(owner, request.text.c_str(), request.caption.c_str(), request.type);
 }
 
 int MainThreadRequests::ask(Request& request)

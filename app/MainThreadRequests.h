@@ -6,6 +6,7 @@
 // The application owns one; the main frame installs its window as the target when it is created (and
 // removes it when it is destroyed) and routes both request messages to service().
 
+#include "host/QuestionSink.h"
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
@@ -17,7 +18,7 @@ class CDialog;
 
 namespace vl {
 
-class MainThreadRequests
+class MainThreadRequests final : public IQuestionSink
 {
 public:
     // Posted to the target; their parameters are unused (the queue holds the requests).
@@ -34,8 +35,14 @@ public:
 
     // Any thread; on the main thread they run at once. The dialog's modal result, -1 when it cannot run.
     int runModal(CDialog& dialog);
-    // An OK/Cancel message box owned by the target: IDOK or IDCANCEL.
-    int messageBox(const CString& text, const CString& caption);
+    // A message box owned by the target (OK/Cancel unless other MB_* flags are given): the button chosen.
+    int messageBox(const CString& text, const CString& caption, UINT type = MB_OKCANCEL);
+
+    // IQuestionSink: the model's questions are message boxes asked here.
+    int AskQuestion(const CString& text, const CString& caption, UINT type) override
+    {
+        return messageBox(text, caption, type);
+    }
 
     // Main thread: runs the queued requests. A request posted while one runs is taken by the same call
     // when that one has ended, so the boxes never stack.
@@ -47,6 +54,7 @@ private:
         CDialog* dialog = nullptr;
         CString text;
         CString caption;
+        UINT type = MB_OKCANCEL;
         int result = 0;
         bool answered = false;
     };

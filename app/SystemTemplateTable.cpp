@@ -1,6 +1,6 @@
 #include "app/SystemTemplateTable.h"
 
-#include "app/Paths.h"
+#include "host/Paths.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>

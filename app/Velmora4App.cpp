@@ -6,14 +6,14 @@
 #include "app/FolderBrowser.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
-#include "app/Paths.h"
 #include "app/RcDataResource.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "dialogs/EMFFrame.h"
-#include "images/ImageDoc.h"
-#include "images/ImageFrame.h"
-#include "images/ImageView.h"
+#include "host/Paths.h"
+#include "images/ui/ImageDoc.h"
+#include "images/ui/ImageFrame.h"
+#include "images/ui/ImageView.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiOverView.h"
 #include "platform/core/Log.h"
@@ -117,9 +117,15 @@ CVirtualDrumKit* GetVirtualDrumKit()
     return createOnFirstUse(singletons().drumKit);
 }
 
-CVelmora4App::CVelmora4App() : m_startTick(GetTickCount()) {}
+CVelmora4App::CVelmora4App() : m_startTick(GetTickCount())
+{
+    SetProgramSettings(this);
+}
 
-CVelmora4App::~CVelmora4App() = default;
+CVelmora4App::~CVelmora4App()
+{
+    SetProgramSettings(nullptr);
+}
 
 bool CVelmora4App::registerTemplates()
 {

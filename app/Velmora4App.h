@@ -4,9 +4,9 @@
 // singletons and the action flags through which commands tell the next new document what they want.
 
 #include "app/MainThreadRequests.h"
-#include "app/settings/PropertiesOwner.h"
+#include "host/settings/PropertiesOwner.h"
 #include "platform/docview/WinApp.h"
-#include "playback/DrumPattern.h"
+#include "score/records/DrumPattern.h"
 
 #include <memory>
 

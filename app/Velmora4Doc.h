@@ -4,13 +4,14 @@
 // with the document's typed settings. New documents are steered by the application's action flags;
 // opened ones are chosen by the file's extension.
 
-#include "app/PaletteStateRecord.h"
-#include "app/settings/PropertiesOwner.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "host/ScoreHost.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/MidiSongHost.h"
 #include "platform/docview/Document.h"
-#include "playback/DrumPattern.h"
+#include "score/records/DrumPattern.h"
+#include "score/records/PaletteStateRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -24,10 +25,7 @@ class CScore;
 class CView;
 class CWnd;
 
-class CVelmora4Doc : public CDocument,
-                     public IPropertiesOwner,
-                     public IMidiSongHost,
-                     public IPaletteStateOwner
+class CVelmora4Doc : public CDocument, public IPropertiesOwner, public IScoreHost, public IMidiSongHost
 {
     DECLARE_DYNCREATE(CVelmora4Doc)
 public:
@@ -40,11 +38,11 @@ public:
     CVelmora4Doc();
     ~CVelmora4Doc() override;
 
-    CScore* GetScore() const { return m_score.get(); }
+    CScore* GetScore() const override { return m_score.get(); }
     CMidi* GetMidi() const { return m_midi.get(); }
     CUndoList& GetUndoList() { return m_undoList; }
     CUndoTransaction& GetTransaction() { return m_transaction; }
-    std::uint32_t* GetIdCounter() { return &m_idCounter; }
+    std::uint32_t* GetIdCounter() override { return &m_idCounter; }
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
@@ -75,7 +73,12 @@ public:
 
     // The palette state that the editing palette applies while one of this document's views is active;
     // score files carry it.
-    CPaletteStateRecord& GetPaletteState() override { return m_paletteState; }
+    CPaletteStateRecord& GetPaletteState() { return m_paletteState; }
+
+    // IScoreHost
+    IPropertiesOwner* GetDocumentSettings() override { return this; }
+    CPaletteStateRecord* GetPaletteStateRecord() override { return &m_paletteState; }
+    IMidiSongHost* GetMidiSongHost() override { return this; }
 
     // IMidiSongHost
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;

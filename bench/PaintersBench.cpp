@@ -3,9 +3,9 @@
 // And thick slurs against GDI's thin Bezier.
 
 #include "platform/gdi/DC.h"
-#include "view/MusicGlyphMap.h"
-#include "view/ScoreFontSet.h"
-#include "view/ThickBezier.h"
+#include "render/MusicGlyphMap.h"
+#include "render/ScoreFontSet.h"
+#include "render/ThickBezier.h"
 
 #include <QGuiApplication>
 #include <QImage>

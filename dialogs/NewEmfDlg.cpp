@@ -1,6 +1,6 @@
 #include "dialogs/NewEmfDlg.h"
 
-#include "app/Paths.h"
+#include "host/Paths.h"
 #include "platform/dlg/ControlMessages.h"
 
 namespace {

@@ -12,7 +12,7 @@ class CMidiAtomOperation : public CAtomOperation
 public:
     explicit CMidiAtomOperation(CMidi* song) : m_song(song) {}
     // The song is the operation's root; the document adds nothing to find it.
-    void SetDocument(CVelmora4Doc*) override {}
+    void SetDocument(IScoreHost*) override {}
 
 protected:
     CMidi* GetSong() const { return m_song; }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class CVelmora4Doc;
+class IScoreHost;
 
 class COperation
 {
@@ -47,7 +47,7 @@ private:
 class CAtomOperation : public COperation
 {
 public:
-    virtual void SetDocument(CVelmora4Doc* document) = 0;
+    virtual void SetDocument(IScoreHost* document) = 0;
     // Same merge kind (not 0); the locator classes compare their targets as well.
     virtual bool IsSameTarget(const CAtomOperation& other) const
     {

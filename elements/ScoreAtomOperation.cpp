@@ -1,6 +1,6 @@
 #include "elements/ScoreAtomOperation.h"
 
-#include "app/Velmora4Doc.h"
+#include "host/ScoreHost.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -25,7 +25,7 @@ CPart* PartOfManager(const CSystemManager* manager)
 
 } // namespace
 
-void CScoreAtomOperation::SetDocument(CVelmora4Doc* document)
+void CScoreAtomOperation::SetDocument(IScoreHost* document)
 {
     // Without a document the operation keeps the score its target was taken from.
     if (document)

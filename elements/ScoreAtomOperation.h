@@ -27,7 +27,7 @@ public:
     void Reset() override { m_resolved = false; }
     // The document's score becomes the one the locator is resolved in; without a document the score of
     // the part the target was taken from stays.
-    void SetDocument(CVelmora4Doc* document) override;
+    void SetDocument(IScoreHost* document) override;
     bool IsSameTarget(const CAtomOperation& other) const override;
 
     CScore* GetScore() const { return m_score; }

@@ -1,6 +1,5 @@
 #include "elements/SlurChunkData.h"
 
-#include "app/settings/PropertiesOwner.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/OpArcChunk.h"
 #include "elements/OpDurationChunk.h"
@@ -9,7 +8,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
-#include "platform/docview/WinApp.h"
+#include "host/settings/PropertiesOwner.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -36,7 +35,7 @@ constexpr std::int32_t kNoteClearance = 512;
 
 std::uint8_t newSlurExtend()
 {
-    const auto* program = dynamic_cast<const IPropertiesOwner*>(AfxGetApp());
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     if (!program || !program->GetSettings())
         return CSlurChunkData::kDefaultExtend;
     return static_cast<std::uint8_t>(program->GetSettingInt(CSlurChunkData::kExtendSetting));

@@ -1,8 +1,7 @@
 #include "elements/UndoList.h"
 
-#include "app/Velmora4Doc.h"
 #include "elements/Operation.h"
-#include "platform/dlg/ListBox.h"
+#include "host/ScoreHost.h"
 
 CUndoList::CUndoList() = default;
 
@@ -71,13 +70,4 @@ std::vector<CString> CUndoList::GetStepNames(UINT command) const
         }
     }
     return names;
-}
-
-void CUndoList::FillListBox(CListBox* listBox, UINT command) const
-{
-    if (!listBox)
-        return;
-    listBox->ResetContent();
-    for (const CString& name : GetStepNames(command))
-        listBox->AddString(name);
 }

@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
-class CListBox;
 class COperation;
-class CVelmora4Doc;
+class IScoreHost;
 
 // What counts a document's changes toward its recovery copy; the document answers for its autosaver.
 class IAutosaveCounter
@@ -35,8 +34,8 @@ public:
     ~CUndoList();
 
     // The document whose changes the list counts; none by default.
-    void SetDocument(CVelmora4Doc* document) { m_document = document; }
-    CVelmora4Doc* GetDocument() const { return m_document; }
+    void SetDocument(IScoreHost* document) { m_document = document; }
+    IScoreHost* GetDocument() const { return m_document; }
 
     void Push(COperation* group);
     // Takes back the step at the position; false when there is none or it could not be taken back (the
@@ -51,8 +50,16 @@ public:
     // The names of the steps a drop-down offers for the command, the next one to undo or redo first, at
     // most 1000.
     std::vector<CString> GetStepNames(UINT command) const;
-    // Empties the list box and fills it with those names, in that order.
-    void FillListBox(CListBox* listBox, UINT command) const;
+    // Empties the list box and fills it with those names, in that order. Any list with ResetContent and
+    // AddString will do, so the history needs no window class.
+    template <class ListBox> void FillListBox(ListBox* listBox, UINT command) const
+    {
+        if (!listBox)
+            return;
+        listBox->ResetContent();
+        for (const CString& name : GetStepNames(command))
+            listBox->AddString(name);
+    }
     // Changes counted toward autosave.
     int GetChangeCount() const { return m_changes; }
 
@@ -62,5 +69,5 @@ private:
     std::vector<std::unique_ptr<COperation>> m_groups;
     int m_position = 0; // steps executed; 0 is the head
     int m_changes = 0;
-    CVelmora4Doc* m_document = nullptr;
+    IScoreHost* m_document = nullptr;
 };

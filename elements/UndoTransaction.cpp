@@ -5,7 +5,7 @@
 #include "elements/UndoList.h"
 #include "platform/core/Log.h"
 
-CUndoTransaction::CUndoTransaction(CVelmora4Doc* document, CUndoList* undoList, std::uint32_t* idCounter)
+CUndoTransaction::CUndoTransaction(IScoreHost* document, CUndoList* undoList, std::uint32_t* idCounter)
     : m_document(document), m_undoList(undoList), m_counter(idCounter)
 {
     if (!m_counter) {

@@ -13,13 +13,13 @@ class CMultiOperation;
 class COperation;
 class CScore;
 class CUndoList;
-class CVelmora4Doc;
+class IScoreHost;
 
 class CUndoTransaction
 {
 public:
     // Without a counter the transaction keeps one of its own, starting at 0.
-    CUndoTransaction(CVelmora4Doc* document, CUndoList* undoList, std::uint32_t* idCounter);
+    CUndoTransaction(IScoreHost* document, CUndoList* undoList, std::uint32_t* idCounter);
     CUndoTransaction(const CUndoTransaction&) = delete;
     CUndoTransaction& operator=(const CUndoTransaction&) = delete;
     ~CUndoTransaction();
@@ -40,7 +40,7 @@ public:
     bool KeepsUndo() const { return m_undoList != nullptr; }
     bool IsOpen() const { return m_group != nullptr; }
     int GetNestingLevel() const { return m_level; }
-    CVelmora4Doc* GetDocument() const { return m_document; }
+    IScoreHost* GetDocument() const { return m_document; }
     std::uint32_t* GetIdCounter() const { return m_counter; }
     // When set, score operations run in this score instead of the document's (a score being built aside).
     void SetScoreOverride(CScore* score) { m_scoreOverride = score; }
@@ -48,7 +48,7 @@ public:
 
 private:
     int m_level = 0;
-    CVelmora4Doc* m_document;
+    IScoreHost* m_document;
     CScore* m_scoreOverride = nullptr;
     std::unique_ptr<CMultiOperation> m_group;
     CUndoList* m_undoList;

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the property sets of a score file: the first two bytes give the file version.
 
 #include "app/settings/DocumentCatalogue.h"
-#include "app/settings/PropertiesOwner.h"
+#include "host/settings/PropertiesOwner.h"
 #include "score/ScoreReadStream.h"
 
 #include <cstddef>

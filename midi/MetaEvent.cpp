@@ -8,7 +8,7 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midiedit/OpMidiEvent.h"
+#include "midi/OpMidiEvent.h"
 #include "platform/core/TextCodec.h"
 
 #include <algorithm>

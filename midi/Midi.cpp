@@ -1,8 +1,9 @@
 #include "midi/Midi.h"
 
-#include "app/Velmora4Doc.h"
 #include "elements/OpMidiDivisionChg.h"
 #include "elements/UndoTransaction.h"
+#include "host/ScoreHost.h"
+#include "midi/MetaEvent.h"
 #include "midi/MidiHints.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -10,7 +11,6 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTwinBuilder.h"
-#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 #include "score/Score.h"
 
@@ -53,7 +53,7 @@ void CMidi::AttachScore(CScore* score)
     LinkPeer(score);
     if (!score)
         return;
-    SetDocument(score->GetDocument());
+    SetDocument(score->GetDocument() ? score->GetDocument()->GetMidiSongHost() : nullptr);
     score->ApplyOutputVolumes(*this);
     MidiTwinsEnabled = true;
     BuildMidiSong(*score, *this);

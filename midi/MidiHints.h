@@ -1,7 +1,7 @@
 #pragma once
 // The hints with which the MIDI song tells the document's MIDI views that parts or tracks came or went.
 
-#include "app/Hint.h"
+#include "host/Hint.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "midi/TrackEvent.h"
 
 #include "elements/UndoTransaction.h"
+#include "midi/InstrumentNames.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -9,9 +10,8 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/OpMidiEvent.h"
 #include "midi/SysExEvent.h"
-#include "midiedit/OpMidiEvent.h"
-#include "playback/InstrumentNames.h"
 
 #include <algorithm>
 #include <climits>

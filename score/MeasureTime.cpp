@@ -3,11 +3,11 @@
 
 #include "score/Measure.h"
 
-#include "app/settings/PropertiesOwner.h"
 #include "elements/DurationChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/MidiMeasure.h"
 #include "score/MeasureChunk.h"
 #include "score/System.h"

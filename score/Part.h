@@ -3,11 +3,11 @@
 // templates that size its pages, the scanned page images it was recognized from, its name and four header
 // parameters. It is written as one `part` record followed by the records of its staves and systems.
 
-#include "dialogs/PageTemplate.h"
 #include "platform/core/String.h"
 #include "score/PartImageList.h"
 #include "score/ScoreObject.h"
 #include "score/SystemManager.h"
+#include "score/records/PageTemplate.h"
 
 #include <cstdint>
 #include <memory>

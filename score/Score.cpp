@@ -1,8 +1,7 @@
 #include "score/Score.h"
 
-#include "app/PaletteStateRecord.h"
-#include "app/Velmora4Doc.h"
-#include "app/settings/PropertiesOwner.h"
+#include "host/ScoreHost.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
@@ -13,6 +12,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
+#include "score/records/PaletteStateRecord.h"
 
 #include <algorithm>
 
@@ -28,15 +28,14 @@ constexpr UINT IDS_SCORE_PART_MISSING = 62903;
 
 // The settings and palette state a score file carries belong to its document; a score without one
 // reads them into stand-ins and drops them.
-IPropertiesOwner* documentProperties(CVelmora4Doc* document)
+IPropertiesOwner* documentProperties(IScoreHost* document)
 {
-    return dynamic_cast<IPropertiesOwner*>(document);
+    return document ? document->GetDocumentSettings() : nullptr;
 }
 
-CPaletteStateRecord* documentPaletteState(CVelmora4Doc* document)
+CPaletteStateRecord* documentPaletteState(IScoreHost* document)
 {
-    auto* owner = dynamic_cast<IPaletteStateOwner*>(document);
-    return owner ? &owner->GetPaletteState() : nullptr;
+    return document ? document->GetPaletteStateRecord() : nullptr;
 }
 
 } // namespace
@@ -216,7 +215,7 @@ void CScore::AdvanceLayoutGeneration()
         m_layoutGeneration = 1;
 }
 
-std::unique_ptr<CScore> CScore::Clone(CVelmora4Doc* document, CPart* part)
+std::unique_ptr<CScore> CScore::Clone(IScoreHost* document, CPart* part)
 {
     auto copy = std::make_unique<CScore>();
     copy->SetDocument(document);
@@ -241,7 +240,7 @@ void CScore::CopyStylesFrom(const CScore& other)
     m_textStyles = other.m_textStyles;
 }
 
-bool CScore::LoadFromStream(CVelmora4Doc* document, CScoreReadStream& stream, CString& message)
+bool CScore::LoadFromStream(IScoreHost* document, CScoreReadStream& stream, CString& message)
 {
     m_document = document;
     if (!stream.ReadHeader() ||

@@ -3,12 +3,12 @@
 // score and its index among them), the instrument templates, the text styles, the automatic drum-track
 // assignments and the score-wide settings, and it reads and writes the score file.
 
-#include "dialogs/ETextStyleMgr.h"
-#include "dialogs/PageTemplate.h"
 #include "platform/core/String.h"
-#include "playback/DrumStyleAssignments.h"
-#include "playback/InstrumentTemplateTable.h"
 #include "score/ScoreObject.h"
+#include "score/records/DrumStyleAssignments.h"
+#include "score/records/ETextStyleMgr.h"
+#include "score/records/InstrumentTemplateTable.h"
+#include "score/records/PageTemplate.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ class CPart;
 class CScoreReadStream;
 struct CLayoutPools;
 class CScoreWriteStream;
-class CVelmora4Doc;
+class IScoreHost;
 
 class CScore : public CScoreObject
 {
@@ -34,8 +34,8 @@ public:
     CScore();
     ~CScore() override;
 
-    CVelmora4Doc* GetDocument() const { return m_document; }
-    void SetDocument(CVelmora4Doc* document) { m_document = document; }
+    IScoreHost* GetDocument() const { return m_document; }
+    void SetDocument(IScoreHost* document) { m_document = document; }
 
     int GetPartCount() const { return static_cast<int>(m_parts.size()); }
     // Null for an index outside the parts.
@@ -108,14 +108,14 @@ public:
     // A new score for the document whose parts are copies of the given part, or of all parts, each with
     // fresh ids from the document's counter; the copy of the current part is current. The instrument
     // templates, text styles and drum-track assignments come along. Null when a part cannot be copied.
-    std::unique_ptr<CScore> Clone(CVelmora4Doc* document, CPart* part);
+    std::unique_ptr<CScore> Clone(IScoreHost* document, CPart* part);
     // Instrument templates and text styles.
     void CopyStylesFrom(const CScore& other);
 
     // Fills this empty score from a whole score file held by the stream (header included). False when
     // the file is not a score file, is of a version this program cannot read, or is damaged; `message`
     // then says why for the user, and the score holds no parts and is to be discarded.
-    bool LoadFromStream(CVelmora4Doc* document, CScoreReadStream& stream, CString& message);
+    bool LoadFromStream(IScoreHost* document, CScoreReadStream& stream, CString& message);
     // The whole file: header, the score record (with the document's settings and palette state), then
     // every part with its staves and systems. False when some record cannot be framed.
     bool Write(CScoreWriteStream& stream) const;
@@ -129,7 +129,7 @@ private:
     // Drops every part after a failed load, together with the loaded objects no part took.
     void DiscardLoad(CScoreObjectList& list);
 
-    CVelmora4Doc* m_document = nullptr;
+    IScoreHost* m_document = nullptr;
     CInstrumentTemplateTable m_instrumentTemplates;
     CETextStyleMgr m_textStyles;
     std::array<std::uint16_t, kDevices> m_volumesLeft;

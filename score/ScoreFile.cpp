@@ -12,7 +12,7 @@ constexpr UINT IDS_SCORE_UNWRITABLE = 62906;
 
 namespace vl {
 
-std::unique_ptr<CScore> readScoreFile(const CString& path, CVelmora4Doc* document, CString& message)
+std::unique_ptr<CScore> readScoreFile(const CString& path, IScoreHost* document, CString& message)
 {
     CScoreReadStream stream(path, document);
     if (!stream.LoadFile()) {

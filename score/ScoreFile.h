@@ -7,14 +7,14 @@
 #include <memory>
 
 class CScore;
-class CVelmora4Doc;
+class IScoreHost;
 
 namespace vl {
 
 // The score of the file, bound to the document (its settings and palette state are read into the
 // document). Null when the file cannot be read, is not a score file, is of a version this program
 // cannot read, or is damaged; `message` then says why, for the user.
-std::unique_ptr<CScore> readScoreFile(const CString& path, CVelmora4Doc* document, CString& message);
+std::unique_ptr<CScore> readScoreFile(const CString& path, IScoreHost* document, CString& message);
 // Writes the score with its document's settings and palette state. False, with the message, when it
 // cannot be framed or written; the file that was there is then untouched.
 bool writeScoreFile(const CScore& score, const CString& path, CString& message);

@@ -10,17 +10,17 @@
 #include <cstring>
 #include <limits>
 
-CScoreReadStream::CScoreReadStream(const CString& fileName, CVelmora4Doc* document)
+CScoreReadStream::CScoreReadStream(const CString& fileName, IScoreHost* document)
     : m_fileName(fileName), m_document(document)
 {
 }
 
-CScoreReadStream::CScoreReadStream(std::vector<BYTE> bytes, CVelmora4Doc* document)
+CScoreReadStream::CScoreReadStream(std::vector<BYTE> bytes, IScoreHost* document)
     : m_buffer(std::move(bytes)), m_limit(GetSize()), m_document(document)
 {
 }
 
-CScoreReadStream CScoreReadStream::FromWriteStream(const CScoreWriteStream& source, CVelmora4Doc* document)
+CScoreReadStream CScoreReadStream::FromWriteStream(const CScoreWriteStream& source, IScoreHost* document)
 {
     const BYTE* data = source.GetBuffer();
     CScoreReadStream stream(std::vector<BYTE>(data, data + source.GetLength()), document);

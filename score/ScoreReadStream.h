@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-class CVelmora4Doc;
+class IScoreHost;
 class CScoreWriteStream;
 
 class CScoreReadStream
@@ -23,11 +23,11 @@ public:
     static constexpr std::uint16_t kCurrentVersion = 582;
     static constexpr std::uint16_t kFirstChunkedVersion = 512;
 
-    CScoreReadStream(const CString& fileName, CVelmora4Doc* document);
+    CScoreReadStream(const CString& fileName, IScoreHost* document);
     // Over bytes already in memory; the header is read from them like from a file.
-    CScoreReadStream(std::vector<BYTE> bytes, CVelmora4Doc* document);
+    CScoreReadStream(std::vector<BYTE> bytes, IScoreHost* document);
     // Over a copy of what a write stream holds; it reads as a current file although no header was written.
-    static CScoreReadStream FromWriteStream(const CScoreWriteStream& source, CVelmora4Doc* document);
+    static CScoreReadStream FromWriteStream(const CScoreWriteStream& source, IScoreHost* document);
 
     // Reads the whole named file into memory; false when it cannot be opened or read.
     bool LoadFile();
@@ -77,7 +77,7 @@ public:
     std::uint32_t GetFileTag() const { return m_fileTag; }
     std::uint16_t GetVersion() const { return m_version; }
     const CString& GetFileName() const { return m_fileName; }
-    CVelmora4Doc* GetDocument() const { return m_document; }
+    IScoreHost* GetDocument() const { return m_document; }
     // The drum-set map that staves of files older than 576 copy (the score record holds its row 5).
     CDrumSetMap& GetDrumSetMap() { return m_drumSetMap; }
 
@@ -91,7 +91,7 @@ private:
     int m_position = 0;
     int m_limit = 0;
     bool m_failed = false;
-    CVelmora4Doc* m_document = nullptr;
+    IScoreHost* m_document = nullptr;
     std::uint32_t m_fileTag = 0;
     std::uint16_t m_version = 0;
     CDrumSetMap m_drumSetMap;

@@ -27,7 +27,7 @@ bool CStaffRecords::Take(CStaff& staff)
     return true;
 }
 
-CStaff* CStaffRecords::Restore(CSystemManager& grid, int index, CVelmora4Doc* document) const
+CStaff* CStaffRecords::Restore(CSystemManager& grid, int index, IScoreHost* document) const
 {
     // Read back as the records of a current file.
     constexpr std::uint16_t version = CScoreReadStream::kCurrentVersion;

@@ -9,7 +9,7 @@
 
 class CStaff;
 class CSystemManager;
-class CVelmora4Doc;
+class IScoreHost;
 
 class CStaffRecords
 {
@@ -20,7 +20,7 @@ public:
 
     // Rebuilds the row at the index of the grid: each measure goes back into the column of its slot. Null,
     // with the grid unchanged, when the records are refused or the grid already holds the staff's id.
-    CStaff* Restore(CSystemManager& grid, int index, CVelmora4Doc* document) const;
+    CStaff* Restore(CSystemManager& grid, int index, IScoreHost* document) const;
 
 private:
     std::vector<BYTE> m_bytes;

@@ -1,6 +1,5 @@
 #include "score/System.h"
 
-#include "app/settings/PropertiesOwner.h"
 #include "elements/BarlineChunk.h"
 #include "elements/OpBarline.h"
 #include "elements/OpSystemFavSysParam.h"
@@ -10,9 +9,10 @@
 #include "elements/OpTimeSignature.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/MidiSystem.h"
-#include "score/MeasureChunk.h"
 #include "score/Measure.h"
+#include "score/MeasureChunk.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"

@@ -1,13 +1,13 @@
 #include "score/SystemManager.h"
 
-#include "app/Velmora4Doc.h"
-#include "app/settings/PropertiesOwner.h"
 #include "elements/BarlineChunk.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpStaffIns.h"
 #include "elements/OpSystemIns.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
+#include "host/ScoreHost.h"
+#include "host/settings/PropertiesOwner.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -400,7 +400,7 @@ void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)
 const IPropertiesOwner* CSystemManager::GetDocumentPreferences() const
 {
     const CScore* score = m_part ? m_part->GetScore() : nullptr;
-    return score ? dynamic_cast<const IPropertiesOwner*>(score->GetDocument()) : nullptr;
+    return score && score->GetDocument() ? score->GetDocument()->GetDocumentSettings() : nullptr;
 }
 
 std::int32_t CSystemManager::GetFirstBarNumberSetting() const

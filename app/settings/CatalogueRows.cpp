@@ -1,7 +1,7 @@
 #include "app/settings/CatalogueRows.h"
 
-#include "app/settings/PropertyBuilder.h"
-#include "app/settings/PropertyControl.h"
+#include "host/settings/PropertyBuilder.h"
+#include "host/settings/PropertyControl.h"
 
 namespace vl {
 namespace {

@@ -1,9 +1,9 @@
 #include "app/settings/DocumentCatalogue.h"
 
 #include "app/settings/CatalogueRows.h"
-#include "app/settings/PropertiesOwner.h"
-#include "app/settings/PropertyControl.h"
 #include "app/settings/SettingsStrings.h"
+#include "host/settings/PropertiesOwner.h"
+#include "host/settings/PropertyControl.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // CLayoutPage: one page of a part's layout, with its own copy of the page template for its place in the
 // part. It owns its lines of music, top to bottom, and accepts a line when it fits the height left.
 
-#include "dialogs/PageTemplate.h"
 #include "platform/core/Geometry.h"
+#include "score/records/PageTemplate.h"
 
 #include <memory>
 #include <vector>

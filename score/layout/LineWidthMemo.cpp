@@ -1,6 +1,6 @@
 #include "score/layout/LineWidthMemo.h"
 
-#include "app/ProgressSink.h"
+#include "host/ProgressSink.h"
 #include "score/Part.h"
 #include "score/System.h"
 #include "score/layout/LayoutLine.h"

@@ -12,7 +12,7 @@
 #include "platform/docview/View.h"
 #include "platform/msg/MessageQueue.h"
 #include "score/Score.h"
-#include "tests/app/settings/SettingsStoreFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "app/ProfileEntries.h"
 #include "platform/dl/Module.h"
-#include "tests/app/settings/SettingsStoreFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -163,3 +163,35 @@ TEST(MainThreadRequests, WithoutAFrameAskersAreAnsweredCancelledInsteadOfWaiting
     EXPECT_EQ(requests.messageBox("Page 5 failed", "WARNING"), IDOK);
     vl::setMessageBoxHook(nullptr);
 }
+
+// The model's questions arrive as message boxes of the kind asked; unanswered, each kind gives the answer
+// of a box closed without a choice.
+TEST(MainThreadRequests, ModelQuestionsKeepTheirButtonsAndAnswerSafelyWithoutAFrame)
+{
+    std::vector<UINT> shown;
+    vl::setMessageBoxHook([&](const vl::MessageBoxRequest& request) {
+        shown.push_back(request.type);
+        return IDYES;
+    });
+    vl::MainThreadRequests requests;
+    IQuestionSink& questions = requests;
+    EXPECT_EQ(questions.AskQuestion("Keep 36 staves?", "WARNING", MB_YESNO | MB_ICONWARNING), IDYES);
+    EXPECT_EQ(shown, (std::vector<UINT>{MB_YESNO | MB_ICONWARNING}));
+
+    const struct
+    {
+        UINT type;
+        int answer;
+    } unanswered[] = {{MB_OK, IDOK},
+                      {MB_OKCANCEL, IDCANCEL},
+                      {MB_YESNO, IDNO},
+                      {MB_YESNOCANCEL, IDCANCEL},
+                      {MB_ABORTRETRYIGNORE, IDABORT},
+                      {MB_RETRYCANCEL | MB_ICONERROR, IDCANCEL}};
+    for (const auto& c : unanswered) {
+        int answer = 0;
+        std::thread([&] { answer = questions.AskQuestion("Memory", "Recognition", c.type); }).join();
+        EXPECT_EQ(answer, c.answer) << c.type;
+    }
+    vl::setMessageBoxHook(nullptr);
+}

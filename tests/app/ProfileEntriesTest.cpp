@@ -1,6 +1,6 @@
 #include "app/ProfileEntries.h"
 
-#include "tests/app/settings/SettingsStoreFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/ChildFrame.h"
-#include "app/Paths.h"
-#include "images/ImageDoc.h"
+#include "host/Paths.h"
 #include "images/ImageFiles.h"
+#include "images/ui/ImageDoc.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"

@@ -2,7 +2,7 @@
 
 #include "app/ProfileEntries.h"
 #include "platform/wnd/Wnd.h"
-#include "tests/app/settings/SettingsStoreFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

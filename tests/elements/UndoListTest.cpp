@@ -15,7 +15,7 @@ class COpFlip : public CAtomOperation
 {
 public:
     explicit COpFlip(bool& flag) : m_flag(flag) {}
-    void SetDocument(CVelmora4Doc*) override {}
+    void SetDocument(IScoreHost*) override {}
     bool Execute() override
     {
         m_flag = !m_flag;

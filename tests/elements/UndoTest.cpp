@@ -33,7 +33,7 @@ public:
     {
         SetMergeKind(1);
     }
-    void SetDocument(CVelmora4Doc*) override {}
+    void SetDocument(IScoreHost*) override {}
     bool Execute() override
     {
         CMark* mark = findMark(*m_measure, m_id);
@@ -68,7 +68,7 @@ public:
         : m_measure(measure), m_id(id), m_from(from), m_to(to)
     {
     }
-    void SetDocument(CVelmora4Doc*) override {}
+    void SetDocument(IScoreHost*) override {}
     bool Execute() override
     {
         CMark* mark = findMark(*m_measure, m_id);

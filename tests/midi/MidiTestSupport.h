@@ -1,7 +1,7 @@
 #pragma once
 // A document stand-in for MIDI song tests: it hands out ids and records the notifications of the views.
 
-#include "app/Hint.h"
+#include "host/Hint.h"
 #include "midi/MidiHints.h"
 #include "midi/MidiSongHost.h"
 

@@ -1,11 +1,11 @@
 #include "app/settings/DocumentCatalogue.h"
 #include "app/settings/ProgramCatalogue.h"
-#include "app/settings/PropertiesOwner.h"
-#include "app/settings/PropertySet.h"
+#include "host/settings/PropertiesOwner.h"
+#include "host/settings/PropertySet.h"
 #include "platform/core/Color.h"
 #include "platform/core/Log.h"
 #include "platform/dl/Module.h"
-#include "tests/app/settings/SettingsStoreFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -1,3 +1,0 @@
-#include "images/ImageFrame.h"
-
-IMPLEMENT_DYNCREATE(CImageFrame, CChildFrame)

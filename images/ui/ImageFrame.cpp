@@ -1,0 +1,3 @@
+#include "images/ui/ImageFrame.h"
+
+IMPLEMENT_DYNCREATE(CImageFrame, CChildFrame)
