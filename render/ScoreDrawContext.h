@@ -154,6 +154,32 @@ public:
     int GetStaffLineStepAtY(int y) const;
     static bool IsOutsideStaffRanges(const StaffRecord& staff, int x);
 
+    // Painters over the rows of the current line and plain GDI (device units unless said otherwise).
+    // Each leaves the DC's objects, colours, alignment, background mode and raster operation as it
+    // found them.
+    void DrawBarlineSegment(int staffIndex, int x, int width, int span);
+    void DrawBarline(int x, int width, bool joinAll);
+    void DrawRepeatDots(int x);
+    void DrawBarNumber(int number);
+    void DrawBarlineHook(int x, int width);
+    // x in layout units from the current x.
+    void DrawTabRhythmStem(int x, int duration, int dots, bool up);
+    void DrawTabRhythmRest(int x, int duration, int dots, bool above);
+    // Dashes and gaps of length dash; a dash of 0 or less draws the line solid.
+    void DrawDashedLine(int x1, int y1, int x2, int y2, int dash);
+    void DrawBrace(int x, int top, int bottom);
+    // Clips the DC to vertical bands over the given ranges (layout units from the current x); an empty
+    // list leaves nothing drawable until ClearClip.
+    void ClipToColumns(const std::vector<std::pair<int, int>>& ranges);
+    void ClearClip();
+    // Whether a rectangle in layout units from the current x, widened by its own width on both sides,
+    // meets a device clip rectangle; a missing rectangle or clip counts as visible.
+    bool IsVisibleHorizontally(const CRect* rect, const CRect* clip) const;
+    // The rubber band's inverted frame, moved from the previous one (when given) in one paint: drawing
+    // the same frame twice restores the picture. Rectangles in logical units, clips in device units.
+    void DrawDragFrame(const CRect& rect, int frameWidth, int frameHeight, const CRect* last, int lastWidth,
+                       int lastHeight, const CRect& clip, const CRect* lastClip);
+
     int PageAtPoint(CPoint point) const;
     CPoint GetPageOrigin(int index) const;
     CRect GetPageRect(int index) const;

@@ -10,6 +10,8 @@ constexpr char16_t kHighHalf[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+} // namespace
+
 int windows1252Byte(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -20,8 +22,6 @@ int windows1252Byte(char32_t c)
     }
     return -1;
 }
-
-} // namespace
 
 char32_t windows1252Char(unsigned char byte)
 {

@@ -10,6 +10,8 @@ namespace vl {
 
 // The character of a Windows-1252 byte.
 char32_t windows1252Char(unsigned char byte);
+// The Windows-1252 byte of a character, -1 when the code page has none.
+int windows1252Byte(char32_t c);
 // Decodes one character at p and advances p: a well-formed UTF-8 sequence (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or else the single byte read as Windows-1252.
 char32_t nextUtf8Char(const unsigned char*& p, const unsigned char* end);

@@ -1614,3 +1614,48 @@ DWORD CDC::GetGlyphOutline(UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD /*buff
     gm->gmCellIncY = 0;
     return 0;
 }
+
+BOOL CDC::GetCharABCWidths(UINT first, UINT last, LPABC abc) const
+{
+    if (!abc || last < first)
+        return FALSE;
+    const FontData& f = *m_d->st.font;
+    // The black box in whole pixels around the glyph's ink; the bearings take up the rest of the advance.
+    auto fill = [](ABC& out, const QRectF& box, int advance) {
+        if (box.isEmpty()) {
+            out = ABC{0, 0, advance};
+            return;
+        }
+        const int left = static_cast<int>(std::floor(box.left()));
+        const int right = static_cast<int>(std::ceil(box.right()));
+        out.abcA = left;
+        out.abcB = static_cast<UINT>(right - left);
+        out.abcC = advance - right;
+    };
+    if (f.music) {
+        for (UINT ch = first; ch <= last; ++ch) {
+            ABC& out = abc[ch - first];
+            QRectF box;
+            double advance = 0;
+            if (ch > 0xFF || !f.music->glyphMetrics(static_cast<BYTE>(ch), f.emPixels, &box, &advance))
+                out = ABC{0, 0, 0};
+            else
+                fill(out, box, static_cast<int>(std::lround(advance)));
+        }
+        return TRUE;
+    }
+    const QRawFont raw = QRawFont::fromFont(f.font);
+    const QFontMetrics metrics(f.font);
+    for (UINT ch = first; ch <= last; ++ch) {
+        const char32_t ch32 = ch;
+        const QString s = QString::fromUcs4(&ch32, 1);
+        // The advance text output uses, so that summed widths agree with the extent of the same text.
+        const int advance = metrics.horizontalAdvance(s);
+        const QList<quint32> idx = raw.glyphIndexesForString(s);
+        QRectF box;
+        if (idx.size() == 1 && idx.first() != 0)
+            box = raw.boundingRect(idx.first());
+        fill(abc[ch - first], box, advance);
+    }
+    return TRUE;
+}

@@ -207,6 +207,10 @@ public:
     BOOL GetTextMetrics(LPTEXTMETRIC metrics) const;
     // Only GGO_METRICS is offered; the matrix is taken as identity. GDI_ERROR when the font has no
     // glyph for ch.
+    // Bearings and advance of characters first..last of the selected font into abc (last - first + 1
+    // records). Codes are Unicode code points, except with the music font, whose codes are bytes; a
+    // character the font lacks is measured as the font draws it. FALSE for an empty or reversed range.
+    BOOL GetCharABCWidths(UINT first, UINT last, LPABC abc) const;
     DWORD GetGlyphOutline(UINT ch, UINT format, LPGLYPHMETRICS metrics, DWORD bufferSize, LPVOID buffer,
                           const MAT2* matrix) const;
 

@@ -303,6 +303,15 @@ struct GLYPHMETRICS
 };
 typedef GLYPHMETRICS* LPGLYPHMETRICS;
 
+// Widths of one character: left bearing, black box, right bearing; their sum is the advance.
+struct ABC
+{
+    int abcA;
+    UINT abcB;
+    int abcC;
+};
+typedef ABC* LPABC;
+
 struct DOCINFO
 {
     int cbSize;

@@ -1,9 +1,11 @@
 // Fonts from LOGFONT and text output placed by its alignment.
 
+#include "platform/music_font/MusicFont.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 using vl::test::Canvas;
 using vl::test::inked;
@@ -243,4 +245,68 @@ TEST(CDC, TextSpecimen)
     const QImage img = cv.done();
     img.save(QString::fromStdString(vl::test::picturePath("text-specimen.png")));
     EXPECT_GT(inked(img).size(), 2000u);
+}
+
+TEST(CDC, CharABCWidthsAddUpToTheAdvanceAndFrameTheInk)
+{
+    Canvas cv(200, 80);
+    CFont font;
+    LOGFONT lf = logFont(-40, "Times New Roman");
+    lf.lfItalic = 1;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    cv.dc.SelectObject(&font);
+    ABC abc[256];
+    ASSERT_TRUE(cv.dc.GetCharABCWidths(0, 255, abc));
+    int sum = 0;
+    for (char c : std::string("Wolf jig")) {
+        const ABC& w = abc[static_cast<unsigned char>(c)];
+        const int advance = w.abcA + static_cast<int>(w.abcB) + w.abcC;
+        EXPECT_EQ(advance, cv.dc.GetTextExtent(&c, 1).cx) << c;
+        sum += advance;
+    }
+    EXPECT_EQ(sum, cv.dc.GetTextExtent("Wolf jig").cx); // no kerning between them
+    // A blank has no black box; an italic f leans past its advance on the right.
+    EXPECT_EQ(abc[' '].abcB, 0u);
+    EXPECT_GT(abc[' '].abcC, 0);
+    EXPECT_LT(abc['f'].abcC, 0);
+
+    // The black box is where the ink is, the left bearing from the pen position.
+    cv.dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+    cv.dc.TextOut(50, 60, "W", 1);
+    const QRect ink = inkBox(cv.done());
+    EXPECT_NEAR(ink.left(), 50 + abc['W'].abcA, 1);
+    EXPECT_NEAR(ink.width(), static_cast<int>(abc['W'].abcB), 1);
+}
+
+TEST(CDC, CharABCWidthsTakeCodePointsAndMusicBytes)
+{
+    Canvas cv(10, 10);
+    CFont text, music;
+    LOGFONT lf = logFont(-20, "Arial");
+    ASSERT_TRUE(text.CreateFontIndirect(&lf));
+    cv.dc.SelectObject(&text);
+    ABC euro{}, e{};
+    ASSERT_TRUE(cv.dc.GetCharABCWidths(0x20AC, 0x20AC, &euro));
+    ASSERT_TRUE(cv.dc.GetCharABCWidths(0xE9, 0xE9, &e));
+    EXPECT_EQ(euro.abcA + static_cast<int>(euro.abcB) + euro.abcC, cv.dc.GetTextExtent("\xE2\x82\xAC").cx);
+    EXPECT_EQ(e.abcA + static_cast<int>(e.abcB) + e.abcC, cv.dc.GetTextExtent("\xC3\xA9").cx);
+    EXPECT_FALSE(cv.dc.GetCharABCWidths(5, 4, &e));
+    EXPECT_FALSE(cv.dc.GetCharABCWidths(5, 5, nullptr));
+
+    LOGFONT mf = logFont(-48, vl::MusicFont::kFaceName);
+    ASSERT_TRUE(music.CreateFontIndirect(&mf));
+    cv.dc.SelectObject(&music);
+    ABC abc[256];
+    ASSERT_TRUE(cv.dc.GetCharABCWidths(0, 255, abc));
+    int drawn = 0;
+    for (int code = 0x21; code < 0x100; ++code) {
+        const char c = static_cast<char>(code);
+        if (!abc[code].abcB)
+            continue;
+        ++drawn;
+        EXPECT_EQ(abc[code].abcA + static_cast<int>(abc[code].abcB) + abc[code].abcC,
+                  cv.dc.GetTextExtent(&c, 1).cx)
+            << code;
+    }
+    EXPECT_GT(drawn, 50);
 }
