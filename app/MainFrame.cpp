@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppIds.h"
+#include "app/Autosaver.h"
 #include "app/ProfileEntries.h"
 #include "app/Velmora4App.h"
 #include "app/WindowPlacement.h"
@@ -20,6 +21,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_VL_OPEN_FROM_INSTANCE, OnOpenFromInstance)
 ON_WM_DESTROY()
+ON_WM_TIMER()
 ON_MESSAGE(vl::MainThreadRequests::kRunDialogMessage, OnWorkerRequest)
 ON_MESSAGE(vl::MainThreadRequests::kMessageBoxMessage, OnWorkerRequest)
 ON_MESSAGE(WM_VL_CHILD_DESTROYED, OnChildDestroyed)
@@ -36,6 +38,14 @@ constexpr int kLeftStrip = 54;
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == CAutosaver::kTimerId)
+        CAutosaver::OnTimer();
+    else
+        CMDIFrameWnd::OnTimer(nIDEvent);
+}
 
 CRect CMainFrame::DefaultPlacement()
 {

@@ -49,6 +49,8 @@ protected:
     void OnClose();
     LRESULT OnOpenFromInstance(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
+    // The autosave timer: documents whose uncopied changes are old enough write their recovery copies.
+    void OnTimer(UINT_PTR nIDEvent);
     // Dialogs and message boxes that worker threads asked for.
     LRESULT OnWorkerRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnChildDestroyed(WPARAM wParam, LPARAM lParam);

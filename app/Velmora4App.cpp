@@ -1,6 +1,7 @@
 #include "app/Velmora4App.h"
 
 #include "app/AppIds.h"
+#include "app/Autosaver.h"
 #include "app/ChildFrame.h"
 #include "app/FileAssociation.h"
 #include "app/FolderBrowser.h"
@@ -191,6 +192,9 @@ BOOL CVelmora4App::InitInstance()
     if (starts > 0 && starts % 1000 == 0)
         AfxMessageBox(vl::formatString(IDS_CONGRATULATIONS, {std::to_string(starts).c_str()}),
                       MB_OK | MB_ICONINFORMATION);
+
+    ScanForRecoveryFiles(*this);
+    frame->SetTimer(CAutosaver::kTimerId, CAutosaver::kTimerPeriod);
 
     if (!recognitionOrScan && GetPrefBool(PREF_SHOW_TASK_WINDOW))
         frame->PostMessage(WM_COMMAND, ID_APP_SHOW_TASK_WINDOW);

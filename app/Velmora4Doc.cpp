@@ -54,6 +54,7 @@ CVelmora4Doc::CVelmora4Doc()
       m_transaction(this, &m_undoList, &m_idCounter)
 {
     m_score->SetDocument(this);
+    m_autosaver.SetOwner(this);
     // Every committed, undone or redone step counts toward the recovery copy.
     m_undoList.SetDocument(this);
     BuildDocumentPreferences(*this, fontFamilies());
@@ -206,6 +207,8 @@ BOOL CVelmora4Doc::openRecoveryCopy()
         // A recovered copy is no file of the user's: it must be saved under a new name.
         doc->SetPathName("", FALSE);
         doc->SetModifiedFlag(TRUE);
+        if (auto* recovered = dynamic_cast<CVelmora4Doc*>(doc))
+            recovered->m_autosaver.AdoptRecoveredCopy(app->m_recoveryPath);
     }
     app->ClearActionFlag(ACTION_RECOVERY_COPY);
     return FALSE;
@@ -308,7 +311,9 @@ bool CVelmora4Doc::openScoreFile(const CString& path)
     m_score = std::move(score);
     CVelmora4App* app = GetVelmoraApp();
     if (app) {
-        app->SetSettingString(SETTING_LAST_SCORE, path);
+        // A recovery copy is no score of the user's to offer again.
+        if (!app->HasActionFlag(ACTION_RECOVERY_COPY))
+            app->SetSettingString(SETTING_LAST_SCORE, path);
         if (!app->HasActionFlag(ACTION_SKIP_IMAGE_CHECK) && !imageAssociationsValid())
             AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_OK | MB_ICONEXCLAMATION);
     }
@@ -338,11 +343,16 @@ BOOL CVelmora4Doc::OnSaveDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     CString message;
-    if (!vl::writeScoreFile(*m_score, lpszPathName, message)) {
+    if (!WriteScoreFile(lpszPathName, message)) {
         AfxMessageBox(message, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     return TRUE;
+}
+
+bool CVelmora4Doc::WriteScoreFile(const CString& path, CString& message) const
+{
+    return m_score && vl::writeScoreFile(*m_score, path, message);
 }
 
 BOOL CVelmora4Doc::SaveModified()
@@ -383,6 +393,7 @@ BOOL CVelmora4Doc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
     if (bReplace)
         SetPathName(path);
     SetModifiedFlag(FALSE);
+    m_autosaver.OnDocumentSaved();
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // with the document's typed settings. New documents are steered by the application's action flags;
 // opened ones are chosen by the file's extension.
 
+#include "app/Autosaver.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "host/ScoreHost.h"
@@ -25,7 +26,11 @@ class CScore;
 class CView;
 class CWnd;
 
-class CVelmora4Doc : public CDocument, public IPropertiesOwner, public IScoreHost, public IMidiSongHost
+class CVelmora4Doc : public CDocument,
+                     public IPropertiesOwner,
+                     public IScoreHost,
+                     public IMidiSongHost,
+                     public IAutosaveCounter
 {
     DECLARE_DYNCREATE(CVelmora4Doc)
 public:
@@ -52,6 +57,13 @@ public:
     BOOL SaveModified() override;
     // A document without a real file (new, recognized, recovered) is saved under a name the user picks.
     BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+
+    // Writes the score file at the path, leaving the document's name and modified state alone and showing
+    // nothing (saves and the recovery copy); false, with the message, when it cannot be written.
+    bool WriteScoreFile(const CString& path, CString& message) const;
+    CAutosaver& GetAutosaver() { return m_autosaver; }
+    // IAutosaveCounter
+    void CountChange() override { m_autosaver.CountChange(); }
 
     // New documents without a score: an empty MIDI song with one track and one measure, or one
     // measured for the drum pattern.
@@ -120,6 +132,7 @@ private:
     CUndoList m_undoList;
     std::uint32_t m_idCounter = 0;
     CUndoTransaction m_transaction;
+    CAutosaver m_autosaver;
 
     CPaletteStateRecord m_paletteState;
     bool m_busy = false;

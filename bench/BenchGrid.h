@@ -1,7 +1,12 @@
 #pragma once
 // The staff-by-system grid that the score benchmarks generate before filling it.
 
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -29,6 +34,26 @@ void buildGrid(CSystemManager& grid, std::uint32_t& id, int staves, int systems,
             fill(measure, y, s);
         }
     }
+}
+
+// Adds a part of staves x systems shown measures, each with eight eighth notes, drawing ids from the
+// counter: the generated score of the save and layout benchmarks (20 x 400 is about a hundred pages).
+inline CPart* addNotedPart(CScore& score, std::uint32_t& id, int staves, int systems)
+{
+    auto* part = new CPart(id++);
+    buildGrid(part->GetSystemManager(), id, staves, systems, [&](CMeasure* measure, int y, int s) {
+        measure->SetShown(true);
+        for (int e = 0; e < 8; ++e) {
+            auto* event = new CVerticalEventChunk(id++);
+            event->SetPosition(static_cast<std::uint32_t>(e * 4096 + 1));
+            event->AttachToMeasure(measure);
+            auto* stem = new CStemChunk(id++, 5, 0);
+            stem->AddNote(new CNoteChunk(id++, 0x88000u + static_cast<std::uint32_t>((e + y + s) % 9), 0));
+            stem->SetVerticalEvent(event);
+        }
+    });
+    score.AddPart(part);
+    return part;
 }
 
 } // namespace vl::bench

@@ -1,5 +1,9 @@
 #include "score/Score.h"
 
+#include "elements/OpScore.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "host/QuestionSink.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
@@ -9,6 +13,8 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
@@ -25,6 +31,8 @@ constexpr UINT IDS_NOT_A_SCORE = 62900;
 constexpr UINT IDS_OLD_SCORE_VERSION = 62901;
 constexpr UINT IDS_SCORE_DAMAGED = 62902;
 constexpr UINT IDS_SCORE_PART_MISSING = 62903;
+constexpr UINT IDS_SCORE_RECORD_FULL = 62930;
+constexpr UINT IDS_SET_DEFAULT_TEMPO = 44098;
 
 // The settings and palette state a score file carries belong to its document; a score without one
 // reads them into stand-ins and drops them.
@@ -97,6 +105,8 @@ CPart* CScore::TakePart(const CPart* part)
     taken->SetScore(nullptr);
     if (m_currentPart == taken)
         SetCurrentPart(nullptr);
+    if (m_drumPart == taken)
+        m_drumPart = nullptr;
     RenumberParts();
     return taken;
 }
@@ -150,6 +160,151 @@ void CScore::SetParam(int index, std::uint32_t value)
 {
     if (index == 0)
         m_param0 = value != 0;
+}
+
+void CScore::SetDrumAssignments(const CDrumStyleAssignments* assignments, CPart* part)
+{
+    if (assignments)
+        m_drumAssignments = *assignments;
+    else
+        m_drumAssignments.Clear();
+    if (IndexOfPart(part) < 0)
+        part = nullptr;
+    if (part)
+        SetCurrentPart(part);
+    m_drumPart = part;
+}
+
+void CScore::execute(CUndoTransaction& transaction, COperation* operation, UINT nameId)
+{
+    const bool open = transaction.IsOpen();
+    if (!open)
+        transaction.Begin(nameId);
+    transaction.Execute(operation);
+    if (!open)
+        transaction.End();
+}
+
+void CScore::ChangeDefaultTempo(CUndoTransaction& transaction, std::uint16_t beat, std::uint8_t dots,
+                                std::uint16_t bpm)
+{
+    if (!transaction.KeepsUndo()) {
+        SetDefaultTempo(beat, dots, bpm);
+        return;
+    }
+    execute(transaction, new COpScoreDefaultTempo(this, beat, dots, bpm), IDS_SET_DEFAULT_TEMPO);
+}
+
+void CScore::ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value)
+{
+    if (!transaction.KeepsUndo())
+        SetParam(index, value);
+    else
+        execute(transaction, new COpScoreParam(this, index, value), 0);
+}
+
+bool CScore::RecordFits(const CString* title, const CString* composer,
+                        const CInstrumentTemplateTable* templates, const CETextStyleMgr* styles) const
+{
+    CScoreWriteStream record;
+    record.BeginRecord(GetTag(), GetId());
+    record.Write(static_cast<std::uint16_t>(m_parts.size()));
+    for (const auto& part : m_parts)
+        record.Write(part->GetId());
+    WriteBody(record);
+    // Each value given replaces the score's own in the length.
+    int length = record.GetLength();
+    const auto swap = [&](const auto& write) {
+        CScoreWriteStream mine, theirs;
+        write(mine, theirs);
+        length += theirs.GetLength() - mine.GetLength();
+        return !theirs.HasFailed();
+    };
+    bool framed = !record.HasFailed();
+    if (title)
+        framed &= swap([&](CScoreWriteStream& a, CScoreWriteStream& b) {
+            a.WriteString(m_title);
+            b.WriteString(*title);
+        });
+    if (composer)
+        framed &= swap([&](CScoreWriteStream& a, CScoreWriteStream& b) {
+            a.WriteString(m_composer);
+            b.WriteString(*composer);
+        });
+    if (templates)
+        framed &= swap([&](CScoreWriteStream& a, CScoreWriteStream& b) {
+            m_instrumentTemplates.Write(a);
+            templates->Write(b);
+        });
+    if (styles)
+        framed &= swap([&](CScoreWriteStream& a, CScoreWriteStream& b) {
+            m_textStyles.Write(a);
+            styles->Write(b);
+        });
+    return framed && length <= CScoreWriteStream::kMaxRecordLength;
+}
+
+bool CScore::refuseOversizedRecord(IQuestionSink* questions) const
+{
+    CString text;
+    text.LoadString(IDS_SCORE_RECORD_FULL);
+    VL_LOG_WARNING("%s", text.c_str());
+    if (questions)
+        questions->AskQuestion(text, CString(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CScore::ChangeTitleComposer(CUndoTransaction& transaction, const CString& title, const CString& composer,
+                                 IQuestionSink* questions)
+{
+    if (!RecordFits(&title, &composer, nullptr, nullptr))
+        return refuseOversizedRecord(questions);
+    if (!transaction.KeepsUndo()) {
+        SetTitle(title);
+        SetComposer(composer);
+    } else {
+        execute(transaction, new COpScoreTitleComposer(this, title, composer), 0);
+    }
+    return true;
+}
+
+bool CScore::ChangeTextStyles(CUndoTransaction& transaction, const CETextStyleMgr& styles,
+                              IQuestionSink* questions)
+{
+    if (!RecordFits(nullptr, nullptr, nullptr, &styles))
+        return refuseOversizedRecord(questions);
+    if (!transaction.KeepsUndo())
+        m_textStyles = styles;
+    else
+        execute(transaction, new COpScoreTextStylesChange(this, styles), 0);
+    return true;
+}
+
+bool CScore::ChangeInstrumentTemplates(const CInstrumentTemplateTable& templates,
+                                       CUndoTransaction& transaction, IQuestionSink* questions)
+{
+    if (!RecordFits(nullptr, nullptr, &templates, nullptr))
+        return refuseOversizedRecord(questions);
+    if (!transaction.KeepsUndo())
+        SetInstrumentTemplates(templates);
+    else
+        execute(transaction, new COpScoreVoicesChange(this, templates), 0);
+    return true;
+}
+
+void CScore::SetTempoForTwoFour(CUndoTransaction& transaction)
+{
+    const CPart* part = GetPart(0);
+    const CSystem* system = part && part->GetSystemManager().GetSystemCount() > 0
+                                ? part->GetSystemManager().GetSystem(0)
+                                : nullptr;
+    const CTimeSignatureChunk* time = system ? system->GetTimeSignature() : nullptr;
+    if (!time)
+        return;
+    const std::uint32_t numerator = time->GetNumerator();
+    const std::uint32_t denominator = time->GetDenominator() == 0 ? numerator : time->GetDenominator();
+    if (numerator == 2 && denominator == 4)
+        ChangeDefaultTempo(transaction, 4, 0, 60);
 }
 
 void CScore::SetVolumes(int device, std::uint16_t left, std::uint16_t right)

@@ -17,11 +17,14 @@
 
 class CLayoutPage;
 class CMidi;
+class COperation;
 class CPart;
 class CScoreReadStream;
 struct CLayoutPools;
 class CScoreWriteStream;
+class IQuestionSink;
 class IScoreHost;
+class CUndoTransaction;
 
 class CScore : public CScoreObject
 {
@@ -104,6 +107,29 @@ public:
     CDrumStyleAssignments& GetDrumAssignments() { return m_drumAssignments; }
     const CDrumStyleAssignments& GetDrumAssignments() const { return m_drumAssignments; }
     const CPageTemplate& GetDefaultPageTemplate() const { return m_defaultPageTemplate; }
+    void SetInstrumentTemplates(const CInstrumentTemplateTable& templates)
+    {
+        m_instrumentTemplates = templates;
+    }
+    // The part that carries the automatic drum track; null when none does.
+    CPart* GetDrumPart() const { return m_drumPart; }
+    // Copies the assignments (null clears them); a part given becomes current and carries the drum track.
+    void SetDrumAssignments(const CDrumStyleAssignments* assignments, CPart* part);
+
+    // Score-wide edits, recorded as operations when the transaction keeps undo. Those that grow the score
+    // record refuse (false, telling the user through the sink when there is one) a change after which the
+    // record would no longer fit the score file, so that the score stays savable.
+    void ChangeDefaultTempo(CUndoTransaction& transaction, std::uint16_t beat, std::uint8_t dots,
+                            std::uint16_t bpm);
+    void ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value);
+    bool ChangeTitleComposer(CUndoTransaction& transaction, const CString& title, const CString& composer,
+                             IQuestionSink* questions = nullptr);
+    bool ChangeTextStyles(CUndoTransaction& transaction, const CETextStyleMgr& styles,
+                          IQuestionSink* questions = nullptr);
+    bool ChangeInstrumentTemplates(const CInstrumentTemplateTable& templates, CUndoTransaction& transaction,
+                                   IQuestionSink* questions = nullptr);
+    // A first system in 2/4 time plays at 60 quarters a minute by default.
+    void SetTempoForTwoFour(CUndoTransaction& transaction);
 
     // A new score for the document whose parts are copies of the given part, or of all parts, each with
     // fresh ids from the document's counter; the copy of the current part is current. The instrument
@@ -128,6 +154,12 @@ private:
     void WriteBody(CScoreWriteStream& stream) const;
     // Drops every part after a failed load, together with the loaded objects no part took.
     void DiscardLoad(CScoreObjectList& list);
+    // Whether the score record still fits with these in place of the score's own (null: the score's).
+    bool RecordFits(const CString* title, const CString* composer, const CInstrumentTemplateTable* templates,
+                    const CETextStyleMgr* styles) const;
+    bool refuseOversizedRecord(IQuestionSink* questions) const;
+    // Runs the operation in the transaction, opening a level of its own when none is open.
+    void execute(CUndoTransaction& transaction, COperation* operation, UINT nameId);
 
     IScoreHost* m_document = nullptr;
     CInstrumentTemplateTable m_instrumentTemplates;
@@ -136,6 +168,7 @@ private:
     std::array<std::uint16_t, kDevices> m_volumesRight;
     CDrumStyleAssignments m_drumAssignments;
     CPart* m_currentPart = nullptr;
+    CPart* m_drumPart = nullptr;
     std::uint32_t m_currentPartId = 0;
     // Before the parts, so that the records their layouts hold go back before the pools go.
     std::unique_ptr<CLayoutPools> m_layoutPools;

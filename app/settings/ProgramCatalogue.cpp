@@ -173,6 +173,20 @@ void pdfPage(CPropertyBuilder& b, int pdfDriver)
     b.AddButton(IDS_INSTALL_PDFCREATOR, CRect(0, 140, 300, 165), C::kEditsItem);
 }
 
+// The recovery copy: the rule (every n minutes, every n actions, whichever comes first, never) and n.
+void autosavePage(CPropertyBuilder& b)
+{
+    using C = CPropertyControl;
+    b.AddPage(IDS_PAGE_AUTOSAVE);
+    b.AddGroup(IDS_PAGE_AUTOSAVE, CRect(0, 0, 500, 80));
+    vl::listRow(b, 112, kFromRegistry, 1, IDS_SAVE_RULE,
+                {IDS_AUTOSAVE_EVERY_MINUTES, IDS_AUTOSAVE_EVERY_ACTIONS, IDS_AUTOSAVE_WHAT_IS_FIRST,
+                 IDS_AUTOSAVE_NEVER},
+                0);
+    vl::numberRow(b, 118, kFromRegistry, 10, IDS_AUTOSAVE_EVERY, kRow, 1, 999);
+    b.AddLabel(IDS_AUTOSAVE_UNITS, CRect(270, kRow, 480, kRow + 20), C::kNoId);
+}
+
 // Items of the settings set that all share one shape.
 struct Plain
 {
@@ -263,6 +277,7 @@ void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
     colourPages(b);
     notificationsPage(b);
     pdfPage(b, pdfDriver);
+    autosavePage(b);
     // No main window exists yet, so the font lists stay empty.
     BuildDocumentDefaultsPages(owner, {});
 }

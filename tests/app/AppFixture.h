@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,11 @@ protected:
     void SetUp() override
     {
         SettingsStoreFixture::SetUp();
+        // Recovery copies live under the temporary folder: each test has its own, so that the start-up
+        // scan never meets copies of other tests or of the user.
+        if (const char* old = std::getenv("TMPDIR"))
+            m_oldTmpdir = old;
+        setenv("TMPDIR", dir.path().c_str(), 1);
         vl::setMessageBoxHook([this](const vl::MessageBoxRequest& r) {
             boxes.push_back(r.text.str());
             if (answers.empty())
@@ -106,6 +112,10 @@ protected:
         }
         QCoreApplication::processEvents();
         vl::setMessageBoxHook({});
+        if (m_oldTmpdir.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", m_oldTmpdir.c_str(), 1);
         SettingsStoreFixture::TearDown();
     }
 
@@ -159,6 +169,9 @@ protected:
     std::unique_ptr<RecordingApp> app;
     std::vector<std::string> boxes;
     std::vector<int> answers;
+
+private:
+    std::string m_oldTmpdir;
 };
 
 } // namespace vl::test

@@ -27,7 +27,7 @@ private:
     bool& m_flag;
 };
 
-class CountingDocument : public CVelmora4Doc, public IAutosaveCounter
+class CountingDocument : public CVelmora4Doc
 {
 public:
     void CountChange() override { ++counted; }

@@ -100,7 +100,7 @@ std::vector<Expected> programPreferences()
         {48, 'i', "0"},    {49, 'd', "4.3"}, {72, 'b', "1"},  {70, 'i', "4"},      {1539, 'b', "0"},
         {769, 'i', "0"},   {770, 'b', "1"},  {80, 'b', "1"},  {1061, 'b', "1"},    {1063, 'b', "1"},
         {1442, 'i', "1"},  {1443, 'b', "1"}, {81, 'b', "1"},  {8336, 'i', "2"},    {8337, 's', ""},
-        {8339, 'c', "33221"}, {8340, 'c', "33222"}, {8341, 'c', "33223"},
+        {8339, 'c', "33221"}, {8340, 'c', "33222"}, {8341, 'c', "33223"}, {112, 'i', "1"}, {118, 'i', "10"},
         {1552, '2', n(RGB(0, 0, 0))},       {1553, '2', n(RGB(255, 170, 255))}, {1554, '2', n(RGB(0, 0, 0))},
         {1555, '2', n(RGB(204, 0, 0))},     {1556, '2', n(RGB(0, 204, 0))},     {1557, '2', n(RGB(0, 0, 204))},
         {1558, '2', n(RGB(153, 153, 153))}, {1569, '2', n(RGB(128, 128, 128))}, {1559, '2', n(RGB(153, 153, 153))},
@@ -224,10 +224,9 @@ TEST_F(SettingsCatalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
     EXPECT_EQ(doc.GetPreferences()->GetPersist(), 0);
     EXPECT_EQ(doc.GetSettings()->GetPersist(), 0);
 
-    const std::vector<CString> programPages = {"User Interface", "Page Type",      "Units & zoom",
-                                               "Tabulature",     "Color settings", "Midi channel colors",
-                                               "Notifications",  "ZAR-PDF",        "Systems",
-                                               "Score symbols",  "Page numbers"};
+    const std::vector<CString> programPages = {
+        "User Interface", "Page Type", "Units & zoom", "Tabulature", "Color settings", "Midi channel colors",
+        "Notifications",  "ZAR-PDF",   "Autosave",     "Systems",    "Score symbols",  "Page numbers"};
     EXPECT_EQ(pageCaptions(*app.GetPreferences()), programPages);
     const std::vector<CString> documentPages = {"Text symbols", "Systems",       "Score symbols",
                                                 "Page numbers", "Chord symbols", "Playback"};
@@ -245,7 +244,8 @@ TEST_F(SettingsCatalogue, AFirstStartReadsTheDefaults)
     EXPECT_EQ(app.GetPrefInt(8336), 2);
     EXPECT_EQ(app.GetSettingDword(1301 + 46), 0xBCu);
     EXPECT_EQ(app.GetSettingInt(112), -1);
-    EXPECT_EQ(app.GetPrefInt(112), -1);
+    EXPECT_EQ(app.GetPrefInt(112), 1);
+    EXPECT_EQ(app.GetPrefInt(113), -1);
     EXPECT_EQ(app.GetSettingInt(520), -1);
 }
 

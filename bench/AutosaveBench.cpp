@@ -1,0 +1,65 @@
+// Writing the recovery copy of a generated score of about a hundred pages (20 staves x 400 systems, eight
+// eighth notes in every measure) against a plain save of the same document to a file, in the same run.
+
+#include "BenchGrid.h"
+#include "app/Autosaver.h"
+#include "app/Velmora4Doc.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RecoveryCopyVsSave(benchmark::State& state)
+{
+    // The document lists the fonts, which needs a GUI application; the copy goes to a private folder.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string folder = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    setenv("TMPDIR", folder.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "velmora_bench";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    double saveSeconds = 0;
+    double copySeconds = 0;
+    {
+        CVelmora4Doc doc;
+        std::uint32_t& id = *doc.GetIdCounter();
+        ++id; // id 0 names no object
+        vl::bench::addNotedPart(*doc.GetScore(), id, 20, 400);
+        const CString plain = CString(folder + "/plain.zar");
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            CString message;
+            if (!doc.WriteScoreFile(plain, message))
+                state.SkipWithError("the score was not saved");
+            saveSeconds += seconds(start);
+            start = std::chrono::steady_clock::now();
+            if (!doc.GetAutosaver().WriteCopy())
+                state.SkipWithError("the recovery copy was not written");
+            copySeconds += seconds(start);
+        }
+    }
+    std::filesystem::remove_all(folder);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["save_ms"] = saveSeconds / runs * 1000.0;
+    state.counters["copy_ms"] = copySeconds / runs * 1000.0;
+    state.counters["ratio"] = saveSeconds > 0 ? copySeconds / saveSeconds : 0;
+}
+BENCHMARK(BM_RecoveryCopyVsSave)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

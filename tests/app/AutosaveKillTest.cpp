@@ -1,0 +1,193 @@
+// A program killed at any moment leaves its score file and its recovery copy either as they were or
+// complete: a child process (this test program again) saves a large score over one file and writes its
+// recovery copy, two versions in turn, until the parent kills it. A fresh start then offers the copy.
+
+#include "app/AppIds.h"
+#include "app/Autosaver.h"
+#include "app/Velmora4App.h"
+#include "app/Velmora4Doc.h"
+#include "bench/BenchGrid.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/docview/DocTemplate.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/wnd/Wnd.h"
+#include "score/Score.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTargetVariable = "VELMORA_KILL_TARGET";
+constexpr const char* kConfigVariable = "VELMORA_KILL_CONFIG";
+constexpr const char* kVersions[] = {"Version A", "Version B"};
+
+// The same score in every process: ids come from the document's counter in one order.
+void fillScore(CVelmora4Doc& doc)
+{
+    // Id 0 names no object.
+    std::uint32_t& id = *doc.GetIdCounter();
+    ++id;
+    vl::bench::addNotedPart(*doc.GetScore(), id, 12, 60);
+}
+
+std::vector<std::string> copiesIn(const std::string& folder)
+{
+    std::vector<std::string> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 15 && name.rfind("recover", 0) == 0 && name.substr(11) == ".zar")
+            copies.push_back(entry.path().string());
+    }
+    return copies;
+}
+
+QProcess* startChild(const std::string& filter, const QProcessEnvironment& environment)
+{
+    auto* child = new QProcess;
+    child->setProcessEnvironment(environment);
+    child->setProcessChannelMode(QProcess::ForwardedChannels);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", QString::fromStdString("--gtest_filter=" + filter)});
+    return child;
+}
+
+TEST(AutosaveKill, DISABLED_ChildSavesTwoVersionsInTurnUntilKilled)
+{
+    const char* target = std::getenv(kTargetVariable);
+    ASSERT_NE(target, nullptr);
+    CVelmora4Doc doc;
+    fillScore(doc);
+    for (unsigned round = 0;; ++round) {
+        doc.GetScore()->SetTitle(kVersions[round % 2]);
+        CString message;
+        ASSERT_TRUE(doc.WriteScoreFile(target, message)) << message.str();
+        ASSERT_TRUE(doc.GetAutosaver().WriteCopy());
+    }
+}
+
+TEST(AutosaveKill, DISABLED_ChildStartsAndReopensTheCopy)
+{
+    const char* out = std::getenv(kTargetVariable);
+    const char* config = std::getenv(kConfigVariable);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(config, nullptr);
+    setenv("VELMORA_CONFIG_DIR", config, 1);
+    const std::vector<std::string> copies = copiesIn(vl::autosaveFolder().str());
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copied = readFile(copies[0]);
+    int asked = 0;
+    vl::setMessageBoxHook([&](const vl::MessageBoxRequest& r) {
+        ++asked;
+        EXPECT_NE(r.text.str().find("ended abnormally"), std::string::npos) << r.text.str();
+        return IDYES;
+    });
+    {
+        CVelmora4App app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(asked, 1);
+        CDocTemplate* scores = app.GetTemplateByMask(TEMPLATE_SCORE);
+        POSITION pos = scores->GetFirstDocPosition();
+        auto* doc = pos ? dynamic_cast<CVelmora4Doc*>(scores->GetNextDoc(pos)) : nullptr;
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->IsRetrieved());
+        EXPECT_TRUE(doc->IsModified());
+        CString message;
+        ASSERT_TRUE(doc->WriteScoreFile(out, message)) << message.str();
+        app.CloseAllDocuments(TRUE);
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd)
+            app.m_pMainWnd->DestroyWindow();
+        app.ExitInstance();
+    }
+    vl::setMessageBoxHook({});
+    EXPECT_EQ(readFile(out), copied);
+}
+
+TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
+{
+    TempDir dir;
+    const std::string tmp = dir.file("tmp");
+    const std::string config = dir.file("config");
+    fs::create_directories(tmp);
+    fs::create_directories(config);
+    fs::permissions(tmp, fs::perms::owner_all);
+    const std::string target = dir.file("score.zar");
+
+    // The two versions' bytes, written here the same way.
+    std::string versions[2];
+    {
+        CVelmora4Doc doc;
+        fillScore(doc);
+        for (int v = 0; v < 2; ++v) {
+            doc.GetScore()->SetTitle(kVersions[v]);
+            CString message;
+            const std::string path = dir.file("version" + std::to_string(v) + ".zar");
+            ASSERT_TRUE(doc.WriteScoreFile(path.c_str(), message));
+            versions[v] = readFile(path);
+        }
+    }
+    const auto whole = [&](const std::string& path) {
+        std::error_code error;
+        if (!fs::exists(path, error))
+            return true;
+        const std::string bytes = readFile(path);
+        return bytes == versions[0] || bytes == versions[1];
+    };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(tmp));
+    environment.insert(kTargetVariable, QString::fromStdString(target));
+    environment.insert(kConfigVariable, QString::fromStdString(config));
+    environment.insert("VELMORA_LOG", "error");
+    const std::string autosave = tmp + "/velmora-" + std::to_string(::getuid()) + "/Autosave";
+
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> moment(0, 1500);
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        std::unique_ptr<QProcess> child(startChild("AutosaveKill.DISABLED_ChildSaves*", environment));
+        ASSERT_TRUE(child->waitForStarted(10000));
+        // The last round runs long enough that a copy surely exists.
+        const int wait = round == kRounds - 1 ? 6000 : moment(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        ASSERT_EQ(child->state(), QProcess::Running) << "the child ended by itself in round " << round;
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        EXPECT_TRUE(whole(target)) << "round " << round << " after " << wait << " ms";
+        const std::vector<std::string> copies = copiesIn(autosave);
+        for (const std::string& copy : copies)
+            EXPECT_TRUE(whole(copy)) << copy << " in round " << round;
+        // Only the last round's copy is left for the start.
+        if (round < kRounds - 1)
+            for (const std::string& copy : copies)
+                fs::remove(copy);
+    }
+    ASSERT_EQ(copiesIn(autosave).size(), 1u);
+
+    const std::string reopened = dir.file("reopened.zar");
+    environment.insert(kTargetVariable, QString::fromStdString(reopened));
+    std::unique_ptr<QProcess> start(startChild("AutosaveKill.DISABLED_ChildStarts*", environment));
+    ASSERT_TRUE(start->waitForFinished(120000));
+    EXPECT_EQ(start->exitCode(), 0);
+    EXPECT_TRUE(readFile(reopened) == versions[0] || readFile(reopened) == versions[1]);
+}
+
+} // namespace
+} // namespace vl::test
