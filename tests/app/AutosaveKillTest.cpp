@@ -167,8 +167,10 @@ TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
         // The last round runs long enough that a copy surely exists.
         const int wait = round == kRounds - 1 ? 6000 : moment(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        ASSERT_EQ(child->state(), QProcess::Running) << "the child ended by itself in round " << round;
-        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        // A pid of 0 would signal this whole process group, the test runner with it.
+        const auto pid = static_cast<pid_t>(child->processId());
+        ASSERT_GT(pid, 0) << "the child ended by itself in round " << round;
+        ::kill(pid, SIGKILL);
         ASSERT_TRUE(child->waitForFinished(10000));
         EXPECT_TRUE(whole(target)) << "round " << round << " after " << wait << " ms";
         const std::vector<std::string> copies = copiesIn(autosave);
