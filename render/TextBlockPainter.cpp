@@ -109,11 +109,13 @@ void CTextBlockPainter::ensureWidths()
     if (m_widthsValid || !m_dc || !m_valid)
         return;
     selectFont();
-    // By Windows-1252 code: the table's codes 0x80 to 0x9F are characters far apart in Unicode.
-    m_dc->GetCharABCWidths(0, 0x7F, m_abc.data());
-    for (int code = 0x80; code < 0x100; ++code)
-        m_dc->GetCharABCWidths(vl::windows1252Char(static_cast<unsigned char>(code)),
-                               vl::windows1252Char(static_cast<unsigned char>(code)), &m_abc[code]);
+    // By Windows-1252 code: codes 0x80 to 0x9F are characters far apart in Unicode; the others are
+    // their own code points.
+    m_dc->GetCharABCWidths(0, 0xFF, m_abc.data());
+    for (int code = 0x80; code < 0xA0; ++code) {
+        const char32_t c = vl::windows1252Char(static_cast<unsigned char>(code));
+        m_dc->GetCharABCWidths(c, c, &m_abc[static_cast<size_t>(code)]);
+    }
     deselectFont();
     for (size_t i = 0; i < m_abc.size(); ++i)
         m_widths[i] = m_abc[i].abcA + static_cast<int>(m_abc[i].abcB) + m_abc[i].abcC;
