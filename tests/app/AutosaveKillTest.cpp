@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -59,11 +60,14 @@ std::vector<std::string> copiesIn(const std::string& folder)
     return copies;
 }
 
-QProcess* startChild(const std::string& filter, const QProcessEnvironment& environment)
+constexpr const char* kGenerated = "score generated";
+
+QProcess* startChild(const std::string& filter, const QProcessEnvironment& environment,
+                     QProcess::ProcessChannelMode mode)
 {
     auto* child = new QProcess;
     child->setProcessEnvironment(environment);
-    child->setProcessChannelMode(QProcess::ForwardedChannels);
+    child->setProcessChannelMode(mode);
     child->start(QCoreApplication::applicationFilePath(),
                  {"--gtest_also_run_disabled_tests", QString::fromStdString("--gtest_filter=" + filter)});
     return child;
@@ -75,6 +79,9 @@ TEST(AutosaveKill, DISABLED_ChildSavesTwoVersionsInTurnUntilKilled)
     ASSERT_NE(target, nullptr);
     CVelmora4Doc doc;
     fillScore(doc);
+    // From here on the parent's kill lands among the writes.
+    std::printf("%s\n", kGenerated);
+    std::fflush(stdout);
     for (unsigned round = 0;; ++round) {
         doc.GetScore()->SetTitle(kVersions[round % 2]);
         CString message;
@@ -159,13 +166,21 @@ TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
     const std::string autosave = tmp + "/velmora-" + std::to_string(::getuid()) + "/Autosave";
 
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> moment(0, 1500);
+    std::uniform_int_distribution<int> moment(0, 400);
     constexpr int kRounds = 16;
     for (int round = 0; round < kRounds; ++round) {
-        std::unique_ptr<QProcess> child(startChild("AutosaveKill.DISABLED_ChildSaves*", environment));
+        std::unique_ptr<QProcess> child(
+            startChild("AutosaveKill.DISABLED_ChildSaves*", environment, QProcess::ForwardedErrorChannel));
         ASSERT_TRUE(child->waitForStarted(10000));
-        // The last round runs long enough that a copy surely exists.
-        const int wait = round == kRounds - 1 ? 6000 : moment(random);
+        QByteArray said;
+        while (!said.contains(kGenerated) && child->waitForReadyRead(120000))
+            said += child->readAllStandardOutput();
+        ASSERT_TRUE(said.contains(kGenerated)) << "round " << round;
+        // The last round first lets a copy be written, so that the start has one to offer.
+        if (round == kRounds - 1)
+            for (int tries = 0; tries < 2400 && copiesIn(autosave).empty(); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int wait = moment(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         // A pid of 0 would signal this whole process group, the test runner with it.
         const auto pid = static_cast<pid_t>(child->processId());
@@ -185,7 +200,8 @@ TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
 
     const std::string reopened = dir.file("reopened.zar");
     environment.insert(kTargetVariable, QString::fromStdString(reopened));
-    std::unique_ptr<QProcess> start(startChild("AutosaveKill.DISABLED_ChildStarts*", environment));
+    std::unique_ptr<QProcess> start(
+        startChild("AutosaveKill.DISABLED_ChildStarts*", environment, QProcess::ForwardedChannels));
     ASSERT_TRUE(start->waitForFinished(120000));
     EXPECT_EQ(start->exitCode(), 0);
     EXPECT_TRUE(readFile(reopened) == versions[0] || readFile(reopened) == versions[1]);

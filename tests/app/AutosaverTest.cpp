@@ -2,10 +2,14 @@
 
 #include "app/Autosaver.h"
 #include "elements/OpScore.h"
+#include "platform/core/Log.h"
 #include "platform/shell/Shell.h"
 #include "score/ScoreFile.h"
 
-#include <QProcess>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -218,8 +222,16 @@ TEST_F(Autosave, AFolderOpenToOthersOrALinkIsNeverUsed)
     writeCopy(autosave + "/recover0100.zar", "Planted");
     EXPECT_TRUE(vl::autosaveFolder().IsEmpty());
     {
+        // Refused copies are logged once per document, not at every change.
+        int logged = 0;
+        vl::setLogSink([&](vl::LogLevel, const std::string& line) {
+            logged += line.find("cannot be written") != std::string::npos;
+        });
         CVelmora4Doc doc;
-        change(doc);
+        for (int k = 0; k < 3; ++k)
+            change(doc);
+        vl::setLogSink({});
+        EXPECT_EQ(logged, 1);
         EXPECT_FALSE(exists(autosave + "/" + doc.GetAutosaver().GetFileName().str()));
     }
     ScanForRecoveryFiles(*app);
@@ -331,6 +343,32 @@ TEST_F(Autosave, ACopyThatFailsToLoadIsReportedAndDeleted)
     EXPECT_FALSE(boxes[1].empty());
     EXPECT_TRUE(scoreDocuments().empty());
     EXPECT_FALSE(exists(copy));
+}
+
+TEST_F(Autosave, TheRecoveryQuestionAsTheUserSeesIt)
+{
+    ASSERT_TRUE(start());
+    writeCopy(folder() + "/recover0001.zar", "First");
+    // The real box this time, pictured and then answered No.
+    vl::setMessageBoxHook({});
+    const QString picture = QString(VELMORA_BINARY_DIR) + "/autosave-recovery-question.png";
+    QString text;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        text = box->text();
+        box->grab().save(picture);
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start(10);
+    ScanForRecoveryFiles(*app);
+    EXPECT_EQ(text, "Velmora ended abnormally.\nWould you like to retrieve your latest job?");
+    EXPECT_FALSE(QImage(picture).isNull());
+    EXPECT_TRUE(scoreDocuments().empty());
+    EXPECT_FALSE(exists(folder() + "/recover0001.zar"));
 }
 
 } // namespace

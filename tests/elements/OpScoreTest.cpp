@@ -1,6 +1,7 @@
 #include "elements/OpScore.h"
 
 #include "app/Velmora4Doc.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "host/QuestionSink.h"
@@ -8,6 +9,8 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreWriteStream.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,37 @@ TEST_F(ScoreWideOperations, DefaultTempoAndTitleComeBackThroughUndoAndRedo)
     EXPECT_EQ(bpm, 200);
     EXPECT_EQ(score().GetTitle(), CString("New"));
     EXPECT_EQ(score().GetComposer(), CString("Someone"));
+}
+
+TEST_F(ScoreWideOperations, AFirstSystemInTwoFourPlaysSixtyQuartersAMinute)
+{
+    std::uint32_t& id = *doc.GetIdCounter();
+    auto* system = new CSystem(++id);
+    part->GetSystemManager().InsertSystem(0, system);
+    auto* time = new CTimeSignatureChunk(++id);
+    time->AddSystem(system, false);
+    struct
+    {
+        std::uint32_t numerator, denominator;
+        std::uint16_t bpm;
+    } cases[] = {{2, 4, 60}, {3, 4, 120}, {2, 2, 120}, {2, 0, 120}, {4, 4, 120}};
+    for (const auto& c : cases) {
+        score().SetDefaultTempo(3, 1, 120);
+        time->SetValue(c.numerator, c.denominator, 0);
+        edit([&](CUndoTransaction& t) { score().SetTempoForTwoFour(t); });
+        std::uint16_t beat = 0, bpm = 0;
+        std::uint8_t dots = 0;
+        score().GetDefaultTempo(beat, dots, bpm);
+        EXPECT_EQ(bpm, c.bpm) << c.numerator << "/" << c.denominator;
+        if (c.bpm == 60) {
+            EXPECT_EQ(beat, 4);
+            EXPECT_EQ(dots, 0);
+            ASSERT_TRUE(doc.GetUndoList().Undo());
+            score().GetDefaultTempo(beat, dots, bpm);
+            EXPECT_EQ(bpm, 120);
+            EXPECT_EQ(beat, 3);
+        }
+    }
 }
 
 TEST_F(ScoreWideOperations, AChangeThatWouldOverfillTheScoreRecordIsRefused)
