@@ -1,6 +1,7 @@
 #include "elements/NoteChunk.h"
 
 #include "elements/ClefChunk.h"
+#include "elements/GlissChunkData.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr UINT kInsertAccidentalText = 44046;
 constexpr UINT kDeleteNoteheadText = 44045;
 constexpr UINT kInsertTieText = 44050;
+constexpr UINT kInsertGlissandoText = 44079;
 // The hit area of a head's accidental carries this flag word.
 constexpr int kAccidentalArea = 256;
 // Palette tools.
@@ -140,6 +142,10 @@ CNoteChunk::~CNoteChunk()
     for (CLongChunkData* link : m_ties)
         if (auto* tie = dynamic_cast<CTieChunkData*>(link))
             tie->RemoveNote(this);
+    // No glissando may keep a link to a freed head.
+    for (CLongChunkData* link : m_glissandi)
+        if (auto* glissando = dynamic_cast<CGlissChunkData*>(link))
+            glissando->RemoveNote(this);
 }
 
 void CNoteChunk::ResetLinkLists()
@@ -218,6 +224,10 @@ void CNoteChunk::AfterLoad()
         // The tie that ends here names this head second; the one that starts here names it first.
         if (m_ties[side] && (!tie || tie->GetNote(side == 0 ? 1 : 0) != this))
             m_ties[side] = nullptr;
+        // Likewise a glissando: the one that ends here names this head second.
+        const auto* glissando = dynamic_cast<const CGlissChunkData*>(m_glissandi[side]);
+        if (m_glissandi[side] && (!glissando || glissando->GetNote(side == 0 ? 1 : 0) != this))
+            m_glissandi[side] = nullptr;
     }
 }
 
@@ -483,7 +493,9 @@ int CNoteChunk::ComputeMidiPitch(std::uint32_t position, std::uint8_t accidental
     if ((accidental & ~vl::kParenthesized) == vl::kNoAccidental)
         if (const std::int32_t* state = FindAccidentalState(position))
             alteration = state[stateIndexOf(*step)];
-    return std::clamp(kSemitones[degree] + alteration + 12 * octave, 0, 127);
+    // Ottava lines over the stem shift the sounding octave.
+    const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
+    return std::clamp(kSemitones[degree] + alteration + 12 * (octave + shift), 0, 127);
 }
 
 int CNoteChunk::GetMidiPitch(bool ignoreTies) const
@@ -601,6 +613,9 @@ void CNoteChunk::SetMidiPitch(CUndoTransaction* transaction, int key)
     const CClefChunk& clef = FindClef(m_position);
     if (clef.GetKind() == CClefChunk::kTablature)
         return;
+    // The written pitch lies below (above) the sounding one under ottava lines.
+    if (m_stem)
+        key -= 12 * m_stem->GetOctaveShift();
     const CKeySignatureChunk* keySignature = measure ? measure->GetKeySignature() : nullptr;
     const SpelledKey spelled = keySignature
                                    ? SpellMidiKey(key, keySignature->GetKind(), keySignature->GetCount())
@@ -642,4 +657,60 @@ CNoteChunk* CNoteChunk::CreateInStem(CUndoTransaction* transaction, CStemChunk* 
     if (head)
         head->ChangePosition(transaction, position, false);
     return head;
+}
+
+CNoteChunk* CNoteChunk::FindGlissandoTarget() const
+{
+    const CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return nullptr;
+    const auto& chord = m_stem->GetNotes();
+    const auto found = std::find(chord.begin(), chord.end(), this);
+    if (found == chord.end())
+        return nullptr;
+    const auto index = static_cast<size_t>(found - chord.begin());
+    // The next element of the voice, in this measure or the following ones of the staff.
+    const CDurationChunk* next = measure->FindNextVoiceElement(m_stem, m_stem->GetVoice());
+    for (const CMeasure* following = staff->GetNextMeasure(measure); !next && following;
+         following = staff->GetNextMeasure(following)) {
+        const std::vector<CVerticalEventChunk*> events = following->GetVerticalEvents();
+        for (const CVerticalEventChunk* event : events) {
+            next = event->GetVoiceElement(m_stem->GetVoice());
+            if (next)
+                break;
+        }
+    }
+    const auto* stem = dynamic_cast<const CStemChunk*>(next);
+    return stem && index < stem->GetNotes().size() ? stem->GetNotes()[index] : nullptr;
+}
+
+CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
+{
+    CNoteChunk* target = FindGlissandoTarget();
+    CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!target || !staff || m_glissandi[1] || target->m_glissandi[0])
+        return nullptr;
+    transaction->Begin(kInsertGlissandoText);
+    const std::uint32_t id = transaction->NewObjectId();
+    CGlissChunkData* glissando = nullptr;
+    if (vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("gli-"), id, 0)))
+        glissando = dynamic_cast<CGlissChunkData*>(staff->FindSpannerById(id));
+    if (glissando) {
+        glissando->AssociateChunk(transaction, this);
+        glissando->AssociateChunk(transaction, target);
+    }
+    transaction->End();
+    if (glissando) {
+        staff->RebuildSpanners();
+        for (CLongChunkData* spanner : staff->GetSpanners())
+            spanner->Arrange();
+    }
+    return glissando;
+}
+
+bool CNoteChunk::DeleteOutgoingGlissando(CUndoTransaction* transaction)
+{
+    return m_glissandi[1] && m_glissandi[1]->Delete(transaction, 0);
 }

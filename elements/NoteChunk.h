@@ -10,6 +10,7 @@
 #include <optional>
 
 class CLongChunkData;
+class CGlissChunkData;
 class CTieChunkData;
 class CStemChunk;
 class CClefChunk;
@@ -134,6 +135,13 @@ public:
     CNoteChunk* GetOutgoingTieEnd() const;
     // One group "Insert tie" from this head to the other, curving below when direction is set; none (and
     // nothing recorded) when this head already starts a tie or the other already ends one.
+    // The head at the same index of the chord of the voice's next element along the staff, when that is a
+    // stem.
+    CNoteChunk* FindGlissandoTarget() const;
+    // One group "Insert glissando" to the target; none when there is no target or a glissando already
+    // leaves this head or reaches the target.
+    CGlissChunkData* CreateGlissando(CUndoTransaction* transaction);
+    bool DeleteOutgoingGlissando(CUndoTransaction* transaction);
     CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);
 
     // Change functions: an undo operation when the transaction records, else the direct setter.

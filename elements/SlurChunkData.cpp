@@ -1,5 +1,6 @@
 #include "elements/SlurChunkData.h"
 
+#include "elements/LineChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/OpArcChunk.h"
 #include "elements/OpDurationChunk.h"
@@ -8,7 +9,6 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
-#include "host/settings/PropertiesOwner.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -35,10 +35,8 @@ constexpr std::int32_t kNoteClearance = 512;
 
 std::uint8_t newSlurExtend()
 {
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    if (!program || !program->GetSettings())
-        return CSlurChunkData::kDefaultExtend;
-    return static_cast<std::uint8_t>(program->GetSettingInt(CSlurChunkData::kExtendSetting));
+    return static_cast<std::uint8_t>(
+        vl::programSettingInt(CSlurChunkData::kExtendSetting, CSlurChunkData::kDefaultExtend));
 }
 
 std::int32_t withSign(std::int32_t magnitude, bool negative)
@@ -208,32 +206,12 @@ void CSlurChunkData::ReleaseStems()
 void CSlurChunkData::CollectStems()
 {
     ReleaseStems();
-    const CLongChunkEnd* begin = GetBeginAnchor();
-    const CLongChunkEnd* end = GetEndAnchor();
-    if (!begin || !end || m_pieces.empty())
-        return;
-    for (const CLongChunk* piece : m_pieces) {
-        const CMeasure* measure = piece->GetMeasure();
-        if (!measure)
-            continue;
-        // Score order within the measure, whatever order the measure's list is in.
-        std::vector<CMeasureChunk*> elements(measure->GetChunks());
-        std::stable_sort(elements.begin(), elements.end(),
-                         [](const CMeasureChunk* a, const CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
-        for (CMeasureChunk* element : elements) {
-            if (element->GetTag() != makeTag("vert"))
+    for (const CVerticalEventChunk* event : GetEventsBetweenAnchors(m_pieces)) {
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            if (m_voice != -1 && slot != m_voice)
                 continue;
-            if (measure == begin->GetMeasure() && element->GetPosition() < begin->GetPosition())
-                continue;
-            if (measure == end->GetMeasure() && element->GetPosition() > end->GetPosition())
-                continue;
-            const auto* event = static_cast<const CVerticalEventChunk*>(element);
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-                if (m_voice != -1 && slot != m_voice)
-                    continue;
-                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
-                    stem->AddSlur(this);
-            }
+            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                stem->AddSlur(this);
         }
     }
 }
@@ -380,21 +358,8 @@ CSlurChunkData* CSlurChunkData::CreateInStaff(CUndoTransaction* transaction, CMe
                                               std::uint32_t beginPosition, CMeasure* endMeasure,
                                               std::uint32_t endPosition)
 {
-    CStaff* staff = beginMeasure ? beginMeasure->GetStaff() : nullptr;
-    CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
-    if (!grid || !endMeasure)
-        return nullptr;
-    const auto newId = [&] { return transaction ? transaction->NewObjectId() : grid->NewId(); };
-    const std::uint32_t id = newId();
-    if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("slu-"), id, 0)))
-        return nullptr;
-    auto* slur = dynamic_cast<CSlurChunkData*>(staff->FindSpannerById(id));
-    if (!slur)
-        return nullptr;
-    vl::RunOperation(transaction,
-                     new COpLongChunkEndCreate(slur, beginMeasure, makeTag("slu["), newId(), beginPosition));
-    vl::RunOperation(transaction, new COpLongChunkEndCreate(slur, endMeasure, makeTag("slu]"), newId(), endPosition));
-    return slur;
+    return dynamic_cast<CSlurChunkData*>(CreateAnchoredInStaff(transaction, makeTag("slu-"), 0, beginMeasure,
+                                                               beginPosition, endMeasure, endPosition));
 }
 
 bool CSlurChunkData::Delete(CUndoTransaction* transaction, int)

@@ -1,15 +1,19 @@
 #include "elements/StemChunk.h"
 
+#include "elements/All8ChunkData.h"
 #include "elements/BeamChunkData.h"
+#include "elements/DynamicsChunkData.h"
+#include "elements/HitAreaPool.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpStemArticulationChg.h"
 #include "elements/OpStemDel.h"
 #include "elements/OpStemHeight.h"
 #include "elements/OpStemIns.h"
 #include "elements/SlurChunkData.h"
+#include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
-#include "elements/HitAreaPool.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -55,8 +59,16 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    if (m_tremolo)
+        m_tremolo->RemoveStem(this);
     for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_slurs))
         RemoveSlur(slur);
+    for (CDynamicsChunkData* dynamics : std::vector<CDynamicsChunkData*>(m_dynamics))
+        RemoveDynamics(dynamics);
+    for (CAll8ChunkData* ottava : std::vector<CAll8ChunkData*>(m_ottavas))
+        RemoveOttava(ottava);
+    for (CTrillChunkData* trill : std::vector<CTrillChunkData*>(m_trills))
+        RemoveTrill(trill);
     const std::vector<CNoteChunk*> notes = std::move(m_notes);
     m_notes.clear();
     for (CNoteChunk* head : notes) {
@@ -95,7 +107,20 @@ void CStemChunk::ResolveLinks(CScoreObject* object)
             beam->TakeLoadedStem(this);
         return;
     }
+    if (object->GetTag() == makeTag("tre-") && HasLinkId(2, object->GetId())) {
+        // The tremolo takes the stems it names; the stem keeps the first tremolo that names it.
+        if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(object); tremolo && !m_tremolo)
+            m_tremolo = tremolo;
+        return;
+    }
     CDurationChunk::ResolveLinks(object);
+}
+
+void CStemChunk::AfterLoad()
+{
+    CDurationChunk::AfterLoad();
+    if (m_tremolo && m_tremolo->GetStem(0) != this && m_tremolo->GetStem(1) != this)
+        m_tremolo = nullptr;
 }
 
 void CStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
@@ -107,10 +132,11 @@ void CStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     stream.Write(static_cast<std::uint16_t>(m_notes.size()));
     for (const CNoteChunk* head : m_notes)
         stream.Write(head->GetId());
-    // Two-note tremolos are not kept by this program yet: the beam is the only link.
-    stream.Write(static_cast<std::uint16_t>(GetBeam() ? 1 : 0));
+    stream.Write(static_cast<std::uint16_t>((GetBeam() ? 1 : 0) + (m_tremolo ? 1 : 0)));
     if (GetBeam())
         stream.Write(GetBeam()->GetId());
+    if (m_tremolo)
+        stream.Write(m_tremolo->GetId());
 }
 
 bool CStemChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
@@ -833,4 +859,96 @@ void CStemChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset
         areas.push_back(add(top + 2 * kStep, top + 6 * kStep, kMarksAbove));
     if (GetFermata() > 0 || m_articulations.HasMarkBelow())
         areas.push_back(add(bottom - 5 * kStep, bottom - kStep, kMarksBelow));
+}
+
+void CStemChunk::AddDynamics(CDynamicsChunkData* dynamics)
+{
+    if (!dynamics || std::find(m_dynamics.begin(), m_dynamics.end(), dynamics) != m_dynamics.end())
+        return;
+    m_dynamics.push_back(dynamics);
+    dynamics->AddStem(this);
+}
+
+void CStemChunk::RemoveDynamics(CDynamicsChunkData* dynamics)
+{
+    if (std::find(m_dynamics.begin(), m_dynamics.end(), dynamics) == m_dynamics.end())
+        return;
+    std::erase(m_dynamics, dynamics);
+    dynamics->RemoveStem(this);
+}
+
+void CStemChunk::AddOttava(CAll8ChunkData* ottava)
+{
+    if (!ottava || std::find(m_ottavas.begin(), m_ottavas.end(), ottava) != m_ottavas.end())
+        return;
+    m_ottavas.push_back(ottava);
+    ottava->AddStem(this);
+}
+
+void CStemChunk::RemoveOttava(CAll8ChunkData* ottava)
+{
+    if (std::find(m_ottavas.begin(), m_ottavas.end(), ottava) == m_ottavas.end())
+        return;
+    std::erase(m_ottavas, ottava);
+    ottava->RemoveStem(this);
+}
+
+void CStemChunk::AddTrill(CTrillChunkData* trill)
+{
+    if (!trill || std::find(m_trills.begin(), m_trills.end(), trill) != m_trills.end())
+        return;
+    m_trills.push_back(trill);
+    trill->AddStem(this);
+}
+
+void CStemChunk::RemoveTrill(CTrillChunkData* trill)
+{
+    if (std::find(m_trills.begin(), m_trills.end(), trill) == m_trills.end())
+        return;
+    std::erase(m_trills, trill);
+    trill->RemoveStem(this);
+}
+
+CTrillChunkData* CStemChunk::GetTrillByIndex(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_trills.size()) ? m_trills[static_cast<size_t>(index)]
+                                                                   : nullptr;
+}
+
+CSlurChunkData* CStemChunk::GetSlurByIndex(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_slurs.size()) ? m_slurs[static_cast<size_t>(index)]
+                                                                  : nullptr;
+}
+
+int CStemChunk::GetOctaveShift() const
+{
+    int shift = 0;
+    for (const CAll8ChunkData* ottava : m_ottavas)
+        shift += ottava->IsAlta() ? 1 : -1;
+    return shift;
+}
+
+CDurationChunk* CStemChunk::GetTremoloPartner() const
+{
+    return m_tremolo ? m_tremolo->GetPartner(this) : nullptr;
+}
+
+bool CStemChunk::IsFirstOfTremolo() const
+{
+    return m_tremolo && m_tremolo->GetStem(0) == this;
+}
+
+CStemChunk* CStemChunk::FindTremoloPartner() const
+{
+    const CMeasure* measure = GetMeasure();
+    if (!measure || IsGrace() || m_tremolo)
+        return nullptr;
+    auto* next = dynamic_cast<CStemChunk*>(measure->FindNextVoiceElement(this, GetVoice()));
+    if (!next || next->IsGrace() || next->m_tremolo || next->GetDurationCode() != GetDurationCode() ||
+        next->GetDots() != GetDots())
+        return nullptr;
+    if (GetDurationCode() >= 5 && (IsBeamed() || next->IsBeamed()))
+        return nullptr;
+    return next;
 }

@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+class CAll8ChunkData;
+class CDynamicsChunkData;
+class CLongTremoloChunkData;
 class CNoteChunk;
 class CSlurChunkData;
+class CTrillChunkData;
 class CVerticalEventChunk;
 
 class CStemChunk : public CDurationChunk
@@ -28,12 +32,15 @@ public:
     static constexpr int kParamAccentPercent = 8;
 
     CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
-    // Leaves its slurs and deletes the heads of its chord.
+    // Leaves its tremolo and its slurs, dynamics, ottava lines and trills, and deletes the heads of its
+    // chord.
     ~CStemChunk() override;
 
     // Pending lists: 0 the vertical event, 1 the head ids, 2 the beam and tremolo ids.
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    // A tremolo that does not name the stem (a damaged file) is let go.
+    void AfterLoad() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     // The heads' records follow the stem's, in chord order.
     bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
@@ -94,6 +101,8 @@ public:
     // The beam puts the tip on its line: the beam-imposed length runs from the anchoring head to it, a
     // stem turned against the beam's first reaching further by its beam lines.
     void SetStemTip(std::int32_t tip) override;
+    bool IsInTwoNoteTremolo() const override { return m_tremolo != nullptr; }
+    CDurationChunk* GetTremoloPartner() const override;
 
     // A stem of the code in the slot, through undo when the transaction records. A slot already holding
     // a stem gives that stem; a rest there is deleted first.
@@ -159,6 +168,27 @@ public:
     void AddSlur(CSlurChunkData* slur);
     void RemoveSlur(CSlurChunkData* slur);
     const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
+    // Dynamics spanners, ottava lines and trills over the stem, kept in step in the same way.
+    void AddDynamics(CDynamicsChunkData* dynamics);
+    void RemoveDynamics(CDynamicsChunkData* dynamics);
+    const std::vector<CDynamicsChunkData*>& GetDynamics() const { return m_dynamics; }
+    void AddOttava(CAll8ChunkData* ottava);
+    void RemoveOttava(CAll8ChunkData* ottava);
+    const std::vector<CAll8ChunkData*>& GetOttavas() const { return m_ottavas; }
+    void AddTrill(CTrillChunkData* trill);
+    void RemoveTrill(CTrillChunkData* trill);
+    CTrillChunkData* GetTrillByIndex(int index) const;
+    CSlurChunkData* GetSlurByIndex(int index) const;
+    // Octaves the heads sound above (below) their written pitch: one for each alta line over the stem,
+    // less one for each other line.
+    int GetOctaveShift() const;
+    // The two-note tremolo the stem belongs to; the tremolo keeps both sides in step.
+    CLongTremoloChunkData* GetTremolo() const { return m_tremolo; }
+    void SetTremolo(CLongTremoloChunkData* tremolo) { m_tremolo = tremolo; }
+    bool IsFirstOfTremolo() const;
+    // The next element of the voice in the measure when it can join the stem in a two-note tremolo: a
+    // stem of the same code and dots, neither a grace, neither in a tremolo, neither beamed from eighths.
+    CStemChunk* FindTremoloPartner() const;
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 
@@ -169,6 +199,10 @@ private:
 
     std::vector<CNoteChunk*> m_notes;
     std::vector<CSlurChunkData*> m_slurs;
+    std::vector<CDynamicsChunkData*> m_dynamics;
+    std::vector<CAll8ChunkData*> m_ottavas;
+    std::vector<CTrillChunkData*> m_trills;
+    CLongTremoloChunkData* m_tremolo = nullptr;
     std::uint32_t m_topPosition = 0;
     std::uint32_t m_bottomPosition = 0;
     // [staff above, own, below][right, left]: highest and lowest step.

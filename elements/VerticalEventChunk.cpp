@@ -3,6 +3,7 @@
 #include "elements/DurationChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpVerticalEvent.h"
+#include "elements/TempoChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VeCollisionLayout.h"
 #include "elements/VoiceLayoutCandidates.h"
@@ -31,6 +32,8 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(makeTa
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    for (CTempoChunkData* data : std::vector<CTempoChunkData*>(m_spannerData))
+        RemoveSpannerData(data);
     for (CDurationChunk*& element : m_slots) {
         CDurationChunk* owned = element;
         element = nullptr;
@@ -591,4 +594,20 @@ void CVerticalEventChunk::DeleteSelected(CUndoTransaction* transaction)
             element->Delete(transaction, 0);
     if (!HasVoices())
         Delete(transaction, 0);
+}
+
+void CVerticalEventChunk::AddSpannerData(CTempoChunkData* data)
+{
+    if (!data || std::find(m_spannerData.begin(), m_spannerData.end(), data) != m_spannerData.end())
+        return;
+    m_spannerData.push_back(data);
+    data->AddEvent(this);
+}
+
+void CVerticalEventChunk::RemoveSpannerData(CTempoChunkData* data)
+{
+    if (std::find(m_spannerData.begin(), m_spannerData.end(), data) == m_spannerData.end())
+        return;
+    std::erase(m_spannerData, data);
+    data->RemoveEvent(this);
 }

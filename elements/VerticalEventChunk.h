@@ -13,6 +13,7 @@
 
 class CDurationChunk;
 class CDynaSymbolChunk;
+class CTempoChunkData;
 
 class CVerticalEventChunk : public CVeBaseChunk
 {
@@ -22,7 +23,7 @@ public:
     static constexpr int kLinkIds = kSlots + 1;
 
     explicit CVerticalEventChunk(std::uint32_t id);
-    // Deletes its voice elements.
+    // Leaves its tempo changes and deletes its voice elements.
     ~CVerticalEventChunk() override;
 
     // Body: the measure element's, grace flag, four voice element ids, arpeggio id, lyric entries. A
@@ -115,6 +116,10 @@ public:
 
     CDynaSymbolChunk* GetDynamicSymbol() const { return m_dynamics; }
     void SetDynamicSymbol(CDynaSymbolChunk* mark) { m_dynamics = mark; }
+    // Tempo changes over the event; both sides are kept in step here.
+    void AddSpannerData(CTempoChunkData* data);
+    void RemoveSpannerData(CTempoChunkData* data);
+    const std::vector<CTempoChunkData*>& GetSpannerData() const { return m_spannerData; }
 
     // Lyrics: entry i belongs to verse i.
     int GetLyricCount() const { return static_cast<int>(m_lyrics.size()); }
@@ -145,6 +150,7 @@ private:
     friend class CDurationChunk;
 
     std::array<CDurationChunk*, kSlots> m_slots{};
+    std::vector<CTempoChunkData*> m_spannerData;
     std::int32_t m_time = 0;
     std::int32_t m_timeCorrection = 0;
     BYTE m_grace = 0;

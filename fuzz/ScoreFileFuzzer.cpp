@@ -58,8 +58,7 @@ const CChunkFactory& fuzzFactory()
                 table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
                     return new CFuzzSymbol(t, id);
                 });
-        for (std::uint32_t tag : {makeTag("slu-"), makeTag("dyn-"), makeTag("cre-"), makeTag("acc-"),
-                                  makeTag("al8-"), makeTag("tri-"), makeTag("tup-"), makeTag("oss-")})
+        for (std::uint32_t tag : {makeTag("oss-")})
             if (!table.Knows(tag))
                 table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
                     return new CFuzzSpanner(t, id);

@@ -1,16 +1,22 @@
 #include "score/ChunkFactory.h"
 
+#include "elements/All8ChunkData.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
+#include "elements/DynamicsChunkData.h"
+#include "elements/GlissChunkData.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TempoChunkData.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -81,6 +87,29 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("bea-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CBeamChunkData(id);
+        });
+        // Lines with a kind are made with kind 0, which each takes for its fall-back; a reader or the
+        // creating operation sets the real kind afterwards.
+        table.Register(makeTag("acc-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CAccelerandoChunkData(id, 0);
+        });
+        table.Register(makeTag("al8-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CAll8ChunkData(id, 0);
+        });
+        table.Register(makeTag("cre-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CCrescendoChunkData(id, 0);
+        });
+        table.Register(makeTag("dyn-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CHairpinChunkData(id, 0);
+        });
+        table.Register(makeTag("gli-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CGlissChunkData(id);
+        });
+        table.Register(makeTag("tre-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CLongTremoloChunkData(id);
+        });
+        table.Register(makeTag("tri-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTrillChunkData(id);
         });
         return table;
     }();

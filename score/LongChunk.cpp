@@ -1,13 +1,14 @@
 #include "score/LongChunk.h"
 
-#include "elements/LongChunkEnd.h"
-#include "elements/OpLongChunk.h"
 #include "elements/DurationChunk.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
 #include "elements/OpLongChunkEnd.h"
 #include "elements/OpLongChunkValues.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -292,6 +293,42 @@ void CLongChunkData::DestroyWithAnchors()
     Destroy(nullptr);
 }
 
+void CLongChunkData::DeleteAnchors(CUndoTransaction* transaction)
+{
+    for (CLongChunkEnd* anchor : {m_begin, m_end}) {
+        if (!anchor || !anchor->GetMeasure())
+            continue;
+        if (transaction && transaction->KeepsUndo())
+            transaction->Execute(new COpLongChunkEndDel(anchor));
+        else
+            anchor->DetachFromMeasure(anchor->GetMeasure(), true, nullptr);
+    }
+}
+
+CLongChunkData* CLongChunkData::CreateAnchoredInStaff(CUndoTransaction* transaction, std::uint32_t tag,
+                                                      std::int32_t variant, CMeasure* beginMeasure,
+                                                      std::uint32_t beginPosition, CMeasure* endMeasure,
+                                                      std::uint32_t endPosition)
+{
+    CStaff* staff = beginMeasure ? beginMeasure->GetStaff() : nullptr;
+    CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
+    if (!grid || !endMeasure)
+        return nullptr;
+    const auto newId = [&] { return transaction ? transaction->NewObjectId() : grid->NewId(); };
+    const std::uint32_t id = newId();
+    if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, tag, id, variant)))
+        return nullptr;
+    CLongChunkData* data = staff->FindSpannerById(id);
+    if (!data)
+        return nullptr;
+    const std::uint32_t stem = tag & 0xFFFFFF00u;
+    vl::RunOperation(transaction,
+                     new COpLongChunkEndCreate(data, beginMeasure, stem | '[', newId(), beginPosition));
+    vl::RunOperation(transaction,
+                     new COpLongChunkEndCreate(data, endMeasure, stem | ']', newId(), endPosition));
+    return data;
+}
+
 void CLongChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 {
     if (!m_begin || !m_end || !m_begin->GetMeasure() || !m_end->GetMeasure())
@@ -357,6 +394,36 @@ std::vector<CMeasure*> CLongChunkData::GetMeasuresBetween(const CMeasure* first,
         if (CMeasure* measure = m_staff->GetMeasureAt(i))
             crossed.push_back(measure);
     return crossed;
+}
+
+std::vector<CVerticalEventChunk*>
+CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) const
+{
+    std::vector<CVerticalEventChunk*> events;
+    if (!m_begin || !m_end || m_begin == m_end)
+        return events;
+    for (const CLongChunk* piece : pieces) {
+        const CMeasure* measure = piece->GetMeasure();
+        if (!measure)
+            continue;
+        // Score order within the measure, whatever order the measure's list is in.
+        std::vector<CMeasureChunk*> elements(measure->GetChunks());
+        std::stable_sort(elements.begin(), elements.end(),
+                         [](const CMeasureChunk* a, const CMeasureChunk* b) {
+                             return a->GetPosition() < b->GetPosition();
+                         });
+        for (CMeasureChunk* element : elements) {
+            if (element->GetTag() != makeTag("vert"))
+                continue;
+            if (measure == m_begin->GetMeasure() && element->GetPosition() < m_begin->GetPosition())
+                continue;
+            if (measure == m_end->GetMeasure() && element->GetPosition() > m_end->GetPosition())
+                continue;
+            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+                events.push_back(event);
+        }
+    }
+    return events;
 }
 
 void CLongChunkData::RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,

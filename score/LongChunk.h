@@ -15,6 +15,8 @@ class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
 class CStaff;
+class CUndoTransaction;
+class CVerticalEventChunk;
 
 class CLongChunk : public CMeasureChunk
 {
@@ -177,6 +179,16 @@ public:
     std::vector<CMeasure*> GetCrossedMeasures() const;
     // The same from any first to any last measure of the data's staff (the kinds that hang on elements).
     std::vector<CMeasure*> GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const;
+    // The vertical events of the pieces' measures from the begin anchor to the end anchor, in score order;
+    // none unless both anchors exist and differ.
+    std::vector<CVerticalEventChunk*> GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) const;
+
+    // New data of the tag and variant in the staff of the begin measure with its two anchors (tag stem
+    // with '[' and ']'); none when it could not be made.
+    static CLongChunkData* CreateAnchoredInStaff(CUndoTransaction* transaction, std::uint32_t tag,
+                                                 std::int32_t variant, CMeasure* beginMeasure,
+                                                 std::uint32_t beginPosition, CMeasure* endMeasure,
+                                                 std::uint32_t endPosition);
 
 protected:
     // One piece per measure of the staff from the begin anchor's measure to the end anchor's: pieces of
@@ -193,6 +205,8 @@ protected:
     // Delete without undo for the kinds whose anchors go with the data: both anchors leave their
     // measures, then the data is destroyed.
     void DestroyWithAnchors();
+    // Each existing anchor goes: through an operation when the transaction keeps undo, else directly.
+    void DeleteAnchors(CUndoTransaction* transaction);
     // Detaches every piece from its measure and deletes it (or hands it to touched).
     static void DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched);
 

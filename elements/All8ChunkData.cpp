@@ -1,0 +1,144 @@
+#include "elements/All8ChunkData.h"
+
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunk.h"
+#include "elements/OpLongChunkValues.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+
+using vl::makeTag;
+
+namespace {
+
+constexpr UINT kDeleteAltaText = 44073;
+constexpr UINT kDeleteBassaText = 44075;
+
+std::uint32_t basePitchFor(std::int32_t kind)
+{
+    return kind == CAll8ChunkData::kBassa ? CAll8ChunkData::kBassaBasePitch
+                                          : CLineChunkData::kDefaultBasePitch;
+}
+
+} // namespace
+
+CAll8ChunkData::CAll8ChunkData(std::uint32_t id, std::int32_t kind)
+    : CLineChunkData(makeTag("al8-"), id, basePitchFor(kind)), m_kind(kind)
+{
+}
+
+CAll8ChunkData::~CAll8ChunkData()
+{
+    ReleaseStems();
+}
+
+void CAll8ChunkData::SetVariant(std::int32_t kind)
+{
+    m_kind = kind;
+    SetBasePitchEx(basePitchFor(kind));
+}
+
+void CAll8ChunkData::Read(CScoreReadStream& stream)
+{
+    CLongChunkData::Read(stream);
+    m_kind = stream.ReadU16();
+    m_voice = vl::voiceFromFile(stream.ReadU8());
+    SetBasePitchEx(stream.ReadU32());
+}
+
+void CAll8ChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CLongChunkData::WriteBody(stream, markedOnly);
+    stream.Write(static_cast<std::uint16_t>(m_kind));
+    stream.Write(static_cast<std::int8_t>(m_voice));
+    stream.Write(GetBasePitchEx());
+}
+
+CLongChunk* CAll8ChunkData::MakePiece(std::uint32_t id)
+{
+    return new CAll8Chunk(id, this, &m_pieces);
+}
+
+void CAll8ChunkData::HighlightElements(bool on)
+{
+    for (CStemChunk* stem : m_stems)
+        on ? stem->Highlight() : stem->Unhighlight();
+}
+
+void CAll8ChunkData::ReleaseStems()
+{
+    for (CStemChunk* stem : std::vector<CStemChunk*>(m_stems))
+        stem->RemoveOttava(this);
+    m_stems.clear();
+}
+
+void CAll8ChunkData::Relink()
+{
+    ReleaseStems();
+    for (const CVerticalEventChunk* event : GetEventsBetweenAnchors(m_pieces))
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (m_voice == -1 || slot == m_voice)
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                    stem->AddOttava(this);
+}
+
+void CAll8ChunkData::AddStem(CStemChunk* stem)
+{
+    if (stem && std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+        m_stems.push_back(stem);
+}
+
+void CAll8ChunkData::RemoveStem(CStemChunk* stem)
+{
+    std::erase(m_stems, stem);
+}
+
+bool CAll8ChunkData::BeginsAtEvent(const CVerticalEventChunk* event) const
+{
+    return !m_stems.empty() && m_stems.front()->GetVerticalEvent() == event;
+}
+
+bool CAll8ChunkData::EndsAtEvent(const CVerticalEventChunk* event) const
+{
+    return !m_stems.empty() && m_stems.back()->GetVerticalEvent() == event;
+}
+
+bool CAll8ChunkData::Delete(CUndoTransaction* transaction, int)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        DestroyWithAnchors();
+        return true;
+    }
+    transaction->Begin(IsAlta() ? kDeleteAltaText : kDeleteBassaText);
+    ChangeVoice(transaction, -1);
+    ChangeVisibility(transaction, false);
+    ChangeBasePitchEx(transaction, kDefaultBasePitch);
+    DeleteAnchors(transaction);
+    const bool done = transaction->Execute(new COpLongChunkDel(this));
+    transaction->End();
+    return done;
+}
+
+void CAll8ChunkData::CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source)
+{
+    if (dynamic_cast<const CAll8ChunkData*>(&source))
+        vl::RunOperation(transaction, new COpLongChunkVoice(this, source.GetVoice()));
+}
+
+CAll8ChunkData* CAll8ChunkData::CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,
+                                              std::uint32_t beginPosition, CMeasure* endMeasure,
+                                              std::uint32_t endPosition, std::int32_t kind)
+{
+    return dynamic_cast<CAll8ChunkData*>(CreateAnchoredInStaff(
+        transaction, makeTag("al8-"), kind, beginMeasure, beginPosition, endMeasure, endPosition));
+}
+
+CAll8Chunk::CAll8Chunk(std::uint32_t id, CAll8ChunkData* data, std::vector<CLongChunk*>* list)
+    : CLineChunk(makeTag("al8~"), id, data, list)
+{
+}

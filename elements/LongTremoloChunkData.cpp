@@ -1,0 +1,239 @@
+#include "elements/LongTremoloChunkData.h"
+
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunk.h"
+#include "elements/OpLongChunkAssociate.h"
+#include "elements/OpLongChunkValues.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+
+using vl::makeTag;
+
+namespace {
+
+constexpr int kStemList = 2;
+
+} // namespace
+
+CLongTremoloChunkData::CLongTremoloChunkData(std::uint32_t id) : CLongChunkData(makeTag("tre-"), id) {}
+
+CLongTremoloChunkData::~CLongTremoloChunkData()
+{
+    for (int index : {1, 0})
+        if (m_stems[index])
+            RemoveStem(m_stems[index]);
+    DestroyPieces(m_pieces, nullptr);
+}
+
+void CLongTremoloChunkData::ResetLinkLists()
+{
+    CLongChunkData::ResetLinkLists();
+    m_linkIds.assign(kStemList, 2, 0);
+}
+
+void CLongTremoloChunkData::Read(CScoreReadStream& stream)
+{
+    CLongChunkData::Read(stream);
+    m_linkIds.set(kStemList, 0, stream.ReadU32());
+    m_linkIds.set(kStemList, 1, stream.ReadU32());
+    m_strokes = stream.ReadU8();
+}
+
+void CLongTremoloChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
+{
+    CLongChunkData::WriteBody(stream, markedOnly);
+    stream.Write(m_stems[0] ? m_stems[0]->GetId() : 0u);
+    stream.Write(m_stems[1] ? m_stems[1]->GetId() : 0u);
+    stream.Write(static_cast<std::uint8_t>(m_strokes));
+}
+
+void CLongTremoloChunkData::ResolveLinks(CScoreObject* object)
+{
+    CLongChunkData::ResolveLinks(object);
+    auto* stem = object->GetTag() == makeTag("stem") ? dynamic_cast<CStemChunk*>(object) : nullptr;
+    if (!stem)
+        return;
+    const auto ids = GetLinkList(kStemList);
+    for (size_t index = 0; index < ids.size() && index < 2; ++index) {
+        // A stem that a damaged file puts in two tremolos stays with the first.
+        if (ids[index] != object->GetId() || m_stems[index] ||
+            (stem->GetTremolo() && stem->GetTremolo() != this))
+            continue;
+        if (m_stems[index == 0 ? 1 : 0] == stem)
+            continue;
+        m_stems[index] = stem;
+        stem->SetTremolo(this);
+    }
+}
+
+BOOL CLongTremoloChunkData::IsShownSelected() const
+{
+    return m_stems[0] && m_stems[1] && m_stems[0]->IsShownSelected() && m_stems[1]->IsShownSelected();
+}
+
+BOOL CLongTremoloChunkData::IsHidden() const
+{
+    return !m_stems[0] || !m_stems[1] || m_stems[0]->IsHidden() || m_stems[1]->IsHidden();
+}
+
+std::int32_t CLongTremoloChunkData::GetProperty(int index) const
+{
+    return index == kPropertyStrokes ? m_strokes : CLongChunkData::GetProperty(index);
+}
+
+void CLongTremoloChunkData::SetProperty(int index, std::int32_t value)
+{
+    // One byte in the file.
+    if (index == kPropertyStrokes)
+        m_strokes = value & 0xFF;
+    else
+        CLongChunkData::SetProperty(index, value);
+}
+
+int CLongTremoloChunkData::GetVoice() const
+{
+    for (const CStemChunk* stem : m_stems)
+        if (stem)
+            return stem->GetVoice();
+    return -1;
+}
+
+bool CLongTremoloChunkData::AddAssociated(CScoreObject* element)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(element);
+    if (!stem || (m_stems[0] && m_stems[1]) || stem == m_stems[0] || stem->GetTremolo())
+        return false;
+    AddStem(stem);
+    Rebuild();
+    return true;
+}
+
+bool CLongTremoloChunkData::RemoveAssociated(CScoreObject* element)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(element);
+    if (!stem || (m_stems[0] != stem && m_stems[1] != stem))
+        return false;
+    RemoveStem(stem);
+    Rebuild();
+    return true;
+}
+
+void CLongTremoloChunkData::AddStem(CStemChunk* stem)
+{
+    if (!stem)
+        return;
+    m_stems[m_stems[0] ? 1 : 0] = stem;
+    stem->SetTremolo(this);
+}
+
+void CLongTremoloChunkData::RemoveStem(CStemChunk* stem)
+{
+    for (CStemChunk*& slot : m_stems) {
+        if (!stem || slot != stem)
+            continue;
+        slot = nullptr;
+        if (stem->GetTremolo() == this)
+            stem->SetTremolo(nullptr);
+    }
+}
+
+CStemChunk* CLongTremoloChunkData::GetPartner(const CStemChunk* stem) const
+{
+    return stem == m_stems[0] ? m_stems[1] : m_stems[0];
+}
+
+bool CLongTremoloChunkData::IsFirstStemDown() const
+{
+    const CStemChunk* stem = m_stems[0] ? m_stems[0] : m_stems[1];
+    return stem && stem->IsStemDown();
+}
+
+void CLongTremoloChunkData::Rebuild()
+{
+    RebuildPiecesOver(
+        m_stems[0] && m_stems[1] ? GetMeasuresBetween(m_stems[0]->GetMeasure(), m_stems[1]->GetMeasure())
+                                 : std::vector<CMeasure*>{},
+        m_pieces, [this](std::uint32_t id) { return new CLongTremoloChunk(id, this, &m_pieces); });
+}
+
+void CLongTremoloChunkData::Arrange()
+{
+    if (!m_stems[0] || !m_stems[1])
+        DestroyPieces(m_pieces, nullptr);
+    m_totalLength =
+        ArrangePieces(m_pieces, m_stems[0] ? m_stems[0]->GetX() : 0, m_stems[1] ? m_stems[1]->GetX() : 0);
+    const auto tip = [](const CStemChunk* stem) {
+        return stem->IsStemDown() ? stem->GetBottomExtent() : stem->GetTopExtent();
+    };
+    if (m_stems[0] && m_stems[1]) {
+        m_firstTip = tip(m_stems[0]);
+        m_secondTip = tip(m_stems[1]);
+    }
+}
+
+void CLongTremoloChunkData::CollectLinked(std::vector<CScoreObject*>& touched)
+{
+    touched.insert(touched.end(), m_pieces.begin(), m_pieces.end());
+}
+
+bool CLongTremoloChunkData::Delete(CUndoTransaction* transaction, int)
+{
+    if (!transaction || !transaction->KeepsUndo()) {
+        Destroy(nullptr);
+        return true;
+    }
+    ChangeProperty(transaction, kPropertyStrokes, 1);
+    for (int index : {1, 0})
+        if (m_stems[index])
+            transaction->Execute(new COpLongChunkDeassociate(this, m_stems[index]));
+    return transaction->Execute(new COpLongChunkDel(this));
+}
+
+void CLongTremoloChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
+{
+    if (!m_stems[0] || !m_stems[1] || !m_stems[0]->GetMeasure() || !m_stems[1]->GetMeasure())
+        return;
+    CStaff* staff = m_stems[0]->GetMeasure()->GetStaff();
+    if (staff != m_stems[1]->GetMeasure()->GetStaff() || !staff) {
+        Delete(transaction, 0);
+        return;
+    }
+    if (staff != GetStaff())
+        vl::RunOperation(transaction, new COpLongChunkChangeStaff(this, staff));
+}
+
+bool CLongTremoloChunkData::AssociateStem(CUndoTransaction* transaction, CStemChunk* stem)
+{
+    return AssociateChunk(transaction, stem);
+}
+
+CLongTremoloChunkData* CLongTremoloChunkData::CreateForStems(CUndoTransaction* transaction, CStemChunk* first,
+                                                             CStemChunk* second)
+{
+    CMeasure* measure = first ? first->GetMeasure() : nullptr;
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
+    if (!grid || !second)
+        return nullptr;
+    const std::uint32_t id = transaction ? transaction->NewObjectId() : grid->NewId();
+    if (!vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("tre-"), id, 0)))
+        return nullptr;
+    auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(staff->FindSpannerById(id));
+    if (!tremolo)
+        return nullptr;
+    tremolo->AssociateStem(transaction, first);
+    tremolo->AssociateStem(transaction, second);
+    return tremolo;
+}
+
+CLongTremoloChunk::CLongTremoloChunk(std::uint32_t id, CLongTremoloChunkData* data,
+                                     std::vector<CLongChunk*>* list)
+    : CLineChunk(makeTag("tre~"), id, data, list)
+{
+}
