@@ -213,7 +213,8 @@ CHairpinChunkData* CHairpinChunkData::CreateInStaff(CUndoTransaction* transactio
         transaction, makeTag("dyn-"), kind, beginMeasure, beginPosition, endMeasure, endPosition));
 }
 
-void CHairpinChunkData::MoveHandle(std::int32_t handle, LONG, LONG y, CUndoTransaction* transaction)
+void CHairpinChunkData::MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row,
+                                   CUndoTransaction* transaction)
 {
     if (handle & kChangesOpening) {
         const auto opening = static_cast<std::int32_t>(std::abs(y - static_cast<LONG>(GetBasePitchEx())));
@@ -221,6 +222,9 @@ void CHairpinChunkData::MoveHandle(std::int32_t handle, LONG, LONG y, CUndoTrans
     }
     if (handle & kMovesBasePitch)
         vl::RunOperation(transaction, new COpLongChunkBasePitchEx(this, static_cast<std::uint32_t>(y)));
+    CLongChunkEnd* anchor = (handle & kMovesEnd) ? GetEndAnchor() : (handle & kMovesBegin) ? GetBeginAnchor() : nullptr;
+    if (anchor && row)
+        anchor->DragTo(x, row, transaction);
 }
 
 CCrescendoChunkData::CCrescendoChunkData(std::uint32_t id, std::int32_t kind)
@@ -328,7 +332,7 @@ void CHarpinChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLa
 void CHarpinChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
 {
     if (auto* hairpin = dynamic_cast<CHairpinChunkData*>(GetData()))
-        hairpin->MoveHandle(node.m_handle, x - static_cast<LONG>(node.m_words[0]), y, transaction);
+        hairpin->MoveHandle(node.m_handle, x - static_cast<LONG>(node.m_words[0]), y, node.m_row, transaction);
 }
 
 CCrescendoChunk::CCrescendoChunk(std::uint32_t id, CCrescendoChunkData* data, std::vector<CLongChunk*>* list)

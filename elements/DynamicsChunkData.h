@@ -112,8 +112,9 @@ public:
     static CHairpinChunkData* CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,
                                             std::uint32_t beginPosition, CMeasure* endMeasure,
                                             std::uint32_t endPosition, std::int32_t kind);
-    // A dragged handle: the opening (never below 128), the base pitch, then the begin or end anchor.
-    void MoveHandle(std::int32_t handle, LONG x, LONG y, CUndoTransaction* transaction);
+    // A dragged handle: the opening (never below 128), the base pitch, then the begin or end anchor,
+    // dragged to x in the row.
+    void MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row, CUndoTransaction* transaction);
 
 protected:
     CLongChunk* MakePiece(std::uint32_t id) override;

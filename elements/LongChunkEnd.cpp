@@ -1,8 +1,16 @@
 #include "elements/LongChunkEnd.h"
 
+#include "elements/DurationChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <vector>
 
 CLongChunkEnd::CLongChunkEnd(std::uint32_t id, std::uint32_t tag) : CMeasureChunk(tag, id) {}
 
@@ -73,4 +81,75 @@ bool CLongChunkEnd::IsBegin() const
 bool CLongChunkEnd::IsEnd() const
 {
     return m_data && m_data->GetEndAnchor() == this;
+}
+
+void CLongChunkEnd::MoveAnchor(const CLineStaff* row, std::int64_t position, CUndoTransaction* transaction)
+{
+    CMeasure* measure = GetMeasure();
+    if (!measure)
+        return;
+    const std::vector<CMeasure*> none;
+    const std::vector<CMeasure*>& measures = row ? row->GetMeasures() : none;
+    // Without a row the staff's neighbours decide.
+    const bool first = !measures.empty() && measures.front() == measure;
+    const bool last = !measures.empty() && measures.back() == measure;
+    const auto moveTo = [&](CMeasure* target) {
+        vl::RunOperation(transaction, new COpMeasureChunkChangeMeasure(this, target));
+        if (!target->IsShown())
+            target->ChangeVisibility(transaction, false);
+        measure = target;
+    };
+    const std::int64_t end = kMeasureEnd;
+    if (position < 0 && !first) {
+        if (CMeasure* previous = measure->GetPrevMeasure()) {
+            moveTo(previous);
+            position += end * ((-position + end - 1) / end);
+        } else
+            position = 0;
+    } else if (position > end && !last) {
+        if (CMeasure* next = measure->GetNextMeasure()) {
+            moveTo(next);
+            position -= end * ((position - end + end - 1) / end);
+        } else
+            position = end;
+    }
+    // Beyond the row's ends the anchor stays at the measure's edge.
+    position = std::clamp<std::int64_t>(position, 0, end);
+    if (CLongChunkData* data = m_data) {
+        const CLongChunkEnd* begin = data->GetBeginAnchor();
+        const CLongChunkEnd* finish = data->GetEndAnchor();
+        if (this == begin && finish && finish->GetMeasure() == measure && finish->GetPosition() < position)
+            position = std::max<std::int64_t>(std::int64_t(finish->GetPosition()) - 1, 0);
+        else if (this == finish && begin && begin->GetMeasure() == measure && begin->GetPosition() > position)
+            position = std::min<std::int64_t>(std::int64_t(begin->GetPosition()) + 1, end);
+    }
+    vl::RunOperation(transaction, new COpMeasureChunkMove(this, static_cast<std::uint32_t>(position)));
+    if (m_data)
+        m_data->OnAnchorMoved(transaction);
+}
+
+void CLongChunkEnd::DragTo(LONG x, const CLineStaff* row, CUndoTransaction* transaction)
+{
+    const CMeasure* measure = GetMeasure();
+    if (!measure || !row)
+        return;
+    LONG offset = x;
+    bool found = false;
+    for (const CMeasure* inRow : row->GetMeasures()) {
+        if (inRow == measure) {
+            found = true;
+            break;
+        }
+        offset -= inRow->GetSystemWidth();
+    }
+    const LONG inner = measure->GetSystemInnerWidth();
+    if (!found || inner <= 0)
+        return;
+    const std::int64_t position =
+        static_cast<std::int64_t>(offset - measure->GetSystemLeftPart()) * kMeasureEnd / inner;
+    MoveAnchor(row, position, transaction);
+    if (m_data) {
+        m_data->Rebuild();
+        m_data->Arrange();
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class CLineStaff;
 class CLongChunkData;
+class CUndoTransaction;
 
 class CLongChunkEnd : public CMeasureChunk
 {
@@ -31,6 +33,14 @@ public:
 
     // Shows the anchor selected when its voice is one of the given ones.
     void MarkByVoices(const int* voices, int count);
+
+    // Moves the anchor to a position of its measure; a position before 0 or past the end carries it into
+    // the previous or next measure of the staff unless its measure is the first or last of the row (which
+    // keeps it at its edge), showing that measure when hidden. A begin anchor stays before its end anchor
+    // in one measure and the other way round; the data is told afterwards.
+    void MoveAnchor(const CLineStaff* row, std::int64_t position, CUndoTransaction* transaction);
+    // x in the row, measured from the row's first measure; the anchor's measure must lie in the row.
+    void DragTo(LONG x, const CLineStaff* row, CUndoTransaction* transaction);
 
     bool IsBeginTag() const { return (GetTag() & 0xFF) == '['; }
     // Whether the anchor is its data's begin or end anchor.

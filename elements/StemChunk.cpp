@@ -216,6 +216,9 @@ bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
         if (!m_notes.empty() && m_notes.front() == head)
             break;
     }
+    // A two-note tremolo cannot stand without the stem.
+    if (m_tremolo)
+        m_tremolo->Delete(transaction, 0);
     bool done = true;
     if (transaction->KeepsUndo())
         done = transaction->Execute(new COpStemDel(this));

@@ -28,6 +28,9 @@ using vl::test::SpannerFixture;
 
 namespace {
 
+constexpr UINT kInsertTremoloText = 44192;
+constexpr UINT kEditShapeText = 44090;
+
 // The data with its two anchors put in directly.
 template <class T>
 T* addLine(SpannerFixture& f, T* data, CMeasure* begin, std::uint32_t beginPosition, CMeasure* end,
@@ -604,10 +607,10 @@ TEST(LineSpannerOperations, OpeningHandleAndForeignOperations)
     CHairpinChunkData* hairpin = CHairpinChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 0, 1);
     ASSERT_NE(hairpin, nullptr);
     hairpin->MoveHandle(CHairpinChunkData::kMovesEnd | CHairpinChunkData::kChangesOpening, 0,
-                        static_cast<LONG>(hairpin->GetBasePitchEx()), nullptr);
+                        static_cast<LONG>(hairpin->GetBasePitchEx()), nullptr, nullptr);
     EXPECT_EQ(hairpin->GetProperty0(), 128);
     hairpin->MoveHandle(CHairpinChunkData::kChangesOpening, 0,
-                        static_cast<LONG>(hairpin->GetBasePitchEx()) - 1000, nullptr);
+                        static_cast<LONG>(hairpin->GetBasePitchEx()) - 1000, nullptr, nullptr);
     EXPECT_EQ(hairpin->GetProperty0(), 1000);
     EXPECT_FALSE(COpTrillChangeValue::Apply(hairpin, 0, 3));
     EXPECT_FALSE(COpAccelBeginEndValues::Apply(hairpin, 0, {1, 2}));
@@ -631,4 +634,70 @@ TEST(LineSpannerBehaviour, TrillSnapsToTheNearestEventWithinTheMeasure)
     auto* far = addLine(f, new CTrillChunkData(f.nextId++), f.at(0, 0), 8192, f.at(0, 0), 9000);
     far->SnapToEvent();
     EXPECT_EQ(far->GetBeginAnchor()->GetPosition(), 8192u);
+}
+
+// A stem deleted through undo takes its tremolo along; undo gives both back linked with the stroke value.
+TEST(LineSpannerOperations, DeletingAStemDeletesItsTremoloAndUndoRestoresIt)
+{
+    SpannerFixture f;
+    CStemChunk* a = f.AddStem(f.at(0, 0), 0);
+    CStemChunk* b = f.AddStem(f.at(0, 0), 16384);
+    f.transaction().Begin(kInsertTremoloText);
+    CLongTremoloChunkData* tremolo = CLongTremoloChunkData::CreateForStems(&f.transaction(), a, b);
+    ASSERT_NE(tremolo, nullptr);
+    tremolo->ChangeProperty(&f.transaction(), CLongTremoloChunkData::kPropertyStrokes, 3);
+    f.transaction().End();
+    f.Arrange();
+    const std::uint32_t id = tremolo->GetId();
+    const std::uint32_t stemId = b->GetId();
+    EXPECT_EQ(a->GetTremoloPartner(), b);
+    const std::vector<BYTE> before = f.save();
+
+    EXPECT_TRUE(b->Delete(&f.transaction(), 0));
+    EXPECT_EQ(f.Staff()->FindSpannerById(id), nullptr);
+    EXPECT_EQ(a->GetTremolo(), nullptr);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
+    auto* again = dynamic_cast<CLongTremoloChunkData*>(f.Staff()->FindSpannerById(id));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetStrokes(), 3);
+    EXPECT_EQ(again->GetStem(0), a);
+    ASSERT_NE(again->GetStem(1), nullptr);
+    EXPECT_EQ(again->GetStem(1)->GetId(), stemId);
+    EXPECT_EQ(a->GetTremoloPartner(), again->GetStem(1));
+}
+
+// An anchor moved before the start of its measure lands in the previous one and shows it; within one
+// measure the begin stays before the end; past the row's last measure it stays at the edge.
+TEST(LineSpannerOperations, AnchorsMoveAcrossMeasuresAndKeepTheirOrder)
+{
+    SpannerFixture f;
+    f.AddStem(f.at(0, 0), 8192);
+    auto* hairpin = addLine(f, new CHairpinChunkData(f.nextId++, 1), f.at(0, 1), 4096, f.at(0, 1), 20000);
+    f.at(0, 0)->SetShown(false);
+    CLongChunkEnd* begin = hairpin->GetBeginAnchor();
+    f.transaction().Begin(kEditShapeText);
+    begin->MoveAnchor(nullptr, 30000, &f.transaction());
+    EXPECT_EQ(begin->GetPosition(), 19999u);
+    // No row: the staff's neighbours decide.
+    CLineStaff* none = nullptr;
+    begin->MoveAnchor(none, -8192, &f.transaction());
+    EXPECT_EQ(begin->GetMeasure(), f.at(0, 0));
+    EXPECT_EQ(begin->GetPosition(), 24576u);
+    EXPECT_TRUE(f.at(0, 0)->IsShown());
+    f.Arrange();
+    EXPECT_EQ(hairpin->GetPieces().size(), 2u);
+    CLongChunkEnd* end = hairpin->GetEndAnchor();
+    end->MoveAnchor(nullptr, 40000, &f.transaction());
+    EXPECT_EQ(end->GetMeasure(), f.at(0, 2));
+    EXPECT_EQ(end->GetPosition(), 40000u - 32768u);
+    end->MoveAnchor(nullptr, 70000, &f.transaction());
+    f.transaction().End();
+    EXPECT_EQ(end->GetMeasure(), f.at(0, 2));
+    EXPECT_EQ(end->GetPosition(), 32768u);
+    // One step takes all the moves back.
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(begin->GetMeasure(), f.at(0, 1));
+    EXPECT_EQ(begin->GetPosition(), 4096u);
+    EXPECT_FALSE(f.at(0, 0)->IsShown());
 }
