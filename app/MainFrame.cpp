@@ -4,7 +4,13 @@
 #include "app/Autosaver.h"
 #include "app/ProfileEntries.h"
 #include "app/Velmora4App.h"
+#include "app/Velmora4Doc.h"
 #include "app/WindowPlacement.h"
+#include "app/toolbars/Palette.h"
+#include "app/toolbars/PaletteBar.h"
+#include "app/toolbars/ToolBoxContents.h"
+#include "app/toolbars/ToolbarIds.h"
+#include "app/toolbars/VLToolBoxCtrl.h"
 #include "platform/core/Log.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Document.h"
@@ -12,7 +18,11 @@
 #include "platform/ipc/SingleInstance.h"
 #include "platform/msg/Atom.h"
 
+#include <QDockWidget>
 #include <QMainWindow>
+
+#include <utility>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
 
@@ -27,12 +37,42 @@ ON_MESSAGE(vl::MainThreadRequests::kMessageBoxMessage, OnWorkerRequest)
 ON_MESSAGE(WM_VL_CHILD_DESTROYED, OnChildDestroyed)
 ON_COMMAND(ID_APP_RESET_FRAME, OnResetFrame)
 ON_COMMAND(ID_APP_RESET_TOOLS, OnResetTools)
+ON_COMMAND_RANGE(ID_PALETTE_FIRST, ID_PALETTE_LAST, OnTogglePalette)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PALETTE_FIRST, ID_PALETTE_LAST, OnUpdateTogglePalette)
+ON_COMMAND(ID_PALETTES_SHOW_ALL, OnShowAllPalettes)
+ON_COMMAND(ID_PALETTES_HIDE_ALL, OnHideAllPalettes)
+ON_COMMAND(ID_PALETTES_RECYCLE, OnRecycle)
+ON_UPDATE_COMMAND_UI(ID_PALETTES_RECYCLE, OnUpdateRecycle)
+ON_COMMAND_EX(ID_VIEW_NAVIGATOR, OnToggleBar)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnToggleBar)
+ON_COMMAND_EX(ID_VIEW_ZAR_TOOLBAR, OnToggleBar)
+ON_COMMAND_EX(ID_VIEW_IMAGE_TOOLBAR, OnToggleBar)
+ON_COMMAND_EX(ID_VIEW_MINI_CONSOLE, OnToggleBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_NAVIGATOR, OnUpdateToggleBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateToggleBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ZAR_TOOLBAR, OnUpdateToggleBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_IMAGE_TOOLBAR, OnUpdateToggleBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_MINI_CONSOLE, OnUpdateToggleBar)
+ON_COMMAND_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnTransport)
+ON_UPDATE_COMMAND_UI_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnUpdateTransport)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_MIDI_PANE, OnUpdateScoreOrMidiPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_IMAGE, OnUpdateScoreOrImagePane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_ZOOM, OnUpdateAnyViewPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, OnUpdateAnyViewPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_PAGE, OnUpdateAnyViewPane)
 END_MESSAGE_MAP()
 
 namespace {
 
 // The frame leaves this strip of the work area free at its left edge.
 constexpr int kLeftStrip = 54;
+
+CString loadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
 
 } // namespace
 
@@ -84,16 +124,191 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     const CRect place = DefaultPlacement();
     MoveWindow(place.left, place.top, place.Width(), place.Height(), FALSE);
     RestoreWindowRect(IDS_PROFILE_WINDOW_RECT, this);
-    // The tool boxes, the mini console, the status bar and the palette are created here once they exist;
-    // the default layout is saved after them.
+    // The bars in their fixed order; the palette is built after them once it exists. The default layout
+    // is saved after them.
+    if (!createToolBox(kMainBox, AFX_IDW_DOCKBAR_TOP) || !createToolBox(kZarBox, AFX_IDW_DOCKBAR_TOP))
+        return -1;
+    CVelmora4App* velmora = GetVelmoraApp();
+    SetVoiceButtonImages(velmora ? velmora->GetSettingInt(SETTING_VOICE_COLOUR_MODE) : 0, true);
+    if (!m_wndConsole.Create(this, CVLToolBox::kToolBoxStyle, ID_MINI_CONSOLE_BAR))
+        return -1;
+    m_wndConsole.SetWindowText(loadText(IDS_MINI_CONSOLE_TITLE));
+    m_wndConsole.EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndConsole, AFX_IDW_DOCKBAR_TOP);
+    m_wndConsole.Enable(false);
+    RecalcLayout();
+    if (!createToolBox(kImageBox, AFX_IDW_DOCKBAR_TOP) || !createToolBox(kNavigatorBox, AFX_IDW_DOCKBAR_LEFT))
+        return -1;
+    ShowControlBar(&GetToolBox(kNavigatorBox), TRUE, FALSE);
+    if (!m_wndStatusBar.CreateBar(this))
+        return -1;
+    if (!createToolBox(kPrintPreviewBox, AFX_IDW_DOCKBAR_TOP))
+        return -1;
     SaveBarStateEntry(IDS_BARSTATE_DEFAULT_TOOLBAR, this);
+    if (!CPalette::Instance().Build(this))
+        return -1;
     if (CVelmora4App* app = GetVelmoraApp())
         app->GetMainThreadRequests().setTarget(m_hWnd);
     m_viewKind = -1;
     ResetLayouts();
     if (m_viewKind != kNoDocument)
         switchToNoDocument();
+    CPalette::Instance().StorePositions(false);
+    m_wndConsole.Enable(false);
+    refreshConsoleFromActiveDocument();
     return 0;
+}
+
+void CMainFrame::OnTogglePalette(UINT nID)
+{
+    CPalette::Instance().TogglePalette(nID, 0);
+}
+
+void CMainFrame::OnUpdateTogglePalette(CCmdUI* pCmdUI)
+{
+    CPaletteBar* bar = CPalette::Instance().GetBar(static_cast<int>(pCmdUI->m_nID - ID_PALETTE_FIRST));
+    pCmdUI->SetCheck(bar && bar->IsVisible());
+}
+
+void CMainFrame::OnShowAllPalettes()
+{
+    CPalette::Instance().ForgetBarToRecycle();
+    CPalette::Instance().ShowPalettes(true);
+}
+
+void CMainFrame::OnHideAllPalettes()
+{
+    CPalette::Instance().ForgetBarToRecycle();
+    CPalette::Instance().ShowPalettes(false);
+}
+
+void CMainFrame::OnRecycle()
+{
+    CPalette::Instance().ForgetBarToRecycle();
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->SetPrefBool(PREF_RECYCLE_PALETTES, !app->GetPrefBool(PREF_RECYCLE_PALETTES));
+}
+
+void CMainFrame::OnUpdateRecycle(CCmdUI* pCmdUI)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    pCmdUI->SetCheck(app && app->GetPrefBool(PREF_RECYCLE_PALETTES));
+}
+
+bool CMainFrame::createToolBox(int index, UINT dockBar)
+{
+    static const vl::toolbox::BoxContents* const kBoxContents[kToolBoxes] = {
+        &vl::toolbox::kNavigatorBox, &vl::toolbox::kMainBox, &vl::toolbox::kZarBox, &vl::toolbox::kImageBox,
+        &vl::toolbox::kPrintPreviewBox};
+    CVLToolBox& box = GetToolBox(index);
+    if (!box.CreateFilled(this, *kBoxContents[index]))
+        return false;
+    DockControlBar(&box, dockBar);
+    return true;
+}
+
+bool CMainFrame::DefaultShows(int kind, int bar)
+{
+    // Rows: kinds 0-5; columns: Navigator, Main, ZAR, Image, mini console, Print preview.
+    static constexpr bool kShown[kLayoutKinds][6] = {
+        {true, true, true, false, false, false},   {true, true, true, false, true, false},
+        {true, true, false, false, true, false},   {true, true, false, true, false, false},
+        {false, false, false, false, false, true}, {true, true, true, false, true, false},
+    };
+    return kind >= 0 && kind < kLayoutKinds && bar >= 0 && bar < 6 && kShown[kind][bar];
+}
+
+CControlBar* CMainFrame::barForCommand(UINT id)
+{
+    switch (id) {
+    case ID_VIEW_NAVIGATOR:
+        return &GetToolBox(kNavigatorBox);
+    case ID_VIEW_TOOLBAR:
+        return &GetToolBox(kMainBox);
+    case ID_VIEW_ZAR_TOOLBAR:
+        return &GetToolBox(kZarBox);
+    case ID_VIEW_IMAGE_TOOLBAR:
+        return &GetToolBox(kImageBox);
+    case ID_VIEW_MINI_CONSOLE:
+        return &m_wndConsole;
+    default:
+        return nullptr;
+    }
+}
+
+BOOL CMainFrame::OnToggleBar(UINT nID)
+{
+    auto* bar = static_cast<CVLToolBox*>(barForCommand(nID));
+    if (!bar || !bar->GetSafeHwnd())
+        return FALSE;
+    ShowControlBar(bar, !bar->IsVisible(), FALSE);
+    return TRUE;
+}
+
+void CMainFrame::OnUpdateToggleBar(CCmdUI* pCmdUI)
+{
+    auto* bar = static_cast<CVLToolBox*>(barForCommand(pCmdUI->m_nID));
+    pCmdUI->SetCheck(bar && bar->GetSafeHwnd() && bar->IsVisible());
+}
+
+void CMainFrame::OnTransport(UINT nID)
+{
+    switch (nID) {
+    case CVLMiniConsole::kToBeginning:
+        m_wndConsole.OnToBeginning();
+        break;
+    case CVLMiniConsole::kStop:
+        m_wndConsole.OnStop();
+        break;
+    case CVLMiniConsole::kPlayPause:
+        m_wndConsole.OnPlayPause();
+        break;
+    default:
+        m_wndConsole.OnRecord();
+        break;
+    }
+}
+
+void CMainFrame::OnUpdateTransport(CCmdUI* pCmdUI)
+{
+    m_wndConsole.UpdateTransportCommand(pCmdUI);
+}
+
+void CMainFrame::refreshConsoleFromActiveDocument()
+{
+    CVelmora4App* app = GetVelmoraApp();
+    CView* view = app ? app->GetActiveAppView() : nullptr;
+    if (view && m_wndConsole.GetSafeHwnd())
+        m_wndConsole.OnDocumentHint(view->GetDocument(), CVelmora4Doc::kHintRecordingSetUp);
+}
+
+void CMainFrame::SetVoiceButtonImages(int colourMode, bool visible)
+{
+    CVLToolBox& zar = GetToolBox(kZarBox);
+    if (!zar.GetSafeHwnd())
+        return;
+    if (auto* button = dynamic_cast<CVLToolBoxBtn*>(zar.FindControl(static_cast<int>(ID_VOICE_VISIBILITY)))) {
+        if (visible)
+            button->SetBitmaps(645, 647, 646, 644);
+        else
+            button->SetBitmaps(649, 651, 650, 648);
+    }
+    auto* colour = dynamic_cast<CVLToolBoxBtn*>(zar.FindControl(static_cast<int>(ID_VOICE_COLOR)));
+    if (!colour || colourMode < 1 || colourMode > 4)
+        return;
+    // Mode m shows the pictures 629 + 4(m - 1) on (normal, over, disabled, pressed).
+    const UINT first = 628 + 4 * static_cast<UINT>(colourMode - 1);
+    colour->SetBitmaps(first + 1, first + 3, first + 2, first);
+}
+
+void CMainFrame::GetVoiceColorButtonRect(CRect& rect) const
+{
+    rect.SetRectEmpty();
+    const CVLToolBox& zar = m_toolBoxes[kZarBox];
+    if (!zar.GetSafeHwnd())
+        return;
+    if (CVLToolBoxCtrl* button = zar.FindControl(static_cast<int>(ID_VOICE_COLOR)))
+        button->GetWindowRect(&rect);
 }
 
 void CMainFrame::OnClose()
@@ -101,6 +316,10 @@ void CMainFrame::OnClose()
     SaveLayoutSlot();
     if (!IsZoomed() && !IsIconic())
         SaveWindowRect(IDS_PROFILE_WINDOW_RECT, this);
+    CVelmora4App* app = GetVelmoraApp();
+    if (app && app->CountOpenDocuments(TEMPLATE_SCORE) > 0)
+        CPalette::Instance().SyncPositions(true);
+    CPalette::Instance().StorePositions(true);
     CFrameWnd::OnClose();
 }
 
@@ -129,6 +348,8 @@ LRESULT CMainFrame::OnWorkerRequest(WPARAM, LPARAM)
 
 void CMainFrame::OnDestroy()
 {
+    // The palette's bars live in this frame.
+    CPalette::Instance().Reset();
     if (CVelmora4App* app = GetVelmoraApp())
         app->GetMainThreadRequests().setTarget(nullptr);
     CMDIFrameWnd::OnDestroy();
@@ -172,13 +393,35 @@ void CMainFrame::SaveLayoutSlot()
 void CMainFrame::applyLayoutSlot(int kind)
 {
     const LayoutSlot& slot = m_slots[static_cast<size_t>(kind)];
-    if (QMainWindow* window = mainWindow(); window && !slot.state.empty())
-        window->restoreState(QByteArray(slot.state.data(), static_cast<qsizetype>(slot.state.size())));
+    QMainWindow* window = mainWindow();
+    if (!window || slot.state.empty())
+        return;
+    // The saved state holds every dock; the palette's bars and fly-outs keep where and whether they are.
+    std::vector<std::pair<QDockWidget*, std::pair<bool, QRect>>> kept;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        if (dock->objectName().startsWith(QStringLiteral("bar-163"))) // ids 16366-16390
+            kept.push_back({dock, {dock->isVisibleTo(window), dock->geometry()}});
+    window->restoreState(QByteArray(slot.state.data(), static_cast<qsizetype>(slot.state.size())));
+    for (auto& [dock, place] : kept) {
+        dock->setFloating(true);
+        dock->setGeometry(place.second);
+        dock->setVisible(place.first);
+    }
 }
 
-void CMainFrame::applyDefaultLayout(int)
+void CMainFrame::applyDefaultLayout(int kind)
 {
-    // The tool boxes show or hide here by the kind's default table once they exist.
+    CControlBar* bars[6] = {&GetToolBox(kNavigatorBox), &GetToolBox(kMainBox), &GetToolBox(kZarBox),
+                            &GetToolBox(kImageBox),     &m_wndConsole,         &GetToolBox(kPrintPreviewBox)};
+    if (bars[kMainBox]->GetSafeHwnd())
+        ShowControlBar(bars[kMainBox], TRUE, FALSE);
+    for (int bar = 0; bar < 6; ++bar)
+        if (bars[bar]->GetSafeHwnd())
+            ShowControlBar(bars[bar], DefaultShows(kind, bar), FALSE);
+    if (m_wndConsole.GetSafeHwnd())
+        m_wndConsole.Enable(kind == kScore || kind == kMidi || kind == kScoreFlagged);
+    if (m_wndStatusBar.GetSafeHwnd())
+        m_wndStatusBar.ShowWindow(SW_SHOW);
     SaveLayoutSlot();
 }
 
@@ -222,6 +465,8 @@ void CMainFrame::ResetLayouts()
 
 void CMainFrame::OnViewKindActivated(int viewKind, bool flag)
 {
+    if (viewKind != kViewNone && viewKind != kViewScore)
+        CPalette::Instance().SwitchViewState(nullptr);
     int layout = kNoDocument;
     if (viewKind == kViewScore)
         layout = flag ? kScoreFlagged : kScore;
@@ -231,6 +476,10 @@ void CMainFrame::OnViewKindActivated(int viewKind, bool flag)
         layout = kImage;
     if (viewKind == kViewScore || viewKind == kViewMidi || viewKind == kViewImage)
         SetViewKind(layout, false);
+    if (m_wndConsole.GetSafeHwnd())
+        m_wndConsole.Enable((viewKind == kViewScore && layout == kScore) || layout == kMidi ||
+                            layout == kScoreFlagged);
+    refreshConsoleFromActiveDocument();
 }
 
 void CMainFrame::ActivateFrameToolsForView(int viewKind, bool flag)
@@ -241,10 +490,18 @@ void CMainFrame::ActivateFrameToolsForView(int viewKind, bool flag)
 
 void CMainFrame::ResetFramePosition()
 {
+    CPalette& palette = CPalette::Instance();
+    palette.ForgetBarToRecycle();
     if (IsIconic() || IsZoomed())
         ShowWindow(SW_RESTORE);
     const CRect place = DefaultPlacement();
     MoveWindow(place.left, place.top, place.Width(), place.Height(), TRUE);
+    CVelmora4App* app = GetVelmoraApp();
+    if (app && app->CountOpenDocuments(TEMPLATE_SCORE) > 0) {
+        palette.SetDefaultPositions();
+        palette.CloseAllFlyouts();
+        palette.SyncPositions(false);
+    }
 }
 
 void CMainFrame::AfterChildDestroyed()
@@ -260,4 +517,22 @@ void CMainFrame::AfterChildDestroyed()
     }
     if (m_viewKind != kNoDocument)
         switchToNoDocument();
+}
+
+void CMainFrame::OnUpdateScoreOrMidiPane(CCmdUI* pCmdUI)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    pCmdUI->Enable(app && app->ActiveViewKindMatches(TEMPLATE_SCORE | TEMPLATE_MIDI));
+}
+
+void CMainFrame::OnUpdateScoreOrImagePane(CCmdUI* pCmdUI)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    pCmdUI->Enable(app && app->ActiveViewKindMatches(TEMPLATE_SCORE | TEMPLATE_IMAGE));
+}
+
+void CMainFrame::OnUpdateAnyViewPane(CCmdUI* pCmdUI)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    pCmdUI->Enable(app && app->ActiveViewKindMatches(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE));
 }

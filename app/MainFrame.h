@@ -4,6 +4,9 @@
 // switches between them as the user moves between windows; it receives the command line of a second
 // start of the program and runs the dialogs and message boxes that worker threads ask for.
 
+#include "app/toolbars/VLMiniConsole.h"
+#include "app/toolbars/VLStatusBar.h"
+#include "app/toolbars/VLToolBox.h"
 #include "platform/docview/MDIFrameWnd.h"
 
 #include <array>
@@ -44,6 +47,17 @@ public:
     // When no document has a view any more, the layout of no document returns.
     void AfterChildDestroyed();
 
+    CVLStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CVLMiniConsole& GetMiniConsole() { return m_wndConsole; }
+    enum ToolBoxIndex { kNavigatorBox, kMainBox, kZarBox, kImageBox, kPrintPreviewBox, kToolBoxes };
+    CVLToolBox& GetToolBox(int index) { return m_toolBoxes[static_cast<size_t>(index)]; }
+    // The score view's voice modes show on the ZAR box's Voice Visibility and Voice Color buttons.
+    void SetVoiceButtonImages(int colourMode, bool visible);
+    // The Voice Color button in screen coordinates; empty when there is none.
+    void GetVoiceColorButtonRect(CRect& rect) const;
+    // Which bars a kind shows by default: Navigator, Main, ZAR, Image, mini console, Print preview.
+    static bool DefaultShows(int kind, int bar);
+
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnClose();
@@ -56,9 +70,26 @@ protected:
     LRESULT OnChildDestroyed(WPARAM wParam, LPARAM lParam);
     void OnResetFrame();
     void OnResetTools();
+    // Status panes: enabled while the active view's template is in the pane's mask.
+    void OnUpdateScoreOrMidiPane(CCmdUI* pCmdUI);
+    void OnUpdateScoreOrImagePane(CCmdUI* pCmdUI);
+    void OnUpdateAnyViewPane(CCmdUI* pCmdUI);
+    void OnTogglePalette(UINT nID);
+    void OnUpdateTogglePalette(CCmdUI* pCmdUI);
+    void OnShowAllPalettes();
+    void OnHideAllPalettes();
+    void OnRecycle();
+    void OnUpdateRecycle(CCmdUI* pCmdUI);
+    BOOL OnToggleBar(UINT nID);
+    void OnUpdateToggleBar(CCmdUI* pCmdUI);
+    void OnTransport(UINT nID);
+    void OnUpdateTransport(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool createToolBox(int index, UINT dockBar);
+    CControlBar* barForCommand(UINT id);
+    void refreshConsoleFromActiveDocument();
     void applyLayoutSlot(int kind);
     void applyDefaultLayout(int kind);
     void switchToNoDocument();
@@ -72,4 +103,7 @@ private:
     std::array<LayoutSlot, kLayoutKinds> m_slots;
     int m_viewKind = -1;
     std::unique_ptr<vl::SingleInstance> m_instance;
+    std::array<CVLToolBox, kToolBoxes> m_toolBoxes;
+    CVLMiniConsole m_wndConsole;
+    CVLStatusBar m_wndStatusBar;
 };

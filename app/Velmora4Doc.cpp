@@ -6,6 +6,7 @@
 #include "app/MultiExtDocTemplate.h"
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
+#include "app/toolbars/Palette.h"
 #include "dialogs/NewEmfDlg.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
@@ -63,6 +64,8 @@ CVelmora4Doc::CVelmora4Doc()
 
 CVelmora4Doc::~CVelmora4Doc()
 {
+    // The palette may point at this document's record.
+    CPalette::Instance().ForgetViewState(&m_paletteState);
     // The song's parts refer to the score's objects, so the song goes first.
     m_midi.reset();
     m_score.reset();
@@ -101,6 +104,8 @@ BOOL CVelmora4Doc::OnNewDocument()
     NotReady notReady(*this);
     if (!CDocument::OnNewDocument())
         return FALSE;
+    // A new document starts with the palettes where they were last left.
+    CPalette::Instance().SyncPositions(false);
     CVelmora4App* app = GetVelmoraApp();
     const DWORD flags = app ? app->GetActionFlags() : 0;
     BOOL result = FALSE;

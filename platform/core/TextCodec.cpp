@@ -104,3 +104,8 @@ std::string utf8ToWindows1252(std::string_view text)
 }
 
 } // namespace vl
+
+void Utf8ToAnsi(std::string& out, std::string_view in)
+{
+    out = vl::utf8ToWindows1252(in.substr(0, in.find('\0')));
+}

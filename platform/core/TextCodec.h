@@ -22,3 +22,6 @@ std::string windows1252ToUtf8(std::string_view bytes);
 std::string utf8ToWindows1252(std::string_view text);
 
 } // namespace vl
+
+// UTF-8 text as Windows-1252 bytes ('?' for what the code page lacks), ending at the text's first zero.
+void Utf8ToAnsi(std::string& out, std::string_view in);

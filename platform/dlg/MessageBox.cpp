@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -111,4 +112,20 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT)
     CString text;
     text.LoadString(nIDPrompt);
     return AfxMessageBox(text.c_str(), nType);
+}
+
+namespace {
+std::atomic<int> g_beeps{0};
+}
+
+BOOL MessageBeep(UINT)
+{
+    ++g_beeps;
+    QApplication::beep();
+    return TRUE;
+}
+
+int vl::beepCount()
+{
+    return g_beeps.load();
 }

@@ -12,7 +12,12 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
 
+// The system's alert sound.
+BOOL MessageBeep(UINT uType);
+
 namespace vl {
+// How many beeps the program has made (tests).
+int beepCount();
 struct MessageBoxRequest
 {
     CString text;

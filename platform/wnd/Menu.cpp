@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -96,7 +97,16 @@ QMenu* newMenu()
         CWnd* owner = CWnd::FromHandle(ownerOf(menu));
         if (!owner)
             return;
-        owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(menu)), MAKELPARAM(0, 0));
+        // The popup's position in the menu or menu bar that opens it.
+        int index = 0;
+        const auto holders = menu->menuAction()->associatedObjects();
+        for (QObject* holder : holders)
+            if (auto* widget = qobject_cast<QWidget*>(holder); widget && widget != menu) {
+                index = std::max(0, static_cast<int>(widget->actions().indexOf(menu->menuAction())));
+                break;
+            }
+        owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(menu)),
+                           MAKELPARAM(static_cast<WORD>(index), 0));
     });
     QObject::connect(menu, &QObject::destroyed, [menu] { temporaries().erase(menu); });
     return menu;
@@ -391,7 +401,8 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
     setProperty(menu, kQuiet, false);
     if (returnCmd)
         return chosen && !chosen->menu() ? static_cast<BOOL>(idOf(chosen)) : 0;
-    return chosen != nullptr;
+    // Shown is success, whether or not the user chose an item.
+    return TRUE;
 }
 
 void CMenuCmdUI::Enable(BOOL bOn)

@@ -3,8 +3,10 @@
 #include "platform/msg/CmdTarget.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QStatusBar>
 
 IMPLEMENT_DYNAMIC(CStatusBar, CWnd)
@@ -60,7 +62,10 @@ void CStatusBar::showPane(Pane& pane)
 {
     if (!pane.label)
         return;
-    pane.label->setText((pane.style & SBPS_DISABLED) ? QString() : QString::fromUtf8(pane.text.c_str()));
+    if (pane.icon && !pane.icon->isNull())
+        pane.label->setPixmap(QPixmap::fromImage(*pane.icon));
+    else
+        pane.label->setText((pane.style & SBPS_DISABLED) ? QString() : QString::fromUtf8(pane.text.c_str()));
     if (!(pane.style & SBPS_STRETCH) && pane.width > 0)
         pane.label->setFixedWidth(pane.width);
 }
@@ -123,6 +128,55 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle)
         return;
     m_panes[static_cast<size_t>(nIndex)].style = nStyle;
     showPane(m_panes[static_cast<size_t>(nIndex)]);
+}
+
+BOOL CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const
+{
+    if (nIndex < 0 || nIndex >= GetCount() || !lpRect)
+        return FALSE;
+    const QLabel* label = m_panes[static_cast<size_t>(nIndex)].label;
+    if (!label)
+        return FALSE;
+    const QRect r = label->geometry();
+    *lpRect = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    return TRUE;
+}
+
+void CStatusBar::SetPaneIcon(int nIndex, const QImage& icon)
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    Pane& pane = m_panes[static_cast<size_t>(nIndex)];
+    pane.icon = icon.isNull() ? nullptr : std::make_shared<QImage>(icon);
+    if (!pane.icon && pane.label)
+        pane.label->setPixmap(QPixmap());
+    showPane(pane);
+}
+
+const QImage* CStatusBar::GetPaneIcon(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_panes[static_cast<size_t>(nIndex)].icon.get() : nullptr;
+}
+
+void CStatusBar::SetTipText(int nIndex, LPCTSTR lpszTip)
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    Pane& pane = m_panes[static_cast<size_t>(nIndex)];
+    pane.tip = lpszTip ? lpszTip : "";
+    if (pane.label)
+        pane.label->setToolTip(QString::fromUtf8(pane.tip.c_str()));
+}
+
+CString CStatusBar::GetTipText(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_panes[static_cast<size_t>(nIndex)].tip : CString();
+}
+
+void CStatusBar::SetMinHeight(int cyMin)
+{
+    if (QWidget* bar = widget())
+        bar->setMinimumHeight(cyMin > 0 ? cyMin : 0);
 }
 
 void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, BOOL bDisableIfNoHndler)

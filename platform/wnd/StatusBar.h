@@ -6,6 +6,7 @@
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/Wnd.h"
 
+#include <memory>
 #include <vector>
 
 #define ID_SEPARATOR 0
@@ -18,6 +19,7 @@
 #define SBPS_DISABLED 0x04000000u
 #define SBPS_STRETCH 0x08000000u
 
+class QImage;
 class QLabel;
 
 class CStatusBar : public CWnd
@@ -39,6 +41,14 @@ public:
     UINT GetPaneStyle(int nIndex) const;
     void SetPaneStyle(int nIndex, UINT nStyle);
     int GetCount() const { return static_cast<int>(m_panes.size()); }
+    // The pane's rectangle in the bar's client coordinates (empty before the bar is laid out).
+    BOOL GetItemRect(int nIndex, LPRECT lpRect) const;
+    // A picture shown in place of the pane's text (a null image removes it).
+    void SetPaneIcon(int nIndex, const QImage& icon);
+    const QImage* GetPaneIcon(int nIndex) const;
+    void SetTipText(int nIndex, LPCTSTR lpszTip);
+    CString GetTipText(int nIndex) const;
+    void SetMinHeight(int cyMin);
 
     // Runs the panes' update handlers through `target` (the frame), as idle processing does.
     void OnUpdateCmdUI(CCmdTarget* target, BOOL bDisableIfNoHndler);
@@ -53,6 +63,8 @@ private:
         UINT style = 0;
         int width = 0;
         CString text;
+        CString tip;
+        std::shared_ptr<QImage> icon;
         QLabel* label = nullptr;
     };
     void showPane(Pane& pane);

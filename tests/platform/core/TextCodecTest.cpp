@@ -25,4 +25,17 @@ TEST(TextCodec, Windows1252AndUtf8ConvertBothWays)
     EXPECT_EQ(vl::utf8ToWindows1252("caf\xE9"), "caf\xE9");
 }
 
+TEST(TextCodec, Utf8ToAnsiStopsAtTheFirstZero)
+{
+    std::string out = "stale";
+    Utf8ToAnsi(out, "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(out, "caf\xE9 \x80");
+    Utf8ToAnsi(out, std::string_view("ab\0cd", 5));
+    EXPECT_EQ(out, "ab");
+    Utf8ToAnsi(out, "\xE6\x97\xA5x");
+    EXPECT_EQ(out, "?x");
+    Utf8ToAnsi(out, "");
+    EXPECT_EQ(out, "");
+}
+
 } // namespace

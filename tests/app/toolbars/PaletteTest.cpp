@@ -1,0 +1,297 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/ProfileEntries.h"
+#include "app/WindowPlacement.h"
+#include "app/toolbars/Palette.h"
+#include "app/toolbars/PaletteBar.h"
+#include "app/toolbars/ToolbarIds.h"
+#include "app/toolbars/VLToolBoxCtrl.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/msg/KeyState.h"
+#include "score/records/PaletteStateRecord.h"
+
+#include <QDockWidget>
+
+#include <set>
+
+namespace vl::test {
+namespace {
+
+class Palette : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(start());
+        palette = &CPalette::Instance();
+    }
+    void TearDown() override
+    {
+        vl::releaseAllKeys();
+        AppFixture::TearDown();
+    }
+    std::set<int> checked() const
+    {
+        std::set<int> ids;
+        for (int id = 16400; id <= 16573; ++id)
+            if (palette->IsChecked(id))
+                ids.insert(id);
+        return ids;
+    }
+    CPoint corner(int bar) const
+    {
+        const QRect g = palette->GetBar(bar)->dockWidget()->frameGeometry();
+        return CPoint(g.left(), g.top());
+    }
+    CPalette* palette = nullptr;
+};
+
+TEST_F(Palette, ChoosingToolsChecksUnchecksAndEnables)
+{
+    EXPECT_EQ(palette->GetToolState(16400), 0xC0);
+    EXPECT_EQ(palette->GetToolState(16434), 0xC3);
+    EXPECT_EQ(palette->GetToolState(16421), 0x40);
+    EXPECT_EQ(palette->GetToolState(16573), 0x40);
+    const struct
+    {
+        std::vector<int> picks;
+        std::set<int> expected;
+    } cases[] = {
+        {{16404, 16432}, {16404, 16432}},        // a dot joins a value
+        {{16404, 16432, 16403}, {16403}},        // a new value drops both
+        {{16404, 16432, 16404}, {16432}},        // the same value again keeps the dot
+        {{16432, 16422}, {16422}},               // 2/1 values take no dots
+        {{16432, 16433}, {16433}},               // one dot at a time
+        {{16403, 16403}, {}},                    // the current tool again unchecks it
+        {{16405, 16412, 16410}, {16405, 16410}}, // one beam direction
+        {{16405, 16410, 16410}, {16405}},        // a beam toggles
+        {{16421, 16403}, {16403, 16421}},        // parenthesis stays on
+        {{16421, 16421}, {}},
+        {{16447, 16513}, {16513}}, // exclusive across bars
+    };
+    for (const auto& c : cases) {
+        palette->ClearToolChecks(true);
+        for (int id : c.picks)
+            EXPECT_TRUE(palette->SelectTool(id));
+        EXPECT_EQ(checked(), c.expected) << "after " << c.picks.size() << " picks ending " << c.picks.back();
+    }
+    EXPECT_FALSE(palette->SelectTool(16399));
+    EXPECT_FALSE(palette->SelectTool(16574));
+    EXPECT_EQ(palette->GetLastDurationTool(), 16403);
+}
+
+TEST_F(Palette, BeamsAndGraceNotesFollowTheValues)
+{
+    const auto enabled = [&] {
+        return std::vector<bool>{palette->IsEnabled(16410), palette->IsEnabled(16411),
+                                 palette->IsEnabled(16412), palette->IsEnabled(16413)};
+    };
+    palette->SelectTool(16403);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+    palette->SelectTool(16405);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    palette->SelectTool(16407);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false}));
+    palette->SelectTool(16411);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    // The buttons show the table: a disabled tool's button is disabled.
+    palette->SelectTool(16403);
+    CVLToolBoxCtrl* grace = palette->GetBar(0)->FindControl(16413);
+    ASSERT_NE(grace, nullptr);
+    EXPECT_FALSE(grace->IsWindowEnabled());
+    EXPECT_TRUE(palette->GetBar(0)->FindControl(16403)->IsChecked());
+}
+
+TEST_F(Palette, ApplyToolChoosesTheCursor)
+{
+    const struct
+    {
+        std::uint32_t mode;
+        int tool;
+        bool fixed, alternate, closed;
+        UINT cursor;
+        bool fallback;
+    } cases[] = {
+        {0x10, 0, true, true, false, 221, false},         {0x10, 0, true, false, false, 0, false},
+        {0x10000, 0, false, false, false, 20607, false},  {0x10040, 0, false, false, false, 20602, false},
+        {0x800, 16403, false, false, false, 20603, true}, {0x1000, 16403, false, false, false, 165, false},
+        {0x2000, 0, false, false, false, 165, false},     {0x200, 0, false, false, false, 19353, false},
+        {0x400, 0, false, false, false, 0, false},        {0x200000, 0, false, false, true, 343, false},
+        {0x200000, 0, false, false, false, 342, false},   {0x8000, 0, false, false, false, 212, false},
+        {0x10, 0, false, false, false, 0, true},          {0x10, 16403, false, false, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        palette->SetFlags(0xFFFFFFFF, c.mode);
+        palette->ApplyTool(c.tool, c.fixed, c.alternate, c.closed);
+        EXPECT_EQ(palette->GetCursorId(), c.cursor) << std::hex << c.mode;
+        EXPECT_EQ((palette->GetMode() & 0x4) != 0, c.fallback) << std::hex << c.mode;
+    }
+    // Tool cursors are numbered from the tool: deleting, the alternate note cursor, beams, letters.
+    palette->ClearToolChecks(true);
+    palette->SelectTool(16405);
+    palette->SelectTool(16411);
+    const struct
+    {
+        std::uint32_t mode;
+        int tool;
+        bool letters;
+        int id;
+    } ids[] = {{0x10, 16403, false, 16403}, {0x12, 16403, false, 18451}, {0x10, 16405, false, 17237},
+               {0x50, 16425, false, 16937}, {0x10, 16538, true, 20013},  {0x50, 16536, true, 20001}};
+    for (const auto& c : ids) {
+        palette->SetFlags(0xFFFFFFFF, c.mode);
+        palette->SetRehearsalLetters(c.letters);
+        palette->ApplyTool(c.tool, false, false, false);
+        EXPECT_EQ(palette->GetCurrentTool(), c.id) << c.tool;
+    }
+    palette->SetRehearsalLetters(false);
+}
+
+TEST_F(Palette, ShiftToolsComeBackWhenShiftIsReleased)
+{
+    palette->SelectTool(16404);
+    palette->SelectTool(16432);
+    palette->SetFlags(CPalette::kExclusiveModes, 0x10);
+    palette->SaveToolSnapshot();
+    vl::setKeyDown(VK_SHIFT, true);
+    palette->SetFlags(CPalette::kModeShiftTools | CPalette::kExclusiveModes, 0x8 | 0x8000);
+    palette->SelectTool(16425);
+    EXPECT_TRUE(palette->ReleaseShiftTools());
+    vl::setKeyDown(VK_SHIFT, false);
+    palette->ReleaseShiftTools();
+    EXPECT_EQ(checked(), (std::set<int>{16404, 16432}));
+    EXPECT_EQ(palette->GetMode() & (CPalette::kExclusiveModes | 0x8 | 0x4000), 0x10u);
+}
+
+TEST_F(Palette, PalettesRecycleCascadeAndBeep)
+{
+    palette->ShowPalettes(false);
+    palette->SetPosition(0, CPalette::Pack(100, 100, true));
+    palette->SetPosition(1, CPalette::Pack(300, 100, false));
+    for (int i = 2; i < 7; ++i)
+        palette->SetPosition(i, CPalette::Pack(100, 100, false));
+    palette->SyncPositions(false);
+    ASSERT_TRUE(palette->GetBar(0)->IsVisible());
+    // Recycle on: Barlines takes the place of Notes, which closes.
+    palette->TogglePalette(16385, 0);
+    EXPECT_TRUE(palette->GetBar(1)->IsVisible());
+    EXPECT_FALSE(palette->GetBar(0)->IsVisible());
+    EXPECT_EQ(corner(1), corner(0));
+    // Shift and Ctrl: a beep and a cascade instead.
+    const int beeps = vl::beepCount();
+    vl::setKeyDown(VK_SHIFT, true);
+    vl::setKeyDown(VK_CONTROL, true);
+    palette->TogglePalette(16384, 0);
+    EXPECT_EQ(vl::beepCount(), beeps + 1);
+    EXPECT_TRUE(palette->GetBar(0)->IsVisible());
+    EXPECT_TRUE(palette->GetBar(1)->IsVisible());
+    EXPECT_NE(corner(0), corner(1));
+    // A third palette at the same corner moves on once more.
+    palette->TogglePalette(16386, 0);
+    std::set<std::pair<long, long>> corners;
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(palette->GetBar(i)->IsVisible()) << i;
+        corners.insert({corner(i).x, corner(i).y});
+    }
+    EXPECT_EQ(corners.size(), 3u);
+    // Toggling a shown palette hides it.
+    vl::releaseAllKeys();
+    palette->TogglePalette(16386, 0);
+    EXPECT_FALSE(palette->GetBar(2)->IsVisible());
+}
+
+TEST_F(Palette, PositionsOffScreenArePulledBack)
+{
+    CRect work;
+    GetWorkArea(work);
+    palette->SetPosition(3, CPalette::Pack(4000, 4000, true));
+    palette->SyncPositions(false);
+    const QRect g = palette->GetBar(3)->dockWidget()->frameGeometry();
+    EXPECT_LE(g.right() + 1, work.right);
+    EXPECT_GE(g.left(), work.left);
+    EXPECT_LE(g.top(), work.bottom - g.height() / 2);
+    EXPECT_GE(g.top(), work.top);
+}
+
+TEST_F(Palette, PositionsSurviveARestartAndADamagedValueGivesTheDefaults)
+{
+    palette->SetPosition(4, CPalette::Pack(321, 123, true));
+    palette->StorePositions(true);
+    palette->SetPosition(4, 0);
+    palette->StorePositions(false);
+    EXPECT_EQ(palette->GetPosition(4), CPalette::Pack(321, 123, true));
+
+    const BYTE damaged[5] = {1, 2, 3, 4, 5};
+    WriteProfileBinaryEntry(IDS_PROFILE_PALETTES, damaged, sizeof damaged);
+    palette->StorePositions(false);
+    CRect work;
+    GetWorkArea(work);
+    EXPECT_EQ(palette->GetPosition(1), CPalette::Pack(work.left, work.top + 224, true));
+    EXPECT_EQ(palette->GetPosition(6), CPalette::Pack(work.left + 233, work.top + 136, false));
+}
+
+TEST_F(Palette, EachDocumentKeepsItsTools)
+{
+    CPaletteStateRecord first, second;
+    palette->SwitchViewState(&first);
+    EXPECT_TRUE(palette->IsShown());
+    palette->ClearToolChecks(true);
+    palette->SelectTool(16404);
+    palette->SelectTool(16432);
+    palette->SwitchViewState(&second);
+    EXPECT_TRUE(first.m_valid);
+    palette->ClearToolChecks(true);
+    palette->SelectTool(16513);
+    palette->SwitchViewState(&first);
+    EXPECT_EQ(checked(), (std::set<int>{16404, 16432}));
+    palette->SwitchViewState(&second);
+    EXPECT_EQ(checked(), std::set<int>{16513});
+    // A closing document's record is forgotten.
+    palette->ForgetViewState(&second);
+    EXPECT_EQ(palette->GetCurrentRecord(), nullptr);
+    EXPECT_FALSE(palette->IsShown());
+}
+
+TEST_F(Palette, RecordsFromFilesAreMadeSafe)
+{
+    CPaletteStateRecord record;
+    record.m_valid = 1;
+    record.m_customValues = {0, 65, 4, 3, 200};
+    record.m_modeWord = 0x100 | 0x800 | 0x80000000u | 0x2;
+    palette->SwitchViewState(&record);
+    EXPECT_EQ(palette->CustomValues(), (std::array<std::uint16_t, 5>{2, 4, 4, 3, 1}));
+    EXPECT_EQ(palette->GetMode(), 0x10u | 0x2);
+    record.m_modeWord = 0x200000;
+    palette->ApplyViewState(record);
+    EXPECT_EQ(palette->GetMode(), 0x200000u);
+    palette->ForgetViewState(&record);
+}
+
+TEST_F(Palette, BarsAndMenus)
+{
+    EXPECT_TRUE(palette->IsPaletteWindow(palette->GetBar(0)));
+    EXPECT_TRUE(palette->IsPaletteWindow(palette->GetBar(6)->FindControl(16529)));
+    EXPECT_FALSE(palette->IsPaletteWindow(&frame()->GetToolBox(CMainFrame::kMainBox)));
+    // Every tool has a button but Lyric, Percussion Clef and the six spare ids.
+    int buttons = 0;
+    for (int id = 16400; id <= 16573; ++id) {
+        const int bar = palette->GetToolState(id) & 0x1F;
+        if (palette->GetBar(bar)->FindControl(id))
+            ++buttons;
+    }
+    EXPECT_EQ(buttons, 174 - 8);
+    // The frame's Palettes commands.
+    frame()->SendMessage(WM_COMMAND, ID_PALETTES_HIDE_ALL, 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(palette->GetBar(i)->IsVisible());
+    frame()->SendMessage(WM_COMMAND, ID_PALETTES_SHOW_ALL, 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(palette->GetBar(i)->IsVisible());
+    const bool recycle = app->GetPrefBool(PREF_RECYCLE_PALETTES);
+    frame()->SendMessage(WM_COMMAND, ID_PALETTES_RECYCLE, 0);
+    EXPECT_NE(app->GetPrefBool(PREF_RECYCLE_PALETTES), recycle);
+}
+
+} // namespace
+} // namespace vl::test

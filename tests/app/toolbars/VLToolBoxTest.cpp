@@ -1,0 +1,307 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/toolbars/ToolbarIds.h"
+#include "app/toolbars/VLMiniConsole.h"
+#include "app/toolbars/VLToolBox.h"
+#include "app/toolbars/VLToolBoxCtrl.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/wnd/SystemMetrics.h"
+
+#include <QDockWidget>
+#include <QImage>
+
+namespace vl::test {
+namespace {
+
+class ToolBox : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(start());
+        posted();
+    }
+    std::vector<UINT> posted()
+    {
+        std::vector<UINT> ids;
+        MSG msg;
+        while (PeekMessage(&msg, frame()->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            ids.push_back(LOWORD(msg.wParam));
+        return ids;
+    }
+    static CRect placeInBar(CVLToolBoxCtrl* control)
+    {
+        CRect r;
+        control->GetWindowRect(&r);
+        control->GetParent()->ScreenToClient(&r);
+        return r;
+    }
+    static QRgb pixel(CVLToolBoxCtrl* control, int x, int y)
+    {
+        control->Invalidate(FALSE);
+        control->UpdateWindow();
+        return control->backingImage()->pixel(x, y) & 0xFFFFFF;
+    }
+    // A floating bar of 23 x 23 buttons whose first button owns a fly-out of three.
+    std::unique_ptr<CVLToolBox> makeBar()
+    {
+        auto bar = std::make_unique<CVLToolBox>();
+        EXPECT_TRUE(bar->Create(frame(), CVLToolBox::kFlyoutStyle, 16384));
+        bar->m_buttonWidth = bar->m_buttonHeight = 23;
+        bar->m_buttonsPerRow = 2;
+        CVLToolBoxBtn* owner = bar->AddButton(16403, 41012, 41015, 41014, 41013);
+        CVLToolBox* flyout = owner->CreateFlyout(frame(), 16378);
+        EXPECT_NE(flyout, nullptr);
+        for (UINT id : {16402u, 16403u, 16404u})
+            flyout->AddButton(id, 41000, 41003, 41002, 41001);
+        bar->AddButton(16409, 41036, 41039, 41038, 41037);
+        bar->EnableDocking(0);
+        bar->FloatAt(CPoint(300, 300));
+        return bar;
+    }
+};
+
+QRgb rgb(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF;
+}
+
+TEST_F(ToolBox, LayoutsAcrossAndDown)
+{
+    CVLToolBox bar;
+    ASSERT_TRUE(bar.Create(frame(), CVLToolBox::kToolBoxStyle, 4000));
+    bar.m_buttonWidth = bar.m_buttonHeight = 23;
+    bar.m_buttonsPerRow = 2;
+    for (UINT id = 0; id < 5; ++id)
+        ASSERT_NE(bar.AddButton(16400 + id, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(bar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK), CSize(50, 73));
+    EXPECT_EQ(placeInBar(bar.Controls()[4]).TopLeft(), CPoint(2, 48));
+
+    // Down the side, Undo (30) and its list (10) share one row of a 40-pixel box.
+    CVLToolBox& main = frame()->GetToolBox(CMainFrame::kMainBox);
+    main.CalcDynamicLayout(-1, LM_VERTDOCK);
+    CVLToolBoxCtrl* undo = main.FindControl(57643);
+    CVLToolBoxCtrl* undoList = main.FindControl(34110);
+    CVLToolBoxCtrl* redo = main.FindControl(57644);
+    ASSERT_TRUE(undo && undoList && redo);
+    EXPECT_EQ(placeInBar(undoList).top, placeInBar(undo).top);
+    EXPECT_EQ(placeInBar(undoList).left, placeInBar(undo).right);
+    EXPECT_EQ(placeInBar(redo).top, placeInBar(undo).bottom);
+    bar.DestroyWindow();
+}
+
+TEST_F(ToolBox, ButtonsShowTheirStateCheckAndDisabling)
+{
+    CVLToolBox& zar = frame()->GetToolBox(CMainFrame::kZarBox);
+    auto* button = dynamic_cast<CVLToolBoxBtn*>(zar.FindControl(32855));
+    ASSERT_NE(button, nullptr);
+    const QRgb face = rgb(GetSysColor(COLOR_BTNFACE));
+    const QRgb ink = qRgb(32, 32, 40) & 0xFFFFFF, grey = qRgb(128, 128, 128) & 0xFFFFFF;
+    // Normal: the face colour shows through the magenta, the drawing in ink.
+    EXPECT_EQ(pixel(button, 20, 1), face);
+    EXPECT_EQ(pixel(button, 3, 20), ink);
+    // Mouse over: a raised edge.
+    button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(button->GetImageIndex(), CVLToolBoxBtn::kOver);
+    EXPECT_EQ(pixel(button, 20, 0), 0xFFFFFFu);
+    // Checked: the pressed picture, whatever the mouse does.
+    button->SendMessage(WM_MOUSELEAVE, 0, 0);
+    CVLToolCmdUI ui;
+    ui.m_pControl = button;
+    ui.SetCheck(1);
+    EXPECT_TRUE(button->IsChecked());
+    EXPECT_EQ(pixel(button, 20, 1), qRgb(222, 226, 236) & 0xFFFFFF);
+    // Disabled wins over checked.
+    ui.Enable(FALSE);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_EQ(pixel(button, 3, 20), grey);
+    // A disabled button ignores the mouse.
+    button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(posted().empty());
+    ui.Enable(TRUE);
+    ui.SetCheck(0);
+    button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(button->GetState(), CVLToolBoxBtn::kPressed);
+    button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(button->GetState(), CVLToolBoxBtn::kNormal);
+    EXPECT_EQ(posted(), std::vector<UINT>{32855});
+}
+
+TEST_F(ToolBox, AMissingPictureLeavesTheFaceColour)
+{
+    CVLToolBox bar;
+    ASSERT_TRUE(bar.Create(frame(), CVLToolBox::kToolBoxStyle, 4001));
+    CVLToolBoxBtn* button = bar.AddButton(16400, 9001, 9002, 9003, 9004);
+    ASSERT_NE(button, nullptr);
+    vl::showControlBar(&bar, TRUE);
+    EXPECT_EQ(pixel(button, 20, 20), rgb(GetSysColor(COLOR_BTNFACE)));
+    bar.DestroyWindow();
+}
+
+TEST_F(ToolBox, FlyoutsOpenByHoldCtrlOrMiddleClickAndHandTheirFaceToTheOwner)
+{
+    auto bar = makeBar();
+    auto* owner = dynamic_cast<CVLToolBoxBtn*>(bar->Controls()[0]);
+    CVLToolBox* flyout = owner->GetFlyout();
+    ASSERT_FALSE(flyout->IsVisible());
+
+    // Held: the timer opens it and the command goes out; the release sends it again.
+    owner->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(owner->IsHeld());
+    owner->SendMessage(WM_TIMER, CVLToolBoxBtn::kFlyoutTimer, 0);
+    EXPECT_TRUE(flyout->IsVisible());
+    EXPECT_EQ(posted(), std::vector<UINT>{16403});
+    owner->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(posted(), std::vector<UINT>{16403});
+
+    // Choosing in the fly-out where it popped up: the owner takes the face and tip, the fly-out closes.
+    auto* eighth = dynamic_cast<CVLToolBoxBtn*>(flyout->Controls()[2]);
+    eighth->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    eighth->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(posted(), std::vector<UINT>{16404});
+    EXPECT_EQ(owner->GetCommandId(), 16404);
+    EXPECT_EQ(owner->GetDlgCtrlID(), 16404);
+    EXPECT_EQ(owner->GetBitmapIds(), eighth->GetBitmapIds());
+    EXPECT_FALSE(flyout->IsVisible());
+
+    // Ctrl opens at once: a zero timer, run as the timer message.
+    owner->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(5, 5));
+    owner->SendMessage(WM_TIMER, CVLToolBoxBtn::kFlyoutTimer, 0);
+    EXPECT_TRUE(flyout->IsVisible());
+    EXPECT_EQ(posted(), std::vector<UINT>{16404});
+    // Dragged elsewhere, it stays open after a choice.
+    flyout->FloatAt(CPoint(500, 420));
+    auto* half = dynamic_cast<CVLToolBoxBtn*>(flyout->Controls()[0]);
+    half->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    half->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(flyout->IsVisible());
+    EXPECT_EQ(owner->GetCommandId(), 16402);
+    bar->CloseFlyouts();
+    EXPECT_FALSE(flyout->IsVisible());
+
+    // A middle click opens it and issues the command once.
+    posted();
+    owner->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+    owner->SendMessage(WM_TIMER, CVLToolBoxBtn::kFlyoutTimer, 0);
+    EXPECT_TRUE(flyout->IsVisible());
+    EXPECT_EQ(posted(), std::vector<UINT>{16402});
+
+    // A tool chosen elsewhere (a shortcut) shows on the owner too.
+    bar->NotifyCommandSelected(16403);
+    EXPECT_EQ(owner->GetCommandId(), 16403);
+    EXPECT_EQ(bar->FindControl(16404), flyout->Controls()[2]);
+    bar->DestroyWindow();
+}
+
+TEST_F(ToolBox, TheTempoSliderSpringsBack)
+{
+    std::vector<DWORD> words;
+    CVLTempoToolBoxSlider::SetTempoSink([&](DWORD word, LONG port) {
+        EXPECT_EQ(port, -1);
+        words.push_back(word);
+    });
+    const struct
+    {
+        int pos;
+        DWORD numerator, denominator;
+    } ratios[] = {{0, 100, 300}, {25, 100, 200}, {50, 100, 100}, {75, 200, 100}, {100, 300, 100}};
+    for (const auto& r : ratios)
+        EXPECT_EQ(CVLTempoToolBoxSlider::TempoWord(r.pos), 0x9Du << 24 | r.numerator << 12 | r.denominator);
+
+    CVLMiniConsole& console = frame()->GetMiniConsole();
+    CVLTempoToolBoxSlider* slider = console.GetSlider();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 50);
+    slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 8));
+    slider->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-40, 8)); // past the left end
+    EXPECT_EQ(slider->GetPos(), 0);
+    EXPECT_EQ(words, std::vector<DWORD>{0x9D000000u | 100u << 12 | 300u});
+    slider->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-40, 8));
+    EXPECT_EQ(slider->GetPos(), 50);
+    EXPECT_EQ(words.back(), 0x9D000000u | 100u << 12 | 100u);
+    EXPECT_EQ(posted(), std::vector<UINT>{CVLMiniConsole::kTempo});
+    CVLTempoToolBoxSlider::SetTempoSink({});
+}
+
+TEST_F(ToolBox, TheMiniConsoleRecordsOnlyWithAnInput)
+{
+    CVLMiniConsole& console = frame()->GetMiniConsole();
+    EXPECT_FALSE(console.IsEnabled());
+    CSize size = console.CalcDynamicLayout(-1, LM_VERTDOCK);
+    EXPECT_EQ(size, CSize(124, 44));
+    EXPECT_EQ(placeInBar(console.GetButton(2)).TopLeft(), CPoint(62, 2));
+    EXPECT_EQ(placeInBar(console.GetSlider()).TopLeft(), CPoint(2, 26));
+    console.Enable(true);
+    console.OnUpdateCmdUI(frame(), TRUE);
+    // No score document is active: every transport command is off; Record also needs a MIDI input.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(console.GetButton(i)->IsWindowEnabled()) << i;
+    EXPECT_TRUE(console.GetSlider()->IsWindowEnabled());
+    console.Enable(false);
+    console.OnUpdateCmdUI(frame(), TRUE);
+    EXPECT_FALSE(console.GetSlider()->IsWindowEnabled());
+}
+
+TEST_F(ToolBox, TheFrameShowsItsBarsByViewKind)
+{
+    CMainFrame* f = frame();
+    EXPECT_EQ(f->GetViewKind(), CMainFrame::kNoDocument);
+    CControlBar* bars[6] = {&f->GetToolBox(CMainFrame::kNavigatorBox),
+                            &f->GetToolBox(CMainFrame::kMainBox),
+                            &f->GetToolBox(CMainFrame::kZarBox),
+                            &f->GetToolBox(CMainFrame::kImageBox),
+                            &f->GetMiniConsole(),
+                            &f->GetToolBox(CMainFrame::kPrintPreviewBox)};
+    for (int kind : {1, 2, 3, 4, 5, 0}) {
+        f->SetViewKind(kind, true);
+        for (int bar = 0; bar < 6; ++bar)
+            EXPECT_EQ(bars[bar]->dockWidget()->isVisibleTo(f->widget()), CMainFrame::DefaultShows(kind, bar))
+                << "kind " << kind << " bar " << bar;
+        if (kind != 0) { // a saved layout leaves the console as it was
+            EXPECT_EQ(f->GetMiniConsole().IsEnabled(), kind == 1 || kind == 2 || kind == 5) << kind;
+        }
+    }
+    // The View menu's switches.
+    f->SendMessage(WM_COMMAND, ID_VIEW_NAVIGATOR, 0);
+    EXPECT_FALSE(bars[0]->dockWidget()->isVisibleTo(f->widget()));
+    CCmdUI ui;
+    ui.m_nID = ID_VIEW_NAVIGATOR;
+    ui.DoUpdate(f, FALSE);
+    EXPECT_EQ(ui.m_nCheck, 0);
+    f->SendMessage(WM_COMMAND, ID_VIEW_NAVIGATOR, 0);
+    ui.DoUpdate(f, FALSE);
+    EXPECT_EQ(ui.m_nCheck, 1);
+}
+
+TEST_F(ToolBox, VoiceButtonsFollowTheViewsModes)
+{
+    CMainFrame* f = frame();
+    auto* colour =
+        dynamic_cast<CVLToolBoxBtn*>(f->GetToolBox(CMainFrame::kZarBox).FindControl(ID_VOICE_COLOR));
+    auto* visibility =
+        dynamic_cast<CVLToolBoxBtn*>(f->GetToolBox(CMainFrame::kZarBox).FindControl(ID_VOICE_VISIBILITY));
+    ASSERT_TRUE(colour && visibility);
+    const struct
+    {
+        int mode;
+        std::array<UINT, 4> ids;
+    } modes[] = {{1, {629, 631, 630, 628}},
+                 {2, {633, 635, 634, 632}},
+                 {3, {637, 639, 638, 636}},
+                 {4, {641, 643, 642, 640}},
+                 {7, {641, 643, 642, 640}}};
+    for (const auto& m : modes) {
+        f->SetVoiceButtonImages(m.mode, m.mode % 2 == 1);
+        EXPECT_EQ(colour->GetBitmapIds(), m.ids) << m.mode;
+        EXPECT_EQ(visibility->GetBitmapIds(), (m.mode % 2 == 1 ? std::array<UINT, 4>{645, 647, 646, 644}
+                                                               : std::array<UINT, 4>{649, 651, 650, 648}));
+    }
+    CRect rect;
+    f->GetVoiceColorButtonRect(rect);
+    EXPECT_EQ(rect.Width(), 40);
+}
+
+} // namespace
+} // namespace vl::test

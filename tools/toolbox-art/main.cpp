@@ -1,0 +1,607 @@
+// Draws the pictures of the tool boxes, the mini console and the status bar into a resource tree:
+// toolbox-art <resources folder>. Each button is one drawing shown in four states (normal, mouse over,
+// disabled, pressed); magenta marks the transparent pixels of bitmaps, icons carry alpha. The output is the
+// same bytes on every run.
+
+#include "app/toolbars/PaletteContents.h"
+#include "app/toolbars/ToolBoxContents.h"
+#include "platform/music_font/MusicFont.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace vl::toolbox;
+
+const QColor kMagenta(255, 0, 255);
+const QColor kInk(32, 32, 40);
+const QColor kDisabledInk(128, 128, 128);
+const QColor kPressedFace(222, 226, 236);
+
+using Drawing = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+
+QString folder;
+int written = 0;
+
+bool save(const QImage& image, const char* kind, std::uint32_t id)
+{
+    QDir().mkpath(folder + "/" + kind);
+    const QString path = folder + "/" + kind + "/" + QString::number(id) + ".png";
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "Cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    ++written;
+    return true;
+}
+
+void frame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
+    p.setPen(topLeft);
+    p.drawLine(r.left(), r.top(), r.right(), r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    p.setPen(bottomRight);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+}
+
+// state: 0 normal, 1 mouse over, 2 disabled, 3 pressed.
+QImage buttonState(int w, int h, int state, const Drawing& draw)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(state == 3 ? kPressedFace : kMagenta);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF area(3, 3, w - 6, h - 6);
+    if (state == 2) {
+        draw(p, area.translated(1, 1), Qt::white);
+        draw(p, area, kDisabledInk);
+    } else {
+        draw(p, state == 3 ? area.translated(1, 1) : area, kInk);
+    }
+    const QRect edge(0, 0, w, h);
+    if (state == 1)
+        frame(p, edge.adjusted(0, 0, -1, -1), Qt::white, QColor(96, 96, 96));
+    else if (state == 3)
+        frame(p, edge.adjusted(0, 0, -1, -1), QColor(96, 96, 96), Qt::white);
+    return image;
+}
+
+bool writeButton(const ButtonEntry& b, int w, int h, const Drawing& draw)
+{
+    const std::uint32_t ids[4] = {b.normal, b.over, b.disabled, b.pressed};
+    for (int s = 0; s < 4; ++s)
+        if (!save(buttonState(w, h, s, draw), "bitmaps", ids[s]))
+            return false;
+    return true;
+}
+
+QPolygonF polygon(const QRectF& r, std::initializer_list<QPointF> unitPoints)
+{
+    QPolygonF poly;
+    for (const QPointF& u : unitPoints)
+        poly << QPointF(r.left() + u.x() * r.width(), r.top() + u.y() * r.height());
+    return poly;
+}
+
+void fill(QPainter& p, const QPolygonF& poly, const QColor& ink)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(poly);
+}
+
+// A few tools have a shape; the others show their initials.
+Drawing drawingFor(const ButtonEntry& b)
+{
+    const std::uint32_t c = b.command;
+    const QString tip = QString::fromUtf8(b.tip).trimmed();
+    return [c, tip](QPainter& p, const QRectF& r, const QColor& ink) {
+        const QRectF sq = QRectF(0, 0, std::min(r.width(), r.height()), std::min(r.width(), r.height()))
+                              .translated(r.center() - QPointF(std::min(r.width(), r.height()) / 2,
+                                                               std::min(r.width(), r.height()) / 2));
+        switch (c) {
+        case 1171: // to beginning
+            fill(p, polygon(sq, {{0.15, 0.1}, {0.3, 0.1}, {0.3, 0.9}, {0.15, 0.9}}), ink);
+            fill(p, polygon(sq, {{0.9, 0.1}, {0.9, 0.9}, {0.35, 0.5}}), ink);
+            return;
+        case 1172: // stop
+            fill(p, polygon(sq, {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}), ink);
+            return;
+        case 1173: // play
+            fill(p, polygon(sq, {{0.2, 0.1}, {0.9, 0.5}, {0.2, 0.9}}), ink);
+            return;
+        case 1174: // record
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink == kInk ? QColor(200, 30, 30) : ink);
+            p.drawEllipse(
+                sq.adjusted(sq.width() * 0.15, sq.height() * 0.15, -sq.width() * 0.15, -sq.height() * 0.15));
+            return;
+        case 34110: // the history drop-downs
+        case 34111:
+            fill(p, polygon(r, {{0.0, 0.45}, {1.0, 0.45}, {0.5, 0.6}}), ink);
+            return;
+        case 57643: // undo and redo arrows
+        case 57644: {
+            const bool back = c == 57643;
+            QPainterPath path;
+            path.moveTo(back ? sq.right() : sq.left(), sq.bottom() - sq.height() * 0.2);
+            path.quadTo(sq.center().x(), sq.top(),
+                        back ? sq.left() + sq.width() * 0.25 : sq.right() - sq.width() * 0.25,
+                        sq.center().y());
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(ink, 2));
+            p.drawPath(path);
+            const double tipX = back ? sq.left() + sq.width() * 0.1 : sq.right() - sq.width() * 0.1;
+            const double baseX = back ? sq.left() + sq.width() * 0.4 : sq.right() - sq.width() * 0.4;
+            QPolygonF head;
+            head << QPointF(tipX, sq.center().y() + sq.height() * 0.05)
+                 << QPointF(baseX, sq.center().y() - sq.height() * 0.15)
+                 << QPointF(baseX, sq.center().y() + sq.height() * 0.25);
+            fill(p, head, ink);
+            return;
+        }
+        default:
+            break;
+        }
+        // Initials of the tip's words, at most three letters.
+        QString label;
+        for (const QString& word :
+             tip.split(QRegularExpression(QStringLiteral("[ /()-]+")), Qt::SkipEmptyParts))
+            if (label.size() < 3 && word[0].isLetterOrNumber())
+                label += word[0];
+        if (label.size() == 1 && tip.size() > 1)
+            label += tip[1];
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(
+            std::max(8, static_cast<int>(std::min(r.height() * 0.55, r.width() / (label.size() * 0.7)))));
+        font.setBold(true);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.drawText(r, Qt::AlignCenter, label);
+    };
+}
+
+bool writeBox(const BoxContents& box)
+{
+    for (const ButtonEntry& b : box.buttons)
+        if (b.command != 0 && !writeButton(b, b.width ? b.width : box.buttonWidth,
+                                           b.height ? b.height : box.buttonHeight, drawingFor(b)))
+            return false;
+    return true;
+}
+
+bool writeSlider()
+{
+    const auto track = [](const QColor& ink) {
+        QImage image(120, 16, QImage::Format_RGB32);
+        image.fill(kMagenta);
+        QPainter p(&image);
+        frame(p, QRect(7, 6, 106, 4), QColor(96, 96, 96), Qt::white);
+        p.setPen(ink);
+        p.drawLine(60, 1, 60, 4); // the middle, where the tempo springs back to
+        p.drawLine(60, 12, 60, 14);
+        return image;
+    };
+    const auto thumb = [](const QColor& face, const QColor& ink) {
+        QImage image(15, 16, QImage::Format_RGB32);
+        image.fill(kMagenta);
+        QPainter p(&image);
+        p.setPen(ink);
+        p.setBrush(face);
+        p.drawPolygon(QPolygon({QPoint(2, 0), QPoint(12, 0), QPoint(12, 11), QPoint(7, 15), QPoint(2, 11)}));
+        return image;
+    };
+    return save(track(kInk), "bitmaps", kSliderTrack) &&
+           save(track(kDisabledInk), "bitmaps", kSliderTrackDisabled) &&
+           save(thumb(QColor(212, 208, 200), kInk), "bitmaps", kSliderThumb) &&
+           save(thumb(QColor(170, 200, 240), kInk), "bitmaps", kSliderThumbOver) &&
+           save(thumb(QColor(212, 208, 200), kDisabledInk), "bitmaps", kSliderThumbDisabled);
+}
+
+bool writeCornerMark()
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(kMagenta);
+    QPainter p(&image);
+    fill(p, QPolygonF({QPointF(9, 3), QPointF(9, 9), QPointF(3, 9)}), kInk);
+    return save(image, "bitmaps", kCornerMark);
+}
+
+// The status bar's page buttons: add a page, horizontal, vertical, facing pages, long view.
+bool writeStatusIcons()
+{
+    const auto page = [](QPainter& p, const QRectF& r, const QColor& ink) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(r);
+        for (double y = r.top() + 3; y < r.bottom() - 1; y += 3)
+            p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    };
+    const std::function<void(QPainter&, const QColor&)> drawings[5] = {
+        [&](QPainter& p, const QColor& ink) {
+            page(p, QRectF(8, 3, 10, 14), ink);
+            p.setPen(QPen(ink, 2));
+            p.drawLine(21, 10, 27, 10);
+            p.drawLine(24, 7, 24, 13);
+        },
+        [&](QPainter& p, const QColor& ink) {
+            page(p, QRectF(5, 4, 9, 12), ink);
+            page(p, QRectF(16, 4, 9, 12), ink);
+        },
+        [&](QPainter& p, const QColor& ink) {
+            page(p, QRectF(10, 1, 10, 8), ink);
+            page(p, QRectF(10, 11, 10, 8), ink);
+        },
+        [&](QPainter& p, const QColor& ink) {
+            page(p, QRectF(5, 3, 10, 14), ink);
+            page(p, QRectF(15, 3, 10, 14), ink);
+        },
+        [&](QPainter& p, const QColor& ink) { page(p, QRectF(3, 5, 24, 10), ink); },
+    };
+    for (int k = 0; k < 5; ++k)
+        for (int s = 0; s < 4; ++s) {
+            QImage icon(30, 20, QImage::Format_ARGB32);
+            icon.fill(Qt::transparent);
+            QPainter p(&icon);
+            if (s == 1 || s == 2) {
+                p.setPen(s == 2 ? QColor(40, 80, 160) : QColor(120, 120, 120));
+                p.setBrush(s == 2 ? QColor(190, 210, 245) : QColor(235, 235, 235));
+                p.drawRect(0, 0, 29, 19);
+            }
+            drawings[k](p, s == 3 ? kDisabledInk : kInk);
+            p.end();
+            if (!save(icon, "icons", 40900 + static_cast<std::uint32_t>(4 * k + s)))
+                return false;
+        }
+    return true;
+}
+
+// ---- The palette: music symbols from the music font, the rest words and simple shapes.
+
+BYTE musicCode(const char* glyph)
+{
+    for (const vl::MusicCode& code : vl::musicCodeTable())
+        if (code.parts[0].glyph && std::strcmp(code.parts[0].glyph, glyph) == 0)
+            return code.code;
+    return 0;
+}
+
+// Draws a glyph centred in r at a size that fits.
+void drawGlyph(QPainter& p, const QRectF& r, const char* glyph, const QColor& ink, double em)
+{
+    const BYTE code = musicCode(glyph);
+    if (!code)
+        return;
+    const vl::MusicFont& font = vl::MusicFont::instance();
+    QRectF box;
+    double advance = 0;
+    if (!font.glyphMetrics(code, em, &box, &advance) || box.isEmpty())
+        return;
+    const double scale = std::min({1.0, r.width() / box.width(), r.height() / box.height()});
+    const double size = em * scale;
+    font.glyphMetrics(code, size, &box, &advance);
+    const QPointF origin(r.center().x() - box.center().x(), r.center().y() - box.center().y());
+    p.save();
+    p.setPen(ink);
+    p.setBrush(ink);
+    font.draw(p, origin, &code, 1, size);
+    p.restore();
+}
+
+void drawWord(QPainter& p, const QRectF& r, const QString& word, const QColor& ink, bool italic = false)
+{
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setBold(true);
+    font.setItalic(italic);
+    int px = static_cast<int>(r.height() * 0.8);
+    font.setPixelSize(std::max(6, px));
+    while (px > 6 && QFontMetrics(font).horizontalAdvance(word) > r.width()) {
+        font.setPixelSize(--px);
+    }
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(r, Qt::AlignCenter, word);
+}
+
+// A note value: head, stem and flags.
+void drawNote(QPainter& p, const QRectF& r, const char* head, int flags, const QColor& ink)
+{
+    const double em = r.height() * 1.1;
+    const QRectF headBox(r.left(), r.center().y(), r.width() * 0.6, r.height() / 2);
+    drawGlyph(p, headBox, head, ink, em);
+    if (flags < 0)
+        return;
+    const double x = headBox.center().x() + r.height() * 0.13;
+    p.setPen(QPen(ink, 1));
+    p.drawLine(QPointF(x, r.top() + 1), QPointF(x, headBox.center().y()));
+    for (int f = 0; f < flags; ++f) {
+        const double y = r.top() + 1 + f * 3;
+        p.drawLine(QPointF(x, y), QPointF(std::min(r.right(), x + 5), y + 4));
+    }
+}
+
+const std::map<int, QString>& paletteWords()
+{
+    static const std::map<int, QString> words = {
+        {16409, "Z"},          {16410, "RB"},        {16411, "MB"},        {16412, "LB"},
+        {16413, "gr"},         {16431, "2"},         {16436, "leg"},       {16438, "v"},
+        {16462, "DC\u00BB"},   {16463, "DC F"},      {16464, "DS\u00BB"},  {16465, "DC S"},
+        {16466, "Fine"},       {16468, "1."},        {16469, "1.]"},       {16470, "DS F"},
+        {16472, "To\u00BB"},   {16473, "%"},         {16474, "2/2"},       {16475, "2/4"},
+        {16476, "3/4"},        {16477, "4/4"},       {16478, "3/8"},       {16479, "6/8"},
+        {16480, "9/8"},        {16481, "12/8"},      {16497, "n/m"},       {16498, "2"},
+        {16499, "3"},          {16500, "4"},         {16501, "5"},         {16502, "6"},
+        {16561, "7"},          {16503, "n:m"},       {16508, "ppp"},       {16509, "pp"},
+        {16510, "p"},          {16511, "mp"},        {16512, "mf"},        {16513, "f"},
+        {16514, "ff"},         {16515, "fff"},       {16516, "sfz"},       {16517, "sf"},
+        {16554, "pppp"},       {16555, "ffff"},      {16558, "fp"},        {16518, "Lento"},
+        {16519, "Largo"},      {16520, "Adagio"},    {16521, "Andante"},   {16522, "Allegro"},
+        {16523, "Allegretto"}, {16524, "Presto"},    {16525, "Prestiss."}, {16526, "rit."},
+        {16527, "accel."},     {16528, "\u2669=60"}, {16552, "decel."},    {16562, "a tempo"},
+        {16529, "T"},          {16531, "C7"},        {32957, "\u2194"},    {16546, "8va"},
+        {16547, "8vb"},        {16559, "D.C."},      {16560, "D.S."},      {16563, "expr"},
+        {16532, "Ped"},        {16533, "*"},         {16534, "Ped*"},      {16535, "\u2514\u2518"},
+        {16452, "8"},          {16453, "8"},         {16454, "15"},        {16455, "15"},
+    };
+    return words;
+}
+
+bool dynamicWord(int c)
+{
+    return (c >= 16508 && c <= 16517) || c == 16554 || c == 16555 || c == 16558;
+}
+
+Drawing paletteDrawing(int c)
+{
+    return [c](QPainter& p, const QRectF& r, const QColor& ink) {
+        const double em = r.height() * 1.2;
+        static const std::map<int, const char*> glyphs = {
+            {16416, "accidentals.sharp"},
+            {16417, "accidentals.doublesharp"},
+            {16418, "accidentals.flat"},
+            {16419, "accidentals.flatflat"},
+            {16420, "accidentals.natural"},
+            {16421, "accidentals.leftparen"},
+            {16422, "rests.M1"},
+            {16423, "rests.0"},
+            {16424, "rests.1"},
+            {16425, "rests.2"},
+            {16426, "rests.3"},
+            {16427, "rests.4"},
+            {16428, "rests.5"},
+            {16429, "rests.6"},
+            {16430, "rests.7"},
+            {16432, "dots.dot"},
+            {16434, "dots.dot"},
+            {16435, "scripts.tenuto"},
+            {16437, "scripts.sforzato"},
+            {16439, "scripts.ufermata"},
+            {16440, "scripts.trill"},
+            {16441, "scripts.mordent"},
+            {16442, "scripts.prall"},
+            {16447, "clefs.G"},
+            {16448, "clefs.F"},
+            {16449, "clefs.C"},
+            {16450, "clefs.C"},
+            {16451, "clefs.C"},
+            {16467, "scripts.segno"},
+            {16471, "scripts.coda"},
+            {16548, "scripts.turn"},
+            {16549, "scripts.downbow"},
+            {16550, "scripts.upbow"},
+            {16551, "scripts.rcomma"},
+            {16556, "scripts.arpeggio"},
+            {16553, "clefs.percussion"},
+        };
+        static const char* const heads[] = {"noteheads.sM1", "noteheads.s0", "noteheads.s1"};
+        if (c >= 16400 && c <= 16408) {
+            const int k = c - 16400;
+            drawNote(p, r, k < 3 ? heads[k] : "noteheads.s2", k < 2 ? -1 : std::max(0, k - 3), ink);
+            return;
+        }
+        if (c == 16433) {
+            drawGlyph(p, QRectF(r.left(), r.top(), r.width() / 2, r.height()), "dots.dot", ink, em);
+            drawGlyph(p, QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), "dots.dot", ink, em);
+            return;
+        }
+        if (c >= 16452 && c <= 16455) {
+            drawGlyph(p, r, "clefs.G", ink, em);
+            drawWord(p, QRectF(r.left(), c % 2 ? r.bottom() - 6 : r.top(), r.width(), 6),
+                     paletteWords().at(c), ink);
+            return;
+        }
+        if (auto g = glyphs.find(c); g != glyphs.end()) {
+            drawGlyph(p, r, g->second, ink, em);
+            return;
+        }
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        if (c == 16414 || c == 16415) { // ties
+            p.drawArc(r.adjusted(1, r.height() * 0.3, -1, -r.height() * 0.2), 0, -180 * 16);
+            if (c == 16415)
+                p.drawArc(r.adjusted(1, r.height() * 0.1, -1, -r.height() * 0.4), 0, -180 * 16);
+            return;
+        }
+        if ((c >= 16443 && c <= 16446) || (c >= 16564 && c <= 16567)) { // tremolos: slashes
+            const int n = c >= 16564 ? c - 16563 : c - 16442;
+            p.setPen(QPen(ink, 2));
+            for (int i = 0; i < n; ++i) {
+                const double y = r.center().y() + (i - n / 2.0) * 4 + 2;
+                p.drawLine(QPointF(r.left() + 3, y + 2), QPointF(r.right() - 3, y - 2));
+            }
+            return;
+        }
+        if (c >= 16456 && c <= 16461) { // barlines and repeats
+            const double cx = r.center().x();
+            const auto line = [&](double x, int w) { p.fillRect(QRectF(x, r.top(), w, r.height()), ink); };
+            const auto dots = [&](double x) {
+                p.fillRect(QRectF(x, r.center().y() - 4, 2, 2), ink);
+                p.fillRect(QRectF(x, r.center().y() + 2, 2, 2), ink);
+            };
+            switch (c) {
+            case 16456:
+                line(cx, 1);
+                break;
+            case 16457:
+                line(cx - 2, 1);
+                line(cx + 1, 1);
+                break;
+            case 16458:
+                line(cx - 2, 1);
+                line(cx + 1, 3);
+                break;
+            case 16459:
+                line(cx - 4, 3);
+                line(cx, 1);
+                dots(cx + 3);
+                break;
+            case 16460:
+                dots(cx - 5);
+                line(cx - 2, 1);
+                line(cx + 1, 3);
+                break;
+            default:
+                dots(cx - 6);
+                line(cx - 2, 1);
+                line(cx + 1, 1);
+                dots(cx + 4);
+                break;
+            }
+            return;
+        }
+        if (c >= 16504 && c <= 16507) { // hairpins
+            const bool opening = c == 16504 || c == 16506;
+            const double l = r.left() + 2, rr = r.right() - 2, cy = r.center().y(), h = r.height() * 0.35;
+            if (opening) {
+                p.drawLine(QPointF(l, cy), QPointF(rr, cy - h));
+                p.drawLine(QPointF(l, cy), QPointF(rr, cy + h));
+            } else {
+                p.drawLine(QPointF(l, cy - h), QPointF(rr, cy));
+                p.drawLine(QPointF(l, cy + h), QPointF(rr, cy));
+            }
+            return;
+        }
+        if (c == 16557) { // glissando
+            p.drawLine(QPointF(r.left() + 2, r.bottom() - 3), QPointF(r.right() - 2, r.top() + 3));
+            return;
+        }
+        if (c >= 16536 && c <= 16545) {
+            p.drawRect(r.adjusted(1, 1, -2, -2));
+            return;
+        }
+        if (c >= 16482 && c <= 16496) { // key signatures: the count of sharps or flats
+            const bool sharps = c <= 16489;
+            const int n = sharps ? c - 16482 : c - 16489;
+            if (n == 0) {
+                drawWord(p, r, QStringLiteral("C"), ink);
+                return;
+            }
+            drawWord(p, QRectF(r.left(), r.top(), r.width() * 0.5, r.height()), QString::number(n), ink);
+            drawGlyph(p, QRectF(r.center().x(), r.top(), r.width() * 0.5, r.height()),
+                      sharps ? "accidentals.sharp" : "accidentals.flat", ink, em);
+            return;
+        }
+        if (auto w = paletteWords().find(c); w != paletteWords().end()) {
+            drawWord(p, r, w->second, ink, dynamicWord(c));
+            return;
+        }
+        drawWord(p, r, QString::number(c % 100), ink);
+    };
+}
+
+// The rehearsal marks draw their number or letter in a box.
+Drawing rehearsalDrawing(int k, bool letter)
+{
+    return [k, letter](QPainter& p, const QRectF& r, const QColor& ink) {
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        drawWord(p, r.adjusted(1, 1, -1, -1), letter ? QString(QChar('A' + k)) : QString::number(k + 1), ink);
+    };
+}
+
+bool writePaletteTool(std::uint32_t first, int w, int h, const Drawing& draw)
+{
+    // n normal, n + 3 mouse over, n + 2 disabled, n + 1 pressed.
+    const ButtonEntry b{0, "", first, first + 3, first + 2, first + 1};
+    return writeButton(b, w, h, draw);
+}
+
+bool writePalette()
+{
+    using namespace vl::palette;
+    std::map<std::uint32_t, bool> done;
+    const auto tool = [&](const Tool& t, int w, int h) {
+        if (done[t.bitmap])
+            return true;
+        done[t.bitmap] = true;
+        if (t.command == -1) { // the filler: one empty cell in all four states
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(kMagenta);
+            return save(image, "bitmaps", t.bitmap);
+        }
+        if (t.command >= 16536 && t.command <= 16545) {
+            const int k = t.command - 16536;
+            return writePaletteTool(41577 + 8 * k, w, h, rehearsalDrawing(k, false)) &&
+                   writePaletteTool(41581 + 8 * k, w, h, rehearsalDrawing(k, true));
+        }
+        return writePaletteTool(t.bitmap, w, h, paletteDrawing(t.command));
+    };
+    for (const Bar& bar : kBarContents)
+        for (const Button& b : bar.buttons) {
+            const int w = b.width ? b.width : bar.buttonWidth, h = b.height ? b.height : bar.buttonHeight;
+            if (!tool(b.tool, w, h))
+                return false;
+            if (b.flyout)
+                for (const Tool& t : b.flyout->tools)
+                    if (!tool(t, w, h))
+                        return false;
+        }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // pictures need no display
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: toolbox-art <resources folder>\n");
+        return 2;
+    }
+    folder = QString::fromLocal8Bit(argv[1]);
+    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider();
+    for (const BoxContents* box : {&kNavigatorBox, &kMainBox, &kZarBox, &kImageBox, &kPrintPreviewBox})
+        ok = ok && writeBox(*box);
+    for (const ButtonEntry& b : kConsole)
+        ok = ok && writeButton(b, b.width, b.height, drawingFor(b));
+    for (const ButtonEntry& b : kVoicePictures)
+        ok = ok && writeButton(b, 40, 40, drawingFor(b));
+    if (!vl::MusicFont::instance().isLoaded())
+        std::fprintf(stderr, "The music font was not found: palette symbols are left out.\n");
+    ok = ok && writePalette();
+    if (!ok)
+        return 1;
+    std::printf("%d pictures in %s\n", written, argv[1]);
+    return 0;
+}
