@@ -122,10 +122,14 @@ CSize CVLMiniConsole::layout()
 {
     static constexpr int kX[4] = {2, 33, 62, 91};
     for (int i = 0; i < 4; ++i)
-        if (m_buttons[i])
+        if (m_buttons[i]) {
             m_buttons[i]->MoveWindow(kX[i], 2, m_buttons[i]->m_nWidth, m_buttons[i]->m_nHeight, FALSE);
-    if (m_slider)
+            m_buttons[i]->Invalidate(FALSE);
+        }
+    if (m_slider) {
         m_slider->MoveWindow(2, 26, m_slider->m_nWidth, m_slider->m_nHeight, FALSE);
+        m_slider->Invalidate(FALSE);
+    }
     return CSize(124, 44);
 }
 

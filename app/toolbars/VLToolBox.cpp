@@ -3,6 +3,7 @@
 #include "app/toolbars/ToolBoxContents.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "platform/wnd/Cursor.h"
+#include "platform/wnd/SystemMetrics.h"
 
 #include <QDockWidget>
 
@@ -26,6 +27,7 @@ BOOL CVLToolBox::Create(CWnd* frame, DWORD style, UINT id)
     if (!frame)
         return FALSE;
     m_pFrame = frame;
+    setBackground(GetSysColor(COLOR_BTNFACE));
     CString title;
     if (!title.LoadString(id))
         title.Empty();
@@ -148,6 +150,7 @@ CSize CVLToolBox::layoutHorizontal()
     for (CVLToolBoxCtrl* control : m_controls) {
         control->OrientHorizontal();
         control->MoveWindow(x, y, control->m_nWidth, control->m_nHeight, FALSE);
+        control->Invalidate(FALSE);
         right = std::max(right, x + control->m_nWidth);
         bottom = std::max(bottom, y + control->m_nHeight);
         if (++count < m_buttonsPerRow) {
@@ -168,6 +171,7 @@ CSize CVLToolBox::layoutVertical()
     for (CVLToolBoxCtrl* control : m_controls) {
         control->OrientVertical();
         control->MoveWindow(x, y, control->m_nWidth, control->m_nHeight, FALSE);
+        control->Invalidate(FALSE);
         right = std::max(right, x + control->m_nWidth);
         bottom = std::max(bottom, y + control->m_nHeight);
         // Narrow controls share a row until they fill one button width.

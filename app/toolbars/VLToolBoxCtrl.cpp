@@ -79,6 +79,12 @@ bool loadToolBitmap(CBitmap& bitmap, UINT id)
 
 // ---- CVLToolBoxCtrl
 
+CVLToolBoxCtrl::CVLToolBoxCtrl(int width, int height) : m_nWidth(width), m_nHeight(height)
+{
+    // Until its first paint a control shows the face colour, as its bar does.
+    setBackground(GetSysColor(COLOR_BTNFACE));
+}
+
 BEGIN_MESSAGE_MAP(CVLToolBoxCtrl, CWnd)
 ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()

@@ -15,7 +15,7 @@ class CVLToolBoxCtrl : public CWnd
 {
     DECLARE_DYNAMIC(CVLToolBoxCtrl)
 public:
-    CVLToolBoxCtrl(int width, int height) : m_nWidth(width), m_nHeight(height) {}
+    CVLToolBoxCtrl(int width, int height);
 
     virtual int GetCommandId() const { return 0; }
     virtual void SetChecked(bool) {}

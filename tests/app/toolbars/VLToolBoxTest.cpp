@@ -1,5 +1,7 @@
 #include "tests/app/AppFixture.h"
 
+#include "app/toolbars/Palette.h"
+#include "app/toolbars/PaletteBar.h"
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLMiniConsole.h"
 #include "app/toolbars/VLToolBox.h"
@@ -9,6 +11,7 @@
 
 #include <QDockWidget>
 #include <QImage>
+#include <QPixmap>
 
 namespace vl::test {
 namespace {
@@ -301,6 +304,27 @@ TEST_F(ToolBox, VoiceButtonsFollowTheViewsModes)
     CRect rect;
     f->GetVoiceColorButtonRect(rect);
     EXPECT_EQ(rect.Width(), 40);
+}
+
+TEST_F(ToolBox, PictureOfTheFrameWithAnOpenFlyout)
+{
+    // Written to the build folder to look at: the frame's bars and the notes palette's value fly-out.
+    CMainFrame* f = frame();
+    f->SetViewKind(CMainFrame::kScore, true);
+    CPalette& palette = CPalette::Instance();
+    palette.ShowPalettes(true);
+    auto* notes = dynamic_cast<CVLToolBoxBtn*>(palette.GetBar(0)->Controls()[0]);
+    ASSERT_NE(notes, nullptr);
+    notes->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(5, 5));
+    notes->SendMessage(WM_TIMER, CVLToolBoxBtn::kFlyoutTimer, 0);
+    ASSERT_TRUE(notes->GetFlyout()->IsVisible());
+    f->widget()->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->widget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-frame.png"));
+    EXPECT_TRUE(
+        notes->GetFlyout()->dockWidget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-flyout.png"));
+    EXPECT_TRUE(
+        palette.GetBar(0)->dockWidget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-notes.png"));
 }
 
 } // namespace
