@@ -280,6 +280,9 @@ void WndHost::timerEvent(QTimerEvent* event)
 
 void WndHost::resized()
 {
+    // A widget can outlive its window (a floating bar's frame closing later): nothing to draw then.
+    if (!m_wnd)
+        return;
     layoutScrollBars();
     const QRect client = clientRect();
     if (m_selfDrawn && m_image.size() != client.size()) {
