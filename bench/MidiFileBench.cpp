@@ -1,10 +1,13 @@
 // A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
-// some controllers) read into a song, and the song's events written back as file bytes; reports events
-// per second.
+// some controllers) read into a song, the song's events written back as file bytes, and the song walked
+// in time order by the flat iterator beside a plain loop over the same measure lists; reports events per
+// second.
 
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiFlatIterator.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
@@ -93,9 +96,8 @@ void BM_WriteMidiEvents(benchmark::State& state)
         for (int t = 0; t < song.GetPart(0)->GetTrackCount(); ++t) {
             CMidiTrack* track = song.GetPart(0)->GetTrack(t);
             for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
+                // Note-offs are end events of their own in the lists.
                 e->WriteBytes(bytes, 0);
-                if (auto* note = dynamic_cast<CMidiNote*>(e))
-                    note->WriteEndBytes(bytes, 0);
                 ++events;
             }
         }
@@ -104,5 +106,57 @@ void BM_WriteMidiEvents(benchmark::State& state)
     state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_WriteMidiEvents)->Unit(benchmark::kMillisecond);
+
+bool readSong(CMidi& song, benchmark::State& state)
+{
+    const std::vector<BYTE> file = makeFile(16, 200000 / 16);
+    CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
+    if (reader.Read(&song))
+        return true;
+    state.SkipWithError("the generated file was refused");
+    return false;
+}
+
+// The baseline: every measure list of every track, one after another, without merging.
+void BM_LoopMidiMeasures(benchmark::State& state)
+{
+    CMidi song;
+    if (!readSong(song, state))
+        return;
+    std::int64_t events = 0;
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (int t = 0; t < song.GetPart(0)->GetTrackCount(); ++t)
+            for (CMidiMeasure* m = song.GetPart(0)->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
+                for (CMidiTrackEvent* e : m->GetEvents()) {
+                    sum += e->GetTime();
+                    ++events;
+                }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_LoopMidiMeasures)->Unit(benchmark::kMillisecond);
+
+// All tracks merged into one stream in time order, as playback walks the song.
+void BM_FlatIterateMidiSong(benchmark::State& state)
+{
+    CMidi song;
+    if (!readSong(song, state))
+        return;
+    std::int64_t events = 0;
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        CMidiFlatIterator it(true, &song, false);
+        it.Start(0, 0);
+        while (it.Next()) {
+            sum += it.GetTime();
+            ++events;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_FlatIterateMidiSong)->Unit(benchmark::kMillisecond);
 
 } // namespace

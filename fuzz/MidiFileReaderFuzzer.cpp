@@ -1,5 +1,6 @@
 // Standard MIDI File bytes through the MIDI file reader into a song; every event of the song then writes
-// its bytes and copies itself.
+// its bytes and copies itself, and the notes' links must hold: one end event per tie chain, symmetric
+// tie, sequence and group links.
 
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -7,6 +8,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "tests/midi/MidiLinkCheck.h"
 
 #include <climits>
 #include <cstddef>
@@ -20,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     CMidi song;
     CMidiFileReader reader(data, static_cast<int>(size));
-    if (!reader.Read(&song))
-        return 0;
-    for (int p = 0; p < song.GetPartCount(); ++p) {
+    // A refused file may leave part of a song behind; its links must hold all the same.
+    const bool read = reader.Read(&song);
+    for (int p = 0; read && p < song.GetPartCount(); ++p) {
         CMidiPart* part = song.GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) {
             CMidiTrack* track = part->GetTrack(t);
@@ -35,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    if (!vl::test::checkSongLinks(song).empty())
+        std::abort();
     return 0;
 }

@@ -277,7 +277,7 @@ bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
             return true;
         CMidiNote* note = pending.back();
         pending.pop_back();
-        note->SetReleaseVelocity(kind == kNoteOn ? 64 : data[1]);
+        note->SetReleaseVelocities(kind == kNoteOn ? 64 : data[1], kind == kNoteOn ? 64 : data[1]);
         return closeNote(note, static_cast<long long>(time) - note->GetAbsoluteTime());
     }
     auto* event = static_cast<CMidiEvent*>(CMidiTrackEvent::CreateEvent(id, kind, 0));
@@ -330,7 +330,7 @@ bool CMidiFileReader::readMetaEvent(TrackState& state, int time, BYTE type)
                         continue;
                     }
                     it = pending.erase(it);
-                    note->SetReleaseVelocity(note->GetVelocity());
+                    note->SetReleaseVelocities(note->GetVelocity(), note->GetVelocity());
                     if (!closeNote(note, static_cast<long long>(time) - note->GetAbsoluteTime()))
                         return false;
                 }

@@ -1,11 +1,12 @@
 #include "midi/MidiMeasure.h"
 
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 #include "score/Measure.h"
 
@@ -32,6 +33,7 @@ CMidiMeasure::CMidiMeasure(std::uint32_t id) : CMidiRangeSelectionObject(id) {}
 CMidiMeasure::~CMidiMeasure()
 {
     RemoveAllEvents(true);
+    RemoveAllGroups();
     if (CMidiPart* part = GetPart())
         part->GetPendingUpdates().Remove(this);
     if (m_system)
@@ -139,6 +141,19 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
         return;
     m_events.erase(at);
     insertSorted(event);
+}
+
+void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
+    auto at = std::find(m_events.begin(), m_events.end(), event);
+    if (at == m_events.end())
+        return;
+    m_events.erase(at);
+    auto place = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
+    auto anchorAt = std::find(m_events.begin(), place, anchor);
+    if (anchorAt != place && !EventLess(anchor, event))
+        place = anchorAt + 1;
+    m_events.insert(place, event);
 }
 
 void CMidiMeasure::SortEvents()
@@ -288,7 +303,7 @@ void CMidiMeasure::UpdateVoicesUsed()
 {
     std::fill(std::begin(m_voicesUsed), std::end(m_voicesUsed), false);
     for (CMidiTrackEvent* event : m_events)
-        if (auto* note = dynamic_cast<CMidiNote*>(event))
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetVoice() >= 0)
             m_voicesUsed[note->GetVoice()] = true;
 }
 
@@ -310,8 +325,41 @@ void CMidiMeasure::Invalidate(bool notifyGroups)
     if (!part)
         return;
     part->GetPendingUpdates().Add(this);
-    // Performance groups that would spread the change to neighbouring measures come with the rendering.
-    (void)notifyGroups;
+    if (!notifyGroups)
+        return;
+    // A group may invalidate its other measures; it never changes this list while hearing of it.
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->OnMeasureChanged(this);
+}
+
+void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
+{
+    if (!group || group->AddMeasure(this))
+        return;
+    if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+        return;
+    m_groups.push_back(group);
+    std::stable_sort(m_groups.begin(), m_groups.end(), [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
+        if (a->GetOrderKey() != b->GetOrderKey())
+            return a->GetOrderKey() < b->GetOrderKey();
+        return a->GetStartTime() < b->GetStartTime();
+    });
+}
+
+void CMidiMeasure::UnregisterGroup(CMidiNoteGroup* group)
+{
+    if (!group || group->RemoveMeasure(this))
+        return;
+    auto at = std::find(m_groups.begin(), m_groups.end(), group);
+    if (at != m_groups.end())
+        m_groups.erase(at);
+}
+
+void CMidiMeasure::RemoveAllGroups()
+{
+    while (!m_groups.empty())
+        UnregisterGroup(m_groups.front());
 }
 
 void CMidiMeasure::CommitChanges(bool full)

@@ -12,6 +12,7 @@
 class CMeasure;
 class CMidi;
 class CMidiMetaKeySignature;
+class CMidiNoteGroup;
 class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
@@ -51,6 +52,8 @@ public:
     bool AddEvent(CMidiTrackEvent* event);
     // Moves an event whose time changed to its place; equal events keep their order.
     void RepositionEvent(CMidiTrackEvent* event);
+    // The same, but never before `anchor` (an end event follows its note when both sort equal).
+    void RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
     void SortEvents();
     // Takes the event out and deletes it when asked.
     void RemoveEvent(CMidiTrackEvent* event, bool destroy);
@@ -75,8 +78,15 @@ public:
     bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 4 && m_voicesUsed[voice]; }
     void GetNoteStatistics(int* keySum, int* noteCount, bool keyUsed[256]) const;
 
-    // Enters the measure in its part's pending updates.
+    // Enters the measure in its part's pending updates; with the flag the registered groups hear of it.
     void Invalidate(bool notifyGroups);
+
+    // The performance groups that render into this measure, in group order (kind, then start time). The
+    // group's measure list and this one are kept symmetric: either side's call makes or breaks both.
+    const std::vector<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
+    void RegisterGroup(CMidiNoteGroup* group);
+    void UnregisterGroup(CMidiNoteGroup* group);
+    void RemoveAllGroups();
     void CommitChanges(bool full);
     // Re-reads the events from their score elements and sorts them again.
     void Refresh();
@@ -104,6 +114,7 @@ private:
     CMidiTrack* m_track = nullptr;
     CMidiSystem* m_system = nullptr;
     std::vector<CMidiTrackEvent*> m_events;
+    std::vector<CMidiNoteGroup*> m_groups;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     bool m_repeatLast = false;

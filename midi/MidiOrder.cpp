@@ -16,13 +16,22 @@ bool isEndOfTrack(const CMidiTrackEvent* e)
     return e->GetStatus() == kMeta && e->GetTypeValue() == kMetaEndOfTrack;
 }
 
+// The end of a note of no length sits on its note's tick; it goes among the notes so that it can follow
+// its note-on.
+bool endsOnItsStart(const CMidiTrackEvent* e)
+{
+    auto* end = dynamic_cast<const CMidiDurationEndEvent*>(e);
+    const CMidiDurationEvent* start = end ? end->GetStart() : nullptr;
+    return start && start->GetMeasure() == e->GetMeasure() && start->GetTime() == e->GetTime();
+}
+
 // The place of an event among the events of one tick: note-offs, program changes, the rest, end of track.
 int tickRank(const CMidiTrackEvent* e)
 {
     if (isEndOfTrack(e))
         return 3;
     if (e->GetStatus() == kNoteOff)
-        return 0;
+        return endsOnItsStart(e) ? 2 : 0;
     if (e->GetStatus() == kProgramChange)
         return 1;
     return 2;

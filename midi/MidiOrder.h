@@ -7,7 +7,8 @@ class CMidiNote;
 class CMidiTrackEvent;
 
 // Time, then at one tick: note-offs, program changes, the rest (sustain-pedal events by value), and the
-// end-of-track event last.
+// end-of-track event last. The note-off of a note of no length goes among the rest, so that it can follow
+// its note-on.
 bool EventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
 // The same on the second time, without the sustain-pedal rule.
 bool EventLessBySecondTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b);

@@ -330,11 +330,11 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
         CMidiMeasure* following = piece->GetMeasure()->GetNext();
         if (!following)
             break;
-        piece->SetDuration(room);
+        piece->SetDurations(room, room);
         CMidiNote* next = piece->GetTieNext();
         if (!next) {
             next = new CMidiNote(GetSong()->AllocateObjectId(), *piece);
-            CMidiNote::JoinTie(piece, next);
+            piece->SetTiedTo(next);
         }
         next->SetTimes(0);
         if (next->GetMeasure() == following)
@@ -348,11 +348,20 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
         room = following->GetLength();
         piece = next;
     }
-    piece->SetDuration(remaining);
-    for (CMidiNote* extra = piece->GetTieNext(); extra;) {
-        CMidiNote* after = extra->GetTieNext();
-        destroyEvent(extra);
-        extra = after;
+    piece->SetDurations(remaining, remaining);
+    // The pieces beyond go from the last one back, each handing the chain's end to the one before.
+    CMidiNote* tail = piece->GetTieEnd();
+    while (tail != piece) {
+        CMidiNote* before = tail->GetTiePrev();
+        destroyEvent(tail);
+        tail = before;
+    }
+    if (CMidiDurationEndEvent* end = piece->GetEndEvent()) {
+        CMidiNote* head = piece->GetTieHead();
+        end->SetChainHead(head != piece ? head : nullptr);
+        // The written end of a tied note is its first note's.
+        if (head != piece)
+            end->SetTime2(0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiParam.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
@@ -17,21 +18,6 @@
 #include <climits>
 
 using namespace vl::midi;
-
-namespace {
-
-// Runs one operation inside the transaction, or at once and forgotten without one.
-void execute(CUndoTransaction* transaction, COperation* operation)
-{
-    if (transaction) {
-        transaction->Execute(operation);
-        return;
-    }
-    operation->Execute();
-    delete operation;
-}
-
-} // namespace
 
 CString vl::midi::GetPitchName(int key)
 {
@@ -48,6 +34,10 @@ CString vl::midi::GetPitchName(int key)
 
 CMidiTrackEvent::~CMidiTrackEvent()
 {
+    if (CMidiNoteGroup* group = m_generatingGroup) {
+        m_generatingGroup = nullptr;
+        group->OnEventDeleted(this);
+    }
     // An event deleted directly (not through its measure) must not stay in the measure's list.
     if (m_measure) {
         CMidiMeasure* measure = m_measure;
@@ -114,6 +104,16 @@ CString CMidiTrackEvent::number(long long value)
 std::unique_ptr<CMidiTrackEvent> CMidiTrackEvent::cloneWithData() const
 {
     return std::unique_ptr<CMidiTrackEvent>(Clone());
+}
+
+void CMidiTrackEvent::execute(CUndoTransaction* transaction, COperation* operation)
+{
+    if (transaction) {
+        transaction->Execute(operation);
+        return;
+    }
+    operation->Execute();
+    delete operation;
 }
 
 bool CMidiTrackEvent::put(CMidiByteBuffer& buffer, int value)
@@ -342,226 +342,6 @@ void CMidiEvent::ChangeChannel(CUndoTransaction* transaction, int channel)
 {
     changeCopy<CMidiEvent>(transaction,
                            [&](CMidiEvent& event) { event.SetChannel(static_cast<BYTE>(channel & 15)); });
-}
-
-// ---- CMidiNote
-
-CMidiNote::CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel)
-    : CMidiEvent(id, kNoteOn, channel), m_key(clamp7(key)), m_velocity(clamp7(velocity)),
-      m_velocity2(clamp7(velocity)), m_duration(duration), m_duration2(duration)
-{
-    SetTimes(time);
-}
-
-CMidiNote::CMidiNote(std::uint32_t id, const CMidiNote& other)
-    : CMidiEvent(id, kNoteOn, other.GetChannel()), m_key(other.m_key), m_velocity(other.m_velocity),
-      m_velocity2(other.m_velocity2), m_duration(other.m_duration), m_duration2(other.m_duration2),
-      m_releaseVelocity(other.m_releaseVelocity), m_voice(other.m_voice)
-{
-    SetTime(other.GetTime());
-    SetTime2(other.GetTime2());
-}
-
-CMidiNote::~CMidiNote()
-{
-    if (m_tiePrev)
-        m_tiePrev->m_tieNext = nullptr;
-    if (m_tieNext)
-        m_tieNext->m_tiePrev = nullptr;
-}
-
-void CMidiNote::JoinTie(CMidiNote* first, CMidiNote* second)
-{
-    if (!first || !second || first == second)
-        return;
-    if (first->m_tieNext)
-        first->m_tieNext->m_tiePrev = nullptr;
-    if (second->m_tiePrev)
-        second->m_tiePrev->m_tieNext = nullptr;
-    first->m_tieNext = second;
-    second->m_tiePrev = first;
-}
-
-CMidiNote* CMidiNote::GetTieHead()
-{
-    CMidiNote* head = this;
-    // A chain is acyclic by construction (JoinTie unhooks old partners); the bound guards a damaged one.
-    for (int guard = 0; head->m_tiePrev && guard < 1000000; ++guard)
-        head = head->m_tiePrev;
-    return head;
-}
-
-int CMidiNote::GetTiedDuration(int kind)
-{
-    long long sum = 0;
-    int guard = 0;
-    for (CMidiNote* piece = GetTieHead(); piece && guard < 1000000; piece = piece->m_tieNext, ++guard)
-        sum += kind == 1 ? piece->m_duration2 : piece->m_duration;
-    return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
-}
-
-void CMidiNote::AssignData(const CMidiTrackEvent& other)
-{
-    auto* note = dynamic_cast<const CMidiNote*>(&other);
-    if (!note)
-        return;
-    int guard = 0;
-    for (CMidiNote* piece = GetTieHead(); piece && guard < 1000000; piece = piece->m_tieNext, ++guard) {
-        piece->CMidiEvent::AssignData(other);
-        piece->m_key = note->m_key;
-        piece->m_velocity = note->m_velocity;
-        piece->m_velocity2 = note->m_velocity2;
-        piece->m_releaseVelocity = note->m_releaseVelocity;
-        piece->m_voice = note->m_voice;
-    }
-    // A detached copy takes the length as well; in a track the chain keeps its own.
-    if (!GetMeasure() && !m_tiePrev && !m_tieNext) {
-        m_duration = note->m_duration;
-        m_duration2 = note->m_duration2;
-    }
-}
-
-bool CMidiNote::HasSameData(const CMidiTrackEvent& other) const
-{
-    auto* note = dynamic_cast<const CMidiNote*>(&other);
-    return note && CMidiEvent::HasSameData(other) && note->m_key == m_key && note->m_velocity == m_velocity &&
-           note->m_velocity2 == m_velocity2 && note->m_releaseVelocity == m_releaseVelocity &&
-           note->m_voice == m_voice;
-}
-
-bool CMidiNote::ReadData(CMidiByteBuffer& buffer)
-{
-    BYTE data[2];
-    if (!buffer.Read(2, data))
-        return false;
-    SetKey(data[0]);
-    SetVelocities(data[1], data[1]);
-    return true;
-}
-
-bool CMidiNote::IsPlayable(int) const
-{
-    const CMidiSystem* system = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
-    return m_duration != 0 || !system || GetTime() != system->GetDuration();
-}
-
-std::pair<int, int> CMidiNote::messageData(int index) const
-{
-    return {m_key, index > 0 ? m_velocity : m_releaseVelocity};
-}
-
-bool CMidiNote::WriteBytes(CMidiByteBuffer& buffer, int layer) const
-{
-    return put(buffer, kNoteOn | GetChannel()) && put(buffer, m_key) &&
-           put(buffer, layer == 1 ? m_velocity2 : m_velocity);
-}
-
-bool CMidiNote::WriteEndBytes(CMidiByteBuffer& buffer, int) const
-{
-    // The release velocity, so that a note-off read from a file is written back as it was.
-    return put(buffer, kNoteOff | GetChannel()) && put(buffer, m_key) && put(buffer, m_releaseVelocity);
-}
-
-CString CMidiNote::GetDisplayText() const
-{
-    return GetPitchName(m_key);
-}
-
-CString CMidiNote::GetColumnCaption(int column) const
-{
-    if (column == kColumnValue)
-        return loaded(kStrCaptionVelocity);
-    return CMidiEvent::GetColumnCaption(column);
-}
-
-CString CMidiNote::GetColumnText(int column, int layer) const
-{
-    switch (column) {
-    case kColumnDuration:
-        if (!GetMeasure())
-            return CString();
-        return CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(layer == 1 ? 1 : 0)).Format();
-    case kColumnPitch:
-        return GetPitchName(m_key);
-    case kColumnValue:
-        return number(layer == 1 ? m_velocity2 : m_velocity);
-    default:
-        return CMidiEvent::GetColumnText(column, layer);
-    }
-}
-
-std::unique_ptr<CMidiParam> CMidiNote::CreateFieldEditor(int column) const
-{
-    switch (column) {
-    case kColumnDuration:
-        return GetMeasure() ? std::make_unique<CMidiParam>(
-                                  CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(0)))
-                            : nullptr;
-    case kColumnPitch:
-        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
-    case kColumnValue:
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_velocity2, 0, 127));
-    default:
-        return CMidiEvent::CreateFieldEditor(column);
-    }
-}
-
-bool CMidiNote::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor)
-{
-    const int field = editor.GetField();
-    if (field != kColumnDuration && field != kColumnPitch && field != kColumnValue)
-        return CMidiEvent::ApplyFieldEdit(transaction, editor);
-    if (!editor.IsNumeric())
-        return false;
-    const int value = editor.GetValue();
-    if (field == kColumnDuration) {
-        if (GetMeasure())
-            runStep(transaction, kStrUndoDuration, [&] { ChangeTiedDuration(transaction, value); });
-    } else if (field == kColumnPitch) {
-        runStep(transaction, kStrEditNotePitch, [&] { ChangeNote(transaction, value, m_velocity); });
-    } else {
-        runStep(transaction, kStrUndoVelocity, [&] { ChangeNote(transaction, m_key, value); });
-    }
-    return true;
-}
-
-void CMidiNote::ChangeNote(CUndoTransaction* transaction, int key, int velocity)
-{
-    changeCopy<CMidiNote>(transaction, [&](CMidiNote& note) {
-        note.SetKey(key);
-        note.SetVelocities(velocity, velocity);
-    });
-}
-
-void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
-{
-    CMidiNote* head = GetTieHead();
-    if (!head->GetMeasure() || duration < 0 || head->GetTiedDuration(0) == duration)
-        return;
-    execute(transaction, new COpMidiEventDurationChg(GetSong(), head, duration));
-}
-
-void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
-{
-    // A tied piece moves its whole note.
-    CMidiNote* head = GetTieHead();
-    if (head != this) {
-        head->ChangeTime(transaction, absoluteTime);
-        return;
-    }
-    CMidiEvent::ChangeTime(transaction, absoluteTime);
-}
-
-void CMidiNote::Delete(CUndoTransaction* transaction)
-{
-    CMidiNote* head = GetTieHead();
-    if (!head->GetMeasure())
-        return;
-    runStep(transaction, kStrUndoDeleteEvent, [&] {
-        // The chain shrinks to its first piece first, so that undo grows it back to its length.
-        head->ChangeTiedDuration(transaction, 0);
-        execute(transaction, new COpMidiEventDel(head->GetSong(), head));
-    });
 }
 
 // ---- CMidiControlEvent

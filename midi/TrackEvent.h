@@ -22,8 +22,10 @@
 class CMidi;
 class CMidiByteBuffer;
 class CMidiMeasure;
+class CMidiNoteGroup;
 class CMidiParam;
 class CMidiTrack;
+class COperation;
 class CUndoTransaction;
 
 namespace vl::midi {
@@ -108,11 +110,8 @@ public:
         (void)index;
         return m_status;
     }
-    virtual bool IsPlayable(int layer) const
-    {
-        (void)layer;
-        return true;
-    }
+    // Every event sounds as played; as written only when no group generated it.
+    virtual bool IsPlayable(int layer) const { return layer == 0 || !m_generatingGroup; }
     // The event's file bytes without the leading delta time; false when the buffer refused a byte.
     virtual bool WriteBytes(CMidiByteBuffer& buffer, int layer) const = 0;
     virtual CString GetDisplayText() const { return CString(); }
@@ -140,6 +139,22 @@ public:
     virtual bool DetachFromMeasure(CMidiMeasure* measure, bool destroy);
     // Takes its values again from its score element before the measure is re-sorted.
     virtual void RefreshFromScore() {}
+    // The event a view edits in place of this one: a generated note answers the first note of its chain.
+    virtual CMidiTrackEvent* GetOriginalEvent() { return this; }
+    // An undoable copy of this event's data at a time relative to the measure's system; null when the
+    // class cannot be copied so.
+    virtual CMidiTrackEvent* InsertCopy(CUndoTransaction* transaction, CMidiMeasure* measure, int time)
+    {
+        (void)transaction;
+        (void)measure;
+        (void)time;
+        return nullptr;
+    }
+
+    // The performance group that generated this event; null for an event of the score or the file. The
+    // group hears of the event's destruction.
+    CMidiNoteGroup* GetGeneratingGroup() const { return m_generatingGroup; }
+    void SetGeneratingGroup(CMidiNoteGroup* group) { m_generatingGroup = group; }
 
     CMidiMeasure* GetMeasure() const { return m_measure; }
     CMidiTrack* GetTrack() const;
@@ -155,6 +170,8 @@ protected:
     static CString number(long long value);
     // Runs a step of undoable work, or the work alone without a transaction.
     static void runStep(CUndoTransaction* transaction, UINT nameId, const std::function<void()>& work);
+    // Runs one operation inside the transaction, or at once and forgotten without one.
+    static void execute(CUndoTransaction* transaction, COperation* operation);
     std::unique_ptr<CMidiTrackEvent> cloneWithData() const;
     // Edits a copy of this event (of class Event) and gives the event its data as one undoable change.
     template <class Event, class Edit> void changeCopy(CUndoTransaction* transaction, Edit&& edit)
@@ -173,6 +190,7 @@ private:
     BYTE m_status;
     int m_time = 0;
     int m_time2 = 0;
+    CMidiNoteGroup* m_generatingGroup = nullptr;
     CMidiMeasure* m_measure = nullptr;
 };
 
@@ -214,85 +232,6 @@ protected:
 
 private:
     BYTE m_channel;
-};
-
-// A note: a note-on with its length. Tied pieces (a long note split at bar lines) are chained through
-// the tie links; a piece that goes away unhooks itself from its neighbours.
-class CMidiNote : public CMidiEvent
-{
-public:
-    CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel = 0);
-    // A copy with a new id, in no measure and no tie chain.
-    CMidiNote(std::uint32_t id, const CMidiNote& other);
-    ~CMidiNote() override;
-
-    bool HasDuration() const override { return true; }
-    int GetKey() const { return m_key; }
-    void SetKey(int key) { m_key = clamp7(key); }
-    int GetVelocity() const { return m_velocity; }
-    int GetAltVelocity() const { return m_velocity2; }
-    void SetVelocities(int velocity, int altVelocity)
-    {
-        m_velocity = clamp7(velocity);
-        m_velocity2 = clamp7(altVelocity);
-    }
-    int GetDuration() const { return m_duration; }
-    int GetDuration2() const { return m_duration2; }
-    void SetDuration(int ticks)
-    {
-        m_duration = ticks;
-        m_duration2 = ticks;
-    }
-    int GetReleaseVelocity() const { return m_releaseVelocity; }
-    void SetReleaseVelocity(int velocity) { m_releaseVelocity = clamp7(velocity); }
-    int GetVoice() const { return m_voice; }
-    void SetVoice(int voice) { m_voice = voice & 3; }
-
-    CMidiNote* GetTieNext() const { return m_tieNext; }
-    CMidiNote* GetTiePrev() const { return m_tiePrev; }
-    // Ties `second` after `first`, unhooking their former partners.
-    static void JoinTie(CMidiNote* first, CMidiNote* second);
-    // The first piece of the chain this note belongs to.
-    CMidiNote* GetTieHead();
-    const CMidiNote* GetTieHead() const { return const_cast<CMidiNote*>(this)->GetTieHead(); }
-    // The written (kind 0) or played (kind 1) duration summed over the chain from its first piece.
-    int GetTiedDuration(int kind);
-    int GetTiedDuration(int kind) const { return const_cast<CMidiNote*>(this)->GetTiedDuration(kind); }
-
-    // A note's data is that of its whole tie chain: key and velocities go to every piece.
-    void AssignData(const CMidiTrackEvent& other) override;
-    bool HasSameData(const CMidiTrackEvent& other) const override;
-    bool ReadData(CMidiByteBuffer& buffer) override;
-    bool IsPlayable(int layer) const override;
-    bool WriteBytes(CMidiByteBuffer& buffer, int layer) const override;
-    // The note-off bytes: the key and the release velocity of the layer.
-    bool WriteEndBytes(CMidiByteBuffer& buffer, int layer) const;
-    CString GetDisplayText() const override;
-    CString GetColumnCaption(int column) const override;
-    CString GetColumnText(int column, int layer) const override;
-    std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
-    bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
-    void ChangeTime(CUndoTransaction* transaction, int absoluteTime) override;
-    void Delete(CUndoTransaction* transaction) override;
-    void ChangeNote(CUndoTransaction* transaction, int key, int velocity);
-    // Gives the whole tie chain a length.
-    void ChangeTiedDuration(CUndoTransaction* transaction, int duration);
-
-protected:
-    std::pair<int, int> messageData(int index) const override;
-
-private:
-    static int clamp7(int v) { return v < 0 ? 0 : (v > 127 ? 127 : v); }
-
-    int m_key;
-    int m_velocity;
-    int m_velocity2;
-    int m_duration;
-    int m_duration2;
-    int m_releaseVelocity = 64;
-    int m_voice = 0;
-    CMidiNote* m_tieNext = nullptr;
-    CMidiNote* m_tiePrev = nullptr;
 };
 
 // A controller. Controllers 0..31 carry 14 bits (MSB * 128 + LSB, the LSB sent as controller + 32); the
@@ -450,5 +389,6 @@ private:
 };
 
 // The rest of the family: whoever includes the event classes gets all of them.
+#include "midi/DurationEvent.h"
 #include "midi/MetaEvent.h"
 #include "midi/SysExEvent.h"

@@ -385,8 +385,8 @@ std::vector<TimedBytes> fileEvents(const Bytes& track)
     return out;
 }
 
-// What the song's events of a track write: notes as their on and off bytes, a 14-bit controller as its
-// two messages.
+// What the song's events of a track write: a note its note-on and its end event the note-off (a tied
+// piece nothing), a 14-bit controller its two messages.
 std::vector<TimedBytes> songEvents(CMidiTrack* track)
 {
     std::vector<TimedBytes> out;
@@ -398,7 +398,7 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
         EXPECT_TRUE(e->WriteBytes(buffer, 0));
         Bytes bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
         const std::unique_ptr<CMidiTrackEvent> copy(e->Clone());
-        EXPECT_TRUE(copy && copy->HasSameData(*e)) << e->GetId();
+        EXPECT_TRUE(dynamic_cast<CMidiDurationEndEvent*>(e) || (copy && copy->HasSameData(*e))) << e->GetId();
         // Both write two events: a controller its fine half, an instrument name its channel prefix.
         if (dynamic_cast<CMidiInstrumentNameText*>(e) && bytes.size() > 5 && bytes[1] == kMetaChannelPrefix) {
             out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 4));
@@ -409,12 +409,6 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
             bytes.erase(bytes.begin(), bytes.begin() + 4);
         }
         out.emplace_back(e->GetAbsoluteTime(), bytes);
-        if (note) {
-            CMidiByteBuffer end(0, nullptr);
-            EXPECT_TRUE(note->WriteEndBytes(end, 0));
-            out.emplace_back(static_cast<long long>(e->GetAbsoluteTime()) + note->GetTiedDuration(0),
-                             Bytes(end.GetData(), end.GetData() + end.GetSize()));
-        }
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -454,7 +454,7 @@ TEST(CMidiTrackEvent, DeletedEventsComeBackWithTheirData)
     for (size_t i = 0; i < events.size(); ++i)
         ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.eventCount(), 0);
-    EXPECT_EQ(count, 9); // the note is four tied pieces
+    EXPECT_EQ(count, 10); // the note is four tied pieces and their note-off
 }
 
 TEST(CMidiTrackEvent, TimeSignatureEditsUndo)
@@ -494,13 +494,13 @@ TEST(CMidiTrackEvent, InsertedEventsUndoAndRedo)
     const std::uint32_t noteId = note->GetId();
     EXPECT_EQ(note->GetAbsoluteTime(), 600);
     EXPECT_EQ(note->GetTiedDuration(0), 600);
-    EXPECT_EQ(f.eventCount(), 3); // the note crosses the bar line at 960
+    EXPECT_EQ(f.eventCount(), 4); // the note crosses the bar line at 960 and has its note-off
     EXPECT_EQ(f.undo.GetUndoCount(), 1);
 
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(f.eventCount(), 0);
     ASSERT_TRUE(f.undo.Redo());
-    ASSERT_EQ(f.eventCount(), 3);
+    ASSERT_EQ(f.eventCount(), 4);
     auto* back = static_cast<CMidiNote*>(f.measure(1)->FindEventById(noteId));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetKey(), 62);

@@ -1,0 +1,79 @@
+#pragma once
+// CMidiTrackIterator: one track's events measure by measure, in plain time order (system after system) or
+// along a play order (repeats and jumps). After a jump the position is a boundary marker before the
+// events of the new measure. A measure flagged to repeat the last one plays the nearest earlier measure
+// of the track without the flag.
+
+#include "midi/MidiIterator.h"
+
+#include <vector>
+
+class CMidiTrack;
+class CPlayOrder;
+
+class CMidiTrackIterator : public IMidiIterator
+{
+public:
+    CMidiTrackIterator(bool forward, CMidiTrack* track, CPlayOrder* playOrder, bool ownsPlayOrder);
+    ~CMidiTrackIterator() override;
+    CMidiTrackIterator(const CMidiTrackIterator&) = delete;
+    CMidiTrackIterator& operator=(const CMidiTrackIterator&) = delete;
+
+    void Start(int layer, int fromTick) override;
+    void Start(bool forward, int layer, int fromTick) override;
+    // Starts at the system that holds a score tick (with a play order, at that system's first entry in
+    // the direction of travel).
+    void StartAtScoreTick(int layer, int fromTick);
+    void StartAtScoreTick(bool forward, int layer, int fromTick);
+    bool Next() override;
+    CMidiSystem* GetCurrentSystem() const override { return m_system; }
+    int GetTime(int layer) const override;
+    using IMidiIterator::GetTime;
+    bool IsWaiting() const override { return m_waiting; }
+    bool IsExhausted() const override { return !m_waiting && m_cursor.IsEmpty(); }
+    bool IsForward() const override { return m_forward; }
+    void SetDirection(bool forward) override;
+    const CMidiEventCursor& GetCursor() const override { return m_cursor; }
+
+    CMidiTrack* GetTrack() const { return m_track; }
+    const CPlayOrder* GetPlayOrder() const { return m_playOrder; }
+    int GetEntryIndex() const { return m_entry; }
+    bool HasJumped() const { return m_jumped; }
+
+    // Notices of what goes away, given before it is taken out of the song: the iterator moves past it
+    // so that it never reads it afterwards.
+    void LeaveEvent(const CMidiTrackEvent* event);
+    void LeaveMeasure(const CMidiMeasure* measure);
+    void LeaveSystem(const CMidiSystem* system);
+    // The play order dropped entries (their former indices, ascending).
+    void OnEntriesRemoved(const std::vector<int>& removed);
+
+private:
+    void startAt(int layer, int fromTick, bool byScoreTick);
+    // Steps while the position lies in what goes away.
+    template <class Inside> void leaveWhile(Inside inside);
+    // The measure the track plays in a system (the one it repeats, for a flagged measure).
+    CMidiMeasure* measureIn(const CMidiSystem* system) const;
+    // The track's own measure of the current system, which the events are counted in.
+    CMidiMeasure* countedIn() const;
+    // Moves to the next system or entry in the direction of travel; false (exhausted) when there is none.
+    bool moveOn();
+    // Enters the first system or entry in the direction of travel.
+    bool enterAtEdge();
+    int currentIndex() const;
+    int offset() const;
+    int systemLength() const;
+
+    CMidiEventCursor m_cursor;
+    CMidiTrack* m_track;
+    CPlayOrder* m_playOrder;
+    bool m_ownsPlayOrder;
+    bool m_jumped = false;
+    int m_entry = -1;
+    CMidiSystem* m_system = nullptr;
+    CMidiMeasure* m_measure = nullptr;
+    // The current node of the measure's list: -1 before the first event, the list size after the last.
+    int m_index = -1;
+    bool m_waiting = true;
+    bool m_forward;
+};
