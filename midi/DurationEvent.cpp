@@ -218,7 +218,7 @@ CMidiDurationEndEvent::~CMidiDurationEndEvent()
 CMidiDurationEvent* CMidiDurationEndEvent::GetFirstEvent() const
 {
     if (auto* note = dynamic_cast<CMidiNote*>(m_start))
-        return note->GetTieHead();
+        return note->GetTieStart();
     return m_start;
 }
 
@@ -328,7 +328,7 @@ CMidiNote::~CMidiNote()
 template <class Visit> void CMidiNote::forEachTied(Visit&& visit)
 {
     int guard = 0;
-    for (CMidiNote* note = GetTieHead(); note && guard < kChainLimit; note = note->m_tieNext, ++guard)
+    for (CMidiNote* note = GetTieStart(); note && guard < kChainLimit; note = note->m_tieNext, ++guard)
         visit(*note);
 }
 
@@ -437,7 +437,7 @@ bool CMidiNote::SetTiedFrom(CMidiNote* prev)
     return true;
 }
 
-CMidiNote* CMidiNote::GetTieHead()
+CMidiNote* CMidiNote::GetTieStart()
 {
     CMidiNote* head = this;
     for (int guard = 0; head->m_tiePrev && guard < kChainLimit; ++guard)
@@ -457,7 +457,7 @@ int CMidiNote::GetTiedDuration(int layer) const
 {
     long long sum = 0;
     int guard = 0;
-    for (const CMidiNote* n = GetTieHead(); n && guard < kChainLimit; n = n->m_tieNext, ++guard)
+    for (const CMidiNote* n = GetTieStart(); n && guard < kChainLimit; n = n->m_tieNext, ++guard)
         sum += layer == 1 ? n->GetDuration2() : n->GetDuration();
     return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
@@ -777,7 +777,7 @@ void CMidiNote::ChangeNote(CUndoTransaction* transaction, int key, int velocity)
 
 void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
 {
-    CMidiNote* head = GetTieHead();
+    CMidiNote* head = GetTieStart();
     if (!head->GetMeasure() || duration < 0 || head->GetTiedDuration(0) == duration)
         return;
     execute(transaction, new COpMidiEventDurationChg(GetSong(), head, duration));
@@ -785,7 +785,7 @@ void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
 
 void CMidiNote::ChangeTimeAndDuration(CUndoTransaction* transaction, int absoluteTime, int duration)
 {
-    CMidiNote* head = GetTieHead();
+    CMidiNote* head = GetTieStart();
     if (!head->GetMeasure() || absoluteTime < 0 || duration < 0)
         return;
     if (head->GetAbsoluteTime() == absoluteTime && head->GetTiedDuration(0) == duration)
@@ -797,7 +797,7 @@ void CMidiNote::ChangeTimeAndDuration(CUndoTransaction* transaction, int absolut
 void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
 {
     // A tied piece moves its whole note.
-    CMidiNote* head = GetTieHead();
+    CMidiNote* head = GetTieStart();
     if (head != this) {
         head->ChangeTime(transaction, absoluteTime);
         return;
@@ -807,7 +807,7 @@ void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
 
 void CMidiNote::Delete(CUndoTransaction* transaction)
 {
-    CMidiNote* head = GetTieHead();
+    CMidiNote* head = GetTieStart();
     if (!head->GetMeasure())
         return;
     runStep(transaction, kStrUndoDeleteEvent, [&] {

@@ -145,8 +145,8 @@ public:
     CMidiNote* GetTiePrev() const { return m_tiePrev; }
     bool SetTiedTo(CMidiNote* next);
     bool SetTiedFrom(CMidiNote* prev);
-    CMidiNote* GetTieHead();
-    const CMidiNote* GetTieHead() const { return const_cast<CMidiNote*>(this)->GetTieHead(); }
+    CMidiNote* GetTieStart();
+    const CMidiNote* GetTieStart() const { return const_cast<CMidiNote*>(this)->GetTieStart(); }
     CMidiNote* GetTieEnd();
     CMidiDurationEndEvent* GetChainEndEvent() { return GetTieEnd()->GetEndEvent(); }
     // The playing (layer 0) or written (layer 1) length summed over the chain from its first note.

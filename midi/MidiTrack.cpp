@@ -357,7 +357,7 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
         tail = before;
     }
     if (CMidiDurationEndEvent* end = piece->GetEndEvent()) {
-        CMidiNote* head = piece->GetTieHead();
+        CMidiNote* head = piece->GetTieStart();
         end->SetChainHead(head != piece ? head : nullptr);
         // The written end of a tied note is its first note's.
         if (head != piece)

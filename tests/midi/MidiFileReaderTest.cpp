@@ -8,6 +8,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
+#include "tests/midi/MidiLinkCheck.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -194,6 +195,32 @@ TEST(CMidiFileReader, NotesPairLastInFirstOutAndControllersMerge)
     EXPECT_EQ(controls[2]->GetTypeValue(), 42);
     for (CMidiControlEvent* c : controls)
         EXPECT_EQ(c->GetChannel(), 1);
+}
+
+TEST(CMidiFileReader, NotesInAnyOrderGiveOneEndEventPerChain)
+{
+    // At 120 ticks a quarter a 4/4 bar is 480: overlapping notes of one key, an off before any on, an off
+    // and an on of one key at one tick, a note of no length, notes across bar lines and one never ended.
+    const Bytes events = {0x00, 0x80, 64,   30,                       // an off with nothing to end
+                          0x00, 0x90, 60,   100,  0x00, 0x90, 60, 90, // two C at 0
+                          0x00, 0x90, 67,   80,   0x00, 0x80, 67, 10, // G of no length
+                          0x83, 0x60, 0x80, 60,   20,                 // 480: the later C ends
+                          0x00, 0x90, 60,   70,                       // and a C starts at that tick
+                          0x87, 0x40, 0x80, 60,   0,     // 1440: the first C ends, across two bars
+                          0x00, 0x80, 60,   0,           // 1440: the last C ends
+                          0x00, 0x90, 72,   50,          // a high C left open
+                          0x81, 0x70, 0xff, 0x2f, 0x00}; // end of track at 1680
+    Loaded f(smf(1, 120, {events}));
+    ASSERT_TRUE(f.ok) << f.error.c_str();
+    EXPECT_EQ(vl::test::checkSongLinks(f.song), "");
+    EXPECT_EQ(f.notes(0, 0),
+              (std::vector<Note>{{0, 60, 1440}, {0, 60, 480}, {0, 67, 0}, {480, 60, 960}, {1440, 72, 240}}));
+    EXPECT_EQ(f.events<CMidiDurationEndEvent>(0, 0).size(), 5u);
+    for (CMidiDurationEndEvent* end : f.events<CMidiDurationEndEvent>(0, 0)) {
+        auto* last = static_cast<CMidiNote*>(end->GetStart());
+        EXPECT_EQ(static_cast<long long>(end->GetAbsoluteTime()),
+                  static_cast<long long>(last->GetTieStart()->GetAbsoluteTime()) + last->GetTiedDuration(0));
+    }
 }
 
 TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
@@ -490,6 +517,7 @@ TEST(CMidiFileReader, LilyPondFilesWriteBackTheirOwnEvents)
         ASSERT_FALSE(bytes.empty());
         Loaded f(bytes);
         ASSERT_TRUE(f.ok) << f.error.c_str();
+        EXPECT_EQ(vl::test::checkSongLinks(f.song), "");
         expectTracksWriteBack(f.song, bytes);
     }
 }

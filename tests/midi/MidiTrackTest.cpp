@@ -34,7 +34,7 @@ struct TrackFixture
     std::vector<std::pair<int, int>> pieces(CMidiNote* note) const
     {
         std::vector<std::pair<int, int>> out;
-        for (CMidiNote* piece = note->GetTieHead(); piece; piece = piece->GetTieNext())
+        for (CMidiNote* piece = note->GetTieStart(); piece; piece = piece->GetTieNext())
             out.emplace_back(piece->GetAbsoluteTime(), piece->GetDuration());
         return out;
     }
