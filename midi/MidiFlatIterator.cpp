@@ -137,21 +137,19 @@ bool CMidiFlatIterator::Next()
     if (m_iterators.empty())
         return false;
     auto before = [this](const auto& a, const auto& b) { return comesBefore(a.get(), b.get()); };
+    const auto first = m_iterators.begin();
+    const auto last = m_iterators.end();
     do {
         if (m_forward) {
-            std::unique_ptr<CMidiTrackIterator> stepped = std::move(m_iterators.front());
-            m_iterators.erase(m_iterators.begin());
-            stepped->Next();
+            m_iterators.front()->Next();
             // Past every iterator that comes strictly before it.
-            auto place = std::lower_bound(m_iterators.begin(), m_iterators.end(), stepped, before);
-            m_iterators.insert(place, std::move(stepped));
+            auto place = std::lower_bound(first + 1, last, m_iterators.front(), before);
+            std::rotate(first, first + 1, place);
         } else {
-            std::unique_ptr<CMidiTrackIterator> stepped = std::move(m_iterators.back());
-            m_iterators.pop_back();
-            stepped->Next();
+            m_iterators.back()->Next();
             // Before every iterator that comes strictly after it.
-            auto place = std::upper_bound(m_iterators.begin(), m_iterators.end(), stepped, before);
-            m_iterators.insert(place, std::move(stepped));
+            auto place = std::upper_bound(first, last - 1, m_iterators.back(), before);
+            std::rotate(place, last - 1, last);
         }
     } while (leader()->IsWaiting());
     copyLeader();
@@ -164,8 +162,8 @@ bool CMidiFlatIterator::Next()
             if (it.get() != lead && it->GetTrack()->GetPart() == part && it->GetCursor().IsMarker() &&
                 it->GetTime(m_layer) == time)
                 it->Next();
-        auto rest = m_forward ? m_iterators.begin() + 1 : m_iterators.begin();
-        auto restEnd = m_forward ? m_iterators.end() : m_iterators.end() - 1;
+        auto rest = m_forward ? first + 1 : first;
+        auto restEnd = m_forward ? last : last - 1;
         std::stable_sort(rest, restEnd, before);
     }
     return !lead->IsExhausted();
