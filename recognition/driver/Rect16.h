@@ -15,3 +15,15 @@ struct TRect32 {
 struct TPoint16 {
     std::int16_t x = 0, y = 0;
 };
+
+// Rectangles are empty when right is not greater than left or bottom not greater than top.
+void SetRect16(TRect16& rect, int left, int top, int right, int bottom);
+int OffsetRect16(TRect16& rect, std::int16_t dx, std::int16_t dy);
+bool IsRect16Empty(const TRect16& rect);
+// True when a and b overlap in x; rectangles that only touch count as overlapping.
+bool Rect16OverlapInX(const TRect16& a, const TRect16& b);
+// False when a or b is empty (result untouched); else stores the intersection and tells whether it is
+// non-empty.
+bool IntersectRect16(TRect16& result, const TRect16& a, const TRect16& b);
+// False when a or b is empty (result untouched); else stores the bounding rectangle.
+bool UnionRect16(TRect16& result, const TRect16& a, const TRect16& b);

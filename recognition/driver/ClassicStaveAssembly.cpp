@@ -1,0 +1,514 @@
+// Classic staff finder, second step: candidate lines that follow one another at a steady line distance
+// become a work stave; its ends are found, it is trimmed to five lines and exported as a stave record.
+#include "recognition/driver/PageRecognizer.h"
+
+#include "host/QuestionSink.h"
+#include "recognition/driver/WorkStaveLines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vl::staff;
+
+namespace {
+
+constexpr int kMaxSlope = 63;
+
+int floorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return int(q);
+}
+
+// Slope of a candidate in 1/1024; a candidate whose ends share an x is taken as level.
+int candidateSlope(const TLongRun& run)
+{
+    const long long dx = run.w[kRunRightX] - run.w[kRunLeftX];
+    if (dx == 0)
+        return 0;
+    return int((run.w[kRunRightY] - run.w[kRunLeftY]) * 65536LL / dx / 64);
+}
+
+// The rows two candidates are apart less what the mean slope accounts for between their centres.
+int slopeCorrection(const TLongRun& a, const TLongRun& b, int slope)
+{
+    const long long centres = static_cast<long long>(b.w[kRunCentreLeft]) + b.w[kRunCentreRight] -
+                              a.w[kRunCentreLeft] - a.w[kRunCentreRight];
+    const long long product = centres * slope;
+    return floorDiv(product > 0 ? product + 1024 : product - 1024, 2048);
+}
+
+} // namespace
+
+void CPageRecognizer::SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int e)
+{
+    if (slot < 1 || slot > 14)
+        return;
+    const int w = m_info.width;
+    std::int16_t* line = stave.Slot(slot);
+    std::fill(line, line + kLineWords, std::int16_t(0));
+    line[kLineFirst] = 18;
+    line[kLineEnd] = 26;
+    line[kLineSlope] = run.w[kRunSlope];
+    int left = run.w[kRunLeftX], right = run.w[kRunRightX];
+    if (std::abs(left - run.w[kRunCentreLeft]) <= e / 2)
+        left -= e;
+    if (std::abs(right - run.w[kRunCentreRight]) <= e / 2)
+        right += e;
+    const std::int16_t points[8] = {std::int16_t(std::clamp(left, 0, w)),
+                                    run.w[kRunLeftY],
+                                    run.w[kRunCentreLeft],
+                                    run.w[kRunMiddleY],
+                                    run.w[kRunCentreRight],
+                                    run.w[kRunMiddleY],
+                                    std::int16_t(std::clamp(right, 0, w)),
+                                    run.w[kRunRightY]};
+    std::copy(points, points + 8, line + 18);
+}
+
+bool CPageRecognizer::ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned)
+{
+    const int w = m_info.width, h = m_info.height;
+    for (int k = 0; k < rows; ++k) {
+        const int y = row + k;
+        if (y < 0 || y >= h)
+            break;
+        TLongRun probe[2];
+        ScanLineBand(y, probe, 2, m_dpiSixth, w / 2);
+        if (probe[0].w[kRunsCount] >= 1) {
+            found = probe[1];
+            found.w[kRunSlope] = std::int16_t(candidateSlope(found));
+            if (scanned)
+                *scanned = k;
+            return true;
+        }
+    }
+    if (scanned)
+        *scanned = rows;
+    return false;
+}
+
+int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& list)
+{
+    const int u = m_pageUnit, dpi = m_dpi, h = m_info.height, s6 = m_dpiSixth;
+    const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
+    if (i < 1 || i + 1 >= count)
+        return 0;
+    const auto cand = [&](int k) -> TLongRun& { return list[std::size_t(k)]; };
+    const auto mid = [&](int k) { return int(cand(k).w[kRunMiddleY]); };
+
+    // 1. The window of line distances.
+    int L = list[0].w[kRunsSecondDistance] ? list[0].w[kRunsSecondDistance] : list[0].w[kRunsMergeGap];
+    const int D = list[0].w[kRunsLineDistance];
+    const int u3 = std::max(3, dpi / 64);
+    int U = u3 + D <= 2 * L + dpi / 64 ? dpi / 64 + 2 * L : D + u3;
+
+    // 2. The local mode of the distances between neighbouring left ends.
+    {
+        struct Bin
+        {
+            int value, count;
+        };
+        std::vector<Bin> bins;
+        int previous = 0;
+        for (int k = i + 1; k < count && bins.size() < 20 && previous < 2 * U; ++k) {
+            const int difference = cand(k).w[kRunLeftY] - cand(k - 1).w[kRunLeftY];
+            previous = difference;
+            auto bin = std::find_if(bins.begin(), bins.end(),
+                                    [&](const Bin& b) { return std::abs(difference - b.value) <= u; });
+            if (bin != bins.end()) {
+                ++bin->count;
+                bin->value = ((bin->count - 1) * bin->value + (bin->count + 1) / 2 + difference) / bin->count;
+                if (bin->count > 4)
+                    break;
+            } else {
+                // Once the four gaps of a whole stave agree, a gap that fits none of them leaves the
+                // stave: the next stave may have another line distance (a tablature below its staff).
+                if (std::any_of(bins.begin(), bins.end(), [](const Bin& b) { return b.count >= 4; }))
+                    break;
+                bins.push_back(Bin{difference, 1});
+            }
+        }
+        const Bin* best = nullptr;
+        for (const Bin& bin : bins)
+            if (!best || bin.count > best->count)
+                best = &bin;
+        if (best && best->count > 3) {
+            L = std::max(L, best->value - u);
+            U = std::min(U, best->value + u);
+        }
+    }
+
+    // 3. The first pair and its slope.
+    const int s1 = candidateSlope(cand(i)), s2 = candidateSlope(cand(i + 1));
+    if (std::abs(s1) > kMaxSlope || std::abs(s2) > kMaxSlope)
+        return 0;
+    cand(i).w[kRunSlope] = std::int16_t(s1);
+    cand(i + 1).w[kRunSlope] = std::int16_t(s2);
+    const bool aligned = std::abs(cand(i).w[kRunLeftX] - cand(i + 1).w[kRunLeftX]) <= 4 * s6 &&
+                         std::abs(cand(i).w[kRunRightX] - cand(i + 1).w[kRunRightX]) <= 4 * s6;
+    if (std::abs(s1 - s2) > (aligned ? 4 : 8))
+        return 0;
+    const int s = (s1 + s2) / 2;
+
+    // 4.-5. The first two lines.
+    int dist = mid(i + 1) - mid(i) - slopeCorrection(cand(i), cand(i + 1), s);
+    SetLineFromLongRun(stave, 4, cand(i), s6);
+    SetLineFromLongRun(stave, 5, cand(i + 1), s6);
+    stave.Slot(4)[kLineRun] = std::int16_t(i);
+    stave.Slot(5)[kLineRun] = std::int16_t(i + 1);
+    int lines = 2;
+    int slot = 6;
+    const int firstPairLength =
+        cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
+    if (dist >= L && dist <= U + (u + 2) / 4) {
+        // 6. The following candidates.
+        int p = i + 1;
+        for (int c = i + 2; c < count && slot <= 13; ++c) {
+            if (mid(c) - mid(p) > L / 4 + 2 * dist)
+                break;
+            const int sc = candidateSlope(cand(c));
+            if (std::abs(sc) > kMaxSlope)
+                break;
+            cand(c).w[kRunSlope] = std::int16_t(sc);
+            // A line less than half as long as the stave's first two is no staff line of it: a hairpin
+            // or a slur under the stave, which would otherwise be taken at the line distance.
+            if (4 * (cand(c).w[kRunRightX] - cand(c).w[kRunLeftX]) < firstPairLength)
+                continue;
+            const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
+            bool accept = false;
+            if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
+                dist = (g + dist) / 2;
+                accept = true;
+            } else if (std::abs(g - 2 * dist) > L / 4 + 2) {
+                if (std::abs(mid(c) - mid(p) - dist) > L / 2 + 1)
+                    continue;
+                dist = (g + dist) / 2;
+                accept = true;
+            } else {
+                TLongRun probe;
+                const int row = middleY(stave.Slot(slot - 1)) - L / 4 + dist;
+                if (ProbeLineInBand(row, L / 2 + 1, probe)) {
+                    dist = (g + dist) / 3;
+                    SetLineFromLongRun(stave, slot, probe, s6);
+                    ++slot;
+                    ++lines;
+                    accept = slot <= 13;
+                } else if (g - dist > L / 2 + 1) {
+                    continue;
+                } else {
+                    dist = (g + dist) / 2;
+                    accept = true;
+                }
+            }
+            if (!accept)
+                break;
+            SetLineFromLongRun(stave, slot, cand(c), s6);
+            stave.Slot(slot)[kLineRun] = std::int16_t(c);
+            ++slot;
+            ++lines;
+            p = c;
+        }
+    }
+    // 7.
+    stave.w[kWsDistance] = std::int16_t(dist);
+    if (lines == 2) {
+        stave.w[kWsFirst] = stave.w[kWsEnd] = stave.w[kWsDistance] = 0;
+        return 0;
+    }
+    // 8. Lines above.
+    int first = 4;
+    for (int above = 3; above >= 1; --above) {
+        const int row = middleY(stave.Slot(above + 1)) - L / 4 - dist;
+        TLongRun probe;
+        if (row < u || !ProbeLineInBand(row, L / 2 + 2, probe))
+            break;
+        SetLineFromLongRun(stave, above, probe, s6);
+        first = above;
+    }
+    stave.w[kWsFirst] = std::int16_t(first);
+    // 9. Lines below.
+    while (slot < 11) {
+        const int row = middleY(stave.Slot(slot - 1)) - L / 4 + dist;
+        TLongRun probe;
+        if (row + L + 4 > h || !ProbeLineInBand(row, L / 2 + 2, probe))
+            break;
+        SetLineFromLongRun(stave, slot, probe, s6);
+        ++slot;
+    }
+    stave.w[kWsEnd] = std::int16_t(slot);
+    return lines >= 3 ? lines : 0;
+}
+
+int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
+{
+    const int u = m_pageUnit, w = m_info.width, h = m_info.height;
+    int first = firstSlot(stave), end = endSlot(stave);
+    while (end - first >= 6) {
+        const int firstLength = lineLength(stave.Slot(first));
+        const int lastLength = lineLength(stave.Slot(end - 1));
+        if (end - first > 7 && firstLength == lastLength) {
+            ++first;
+            --end;
+        } else if (firstLength < lastLength) {
+            ++first;
+        } else {
+            --end;
+        }
+    }
+    const int dist = stave.w[kWsDistance];
+    if (guideLines) {
+        // Copies a line dist rows up or down as a short guide line.
+        const auto copyLine = [&](int from, int to, int shift) {
+            const std::int16_t* source = stave.Slot(from);
+            std::int16_t* target = stave.Slot(to);
+            int low = 32767, high = -32768;
+            for (int k = firstWord(source); k < endWord(source); k += 2) {
+                low = std::min<int>(low, source[k + 1]);
+                high = std::max<int>(high, source[k + 1]);
+            }
+            std::int16_t copy[kLineWords] = {};
+            copy[kLineRun] = source[kLineRun];
+            copy[kLineSlope] = source[kLineSlope];
+            copy[kLineFirst] = 18;
+            if (high - low <= u) {
+                const int y = middleY(source) + shift;
+                const int xs[4] = {w / 2 - 2 * dist, w / 2 - dist, w / 2 + dist, w / 2 + 2 * dist};
+                for (int k = 0; k < 4; ++k) {
+                    copy[18 + 2 * k] = std::int16_t(std::clamp(xs[k], 0, w));
+                    copy[19 + 2 * k] = std::int16_t(y);
+                }
+                copy[kLineEnd] = 26;
+            } else {
+                const int f = firstWord(source);
+                const int second = pointCount(source) >= 3 ? f + 2 : f;
+                const int third = pointCount(source) >= 3 ? f + 4 : endWord(source) - 2;
+                copy[18] = std::int16_t(std::max(source[second] - u, 0));
+                copy[19] = std::int16_t(source[second + 1] + shift);
+                copy[20] = std::int16_t(std::min(source[third] + u, w));
+                copy[21] = std::int16_t(source[third + 1] + shift);
+                copy[kLineEnd] = 22;
+            }
+            std::copy(copy, copy + kLineWords, target);
+        };
+        while (true) {
+            const int spanned = end - first + (first == 1 ? 1 : 0);
+            if (spanned >= 7)
+                break;
+            bool added = false;
+            if (first > 1 && middleY(stave.Slot(first)) > dist + u) {
+                copyLine(first, first - 1, -dist);
+                --first;
+                added = true;
+            }
+            if (end - first + (first == 1 ? 1 : 0) < 7 && end < 12 &&
+                middleY(stave.Slot(end - 1)) + dist < h - u) {
+                copyLine(end - 1, end, dist);
+                ++end;
+                added = true;
+            }
+            if (!added)
+                break;
+        }
+    }
+    stave.w[kWsFirst] = std::int16_t(first);
+    stave.w[kWsEnd] = std::int16_t(end);
+    return end - first;
+}
+
+int CPageRecognizer::InterpolateLineY(int x, const std::int16_t* line)
+{
+    const int f = firstWord(line), e = endWord(line);
+    if (x <= line[f])
+        return line[f + 1];
+    if (x > line[e - 2])
+        return line[e - 1];
+    for (int k = f; k + 2 < e; k += 2) {
+        const int x0 = line[k], y0 = line[k + 1], x1 = line[k + 2], y1 = line[k + 3];
+        if (x >= x0 && x <= x1)
+            return x1 == x0 ? y0 : y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    }
+    return line[e - 1];
+}
+
+int CPageRecognizer::ExportWorkStave(TStaveBlock& block, const TWorkStave& stave)
+{
+    TStaveRecord* record = block.Current();
+    if (!record)
+        return 0;
+    const int u = m_pageUnit, w = m_info.width;
+    const int first = firstSlot(stave), end = endSlot(stave);
+    const int lines = std::min(end - first, kMaxSliceLines);
+    if (lines < 1)
+        return 0;
+    const int dist = stave.w[kWsDistance];
+    const int left = stave.w[kWsLeft1 + 1] > stave.w[kWsLeft2 + 1] ? stave.w[kWsLeft1] : stave.w[kWsLeft2];
+    const int right =
+        stave.w[kWsRight1 + 1] > stave.w[kWsRight2 + 1] ? stave.w[kWsRight1] : stave.w[kWsRight2];
+    int points = 0;
+    for (int s = first; s < first + lines; ++s)
+        points = std::max(points, pointCount(stave.Slot(s)));
+    const int k = std::clamp(points / 2, 1, 4);
+    const int step = (right - left) >> k;
+    std::array<int, kMaxStaveSlices> xs{};
+    const int n = 2 * k + 1;
+    for (int j = 0; j < k; ++j) {
+        xs[std::size_t(j)] = left + ((1 << j) - 1) * step;
+        xs[std::size_t(n - 1 - j)] = right - ((1 << j) - 1) * step;
+    }
+    xs[std::size_t(k)] = (xs[std::size_t(k - 1)] + xs[std::size_t(k + 1)]) / 2;
+
+    TStaveRecord candidate;
+    candidate.lineDistance = dist;
+    candidate.left = left;
+    candidate.right = right;
+    candidate.sliceCount = n;
+    for (int j = 0; j < n; ++j) {
+        TStaveSlice& slice = candidate.slices[j];
+        slice.x = xs[std::size_t(j)];
+        slice.lineCount = lines;
+        for (int l = 0; l < lines; ++l) {
+            const std::int16_t* line = stave.Slot(first + l);
+            slice.lineY[l] = j == 0       ? firstY(line)
+                             : j == n - 1 ? lastY(line)
+                                          : InterpolateLineY(slice.x, line);
+        }
+    }
+    if (right - left < w / 8)
+        return 0;
+    const int minimumGap = std::min((dist + 1) / 2, 2 * u);
+    for (int j = 0; j < n; ++j)
+        for (int l = 1; l < lines; ++l)
+            if (candidate.slices[j].lineY[l] - candidate.slices[j].lineY[l - 1] < minimumGap)
+                return 0;
+    // A text block or picture whose rows look like lines is mostly ink between its slices.
+    int dark = 0;
+    static thread_local std::array<std::int16_t, 2000> rows;
+    for (int j = 1; j < n - 1; ++j) {
+        const TStaveSlice& slice = candidate.slices[j];
+        const int top = slice.lineY[0], bottom = slice.lineY[lines - 1];
+        const int H = bottom - top;
+        if (H >= 2000)
+            return 0;
+        TRect16 box{std::int16_t(std::max(candidate.slices[j - 1].x, slice.x - H)), std::int16_t(top),
+                    std::int16_t(std::min(candidate.slices[j + 1].x, slice.x + H)), std::int16_t(bottom)};
+        int minimum = 0, maximum = 0, mean = 0;
+        m_runs.ClampRectToPage(box);
+        if (m_runs.ProjectRows(box, minimum, maximum, mean, rows.data()) == 0 && maximum == 0)
+            continue;
+        long long ink = 0;
+        for (int y = 0; y < box.bottom - box.top; ++y)
+            ink += rows[std::size_t(y)];
+        const double area = double(box.right - box.left) * double(box.bottom - box.top);
+        if (double(ink) > 0.9 * area)
+            ++dark;
+    }
+    if (dark >= 1 && dark >= 2 * k - 3)
+        return 0;
+    *record = candidate;
+    ++block.currentIndex;
+    ++block.count;
+    return 1;
+}
+
+int CPageRecognizer::AssembleStaves(TLongRunList& list)
+{
+    TStaveBlock& block = *m_staveBlock;
+    std::fill_n(m_workStaves.get(), kWorkStaves, TWorkStave());
+    block.Clear();
+    const int s6 = m_dpiSixth;
+    int last = 0, n = 1, i = 1;
+    const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
+    if (count - 1 >= 3) {
+        while (i < count - 2) {
+            if (list[std::size_t(i)].w[kRunMiddleY] - last < s6 - s6 / 4) {
+                ++i;
+                continue;
+            }
+            TWorkStave stave;
+            const int lines = GroupStaveLines(i, stave, list);
+            if (lines == 0) {
+                ++i;
+                continue;
+            }
+            // The ends of the stave.
+            ClusterLineEnds(stave, 0);
+            ClusterLineEnds(stave, 1);
+            NormalizeLineCount(stave, true);
+            for (const int side : {0, 1}) {
+                TraceLineEnds(stave, side);
+                ClusterLineEnds(stave, side);
+            }
+            NormalizeLineCount(stave, false);
+            const int reachedLeft = ReachStaveEnds(stave, false, 0);
+            TraceLineEnds(stave, 0);
+            ClusterLineEnds(stave, 0);
+            const int reachedRight = ReachStaveEnds(stave, false, 1);
+            TraceLineEnds(stave, 1);
+            ClusterLineEnds(stave, 1);
+            NormalizeLineCount(stave, false);
+            ClusterLineEnds(stave, 0);
+            ClusterLineEnds(stave, 1);
+            if (reachedLeft == 0) {
+                for (int round = 0; round < 5; ++round) {
+                    const int before = stave.w[kWsLeft1];
+                    TraceLineEnds(stave, 0);
+                    const int progress = ReachStaveEnds(stave, false, 0);
+                    ClusterLineEnds(stave, 0);
+                    if (progress != 0 || stave.w[kWsLeft1] == before)
+                        break;
+                }
+            }
+            for (int round = 0; round < 5; ++round) {
+                const int before = stave.w[kWsLeft1];
+                const int progress = ReachStaveEnds(stave, true, 0);
+                ClusterLineEnds(stave, 0);
+                if (progress != 0 || stave.w[kWsLeft1] == before)
+                    break;
+            }
+            if (reachedRight == 0) {
+                for (int round = 0; round < 5; ++round) {
+                    TraceLineEnds(stave, 1);
+                    const int progress = ReachStaveEnds(stave, false, 1);
+                    ClusterLineEnds(stave, 1);
+                    if (progress != 0)
+                        break;
+                }
+            }
+            for (int round = 0; round < 5; ++round) {
+                const int progress = ReachStaveEnds(stave, true, 1);
+                ClusterLineEnds(stave, 1);
+                if (progress != 0)
+                    break;
+            }
+            if (n > kMaxStaves) {
+                char text[80];
+                std::snprintf(text, sizeof text, "This version recognize up to %d staves on page.",
+                              kMaxStaves);
+                Ask(text, "WARNING", MB_OK | MB_ICONEXCLAMATION);
+                break;
+            }
+            m_workStaves[std::size_t(n)] = stave;
+            NormalizeLineCount(stave, false);
+            if (ExportWorkStave(block, stave)) {
+                ++n;
+                i += lines - 1;
+            }
+            if (i >= count)
+                break;
+            last = list[std::size_t(i)].w[kRunMiddleY];
+            ++i;
+        }
+    }
+    RefineStaveRecords(block);
+    const int systems = GetSystems();
+    DropBackwardSlices(block);
+    MeasurePageSkew(block);
+    SplitSideBySideSystems(block);
+    m_workStaves[0].w[0] = m_workStaves[0].w[1] = std::int16_t(n);
+    return systems ? n - 1 : 0;
+}

@@ -1,0 +1,215 @@
+#include "recognition/driver/PageRecognizer.h"
+
+#include "host/QuestionSink.h"
+#include "host/settings/PropertiesOwner.h"
+#include "images/Gear.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Page coordinates are 16-bit and the column encoding holds at most 9990 boundaries per column.
+constexpr int kMaxPageWidth = 32767 - 31;
+constexpr int kMaxPageHeight = 9990;
+constexpr UINT kSettingSegmentFinder = 531;
+
+} // namespace
+
+CPageRecognizer::CPageRecognizer(IQuestionSink* questions)
+    : m_questions(questions), m_runs(m_info, m_dpiSixth, m_pageUnit)
+{
+}
+
+CPageRecognizer::~CPageRecognizer() = default;
+
+void CPageRecognizer::SetResolution(long xPelsPerMeter, long yPelsPerMeter)
+{
+    const long mean = (xPelsPerMeter + yPelsPerMeter) / 2;
+    SetDpi(int(static_cast<long>(double(mean) * 0.0254023)));
+}
+
+void CPageRecognizer::SetDpi(int dpi)
+{
+    m_dpi = std::uint16_t(dpi);
+    if (m_dpi == 0)
+        m_dpi = 300;
+    m_pageUnit = std::int16_t(m_dpi < 128 ? 1 : m_dpi / 64);
+    m_dpiSixth = std::int16_t(m_dpi / 6);
+}
+
+void CPageRecognizer::SetPageSize(int width, int height)
+{
+    m_info = TPageBitmapInfo();
+    if (width < 1 || height < 1 || width > kMaxPageWidth || height > kMaxPageHeight)
+        return;
+    m_info.width = std::uint16_t(width);
+    m_info.height = std::uint16_t(height);
+    m_info.bytesPerRow = std::uint16_t((width + 31) / 8 & ~3);
+    m_info.imageSize = std::uint32_t(m_info.bytesPerRow) * std::uint32_t(height);
+    m_info.blackIsZero = true;
+}
+
+int CPageRecognizer::Ask(const CString& text, const CString& caption, unsigned type) const
+{
+    return m_questions ? m_questions->AskQuestion(text, caption, type)
+                       : IQuestionSink::UnansweredResult(type);
+}
+
+int CPageRecognizer::RowInk(int y) const
+{
+    const std::uint16_t* record = m_runs.GetRowRecord(y);
+    return record ? record[2] : 0;
+}
+
+std::int16_t* CPageRecognizer::Scratch(int values)
+{
+    if (int(m_scratch.size()) < values)
+        m_scratch.resize(std::size_t(values));
+    return m_scratch.data();
+}
+
+int CPageRecognizer::PreparePage(const BYTE* bits)
+{
+    if (m_info.width == 0 || !bits) {
+        Ask("The page is too large to be recognized.", "MESSAGE", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    if (!m_runs.Rebuild(m_info, bits)) {
+        Ask("Can't allocate memory for Rle", "MESSAGE", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    try {
+        if (!m_staveBlock)
+            m_staveBlock = std::make_unique<TStaveBlock>();
+        m_staveBlock->Clear();
+    } catch (const std::bad_alloc&) {
+        Ask("Memory", "", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    try {
+        if (!m_barlines)
+            m_barlines = std::make_unique<TBarlineList[]>(kMaxStaves);
+        std::fill_n(m_barlines.get(), kMaxStaves, TBarlineList());
+    } catch (const std::bad_alloc&) {
+        Ask("Memory", "", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    try {
+        if (!m_spaceBarlines)
+            m_spaceBarlines = std::make_unique<TBarlineList[]>(kMaxStaves);
+        std::fill_n(m_spaceBarlines.get(), kMaxStaves, TBarlineList());
+    } catch (const std::bad_alloc&) {
+        Ask("Memory", "", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    return FindStaves();
+}
+
+int CPageRecognizer::FindStaves()
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    if (settings && settings->GetSettingBool(kSettingSegmentFinder))
+        return FindStavesBySegments();
+    return FindStavesClassic();
+}
+
+int CPageRecognizer::FindStavesClassic()
+{
+    if (!m_staveBlock)
+        return 0;
+    try {
+        if (!m_workStaves)
+            m_workStaves = std::make_unique<TWorkStave[]>(kWorkStaves);
+        std::fill_n(m_workStaves.get(), kWorkStaves, TWorkStave());
+    } catch (const std::bad_alloc&) {
+        Ask("Memory", "", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    try {
+        if (!m_longRuns)
+            m_longRuns = std::make_unique<TLongRunList>();
+        *m_longRuns = TLongRunList();
+    } catch (const std::bad_alloc&) {
+        Ask("Can't allocate memory for longRuns", "MESSAGE", MB_OK);
+        return 0;
+    }
+    try {
+        m_scratch.assign(1250, 0);
+    } catch (const std::bad_alloc&) {
+        Ask("Memory", "", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    TLongRunList& list = *m_longRuns;
+    if (CollectLongRuns(list) <= 0) {
+        ReleaseFinderBuffers();
+        return 0;
+    }
+    ExtendLongRuns(list, 3);
+    DropShortLongRuns(list, list[0].w[kRunsMeanLength] / 8);
+    MergeCloseLongRuns(list);
+    ExtendLongRuns(list, 3);
+    ExtendLongRuns(list, 3);
+    const int mean = list[0].w[kRunsMeanLength];
+    const int w = m_info.width;
+    DropShortLongRuns(list, mean < w / 2 ? mean / 5 : mean < 2 * w / 3 ? mean / 3 : mean / 2);
+    EstimateLineDistance(list);
+    AssembleStaves(list);
+    m_workStaves[0].w[0] = 0;
+    list[0].w[kRunsCountCopy] = 0;
+    m_staveBlock->currentIndex = 0;
+    ReleaseFinderBuffers();
+    return 1;
+}
+
+void CPageRecognizer::ReleaseFinderBuffers()
+{
+    std::vector<std::int16_t>().swap(m_scratch);
+    m_workStaves.reset();
+    m_longRuns.reset();
+}
+
+void CPageRecognizer::ReleaseBuffers()
+{
+    m_staveBlock.reset();
+    m_workStaves.reset();
+    m_runs.Release();
+    m_longRuns.reset();
+    m_barlines.reset();
+    m_spaceBarlines.reset();
+    std::vector<std::int16_t>().swap(m_scratch);
+}
+
+bool CPageRecognizer::ClipRectToPage(TRect16& result, const TRect16& rect) const
+{
+    if (IsRect16Empty(rect))
+        return false;
+    TRect16 clipped = rect;
+    clipped.left = std::max<std::int16_t>(clipped.left, 0);
+    clipped.top = std::max<std::int16_t>(clipped.top, 0);
+    clipped.right = std::int16_t(std::min<int>(clipped.right, m_info.width));
+    clipped.bottom = std::int16_t(std::min<int>(clipped.bottom, m_info.height));
+    result = clipped;
+    return !IsRect16Empty(result);
+}
+
+bool CPageRecognizer::InflateRectInsidePage(TRect16& rect, std::int16_t dx, std::int16_t dy) const
+{
+    rect.left = std::int16_t(rect.left - dx);
+    rect.top = std::int16_t(rect.top - dy);
+    rect.right = std::int16_t(rect.right + dx);
+    rect.bottom = std::int16_t(rect.bottom + dy);
+    const TRect16 grown = rect;
+    ClipRectToPage(rect, rect);
+    return std::memcmp(&grown, &rect, sizeof rect) == 0;
+}
+
+bool ReleasePageImage(CGear*& holder)
+{
+    if (!holder || !holder->GetImageBits())
+        return false;
+    holder->ClearImages();
+    holder = nullptr;
+    return true;
+}

@@ -1,0 +1,201 @@
+#pragma once
+// One page's recognition state, owned by one recognition thread and reused page after page: the scale
+// values of the page, its description and run-length image, the stave block, the barline tables and the
+// classic staff finder's working memory. Nothing in it is shared between threads.
+//
+// Page preparation encodes the page, makes the stave block and the barline tables ready and runs a
+// staff finder; the classic finder follows the staff lines that cross the page's middle (candidate
+// lines), groups them into staves, finds the stave ends and exports the staves into the block.
+
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGear;
+class IQuestionSink;
+class CString;
+
+// One barline (or barline piece) of a stave: five 16-bit words.
+struct TBarlineRecord
+{
+    std::int16_t left = 0, top = 0, right = 0, bottom = 0, kind = 0;
+};
+// The barlines of one stave: 150 slots, slot 0 the header (word 0: used slots including the header).
+struct TBarlineList
+{
+    TBarlineRecord slots[150];
+};
+static_assert(sizeof(TBarlineList) == 1500);
+
+// A candidate staff line of the classic finder: ten 16-bit words. Record 0 of the list is its header.
+struct TLongRun
+{
+    std::int16_t w[10] = {};
+};
+enum : int {
+    kRunLeftX = 0,
+    kRunLeftY = 1,
+    kRunRightX = 2,
+    kRunRightY = 3,
+    kRunCentreLeft = 4,
+    kRunCentreRight = 5,
+    kRunMiddleY = 6,
+    kRunSecondMiddleY = 7,
+    kRunSlope = 8,
+};
+// Header words of the candidate list.
+enum : int {
+    kRunsCount = 0,
+    kRunsMeanLength = 1,
+    kRunsCountCopy = 4,
+    kRunsLineDistance = 5,
+    kRunsSecondDistance = 8,
+    kRunsMergeGap = 9,
+};
+constexpr int kLongRunRecords = 200;
+using TLongRunList = std::array<TLongRun, kLongRunRecords>;
+
+// A stave being built by the classic finder: 15 slots of 40 16-bit words, slot 0 the header, slots 1
+// to 14 lines (polylines of (x, row) points held in words first .. end - 1 of the slot).
+struct TWorkStave
+{
+    std::int16_t w[600] = {};
+    std::int16_t* Slot(int s) { return w + 40 * s; }
+    const std::int16_t* Slot(int s) const { return w + 40 * s; }
+};
+enum : int {
+    kWsFirst = 0,
+    kWsEnd = 1,
+    kWsDistance = 2,
+    kWsLeft1 = 4, // x, count, slot of the leftmost left-end cluster
+    kWsLeft2 = 8,
+    kWsRight1 = 12,
+    kWsRight2 = 16,
+};
+// Words of a line slot.
+enum : int {
+    kLineFirst = 0,
+    kLineEnd = 1,
+    kLineRun = 2,
+    kLineSlope = 3,
+    kLinePointsMin = 4,
+    kLineWords = 40
+};
+constexpr int kWorkStaves = 37;
+
+class CPageRecognizer
+{
+public:
+    // `questions` shows the boxes of recognition on the main thread (may be null: unanswered boxes).
+    explicit CPageRecognizer(IQuestionSink* questions = nullptr);
+    ~CPageRecognizer();
+    CPageRecognizer(const CPageRecognizer&) = delete;
+    CPageRecognizer& operator=(const CPageRecognizer&) = delete;
+
+    // Scale values from the image's resolution: dpi = the mean pixels per metre x 0.0254023 (300 when
+    // 0), page unit = dpi / 64 (1 below 128 dpi), dpi/6.
+    void SetResolution(long xPelsPerMeter, long yPelsPerMeter);
+    void SetDpi(int dpi);
+    // The page description of a bottom-up one-bit page whose 0 bits are black.
+    void SetPageSize(int width, int height);
+
+    // Encodes the page, zeroes the stave block and the barline tables and runs the staff finder that
+    // setting 531 chooses. Non-zero when the page is ready; 0 after a failure (reported to the user).
+    int PreparePage(const BYTE* bits);
+    int FindStaves();
+    int FindStavesClassic();
+    int FindStavesBySegments();
+    // Joins the staves into systems; 1 on success.
+    int GetSystems();
+    // Frees every per-page block (the next page allocates them again).
+    void ReleaseBuffers();
+
+    // Classic finder: candidate lines.
+    int CollectLongRuns(TLongRunList& list);
+    int ScanLineBand(int startRow, TLongRun* list, int capacity, int halfWindow, int x0);
+    int FindRunLengthAt(int y, int x, int& endX) const;
+    int FindBridgedRunAt(int y, int x, int& endX) const;
+    bool ExtendLongRuns(TLongRunList& list, int sides);
+    void DropShortLongRuns(TLongRunList& list, int threshold);
+    void MergeCloseLongRuns(TLongRunList& list);
+    int EstimateLineGap(const TLongRunList& list) const;
+    void EstimateLineDistance(TLongRunList& list);
+
+    // Classic finder: staves.
+    int AssembleStaves(TLongRunList& list);
+    int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list);
+    bool ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned = nullptr);
+    void SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int extension);
+    int NormalizeLineCount(TWorkStave& stave, bool guideLines);
+    int ExportWorkStave(TStaveBlock& block, const TWorkStave& stave);
+    static int InterpolateLineY(int x, const std::int16_t* line);
+
+    // Classic finder: line ends.
+    void ClusterLineEnds(TWorkStave& stave, int side);
+    void TraceLineEnds(TWorkStave& stave, int side);
+    int TraceLineStep(const std::int16_t* line, int side, int& newX, int& newY);
+    int ImproveEnds(TWorkStave& stave, int& endX, TRect16& window, int side);
+    int ReachStaveEnds(TWorkStave& stave, bool improve, int side);
+    // `projection` holds the columns from `origin` on.
+    int FindInkEnd(int start, int length, int direction, const std::int16_t* projection, int origin) const;
+    // Rows are indexes into the projection of `rows` values.
+    bool FindLineBandInProfile(int expected, int distance, int maximum, int level,
+                               const std::int16_t* projection, int rows, int& start, int& length,
+                               int& peak) const;
+
+    // Classic finder: record refinement and page checks.
+    void RefineStaveRecords(TStaveBlock& block);
+    void RefineLineRowsAtSlice(const TRect16& box, int maximum, int distance, TStaveSlice& slice,
+                               const std::int16_t* projection) const;
+    void RefineLeftEnd(const TRect16& box, int maximum, TStaveRecord& record,
+                       const std::int16_t* projection) const;
+    void RefineRightEnd(const TRect16& box, int maximum, TStaveRecord& record,
+                        const std::int16_t* projection) const;
+    int FindEndStructure(TStaveRecord& record, std::int16_t* projection, int margin);
+    static void DropBackwardSlices(TStaveBlock& block);
+    int MeasurePageSkew(TStaveBlock& block) const;
+    int SplitSideBySideSystems(TStaveBlock& block);
+
+    // Page rectangles.
+    bool ClipRectToPage(TRect16& result, const TRect16& rect) const;
+    bool InflateRectInsidePage(TRect16& rect, std::int16_t dx, std::int16_t dy) const;
+
+    int GetDpi() const { return m_dpi; }
+    int GetPageUnit() const { return m_pageUnit; }
+    int GetDpiSixth() const { return m_dpiSixth; }
+    const TPageBitmapInfo& GetPageInfo() const { return m_info; }
+    const CRunLengthImage& GetRunLengthImage() const { return m_runs; }
+    TStaveBlock* GetStaveBlock() { return m_staveBlock.get(); }
+    TBarlineList* GetBarlineTable() { return m_barlines.get(); }
+    TBarlineList* GetSpaceBarlineTable() { return m_spaceBarlines.get(); }
+    const TWorkStave* GetWorkStaves() const { return m_workStaves.get(); }
+    void SetQuestionSink(IQuestionSink* questions) { m_questions = questions; }
+
+private:
+    int Ask(const CString& text, const CString& caption, unsigned type) const;
+    int RowInk(int y) const;
+    std::int16_t* Scratch(int values);
+    void ReleaseFinderBuffers();
+
+    IQuestionSink* m_questions = nullptr;
+    std::uint16_t m_dpi = 0;
+    std::int16_t m_pageUnit = 0;
+    std::int16_t m_dpiSixth = 0;
+    std::unique_ptr<TLongRunList> m_longRuns;
+    std::unique_ptr<TBarlineList[]> m_barlines;
+    std::unique_ptr<TBarlineList[]> m_spaceBarlines;
+    TPageBitmapInfo m_info;
+    std::unique_ptr<TStaveBlock> m_staveBlock;
+    std::unique_ptr<TWorkStave[]> m_workStaves;
+    // Projection scratch of the line-end steps; grows to the longest window asked for.
+    std::vector<std::int16_t> m_scratch;
+    CRunLengthImage m_runs;
+};
+
+// Releases the page holder's images once the page has been recognized: true when it held pixel data.
+// The holder reference is cleared (its owner keeps the object).
+bool ReleasePageImage(CGear*& holder);

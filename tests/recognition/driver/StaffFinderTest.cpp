@@ -1,0 +1,476 @@
+// Page preparation and the classic staff finder on pages drawn in code, and the small tables of the
+// stave block: slices at an x, rectangles, the page skew and the merge threshold.
+#include "images/Gear.h"
+#include "images/ImageHandle.h"
+#include "images/RasterImage.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using vl::test::DrawnPage;
+using vl::test::RecordingQuestions;
+
+// The staves of a prepared page must lie on the drawn rows (top line rows given per stave).
+void expectStaves(const TStaveBlock& block, const std::vector<std::vector<int>>& rows, int x0, int x1,
+                  int distance, int tolerance)
+{
+    ASSERT_EQ(block.count, int(rows.size()));
+    for (int s = 0; s < block.count; ++s) {
+        SCOPED_TRACE("stave " + std::to_string(s));
+        const TStaveRecord& record = block.records[s];
+        ASSERT_GE(record.sliceCount, 3);
+        EXPECT_LE(std::abs(record.left - x0), 2 * distance);
+        EXPECT_LE(std::abs(record.right - x1), 2 * distance);
+        EXPECT_EQ(record.lineDistance > 0, true);
+        EXPECT_LE(std::abs(record.lineDistance - distance), 2);
+        for (int j = 0; j < record.sliceCount; ++j) {
+            const TStaveSlice& slice = record.slices[j];
+            ASSERT_EQ(slice.lineCount, 5);
+            for (int l = 0; l < 5; ++l)
+                EXPECT_LE(std::abs(slice.lineY[l] - rows[std::size_t(s)][std::size_t(l)]), tolerance)
+                    << "slice " << j << " line " << l;
+        }
+    }
+}
+
+TEST(PagePreparation, FindsDrawnStavesOnTheirRows)
+{
+    DrawnPage page(2480, 1200);
+    std::vector<std::vector<int>> rows;
+    for (int top : {200, 500, 800})
+        rows.push_back(page.stave(200, 2280, top, 20, 3));
+    RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    expectStaves(*recognizer.GetStaveBlock(), rows, 200, 2280, 20, 2);
+    EXPECT_EQ(recognizer.GetStaveBlock()->pageSkew, 0);
+    EXPECT_TRUE(questions.texts.empty());
+}
+
+TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
+{
+    DrawnPage page(2480, 600);
+    // The middle line starts at the page centre: too little of it lies in the scanning window.
+    page.line(200, 2280, 200, 3);
+    page.line(200, 2280, 220, 3);
+    page.line(1240, 2280, 240, 3);
+    page.line(200, 2280, 260, 3);
+    page.line(200, 2280, 280, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 1);
+    const TStaveSlice& last = block.records[0].slices[block.records[0].sliceCount - 1];
+    ASSERT_EQ(last.lineCount, 5);
+    EXPECT_LE(std::abs(last.lineY[2] - 240), 2);
+}
+
+TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
+{
+    DrawnPage page(2480, 900);
+    // Six lines, the last shorter: the top five stay.
+    page.stave(200, 2280, 200, 20, 3, 5);
+    page.line(400, 2000, 300, 3);
+    // Seven lines, the outer two shorter: the middle five stay.
+    page.line(500, 1900, 500, 3);
+    page.stave(200, 2280, 520, 20, 3, 5);
+    page.line(500, 1900, 620, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    expectStaves(*recognizer.GetStaveBlock(), {{200, 220, 240, 260, 280}, {520, 540, 560, 580, 600}}, 200,
+                 2280, 20, 2);
+}
+
+TEST(PagePreparation, RejectsATextBlockBySolidArea)
+{
+    DrawnPage page(2480, 1400);
+    page.stave(200, 2280, 200, 20, 3);
+    // Rows of a dark block look like lines across the middle.
+    page.stave(200, 2280, 800, 20, 3);
+    page.stave(200, 2280, 1100, 20, 3);
+    // Five dark stripes at the distance of staff lines: a picture or a text block.
+    for (int y = 500; y < 600; y += 20)
+        page.fill(400, y, 2000, y + 19);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 3);
+    EXPECT_LE(std::abs(block.records[0].slices[0].lineY[0] - 200), 2);
+    EXPECT_LE(std::abs(block.records[1].slices[0].lineY[0] - 800), 2);
+}
+
+TEST(PagePreparation, FindsAStaveTouchingTheLeftEdge)
+{
+    DrawnPage page(2480, 500);
+    const std::vector<int> rows = page.stave(0, 2200, 200, 20, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    expectStaves(*recognizer.GetStaveBlock(), {rows}, 0, 2200, 20, 2);
+}
+
+TEST(PagePreparation, CutsTwoColumnsSideBySide)
+{
+    DrawnPage page(2480, 500);
+    page.stave(100, 1150, 200, 20, 3);
+    page.stave(1330, 2380, 200, 20, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 2);
+    const TStaveRecord& left = block.records[0];
+    const TStaveRecord& right = block.records[1];
+    EXPECT_EQ(left.splitFlags, kSplitLeftPart | kSplitLeftFirst | kSplitLeftLast);
+    EXPECT_EQ(right.splitFlags, kSplitRightPart | kSplitRightFirst | kSplitRightLast);
+    EXPECT_GE(left.right, 1150 - 10);
+    EXPECT_LE(left.right, 1330);
+    EXPECT_GE(right.left, 1150);
+    EXPECT_LE(right.left, 1330 + 10);
+    EXPECT_EQ(left.slices[left.sliceCount - 1].x, left.right);
+    EXPECT_EQ(right.slices[0].x, right.left);
+    EXPECT_LE(std::abs(left.left - 100), 40);
+    EXPECT_LE(std::abs(right.right - 2380), 40);
+}
+
+TEST(PagePreparation, KeepsThirtySixStavesAndWarnsOnce)
+{
+    DrawnPage page(1200, 37 * 130 + 200);
+    for (int s = 0; s < 37; ++s)
+        page.stave(100, 1100, 100 + 130 * s, 14, 2);
+    RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    EXPECT_EQ(block.count, 36);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(questions.texts[0], "This version recognize up to 36 staves on page.");
+    EXPECT_EQ(questions.captions[0], "WARNING");
+    EXPECT_LE(std::abs(block.records[35].slices[0].lineY[0] - (100 + 130 * 35)), 2);
+}
+
+TEST(PagePreparation, SecondPageSeesNothingOfTheFirst)
+{
+    DrawnPage first(2480, 1200);
+    for (int top : {200, 500, 800})
+        first.stave(200, 2280, top, 20, 3);
+    DrawnPage second(2480, 600);
+    const std::vector<int> rows = second.stave(300, 2100, 300, 18, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, first, 300), 1);
+    ASSERT_EQ(recognizer.GetStaveBlock()->count, 3);
+    recognizer.GetBarlineTable()[2].slots[0].left = 5; // as barline detection would
+    recognizer.GetSpaceBarlineTable()[1].slots[3].kind = 2;
+    ASSERT_EQ(vl::test::prepare(recognizer, second, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    expectStaves(block, {rows}, 300, 2100, 18, 2);
+    for (int s = 1; s < kMaxStaves; ++s)
+        EXPECT_EQ(block.records[s].sliceCount, 0);
+    EXPECT_EQ(recognizer.GetBarlineTable()[2].slots[0].left, 0);
+    EXPECT_EQ(recognizer.GetSpaceBarlineTable()[1].slots[3].kind, 0);
+}
+
+class PageResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(PageResolution, FindsTheSameStaves)
+{
+    const int dpi = GetParam();
+    const auto at = [&](int pixels300) { return pixels300 * dpi / 300; };
+    DrawnPage page(at(2100), at(900));
+    std::vector<std::vector<int>> rows;
+    for (int top : {200, 550})
+        rows.push_back(page.stave(at(150), at(1950), at(top), at(20), std::max(1, at(3))));
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, dpi), 1);
+    expectStaves(*recognizer.GetStaveBlock(), rows, at(150), at(1950), at(20), std::max(2, at(20) / 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, PageResolution, testing::Values(150, 300, 600, 1200));
+
+TEST(PagePreparation, OddPagesRunWithoutAStave)
+{
+    struct Case
+    {
+        int width, height;
+        bool ink;
+    };
+    for (const Case& c : {Case{2480, 3508, true}, Case{2480, 3508, false}, Case{2480, 1, true},
+                          Case{1, 3508, true}, Case{1, 1, true}, Case{40, 40, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        DrawnPage page(c.width, c.height);
+        if (c.ink)
+            page.fill(0, 0, c.width, c.height);
+        RecordingQuestions questions;
+        CPageRecognizer recognizer(&questions);
+        vl::test::prepare(recognizer, page, 300);
+        EXPECT_TRUE(questions.texts.empty());
+        if (recognizer.GetStaveBlock()) {
+            EXPECT_EQ(recognizer.GetStaveBlock()->count, 0);
+        }
+    }
+}
+
+TEST(PagePreparation, RefusesAPageTooLargeForPageCoordinates)
+{
+    RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    recognizer.SetDpi(300);
+    recognizer.SetPageSize(40000, 100);
+    std::vector<BYTE> bits(5000 * 100, 0xff);
+    EXPECT_EQ(recognizer.PreparePage(bits.data()), 0);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    recognizer.SetPageSize(100, 12000);
+    EXPECT_EQ(recognizer.PreparePage(bits.data()), 0);
+    EXPECT_EQ(questions.texts.size(), 2u);
+}
+
+TEST(PageRecognizer, ScaleValuesFromTheResolution)
+{
+    CPageRecognizer recognizer;
+    recognizer.SetResolution(0, 0);
+    EXPECT_EQ(recognizer.GetDpi(), 300);
+    EXPECT_EQ(recognizer.GetPageUnit(), 4);
+    EXPECT_EQ(recognizer.GetDpiSixth(), 50);
+    recognizer.SetResolution(7874, 7874); // 200 dpi
+    EXPECT_EQ(recognizer.GetDpi(), 200);
+    EXPECT_EQ(recognizer.GetPageUnit(), 3);
+    EXPECT_EQ(recognizer.GetDpiSixth(), 33);
+    recognizer.SetDpi(127);
+    EXPECT_EQ(recognizer.GetPageUnit(), 1);
+    recognizer.SetDpi(128);
+    EXPECT_EQ(recognizer.GetPageUnit(), 2);
+    recognizer.SetPageSize(2550, 3300);
+    EXPECT_EQ(recognizer.GetPageInfo().bytesPerRow, 320);
+    EXPECT_EQ(recognizer.GetPageInfo().imageSize, 320u * 3300u);
+}
+
+TEST(ClassicStaffFinder, MergeThresholdFallsBackToTheResolutionDefault)
+{
+    struct Case
+    {
+        int dpi, threshold;
+    };
+    for (const Case& c :
+         {Case{150, 1 + 4 + 2}, Case{300, 11}, Case{400, 3 + 12 - 4}, Case{600, 4 + 18 - 8}}) {
+        DrawnPage page(2480, 400);
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, page, c.dpi);
+        // Short candidates only: no pair to estimate the gap from.
+        TLongRunList list{};
+        for (int k = 1; k <= 3; ++k) {
+            TLongRun& run = list[std::size_t(k)];
+            run.w[kRunLeftX] = run.w[kRunCentreLeft] = 1100;
+            run.w[kRunRightX] = run.w[kRunCentreRight] = 1300;
+            run.w[kRunLeftY] = run.w[kRunRightY] = run.w[kRunMiddleY] = std::int16_t(100 + 20 * k);
+        }
+        list[0].w[kRunsCount] = 4;
+        EXPECT_EQ(recognizer.EstimateLineGap(list), 0);
+        recognizer.MergeCloseLongRuns(list);
+        EXPECT_EQ(list[0].w[kRunsMergeGap], c.threshold) << c.dpi << " dpi";
+        EXPECT_EQ(list[0].w[kRunsCount], 4) << "lines 20 rows apart stay apart";
+    }
+}
+
+TEST(ClassicStaffFinder, SteepLinesDoNotStartAStave)
+{
+    DrawnPage page(2480, 600);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    for (const int rise : {100, 140}) {
+        TLongRunList list{};
+        for (int k = 1; k <= 5; ++k) {
+            TLongRun& run = list[std::size_t(k)];
+            run.w[kRunLeftX] = 200;
+            run.w[kRunRightX] = 2200;
+            run.w[kRunCentreLeft] = 1140;
+            run.w[kRunCentreRight] = 1340;
+            run.w[kRunLeftY] = std::int16_t(100 + 20 * k);
+            run.w[kRunRightY] = std::int16_t(100 + 20 * k + rise);
+            run.w[kRunMiddleY] = run.w[kRunSecondMiddleY] = std::int16_t(100 + 20 * k + rise / 2);
+        }
+        list[0].w[kRunsCount] = 6;
+        list[0].w[kRunsLineDistance] = 20;
+        list[0].w[kRunsMergeGap] = 11;
+        TWorkStave stave;
+        // 100 rows over 2000 is a slope of 51/1024; 140 rows is 71/1024, steeper than 63.
+        EXPECT_EQ(recognizer.GroupStaveLines(1, stave, list), rise == 100 ? 5 : 0) << rise;
+    }
+}
+
+TEST(StaveSlice, InterpolatesBetweenSlicesAndCopiesEnds)
+{
+    TStaveRecord record;
+    record.left = 100;
+    record.right = 300;
+    record.sliceCount = 3;
+    const int xs[3] = {105, 200, 300};
+    const int tops[3] = {100, 103, 100};
+    for (int j = 0; j < 3; ++j) {
+        record.slices[j].x = xs[j];
+        record.slices[j].lineCount = 2;
+        record.slices[j].lineY[0] = tops[j];
+        record.slices[j].lineY[1] = tops[j] + 20;
+        record.slices[j].lineDistance = 7;
+    }
+    struct Case
+    {
+        int x, result, x_out, line0;
+    };
+    for (const Case& c : {Case{100, 0, 105, 100}, Case{50, 0, 105, 100}, Case{300, 0, 300, 100},
+                          Case{400, 0, 300, 100}, Case{152, 1, 152, 101}, Case{250, 1, 250, 102}}) {
+        TStaveSlice slice;
+        slice.x = c.x;
+        EXPECT_EQ(GetStaveSliceAtX(slice, record), c.result) << c.x;
+        EXPECT_EQ(slice.x, c.x_out) << c.x;
+        EXPECT_EQ(slice.lineY[0], c.line0) << c.x;
+        EXPECT_EQ(slice.lineCount, 2);
+        EXPECT_EQ(slice.lineDistance, 7);
+    }
+    // 103 to 100 halfway: 102 (truncation toward zero).
+    TStaveSlice slice;
+    slice.x = 250;
+    GetStaveSliceAtX(slice, record);
+    EXPECT_EQ(slice.lineY[1], 122);
+
+    // A slice without lines gives only its count and distance; a record of one slice copies slice 0.
+    record.slices[0].lineCount = 0;
+    slice = TStaveSlice();
+    slice.x = 150;
+    EXPECT_EQ(GetStaveSliceAtX(slice, record), 1);
+    EXPECT_EQ(slice.lineCount, 0);
+    EXPECT_EQ(slice.lineY[0], 0);
+    record.sliceCount = 1;
+    slice.x = 150;
+    EXPECT_EQ(GetStaveSliceAtX(slice, record), 0);
+    EXPECT_EQ(slice.x, 105);
+    record.sliceCount = 500; // a damaged count never reads past the record
+    slice.x = 299;
+    EXPECT_EQ(GetStaveSliceAtX(slice, record), 1);
+
+    TStaveBlock block;
+    block.records[1] = record;
+    block.count = 2;
+    block.currentIndex = 1;
+    slice.x = 50;
+    EXPECT_EQ(GetCurrentStaveSliceAtX(block, slice), 0);
+    EXPECT_EQ(slice.x, 105);
+    block.currentIndex = 36;
+    EXPECT_EQ(GetCurrentStaveSliceAtX(block, slice), 0);
+    EXPECT_EQ(slice.lineCount, 0);
+}
+
+TEST(Rect16, Operations)
+{
+    TRect16 r;
+    SetRect16(r, 10, 20, 30, 40);
+    EXPECT_EQ(OffsetRect16(r, -5, 5), 1);
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.top, 25);
+    EXPECT_EQ(r.right, 25);
+    EXPECT_EQ(r.bottom, 45);
+    EXPECT_TRUE(IsRect16Empty(TRect16{5, 5, 5, 10}));
+    EXPECT_TRUE(IsRect16Empty(TRect16{5, 10, 6, 10}));
+    EXPECT_FALSE(IsRect16Empty(TRect16{5, 5, 6, 6}));
+
+    const TRect16 a{0, 0, 10, 10}, touching{10, 0, 20, 10}, apart{11, 0, 20, 10}, empty{3, 3, 3, 3};
+    EXPECT_TRUE(Rect16OverlapInX(a, touching));
+    EXPECT_TRUE(Rect16OverlapInX(touching, a));
+    EXPECT_FALSE(Rect16OverlapInX(a, apart));
+    EXPECT_FALSE(Rect16OverlapInX(a, empty));
+    EXPECT_TRUE(Rect16OverlapInX(a, TRect16{2, 50, 4, 60}));
+
+    TRect16 result{1, 2, 3, 4};
+    EXPECT_FALSE(IntersectRect16(result, a, touching));
+    EXPECT_EQ(result.left, 10);
+    EXPECT_EQ(result.right, 10);
+    EXPECT_TRUE(IntersectRect16(result, a, TRect16{5, 5, 15, 15}));
+    EXPECT_EQ(result.left, 5);
+    EXPECT_EQ(result.bottom, 10);
+    result = TRect16{1, 2, 3, 4};
+    EXPECT_FALSE(UnionRect16(result, empty, a));
+    EXPECT_EQ(result.left, 1);
+    EXPECT_EQ(result.bottom, 4);
+    EXPECT_TRUE(UnionRect16(result, a, apart));
+    EXPECT_EQ(result.left, 0);
+    EXPECT_EQ(result.right, 20);
+
+    CPageRecognizer recognizer;
+    recognizer.SetPageSize(100, 50);
+    TRect16 clip;
+    EXPECT_TRUE(recognizer.ClipRectToPage(clip, TRect16{-5, -5, 120, 60}));
+    EXPECT_EQ(clip.left, 0);
+    EXPECT_EQ(clip.right, 100);
+    EXPECT_EQ(clip.bottom, 50);
+    EXPECT_FALSE(recognizer.ClipRectToPage(clip, TRect16{105, 0, 120, 10})) << "clipped away";
+    clip = TRect16{7, 7, 7, 7};
+    EXPECT_FALSE(recognizer.ClipRectToPage(clip, TRect16{5, 5, 5, 9}));
+    EXPECT_EQ(clip.left, 7);
+
+    TRect16 inside{10, 10, 20, 20};
+    EXPECT_TRUE(recognizer.InflateRectInsidePage(inside, 0, 0));
+    TRect16 crossing{90, 10, 98, 20};
+    EXPECT_FALSE(recognizer.InflateRectInsidePage(crossing, 5, 0));
+    EXPECT_EQ(crossing.left, 85);
+    EXPECT_EQ(crossing.right, 100);
+    TRect16 shrunk{10, 10, 20, 20};
+    EXPECT_TRUE(recognizer.InflateRectInsidePage(shrunk, -6, 0));
+    EXPECT_EQ(shrunk.left, 16);
+    EXPECT_EQ(shrunk.right, 14);
+}
+
+TEST(ClassicStaffFinder, MeasuresThePageSkew)
+{
+    CPageRecognizer recognizer;
+    recognizer.SetDpi(300);
+    struct Case
+    {
+        std::vector<int> drifts;
+        int skew;
+    };
+    for (const Case& c : {Case{{20, 20, 20}, 100}, Case{{-20, -20, -20}, -100}, Case{{0, 15, -15, 3}, 0},
+                          Case{{20, 20, 0, 0, 0}, 0}, Case{{40, 41, 16}, 75}}) {
+        TStaveBlock block;
+        block.count = int(c.drifts.size());
+        for (std::size_t k = 0; k < c.drifts.size(); ++k) {
+            TStaveRecord& record = block.records[k];
+            record.left = 100;
+            record.right = 2100;
+            record.sliceCount = 3;
+            record.slices[0].x = 100;
+            record.slices[0].lineY[0] = 500;
+            record.slices[2].x = 2100;
+            record.slices[2].lineY[0] = 500 + c.drifts[k];
+        }
+        EXPECT_EQ(recognizer.MeasurePageSkew(block), c.skew);
+        EXPECT_EQ(block.pageSkew, c.skew);
+        EXPECT_EQ(block.records[0].drift, c.drifts[0]);
+    }
+    // A stave no longer than 16 x dpi/6 keeps a drift of 0.
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0].right = 800;
+    block.records[0].sliceCount = 2;
+    block.records[0].slices[1].lineY[0] = 30;
+    EXPECT_EQ(recognizer.MeasurePageSkew(block), 0);
+    EXPECT_EQ(block.records[0].drift, 0);
+}
+
+TEST(PageImage, ReleasedOnceRecognized)
+{
+    CGear gear;
+    CGear* holder = &gear;
+    EXPECT_FALSE(ReleasePageImage(holder)) << "no image";
+    EXPECT_EQ(holder, &gear);
+    RasterImage* image = CreateBilevelImage(10, 10);
+    ASSERT_EQ(gear.SetImageFrom(&image), 0);
+    DeleteImage(image);
+    EXPECT_TRUE(ReleasePageImage(holder));
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(gear.GetImageBits(), nullptr);
+}
+
+} // namespace
