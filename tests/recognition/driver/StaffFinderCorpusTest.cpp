@@ -31,6 +31,7 @@ struct Truth
     std::vector<TruthStave> staves;
     double interline = 0;
     double rotation = 0;
+    int dpi = 300; // of the image itself: some degraded images were made at 200 dpi but say 300
 };
 
 QJsonObject readJson(const std::string& file)
@@ -59,8 +60,10 @@ Truth readTruth(const std::string& file, const std::string& image)
         }
     for (const QJsonValue& entry : page["images"].toArray()) {
         const QJsonObject object = entry.toObject();
-        if (object["file"].toString().toStdString() == image)
+        if (object["file"].toString().toStdString() == image) {
             truth.rotation = object["degradation"].toObject()["rotation_deg"].toDouble();
+            truth.dpi = object["dpi"].toInt(300);
+        }
     }
     return truth;
 }
@@ -166,7 +169,7 @@ TEST(StaffFinderDegradedPages, ReportsFigures)
         vl::test::RecordingQuestions questions;
         CPageRecognizer recognizer(&questions);
         const int prepared = vl::test::prepare(recognizer, page);
-        const double scale = 300.0 / recognizer.GetDpi();
+        const double scale = 300.0 / truth.dpi;
         DeleteImage(page);
         const TStaveBlock* block = recognizer.GetStaveBlock();
         const int found = prepared && block ? block->count : 0;

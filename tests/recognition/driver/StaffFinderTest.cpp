@@ -474,3 +474,45 @@ TEST(PageImage, ReleasedOnceRecognized)
 }
 
 } // namespace
+
+namespace {
+
+// Small pages of random ink, stripes and noise at every resolution run through preparation without a
+// read outside the page (the sanitizers watch) and leave a consistent block.
+TEST(PagePreparation, RandomSmallPagesRunSafely)
+{
+    unsigned seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) & 0x7fff);
+    };
+    const int dpis[4] = {150, 300, 600, 1200};
+    for (int round = 0; round < 60; ++round) {
+        const int width = 1 + next() % 700, height = 1 + next() % 500;
+        DrawnPage page(width, height);
+        const int kind = round % 3;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool ink = kind == 0   ? next() % 7 == 0
+                                 : kind == 1 ? (y % 9) < 2 || next() % 50 == 0
+                                             : (y % 6) == 0 && x % 40 < 38;
+                if (ink)
+                    page.ink(x, y);
+            }
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, page, dpis[round % 4]);
+        const TStaveBlock* block = recognizer.GetStaveBlock();
+        ASSERT_NE(block, nullptr);
+        ASSERT_GE(block->count, 0);
+        ASSERT_LE(block->count, kMaxStaves);
+        for (int s = 0; s < block->count; ++s) {
+            const TStaveRecord& record = block->records[s];
+            EXPECT_GE(record.sliceCount, 1);
+            EXPECT_LE(record.sliceCount, kMaxStaveSlices);
+            for (int j = 1; j < record.sliceCount; ++j)
+                EXPECT_GT(record.slices[j].x, record.slices[j - 1].x);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// A small one-bit page through page preparation and the classic staff finder. The first four bytes
+// give the width, height and resolution; the rest are the rows (bottom-up, 0 bits black), repeated
+// to fill the page.
+
+#include "recognition/driver/PageRecognizer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 5)
+        return 0;
+    const int width = 1 + data[0] * 8 + (data[1] & 7);
+    const int height = 1 + data[2] * 4;
+    const int dpis[4] = {150, 300, 600, 1200};
+    const int dpi = dpis[data[3] & 3];
+    data += 4;
+    size -= 4;
+    CPageRecognizer recognizer;
+    recognizer.SetDpi(dpi);
+    recognizer.SetPageSize(width, height);
+    const TPageBitmapInfo& info = recognizer.GetPageInfo();
+    std::vector<BYTE> bits(info.imageSize);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = data[i % size];
+    recognizer.PreparePage(bits.data());
+    if (TStaveBlock* block = recognizer.GetStaveBlock()) {
+        TStaveSlice slice;
+        for (int s = 0; s < block->count; ++s)
+            for (int x = -1; x <= width; x += 1 + width / 8) {
+                slice.x = x;
+                GetStaveSliceAtX(slice, block->records[s]);
+            }
+    }
+    return 0;
+}
