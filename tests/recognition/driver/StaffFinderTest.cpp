@@ -1,5 +1,6 @@
 // Page preparation and the classic staff finder on pages drawn in code, and the small tables of the
 // stave block: slices at an x, rectangles, the page skew and the merge threshold.
+#include "host/settings/PropertiesOwner.h"
 #include "images/Gear.h"
 #include "images/ImageHandle.h"
 #include "images/RasterImage.h"
@@ -511,6 +512,71 @@ TEST(PagePreparation, RandomSmallPagesRunSafely)
             EXPECT_LE(record.sliceCount, kMaxStaveSlices);
             for (int j = 1; j < record.sliceCount; ++j)
                 EXPECT_GT(record.slices[j].x, record.slices[j - 1].x);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Setting 531 chooses the segment finder, which finds nothing until it lands.
+TEST(PagePreparation, SettingChoosesTheStaffFinder)
+{
+    IPropertiesOwner program;
+    program.CreateSettingsSet(0);
+    program.GetBuilder().AddBool(531, 0, TRUE);
+    IPropertiesOwner::SetProgramSettings(&program);
+    DrawnPage page(2480, 500);
+    page.stave(200, 2280, 200, 20, 3);
+    CPageRecognizer recognizer;
+    EXPECT_EQ(vl::test::prepare(recognizer, page, 300), 0);
+    program.SetSettingBool(531, false);
+    EXPECT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    EXPECT_EQ(recognizer.GetStaveBlock()->count, 1);
+    IPropertiesOwner::SetProgramSettings(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The split copies a group into the block: a full block refuses it and stays as it was.
+TEST(ClassicStaffFinder, SplitNeedsRoomInTheBlock)
+{
+    DrawnPage page(2480, 500);
+    page.stave(100, 1150, 200, 20, 3);
+    page.stave(1330, 2380, 200, 20, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    TStaveRecord whole;
+    whole.left = 100;
+    whole.right = 2380;
+    whole.lineDistance = 20;
+    whole.sliceCount = 3;
+    const int xs[3] = {100, 1240, 2380};
+    for (int j = 0; j < 3; ++j) {
+        whole.slices[j].x = xs[j];
+        whole.slices[j].lineCount = 5;
+        for (int l = 0; l < 5; ++l)
+            whole.slices[j].lineY[l] = 200 + 20 * l;
+    }
+    for (const int count : {35, 36}) {
+        TStaveBlock block;
+        block.count = count;
+        for (int s = 0; s < count; ++s)
+            block.records[s] = whole;
+        EXPECT_EQ(recognizer.SplitSideBySideSystems(block), 1);
+        if (count == 35) {
+            ASSERT_EQ(block.count, 36);
+            EXPECT_EQ(block.records[0].splitFlags, kSplitLeftPart | kSplitLeftFirst | kSplitLeftLast);
+            EXPECT_EQ(block.records[1].splitFlags, kSplitRightPart | kSplitRightFirst | kSplitRightLast);
+            EXPECT_EQ(block.records[2].splitFlags, 0);
+            EXPECT_EQ(block.records[35].splitFlags, 0);
+        } else {
+            EXPECT_EQ(block.count, 36);
+            for (int s = 0; s < 36; ++s)
+                EXPECT_EQ(block.records[s].splitFlags, 0);
         }
     }
 }
