@@ -116,6 +116,11 @@ int CSVM::PredictLabel(const CVector& features) const
     return GetDecision(features) > 0.0 ? m_model->labels[0] : m_model->labels[1];
 }
 
+CSVM* CSVM::GetChildFor(const CVector& features) const
+{
+    return PredictLabel(features) == m_sideOneValue ? m_first : m_second;
+}
+
 CString CSVM::Classify(const CVector& features, bool doubt) const
 {
     const bool sideOne = PredictLabel(features) == m_sideOneValue;

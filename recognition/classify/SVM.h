@@ -44,6 +44,8 @@ public:
     int PredictLabel(const CVector& features) const;
     CString Classify(const CVector& features, bool doubt) const;
 
+    // The child that takes the glyph, or null when the side reached has no child.
+    CSVM* GetChildFor(const CVector& features) const;
     CSVM* GetFirstChild() const { return m_first; }
     CSVM* GetSecondChild() const { return m_second; }
     int GetIndex() const { return m_index; }
