@@ -47,7 +47,7 @@ std::string musicFontPath()
     return std::string();
 }
 
-struct FaceSpec
+struct FaceSource
 {
     std::string path;
     bool italic;
@@ -62,7 +62,7 @@ struct Config
     int junkPerFace = 40;
     int symbolSamples = 200; // per class of the two symbol classifiers
     double svmC = 0.001;
-    std::vector<FaceSpec> faces;
+    std::vector<FaceSource> faces;
 };
 
 Config makeConfig(bool tiny, unsigned seed)
@@ -98,24 +98,24 @@ Config makeConfig(bool tiny, unsigned seed)
 }
 
 // A leaf label and the characters drawn for it.
-struct LabelSpec
+struct LabelGlyphs
 {
     std::string label;
     std::vector<unsigned> characters;
 };
 
-std::vector<LabelSpec> treeLabels()
+std::vector<LabelGlyphs> treeLabels()
 {
     const std::map<std::string, unsigned> punctuation = {
         {"sa", '\''}, {"sd", '.'}, {"se", '!'}, {"sf", '%'}, {"sh", '#'}, {"si", ':'}, {"sj", ';'},
         {"sl", '('},  {"sm", '-'}, {"sn", '&'}, {"sq", '?'}, {"sr", ')'}, {"ss", '/'}, {"st", '='}};
-    std::vector<LabelSpec> labels;
+    std::vector<LabelGlyphs> labels;
     for (int i = 0; i < vl::kSvmNodeCount; ++i) {
         const vl::TSvmNodeInfo& node = vl::kSvmNodes[i];
         if (!node.leaf)
             continue;
         const std::string label = std::strcmp(node.sideOne, "*") ? node.sideOne : node.sideTwo;
-        LabelSpec spec{label, {}};
+        LabelGlyphs spec{label, {}};
         if (label.size() == 1) {
             spec.characters.push_back(unsigned(label[0]));
             // Capitals shaped like their small letter, and the digit 0, read as the small letter.
@@ -224,9 +224,9 @@ public:
     std::vector<Sample> MakeTreeSamples(bool heldOutOnly)
     {
         std::vector<Sample> samples;
-        const std::vector<LabelSpec> labels = treeLabels();
+        const std::vector<LabelGlyphs> labels = treeLabels();
         for (size_t f = 0; f < m_config.faces.size(); ++f) {
-            const FaceSpec& spec = m_config.faces[f];
+            const FaceSource& spec = m_config.faces[f];
             CFontFace face(spec.path);
             if (!face.IsOpen()) {
                 std::fprintf(stderr, "cannot open %s\n", spec.path.c_str());
@@ -236,7 +236,7 @@ public:
             if (heldOutOnly && !spec.heldOut)
                 continue;
             std::uniform_int_distribution<int> size(11, 72);
-            for (const LabelSpec& label : labels)
+            for (const LabelGlyphs& label : labels)
                 for (unsigned character : label.characters)
                     for (int n = 0; n < m_config.perLabel; ++n) {
                         const unsigned glyph = face.CharGlyph(character);
@@ -279,7 +279,7 @@ public:
     }
 
 private:
-    void addJunk(const CFontFace& face, int f, const FaceSpec& spec, std::mt19937& random,
+    void addJunk(const CFontFace& face, int f, const FaceSource& spec, std::mt19937& random,
                  std::vector<Sample>& samples)
     {
         const std::string pool = "abcdefghkmnopqrsuwxyzABDEFGHKMNRT23456789";
