@@ -120,7 +120,8 @@ void CScoreReadStream::ReadFixedText(char* field, int fieldSize)
 CString CScoreReadStream::ReadString()
 {
     const int count = ReadU16();
-    if (!Need(count))
+    // An empty text has no bytes to look at (the buffer itself may be empty).
+    if (count == 0 || !Need(count))
         return CString();
     const char* text = reinterpret_cast<const char*>(m_buffer.data() + m_position);
     m_position += count;

@@ -2,16 +2,21 @@
 
 #include "host/settings/PropertiesOwner.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 constexpr UINT IDS_DEFAULT_HEADER_PAGE = 24590;
 constexpr UINT IDS_RECOGNIZED_PAGE = 24594;
-// Program preferences: default page type and default page orientation.
+constexpr UINT IDS_PORTRAIT = 61023;
+constexpr UINT IDS_LANDSCAPE = 61024;
+// Program preferences: page units (0 inches, otherwise metric), default page type and orientation.
+constexpr UINT kPrefPageUnits = 48;
 constexpr UINT kPrefPageType = 50;
 constexpr UINT kPrefOrientation = 51;
 
@@ -44,7 +49,120 @@ constexpr int kFixedRows[2][3][CPageTemplateSet::kFixedCount] = {
 // The shortest template record: the older in-set form with 16-bit margins and an empty name.
 constexpr int kMinTemplateBytes = 4 + 4 + 4 * 2 + 1 + 1 + 2 + 1;
 
+constexpr std::int64_t kUnitsPerInch = 9144;
+constexpr std::int64_t kUnitsPerMm = 360;
+
+std::int32_t clampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+CString orientationWord(std::int32_t orientation)
+{
+    CString word;
+    word.LoadString(orientation == CPageTemplate::kLandscape ? IDS_LANDSCAPE : IDS_PORTRAIT);
+    return word;
+}
+
+CString sizeText(std::int32_t width, std::int32_t height, bool metric)
+{
+    const double unit = metric ? static_cast<double>(kUnitsPerMm) : static_cast<double>(kUnitsPerInch);
+    return vl::formatFixed(width / unit, 1) + " x " + vl::formatFixed(height / unit, 1) +
+           (metric ? " mm" : " in.");
+}
+
 } // namespace
+
+void CPageTemplate::ResetSize()
+{
+    const CPageTemplate fresh;
+    m_width = fresh.m_width;
+    m_height = fresh.m_height;
+    m_top = m_bottom = m_left = m_right = fresh.m_top;
+    m_paperKind = fresh.m_paperKind;
+    m_orientation = fresh.m_orientation;
+    m_slot = fresh.m_slot;
+}
+
+void CPageTemplate::SetSizeFromPixels(int widthPixels, int heightPixels, int dotsPerInch)
+{
+    if (dotsPerInch == 0)
+        return;
+    m_width = clampToInt32(std::int64_t{widthPixels} * kUnitsPerInch / dotsPerInch);
+    m_height = clampToInt32(std::int64_t{heightPixels} * kUnitsPerInch / dotsPerInch);
+}
+
+void CPageTemplate::Scale(int percent)
+{
+    for (std::int32_t* value : {&m_width, &m_height, &m_top, &m_bottom, &m_left, &m_right, &m_topOffset,
+                                &m_bottomOffset, &m_leftOffset, &m_rightOffset})
+        *value = clampToInt32(std::int64_t{*value} * percent / 100);
+    m_paperKind = kCustomPaper;
+}
+
+bool CPageTemplate::MetricUnits()
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    return program && program->GetPreferences() && program->GetPrefInt(kPrefPageUnits) != 0;
+}
+
+CString CPageTemplate::GetDescription() const
+{
+    return GetDescription(MetricUnits());
+}
+
+CString CPageTemplate::GetDescription(bool metric) const
+{
+    CString text = m_name;
+    bool paper = true;
+    switch (m_paperKind) {
+    case kA4:
+        text += " (A4";
+        break;
+    case kLetter:
+        text += " (Letter";
+        break;
+    case kLegal:
+        text += " (Legal";
+        break;
+    case kCustomPaper:
+        if (metric) {
+            CString size;
+            size.Format("%d x %d mm", m_width / 360, m_height / 360);
+            text += " (" + size;
+        } else {
+            text += " (" + sizeText(m_width, m_height, false);
+        }
+        break;
+    default:
+        paper = false;
+        break;
+    }
+    const bool known = m_orientation == kPortrait || m_orientation == kLandscape;
+    if (paper)
+        text += known ? ", " + orientationWord(m_orientation) + ")" : CString(")");
+    else if (known)
+        text += " (" + orientationWord(m_orientation) + ")";
+    return text;
+}
+
+CString CPageTemplate::GetSizeDescription() const
+{
+    return GetSizeDescription(MetricUnits());
+}
+
+CString CPageTemplate::GetSizeDescription(bool metric) const
+{
+    CString suffix = m_paperKind == kA4       ? " (A4, "
+                     : m_paperKind == kLetter ? " (Letter, "
+                     : m_paperKind == kLegal  ? " (Legal, "
+                                              : " (";
+    const bool known = m_orientation == kPortrait || m_orientation == kLandscape;
+    suffix += known ? orientationWord(m_orientation) + ")" : CString(")");
+    if (suffix == " ()")
+        suffix.Empty();
+    return sizeText(m_width, m_height, metric) + suffix;
+}
 
 void CPageTemplate::LoadBuiltIn(int row)
 {
@@ -148,6 +266,33 @@ void CPageTemplate::Read(CScoreReadStream& stream, bool inSet)
     }
 }
 
+int CPageTemplate::ReadLegacy(CScoreReadStream& stream)
+{
+    std::uint16_t words[11];
+    for (std::uint16_t& word : words)
+        word = stream.ReadU16();
+    if (stream.HasFailed())
+        return 0;
+    const int resolution = words[3];
+    if (resolution == 0) {
+        // No usable size: the record is damaged.
+        VL_LOG_WARNING("page record: resolution 0");
+        stream.SetFailed();
+        return 0;
+    }
+    m_orientation = words[1] <= kNoOrientation ? words[1] : kNoOrientation;
+    auto length = [resolution](std::uint16_t dots) {
+        return static_cast<std::int32_t>(std::int64_t{dots} * kUnitsPerInch / resolution);
+    };
+    m_width = length(words[5]);
+    m_height = length(words[6]);
+    m_top = length(words[7]);
+    m_bottom = length(words[8]);
+    m_left = length(words[9]);
+    m_right = length(words[10]);
+    return resolution;
+}
+
 CPageTemplateSet::CPageTemplateSet()
 {
     InitFromPreferences();
@@ -231,6 +376,66 @@ void CPageTemplateSet::AddRecognizedPage(const CPageTemplate& page)
     format.LoadString(IDS_RECOGNIZED_PAGE);
     copy.m_name.Format(format.IsEmpty() ? "%d" : format.c_str(), static_cast<int>(m_recognized.size()) + 1);
     m_recognized.push_back(copy);
+}
+
+CPageTemplate CPageTemplateSet::GetLastRecognizedPage() const
+{
+    return m_recognized.empty() ? CPageTemplate() : m_recognized.back();
+}
+
+void CPageTemplateSet::AppendRecognizedPages(const CPageTemplateSet& other)
+{
+    // A copy first: the other set may be this one.
+    const std::vector<CPageTemplate> pages = other.m_recognized;
+    m_recognized.insert(m_recognized.end(), pages.begin(), pages.end());
+}
+
+void CPageTemplateSet::EnsureRecognizedPage(int i)
+{
+    if (m_recognized.empty() || i < 0)
+        return;
+    while (m_recognized.size() <= static_cast<size_t>(i))
+        m_recognized.push_back(m_recognized.back());
+}
+
+CPageTemplate* CPageTemplateSet::adjustable(int i)
+{
+    if (m_recognized.empty() || i < 0)
+        return nullptr;
+    EnsureRecognizedPage(i);
+    return &m_recognized[static_cast<size_t>(i)];
+}
+
+void CPageTemplateSet::AdjustTopOffset(int i, std::int32_t delta)
+{
+    if (CPageTemplate* page = adjustable(i))
+        page->m_topOffset = clampToInt32(std::int64_t{page->m_topOffset} + delta);
+}
+
+void CPageTemplateSet::AdjustBottomOffset(int i, std::int32_t delta)
+{
+    if (CPageTemplate* page = adjustable(i))
+        page->m_bottomOffset = clampToInt32(std::int64_t{page->m_bottomOffset} + delta);
+}
+
+void CPageTemplateSet::AdjustLeftOffset(int i, std::int32_t delta)
+{
+    if (CPageTemplate* page = adjustable(i))
+        page->m_leftOffset = clampToInt32(std::int64_t{page->m_leftOffset} + delta);
+}
+
+void CPageTemplateSet::AdjustRightOffset(int i, std::int32_t delta)
+{
+    if (CPageTemplate* page = adjustable(i))
+        page->m_rightOffset = clampToInt32(std::int64_t{page->m_rightOffset} + delta);
+}
+
+void CPageTemplateSet::Scale(int percent)
+{
+    for (CPageTemplate& page : m_recognized)
+        page.Scale(percent);
+    for (CPageTemplate& page : m_fixed)
+        page.Scale(percent);
 }
 
 void CPageTemplateSet::Write(CScoreWriteStream& stream) const

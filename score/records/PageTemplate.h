@@ -27,6 +27,10 @@ public:
     CPageTemplate() = default;
 
     void Assign(const CPageTemplate& other) { *this = other; }
+    // The default size, margins, paper and slot; the name and the offsets stay.
+    void ResetSize();
+    // The size of a page image; a resolution of 0 leaves the size as it is.
+    void SetSizeFromPixels(int widthPixels, int heightPixels, int dotsPerInch);
     // Size, margins and paper from built-in row 0..23, named after the row's role; offsets and slot stay.
     void LoadBuiltIn(int row);
     // A new paper size that keeps the content size, the margins split evenly on both sides (negative
@@ -36,15 +40,29 @@ public:
     // Paper kind and orientation; a known orientation also takes the paper's standard size.
     void SetPaper(std::int32_t paperKind, std::int32_t orientation);
     void ApplyMarginOffsets();
+    // Size, margins and offsets times percent / 100 (truncated); the paper becomes custom.
+    void Scale(int percent);
     // Everything but the slot.
     bool Equals(const CPageTemplate& other) const;
     bool operator==(const CPageTemplate&) const = default;
+
+    // The text of the page setup lists: the name, then the paper and orientation in parentheses.
+    CString GetDescription() const;
+    CString GetDescription(bool metric) const;
+    // The view's size text of a page: "8.5 x 11.0 in. (Letter, Portrait)".
+    CString GetSizeDescription() const;
+    CString GetSizeDescription(bool metric) const;
+    // Whether the program's page units preference asks for metric units.
+    static bool MetricUnits();
 
     // Always the full form.
     void Write(CScoreWriteStream& stream) const;
     // By the stream's version; inSet is true for the templates of a part's set, whose older forms are
     // shorter. Fields an older form lacks keep their values.
     void Read(CScoreReadStream& stream, bool inSet);
+    // The page record of files before the chunked format: orientation, resolution and lengths in dots.
+    // Returns the resolution; a resolution of 0 marks the stream as damaged and changes nothing.
+    int ReadLegacy(CScoreReadStream& stream);
 
     std::int32_t m_width = 77724;
     std::int32_t m_height = 100584;
@@ -86,6 +104,19 @@ public:
     const std::vector<CPageTemplate>& GetRecognizedPages() const { return m_recognized; }
     // A copy named "Recognized page n", n counting from 1.
     void AddRecognizedPage(const CPageTemplate& page);
+    // A copy of the last recognized page (a default template when there is none).
+    CPageTemplate GetLastRecognizedPage() const;
+    void AppendRecognizedPages(const CPageTemplateSet& other);
+    // Pads the list with copies of its last page until page i exists; nothing for an empty list.
+    void EnsureRecognizedPage(int i);
+    // After a margin of page i is dragged: a positive delta widens the margin. Nothing for an empty list
+    // or a negative page.
+    void AdjustTopOffset(int i, std::int32_t delta);
+    void AdjustBottomOffset(int i, std::int32_t delta);
+    void AdjustLeftOffset(int i, std::int32_t delta);
+    void AdjustRightOffset(int i, std::int32_t delta);
+    // Every recognized page and the fixed templates.
+    void Scale(int percent);
 
     // The template of page p (from 0) by the layout mode.
     CPageTemplate GetPageTemplate(int page) const;
@@ -97,6 +128,8 @@ public:
     void SetLayoutMode(std::int32_t mode) { m_layoutMode = mode; }
     std::int32_t GetPaperKind() const { return m_paperKind; }
     std::int32_t GetOrientation() const { return m_orientation; }
+    void SetPaperKind(std::int32_t paperKind) { m_paperKind = paperKind; }
+    void SetOrientation(std::int32_t orientation) { m_orientation = orientation; }
 
     void Write(CScoreWriteStream& stream) const;
     void Read(CScoreReadStream& stream);
@@ -104,6 +137,9 @@ public:
     bool operator==(const CPageTemplateSet&) const = default;
 
 private:
+    // The recognized page i made to exist, or null.
+    CPageTemplate* adjustable(int i);
+
     std::vector<CPageTemplate> m_recognized;
     std::array<CPageTemplate, kFixedCount> m_fixed;
     std::int32_t m_pageCounter = 0;
