@@ -76,6 +76,8 @@ public:
 
     std::uint32_t GetFileTag() const { return m_fileTag; }
     std::uint16_t GetVersion() const { return m_version; }
+    // For files that name their record version in their own header instead of the score file's.
+    void SetVersion(std::uint16_t version) { m_version = version; }
     const CString& GetFileName() const { return m_fileName; }
     IScoreHost* GetDocument() const { return m_document; }
     // The drum-set map that staves of files older than 576 copy (the score record holds its row 5).
