@@ -115,22 +115,22 @@ std::vector<LabelGlyphs> treeLabels()
         if (!node.leaf)
             continue;
         const std::string label = std::strcmp(node.sideOne, "*") ? node.sideOne : node.sideTwo;
-        LabelGlyphs spec{label, {}};
+        LabelGlyphs entry{label, {}};
         if (label.size() == 1) {
-            spec.characters.push_back(unsigned(label[0]));
+            entry.characters.push_back(unsigned(label[0]));
             // Capitals shaped like their small letter, and the digit 0, read as the small letter.
             if (std::strchr("copsuvwxz", label[0]))
-                spec.characters.push_back(unsigned(label[0] - 'a' + 'A'));
+                entry.characters.push_back(unsigned(label[0] - 'a' + 'A'));
             if (label == "o")
-                spec.characters.push_back('0');
+                entry.characters.push_back('0');
         } else if (label[0] == '_') {
-            spec.characters.push_back(unsigned(label[1]));
+            entry.characters.push_back(unsigned(label[1]));
         } else if (label == "gs") {
-            spec.characters.push_back(0xDF);
+            entry.characters.push_back(0xDF);
         } else {
-            spec.characters.push_back(punctuation.at(label));
+            entry.characters.push_back(punctuation.at(label));
         }
-        labels.push_back(spec);
+        labels.push_back(entry);
     }
     return labels;
 }
@@ -226,14 +226,14 @@ public:
         std::vector<Sample> samples;
         const std::vector<LabelGlyphs> labels = treeLabels();
         for (size_t f = 0; f < m_config.faces.size(); ++f) {
-            const FaceSource& spec = m_config.faces[f];
-            CFontFace face(spec.path);
+            const FaceSource& source = m_config.faces[f];
+            CFontFace face(source.path);
             if (!face.IsOpen()) {
-                std::fprintf(stderr, "cannot open %s\n", spec.path.c_str());
+                std::fprintf(stderr, "cannot open %s\n", source.path.c_str());
                 continue;
             }
             std::mt19937 random(m_config.seed * 7919u + unsigned(f));
-            if (heldOutOnly && !spec.heldOut)
+            if (heldOutOnly && !source.heldOut)
                 continue;
             std::uniform_int_distribution<int> size(11, 72);
             for (const LabelGlyphs& label : labels)
@@ -242,17 +242,17 @@ public:
                         const unsigned glyph = face.CharGlyph(character);
                         if (!glyph)
                             continue;
-                        Sample s{label.label, character, int(f), spec.italic, spec.heldOut, {}};
+                        Sample s{label.label, character, int(f), source.italic, source.heldOut, {}};
                         auto image = renderText(face, {glyph}, size(random), 1.0, random);
                         if (glyphFeatures(*image, s.features))
                             samples.push_back(std::move(s));
                     }
             // Digits 0 feed the digit classifier; the tree reads them as "o".
             for (int n = 0; n < m_config.perLabel; ++n) {
-                Sample s{"o", '0', int(f), spec.italic, spec.heldOut, {}};
+                Sample s{"o", '0', int(f), source.italic, source.heldOut, {}};
                 (void)s;
             }
-            addJunk(face, int(f), spec, random, samples);
+            addJunk(face, int(f), source, random, samples);
         }
         if (!heldOutOnly)
             addMusicJunk(samples);
@@ -279,13 +279,13 @@ public:
     }
 
 private:
-    void addJunk(const CFontFace& face, int f, const FaceSource& spec, std::mt19937& random,
+    void addJunk(const CFontFace& face, int f, const FaceSource& source, std::mt19937& random,
                  std::vector<Sample>& samples)
     {
         const std::string pool = "abcdefghkmnopqrsuwxyzABDEFGHKMNRT23456789";
         std::uniform_int_distribution<int> size(14, 72), pick(0, int(pool.size()) - 1);
         for (int n = 0; n < m_config.junkPerFace; ++n) {
-            Sample s{"", 0, f, spec.italic, spec.heldOut, {}};
+            Sample s{"", 0, f, source.italic, source.heldOut, {}};
             const int em = size(random);
             bool ok = false;
             switch (n % 3) {
