@@ -1,10 +1,16 @@
 // Spacing a generated score of about a hundred pages (one part, 20 staves x 400 systems, eight eighth notes
 // in every measure: 64,000 notes) from scratch, against the re-layout that follows a change of one note
-// in the middle of the score; both measured in the same run and compared.
+// in the middle of the score; both measured in the same run and compared. A second benchmark times that
+// re-layout in the same score carrying a hairpin, a trill and an ottava line every four measures of every
+// staff, against the plain score in the same run.
 
 #include "BenchGrid.h"
+#include "elements/All8ChunkData.h"
+#include "elements/DynamicsChunkData.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TrillChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -109,5 +115,83 @@ void BM_LayoutFullVsOneNote(benchmark::State& state)
     state.counters["notes"] = kStaves * kSystems * kEighths;
 }
 BENCHMARK(BM_LayoutFullVsOneNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The data with its anchors put in directly, as the file reader leaves them.
+void addLine(CLongChunkData* data, CStaff* staff, std::uint32_t& id, CMeasure* begin,
+             std::uint32_t beginPosition, CMeasure* end, std::uint32_t endPosition)
+{
+    data->SetStaff(staff);
+    const std::uint32_t stem = data->GetTag() & 0xFFFFFF00u;
+    auto* first = new CLongChunkEnd(id++, stem | '[');
+    first->SetPosition(beginPosition);
+    first->AttachToMeasure(begin);
+    data->AttachAnchor(first);
+    auto* last = new CLongChunkEnd(id++, stem | ']');
+    last->SetPosition(endPosition);
+    last->AttachToMeasure(end);
+    data->AttachAnchor(last);
+}
+
+// In every staff, every four measures: a hairpin over the first two, a trill in the third, an ottava line
+// over the third and fourth; then the pieces and links are built as after loading.
+void addLines(GeneratedScore& generated)
+{
+    CSystemManager& grid = generated.part->GetSystemManager();
+    std::uint32_t id = 10'000'000;
+    for (int s = 0; s < kStaves; ++s) {
+        CStaff* staff = grid.GetStaff(s);
+        const auto at = [&](int y) { return grid.GetSystem(y)->GetMeasureAt(s); };
+        for (int y = 0; y + 3 < kSystems; y += 4) {
+            addLine(new CHairpinChunkData(id++, CDynamicsChunkData::kCrescendo), staff, id, at(y), 0,
+                    at(y + 1), 20000);
+            addLine(new CTrillChunkData(id++), staff, id, at(y + 2), 4000, at(y + 2), 30000);
+            addLine(new CAll8ChunkData(id++, 5), staff, id, at(y + 2), 0, at(y + 3), 32768);
+        }
+        staff->RebuildSpanners();
+        for (CLongChunkData* data : staff->GetSpanners())
+            data->Arrange();
+    }
+}
+
+// One note edit and the re-layout of its system, timed.
+double editAndRespace(CDurationChunk* note, CMeasure* middle)
+{
+    const auto start = std::chrono::steady_clock::now();
+    note->ChangeDurationCode(nullptr, note->GetDurationCode() == kEighthCode ? 4 : kEighthCode);
+    middle->GetSystem()->Respace(nullptr);
+    return seconds(start);
+}
+
+void BM_LayoutOneNoteWithLines(benchmark::State& state)
+{
+    GeneratedScore plain = generate();
+    GeneratedScore lined = generate();
+    addLines(lined);
+    const auto edited = [](GeneratedScore& generated) {
+        CMeasure* middle =
+            generated.part->GetSystemManager().GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+        auto* event = static_cast<CVerticalEventChunk*>(middle->FindFirstChunkByTag(vl::makeTag("vert")));
+        return std::pair{event->GetVoiceElement(0), middle};
+    };
+    const auto [plainNote, plainMiddle] = edited(plain);
+    const auto [linedNote, linedMiddle] = edited(lined);
+    layOutAll(plain.part->GetSystemManager());
+    layOutAll(lined.part->GetSystemManager());
+    double plainSeconds = 0;
+    double linedSeconds = 0;
+    for (auto _ : state) {
+        // Alternating, so that a load change on the shared machine falls on both alike.
+        for (int i = 0; i < 10; ++i) {
+            plainSeconds += editAndRespace(plainNote, plainMiddle);
+            linedSeconds += editAndRespace(linedNote, linedMiddle);
+        }
+    }
+    const double runs = static_cast<double>(state.iterations()) * 10.0;
+    state.counters["plain_ms"] = plainSeconds / runs * 1000.0;
+    state.counters["with_lines_ms"] = linedSeconds / runs * 1000.0;
+    state.counters["lines_vs_plain"] = linedSeconds / plainSeconds;
+    state.counters["lines"] = kStaves * (kSystems / 4) * 3;
+}
+BENCHMARK(BM_LayoutOneNoteWithLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

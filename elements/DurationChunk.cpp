@@ -1,11 +1,14 @@
 #include "elements/DurationChunk.h"
 
 #include "elements/BeamChunkData.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/OpDurationChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Log.h"
+#include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -328,6 +331,50 @@ void CDurationChunk::RemoveTuplet(CTupletChunkData* tuplet)
 CTupletChunkData* CDurationChunk::GetTupletByIndex(size_t index) const
 {
     return index < m_tuplets.size() ? m_tuplets[index] : nullptr;
+}
+
+void CDurationChunk::MoveAnchorHere(CUndoTransaction* transaction, CLongChunkEnd* anchor,
+                                    std::uint32_t position, bool allMeasures, bool keep, bool begin) const
+{
+    CMeasure* measure = GetMeasure();
+    CMeasure* current = anchor ? anchor->GetMeasure() : nullptr;
+    if (!measure || !current)
+        return;
+    position = std::min(position, CMeasureChunk::kMeasureEnd);
+    if (current != measure) {
+        // A spanner's anchors stay in its staff.
+        if (!allMeasures || current->GetStaff() != measure->GetStaff())
+            return;
+        vl::RunOperation(transaction, new COpMeasureChunkChangeMeasure(anchor, measure));
+    } else {
+        const std::uint32_t at = anchor->GetPosition();
+        if (keep && (begin ? at >= position : at <= position))
+            return;
+        if (at == position)
+            return;
+    }
+    vl::RunOperation(transaction, new COpMeasureChunkMove(anchor, position));
+}
+
+void CDurationChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint32_t position,
+                                            bool allMeasures, bool keep)
+{
+    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets)) {
+        const std::vector<CDurationChunk*>& elements = tuplet->GetElements();
+        if (!elements.empty() && elements.front()->GetVerticalEvent() == m_verticalEvent)
+            MoveAnchorHere(transaction, tuplet->GetBeginAnchor(), position, allMeasures, keep, true);
+    }
+}
+
+void CDurationChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position,
+                                          bool allMeasures, bool keep)
+{
+    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets)) {
+        const std::vector<CDurationChunk*>& elements = tuplet->GetElements();
+        if (!elements.empty() && elements.back()->GetVerticalEvent() == m_verticalEvent)
+            MoveAnchorHere(transaction, tuplet->GetEndAnchor(), position, allMeasures,
+                           keep || elements.size() <= 1, false);
+    }
 }
 
 bool CDurationChunk::GetTupletRatio(std::int64_t& actual, std::int64_t& normal) const

@@ -14,6 +14,7 @@
 class CBeamChunk;
 class CBeamChunkData;
 class CDynaSymbolChunk;
+class CLongChunkEnd;
 class CMeasure;
 class CNoteBaseChunk;
 class CTupletChunkData;
@@ -170,6 +171,19 @@ public:
     void AddTuplet(CTupletChunkData* tuplet);
     void RemoveTuplet(CTupletChunkData* tuplet);
     CTupletChunkData* GetTupletByIndex(size_t index) const;
+    // The tuplets whose first (last) element lies in this element's column move their begin (end) anchor
+    // to this element's measure at the position. Without allMeasures an anchor in another measure stays;
+    // with keep a begin anchor already here at or after the position stays, and an end anchor at or before
+    // it (an end anchor of a tuplet of at most one element stays so even without keep). Stems carry the
+    // move over their other spanners.
+    virtual void MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint32_t position,
+                                        bool allMeasures, bool keep);
+    virtual void MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
+                                      bool keep);
+    // One spanner anchor moved to this element's measure at the position under those rules (keep for a
+    // begin or an end anchor as the flag says). An anchor in another staff's measure never moves.
+    void MoveAnchorHere(CUndoTransaction* transaction, CLongChunkEnd* anchor, std::uint32_t position,
+                        bool allMeasures, bool keep, bool begin) const;
     // Products of the tuplets' actual and normal counts; false without tuplets.
     bool GetTupletRatio(std::int64_t& actual, std::int64_t& normal) const;
     // The fewest divisions of a quarter in which the length is a whole number.

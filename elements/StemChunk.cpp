@@ -937,6 +937,53 @@ CDurationChunk* CStemChunk::GetTremoloPartner() const
     return m_tremolo ? m_tremolo->GetPartner(this) : nullptr;
 }
 
+namespace {
+
+// The anchors of a stem's spanners of one kind that begin (or end) at its column, under the anchor rules of
+// CDurationChunk::MoveAnchorHere; fewKeep: a spanner of fewer than two stems keeps its anchor.
+template <class T, class Lies>
+void moveSpannerAnchors(const CStemChunk& stem, const std::vector<T*>& spanners, Lies lies, bool begin,
+                        bool fewKeep, CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
+                        bool keep)
+{
+    const CVerticalEventChunk* event = stem.GetVerticalEvent();
+    for (T* spanner : std::vector<T*>(spanners))
+        if ((spanner->*lies)(event))
+            stem.MoveAnchorHere(transaction, begin ? spanner->GetBeginAnchor() : spanner->GetEndAnchor(),
+                                position, allMeasures, keep || (fewKeep && spanner->GetStems().size() < 2),
+                                begin);
+}
+
+} // namespace
+
+void CStemChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint32_t position,
+                                        bool allMeasures, bool keep)
+{
+    CDurationChunk::MoveTupletBeginAnchors(transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_slurs, &CSlurChunkData::StartsAt, true, true, transaction, position,
+                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_dynamics, &CDynamicsChunkData::BeginsAtEvent, true, true, transaction,
+                       position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_ottavas, &CAll8ChunkData::BeginsAtEvent, true, true, transaction, position,
+                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_trills, &CTrillChunkData::BeginsAtEvent, true, false, transaction, position,
+                       allMeasures, keep);
+}
+
+void CStemChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
+                                      bool keep)
+{
+    CDurationChunk::MoveTupletEndAnchors(transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_slurs, &CSlurChunkData::EndsAt, false, true, transaction, position,
+                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_dynamics, &CDynamicsChunkData::EndsAtEvent, false, true, transaction,
+                       position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_ottavas, &CAll8ChunkData::EndsAtEvent, false, true, transaction, position,
+                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_trills, &CTrillChunkData::EndsAtEvent, false, false, transaction, position,
+                       allMeasures, keep);
+}
+
 bool CStemChunk::IsFirstOfTremolo() const
 {
     return m_tremolo && m_tremolo->GetStem(0) == this;

@@ -103,6 +103,13 @@ public:
     void SetStemTip(std::int32_t tip) override;
     bool IsInTwoNoteTremolo() const override { return m_tremolo != nullptr; }
     CDurationChunk* GetTremoloPartner() const override;
+    // Also the anchors of the slurs, dynamics spanners, ottava lines and trills that begin (end) at this
+    // stem's column; a slur, dynamics spanner or ottava line of fewer than two stems keeps its anchor as
+    // keep would, a trill only with keep.
+    void MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
+                                bool keep) override;
+    void MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
+                              bool keep) override;
 
     // A stem of the code in the slot, through undo when the transaction records. A slot already holding
     // a stem gives that stem; a rest there is deleted first.

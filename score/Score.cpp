@@ -13,6 +13,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
@@ -33,6 +34,9 @@ constexpr UINT IDS_SCORE_DAMAGED = 62902;
 constexpr UINT IDS_SCORE_PART_MISSING = 62903;
 constexpr UINT IDS_SCORE_RECORD_FULL = 62930;
 constexpr UINT IDS_SET_DEFAULT_TEMPO = 44098;
+constexpr UINT IDS_DYNAMICS_PROPERTIES = 44104;
+constexpr UINT IDS_TRILL_PROPERTIES = 44107;
+constexpr UINT IDS_ACCELERANDO_PROPERTIES = 44108;
 
 // The settings and palette state a score file carries belong to its document; a score without one
 // reads them into stand-ins and drops them.
@@ -193,6 +197,46 @@ void CScore::ChangeDefaultTempo(CUndoTransaction& transaction, std::uint16_t bea
         return;
     }
     execute(transaction, new COpScoreDefaultTempo(this, beat, dots, bpm), IDS_SET_DEFAULT_TEMPO);
+}
+
+void CScore::changeEveryStaff(CUndoTransaction& transaction, UINT nameId,
+                              const std::function<void(CStaff&)>& change)
+{
+    transaction.Begin(nameId);
+    for (const auto& part : m_parts) {
+        const CSystemManager& manager = part->GetSystemManager();
+        for (int i = 0; i < manager.GetStaffCount(); ++i)
+            if (CStaff* staff = manager.GetStaff(i))
+                change(*staff);
+    }
+    transaction.End();
+}
+
+void CScore::ChangeDynamicsVelocities(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                      std::int32_t end)
+{
+    changeEveryStaff(transaction, IDS_DYNAMICS_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeDynamicsVelocities(&transaction, kind, begin, end); });
+}
+
+void CScore::ChangeHairpinVelocities(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                     std::int32_t end)
+{
+    changeEveryStaff(transaction, IDS_DYNAMICS_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeHairpinVelocities(&transaction, kind, begin, end); });
+}
+
+void CScore::ChangeTrillValue(CUndoTransaction& transaction, std::int32_t value)
+{
+    changeEveryStaff(transaction, IDS_TRILL_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeTrillValue(&transaction, value); });
+}
+
+void CScore::ChangeAccelerandoTempi(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                    std::int32_t end)
+{
+    changeEveryStaff(transaction, IDS_ACCELERANDO_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeAccelerandoTempi(&transaction, kind, begin, end); });
 }
 
 void CScore::ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ class CPart;
 class CScoreReadStream;
 struct CLayoutPools;
 class CScoreWriteStream;
+class CStaff;
 class IQuestionSink;
 class IScoreHost;
 class CUndoTransaction;
@@ -130,6 +132,16 @@ public:
                                    IQuestionSink* questions = nullptr);
     // A first system in 2/4 time plays at 60 quarters a minute by default.
     void SetTempoForTwoFour(CUndoTransaction& transaction);
+    // Every staff of every part changes its spanners of the kind (CStaff's row-wide changes), all in one
+    // undo step: "Dynamics properties" for hairpins and crescendo lines of a direction, "Trill
+    // properties", "Accelerando/descelerando properties" for the tempo changes of a kind.
+    void ChangeDynamicsVelocities(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                  std::int32_t end);
+    void ChangeHairpinVelocities(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                 std::int32_t end);
+    void ChangeTrillValue(CUndoTransaction& transaction, std::int32_t value);
+    void ChangeAccelerandoTempi(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
+                                std::int32_t end);
 
     // A new score for the document whose parts are copies of the given part, or of all parts, each with
     // fresh ids from the document's counter; the copy of the current part is current. The instrument
@@ -160,6 +172,9 @@ private:
     bool refuseOversizedRecord(IQuestionSink* questions) const;
     // Runs the operation in the transaction, opening a level of its own when none is open.
     void execute(CUndoTransaction& transaction, COperation* operation, UINT nameId);
+    // Runs the change on every staff of every part inside one level named by the id.
+    void changeEveryStaff(CUndoTransaction& transaction, UINT nameId,
+                          const std::function<void(CStaff&)>& change);
 
     IScoreHost* m_document = nullptr;
     CInstrumentTemplateTable m_instrumentTemplates;

@@ -2,9 +2,13 @@
 
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/DynamicsChunkData.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpStaffBracketing.h"
 #include "elements/OpStaffValues.h"
+#include "elements/TempoChunkData.h"
+#include "elements/TrillChunkData.h"
+#include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiInstrument.h"
 #include "platform/core/Log.h"
@@ -303,6 +307,69 @@ void CStaff::RebuildSpanners()
 {
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
         data->Rebuild();
+}
+
+namespace {
+
+// The spanners of one class in list order; a copy, as a change may rebuild the list.
+template <class T> std::vector<T*> spannersOf(const std::vector<CLongChunkData*>& spanners)
+{
+    std::vector<T*> found;
+    for (CLongChunkData* data : spanners)
+        if (auto* spanner = dynamic_cast<T*>(data))
+            found.push_back(spanner);
+    return found;
+}
+
+bool isDirection(std::int32_t kind)
+{
+    return kind == CDynamicsChunkData::kCrescendo || kind == CDynamicsChunkData::kDecrescendo;
+}
+
+} // namespace
+
+void CStaff::ChangeDynamicsVelocities(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                      std::int32_t end)
+{
+    if (!isDirection(kind))
+        return;
+    for (CHairpinChunkData* hairpin : spannersOf<CHairpinChunkData>(m_spanners))
+        if (hairpin->GetVariant() == kind)
+            hairpin->ChangeVelocities(transaction, begin, end);
+}
+
+void CStaff::ChangeHairpinVelocities(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                     std::int32_t end)
+{
+    if (!isDirection(kind))
+        return;
+    for (CCrescendoChunkData* line : spannersOf<CCrescendoChunkData>(m_spanners))
+        if (line->GetVariant() == kind)
+            line->ChangeVelocities(transaction, begin, end);
+}
+
+void CStaff::ChangeTrillValue(CUndoTransaction* transaction, std::int32_t value)
+{
+    for (CTrillChunkData* trill : spannersOf<CTrillChunkData>(m_spanners))
+        trill->ChangeValue(transaction, value);
+}
+
+void CStaff::ChangeAccelerandoTempi(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                    std::int32_t end)
+{
+    for (CAccelerandoChunkData* tempo : spannersOf<CAccelerandoChunkData>(m_spanners))
+        if (tempo->GetVariant() == kind)
+            tempo->ChangeTempi(transaction, begin, end);
+}
+
+void CStaff::RefreshTrillsAndTuplets()
+{
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners)) {
+        if (auto* trill = dynamic_cast<CTrillChunkData*>(data))
+            trill->SnapToEvent();
+        else if (auto* tuplet = dynamic_cast<CTupletChunkData*>(data))
+            tuplet->CollectElements();
+    }
 }
 
 BOOL CStaff::SetShownSelected(BOOL shown)

@@ -105,6 +105,19 @@ public:
     const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
     CLongChunkData* FindSpannerById(std::uint32_t id) const;
     void RebuildSpanners();
+    // Row-wide spanner values: every spanner of the kind takes them through its own change (one undo group
+    // each, inside the caller's group when one is open). Hairpins (`dyn-`) and crescendo lines (`cre-`)
+    // of a direction (1 crescendo, 2 decrescendo; any other changes nothing), every trill, the tempo
+    // changes of one kind.
+    void ChangeDynamicsVelocities(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                  std::int32_t end);
+    void ChangeHairpinVelocities(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                 std::int32_t end);
+    void ChangeTrillValue(CUndoTransaction* transaction, std::int32_t value);
+    void ChangeAccelerandoTempi(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
+                                std::int32_t end);
+    // Without undo: every trill snaps to the column at its begin, every tuplet takes its elements again.
+    void RefreshTrillsAndTuplets();
 
     BOOL SetShownSelected(BOOL shown) override;
     BOOL UpdateShownSelected() override;
