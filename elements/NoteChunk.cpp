@@ -22,6 +22,7 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 
@@ -690,10 +691,13 @@ CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
     CNoteChunk* target = FindGlissandoTarget();
     CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
     CStaff* staff = measure ? measure->GetStaff() : nullptr;
-    if (!target || !staff || m_glissandi[1] || target->m_glissandi[0])
+    CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
+    if (!target || !grid || m_glissandi[1] || target->m_glissandi[0])
         return nullptr;
-    transaction->Begin(kInsertGlissandoText);
-    const std::uint32_t id = transaction->NewObjectId();
+    // Without a transaction (importers) the glissando is made directly with an id from the grid.
+    if (transaction)
+        transaction->Begin(kInsertGlissandoText);
+    const std::uint32_t id = transaction ? transaction->NewObjectId() : grid->NewId();
     CGlissChunkData* glissando = nullptr;
     if (vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("gli-"), id, 0)))
         glissando = dynamic_cast<CGlissChunkData*>(staff->FindSpannerById(id));
@@ -701,7 +705,8 @@ CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
         glissando->AssociateChunk(transaction, this);
         glissando->AssociateChunk(transaction, target);
     }
-    transaction->End();
+    if (transaction)
+        transaction->End();
     if (glissando) {
         staff->RebuildSpanners();
         for (CLongChunkData* spanner : staff->GetSpanners())

@@ -139,7 +139,7 @@ public:
     // stem.
     CNoteChunk* FindGlissandoTarget() const;
     // One group "Insert glissando" to the target; none when there is no target or a glissando already
-    // leaves this head or reaches the target.
+    // leaves this head or reaches the target. Without a transaction it is made directly.
     CGlissChunkData* CreateGlissando(CUndoTransaction* transaction);
     bool DeleteOutgoingGlissando(CUndoTransaction* transaction);
     CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);

@@ -1,10 +1,15 @@
 #include "elements/All8ChunkData.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/GlissChunkData.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
+#include "score/ChunkFactory.h"
 #include "score/Score.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "tests/elements/SpannerFixture.h"
 
 #include <gtest/gtest.h>
@@ -308,4 +313,58 @@ TEST(SpannerRowEdits, EndAnchorsFollowTheLastStem)
         EXPECT_EQ(anchor->GetMeasure(), f.at(1, 0));
         EXPECT_EQ(at(anchor), 500u);
     }
+}
+
+// Bad input: every line record cut short by one byte (its length saying so) fails the load; a glissando
+// whose ids name stems instead of heads links nothing and stays incomplete.
+TEST(SpannerRowEdits, ShortRecordsFailAndForeignIdsAreNotLinked)
+{
+    SpannerFixture f;
+    CStemChunk* a = f.AddStem(f.at(0, 0), 0);
+    CStemChunk* b = f.AddStem(f.at(0, 0), 16384);
+    std::vector<CLongChunkData*> lines = {
+        CHairpinChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 100, 1),
+        CCrescendoChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 100, 2),
+        CAccelerandoChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 100, 3),
+        CAll8ChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 100, 5),
+        CTrillChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 1), 100),
+        SpannerFixture::Head(a)->CreateGlissando(nullptr),
+    };
+    for (CLongChunkData* data : lines) {
+        ASSERT_NE(data, nullptr);
+        SCOPED_TRACE(vl::tagText(data->GetTag()));
+        CScoreWriteStream out;
+        ASSERT_TRUE(data->WriteRecord(out));
+        std::vector<BYTE> bytes(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+        const size_t length = bytes.size() - 1;
+        bytes[4] = static_cast<BYTE>(length >> 8);
+        bytes[5] = static_cast<BYTE>(length & 0xFF);
+        bytes.pop_back();
+        CScoreReadStream cut = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, bytes);
+        CScoreObjectList list;
+        EXPECT_FALSE(list.ReadRecords(cut, CChunkFactory::Standard()));
+        list.DeleteAll();
+    }
+
+    auto* glissando = dynamic_cast<CGlissChunkData*>(lines.back());
+    ASSERT_NE(glissando, nullptr);
+    CScoreWriteStream out;
+    ASSERT_TRUE(glissando->WriteRecord(out));
+    std::vector<BYTE> bytes(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    // The two head ids close the record: name the stems instead.
+    for (auto [offset, id] :
+         {std::pair{bytes.size() - 8, a->GetId()}, std::pair{bytes.size() - 4, b->GetId()}})
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<BYTE>(id >> (24 - 8 * i));
+    CScoreReadStream in = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, bytes);
+    CScoreObjectList list;
+    ASSERT_TRUE(list.ReadRecords(in, CChunkFactory::Standard()));
+    auto* read = dynamic_cast<CGlissChunkData*>(list.GetAt(0));
+    ASSERT_NE(read, nullptr);
+    read->ResolveLinks(a);
+    read->ResolveLinks(b);
+    EXPECT_EQ(read->GetNote(0), nullptr);
+    EXPECT_EQ(read->GetNote(1), nullptr);
+    EXPECT_FALSE(read->IsComplete());
+    list.DeleteAll();
 }
