@@ -15,6 +15,7 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 using vl::makeTag;
@@ -217,8 +218,11 @@ void CHairpinChunkData::MoveHandle(std::int32_t handle, LONG x, LONG y, const CL
                                    CUndoTransaction* transaction)
 {
     if (handle & kChangesOpening) {
-        const auto opening = static_cast<std::int32_t>(std::abs(y - static_cast<LONG>(GetBasePitchEx())));
-        ChangeProperty0(transaction, std::max(opening, kMinOpening));
+        // In 64 bits: a base pitch read from a file may lie anywhere.
+        const std::int64_t distance =
+            std::abs(std::int64_t(y) - std::int64_t(static_cast<LONG>(GetBasePitchEx())));
+        ChangeProperty0(transaction, static_cast<std::int32_t>(
+                                         std::clamp<std::int64_t>(distance, kMinOpening, INT32_MAX)));
     }
     if (handle & kMovesBasePitch)
         vl::RunOperation(transaction, new COpLongChunkBasePitchEx(this, static_cast<std::uint32_t>(y)));
@@ -299,7 +303,11 @@ void CHarpinChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLa
     if (!hairpin)
         return;
     const auto base = static_cast<LONG>(hairpin->GetBasePitchEx());
-    const LONG opening = hairpin->GetProperty0();
+    // The arms at base ± opening, kept within LONG whatever a file holds.
+    const auto arm = [&](int sign) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(
+            std::int64_t(base) + sign * std::int64_t(hairpin->GetProperty0()), INT32_MIN, INT32_MAX));
+    };
     const int endOffset = hairpin->GetEndOffset(area.GetRowLineSpacing());
     const auto place = [&](LONG x, LONG y, std::int32_t kind, int offset) {
         const int index = pool.Allocate();
@@ -314,15 +322,13 @@ void CHarpinChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLa
         if (IsBegin())
             place(area.m_rect.left, base, H::kMovesBegin | H::kMovesBasePitch, 0);
         if (IsEnd()) {
-            place(area.m_rect.right, base + opening, H::kMovesEnd | H::kChangesOpening | H::kUpperArm,
-                  endOffset);
-            place(area.m_rect.right, base - opening, H::kMovesEnd | H::kChangesOpening | H::kLowerArm,
-                  endOffset);
+            place(area.m_rect.right, arm(1), H::kMovesEnd | H::kChangesOpening | H::kUpperArm, endOffset);
+            place(area.m_rect.right, arm(-1), H::kMovesEnd | H::kChangesOpening | H::kLowerArm, endOffset);
         }
     } else {
         if (IsBegin()) {
-            place(area.m_rect.left, base + opening, H::kMovesBegin | H::kChangesOpening | H::kUpperArm, 0);
-            place(area.m_rect.left, base - opening, H::kMovesBegin | H::kChangesOpening | H::kLowerArm, 0);
+            place(area.m_rect.left, arm(1), H::kMovesBegin | H::kChangesOpening | H::kUpperArm, 0);
+            place(area.m_rect.left, arm(-1), H::kMovesBegin | H::kChangesOpening | H::kLowerArm, 0);
         }
         if (IsEnd())
             place(area.m_rect.right, base, H::kMovesEnd | H::kMovesBasePitch, endOffset);

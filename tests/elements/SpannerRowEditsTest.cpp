@@ -1,6 +1,7 @@
 #include "elements/All8ChunkData.h"
 #include "elements/DynamicsChunkData.h"
 #include "elements/GlissChunkData.h"
+#include "elements/HitAreaPool.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
@@ -10,10 +11,15 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 #include "tests/elements/SpannerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -367,4 +373,32 @@ TEST(SpannerRowEdits, ShortRecordsFailAndForeignIdsAreNotLinked)
     EXPECT_EQ(read->GetNote(1), nullptr);
     EXPECT_FALSE(read->IsComplete());
     list.DeleteAll();
+}
+
+// A hairpin whose file holds an extreme opening and base pitch places its arms at the limits instead of
+// overflowing; an opening dragged from the far end of the range stays within it.
+TEST(SpannerRowEdits, HairpinArmsAndOpeningStayWithinRange)
+{
+    SpannerFixture f;
+    CHairpinChunkData* hairpin =
+        CHairpinChunkData::CreateInStaff(nullptr, f.at(0, 0), 0, f.at(0, 0), 9000, 1);
+    ASSERT_NE(hairpin, nullptr);
+    hairpin->SetProperty0(INT32_MAX);
+    hairpin->SetBasePitchEx(0x7FFFFF00u);
+    f.Arrange();
+    ASSERT_EQ(hairpin->GetPieces().size(), 1u);
+    CHitAreaPool areas;
+    CLayoutNodePool handles;
+    CLineStaff row(nullptr, nullptr, &areas, &handles, nullptr);
+    CLayoutArea area{};
+    area.m_rect = {100, 0, 900, 0};
+    hairpin->GetPieces()[0]->BuildLayout(handles, row, area);
+    ASSERT_EQ(row.GetHandles().size(), 3u);
+    EXPECT_EQ(handles.Get(row.GetHandles()[1])->m_y, INT32_MAX);
+    EXPECT_EQ(handles.Get(row.GetHandles()[2])->m_y, 0x7FFFFF00 - INT32_MAX);
+    row.ReleaseAll();
+
+    hairpin->SetBasePitchEx(0x08801300u);
+    hairpin->MoveHandle(CHairpinChunkData::kChangesOpening, 0, INT32_MIN, nullptr, nullptr);
+    EXPECT_EQ(hairpin->GetProperty0(), INT32_MAX);
 }
