@@ -1,11 +1,14 @@
 // Trains the glyph classifiers from rendered fonts and writes the model files of
 // resources/data/classifiers. Every sample goes through the program's own path: connected components,
-// the inverted component picture, the glyph picture classes and the 183 features.
+// the inverted component picture, the glyph picture classes and the 183 features. With --corpus, text
+// lines cut from engraved pages with their truth join the rendered faces.
 //
-//   velmora-classifier-trainer --out DIR [--tiny] [--seed N]     train and write the models
-//   velmora-classifier-trainer --evaluate DIR [--tiny] [--require PERCENT] [--require-symbols PERCENT]
-//                                 read held-out samples with DIR's models; fail below the tree's or the
-//                                 symbol classifiers' least accuracy
+//   velmora-classifier-trainer --out DIR [--tiny] [--seed N] [--corpus DIR]
+//                                 train and write the models
+//   velmora-classifier-trainer --evaluate DIR [--tiny] [--corpus DIR] [--require PERCENT]
+//                                 [--require-corpus PERCENT] [--require-symbols PERCENT]
+//                                 read held-out samples with DIR's models; fail below the tree's least
+//                                 accuracy on the faces or the corpus crops, or the symbol classifiers'
 //
 // The same fonts, options and seed give the same bytes.
 
@@ -14,7 +17,9 @@
 #include "recognition/classify/GlyphClassifier.h"
 #include "recognition/classify/SVM.h"
 #include "recognition/text/ConnectedComponent.h"
+#include "tools/classifier-trainer/CorpusCrops.h"
 #include "tools/classifier-trainer/GlyphRenderer.h"
+#include "tools/classifier-trainer/TrainingSample.h"
 
 #include <libsvm/svm.h>
 #include <linear.h>
@@ -58,10 +63,11 @@ struct Config
 {
     bool tiny = false;
     unsigned seed = 1;
-    int perLabel = 5; // samples of each label from each face
+    int perLabel = 20; // samples of each label from each face
     int junkPerFace = 40;
     int symbolSamples = 200; // per class of the two symbol classifiers
-    double svmC = 0.001;
+    double svmC = 10.0;
+    std::string corpus; // engraved pages with their truth, when given
     std::vector<FaceSource> faces;
 };
 
@@ -95,99 +101,6 @@ Config makeConfig(bool tiny, unsigned seed)
                {std::string(kUrwFontDir) + "P052-Italic.otf", true, true},
                {std::string(kUrwFontDir) + "NimbusRoman-Regular.otf", false, true}};
     return c;
-}
-
-// A leaf label and the characters drawn for it.
-struct LabelGlyphs
-{
-    std::string label;
-    std::vector<unsigned> characters;
-};
-
-std::vector<LabelGlyphs> treeLabels()
-{
-    const std::map<std::string, unsigned> punctuation = {
-        {"sa", '\''}, {"sd", '.'}, {"se", '!'}, {"sf", '%'}, {"sh", '#'}, {"si", ':'}, {"sj", ';'},
-        {"sl", '('},  {"sm", '-'}, {"sn", '&'}, {"sq", '?'}, {"sr", ')'}, {"ss", '/'}, {"st", '='}};
-    std::vector<LabelGlyphs> labels;
-    for (int i = 0; i < vl::kSvmNodeCount; ++i) {
-        const vl::TSvmNodeInfo& node = vl::kSvmNodes[i];
-        if (!node.leaf)
-            continue;
-        const std::string label = std::strcmp(node.sideOne, "*") ? node.sideOne : node.sideTwo;
-        LabelGlyphs entry{label, {}};
-        if (label.size() == 1) {
-            entry.characters.push_back(unsigned(label[0]));
-            // Capitals shaped like their small letter, and the digit 0, read as the small letter.
-            if (std::strchr("copsuvwxz", label[0]))
-                entry.characters.push_back(unsigned(label[0] - 'a' + 'A'));
-            if (label == "o")
-                entry.characters.push_back('0');
-        } else if (label[0] == '_') {
-            entry.characters.push_back(unsigned(label[1]));
-        } else if (label == "gs") {
-            entry.characters.push_back(0xDF);
-        } else {
-            entry.characters.push_back(punctuation.at(label));
-        }
-        labels.push_back(entry);
-    }
-    return labels;
-}
-
-struct Sample
-{
-    std::string label; // empty for junk
-    unsigned character = 0;
-    int face = -1;
-    bool italic = false;
-    bool heldOut = false;
-    std::vector<double> features;
-};
-
-// The program's path from a one-bit picture (ink set) to the 183 features of one blob: its connected
-// components (specks of one pixel dropped), joined into one inverted component picture, normalized by
-// centroid. `largestOnly` keeps the biggest component alone, as a broken glyph reaches the classifier.
-bool glyphFeatures(const CImage& ink, std::vector<double>& out, bool largestOnly = false)
-{
-    CImage work(ink.GetWidth(), ink.GetHeight());
-    work.Paste(0, 0, ink);
-    std::vector<CConnectedComponent> all = ExtractConnectedComponents(work);
-    std::vector<const CConnectedComponent*> kept;
-    for (const CConnectedComponent& c : all)
-        if (c.pixelCount >= 2)
-            kept.push_back(&c);
-    if (kept.empty())
-        return false;
-    if (largestOnly) {
-        auto biggest = std::max_element(kept.begin(), kept.end(),
-                                        [](auto* a, auto* b) { return a->pixelCount < b->pixelCount; });
-        kept = {*biggest};
-    }
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    for (const CConnectedComponent* c : kept) {
-        left = std::min(left, c->x);
-        top = std::min(top, c->y);
-        right = std::max(right, c->Right());
-        bottom = std::max(bottom, c->Bottom());
-    }
-    CImage glyph(right - left + 1, bottom - top + 1);
-    glyph.Fill(0);
-    for (const CConnectedComponent* c : kept)
-        for (int y = 0; y < c->height; ++y)
-            for (int x = 0; x < c->width; ++x)
-                if (c->image->GetPixel(x, y) == 0)
-                    glyph.SetPixel(c->x - left + x, c->y - top + y, 1);
-    CNormalizedPictureInterface picture;
-    picture.AttachAndNormalize(&glyph, RECT{0, 0, glyph.GetWidth(), glyph.GetHeight()}, 0, 0);
-    CGlyphFeatures features;
-    features.SetPicture(&picture);
-    features.Compute();
-    CVector vector(kGlyphFeatureCount);
-    int width = 0, height = 0;
-    features.Collect(kGlyphFeatureCount, vector, width, height);
-    out.assign(vector.GetData(), vector.GetData() + kGlyphFeatureCount);
-    return true;
 }
 
 // The features of a whole small picture stretched to the grid, as the symbol classifiers see it.
@@ -224,7 +137,7 @@ public:
     std::vector<Sample> MakeTreeSamples(bool heldOutOnly)
     {
         std::vector<Sample> samples;
-        const std::vector<LabelGlyphs> labels = treeLabels();
+        const std::vector<LabelGlyphs> labels = TreeLabels();
         for (size_t f = 0; f < m_config.faces.size(); ++f) {
             const FaceSource& source = m_config.faces[f];
             CFontFace face(source.path);
@@ -242,16 +155,11 @@ public:
                         const unsigned glyph = face.CharGlyph(character);
                         if (!glyph)
                             continue;
-                        Sample s{label.label, character, int(f), source.italic, source.heldOut, {}};
+                        Sample s{label.label, character, int(f), false, source.italic, source.heldOut, {}};
                         auto image = renderText(face, {glyph}, size(random), 1.0, random);
-                        if (glyphFeatures(*image, s.features))
+                        if (GlyphFeatures(*image, s.features))
                             samples.push_back(std::move(s));
                     }
-            // Digits 0 feed the digit classifier; the tree reads them as "o".
-            for (int n = 0; n < m_config.perLabel; ++n) {
-                Sample s{"o", '0', int(f), source.italic, source.heldOut, {}};
-                (void)s;
-            }
             addJunk(face, int(f), source, random, samples);
         }
         if (!heldOutOnly)
@@ -285,7 +193,7 @@ private:
         const std::string pool = "abcdefghkmnopqrsuwxyzABDEFGHKMNRT23456789";
         std::uniform_int_distribution<int> size(14, 72), pick(0, int(pool.size()) - 1);
         for (int n = 0; n < m_config.junkPerFace; ++n) {
-            Sample s{"", 0, f, source.italic, source.heldOut, {}};
+            Sample s{"", 0, f, false, source.italic, source.heldOut, {}};
             const int em = size(random);
             bool ok = false;
             switch (n % 3) {
@@ -301,7 +209,7 @@ private:
                                   y = across ? std::min(h - 1, at + g) : i;
                         image->SetPixel(x, y, 0);
                     }
-                ok = glyphFeatures(*image, s.features, true);
+                ok = GlyphFeatures(*image, s.features, true);
                 break;
             }
             case 1: { // two glyphs run together
@@ -309,7 +217,7 @@ private:
                                         {face.CharGlyph(unsigned(pool[size_t(pick(random))])),
                                          face.CharGlyph(unsigned(pool[size_t(pick(random))]))},
                                         em, 0.8, random);
-                ok = glyphFeatures(*image, s.features);
+                ok = GlyphFeatures(*image, s.features);
                 break;
             }
             default: { // a blob of noise
@@ -323,7 +231,7 @@ private:
                     }
                 Degradation d = randomDegradation(random);
                 d.saltAndPepper = 0.05;
-                ok = glyphFeatures(*Degrade(canvas, d, random), s.features);
+                ok = GlyphFeatures(*Degrade(canvas, d, random), s.features);
                 break;
             }
             }
@@ -346,7 +254,7 @@ private:
             if (!glyph)
                 continue;
             Sample s;
-            if (glyphFeatures(*renderText(m_music, {glyph}, size(random), 1.0, random), s.features))
+            if (GlyphFeatures(*renderText(m_music, {glyph}, size(random), 1.0, random), s.features))
                 samples.push_back(std::move(s));
         }
         // The sharp reads as the number sign and the flat as b.
@@ -357,7 +265,7 @@ private:
                 Sample s;
                 s.label = label;
                 if (glyph &&
-                    glyphFeatures(*renderText(m_music, {glyph}, size(random), 1.0, random), s.features))
+                    GlyphFeatures(*renderText(m_music, {glyph}, size(random), 1.0, random), s.features))
                     samples.push_back(std::move(s));
             }
     }
@@ -442,8 +350,19 @@ private:
 
 void quiet(const char*) {}
 
+// The largest value of each feature: the feature range table of the tree's model.
+int featureRange(int f)
+{
+    static const int cells[4] = {64, 64, 91, 91};
+    return f == 0 ? 99 : f <= 68 ? cells[(f - 1) % 4] : f <= 116 ? 100 : f <= 118 ? 2048 : 64;
+}
+
 // Trains one node: the first class against the second. An empty class gives a node that always
 // answers the other class.
+//
+// The machine learns on features divided by their ranges, so that the run totals (up to 2048) do not
+// outweigh the cell means (up to 64). The node keeps raw features in its dot products: each support
+// vector is stored multiplied by the square of the scales, which gives the same decisions.
 void trainNode(const std::vector<const Sample*>& first, const std::vector<const Sample*>& second, int label0,
                int label1, double c, vl::TSvmNodeModel& out)
 {
@@ -470,7 +389,7 @@ void trainNode(const std::vector<const Sample*>& first, const std::vector<const 
         y[size_t(i)] = i < int(first.size()) ? label0 : label1;
         for (int f = 0; f < kGlyphFeatureCount; ++f)
             if (s->features[size_t(f)] != 0.0)
-                nodes[size_t(i)].push_back({f + 1, s->features[size_t(f)]});
+                nodes[size_t(i)].push_back({f + 1, s->features[size_t(f)] / featureRange(f)});
         nodes[size_t(i)].push_back({-1, 0.0});
         x[size_t(i)] = nodes[size_t(i)].data();
     }
@@ -478,8 +397,8 @@ void trainNode(const std::vector<const Sample*>& first, const std::vector<const 
     svm_parameter param{};
     param.svm_type = C_SVC;
     param.kernel_type = LINEAR;
-    // Feature values reach 2048 and their dot products 1e6: a small C is the usual soft margin at this
-    // scale, converges quickly and keeps the coefficients far inside +-10.
+    // On features scaled to 0..1, C = 10 gave the best held-out faces of 0.1, 1, 3 and 10; the
+    // coefficients stay within +-C.
     param.C = c;
     param.eps = 1e-3;
     param.cache_size = 200;
@@ -499,7 +418,9 @@ void trainNode(const std::vector<const Sample*>& first, const std::vector<const 
     for (int k = 0; k < count; ++k) {
         const int i = indices[size_t(k)] - 1;
         const Sample* s = i < int(first.size()) ? first[size_t(i)] : second[size_t(i) - first.size()];
-        out.supportVectors.insert(out.supportVectors.end(), s->features.begin(), s->features.end());
+        for (int f = 0; f < kGlyphFeatureCount; ++f)
+            out.supportVectors.push_back(s->features[size_t(f)] /
+                                         (double(featureRange(f)) * featureRange(f)));
         out.coefficients.push_back(model->sv_coef[0][k]);
     }
     out.rho = model->rho[0];
@@ -582,13 +503,8 @@ std::unique_ptr<vl::TSvmTreeModel> trainTree(const std::vector<Sample>& samples,
         trainNode(characterIsFirst ? positives : negatives, characterIsFirst ? negatives : positives,
                   info.labels[0], info.labels[1], c, model->nodes[size_t(i)]);
     }
-    const int ranges[5] = {99, 64, 64, 91, 91};
     for (int f = 0; f < kGlyphFeatureCount; ++f)
-        model->ranges[size_t(f)] = f == 0     ? 99
-                                   : f <= 68  ? ranges[1 + (f - 1) % 4]
-                                   : f <= 116 ? 100
-                                   : f <= 118 ? 2048
-                                              : 64;
+        model->ranges[size_t(f)] = featureRange(f);
     for (int c = 0; c < vl::kEnvelopeClassCount; ++c)
         for (int f = 0; f < kGlyphFeatureCount; ++f) {
             model->envelope[size_t(2 * c * kGlyphFeatureCount + f)] = 0;
@@ -718,7 +634,7 @@ std::unique_ptr<vl::TItalicModel> trainItalic(const std::vector<Sample>& samples
     std::vector<const Sample*> text;
     std::vector<int> classOf;
     for (const Sample& s : samples)
-        if (!s.heldOut && !s.label.empty() && s.face >= 0) {
+        if (!s.heldOut && !s.label.empty() && (s.face >= 0 || s.corpus)) {
             text.push_back(&s);
             classOf.push_back(s.italic ? 1 : 0);
         }
@@ -766,18 +682,20 @@ struct Score
     double Percent() const { return total ? 100.0 * right / total : 0.0; }
 };
 
-// Reads the held-out samples with the models of `folder`; answers the tree's held-out accuracy.
-bool evaluate(const std::string& folder, const Config& config, double require, double requireSymbols)
+std::vector<Sample> cutCorpus(const std::string& folder)
 {
-    vl::CClassifierModels models;
-    models.Load(folder);
-    for (const std::string& e : models.GetErrors())
-        std::fprintf(stderr, "%s\n", e.c_str());
-    if (!models.GetTree() || !models.GetDigits() || !models.GetItalic() || !models.GetGraceNotes() ||
-        !models.GetJumpSigns())
-        return false;
-    CSampleMaker maker(config);
-    const std::vector<Sample> samples = maker.MakeTreeSamples(true);
+    CCorpusCrops crops(folder);
+    std::vector<Sample> samples = crops.MakeSamples();
+    const CCorpusCrops::Stats& stats = crops.GetStats();
+    std::printf("corpus: %d page images, %d of %d lines paired, %d glyphs\n", stats.pages, stats.paired,
+                stats.lines, stats.glyphs);
+    return samples;
+}
+
+// Reads labelled samples with the tree, the digit classifier and the italic test; prints the accuracy
+// per label and the main confusions; answers the tree's accuracy.
+double reportTree(const char* title, const std::vector<Sample>& samples, const vl::CClassifierModels& models)
+{
     CSVM66 root(models.GetTree());
     CVector v(kGlyphFeatureCount);
     std::map<std::string, Score> perLabel;
@@ -805,12 +723,12 @@ bool evaluate(const std::string& folder, const Config& config, double require, d
             digits.right += digitClassifier.CheckDigitAspect(best, v) == int(s.character - '0');
         }
     }
-    std::printf("held-out faces: tree %.1f%% of %d (doubted %d), digits %.1f%% of %d, italic %.1f%% of %d\n",
+    std::printf("%s: tree %.1f%% of %d (doubted %d), digits %.1f%% of %d, italic %.1f%% of %d\n", title,
                 tree.Percent(), tree.total, doubts.right, digits.Percent(), digits.total, italic.Percent(),
                 italic.total);
     std::printf("per label:");
     for (const auto& [label, score] : perLabel)
-        std::printf(" %s %.0f", label.c_str(), score.Percent());
+        std::printf(" %s %.0f/%d", label.c_str(), score.Percent(), score.total);
     std::printf("\n");
     std::vector<std::pair<int, std::string>> worst;
     for (const auto& [what, count] : confusions)
@@ -820,6 +738,28 @@ bool evaluate(const std::string& folder, const Config& config, double require, d
     for (size_t i = 0; i < worst.size() && i < 12; ++i)
         std::printf(" [%s] %d", worst[i].second.c_str(), worst[i].first);
     std::printf("\n");
+    return tree.Percent();
+}
+
+// Reads the held-out samples with the models of `folder`; answers the tree's held-out accuracy.
+bool evaluate(const std::string& folder, const Config& config, double require, double requireSymbols,
+              double requireCorpus)
+{
+    vl::CClassifierModels models;
+    models.Load(folder);
+    for (const std::string& e : models.GetErrors())
+        std::fprintf(stderr, "%s\n", e.c_str());
+    if (!models.GetTree() || !models.GetDigits() || !models.GetItalic() || !models.GetGraceNotes() ||
+        !models.GetJumpSigns())
+        return false;
+    CSampleMaker maker(config);
+    const double treePercent = reportTree("held-out faces", maker.MakeTreeSamples(true), models);
+    double corpusPercent = 100.0;
+    if (!config.corpus.empty()) {
+        std::vector<Sample> heldOut = cutCorpus(config.corpus);
+        std::erase_if(heldOut, [](const Sample& s) { return !s.heldOut; });
+        corpusPercent = reportTree("held-out corpus crops", heldOut, models);
+    }
     double symbolPercent[2]{};
     for (int kind = 0; kind < 2; ++kind) {
         const bool grace = kind == 0;
@@ -852,7 +792,7 @@ bool evaluate(const std::string& folder, const Config& config, double require, d
         std::printf("%s: %.1f%% of %d held-out\n", grace ? "grace notes (A)" : "jump signs (B)",
                     score.Percent(), score.total);
     }
-    return tree.Percent() >= require && symbolPercent[0] >= requireSymbols &&
+    return treePercent >= require && corpusPercent >= requireCorpus && symbolPercent[0] >= requireSymbols &&
            symbolPercent[1] >= requireSymbols;
 }
 
@@ -867,10 +807,11 @@ bool writeFile(const std::string& path, const std::vector<BYTE>& bytes)
 
 int main(int argc, char** argv)
 {
-    std::string out, evaluateFolder;
+    std::string out, evaluateFolder, corpus;
+    int perLabel = 0;
     bool tiny = false;
     unsigned seed = 1;
-    double require = 0.0, requireSymbols = 0.0, svmC = 0.001;
+    double require = 0.0, requireSymbols = 0.0, requireCorpus = 0.0, svmC = 10.0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--out" && i + 1 < argc)
@@ -881,18 +822,25 @@ int main(int argc, char** argv)
             tiny = true;
         else if (arg == "--seed" && i + 1 < argc)
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--per-label" && i + 1 < argc)
+            perLabel = std::atoi(argv[++i]);
+        else if (arg == "--corpus" && i + 1 < argc)
+            corpus = argv[++i];
         else if (arg == "--svm-c" && i + 1 < argc)
             svmC = std::strtod(argv[++i], nullptr);
+        else if (arg == "--require-corpus" && i + 1 < argc)
+            requireCorpus = std::strtod(argv[++i], nullptr);
         else if (arg == "--require-symbols" && i + 1 < argc)
             requireSymbols = std::strtod(argv[++i], nullptr);
         else if (arg == "--require" && i + 1 < argc)
             require = std::strtod(argv[++i], nullptr);
         else {
-            std::fprintf(
-                stderr,
-                "usage: %s --out DIR | --evaluate DIR [--tiny] [--seed N] [--svm-c C] [--require PERCENT] "
-                "[--require-symbols PERCENT]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s --out DIR | --evaluate DIR [--tiny] [--seed N] [--svm-c C] [--per-label "
+                         "N] [--corpus DIR] "
+                         "[--require PERCENT] [--require-corpus PERCENT] "
+                         "[--require-symbols PERCENT]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -900,15 +848,23 @@ int main(int argc, char** argv)
     set_print_string_function(quiet);
     Config config = makeConfig(tiny, seed);
     config.svmC = svmC;
+    config.corpus = corpus;
+    if (perLabel > 0)
+        config.perLabel = std::min(perLabel, 200);
     if (!evaluateFolder.empty())
-        return evaluate(evaluateFolder, config, require, requireSymbols) ? 0 : 1;
+        return evaluate(evaluateFolder, config, require, requireSymbols, requireCorpus) ? 0 : 1;
     if (out.empty()) {
         std::fprintf(stderr, "--out DIR is needed\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     CSampleMaker maker(config);
-    const std::vector<Sample> samples = maker.MakeTreeSamples(false);
+    std::vector<Sample> samples = maker.MakeTreeSamples(false);
+    if (!config.corpus.empty()) {
+        std::vector<Sample> cut = cutCorpus(config.corpus);
+        samples.insert(samples.end(), std::make_move_iterator(cut.begin()),
+                       std::make_move_iterator(cut.end()));
+    }
     std::fprintf(stderr, "%zu samples made\n", samples.size());
     auto tree = trainTree(samples, config.svmC);
     int supportVectors = 0;
@@ -941,5 +897,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the models into %s\n", out.c_str());
         return 1;
     }
-    return evaluate(out, config, 0.0, 0.0) ? 0 : 1;
+    return evaluate(out, config, 0.0, 0.0, 0.0) ? 0 : 1;
 }
