@@ -248,11 +248,23 @@ bool readNode(CByteReader& in, int index, TSvmNodeModel& node, std::string& reas
 
 std::vector<BYTE> readWholeFile(const std::string& path, bool& found)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     found = bool(file);
     if (!file)
         return {};
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // One read of the whole file: the tree's model runs to megabytes. Anything far larger than a
+    // model is not read at all.
+    constexpr std::streamoff kMaxModelBytes = std::streamoff(256) << 20;
+    const std::streamoff size = file.tellg();
+    if (size > kMaxModelBytes)
+        found = false;
+    if (size <= 0 || size > kMaxModelBytes)
+        return {};
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
+    return bytes;
 }
 
 } // namespace

@@ -22,6 +22,18 @@ int RoundFeature(double x)
     return r < double(INT_MAX) ? int(r) : INT_MAX;
 }
 
+namespace {
+
+// Where the grid's cells sample a box of `extent` pixels from `origin`: the same for every row and
+// column, so rounded once per position rather than per cell.
+void scaledSamples(int origin, int extent, int (&out)[kGlyphGridSize])
+{
+    for (int i = 0; i < kGlyphGridSize; ++i)
+        out[i] = origin + RoundFeature(double(i) * extent / kGlyphGridSize);
+}
+
+} // namespace
+
 int CPictureInterface::imagePixel(int x, int y) const
 {
     if (!m_image || m_image->IsEmpty() || x < 0 || y < 0 || x >= m_image->GetWidth() ||
@@ -153,12 +165,14 @@ void CNormalizedPictureInterface::Normalize()
     m_angle = std::atan2(double(m_farthest.y - m_centroid.y), double(m_farthest.x - m_centroid.x)) +
               std::numbers::pi / 2;
 
+    // The sample offsets are the same for every row and column: rounded once per position.
+    int offset[kGlyphGridSize];
+    for (int i = 0; i < kGlyphGridSize; ++i)
+        offset[i] = RoundFeature((i - 32) * m_scale);
     for (int x = 0; x < kGlyphGridSize; ++x)
-        for (int y = 0; y < kGlyphGridSize; ++y) {
-            const int sx = m_centroid.x + RoundFeature((x - 32) * m_scale);
-            const int sy = m_centroid.y + RoundFeature((y - 32) * m_scale);
-            m_grid[x * kGlyphGridSize + y] = GetPixel(sx, sy) == 1 ? 1 : 0;
-        }
+        for (int y = 0; y < kGlyphGridSize; ++y)
+            m_grid[x * kGlyphGridSize + y] =
+                GetPixel(m_centroid.x + offset[x], m_centroid.y + offset[y]) == 1 ? 1 : 0;
 
     const POINT centre = m_centroid;
     const double a = -m_angle;
@@ -182,10 +196,12 @@ void CNormalizedPictureInterface::AttachAndScale(const CImage* image, const RECT
 void CNormalizedPictureInterface::fillByScaling()
 {
     const int w = std::max(1, m_right - m_left), h = std::max(1, m_bottom - m_top);
+    int columns[kGlyphGridSize], rows[kGlyphGridSize];
+    scaledSamples(m_left, w, columns);
+    scaledSamples(m_top, h, rows);
     for (int x = 0; x < kGlyphGridSize; ++x)
         for (int y = 0; y < kGlyphGridSize; ++y) {
-            const int sx = m_left + RoundFeature(double(x) * w / kGlyphGridSize);
-            const int sy = m_top + RoundFeature(double(y) * h / kGlyphGridSize);
+            const int sx = columns[x], sy = rows[y];
             const bool outside = !m_image || sx < m_left || sx > m_right || sy < m_top || sy > m_bottom;
             m_grid[x * kGlyphGridSize + y] = outside || imagePixel(sx, sy) == 1 ? 1 : 0;
         }
@@ -222,10 +238,12 @@ int CNormalizedPictureInterfaceOld::GetHeight() const
 bool CNormalizedPictureInterfaceOld::Scale()
 {
     const int w = std::max(1, m_right - m_left), h = std::max(1, m_bottom - m_top);
+    int columns[kGlyphGridSize], rows[kGlyphGridSize];
+    scaledSamples(m_left, w, columns);
+    scaledSamples(m_top, h, rows);
     for (int x = 0; x < kGlyphGridSize; ++x)
         for (int y = 0; y < kGlyphGridSize; ++y) {
-            const int sx = m_left + RoundFeature(double(x) * w / kGlyphGridSize);
-            const int sy = m_top + RoundFeature(double(y) * h / kGlyphGridSize);
+            const int sx = columns[x], sy = rows[y];
             const bool outside = !m_image || sx < 0 || sx > m_right || sy < 0 || sy > m_bottom;
             m_grid[x * kGlyphGridSize + y] = outside || imagePixel(sx, sy) == 1 ? 1 : 0;
         }
