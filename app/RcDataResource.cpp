@@ -98,3 +98,30 @@ void CRcDataResource::Release()
     m_data = nullptr;
     m_size = 0;
 }
+
+namespace vl {
+
+CString rcDataFilterList(UINT id)
+{
+    CRcDataResource resource;
+    const DWORD size = resource.Load(id);
+    const char* data = reinterpret_cast<const char*>(resource.GetData());
+    std::string text;
+    std::vector<std::string> parts;
+    DWORD at = 0;
+    while (at < size) {
+        const char* start = data + at;
+        DWORD n = 0;
+        while (at + n < size && start[n] != '\0')
+            ++n;
+        if (n == 0)
+            break;
+        parts.emplace_back(start, n);
+        at += n + 1;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        text += parts[i] + "|" + parts[i + 1] + "|";
+    return text.empty() ? CString() : CString(text + "|");
+}
+
+} // namespace vl

@@ -3,6 +3,7 @@
 // resources/rcdata/<id>.<any extension> beside the program. Resources are loaded once and stay loaded for
 // the program's lifetime, so a holder never frees what it points to.
 
+#include "platform/core/String.h"
 #include "platform/core/Types.h"
 
 #include <string>
@@ -32,4 +33,7 @@ namespace vl {
 // The folder that raw-data resources are read from (default <program folder>/resources/rcdata); for
 // tests. Resources already loaded stay loaded.
 void setRcDataFolder(const std::string& folder);
+// A raw-data filter list (description and pattern texts, each ended by a zero, the list by an empty
+// text) in the file dialog's "description|pattern|...||" form.
+CString rcDataFilterList(UINT id);
 } // namespace vl

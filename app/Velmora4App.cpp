@@ -12,9 +12,11 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "dialogs/EMFFrame.h"
 #include "host/Paths.h"
+#include "images/ImageFiles.h"
 #include "images/ui/ImageDoc.h"
 #include "images/ui/ImageFrame.h"
 #include "images/ui/ImageView.h"
+#include "images/ui/ThresholdDlg.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiOverView.h"
 #include "platform/core/Log.h"
@@ -64,31 +66,6 @@ template <class T> T* createOnFirstUse(std::unique_ptr<T>& slot)
     if (!slot)
         slot.reset(new (std::nothrow) T);
     return slot.get();
-}
-
-// A raw-data filter list (description and pattern texts, each ended by a zero, the list by an empty
-// text) in the file dialog's "description|pattern|...||" form.
-CString filterListText(UINT id)
-{
-    CRcDataResource resource;
-    const DWORD size = resource.Load(id);
-    const char* data = reinterpret_cast<const char*>(resource.GetData());
-    std::string text;
-    std::vector<std::string> parts;
-    DWORD at = 0;
-    while (at < size) {
-        const char* start = data + at;
-        DWORD n = 0;
-        while (at + n < size && start[n] != '\0')
-            ++n;
-        if (n == 0)
-            break;
-        parts.emplace_back(start, n);
-        at += n + 1;
-    }
-    for (size_t i = 0; i + 1 < parts.size(); i += 2)
-        text += parts[i] + "|" + parts[i + 1] + "|";
-    return text.empty() ? CString() : CString(text + "|");
 }
 
 } // namespace
@@ -158,6 +135,8 @@ BOOL CVelmora4App::InitInstance()
     QDir().mkpath(QString::fromStdString(GetUserDataPath(CString()).str()));
     if (!registerTemplates())
         return FALSE;
+    // Grey pages opened for recognition ask the user for their threshold.
+    InstallThresholdPicker();
 
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
@@ -206,6 +185,7 @@ int CVelmora4App::ExitInstance()
     singletons().playback.reset();
     singletons().router.reset();
     singletons().drumKit.reset();
+    SetThresholdPicker(nullptr);
     return CWinApp::ExitInstance();
 }
 
@@ -369,7 +349,7 @@ void CVelmora4App::runOpenDialog()
         SetSettingInt(SETTING_OPEN_FILTER_INDEX, dynamic_cast<CVelmora4View*>(view) ? 1
                                                  : dynamic_cast<CImageView*>(view)  ? 3
                                                                                     : 2);
-    const CString filter = filterListText(IDR_FILTER_OPEN);
+    const CString filter = vl::rcDataFilterList(IDR_FILTER_OPEN);
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                        filter, m_pMainWnd);
     dialog.m_ofn.nFilterIndex = static_cast<DWORD>(std::max(1, GetSettingInt(SETTING_OPEN_FILTER_INDEX)));

@@ -60,6 +60,8 @@ public:
 
     // The recovery copy that crash recovery asks a new document to open.
     CString m_recoveryPath;
+    // RecognitionSourcePath: the image file the image view hands to Recognize (empty otherwise).
+    CString m_recognitionSourcePath;
     // The automatic drum pattern that new MIDI drum documents start from.
     CDrumPattern m_drumPattern;
 

@@ -32,9 +32,15 @@ class RecordingApp : public CVelmora4App
 {
 public:
     std::string log;
+    // The image file that recognition was given, as the Recognize handler saw it.
+    std::string recognizedPath;
 
 protected:
-    void OnRecognize() { log += "recognize "; }
+    void OnRecognize()
+    {
+        log += "recognize ";
+        recognizedPath = m_recognitionSourcePath.str();
+    }
     void OnAcquire() { log += "acquire "; }
     void OnTaskWindow() { log += "task "; }
     DECLARE_MESSAGE_MAP()
