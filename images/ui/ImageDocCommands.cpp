@@ -310,7 +310,8 @@ void CImageDoc::OnRotateLeft()
 {
     if (!GetCurrentImage())
         return;
-    RotatePage(IsCurrentPageBilevel() ? 90 : -90, 1, true);
+    // A positive angle turns every kind of page counter-clockwise.
+    RotatePage(90, 1, true);
     ResetTransientTool();
 }
 
@@ -318,7 +319,7 @@ void CImageDoc::OnRotateRight()
 {
     if (!GetCurrentImage())
         return;
-    RotatePage(IsCurrentPageBilevel() ? -90 : 90, 1, true);
+    RotatePage(-90, 1, true);
     ResetTransientTool();
 }
 
@@ -346,21 +347,18 @@ bool CImageDoc::RotatePage(double degrees, int mode, bool saveUndo)
         return false;
     if (saveUndo)
         SaveUndoImage();
+    // The raster library turns every kind of page counter-clockwise for a positive angle.
     bool ok;
-    if (isBilevel(page)) {
-        if (mode == 1)
-            ok = RotateImageInPlace(page, degrees) == kRasterOk;
-        else {
-            // The shear keeps paper as set bits.
-            InvertImage(page);
-            ok = DeskewImage(page, -degrees, 1) != 0;
-            InvertImage(page);
-        }
-    } else if (mode == 1) {
-        ok = RotateImageInPlace(page, -degrees) == kRasterOk;
+    if (mode == 1) {
+        ok = RotateImageInPlace(page, degrees) == kRasterOk;
+    } else if (isBilevel(page)) {
+        // The shear fills what it uncovers with set bits, the paper of the page holder's polarity.
+        InvertImage(page);
+        ok = DeskewImage(page, degrees, 1) != 0;
+        InvertImage(page);
     } else {
         const int w0 = GetImageWidth(page), h0 = GetImageHeight(page);
-        ok = RotateImageInPlace(page, -degrees) == kRasterOk;
+        ok = RotateImageInPlace(page, degrees) == kRasterOk;
         if (ok) {
             const int dx = (GetImageWidth(page) - w0) / 2, dy = (GetImageHeight(page) - h0) / 2;
             ok = CropToRect(dx, dy, dx + w0, dy + h0, false);
