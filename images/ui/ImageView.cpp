@@ -717,8 +717,8 @@ void CImageView::OnRecognize()
     if (!doc->SaveModified())
         return;
     app->m_recognitionSourcePath = doc->GetPathName();
-    if (CWnd* main = app->m_pMainWnd)
-        main->SendMessage(WM_COMMAND, ID_APP_RECOGNIZE, 0);
+    // Straight to the application: through the frame the command would come back to this view.
+    app->OnCmdMsg(ID_APP_RECOGNIZE, CN_COMMAND, nullptr, nullptr);
     app->m_recognitionSourcePath.Empty();
 }
 

@@ -154,9 +154,9 @@ TEST_F(ImageDocs, UnreadableFilesOpenNoDocument)
 TEST_F(ImageDocs, InvertAndQuarterTurnsOnBilevelAndGreyPages)
 {
     // A mark at the top-left corner; a left turn is counter-clockwise, taking it to the bottom-left.
-    CImageDoc* doc = openPages("turn.tif", {inkPage(40, 20, {CRect(0, 0, 4, 4)}),
-                                            greyPage(40, 20, CRect(0, 0, 4, 4))},
-                               kFormatTiffPackBits);
+    CImageDoc* doc =
+        openPages("turn.tif", {inkPage(40, 20, {CRect(0, 0, 4, 4)}), greyPage(40, 20, CRect(0, 0, 4, 4))},
+                  kFormatTiffPackBits);
     ASSERT_NE(doc, nullptr);
     doc->OnInvert();
     EXPECT_FALSE(inkAt(doc->GetCurrentImage(), 0, 0));
@@ -225,7 +225,8 @@ RasterImage* tiltedStaff(int width, int height, double slope)
     RasterImage* page = inkPage(width, height, {});
     for (int line = 0; line < 5; ++line)
         for (int x = 40; x < width - 40; ++x) {
-            const int y = static_cast<int>(std::lround(height / 2 - 40 + line * 20 - (x - width / 2) * slope));
+            const int y =
+                static_cast<int>(std::lround(height / 2 - 40 + line * 20 - (x - width / 2) * slope));
             SetBitsInRect(page, x, y, 1, 2, 1);
         }
     return page;
@@ -250,7 +251,8 @@ double rowSharpness(const RasterImage* page)
 
 TEST_F(ImageDocs, ADeskewLineLevelsATiltedStaff)
 {
-    CImageDoc* doc = openPages("tilted.tif", {tiltedStaff(600, 300, std::tan(3 * M_PI / 180))}, kFormatTiffGroup4);
+    CImageDoc* doc =
+        openPages("tilted.tif", {tiltedStaff(600, 300, std::tan(3 * M_PI / 180))}, kFormatTiffGroup4);
     ASSERT_NE(doc, nullptr);
     const double before = rowSharpness(doc->GetCurrentImage());
     // The line drawn along the staff (y grows downwards, the staff rises to the right).
@@ -268,10 +270,11 @@ TEST_F(ImageDocs, ADeskewLineLevelsATiltedStaff)
 
 TEST_F(ImageDocs, BlackAndWhitePreviewCancelAndApplyToAll)
 {
-    CImageDoc* doc = openPages("greys.tif",
-                               {greyPage(40, 30, CRect(2, 2, 10, 10), 100), greyPage(40, 30, CRect(5, 5, 20, 20), 60),
-                                greyPage(40, 30, CRect(8, 8, 30, 25), 30)},
-                               kFormatTiffPackBits);
+    CImageDoc* doc =
+        openPages("greys.tif",
+                  {greyPage(40, 30, CRect(2, 2, 10, 10), 100), greyPage(40, 30, CRect(5, 5, 20, 20), 60),
+                   greyPage(40, 30, CRect(8, 8, 30, 25), 30)},
+                  kFormatTiffPackBits);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(commandEnabled(doc, 34107));
     const std::vector<BYTE> original(GetImageBits(doc->GetCurrentImage()),
@@ -339,7 +342,8 @@ TEST_F(ImageDocs, APageChangeEndsUndoAndRedo)
 
 TEST_F(ImageDocs, ToolsPenAndModes)
 {
-    CImageDoc* doc = openPages("modes.tif", {inkPage(32, 32, {}), greyPage(32, 32, CRect())}, kFormatTiffPackBits);
+    CImageDoc* doc =
+        openPages("modes.tif", {inkPage(32, 32, {}), greyPage(32, 32, CRect())}, kFormatTiffPackBits);
     ASSERT_NE(doc, nullptr);
     doc->OnCmdMsg(374, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(doc->GetTool(), CImageDoc::kDeskew);

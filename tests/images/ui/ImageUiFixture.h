@@ -105,7 +105,8 @@ protected:
         m_saveAnswers = std::move(answers);
         vl::setCommonDialogHook([this](QDialog& d) {
             auto& files = static_cast<QFileDialog&>(d);
-            shownRows.push_back(static_cast<int>(files.nameFilters().indexOf(files.selectedNameFilter())) + 1);
+            shownRows.push_back(static_cast<int>(files.nameFilters().indexOf(files.selectedNameFilter())) +
+                                1);
             shownNames.push_back(files.selectedFiles().value(0).toStdString());
             if (m_saveAnswers.empty())
                 return false;
