@@ -17,7 +17,8 @@ class ImageViews : public ImageUiFixture
 {
 protected:
     // Opens the pages with the view sized to show them, and returns the view.
-    CImageView* show(const std::string& name, std::vector<RasterImage*> pages, DWORD format, QSize size = {500, 400})
+    CImageView* show(const std::string& name, std::vector<RasterImage*> pages, DWORD format,
+                     QSize size = {500, 400})
     {
         m_doc = openPages(name, std::move(pages), format);
         if (!m_doc)
@@ -161,7 +162,8 @@ TEST_F(ImageViews, LinesAreDrawnInPagePixels)
 
 TEST_F(ImageViews, PastedPicturesTakeThePagesKind)
 {
-    CImageView* view = show("paste.tif", {inkPage(300, 200, {}), greyPage(300, 200, CRect())}, kFormatTiffPackBits);
+    CImageView* view =
+        show("paste.tif", {inkPage(300, 200, {}), greyPage(300, 200, CRect())}, kFormatTiffPackBits);
     ASSERT_NE(view, nullptr);
     view->SetZoomIndex(9);
     QImage grey(40, 30, QImage::Format_RGB32);
