@@ -22,7 +22,7 @@ TEST(CPreviewWnd, ReductionKeepsTheWholePageInside)
     {
         int w, h, cw, ch, n;
     } cases[] = {
-        {2480, 3508, 200, 250, 14}, {200, 250, 200, 250, 1}, {201, 250, 200, 250, 2},
+        {2480, 3508, 200, 250, 14}, {200, 250, 200, 250, 1},    {201, 250, 200, 250, 2},
         {100, 100, 300, 300, 1},    {3508, 2480, 250, 200, 14},
     };
     for (const Case& c : cases) {
@@ -42,9 +42,9 @@ TEST(CPreviewWnd, DensityDrawsInkDarkAndAnEmptyPageWhite)
     for (std::uint8_t g : CPreviewWnd::ReduceToGreys(paper.data(), 8, 4, 2))
         EXPECT_EQ(g, 255);
     std::vector<BYTE> page = paper;
-    page[3 * 4] = 0x3F;     // top row: two ink pixels at the left
-    page[2 * 4] = 0x3F;     // second row likewise: a full 2 x 2 block
-    page[0] = 0xBF;         // bottom row: one ink pixel
+    page[3 * 4] = 0x3F; // top row: two ink pixels at the left
+    page[2 * 4] = 0x3F; // second row likewise: a full 2 x 2 block
+    page[0] = 0xBF;     // bottom row: one ink pixel
     const std::vector<std::uint8_t> greys = CPreviewWnd::ReduceToGreys(page.data(), 8, 4, 2);
     ASSERT_EQ(greys.size(), 8u);
     EXPECT_EQ(greys[0], 0);   // the inkiest block is black
