@@ -370,3 +370,33 @@ TEST_F(ImageDocs, ToolsPenAndModes)
 
 } // namespace
 } // namespace vl::test
+
+namespace vl::test {
+namespace {
+
+TEST_F(ImageDocs, ScannedPagesComeInWithInkAsSetBits)
+{
+    auto* doc = dynamic_cast<CImageDoc*>(imageTemplate()->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->AddPage(nullptr));
+    // One page as a scanner may deliver it (paper as set bits), one in the file convention.
+    RasterImage* paperSet = inkPage(64, 48, {CRect(10, 10, 20, 20)});
+    InvertImage(paperSet);
+    SetPelsPerMeterX(paperSet, 11811);
+    ASSERT_TRUE(doc->AddPage(paperSet));
+    ASSERT_TRUE(doc->AddPage(inkPage(64, 48, {CRect(30, 5, 40, 45)})));
+    for (int i = 2; i < CImageDoc::kMaxPages; ++i)
+        ASSERT_TRUE(doc->AddPage(inkPage(8, 8, {})));
+    RasterImage* extra = inkPage(8, 8, {});
+    EXPECT_FALSE(doc->AddPage(extra));
+    DeleteImage(extra);
+    ASSERT_TRUE(doc->NormalizeScannedPages());
+    EXPECT_EQ(inkCount(doc->GetPage(0), CRect(0, 0, 64, 48)), 100);
+    EXPECT_EQ(inkCount(doc->GetPage(0), CRect(10, 10, 20, 20)), 100);
+    EXPECT_EQ(GetImageDib(doc->GetPage(0))->biXPelsPerMeter, 11811);
+    EXPECT_EQ(inkCount(doc->GetPage(1), CRect(30, 5, 40, 45)), 400);
+    EXPECT_EQ(inkCount(doc->GetPage(1), CRect(0, 0, 64, 48)), 400);
+}
+
+} // namespace
+} // namespace vl::test
