@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CImageView, CScrollView)
 
@@ -39,6 +41,51 @@ CString format2(const char* f, int a, int b)
     CString s;
     s.Format(f, a, b);
     return s;
+}
+
+// The source rectangle of a bilevel page (ink as set bits) stretched to `size`: a bottom-up 1-bit DIB
+// (header and palette in `info`) whose pixel is ink when any page pixel it covers is.
+void stretchBilevel(const RasterImage* image, const CRect& source, CSize size, std::vector<BYTE>& info,
+                    std::vector<BYTE>& bits)
+{
+    const int dw = size.cx, dh = size.cy;
+    info.assign(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = dw;
+    h->biHeight = dh;
+    h->biPlanes = 1;
+    h->biBitCount = 1;
+    h->biCompression = BI_RGB;
+    h->biClrUsed = 2;
+    auto* palette = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+    palette[0] = RGBQUAD{255, 255, 255, 0};
+    palette[1] = RGBQUAD{0, 0, 0, 0};
+    const size_t stride = static_cast<size_t>(ImageStrideFor(1, dw));
+    bits.assign(stride * static_cast<size_t>(dh), 0);
+    const int sw = source.Width(), sh = source.Height();
+    const int width = GetImageWidth(image), height = GetImageHeight(image);
+    std::vector<int> x0(static_cast<size_t>(dw)), x1(static_cast<size_t>(dw));
+    for (int dx = 0; dx < dw; ++dx) {
+        x0[size_t(dx)] = std::clamp<int>(source.left + int(std::int64_t(dx) * sw / dw), 0, width - 1);
+        x1[size_t(dx)] =
+            std::clamp<int>(source.left + int(std::int64_t(dx + 1) * sw / dw), x0[size_t(dx)] + 1, width);
+    }
+    for (int dy = 0; dy < dh; ++dy) {
+        const int y0 = std::clamp<int>(source.top + int(std::int64_t(dy) * sh / dh), 0, height - 1);
+        const int y1 = std::clamp<int>(source.top + int(std::int64_t(dy + 1) * sh / dh), y0 + 1, height);
+        BYTE* out = bits.data() + stride * static_cast<size_t>(dh - 1 - dy);
+        for (int dx = 0; dx < dw; ++dx) {
+            bool ink = false;
+            for (int y = y0; y < y1 && !ink; ++y) {
+                const BYTE* row = GetImageRow(image, y);
+                for (int x = x0[size_t(dx)]; x < x1[size_t(dx)] && !ink; ++x)
+                    ink = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+            if (ink)
+                out[dx >> 3] = static_cast<BYTE>(out[dx >> 3] | (0x80 >> (dx & 7)));
+        }
+    }
 }
 
 } // namespace
@@ -159,6 +206,18 @@ bool CImageView::StretchImageToBitmap(CBitmap& bitmap, const RasterImage* image,
     if (GetImageBitCount(image) == 1) {
         if (!bitmap.CreateBitmap(dest.Width(), dest.Height(), 1, 1, nullptr))
             return false;
+        // Reduced here rather than through StretchDIBits, which would turn every page pixel into colour
+        // first; any ink in a block inks its pixel, as GDI's black-on-white stretching does.
+        std::vector<BYTE> info;
+        std::vector<BYTE> bits;
+        stretchBilevel(image, source, dest.Size(), info, bits);
+        CDC memory;
+        memory.CreateCompatibleDC(&screen);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        const int lines = SetDIBits(memory, bitmap, 0, static_cast<UINT>(dest.Height()), bits.data(),
+                                    reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+        memory.SelectObject(old);
+        return lines > 0;
     } else if (!bitmap.CreateCompatibleBitmap(&screen, dest.Width(), dest.Height())) {
         if (m_zoomIndex >= 1)
             SetZoomIndex(m_zoomIndex - 1);

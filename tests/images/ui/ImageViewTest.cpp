@@ -132,6 +132,26 @@ TEST_F(ImageViews, MovingASelectionWhitensItsPlaceAndARightDragCopies)
     EXPECT_EQ(inkCount(m_doc->GetCurrentImage(), CRect(30, 30, 60, 60)), 900);
 }
 
+TEST_F(ImageViews, ATransparentDropKeepsTheInkOfBoth)
+{
+    // A horizontal bar under a selected vertical bar; transparent mode keeps both where they cross.
+    CImageView* view =
+        show("transparent.tif", {inkPage(300, 200, {CRect(100, 120, 200, 130), CRect(45, 20, 55, 70)})},
+             kFormatTiffGroup4);
+    ASSERT_NE(view, nullptr);
+    view->SetZoomIndex(9);
+    m_doc->OnCmdMsg(32797, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(m_doc->GetSelectionMode(), CImageDoc::kTransparent);
+    drag(view, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, {30, 10}, {70, 80});
+    drag(view, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, {50, 40}, {150, 130});
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(290, 10));
+    const RasterImage* page = m_doc->GetCurrentImage();
+    EXPECT_EQ(inkCount(page, CRect(45, 20, 55, 70)), 0);
+    // The moved bar (145..155, 110..160) and the whole horizontal bar.
+    EXPECT_EQ(inkCount(page, CRect(145, 110, 155, 160)), 500);
+    EXPECT_EQ(inkCount(page, CRect(100, 120, 200, 130)), 1000);
+}
+
 TEST_F(ImageViews, LinesAreDrawnInPagePixels)
 {
     CImageView* view = show("line.tif", {inkPage(900, 600, {})}, kFormatTiffGroup4);
