@@ -1,5 +1,7 @@
 #include "app/Velmora4Doc.h"
 
+#include "midi/MidiInstrumentList.h"
+
 #include "app/AppIds.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -51,8 +53,8 @@ std::vector<CString> fontFamilies()
 } // namespace
 
 CVelmora4Doc::CVelmora4Doc()
-    : m_score(std::make_unique<CScore>()), m_midi(std::make_unique<CMidi>()),
-      m_transaction(this, &m_undoList, &m_idCounter)
+    : m_instruments(std::make_unique<CMidiInstrumentList>(this)), m_score(std::make_unique<CScore>()),
+      m_midi(std::make_unique<CMidi>()), m_transaction(this, &m_undoList, &m_idCounter)
 {
     m_score->SetDocument(this);
     m_autosaver.SetOwner(this);
@@ -69,6 +71,8 @@ CVelmora4Doc::~CVelmora4Doc()
     // The song's parts refer to the score's objects, so the song goes first.
     m_midi.reset();
     m_score.reset();
+    // The song's events are gone, so no instrument is still played.
+    m_instruments->DeleteAll();
 }
 
 bool CVelmora4Doc::IsScoreAttached() const

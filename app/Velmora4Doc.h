@@ -19,6 +19,7 @@
 #include <memory>
 
 class CMidi;
+class CMidiInstrumentList;
 class CSystemTemplateTable;
 struct CNewScoreSettings;
 struct CSystemStaffLayout;
@@ -96,6 +97,7 @@ public:
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;
     CUndoTransaction* GetUndoTransaction() override { return &m_transaction; }
     std::uint32_t* GetNextIdCounter() override { return &m_idCounter; }
+    CMidiInstrumentList* GetInstrumentList() override { return m_instruments.get(); }
     bool IsRecordArmed() const override { return HasRecordTarget(); }
 
 private:
@@ -127,6 +129,8 @@ private:
     void createSongForScore();
     void clearRecordingSetUp();
 
+    // Declared first so that score and song, which refer to its instruments, go before it.
+    std::unique_ptr<CMidiInstrumentList> m_instruments;
     std::unique_ptr<CScore> m_score;
     std::unique_ptr<CMidi> m_midi;
     CUndoList m_undoList;

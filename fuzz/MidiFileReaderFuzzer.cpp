@@ -1,6 +1,7 @@
 // Standard MIDI File bytes through the MIDI file reader into a song; every event of the song then writes
 // its bytes and copies itself, and the notes' links must hold: one end event per tie chain, symmetric
-// tie, sequence and group links.
+// tie, sequence and group links. A song read from a format-0 file is then split by channel, and the use
+// counts of every track and instrument must equal a recount of the events.
 
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -8,6 +9,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "tests/midi/MidiInstrumentCheck.h"
 #include "tests/midi/MidiLinkCheck.h"
 
 #include <climits>
@@ -37,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (!vl::test::checkSongLinks(song).empty())
+    if (!vl::test::checkSongLinks(song).empty() || !vl::test::checkInstrumentCounts(song).empty())
         std::abort();
+    if (read && !song.AreTracksSplit()) {
+        song.SplitTracksByChannel(true);
+        if (!vl::test::checkSongLinks(song).empty() || !vl::test::checkInstrumentCounts(song).empty())
+            std::abort();
+    }
     return 0;
 }

@@ -286,6 +286,8 @@ CMidiNote::CMidiNote(std::uint32_t id, const CMidiNote& other)
       m_releaseVelocity(other.m_releaseVelocity), m_releaseVelocity2(other.m_releaseVelocity2),
       m_voice(other.m_voice)
 {
+    // A piece of the same note plays the same instrument (counted once it joins a measure).
+    setInstrumentDirect(other.GetInstrument());
     SetDurations(other.GetDuration(), other.GetDuration2());
     SetTime(other.GetTime());
     SetTime2(other.GetTime2());
@@ -847,4 +849,13 @@ CMidiNote* CMidiNote::InsertNoteCopy(CUndoTransaction* transaction, CMidiMeasure
 CMidiTrackEvent* CMidiNote::InsertCopy(CUndoTransaction* transaction, CMidiMeasure* measure, int time)
 {
     return InsertNoteCopy(transaction, measure, time, GetDuration());
+}
+
+void CMidiNote::SetInstrument(CMidiInstrument* instrument)
+{
+    CMidiNote* first = this;
+    for (CMidiNote* prev = first; prev; prev = prev->m_tiePrev ? prev->m_tiePrev : prev->m_sequencePrev)
+        first = prev;
+    for (CMidiNote* note = first; note; note = note->m_tieNext ? note->m_tieNext : note->m_sequenceNext)
+        note->CMidiEvent::SetInstrument(instrument);
 }

@@ -174,6 +174,8 @@ public:
     // Key, velocities, times, playing length, voice and channel of another note; the sequence links go.
     void CopyNoteData(const CMidiNote& other);
 
+    // The note and every note linked to it by ties or sequence play the instrument.
+    void SetInstrument(CMidiInstrument* instrument) override;
     void UpdateEndEvent() override;
     // A note's data is that of its whole tie chain: key, velocities and voice go to every piece.
     void AssignData(const CMidiTrackEvent& other) override;

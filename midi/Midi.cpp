@@ -2,9 +2,12 @@
 
 #include "elements/OpMidiDivisionChg.h"
 #include "elements/UndoTransaction.h"
+#include "host/MidiChannelRouting.h"
 #include "host/ScoreHost.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiHints.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiInstrumentList.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSongHost.h"
@@ -32,14 +35,22 @@ CMidi::CMidi()
 
 CMidi::~CMidi()
 {
+    // The events go before the instruments they play.
     deleteAllParts();
     delete m_tempoEvent;
+    m_tempoEvent = nullptr;
+    if (m_boundList && m_boundList->GetSong() == this)
+        m_boundList->SetOwnSong(nullptr);
 }
 
 void CMidi::SetDocument(IMidiSongHost* host)
 {
     StopUnlessRecording();
     m_host = host;
+    if (CMidiInstrumentList* list = host ? host->GetInstrumentList() : nullptr) {
+        list->SetOwnSong(this);
+        m_boundList = list;
+    }
     RemoveAllParts();
     m_ticksPerQuarter = kDefaultTicksPerQuarter;
 }
@@ -504,4 +515,74 @@ void CMidi::RepaginateScore()
 {
     if (CScore* score = GetScore())
         score->Repaginate(nullptr);
+}
+
+// ---- Instruments
+
+CMidiInstrumentList* CMidi::GetInstrumentList()
+{
+    if (CMidiInstrumentList* list = m_host ? m_host->GetInstrumentList() : nullptr)
+        return list;
+    if (m_ownInstruments)
+        return m_ownInstruments;
+    if (!m_privateInstruments) {
+        m_privateInstruments = std::make_unique<CMidiInstrumentList>(nullptr);
+        m_privateInstruments->SetOwnSong(this);
+    }
+    return m_privateInstruments.get();
+}
+
+void CMidi::SetOwnInstrumentList(CMidiInstrumentList* list)
+{
+    m_ownInstruments = list;
+    if (list) {
+        list->SetOwnSong(this);
+        m_boundList = list;
+    }
+}
+
+CMidiInstrument* CMidi::CreateInstrument()
+{
+    return GetInstrumentList()->CreateInstrument();
+}
+
+CMidiInstrument* CMidi::CreateInstrumentForChannel(int channel)
+{
+    if (channel < 0 || channel > 15)
+        return nullptr;
+    CMidiInstrument* instrument = CreateInstrument();
+    IMidiChannelRouter* router = vl::midi::GetChannelRouter();
+    const int port = router ? std::max(router->GetDefaultOutputPort(), 0) : 0;
+    instrument->SetProgram(0);
+    instrument->SetOwnTransposition(0);
+    instrument->SetPort(static_cast<std::uint32_t>(port));
+    instrument->SetChannel(static_cast<std::uint8_t>(channel));
+    // Without a router the General MIDI drum channel stands in for the device's own answer.
+    instrument->SetPercussion(router ? router->IsDrumChannel(port, channel) : channel == 9);
+    instrument->SetChannelFixed(true);
+    return instrument;
+}
+
+void CMidi::UpdateChannelRouting()
+{
+    GetInstrumentList()->UpdateRouting();
+}
+
+void CMidi::SplitTracksByChannel(bool split)
+{
+    if (m_tracksSplit)
+        return;
+    for (CMidiPart* part : m_parts)
+        part->SplitFirstTrackByChannel(split);
+    m_tracksSplit = true;
+}
+
+void CMidi::SetChannelsLocked(bool lock)
+{
+    m_channelsLocked = lock;
+    if (!lock)
+        return;
+    for (CMidiTrack* track = GetNextTrack(nullptr); track; track = GetNextTrack(track))
+        for (const auto& [instrument, count] : track->GetNoteInstruments())
+            instrument->SetChannelFixed(true);
 }

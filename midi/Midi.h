@@ -9,9 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CHint;
+class CMidiInstrument;
+class CMidiInstrumentList;
 class CMidiMeasure;
 class CMidiPart;
 class CMidiTempo;
@@ -44,6 +47,21 @@ public:
     std::uint32_t* GetNextIdCounter() const;
     // A new object id from the document's counter; 0 without a document.
     std::uint32_t AllocateObjectId();
+
+    // The document's instrument list; a song without one uses the list given to it, else its score's, else
+    // one of its own.
+    CMidiInstrumentList* GetInstrumentList();
+    void SetOwnInstrumentList(CMidiInstrumentList* list);
+    CMidiInstrument* CreateInstrument();
+    // A fixed instrument on a channel (program 0, the router's default port, percussion where the port
+    // drums on that channel); null for channels above 15.
+    CMidiInstrument* CreateInstrumentForChannel(int channel);
+    void UpdateChannelRouting();
+    // Splits the first track of every part by channel once (see CMidiPart::SplitFirstTrackByChannel).
+    void SplitTracksByChannel(bool split);
+    bool AreChannelsLocked() const { return m_channelsLocked; }
+    // Locking fixes the channel of every instrument that notes use.
+    void SetChannelsLocked(bool lock);
 
     int GetPartCount() const { return static_cast<int>(m_parts.size()); }
     CMidiPart* GetPart(int index) const;
@@ -133,6 +151,10 @@ private:
     int m_rangeFirstMeasure = 0;
     int m_rangeLastMeasure = 0;
     bool m_wholeSong = true;
+    bool m_channelsLocked = false;
+    CMidiInstrumentList* m_ownInstruments = nullptr;
+    CMidiInstrumentList* m_boundList = nullptr;
+    std::unique_ptr<CMidiInstrumentList> m_privateInstruments;
 };
 
 // Milliseconds of a tick count at a resolution and tempo, for playback without a song.

@@ -2,6 +2,7 @@
 
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
@@ -265,6 +266,7 @@ bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
         data[1] &= 0x7f;
         if (kind == kNoteOn && data[1] > 0) {
             auto* note = new CMidiNote(id, data[0], data[1], 0, 0, channel);
+            note->SetInstrument(GetChannelInstrument(channel));
             if (!placeEvent(state, time, note))
                 return false;
             channelState.pendingNotes[data[0]].push_back(note);
@@ -286,6 +288,19 @@ bool CMidiFileReader::readChannelEvent(TrackState& state, int time, BYTE status)
         delete event;
         return setError(kStrUnexpectedEnd);
     }
+    if (kind == kProgramChange) {
+        // A channel that changes to another program gets a second instrument.
+        const auto program = static_cast<std::uint8_t>(static_cast<CMidiProgramChange*>(event)->GetProgram());
+        CMidiInstrument* instrument = channelState.instrument;
+        if (!instrument || (channelState.programSet && instrument->GetProgram() != program)) {
+            channelState.instrument = nullptr;
+            instrument = GetChannelInstrument(channel);
+        }
+        if (instrument)
+            instrument->SetProgram(program);
+        channelState.programSet = true;
+    }
+    event->SetInstrument(GetChannelInstrument(channel));
     if (kind != kController)
         return placeEvent(state, time, event);
     auto* control = static_cast<CMidiControlEvent*>(event);
@@ -471,4 +486,14 @@ bool CMidiFileReader::closeNote(CMidiNote* note, long long duration)
         return false;
     state->track->SetNoteSpan(note, static_cast<int>(duration));
     return true;
+}
+
+CMidiInstrument* CMidiFileReader::GetChannelInstrument(BYTE channel)
+{
+    if (channel > 15 || !m_song)
+        return nullptr;
+    ChannelState& state = m_channels[channel];
+    if (!state.instrument)
+        state.instrument = m_song->CreateInstrumentForChannel(channel);
+    return state.instrument;
 }

@@ -17,6 +17,7 @@
 class CMidi;
 class CMidiControlEvent;
 class CMidiMeasure;
+class CMidiInstrument;
 class CMidiMetaNumber;
 class CMidiNote;
 class CMidiSystem;
@@ -56,6 +57,8 @@ private:
     {
         std::array<std::vector<CMidiNote*>, 128> pendingNotes;
         std::array<CMidiControlEvent*, 32> pendingControllers{};
+        CMidiInstrument* instrument = nullptr;
+        bool programSet = false;
     };
 
     bool readHeader();
@@ -70,6 +73,8 @@ private:
     CMidiMeasure* findMeasure(TrackState& state, int time);
     bool closeNote(CMidiNote* note, long long duration);
     bool setError(UINT id);
+    // The channel's current instrument, made on first use.
+    CMidiInstrument* GetChannelInstrument(BYTE channel);
     TrackState* stateOf(const CMidiTrack* track);
 
     CMidiByteBuffer m_buffer;

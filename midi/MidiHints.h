@@ -16,6 +16,7 @@ constexpr DWORD kTrackInserted = 6;
 constexpr DWORD kPartRemoving = 7;
 constexpr DWORD kPartRemoved = 8;
 constexpr DWORD kPartInserted = 9;
+constexpr DWORD kTrackInstrumentsChanged = 19;
 } // namespace vl::midi
 
 class CMidiPartInsertHint : public CHint

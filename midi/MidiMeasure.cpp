@@ -2,6 +2,8 @@
 
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiInstrumentList.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
 #include "midi/MidiPart.h"
@@ -171,6 +173,8 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
     if (at == m_events.end())
         return;
     m_events.erase(at);
+    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
+        countInstrument(channelEvent, -1);
     if (destroy)
         delete event;
 }
@@ -368,14 +372,241 @@ void CMidiMeasure::CommitChanges(bool full)
         m_track->CommitChanges(full);
 }
 
-void CMidiMeasure::Refresh()
+void CMidiMeasure::Refresh(bool withGroups)
 {
-    // Refreshing may delete an event that lost its score element, so walk a copy.
-    const std::vector<CMidiTrackEvent*> events = m_events;
+    // Refreshing may delete an event that lost its score element, so walk a copy without generated events
+    // and note-offs.
+    std::vector<CMidiTrackEvent*> events;
+    for (CMidiTrackEvent* event : m_events)
+        if (!event->GetGeneratingGroup() && event->GetStatus() != kNoteOff)
+            events.push_back(event);
     for (CMidiTrackEvent* event : events)
         if (std::find(m_events.begin(), m_events.end(), event) != m_events.end())
             event->RefreshFromScore();
+    if (withGroups)
+        ApplyGroups();
+    else
+        SortEvents();
+}
+
+void CMidiMeasure::ApplyGroups()
+{
+    if (!m_track)
+        return;
+    // Rendering may register or drop groups, so walk a copy.
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+            group->Render(this);
+    if (!m_groups.empty()) {
+        ResolveNoteOverlaps();
+        RemoveDuplicateTempos();
+    }
     SortEvents();
+}
+
+void CMidiMeasure::removeGenerated(CMidiTrackEvent* event)
+{
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    CMidiNote* prev = note ? note->GetSequencePrev() : nullptr;
+    CMidiNote* next = note ? note->GetSequenceNext() : nullptr;
+    if (event->GetMeasure() == this)
+        event->DetachFromMeasure(this, true);
+    else
+        RemoveEvent(event, true);
+    if (prev && next)
+        prev->SetSequenceNext(next);
+}
+
+void CMidiMeasure::ResolveNoteOverlaps()
+{
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* event : m_events)
+        if (event->GetStatus() == kNoteOn) {
+            auto* note = static_cast<CMidiNote*>(event);
+            if (!note->GetTiePrev() || note->GetTiePrev()->GetMeasure() != this)
+                notes.push_back(note);
+        }
+    CMidiNote* table[4][128] = {};
+    for (CMidiNote* n : notes) {
+        const CMidiInstrument* instrument = n->GetInstrument();
+        int voice = -1;
+        if (!instrument || !instrument->GetStaff(&voice))
+            continue;
+        const int key = n->GetKey();
+        // The table covers voices 0..3 and keys 0..127; anything else is left alone.
+        if (voice < 0 || voice > 3 || key < 0 || key > 127)
+            continue;
+        CMidiNote*& slot = table[voice][key];
+        CMidiNote* p = slot;
+        CMidiNote* keep = n;
+        if (p && p->GetTime() + p->GetDuration() > n->GetTime()) {
+            const int pEnd = p->GetTime() + p->GetDuration();
+            const int nEnd = n->GetTime() + n->GetDuration();
+            const bool nGenerated = n->GetGeneratingGroup() != nullptr;
+            const bool pGenerated = p->GetGeneratingGroup() != nullptr;
+            if (nGenerated) {
+                if (n->GetTiePrev() || nEnd - pEnd < 1) {
+                    removeGenerated(n);
+                    keep = nullptr;
+                } else {
+                    n->SetTime(pEnd);
+                    n->SetDuration(nEnd - pEnd);
+                }
+            } else if (pGenerated) {
+                const int length = n->GetTime() - p->GetTime();
+                if (length < 1 || p->GetTieNext())
+                    removeGenerated(p);
+                else
+                    p->SetDuration(length);
+            } else if (p->IsInGroup() && !p->GetTieNext()) {
+                const int length = n->GetTime() - p->GetTime();
+                if (length >= 1)
+                    p->SetDuration(length);
+            } else if (n->IsInGroup() && !n->GetTiePrev() && nEnd - pEnd >= 1) {
+                n->SetTime(pEnd);
+                n->SetDuration(nEnd - pEnd);
+            }
+        }
+        slot = keep;
+    }
+}
+
+void CMidiMeasure::RemoveDuplicateTempos()
+{
+    std::vector<CMidiTrackEvent*> tempos;
+    for (CMidiTrackEvent* event : m_events)
+        if (dynamic_cast<CMidiTempo*>(event))
+            tempos.push_back(event);
+    for (size_t i = 0; i < tempos.size();) {
+        size_t end = i;
+        while (end < tempos.size() && tempos[end]->GetTime() == tempos[i]->GetTime())
+            ++end;
+        // The last generated tempo of the group stays; earlier generated ones go.
+        size_t lastGenerated = end;
+        for (size_t k = i; k < end; ++k)
+            if (tempos[k]->GetGeneratingGroup())
+                lastGenerated = k;
+        for (size_t k = i; k < end; ++k)
+            if (k != lastGenerated && tempos[k]->GetGeneratingGroup())
+                removeGenerated(tempos[k]);
+        i = end;
+    }
+}
+
+void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack)
+{
+    CMidiPart* part = GetPart();
+    if (!part || !m_system)
+        return;
+    CMidiTrack* firstTrack = part->GetFirstTrack();
+    auto trackOfChannel = [&](const CMidiInstrument* instrument) {
+        const size_t channel = instrument->GetChannel();
+        return channel < channelTracks.size() && channelTracks[channel] ? channelTracks[channel]
+                                                                        : defaultTrack;
+    };
+    std::vector<CMidiTrackEvent*> events;
+    for (CMidiTrackEvent* event : m_events)
+        if (event->GetStatus() != kNoteOff)
+            events.push_back(event);
+    std::vector<CMidiMetaKeySignature*> keys;
+    for (CMidiTrackEvent* event : events) {
+        CMidiTrack* target = defaultTrack;
+        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
+            channelEvent && channelEvent->GetInstrument()) {
+            target = trackOfChannel(channelEvent->GetInstrument());
+        } else if (event->GetStatus() == kMeta) {
+            const int type = event->GetTypeValue();
+            if (type == kMetaEndOfTrack)
+                continue;
+            if (type == kMetaTempo || type == kMetaTimeSignature || type == kMetaKeySignature)
+                target = firstTrack;
+            if (type == kMetaKeySignature)
+                keys.push_back(static_cast<CMidiMetaKeySignature*>(event));
+        }
+        if (!target || target == m_track)
+            continue;
+        CMidiMeasure* measure = m_system->GetMeasure(target);
+        if (!measure || measure == this)
+            continue;
+        RemoveEvent(event, false);
+        measure->AddEvent(event);
+    }
+    for (CMidiMetaKeySignature* key : keys)
+        for (int i = 1; i < part->GetTrackCount(); ++i)
+            if (CMidiMeasure* measure = m_system->GetMeasure(part->GetTrack(i));
+                measure && measure != key->GetMeasure())
+                m_system->SetKeySignature(i, key->GetKey(), key->GetMode());
+}
+
+void CMidiMeasure::InsertEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* after)
+{
+    while (event) {
+        auto at = std::find(m_events.begin(), m_events.end(), event);
+        if (at != m_events.end())
+            m_events.erase(at);
+        size_t place = 0;
+        if (after) {
+            auto afterAt = std::find(m_events.begin(), m_events.end(), after);
+            if (afterAt == m_events.end()) {
+                m_events.push_back(event);
+                return;
+            }
+            place = static_cast<size_t>(afterAt - m_events.begin()) + 1;
+        }
+        while (place < m_events.size() && EventLess(m_events[place], event))
+            ++place;
+        m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(place), event);
+        auto* duration = dynamic_cast<CMidiDurationEvent*>(event);
+        CMidiTrackEvent* end = duration ? duration->GetEndEvent() : nullptr;
+        if (!end || end->GetMeasure() != this)
+            return;
+        after = event;
+        event = end;
+    }
+}
+
+void CMidiMeasure::countInstrument(const CMidiEvent* event, int delta)
+{
+    CMidiInstrument* instrument = event->GetInstrument();
+    if (!m_track || !instrument)
+        return;
+    const bool note = event->GetStatus() == kNoteOn;
+    if (delta > 0) {
+        if (note)
+            m_track->AddNoteInstrument(instrument);
+        else
+            m_track->AddInstrumentUse(instrument);
+    } else if (note) {
+        m_track->RemoveNoteInstrument(instrument);
+    } else {
+        m_track->RemoveInstrumentUse(instrument);
+    }
+}
+
+CMidiInstrument* CMidiMeasure::findInstrument(std::uint32_t id) const
+{
+    CMidi* song = GetSong();
+    CMidiInstrumentList* list = song ? song->GetInstrumentList() : nullptr;
+    return list ? list->FindById(id) : nullptr;
+}
+
+void CMidiMeasure::RegisterInstruments()
+{
+    for (CMidiTrackEvent* event : m_events)
+        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event)) {
+            if (!channelEvent->GetInstrument() && channelEvent->GetInstrumentId() != CMidiObject::kNoId)
+                channelEvent->setInstrumentDirect(findInstrument(channelEvent->GetInstrumentId()));
+            countInstrument(channelEvent, 1);
+        }
+}
+
+void CMidiMeasure::ReleaseInstrumentUses()
+{
+    const std::vector<CMidiTrackEvent*> events = m_events;
+    for (CMidiTrackEvent* event : events)
+        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
+            countInstrument(channelEvent, -1);
 }
 
 void CMidiMeasure::SelectAll(bool self)

@@ -10,6 +10,8 @@
 #include <vector>
 
 class CMeasure;
+class CMidiEvent;
+class CMidiInstrument;
 class CMidi;
 class CMidiMetaKeySignature;
 class CMidiNoteGroup;
@@ -88,8 +90,23 @@ public:
     void UnregisterGroup(CMidiNoteGroup* group);
     void RemoveAllGroups();
     void CommitChanges(bool full);
-    // Re-reads the events from their score elements and sorts them again.
-    void Refresh();
+    // Re-reads the events from their score elements; with groups the groups render into the measure again.
+    void Refresh(bool withGroups = false);
+    // Renders the measure's groups into it, then cleans up what they left overlapping.
+    void ApplyGroups();
+    // Generated notes give way to the notes they overlap on the same voice and key.
+    void ResolveNoteOverlaps();
+    // Of several generated tempo events at one tick only the last stays.
+    void RemoveDuplicateTempos();
+    // Moves each event to the measure, in this system, of the track of its instrument's channel; tempo,
+    // time and key signatures go to the part's first track.
+    void DistributeEvents(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack);
+    // Moves an event into the list after `after` (from the start without); a note brings its end event.
+    void InsertEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* after);
+
+    // The track counts the instruments of the measure's channel events while the measure is its own.
+    void RegisterInstruments();
+    void ReleaseInstrumentUses();
 
     void SelectAll(bool self) override;
     void DeselectAll(bool self) override;
@@ -109,7 +126,12 @@ private:
     friend class CMidiSystem;
     friend class CMidiTrack;
     friend class CMidiTrackEvent;
+    friend class CMidiEvent;
     void insertSorted(CMidiTrackEvent* event);
+    // Counts (delta 1) or uncounts (-1) a channel event's instrument on the track.
+    void countInstrument(const CMidiEvent* event, int delta);
+    CMidiInstrument* findInstrument(std::uint32_t id) const;
+    void removeGenerated(CMidiTrackEvent* event);
 
     CMidiTrack* m_track = nullptr;
     CMidiSystem* m_system = nullptr;

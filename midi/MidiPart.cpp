@@ -1,7 +1,9 @@
 #include "midi/MidiPart.h"
 
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiHints.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
@@ -471,4 +473,58 @@ void CMidiPart::forEachChild(const std::function<void(CMidiRangeSelectionObject&
 {
     for (CMidiTrack* track : m_tracks)
         visit(*track);
+}
+
+namespace {
+
+// A new plain track at `index` with an empty measure in every system, ending at `end`.
+CMidiTrack* insertSplitTrack(CMidiPart* part, int index, int end)
+{
+    CMidi* song = part->GetSong();
+    auto* track = new CMidiTrack(song ? song->AllocateObjectId() : 0, part, false);
+    if (!part->InsertTrack(index, track)) {
+        delete track;
+        return nullptr;
+    }
+    for (CMidiSystem* system = part->GetFirstSystem(); system; system = system->GetNext())
+        if (!system->GetMeasure(track))
+            track->AppendMeasure(new CMidiMeasure(song ? song->AllocateObjectId() : 0), system);
+    track->PlaceEndOfTrack(end);
+    return track;
+}
+
+} // namespace
+
+void CMidiPart::SplitFirstTrackByChannel(bool split)
+{
+    CMidiTrack* first = GetFirstTrack();
+    if (!first || !GetFirstSystem())
+        return;
+    int end = GetEndTime();
+    if (CMidiMetaEOT* eot = first->GetEndOfTrack(); eot && eot->GetMeasure())
+        end = eot->GetAbsoluteTime();
+    std::vector<CMidiTrack*> channelTracks(16, nullptr);
+    CMidiTrack* defaultTrack = nullptr;
+    if (split) {
+        // A copy: new tracks do not change the first track's table, but stay on the safe side.
+        const CMidiTrack::InstrumentCounts uses = first->GetInstrumentUses();
+        for (const auto& [instrument, count] : uses) {
+            if (count < 1)
+                continue;
+            const int channel = instrument->GetChannel() & 15;
+            if (channelTracks[static_cast<size_t>(channel)])
+                continue;
+            int index = 1;
+            for (int lower = 0; lower < channel; ++lower)
+                if (channelTracks[static_cast<size_t>(lower)])
+                    ++index;
+            channelTracks[static_cast<size_t>(channel)] = insertSplitTrack(this, index, end);
+        }
+        defaultTrack = GetTrack(1);
+    } else {
+        CMidiTrack* track = insertSplitTrack(this, GetTrackCount(), end);
+        std::fill(channelTracks.begin(), channelTracks.end(), track);
+        defaultTrack = track;
+    }
+    first->DistributeEventsByChannel(channelTracks, defaultTrack);
 }

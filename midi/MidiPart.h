@@ -79,6 +79,12 @@ public:
     void SetName(const CString& name) { m_name = name; }
     CString GetTitle(bool shortForm) const;
 
+    // Moves the events of the first track to one track per channel (split), or to one new track; tempo,
+    // time and key signatures stay on the first track.
+    void SplitFirstTrackByChannel(bool split);
+    // The automatic drum track, when the part has one.
+    CMidiTrack* GetExistingAutoDrumTrack() const { return m_drumTrack; }
+
     void StopPlayback();
     bool HasSelection() const;
     void ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter);
@@ -98,4 +104,5 @@ private:
     int m_index = 0;
     int m_firstTrackNumber = 0;
     CMidiPendingUpdates m_pending;
+    CMidiTrack* m_drumTrack = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CHint;
+class CMidiInstrumentList;
 class CUndoTransaction;
 
 class IMidiSongHost
@@ -18,6 +19,8 @@ public:
     virtual CUndoTransaction* GetUndoTransaction() = 0;
     virtual std::uint32_t* GetNextIdCounter() = 0;
     virtual bool IsRecordArmed() const = 0;
+    // The document's instruments.
+    virtual CMidiInstrumentList* GetInstrumentList() = 0;
 
 protected:
     ~IMidiSongHost() = default;

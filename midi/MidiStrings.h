@@ -78,4 +78,10 @@ constexpr UINT kStrUndoStartTime = 44152;
 constexpr UINT kStrUndoDuration = 44153;
 constexpr UINT kStrUndoInsertEvent = 44181;
 constexpr UINT kStrUndoDeleteEvent = 44182;
+constexpr UINT kStrUndoInsertInstrument = 44179;
+constexpr UINT kStrUndoDeleteInstrument = 44180;
+
+// Names the song gives its own objects.
+constexpr UINT kStrPercussion = 63037;
+constexpr UINT kStrAutoDrumTrack = 46406;
 } // namespace vl::midi

@@ -1,11 +1,13 @@
 #include "midi/MidiTrack.h"
 
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiHints.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
-#include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
 #include "score/Staff.h"
 
@@ -41,6 +43,7 @@ CMidiTrack::CMidiTrack(std::uint32_t id, CMidiPart* part, bool fixed)
 
 CMidiTrack::~CMidiTrack()
 {
+    m_destroying = true;
     while (CMidiMeasure* measure = m_measures.first()) {
         m_measures.unlink(measure);
         delete measure;
@@ -131,6 +134,7 @@ bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system)
         system->SetMeasureAt(m_index, measure);
     measure->m_track = this;
     m_measures.insertBefore(measure, nullptr);
+    measure->RegisterInstruments();
     if (placesEndAtLastSystem())
         UpdateEndOfTrackToLastMeasure();
     return true;
@@ -150,6 +154,7 @@ bool CMidiTrack::InsertMeasureAt(int index, CMidiMeasure* measure, CMidiSystem* 
         system->SetMeasureAt(m_index, measure);
     measure->m_track = this;
     m_measures.insertBefore(measure, m_measures.at(index));
+    measure->RegisterInstruments();
     if (placesEndAtLastSystem())
         UpdateEndOfTrackToLastMeasure();
     return true;
@@ -486,4 +491,158 @@ bool CMidiTrack::HasSelection() const
         if (measure->HasSelection())
             return true;
     return false;
+}
+
+// ---- Instruments
+
+namespace {
+
+int countOf(const CMidiTrack::InstrumentCounts& counts, const CMidiInstrument* instrument)
+{
+    for (const auto& [entry, count] : counts)
+        if (entry == instrument)
+            return count;
+    return 0;
+}
+
+// Adds `delta` to the instrument's entry, making or dropping it; answers the new count.
+int adjust(CMidiTrack::InstrumentCounts& counts, CMidiInstrument* instrument, int delta)
+{
+    for (auto at = counts.begin(); at != counts.end(); ++at) {
+        if (at->first != instrument)
+            continue;
+        at->second = std::max(at->second + delta, 0);
+        const int count = at->second;
+        if (count < 1)
+            counts.erase(at);
+        return count;
+    }
+    if (delta <= 0)
+        return 0;
+    counts.emplace_back(instrument, delta);
+    return delta;
+}
+
+} // namespace
+
+int CMidiTrack::GetInstrumentUseCount(const CMidiInstrument* instrument) const
+{
+    return countOf(m_instrumentUses, instrument);
+}
+
+int CMidiTrack::GetNoteInstrumentCount(const CMidiInstrument* instrument) const
+{
+    return countOf(m_noteInstruments, instrument);
+}
+
+void CMidiTrack::AddInstrumentUse(CMidiInstrument* instrument)
+{
+    if (!instrument)
+        return;
+    instrument->AddUse(false);
+    if (adjust(m_instrumentUses, instrument, 1) <= 1)
+        EnsureInitialProgramChange(instrument);
+}
+
+void CMidiTrack::RemoveInstrumentUse(CMidiInstrument* instrument)
+{
+    if (!instrument || GetInstrumentUseCount(instrument) < 1)
+        return;
+    instrument->RemoveUse(false);
+    if (adjust(m_instrumentUses, instrument, -1) < 2)
+        RemoveInitialProgramChange(instrument);
+}
+
+void CMidiTrack::AddNoteInstrument(CMidiInstrument* instrument)
+{
+    if (!instrument)
+        return;
+    instrument->AddUse(true);
+    if (adjust(m_instrumentUses, instrument, 1) < 2)
+        EnsureInitialProgramChange(instrument);
+    if (adjust(m_noteInstruments, instrument, 1) < 2)
+        if (CMidi* song = GetSong())
+            song->NotifyViews(kTrackInstrumentsChanged, nullptr);
+}
+
+void CMidiTrack::RemoveNoteInstrument(CMidiInstrument* instrument)
+{
+    if (!instrument || GetInstrumentUseCount(instrument) < 1)
+        return;
+    instrument->RemoveUse(true);
+    if (adjust(m_instrumentUses, instrument, -1) < 2)
+        RemoveInitialProgramChange(instrument);
+    if (GetNoteInstrumentCount(instrument) > 0 && adjust(m_noteInstruments, instrument, -1) < 1)
+        if (CMidi* song = GetSong())
+            song->NotifyViews(kTrackInstrumentsChanged, nullptr);
+}
+
+bool CMidiTrack::keepsInitialProgramChanges() const
+{
+    return !m_destroying && (GetStaff() || IsAutoDrumTrack());
+}
+
+CMidiProgramChange* CMidiTrack::findInitialProgramChange(const CMidiInstrument* instrument) const
+{
+    for (CMidiTrackEvent* event = FindNextMatching(nullptr, kProgramChange, -1); event;
+         event = FindNextMatching(event, kProgramChange, -1)) {
+        auto* change = static_cast<CMidiProgramChange*>(event);
+        if (change->IsAutomatic() && change->GetInstrument() == instrument)
+            return change;
+    }
+    return nullptr;
+}
+
+CMidiProgramChange* CMidiTrack::EnsureInitialProgramChange(CMidiInstrument* instrument)
+{
+    if (!instrument || !keepsInitialProgramChanges())
+        return nullptr;
+    if (CMidiProgramChange* change = findInitialProgramChange(instrument))
+        return change;
+    CMidiMeasure* first = GetFirstMeasure();
+    CMidi* song = GetSong();
+    if (!first || !song)
+        return nullptr;
+    auto* change = new CMidiProgramChange(song->AllocateObjectId(), instrument->GetProgram());
+    change->SetAutomatic(true);
+    first->AddEvent(change);
+    change->SetInstrument(instrument);
+    return change;
+}
+
+void CMidiTrack::RemoveInitialProgramChange(CMidiInstrument* instrument)
+{
+    if (!instrument || !keepsInitialProgramChanges())
+        return;
+    // Only when nothing but the automatic change itself still uses the instrument.
+    if (GetInstrumentUseCount(instrument) > 1)
+        return;
+    if (CMidiProgramChange* change = findInitialProgramChange(instrument))
+        destroyEvent(change);
+}
+
+CMidiInstrument* CMidiTrack::GetDefaultInstrument() const
+{
+    if (CMidiTrackEvent* event = FindNextMatching(nullptr, kProgramChange, -1))
+        if (CMidiInstrument* instrument = static_cast<CMidiEvent*>(event)->GetInstrument())
+            return instrument;
+    if (CMidiTrackEvent* event = FindNextMatching(nullptr, kNoteOn, -1))
+        if (CMidiInstrument* instrument = static_cast<CMidiEvent*>(event)->GetInstrument())
+            return instrument;
+    if (CStaff* staff = GetStaff())
+        if (CMidiInstrument* instrument = staff->GetVoiceSlot(0))
+            return instrument;
+    return m_instrumentUses.empty() ? nullptr : m_instrumentUses.front().first;
+}
+
+bool CMidiTrack::IsAutoDrumTrack() const
+{
+    return m_part && m_part->GetExistingAutoDrumTrack() == this;
+}
+
+void CMidiTrack::DistributeEventsByChannel(const std::vector<CMidiTrack*>& channelTracks,
+                                           CMidiTrack* defaultTrack)
+{
+    for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNext())
+        measure->DistributeEvents(channelTracks, defaultTrack);
 }

@@ -10,12 +10,16 @@
 #include "platform/core/String.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CMidi;
+class CMidiInstrument;
 class CMidiMeasure;
 class CMidiMetaEOT;
 class CMidiNote;
 class CMidiPart;
+class CMidiProgramChange;
 class CMidiSystem;
 class CMidiTrackEvent;
 class CStaff;
@@ -78,6 +82,29 @@ public:
 
     bool HasSelection() const;
 
+    // Instruments: how many channel events (and notes) of the track's measures use each one, in the order
+    // the track first met them.
+    using InstrumentCounts = std::vector<std::pair<CMidiInstrument*, int>>;
+    const InstrumentCounts& GetInstrumentUses() const { return m_instrumentUses; }
+    const InstrumentCounts& GetNoteInstruments() const { return m_noteInstruments; }
+    int GetInstrumentUseCount(const CMidiInstrument* instrument) const;
+    int GetNoteInstrumentCount(const CMidiInstrument* instrument) const;
+    void AddInstrumentUse(CMidiInstrument* instrument);
+    void RemoveInstrumentUse(CMidiInstrument* instrument);
+    void AddNoteInstrument(CMidiInstrument* instrument);
+    void RemoveNoteInstrument(CMidiInstrument* instrument);
+    // The automatic program change at 0 that a staff's track (or the drum track) keeps for an instrument
+    // that is used; other tracks keep the program changes they have.
+    CMidiProgramChange* EnsureInitialProgramChange(CMidiInstrument* instrument);
+    void RemoveInitialProgramChange(CMidiInstrument* instrument);
+    // The first program change's instrument, else the first note's, else the staff's voice 0, else the first
+    // one used.
+    CMidiInstrument* GetDefaultInstrument() const;
+    bool IsAutoDrumTrack() const;
+    // Moves the events of every measure to the track of their instrument's channel (see
+    // CMidiMeasure::DistributeEvents).
+    void DistributeEventsByChannel(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack);
+
 protected:
     void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
     int rangeLimit() const override;
@@ -88,7 +115,13 @@ private:
     bool placesEndAtLastSystem() const;
     bool moveEventImpl(CMidiTrackEvent* event, int tick, bool endInclusive);
 
+    bool keepsInitialProgramChanges() const;
+    CMidiProgramChange* findInitialProgramChange(const CMidiInstrument* instrument) const;
+
     CLinkedItemChain<CMidiMeasure> m_measures;
+    InstrumentCounts m_instrumentUses;
+    InstrumentCounts m_noteInstruments;
+    bool m_destroying = false;
     CMidiPart* m_part;
     CMidiMetaEOT* m_endOfTrack = nullptr;
     CString m_name;

@@ -5,6 +5,7 @@
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiParam.h"
@@ -12,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
+#include "midi/OpMidiInstrument.h"
 #include "midi/SysExEvent.h"
 
 #include <algorithm>
@@ -138,6 +140,12 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
         DetachFromMeasure(m_measure, false);
     m_measure = measure;
     measure->insertSorted(this);
+    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(this)) {
+        // A copy that kept only the id finds its instrument in the song it joins.
+        if (!channelEvent->m_instrument && channelEvent->m_instrumentId != CMidiObject::kNoId)
+            channelEvent->setInstrumentDirect(measure->findInstrument(channelEvent->m_instrumentId));
+        measure->countInstrument(channelEvent, 1);
+    }
     return true;
 }
 
@@ -266,16 +274,75 @@ CMidiTrackEvent* CMidiTrackEvent::InsertEvent(CUndoTransaction* transaction, CMi
 
 // ---- CMidiEvent
 
+CMidiEvent::~CMidiEvent()
+{
+    // The measure can no longer tell a channel event once this part is gone, so uncount here.
+    if (CMidiMeasure* measure = GetMeasure(); measure && m_instrument)
+        measure->countInstrument(this, -1);
+    m_instrument = nullptr;
+}
+
+BYTE CMidiEvent::GetChannel() const
+{
+    return m_instrument ? m_instrument->GetChannel() : m_channel;
+}
+
+void CMidiEvent::setInstrumentDirect(CMidiInstrument* instrument)
+{
+    m_instrument = instrument;
+    m_instrumentId = instrument ? instrument->GetId() : CMidiObject::kNoId;
+    if (instrument)
+        m_channel = instrument->GetChannel();
+}
+
+void CMidiEvent::SetInstrument(CMidiInstrument* instrument)
+{
+    if (instrument == m_instrument)
+        return;
+    CMidiMeasure* measure = GetMeasure();
+    if (measure && m_instrument)
+        measure->countInstrument(this, -1);
+    setInstrumentDirect(instrument);
+    if (measure && m_instrument)
+        measure->countInstrument(this, 1);
+    if (CMidi* song = GetSong())
+        song->UpdateChannelRouting();
+}
+
+void CMidiEvent::ChangeInstrument(CUndoTransaction* transaction, CMidiInstrument* instrument)
+{
+    if (instrument == m_instrument)
+        return;
+    if (transaction && transaction->KeepsUndo() && GetSong()) {
+        transaction->Execute(new COpMidiEventInstrChg(GetSong(), this, instrument));
+        return;
+    }
+    SetInstrument(instrument);
+}
+
 void CMidiEvent::AssignData(const CMidiTrackEvent& other)
 {
-    if (auto* event = dynamic_cast<const CMidiEvent*>(&other))
-        m_channel = event->m_channel;
+    auto* event = dynamic_cast<const CMidiEvent*>(&other);
+    if (!event)
+        return;
+    m_channel = event->m_channel;
+    if (!GetMeasure()) {
+        // A detached copy keeps the id alone.
+        m_instrument = nullptr;
+        m_instrumentId = event->m_instrumentId;
+        return;
+    }
+    CMidiInstrument* instrument = event->m_instrument;
+    if (!instrument && event->m_instrumentId != CMidiObject::kNoId)
+        instrument = GetMeasure()->findInstrument(event->m_instrumentId);
+    SetInstrument(instrument);
+    m_channel = event->m_channel;
 }
 
 bool CMidiEvent::HasSameData(const CMidiTrackEvent& other) const
 {
     auto* event = dynamic_cast<const CMidiEvent*>(&other);
-    return event && event->GetStatus() == GetStatus() && event->m_channel == m_channel;
+    return event && event->GetStatus() == GetStatus() && event->GetChannel() == GetChannel();
 }
 
 int CMidiEvent::dataByteCount() const
@@ -290,7 +357,7 @@ DWORD CMidiEvent::GetMessage(int index) const
     const auto [d1, d2] = messageData(index);
     // The end of a note is its note-off.
     const BYTE status = index < 0 && GetStatus() == kNoteOn ? kNoteOff : GetStatus();
-    return static_cast<DWORD>(status | m_channel) | static_cast<DWORD>(d1 & 127) << 8 |
+    return static_cast<DWORD>(status | GetChannel()) | static_cast<DWORD>(d1 & 127) << 8 |
            static_cast<DWORD>(d2 & 127) << 16;
 }
 
@@ -312,14 +379,14 @@ bool CMidiEvent::WriteBytes(CMidiByteBuffer& buffer, int) const
 CString CMidiEvent::GetColumnText(int column, int layer) const
 {
     if (column == kColumnChannel)
-        return number(m_channel + 1);
+        return number(GetChannel() + 1);
     return CMidiTrackEvent::GetColumnText(column, layer);
 }
 
 std::unique_ptr<CMidiParam> CMidiEvent::CreateFieldEditor(int column) const
 {
     if (column == kColumnChannel)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnChannel, m_channel + 1, 1, 16));
+        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnChannel, GetChannel() + 1, 1, 16));
     return CMidiTrackEvent::CreateFieldEditor(column);
 }
 
@@ -340,6 +407,11 @@ bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam&
 
 void CMidiEvent::ChangeChannel(CUndoTransaction* transaction, int channel)
 {
+    // An event that plays an instrument moves to the song's instrument on that channel.
+    if (m_instrument && GetSong()) {
+        execute(transaction, new COpMidiEventChanChg(GetSong(), this, channel));
+        return;
+    }
     changeCopy<CMidiEvent>(transaction,
                            [&](CMidiEvent& event) { event.SetChannel(static_cast<BYTE>(channel & 15)); });
 }

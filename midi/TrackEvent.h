@@ -21,6 +21,7 @@
 
 class CMidi;
 class CMidiByteBuffer;
+class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNoteGroup;
 class CMidiParam;
@@ -194,7 +195,10 @@ private:
     CMidiMeasure* m_measure = nullptr;
 };
 
-// A channel event. Without instruments the filter of a range selection is its channel.
+// A channel event. It plays through an instrument of the song's list, which gives its channel; an event
+// without one keeps a channel of its own. While the event sits in a track's measure the track and the
+// instrument count it. A detached copy keeps only the instrument's id and finds the instrument again in
+// its song when it joins a measure, so that no copy kept for undo points at an instrument that is gone.
 class CMidiEvent : public CMidiTrackEvent
 {
 public:
@@ -202,9 +206,17 @@ public:
         : CMidiTrackEvent(id, status), m_channel(channel & 15)
     {
     }
-    BYTE GetChannel() const { return m_channel; }
+    ~CMidiEvent() override;
+    BYTE GetChannel() const;
+    // The event's own channel; an instrument's channel replaces it.
     void SetChannel(BYTE channel) { m_channel = channel & 15; }
-    int GetFilterNumber() const { return m_channel; }
+    int GetFilterNumber() const { return GetChannel(); }
+    CMidiInstrument* GetInstrument() const { return m_instrument; }
+    std::uint32_t GetInstrumentId() const { return m_instrumentId; }
+    // Binds the event to an instrument without undo, moving the use counts of its track.
+    virtual void SetInstrument(CMidiInstrument* instrument);
+    // Through an undoable operation when the transaction keeps undo, else at once.
+    void ChangeInstrument(CUndoTransaction* transaction, CMidiInstrument* instrument);
     // Reads the data bytes that follow the status in a file; false when they are missing.
     virtual bool ReadData(CMidiByteBuffer& buffer) = 0;
 
@@ -229,9 +241,15 @@ protected:
         (void)value;
         return false;
     }
+    // Sets the pointer alone (the caller keeps the counts).
+    void setInstrumentDirect(CMidiInstrument* instrument);
 
 private:
+    friend class CMidiMeasure;
+    friend class CMidiTrackEvent;
     BYTE m_channel;
+    CMidiInstrument* m_instrument = nullptr;
+    std::uint32_t m_instrumentId = CMidiObject::kNoId;
 };
 
 // A controller. Controllers 0..31 carry 14 bits (MSB * 128 + LSB, the LSB sent as controller + 32); the

@@ -1,5 +1,7 @@
 #include "score/Score.h"
 
+#include "midi/MidiSongHost.h"
+
 #include "elements/OpScore.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
@@ -634,4 +636,10 @@ bool CScore::Write(CScoreWriteStream& stream) const
         if (!part->WriteRecord(stream))
             return false;
     return !stream.HasFailed();
+}
+
+CMidiInstrumentList* CScore::GetInstrumentList() const
+{
+    IMidiSongHost* host = m_document ? m_document->GetMidiSongHost() : nullptr;
+    return host ? host->GetInstrumentList() : nullptr;
 }

@@ -18,6 +18,7 @@
 
 class CLayoutPage;
 class CMidi;
+class CMidiInstrumentList;
 class COperation;
 class CPart;
 class CScoreReadStream;
@@ -40,6 +41,8 @@ public:
     ~CScore() override;
 
     IScoreHost* GetDocument() const { return m_document; }
+    // The document's MIDI instruments; null without a document that keeps them.
+    CMidiInstrumentList* GetInstrumentList() const;
     void SetDocument(IScoreHost* document) { m_document = document; }
 
     int GetPartCount() const { return static_cast<int>(m_parts.size()); }

@@ -11,9 +11,12 @@
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiInstrument.h"
+#include "midi/MidiInstrumentList.h"
 #include "platform/core/Log.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -40,6 +43,10 @@ CStaff::CStaff(std::uint32_t id) : CScoreObject(makeTag("staf"), id) {}
 
 CStaff::~CStaff()
 {
+    // The instruments stay in their list, playing no staff.
+    for (CMidiInstrument* instrument : m_voices)
+        if (instrument && instrument->GetStaff() == this)
+            instrument->LinkStaffVoice(nullptr, -1);
     for (CMeasure* measure : m_measures)
         if (measure && measure->GetStaff() == this)
             measure->SetStaff(nullptr);
@@ -253,23 +260,80 @@ void CStaff::ChangeDrumSet(CUndoTransaction* transaction, const CDrumSetMap& map
         COpStaffDrumSet::Apply(this, 0, map);
 }
 
-CMidiInstrument* CStaff::GetVoiceInstrument(int voice)
+CMidiInstrumentList* CStaff::instrumentList() const
 {
-    // On a percussion staff every voice plays the document's percussion instrument, which needs a document.
-    if (!validVoice(voice) || IsPercussionStaff())
+    const CPart* part = m_manager ? m_manager->GetPart() : nullptr;
+    const CScore* score = part ? part->GetScore() : nullptr;
+    return score ? score->GetInstrumentList() : nullptr;
+}
+
+const CInstrumentTemplate* CStaff::GetInstrumentTemplate() const
+{
+    const CPart* part = m_manager ? m_manager->GetPart() : nullptr;
+    const CScore* score = part ? part->GetScore() : nullptr;
+    if (!score)
         return nullptr;
-    auto& slot = m_voices[static_cast<size_t>(voice)];
-    if (!slot) {
-        slot = std::make_unique<CMidiInstrument>();
-        slot->LinkStaffVoice(this, voice);
+    const CInstrumentTemplateTable& table = score->GetInstrumentTemplates();
+    if (m_templateIndex < 0 || m_templateIndex >= table.GetCount())
+        return nullptr;
+    return &table.GetAt(m_templateIndex);
+}
+
+CMidiInstrument* CStaff::GetVoiceSlot(int voice) const
+{
+    return validVoice(voice) ? m_voices[static_cast<size_t>(voice)] : nullptr;
+}
+
+void CStaff::adoptVoiceInstrument(int voice)
+{
+    auto& own = m_ownVoices[static_cast<size_t>(voice)];
+    if (!own)
+        return;
+    if (CMidiInstrumentList* list = instrumentList())
+        list->AddInstrument(own.release());
+}
+
+void CStaff::AttachVoiceInstrument(CMidiInstrument* instrument, int voice)
+{
+    if (!validVoice(voice))
+        return;
+    CMidiInstrument*& slot = m_voices[static_cast<size_t>(voice)];
+    if (slot != instrument) {
+        CMidiInstrument* old = slot;
+        slot = instrument;
+        if (old && old->GetStaff() == this)
+            old->LinkStaffVoice(nullptr, -1);
     }
-    return slot.get();
+    if (instrument)
+        instrument->LinkStaffVoice(this, voice);
+}
+
+CMidiInstrument* CStaff::GetVoiceInstrument(int voice, bool create)
+{
+    if (!validVoice(voice))
+        return nullptr;
+    CMidiInstrumentList* list = instrumentList();
+    // On a percussion staff every voice plays the document's percussion instrument, which needs a document.
+    if (IsPercussionStaff())
+        return list && create ? list->GetPercussionInstrument() : nullptr;
+    adoptVoiceInstrument(voice);
+    CMidiInstrument* instrument = m_voices[static_cast<size_t>(voice)];
+    if (!instrument && create) {
+        if (list) {
+            instrument = list->CreateInstrument();
+        } else {
+            m_ownVoices[static_cast<size_t>(voice)] = std::make_unique<CMidiInstrument>();
+            instrument = m_ownVoices[static_cast<size_t>(voice)].get();
+        }
+        AttachVoiceInstrument(instrument, voice);
+    }
+    return instrument;
 }
 
 std::uint8_t CStaff::GetVoiceProgram(int voice)
 {
     CMidiInstrument* instrument = GetVoiceInstrument(voice);
-    return instrument ? instrument->GetProgram() : CMidiInstrument::kTemplateProgram;
+    return instrument ? instrument->GetOwnProgram() : CMidiInstrument::kTemplateProgram;
 }
 
 bool CStaff::HasTemplateProgram(int voice)
@@ -430,16 +494,17 @@ void CStaff::Read(CScoreReadStream& stream)
                 VL_LOG_WARNING("staff %u: MIDI channel %d of voice %d taken as 0", GetId(), channel, voice);
                 channel = 0;
             }
-            auto& instrument = m_voices[static_cast<size_t>(voice)];
+            CMidiInstrument* instrument = m_voices[static_cast<size_t>(voice)];
             if (!instrument) {
-                instrument = std::make_unique<CMidiInstrument>();
-                instrument->LinkStaffVoice(this, voice);
+                m_ownVoices[static_cast<size_t>(voice)] = std::make_unique<CMidiInstrument>();
+                instrument = m_ownVoices[static_cast<size_t>(voice)].get();
+                AttachVoiceInstrument(instrument, voice);
             }
             instrument->SetPort(port);
             instrument->SetChannel(channel);
             instrument->SetChannelFixed(fixed);
             if (transposition != CMidiInstrument::kTemplateTransposition)
-                instrument->SetTransposition(transposition);
+                instrument->SetOwnTransposition(transposition);
             if (program != CMidiInstrument::kTemplateProgram)
                 instrument->SetProgram(program);
             if (version < 527)
@@ -449,8 +514,8 @@ void CStaff::Read(CScoreReadStream& stream)
                 instrument->SetVolume(stream.ReadU8());
             if (flags & 2)
                 instrument->SetPan(stream.ReadU8());
-            instrument->SetMuted(stream.ReadBool());
-            instrument->SetSoloed(stream.ReadBool());
+            instrument->SetOwnMute(stream.ReadBool());
+            instrument->SetSolo(stream.ReadBool());
         }
     }
     if (version >= 576)
@@ -553,21 +618,21 @@ bool CStaff::WriteRecord(CScoreWriteStream& stream, bool selectedOnly)
     stream.Write(static_cast<std::uint8_t>(m_ossiaKind));
     for (int voice = 0; voice < kVoices; ++voice) {
         static const CMidiInstrument kDefault;
-        const CMidiInstrument* instrument = m_voices[static_cast<size_t>(voice)].get();
+        const CMidiInstrument* instrument = m_voices[static_cast<size_t>(voice)];
         if (!instrument)
             instrument = &kDefault;
         stream.Write(instrument->GetPort());
         stream.Write(instrument->GetChannel());
         stream.Write(std::uint8_t(instrument->IsChannelFixed() ? 1 : 0));
-        stream.Write(static_cast<std::uint32_t>(instrument->GetTransposition()));
-        stream.Write(instrument->GetProgram());
+        stream.Write(static_cast<std::uint32_t>(instrument->GetOwnTransposition()));
+        stream.Write(instrument->GetOwnProgram());
         stream.Write(std::uint8_t((instrument->HasVolume() ? 1 : 0) | (instrument->HasPan() ? 2 : 0)));
         if (instrument->HasVolume())
-            stream.Write(instrument->GetVolume());
+            stream.Write(static_cast<std::uint8_t>(instrument->GetVolume()));
         if (instrument->HasPan())
-            stream.Write(instrument->GetPan());
-        stream.Write(std::uint8_t(instrument->IsMuted() ? 1 : 0));
-        stream.Write(std::uint8_t(instrument->IsSoloed() ? 1 : 0));
+            stream.Write(static_cast<std::uint8_t>(instrument->GetPan()));
+        stream.Write(std::uint8_t(instrument->GetOwnMute() ? 1 : 0));
+        stream.Write(std::uint8_t(instrument->IsSoloInstrument() ? 1 : 0));
     }
     m_drumSet.Write(stream);
     stream.Write(static_cast<std::uint16_t>(m_measures.size()));

@@ -15,7 +15,9 @@
 
 class CLongChunkData;
 class CMeasure;
+class CInstrumentTemplate;
 class CMidiInstrument;
+class CMidiInstrumentList;
 class CScoreWriteStream;
 class CSystemManager;
 
@@ -93,8 +95,16 @@ public:
     void ChangeVoiceInstrument(CUndoTransaction* transaction, int voice, std::uint8_t program);
     void ChangeDrumSet(CUndoTransaction* transaction, const CDrumSetMap& map);
 
-    // Voice instruments (slots 0..3); made on first use.
-    CMidiInstrument* GetVoiceInstrument(int voice);
+    // Voice instruments (slots 0..3); made on first use in the document's instrument list (a percussion
+    // staff plays the list's percussion instrument). A staff outside a document keeps the ones it makes
+    // until it can hand them to the list.
+    CMidiInstrument* GetVoiceInstrument(int voice, bool create = true);
+    // The slot as it stands, without making or handing over anything.
+    CMidiInstrument* GetVoiceSlot(int voice) const;
+    // Binds an instrument to a voice (null: none) and the instrument back to the staff, without undo.
+    void AttachVoiceInstrument(CMidiInstrument* instrument, int voice);
+    // The staff's entry of the score's instrument templates; null without a table or for an index outside.
+    const CInstrumentTemplate* GetInstrumentTemplate() const;
     std::uint8_t GetVoiceProgram(int voice);
     bool HasTemplateProgram(int voice);
     void SetVoiceProgram(int voice, std::uint8_t program);
@@ -221,6 +231,11 @@ private:
     CString m_name;
     CString m_abbreviation;
     std::uint32_t m_grouping = kBracket | kBracketBegin | kBracketEnd;
-    std::array<std::unique_ptr<CMidiInstrument>, kVoices> m_voices;
+    CMidiInstrumentList* instrumentList() const;
+    // Hands an instrument the staff made on its own to the document's list once there is one.
+    void adoptVoiceInstrument(int voice);
+
+    std::array<CMidiInstrument*, kVoices> m_voices{};
+    std::array<std::unique_ptr<CMidiInstrument>, kVoices> m_ownVoices;
     CDrumSetMap m_drumSet;
 };

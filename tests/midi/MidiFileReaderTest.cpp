@@ -8,6 +8,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/SysExEvent.h"
 #include "midi/TrackEvent.h"
+#include "tests/midi/MidiInstrumentCheck.h"
 #include "tests/midi/MidiLinkCheck.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -563,4 +564,90 @@ TEST(CMidiFileReader, EventsAfterAMovedTimeSignatureKeepTheirBar)
     EXPECT_EQ(controls[0]->GetMeasure()->GetSystem(), f.song.GetPart(0)->GetSystem(0));
     EXPECT_EQ(controls[0]->GetTime(), 1000);
     EXPECT_EQ(f.song.GetPart(0)->GetSystem(1)->GetNumerator(), 3);
+}
+
+TEST(CMidiFileReader, ChannelsPlayInstrumentsAndADifferentProgramMakesANewOne)
+{
+    // Channel 2: program 5, a note, program 5 again, a note, program 7, a note; channel 9: a drum note.
+    const Bytes events = {0x00, 0xc2, 5,  0x00, 0x92, 60, 90,  0x60, 0x82, 60, 0,    0x00, 0xc2, 5,    0x00,
+                          0x92, 62,   90, 0x60, 0x82, 62, 0,   0x00, 0xc2, 7,  0x00, 0x92, 64,   90,   0x60,
+                          0x82, 64,   0,  0x00, 0x99, 36, 100, 0x60, 0x89, 36, 0,    0x00, 0xff, 0x2f, 0x00};
+    Loaded file(smf(1, 96, {events}));
+    ASSERT_TRUE(file.ok) << file.error.c_str();
+    std::vector<CMidiNote*> notes = file.events<CMidiNote>(0, 0);
+    ASSERT_EQ(notes.size(), 4u);
+    CMidiInstrument* first = notes[0]->GetInstrument();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(notes[1]->GetInstrument(), first);
+    EXPECT_EQ(first->GetProgram(), 5);
+    CMidiInstrument* second = notes[2]->GetInstrument();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetProgram(), 7);
+    EXPECT_EQ(second->GetChannel(), 2);
+    EXPECT_TRUE(second->IsChannelFixed());
+    CMidiInstrument* drums = notes[3]->GetInstrument();
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(drums->GetChannel(), 9);
+    EXPECT_TRUE(drums->IsPercussion());
+    EXPECT_FALSE(first->IsPercussion());
+    EXPECT_EQ(file.song.GetInstrumentList()->GetCount(), 3);
+    EXPECT_EQ(file.song.GetPart(0)->GetTrack(0)->GetInstrumentUseCount(first), 4);
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(file.song).empty());
+}
+
+TEST(CMidiFileReader, AFormatZeroFileSplitsByChannelInChannelOrder)
+{
+    // Tempo, 3/4 and two sharps, then notes on channels 9, 0 and 3 in the first bar and one on 0 later.
+    const Bytes events = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 3,
+                          2,    24,   8,    0x00, 0xff, 0x59, 0x02, 2,    0,    0x00, 0x99, 36,
+                          100,  0x00, 0x90, 60,   90,   0x00, 0x93, 48,   80,   0x60, 0x89, 36,
+                          0,    0x00, 0x80, 60,   0,    0x00, 0x83, 48,   0,    0x82, 0x40, 0x90,
+                          62,   90,   0x60, 0x80, 62,   0,    0x00, 0xff, 0x2f, 0x00};
+    Loaded file(smf(0, 96, {events}));
+    ASSERT_TRUE(file.ok) << file.error.c_str();
+    EXPECT_FALSE(file.song.AreTracksSplit());
+    const std::vector<BYTE> before = [&] {
+        CMidiByteBuffer bytes(0, nullptr);
+        for (CMidiTrack* t = file.song.GetFirstTrack(); t; t = file.song.GetNextTrack(t))
+            for (CMidiTrackEvent* e = t->GetEventAfter(nullptr); e; e = t->GetEventAfter(e))
+                if (e->GetStatus() != kMeta)
+                    e->WriteBytes(bytes, 0);
+        return std::vector<BYTE>(bytes.GetData(), bytes.GetData() + bytes.GetSize());
+    }();
+
+    file.song.SplitTracksByChannel(true);
+    EXPECT_TRUE(file.song.AreTracksSplit());
+    CMidiPart* part = file.song.GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 4);
+    const int channels[] = {0, 3, 9};
+    for (int t = 1; t <= 3; ++t) {
+        std::vector<CMidiNote*> notes = file.events<CMidiNote>(0, t);
+        ASSERT_FALSE(notes.empty()) << t;
+        for (CMidiNote* note : notes)
+            EXPECT_EQ(note->GetChannel(), channels[t - 1]) << t;
+        EXPECT_EQ(part->GetTrack(t)->GetMeasureCount(), part->GetSystemCount());
+        // The key signature reaches every measure of its system.
+        CMidiMetaKeySignature* key = part->GetFirstSystem()->GetKeySignatureEvent(t);
+        ASSERT_NE(key, nullptr) << t;
+        EXPECT_EQ(key->GetKey(), 2);
+    }
+    EXPECT_EQ(file.notes(0, 1), (std::vector<Note>{{0, 60, 96}, {416, 62, 96}}));
+    EXPECT_TRUE(file.events<CMidiNote>(0, 0).empty());
+    EXPECT_EQ(file.events<CMidiTempo>(0, 0).size(), 1u);
+    EXPECT_EQ(file.events<CMidiTimeSignature>(0, 0).size(), 1u);
+    for (int t = 1; t <= 3; ++t) {
+        EXPECT_TRUE(file.events<CMidiTempo>(0, t).empty());
+        EXPECT_TRUE(file.events<CMidiTimeSignature>(0, t).empty());
+    }
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(file.song).empty());
+    EXPECT_TRUE(vl::test::checkSongLinks(file.song).empty());
+
+    // The channel events write the same bytes from their new tracks, in channel order.
+    CMidiByteBuffer after(0, nullptr);
+    for (CMidiTrack* t = file.song.GetFirstTrack(); t; t = file.song.GetNextTrack(t))
+        for (CMidiTrackEvent* e = t->GetEventAfter(nullptr); e; e = t->GetEventAfter(e))
+            if (e->GetStatus() != kMeta)
+                e->WriteBytes(after, 0);
+    EXPECT_EQ(after.GetSize(), static_cast<int>(before.size()));
 }

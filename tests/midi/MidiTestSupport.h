@@ -3,6 +3,7 @@
 
 #include "host/Hint.h"
 #include "midi/MidiHints.h"
+#include "midi/MidiInstrumentList.h"
 #include "midi/MidiSongHost.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ public:
     CUndoTransaction* GetUndoTransaction() override { return nullptr; }
     std::uint32_t* GetNextIdCounter() override { return &counter; }
     bool IsRecordArmed() const override { return false; }
+    CMidiInstrumentList* GetInstrumentList() override { return &instruments; }
 
     std::vector<DWORD> codes() const
     {
@@ -43,6 +45,7 @@ public:
 
     std::uint32_t counter = 1000;
     std::vector<Notice> notices;
+    CMidiInstrumentList instruments{this};
 };
 
 class FakePlayControl : public IMidiPlayControl

@@ -88,20 +88,20 @@ TEST(CStaff, ReadsEachVersionOfItsRecord)
         CMidiInstrument* voice3 = staff.GetVoiceInstrument(3);
         if (version < 521) {
             EXPECT_EQ(voice1->GetPort(), 0u);
-            EXPECT_EQ(voice1->GetProgram(), 255);
+            EXPECT_EQ(voice1->GetOwnProgram(), 255);
             continue;
         }
         EXPECT_EQ(voice1->GetPort(), 11u);
         EXPECT_EQ(voice1->GetChannel(), 1);
-        EXPECT_EQ(voice1->GetTransposition(), -2);
-        EXPECT_EQ(voice1->GetProgram(), 21);
+        EXPECT_EQ(voice1->GetOwnTransposition(), -2);
+        EXPECT_EQ(voice1->GetOwnProgram(), 21);
         EXPECT_TRUE(staff.HasTemplateProgram(0));
-        EXPECT_EQ(voice0->GetTransposition(), 100);
+        EXPECT_EQ(voice0->GetOwnTransposition(), 100);
         EXPECT_TRUE(voice3->IsChannelFixed());
         EXPECT_EQ(voice2->HasVolume(), version >= 527) << version;
         EXPECT_EQ(voice3->HasPan(), version >= 527) << version;
         EXPECT_EQ(voice0->HasVolume(), version >= 527 && version < 530) << version;
-        EXPECT_EQ(voice1->IsMuted(), version >= 527);
+        EXPECT_EQ(voice1->GetOwnMute(), version >= 527);
         EXPECT_EQ(voice2->IsSoloed(), version >= 527);
         if (version >= 527) {
             EXPECT_EQ(voice2->GetVolume(), 90);

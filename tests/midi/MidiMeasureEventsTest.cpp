@@ -1,0 +1,196 @@
+#include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+#include "tests/elements/ScoreGrid.h"
+#include "tests/midi/MidiInstrumentCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using vl::test::ScoreGrid;
+using namespace vl::midi;
+
+namespace {
+
+class StubGroup : public CMidiNoteGroup
+{
+public:
+    explicit StubGroup(std::uint32_t id) : CMidiNoteGroup(1, id) {}
+    void Render(CMidiMeasure*) override {}
+};
+
+// A MIDI-only part of two systems in a document whose first staff's voices give the instruments.
+struct MeasureFixture
+{
+    MeasureFixture()
+    {
+        song = score.document.GetMidi();
+        song->SetDocument(&score.document);
+        part = song->CreatePart(0);
+        part->AppendSystem(true);
+        part->AppendSystem(true);
+        track = part->GetFirstTrack();
+        measure = track->GetFirstMeasure();
+        voice0 = score.staff(0)->GetVoiceInstrument(0);
+    }
+
+    CMidiNote* note(int time, int duration, int key = 60, CMidiInstrument* instrument = nullptr,
+                    CMidiMeasure* in = nullptr)
+    {
+        auto* made = new CMidiNote(song->AllocateObjectId(), key, 100, time, duration);
+        made->SetInstrument(instrument ? instrument : voice0);
+        (in ? in : measure)->AddEvent(made);
+        return made;
+    }
+
+    bool present(const CMidiTrackEvent* event) const
+    {
+        for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
+            for (CMidiTrackEvent* e : m->GetEvents())
+                if (e == event)
+                    return true;
+        return false;
+    }
+
+    // Declared first: the groups hear of their events until the song is gone.
+    StubGroup generator{900};
+    StubGroup style{901};
+    ScoreGrid score{1, 1};
+    CMidi* song;
+    CMidiPart* part;
+    CMidiTrack* track;
+    CMidiMeasure* measure;
+    CMidiInstrument* voice0;
+};
+
+} // namespace
+
+TEST(CMidiMeasure, OverlappingNotesGiveWay)
+{
+    struct Case
+    {
+        const char* name;
+        bool pGenerated;
+        bool nGenerated;
+        bool pInGroup;
+        bool nInGroup;
+        int pTime, pDuration, nTime, nDuration;
+        // Afterwards; -1 for a removed note.
+        int pAfter, nStartAfter, nAfter;
+    };
+    const Case cases[] = {
+        {"generated n starts when p ends", false, true, false, false, 0, 100, 50, 100, 100, 100, 50},
+        {"generated n inside p goes", false, true, false, false, 0, 100, 20, 50, 100, 0, -1},
+        {"generated p ends where n starts", true, false, false, false, 0, 100, 50, 100, 50, 50, 100},
+        {"generated p at n's start goes", true, false, false, false, 50, 100, 50, 100, -1, 50, 100},
+        {"p of a group ends where n starts", false, false, true, false, 0, 100, 40, 100, 40, 40, 100},
+        {"n of a group starts when p ends", false, false, false, true, 0, 100, 40, 100, 100, 100, 40},
+        {"plain notes stay", false, false, false, false, 0, 100, 40, 100, 100, 40, 100},
+    };
+    for (const Case& c : cases) {
+        MeasureFixture f;
+        CMidiNote* p = f.note(c.pTime, c.pDuration);
+        CMidiNote* n = f.note(c.nTime, c.nDuration);
+        if (c.pGenerated)
+            p->SetGeneratingGroup(&f.generator);
+        if (c.nGenerated)
+            n->SetGeneratingGroup(&f.generator);
+        if (c.pInGroup)
+            p->AddGroup(&f.style);
+        if (c.nInGroup)
+            n->AddGroup(&f.style);
+        f.measure->ResolveNoteOverlaps();
+        if (c.pAfter < 0) {
+            EXPECT_FALSE(f.present(p)) << c.name;
+        } else {
+            ASSERT_TRUE(f.present(p)) << c.name;
+            EXPECT_EQ(p->GetDuration(), c.pAfter) << c.name;
+        }
+        if (c.nAfter < 0) {
+            EXPECT_FALSE(f.present(n)) << c.name;
+        } else {
+            ASSERT_TRUE(f.present(n)) << c.name;
+            EXPECT_EQ(n->GetTime(), c.nStartAfter) << c.name;
+            EXPECT_EQ(n->GetDuration(), c.nAfter) << c.name;
+        }
+        EXPECT_TRUE(vl::test::checkInstrumentCounts(*f.song).empty()) << c.name;
+    }
+}
+
+TEST(CMidiMeasure, OverlapsNeedTheSameVoiceAndKeyAndAStaff)
+{
+    MeasureFixture f;
+    CMidiInstrument* voice1 = f.score.staff(0)->GetVoiceInstrument(1);
+    CMidiInstrument* loose = f.song->CreateInstrumentForChannel(3);
+    CMidiNote* p = f.note(0, 100);
+    CMidiNote* otherKey = f.note(50, 100, 61);
+    CMidiNote* otherVoice = f.note(50, 100, 60, voice1);
+    CMidiNote* noStaff = f.note(50, 100, 60, loose);
+    for (CMidiNote* n : {otherKey, otherVoice, noStaff})
+        n->SetGeneratingGroup(&f.generator);
+    f.measure->ResolveNoteOverlaps();
+    EXPECT_EQ(p->GetDuration(), 100);
+    for (CMidiNote* n : {otherKey, otherVoice, noStaff}) {
+        EXPECT_EQ(n->GetTime(), 50);
+        EXPECT_EQ(n->GetDuration(), 100);
+    }
+}
+
+TEST(CMidiMeasure, AGeneratedNoteTiedFromElsewhereThatOverlapsGoes)
+{
+    MeasureFixture f;
+    CMidiMeasure* second = f.track->GetMeasureByIndex(1);
+    CMidiNote* head = f.note(f.measure->GetLength() - 10, 10);
+    CMidiNote* p = f.note(0, 100, 60, nullptr, second);
+    CMidiNote* tail = f.note(20, 30, 60, nullptr, second);
+    ASSERT_TRUE(head->SetTiedTo(tail));
+    tail->SetGeneratingGroup(&f.generator);
+    second->ResolveNoteOverlaps();
+    EXPECT_TRUE(f.present(p));
+    EXPECT_FALSE(f.present(tail));
+    EXPECT_EQ(head->GetTieNext(), nullptr);
+}
+
+TEST(CMidiMeasure, OnlyTheLastGeneratedTempoOfATickStays)
+{
+    MeasureFixture f;
+    const int end = f.measure->GetLength() - 1;
+    auto tempo = [&](int time, bool generated) {
+        auto* event = new CMidiTempo(f.song->AllocateObjectId());
+        event->SetTimes(time);
+        if (generated)
+            event->SetGeneratingGroup(&f.generator);
+        f.measure->AddEvent(event);
+        return event;
+    };
+    CMidiTempo* early = tempo(10, true);
+    CMidiTempo* plain = tempo(end, false);
+    CMidiTempo* first = tempo(end, true);
+    CMidiTempo* last = tempo(end, true);
+    f.measure->RemoveDuplicateTempos();
+    EXPECT_TRUE(f.present(early));
+    EXPECT_TRUE(f.present(plain));
+    EXPECT_FALSE(f.present(first));
+    EXPECT_TRUE(f.present(last));
+}
+
+TEST(CMidiMeasure, InsertEventAfterBringsTheEndEventAlong)
+{
+    MeasureFixture f;
+    CMidiNote* a = f.note(0, 0, 60);
+    CMidiNote* b = f.note(0, 0, 62);
+    f.measure->InsertEventAfter(a, b);
+    const std::vector<CMidiTrackEvent*>& events = f.measure->GetEvents();
+    auto at = [&](const CMidiTrackEvent* e) {
+        return std::find(events.begin(), events.end(), e) - events.begin();
+    };
+    ASSERT_NE(a->GetEndEvent(), nullptr);
+    EXPECT_GT(at(a), at(b));
+    EXPECT_EQ(at(a->GetEndEvent()), at(a) + 1);
+}
