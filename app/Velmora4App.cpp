@@ -132,6 +132,8 @@ BOOL CVelmora4App::InitInstance()
     // No PDF printer driver is looked for: the built-in PDF printer serves.
     BuildProgramPreferences(*this, 0);
     BuildProgramSettings(*this, CString());
+    // The MIDI model tells the router of every instrument change.
+    vl::midi::SetChannelRouter(GetMidiChannelRouter());
     QDir().mkpath(QString::fromStdString(GetUserDataPath(CString()).str()));
     if (!registerTemplates())
         return FALSE;
@@ -183,6 +185,7 @@ BOOL CVelmora4App::InitInstance()
 int CVelmora4App::ExitInstance()
 {
     singletons().playback.reset();
+    vl::midi::SetChannelRouter(nullptr);
     singletons().router.reset();
     singletons().drumKit.reset();
     SetThresholdPicker(nullptr);

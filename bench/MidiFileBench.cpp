@@ -1,7 +1,8 @@
 // A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
 // some controllers) read into a song, the song's events written back as file bytes, and the song walked
 // in time order by the flat iterator beside a plain loop over the same measure lists; reports events per
-// second.
+// second. A format-0 copy of the same events (one track, sixteen channels) is read alone and read then
+// split by channel, to weigh the split against the read.
 
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -64,6 +65,48 @@ std::vector<BYTE> makeFile(int tracks, int eventsPerTrack)
     }
     return file;
 }
+
+// The same notes and controllers in one track, the channels taking turns.
+std::vector<BYTE> makeFormatZeroFile(int events)
+{
+    std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0};
+    std::vector<BYTE> body;
+    for (int i = 0; i + 1 < events; i += 2) {
+        const BYTE channel = static_cast<BYTE>((i / 2) & 15);
+        const BYTE key = static_cast<BYTE>(36 + (i * 7 + channel) % 60);
+        appendVarLen(body, 0);
+        if (i % 64 == 0) {
+            body.insert(body.end(), {static_cast<BYTE>(0xb0 | channel), 7, static_cast<BYTE>(i & 127)});
+            appendVarLen(body, 0);
+        }
+        body.insert(body.end(), {static_cast<BYTE>(0x90 | channel), key, 90});
+        appendVarLen(body, channel == 15 ? 240 : 0);
+        body.insert(body.end(), {static_cast<BYTE>(0x80 | channel), key, 0});
+    }
+    body.insert(body.end(), {0, 0xff, 0x2f, 0});
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    appendBE32(file, static_cast<std::uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// Reading alone (arg 0) against reading and splitting by channel (arg 1).
+void BM_ReadFormatZeroMidiFile(benchmark::State& state)
+{
+    const std::vector<BYTE> file = makeFormatZeroFile(200000);
+    const bool split = state.range(0) != 0;
+    for (auto _ : state) {
+        CMidi song;
+        CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
+        if (!reader.Read(&song))
+            state.SkipWithError("the generated file was refused");
+        if (split)
+            song.SplitTracksByChannel(true);
+        benchmark::DoNotOptimize(song.GetEndTime());
+    }
+    state.SetItemsProcessed(state.iterations() * 200000);
+}
+BENCHMARK(BM_ReadFormatZeroMidiFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMidiFile(benchmark::State& state)
 {

@@ -11,6 +11,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "playback/MidiChannelRouter.h"
 #include "score/Score.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/midi/MidiTestSupport.h"
@@ -437,4 +438,30 @@ TEST(CMidiEvent, InstrumentAndChannelChangesUndo)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetInstrument(), a);
     EXPECT_EQ(a->GetUseCount(), 1);
+}
+
+TEST(CMidiInstrument, ReadsBackWhatTheRouterKeeps)
+{
+    FakeSongHost host;
+    CMidiChannelRouter router;
+    SetChannelRouter(&router);
+    CMidiInstrument* instrument = makeInstrument(host.instruments, 6, 2);
+    instrument->SetProgram(44);
+    instrument->SetPan(20);
+    instrument->SetVolume(70);
+    instrument->SetTransposition(-3);
+    instrument->SetEffectiveProgram(CMidiInstrument::kNoProgram);
+    EXPECT_EQ(router.GetChannelRecord(2, 6).program, 44);
+    instrument->SetEffectiveProgram(12);
+    EXPECT_EQ(instrument->GetEffectiveProgram(), 12);
+
+    CMidiInstrument* reader = makeInstrument(host.instruments, 6, 2);
+    reader->ReadFromRouter();
+    SetChannelRouter(nullptr);
+    EXPECT_EQ(reader->GetProgramFromEvents(), 12);
+    EXPECT_EQ(reader->GetPan(), 20);
+    EXPECT_EQ(reader->GetVolume(), 70);
+    EXPECT_EQ(reader->GetTransposition(), -3);
+    // Another channel has nothing recorded.
+    EXPECT_EQ(router.GetChannelRecord(2, 7).pan, 64);
 }
