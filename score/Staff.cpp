@@ -332,7 +332,8 @@ CMidiInstrument* CStaff::GetVoiceInstrument(int voice, bool create)
 
 std::uint8_t CStaff::GetVoiceProgram(int voice)
 {
-    CMidiInstrument* instrument = GetVoiceInstrument(voice);
+    // A percussion staff's voices play the shared percussion instrument, whose program is not theirs.
+    CMidiInstrument* instrument = IsPercussionStaff() ? nullptr : GetVoiceInstrument(voice);
     return instrument ? instrument->GetOwnProgram() : CMidiInstrument::kTemplateProgram;
 }
 
@@ -343,7 +344,7 @@ bool CStaff::HasTemplateProgram(int voice)
 
 void CStaff::SetVoiceProgram(int voice, std::uint8_t program)
 {
-    if (CMidiInstrument* instrument = GetVoiceInstrument(voice))
+    if (CMidiInstrument* instrument = IsPercussionStaff() ? nullptr : GetVoiceInstrument(voice))
         instrument->SetProgram(program);
 }
 
