@@ -11,6 +11,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "score/Measure.h"
+#include "score/records/DrumPattern.h"
 
 #include <algorithm>
 
@@ -689,4 +690,67 @@ bool CMidiMeasure::HasSelection() const
 bool CMidiMeasure::HasMarkedEvent() const
 {
     return std::any_of(m_events.begin(), m_events.end(), [](CMidiTrackEvent* e) { return e->IsMarked(); });
+}
+
+void CMidiMeasure::FillDrumPattern(const CDrumPattern* pattern)
+{
+    CMidi* song = GetSong();
+    CMidiPart* part = GetPart();
+    if (!song || !part || !m_system)
+        return;
+    CMidiInstrument* drums = song->GetInstrumentList()->GetPercussionInstrument();
+    // The first measure keeps (or gets) the pan and volume of the drums.
+    std::vector<CMidiTrackEvent*> kept;
+    if (m_track->GetFirstMeasure() == this)
+        for (const int controller : {10, 7}) {
+            CMidiTrackEvent* found = FindNextMatching(nullptr, kController, controller);
+            if (found) {
+                RemoveEvent(found, false);
+            } else {
+                auto* made = new CMidiControlEvent(song->AllocateObjectId(), controller,
+                                                   controller == 10 ? drums->GetPan() : drums->GetVolume());
+                made->SetInstrument(drums);
+                found = made;
+            }
+            kept.push_back(found);
+        }
+    RemoveAllGroups();
+    RemoveAllEvents(true);
+    const int bars = std::max(m_system->GetBarCount(), 1);
+    const int barLength = m_system->GetMeasureLength();
+    int values[4];
+    GetTimeSignature(values);
+    const int numerator = values[0];
+    // A pattern, metre or bar of no length leaves the measure empty.
+    if (!pattern || pattern->measures == 0 || numerator <= 0 || barLength <= 0) {
+        for (CMidiTrackEvent* event : kept)
+            delete event;
+        if (!m_track->GetEndOfTrack())
+            m_track->UpdateEndOfTrackToLastMeasure();
+        return;
+    }
+    for (CMidiTrackEvent* event : kept)
+        AddEvent(event);
+    const int beat = barLength / numerator;
+    int bar = part->GetFirstBarOfSystem(m_system);
+    for (int i = 0; i < bars; ++i, ++bar) {
+        const int offset = barLength * i;
+        const long long relative = static_cast<long long>(bar) - static_cast<long long>(pattern->begin);
+        const int patternBar = static_cast<int>(((relative % pattern->measures) + pattern->measures) % pattern->measures);
+        for (const CDrumPatternEvent& item : pattern->GetEvents()) {
+            if (item.measure != patternBar)
+                continue;
+            const int start = beat * item.beat + beat * item.position / 1000;
+            if (start >= barLength)
+                continue;
+            const int duration = std::min(std::max(beat * item.duration / 1000, 1), barLength - start);
+            if (duration <= 0)
+                continue;
+            auto* note = new CMidiNote(song->AllocateObjectId(), item.key, item.velocity, offset + start, duration);
+            note->SetInstrument(drums);
+            AddEvent(note);
+        }
+    }
+    if (!m_track->GetEndOfTrack())
+        m_track->UpdateEndOfTrackToLastMeasure();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class CDrumPattern;
 class CMeasure;
 class CMidiEvent;
 class CMidiInstrument;
@@ -103,6 +104,11 @@ public:
     void DistributeEvents(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack);
     // Moves an event into the list after `after` (from the start without); a note brings its end event.
     void InsertEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* after);
+
+    // Replaces the events with the notes of a drum pattern played by the song's percussion instrument (the
+    // track's first measure keeps its pan and volume events); without a pattern, or with a pattern or
+    // metre of no length, the measure stays empty.
+    void FillDrumPattern(const CDrumPattern* pattern);
 
     // The track counts the instruments of the measure's channel events while the measure is its own.
     void RegisterInstruments();

@@ -7,10 +7,13 @@
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "tests/elements/ScoreGrid.h"
+#include "score/records/DrumPattern.h"
 #include "tests/midi/MidiInstrumentCheck.h"
+#include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using vl::test::ScoreGrid;
@@ -193,4 +196,72 @@ TEST(CMidiMeasure, InsertEventAfterBringsTheEndEventAlong)
     ASSERT_NE(a->GetEndEvent(), nullptr);
     EXPECT_GT(at(a), at(b));
     EXPECT_EQ(at(a->GetEndEvent()), at(a) + 1);
+}
+
+TEST(CMidiMeasure, FillDrumPatternPlaysThePatternBarByBar)
+{
+    vl::test::FakeSongHost host;
+    CMidi song;
+    song.SetDocument(&host);
+    CMidiPart* part = song.CreatePart(0);
+    part->AppendSystem(true);
+    part->AppendSystem(true);
+    part->GetSystem(1)->SetBarCount(2);
+    CMidiTrack* track = part->GetFirstTrack();
+    CMidiMeasure* first = track->GetFirstMeasure();
+    CMidiMeasure* second = track->GetMeasureByIndex(1);
+    auto* pan = new CMidiControlEvent(song.AllocateObjectId(), 10, 30);
+    first->AddEvent(pan);
+    first->AddEvent(new CMidiNote(song.AllocateObjectId(), 70, 90, 5, 10));
+
+    // Two pattern bars: a kick and a half-beat-late snare, then a hat; one item past the bar is dropped.
+    CDrumPattern pattern;
+    pattern.AddEvent({0, 0, 0, 36, 500, 100});
+    pattern.AddEvent({0, 2, 500, 38, 250, 80});
+    pattern.AddEvent({0, 9, 0, 49, 100, 70});
+    pattern.AddEvent({1, 1, 0, 42, 5000, 60});
+    pattern.measures = 2;
+    pattern.beats = 4;
+
+    auto notes = [](CMidiMeasure* m) {
+        std::vector<std::tuple<int, int, int, int>> out;
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (auto* n = dynamic_cast<CMidiNote*>(e))
+                out.emplace_back(n->GetTime(), n->GetDuration(), n->GetKey(), n->GetVelocity());
+        return out;
+    };
+    const int bar = first->GetSystem()->GetMeasureLength();
+    ASSERT_EQ(bar, 480);
+    first->FillDrumPattern(&pattern);
+    using N = std::tuple<int, int, int, int>;
+    EXPECT_EQ(notes(first), (std::vector<N>{{0, 60, 36, 100}, {300, 30, 38, 80}}));
+    // The pan event stays, a volume event of the drums joins it.
+    EXPECT_EQ(pan->GetMeasure(), first);
+    CMidiTrackEvent* volume = first->FindNextMatching(nullptr, kController, 7);
+    ASSERT_NE(volume, nullptr);
+    CMidiInstrument* drums = song.GetInstrumentList()->GetPercussionInstrument();
+    EXPECT_EQ(static_cast<CMidiEvent*>(volume)->GetInstrument(), drums);
+
+    // The second system holds bars 1 and 2: pattern bars 1 and 0 with the second bar's offset; the long
+    // hat is cut at the bar line.
+    second->FillDrumPattern(&pattern);
+    EXPECT_EQ(notes(second), (std::vector<N>{{120, 360, 42, 60}, {480, 60, 36, 100}, {780, 30, 38, 80}}));
+    for (CMidiTrackEvent* e : second->GetEvents()) {
+        if (auto* n = dynamic_cast<CMidiNote*>(e)) {
+            EXPECT_EQ(n->GetInstrument(), drums);
+        }
+    }
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(song).empty());
+
+    // No pattern, or a pattern of no bars, empties the measure, the first one included.
+    CDrumPattern empty;
+    empty.measures = 0;
+    const CDrumPattern* nothing[] = {nullptr, &empty};
+    for (const CDrumPattern* none : nothing) {
+        first->FillDrumPattern(&pattern);
+        first->FillDrumPattern(none);
+        EXPECT_TRUE(notes(first).empty());
+        EXPECT_EQ(first->FindNextMatching(nullptr, kController, 10), nullptr);
+    }
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(song).empty());
 }
