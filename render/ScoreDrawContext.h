@@ -20,6 +20,8 @@ class CLayoutPage;
 class CLineStaff;
 class IPropertiesOwner;
 class CPen;
+class CString;
+class CTextLines;
 
 class CScoreDrawContext : public CScoreFontSet
 {
@@ -180,6 +182,129 @@ public:
     void DrawDragFrame(const CRect& rect, int frameWidth, int frameHeight, const CRect* last, int lastWidth,
                        int lastHeight, const CRect& clip, const CRect* lastClip);
 
+    // ---- Element drawing (layout x from the current x origin, step words, packed positions) ----
+    // Device x of a layout x relative to the current x origin.
+    int ToDeviceX(int x) const
+    {
+        return static_cast<int>((m_currentX + static_cast<double>(x)) * m_zoom * 0.01);
+    }
+    int GetThinLine() const;
+    // The x origin stack that lines and rows push while they walk their systems.
+    void SetCurrentX(int x) { m_currentX = x; }
+    void PushX() { m_xStack.push_back(m_currentX); }
+    void PopX();
+    int GetRunningY() const { return m_runningY; }
+    void AdvanceRunningY(int dy) { m_runningY += dy; }
+
+    // Notes, rests, stems and beams.
+    void RenderRest(int x, int duration, int step);
+    void RenderNoteHead(int x, int duration, int step, bool leftOfStem, int shape);
+    void RenderAccidental(int x, int step, int accidental);
+    void RenderGraceNoteHead(int x, int step, bool leftOfStem);
+    void RenderGraceAccidental(int x, int step, int accidental);
+    void RenderAugmentationDots(int x, int dots, int count, const int* steps);
+    // record: the stem's 15 articulation bytes, or null.
+    void RenderArticulations(int x, int upper, int lower, const unsigned char* record, int fermata);
+    void RenderStem(int x, int duration, int lowest, int highest, int length, bool grace, int strokes,
+                    bool beamed);
+    void RenderLedgerLines(int x, int lowestLeft, int highestLeft, int lowestRight, int highestRight,
+                           int widthClass, int bottom, int top);
+    void RenderBeamSegment(int dx, int dy, int x, int clipLeft, int clipRight, int position, bool small,
+                           bool inset);
+    void RenderBeams(int count, int dx, int dy, int x, int clipLeft, int clipRight, int position, bool upward,
+                     bool small);
+    void RenderTremoloBeams(int count, int dx, int dy, int x, int clipLeft, int clipRight, int position,
+                            bool upward);
+    void RenderHeadConnector(int x1, int position1, int x2, int position2, bool dashed, int voice, int state);
+    void RenderGhostHead(int x, int step);
+
+    // Staves, clefs, signatures, barlines.
+    void RenderStaffLines(int lineCount, int firstStep, int hiddenMask, int width, bool measureRepeat,
+                          bool selected, bool error, bool fill);
+    void RenderMultiMeasureRest(int x, int count);
+    void RenderClef(int kind, int x, int step, bool small);
+    void RenderKeySignature(int x, int accidental, int naturalCount, const int* naturalSteps, int count,
+                            const int* steps);
+    void RenderTimeSignature(int x, int numerator, int denominator, bool small);
+    int RenderBarline(int kind, bool systemStart, bool systemEnd);
+    void RenderBarlineChunk(bool systemStart, bool systemEnd, DWORD endingMask, bool endingCloses);
+    void RenderEndingBracket(int x, DWORD endingMask, int thickness);
+    void RenderJump(int x, int position, int kind);
+    int GetPositionAtY(int y, bool allowNeighbour, int preferred) const;
+
+    // Pages and system furniture.
+    void RenderPageFrame(const CLayoutPage* page, bool imagePage);
+    void RenderPageMargins(const CLayoutPage* page, int top, int bottom, int left, int right);
+    void RenderPageNumber(const CLayoutPage* page, bool atTop, int distance, int leftMargin, int rightMargin,
+                          int alignment, int number);
+    void RenderPageTitle(int distance, const CTextLines& text);
+    void RenderPageHeaderRight(int distance, const CTextLines& text);
+    // The picture (a DC holding a page-sized image) is laid over the page with white left out.
+    void RenderPageImage(const CLayoutPage* page, CDC* picture, const CRect& clip);
+    // The part of a page (device rectangle) inside a clip rectangle: where it goes and where it starts in
+    // the picture; false when nothing of the page is inside.
+    static bool PageImagePart(const CRect& page, const CRect& clip, CRect& part, CPoint& source);
+    void RenderPartName(const CLineStaff* row, const CString& text, int xOffset, bool shortName);
+    void RenderStaffBrace(const CLineStaff* first, const CLineStaff* last, bool shifted);
+    void RenderStaffGroupBracket(const CLineStaff* first, const CLineStaff* last);
+    void RenderStaffBracket(int x, int top, int bottom);
+    void RenderSystemBackground(const CLineStaff* first, const CLineStaff* last);
+    void RenderStaffBoundaries(const CLineStaff* first, const CLineStaff* last);
+    void RenderSpacingMark(int x, int position);
+    void RenderGuideRunH(int x1, int x2, int position);
+    void RenderGuideRunV(int x, int position1, int position2);
+    // Stores the device point for hit tests.
+    void RenderLayoutHandle(int x, int position, CPoint* stored);
+    void RenderLayoutLink(const CPoint* from, const CPoint* to);
+    CRect RenderStaffDistanceArrow(int x, int distance);
+    void GetStaffLeftTop(CPoint& out, const CLineStaff* row);
+    int GetStaffHeight(const CLineStaff* row);
+
+    // Marks, texts, lyrics, tablature.
+    void RenderDynamicsSymbol(int x, int position, int kind);
+    void RenderDynamicsText(int x, int position, LPCTSTR text);
+    void RenderTempoSymbol(int x, int position, int kind);
+    void RenderTempoText(int x, int position, LPCTSTR text);
+    void RenderExpression(int x, int position, LPCTSTR text);
+    void RenderBreathMark(int x, int position);
+    void RenderPedalMark(int x, int position, int kind);
+    void RenderRehearsalMark(int x, int position, int kind);
+    void RenderTempoMark(int x, int position, int beat, int dots, int tempo);
+    void RenderTextChunk(int x, int position, const CTextLines& text);
+    double GetLyricLineY(int position, int line, int offset);
+    void RenderLyric(int x, int position, int line, int offset, const CString& text);
+    void RenderLyricFill(int x1, int x2, int position, int line, int offset, const CString& filler,
+                         bool snap);
+    void RenderTabNote(int x, int step, int fret);
+    void RenderTabNoteFrame(int x1, int position1, int x2, int position2);
+
+    // Spanners: start and end x of the whole spanner, clip range of this segment.
+    void RenderDashedExtension(int start, int clipLeft, int clipRight, int end, int position, int hookEnd,
+                               int startOffset);
+    void RenderOctaveLine(bool word, int start, int clipLeft, int clipRight, int end, int kind, int position);
+    void RenderTrill(bool sign, int start, int clipLeft, int clipRight, int end, int position,
+                     int accidental);
+    void RenderCrescendoWord(int wordX, int position, int kind, int state, bool line, int start, int clipLeft,
+                             int clipRight, int end);
+    void RenderCrescendoText(int wordX, int position, LPCTSTR text, int state, bool line, int start,
+                             int clipLeft, int clipRight, int end);
+    void RenderAccelerandoWord(int wordX, int position, int kind, int state, bool line, int start,
+                               int clipLeft, int clipRight, int end);
+    void RenderAccelerandoText(int wordX, int position, LPCTSTR text, int state, bool line, int start,
+                               int clipLeft, int clipRight, int end);
+    void RenderHairpin(int start, int clipLeft, int clipRight, int end, bool crescendo, int position1,
+                       int position2);
+    // xs and positions of the four control points.
+    void RenderSlurCurve(const int* xs, const int* positions, int clipLeft, int clipRight);
+    void RenderPedalBracket(int start, int clipLeft, int clipRight, int end, int positionA, int positionB);
+    void RenderPedalLine(int start, int clipLeft, int clipRight, int end, int positionA, int positionB,
+                         const std::vector<int>& releases);
+    void RenderTupletBracket(int start, int startPosition, int clipLeft, int clipRight, int end,
+                             int endPosition, LPCTSTR number, int style, bool small, bool flip);
+    void RenderGlissando(int x1, int position1, int x2, int position2, int clipLeft, int clipRight);
+    void RenderArpeggio(int x, const CLineStaff* staff1, int position1, const CLineStaff* staff2,
+                        int position2, int style);
+
     int PageAtPoint(CPoint point) const;
     CPoint GetPageOrigin(int index) const;
     CRect GetPageRect(int index) const;
@@ -238,4 +363,9 @@ private:
     int m_rowHeight = 0;
     int m_rowCount = 0;
     int m_pageViewMode = 0;
+    std::vector<int> m_xStack;
+
+    // Clips to a device rectangle (intersected with the clip in force) until the guard ends.
+    void wordLine(int wordX, int position, int state, bool line, int start, int clipLeft, int clipRight,
+                  int end, int offset);
 };
