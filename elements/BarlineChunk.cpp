@@ -2,6 +2,8 @@
 
 #include "elements/OpBarline.h"
 #include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Part.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -9,6 +11,9 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <utility>
@@ -391,4 +396,52 @@ UINT CBarlineChunk::GetPaletteId(const CLayoutArea*) const
     default:
         return kBarlineTool;
     }
+}
+
+namespace {
+
+constexpr UINT kNumberFirstMeasureSetting = 8241;
+constexpr UINT kMeasureNumbersSetting = 8243;
+
+int documentSetting(const CBarlineChunk& barline, UINT id, int fallback)
+{
+    const CSystem* system = barline.GetSystemBefore() ? barline.GetSystemBefore() : barline.GetSystemAfter();
+    const CSystemManager* manager = system ? system->GetManager() : nullptr;
+    const IPropertiesOwner* owner = manager ? manager->GetDocumentPreferences() : nullptr;
+    return owner && owner->GetPreferences() ? owner->GetPrefInt(id) : fallback;
+}
+
+} // namespace
+
+void CBarlineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area || !area->m_row || !area->m_row->GetLine())
+        return;
+    const CLayoutLine* line = area->m_row->GetLine();
+    if (area->m_row != line->GetLastStaffRow())
+        return;
+    const int state = static_cast<int>(flags) | 8 | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), -1, 0);
+    context.SelectStaff(line->GetFirstStaffRow());
+    context.UpdateStaffGeometry();
+    context.PushX();
+    context.SetCurrentX(context.GetCurrentX() + area->m_kind);
+    const bool repeatArea = (area->m_flags & kAreaRepeatStart) != 0;
+    const bool startsLine = !repeatArea && (area->m_flags & kAreaStartsLine);
+    const bool endsLine = (area->m_flags & kAreaEndsLine) != 0;
+    context.RenderBarline(repeatArea ? kLeftRepeat : m_kind, startsLine, endsLine);
+    if (!repeatArea) {
+        const int numbers = documentSetting(*this, kMeasureNumbersSetting, 2);
+        const bool first = m_before == nullptr;
+        if (m_barNumber > 0 && !endsLine && m_endingMask == 0 &&
+            (!first || documentSetting(*this, kNumberFirstMeasureSetting, 0) != 0) &&
+            (numbers == 2 || (numbers == 1 && startsLine)))
+            context.DrawBarNumber(m_barNumber);
+    }
+    const bool repeatKind = BeginsRepeat();
+    // A line-starting repeat's ending starts from its repeat area after the clef and signatures.
+    const DWORD mask = startsLine && repeatKind ? 0 : m_endingMask;
+    context.RenderBarlineChunk(startsLine, endsLine, mask, !repeatArea && m_endingEnd);
+    context.PopX();
+    context.PopElementColors(1);
 }

@@ -119,7 +119,13 @@ public:
     void AppendToList(CScoreObjectList& list) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // Once per line, from the area of the line's last row: the barline through the line's rows, its bar
+    // number and its ending. Areas marked 4 start the line, 8 end it, 64 hold a repeat start after the
+    // line's clef and signatures.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // Area flags.
+    static constexpr std::uint32_t kAreaStartsLine = 4, kAreaEndsLine = 8, kAreaLineArea = 32,
+                                   kAreaRepeatStart = 64;
     bool PassesFilter(const CLayoutArea* area, DWORD mask, UINT tool, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea* area) const override;
 

@@ -1,12 +1,16 @@
 #include "elements/ClefChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/OpClef.h"
 #include "elements/OpHideChunk.h"
 #include "elements/UndoTransaction.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <vector>
@@ -197,4 +201,32 @@ bool CClefChunk::Delete(CUndoTransaction* transaction, int)
     const bool done = transaction->Execute(new COpClefDel(this));
     transaction->End();
     return done;
+}
+
+void CClefChunk::LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row)
+{
+    const int index = pool.Allocate();
+    CLayoutArea* area = pool.Get(index);
+    area->Set(this, x, 0x8800900, x + GetWidth(unit, !(flags & 1)), 0x87FFF00, x);
+    area->m_flags = flags;
+    row.AddArea(index);
+}
+
+void CClefChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    if (GetPosition() == 0)
+        return;
+    LayoutAt(pool, dx + GetX(), row.GetLineSpacing(), 0, row);
+}
+
+void CClefChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), -1, 0);
+    context.RenderClef(GetEffectiveKind(), area->m_rect.left, GetSymbolStep(), !(area->m_flags & 1));
+    context.PopElementColors(1);
 }

@@ -33,8 +33,12 @@ public:
     // A kind outside 1..11 is kept as read and behaves as a treble clef.
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // The symbol at the area's left edge, small unless the area starts a line (flag bit 0).
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // A change inside a line, small; the clef at position 0 shows only at the start of a line.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // One area at x (a line's start clef with flags bit 0 set) in the row's lists.
+    void LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row);
     // Always travels with a copied measure.
     BOOL UpdateShownSelected() override;
     // Takes the clef out of the lists of its old place before it joins the measure.

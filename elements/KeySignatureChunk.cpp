@@ -1,15 +1,20 @@
 #include "elements/KeySignatureChunk.h"
 
+#include "elements/ClefChunk.h"
+#include "elements/HitAreaPool.h"
 #include "elements/OpHideChunk.h"
 #include "elements/OpKeySignature.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiMeasure.h"
 #include "platform/core/Log.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -232,4 +237,53 @@ bool CKeySignatureChunk::Delete(CUndoTransaction* transaction, int)
     const bool done = transaction->Execute(new COpKeySignatureDel(this));
     transaction->End();
     return done;
+}
+
+void CKeySignatureChunk::LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row)
+{
+    const LONG width = GetWidth(unit, !(flags & 1));
+    if (width == 0)
+        return;
+    const int index = pool.Allocate();
+    CLayoutArea* area = pool.Get(index);
+    area->Set(this, x, 0x8800900, x + width, 0x87FFF00, x);
+    area->m_flags = flags;
+    row.AddArea(index);
+}
+
+void CKeySignatureChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area)
+        return;
+    // The clef in force where the key stands.
+    std::int32_t clefKind = CClefChunk::kTreble;
+    if (const CLineStaff* row = area->m_row) {
+        CMeasure* measure = nullptr;
+        LONG offset = 0;
+        if (row->FindMeasureAt(area->m_rect.left + row->GetLeft(), measure, offset, true) && measure &&
+            measure->GetStartClef())
+            clefKind = measure->GetStartClef()->GetEffectiveKind();
+    }
+    if (clefKind == CClefChunk::kPercussion || clefKind == CClefChunk::kTablature)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), -1, 0);
+    int naturalSteps[kMaxCount] = {};
+    int naturals = 0;
+    if (!(area->m_flags & 1) && m_previous) {
+        const auto previousRow = GetPositionsRow(clefKind, m_previous->m_kind == kFlats);
+        const int from = m_previous->m_kind == m_kind ? m_count : 0;
+        const int to = std::min<int>(m_previous->m_count, kMaxCount);
+        for (int i = from; i < to && i < static_cast<int>(previousRow.size()); ++i)
+            naturalSteps[naturals++] = previousRow[static_cast<size_t>(i)];
+    }
+    const auto row = GetPositionsRow(clefKind, m_kind == kFlats);
+    int steps[kMaxCount] = {};
+    const int count = std::min<int>({m_count, kMaxCount, static_cast<int>(row.size())});
+    for (int i = 0; i < count; ++i)
+        steps[i] = row[static_cast<size_t>(i)];
+    context.RenderKeySignature(area->m_rect.left, m_kind, naturals, naturalSteps, count, steps);
+    context.PopElementColors(1);
 }

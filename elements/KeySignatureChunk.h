@@ -32,7 +32,11 @@ public:
     // The governed measures keep it alive together.
     bool HasOwner() const override { return !m_measures.empty(); }
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The naturals of the previous key (inside a line only) and the accidentals from the area's left
+    // edge, at the places of the clef in force; nothing under percussion and tablature clefs.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // One area at x when the key takes room (flags bit 0: at a line's start, without naturals).
+    void LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row);
     bool Delete(CUndoTransaction* transaction, int) override;
     bool PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea*) const override;

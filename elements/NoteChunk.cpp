@@ -2,6 +2,7 @@
 
 #include "elements/ClefChunk.h"
 #include "elements/GlissChunkData.h"
+#include "elements/HitAreaPool.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
@@ -17,6 +18,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "midi/KeySpelling.h"
 #include "midi/TrackEvent.h"
+#include "render/ScoreDrawContext.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -718,4 +720,60 @@ CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
 bool CNoteChunk::DeleteOutgoingGlissando(CUndoTransaction* transaction)
 {
     return m_glissandi[1] && m_glissandi[1]->Delete(transaction, 0);
+}
+
+namespace {
+
+LONG noteHeadWidth(const CNoteChunk& note, int lineSpacing)
+{
+    const CStemChunk* stem = note.GetStem();
+    return stem && stem->IsGrace() ? lineSpacing * 9 / 16 : lineSpacing * 9 / 8;
+}
+
+} // namespace
+
+void CNoteChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG x, LONG offset,
+                                std::vector<int>& areas)
+{
+    const LONG w = noteHeadWidth(*this, lineSpacing);
+    const auto position = static_cast<std::int32_t>(m_position << 8);
+    const bool left = m_headSide == kLeftOfStem;
+    const int head = pool.Allocate();
+    pool.Get(head)->Set(this, left ? x - w : x, position - 256, left ? x : x + w, position + 256, x);
+    areas.push_back(head);
+    if (m_accidental == vl::kNoAccidental || !m_stem)
+        return;
+    const LONG a = m_stem->CDurationChunk::GetX() + m_accidentalOffset * w / 4 + offset;
+    const int index = pool.Allocate();
+    CLayoutArea* area = pool.Get(index);
+    area->Set(this, a - w, position - 3 * 256, a, position + 3 * 256, a);
+    area->m_flags = kAccidentalArea;
+    areas.push_back(index);
+}
+
+void CNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CLayoutArea* own = GetFirstLayoutArea();
+    if ((area && (area->m_flags & kAccidentalArea)) || !own || !m_stem)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), m_stem->GetVoiceSlot(), 0);
+    const LONG x = own->m_kind;
+    const int spacing = own->GetRowLineSpacing() > 0 ? own->GetRowLineSpacing() : CMeasure::kDefaultSpacing;
+    const LONG w = noteHeadWidth(*this, spacing);
+    // The stem's anchor less its own x gives the measure's origin in the row.
+    const LONG origin = x - m_stem->GetX(spacing);
+    const LONG accidentalX = m_stem->CDurationChunk::GetX() + m_accidentalOffset * w / 4 + origin;
+    const auto step = static_cast<int>(m_position);
+    const bool left = m_headSide == kLeftOfStem;
+    if (m_stem->IsGrace()) {
+        context.RenderGraceNoteHead(x, step, left);
+        if (m_accidental != vl::kNoAccidental)
+            context.RenderGraceAccidental(accidentalX, step, m_accidental);
+    } else {
+        context.RenderNoteHead(x, m_stem->GetDurationCode(), step, left, m_headType);
+        if (m_accidental != vl::kNoAccidental)
+            context.RenderAccidental(accidentalX, step, m_accidental);
+    }
+    context.PopElementColors(1);
 }

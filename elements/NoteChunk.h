@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+class CHitAreaPool;
 
 class CLongChunkData;
 class CGlissChunkData;
@@ -69,7 +72,10 @@ public:
     // A tie link that the tie's own record does not confirm is dropped, so both sides agree.
     void AfterLoad() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The head at the anchor x of its first area; nothing for the accidental's area (flag 256).
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // The head's area beside the stem at x and, with an accidental, the accidental's (flag 256).
+    void LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG x, LONG offset, std::vector<int>& areas);
     // Palette: on the accidental's hit area the accidental's tools, elsewhere the stem's answers and the
     // head type's tool.
     bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;

@@ -1,10 +1,13 @@
 #include "elements/RestChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpStemDel.h"
 #include "elements/OpStemIns.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -197,4 +200,68 @@ void CRestChunk::ChangeBasePitch(CUndoTransaction* transaction, std::uint32_t ba
 void CRestChunk::ShiftBasePitch(CUndoTransaction* transaction, int steps)
 {
     ChangeBasePitch(transaction, m_basePitch + static_cast<std::uint32_t>(steps));
+}
+
+namespace {
+
+constexpr std::uint32_t kFermataAreas = 0x600;
+
+} // namespace
+
+int CRestChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG x, std::vector<int>& areas)
+{
+    const LONG w = lineSpacing * 9 / 8;
+    LONG left = x + GetHorizontalShift() * w / 4;
+    const CVerticalEventChunk* event = GetVerticalEvent();
+    if (GetDurationCode() == 2 && event && event->CountVoices(false) == 1)
+        left -= w;
+    const LONG right = left + (GetHeadWidth() - GetHorizontalShift()) * w / 4;
+    const std::int32_t top = GetTopExtent(), bottom = GetBottomExtent();
+    const int own = pool.Allocate();
+    pool.Get(own)->Set(this, left, bottom, right, top, left);
+    areas.push_back(own);
+    if (GetFermata() != 0) {
+        const bool below = GetFermata() < 0;
+        const int index = pool.Allocate();
+        CLayoutArea* area = pool.Get(index);
+        if (below)
+            area->Set(this, left, bottom - 1536, right, bottom - 512, left);
+        else
+            area->Set(this, left, top + 512, right, top + 1536, left);
+        area->m_flags = below ? 0x200 : 0x400;
+        areas.push_back(index);
+    }
+    return own;
+}
+
+void CRestChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CLayoutArea* own = GetFirstLayoutArea();
+    if ((area && (area->m_flags & kFermataAreas)) || !own)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), GetVoiceSlot(), 0);
+    const std::int32_t code = GetDurationCode();
+    const auto step = static_cast<int>(m_basePitch);
+    context.RenderRest(own->m_rect.left, code, step);
+    if (GetDots() > 0) {
+        const int u = own->GetRowLineSpacing() > 0 ? own->GetRowLineSpacing() : CMeasure::kDefaultSpacing;
+        int shift = u;
+        if (code >= 1 && code <= 3)
+            shift = 3 * u / 4;
+        else if (code >= 4 && code <= 6)
+            shift = u / 2;
+        else if (code == 7)
+            shift = 0;
+        else if (code == 8 || code == 9)
+            shift = u / 4;
+        const int dotStep = step + (code < 7 ? 1 : 3);
+        context.RenderAugmentationDots(own->m_rect.right + shift, GetDots(), 1, &dotStep);
+    }
+    if (GetFermata() != 0) {
+        const int topStep = (GetTopExtent() >> 8) + 2;
+        context.RenderArticulations((own->m_rect.left + own->m_rect.right) / 2, topStep, topStep, nullptr,
+                                    -1);
+    }
+    context.PopElementColors(1);
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+class CHitAreaPool;
 class CRestChunk : public CDurationChunk
 {
 public:
@@ -29,7 +32,11 @@ public:
     // The duration element's body, then the base pitch.
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The rest symbol at its area's left edge and base pitch, its dots and its fermata.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // The rest's area beside its column (x, the column's x in the row) and the fermata's area; returns
+    // the rest's own area's index, -1 when it has none.
+    int LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG x, std::vector<int>& areas);
     // With the flag of a fermata area (0x200, 0x400) only the fermata goes; otherwise the rest is
     // deleted, its values first brought back to their defaults through recorded changes so that undo
     // restores them all.

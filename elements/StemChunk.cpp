@@ -14,6 +14,7 @@
 #include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -1001,4 +1002,63 @@ CStemChunk* CStemChunk::FindTremoloPartner() const
     if (GetDurationCode() >= 5 && (IsBeamed() || next->IsBeamed()))
         return nullptr;
     return next;
+}
+
+void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CLayoutArea* own = GetFirstLayoutArea();
+    if ((area && (area->m_flags & (kMarksAbove | kMarksBelow))) || !own)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), GetVoiceSlot(), 0);
+    const LONG x = own->m_kind;
+    const int spacing = own->GetRowLineSpacing() > 0 ? own->GetRowLineSpacing() : CMeasure::kDefaultSpacing;
+    const LONG head = headWidthOf(*this, spacing);
+    const std::int32_t code = GetDurationCode();
+
+    // Ledger lines of the heads on the own staff, against the measure's outer lines.
+    if (HasHeads()) {
+        const CMeasure* measure = GetMeasure();
+        const int lines = measure ? std::clamp(measure->GetParam(4), 1, 32) : 5;
+        const int bottom = (measure ? measure->GetParam(5) & 0xFFFF : 32768) | 0x80000;
+        const auto [highRight, lowRight] = GetHeadExtent(0, 0);
+        const auto [highLeft, lowLeft] = GetHeadExtent(0, 1);
+        const int widthClass = code < 3 ? 2 : (IsGrace() ? 1 : 0);
+        context.RenderLedgerLines(x, lowLeft, highLeft, lowRight, highRight, widthClass, bottom,
+                                  bottom + 2 * (lines - 1));
+    }
+
+    const bool beamDrawn = IsBeamed() && GetBeam() && GetBeam()->GetStemCount() > 1;
+    const std::int32_t length = code < 3 ? 0 : GetEffectiveLength();
+    const auto top = static_cast<int>(m_topPosition), bottom = static_cast<int>(m_bottomPosition);
+    context.RenderStem(x, beamDrawn ? 4 : code, bottom, top, length, IsGrace(), m_articulations.Get(7),
+                       beamDrawn);
+
+    // Articulations beside the heads' middle, beyond the stem's far end.
+    if (GetFermata() != 0 || m_articulations.HasMarkAbove() || m_articulations.HasMarkBelow()) {
+        const LONG half = (spacing * 9 / 8) / 2;
+        const LONG markX = x + (HasHeadsLeftOfStem() ? -half : half);
+        const int upSteps = length > 0 ? length / 256 : 0;
+        const int downSteps = length < 0 ? -length / 256 : 0;
+        unsigned char record[CArticulationSet::kSize];
+        for (int i = 0; i < CArticulationSet::kSize; ++i)
+            record[i] = m_articulations.Get(i);
+        context.RenderArticulations(markX, top + upSteps + 3, bottom - downSteps - 3, record, GetFermata());
+    }
+
+    // One dot per head, in the space above a head on a line; a dot shared by neighbouring heads once.
+    if (GetDots() > 0 && HasHeads()) {
+        std::vector<int> steps;
+        steps.reserve(m_notes.size());
+        for (const CNoteChunk* note : m_notes) {
+            int step = static_cast<int>(note->GetPosition());
+            if ((step & 1) == 0)
+                ++step;
+            if (steps.empty() || steps.back() != step)
+                steps.push_back(step);
+        }
+        const LONG dotsX = x + head * 3 / 4 + (HasHeadsRightOfStem() ? head : 0);
+        context.RenderAugmentationDots(dotsX, GetDots(), static_cast<int>(steps.size()), steps.data());
+    }
+    context.PopElementColors(1);
 }

@@ -48,7 +48,9 @@ public:
     void AppendToList(CScoreObjectList& list) override;
     void Select() override;
     void Deselect() override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // Ledger lines, stem and flags, articulations and dots at the anchor x of the stem's own area; the
+    // heads draw themselves through their own areas. Nothing for the areas of the marks alone.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     CChunk* FindChildById(std::uint32_t id) override;
     // One group "Delete note": the stem's state is recorded at its defaults, every head is deleted, then
     // the stem leaves its vertical event.

@@ -1,15 +1,19 @@
 #include "elements/TimeSignatureChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/OpHideChunk.h"
 #include "elements/OpTimeSignature.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
+#include "render/ScoreDrawContext.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <limits>
@@ -196,4 +200,26 @@ bool CTimeSignatureChunk::Delete(CUndoTransaction* transaction, int)
     const bool done = transaction->Execute(new COpTimeSignatureDel(this));
     transaction->End();
     return done;
+}
+
+void CTimeSignatureChunk::LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row)
+{
+    const int index = pool.Allocate();
+    CLayoutArea* area = pool.Get(index);
+    area->Set(this, x, 0x8800900, x + 2 * unit, 0x87FFF00, x);
+    area->m_flags = flags;
+    row.AddArea(index);
+}
+
+void CTimeSignatureChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), -1, 0);
+    context.RenderTimeSignature((area->m_rect.left + area->m_rect.right) / 2, static_cast<int>(m_numerator),
+                                static_cast<int>(m_denominator), false);
+    context.PopElementColors(1);
 }

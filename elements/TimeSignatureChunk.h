@@ -34,7 +34,9 @@ public:
     // The governed systems keep it alive together.
     bool HasOwner() const override { return !m_systems.empty(); }
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // Centred on the area's horizontal middle.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    void LayoutAt(CHitAreaPool& pool, LONG x, LONG unit, DWORD flags, CLineStaff& row);
     bool Delete(CUndoTransaction* transaction, int) override;
     bool PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea*) const override;

@@ -1,8 +1,12 @@
 #include "elements/VerticalEventChunk.h"
 
 #include "elements/DurationChunk.h"
+#include "elements/HitAreaPool.h"
+#include "elements/NoteChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpVerticalEvent.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TempoChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VeCollisionLayout.h"
@@ -13,6 +17,8 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -610,4 +616,40 @@ void CVerticalEventChunk::RemoveSpannerData(CTempoChunkData* data)
         return;
     std::erase(m_spannerData, data);
     data->RemoveEvent(this);
+}
+
+void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    const int unit = row.GetLineSpacing();
+    const LONG x = dx + GetX();
+    const int column = pool.Allocate();
+    CLayoutArea* columnArea = pool.Get(column);
+    columnArea->Set(this, x, 0x01000000, x + 1, 0x20FFFF00, x);
+    RECT bounds = columnArea->m_rect;
+    std::vector<int> areas;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        CDurationChunk* element = GetVoiceElement(slot);
+        if (!element || element->IsHidden())
+            continue;
+        if (auto* stem = dynamic_cast<CStemChunk*>(element)) {
+            stem->LayoutHitAreas(pool, unit, dx, areas);
+            const LONG stemX = stem->GetX(unit) + dx;
+            for (CNoteChunk* note : stem->GetNotes())
+                note->LayoutHitAreas(pool, unit, stemX, dx, areas);
+        } else if (auto* rest = dynamic_cast<CRestChunk*>(element)) {
+            const int own = rest->LayoutHitAreas(pool, unit, x, areas);
+            if (const CLayoutArea* restArea = pool.Get(own)) {
+                bounds.left = std::min(bounds.left, restArea->m_rect.left);
+                bounds.right = std::max(bounds.right, restArea->m_rect.right);
+            }
+        }
+    }
+    const LONG minimum = GetGrace() ? unit * 9 / 16 : unit * 9 / 8;
+    bounds.left -= unit;
+    bounds.right = std::max<LONG>(bounds.right + unit, bounds.left + minimum);
+    columnArea->m_rect.left = bounds.left;
+    columnArea->m_rect.right = bounds.right;
+    row.AddArea(column);
+    for (int index : areas)
+        row.AddArea(index);
 }

@@ -39,8 +39,11 @@ public:
     // The voice elements, then the event.
     void AppendToList(CScoreObjectList& list) override;
     void AfterLoad() override;
+    // The column has no symbol of its own: its voice elements draw through their own areas.
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // The column's area over the whole staff, grown over its voices, and the areas of every shown voice
+    // element and head.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     bool HasContent() const override { return HasVoices(); }
     // The copy mark (what a selection-only write takes) on the column and every voice element.
     BOOL SetShownSelected(BOOL shown) override;

@@ -11,6 +11,9 @@
 #include <map>
 #include <vector>
 
+class CScoreDrawContext;
+class CLineStaff;
+class CHitAreaPool;
 class CArticulationSet;
 class CClefChunk;
 class CDurationChunk;
@@ -121,6 +124,24 @@ public:
     // Through undoable operations when the transaction keeps undo and the measure is in a part, else
     // directly.
     void ChangeVisibility(CUndoTransaction* transaction, bool hidden);
+
+    // Drawing at the context's current x (the measure's left edge). The staff lines with the duration
+    // error and selection marks (none for a negative mode), the repeat-previous sign and the count of a
+    // multi-measure rest.
+    void DrawStaffLines(CScoreDrawContext& context, int mode, bool fill) const;
+    // Remembers x (from the row's left edge) as the origin of its last drawing.
+    void Draw(CScoreDrawContext& context, LONG x, DWORD flags);
+    LONG GetDrawnOrigin() const { return m_drawnOrigin; }
+    // The area of the system's start or end barline at x in the row's once-per-line list (flags: 4 it
+    // starts the line, 8 it ends it) and, for a repeat start at the start of a line, a second area at
+    // repeatX. Hidden barlines get none unless the view shows hidden symbols.
+    void AddBarlineHitAreas(CHitAreaPool& pool, bool end, LONG x, DWORD flags, CLineStaff& row, LONG repeatX,
+                            bool showHidden) const;
+    // The start clef, key and time signatures that a line shows before the measure's first position,
+    // at the leading offsets of its system entry; inside a line only the key and time signatures that
+    // begin here.
+    void LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t* offsets, bool lineStart,
+                            CLineStaff& row) const;
     void ChangeRepeatLast(CUndoTransaction* transaction, bool repeat);
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
     void ChangeRecogRect(CUndoTransaction* transaction, const CRecogRect& area);
@@ -374,6 +395,7 @@ private:
     std::int32_t m_spaceAbove = kDefaultSpace;
     std::int32_t m_spaceBelow = kDefaultSpace;
     std::uint32_t m_spacing = kDefaultSpacing; // 16 bits are stored
+    LONG m_drawnOrigin = 0;
     std::uint32_t m_staffPosition = kDefaultStaffPosition;
     std::uint32_t m_lyricLines = 0;
     std::int32_t m_lineCount = kDefaultLines;

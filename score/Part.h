@@ -3,6 +3,7 @@
 // templates that size its pages, the scanned page images it was recognized from, its name and four header
 // parameters. It is written as one `part` record followed by the records of its staves and systems.
 
+#include "platform/core/Geometry.h"
 #include "platform/core/String.h"
 #include "score/PartImageList.h"
 #include "score/ScoreObject.h"
@@ -13,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class CScoreDrawContext;
+class ILayoutCursor;
 class CLayoutPage;
 class CScore;
 class CScoreObjectList;
@@ -68,6 +71,8 @@ public:
     // Has the score lay this part's pages out again.
     void Repaginate();
     void ClearPages();
+    void RegisterGeometry(CScoreDrawContext& context);
+    void DrawPages(CScoreDrawContext& context, const ILayoutCursor* cursor, const CRect* clip);
 
     // Owned by the score that holds it.
     bool HasOwner() const override { return m_score != nullptr; }

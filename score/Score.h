@@ -3,6 +3,7 @@
 // score and its index among them), the instrument templates, the text styles, the automatic drum-track
 // assignments and the score-wide settings, and it reads and writes the score file.
 
+#include "platform/core/Geometry.h"
 #include "platform/core/String.h"
 #include "score/ScoreObject.h"
 #include "score/records/DrumStyleAssignments.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class CScoreDrawContext;
+class ILayoutCursor;
 class CLayoutPage;
 class CMidi;
 class CMidiInstrumentList;
@@ -104,6 +107,12 @@ public:
     void CollectPages();
     // Every line of every page places its systems and lays its rows out again.
     void UpdateAllPages();
+    // Lays the parts out when none has pages yet (a score just read or built).
+    void EnsurePages();
+    // The drawing context learns every page of every part, in order, for the page view mode.
+    void RegisterGeometry(CScoreDrawContext& context);
+    // Every registered page whose sheet meets the clip rectangle (device units; none draws all).
+    void DrawPages(CScoreDrawContext& context, const ILayoutCursor* cursor, const CRect* clip);
 
     CInstrumentTemplateTable& GetInstrumentTemplates() { return m_instrumentTemplates; }
     const CInstrumentTemplateTable& GetInstrumentTemplates() const { return m_instrumentTemplates; }

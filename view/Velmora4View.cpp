@@ -2,12 +2,12 @@
 
 #include "app/MainFrame.h"
 #include "app/Velmora4Doc.h"
+#include "host/settings/PropertiesOwner.h"
 #include "platform/gdi/DC.h"
-#include "platform/gdi/Font.h"
-#include "platform/gdi/GdiObject.h"
-#include "score/Part.h"
+#include "platform/gdi/WindowDC.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Score.h"
-#include "score/SystemManager.h"
+#include "view/ScoreCursor.h"
 
 #include <algorithm>
 
@@ -15,46 +15,59 @@ IMPLEMENT_DYNCREATE(CVelmora4View, CScrollView)
 
 namespace {
 
-// A Letter page at 100 pixels per inch.
-constexpr int kPageWidth = 850;
-constexpr int kPageHeight = 1100;
-constexpr int kGap = 20;
-constexpr int kMargin = 75;
-constexpr int kTitleHeight = 90;
-constexpr int kLineSpacing = 8;
-constexpr int kStaffDistance = 80;
-constexpr int kSystemGap = 40;
-constexpr int kMeasureWidth = 175;
 constexpr COLORREF kDesk = RGB(128, 128, 128);
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kInk = RGB(0, 0, 0);
-
-int partCount(const CVelmora4Doc* doc)
-{
-    return doc && doc->GetScore() ? std::max(1, doc->GetScore()->GetPartCount()) : 1;
-}
+// Room around the pages on the desk, in device units.
+constexpr int kDeskMargin = 20;
 
 } // namespace
+
+CVelmora4View::CVelmora4View() = default;
+CVelmora4View::~CVelmora4View() = default;
 
 CVelmora4Doc* CVelmora4View::GetDocument() const
 {
     return dynamic_cast<CVelmora4Doc*>(m_pDocument);
 }
 
-CSize CVelmora4View::pageExtent() const
+void CVelmora4View::SetZoomFactor(double factor)
 {
-    return CSize(kPageWidth + 2 * kGap, partCount(GetDocument()) * (kPageHeight + kGap) + kGap);
+    m_zoomFactor = std::clamp(factor, 0.2160763888888889, 14.11111111111111);
+    OnUpdate(nullptr, 0, nullptr);
+    Invalidate();
+}
+
+CSize CVelmora4View::prepareLayout(CDC* dc)
+{
+    CVelmora4Doc* doc = GetDocument();
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    if (!score)
+        return CSize(0, 0);
+    if (!m_context || !m_cursor || m_cursor->GetScore() != score) {
+        m_context = std::make_unique<CScoreDrawContext>(&score->GetTextStyles());
+        m_context->SetProgramSettings(IPropertiesOwner::GetProgramSettings());
+        m_cursor = std::make_unique<CScoreCursor>(score);
+    }
+    score->EnsurePages();
+    m_cursor->SyncWithScore();
+    const int dpi = dc ? std::min(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY)) : 96;
+    m_context->SetZoom(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor);
+    score->RegisterGeometry(*m_context);
+    const double z = m_context->GetZoom() / 100.0;
+    return CSize(static_cast<int>(m_context->GetCanvasWidth() * z) + kDeskMargin,
+                 static_cast<int>(m_context->GetCanvasHeight() * z) + kDeskMargin);
 }
 
 void CVelmora4View::OnInitialUpdate()
 {
-    SetScrollSizes(MM_TEXT, pageExtent());
+    CClientDC dc(this);
+    SetScrollSizes(MM_TEXT, prepareLayout(&dc));
     CScrollView::OnInitialUpdate();
 }
 
 void CVelmora4View::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
-    SetScrollSizes(MM_TEXT, pageExtent());
+    CClientDC dc(this);
+    SetScrollSizes(MM_TEXT, prepareLayout(&dc));
     CScrollView::OnUpdate(pSender, lHint, pHint);
 }
 
@@ -67,69 +80,18 @@ void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* 
 
 void CVelmora4View::OnDraw(CDC* pDC)
 {
-    const CSize extent = pageExtent();
-    pDC->FillSolidRect(0, 0, std::max(extent.cx, 4000), std::max(extent.cy, 4000), kDesk);
+    const CSize canvas = prepareLayout(pDC);
+    CRect clip;
+    pDC->GetClipBox(&clip);
+    CRect desk = clip;
+    const CRect whole(0, 0, canvas.cx, canvas.cy);
+    desk.UnionRect(&desk, &whole);
+    pDC->FillSolidRect(&desk, kDesk);
     CVelmora4Doc* doc = GetDocument();
-    const CScore* score = doc ? doc->GetScore() : nullptr;
-
-    CFont titleFont;
-    titleFont.CreateFont(-24, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Serif");
-    CFont composerFont;
-    composerFont.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Serif");
-    CPen ink(PS_SOLID, 1, kInk);
-    CPen* oldPen = pDC->SelectObject(&ink);
-    CFont* oldFont = pDC->SelectObject(&titleFont);
-    pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(kInk);
-
-    for (int p = 0; p < partCount(doc); ++p) {
-        const CRect page(kGap, kGap + p * (kPageHeight + kGap), kGap + kPageWidth,
-                         kGap + p * (kPageHeight + kGap) + kPageHeight);
-        pDC->FillSolidRect(page.left + 4, page.top + 4, page.Width(), page.Height(), RGB(60, 60, 60));
-        pDC->FillSolidRect(&page, kPaper);
-        CRect titleBox(page.left, page.top + kMargin / 2, page.right, page.top + kMargin / 2 + kTitleHeight);
-        const CString title = score && !score->GetTitle().IsEmpty() ? score->GetTitle()
-                              : doc                                 ? doc->GetTitle()
-                                                                    : CString();
-        pDC->SelectObject(&titleFont);
-        pDC->DrawText(title, &titleBox, DT_CENTER | DT_TOP | DT_SINGLELINE);
-        if (score && !score->GetComposer().IsEmpty()) {
-            CRect composerBox(page.left, titleBox.top + 40, page.right - kMargin, titleBox.bottom);
-            pDC->SelectObject(&composerFont);
-            pDC->DrawText(score->GetComposer(), &composerBox, DT_RIGHT | DT_TOP | DT_SINGLELINE);
-        }
-
-        CPart* part = score ? score->GetPart(p) : nullptr;
-        if (!part)
-            continue;
-        const CSystemManager& grid = part->GetSystemManager();
-        const int staves = grid.GetStaffCount();
-        const int perRow = (kPageWidth - 2 * kMargin) / kMeasureWidth;
-        const int rowHeight = staves * kStaffDistance + kSystemGap;
-        for (int j = 0; j < grid.GetSystemCount(); ++j) {
-            const int top = page.top + kMargin + kTitleHeight + (j / perRow) * rowHeight;
-            if (top + rowHeight > page.bottom - kMargin)
-                break;
-            const int left = page.left + kMargin + (j % perRow) * kMeasureWidth;
-            const int right = left + kMeasureWidth;
-            for (int s = 0; s < staves; ++s) {
-                const int staffTop = top + s * kStaffDistance;
-                for (int line = 0; line < 5; ++line) {
-                    pDC->MoveTo(left, staffTop + line * kLineSpacing);
-                    pDC->LineTo(right, staffTop + line * kLineSpacing);
-                }
-            }
-            if (staves > 0) {
-                const int bottom = top + (staves - 1) * kStaffDistance + 4 * kLineSpacing;
-                if (j % perRow == 0) {
-                    pDC->MoveTo(left, top);
-                    pDC->LineTo(left, bottom + 1);
-                }
-                pDC->MoveTo(right - 1, top);
-                pDC->LineTo(right - 1, bottom + 1);
-            }
-        }
-    }
-    pDC->SelectObject(oldFont);
-    pDC->SelectObject(oldPen);
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    if (!score || !m_context)
+        return;
+    m_context->BeginDraw(pDC, false, false);
+    score->DrawPages(*m_context, m_cursor.get(), &clip);
+    m_context->EndDraw();
 }

@@ -16,6 +16,8 @@ class CHitAreaPool;
 class CLayoutBoxPool;
 class CLayoutNodePool;
 class CLayoutPage;
+class CScoreDrawContext;
+class ILayoutCursor;
 class CLineStaff;
 class CStaff;
 class CStaffBox;
@@ -85,6 +87,12 @@ public:
     // The spaces above and below and the line spacing of the row's staff.
     void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
                             std::int32_t below, std::int32_t spacing, bool toEnd);
+
+    // Drawing: the rows go to the context after the line's top space; the staff boxes are built.
+    void RegisterGeometry(CScoreDrawContext& context);
+    void UpdateGeometry(CScoreDrawContext& context);
+    // Brackets and braces, part names, every row with its areas and overlays, the barlines once.
+    void Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
 
     // Systems; null out of range.
     const std::vector<SystemEntry>& GetSystems() const { return m_systems; }

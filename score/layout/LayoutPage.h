@@ -9,6 +9,8 @@
 #include <vector>
 
 class CLayoutLine;
+class CScoreDrawContext;
+class ILayoutCursor;
 class CPart;
 class CSystem;
 
@@ -62,6 +64,16 @@ public:
     void FitHeightToFirstLine();
     // Every line places its systems and lays its rows out again.
     void RelayoutLines();
+
+    // Drawing. The page's size, margins and title room, then its lines, go to the context; before any
+    // drawing or hit test.
+    void RegisterGeometry(CScoreDrawContext& context);
+    void UpdateGeometry(CScoreDrawContext& context);
+    // The sheet, margins, page number, title and composer, then the lines. Without a cursor (printing)
+    // the drawing is plain.
+    void Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
+    // Whether the template's role puts the page at the end of a row of facing pages.
+    bool EndsFacingRow() const { return m_slot == 1 || m_slot == 3; }
 
 private:
     std::vector<std::unique_ptr<CLayoutLine>> m_lines;

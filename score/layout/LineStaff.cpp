@@ -1,5 +1,6 @@
 #include "score/layout/LineStaff.h"
 
+#include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -7,9 +8,11 @@
 #include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutBox.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutNode.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -173,11 +176,27 @@ void CLineStaff::Layout()
     if (!m_areaPool || !m_nodePool)
         return;
     LONG x = 0;
-    for (CMeasure* measure : m_measures) {
+    const std::vector<CLayoutLine::SystemEntry>* entries = m_line ? &m_line->GetSystems() : nullptr;
+    static const std::array<std::int32_t, 9> kNoOffsets{};
+    for (size_t k = 0; k < m_measures.size(); ++k) {
+        CMeasure* measure = m_measures[k];
         const LONG width = measure->GetSystemWidth();
-        for (CMeasureChunk* element : measure->GetChunks())
-            element->CreateHitAreas(*m_areaPool, x, width, *this);
+        const auto& offsets = entries && k < entries->size() ? (*entries)[k].offsets : kNoOffsets;
+        const bool first = k == 0, last = k + 1 == m_measures.size();
+        // The barline before a line's first system and the signatures it shows at its start.
+        if (first)
+            measure->AddBarlineHitAreas(*m_areaPool, false, x, CBarlineChunk::kAreaStartsLine, *this,
+                                        x + offsets[3], false);
+        if (measure->IsShown()) {
+            measure->LayoutLeadingItems(*m_areaPool, x, offsets.data(), first, *this);
+            for (CMeasureChunk* element : measure->GetChunks()) {
+                if (!element->IsHidden())
+                    element->CreateHitAreas(*m_areaPool, x, width, *this);
+            }
+        }
         x += width;
+        measure->AddBarlineHitAreas(*m_areaPool, true, x, last ? CBarlineChunk::kAreaEndsLine : 0, *this, x,
+                                    false);
     }
     // Small elements win hit tests over the large ones they lie on.
     auto size = [this](int index) {

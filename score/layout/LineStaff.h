@@ -10,6 +10,8 @@
 #include <vector>
 
 class CHitAreaPool;
+class CScoreDrawContext;
+class ILayoutCursor;
 class CLayoutArea;
 class CLayoutBoxPool;
 class CLayoutLine;
@@ -96,6 +98,26 @@ public:
     // bounds included, and only where the owner passes the filter.
     CLayoutArea* FindAreaAt(LONG x, LONG step, DWORD kindMask, UINT paletteId, DWORD extra) const;
 
+    // Drawing geometry, written when the row is drawn or measured.
+    struct DrawGeometry
+    {
+        int sizePercent = 100;
+        LONG leftX = 0;
+        LONG rightX = 0;
+        int middleY = 0;
+    };
+    void RegisterGeometry(CScoreDrawContext& context);
+    void UpdateGeometry(CScoreDrawContext& context);
+    const DrawGeometry& GetDrawGeometry() const { return m_geometry; }
+    // The colour state its areas are drawn with: 8 full strength, 128 black (printing without colours).
+    static DWORD ColourFlags(const CLineStaff* row, const ILayoutCursor* cursor);
+    // Staff lines of every measure at the systems' justified widths.
+    void Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
+    void DrawAreas(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
+    void DrawLineAreas(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
+    void DrawLyrics(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
+    void DrawHandles(CScoreDrawContext& context);
+
     CHitAreaPool* GetAreaPool() const { return m_areaPool; }
     CLayoutNodePool* GetNodePool() const { return m_nodePool; }
     const std::vector<int>& GetAreas() const { return m_areas; }
@@ -124,6 +146,7 @@ private:
     LONG m_bottomStep = 32772;
     LONG m_left = 0;
     std::uint32_t m_groupFlags = 1;
+    DrawGeometry m_geometry;
     bool m_laidOut = false;
     bool m_handlesPrepared = false;
     std::vector<int> m_areas;

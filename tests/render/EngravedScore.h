@@ -1,0 +1,122 @@
+#pragma once
+// A score built in code for drawing tests: a document whose one part has staves x systems of shown
+// measures, with helpers that put clefs, keys, times and notes in through the document's transaction,
+// lay the part out into pages and draw one page in print mode onto an image.
+
+#include "app/Velmora4Doc.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutPage.h"
+#include "tests/score/GridFixture.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace vl::test {
+
+// Duration masks of Measure::InsertNoteAt.
+inline constexpr std::uint32_t kWholeMask = 0x200, kHalfMask = 0x100, kQuarterMask = 0x80, kEighthMask = 0x40,
+                               kSixteenthMask = 0x20;
+
+struct EngravedScore
+{
+    EngravedScore(int staves, int systems)
+    {
+        *document.GetIdCounter() = 1000;
+        part = new CPart(10);
+        document.GetScore()->AddPart(part);
+        growGrid(grid(), staves, systems);
+        for (int y = 0; y < systems; ++y)
+            for (int s = 0; s < staves; ++s)
+                measure(s, y)->SetShown(true);
+    }
+
+    CSystemManager& grid() { return part->GetSystemManager(); }
+    CMeasure* measure(int staff, int system) { return grid().GetSystem(system)->GetMeasureAt(staff); }
+    CUndoTransaction& transaction() { return document.GetTransaction(); }
+    std::uint32_t newId() { return (*document.GetIdCounter())++; }
+
+    void begin() { transaction().Begin(1); }
+    void end() { transaction().End(); }
+
+    CClefChunk* clef(int staff, int system, std::int32_t kind, std::uint32_t position = 0)
+    {
+        CClefChunk* clef =
+            CClefChunk::CreateInMeasure(&transaction(), measure(staff, system), position, newId());
+        if (clef)
+            clef->ChangeKind(&transaction(), kind);
+        return clef;
+    }
+    CKeySignatureChunk* key(int staff, int system, std::uint32_t count, std::uint8_t kind)
+    {
+        CKeySignatureChunk* key =
+            CKeySignatureChunk::CreateInMeasure(&transaction(), newId(), measure(staff, system));
+        if (key)
+            key->ChangeKey(&transaction(), count, kind, 0);
+        return key;
+    }
+    CTimeSignatureChunk* time(int system, std::uint32_t numerator, std::uint32_t denominator)
+    {
+        CTimeSignatureChunk* time =
+            CTimeSignatureChunk::CreateInSystem(&transaction(), grid().GetSystem(system), newId());
+        if (time)
+            time->Change(&transaction(), numerator, denominator, 0);
+        return time;
+    }
+    CNoteChunk* note(int staff, int system, int pitch, double fraction, std::uint32_t mask, int voice = 0)
+    {
+        return measure(staff, system)->InsertNoteAt(&transaction(), pitch, fraction, mask, voice);
+    }
+    CRestChunk* rest(int staff, int system, double fraction, std::uint32_t mask, int voice = 0)
+    {
+        return measure(staff, system)->InsertRestAt(&transaction(), fraction, mask, voice);
+    }
+
+    void layOut()
+    {
+        CScore* score = document.GetScore();
+        score->Repaginate(nullptr);
+        score->CollectPages();
+    }
+
+    // The page drawn in print mode (no cursor, black) at the resolution, on white.
+    QImage drawPage(int pageIndex, int dpi)
+    {
+        CLayoutPage* page = part->GetPage(pageIndex);
+        const double zoom = CScoreDrawContext::PrinterZoom(dpi);
+        const CSize size = page ? page->GetPageSize() : CSize(0, 0);
+        QImage image(static_cast<int>(size.cx * zoom / 100.0), static_cast<int>(size.cy * zoom / 100.0),
+                     QImage::Format_RGB32);
+        image.fill(0xffffffff);
+        if (!page)
+            return image;
+        CDC dc;
+        dc.attachImage(&image);
+        CScoreDrawContext context(&document.GetScore()->GetTextStyles());
+        context.SetZoom(zoom);
+        context.Reset(4);
+        page->RegisterGeometry(context);
+        context.BeginDraw(&dc, true, true);
+        page->Draw(context, nullptr, 0);
+        context.EndDraw();
+        dc.detachImage();
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    }
+
+    CVelmora4Doc document;
+    CPart* part = nullptr;
+};
+
+} // namespace vl::test
