@@ -1,13 +1,16 @@
 #include "elements/BeamChunkData.h"
 
 #include "elements/DurationChunk.h"
+#include "elements/HitAreaPool.h"
 #include "elements/OpBeamPitchEx.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
 #include "elements/OpLongChunkValues.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -15,7 +18,9 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -568,4 +573,82 @@ void CBeamChunkData::ChangePermanentVoiceOfStems(CUndoTransaction* transaction, 
 {
     for (CDurationChunk* stem : std::vector<CDurationChunk*>(m_stems))
         stem->ChangePermanentVoice(transaction, voice);
+}
+
+void CBeamChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    if (!m_data || m_stems.empty())
+        return;
+    const int index = pool.Allocate();
+    pool.Get(index)->Set(this, dx + GetExtentBegin(), 0x00800C00, dx + GetExtentEnd(), 0x00800E00, dx);
+    row.AddArea(index);
+}
+
+void CBeamChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !m_data || m_levels.size() < 2 || m_stems.empty())
+        return;
+    const int unit = area->GetRowLineSpacing() > 0 ? area->GetRowLineSpacing() : CMeasure::kDefaultSpacing;
+    const LONG origin = area->m_kind;
+    const CDurationChunk* first = m_data->GetStems().empty() ? nullptr : m_data->GetStems().front();
+    const bool small = first && first->IsGrace();
+    const LONG hook = small ? unit * 9 / 16 : unit * 9 / 8;
+    const bool upward = first && first->IsStemDown();
+    const auto begin = static_cast<std::int32_t>(m_data->GetBeginPosition());
+    const auto rise = static_cast<std::int32_t>(m_data->GetEndPosition() - m_data->GetBeginPosition());
+    const LONG total = m_data->GetTotalLength();
+    const LONG firstX = m_data->IsFirstElement(this) && first ? first->GetX() : 0;
+    // Where the beam stands over a point of the system: on the line from begin to end; a beam without
+    // length is drawn flat.
+    auto edgeAt = [&](LONG x) {
+        if (total < 1)
+            return begin;
+        const double along = static_cast<double>(x) + GetLengthBefore() - firstX;
+        return begin + static_cast<std::int32_t>(along / total * rise);
+    };
+    // The stems' x in the system: each stem's own line, the outside records at the piece's ends.
+    std::vector<LONG> xs(m_levels.size());
+    xs.front() = GetExtentBegin();
+    xs.back() = GetExtentEnd();
+    for (size_t i = 1; i + 1 < m_levels.size(); ++i) {
+        const CDurationChunk* stem = m_stems[i - 1];
+        const auto* chord = dynamic_cast<const CStemChunk*>(stem);
+        xs[i] = chord ? chord->GetX(unit) : stem->GetX();
+    }
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), first ? first->GetVoiceSlot() : -1, 0);
+    const int clipLeft = static_cast<int>(origin + std::min(xs.front(), xs[1]) - unit);
+    const int clipRight = static_cast<int>(origin + std::max(xs.back(), xs[xs.size() - 2]) + unit);
+    const int spacing = small ? 187 : 375;
+    auto levels = [&](LONG x1, LONG x2, int from, int to) {
+        if (x2 <= x1)
+            return;
+        const std::int32_t p1 = edgeAt(x1), p2 = edgeAt(x2);
+        for (int k = std::max(from, 0); k < std::min(to, 8); ++k) {
+            const int edge = upward ? p1 + (small ? 93 : 187) + k * spacing : p1 - k * spacing;
+            context.RenderBeamSegment(static_cast<int>(x2 - x1), p2 - p1, static_cast<int>(origin + x1),
+                                      clipLeft, clipRight, edge, small, false);
+        }
+    };
+    for (size_t i = 0; i + 1 < m_levels.size(); ++i) {
+        const Levels& left = m_levels[i];
+        const Levels& right = m_levels[i + 1];
+        const int full = std::min(left.right, right.left);
+        levels(xs[i], xs[i + 1], 0, full);
+    }
+    // Levels that no neighbour shares hang as hooks toward the stem's half-beam side.
+    for (size_t i = 1; i + 1 < m_levels.size(); ++i) {
+        const Levels& level = m_levels[i];
+        const int shared = std::max(level.left, level.right);
+        if (level.own <= shared)
+            continue;
+        const bool back = level.hook ? true : level.right == 0 && level.left > 0;
+        if (back)
+            levels(xs[i] - hook, xs[i], shared, level.own);
+        else
+            levels(xs[i], xs[i] + hook, shared, level.own);
+    }
+    context.PopElementColors(1);
 }

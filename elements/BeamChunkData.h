@@ -31,8 +31,11 @@ public:
     // Its stems forget the piece; it leaves its data's piece list.
     ~CBeamChunk() override;
 
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // The beam lines between the piece's stems on the line from the beam's begin to its end position,
+    // with hooks for the levels only one stem has.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // From the piece's begin to its end over a fixed band; the area's reference is the measure's origin.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     // A piece stands for the whole beam.
     bool Delete(CUndoTransaction* transaction, int flag) override;
     // The begin and end handles; none on a tablature staff.

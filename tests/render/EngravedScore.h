@@ -38,6 +38,8 @@ struct EngravedScore
         part = new CPart(10);
         document.GetScore()->AddPart(part);
         growGrid(grid(), staves, systems);
+        // An empty part's first column is narrow; music wants the room of the others.
+        grid().GetSystem(0)->SetWidth(CSystem::kDefaultWidth);
         for (int y = 0; y < systems; ++y)
             for (int s = 0; s < staves; ++s)
                 measure(s, y)->SetShown(true);

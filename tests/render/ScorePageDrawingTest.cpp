@@ -19,8 +19,14 @@ void buildSmallPiece(EngravedScore& s)
     s.time(0, 4, 4);
     const int melody[] = {74, 73, 71, 69};
     for (int y = 0; y < 6; ++y) {
-        for (int k = 0; k < 4; ++k)
-            s.note(0, y, melody[(k + y) % 4], k * 0.25, vl::test::kQuarterMask);
+        if (y == 1 || y == 3) {
+            for (int k = 0; k < 8; ++k)
+                s.note(0, y, melody[k % 4] + (y == 3 ? -7 : 0), k * 0.125, vl::test::kEighthMask);
+            s.measure(0, y)->AutoBeam(&s.transaction());
+        } else {
+            for (int k = 0; k < 4; ++k)
+                s.note(0, y, melody[(k + y) % 4], k * 0.25, vl::test::kQuarterMask);
+        }
         s.note(1, y, 50, 0.0, vl::test::kHalfMask);
         s.note(1, y, 57, 0.5, vl::test::kHalfMask);
     }
