@@ -1,0 +1,130 @@
+// The drawing context's element operations on one registered staff: what the picture of a page hides.
+
+#include "render/ScoreDrawContext.h"
+#include "tests/platform/gdi/GdiTestImage.h"
+
+#include <gtest/gtest.h>
+
+using vl::test::Canvas;
+using vl::test::inked;
+
+namespace {
+
+const CLineStaff* row()
+{
+    static char key;
+    return reinterpret_cast<const CLineStaff*>(&key);
+}
+const CLayoutPage* sheet()
+{
+    static char key;
+    return reinterpret_cast<const CLayoutPage*>(&key);
+}
+
+// One five-line staff at zoom 1 (a hundredth of a layout unit a pixel): line spacing 10 pixels, top line
+// at y 100, thin lines one pixel.
+struct OneStaff : testing::Test
+{
+    Canvas cv{400, 500};
+    CScoreDrawContext ctx{nullptr};
+    void SetUp() override
+    {
+        ctx.SetZoom(1.0);
+        ctx.Reset(4);
+        ctx.AddPage(sheet(), 40000, 30000, 0, 0, 0, 0, 0, 0, false);
+        ctx.AdvanceRunningY(10000 - 2000);
+        ctx.AddStaff(0, row(), 0, 2000, 1000, 2000, 1, false, false, true, true, false, {}, 32776, 32768);
+        ctx.SelectStaff(row());
+        ctx.UpdateStaffGeometry();
+        ctx.BeginDraw(&cv.dc, true, true);
+        ctx.PushElementColors(8, -1, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(OneStaff, BarlinesAtTheStartAndEndOfALine)
+{
+    struct Case
+    {
+        int kind;
+        bool start, end;
+        int drawn;
+    };
+    const Case cases[] = {
+        {1, false, false, 1}, {4, false, false, 4}, {7, false, false, 4}, {8, false, false, 4},
+        {2, true, false, 1},  {6, true, false, 1},  {4, false, true, 1},  {6, false, true, 5},
+        {7, false, true, 2},  {8, false, true, 3},  {0, false, false, 0}, {9, false, false, 0},
+        {-3, true, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ctx.RenderBarline(c.kind, c.start, c.end), c.drawn) << c.kind << c.start << c.end;
+}
+
+TEST_F(OneStaff, PageImagePartsStartAtTheClipsOffset)
+{
+    const CRect page(100, 50, 500, 650);
+    struct Case
+    {
+        CRect clip;
+        bool drawn;
+        CRect part;
+        CPoint source;
+    };
+    const Case cases[] = {
+        {CRect(0, 0, 1000, 1000), true, CRect(100, 50, 500, 650), CPoint(0, 0)},
+        {CRect(150, 80, 300, 200), true, CRect(150, 80, 300, 200), CPoint(50, 30)},
+        {CRect(450, 600, 900, 900), true, CRect(450, 600, 500, 650), CPoint(350, 550)},
+        {CRect(600, 0, 700, 100), false, CRect(), CPoint()},
+        {CRect(0, 700, 100, 800), false, CRect(), CPoint()},
+    };
+    for (const Case& c : cases) {
+        CRect part;
+        CPoint source;
+        EXPECT_EQ(CScoreDrawContext::PageImagePart(page, c.clip, part, source), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(part, c.part);
+            EXPECT_EQ(source, c.source);
+        }
+    }
+}
+
+TEST_F(OneStaff, DamagedKindsDrawSafely)
+{
+    // A clef kind outside 1..11 draws as the treble clef.
+    ctx.RenderClef(1, 5000, 32770, false);
+    const auto treble = inked(cv.image);
+    cv.image.fill(0xffffffff);
+    ctx.RenderClef(99, 5000, 32770, false);
+    EXPECT_EQ(inked(cv.image), treble);
+    // Key counts past seven stop at seven signs.
+    cv.image.fill(0xffffffff);
+    const int steps[12] = {32776, 32773, 32777, 32774, 32771, 32775,
+                           32772, 32770, 32770, 32770, 32770, 32770};
+    ctx.RenderKeySignature(2000, 128, 12, steps, 12, steps);
+    EXPECT_FALSE(inked(cv.image).empty());
+    // Jump kind 10 and unknown barlines draw nothing.
+    cv.image.fill(0xffffffff);
+    ctx.RenderJump(5000, 0x8800400, 10);
+    ctx.RenderJump(5000, 0x8800400, 40);
+    EXPECT_TRUE(inked(cv.image).empty());
+}
+
+TEST_F(OneStaff, LedgerLinesStopFiftyStepsBeyondTheStaff)
+{
+    // A head sixty steps below: lines from two below the bottom line down to fifty below, every two.
+    ctx.RenderLedgerLines(20000, 32768 - 60, 32768 - 60, 0xFFFF, 0, 0, 32768 | 0x80000, 32776 | 0x80000);
+    int lines = 0;
+    for (int y = 0; y < cv.image.height(); ++y)
+        lines += (cv.image.pixel(200, y) & 0xffffff) != 0xffffff ? 1 : 0;
+    EXPECT_EQ(lines, 25);
+}
+
+TEST_F(OneStaff, ABeamWithoutLengthOrClipDrawsNothing)
+{
+    ctx.RenderBeamSegment(0, 0, 5000, 0, 30000, 0x8800800, false, false);
+    ctx.RenderBeamSegment(10000, 0, 5000, 30000, 30000, 0x8800800, false, false);
+    EXPECT_TRUE(inked(cv.image).empty());
+    ctx.RenderBeamSegment(10000, 256, 5000, 0, 30000, 0x8800800, false, false);
+    EXPECT_FALSE(inked(cv.image).empty());
+}
