@@ -1,5 +1,7 @@
 #include "elements/BarlineChunk.h"
 
+#include "elements/JumpChunk.h"
+
 #include "elements/OpBarline.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
@@ -86,8 +88,12 @@ void CBarlineChunk::ReleaseSystem(CSystem* system, CScoreObjectList* released)
     released->Append(this);
     const auto jumps = std::move(m_jumps);
     m_jumps.clear();
-    for (CChunk* jump : jumps)
+    for (CChunk* jump : jumps) {
+        // The list may free them in any order: no symbol keeps pointing at its barline.
+        if (auto* symbol = dynamic_cast<CJumpChunk*>(jump))
+            symbol->DetachFromBarline(false);
         released->Append(jump);
+    }
 }
 
 void CBarlineChunk::SetLinkIds(std::uint32_t partId, std::uint32_t beforeId, std::uint32_t afterId)
@@ -159,9 +165,7 @@ namespace {
 
 bool recordsUndo(const CUndoTransaction* transaction, const CBarlineChunk& barline)
 {
-    const CSystem* system = barline.GetSystemBefore() ? barline.GetSystemBefore() : barline.GetSystemAfter();
-    return transaction && transaction->KeepsUndo() && system && system->GetManager() &&
-           system->GetManager()->GetPart();
+    return transaction && transaction->KeepsUndo() && barline.FindPart();
 }
 
 } // namespace
@@ -251,8 +255,12 @@ void CBarlineChunk::MergeFrom(CBarlineChunk& other)
     m_endingEnd = m_endingEnd || other.m_endingEnd;
     const auto jumps = std::move(other.m_jumps);
     other.m_jumps.clear();
-    for (CChunk* jump : jumps)
-        AddJump(jump);
+    for (CChunk* jump : jumps) {
+        if (auto* symbol = dynamic_cast<CJumpChunk*>(jump))
+            symbol->AttachToBarline(this);
+        else
+            AddJump(jump);
+    }
 }
 
 void CBarlineChunk::AddJump(CChunk* jump)
@@ -264,6 +272,75 @@ void CBarlineChunk::AddJump(CChunk* jump)
 void CBarlineChunk::RemoveJump(CChunk* jump)
 {
     std::erase(m_jumps, jump);
+}
+
+CPart* CBarlineChunk::FindPart() const
+{
+    const CSystem* system = m_before ? m_before : m_after;
+    return system && system->GetManager() ? system->GetManager()->GetPart() : nullptr;
+}
+
+bool CBarlineChunk::RecordsUndo(const CUndoTransaction* transaction) const
+{
+    return recordsUndo(transaction, *this);
+}
+
+CChunk* CBarlineChunk::FindJumpByKind(std::int32_t kind) const
+{
+    for (CChunk* jump : m_jumps)
+        if (auto* symbol = dynamic_cast<CJumpChunk*>(jump); symbol && symbol->GetKind() == kind)
+            return jump;
+    return nullptr;
+}
+
+void CBarlineChunk::MarkJumpKinds(BYTE* flags, int count) const
+{
+    for (const CChunk* jump : m_jumps)
+        if (const auto* symbol = dynamic_cast<const CJumpChunk*>(jump);
+            symbol && symbol->GetKind() >= 0 && symbol->GetKind() < count)
+            flags[symbol->GetKind()] = 1;
+}
+
+void CBarlineChunk::PlaceJumps(CHitAreaPool& pool, LONG x, CLineStaff& row, LONG unit, bool startsLine,
+                               bool endsLine)
+{
+    for (CChunk* jump : m_jumps)
+        if (auto* symbol = dynamic_cast<CJumpChunk*>(jump))
+            symbol->PlaceHitArea(pool, x, row, unit, startsLine, endsLine);
+}
+
+void CBarlineChunk::DeleteJumps(CUndoTransaction* transaction)
+{
+    for (CChunk* jump : std::vector<CChunk*>(m_jumps))
+        jump->Delete(transaction, 0);
+}
+
+void CBarlineChunk::CopyPropertiesTo(CBarlineChunk* other, CUndoTransaction* transaction) const
+{
+    if (!other || other == this)
+        return;
+    other->SetParam(transaction, kParamKind, m_kind);
+    other->SetAltRepeatEnd(transaction, m_endingEnd);
+    other->SetAltRepeatNum(transaction, m_endingMask);
+    for (CChunk* jump : std::vector<CChunk*>(m_jumps))
+        if (const auto* symbol = dynamic_cast<const CJumpChunk*>(jump))
+            symbol->CopyToBarline(other, transaction);
+}
+
+void CBarlineChunk::ClearMarks()
+{
+    Unhighlight();
+    for (CChunk* jump : m_jumps)
+        jump->Unhighlight();
+}
+
+void CBarlineChunk::AfterLoad()
+{
+    // A damaged file may list a symbol under a barline that its record does not name.
+    std::erase_if(m_jumps, [this](CChunk* jump) {
+        const auto* symbol = dynamic_cast<const CJumpChunk*>(jump);
+        return symbol && symbol->GetBarline() != this;
+    });
 }
 
 CChunk* CBarlineChunk::FindJumpById(std::uint32_t id) const

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+class CHitAreaPool;
+class CLineStaff;
+class CPart;
 class CScoreObjectList;
 class CSystem;
 
@@ -109,10 +112,27 @@ public:
     void RemoveJump(CChunk* jump);
     const std::vector<CChunk*>& GetJumps() const { return m_jumps; }
     CChunk* FindJumpById(std::uint32_t id) const;
+    CChunk* FindJumpByKind(std::int32_t kind) const;
+    bool HasJump(std::int32_t kind) const { return FindJumpByKind(kind) != nullptr; }
+    // Sets flags[kind] to 1 for each jump symbol's kind (kinds outside 0..count-1 are passed over).
+    void MarkJumpKinds(BYTE* flags, int count) const;
+    // Each jump symbol adds its hit area for the barline's x in the row being laid out.
+    void PlaceJumps(CHitAreaPool& pool, LONG x, CLineStaff& row, LONG unit, bool startsLine, bool endsLine);
+    // Every jump symbol through its delete.
+    void DeleteJumps(CUndoTransaction* transaction);
+    // Kind, end flag, ending mask and a copy of each jump symbol go to the other barline.
+    void CopyPropertiesTo(CBarlineChunk* other, CUndoTransaction* transaction) const;
+    // The copy marks of the barline and its jump symbols.
+    void ClearMarks();
+    // The part of its systems, and whether changes are recorded (a part and a keeping transaction).
+    CPart* FindPart() const;
+    bool RecordsUndo(const CUndoTransaction* transaction) const;
 
     // The record; pending links: 0 system before and after, 1 part, 2 jump symbols.
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    // Keeps only the jump symbols that name it as their barline.
+    void AfterLoad() override;
     void ResetLinkLists() override;
     // Held by a system, which releases it.
     bool HasOwner() const override { return m_before || m_after; }

@@ -1,6 +1,12 @@
 #include "elements/OpMeasureChunk.h"
 
+#include "elements/BreathChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/ExpressionChunk.h"
+#include "elements/RehearsalChunk.h"
+#include "elements/TempoMarkChunk.h"
+#include "elements/TempoSymbolChunk.h"
+#include "elements/TextChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -19,18 +25,31 @@ CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id, std::uint32_t)
 {
     if (tag == makeTag("vert"))
         return new CVerticalEventChunk(id);
+    if (tag == makeTag("temk"))
+        return new CTempoMarkChunk(id);
+    if (tag == makeTag("text"))
+        return new CTextChunk(id);
     return nullptr;
 }
 
 // The simple marks, made with their kind word; each kind enters its line here as it lands.
 CMeasureChunk* createSimpleMark(std::uint32_t tag, std::uint32_t id, std::uint32_t kind)
 {
-    if (tag == makeTag("dyns")) {
-        auto* mark = new CDynaSymbolChunk(id);
-        mark->SetKind(static_cast<std::int32_t>(kind));
-        return mark;
+    const auto code = static_cast<std::int32_t>(kind);
+    switch (tag) {
+    case makeTag("dyns"):
+        return new CDynaSymbolChunk(id, code);
+    case makeTag("temp"):
+        return new CTempoSymbolChunk(id, code);
+    case makeTag("fing"):
+        return new CRehearsalChunk(id, code);
+    case makeTag("brth"):
+        return new CBreathChunk(id);
+    case makeTag("expr"):
+        return new CExpressionChunk(id);
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 // What follows from an element arriving, leaving or moving: the order, the clefs and dynamics in force
@@ -46,6 +65,9 @@ void refreshMeasure(CMeasure* measure, std::uint32_t tag)
         else if (tag == makeTag("dyns"))
             staff->RelinkDynamics();
     }
+    // Columns that arrive or move take the dynamics in force where they stand.
+    if (tag != makeTag("dyns"))
+        measure->ApplyDynamics();
     measure->RecomputePitches();
     measure->ComputeEventTimes();
 }

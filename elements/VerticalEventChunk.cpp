@@ -1,5 +1,7 @@
 #include "elements/VerticalEventChunk.h"
 
+#include "elements/DynaSymbolChunk.h"
+
 #include "elements/DurationChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
@@ -38,6 +40,7 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(makeTa
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    SetDynamicSymbol(nullptr);
     for (CTempoChunkData* data : std::vector<CTempoChunkData*>(m_spannerData))
         RemoveSpannerData(data);
     for (CDurationChunk*& element : m_slots) {
@@ -48,6 +51,17 @@ CVerticalEventChunk::~CVerticalEventChunk()
             delete owned;
         }
     }
+}
+
+void CVerticalEventChunk::SetDynamicSymbol(CDynaSymbolChunk* mark)
+{
+    if (mark == m_dynamics)
+        return;
+    if (m_dynamics)
+        m_dynamics->RemoveVerticalEvent(this);
+    m_dynamics = mark;
+    if (mark)
+        mark->AddVerticalEvent(this);
 }
 
 void CVerticalEventChunk::ResetLinkLists()

@@ -118,7 +118,8 @@ public:
     void ChangeGrace(CUndoTransaction* transaction, BYTE grace);
 
     CDynaSymbolChunk* GetDynamicSymbol() const { return m_dynamics; }
-    void SetDynamicSymbol(CDynaSymbolChunk* mark) { m_dynamics = mark; }
+    // Both sides are kept: the mark lists the events that take their velocity from it.
+    void SetDynamicSymbol(CDynaSymbolChunk* mark);
     // Tempo changes over the event; both sides are kept in step here.
     void AddSpannerData(CTempoChunkData* data);
     void RemoveSpannerData(CTempoChunkData* data);

@@ -52,8 +52,7 @@ const CChunkFactory& fuzzFactory()
 {
     static const CChunkFactory factory = [] {
         CChunkFactory table = CChunkFactory::Standard();
-        for (std::uint32_t tag : {makeTag("brth"), makeTag("dyns"), makeTag("expr"), makeTag("fing"),
-                                  makeTag("temp"), makeTag("pedl")})
+        for (std::uint32_t tag : {makeTag("pedl")})
             if (!table.Knows(tag))
                 table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
                     return new CFuzzSymbol(t, id);

@@ -19,42 +19,38 @@
 
 namespace {
 
-constexpr int kQuarterCode = 4;
-constexpr int kQuarterLength = 16384;
-// Codes beyond these would shift a length out of range; no duration code of a score comes near them.
-constexpr int kLongestCode = 1;
-constexpr int kShortestCode = 16;
 // The clocks-per-click and 32nds-per-quarter values that a score meter gives its MIDI system.
 constexpr int kMeterClocks = 120;
 constexpr int kMeterThirtySeconds = 8;
 
-// Relative length of a note value: the quarter is 16384, each dot adds the next half.
-int noteValueLength(int code, int dots)
+} // namespace
+
+int DurationCodeToLength(int code, int dots)
 {
+    constexpr int kQuarterCode = 4;
+    constexpr int kQuarter = 16384;
     if (code == 0)
         code = kQuarterCode;
-    code = std::clamp(code, kLongestCode, kShortestCode);
-    const int plain = code >= kQuarterCode ? kQuarterLength >> (code - kQuarterCode)
-                                           : kQuarterLength << (kQuarterCode - code);
-    int length = plain;
-    int half = plain;
-    for (int d = 0; d < dots && half > 1; ++d) {
-        half /= 2;
-        length += half;
-    }
-    return std::max(length, 1);
+    int base = kQuarter;
+    if (code >= 1 && code < kQuarterCode)
+        base = kQuarter << (kQuarterCode - code);
+    else if (code > kQuarterCode)
+        // Beat units up to 255 come from files: the shortest values keep a length of 1.
+        base = code - kQuarterCode < 15 ? kQuarter >> (code - kQuarterCode) : 1;
+    int length = base;
+    for (int d = 1; d <= dots && d < 31 && (base >> d) > 0; ++d)
+        length += base >> d;
+    return length;
 }
-
-} // namespace
 
 int ConvertTempoToQuarters(int code, int dots, int bpm)
 {
-    return static_cast<int>(static_cast<long long>(bpm) * noteValueLength(code, dots) / kQuarterLength);
+    return static_cast<int>(static_cast<long long>(bpm) * DurationCodeToLength(code, dots) / 16384);
 }
 
 int ConvertTempoFromQuarters(int bpm, int code, int dots)
 {
-    return static_cast<int>(static_cast<long long>(bpm) * kQuarterLength / noteValueLength(code, dots));
+    return static_cast<int>(static_cast<long long>(bpm) * 16384 / DurationCodeToLength(code, dots));
 }
 
 bool BuildMidiSong(CScore& score, CMidi& song)

@@ -21,6 +21,11 @@ class CSystem;
 // score measures from MIDI data turns it off so that its own edits do not create events a second time.
 inline bool MidiTwinsEnabled = true;
 
+// Relative length of a note value (duration code, dots) on its own scale, a quarter 16384: code 0 counts
+// as a quarter, codes 1..3 are breve, whole and half, each code from 5 on halves; any other code is a
+// quarter. Each dot adds the next half. Never 0.
+int DurationCodeToLength(int code, int dots);
+
 // Tempo of a beat note (duration code, dots) in quarter beats per minute and back; a dotted quarter at
 // 60 is 90 quarters a minute.
 int ConvertTempoToQuarters(int code, int dots, int bpm);

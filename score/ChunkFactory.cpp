@@ -3,17 +3,25 @@
 #include "elements/All8ChunkData.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
+#include "elements/BreathChunk.h"
 #include "elements/ClefChunk.h"
+#include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/GlissChunkData.h"
+#include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
+#include "elements/RehearsalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
 #include "elements/TempoChunkData.h"
+#include "elements/TempoMarkChunk.h"
+#include "elements/TempoSymbolChunk.h"
+#include "elements/TextChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TrillChunkData.h"
@@ -111,6 +119,29 @@ const CChunkFactory& CChunkFactory::Standard()
         table.Register(makeTag("tri-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTrillChunkData(id);
         });
+        // Marks of a measure; the simple ones are made with the kind their record then sets.
+        table.Register(makeTag("temk"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTempoMarkChunk(id);
+        });
+        table.Register(makeTag("temp"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTempoSymbolChunk(id, CTempoSymbolChunk::kLento);
+        });
+        table.Register(makeTag("dyns"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CDynaSymbolChunk(id, 0);
+        });
+        table.Register(makeTag("brth"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CBreathChunk(id); });
+        table.Register(makeTag("expr"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CExpressionChunk(id);
+        });
+        table.Register(makeTag("fing"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CRehearsalChunk(id, 0);
+        });
+        table.Register(makeTag("repe"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CJumpChunk(id, 0);
+        });
+        table.Register(makeTag("text"),
+                       [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CTextChunk(id); });
         return table;
     }();
     return factory;

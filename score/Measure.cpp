@@ -850,7 +850,19 @@ CDynaSymbolChunk* CMeasure::RelinkDynamics(CDynaSymbolChunk* startSymbol)
     SetStartDynamics(startSymbol);
     auto* last = dynamic_cast<CDynaSymbolChunk*>(FindLastChunkByTag(makeTag("dyns")));
     SetEndDynamics(last ? last : startSymbol);
+    ApplyDynamics();
     return m_endDynamics;
+}
+
+void CMeasure::ApplyDynamics()
+{
+    CDynaSymbolChunk* current = m_startDynamics;
+    for (CMeasureChunk* element : m_chunks) {
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+            event->SetDynamicSymbol(current);
+        else if (auto* symbol = dynamic_cast<CDynaSymbolChunk*>(element))
+            current = symbol;
+    }
 }
 
 void CMeasure::SetKeySignature(CKeySignatureChunk* keySignature)

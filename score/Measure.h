@@ -197,6 +197,8 @@ public:
     std::uint32_t DurationToPosition(std::int32_t time) const;
     // Between the events around the time: integer (TimeToPosition) or floating-point interpolation.
     std::uint32_t TimeToPosition(std::int32_t time) const;
+    // The time at a position, between the events around it (the measure's start and end outside them).
+    std::int32_t PositionToTime(std::uint32_t position) const;
     std::int32_t InterpolatePosition(std::int32_t time) const;
 
     // Event look-ups. Direction < 0 takes only events at or before the position, > 0 at or after it.
@@ -320,6 +322,8 @@ public:
     void SetStartDynamics(CDynaSymbolChunk* symbol);
     void SetEndDynamics(CDynaSymbolChunk* symbol);
     CDynaSymbolChunk* RelinkDynamics(CDynaSymbolChunk* startSymbol);
+    // Each vertical event takes the dynamics symbol in force at it, starting from the start dynamics.
+    void ApplyDynamics();
     CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
     // Storing null forgets the link without telling the key signature (its own call-back).
     void SetKeySignature(CKeySignatureChunk* keySignature);

@@ -1,5 +1,6 @@
 #include "score/MeasureChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/OpHideChunk.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/OpMeasureChunkValues.h"
@@ -97,6 +98,11 @@ std::uint64_t CMeasureChunk::GetOrderKey() const
     return (index << 32) | m_position;
 }
 
+std::int32_t CMeasureChunk::GetTimePosition() const
+{
+    return m_measure ? m_measure->PositionToTime(m_position) : 0;
+}
+
 void CMeasureChunk::SetMeasureLinkId(std::uint32_t id)
 {
     if (m_linkIds.count() != 3)
@@ -144,6 +150,45 @@ CSimpleMeasureChunk::CSimpleMeasureChunk(std::uint32_t tag, std::uint32_t id, st
 {
 }
 
+RECT CSimpleMeasureChunk::HitRect(LONG x, LONG unit, std::uint32_t widthFactor, std::uint32_t positionWord,
+                                  int plus, int minus)
+{
+    const std::int64_t y = positionWord;
+    const std::int64_t right = x + std::int64_t{widthFactor} * unit;
+    return RECT{x - unit / 2, static_cast<LONG>(y - std::int64_t{minus} * 256),
+                static_cast<LONG>(std::min<std::int64_t>(right, INT32_MAX)),
+                static_cast<LONG>(y + std::int64_t{plus} * 256)};
+}
+
+void CSimpleMeasureChunk::CreateHitAreas(CHitAreaPool& pool, LONG x, LONG, CLineStaff& row)
+{
+    if (!GetMeasure())
+        return;
+    const LONG at = x + GetX();
+    const RECT r = HitRect(at, row.GetLineSpacing() / 4, m_hitWidthFactor, GetPositionWord(), GetExtentPlus(),
+                           GetExtentMinus());
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, r.left, r.top, r.right, r.bottom, 0);
+        area->m_words[0] = static_cast<std::uint32_t>(at);
+        row.AddArea(index);
+    }
+}
+
+CSimpleMeasureChunk* CSimpleMeasureChunk::InsertInto(CUndoTransaction* transaction, CMeasure* measure,
+                                                     std::uint32_t tag, std::uint32_t position,
+                                                     std::uint32_t kind)
+{
+    if (!transaction || !measure)
+        return nullptr;
+    const std::uint32_t id = transaction->NewObjectId();
+    const bool done =
+        measure->RecordsUndo(transaction)
+            ? transaction->Execute(new COpSimpleMeasureChunkIns(measure, tag, kind, position, id))
+            : COpSimpleMeasureChunkIns::Apply(measure, tag, kind, id, position);
+    return done ? dynamic_cast<CSimpleMeasureChunk*>(measure->FindChunkById(id)) : nullptr;
+}
+
 void CSimpleMeasureChunk::Read(CScoreReadStream& stream)
 {
     CMeasureSimplePosChunk::Read(stream);
@@ -172,14 +217,26 @@ bool CMeasureChunk::Delete(CUndoTransaction* transaction, int)
         return false;
     if (!m_measure->RecordsUndo(transaction))
         return COpMeasureChunkDel::Apply(this);
-    if (!IsHidden())
-        transaction->Execute(new COpHideChunk(this, true));
+    // The flag flipped, so that undo gives back the one it had: a re-created element starts shown.
+    transaction->Execute(new COpHideChunk(this, !IsHidden()));
     return transaction->Execute(NewDeleteOperation());
 }
 
 COperation* CMeasureChunk::NewDeleteOperation()
 {
     return new COpMeasureChunkDel(this);
+}
+
+bool CSimpleMeasureChunk::Delete(CUndoTransaction* transaction, int flags)
+{
+    constexpr UINT kDeleteSymbolText = 44040;
+    const CMeasure* measure = GetMeasure();
+    if (!measure || !measure->RecordsUndo(transaction))
+        return CMeasureSimplePosChunk::Delete(transaction, flags);
+    transaction->Begin(kDeleteSymbolText);
+    const bool done = CMeasureSimplePosChunk::Delete(transaction, flags);
+    transaction->End();
+    return done;
 }
 
 COperation* CSimpleMeasureChunk::NewDeleteOperation()

@@ -3,6 +3,7 @@
 // to 32768 at its end: CMeasureChunk; CMeasureSimplePosChunk with a packed vertical position and a stored
 // hidden flag; CSimpleMeasureChunk, the simple symbols with a kind code.
 
+#include "platform/core/Geometry.h"
 #include "platform/core/String.h"
 #include "score/Chunk.h"
 
@@ -63,6 +64,8 @@ public:
     // Score order: the system's index in the high word, the position in the low word.
     std::uint64_t GetOrderKey() const;
     std::uint32_t GetPosition() const { return m_position; }
+    // The element's time in its measure (0 without one).
+    std::int32_t GetTimePosition() const;
     void SetMeasureLinkId(std::uint32_t id);
     std::uint32_t GetMeasureLinkId() const;
 
@@ -107,6 +110,15 @@ public:
     void AfterLoad() override { FinishSymbol(); }
     bool IsSimpleSymbol() const override { return true; }
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
+    // One area from half a unit before the element's x to its width in units after it, the extents in
+    // staff steps above and below the position word; its reference x in the area's first word.
+    void CreateHitAreas(CHitAreaPool& pool, LONG x, LONG width, CLineStaff& row) override;
+    static RECT HitRect(LONG x, LONG unit, std::uint32_t widthFactor, std::uint32_t positionWord, int plus,
+                        int minus);
+    // A new symbol of the tag and kind at the position under a fresh id, recorded when the transaction
+    // keeps undo; null when none of that class could be made.
+    static CSimpleMeasureChunk* InsertInto(CUndoTransaction* transaction, CMeasure* measure,
+                                           std::uint32_t tag, std::uint32_t position, std::uint32_t kind);
 
     // Staff steps that the hit area covers above and below the position word.
     virtual int GetExtentPlus() const { return 1; }
@@ -115,6 +127,8 @@ public:
     virtual void FinishSymbol() = 0;
     // Made again with its kind code.
     COperation* NewDeleteOperation() override;
+    // One undo step "Delete symbol".
+    bool Delete(CUndoTransaction* transaction, int flags) override;
 
     std::uint16_t GetKindCode() const { return m_kindCode; }
     void SetKindCode(std::uint16_t kind) { m_kindCode = kind; }

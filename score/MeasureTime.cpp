@@ -311,6 +311,27 @@ std::uint32_t CMeasure::TimeToPosition(std::int32_t time) const
     return x < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(x, UINT32_MAX));
 }
 
+std::int32_t CMeasure::PositionToTime(std::uint32_t position) const
+{
+    std::int64_t t0 = 0, x0 = 0;
+    std::int64_t t1 = GetMeasureLength(), x1 = kFullWidth;
+    bool laterFound = false;
+    for (const CVerticalEventChunk* event : GetVerticalEvents()) {
+        if (event->GetPosition() < position) {
+            t0 = event->GetTime();
+            x0 = event->GetPosition();
+        } else if (!laterFound) {
+            t1 = event->GetTime();
+            x1 = event->GetPosition();
+            laterFound = true;
+        }
+    }
+    if (x1 <= x0)
+        return static_cast<std::int32_t>(t0);
+    const std::int64_t t = t0 + (t1 - t0) * (std::int64_t(position) - x0) / (x1 - x0);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t CMeasure::InterpolatePosition(std::int32_t time) const
 {
     const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();

@@ -9,6 +9,7 @@
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
+#include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "score/Part.h"
@@ -139,6 +140,11 @@ void CScore::GetDefaultTempo(std::uint16_t& beat, std::uint8_t& dots, std::uint1
     beat = m_tempoBeat;
     dots = m_tempoDots;
     bpm = m_tempoBpm;
+}
+
+int CScore::GetDefaultTempoInQuarters() const
+{
+    return ConvertTempoToQuarters(m_tempoBeat, m_tempoDots, m_tempoBpm);
 }
 
 void CScore::LinkMidi(CMidi* song)

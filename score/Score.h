@@ -74,6 +74,8 @@ public:
     // Beat note as a duration code, its dots, and beats per minute.
     void GetDefaultTempo(std::uint16_t& beat, std::uint8_t& dots, std::uint16_t& bpm) const;
     void SetDefaultTempo(std::uint16_t beat, std::uint8_t dots, std::uint16_t bpm);
+    // The default tempo in quarter notes per minute.
+    int GetDefaultTempoInQuarters() const;
     // Only index 0 is a parameter.
     std::uint32_t GetParam(int index) const { return index == 0 && m_param0 ? 1 : 0; }
     void SetParam(int index, std::uint32_t value);

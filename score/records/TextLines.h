@@ -4,8 +4,12 @@
 
 #include "platform/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class CScoreReadStream;
+class CScoreWriteStream;
 
 class CTextLines
 {
@@ -22,6 +26,25 @@ public:
 
     std::uint16_t GetAttribute() const { return m_attribute; }
     void SetAttribute(std::uint16_t attribute) { m_attribute = attribute; }
+
+    // Edits by character position (UTF-8 characters) and line index. A line index outside the lines
+    // changes nothing and answers false.
+    // The line keeps its first position characters; the rest becomes a new line after it.
+    bool SplitLine(int position, int line);
+    // The line and the next become one.
+    bool JoinWithNext(int line);
+    // A position beyond the end appends; a negative one counts as 0.
+    bool InsertChar(int position, int line, const CString& character);
+    // Nothing when the position is at or beyond the end.
+    bool DeleteChar(int position, int line);
+    // Every line empty or spaces only.
+    bool IsBlank() const;
+
+    // The record form: u16 attribute, u16 line count, the lines as strings. A count of 0 leaves no line.
+    void Read(CScoreReadStream& stream);
+    void Write(CScoreWriteStream& stream) const;
+    // The bytes Write takes.
+    std::size_t GetRecordSize() const;
 
     bool operator==(const CTextLines& other) const = default;
 

@@ -402,8 +402,7 @@ TEST(CMeasureEdits, ADeletedDynamicsMarkComesBackWithItsKindAndInForceAgain)
 {
     SplitFixture f;
     const std::uint32_t id = ++*f.document.GetIdCounter();
-    auto* mark = new CDynaSymbolChunk(id);
-    mark->SetKind(5);
+    auto* mark = new CDynaSymbolChunk(id, 5);
     mark->SetPosition(1000);
     mark->AttachToMeasure(f.at(0, 0));
     f.staff(0)->RelinkDynamics();
