@@ -1,5 +1,6 @@
 #include "elements/VerticalEventChunk.h"
 
+#include "elements/ArpeggioChunk.h"
 #include "elements/DynaSymbolChunk.h"
 
 #include "elements/DurationChunk.h"
@@ -23,6 +24,7 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <utility>
 
 using vl::makeTag;
 
@@ -41,6 +43,8 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(makeTa
 CVerticalEventChunk::~CVerticalEventChunk()
 {
     SetDynamicSymbol(nullptr);
+    if (CArpeggioChunk* arpeggio = std::exchange(m_arpeggio, nullptr))
+        arpeggio->DetachFromVe(true);
     for (CTempoChunkData* data : std::vector<CTempoChunkData*>(m_spannerData))
         RemoveSpannerData(data);
     for (CDurationChunk*& element : m_slots) {
@@ -92,6 +96,15 @@ void CVerticalEventChunk::Read(CScoreReadStream& stream)
 
 void CVerticalEventChunk::ResolveLinks(CScoreObject* object)
 {
+    if (object->GetTag() == vl::makeTag("arpg")) {
+        const auto ids = GetLinkList(kSlotIdList);
+        auto* arpeggio = dynamic_cast<CArpeggioChunk*>(object);
+        // One arpeggio per column, and an arpeggio in one column only.
+        if (arpeggio && !m_arpeggio && ids.size() > kSlots && ids[kSlots] == object->GetId() &&
+            (!arpeggio->GetVerticalEvent() || arpeggio->GetVerticalEvent() == this))
+            m_arpeggio = arpeggio;
+        return;
+    }
     if (!isVoiceTag(object->GetTag()) || !HasLinkId(kSlotIdList, object->GetId())) {
         CVeBaseChunk::ResolveLinks(object);
         return;
@@ -118,6 +131,9 @@ void CVerticalEventChunk::ResolveLinks(CScoreObject* object)
 
 void CVerticalEventChunk::AfterLoad()
 {
+    // An arpeggio that names another column as its own is not this one's (the loader drops it).
+    if (m_arpeggio && m_arpeggio->GetVerticalEvent() != this)
+        m_arpeggio = nullptr;
     for (CDurationChunk* element : m_slots)
         if (element)
             element->FinishLoading();
@@ -130,7 +146,7 @@ void CVerticalEventChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) 
     stream.Write(m_grace);
     for (const CDurationChunk* element : m_slots)
         stream.Write(element && (!markedOnly || element->IsShownSelected()) ? element->GetId() : 0u);
-    stream.Write(std::uint32_t(0)); // no arpeggio
+    stream.Write(m_arpeggio && (!markedOnly || m_arpeggio->IsShownSelected()) ? m_arpeggio->GetId() : 0u);
     const auto count = static_cast<std::uint8_t>(std::min<size_t>(m_lyrics.size(), 255));
     stream.Write(count);
     for (size_t i = 0; i < count; ++i) {
@@ -149,6 +165,9 @@ bool CVerticalEventChunk::WriteDependents(CScoreWriteStream& stream, bool marked
     for (CDurationChunk* element : m_slots)
         if (element && (!markedOnly || element->IsShownSelected()) && !element->WriteRecord(stream, markedOnly))
             return false;
+    if (m_arpeggio && (!markedOnly || m_arpeggio->IsShownSelected()) &&
+        !m_arpeggio->WriteRecord(stream, markedOnly))
+        return false;
     return true;
 }
 
@@ -157,6 +176,8 @@ void CVerticalEventChunk::AppendToList(CScoreObjectList& list)
     for (CDurationChunk* element : m_slots)
         if (element)
             element->AppendToList(list);
+    if (m_arpeggio)
+        m_arpeggio->AppendToList(list);
     CVeBaseChunk::AppendToList(list);
 }
 
@@ -165,6 +186,8 @@ BOOL CVerticalEventChunk::SetShownSelected(BOOL shown)
     for (CDurationChunk* element : m_slots)
         if (element)
             element->SetShownSelected(shown);
+    if (m_arpeggio)
+        m_arpeggio->SetShownSelected(shown);
     return CVeBaseChunk::SetShownSelected(shown);
 }
 
@@ -174,6 +197,8 @@ BOOL CVerticalEventChunk::UpdateShownSelected()
     for (CDurationChunk* element : m_slots)
         if (element && element->UpdateShownSelected())
             any = true;
+    if (m_arpeggio)
+        m_arpeggio->UpdateShownSelected();
     return CVeBaseChunk::SetShownSelected(any ? TRUE : FALSE);
 }
 
@@ -194,6 +219,8 @@ bool CVerticalEventChunk::IsVoiceSelected(std::uint32_t tag) const
 
 CChunk* CVerticalEventChunk::FindChildById(std::uint32_t id)
 {
+    if (m_arpeggio && m_arpeggio->GetId() == id)
+        return m_arpeggio;
     for (CDurationChunk* element : m_slots)
         if (element && element->GetId() == id)
             return element;

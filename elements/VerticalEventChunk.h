@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CArpeggioChunk;
 class CDurationChunk;
 class CDynaSymbolChunk;
 class CTempoChunkData;
@@ -120,6 +121,10 @@ public:
     CDynaSymbolChunk* GetDynamicSymbol() const { return m_dynamics; }
     // Both sides are kept: the mark lists the events that take their velocity from it.
     void SetDynamicSymbol(CDynaSymbolChunk* mark);
+    // The arpeggio before the column, owned; the arpeggio keeps the back link.
+    CArpeggioChunk* GetArpeggio() const { return m_arpeggio; }
+    void SetArpeggio(CArpeggioChunk* arpeggio) { m_arpeggio = arpeggio; }
+    void RefreshArpeggio() {}
     // Tempo changes over the event; both sides are kept in step here.
     void AddSpannerData(CTempoChunkData* data);
     void RemoveSpannerData(CTempoChunkData* data);
@@ -161,4 +166,5 @@ private:
     std::int32_t m_lyricInEdit = -1;
     std::vector<CLyricEntry> m_lyrics;
     CDynaSymbolChunk* m_dynamics = nullptr;
+    CArpeggioChunk* m_arpeggio = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "score/ChunkFactory.h"
 
 #include "elements/All8ChunkData.h"
+#include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/BreathChunk.h"
@@ -136,6 +137,9 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("fing"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CRehearsalChunk(id, 0);
+        });
+        table.Register(makeTag("arpg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CArpeggioChunk(id, 0);
         });
         table.Register(makeTag("repe"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CJumpChunk(id, 0);

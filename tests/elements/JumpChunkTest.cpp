@@ -23,10 +23,24 @@ std::vector<BYTE> saveWithBarlines(ScoreGrid& score)
 {
     std::vector<BYTE> bytes = score.save();
     CScoreWriteStream out;
-    for (int y = 0; y < score.grid().GetSystemCount(); ++y)
-        EXPECT_TRUE(score.system(y)->GetEndBarline()->WriteRecord(out, false));
+    for (int y = 0; y < score.grid().GetSystemCount(); ++y) {
+        if (CBarlineChunk* barline = score.system(y)->GetEndBarline()) {
+            EXPECT_TRUE(barline->WriteRecord(out, false));
+        }
+    }
     bytes.insert(bytes.end(), out.GetBuffer(), out.GetBuffer() + out.GetLength());
     return bytes;
+}
+
+// The barline between system y and the next, made when the grid has none there.
+CBarlineChunk* barlineAfter(ScoreGrid& score, int y)
+{
+    if (CBarlineChunk* barline = score.system(y)->GetEndBarline())
+        return barline;
+    auto* barline = new CBarlineChunk(score.nextId++, CBarlineChunk::kSingle);
+    barline->AttachToSystem(score.system(y), CBarlineChunk::kSystemBefore);
+    barline->AttachToSystem(score.system(y + 1), CBarlineChunk::kSystemAfter);
+    return barline;
 }
 
 CJumpChunk* insertJump(ScoreGrid& score, CBarlineChunk* barline, std::int32_t kind)
@@ -42,7 +56,7 @@ CJumpChunk* insertJump(ScoreGrid& score, CBarlineChunk* barline, std::int32_t ki
 TEST(JumpChunk, RecordsFollowTheirBarlineAndReadBack)
 {
     ScoreGrid score(1, 2);
-    CBarlineChunk* barline = score.system(0)->GetEndBarline();
+    CBarlineChunk* barline = barlineAfter(score, 0);
     CJumpChunk* segno = insertJump(score, barline, CJumpChunk::kSegno);
     CJumpChunk* fine = insertJump(score, barline, CJumpChunk::kFine);
     ASSERT_NE(segno, nullptr);
@@ -81,8 +95,11 @@ TEST(JumpChunk, RecordsFollowTheirBarlineAndReadBack)
     EXPECT_EQ(kinds[CJumpChunk::kCoda], 0);
     CScoreWriteStream again;
     ASSERT_TRUE(loaded->WriteRecord(again, false));
-    EXPECT_EQ(std::vector<BYTE>(again.GetBuffer(), again.GetBuffer() + again.GetLength()),
-              std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength()));
+    // The symbols' records follow the barline's (whose systems are not loaded here) unchanged.
+    const int barlineLength = (out.GetBuffer()[4] << 8) | out.GetBuffer()[5];
+    ASSERT_EQ(again.GetLength(), out.GetLength());
+    EXPECT_EQ(std::vector<BYTE>(again.GetBuffer() + barlineLength, again.GetBuffer() + again.GetLength()),
+              std::vector<BYTE>(out.GetBuffer() + barlineLength, out.GetBuffer() + out.GetLength()));
     // Loose objects: the barline is unowned here and frees its symbols.
     list.DeleteAll();
 }
@@ -160,7 +177,7 @@ TEST(JumpChunk, HitAreasBelongToTheLineTheKindReadsIn)
 TEST(JumpChunk, AHiddenDraggedSymbolDeletedComesBackAsItWas)
 {
     ScoreGrid score(1, 2);
-    CBarlineChunk* barline = score.system(0)->GetEndBarline();
+    CBarlineChunk* barline = barlineAfter(score, 0);
     CJumpChunk* coda = insertJump(score, barline, CJumpChunk::kCoda);
     ASSERT_NE(coda, nullptr);
     const std::uint32_t id = coda->GetId();
@@ -199,8 +216,8 @@ TEST(JumpChunk, AHiddenDraggedSymbolDeletedComesBackAsItWas)
 TEST(JumpChunk, CopiesGoToOtherBarlinesWithKindAndHiddenFlagOnly)
 {
     ScoreGrid score(1, 3);
-    CBarlineChunk* from = score.system(0)->GetEndBarline();
-    CBarlineChunk* to = score.system(1)->GetEndBarline();
+    CBarlineChunk* from = barlineAfter(score, 0);
+    CBarlineChunk* to = barlineAfter(score, 1);
     CJumpChunk* toCoda = insertJump(score, from, CJumpChunk::kToCoda);
     CUndoTransaction& t = score.transaction();
     t.Begin(0);
