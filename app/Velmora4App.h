@@ -62,6 +62,8 @@ public:
     CString m_recoveryPath;
     // RecognitionSourcePath: the image file the image view hands to Recognize (empty otherwise).
     CString m_recognitionSourcePath;
+    // A starting kind the next "Go To" dialog takes once (1 score part, 2 page, 3 measure; 0 none).
+    int m_pendingGotoKind = 0;
     // The automatic drum pattern that new MIDI drum documents start from.
     CDrumPattern m_drumPattern;
 

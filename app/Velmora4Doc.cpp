@@ -160,8 +160,8 @@ BOOL CVelmora4Doc::newDrumScore()
     CNewEmfDlg dialog;
     if (CVelmora4App* app = GetVelmoraApp())
         app->ClearActionFlag(ACTION_DRUM_SCORE);
-    dialog.m_settings.systemTemplate = dialog.m_table.FindByName("IDR_ST_SYSTEM_DRUM");
-    CopySystemTemplateStaves(dialog.m_layout, dialog.m_table, dialog.m_settings.systemTemplate, 0);
+    dialog.m_settings.systemType = dialog.m_table.FindByName("IDR_ST_SYSTEM_DRUM");
+    CopySystemTemplateStaves(dialog.m_layout, dialog.m_table, dialog.m_settings.systemType, 0);
     if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table)) {
         AfxMessageBox(IDS_DRUM_SCORE_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -173,7 +173,7 @@ BOOL CVelmora4Doc::newDrumScore()
 bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout& layout,
                                          const CSystemTemplateTable&)
 {
-    if (settings.systemTemplate < 0 || layout.staffCount < 1)
+    if (settings.systemType < 0 || layout.staffCount < 1)
         return false;
     auto score = std::make_unique<CScore>();
     score->SetDocument(this);

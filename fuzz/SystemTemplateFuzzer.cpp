@@ -1,7 +1,7 @@
 // The system template file: any bytes give a table of at most 20 templates of at most 32 staves each,
 // and any chosen index copies into a layout without reading outside the table.
 
-#include "app/SystemTemplateTable.h"
+#include "score/records/SystemTemplateTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,19 @@
 #include "platform/dlg/CommonDialogs.h"
 
+#include "platform/core/StringTable.h"
 #include "platform/dlg/QtText.h"
 #include "platform/gdi/GdiData.h"
 #include "platform/wnd/Wnd.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +207,54 @@ INT_PTR CColorDialog::DoModal()
 
 namespace {
 constexpr double kScreenDpi = 96.0;
+
+// The text colours the font dialog offers with effects, named by texts 61461 on.
+constexpr COLORREF kFontColors[] = {
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+    RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+constexpr UINT IDS_FONT_COLOR = 61460;
+constexpr UINT IDS_FONT_COLOR_FIRST = 61461;
+constexpr UINT IDS_FONT_COLOR_CUSTOM = 61477;
+
+QString tableText(UINT id)
+{
+    const std::string* text = vl::StringTable::instance().find(id);
+    return text ? QString::fromStdString(*text) : QString();
 }
+
+// A colour box below the font choice; it starts on `initial` (added as a custom entry when it is none of
+// the standard colours).
+QComboBox* addColorChoice(QFontDialog& dialog, COLORREF initial)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return nullptr;
+    auto* colors = new QComboBox(&dialog);
+    colors->setObjectName(QStringLiteral("fontColor"));
+    auto add = [colors](const QString& name, COLORREF c) {
+        QPixmap swatch(16, 12);
+        swatch.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        colors->addItem(QIcon(swatch), name, QVariant::fromValue<uint>(c));
+    };
+    for (UINT i = 0; i < std::size(kFontColors); ++i)
+        add(tableText(IDS_FONT_COLOR_FIRST + i), kFontColors[i]);
+    int index = colors->findData(QVariant::fromValue<uint>(initial));
+    if (index < 0) {
+        add(tableText(IDS_FONT_COLOR_CUSTOM), initial);
+        index = colors->count() - 1;
+    }
+    colors->setCurrentIndex(index);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(tableText(IDS_FONT_COLOR), &dialog);
+    label->setBuddy(colors);
+    row->addWidget(label);
+    row->addWidget(colors, 1);
+    grid->addLayout(row, grid->rowCount(), 0, 1, -1);
+    return colors;
+}
+} // namespace
 
 CFontDialog::CFontDialog(const LOGFONT* lplfInitial, DWORD dwFlags, CDC*, CWnd* pParentWnd)
     : m_pParent(pParentWnd)
@@ -222,6 +275,9 @@ INT_PTR CFontDialog::DoModal()
     dialog.setOption(QFontDialog::NoButtons, false);
     if (m_cf.Flags & CF_FIXEDPITCHONLY)
         dialog.setOption(QFontDialog::MonospacedFonts);
+    // Outline fonts are the ones that scale.
+    if (m_cf.Flags & CF_TRUETYPEONLY)
+        dialog.setOption(QFontDialog::ScalableFonts);
     if (m_cf.Flags & CF_INITTOLOGFONTSTRUCT) {
         // The same face and em size the GDI layer would draw with.
         const auto data = vl::makeFontData(m_lf);
@@ -230,8 +286,11 @@ INT_PTR CFontDialog::DoModal()
             initial.setPointSizeF(data->emPixels * 72.0 / kScreenDpi);
         dialog.setCurrentFont(initial);
     }
+    QComboBox* colors = (m_cf.Flags & CF_EFFECTS) ? addColorChoice(dialog, m_cf.rgbColors) : nullptr;
     if (!run(dialog))
         return IDCANCEL;
+    if (colors)
+        m_cf.rgbColors = static_cast<COLORREF>(colors->currentData().toUInt());
     const QFont f = dialog.currentFont();
     const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / kScreenDpi;
     const LONG pixels = std::max<LONG>(1, std::lround(points * kScreenDpi / 72.0));

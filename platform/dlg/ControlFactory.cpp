@@ -90,12 +90,22 @@ BOOL createControlAs(CWnd* object, const DialogControlTemplate& c, const CRect& 
             return o->Create(c.text.c_str(), style, px, parent, id);
         break;
     case Kind::ListBox:
-        if (auto* o = as<CListBox>(object))
-            return o->Create(style, px, parent, id);
+        if (auto* o = as<CListBox>(object)) {
+            if (!o->Create(style, px, parent, id))
+                return FALSE;
+            for (const std::string& item : c.items)
+                o->AddString(item.c_str());
+            return TRUE;
+        }
         break;
     case Kind::ComboBox:
-        if (auto* o = as<CComboBox>(object))
-            return o->Create(style, px, parent, id);
+        if (auto* o = as<CComboBox>(object)) {
+            if (!o->Create(style, px, parent, id))
+                return FALSE;
+            for (const std::string& item : c.items)
+                o->AddString(item.c_str());
+            return TRUE;
+        }
         break;
     case Kind::Slider:
         if (auto* o = as<CSliderCtrl>(object))

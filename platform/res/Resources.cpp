@@ -259,6 +259,13 @@ bool parseDialogTemplate(const std::string& json, const std::string& origin, Dia
             ct.rect = CRect(x, y, x + cw, y + ch);
         }
         ct.text = c.value("text").toString().toStdString();
+        const QJsonValue items = c.value("items");
+        if (!items.isUndefined() && !items.isArray()) {
+            addError(errors, origin, "control " + std::to_string(ct.id) + ": items must be a list of texts");
+            return false;
+        }
+        for (const QJsonValue& item : items.toArray())
+            ct.items.push_back(item.toString().toStdString());
         t.controls.push_back(std::move(ct));
     }
     out = std::move(t);

@@ -34,6 +34,8 @@ struct DialogControlTemplate
     bool hasRect = false;
     CRect rect; // dialog units
     std::string text;
+    // The initial entries of a list or combo box, in order.
+    std::vector<std::string> items;
 };
 
 struct DialogTemplate

@@ -34,6 +34,7 @@ TEST(Resources, DamagedDialogTemplatesAreRefused)
         R"({"size": [10, 10], "controls": [{"id": 5, "class": "edit", "rect": [1, 2, 3]}]})",
         R"({"size": [10, 10], "controls": [{"id": 5, "class": "edit", "styles": ["WS_NONSENSE"]}]})",
         R"({"size": [10, 10], "font": {"face": "Sans", "size": 500}})",
+        R"({"size": [10, 10], "controls": [{"id": 5, "class": "combobox", "items": "one"}]})",
     };
     for (const char* json : bad) {
         vl::DialogTemplate t;
@@ -53,6 +54,12 @@ TEST(Resources, DamagedDialogTemplatesAreRefused)
     EXPECT_EQ(t.controls[2].style, DWORD(0x3 | 0x00010000));
     EXPECT_EQ(t.controls[2].rect, CRect(1, 2, 4, 6));
     EXPECT_FALSE(t.controls[0].hasRect);
+
+    // A list's initial entries, in order.
+    ASSERT_TRUE(vl::parseDialogTemplate(
+        R"({"size": [10, 10], "controls": [{"id": 4, "class": "combobox", "items": ["b", "a", "Ünter"]}]})",
+        "t", t, nullptr));
+    EXPECT_EQ(t.controls[0].items, (std::vector<std::string>{"b", "a", "Ünter"}));
 }
 
 TEST(Resources, MissingIdsGivePlaceholdersAndOneLogLineEach)

@@ -1,4 +1,4 @@
-#include "app/SystemTemplateTable.h"
+#include "score/records/SystemTemplateTable.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +45,14 @@ TEST(CSystemTemplateTable, ReadsEveryFieldAndFlagsOnlyForExactTokens)
     const CSystemTemplate& a = table.GetTemplate(0);
     EXPECT_EQ(a.name, CString("A"));
     EXPECT_EQ(a.templateFile, CString("f.zar"));
-    EXPECT_EQ(a.letterValue, 11);
-    EXPECT_EQ(a.a4Value, 22);
+    EXPECT_EQ(a.letterSystems, 11);
+    EXPECT_EQ(a.a4Systems, 22);
     EXPECT_EQ(a.staffCount, 2);
-    EXPECT_EQ(a.thirdValue, 3);
+    EXPECT_EQ(a.measuresPerSystem, 3);
     EXPECT_TRUE(a.flagT);
     EXPECT_TRUE(a.flagP);
-    EXPECT_EQ(a.staves[1].letterByte, 91);
-    EXPECT_EQ(a.staves[1].a4Byte, 81);
+    EXPECT_EQ(a.staves[1].letterSize, 91);
+    EXPECT_EQ(a.staves[1].a4Size, 81);
     EXPECT_EQ(a.staves[1].hexWord, 0x11u);
     EXPECT_EQ(a.staves[1].value2, -1);
     const CSystemTemplate& b = table.GetTemplate(1);
@@ -113,38 +113,57 @@ TEST(CSystemTemplateTable, CopyFillsThePaperValuesAndDefaultsTheRest)
     const CSystemTemplateTable table = read("1\n" + record("A", 3));
     CSystemStaffLayout layout;
     ASSERT_TRUE(CopySystemTemplateStaves(layout, table, 0, 1));
-    EXPECT_EQ(layout.headerValue, 22);
+    EXPECT_EQ(layout.systems, 22);
     EXPECT_EQ(layout.staffCount, 3);
-    EXPECT_EQ(layout.thirdValue, 3);
+    EXPECT_EQ(layout.measuresPerSystem, 3);
     EXPECT_EQ(layout.records[2].sizeByte, 82);
-    EXPECT_EQ(layout.records[2].byteValue, 2);
-    EXPECT_EQ(layout.records[2].word, 170);
+    EXPECT_EQ(layout.records[2].staffIndex, 2);
+    EXPECT_EQ(layout.records[2].distance, 170);
     EXPECT_EQ(layout.records[2].hexWord, 0x12u);
     EXPECT_EQ(layout.records[2].value1, 3);
     EXPECT_EQ(layout.records[2].value2, -2);
     for (int i = 3; i < CSystemStaffLayout::kRecords; ++i) {
         const auto& r = layout.records[static_cast<size_t>(i)];
-        EXPECT_EQ(std::make_tuple(r.sizeByte, r.byteValue, r.word, r.hexWord, r.value1, r.value2),
+        EXPECT_EQ(std::make_tuple(r.sizeByte, r.staffIndex, r.distance, r.hexWord, r.value1, r.value2),
                   std::make_tuple(BYTE(100), BYTE(0), std::uint16_t(200), 0u, 1, 0))
             << i;
     }
     ASSERT_TRUE(CopySystemTemplateStaves(layout, table, 0, 0));
-    EXPECT_EQ(layout.headerValue, 11);
+    EXPECT_EQ(layout.systems, 11);
     EXPECT_EQ(layout.records[0].sizeByte, 90);
-    EXPECT_EQ(layout.records[0].word, 180);
+    EXPECT_EQ(layout.records[0].distance, 180);
     // An index the table does not hold changes nothing.
     EXPECT_FALSE(CopySystemTemplateStaves(layout, table, -1, 0));
     EXPECT_FALSE(CopySystemTemplateStaves(layout, table, 1, 0));
-    EXPECT_EQ(layout.headerValue, 11);
+    EXPECT_EQ(layout.systems, 11);
 }
 
-TEST(CSystemTemplateTable, ProgramFileHoldsTheNamedTemplates)
+TEST(CSystemTemplateTable, ProgramFileHoldsTheNamedTemplatesInTheOrderOfTheSystemTypes)
 {
     CSystemTemplateTable table(nullptr);
     ASSERT_TRUE(table.ReadFile(VELMORA_SOURCE_DIR "/resources/data/SysTempl.dat"));
-    EXPECT_EQ(table.GetCount(), 7);
-    EXPECT_GE(table.FindByName("IDR_ST_SYSTEM_DRUM"), 0);
-    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_SOLO_PART"), table.GetCount() - 1);
-    for (int i = 0; i < table.GetCount(); ++i)
-        EXPECT_GT(table.GetTemplate(i).staffCount, 0) << i;
+    // One template per system type of the new-score dialog, Custom last; each inside the dialog's ranges.
+    ASSERT_EQ(table.GetCount(), 18);
+    const int staves[] = {1, 2, 3, 3, 1, 2, 2, 4, 4, 6, 2, 3, 4, 5, 11, 16, 1, 1};
+    for (int i = 0; i < table.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        const CSystemTemplate& t = table.GetTemplate(i);
+        EXPECT_EQ(t.staffCount, staves[i]);
+        for (int paper : {0, 1}) {
+            CSystemStaffLayout layout;
+            ASSERT_TRUE(CopySystemTemplateStaves(layout, table, i, paper));
+            EXPECT_TRUE(layout.systems >= 1 && layout.systems <= 32);
+            EXPECT_TRUE(layout.measuresPerSystem >= 1 && layout.measuresPerSystem <= 16);
+            EXPECT_TRUE(layout.records[0].sizeByte >= 18 && layout.records[0].sizeByte <= 180);
+            EXPECT_TRUE(layout.records[0].distance >= 72 && layout.records[0].distance <= 720);
+            const auto& last = layout.records[static_cast<size_t>(t.staffCount - 1)];
+            EXPECT_TRUE(last.distance >= 120 && last.distance <= 1200);
+            for (int s = 0; s < t.staffCount; ++s)
+                EXPECT_EQ(layout.records[static_cast<size_t>(s)].staffIndex, s);
+        }
+    }
+    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_SOLO_PART"), 0);
+    EXPECT_EQ(table.FindByName("IDR_ST_SYSTEM_DRUM"), 16);
+    EXPECT_TRUE(table.GetTemplate(4).flagT);
+    EXPECT_TRUE(table.GetTemplate(16).flagP);
 }

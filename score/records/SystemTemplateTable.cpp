@@ -1,4 +1,4 @@
-#include "app/SystemTemplateTable.h"
+#include "score/records/SystemTemplateTable.h"
 
 #include "host/Paths.h"
 #include "platform/core/Log.h"
@@ -26,8 +26,8 @@ int hexDigit(char c)
 bool readStaff(std::istream& in, CSystemTemplateStaff& staff)
 {
     std::string hex;
-    in >> staff.letterByte >> staff.a4Byte >> staff.byteValue >> staff.letterWord >> staff.a4Word >> hex >>
-        staff.value1 >> staff.value2;
+    in >> staff.letterSize >> staff.a4Size >> staff.staffIndex >> staff.letterDistance >> staff.a4Distance >>
+        hex >> staff.value1 >> staff.value2;
     staff.hexWord = CSystemTemplateTable::ParseHexWord(hex);
     return static_cast<bool>(in);
 }
@@ -35,7 +35,8 @@ bool readStaff(std::istream& in, CSystemTemplateStaff& staff)
 bool readTemplate(std::istream& in, CSystemTemplate& t)
 {
     std::string name, file, flagT, flagP;
-    in >> name >> file >> t.letterValue >> t.a4Value >> t.staffCount >> t.thirdValue >> flagT >> flagP;
+    in >> name >> file >> t.letterSystems >> t.a4Systems >> t.staffCount >> t.measuresPerSystem >> flagT >>
+        flagP;
     if (!in || t.staffCount < 0)
         return false;
     t.name = name;
@@ -123,9 +124,9 @@ bool CopySystemTemplateStaves(CSystemStaffLayout& layout, const CSystemTemplateT
         return false;
     const CSystemTemplate& t = table.GetTemplate(index);
     const bool a4 = paper == 1;
-    layout.headerValue = static_cast<std::uint16_t>(a4 ? t.a4Value : t.letterValue);
+    layout.systems = static_cast<std::uint16_t>(a4 ? t.a4Systems : t.letterSystems);
     layout.staffCount = static_cast<std::uint16_t>(t.staffCount);
-    layout.thirdValue = static_cast<std::uint16_t>(t.thirdValue);
+    layout.measuresPerSystem = static_cast<std::uint16_t>(t.measuresPerSystem);
     for (int i = 0; i < CSystemStaffLayout::kRecords; ++i) {
         CSystemStaffLayout::Record& r = layout.records[static_cast<size_t>(i)];
         if (i >= t.staffCount) {
@@ -133,9 +134,9 @@ bool CopySystemTemplateStaves(CSystemStaffLayout& layout, const CSystemTemplateT
             continue;
         }
         const CSystemTemplateStaff& s = t.staves[static_cast<size_t>(i)];
-        r.sizeByte = static_cast<BYTE>(a4 ? s.a4Byte : s.letterByte);
-        r.byteValue = static_cast<BYTE>(s.byteValue);
-        r.word = static_cast<std::uint16_t>(a4 ? s.a4Word : s.letterWord);
+        r.sizeByte = static_cast<BYTE>(a4 ? s.a4Size : s.letterSize);
+        r.staffIndex = static_cast<BYTE>(s.staffIndex);
+        r.distance = static_cast<std::uint16_t>(a4 ? s.a4Distance : s.letterDistance);
         r.hexWord = s.hexWord;
         r.value1 = s.value1;
         r.value2 = s.value2;

@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <istream>
 
+// One staff of a template: its size (the line spacing) and its distance to the next staff for Letter and
+// for A4 paper, its index in the system, a hexadecimal word and two plain values.
 struct CSystemTemplateStaff
 {
-    std::int32_t letterByte = 0;
-    std::int32_t a4Byte = 0;
-    std::int32_t byteValue = 0;
-    std::int32_t letterWord = 0;
-    std::int32_t a4Word = 0;
+    std::int32_t letterSize = 0;
+    std::int32_t a4Size = 0;
+    std::int32_t staffIndex = 0;
+    std::int32_t letterDistance = 0;
+    std::int32_t a4Distance = 0;
     std::uint32_t hexWord = 0;
     std::int32_t value1 = 0;
     std::int32_t value2 = 0;
@@ -27,10 +29,11 @@ struct CSystemTemplate
 
     CString name;
     CString templateFile;
-    std::int32_t letterValue = 0;
-    std::int32_t a4Value = 0;
+    // Number of systems on a Letter and on an A4 page.
+    std::int32_t letterSystems = 0;
+    std::int32_t a4Systems = 0;
     std::int32_t staffCount = 0;
-    std::int32_t thirdValue = 0;
+    std::int32_t measuresPerSystem = 0;
     bool flagT = false;
     bool flagP = false;
     std::array<CSystemTemplateStaff, kMaxStaves> staves{};
@@ -43,17 +46,19 @@ struct CSystemStaffLayout
 
     struct Record
     {
+        // The staff's line spacing.
         BYTE sizeByte = 100;
-        BYTE byteValue = 0;
-        std::uint16_t word = 200;
+        BYTE staffIndex = 0;
+        // To the next staff; the last staff's is the space to the next system.
+        std::uint16_t distance = 200;
         std::uint32_t hexWord = 0;
         std::int32_t value1 = 1;
         std::int32_t value2 = 0;
     };
 
-    std::uint16_t headerValue = 0;
+    std::uint16_t systems = 0;
     std::uint16_t staffCount = 1;
-    std::uint16_t thirdValue = 3;
+    std::uint16_t measuresPerSystem = 3;
     std::array<Record, kRecords> records{};
 };
 
