@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,25 +49,42 @@ BOOL CGotoConnector::Create(const RECT& rect, CWnd* pParentWnd, UINT nID)
     return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, pParentWnd, nID);
 }
 
+std::vector<CPoint> CGotoConnector::LinePixels(CPoint from, CPoint to)
+{
+    std::vector<CPoint> pixels;
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps ? static_cast<double>(i) / steps : 0.0;
+        pixels.emplace_back(static_cast<int>(std::lround(from.x + t * dx)),
+                            static_cast<int>(std::lround(from.y + t * dy)));
+    }
+    return pixels;
+}
+
 void CGotoConnector::SetLine(CPoint from, CPoint to)
 {
-    m_from = from;
-    m_to = to;
-    if (GetSafeHwnd())
-        Invalidate(TRUE);
+    m_pixels = LinePixels(from, to);
+    if (!GetSafeHwnd())
+        return;
+    CRgn shape;
+    shape.CreateRectRgn(0, 0, 0, 0);
+    for (const CPoint& p : m_pixels) {
+        CRgn pixel;
+        pixel.CreateRectRgn(p.x, p.y, p.x + 1, p.y + 1);
+        shape.CombineRgn(&shape, &pixel, RGN_OR);
+    }
+    SetWindowRgn(shape, TRUE);
+    shape.Detach();
+    Invalidate(TRUE);
 }
 
 void CGotoConnector::OnPaint()
 {
     CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
-    CPen pen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-    CPen* old = dc.SelectObject(&pen);
-    dc.MoveTo(m_from);
-    dc.LineTo(m_to);
-    dc.SelectObject(old);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    for (const CPoint& p : m_pixels)
+        dc.FillSolidRect(p.x, p.y, 1, 1, ink);
 }
 
 BEGIN_MESSAGE_MAP(CGotoDlg, CDialog)

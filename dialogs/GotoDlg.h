@@ -2,11 +2,13 @@
 // CGotoDlg: the "Go To ..." dialog: a page or a measure number within its kind's bounds, and whether to
 // open the target in a new view. The chosen kind is remembered for the program's lifetime, so the next
 // opening starts on it; a starting kind the application asks for replaces it once. A line connects the
-// chosen kind's button to the number field. CGotoConnector draws that line in the gap between them.
+// chosen kind's button to the number field. CGotoConnector draws that line in the gap between them; the
+// window is cut to the line's pixels, so the dialog shows around it.
 
 #include "platform/dlg/Dialog.h"
 
 #include <array>
+#include <vector>
 
 class CGotoConnector : public CWnd
 {
@@ -14,14 +16,15 @@ public:
     BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
     // The line's ends in this window's client coordinates.
     void SetLine(CPoint from, CPoint to);
+    // The pixels of the line from `from` to `to`, one per step along its longer extent.
+    static std::vector<CPoint> LinePixels(CPoint from, CPoint to);
 
 protected:
     void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:
-    CPoint m_from;
-    CPoint m_to;
+    std::vector<CPoint> m_pixels;
 };
 
 class CGotoDlg : public CDialog

@@ -265,7 +265,8 @@ void CNewEmfDlg::OnSystemTypeChange()
             list->SetCurSel(previous);
         return;
     }
-    setSettingInt(kSettingSystemType, m_settings.systemType);
+    // Remembered as the type itself: a new part's shorter list must not name another type next time.
+    setSettingInt(kSettingSystemType, TableIndexOf(m_settings.systemType));
     applySystemType(m_settings.systemType, false);
     if (TableIndexOf(m_settings.systemType) == kCustomType)
         loadCustomValues();

@@ -1,5 +1,6 @@
 #include "platform/wnd/Wnd.h"
 
+#include "platform/gdi/GdiData.h"
 #include "platform/wnd/Cursor.h"
 #include "platform/wnd/MessagePump.h"
 #include "platform/wnd/WindowClass.h"
@@ -463,6 +464,22 @@ BOOL CWnd::EnableWindow(BOOL bEnable)
     const BOOL wasDisabled = !m_pWidget->isEnabled();
     m_pWidget->setEnabled(bEnable);
     return wasDisabled;
+}
+
+int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw)
+{
+    if (!m_pWidget)
+        return 0;
+    const HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(hRgn);
+    if (auto region = vl::lookupAs<vl::RegionData>(handle, vl::GdiKind::Region)) {
+        m_pWidget->setMask(region->region);
+        vl::unregisterObject(handle);
+    } else {
+        m_pWidget->clearMask();
+    }
+    if (bRedraw)
+        m_pWidget->update();
+    return 1;
 }
 
 BOOL CWnd::IsIconic() const

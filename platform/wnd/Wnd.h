@@ -146,6 +146,9 @@ public:
     BOOL IsWindowVisible() const;
     BOOL IsWindowEnabled() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
+    // Limits the window to a region of its own coordinates (null: the whole window again). The window
+    // owns the region from then on: the caller detaches it.
+    int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
     BOOL IsIconic() const;
     BOOL IsZoomed() const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);

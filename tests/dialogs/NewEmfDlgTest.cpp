@@ -272,6 +272,8 @@ TEST_F(NewScoreDialog, NewPartModeOffersTheAvailableTypesAndMapsTheChoice)
     ASSERT_EQ(dlg.RunForNewPart(score), IDOK);
     EXPECT_TRUE(dlg.IsNewPartMode());
     EXPECT_EQ(dlg.m_settings.systemType, 10);
+    // The next new score opens on Duet, not on the third entry of the full list.
+    EXPECT_EQ(m_program.GetSettingInt(224), 10);
     EXPECT_EQ(dlg.m_layout.staffCount, 2);
     EXPECT_EQ(dlg.m_settings.staffValuesA[0], 74);
     EXPECT_EQ(dlg.m_settings.staffValuesA[1], 74);

@@ -1,4 +1,5 @@
 #include "platform/wnd/Wnd.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/msg/KeyState.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/wnd/WindowClass.h"
@@ -473,3 +474,22 @@ TEST(CWnd, PostFromWorkerReachesWindowThroughQtMainLoop)
 }
 
 } // namespace
+
+TEST(CWnd, WindowRegionCutsTheWindowAndTakesTheRegion)
+{
+    Recorder w;
+    create(w);
+    CRgn region;
+    ASSERT_TRUE(region.CreateRectRgn(10, 20, 30, 25));
+    CRgn dot;
+    ASSERT_TRUE(dot.CreateRectRgn(40, 40, 41, 41));
+    region.CombineRgn(&region, &dot, RGN_OR);
+    const HGDIOBJ handle = region.m_hObject;
+    EXPECT_EQ(w.SetWindowRgn(region, TRUE), 1);
+    region.Detach();
+    EXPECT_EQ(w.widget()->mask(), QRegion(10, 20, 20, 5) + QRegion(40, 40, 1, 1));
+    // The window owns the region now: its handle is gone.
+    EXPECT_FALSE(DeleteObject(handle));
+    EXPECT_EQ(w.SetWindowRgn(nullptr, FALSE), 1);
+    EXPECT_TRUE(w.widget()->mask().isEmpty());
+}
