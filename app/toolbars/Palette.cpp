@@ -4,6 +4,7 @@
 #include "app/RcDataResource.h"
 #include "app/Velmora4App.h"
 #include "app/WindowPlacement.h"
+#include "app/toolbars/PalCustomDialogs.h"
 #include "app/toolbars/PaletteBar.h"
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
@@ -105,6 +106,7 @@ void CPalette::Reset()
     m_mode = kModeInsert;
     m_positions.fill(0);
     m_cursorId = kArrowCursor;
+    m_cursor = LoadCursor(nullptr, IDC_ARROW);
     m_frame = nullptr;
     m_currentTool = 0;
     m_rehearsalLetters = false;
@@ -424,7 +426,9 @@ bool CPalette::SelectTool(int id)
         followEnabled(kGraceNote, kGraceNote, 16404, 16406);
     }
     showButtons();
-    // The custom-value dialogs come with their own change; until then the custom values stay as they are.
+    // While tools are being restored no dialog may interrupt.
+    if (!(m_mode & kModeRestoring) && (ToolState(id) & (kExclusive | kChecked)) == (kExclusive | kChecked))
+        vl::palette::EditCustomValues(id, m_custom, AfxGetMainWnd());
     RefreshActiveTool(false, false, false);
     if ((id >= 16400 && id <= 16408) || (id >= 16422 && id <= 16430))
         m_lastDuration = id;
@@ -438,7 +442,7 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
     UINT cursor = 0;
     bool found = false;
     if (fixed) {
-        m_cursorId = alternate ? 221 : kArrowCursor;
+        setCursor(alternate ? 221 : kArrowCursor);
         return;
     }
     if ((m_mode & kModeOwnCursor) && tool == 0) {
@@ -491,12 +495,20 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
         m_currentTool = id;
         // Tool cursors come from the cursor library, which is not loaded: the arrow stands in.
     }
-    if (!found) {
-        m_cursorId = kArrowCursor;
+    if (!found || !setCursor(cursor)) {
+        setCursor(kArrowCursor);
         m_mode |= kModeFallbackCursor;
-        return;
     }
-    m_cursorId = cursor;
+}
+
+bool CPalette::setCursor(UINT id)
+{
+    HCURSOR handle = id == kArrowCursor ? LoadCursor(nullptr, IDC_ARROW) : vl::loadCursorResource(id);
+    if (!handle)
+        return false;
+    m_cursorId = id;
+    m_cursor = handle;
+    return true;
 }
 
 void CPalette::RefreshActiveTool(bool fixed, bool alternate, bool closed)

@@ -90,6 +90,8 @@ public:
     std::uint32_t GetSnapshotMode() const { return m_snapshot.mode; }
     // The cursor resource the last ApplyTool chose (kArrowCursor for the arrow).
     UINT GetCursorId() const { return m_cursorId; }
+    // The edit cursor the view shows.
+    HCURSOR GetEditCursor() const { return m_cursor; }
     int GetCurrentTool() const { return m_currentTool; }
     int GetLastDurationTool() const { return m_lastDuration; }
     std::array<std::uint16_t, 5>& CustomValues() { return m_custom; }
@@ -121,6 +123,8 @@ private:
     void showButtons();
     bool anyCheckedIn(int first, int last) const;
     CRect floatingRect(CVLToolBox* bar) const;
+    // Makes cursor resource `id` (kArrowCursor: the arrow) current; false when it cannot be loaded.
+    bool setCursor(UINT id);
 
     std::array<BYTE, vl::palette::kToolCount> m_tools{};
     std::array<std::uint16_t, 5> m_custom{};
@@ -133,6 +137,7 @@ private:
     std::uint32_t m_mode = kModeInsert;
     std::array<std::uint32_t, vl::palette::kBars> m_positions{};
     UINT m_cursorId = kArrowCursor;
+    HCURSOR m_cursor = nullptr;
     CWnd* m_frame = nullptr;
     int m_currentTool = 0;
     bool m_rehearsalLetters = false;

@@ -1,13 +1,14 @@
-// Draws the pictures of the tool boxes, the mini console and the status bar into a resource tree:
-// toolbox-art <resources folder>. Each button is one drawing shown in four states (normal, mouse over,
-// disabled, pressed); magenta marks the transparent pixels of bitmaps, icons carry alpha. The output is the
-// same bytes on every run.
+// Draws the pictures of the tool boxes, the mini console, the status bar and the edit cursors into a
+// resource tree: toolbox-art <resources folder>. Each button is one drawing shown in four states (normal,
+// mouse over, disabled, pressed); magenta marks the transparent pixels of bitmaps, icons and cursors carry
+// alpha. The output is the same bytes on every run.
 
 #include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/ToolBoxContents.h"
 #include "platform/music_font/MusicFont.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <vector>
 #include <string>
 
 namespace {
@@ -579,6 +581,154 @@ bool writePalette()
     return true;
 }
 
+// ---- Cursors: 32 x 32 with alpha, black outlines over white, hot spots in cursors/hotspots.tsv.
+
+QPainterPath arrowPath(double x, double y, double scale)
+{
+    QPainterPath path;
+    const QPointF pts[] = {{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}};
+    path.moveTo(x + pts[0].x() * scale, y + pts[0].y() * scale);
+    for (const QPointF& pt : pts)
+        path.lineTo(x + pt.x() * scale, y + pt.y() * scale);
+    path.closeSubpath();
+    return path;
+}
+
+void outline(QPainter& p, const QPainterPath& path)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+}
+
+// A four-way arrow: the nudge and the view's own-mode cursors.
+void drawCross(QPainter& p, double cx, double cy, double reach, bool heads)
+{
+    QPainterPath path;
+    path.addRect(cx - 1.5, cy - reach, 3, 2 * reach);
+    path.addRect(cx - reach, cy - 1.5, 2 * reach, 3);
+    path.setFillRule(Qt::WindingFill);
+    if (heads)
+        for (int k = 0; k < 4; ++k) {
+            QTransform t;
+            t.translate(cx, cy);
+            t.rotate(90 * k);
+            QPolygonF head({QPointF(-4, -reach + 4), QPointF(0, -reach - 1), QPointF(4, -reach + 4)});
+            path.addPolygon(t.map(head));
+            path.closeSubpath();
+        }
+    outline(p, path.simplified());
+}
+
+void drawHand(QPainter& p, bool closed)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(8, 14, 16, 12), 4, 4);
+    const double fingerTop = closed ? 11 : 4;
+    for (int k = 0; k < 4; ++k)
+        path.addRoundedRect(QRectF(8.5 + 4 * k, fingerTop + (k == 0 || k == 3 ? 2 : 0), 3.5, 17 - fingerTop),
+                            1.5, 1.5);
+    // The thumb.
+    path.addRoundedRect(QRectF(closed ? 4 : 2, closed ? 15 : 12, 7, 4), 1.5, 1.5);
+    outline(p, path.simplified());
+    p.setPen(QPen(Qt::black, 1));
+    for (int k = 1; k < 4; ++k)
+        p.drawLine(QPointF(8.5 + 4 * k, closed ? 14 : 8), QPointF(8.5 + 4 * k, closed ? 16 : 18));
+}
+
+struct CursorArt
+{
+    std::uint32_t id;
+    int hotX, hotY;
+    std::function<void(QPainter&)> draw;
+};
+
+bool writeCursors()
+{
+    const auto arrowWith = [](std::function<void(QPainter&)> badge) {
+        return [badge](QPainter& p) {
+            outline(p, arrowPath(0.5, 0.5, 1));
+            badge(p);
+        };
+    };
+    const std::vector<CursorArt> cursors = {
+        // The alternate fixed cursor: an arrow with a plus.
+        {221, 0, 0, arrowWith([](QPainter& p) {
+             p.fillRect(QRectF(14, 16, 11, 11), Qt::white);
+             p.setPen(QPen(Qt::black, 1));
+             p.drawRect(QRectF(14.5, 16.5, 10, 10));
+             p.fillRect(QRectF(19, 18, 1, 7), Qt::black);
+             p.fillRect(QRectF(16, 21, 7, 1), Qt::black);
+         })},
+        // Delete by group: an arrow with a cross.
+        {20602, 0, 0, arrowWith([](QPainter& p) {
+             p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(15, 17), QPointF(25, 27));
+             p.drawLine(QPointF(25, 17), QPointF(15, 27));
+             p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(15, 17), QPointF(25, 27));
+             p.drawLine(QPointF(25, 17), QPointF(15, 27));
+         })},
+        // Zoom: a magnifier whose lens centre is the hot spot.
+        {20603, 11, 11, [](QPainter& p) {
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(18, 18), QPointF(27, 27));
+             p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(19, 19), QPointF(26, 26));
+             p.setPen(QPen(Qt::black, 1.5));
+             p.setBrush(Qt::white);
+             p.drawEllipse(QPointF(11, 11), 8, 8);
+             p.fillRect(QRectF(7, 10.5, 9, 1.5), Qt::black);
+             p.fillRect(QRectF(10.5, 7, 1.5, 9), Qt::black);
+         }},
+        // Paste: an arrow with a sheet.
+        {165, 0, 0, arrowWith([](QPainter& p) {
+             p.setPen(QPen(Qt::black, 1));
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(14.5, 14.5, 12, 15));
+             for (int y = 18; y <= 26; y += 3)
+                 p.drawLine(QPointF(17, y + 0.5), QPointF(24, y + 0.5));
+         })},
+        // Select: an arrow with a dashed frame.
+        {19353, 0, 0, arrowWith([](QPainter& p) {
+             p.setBrush(Qt::NoBrush);
+             p.setPen(QPen(Qt::white, 3));
+             p.drawRect(QRectF(14.5, 16.5, 14, 11));
+             p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+             p.drawRect(QRectF(14.5, 16.5, 14, 11));
+         })},
+        {342, 15, 15, [](QPainter& p) { drawHand(p, false); }},
+        {343, 15, 15, [](QPainter& p) { drawHand(p, true); }},
+        // Nudge: arrows every way.
+        {212, 15, 15, [](QPainter& p) { drawCross(p, 15.5, 15.5, 12, true); }},
+        // A mode of the view with a cursor of its own: a cross hair with a ring.
+        {20607, 15, 15, [](QPainter& p) {
+             drawCross(p, 15.5, 15.5, 13, false);
+             p.setPen(QPen(Qt::black, 1));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(15.5, 15.5), 6, 6);
+         }},
+    };
+    QString spots = QStringLiteral("# cursor\thot x\thot y\n");
+    for (const CursorArt& c : cursors) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            c.draw(p);
+        }
+        if (!save(image, "cursors", c.id))
+            return false;
+        spots += QStringLiteral("%1\t%2\t%3\n").arg(c.id).arg(c.hotX).arg(c.hotY);
+    }
+    QFile file(folder + "/cursors/hotspots.tsv");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(spots.toUtf8()) == spots.toUtf8().size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -590,7 +740,7 @@ int main(int argc, char** argv)
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
-    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider();
+    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider() && writeCursors();
     for (const BoxContents* box : {&kNavigatorBox, &kMainBox, &kZarBox, &kImageBox, &kPrintPreviewBox})
         ok = ok && writeBox(*box);
     for (const ButtonEntry& b : kConsole)

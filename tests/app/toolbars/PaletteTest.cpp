@@ -1,16 +1,22 @@
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalTestSupport.h"
 
 #include "app/ProfileEntries.h"
 #include "app/WindowPlacement.h"
+#include "app/toolbars/PalCustomDialogs.h"
 #include "app/toolbars/Palette.h"
 #include "app/toolbars/PaletteBar.h"
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/KeyState.h"
+#include "platform/wnd/Cursor.h"
 #include "score/records/PaletteStateRecord.h"
 
+#include <QCursor>
 #include <QDockWidget>
+#include <QImage>
+#include <QPixmap>
 
 #include <set>
 
@@ -126,6 +132,27 @@ TEST_F(Palette, ApplyToolChoosesTheCursor)
         palette->ApplyTool(c.tool, c.fixed, c.alternate, c.closed);
         EXPECT_EQ(palette->GetCursorId(), c.cursor) << std::hex << c.mode;
         EXPECT_EQ((palette->GetMode() & 0x4) != 0, c.fallback) << std::hex << c.mode;
+        // The numbered cursors are the program's own pictures, with their hot spots.
+        const QCursor* shape = vl::qtCursor(palette->GetEditCursor());
+        ASSERT_NE(shape, nullptr) << c.cursor;
+        if (c.cursor == 0) {
+            EXPECT_EQ(shape->shape(), Qt::ArrowCursor);
+            continue;
+        }
+        EXPECT_EQ(palette->GetEditCursor(), vl::loadCursorResource(c.cursor));
+        EXPECT_EQ(shape->pixmap().size(), QSize(32, 32)) << c.cursor;
+        const QPoint hot = shape->hotSpot();
+        const bool centred = c.cursor == 20603 || c.cursor == 342 || c.cursor == 343 || c.cursor == 212 ||
+                             c.cursor == 20607;
+        EXPECT_EQ(hot.x() > 0, centred) << c.cursor;
+        // Something is drawn, and the corners away from the picture stay clear.
+        const QImage image = shape->pixmap().toImage();
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(opaque, 40) << c.cursor;
+        EXPECT_EQ(qAlpha(image.pixel(31, 0)), 0) << c.cursor;
     }
     // Tool cursors are numbered from the tool: deleting, the alternate note cursor, beams, letters.
     palette->ClearToolChecks(true);
@@ -266,6 +293,71 @@ TEST_F(Palette, RecordsFromFilesAreMadeSafe)
     palette->ApplyViewState(record);
     EXPECT_EQ(palette->GetMode(), 0x200000u);
     palette->ForgetViewState(&record);
+}
+
+TEST_F(Palette, CustomToolsAskForTheirValues)
+{
+    // Each custom tool opens its dialog filled from the custom values; OK stores, Cancel keeps.
+    const struct
+    {
+        int tool;
+        UINT dialog;
+        const char* caption;
+        std::vector<std::pair<int, const char*>> typed;
+        UINT button;
+        std::array<std::uint16_t, 5> after;
+    } cases[] = {
+        {16431, 146, "Multiple-measure Rest", {{1152, "12"}}, IDOK, {12, 4, 4, 3, 1}},
+        {16497, 147, "Time Signature", {{1152, "7"}, {1153, "8"}}, IDOK, {2, 7, 8, 3, 1}},
+        {16503, 148, "Rhythmic Groups", {{1152, "5"}, {1153, "2"}}, IDOK, {2, 4, 4, 5, 2}},
+        {16497, 147, "Time Signature", {{1152, "9"}}, IDCANCEL, {2, 4, 4, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        palette->CustomValues() = {2, 4, 4, 3, 1};
+        palette->ClearToolChecks(true);
+        UINT shown = 0;
+        CString caption, first;
+        whenDialogShown([&](CDialog& dlg) {
+            shown = dynamic_cast<CPalCustomValueDlg*>(&dlg) ? 1 : 0;
+            dlg.GetWindowText(caption);
+            dlg.GetDlgItemText(1152, first);
+            for (const auto& [id, text] : c.typed)
+                dlg.SetDlgItemText(id, text);
+            ::PostMessage(dlg.GetDlgItem(static_cast<int>(c.button))->GetSafeHwnd(), BM_CLICK, 0, 0);
+        });
+        EXPECT_TRUE(palette->SelectTool(c.tool));
+        EXPECT_EQ(shown, 1u) << c.dialog;
+        EXPECT_EQ(caption, CString(c.caption));
+        EXPECT_EQ(first, CString(c.tool == 16431 ? "2" : c.tool == 16497 ? "4" : "3")) << c.dialog;
+        EXPECT_EQ(palette->CustomValues(), c.after) << c.dialog;
+        EXPECT_TRUE(palette->IsChecked(c.tool));
+    }
+    // A value outside the dialog's range is refused: the dialog stays until the user cancels.
+    palette->ClearToolChecks(true);
+    int refusals = 0;
+    whenDialogShown([&](CDialog& dlg) {
+        dlg.SetDlgItemText(1152, "65");
+        dlg.SendMessage(WM_COMMAND, IDOK, 0);
+        refusals = dlg.GetSafeHwnd() ? 1 : 0;
+        ::PostMessage(dlg.GetDlgItem(IDCANCEL)->GetSafeHwnd(), BM_CLICK, 0, 0);
+    });
+    const size_t boxesBefore = boxes.size();
+    palette->SelectTool(16497);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_GT(boxes.size(), boxesBefore);
+    EXPECT_EQ(palette->CustomValues(), (std::array<std::uint16_t, 5>{2, 4, 4, 3, 1}));
+
+    // Unchecking the tool, and choosing it while tools are being restored, open nothing.
+    palette->SelectTool(16497);
+    EXPECT_FALSE(palette->IsChecked(16497));
+    palette->SetFlags(CPalette::kModeRestoring, CPalette::kModeRestoring);
+    palette->SelectTool(16497);
+    EXPECT_TRUE(palette->IsChecked(16497));
+    palette->SetFlags(CPalette::kModeRestoring, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownModalDialog(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<CPalCustomValueDlg*>(CWnd::fromWidget(w)) && w->isVisible());
 }
 
 TEST_F(Palette, BarsAndMenus)
