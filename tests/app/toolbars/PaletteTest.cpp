@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDockWidget>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <set>
@@ -358,6 +359,32 @@ TEST_F(Palette, CustomToolsAskForTheirValues)
     EXPECT_EQ(shownModalDialog(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<CPalCustomValueDlg*>(CWnd::fromWidget(w)) && w->isVisible());
+}
+
+TEST_F(Palette, PicturesOfTheCustomDialogsAndCursors)
+{
+    // Written to the build folder to look at.
+    for (int tool : {16431, 16497, 16503}) {
+        palette->ClearToolChecks(true);
+        whenDialogShown([tool](CDialog& dlg) {
+            EXPECT_TRUE(dlg.widget()->grab().save(QString(VELMORA_BINARY_DIR) + "/palette-dialog-" +
+                                                  QString::number(tool) + ".png"));
+            ::PostMessage(dlg.GetDlgItem(IDCANCEL)->GetSafeHwnd(), BM_CLICK, 0, 0);
+        });
+        palette->SelectTool(tool);
+    }
+    const UINT ids[] = {221, 20602, 20603, 165, 19353, 342, 343, 212, 20607};
+    QImage sheet(40 * 9, 40, QImage::Format_RGB32);
+    sheet.fill(QColor(200, 200, 200));
+    QPainter p(&sheet);
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        const QCursor* c = vl::qtCursor(vl::loadCursorResource(ids[i]));
+        ASSERT_NE(c, nullptr);
+        p.drawPixmap(static_cast<int>(i) * 40 + 4, 4, c->pixmap());
+        p.fillRect(static_cast<int>(i) * 40 + 4 + c->hotSpot().x(), 4 + c->hotSpot().y(), 1, 1, Qt::red);
+    }
+    p.end();
+    EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/palette-cursors.png"));
 }
 
 TEST_F(Palette, BarsAndMenus)
