@@ -110,7 +110,11 @@ void CVLToolBox::CloseFlyouts()
 
 void CVLToolBox::Close()
 {
-    DelayShow(FALSE);
+    // A floating bar's frame closes when the messages in hand are done; a docked bar hides.
+    if (IsFloating())
+        PostMessage(WM_CLOSE);
+    else
+        DelayShow(FALSE);
 }
 
 void CVLToolBox::FloatAt(CPoint screenPoint)

@@ -133,6 +133,21 @@ void CVLToolBoxCtrl::requestMouseLeave()
     TrackMouseEvent(&track);
 }
 
+void CVLToolBoxCtrl::showFlyBy(bool over)
+{
+    if (m_flyBy == over)
+        return;
+    m_flyBy = over;
+    auto* bar = dynamic_cast<CVLToolBox*>(GetParent());
+    CWnd* frame = bar ? bar->GetFrame() : nullptr;
+    if (!frame || !(bar->GetStyle() & CBRS_FLYBY) || GetCommandId() <= 0)
+        return;
+    if (over)
+        frame->SendMessage(WM_SETMESSAGESTRING, static_cast<WPARAM>(GetCommandId()));
+    else
+        frame->SendMessage(WM_POPMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+}
+
 // ---- CVLToolBoxBtn
 
 BEGIN_MESSAGE_MAP(CVLToolBoxBtn, CVLToolBoxCtrl)
@@ -289,6 +304,7 @@ void CVLToolBoxBtn::OnMouseMove(UINT nFlags, CPoint)
     if (m_commandId == kFillerId)
         return;
     m_state = (nFlags & MK_LBUTTON) ? kPressed : kOver;
+    showFlyBy(true);
     Invalidate(FALSE);
 }
 
@@ -297,6 +313,7 @@ void CVLToolBoxBtn::OnMouseLeave()
     if (m_flyout && m_held)
         OpenFlyout();
     m_state = kNormal;
+    showFlyBy(false);
     Invalidate(FALSE);
 }
 
@@ -435,6 +452,7 @@ void CVLToolBoxSlider::OnMouseMove(UINT nFlags, CPoint point)
         SetPos(m_min + (m_max - m_min) * (point.x - 7) / (m_nWidth - kThumbWidth));
     Invalidate(FALSE);
     m_mouseOver = true;
+    showFlyBy(true);
 }
 
 void CVLToolBoxSlider::endDrag()
@@ -455,6 +473,7 @@ void CVLToolBoxSlider::OnLButtonUp(UINT, CPoint)
 void CVLToolBoxSlider::OnMouseLeave()
 {
     m_mouseOver = false;
+    showFlyBy(false);
     Invalidate(FALSE);
 }
 

@@ -38,7 +38,13 @@ protected:
     static void postCommand(CWnd* fallback, UINT id);
     static LRESULT sendCommand(CWnd* fallback, UINT id);
     void requestMouseLeave();
+    // Fly-by help: while the mouse is over the control, a bar with CBRS_FLYBY has its frame show the
+    // command's prompt in the status bar; leaving puts back the idle message.
+    void showFlyBy(bool over);
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_flyBy = false;
 };
 
 // A picture of a tool resource, with magenta where it is transparent; false when the resource is missing.

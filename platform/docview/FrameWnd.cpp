@@ -5,6 +5,7 @@
 #include "platform/docview/WinApp.h"
 #include "platform/msg/Accelerator.h"
 #include "platform/res/Resources.h"
+#include "platform/wnd/StatusBar.h"
 
 #include <QMainWindow>
 
@@ -14,6 +15,9 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_MESSAGE(WM_POPMESSAGESTRING, OnPopMessageString)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 END_MESSAGE_MAP()
 
 // Zero size: the frame picks its own default.
@@ -73,6 +77,60 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {
     if (!bSysMenu)
         vl::updateMenuItems(pPopupMenu, this, m_bAutoMenuEnable);
+}
+
+CWnd* CFrameWnd::GetMessageBar() const
+{
+    return GetDescendantWindow(AFX_IDW_STATUS_BAR, TRUE);
+}
+
+void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const
+{
+    // A command's string is its prompt, a line feed and its tool tip.
+    CString text;
+    if (!text.LoadString(nID)) {
+        rMessage.Empty();
+        return;
+    }
+    const int newline = text.Find('\n');
+    rMessage = newline >= 0 ? text.Left(newline) : text;
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    const UINT previous = m_nIDLastMessage;
+    m_nIDLastMessage = static_cast<UINT>(wParam);
+    auto* bar = dynamic_cast<CStatusBar*>(GetMessageBar());
+    if (!bar)
+        return previous;
+    CString message;
+    if (lParam != 0)
+        message = reinterpret_cast<LPCTSTR>(lParam);
+    else if (wParam == AFX_IDS_IDLEMESSAGE)
+        message.LoadString(AFX_IDS_IDLEMESSAGE);
+    else if (wParam != 0)
+        GetMessageString(static_cast<UINT>(wParam), message);
+    bar->SetPaneText(0, message);
+    return previous;
+}
+
+LRESULT CFrameWnd::OnPopMessageString(WPARAM wParam, LPARAM lParam)
+{
+    return OnSetMessageString(wParam, lParam);
+}
+
+LRESULT CFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+    if (flags == 0xFFFF && lParam == 0)
+        m_nIDTracking = AFX_IDS_IDLEMESSAGE; // the menu closed
+    else if (id == 0 || (flags & (MF_SEPARATOR | MF_POPUP)))
+        m_nIDTracking = 0;
+    else
+        m_nIDTracking = id;
+    if (m_nIDTracking != m_nIDLastMessage)
+        SendMessage(WM_SETMESSAGESTRING, m_nIDTracking);
+    return 0;
 }
 
 BOOL CFrameWnd::Create(LPCTSTR, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,

@@ -60,6 +60,14 @@ public:
     // Asks the update handlers of the popup's items (through this frame's routing) before it opens.
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
+    // Fly-by help: the first pane of the status bar (AFX_IDW_STATUS_BAR) shows the prompt of the command
+    // under the mouse or under the menu highlight, and the idle message (AFX_IDS_IDLEMESSAGE) otherwise.
+    // WM_SETMESSAGESTRING: wParam a command or string id, or 0 with lParam the text itself.
+    virtual void GetMessageString(UINT nID, CString& rMessage) const;
+    CWnd* GetMessageBar() const;
+    UINT m_nIDTracking = 0;
+    UINT m_nIDLastMessage = 0;
+
     // Control bars: docking, floating, and their places kept in the settings store.
     void EnableDocking(DWORD) {}
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0) { vl::dockControlBar(this, pBar, nDockBarID); }
@@ -77,6 +85,9 @@ public:
 protected:
     void OnClose();
     int OnCreate(LPCREATESTRUCT lpcs);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
     void placeChildWidget(CWnd* child) override;
     bool translatesKeys() const override { return true; }
     void PostNcDestroy() override;

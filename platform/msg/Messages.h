@@ -106,8 +106,10 @@ typedef CREATESTRUCT* LPCREATESTRUCT;
 #define WM_APP 0x8000
 
 // The class library's private messages.
+#define WM_SETMESSAGESTRING 0x0362
 #define WM_IDLEUPDATECMDUI 0x0363
 #define WM_INITIALUPDATE 0x0364
+#define WM_POPMESSAGESTRING 0x0375
 
 // WM_ACTIVATE codes.
 #define WA_INACTIVE 0

@@ -112,6 +112,15 @@ CSize CControlBar::CalcFixedLayout(BOOL, BOOL)
     return CSize(widget() ? widget()->width() : 0, widget() ? widget()->height() : 0);
 }
 
+LRESULT CControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE && IsFloating()) {
+        vl::showControlBar(this, FALSE);
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
 void CControlBar::relayout()
 {
     if (!m_pDock || !widget())

@@ -57,6 +57,11 @@ public:
     // Applies the layout for where the bar is now.
     void relayout();
 
+protected:
+    // A floating bar's frame is its dock window: WM_CLOSE reaching the bar while it floats closes that
+    // frame, which hides the bar (it is not destroyed).
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     QDockWidget* m_pDock = nullptr;
 };

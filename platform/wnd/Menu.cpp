@@ -1,15 +1,18 @@
 #include "platform/wnd/Menu.h"
 
+#include "platform/dlg/OwnerDraw.h"
 #include "platform/msg/CmdTarget.h"
 #include "platform/res/Resources.h"
 #include "platform/wnd/Wnd.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QPainter>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <map>
@@ -108,18 +111,97 @@ QMenu* newMenu()
         owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(menu)),
                            MAKELPARAM(static_cast<WORD>(index), 0));
     });
+    // The owner hears that the menu closed (fly-by help goes back to its idle message), unless a menu
+    // that opened this one is still up.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QObject* holder : menu->menuAction()->associatedObjects())
+            if (auto* parent = qobject_cast<QMenu*>(holder); parent && parent != menu && parent->isVisible())
+                return;
+        if (CWnd* owner = CWnd::FromHandle(ownerOf(menu)))
+            owner->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    });
     QObject::connect(menu, &QObject::destroyed, [menu] { temporaries().erase(menu); });
     return menu;
 }
 
+// An owner-drawn item: the owner measures it (WM_MEASUREITEM) and paints it (WM_DRAWITEM, ODT_MENU, with
+// the item's data and its selected, checked and grayed states). The menu itself handles the mouse and
+// the keys, so the item is highlighted and chosen as any other.
+class OwnerDrawnItem : public QWidget
+{
+public:
+    OwnerDrawnItem(QMenu* menu, QAction* action, ULONG_PTR itemData)
+        : m_menu(menu), m_action(action), m_itemData(itemData)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Measured once, when the menu first lays the item out.
+    QSize sizeHint() const override
+    {
+        if (m_size.isValid())
+            return m_size;
+        CWnd* owner = m_menu ? CWnd::FromHandle(ownerOf(m_menu)) : nullptr;
+        if (!owner)
+            return QSize(1, 1);
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, idOf(m_action), 0, 0, m_itemData};
+        owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+        m_size = QSize(std::clamp<int>(static_cast<int>(mis.itemWidth), 1, 4096),
+                       std::clamp<int>(static_cast<int>(mis.itemHeight), 1, 4096));
+        return m_size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        CWnd* owner = m_menu ? CWnd::FromHandle(ownerOf(m_menu)) : nullptr;
+        if (!owner)
+            return;
+        UINT state = 0;
+        if (m_menu->activeAction() == m_action)
+            state |= ODS_SELECTED;
+        if (m_action->isChecked())
+            state |= ODS_CHECKED;
+        if (!m_action->isEnabled())
+            state |= ODS_GRAYED | ODS_DISABLED;
+        const DRAWITEMSTRUCT dis{ODT_MENU,
+                                 0,
+                                 idOf(m_action),
+                                 ODA_DRAWENTIRE,
+                                 state,
+                                 reinterpret_cast<HWND>(handleOf(m_menu)),
+                                 nullptr,
+                                 {},
+                                 m_itemData};
+        QPainter painter(this);
+        vl::paintOwnerDrawItem(painter, rect(), dis, [owner](LPDRAWITEMSTRUCT item) {
+            owner->SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(item));
+        });
+    }
+
+private:
+    QPointer<QMenu> m_menu;
+    QAction* m_action;
+    ULONG_PTR m_itemData;
+    mutable QSize m_size;
+};
+
 QAction* makeItem(QMenu* container, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
 {
-    auto* action = new QAction(container);
+    const bool ownerDrawn = (nFlags & MF_OWNERDRAW) && !(nFlags & (MF_SEPARATOR | MF_POPUP));
+    QAction* action = ownerDrawn ? new QWidgetAction(container) : new QAction(container);
     if (nFlags & MF_SEPARATOR) {
         action->setSeparator(true);
         return action;
     }
-    action->setText(QString::fromUtf8(lpszNewItem ? lpszNewItem : ""));
+    if (ownerDrawn) {
+        // lpszNewItem carries the item data instead of a text.
+        const auto itemData = reinterpret_cast<ULONG_PTR>(lpszNewItem);
+        static_cast<QWidgetAction*>(action)->setDefaultWidget(new OwnerDrawnItem(container, action, itemData));
+    } else {
+        action->setText(QString::fromUtf8(lpszNewItem ? lpszNewItem : ""));
+    }
     if (nFlags & MF_POPUP) {
         QMenu* sub = menuOf(reinterpret_cast<HMENU>(nIDNewItem));
         if (sub) {
@@ -137,6 +219,26 @@ QAction* makeItem(QMenu* container, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lp
                 owner->PostMessage(WM_COMMAND, MAKEWPARAM(idOf(action), 0), 0);
         });
     }
+    // The highlight reaching an item tells the owner (WM_MENUSELECT: the item's command, or a popup's
+    // position, with its MF_ flags).
+    QPointer<QMenu> owningMenu(container);
+    QObject::connect(action, &QAction::hovered, action, [owningMenu, action] {
+        if (!owningMenu)
+            return;
+        CWnd* owner = CWnd::FromHandle(ownerOf(owningMenu));
+        if (!owner)
+            return;
+        UINT flags = action->isEnabled() ? 0 : MF_GRAYED;
+        if (action->isChecked())
+            flags |= MF_CHECKED;
+        UINT item = idOf(action);
+        if (action->menu()) {
+            flags |= MF_POPUP;
+            item = static_cast<UINT>(std::max(0, static_cast<int>(owningMenu->actions().indexOf(action))));
+        }
+        owner->SendMessage(WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(item), static_cast<WORD>(flags)),
+                           reinterpret_cast<LPARAM>(handleOf(owningMenu)));
+    });
     action->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
     if (nFlags & MF_CHECKED) {
         action->setCheckable(true);

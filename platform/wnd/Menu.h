@@ -1,5 +1,7 @@
 #pragma once
 // CMenu: menu bars and popup menus on QMenu (an HMENU is its QMenu). Menus load from resources/menus.
+// MF_OWNERDRAW items are measured and painted by the owner (WM_MEASUREITEM, WM_DRAWITEM with ODT_MENU);
+// the highlight reaching an item sends the owner WM_MENUSELECT, and so does the menu closing (0xFFFF).
 // Before a popup opens, its owner gets WM_INITMENUPOPUP; frames answer it by asking each item's update
 // handler (CCmdUI) whether it is enabled, checked or renamed. Choosing an item posts WM_COMMAND to the owner.
 

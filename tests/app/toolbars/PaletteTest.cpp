@@ -14,7 +14,10 @@
 #include "score/records/PaletteStateRecord.h"
 
 #include <QCursor>
+#include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -385,6 +388,75 @@ TEST_F(Palette, PicturesOfTheCustomDialogsAndCursors)
     }
     p.end();
     EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/palette-cursors.png"));
+}
+
+TEST_F(Palette, TheContextMenuIsThePalettesMenuAndNeverNests)
+{
+    palette->ShowPalettes(false);
+    palette->SetPosition(0, CPalette::Pack(100, 100, true));
+    palette->SetPosition(1, CPalette::Pack(300, 100, true));
+    for (int i = 2; i < 7; ++i)
+        palette->SetPosition(i, CPalette::Pack(100, 300, false));
+    palette->SyncPositions(false);
+    app->SetPrefBool(PREF_RECYCLE_PALETTES, true);
+    palette->ForgetBarToRecycle();
+    CPaletteBar* notes = palette->GetBar(0);
+    CPaletteBar* barlines = palette->GetBar(1);
+    const LPARAM at = MAKELPARAM(120, 120);
+
+    QStringList texts;
+    std::vector<bool> checks;
+    int depthInside = -1, popupsInside = 0;
+    QTimer::singleShot(50, [&] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        for (QAction* a : shown->actions())
+            if (!a->isSeparator()) {
+                texts << a->text();
+                checks.push_back(a->isChecked());
+            }
+        depthInside = CPaletteBar::MenuDepth();
+        // A second right click while the menu is up opens nothing more.
+        barlines->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(barlines->GetSafeHwnd()), at);
+        popupsInside = QApplication::activePopupWidget() == shown ? 1 : 2;
+        shown->close();
+    });
+    notes->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(notes->GetSafeHwnd()), at);
+    EXPECT_EQ(depthInside, 1);
+    EXPECT_EQ(popupsInside, 1);
+    EXPECT_EQ(CPaletteBar::MenuDepth(), 0);
+    ASSERT_EQ(texts.size(), 12);
+    EXPECT_EQ(texts.front().left(6), "&Notes");
+    EXPECT_EQ(texts[3].left(10), "&Barlines ");
+    EXPECT_EQ(texts.back().left(26), "Reset &Tools and Palettes\t");
+    // The update handlers ran: the visible palettes and Recycle are checked.
+    EXPECT_TRUE(checks[0]);  // Notes
+    EXPECT_TRUE(checks[3]);  // Barlines
+    EXPECT_FALSE(checks[1]); // Articulations
+    EXPECT_TRUE(checks[10]); // Recycle
+    // With Recycle on, the clicked bar is the next to give up its place.
+    EXPECT_EQ(palette->GetBarToRecycle(), UINT(16384));
+    EXPECT_TRUE(boxes.empty());
+
+    // Only palette windows have the menu.
+    app->SetPrefBool(PREF_RECYCLE_PALETTES, false);
+    palette->ForgetBarToRecycle();
+    bool opened = false;
+    QTimer watch; // dies with this test, so that it cannot close a later test's menu
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened = true;
+            shown->close();
+        }
+    });
+    watch.start(50);
+    CVLToolBox& main = frame()->GetToolBox(CMainFrame::kMainBox);
+    notes->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(main.GetSafeHwnd()), at);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(palette->GetBarToRecycle(), 0u);
 }
 
 TEST_F(Palette, BarsAndMenus)

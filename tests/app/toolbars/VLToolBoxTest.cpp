@@ -1,4 +1,5 @@
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalTestSupport.h"
 
 #include "app/toolbars/Palette.h"
 #include "app/toolbars/PaletteBar.h"
@@ -6,10 +7,16 @@
 #include "app/toolbars/VLMiniConsole.h"
 #include "app/toolbars/VLToolBox.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
+#include "app/toolbars/VLStatusBar.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/wnd/Menu.h"
 #include "platform/wnd/SystemMetrics.h"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QImage>
 #include <QPixmap>
 
@@ -181,7 +188,12 @@ TEST_F(ToolBox, FlyoutsOpenByHoldCtrlOrMiddleClickAndHandTheirFaceToTheOwner)
     half->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_TRUE(flyout->IsVisible());
     EXPECT_EQ(owner->GetCommandId(), 16402);
+    // A floating fly-out's frame closes once the messages in hand are done.
     bar->CloseFlyouts();
+    EXPECT_TRUE(flyout->IsVisible());
+    MSG closing;
+    while (PeekMessage(&closing, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+        DispatchMessage(&closing);
     EXPECT_FALSE(flyout->IsVisible());
 
     // A middle click opens it and issues the command once.
@@ -304,6 +316,82 @@ TEST_F(ToolBox, VoiceButtonsFollowTheViewsModes)
     CRect rect;
     f->GetVoiceColorButtonRect(rect);
     EXPECT_EQ(rect.Width(), 40);
+}
+
+TEST_F(ToolBox, PromptsFlyByInTheStatusBar)
+{
+    CMainFrame* f = frame();
+    CVLStatusBar& status = f->GetStatusBar();
+    CVLToolBoxCtrl* text = f->GetToolBox(CMainFrame::kZarBox).FindControl(16529);
+    ASSERT_NE(text, nullptr);
+    status.SetPaneText(0, "Ready");
+    // Over a tool box's button: its command's prompt; leaving: the idle message.
+    text->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(status.GetPaneText(0), CString("Text"));
+    text->SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(status.GetPaneText(0), CString("Ready"));
+    // Palette bars and fly-outs show no prompts.
+    CVLToolBoxCtrl* note = CPalette::Instance().GetBar(0)->FindControl(16409);
+    ASSERT_NE(note, nullptr);
+    note->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(status.GetPaneText(0), CString("Ready"));
+    note->SendMessage(WM_MOUSELEAVE);
+
+    // Menu items: the highlighted item's prompt while the menu is up, the idle message once it closes.
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 16404, "Eighth");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 16468, "Alternative");
+    // (The frame has no handlers for these: they stay enabled only without automatic disabling.)
+    f->m_bAutoMenuEnable = FALSE;
+    QStringList seen;
+    whenReady([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [&] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* a : shown->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QPoint centre = shown->actionGeometry(a).center();
+            for (const QPoint& at : {centre + QPoint(-8, 0), centre}) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(shown->mapToGlobal(at)), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(shown, &move);
+            }
+            seen << QString::fromUtf8(status.GetPaneText(0).c_str());
+        }
+        shown->close();
+    });
+    menu.TrackPopupMenu(TPM_LEFTALIGN, 100, 100, f);
+    EXPECT_EQ(seen, (QStringList{"Note 1/8", "Start of alternative repetition"}));
+    EXPECT_EQ(status.GetPaneText(0), CString("Ready"));
+    f->m_bAutoMenuEnable = TRUE;
+    // A text put there directly.
+    f->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>("Please Wait..."));
+    EXPECT_EQ(status.GetPaneText(0), CString("Please Wait..."));
+}
+
+TEST_F(ToolBox, AFloatingBarClosesThroughItsFrame)
+{
+    // Closing a floating bar waits for the messages in hand; a docked bar hides at once; either way
+    // the bar lives on.
+    auto bar = makeBar();
+    ASSERT_TRUE(bar->IsFloating());
+    ASSERT_TRUE(bar->IsVisible());
+    bar->Close();
+    EXPECT_TRUE(bar->IsVisible());
+    MSG msg;
+    while (PeekMessage(&msg, bar->GetSafeHwnd(), 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_NE(bar->GetSafeHwnd(), nullptr);
+    CVLToolBox& main = frame()->GetToolBox(CMainFrame::kMainBox);
+    frame()->SetViewKind(CMainFrame::kScore, true);
+    ASSERT_TRUE(main.IsVisible());
+    ASSERT_FALSE(main.IsFloating());
+    main.Close();
+    EXPECT_FALSE(main.IsVisible());
+    EXPECT_NE(main.GetSafeHwnd(), nullptr);
+    bar->DestroyWindow();
 }
 
 TEST_F(ToolBox, PictureOfTheFrameWithAnOpenFlyout)
