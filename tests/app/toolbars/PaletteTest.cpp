@@ -459,6 +459,46 @@ TEST_F(Palette, TheContextMenuIsThePalettesMenuAndNeverNests)
     EXPECT_EQ(palette->GetBarToRecycle(), 0u);
 }
 
+TEST_F(Palette, PlacesSurviveClosingAndStartingTheProgram)
+{
+    // A score is open, so closing the frame captures where the palettes float and stores it.
+    {
+        DialogAnswer ok("OK");
+        ASSERT_NE(scoreTemplate()->OpenDocumentFile(nullptr), nullptr);
+    }
+    palette->ShowPalettes(true);
+    palette->GetBar(3)->FloatAt(CPoint(210, 170));
+    palette->GetBar(5)->FloatAt(CPoint(260, 190));
+    palette->GetBar(1)->DelayShow(FALSE);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(palette->SyncPositions(true));
+    std::array<std::uint32_t, 7> before{};
+    for (int i = 0; i < 7; ++i)
+        before[static_cast<size_t>(i)] = palette->GetPosition(i);
+    EXPECT_TRUE(before[5] & 0x80000000u);
+    EXPECT_FALSE(before[1] & 0x80000000u);
+
+    answers = {IDNO, IDNO};
+    frame()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    // The closed frame asked the loop to end: taken here, before it could end this test program's loops.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    app->ExitInstance();
+    app.reset();
+    QCoreApplication::processEvents();
+
+    // The new frame reads them back, and the bars go there when shown.
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(palette->GetPosition(i), before[static_cast<size_t>(i)]) << i;
+    palette->SyncPositions(false);
+    EXPECT_EQ(corner(3), CPoint(static_cast<long>(before[3] & 0xFFF), static_cast<long>(before[3] >> 12 & 0xFFF)));
+    EXPECT_TRUE(palette->GetBar(5)->IsVisible());
+    EXPECT_FALSE(palette->GetBar(1)->IsVisible());
+}
+
 TEST_F(Palette, BarsAndMenus)
 {
     EXPECT_TRUE(palette->IsPaletteWindow(palette->GetBar(0)));
