@@ -2,6 +2,7 @@
 #include "tests/app/ModalTestSupport.h"
 
 #include "app/toolbars/Palette.h"
+#include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/PaletteBar.h"
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLMiniConsole.h"
@@ -9,6 +10,7 @@
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "app/toolbars/VLStatusBar.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/res/Resources.h"
 #include "platform/wnd/Menu.h"
 #include "platform/wnd/SystemMetrics.h"
 
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 namespace vl::test {
@@ -392,6 +395,80 @@ TEST_F(ToolBox, AFloatingBarClosesThroughItsFrame)
     EXPECT_FALSE(main.IsVisible());
     EXPECT_NE(main.GetSafeHwnd(), nullptr);
     bar->DestroyWindow();
+}
+
+TEST_F(ToolBox, ASliderTooNarrowForItsThumbKeepsItsPosition)
+{
+    auto bar = makeBar();
+    for (int width : {15, 16}) {
+        CVLToolBoxSlider slider(1175);
+        slider.m_nWidth = width;
+        ASSERT_TRUE(slider.Create(bar.get(), 1175));
+        slider.SetPos(50);
+        slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 8));
+        slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 8));
+        EXPECT_EQ(slider.GetPos() == 50, width == 15) << width;
+        slider.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
+        slider.DestroyWindow();
+    }
+    posted();
+    bar->DestroyWindow();
+}
+
+TEST_F(ToolBox, ContactSheetOfThePaletteInFourStates)
+{
+    // Written to the build folder to look at: every palette and fly-out button, one row per bar, each
+    // button in its normal, mouse-over, disabled and pressed pictures.
+    using namespace vl::palette;
+    std::vector<std::vector<std::pair<std::uint32_t, QSize>>> rows;
+    for (const Bar& bar : kBarContents) {
+        std::vector<std::pair<std::uint32_t, QSize>> row;
+        for (const Button& b : bar.buttons) {
+            const QSize size(b.width ? b.width : bar.buttonWidth, b.height ? b.height : bar.buttonHeight);
+            row.emplace_back(b.tool.bitmap, size);
+            if (b.flyout) {
+                rows.push_back(row);
+                row.clear();
+                for (const Tool& t : b.flyout->tools)
+                    row.emplace_back(t.bitmap, size);
+                rows.push_back(row);
+                row.clear();
+            }
+        }
+        rows.push_back(row);
+    }
+    int width = 0, height = 0;
+    for (const auto& row : rows) {
+        int w = 0, h = 0;
+        for (const auto& [id, size] : row) {
+            w += 4 * (size.width() + 1) + 4;
+            h = std::max(h, size.height() + 2);
+        }
+        width = std::max(width, w);
+        height += h;
+    }
+    QImage sheet(width + 4, height + 4, QImage::Format_RGB32);
+    sheet.fill(QColor(212, 208, 200));
+    QPainter p(&sheet);
+    int y = 2, missing = 0;
+    for (const auto& row : rows) {
+        int x = 2, h = 0;
+        for (const auto& [id, size] : row) {
+            // n normal, n + 3 mouse over, n + 2 disabled, n + 1 pressed; the filler has one picture.
+            for (std::uint32_t offset : {0u, 3u, 2u, 1u}) {
+                const QImage image = vl::Resources::instance().bitmap(id == 41096 ? id : id + offset);
+                missing += image.size() != size;
+                p.drawImage(x, y, image);
+                x += size.width() + 1;
+            }
+            x += 4;
+            h = std::max(h, size.height() + 2);
+        }
+        y += h;
+    }
+    p.end();
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/palette-contact-sheet.png"));
 }
 
 TEST_F(ToolBox, PictureOfTheFrameWithAnOpenFlyout)
