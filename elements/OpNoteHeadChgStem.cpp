@@ -1,9 +1,10 @@
 #include "elements/OpNoteHeadChgStem.h"
 
-#include "elements/NoteChunk.h"
-#include "elements/StemChunk.h"
+#include "elements/DurationChunk.h"
+#include "elements/NoteBaseChunk.h"
+#include "score/TypeTag.h"
 
-COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteChunk* head, CStemChunk* destination)
+COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteBaseChunk* head, CDurationChunk* destination)
 {
     SetTargetFromHead(head);
     FillElementTarget(destination, m_destination);
@@ -16,8 +17,8 @@ bool COpNoteHeadChgStem::Execute()
     Pointers destination{};
     if (!ResolveTarget(GetScore(), m_destination, destination, 2))
         return false;
-    auto* head = dynamic_cast<CNoteChunk*>(TargetPointers()[kGrandChildLevel]);
-    auto* stem = dynamic_cast<CStemChunk*>(destination[kChildLevel]);
+    auto* head = dynamic_cast<CNoteBaseChunk*>(TargetPointers()[kGrandChildLevel]);
+    auto* stem = dynamic_cast<CDurationChunk*>(destination[kChildLevel]);
     return head && stem && Apply(head, stem);
 }
 
@@ -36,11 +37,15 @@ COperation* COpNoteHeadChgStem::CreateInverse() const
     return inverse;
 }
 
-bool COpNoteHeadChgStem::Apply(CNoteChunk* head, CStemChunk* destination)
+bool COpNoteHeadChgStem::Apply(CNoteBaseChunk* head, CDurationChunk* destination)
 {
-    if (head->GetStem() == destination)
+    if (head->GetOwner() == destination || !destination->CarriesPitches())
         return false;
-    if (CStemChunk* stem = head->GetStem())
+    // A head would be lost between its old stem and one that refuses its kind.
+    const bool tablature = head->GetTag() == vl::makeTag("tnot");
+    if (tablature != (destination->GetTag() == vl::makeTag("tstm")))
+        return false;
+    if (CDurationChunk* stem = head->GetOwner())
         stem->RemoveNote(head);
-    return head->MoveToStem(destination);
+    return destination->AddNote(head);
 }

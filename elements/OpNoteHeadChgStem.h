@@ -4,18 +4,19 @@
 
 #include "elements/ChordOperation.h"
 
-class CNoteChunk;
-class CStemChunk;
+class CDurationChunk;
+class CNoteBaseChunk;
 
 class COpNoteHeadChgStem : public vl::ChordOperation
 {
 public:
-    COpNoteHeadChgStem(CNoteChunk* head, CStemChunk* destination);
+    COpNoteHeadChgStem(CNoteBaseChunk* head, CDurationChunk* destination);
 
     bool Execute() override;
     COperation* CreateInverse() const override;
 
-    static bool Apply(CNoteChunk* head, CStemChunk* destination);
+    // The destination's own kind of head only (a stem's heads, a tablature stem's notes).
+    static bool Apply(CNoteBaseChunk* head, CDurationChunk* destination);
 
 private:
     COpNoteHeadChgStem() = default;

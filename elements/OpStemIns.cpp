@@ -3,6 +3,7 @@
 #include "elements/OpStemDel.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/TypeTag.h"
 
@@ -15,6 +16,8 @@ CDurationChunk* createElement(std::uint32_t tag, std::uint32_t id, std::int32_t 
         return new CRestChunk(id, code, 0);
     if (tag == vl::makeTag("stem"))
         return new CStemChunk(id, code, 0);
+    if (tag == vl::makeTag("tstm"))
+        return new CTabulatureStemChunk(id, code, 0);
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "elements/OpVerticalEvent.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TempoChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VeCollisionLayout.h"
@@ -428,6 +429,14 @@ void CVerticalEventChunk::RelayoutDependents() const
 {
     if (CMeasure* measure = GetMeasure())
         measure->RecomputePitches();
+}
+
+void CVerticalEventChunk::ArrangeTablature(CUndoTransaction*)
+{
+    for (CDurationChunk* element : m_slots)
+        if (auto* stem = dynamic_cast<CTabulatureStemChunk*>(element))
+            stem->RefreshPitches();
+    RelayoutDependents();
 }
 
 void CVerticalEventChunk::ArrangeVoices()

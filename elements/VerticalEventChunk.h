@@ -148,6 +148,9 @@ public:
     void RetimeMeasure() const;
     // The measure's pitch pass again, after a change of what the column's heads carry.
     void RelayoutDependents() const;
+    // After a tablature note changed its sounding pitch: the tablature notes refresh their pitches and the
+    // measure's pitch pass runs again.
+    void ArrangeTablature(CUndoTransaction* transaction);
     // Moves colliding voices apart and stacks the heads' accidentals in columns (CVeCollisionLayout); the
     // column runs it whenever a voice comes, goes or changes its code, voice number, place or heads.
     void ArrangeVoices();

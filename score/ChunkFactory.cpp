@@ -19,6 +19,8 @@
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TempoSymbolChunk.h"
@@ -84,6 +86,12 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("note"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CNoteChunk(id, 0, vl::kNoAccidental);
+        });
+        table.Register(makeTag("tstm"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTabulatureStemChunk(id, 4, 0);
+        });
+        table.Register(makeTag("tnot"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CTabulatureNoteChunk(id);
         });
         table.Register(makeTag("tup-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTupletChunkData(id);

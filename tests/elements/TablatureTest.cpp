@@ -1,0 +1,398 @@
+// Tablature stems and notes: records, creation, fret digits, string choice, drags and deletes through undo,
+// and the fret assigner's choices.
+
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/UndoList.h"
+#include "score/ChunkFactory.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
+#include "score/TabFretAssigner.h"
+#include "score/layout/LayoutNode.h"
+#include "tests/elements/SpannerFixture.h"
+#include "tests/support/Golden.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using vl::makeTag;
+using vl::test::SpannerFixture;
+
+namespace {
+
+// A one-staff grid whose staff is a six-line tablature staff.
+struct TabFixture : SpannerFixture
+{
+    explicit TabFixture(int strings = 6, int systems = 2) : SpannerFixture(1, systems)
+    {
+        transaction().Begin(0);
+        EXPECT_TRUE(Staff()->MakeTablatureStaff(&transaction(), strings));
+        transaction().End();
+        EXPECT_TRUE(Staff()->IsTablatureStaff());
+    }
+
+    CVerticalEventChunk* AddColumn(CMeasure* measure, std::uint32_t position)
+    {
+        auto* event = new CVerticalEventChunk(nextId++);
+        event->SetPosition(position);
+        event->AttachToMeasure(measure);
+        return event;
+    }
+    CTabulatureStemChunk* AddTabStem(CVerticalEventChunk* event, int slot = 0, int code = 5)
+    {
+        auto* stem = new CTabulatureStemChunk(nextId++, code, 0);
+        stem->SetVoiceSlot(slot);
+        EXPECT_TRUE(stem->SetVerticalEvent(event));
+        return stem;
+    }
+    CTabulatureNoteChunk* AddTabNote(CTabulatureStemChunk* stem, int string, int fret)
+    {
+        auto* note = new CTabulatureNoteChunk(nextId++);
+        note->SetString(string);
+        note->SetFret(fret);
+        EXPECT_TRUE(stem->AddNote(note));
+        return note;
+    }
+};
+
+std::vector<BYTE> bodyBytes(const CChunk& chunk)
+{
+    CScoreWriteStream out;
+    out.BeginRecord(chunk.GetTag(), chunk.GetId());
+    chunk.WriteBody(out, false);
+    out.EndRecord();
+    return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+}
+
+} // namespace
+
+// A tablature staff with two columns, a chord and a second voice reloads to identical bytes from the first
+// reload on, with every note on its stem at its string and fret.
+TEST(TablatureFile, ScoreWithTablatureReloadsToTheSameBytes)
+{
+    TabFixture f;
+    CTabulatureStemChunk* chord = f.AddTabStem(f.AddColumn(f.at(0, 0), 0));
+    f.AddTabNote(chord, 0, 3);
+    f.AddTabNote(chord, 4, 12)->SetVelocity(100);
+    CVerticalEventChunk* second = f.AddColumn(f.at(0, 0), 16384);
+    f.AddTabNote(f.AddTabStem(second, 0), 2, 0);
+    f.AddTabNote(f.AddTabStem(second, 1, 4), 1, 7);
+
+    auto loaded = f.Reload();
+    ASSERT_TRUE(loaded);
+    CMeasure* measure = loaded->GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+    ASSERT_EQ(events.size(), 2u);
+    auto* stem = dynamic_cast<CTabulatureStemChunk*>(events[0]->GetVoiceElement(0));
+    ASSERT_TRUE(stem);
+    ASSERT_EQ(stem->GetNotes().size(), 2u);
+    EXPECT_EQ(stem->GetNotes()[1]->GetString(), 4);
+    EXPECT_EQ(stem->GetNotes()[1]->GetFret(), 12);
+    EXPECT_EQ(stem->GetNotes()[1]->GetVelocity(), 100);
+    EXPECT_EQ(stem->GetNotes()[1]->GetMidiPitch(false), 71 + 12);
+    EXPECT_EQ(stem->GetNotes()[0]->GetStem(), stem);
+    EXPECT_TRUE(dynamic_cast<CTabulatureStemChunk*>(events[1]->GetVoiceElement(1)));
+
+    CString message;
+    const std::string again = f.folder.file("again.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*loaded, again.c_str(), message));
+    CVelmora4Doc third;
+    auto reloaded = vl::readScoreFile(again.c_str(), &third, message);
+    ASSERT_TRUE(reloaded);
+    const std::string last = f.folder.file("last.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*reloaded, last.c_str(), message));
+    EXPECT_EQ(vl::test::readFile(last), vl::test::readFile(again));
+}
+
+// Each record reads through the factory (the whole-score reload checks the bytes); before version 579 a
+// note has no velocity and pitch bytes and a stem no beam list; string bytes beyond the staff index nothing.
+TEST(TablatureFile, RecordsKeepTheirBytesAndOlderVersionsTheirDefaults)
+{
+    TabFixture f;
+    CTabulatureStemChunk* stem = f.AddTabStem(f.AddColumn(f.at(0, 0), 0));
+    CTabulatureNoteChunk* note = f.AddTabNote(stem, 1, 5);
+    note->SetVelocity(99);
+    f.AddTabNote(stem, 3, 2);
+
+    for (CChunk* chunk : std::initializer_list<CChunk*>{stem, note}) {
+        const std::vector<BYTE> bytes = bodyBytes(*chunk);
+        const std::vector<BYTE> body(bytes.begin() + 10, bytes.end());
+        for (std::uint16_t version : {CScoreReadStream::kCurrentVersion, std::uint16_t(578)}) {
+            SCOPED_TRACE(std::to_string(chunk->GetTag()) + " version " + std::to_string(version));
+            std::vector<BYTE> older = body;
+            if (version < 579)
+                older.resize(older.size() - 2); // velocity and pitch; the stem's empty beam count
+            CScoreReadStream in = vl::test::versionedStream(version, older);
+            std::unique_ptr<CScoreObject> made(
+                CChunkFactory::Standard().Create(chunk->GetTag(), chunk->GetId()));
+            auto* read = dynamic_cast<CChunk*>(made.get());
+            ASSERT_TRUE(read);
+            read->Read(in);
+            EXPECT_FALSE(in.HasFailed());
+            if (chunk == note) {
+                auto* tab = static_cast<CTabulatureNoteChunk*>(read);
+                EXPECT_EQ(tab->GetString(), 1);
+                EXPECT_EQ(tab->GetFret(), 5);
+                EXPECT_EQ(tab->GetVelocity(), version >= 579 ? 99 : CNoteBaseChunk::kDefaultVelocity);
+                EXPECT_EQ(tab->GetCachedMidiPitch(), version >= 579 ? 57 + 5 - 0 : 0);
+            }
+            if (chunk == stem) {
+                EXPECT_EQ(static_cast<CTabulatureStemChunk*>(read)->GetDurationCode(), 5);
+            }
+            if (version == CScoreReadStream::kCurrentVersion && chunk == note) {
+                const std::vector<BYTE> again = bodyBytes(*read);
+                // The stem id needs the load; string, fret, velocity and pitch are as written.
+                EXPECT_TRUE(std::equal(again.end() - 4, again.end(), bytes.end() - 4));
+            }
+        }
+    }
+
+    // A string byte far beyond the lines answers no pitch and creates within the staff.
+    const std::vector<BYTE> body = {0, 0, 0, 0, 200, 7, 85, 0};
+    CScoreReadStream in = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, body);
+    CTabulatureNoteChunk wild(1);
+    wild.Read(in);
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(wild.GetString(), 200);
+    stem->AddNote(new CTabulatureNoteChunk(f.nextId++));
+    static_cast<CTabulatureNoteChunk*>(stem->GetLastNote())->SetString(200);
+    EXPECT_EQ(stem->GetLastNote()->GetMidiPitch(false), 0);
+    CTabulatureNoteChunk* high =
+        CTabulatureNoteChunk::CreateInStemAtPosition(&f.direct, stem, 0x80000 | 0x8100);
+    ASSERT_TRUE(high);
+    EXPECT_EQ(high->GetString(), 5);
+    CTabulatureNoteChunk* low =
+        CTabulatureNoteChunk::CreateInStemAtPosition(&f.direct, stem, 0x80000 | 0x7000);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->GetString(), 0);
+}
+
+// A short note record fails the load of the stream.
+TEST(TablatureFile, ShortRecordFailsTheStream)
+{
+    CScoreReadStream in = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, {0, 0, 0});
+    CTabulatureNoteChunk note(1);
+    note.Read(in);
+    EXPECT_TRUE(in.HasFailed());
+}
+
+// Creating a stem and a note, typing digits, dragging and deleting: each step undoes to the bytes before it
+// and redoes to those after it.
+TEST(TablatureOperations, EditsUndoToTheSavedBytes)
+{
+    TabFixture f;
+    CVerticalEventChunk* event = f.AddColumn(f.at(0, 0), 0);
+    f.AddTabNote(f.AddTabStem(event, 0), 0, 5);
+    CVerticalEventChunk* other = f.AddColumn(f.at(0, 0), 8192);
+    f.AddTabNote(f.AddTabStem(other, 0), 2, 2);
+
+    const auto step = [&](const char* name, const std::function<void()>& edit) {
+        SCOPED_TRACE(name);
+        const std::vector<BYTE> before = f.save();
+        const int count = f.undo().GetUndoCount();
+        f.transaction().Begin(44009);
+        edit();
+        f.transaction().End();
+        const std::vector<BYTE> after = f.save();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(f.undo().GetUndoCount(), count + 1);
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(f.save(), before);
+        ASSERT_TRUE(f.undo().Redo());
+        EXPECT_EQ(f.save(), after);
+    };
+    const auto stemAt = [&](CVerticalEventChunk* column, int slot) {
+        return dynamic_cast<CTabulatureStemChunk*>(column->GetVoiceElement(slot));
+    };
+
+    step("create in voice and stem", [&] {
+        CTabulatureStemChunk* stem = CTabulatureStemChunk::CreateInVoice(&f.transaction(), event, 1, 4);
+        ASSERT_TRUE(stem);
+        EXPECT_TRUE(stem->IsStemDown());
+        ASSERT_TRUE(CTabulatureNoteChunk::CreateInStem(&f.transaction(), stem, 3));
+    });
+    EXPECT_EQ(CTabulatureStemChunk::CreateInVoice(&f.transaction(), event, 1, 4), stemAt(event, 1));
+    EXPECT_FALSE(stemAt(event, 0)->IsStemDown());
+
+    CTabulatureNoteChunk* note = stemAt(event, 1)->GetNotes().front();
+    note->SetEntryState(1);
+    step("digits", [&] {
+        note->TypeFretDigit(&f.transaction(), 1);
+        EXPECT_EQ(note->GetFret(), 1);
+        note->TypeFretDigit(&f.transaction(), 2);
+        EXPECT_EQ(note->GetFret(), 12);
+        note->TypeFretDigit(&f.transaction(), 5);
+        EXPECT_EQ(note->GetFret(), 25);
+        note->DeleteFretDigit(&f.transaction());
+        EXPECT_EQ(note->GetFret(), 2);
+    });
+
+    note = stemAt(event, 1)->GetNotes().front();
+    step("sounding pitch on a higher string", [&] {
+        // String 3 is open at 67; 30 semitones above it only string 5 (76) reaches within 24 frets.
+        note->ChangeSoundingPitch(&f.transaction(), 97);
+        EXPECT_EQ(note->GetString(), 5);
+        EXPECT_EQ(note->GetFret(), 21);
+        EXPECT_EQ(note->GetMidiPitch(false), 97);
+    });
+
+    // Dragging string 0 (fret 5, pitch 57) up onto string 1 of the same stem, which holds no note.
+    CTabulatureStemChunk* first = stemAt(event, 0);
+    CTabulatureNoteChunk* low = first->GetNotes().front();
+    CLayoutNode node{};
+    const auto stepWord = [&](int string) {
+        return static_cast<LONG>((0x80000u | static_cast<std::uint32_t>(f.at(0, 0)->GetParam(5) + 2 * string))
+                                 << 8);
+    };
+    step("drag up", [&] {
+        low->Move(node, 0, stepWord(1), &f.transaction());
+        EXPECT_EQ(low->GetString(), 1);
+        EXPECT_EQ(low->GetFret(), 0);
+    });
+    // A second note on string 2 (pitch 62) and the first at pitch 64: dragging the first up swaps the two,
+    // both keeping their pitch.
+    step("swap", [&] {
+        CTabulatureNoteChunk* upper = CTabulatureNoteChunk::CreateInStem(&f.transaction(), first, 2);
+        ASSERT_TRUE(upper);
+        low->ChangeParam(&f.transaction(), CTabulatureNoteChunk::kParamFret, 7);
+        low->Move(node, 0, stepWord(2), &f.transaction());
+        EXPECT_EQ(low->GetString(), 2);
+        EXPECT_EQ(low->GetMidiPitch(false), 64);
+        EXPECT_EQ(upper->GetString(), 1);
+        EXPECT_EQ(upper->GetMidiPitch(false), 62);
+    });
+    // Down to string 0 (fret 62 - 52 = 10); below string 0 there is nothing.
+    CTabulatureNoteChunk* bottom = first->FindNoteOnString(1);
+    ASSERT_TRUE(bottom);
+    EXPECT_TRUE(bottom->MoveToString(&f.direct, -1));
+    EXPECT_EQ(bottom->GetString(), 0);
+    EXPECT_EQ(bottom->GetFret(), 10);
+    const std::vector<BYTE> unchanged = f.save();
+    EXPECT_FALSE(bottom->MoveToString(&f.direct, -1));
+    EXPECT_EQ(f.save(), unchanged);
+
+    step("delete a note of a chord", [&] { first->GetNotes().back()->Delete(&f.transaction(), 0); });
+    step("delete a stem", [&] { stemAt(event, 1)->Delete(&f.transaction(), 0); });
+    // The only note of the only voice, hit on its own area: the whole column goes, in one step.
+    const size_t columns = f.at(0, 0)->GetVerticalEvents().size();
+    step("delete the only note", [&] {
+        CTabulatureStemChunk* only = stemAt(other, 0);
+        ASSERT_EQ(only->GetNotes().size(), 1u);
+        only->GetNotes().front()->Delete(&f.transaction(), CTabulatureNoteChunk::kNoteArea);
+        EXPECT_EQ(f.at(0, 0)->GetVerticalEvents().size(), columns - 1);
+    });
+}
+
+// Palette answers of a tablature stem.
+TEST(TablatureStem, PaletteIdsAndFilters)
+{
+    TabFixture f;
+    CVerticalEventChunk* event = f.AddColumn(f.at(0, 0), 0);
+    CTabulatureStemChunk* stem = f.AddTabStem(event, 0, 5);
+    EXPECT_EQ(stem->GetPaletteId(nullptr), 16404u);
+    stem->SetDurationCode(4);
+    EXPECT_EQ(stem->GetPaletteId(nullptr), 16403u);
+    stem->SetDurationCode(2);
+    EXPECT_EQ(stem->GetPaletteId(nullptr), 16401u);
+    stem->SetDots(2);
+    EXPECT_EQ(stem->GetDotsPaletteId(), 16433u);
+    EXPECT_TRUE(stem->PassesFilter(nullptr, 1u << 4, 16432, 0));
+    stem->SetDots(6);
+    EXPECT_FALSE(stem->PassesFilter(nullptr, 1u << 4, 16432, 0));
+    EXPECT_TRUE(stem->PassesFilter(nullptr, 1u << 6, 16433, 0));
+    EXPECT_EQ(stem->GetBeamPaletteId(), 0u);
+    EXPECT_EQ(stem->GetLowestFret(), CTabulatureStemChunk::kNoLowestFret);
+    f.AddTabNote(stem, 0, 0);
+    f.AddTabNote(stem, 1, 7);
+    f.AddTabNote(stem, 2, 3);
+    EXPECT_EQ(stem->GetLowestFret(), 3);
+    EXPECT_TRUE(stem->HasNoteOnString(2));
+    EXPECT_FALSE(stem->HasNoteOnString(3));
+}
+
+// The fret assigner's costs and choices.
+TEST(TabFretAssigner, CostsFollowThePenalties)
+{
+    constexpr std::int32_t n = CTabFretAssigner::kNoNote;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> frets;
+        std::int32_t reference;
+        std::int32_t cost;
+    };
+    const Case cases[] = {
+        {"57 on string 0, reference 0", {5, n, n, n, n, n}, 0, 15},
+        {"57 on string 1, reference 0", {n, 0, n, n, n, n}, 0, 0},
+        {"57 on string 1, reference 7", {n, 0, n, n, n, n}, 7, 7},
+        {"57 on string 0, reference 7", {5, n, n, n, n, n}, 7, 12},
+        {"span of five frets", {2, 7, n, n, n, n}, 0, 2 + 2 + 7 + 7 + 500 + 2},
+        {"open strings do not count in the span", {0, 5, n, n, n, n}, 0, 10 + 5},
+        // The lowest non-zero fret, here -1, is added as well.
+        {"below the nut", {-1, n, n, n, n, n}, 0, 10000 + 1 - 1 - 1},
+        {"above the string's limit", {13, n, n, n, n, n}, 0, 1000 + 13 + 13 + 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CTabFretAssigner::Cost(c.frets, c.reference), c.cost);
+    }
+}
+
+TEST(TabFretAssigner, ChoosesStringsAndDropsWhatDoesNotFit)
+{
+    TabFixture f;
+    // One note of pitch 57 first written on string 0 at fret 5: string 1 at fret 0 is cheaper.
+    CVerticalEventChunk* event = f.AddColumn(f.at(0, 0), 0);
+    CTabulatureStemChunk* stem = f.AddTabStem(event);
+    CTabulatureNoteChunk* a = f.AddTabNote(stem, 0, 5);
+    CTabFretAssigner().AssignFrets(&f.direct, event, 0);
+    EXPECT_EQ(a->GetString(), 1);
+    EXPECT_EQ(a->GetFret(), 0);
+    CTabFretAssigner().AssignFrets(&f.direct, event, 7);
+    EXPECT_EQ(a->GetString(), 1);
+
+    // Seven notes on six strings: the highest goes, the others take one string each in pitch order.
+    CVerticalEventChunk* chord = f.AddColumn(f.at(0, 0), 8192);
+    CTabulatureStemChunk* seven = f.AddTabStem(chord);
+    const int pitches[] = {52, 57, 62, 67, 71, 76, 80};
+    for (int pitch : pitches)
+        f.AddTabNote(seven, 0, pitch - 52);
+    const int before = f.undo().GetUndoCount();
+    f.transaction().Begin(44009);
+    CTabFretAssigner().AssignFrets(&f.transaction(), chord, 0);
+    f.transaction().End();
+    EXPECT_EQ(f.undo().GetUndoCount(), before + 1);
+    ASSERT_EQ(seven->GetNotes().size(), 6u);
+    for (const CTabulatureNoteChunk* note : seven->GetNotes()) {
+        EXPECT_EQ(note->GetFret(), 0);
+        EXPECT_EQ(f.at(0, 0)->GetTabPitch(note->GetString(), 0), note->GetMidiPitch(false));
+    }
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(seven->GetNotes().size(), 7u);
+
+    // The previous column holds only open strings: its reference is 0.
+    EXPECT_EQ(CTabFretAssigner::ReferenceBefore(chord), 0);
+    CVerticalEventChunk* later = f.AddColumn(f.at(0, 0), 16384);
+    f.AddTabStem(later);
+    CTabulatureStemChunk* fretted = f.AddTabStem(f.AddColumn(f.at(0, 0), 12000));
+    f.AddTabNote(fretted, 2, 9);
+    f.AddTabNote(fretted, 3, 7);
+    EXPECT_EQ(CTabFretAssigner::ReferenceBefore(later), 7);
+}
+
+// A staff with more lines than the open-string table, or none, changes nothing it cannot place.
+TEST(TabFretAssigner, NoUsableStringChangesNothing)
+{
+    TabFixture f;
+    CVerticalEventChunk* event = f.AddColumn(f.at(0, 0), 0);
+    CTabulatureStemChunk* stem = f.AddTabStem(event);
+    CTabulatureNoteChunk* note = f.AddTabNote(stem, 2, 4);
+    f.at(0, 0)->SetParam(4, 0);
+    CTabFretAssigner().AssignFrets(&f.direct, event, 0);
+    EXPECT_EQ(stem->GetNotes().size(), 1u);
+    EXPECT_EQ(note->GetString(), 2);
+    EXPECT_EQ(note->GetFret(), 4);
+}
