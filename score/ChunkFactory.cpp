@@ -10,6 +10,7 @@
 #include "elements/DynamicsChunkData.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/GlissChunkData.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
@@ -92,6 +93,9 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("tnot"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTabulatureNoteChunk(id);
+        });
+        table.Register(makeTag("guch"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CGuitarChordChunk(id);
         });
         table.Register(makeTag("tup-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CTupletChunkData(id);
