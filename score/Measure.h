@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CScoreDrawContext;
@@ -18,6 +19,7 @@ class CArticulationSet;
 class CClefChunk;
 class CDurationChunk;
 class CDynaSymbolChunk;
+class CEventPitchProfile;
 class CKeySignatureChunk;
 class CMeasureChunk;
 class CNoteChunk;
@@ -173,6 +175,9 @@ public:
     void CountChunkTags(std::map<std::uint32_t, int>& counts) const;
     // Nothing but clefs, MIDI meta events and spanner anchors or pieces.
     bool HoldsNoMusic() const;
+    // Tablature: one pitch profile per vertical event, in list order, for the alignment with the staff
+    // above (score/TablatureAligner).
+    void CollectVoiceRecords(std::vector<std::unique_ptr<CEventPitchProfile>>& profiles) const;
 
     // Event timing: the time of every vertical event from the lengths of the voices before it; half,
     // whole and breve rests (which stand for a whole measure) advance their voice by at most the time

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CEventPitchProfile;
 class CLongChunkData;
 class CMeasure;
 class CInstrumentTemplate;
@@ -211,6 +212,8 @@ public:
     // The hidden measures before the first shown one take its spacing.
     void CopySpacingToLeadingHidden(CUndoTransaction* transaction);
     void ComputeEventTimes();
+    // One profile list per measure, in measure order (a missing measure leaves its list empty).
+    void CollectVoiceRecords(std::vector<std::vector<std::unique_ptr<CEventPitchProfile>>>& profiles) const;
     bool HasSelectedElement(std::uint32_t tag) const;
 
 private:

@@ -154,6 +154,9 @@ public:
     CPart* GetPart() const { return m_part; }
     // The preferences of the document that holds the part; null outside a document.
     const IPropertiesOwner* GetDocumentPreferences() const;
+    // Every tablature staff's notes refresh their pitches; then each tablature staff under a staff that
+    // is neither tablature nor percussion takes that staff's grouping (CTablatureAligner). Without undo.
+    void LinkTablatureStaves(CUndoTransaction* transaction);
     void SetPart(CPart* part) { m_part = part; }
 
     // Every system, then each system's end barline, then every staff, then the first start barline, each

@@ -1,0 +1,260 @@
+#include "score/TablatureAligner.h"
+
+#include "elements/BeamChunkData.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/NoteBaseChunk.h"
+#include "elements/OpNoteHeadChgStem.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+
+#include <algorithm>
+
+namespace {
+
+int pitchClass(int pitch)
+{
+    return ((pitch % 12) + 12) % 12;
+}
+
+// One unit before or after a position, kept inside the measure.
+std::uint32_t unitBefore(std::uint32_t position)
+{
+    return position > 0 ? position - 1 : 0;
+}
+
+std::uint32_t unitAfter(std::uint32_t position)
+{
+    return std::min<std::uint32_t>(position + 1, CMeasureChunk::kMeasureEnd);
+}
+
+// Moves an anchor to the position of the measure, carrying it over when it lies in another.
+void placeAnchor(CUndoTransaction* transaction, CLongChunkEnd* anchor, CMeasure* measure,
+                 std::uint32_t position)
+{
+    if (anchor->GetMeasure() != measure)
+        anchor->ChangeMeasure(transaction, measure);
+    anchor->MoveTo(transaction, position);
+}
+
+} // namespace
+
+void CPitchGroup::Sort()
+{
+    std::stable_sort(m_notes.begin(), m_notes.end(), [](const CNoteBaseChunk* a, const CNoteBaseChunk* b) {
+        const CDurationChunk* x = a->GetOwner();
+        const CDurationChunk* y = b->GetOwner();
+        const int codeX = x ? x->GetDurationCode() : 0;
+        const int codeY = y ? y->GetDurationCode() : 0;
+        if (codeX != codeY)
+            return codeX > codeY;
+        return (x ? x->GetDots() : 0) < (y ? y->GetDots() : 0);
+    });
+}
+
+void CEventPitchProfile::AddNote(CNoteBaseChunk* note)
+{
+    const int pitch = note->GetMidiPitch(false);
+    for (CPitchGroup& group : m_groups)
+        if (group.GetPitch() == pitch) {
+            group.Notes().push_back(note);
+            return;
+        }
+    m_groups.emplace_back(pitch);
+    m_groups.back().Notes().push_back(note);
+}
+
+void CEventPitchProfile::Sort()
+{
+    for (CPitchGroup& group : m_groups)
+        group.Sort();
+    std::stable_sort(m_groups.begin(), m_groups.end(),
+                     [](const CPitchGroup& a, const CPitchGroup& b) { return a.GetPitch() < b.GetPitch(); });
+}
+
+bool CEventPitchProfile::Matches(CEventPitchProfile& x, CEventPitchProfile& y)
+{
+    if (x.m_partner || y.m_partner)
+        return false;
+    const size_t nx = x.m_groups.size();
+    const size_t ny = y.m_groups.size();
+    bool match = false;
+    if (nx >= 1 && nx <= 2 && ny >= 1 && ny <= 2) {
+        const int xLow = pitchClass(x.m_groups.front().GetPitch());
+        const int xHigh = pitchClass(x.m_groups.back().GetPitch());
+        const int yLow = pitchClass(y.m_groups.front().GetPitch());
+        const int yHigh = pitchClass(y.m_groups.back().GetPitch());
+        match = xLow == yLow || xHigh == yHigh || xLow == yHigh || xHigh == yLow;
+    }
+    if (!match && nx == ny) {
+        size_t differing = 0;
+        for (size_t i = 0; i < nx; ++i)
+            if (pitchClass(x.m_groups[i].GetPitch()) != pitchClass(y.m_groups[i].GetPitch()))
+                ++differing;
+        match = differing <= nx / 3;
+    }
+    if (match) {
+        x.m_partner = &y;
+        y.m_partner = &x;
+    }
+    return match;
+}
+
+bool CTablatureAligner::MeasuresMatch(CEventProfileList& x, CEventProfileList& y)
+{
+    const std::int64_t sx = static_cast<std::int64_t>(x.size());
+    const std::int64_t sy = static_cast<std::int64_t>(y.size());
+    const std::int64_t m = std::min(sx, sy);
+    std::int64_t count = 0;
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    int failures = 0;
+    while (i < sx && j < sy && count < m) {
+        if (CEventPitchProfile::Matches(*x[static_cast<size_t>(i)], *y[static_cast<size_t>(j)])) {
+            ++count;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (++failures == 2 || sx == sy)
+            break;
+        (sx > sy ? i : j) += 1;
+    }
+    if (count >= m - 1)
+        return true;
+    i = sx - 1;
+    j = sy - 1;
+    failures = 0;
+    while (i >= 0 && j >= 0 && count < m) {
+        if (CEventPitchProfile::Matches(*x[static_cast<size_t>(i)], *y[static_cast<size_t>(j)])) {
+            ++count;
+            --i;
+            --j;
+            continue;
+        }
+        if (++failures == 2 || sx == sy)
+            break;
+        (sx > sy ? i : j) -= 1;
+    }
+    return count >= m - 2 && count >= m / 2;
+}
+
+bool CTablatureAligner::StavesMatch(CStaff& tablature, CStaff& notation)
+{
+    tablature.CollectVoiceRecords(m_tablature);
+    notation.CollectVoiceRecords(m_notation);
+    const size_t measures = std::min(m_tablature.size(), m_notation.size());
+    int matching = 0;
+    for (size_t i = 0; i < measures; ++i)
+        if (MeasuresMatch(m_tablature[i], m_notation[i]))
+            ++matching;
+    return matching > tablature.GetMeasureCount() / 2;
+}
+
+bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation)
+{
+    if (m_tablature.empty() && m_notation.empty() && !StavesMatch(tablature, notation))
+        return false;
+    for (size_t i = 0; i < m_tablature.size(); ++i) {
+        const CEventProfileList& list = m_tablature[i];
+        const auto partnered = static_cast<std::int64_t>(std::count_if(
+            list.begin(), list.end(), [](const auto& profile) { return profile->GetPartner(); }));
+        if (partnered < static_cast<std::int64_t>(list.size()) - 2)
+            continue;
+        const int index = static_cast<int>(i);
+        AlignMeasure(transaction,
+                     index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr,
+                     index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
+    }
+    tablature.RebuildSpanners();
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(tablature.GetSpanners()))
+        data->Arrange();
+    tablature.ComputeEventTimes();
+    return true;
+}
+
+void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation,
+                                     size_t index)
+{
+    if (!tablature || !notation || index >= m_tablature.size())
+        return;
+    CStaff* staff = tablature->GetStaff();
+    for (const auto& x : m_tablature[index]) {
+        const CEventPitchProfile* y = x->GetPartner();
+        if (!y || x->GetGroups().empty())
+            continue;
+        const size_t pairs = std::min(x->GetGroups().size(), y->GetGroups().size());
+        for (size_t g = 0; g < pairs; ++g) {
+            auto* t = dynamic_cast<CTabulatureNoteChunk*>(x->GetGroups()[g].Notes().front());
+            const CNoteBaseChunk* n = y->GetGroups()[g].Notes().front();
+            CTabulatureStemChunk* stem = t ? t->GetStem() : nullptr;
+            const CDurationChunk* partner = n ? n->GetOwner() : nullptr;
+            CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;
+            if (!event || !partner || event->GetMeasure() != tablature)
+                continue;
+
+            if (partner->GetVoiceSlot() == 1 && stem->GetVoiceSlot() != 1) {
+                CDurationChunk* second = event->GetVoiceElement(1);
+                if (!second && stem->GetNotes().size() == 1) {
+                    stem->ChangeVoice(transaction, 1);
+                } else if (!second || second->GetTag() == stem->GetTag()) {
+                    // A rest or a standard stem in the slot would lose the note: it stays where it is.
+                    auto* target =
+                        CTabulatureStemChunk::CreateInVoice(transaction, event, 1, stem->GetDurationCode());
+                    if (target) {
+                        if (transaction->KeepsUndo())
+                            transaction->Execute(new COpNoteHeadChgStem(t, target));
+                        else
+                            COpNoteHeadChgStem::Apply(t, target);
+                        if (stem->GetNotes().empty())
+                            stem->Delete(transaction, 0);
+                    }
+                }
+                stem = t->GetStem();
+                if (!stem)
+                    continue;
+            }
+            if (partner->GetVoiceSlot() != stem->GetVoiceSlot())
+                continue;
+            stem->ChangeDurationCode(transaction, partner->GetDurationCode());
+            stem->ChangeDots(transaction, partner->GetDots(), false);
+
+            if (CBeamChunkData* beam = partner->GetBeam(); beam && !stem->GetBeam() && staff) {
+                CBeamChunkData*& mirror = m_beams[beam->GetId()];
+                if (!mirror)
+                    mirror = CBeamChunkData::CreateInStaff(transaction, staff);
+                if (mirror)
+                    mirror->AssociateChunk(transaction, stem);
+            }
+            const std::uint32_t position = stem->GetPosition();
+            for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(partner->GetTuplets())) {
+                CTupletChunkData*& mirror = m_tuplets[tuplet->GetId()];
+                if (!mirror) {
+                    mirror = CTupletChunkData::CreateSpan(transaction, tablature, unitBefore(position),
+                                                          tablature, unitAfter(position));
+                    if (mirror) {
+                        mirror->SetData(tuplet->GetActual(), tuplet->GetNormal(), tuplet->GetLabel());
+                        mirror->SetHidden(tuplet->IsHidden());
+                    }
+                    continue;
+                }
+                CLongChunkEnd* begin = mirror->GetBeginAnchor();
+                CLongChunkEnd* end = mirror->GetEndAnchor();
+                const std::uint64_t key =
+                    stem->GetMeasure() ? (std::uint64_t(tablature->GetIndex()) << 32) | position : 0;
+                const auto keyOf = [](const CLongChunkEnd* anchor) {
+                    const CMeasure* measure = anchor->GetMeasure();
+                    return measure ? (std::uint64_t(measure->GetIndex()) << 32) | anchor->GetPosition() : 0;
+                };
+                if (begin && key <= keyOf(begin))
+                    placeAnchor(transaction, begin, tablature, unitBefore(position));
+                if (end && key >= keyOf(end))
+                    placeAnchor(transaction, end, tablature, unitAfter(position));
+            }
+        }
+    }
+}

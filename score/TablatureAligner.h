@@ -1,0 +1,78 @@
+#pragma once
+// Aligning a tablature staff with the notation staff above it: when both hold the same music (pitch
+// classes compared column by column, measure by measure), the tablature takes the notation's grouping:
+// second voices, durations and dots, beams and tuplets. The changes are made without undo.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CBeamChunkData;
+class CMeasure;
+class CNoteBaseChunk;
+class CStaff;
+class CTupletChunkData;
+class CUndoTransaction;
+class CVerticalEventChunk;
+
+// The note heads of one pitch in one column, shortest first.
+class CPitchGroup
+{
+public:
+    explicit CPitchGroup(int pitch) : m_pitch(pitch) {}
+
+    // By the element's duration code (larger first), then its dots (fewer first); stable.
+    void Sort();
+    int GetPitch() const { return m_pitch; }
+    std::vector<CNoteBaseChunk*>& Notes() { return m_notes; }
+    const std::vector<CNoteBaseChunk*>& Notes() const { return m_notes; }
+
+private:
+    std::vector<CNoteBaseChunk*> m_notes;
+    int m_pitch;
+};
+
+// What the comparison sees of one column: its distinct pitches, and the column of the other staff it was
+// matched with.
+class CEventPitchProfile
+{
+public:
+    explicit CEventPitchProfile(CVerticalEventChunk* event = nullptr) : m_event(event) {}
+
+    void AddNote(CNoteBaseChunk* note);
+    // Every group's notes, then the groups by pitch (both stable).
+    void Sort();
+    // The column test; on success the two become partners.
+    static bool Matches(CEventPitchProfile& tablature, CEventPitchProfile& notation);
+
+    CEventPitchProfile* GetPartner() const { return m_partner; }
+    const std::vector<CPitchGroup>& GetGroups() const { return m_groups; }
+    CVerticalEventChunk* GetEvent() const { return m_event; }
+
+private:
+    CVerticalEventChunk* m_event;
+    CEventPitchProfile* m_partner = nullptr;
+    std::vector<CPitchGroup> m_groups;
+};
+
+using CEventProfileList = std::vector<std::unique_ptr<CEventPitchProfile>>;
+
+class CTablatureAligner
+{
+public:
+    static bool MeasuresMatch(CEventProfileList& tablature, CEventProfileList& notation);
+    // Fills both profile vectors; true when more than half of the tablature staff's measures match.
+    bool StavesMatch(CStaff& tablature, CStaff& notation);
+    // False, nothing changed, when the staves do not match.
+    bool Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation);
+    void AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation, size_t index);
+
+    const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
+
+private:
+    std::vector<CEventProfileList> m_notation;
+    std::vector<CEventProfileList> m_tablature;
+    std::map<std::uint32_t, CBeamChunkData*> m_beams;
+    std::map<std::uint32_t, CTupletChunkData*> m_tuplets;
+};

@@ -1,0 +1,247 @@
+// Tablature alignment: column, measure and staff tests, and a guitar part whose tablature takes the
+// notation staff's voices, durations, beams and tuplets, then saves and reloads to identical bytes.
+
+#include "score/TablatureAligner.h"
+#include "elements/BeamChunkData.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/TupletChunkData.h"
+#include "tests/elements/SpannerFixture.h"
+#include "tests/support/Golden.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using vl::makeTag;
+using vl::test::SpannerFixture;
+
+namespace {
+
+// A head that answers a fixed pitch, for profiles built without a score.
+class PitchedNote : public CNoteBaseChunk
+{
+public:
+    explicit PitchedNote(int pitch) : CNoteBaseChunk(makeTag("note"), 1), m_pitch(pitch) {}
+    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    CDurationChunk* GetOwner() const override { return nullptr; }
+    int GetMidiPitch(bool) const override { return m_pitch; }
+
+private:
+    int m_pitch;
+};
+
+struct Profiles
+{
+    CEventProfileList Make(const std::vector<std::vector<int>>& events)
+    {
+        CEventProfileList list;
+        for (const std::vector<int>& pitches : events) {
+            auto profile = std::make_unique<CEventPitchProfile>();
+            for (int pitch : pitches) {
+                notes.push_back(std::make_unique<PitchedNote>(pitch));
+                profile->AddNote(notes.back().get());
+            }
+            profile->Sort();
+            list.push_back(std::move(profile));
+        }
+        return list;
+    }
+    std::vector<std::unique_ptr<PitchedNote>> notes;
+};
+
+} // namespace
+
+TEST(CEventPitchProfile, MatchesByPitchClasses)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> tablature;
+        std::vector<int> notation;
+        bool match;
+    };
+    const Case cases[] = {
+        {"two octaves of E against one E", {40, 52}, {64}, true},
+        {"highest classes", {40, 55}, {43}, true},
+        {"lowest against highest", {45, 50}, {38, 57}, true},
+        {"nothing in common", {40, 47}, {41, 48}, false},
+        {"four groups, one class differs", {40, 45, 50, 55}, {40, 45, 50, 56}, true},
+        {"four groups, two classes differ", {40, 45, 50, 55}, {40, 46, 50, 56}, false},
+        {"three against four groups", {40, 45, 50}, {40, 45, 50, 55}, false},
+        {"two empty columns", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profiles p;
+        CEventProfileList x = p.Make({c.tablature});
+        CEventProfileList y = p.Make({c.notation});
+        EXPECT_EQ(CEventPitchProfile::Matches(*x[0], *y[0]), c.match);
+        EXPECT_EQ(x[0]->GetPartner() == y[0].get(), c.match);
+        // A partner once taken is not given again.
+        CEventProfileList z = p.Make({c.notation});
+        EXPECT_FALSE(CEventPitchProfile::Matches(*x[0], *z[0]) && c.match);
+    }
+}
+
+TEST(CTablatureAligner, MeasuresMatchForwardThenBackward)
+{
+    const std::vector<std::vector<int>> eight = {{40}, {41}, {42}, {43}, {44}, {45}, {46}, {47}};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> tablature;
+        std::vector<std::vector<int>> notation;
+        bool match;
+    };
+    const Case cases[] = {
+        {"the same", eight, eight, true},
+        {"5 forward and 1 backward", eight, {{40}, {41}, {42}, {43}, {44}, {50}, {50}, {47}}, true},
+        {"5 forward and none backward", eight, {{40}, {41}, {42}, {43}, {44}, {50}, {50}, {50}}, false},
+        {"a column missing in the notation is skipped",
+         {{40}, {41}, {42}, {43}, {44}},
+         {{40}, {41}, {43}, {44}},
+         true},
+        {"two empty measures", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profiles p;
+        CEventProfileList x = p.Make(c.tablature);
+        CEventProfileList y = p.Make(c.notation);
+        EXPECT_EQ(CTablatureAligner::MeasuresMatch(x, y), c.match);
+    }
+}
+
+namespace {
+
+// A guitar part: a notation staff over a six-line tablature staff, one system.
+struct GuitarPart : SpannerFixture
+{
+    GuitarPart() : SpannerFixture(2, 2)
+    {
+        transaction().Begin(0);
+        EXPECT_TRUE(staff(1)->MakeTablatureStaff(&transaction(), 6));
+        transaction().End();
+    }
+    // A tablature column holding one stem of the code with notes at the pitches' classes.
+    CTabulatureStemChunk* AddTab(CMeasure* measure, std::uint32_t position, const std::vector<int>& pitches,
+                                 int code = 4)
+    {
+        auto* event = new CVerticalEventChunk(nextId++);
+        event->SetPosition(position);
+        event->AttachToMeasure(measure);
+        auto* stem = new CTabulatureStemChunk(nextId++, code, 0);
+        stem->SetVoiceSlot(0);
+        EXPECT_TRUE(stem->SetVerticalEvent(event));
+        int string = 0;
+        for (int pitch : pitches) {
+            auto* note = new CTabulatureNoteChunk(nextId++);
+            note->SetString(string);
+            note->SetFret(((pitch - measure->GetTabPitch(string, 0)) % 12 + 12) % 12);
+            stem->AddNote(note);
+            string += 2;
+        }
+        return stem;
+    }
+};
+
+} // namespace
+
+TEST(CTablatureAligner, GuitarPartTakesTheNotationGrouping)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 6000, 10000, 14000, 18000, 22000};
+    const std::uint32_t heads[] = {0x80000 | 0x8000, 0x80000 | 0x8001, 0x80000 | 0x8002,
+                                   0x80000 | 0x8003, 0x80000 | 0x8004, 0x80000 | 0x8005};
+    std::vector<CStemChunk*> stems;
+    for (int i = 0; i < 6; ++i)
+        stems.push_back(f.AddStem(notation, positions[i], heads[i], 0, 5));
+    // The last column holds a second voice below.
+    CStemChunk* lower = f.AddStem(notation, positions[5], 0x80000 | 0x7FFC, 1, 4);
+    f.AddBeam({stems[0], stems[1]});
+    f.AddBeam({stems[2], stems[3], stems[4]});
+    CTupletChunkData* triplet =
+        CTupletChunkData::CreateSpan(&f.direct, notation, positions[2] - 10, notation, positions[4] + 10);
+    ASSERT_TRUE(triplet);
+    triplet->SetData(3, 2, "3");
+    f.Arrange();
+    notation->RecomputePitches();
+
+    for (int i = 0; i < 5; ++i)
+        f.AddTab(tab, positions[i], {stems[i]->GetNotes().front()->GetMidiPitch(false)});
+    CTabulatureStemChunk* chord = f.AddTab(
+        tab, positions[5],
+        {lower->GetNotes().front()->GetMidiPitch(false), stems[5]->GetNotes().front()->GetMidiPitch(false)});
+    ASSERT_EQ(chord->GetNotes().size(), 2u);
+
+    CUndoTransaction direct(&f.document, nullptr, f.document.GetIdCounter());
+    f.grid().LinkTablatureStaves(&direct);
+
+    const std::vector<CVerticalEventChunk*> columns = tab->GetVerticalEvents();
+    ASSERT_EQ(columns.size(), 6u);
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (CVerticalEventChunk* column : columns)
+        tabStems.push_back(dynamic_cast<CTabulatureStemChunk*>(column->GetVoiceElement(0)));
+    for (CTabulatureStemChunk* stem : tabStems) {
+        ASSERT_TRUE(stem);
+        EXPECT_EQ(stem->GetDurationCode(), 5);
+    }
+    // One tablature beam per notation beam.
+    EXPECT_TRUE(tabStems[0]->GetBeam());
+    EXPECT_EQ(tabStems[0]->GetBeam(), tabStems[1]->GetBeam());
+    EXPECT_TRUE(tabStems[2]->GetBeam());
+    EXPECT_NE(tabStems[2]->GetBeam(), tabStems[0]->GetBeam());
+    EXPECT_EQ(tabStems[2]->GetBeam(), tabStems[4]->GetBeam());
+    EXPECT_FALSE(tabStems[5]->GetBeam());
+    // One tuplet whose anchors enclose the three stems, one unit outside.
+    auto* tabTuplet = vl::test::findSpanner<CTupletChunkData>(f.staff(1), "tup-");
+    ASSERT_TRUE(tabTuplet);
+    EXPECT_FALSE(vl::test::findSpanner<CTupletChunkData>(f.staff(1), "tup-", 1));
+    EXPECT_EQ(tabTuplet->GetActual(), 3);
+    EXPECT_EQ(tabTuplet->GetNormal(), 2);
+    EXPECT_EQ(tabTuplet->GetBeginAnchor()->GetPosition(), positions[2] - 1);
+    EXPECT_EQ(tabTuplet->GetEndAnchor()->GetPosition(), positions[4] + 1);
+    EXPECT_EQ(tabStems[3]->GetTuplets().size(), 1u);
+    // The lower note of the last column went to the second voice, as a quarter.
+    auto* second = dynamic_cast<CTabulatureStemChunk*>(columns[5]->GetVoiceElement(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetNotes().size(), 1u);
+    EXPECT_EQ(second->GetDurationCode(), 4);
+    EXPECT_EQ(tabStems[5]->GetNotes().size(), 1u);
+
+    // The part saves and reloads to identical bytes from the first reload on.
+    auto loaded = f.Reload();
+    ASSERT_TRUE(loaded);
+    CString message;
+    const std::string again = f.folder.file("again.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*loaded, again.c_str(), message));
+    CVelmora4Doc third;
+    auto reloaded = vl::readScoreFile(again.c_str(), &third, message);
+    ASSERT_TRUE(reloaded);
+    const std::string last = f.folder.file("last.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*reloaded, last.c_str(), message));
+    EXPECT_EQ(vl::test::readFile(last), vl::test::readFile(again));
+}
+
+// Staves with different music are left untouched.
+TEST(CTablatureAligner, DifferentMusicChangesNothing)
+{
+    GuitarPart f;
+    for (std::uint32_t position : {2000u, 8000u, 14000u})
+        f.AddStem(f.at(0, 0), position, 0x80000 | 0x8004, 0, 5);
+    for (std::uint32_t position : {2000u, 8000u, 14000u})
+        f.AddTab(
+            f.at(1, 0), position,
+            {f.at(1, 0)->GetTabPitch(0, 1), f.at(1, 0)->GetTabPitch(0, 3), f.at(1, 0)->GetTabPitch(0, 6)});
+    const std::vector<BYTE> before = f.save();
+    CTablatureAligner aligner;
+    CUndoTransaction direct(&f.document, nullptr, f.document.GetIdCounter());
+    EXPECT_FALSE(aligner.Align(&direct, *f.staff(1), *f.staff(0)));
+    EXPECT_EQ(f.save(), before);
+}
