@@ -15,8 +15,15 @@ CClefChunk* clefAt(CScoreObject* object)
 
 void updateClefLinks(CMeasure* measure)
 {
-    if (measure && measure->GetStaff())
-        measure->GetStaff()->UpdateClefLinks();
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return;
+    staff->UpdateClefLinks();
+    // Columns keep the clef in force from the last pitch pass: one that named a clef now gone would read
+    // freed memory.
+    for (int i = 0; i < staff->GetMeasureCount(); ++i)
+        if (CMeasure* other = staff->GetMeasureAt(i))
+            other->RecomputePitches();
 }
 
 } // namespace

@@ -160,11 +160,12 @@ bool CTabulatureStemChunk::Delete(CUndoTransaction* transaction, int areaFlags)
         ChangeParam(transaction, kParamVoiceNumber, 0);
         ChangeHidden(transaction, false);
     }
+    // From the last, so that undo, which adds them back in reverse, restores the list's order.
     while (!m_notes.empty()) {
-        CTabulatureNoteChunk* note = m_notes.front();
+        CTabulatureNoteChunk* note = m_notes.back();
         note->Delete(transaction, 0);
         // A note that could not go would otherwise be offered again for ever.
-        if (!m_notes.empty() && m_notes.front() == note)
+        if (!m_notes.empty() && m_notes.back() == note)
             break;
     }
     bool done = true;

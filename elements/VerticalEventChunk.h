@@ -151,6 +151,10 @@ public:
     // After a tablature note changed its sounding pitch: the tablature notes refresh their pitches and the
     // measure's pitch pass runs again.
     void ArrangeTablature(CUndoTransaction* transaction);
+    // To standard notation every tablature stem becomes a stem with a head per note at its pitch; to
+    // tablature the stems of slots 0 and 1 become tablature stems with at most one note per string, placed
+    // by the fret assigner, and the elements of slots 2 and 3 are deleted. Beams keep their elements.
+    void ConvertTablature(CUndoTransaction* transaction, bool toTablature);
     // Moves colliding voices apart and stacks the heads' accidentals in columns (CVeCollisionLayout); the
     // column runs it whenever a voice comes, goes or changes its code, voice number, place or heads.
     void ArrangeVoices();

@@ -6,6 +6,8 @@
 // The records alone: id map, links and fresh ids, then the objects written back (each owner writing what
 // it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
 // by plain kinds of their bases, so that the base readers are fuzzed.
+// Seeds: tests/data/score/*.zar (tablature.zar holds tablature stems and notes, beams and a tuplet on them,
+// and a guitar chord symbol).
 
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"

@@ -25,6 +25,7 @@ class CMeasureChunk;
 class CNoteChunk;
 class CRestChunk;
 class CScoreWriteStream;
+class CTabulatureNoteChunk;
 class CStaff;
 class CSystem;
 class CSystemManager;
@@ -178,6 +179,8 @@ public:
     // Tablature: one pitch profile per vertical event, in list order, for the alignment with the staff
     // above (score/TablatureAligner).
     void CollectVoiceRecords(std::vector<std::unique_ptr<CEventPitchProfile>>& profiles) const;
+    // Every column takes the form of the staff: tablature or standard notation.
+    void ConvertForTablature(CUndoTransaction* transaction);
 
     // Event timing: the time of every vertical event from the lengths of the voices before it; half,
     // whole and breve rests (which stand for a whole measure) advance their voice by at most the time
@@ -244,6 +247,9 @@ public:
     // anything else there gives null.
     CNoteChunk* InsertNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction, std::uint32_t mask,
                              int voice);
+    // The same with a tablature stem and a tablature note that takes the pitch on a string that reaches it.
+    CTabulatureNoteChunk* InsertTabNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction,
+                                          std::uint32_t mask, int voice);
     // Null when the slot is taken.
     CRestChunk* InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice);
     // A whole rest in the middle of the measure, voice 0.

@@ -1,10 +1,12 @@
-#include "score/Measure.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
 #include "score/TypeTag.h"
 
 #include <cmath>
@@ -87,6 +89,34 @@ CNoteChunk* CMeasure::InsertNoteAt(CUndoTransaction* transaction, int midiPitch,
     if (head)
         head->SetMidiPitch(transaction, midiPitch);
     return head;
+}
+
+CTabulatureNoteChunk* CMeasure::InsertTabNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction,
+                                                std::uint32_t mask, int voice)
+{
+    if (!transaction || !validVoice(voice))
+        return nullptr;
+    const DecodedDuration duration = decodeDurationMask(mask);
+    CVerticalEventChunk* event = eventAtFraction(this, transaction, fraction, true);
+    if (!event)
+        return nullptr;
+    CTabulatureStemChunk* stem = nullptr;
+    if (CDurationChunk* held = event->GetVoiceElement(voice)) {
+        if (held->GetTag() != makeTag("tstm") || held->GetDurationCode() != duration.code ||
+            held->GetDots() != duration.dots)
+            return nullptr;
+        stem = dynamic_cast<CTabulatureStemChunk*>(held);
+    } else {
+        stem = CTabulatureStemChunk::CreateInVoice(transaction, event, voice, duration.code);
+        if (stem && duration.dots != 0)
+            stem->ChangeDots(transaction, duration.dots, false);
+    }
+    if (!stem)
+        return nullptr;
+    CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(transaction, stem, 0);
+    if (note)
+        note->ChangeSoundingPitch(transaction, midiPitch);
+    return note;
 }
 
 CRestChunk* CMeasure::InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice)

@@ -25,6 +25,13 @@ void CMeasure::CollectVoiceRecords(std::vector<std::unique_ptr<CEventPitchProfil
     }
 }
 
+void CMeasure::ConvertForTablature(CUndoTransaction* transaction)
+{
+    const bool tablature = IsTablature();
+    for (CVerticalEventChunk* event : GetVerticalEvents())
+        event->ConvertTablature(transaction, tablature);
+}
+
 void CStaff::CollectVoiceRecords(
     std::vector<std::vector<std::unique_ptr<CEventPitchProfile>>>& profiles) const
 {

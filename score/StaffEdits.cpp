@@ -2,8 +2,11 @@
 // their elements through the undoable element and measure operations.
 
 #include "elements/ClefChunk.h"
+#include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/NoteBaseChunk.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -17,6 +20,22 @@
 #include <vector>
 
 namespace {
+
+// Heads keep the pitch they sound before the clef and lines change, so that the columns can be converted
+// between standard and tablature form afterwards.
+void keepSoundingPitches(const std::vector<CMeasure*>& measures)
+{
+    for (CMeasure* measure : measures)
+        if (measure)
+            for (CVerticalEventChunk* event : measure->GetVerticalEvents())
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (const CDurationChunk* element = event->GetVoiceElement(slot)) {
+                        std::vector<CNoteBaseChunk*> notes;
+                        element->CollectNotes(notes);
+                        for (CNoteBaseChunk* note : notes)
+                            note->RefreshMidiPitch();
+                    }
+}
 
 constexpr std::uint8_t kMutedProgram = 255;
 constexpr std::int32_t kSixStringTemplate = 9;
@@ -171,9 +190,15 @@ bool CStaff::ResetToNormalStaff(CUndoTransaction* transaction)
     const bool tablature = IsTablatureStaff();
     const int lines = first->GetParam(4);
     CLevel level(transaction, kInsertClefText);
+    keepSoundingPitches(m_measures);
     ChangeLines(transaction, CMeasure::kDefaultLines, 3);
     RemoveAllClefs(transaction, 0);
     InsertFirstClef(transaction, tablature && lines < kMaxStrings ? CClefChunk::kBass : CClefChunk::kTreble);
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+        if (measure) {
+            measure->ConvertForTablature(transaction);
+            measure->AutoBeam(transaction);
+        }
     return true;
 }
 
@@ -203,6 +228,7 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
     CLevel level(transaction, kInsertClefText);
     if (IsPercussionStaff())
         ResetToNormalStaff(transaction);
+    keepSoundingPitches(m_measures);
     // A one-line staff has no height to keep: its distance stays.
     ChangeLines(transaction, strings, 2);
     RemoveAllClefs(transaction, 0);
@@ -212,6 +238,11 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
     for (int voice = 0; voice < kVoices; ++voice)
         ChangeVoiceInstrument(transaction, voice, kMutedProgram);
     ChangeTemplate(transaction, strings == kMaxStrings ? kSixStringTemplate : kOtherStringsTemplate);
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+        if (measure) {
+            measure->ConvertForTablature(transaction);
+            measure->DeleteEmptyVerticalEvents(transaction);
+        }
     RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
         data->Arrange();

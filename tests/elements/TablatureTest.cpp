@@ -1,6 +1,7 @@
 // Tablature stems and notes: records, creation, fret digits, string choice, drags and deletes through undo,
 // and the fret assigner's choices.
 
+#include "elements/BeamChunkData.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/UndoList.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,4 +398,114 @@ TEST(TabFretAssigner, NoUsableStringChangesNothing)
     EXPECT_EQ(stem->GetNotes().size(), 1u);
     EXPECT_EQ(note->GetString(), 2);
     EXPECT_EQ(note->GetFret(), 4);
+}
+
+// A notation staff turned into tablature and back: slots 0 and 1 become tablature stems with one note per
+// head at its pitch, slots 2 and 3 go; back, stems with one head per note at the same pitches. Undo brings
+// back the bytes of each step.
+TEST(TablatureConversion, StaffConvertsItsColumnsBothWays)
+{
+    SpannerFixture f(1, 1);
+    CMeasure* measure = f.at(0, 0);
+    f.transaction().Begin(0);
+    measure->InsertNoteAt(&f.transaction(), 64, 0.0, 1u << 7, 0);
+    measure->InsertNoteAt(&f.transaction(), 67, 0.0, 1u << 7, 0);
+    measure->InsertNoteAt(&f.transaction(), 59, 0.0, 1u << 7, 1);
+    measure->InsertNoteAt(&f.transaction(), 72, 0.0, 1u << 7, 2);
+    measure->InsertNoteAt(&f.transaction(), 69, 0.5, (1u << 6) | (1u << 5), 0);
+    f.transaction().End();
+    const std::vector<BYTE> notation = f.save();
+
+    f.transaction().Begin(44009);
+    ASSERT_TRUE(f.Staff()->MakeTablatureStaff(&f.transaction(), 6));
+    f.transaction().End();
+    const std::vector<BYTE> tablature = f.save();
+    const std::vector<CVerticalEventChunk*> columns = measure->GetVerticalEvents();
+    ASSERT_EQ(columns.size(), 2u);
+    const auto pitchesOf = [](const CDurationChunk* element) {
+        std::vector<CNoteBaseChunk*> notes;
+        element->CollectNotes(notes);
+        std::vector<int> pitches;
+        for (const CNoteBaseChunk* note : notes)
+            pitches.push_back(note->GetMidiPitch(false));
+        std::sort(pitches.begin(), pitches.end());
+        return pitches;
+    };
+    auto* upper = dynamic_cast<CTabulatureStemChunk*>(columns[0]->GetVoiceElement(0));
+    auto* lower = dynamic_cast<CTabulatureStemChunk*>(columns[0]->GetVoiceElement(1));
+    ASSERT_TRUE(upper);
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(pitchesOf(upper), (std::vector<int>{64, 67}));
+    EXPECT_EQ(pitchesOf(lower), (std::vector<int>{59}));
+    EXPECT_FALSE(columns[0]->GetVoiceElement(2));
+    auto* dotted = dynamic_cast<CTabulatureStemChunk*>(columns[1]->GetVoiceElement(0));
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted->GetDurationCode(), 5);
+    EXPECT_EQ(dotted->GetDots(), 1);
+    EXPECT_EQ(pitchesOf(dotted), (std::vector<int>{69}));
+    // Every note of a column on its own string.
+    EXPECT_NE(upper->GetNotes()[0]->GetString(), upper->GetNotes()[1]->GetString());
+
+    f.transaction().Begin(44009);
+    ASSERT_TRUE(f.Staff()->ResetToNormalStaff(&f.transaction()));
+    f.transaction().End();
+    const std::vector<CVerticalEventChunk*> back = measure->GetVerticalEvents();
+    ASSERT_EQ(back.size(), 2u);
+    auto* stem = dynamic_cast<CStemChunk*>(back[0]->GetVoiceElement(0));
+    ASSERT_TRUE(stem);
+    EXPECT_EQ(pitchesOf(stem), (std::vector<int>{64, 67}));
+    ASSERT_TRUE(dynamic_cast<CStemChunk*>(back[0]->GetVoiceElement(1)));
+    EXPECT_EQ(pitchesOf(back[0]->GetVoiceElement(1)), (std::vector<int>{59}));
+
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), tablature);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), notation);
+}
+
+// MIDI conversion's tablature insert: a tablature stem of the code with a note at the pitch.
+TEST(TablatureConversion, InsertTabNoteAtTakesThePitch)
+{
+    TabFixture f;
+    f.transaction().Begin(44009);
+    CTabulatureNoteChunk* note = f.at(0, 0)->InsertTabNoteAt(&f.transaction(), 64, 0.0, 1u << 7, 0);
+    f.transaction().End();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetMidiPitch(false), 64);
+    EXPECT_EQ(note->GetStem()->GetDurationCode(), 4);
+    // A slot holding a stem of another code refuses.
+    f.transaction().Begin(44009);
+    EXPECT_FALSE(f.at(0, 0)->InsertTabNoteAt(&f.transaction(), 60, 0.0, 1u << 6, 0));
+    f.transaction().End();
+}
+
+// Two columns merging: notes on strings still free move over, a shorter code is taken, and an unbeamed stem
+// takes the other's place in its beam.
+TEST(TablatureStem, MergeFromTakesFreeStringsShorterCodeAndBeam)
+{
+    TabFixture f;
+    CTabulatureStemChunk* stem = f.AddTabStem(f.AddColumn(f.at(0, 0), 0), 0, 4);
+    f.AddTabNote(stem, 0, 3);
+    CTabulatureStemChunk* other = f.AddTabStem(f.AddColumn(f.at(0, 0), 100), 0, 5);
+    f.AddTabNote(other, 0, 5);
+    f.AddTabNote(other, 3, 2);
+    CTabulatureStemChunk* next = f.AddTabStem(f.AddColumn(f.at(0, 0), 8000), 0, 5);
+    auto* beam = new CBeamChunkData(f.nextId++);
+    beam->SetStaff(f.Staff());
+    beam->AddStem(other);
+    beam->AddStem(next);
+
+    const std::vector<BYTE> before = f.save();
+    f.transaction().Begin(0);
+    stem->MergeFrom(&f.transaction(), other);
+    f.transaction().End();
+    ASSERT_EQ(stem->GetNotes().size(), 2u);
+    EXPECT_EQ(stem->GetNotes()[1]->GetString(), 3);
+    EXPECT_EQ(stem->GetNotes()[0]->GetFret(), 3);
+    EXPECT_EQ(other->GetNotes().size(), 1u);
+    EXPECT_EQ(stem->GetDurationCode(), 5);
+    EXPECT_EQ(stem->GetBeam(), beam);
+    EXPECT_FALSE(other->GetBeam());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), before);
 }

@@ -3,6 +3,7 @@
 
 #include "score/TablatureAligner.h"
 #include "elements/BeamChunkData.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
@@ -215,9 +216,16 @@ TEST(CTablatureAligner, GuitarPartTakesTheNotationGrouping)
     EXPECT_EQ(second->GetDurationCode(), 4);
     EXPECT_EQ(tabStems[5]->GetNotes().size(), 1u);
 
-    // The part saves and reloads to identical bytes from the first reload on.
+    // With a chord symbol over the notation, the part saves to its stored bytes (a seed of the score-file
+    // fuzz target too) and reloads to identical bytes from the first reload on.
+    CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(&direct, notation, 3000);
+    ASSERT_TRUE(symbol);
+    symbol->SetChordName(6, 3, "m", "7", nullptr);
+    symbol->SetStringFret(1, 0, CGuitarChunkData::kMarkPlayed);
+    symbol->SetStringFret(0, 0, CGuitarChunkData::kMarkMuted);
     auto loaded = f.Reload();
     ASSERT_TRUE(loaded);
+    vl::test::expectGoldenBytes(vl::test::readFile(f.folder.file("spanners.zar")), "score/tablature.zar");
     CString message;
     const std::string again = f.folder.file("again.zar");
     ASSERT_TRUE(vl::writeScoreFile(*loaded, again.c_str(), message));
