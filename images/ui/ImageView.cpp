@@ -691,12 +691,10 @@ void CImageView::OnLineWidth()
     CMenu menu;
     if (!menu.CreatePopupMenu())
         return;
-    for (int i = 0; i < 11; ++i) {
-        // Shown as text until the menus draw owner-drawn items; the text leads with the width.
-        CString text;
-        text.Format("%d", kPenWidthSteps[i]);
-        menu.AppendMenu(MF_STRING, ID_PEN_WIDTH_FIRST + static_cast<UINT>(i), text);
-    }
+    // Each item carries its step (1..11) and draws a bar of its width (DrawPenWidthItem).
+    for (int i = 0; i < 11; ++i)
+        menu.AppendMenu(MF_OWNERDRAW, ID_PEN_WIDTH_FIRST + static_cast<UINT>(i),
+                        reinterpret_cast<LPCTSTR>(static_cast<UINT_PTR>(i + 1)));
     CRect button;
     CVLToolBoxCtrl* control = nullptr;
     if (CMainFrame* frame = GetMainFrame())

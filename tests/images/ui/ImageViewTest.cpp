@@ -5,10 +5,14 @@
 #include "platform/gdi/DC.h"
 #include "platform/msg/Messages.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
 
 namespace vl::test {
 namespace {
@@ -262,6 +266,41 @@ TEST_F(ImageViews, AShotOfAnOmrPageWithASelectionAndAFloatingPiece)
     shot.save(QString::fromStdString(picturePath("image-view-floating.png")));
     // The moved piece is framed in black with the page around it.
     EXPECT_FALSE(shot.isNull());
+}
+
+
+TEST_F(ImageViews, TheLineWidthPopUpShowsItsBarsAndSetsTheWidth)
+{
+    CImageView* view = show("popup.tif", {inkPage(300, 200, {})}, kFormatTiffGroup4);
+    ASSERT_NE(view, nullptr);
+    QImage picture;
+    int items = 0;
+    QTimer::singleShot(50, [&] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr);
+        items = static_cast<int>(shown->actions().size());
+        shown->setActiveAction(shown->actions()[6]); // 10 pixels
+        picture = shown->grab().toImage();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(shown, &enter);
+    });
+    view->SendMessage(WM_COMMAND, 33194); // the line-width button
+    MSG msg;
+    while (PeekMessage(&msg, view->GetSafeHwnd(), 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(items, 11);
+    EXPECT_EQ(m_doc->GetPenWidth(), 10);
+    // The items are drawn by the view: bars of black, no text labels standing alone.
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QString::fromStdString(picturePath("line-width-popup.png")));
+    int blackRows = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            run += picture.pixelColor(x, y) == QColor(0, 0, 0);
+        blackRows += run >= 20;
+    }
+    EXPECT_GE(blackRows, 1 + 2 + 3 + 4 + 5 + 7 + 10);
 }
 
 } // namespace
