@@ -1,25 +1,16 @@
 // The image view's zoom step (a 300-dpi A4 bilevel page stretched into the page bitmap) against one
 // rubber-band step of the selection tool (the frame drawn into that bitmap and taken away again).
 
+#include "bench/BenchApplication.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "images/ui/ImageDoc.h"
 #include "images/ui/ImageView.h"
 #include "platform/docview/FrameWnd.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 struct ImageViewRig
 {
@@ -31,7 +22,7 @@ struct ImageViewRig
 ImageViewRig& rig()
 {
     static ImageViewRig made = [] {
-        application();
+        vl::bench::Application();
         ImageViewRig r;
         auto* frame = new CFrameWnd;
         frame->Create(nullptr, "bench", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 800));

@@ -3,13 +3,13 @@
 // handler on an idle Qt main loop. BM_ConditionVariablePingPong (SyncBench) is the mutex round trip to
 // compare with.
 
+#include "bench/BenchApplication.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/WindowHandles.h"
 #include "platform/wnd/Wnd.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -136,12 +136,7 @@ END_MESSAGE_MAP()
 
 void BM_PostToHandlerLatencyIdleLoop(benchmark::State& state)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    vl::bench::Application();
     LatencyWindow window;
     window.Create(nullptr, "latency", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0);
     constexpr int kSamples = 2000;

@@ -1,6 +1,7 @@
 // The idle command-update pass of a frame with all tool boxes, the mini console, the palette bars and
 // their fly-outs, against the same frame without them.
 
+#include "bench/BenchApplication.h"
 #include "app/toolbars/Palette.h"
 #include "app/toolbars/ToolBoxContents.h"
 #include "app/toolbars/VLMiniConsole.h"
@@ -8,25 +9,15 @@
 #include "platform/docview/FrameWnd.h"
 #include "platform/msg/Messages.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <array>
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 CFrameWnd* makeFrame(bool withBars)
 {
-    application();
+    vl::bench::Application();
     auto* frame = new CFrameWnd;
     frame->Create(nullptr, "bench", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600));
     if (!withBars)
