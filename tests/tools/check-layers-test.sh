@@ -46,6 +46,7 @@ cases=(
     'render|Bad.h|#include "score/Measure.h"|render/Bad.h'
     'platform/core|Bad.h|#include "score/Score.h"|platform/core/Bad.h'
     'timerlib|Bad.cpp|#include "platform/wnd/Wnd.h"|timerlib/Bad.cpp'
+    'pdf2image|Bad.cpp|#include "platform/core/Types.h"|pdf2image/Bad.cpp'
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r dir file line pattern <<<"$c"
