@@ -8,6 +8,7 @@
 #include "images/ImageOps.h"
 #include "images/ui/ImageFileNames.h"
 #include "images/ui/ImageView.h"
+#include "images/ui/PdfToTiff.h"
 #include "images/ui/WaitStatus.h"
 #include "platform/core/StringTable.h"
 #include "platform/dlg/CommonDialogs.h"
@@ -254,9 +255,13 @@ void CImageDoc::keepInUndo(int index, RasterImage* original)
 BOOL CImageDoc::OnOpenDocument(LPCTSTR lpszPathName)
 {
     const vl::ImagePathParts parts = vl::splitImagePath(lpszPathName ? lpszPathName : "");
-    if (parts.ext.CompareNoCase("pdf") == 0)
-        // Converting PDF files into TIFF pages comes with the PDF reader; the PDF itself never opens.
+    if (parts.ext.CompareNoCase("pdf") == 0) {
+        // The pages open from a TIFF file of the same name; no document stays for the PDF itself.
+        const CString tiff = vl::tiffNameForPdf(lpszPathName);
+        if (ConvertPdfToTiff(lpszPathName, tiff) && app())
+            app()->OpenDocumentFile(tiff);
         return FALSE;
+    }
     if (!CDocument::OnOpenDocument(lpszPathName))
         return FALSE;
     DeleteContents();
