@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -28,6 +31,7 @@ constexpr UINT IDS_PDF_INSTALL_PACKAGE = 63083;
 constexpr const char* kLibraryName = "pdf2image.dll";
 // Tries at a free temporary name before giving up.
 constexpr int kTemporaryNameTries = 100;
+constexpr const char* kTemporarySuffix = ".converting";
 
 std::mutex g_folderLock;
 CString g_folder;
@@ -98,6 +102,42 @@ int runConversion(Conversion& conversion, const CString& pdfName, const CString&
     if (shown)
         dialog.DestroyWindow();
     return conversion.result;
+}
+
+// "<tiff>.<pid>-<n>.converting": the name a conversion renders into before it replaces the TIFF file.
+std::string temporaryName(const CString& tiffName, long pid, int attempt)
+{
+    return tiffName.str() + "." + std::to_string(pid) + "-" + std::to_string(attempt) + kTemporarySuffix;
+}
+
+// Removes what conversions of this TIFF file left when their process ended in the middle (their
+// process is gone); a live conversion's file stays.
+void removeAbandonedConversions(const CString& tiffName)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(tiffName.str());
+    const std::string prefix = target.filename().string() + ".";
+    const size_t suffix = std::strlen(kTemporarySuffix);
+    std::error_code ec;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix || name.compare(0, prefix.size(), prefix) != 0 ||
+            !name.ends_with(kTemporarySuffix))
+            continue;
+        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix);
+        long pid = 0;
+        int attempt = 0;
+        char rest = 0;
+        if (std::sscanf(middle.c_str(), "%ld-%d%c", &pid, &attempt, &rest) != 2 || pid <= 0 ||
+            it->path().filename().string() !=
+                fs::path(temporaryName(tiffName, pid, attempt)).filename().string())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 } // namespace
@@ -205,9 +245,9 @@ bool ConvertPdfToTiff(const CString& pdfName, const CString& tiffName)
     // The pages go to a new file beside the target, which replaces it only once they are all there: a
     // failed conversion leaves an earlier TIFF file as it was and no part of a new one.
     int result = kPdf2ImageOutputExists;
+    removeAbandonedConversions(tiffName);
     for (int attempt = 0; attempt < kTemporaryNameTries && result == kPdf2ImageOutputExists; ++attempt) {
-        conversion.target =
-            tiffName.str() + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".converting";
+        conversion.target = temporaryName(tiffName, ::getpid(), attempt);
         std::error_code ec;
         if (std::filesystem::exists(conversion.target, ec) || ec)
             continue;
