@@ -49,15 +49,6 @@ Renderer loadRenderer()
     return r;
 }
 
-std::vector<std::string> folderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An 8-bit PGM as poppler's command-line renderer writes it.
 struct Pgm
 {
@@ -209,7 +200,7 @@ TEST_F(Pdf2Image, RefusesPagesAndDocumentsBeyondWhatTheProgramReads)
     ASSERT_TRUE(writeTestPdf(three, 3));
     EXPECT_EQ(renderer.run(three, dir.file("capped.tif"), 36, 2), kPdf2ImageTooLarge);
     EXPECT_EQ(renderer.run(three, dir.file("fits.tif"), 36, 3), kPdf2ImageOk);
-    EXPECT_EQ(folderNames(dir.path()),
+    EXPECT_EQ(fileNamesIn(dir.path()),
               (std::vector<std::string>{"fits.tif", "huge.pdf", "small.tif", "three.pdf"}));
 }
 
@@ -241,7 +232,7 @@ TEST_F(Pdf2Image, AFullDiskFailsCleanly)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, kPdf2ImageWriteFailed);
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"three.pdf"});
+    EXPECT_EQ(fileNamesIn(dir.path()), std::vector<std::string>{"three.pdf"});
 }
 
 TEST_F(Pdf2Image, DamagedAndLockedDocumentsFailWithoutAFile)

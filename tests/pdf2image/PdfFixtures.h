@@ -10,7 +10,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vl::test {
 
@@ -47,6 +50,18 @@ inline bool writeTestPdf(const std::string& path, int pages, QSizeF pagePoints =
         painter.fillRect(pdfBoxPoints(p), Qt::black);
     }
     return painter.end();
+}
+
+// The names of the files in a folder, sorted (folders left out: the application keeps its own under a
+// test's temporary folder).
+inline std::vector<std::string> fileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (!e.is_directory())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace vl::test
