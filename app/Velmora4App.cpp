@@ -14,8 +14,10 @@
 #include "host/Paths.h"
 #include "images/ImageFiles.h"
 #include "images/ui/ImageDoc.h"
+#include "images/ui/ImageFileNames.h"
 #include "images/ui/ImageFrame.h"
 #include "images/ui/ImageView.h"
+#include "images/ui/PdfToTiff.h"
 #include "images/ui/ThresholdDlg.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiOverView.h"
@@ -269,7 +271,17 @@ CDocument* CVelmora4App::OpenDocumentFile(LPCTSTR lpszFileName)
         open->SetModifiedFlag(FALSE);
         open->OnCloseDocument();
     }
-    return tmpl->OpenDocumentFile(path);
+    CDocument* doc = tmpl->OpenDocumentFile(path);
+    // A PDF file never becomes a document itself: it opens as the TIFF pages it was converted into, and
+    // the caller (the command line, a drop, the recent files) gets that document.
+    if (!doc && vl::splitImagePath(path).ext.CompareNoCase("pdf") == 0) {
+        const CString tiff = vl::tiffNameForPdf(path);
+        if (CDocTemplate* tiffTemplate = FindTemplateForPath(tiff))
+            if (tiffTemplate->MatchDocType(tiff, open) != CDocTemplate::yesAlreadyOpen)
+                open = nullptr;
+        doc = open;
+    }
+    return doc;
 }
 
 int CVelmora4App::CountOpenDocuments(int templateMask) const
