@@ -285,6 +285,25 @@ TEST_F(Pdf2Image, DamagedAndLockedDocumentsFailWithoutAFile)
               kPdf2ImageOk);
 }
 
+TEST_F(Pdf2Image, ATurnedPageIsRenderedTurned)
+{
+    if (std::system("qpdf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf (Debian package qpdf) is not installed: no turned page to test with";
+    const std::string pdf = dir.file("upright.pdf");
+    ASSERT_TRUE(writeTestPdf(pdf, 2));
+    const std::string turned = dir.file("turned.pdf");
+    const std::string command = "qpdf --rotate=+90:2 '" + pdf + "' '" + turned + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(renderer.run(turned, dir.file("turned.tif"), 72), kPdf2ImageOk);
+    RasterImageSet* set = LoadImageFileAsIs(dir.file("turned.tif").c_str(), nullptr);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 2);
+    EXPECT_EQ(GetImageWidth(GetSetPage(set, 0)), GetImageHeight(GetSetPage(set, 1)));
+    EXPECT_EQ(GetImageHeight(GetSetPage(set, 0)), GetImageWidth(GetSetPage(set, 1)));
+    EXPECT_GT(GetImageWidth(GetSetPage(set, 1)), GetImageHeight(GetSetPage(set, 1)));
+    DeleteImageSet(set);
+}
+
 TEST_F(Pdf2Image, RefusesArgumentsItDoesNotServe)
 {
     const std::string pdf = dir.file("one.pdf");
