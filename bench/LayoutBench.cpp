@@ -2,7 +2,7 @@
 // in every measure: 64,000 notes) from scratch, against the re-layout that follows a change of one note
 // in the middle of the score; both measured in the same run and compared. A second benchmark times that
 // re-layout in the same score carrying a hairpin, a trill and an ottava line every four measures of every
-// staff, against the plain score in the same run.
+// staff, against the plain score in the same run. A third times the score cursor's refresh.
 
 #include "BenchGrid.h"
 #include "elements/All8ChunkData.h"
@@ -18,6 +18,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "view/ScoreCursor.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -195,3 +196,38 @@ void BM_LayoutOneNoteWithLines(benchmark::State& state)
 BENCHMARK(BM_LayoutOneNoteWithLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+
+// The score cursor's refresh after every edit (the drawing context reset and every page registered) on
+// the hundred-page score, against the one-note re-layout in the same run.
+void BM_CursorRefreshVsOneNote(benchmark::State& state)
+{
+    GeneratedScore generated = generate();
+    CSystemManager& grid = generated.part->GetSystemManager();
+    layOutAll(grid);
+    generated.score->Repaginate(nullptr);
+    generated.score->CollectPages();
+    CMeasure* middle = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+    auto* edited = static_cast<CVerticalEventChunk*>(middle->FindFirstChunkByTag(vl::makeTag("vert")));
+    CDurationChunk* note = edited->GetVoiceElement(0);
+    CScoreCursor cursor(generated.score.get());
+    cursor.SetZoom(1.0);
+    double refreshSeconds = 0;
+    double editSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        cursor.SetZoom(1.0); // forgets the generation: the next use refreshes
+        benchmark::DoNotOptimize(cursor.ResetPosition());
+        refreshSeconds += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        note->ChangeDurationCode(nullptr, note->GetDurationCode() == kEighthCode ? 4 : kEighthCode);
+        middle->GetSystem()->Respace(nullptr);
+        editSeconds += seconds(start);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["pages"] = generated.score->GetPageCount();
+    state.counters["refresh_ms"] = refreshSeconds / runs * 1000.0;
+    state.counters["one_note_ms"] = editSeconds / runs * 1000.0;
+    state.counters["refresh_vs_one_note"] = refreshSeconds / editSeconds;
+}
+BENCHMARK(BM_CursorRefreshVsOneNote)->Unit(benchmark::kMillisecond)->Iterations(20);

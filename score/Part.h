@@ -15,6 +15,7 @@
 #include <vector>
 
 class CScoreDrawContext;
+class CScoreSelection;
 class ILayoutCursor;
 class CLayoutPage;
 class CScore;
@@ -70,6 +71,11 @@ public:
     void LayoutPages(bool singleLine);
     // Has the score lay this part's pages out again.
     void Repaginate();
+    // Every row of every page adds the measures inside the selection's band.
+    void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
+    // Every row of every page adds the areas inside the band whose elements pass the filter.
+    void SelectInRect(CScoreSelection& selection, CScoreDrawContext& context, DWORD mode, UINT tool,
+                      DWORD extra) const;
     void ClearPages();
     void RegisterGeometry(CScoreDrawContext& context);
     void DrawPages(CScoreDrawContext& context, const ILayoutCursor* cursor, const CRect* clip);

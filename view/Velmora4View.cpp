@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNCREATE(CVelmora4View, CScrollView)
+IMPLEMENT_DYNCREATE(CVelmora4View, CScrollZoomView)
 
 namespace {
 
@@ -42,38 +42,54 @@ CSize CVelmora4View::prepareLayout(CDC* dc)
     CScore* score = doc ? doc->GetScore() : nullptr;
     if (!score)
         return CSize(0, 0);
-    if (!m_context || !m_cursor || m_cursor->GetScore() != score) {
-        m_context = std::make_unique<CScoreDrawContext>(&score->GetTextStyles());
-        m_context->SetProgramSettings(IPropertiesOwner::GetProgramSettings());
-        m_cursor = std::make_unique<CScoreCursor>(score);
+    if (!m_cursor || m_cursor->GetScore() != score) {
+        m_cursor = std::make_unique<CScoreCursor>(score, nullptr, this);
+        m_context = &m_cursor->GetDrawContext();
     }
     score->EnsurePages();
-    m_cursor->SyncWithScore();
     const int dpi = dc ? std::min(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY)) : 96;
-    m_context->SetZoom(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor);
-    score->RegisterGeometry(*m_context);
-    const double z = m_context->GetZoom() / 100.0;
-    return CSize(static_cast<int>(m_context->GetCanvasWidth() * z) + kDeskMargin,
-                 static_cast<int>(m_context->GetCanvasHeight() * z) + kDeskMargin);
+    const double zoom =
+        std::clamp(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor, kMinZoom, kMaxZoom);
+    if (zoom != m_cursor->GetZoom() || zoom != GetZoom()) {
+        CScrollZoomView::SetZoom(zoom);
+        m_cursor->SetZoom(GetZoom());
+    }
+    // A score without a line to stand on still shows its pages.
+    if (!m_cursor->ResetPosition())
+        score->RegisterGeometry(*m_context);
+    const CSize canvas = m_cursor->GetPageSizePixels();
+    return CSize(canvas.cx + kDeskMargin, canvas.cy + kDeskMargin);
+}
+
+std::unique_ptr<CDC> CVelmora4View::GetDrawingDC()
+{
+    if (!m_hWnd)
+        return nullptr;
+    auto dc = std::make_unique<CClientDC>(this);
+    OnPrepareDC(dc.get());
+    return dc;
 }
 
 void CVelmora4View::OnInitialUpdate()
 {
     CClientDC dc(this);
-    SetScrollSizes(MM_TEXT, prepareLayout(&dc));
-    CScrollView::OnInitialUpdate();
+    const CSize size = prepareLayout(&dc);
+    // A line step is a centimetre of the page at the zoom.
+    SetScrollSizes(size.cx, size.cy, static_cast<int>(GetZoom() * 36.0), static_cast<int>(GetZoom() * 36.0));
+    CScrollZoomView::OnInitialUpdate();
 }
 
 void CVelmora4View::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     CClientDC dc(this);
-    SetScrollSizes(MM_TEXT, prepareLayout(&dc));
-    CScrollView::OnUpdate(pSender, lHint, pHint);
+    const CSize size = prepareLayout(&dc);
+    SetScrollSizes(size.cx, size.cy, static_cast<int>(GetZoom() * 36.0), static_cast<int>(GetZoom() * 36.0));
+    CScrollZoomView::OnUpdate(pSender, lHint, pHint);
 }
 
 void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
-    CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    CScrollZoomView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (bActivate)
         CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
 }

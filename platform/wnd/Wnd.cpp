@@ -918,6 +918,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND,
     if (!m_pHost)
         return 0;
     KillTimer(nIDEvent);
+    // As on the desktop the shortest period is 10 ms: a period of 0 must not become a busy 1 ms tick.
+    nElapse = std::max<UINT>(nElapse, 10);
     const int qtId = m_pHost->startWindowTimer(nIDEvent, nElapse, reinterpret_cast<LPARAM>(lpfnTimer));
     if (!qtId)
         return 0;

@@ -18,6 +18,7 @@ class CLayoutLine;
 class CLayoutNodePool;
 class CMeasure;
 class CMeasureChunk;
+class CScoreSelection;
 class CStaff;
 
 class CLineStaff
@@ -97,6 +98,13 @@ public:
     // The first area under (x, staff step), x from the page; ordinary areas before once-per-line ones,
     // bounds included, and only where the owner passes the filter.
     CLayoutArea* FindAreaAt(LONG x, LONG step, DWORD kindMask, UINT paletteId, DWORD extra) const;
+
+    // Rectangle selection through the selection's band (document x, device y through the context): every
+    // ordinary area that overlaps it and, when filtered, passes the filter; every measure whose box from
+    // the bottom to the top line overlaps it. Nothing without a band.
+    void SelectAreasInRect(CScoreSelection& selection, CScoreDrawContext& context, bool filtered, DWORD mode,
+                           UINT tool, DWORD extra) const;
+    void CollectMeasuresInRect(CScoreSelection& selection, CScoreDrawContext& context) const;
 
     // Drawing geometry, written when the row is drawn or measured.
     struct DrawGeometry

@@ -226,6 +226,26 @@ TEST(CWnd, WindowTimersFireUntilKilled)
     EXPECT_EQ(timerCount(), after);
 }
 
+TEST(CWnd, TimerPeriodsBelowTenMillisecondsAreRaised)
+{
+    Recorder w;
+    create(w);
+    ASSERT_EQ(w.SetTimer(2, 0), 2u);
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 elapsed = clock.elapsed();
+    w.KillTimer(2);
+    int ticks = 0;
+    for (const Event& e : w.events)
+        ticks += e.message == WM_TIMER && e.w == 2;
+    // A 1 ms tick would give about a hundred; 10 ms gives at most one per 10 ms.
+    EXPECT_GT(ticks, 0);
+    EXPECT_LE(ticks, elapsed / 10 + 1);
+}
+
 TEST(CWnd, XorDrawnTwiceLeavesTheBackingImageUnchanged)
 {
     Recorder w;

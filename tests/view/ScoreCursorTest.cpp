@@ -1,0 +1,285 @@
+// The score cursor: indices re-resolved after the layout moved, clamped to what is left, nothing stale
+// after a failed refresh or a pool growth, the view queries, the zoom, and how it paints. The band's
+// auto-scroll runs against a real score view in a frame.
+
+#include "view/ScoreCursor.h"
+#include "app/settings/ProgramCatalogue.h"
+#include "elements/HitAreaPool.h"
+#include "host/settings/PropertiesOwner.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/gdi/DC.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPools.h"
+#include "score/layout/LineStaff.h"
+#include "tests/render/EngravedScore.h"
+#include "view/Velmora4View.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+
+using vl::test::EngravedScore;
+
+namespace {
+
+// A part long enough for several pages.
+void fillPages(EngravedScore& s)
+{
+    s.begin();
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
+        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
+    s.end();
+    s.layOut();
+}
+
+} // namespace
+
+TEST(ScoreCursor, RefreshClampsIndicesToTheLayoutLeft)
+{
+    EngravedScore s(4, 60);
+    fillPages(s);
+    CScore* score = s.document.GetScore();
+    ASSERT_GE(score->GetPageCount(), 2);
+    CScoreCursor cursor(score);
+    cursor.SetIndices(score->GetPageCount() - 1, 1000, 1000);
+    ASSERT_TRUE(cursor.Refresh());
+    EXPECT_EQ(cursor.GetPageIndex(), score->GetPageCount() - 1);
+    const CLayoutPage* last = score->GetPage(cursor.GetPageIndex());
+    EXPECT_EQ(cursor.GetCursorPage(), last);
+    EXPECT_EQ(cursor.GetLineIndex(), last->GetLineCount() - 1);
+    EXPECT_EQ(cursor.GetCursorLine(), last->GetLine(cursor.GetLineIndex()));
+    EXPECT_EQ(cursor.GetRowIndex(), 3);
+    EXPECT_EQ(cursor.GetCursorRow(), cursor.GetCursorLine()->GetRow(3));
+    EXPECT_EQ(cursor.GetLayoutGeneration(), score->GetLayoutGeneration());
+    EXPECT_EQ(cursor.GetPart(), s.part);
+    EXPECT_EQ(cursor.GetPartPageCount(), s.part->GetPageCount());
+    EXPECT_EQ(cursor.GetPageNumber(), last->GetPageNumber());
+
+    // One line for everything: the last page is gone and the cursor lands on what is left.
+    score->SetPageViewMode(CScore::kOneLine);
+    ASSERT_LT(score->GetPageCount(), cursor.GetPageIndex() + 1);
+    EXPECT_EQ(cursor.GetCurrentLine(),
+              score->GetPage(score->GetPageCount() - 1)->GetLine(cursor.GetLineIndex()));
+    EXPECT_EQ(cursor.GetPageIndex(), score->GetPageCount() - 1);
+    EXPECT_EQ(cursor.GetCursorPage(), score->GetPage(cursor.GetPageIndex()));
+    EXPECT_LT(cursor.GetLineIndex(), cursor.GetCursorPage()->GetLineCount());
+}
+
+TEST(ScoreCursor, ALineWithoutRowsGivesNoRow)
+{
+    EngravedScore s(1, 2);
+    s.layOut();
+    CScore* score = s.document.GetScore();
+    ASSERT_GE(score->GetPageCount(), 1);
+    CLayoutPage* page = score->GetPage(0);
+    // A line without systems has no rows.
+    auto empty = std::make_unique<CLayoutLine>(&score->GetLayoutPools().staffBoxes);
+    ASSERT_TRUE(page->AddLine(empty));
+    const int last = page->GetLineCount() - 1;
+    ASSERT_EQ(page->GetLine(last)->GetRowCount(), 0);
+    CScoreCursor cursor(score);
+    cursor.SetIndices(0, last, 2);
+    ASSERT_TRUE(cursor.Refresh());
+    EXPECT_EQ(cursor.GetCursorLine(), page->GetLine(last));
+    EXPECT_EQ(cursor.GetCursorRow(), nullptr);
+    EXPECT_EQ(cursor.GetRowIndex(), -1);
+}
+
+TEST(ScoreCursor, NothingStaleAfterAFailedRefresh)
+{
+    EngravedScore s(2, 4);
+    fillPages(s);
+    CScore* score = s.document.GetScore();
+    CScoreCursor cursor(score);
+    ASSERT_TRUE(cursor.Refresh());
+    ASSERT_NE(cursor.GetCursorPage(), nullptr);
+    // The pages go; a refresh that finds none must not keep pointers into them.
+    s.part->ClearPages();
+    score->CollectPages();
+    score->AdvanceLayoutGeneration();
+    EXPECT_FALSE(cursor.ResetPosition());
+    EXPECT_EQ(cursor.GetCursorPage(), nullptr);
+    EXPECT_EQ(cursor.GetCursorLine(), nullptr);
+    EXPECT_EQ(cursor.GetCursorRow(), nullptr);
+    EXPECT_EQ(cursor.GetPart(), nullptr);
+    EXPECT_EQ(cursor.GetPageSize(), CSize(0, 0));
+    EXPECT_EQ(cursor.GetPageOrigin(1), CPoint(0, 0));
+    EXPECT_TRUE(cursor.GetPageLabel().IsEmpty());
+    EXPECT_EQ(cursor.GetPartPageCount(), 0);
+    EXPECT_EQ(cursor.GetCurrentLine(), nullptr);
+    cursor.RelayoutPageRows();
+    QImage image(50, 50, QImage::Format_RGB32);
+    image.fill(0xffffffff);
+    CDC dc;
+    ASSERT_TRUE(dc.attachImage(&image));
+    cursor.Draw(&dc, nullptr); // nothing to draw, nothing touched
+    dc.detachImage();
+    EXPECT_EQ(image.pixel(25, 25), 0xffffffffu);
+
+    CScoreCursor empty(nullptr);
+    EXPECT_FALSE(empty.Refresh());
+    EXPECT_EQ(empty.GetPageSize(), CSize(0, 0));
+}
+
+TEST(ScoreCursor, TouchedAreaSurvivesPoolGrowthAndNotReuse)
+{
+    EngravedScore s(1, 2);
+    fillPages(s);
+    CScore* score = s.document.GetScore();
+    CScoreCursor cursor(score);
+    ASSERT_TRUE(cursor.Refresh());
+    CLineStaff* row = s.part->GetPage(0)->GetLine(0)->GetRow(0);
+    row->EnsureLaidOut();
+    CHitAreaPool& pool = score->GetLayoutPools().areas;
+    CLayoutArea* touched = nullptr;
+    for (int index : row->GetAreas())
+        if (CLayoutArea* area = pool.Get(index); area && area->m_owner)
+            touched = area;
+    ASSERT_NE(touched, nullptr);
+    const int index = touched->m_index;
+    cursor.SetTouchedArea(touched);
+    pool.Grow(pool.GetCapacity() + 3000); // every record moves
+    ASSERT_NE(cursor.GetTouchedArea(), nullptr);
+    EXPECT_EQ(cursor.GetTouchedArea(), pool.Get(index));
+    cursor.RedrawTouchedArea(); // marks through the live record (no view: no drawing)
+    EXPECT_TRUE(pool.Get(index)->m_owner->IsHighlighted());
+    cursor.OnMouseLeave();
+    EXPECT_EQ(cursor.GetTouchedArea(), nullptr);
+    EXPECT_FALSE(pool.Get(index)->m_owner->IsHighlighted());
+
+    cursor.SetTouchedArea(pool.Get(index));
+    pool.Get(index)->Release();
+    EXPECT_EQ(cursor.GetTouchedArea(), nullptr);
+    // Every refresh forgets the touch.
+    cursor.SetTouchedArea(pool.Get(row->GetAreas().front()));
+    score->AdvanceLayoutGeneration();
+    ASSERT_TRUE(cursor.ResetPosition());
+    EXPECT_EQ(cursor.GetTouchedArea(), nullptr);
+}
+
+TEST(ScoreCursor, ZoomForcesARefreshAndScalesTheCanvas)
+{
+    EngravedScore s(2, 8);
+    fillPages(s);
+    CScore* score = s.document.GetScore();
+    CScoreCursor cursor(score);
+    cursor.SetZoom(2.0);
+    EXPECT_EQ(cursor.GetLayoutGeneration(), 0u);
+    ASSERT_TRUE(cursor.ResetPosition());
+    EXPECT_EQ(cursor.GetLayoutGeneration(), score->GetLayoutGeneration());
+    CScoreDrawContext& context = cursor.GetDrawContext();
+    EXPECT_EQ(cursor.GetPageSizePixels(), CSize(static_cast<int>(context.GetCanvasWidth() * 0.02),
+                                                static_cast<int>(context.GetCanvasHeight() * 0.02)));
+    EXPECT_GT(cursor.GetPageSizePixels().cx, 0);
+    cursor.SetZoom(2.0); // the same zoom still re-resolves
+    EXPECT_EQ(cursor.GetLayoutGeneration(), 0u);
+    cursor.SetZoom(std::nan(""));
+    EXPECT_EQ(cursor.GetZoom(), 2.0);
+    EXPECT_EQ(cursor.GetPageSize(), s.part->GetPage(0)->GetPageSize());
+    const CPoint origin = cursor.GetPageOrigin(0);
+    const CPoint pixels = cursor.GetPageOrigin(1);
+    EXPECT_EQ(pixels, CPoint(static_cast<int>(origin.x * 0.02), static_cast<int>(origin.y * 0.02)));
+}
+
+TEST(ScoreCursor, DrawIsMonochromeWhenPrintingLikeWithoutPrintColours)
+{
+    EngravedScore s(1, 2);
+    fillPages(s);
+    IPropertiesOwner program;
+    BuildProgramPreferences(program, 0);
+    IPropertiesOwner::SetProgramSettings(&program);
+    CScoreCursor cursor(s.document.GetScore());
+    cursor.SetZoom(1.0);
+    QImage image(400, 400, QImage::Format_RGB32);
+    CDC dc;
+    ASSERT_TRUE(dc.attachImage(&image));
+    struct Case
+    {
+        bool printColours;
+        bool export_;
+        bool monochrome;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        program.SetPrefBool(CScoreCursor::kPrefPrintColours, c.printColours);
+        cursor.SetRenderingForExport(c.export_);
+        cursor.Draw(&dc, nullptr);
+        EXPECT_EQ(cursor.GetDrawContext().IsMonochrome(), c.monochrome) << c.printColours << c.export_;
+        EXPECT_EQ(cursor.GetDrawContext().IsCleanOutput(), c.export_);
+    }
+    dc.detachImage();
+    IPropertiesOwner::SetProgramSettings(nullptr);
+}
+
+namespace {
+
+struct ViewInFrame
+{
+    ViewInFrame()
+    {
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
+        frame = new CFrameWnd;
+        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
+                      &context);
+        frame->ShowWindow(SW_SHOW);
+        frame->widget()->resize(400, 300);
+        QCoreApplication::processEvents();
+        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    }
+    ~ViewInFrame()
+    {
+        frame->DestroyWindow();
+        QCoreApplication::processEvents();
+    }
+    CFrameWnd* frame = nullptr;
+    CVelmora4View* view = nullptr;
+};
+
+} // namespace
+
+TEST(ScoreCursor, BandOutsideTheWindowScrollsHalfTheDistancePerTick)
+{
+    ViewInFrame window;
+    CVelmora4View* view = window.view;
+    ASSERT_NE(view, nullptr);
+    view->SetScrollSizes(4000, 4000, 10, 10);
+    view->ScrollToPixels(45, 100);
+    CScoreCursor cursor(nullptr, nullptr, view);
+    cursor.SetZoom(100.0);
+    ViewPoint start;
+    ViewPointFromDevice(start, CPoint(45 + 200, 100 + 50), 100.0);
+    cursor.BeginSelectionRect(start);
+    cursor.ArmSelectionRect(true);
+    // The mouse 30 pixels left of the window.
+    ViewPoint& drag = cursor.GetDragPoint();
+    ViewPointFromDevice(drag, CPoint(45 - 30, 100 + 60), 100.0);
+    const int expected[] = {30, 15, 0, 0};
+    for (int position : expected) {
+        cursor.OnTimer(CScoreCursor::kAutoScrollTimer);
+        EXPECT_EQ(view->GetScrollPosition().x, position);
+        EXPECT_EQ(view->GetScrollPosition().y, 100);
+        EXPECT_EQ(drag.deviceX - view->GetScrollPosition().x, -30); // still outside
+    }
+    // The band's corner stays inside the window.
+    EXPECT_EQ(cursor.GetSelectionRect()->GetCurrent().deviceX, 1);
+    EXPECT_TRUE(view->GetSkipOverlays());
+    cursor.OnTimer(7); // not the auto-scroll tick
+    EXPECT_EQ(view->GetScrollPosition().x, 0);
+}
+
+TEST(ScoreCursor, ImagePaneGetsOneWindowSlotPerPartImage)
+{
+    ViewInFrame window;
+    EngravedScore s(1, 2);
+    CScoreCursor plain(s.document.GetScore(), nullptr, window.view);
+    plain.SetZoom(1.0);
+    EXPECT_TRUE(plain.GetPartImageWindows().empty());
+    window.view->SetPane(2, 0);
+    CScoreCursor images(s.document.GetScore(), nullptr, window.view);
+    images.SetZoom(1.0);
+    ASSERT_EQ(images.GetPartImageWindows().size(), 1u);
+    EXPECT_EQ(static_cast<int>(images.GetPartImageWindows()[0].size()), s.part->GetImages().GetCount());
+    window.view->SetPane(1, 0);
+}
