@@ -283,3 +283,69 @@ TEST(ScoreCursor, ImagePaneGetsOneWindowSlotPerPartImage)
     EXPECT_EQ(static_cast<int>(images.GetPartImageWindows()[0].size()), s.part->GetImages().GetCount());
     window.view->SetPane(1, 0);
 }
+
+TEST(ScoreCursor, BandFramesAndSelectionMarksOnTheView)
+{
+    ViewInFrame window;
+    CVelmora4View* view = window.view;
+    ASSERT_NE(view, nullptr);
+    view->SetScrollSizes(2000, 2000, 10, 10);
+    view->UpdateWindow();
+    QImage* image = view->backingImage();
+    ASSERT_NE(image, nullptr);
+    image->fill(0xffffffff);
+    const QImage blank = image->copy();
+    CScoreCursor cursor(nullptr, nullptr, view);
+    cursor.SetZoom(100.0);
+    ViewPoint a;
+    ViewPointFromDevice(a, CPoint(20, 20), 100.0);
+    cursor.BeginSelectionRect(a);
+    ViewPoint b;
+    ViewPointFromDevice(b, CPoint(120, 90), 100.0);
+    cursor.GetSelectionRect()->SetCurrent(b);
+    // The first drawing after arming only draws.
+    cursor.ArmSelectionRect(true);
+    cursor.DrawSelectionRect();
+    EXPECT_NE(image->pixel(20, 50), blank.pixel(20, 50));
+    // Moving it erases the old frame where the new one is not.
+    ViewPoint c = b;
+    c.deviceX = 160;
+    cursor.MoveSelectionRect(160, 90, c, CRect(0, 0, 300, 200));
+    EXPECT_EQ(image->pixel(120, 60), blank.pixel(120, 60));
+    auto inkedNear = [&](int x, int y) {
+        for (int dx = -3; dx <= 3; ++dx)
+            if (image->pixel(x + dx, y) != blank.pixel(x + dx, y))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inkedNear(160, 60));
+    EXPECT_FALSE(inkedNear(120, 60));
+    EXPECT_NE(image->pixel(20, 50), blank.pixel(20, 50)); // the shared side stays
+
+    // Selection marks go through the cursor.
+    EngravedScore s(1, 2);
+    fillPages(s);
+    CScoreCursor scoreCursor(s.document.GetScore(), nullptr, view);
+    scoreCursor.SetZoom(1.0);
+    ASSERT_TRUE(scoreCursor.Refresh());
+    CLineStaff* row = s.part->GetPage(0)->GetLine(0)->GetRow(0);
+    row->EnsureLaidOut();
+    CHitAreaPool& pool = s.document.GetScore()->GetLayoutPools().areas;
+    CLayoutArea* area = nullptr;
+    for (int index : row->GetAreas())
+        if (CLayoutArea* candidate = pool.Get(index); candidate && candidate->m_owner)
+            area = candidate;
+    ASSERT_NE(area, nullptr);
+    CScoreSelection selection;
+    selection.AddArea(area);
+    selection.AddMeasure(s.measure(0, 1));
+    selection.Draw(scoreCursor, true);
+    EXPECT_TRUE(area->m_owner->IsHighlighted());
+    EXPECT_TRUE(s.measure(0, 1)->IsHighlighted());
+    selection.Draw(scoreCursor, false);
+    EXPECT_FALSE(area->m_owner->IsHighlighted());
+    EXPECT_FALSE(s.measure(0, 1)->IsHighlighted());
+    std::unique_ptr<CScoreSelection> copy = scoreCursor.CopySelection();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsEmpty());
+}

@@ -41,6 +41,12 @@ public:
                            : pageOrigin;
     }
     void ApplyRulerMark(UINT id, int position) override { applied.emplace_back(id, position); }
+    std::vector<CPoint> moves;
+    void OnMouseMove(UINT flags, CPoint point) override
+    {
+        moves.push_back(point);
+        CScrollZoomView::OnMouseMove(flags, point);
+    }
     void OnUpdate(CView*, LPARAM, CObject*) override
     {
         ++updates;
@@ -195,6 +201,14 @@ TEST_F(ScrollZoom, AnyWheelDeltaScrollsOneLine)
         wheel(k.delta);
         EXPECT_EQ(view->GetScrollPosition().y, k.expected) << k.delta;
     }
+    // Hover feedback follows: the last mouse position comes again after the wheel.
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(33, 44));
+    EXPECT_EQ(view->GetLastMouse(), CPoint(33, 44));
+    view->moves.clear();
+    wheel(-120);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->moves.empty());
+    EXPECT_EQ(view->moves.back(), CPoint(33, 44));
 }
 
 TEST_F(ScrollZoom, BandStripsMoveWithTheContents)
