@@ -32,6 +32,8 @@ CVelmora4Doc* CVelmora4View::GetDocument() const
 void CVelmora4View::SetZoomFactor(double factor)
 {
     m_zoomFactor = std::clamp(factor, 0.2160763888888889, 14.11111111111111);
+    // The next layout takes the zoom from the factor at the screen's resolution.
+    m_zoom = 0.0;
     OnUpdate(nullptr, 0, nullptr);
     Invalidate();
 }
@@ -48,12 +50,11 @@ CSize CVelmora4View::prepareLayout(CDC* dc)
     }
     score->EnsurePages();
     const int dpi = dc ? std::min(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY)) : 96;
-    const double zoom =
-        std::clamp(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor, kMinZoom, kMaxZoom);
-    if (zoom != m_cursor->GetZoom() || zoom != GetZoom()) {
-        CScrollZoomView::SetZoom(zoom);
+    // The first layout starts at the factor's zoom; the zoom commands change it from then on.
+    if (!(GetZoom() > 0))
+        CScrollZoomView::SetZoom(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor);
+    if (m_cursor->GetZoom() != GetZoom())
         m_cursor->SetZoom(GetZoom());
-    }
     // A score without a line to stand on still shows its pages.
     if (!m_cursor->ResetPosition())
         score->RegisterGeometry(*m_context);
