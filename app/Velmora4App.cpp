@@ -28,6 +28,7 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/View.h"
 #include "platform/msg/KeyState.h"
+#include "platform/scan/ScanSource.h"
 #include "platform/thread/Clock.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
@@ -175,6 +176,9 @@ BOOL CVelmora4App::InitInstance()
     if (starts > 0 && starts % 1000 == 0)
         AfxMessageBox(vl::formatString(IDS_CONGRATULATIONS, {std::to_string(starts).c_str()}),
                       MB_OK | MB_ICONINFORMATION);
+
+    if (HasTwainSources())
+        SetActionFlag(ACTION_TWAIN_PRESENT);
 
     ScanForRecoveryFiles(*this);
     frame->SetTimer(CAutosaver::kTimerId, CAutosaver::kTimerPeriod);

@@ -2,6 +2,7 @@
 
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
+#include "images/ScanRequests.h"
 #include "images/ShearRotate.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
@@ -37,7 +38,10 @@ int scaled(int size, int zoom)
 
 } // namespace
 
-CGear::CGear() : m_rop(SRCCOPY) {}
+CGear::CGear() : m_rop(SRCCOPY)
+{
+    ResetScanFrame();
+}
 
 CGear::~CGear()
 {

@@ -530,7 +530,9 @@ bool SetScanLayout(const double frame[4])
         if (index < 0 || !usable(d))
             return false;
         const double unit = inchesPerUnit(d, i % 2);
-        if (unit <= 0 || !setWord(index, NearestOptionValue(*d, frame[i] / unit)))
+        // Fixed-point edges round outwards, so that devices that cut to whole pixels keep the last one.
+        const double outwards = d->type == SANE_TYPE_FIXED ? (i < 2 ? -0.5 : 0.5) / 65536.0 : 0;
+        if (unit <= 0 || !setWord(index, NearestOptionValue(*d, frame[i] / unit + outwards)))
             return false;
     }
     return true;

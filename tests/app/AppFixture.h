@@ -132,8 +132,13 @@ protected:
             app->m_arguments.emplace_back(a);
             app->m_lpCmdLine += (app->m_lpCmdLine.IsEmpty() ? "" : " ") + a;
         }
-        return app->InitInstance();
+        const BOOL started = app->InitInstance();
+        // The scanner check sets its flag on any machine with libsane; tests of the other flags see theirs.
+        startFlags = app->GetActionFlags();
+        app->ClearActionFlag(ACTION_TWAIN_PRESENT);
+        return started;
     }
+    DWORD startFlags = 0;
     CMainFrame* frame() const { return GetMainFrame(); }
     CDocTemplate* scoreTemplate() const { return app->GetTemplateByMask(TEMPLATE_SCORE); }
     CDocTemplate* midiTemplate() const { return app->GetTemplateByMask(TEMPLATE_MIDI); }

@@ -174,6 +174,12 @@ TEST_F(App, CommandLinePathOpensItsDocument)
     EXPECT_FALSE(start({dir.file("missing.mid")}));
 }
 
+TEST_F(App, StartUpNotesThatScanningIsAvailable)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(startFlags & ACTION_TWAIN_PRESENT);
+}
+
 TEST_F(App, NewDocumentsFollowTheActionFlags)
 {
     ASSERT_TRUE(start());
