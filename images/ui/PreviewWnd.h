@@ -38,6 +38,9 @@ public:
     static std::vector<std::uint8_t> ReduceToGreys(const BYTE* bits, int width, int height, int n);
 
     CSize GetBitmapSize() const { return {m_bitmapWidth, m_bitmapHeight}; }
+    // Where the bitmap's top-left corner lies in the control.
+    CPoint GetBitmapOrigin() const { return {m_bitmapX, m_bitmapY}; }
+    const CRect& GetCropRect() const { return m_cropRect; }
     int GetReduction() const { return m_reduction; }
     bool HasBitmap() const { return m_bitmapValid; }
     CBitmap& GetBitmap() { return m_bitmap; }

@@ -1,5 +1,5 @@
 // Test main for code that uses Qt: an offscreen application, a private runtime folder and private
-// settings, so that tests need no display and never touch the user's files.
+// settings, so that tests need no display and never touch the user's files or scanners.
 
 #include "tests/support/TempDir.h"
 
@@ -14,6 +14,10 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     setenv("VELMORA_CONFIG_DIR", config.path().c_str(), 1);
+    // Scanners: none but the test devices a test asks for (libsane reads this folder's name once).
+    vl::test::TempDir scanners;
+    vl::test::writeFile(scanners.file("dll.conf"), "\n");
+    setenv("SANE_CONFIG_DIR", scanners.path().c_str(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -18,18 +18,24 @@ class SaneTestDevices
 public:
     explicit SaneTestDevices(const std::string& extra = std::string())
     {
-        writeFile(folder().file("dll.conf"), "test\n");
-        writeFile(folder().file("test.conf"), kBase + extra);
+        writeFile(file("dll.conf"), "test\n");
+        writeFile(file("test.conf"), kBase + extra);
     }
-    ~SaneTestDevices() { writeFile(folder().file("test.conf"), kBase); }
+    ~SaneTestDevices() { writeFile(file("test.conf"), kBase); }
     SaneTestDevices(const SaneTestDevices&) = delete;
     SaneTestDevices& operator=(const SaneTestDevices&) = delete;
 
-    // libsane reads the folder's name once per process; each sane_init reads the files again.
-    static const TempDir& folder()
+    // libsane reads the folder's name once per process: the test program's own (set before anything
+    // starts libsane), else one made here. Each sane_init reads the files again.
+    static const std::string& folder()
     {
-        static TempDir dir;
-        static const bool set = setenv("SANE_CONFIG_DIR", dir.path().c_str(), 1) == 0;
+        static const std::string path = [] {
+            if (const char* set = std::getenv("SANE_CONFIG_DIR"); set && *set)
+                return std::string(set);
+            static TempDir dir;
+            setenv("SANE_CONFIG_DIR", dir.path().c_str(), 1);
+            return dir.path();
+        }();
         // Held open so that the backend's own leaks keep a module name the leak checker can pass over.
         static void* const backend = [] {
             for (const char* dir :
@@ -39,10 +45,10 @@ public:
                     return h;
             return static_cast<void*>(nullptr);
         }();
-        (void)set;
         (void)backend;
-        return dir;
+        return path;
     }
+    static std::string file(const char* name) { return folder() + "/" + name; }
 
 private:
     static inline const std::string kBase = "number_of_devices 2\n"

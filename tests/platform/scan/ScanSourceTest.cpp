@@ -296,7 +296,7 @@ TEST_F(ScanSession, DeviceFailuresEndTheScanCleanly)
     }
     // Without a device nothing opens.
     vl::test::SaneTestDevices none;
-    vl::test::writeFile(none.folder().file("dll.conf"), "\n");
+    vl::test::writeFile(none.file("dll.conf"), "\n");
     EXPECT_EQ(OpenTwainSession(&m_window, true), -3);
     EXPECT_EQ(GetScanSessionState(), 1);
     EXPECT_EQ(HasTwainSources(), 1);
