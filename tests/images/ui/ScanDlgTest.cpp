@@ -357,3 +357,73 @@ TEST_F(ScanDialog, TheAfterScanChoicesEndWithTheirCodes)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the dialogs for a person to look at: written only when VELMORA_PICTURE_DIR names a folder.
+void savePicture(CWnd& wnd, const char* name)
+{
+    const char* dir = std::getenv("VELMORA_PICTURE_DIR");
+    if (dir && *dir && wnd.widget())
+        wnd.widget()->grab().save(QString::fromUtf8(dir) + "/" + name);
+}
+
+TEST_F(ScanDialog, PicturesOfTheDialogs)
+{
+    if (!std::getenv("VELMORA_PICTURE_DIR"))
+        GTEST_SKIP() << "VELMORA_PICTURE_DIR not set";
+    CScanDlg::SetAcquirer({});
+    vl::test::SaneTestDevices devices;
+    GetScanLayerSettings() = ScanLayerSettings();
+    setOptions(CScanDlg::kOptPreview | CScanDlg::kOptDeskew, 300);
+    CScanDlg dlg(frame());
+    CRect selection;
+    vl::test::whenReady([&] { return dlg.HasPreview(); },
+                        [&] {
+                            // A selection dragged with the mouse over the preview.
+                            CRect r;
+                            dlg.GetPreview().GetWindowRect(&r);
+                            dlg.ScreenToClient(&r);
+                            const CPoint from(r.left + r.Width() / 4, r.top + r.Height() / 5);
+                            const CPoint to(r.left + r.Width() * 3 / 4, r.top + r.Height() / 2);
+                            dlg.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+                            dlg.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+                            dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+                            selection = dlg.m_selection;
+                            QCoreApplication::processEvents();
+                            savePicture(dlg, "scan-dialog.png");
+                            dlg.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                        });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(selection.IsRectEmpty());
+
+    vl::test::whenDialogShown([](CDialog& d) {
+        savePicture(d, "scan-sources.png");
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(TWAIN_SelectImageSource(frame()));
+    const struct
+    {
+        const char* name;
+        int which;
+    } shots[] = {{"scan-next-page.png", 0}, {"scan-after.png", 1}, {"scan-after-source.png", 2}};
+    for (const auto& shot : shots) {
+        vl::test::whenDialogShown([&](CDialog& d) {
+            savePicture(d, shot.name);
+            d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        if (shot.which == 0) {
+            CScanNextPage next(frame());
+            next.m_count = 2;
+            next.DoModal();
+        } else if (shot.which == 1) {
+            CPostScanDlg after(frame());
+            after.DoModal();
+        } else {
+            CPostScanUIDlg after(frame());
+            after.DoModal();
+        }
+    }
+}
+
+} // namespace
