@@ -109,7 +109,7 @@ protected:
             pages.pop_front();
             if (spacing < 0)
                 return -1; // a device failure
-            *out = greyStaffScan(spacing, 300);
+            *out = greyStaffScan(spacing, 300, degrees);
             return 0;
         });
     }
@@ -133,6 +133,7 @@ protected:
     }
 
     std::deque<int> pages; // staff spacing of each scan served; -1 fails
+    double degrees = 0;    // how far every served page is turned
     std::vector<ServedScan> served;
 };
 
@@ -244,6 +245,35 @@ TEST_F(ScanDialog, ABatchOfThreePagesEndsWithThem)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetTool(), CImageDoc::kSelect);
     doc->SetModifiedFlag(FALSE);
+}
+
+TEST_F(ScanDialog, DeskewLevelsThePageByThePrescansAngle)
+{
+    setOptions(CScanDlg::kOptPreview | CScanDlg::kOptDeskew, 300);
+    pages = {23, 23};
+    degrees = 1.5;
+    CScanDlg dlg(frame());
+    double skew = 0;
+    vl::test::whenReady([&] { return dlg.HasPreview(); },
+                        [&] {
+                            skew = dlg.m_skew;
+                            dlg.PostMessage(WM_COMMAND, CScanDlg::IDC_FINAL_SCAN, 0);
+                        });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NEAR(skew, 1.5, 0.3);
+    ASSERT_EQ(dlg.m_pageCount, 1);
+
+    // The same page without the turn back, for comparison.
+    ImageHandle tilted = greyStaffScan(23, 300, 1.5);
+    ASSERT_EQ(ThresholdPageImage(tilted, ComputeAutoThreshold(*tilted)), 0);
+    StaffLayout layout;
+    layout.width = 1000;
+    layout.height = 1300;
+    layout.spacing = 23;
+    layout.firstStaff = 120;
+    EXPECT_GT(vl::test::lineSharpness(*dlg.m_pages[0], layout), 2 * vl::test::lineSharpness(*tilted, layout));
+    DeleteHandleImage(&tilted);
+    dlg.FreePages();
 }
 
 TEST_F(ScanDialog, ResolutionAdviceIsOfferedAtMostTwice)
