@@ -10,6 +10,7 @@
 #include "tests/support/SaneTestDevices.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -154,6 +155,11 @@ private:
     void answer()
     {
         CDialog* shown = vl::test::shownModalDialog();
+        // A dialog already answered may stay on the screen for a few ticks until its loop ends.
+        if (!shown || (m_answered && shown->widget() == m_answered.data()))
+            return;
+        if (dynamic_cast<CScanNextPage*>(shown) || dynamic_cast<CCheckedMessageBox*>(shown))
+            m_answered = shown->widget();
         if (auto* prompt = dynamic_cast<CScanNextPage*>(shown)) {
             if (++prompts < m_pages) {
                 prompt->EndDialog(IDOK);
@@ -168,6 +174,7 @@ private:
     }
     CScanDlg& m_dlg;
     int m_pages;
+    QPointer<QWidget> m_answered;
     QTimer m_timer;
 };
 
