@@ -1,5 +1,6 @@
 #include "app/MainThreadRequests.h"
 
+#include "dialogs/recognition/RecognitionWarningDlg.h"
 #include "platform/dlg/Dialog.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/MessageQueue.h"
@@ -33,6 +34,12 @@ int MainThreadRequests::runModal(CDialog& dialog)
     Request r;
     r.dialog = &dialog;
     return ask(r);
+}
+
+int MainThreadRequests::AskChoice(const CString& text, const CString& first, const CString& second)
+{
+    CRecognitionWarningDlg dialog(text, first, second);
+    return runModal(dialog) == 1 ? 1 : 2;
 }
 
 int MainThreadRequests::messageBox(const CString& text, const CString& caption, UINT type)

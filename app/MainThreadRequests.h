@@ -43,6 +43,8 @@ public:
     {
         return messageBox(text, caption, type);
     }
+    // The recognition's two-button warning, run like any dialog here.
+    int AskChoice(const CString& text, const CString& first, const CString& second) override;
 
     // Main thread: runs the queued requests. A request posted while one runs is taken by the same call
     // when that one has ended, so the boxes never stack.

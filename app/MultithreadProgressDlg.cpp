@@ -48,6 +48,13 @@ void CMultithreadProgressDlg::ResetOverall()
     m_startTick.store(GetTickCount());
 }
 
+void CMultithreadProgressDlg::RestartPages(int done, int total)
+{
+    m_pagesFinished.store(done);
+    m_totalPages.store(total);
+    ResetOverall();
+}
+
 void CMultithreadProgressDlg::ResetSlot(int i)
 {
     if (CJobProgressDlg* slot = GetSlot(i))

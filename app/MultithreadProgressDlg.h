@@ -5,6 +5,7 @@
 // finished pages. Unlike CProgressDlg this dialog shows itself at once.
 
 #include "app/JobProgressDlg.h"
+#include "host/RecognitionProgress.h"
 
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@
 class CProgressCtrl;
 class CStatic;
 
-class CMultithreadProgressDlg : public CDialog
+class CMultithreadProgressDlg : public CDialog, public IRecognitionProgress
 {
     DECLARE_DYNAMIC(CMultithreadProgressDlg)
 public:
@@ -35,18 +36,19 @@ public:
 
     // Any thread.
     void ResetOverall();
-    void ResetSlot(int i);
-    void SetStatusTextId(UINT id);
+    void ResetSlot(int i) override;
+    void SetStatusTextId(UINT id) override;
     CString GetStatusLine() const;
-    BOOL IsAborted() const { return m_aborted.load(); }
-    void Abort();
-    int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
+    BOOL IsAborted() const override { return m_aborted.load(); }
+    void Abort() override;
+    int GetSlotCount() const override { return static_cast<int>(m_slots.size()); }
     // Slot sink i, or null for an index out of range.
-    CJobProgressDlg* GetSlot(int i) const;
+    CJobProgressDlg* GetSlot(int i) const override;
     void SetTotalPages(int pages) { m_totalPages.store(pages); }
     int GetTotalPages() const { return m_totalPages.load(); }
     // Counted by the recognition threads after each recognized page.
-    void PageFinished() { m_pagesFinished.fetch_add(1); }
+    void PageFinished() override { m_pagesFinished.fetch_add(1); }
+    void RestartPages(int done, int total) override;
     int GetPagesFinished() const { return m_pagesFinished.load(); }
     DWORD GetPageResultOption() const { return m_pageResultOption; }
     void SetPageResultOption(DWORD option) { m_pageResultOption = option; }

@@ -15,6 +15,13 @@ public:
     // (IDOK, IDCANCEL, IDYES, IDNO, ...). Any thread; it waits until the user has answered.
     virtual int AskQuestion(const CString& text, const CString& caption, UINT type) = 0;
 
+    // A warning with two buttons captioned `first` and `second`: 1 for the first, 2 for the second. A
+    // sink that cannot show it answers as the box closed without a choice does: the second.
+    virtual int AskChoice(const CString& /*text*/, const CString& /*first*/, const CString& /*second*/)
+    {
+        return 2;
+    }
+
     // The answer of a box that closes without a choice: its only button, No, or Cancel.
     static int UnansweredResult(UINT type)
     {

@@ -28,8 +28,10 @@ class CScoreReadStream;
 struct CLayoutPools;
 class CScoreWriteStream;
 class CStaff;
+class IProgressSink;
 class IQuestionSink;
 class IScoreHost;
+class CScoreObjectList;
 class CUndoTransaction;
 
 class CScore : public CScoreObject
@@ -163,6 +165,17 @@ public:
     std::unique_ptr<CScore> Clone(IScoreHost* document, CPart* part);
     // Instrument templates and text styles.
     void CopyStylesFrom(const CScore& other);
+
+    // Recognition. Takes the first part of a recognized page's score: as a new part, or (when newPart is
+    // false and the score has parts) merged into the last part, its images, page templates and grid
+    // appended there, staves paired from the bottom or the top. The page score is left without parts.
+    void MergeRecognizedPage(CScore& page, bool newPart, bool pairFromBottom);
+    // Every part finishes its recognized grid (one progress step each), then the parts are laid out.
+    void FinishRecognizedParts(std::uint32_t option, IProgressSink* progress);
+    // Every object of every part, then the score itself.
+    void AppendToList(CScoreObjectList& list) override;
+    // After fresh ids: every part's grid names its part by the part's new id.
+    void UpdatePartIds();
 
     // Fills this empty score from a whole score file held by the stream (header included). False when
     // the file is not a score file, is of a version this program cannot read, or is damaged; `message`

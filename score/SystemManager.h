@@ -20,6 +20,7 @@ class CScoreWriteStream;
 class CStaff;
 class CSystem;
 class CUndoTransaction;
+class IProgressSink;
 class IPropertiesOwner;
 
 class CSystemManager
@@ -154,6 +155,12 @@ public:
     CPart* GetPart() const { return m_part; }
     // The preferences of the document that holds the part; null outside a document.
     const IPropertiesOwner* GetDocumentPreferences() const;
+    // The clean-up of a recognized grid, without undo: percussion and tablature staves are told by their
+    // line counts, spanners rebuilt, time signatures shared, clef links and vertical events renewed,
+    // alternative endings numbered, tablature staves linked. One progress step per staff.
+    void FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress);
+    // Recognized alternative endings (mask 255) numbered from left to right.
+    void NumberRecognizedEndings();
     // Every tablature staff's notes refresh their pitches; then each tablature staff under a staff that
     // is neither tablature nor percussion takes that staff's grouping (CTablatureAligner). Without undo.
     void LinkTablatureStaves(CUndoTransaction* transaction);

@@ -3,6 +3,9 @@
 #include "host/QuestionSink.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/Gear.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/records/PageTemplate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +52,46 @@ void CPageRecognizer::SetPageSize(int width, int height)
     m_info.bytesPerRow = std::uint16_t((width + 31) / 8 & ~3);
     m_info.imageSize = std::uint32_t(m_info.bytesPerRow) * std::uint32_t(height);
     m_info.blackIsZero = true;
+}
+
+bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* /*progress*/, CRecogPageResult& result)
+{
+    struct Release
+    {
+        CPageRecognizer& recognizer;
+        ~Release() { recognizer.ReleaseBuffers(); }
+    } release{*this};
+    m_runs.Release();
+    const BITMAPINFOHEADER* header = job.imageHeader;
+    if (!header || header->biBitCount != 1 || header->biSize < sizeof(BITMAPINFOHEADER))
+        return false;
+    // The rows follow the header and its two-entry colour table.
+    const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + 8;
+    SetResolution(header->biXPelsPerMeter, header->biYPelsPerMeter);
+    const long height = header->biHeight < 0 ? -long(header->biHeight) : long(header->biHeight);
+    SetPageSize(int(std::min<long>(header->biWidth, 0x7fffffff)), int(std::min<long>(height, 0x7fffffff)));
+    CPageTemplate page;
+    page.SetSizeFromPixels(int(header->biWidth), int(height), m_dpi);
+
+    // A page on which no stave is found (a blank page) is not recognized.
+    bool ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
+    bool begun = false;
+    if (ok && m_staveBlock) {
+        if (m_staveBlock->pageSkew != 0 && job.firstAttempt) {
+            job.skewSlope = m_staveBlock->pageSkew;
+            ok = false;
+        } else {
+            result.BeginPage(&job, job.pageNumber, page, m_dpi);
+            begun = true;
+            ok = GetBarlines() != 0;
+            result.AddStaves(*m_staveBlock);
+        }
+    }
+    // The measure columns from the barlines and the symbol stage follow here; until then a page ends
+    // with its lines, one empty measure each.
+    if (begun)
+        result.EndPage();
+    return ok;
 }
 
 int CPageRecognizer::Ask(const CString& text, const CString& caption, unsigned type) const

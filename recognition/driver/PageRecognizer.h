@@ -16,8 +16,11 @@
 #include <vector>
 
 class CGear;
+class CRecogPageResult;
+class IProgressSink;
 class IQuestionSink;
 class CString;
+struct TRecogPageJob;
 
 // One barline (or barline piece) of a stave: five 16-bit words.
 struct TBarlineRecord
@@ -95,6 +98,15 @@ public:
     ~CPageRecognizer();
     CPageRecognizer(const CPageRecognizer&) = delete;
     CPageRecognizer& operator=(const CPageRecognizer&) = delete;
+
+    // The whole recognition of the job's page into the result: scale values, page preparation and the
+    // staff finder, barlines, the lines and staves of the page in the result's grid, the measure
+    // columns and the symbol stage. False when a stage failed, or when the first attempt found the page
+    // skewed (the slope is then in the job, for a retry on the page turned level). Every per-page block
+    // is released on the way out.
+    bool RecognizePage(TRecogPageJob& job, IProgressSink* progress, CRecogPageResult& result);
+    // Finds the barlines of every stave; 1 on success.
+    int GetBarlines();
 
     // Scale values from the image's resolution: dpi = the mean pixels per metre x 0.0254023 (300 when
     // 0), page unit = dpi / 64 (1 below 128 dpi), dpi/6.

@@ -1,5 +1,6 @@
-// Stages that page preparation calls and later work fills in: joining staves into systems and the
-// segment staff finder. Until then the staves stay unjoined and the segment finder finds nothing.
+// Stages that page recognition calls and later work fills in: joining staves into systems, the segment
+// staff finder and barline detection. Until then the staves stay unjoined, the segment finder finds
+// nothing and no barline is found.
 #include "recognition/driver/PageRecognizer.h"
 
 int CPageRecognizer::GetSystems()
@@ -10,4 +11,9 @@ int CPageRecognizer::GetSystems()
 int CPageRecognizer::FindStavesBySegments()
 {
     return 0;
+}
+
+int CPageRecognizer::GetBarlines()
+{
+    return 1;
 }

@@ -1,0 +1,202 @@
+#include "recognition/run/RecogManager.h"
+
+#include "host/ProgressSink.h"
+#include "host/QuestionSink.h"
+#include "host/RecognitionProgress.h"
+#include "host/settings/PropertiesOwner.h"
+#include "images/ImageOps.h"
+#include "recognition/run/RecogList.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/run/RecogThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool setting(UINT id)
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    return settings && settings->GetSettingBool(id);
+}
+
+CString loadString(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+} // namespace
+
+CRecogManager::CRecogManager(CRecogList* list, CScore* target, std::uint32_t runOption)
+    : m_list(list), m_results(target, runOption)
+{
+}
+
+CRecogManager::~CRecogManager() = default;
+
+bool CRecogManager::Run(IRecognitionProgress* progress)
+{
+    if (!m_list)
+        return false;
+    m_list->ResetIteration();
+    m_progress = progress;
+    if (m_progress)
+        m_progress->SetStatusTextId(258);
+    const int n = m_progress ? std::max(m_progress->GetSlotCount(), 1) : 1;
+
+    std::vector<std::unique_ptr<CRecogThread>> threads;
+    for (int i = 0; i < n; ++i) {
+        auto thread = std::make_unique<CRecogThread>(*this, i);
+        if (thread->Start(false, 0))
+            threads.push_back(std::move(thread));
+    }
+    // Only threads that started are waited for; each ends its loop on its own or when the run stops.
+    for (auto& thread : threads)
+        thread->Join();
+    const bool started = !threads.empty();
+    threads.clear();
+    if (!started || !m_results.CommitToScore())
+        return false;
+    if (m_progress) {
+        m_progress->RestartPages(0, 1);
+        m_progress->ResetSlot(0);
+        m_progress->SetStatusTextId(272);
+    }
+    m_results.FinishScore(GetSlot(0));
+    return true;
+}
+
+bool CRecogManager::GetSummary(TRecogSummary& summary) const
+{
+    return m_results.SumStatistics(summary);
+}
+
+int CRecogManager::Ask(const CString& text, const CString& first, const CString& second)
+{
+    return m_questions ? m_questions->AskChoice(text, first, second) : 2;
+}
+
+CRecogManager::Taken CRecogManager::TakeNextPage(TRecogPageJob& job, bool newPart)
+{
+    for (;;) {
+        job = TRecogPageJob();
+        job.newPart = newPart;
+        job.recognizeText = setting(kTextSetting);
+        job.tuplets = setting(kTupletsSetting);
+        job.firstAttempt = true;
+        CRecogItem* item = m_list ? m_list->GetNext() : nullptr;
+        if (!item)
+            return Taken::kEnd;
+        if (item->IsGroupMarker()) {
+            newPart = true;
+            continue;
+        }
+        job.item = item;
+        job.path = item->GetPath();
+        job.pageNumber = item->GetPageNumber();
+        if (PreparePageImage(job))
+            return Taken::kPage;
+        return m_rescanRequested.load() ? Taken::kEnd : Taken::kUnprepared;
+    }
+}
+
+bool CRecogManager::PreparePageImage(TRecogPageJob& job)
+{
+    job.imageHeader = nullptr;
+    if (!job.item || job.item->IsGroupMarker())
+        return false;
+    CGear& holder = job.item->GetPageHolder();
+    if (!holder.GetImageHeader() || !holder.GetImageBits())
+        return false;
+    if (holder.GetImageHeader()->biBitCount > 1) {
+        ImageHandle handle = holder.GetImageHandle();
+        const int threshold = ComputeAutoThreshold(*handle);
+        if (threshold < 0 || ThresholdPageImage(handle, threshold) != 0)
+            return false;
+        NormalizeBilevelPolarity(handle, nullptr);
+    }
+    BITMAPINFOHEADER* header = holder.GetImageHeader();
+    if (!header || header->biBitCount != 1)
+        return false;
+    job.imageHeader = header;
+    job.pageNumber = job.item->GetPageNumber();
+
+    const double x = header->biXPelsPerMeter * 0.0254, y = header->biYPelsPerMeter * 0.0254;
+    int dpi = int((x + y + 1) * 0.5);
+    // A header without a resolution is taken at 300 dpi, as the page recognizer takes it.
+    if (dpi <= 0)
+        dpi = 300;
+    if (dpi < 200) {
+        const double w = double(header->biWidth) / dpi;
+        const double h = double(std::abs(header->biHeight)) / dpi;
+        if (w < 8.5) {
+            CString text;
+            text.Format(loadString(384).c_str(), dpi);
+            if (Ask(text, loadString(385), loadString(386)) == 1) {
+                m_rescanRequested.store(true);
+                job.imageHeader = nullptr;
+                return false;
+            }
+        } else {
+            const int newDpi = int(dpi * std::min(w / 8, h / 10.5));
+            if (m_rescaleAnswer.load() < 0) {
+                CString text;
+                text.Format(loadString(381).c_str(), dpi, newDpi);
+                m_rescaleAnswer.store(Ask(text, loadString(382), loadString(383)) == 1 ? 1 : 0);
+            }
+            if (m_rescaleAnswer.load() == 1)
+                header->biXPelsPerMeter = header->biYPelsPerMeter = LONG(newDpi * 39.37007874015748);
+        }
+    }
+
+    job.pageWidth = m_list ? m_list->m_pageWidth : 0.0;
+    job.pageHeight = m_list ? m_list->m_pageHeight : 0.0;
+    job.orientation = job.pageWidth > job.pageHeight ? 1 : 0;
+    const double longer = std::max(job.pageWidth, job.pageHeight);
+    job.paperKind = longer <= 11.0 ? 0 : longer <= 11.7 ? 1 : longer <= 14.0 ? 2 : 3;
+    return true;
+}
+
+bool CRecogManager::RetryPageRotated(TRecogPageJob& job, int slope)
+{
+    job.imageHeader = nullptr;
+    if (!job.item || slope == 0)
+        return false;
+    CGear& holder = job.item->GetHolder();
+    if (holder.RotatePage(-std::atan(1.0 / slope) * 57.29577950560105, 0) != 0)
+        return false;
+    return PreparePageImage(job);
+}
+
+void CRecogManager::ResetThreadSlot(int slot)
+{
+    if (m_progress)
+        m_progress->ResetSlot(slot);
+}
+
+void CRecogManager::CountPageDone()
+{
+    if (m_progress)
+        m_progress->PageFinished();
+}
+
+bool CRecogManager::IsAborted() const
+{
+    return m_aborted.load() || (m_progress && m_progress->IsAborted());
+}
+
+void CRecogManager::Abort()
+{
+    m_aborted.store(true);
+    if (m_progress)
+        m_progress->Abort();
+}
+
+IProgressSink* CRecogManager::GetSlot(int slot) const
+{
+    return m_progress ? m_progress->GetSlot(slot) : nullptr;
+}

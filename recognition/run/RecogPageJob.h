@@ -1,0 +1,51 @@
+#pragma once
+// The page a recognition thread works on, and the summary a run gives its document.
+
+#include "platform/core/Dib.h"
+#include "platform/core/String.h"
+
+#include <cstdint>
+
+class CRecogItem;
+
+struct TRecogPageJob
+{
+    // The item's whole path (the progress line shows the name after the last '/').
+    CString path;
+    std::int32_t pageNumber = 0;
+    // The page image's header, followed by its two-entry colour table and the bits.
+    BITMAPINFOHEADER* imageHeader = nullptr;
+    // 0 Letter, 1 A4, 2 Legal, 3 custom; 0 portrait, 1 landscape.
+    std::uint16_t paperKind = 0;
+    std::uint16_t orientation = 0;
+    // The page list's page size, inches.
+    double pageWidth = 0.0;
+    double pageHeight = 0.0;
+    bool recognizeText = false;
+    bool tuplets = false;
+    // Set on the first attempt at a page, clear on the retry after rotation.
+    bool firstAttempt = true;
+    // 0, or the skew the first attempt found: the page rises or falls a pixel per this many pixels.
+    std::int32_t skewSlope = 0;
+    CRecogItem* item = nullptr;
+    // A group marker (or an item without an image) came before the page: it starts a new part.
+    bool newPart = false;
+};
+
+// The document's recognition summary: lines (systems) and pages recognized; the widest line's staves,
+// how many lines have that many and the page of the first (its place in the run, from 1); the same for
+// the narrowest line (0x7fffffff staves when none).
+struct TRecogSummary
+{
+    std::int32_t lines = 0;
+    std::int32_t pages = 0;
+    std::int32_t widestStaves = 0;
+    std::int32_t widestCount = 0;
+    std::int32_t widestPage = 0;
+    std::int32_t narrowestStaves = 0x7fffffff;
+    std::int32_t narrowestCount = 0;
+    std::int32_t narrowestPage = 0;
+};
+
+// "file, p. n": the file name after the last '/' (or '\') of the path, and the page.
+CString RecogProgressText(const CString& path, int page);

@@ -1,0 +1,177 @@
+#pragma once
+// CRecogPageResult: what one recognized page becomes. It owns a page score of its own with one part
+// whose grid holds the page's lines as measure columns and its staves as staves, and keeps what lets the
+// recognition passes address that grid by page geometry: the stave layout (a group per line, an entry
+// per stave), four cursor slots that select a line and a stave, the page's dpi and page template, and
+// the page's statistics. Its converters are the only way recognized symbols become score elements.
+//
+// A line is one recognized system of the page; in the grid a system (CSystem) is one measure column, so
+// a line is one or more consecutive columns. Page x and y are pixels; lengths in the score are 1/9144
+// inch (pixels x 9144 / dpi); element positions are 1/32768 of a measure after its content start.
+//
+// The page score draws provisional ids from a counter of its own, so that the recognition threads share
+// no counter; the run gives every object a fresh id from the document's counter when it commits.
+
+#include "elements/UndoTransaction.h"
+#include "host/ScoreHost.h"
+#include "recognition/run/RecogStaveLayout.h"
+#include "score/records/PageTemplate.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CBarlineChunk;
+class CMeasure;
+class CMeasureChunk;
+class CPart;
+class CScore;
+class CStaff;
+class CStemChunk;
+class CSystem;
+struct TRecogPageJob;
+struct TRecogSummary;
+struct TStaveBlock;
+struct TStaveRecord;
+
+// The page statistics of a result: systems, pages, widest and narrowest line (staves, count, page).
+struct TRecogPageStatistics
+{
+    std::int32_t systems = 0;
+    std::int32_t pages = 0;
+    std::int32_t widestStaves = 0;
+    std::int32_t widestCount = 0;
+    std::int32_t widestPage = 0;
+    std::int32_t narrowestStaves = 0x7fffffff;
+    std::int32_t narrowestCount = 0;
+    std::int32_t narrowestPage = 0;
+};
+
+class CRecogPageResult
+{
+public:
+    static constexpr int kSlots = 4;
+    static constexpr int kNext = 32767;
+    // Program setting: part linking (0 pairs staves from the bottom).
+    static constexpr UINT kPartLinkingSetting = 524;
+    static constexpr UINT kLimitToTripletsSetting = 533;
+
+    // The page score reads the document's settings through `document` (may be null); its ids are its own.
+    CRecogPageResult(IScoreHost* document, std::uint32_t runOption);
+    ~CRecogPageResult();
+    CRecogPageResult(const CRecogPageResult&) = delete;
+    CRecogPageResult& operator=(const CRecogPageResult&) = delete;
+
+    CScore* GetPageScore() const { return m_score.get(); }
+    CPart* GetPart() const { return m_part; }
+    std::uint32_t NewId();
+    int GetState() const { return m_state; }
+    bool IsNewPart() const { return m_newPart; }
+    void SetNewPart(bool newPart) { m_newPart = newPart; }
+    // The page's place in the run, from 1 (what the summary names).
+    int GetRunPage() const { return m_runPage; }
+    void SetRunPage(int page) { m_runPage = page; }
+    int GetDpi() const { return m_dpi; }
+    int GetPageIndex() const { return m_pageIndex; }
+    const CPageTemplate& GetPageTemplate() const { return m_pageTemplate; }
+    const TRecogPageStatistics& GetStatistics() const { return m_statistics; }
+    CRecogStaveLayout* GetStaveLayout() const { return m_layout.get(); }
+    const std::vector<CSystem*>& GetLines() const { return m_lines; }
+    std::uint32_t GetRunOption() const { return m_runOption; }
+
+    // Life cycle.
+    void BeginPart();
+    void ReleasePart();
+    void BeginPage(const TRecogPageJob* job, int pageNumber, const CPageTemplate& page, int dpi);
+    void AddStaves(const TStaveBlock& block);
+    int AddLine(const TStaveBlock& block, int first);
+    void SetShownStaves(CSystem* column, int n);
+    void SetVerticalDistances();
+    void EndPage();
+    // Main staves of the part.
+    int GetStaveCount() const;
+
+    // Cursor slots 0..3: a line and a stave of it, -1 where not positioned.
+    void ResetCursor(int slot);
+    void ResetStave(int slot);
+    void CopyCursor(int from, int to);
+    int GetLineIndex(int slot) const;
+    int GetStaveIndex(int slot) const;
+    bool SelectSystem(int slot, int index);
+    bool SelectStaveInSystem(int slot, int index);
+    bool SelectStave(int slot, int n);
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    int GetLineStaveCount(int slot) const;
+    TRecogLineGroup* GetLineGroup(int slot) const;
+    TRecogStaveEntry* GetStaveEntry(int slot) const;
+    // The entry's number over all lines; -1 when not positioned.
+    int GetStaveNumber(int slot) const;
+    CMeasure* GetCurrentMeasure(int slot) const;
+    CStaff* GetCurrentStaff(int slot) const;
+    bool SelectStaveNearestY(int slot, int y);
+    bool SelectStaveBelowY(int slot, int y);
+    bool SelectFirstStaveBelowY(int slot, int y);
+
+    // Geometry. Offsets are 1/9144 inch from the line's (or column's) left edge.
+    CSystem* FindColumnAt(int slot, std::int32_t d, std::int32_t& offset) const;
+    CMeasure* GetMeasureAtX(int slot, std::int32_t x, std::int32_t& offset) const;
+    // Position 0..32768 of an offset in the measure's column, after its content start.
+    std::int32_t PageXToPosition(const CMeasure* measure, std::int32_t offset) const;
+    std::int32_t GetContentStart(const CMeasure* measure) const;
+    void WidenContentStart(CMeasure* measure, std::int32_t offset);
+    CBarlineChunk* AddBarline(int slot, int x);
+    void CollectLineElements(int slot, std::vector<CMeasureChunk*>& list) const;
+    bool IsAtLineStart(const CMeasureChunk* element) const;
+    bool IsAtLineEnd(const CMeasureChunk* element) const;
+    // Pixels to 1/9144 inch at the page's dpi.
+    std::int32_t ToUnits(int pixels) const;
+    // The shown measure of a column whose shown index is `n`.
+    static CMeasure* ShownMeasure(const CSystem* column, int n);
+    // Overlap of a staff with the staff above on this page (1/9144 inch), 0 when none.
+    std::int32_t GetStaffOverlap(const CStaff* staff) const;
+
+    // Statistics of the summary.
+    void AddToSummary(TRecogSummary& summary) const;
+
+    // Converters: signatures, marks and text.
+    CMeasureChunk* AddClef(int slot, int left, int top, int right, int bottom, int kind);
+
+private:
+    class PageHost;
+    int Setting(UINT id) const;
+    CSystem* NextColumn(const CSystem* column) const;
+    int LineOfColumn(const CSystem* column) const;
+
+    std::unique_ptr<PageHost> m_host;
+    std::unique_ptr<CScore> m_score;
+    CPart* m_part = nullptr;
+    CStemChunk* m_currentStem = nullptr;
+    std::uint32_t m_idCounter = 0;
+    std::unique_ptr<CUndoTransaction> m_transaction;
+    std::uint32_t m_runOption = 0;
+    std::int32_t m_chordLines = 0;
+    std::int32_t m_chordLineHeights = 0;
+    std::int32_t m_pageCounter = -1;
+    CPageTemplate m_pageTemplate;
+    int m_dpi = 300;
+    std::int32_t m_pageIndex = -1;
+    std::vector<CSystem*> m_lines;
+    std::unique_ptr<CRecogStaveLayout> m_layout;
+    struct Cursor
+    {
+        int line = -1;
+        int stave = -1;
+    };
+    std::array<Cursor, kSlots> m_cursors;
+    int m_state = 0;
+    bool m_newPart = true;
+    int m_runPage = 0;
+    int m_partLinking = 0;
+    TRecogPageStatistics m_statistics;
+    // Content starts of the page's measures (the room its clefs and signatures take), and overlaps of
+    // staves with the staff above; both live while the page is built.
+    std::map<const CMeasure*, std::int32_t> m_contentStart;
+    std::map<const CStaff*, std::int32_t> m_overlap;
+};
