@@ -10,6 +10,14 @@ if(VELMORA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELMORA_TSAN)
+    if(VELMORA_SANITIZE)
+        message(FATAL_ERROR "VELMORA_TSAN and VELMORA_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Coverage for libFuzzer in every library the fuzz targets link.
 if(VELMORA_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)

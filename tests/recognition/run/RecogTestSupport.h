@@ -37,6 +37,7 @@ public:
         builder.AddInt(524, 0, partLinking);
         builder.AddInt(525, 0, 1);
         builder.AddInt(513, 0, 0);
+        builder.AddString(269, 0, "");
         for (UINT id : {515u, 517u, 520u, 521u, 522u, 523u, 529u, 531u, 533u})
             builder.AddBool(id, 0, FALSE);
         IPropertiesOwner::SetProgramSettings(&m_program);

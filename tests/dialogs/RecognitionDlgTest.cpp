@@ -1,0 +1,232 @@
+// The recognition dialogs offscreen: entries of multi-page files, button states, moving and removing
+// entries, the options and what Begin Recognition and Cancel hand back; the two-button warning.
+#include "dialogs/recognition/RecognitionDlg.h"
+#include "dialogs/recognition/RecognitionWarningDlg.h"
+#include "images/ImageFiles.h"
+#include "images/RasterImage.h"
+#include "platform/dlg/MessageBox.h"
+#include "recognition/run/RecogList.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/platform/gdi/GdiTestImage.h"
+#include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace vl::test;
+using vl::MessageBoxRequest;
+using vl::setMessageBoxHook;
+
+namespace {
+
+using Dlg = CRecognitionDlg;
+
+// A TIFF file of `pages` small blank pages.
+std::string imageFile(const TempDir& dir, const char* name, int pages)
+{
+    std::vector<ImagePtr> held;
+    std::vector<RasterImage*> images;
+    for (int i = 0; i < pages; ++i) {
+        held.emplace_back(CreateBilevelImage(40, 32 + 8 * i));
+        images.push_back(held.back().get());
+    }
+    const std::string path = dir.file(name);
+    EXPECT_EQ(SaveImagesAsFile(path.c_str(), images.data(), pages, kFormatTiffNone), 0);
+    return path;
+}
+
+bool enabled(CWnd& d, UINT id)
+{
+    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
+}
+
+void selectRows(CWnd& d, std::vector<int> rows)
+{
+    auto* list = qobject_cast<QListWidget*>(d.GetDlgItem(Dlg::IDC_PAGES)->widget());
+    list->clearSelection();
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(Dlg::IDC_PAGES, LBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(d.GetDlgItem(Dlg::IDC_PAGES)->GetSafeHwnd()));
+}
+
+struct RecognitionDialog : ::testing::Test
+{
+    RecognitionSettings settings;
+    TempDir dir;
+};
+
+TEST_F(RecognitionDialog, EntriesButtonsAndMoves)
+{
+    const std::string three = imageFile(dir, "three.tif", 3);
+    const std::string one = imageFile(dir, "one.tif", 1);
+    CRecogList list;
+    Dlg dlg(list, &settings.program(), three.c_str());
+    runSteps({{whenShown<Dlg>(), [&] {
+                   Dlg& d = *shown<Dlg>();
+                   EXPECT_TRUE(d.AddImageFile(one.c_str()));
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                             (std::vector<std::string>{"three.tif p  1", "three.tif p  2", "three.tif p  3",
+                                                       "one.tif"}));
+                   // The Options tab is chosen; the buttons that are never used are hidden.
+                   EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_HIDDEN_1)->widget()->isHidden());
+                   EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_TEXT)->widget()->isHidden());
+                   QImage picture = d.widget()->grab().toImage();
+                   picture.save(QString::fromStdString(picturePath("begin-recognition.png")));
+                   d.UpdateButtons();
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_REMOVE));
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
+                   EXPECT_TRUE(enabled(d, Dlg::IDC_SAVE_AS));
+                   EXPECT_TRUE(enabled(d, IDOK));
+                   selectRows(d, {0});
+                   EXPECT_TRUE(enabled(d, Dlg::IDC_REMOVE));
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
+                   EXPECT_TRUE(enabled(d, Dlg::IDC_DOWN));
+                   CRecogItem* first = d.GetEntryItem(0);
+                   // Two entries down: each moves below its neighbour and stays selected.
+                   selectRows(d, {0, 1});
+                   d.SendDlgItemMessage(Dlg::IDC_DOWN, BM_CLICK);
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                             (std::vector<std::string>{"three.tif p  3", "three.tif p  1", "three.tif p  2",
+                                                       "one.tif"}));
+                   EXPECT_EQ(d.GetEntryItem(1), first);
+                   EXPECT_TRUE(enabled(d, Dlg::IDC_UP));
+                   selectRows(d, {3});
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
+                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES)[2], "one.tif");
+                   selectRows(d, {0});
+                   d.SendDlgItemMessage(Dlg::IDC_REMOVE, BM_CLICK);
+                   EXPECT_EQ(d.GetEntryCount(), 3);
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES).front(), "three.tif p  1");
+                   postClick(d, IDOK);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // A part item named after the first entry, then the pages in list order.
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_TRUE(list.GetAt(0)->IsGroupMarker());
+    EXPECT_EQ(list.GetAt(0)->GetPath().str(), "three");
+    EXPECT_EQ(list.GetAt(1)->GetPageNumber(), 1);
+    EXPECT_EQ(list.GetAt(2)->GetPath().str(), one);
+    EXPECT_EQ(list.GetAt(3)->GetPageNumber(), 2);
+}
+
+TEST_F(RecognitionDialog, EmptyListAndOptions)
+{
+    settings.program().SetSettingBool(517, false);
+    settings.program().SetSettingBool(522, true);
+    settings.program().SetSettingBool(520, true);
+    settings.program().SetSettingInt(524, 1);
+    CRecogList list;
+    Dlg dlg(list, &settings.program());
+    runSteps({{whenShown<Dlg>(), [&] {
+                   Dlg& d = *shown<Dlg>();
+                   for (UINT id : {UINT(Dlg::IDC_REMOVE), UINT(Dlg::IDC_UP), UINT(Dlg::IDC_DOWN),
+                                   UINT(Dlg::IDC_SAVE_AS), UINT(IDOK)})
+                       EXPECT_FALSE(enabled(d, id)) << id;
+                   EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_PEDALS), BST_CHECKED);
+                   // Hymnal fonts always open unchecked.
+                   EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_HYMNAL), BST_UNCHECKED);
+                   EXPECT_EQ(selected(d, Dlg::IDC_JOIN_VOICES), "When aligned");
+                   EXPECT_EQ(selected(d, Dlg::IDC_PART_LINKING), "Pair staves from the top");
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_STRINGS));
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_LYRICS));
+                   // "Limit to Triplets" follows "Tuplets".
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(Dlg::IDC_TUPLETS, BM_CLICK);
+                   EXPECT_TRUE(enabled(d, Dlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(Dlg::IDC_TUPLETS, BM_CLICK);
+                   EXPECT_FALSE(enabled(d, Dlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(Dlg::IDC_PEDALS, BM_CLICK);
+                   d.SendDlgItemMessage(Dlg::IDC_TEXT, BM_CLICK);
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    // Cancel keeps the options changed and hands no page back.
+    EXPECT_FALSE(settings.program().GetSettingBool(522));
+    EXPECT_TRUE(settings.program().GetSettingBool(515));
+    EXPECT_FALSE(settings.program().GetSettingBool(520));
+    EXPECT_EQ(settings.program().GetSettingInt(525), 1);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST_F(RecognitionDialog, UnreadableFilesAreReportedAndSkipped)
+{
+    const std::string text = dir.file("notes.tif");
+    std::ofstream(text) << "not an image";
+    std::vector<MessageBoxRequest> boxes;
+    setMessageBoxHook([&boxes](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    CRecogList list;
+    Dlg dlg(list, &settings.program());
+    runSteps({{whenShown<Dlg>(), [&] {
+                   Dlg& d = *shown<Dlg>();
+                   EXPECT_FALSE(d.AddImageFile(text.c_str()));
+                   // A PDF without a converter adds nothing and says nothing.
+                   EXPECT_FALSE(d.AddImageFile(dir.file("score.pdf").c_str()));
+                   EXPECT_EQ(d.GetEntryCount(), 0);
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    setMessageBoxHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption.str(), text);
+    EXPECT_EQ(boxes[0].text.str().rfind(
+                  "It appears you are trying to recognize an image in unsupported format.", 0),
+              0u);
+}
+
+TEST_F(RecognitionDialog, PdfPagesComeThroughTheConverter)
+{
+    const std::string three = imageFile(dir, "three.tif", 3);
+    std::string asked;
+    Dlg::SetPdfConverter([&](const CString& pdf, const CString& tiff) {
+        asked = pdf.str();
+        std::filesystem::copy_file(three, tiff.str());
+        return true;
+    });
+    CRecogList list;
+    Dlg dlg(list, &settings.program(), dir.file("score.PDF").c_str());
+    runSteps({{whenShown<Dlg>(), [&] {
+                   Dlg& d = *shown<Dlg>();
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES).size(), 3u);
+                   EXPECT_EQ(d.GetEntryItem(0)->GetPath().str(), dir.file("score.tif"));
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    Dlg::SetPdfConverter(nullptr);
+    EXPECT_EQ(asked, dir.file("score.PDF"));
+}
+
+TEST(RecognitionWarning, ButtonsAnswerOneAndTwo)
+{
+    for (int button : {IDOK, IDCANCEL}) {
+        CRecognitionWarningDlg dlg(
+            "This image was scanned at original 150 dpi. It should probably be rescanned at "
+            "a higher resolution. Do you want to continue?",
+            "Rescan", "Continue");
+        runSteps({{whenShown<CRecognitionWarningDlg>(), [button] {
+                       CRecognitionWarningDlg& d = *shown<CRecognitionWarningDlg>();
+                       CString first;
+                       d.GetDlgItem(IDOK)->GetWindowText(first);
+                       EXPECT_EQ(first.str(), "Rescan");
+                       if (button == IDOK) {
+                           QImage picture = d.widget()->grab().toImage();
+                           picture.save(QString::fromStdString(picturePath("recognition-warning.png")));
+                       }
+                       postClick(d, button);
+                   }}});
+        EXPECT_EQ(dlg.DoModal(), button == IDOK ? 1 : 2);
+    }
+}
+
+} // namespace
