@@ -207,8 +207,11 @@ CMeasure* CRecogPageResult::GetMeasureAtX(int slot, std::int32_t x, std::int32_t
     if (!group || !GetStaveEntry(slot))
         return nullptr;
     const std::int32_t d = x - ToUnits(group->left);
-    CSystem* column = FindColumnAt(slot, d, offset);
-    return column ? ShownMeasure(column, GetStaveIndex(slot)) : nullptr;
+    CSystem* column = d < 0 ? nullptr : FindColumnAt(slot, d, offset);
+    // Beyond either end of the line there is no measure.
+    if (!column || offset > column->GetNominalWidth())
+        return nullptr;
+    return ShownMeasure(column, GetStaveIndex(slot));
 }
 
 std::int32_t CRecogPageResult::GetContentStart(const CMeasure* measure) const

@@ -24,6 +24,14 @@
 #include <vector>
 
 class CBarlineChunk;
+class CBeamChunkData;
+class CClefChunk;
+class CDynaSymbolChunk;
+class CKeySignatureChunk;
+class CNoteChunk;
+class CRestChunk;
+class CTempoSymbolChunk;
+class CTimeSignatureChunk;
 class CMeasure;
 class CMeasureChunk;
 class CPart;
@@ -135,14 +143,42 @@ public:
     // Statistics of the summary.
     void AddToSummary(TRecogSummary& summary) const;
 
-    // Converters: signatures, marks and text.
-    CMeasureChunk* AddClef(int slot, int left, int top, int right, int bottom, int kind);
+    // Converters: page pixels in, score elements made with fresh ids, placed and attached; none when
+    // the symbol lies outside every measure of the slot's line.
+    // A clef (kind, bit 128 for a change inside the measure). A start clef stands at 0 and widens the
+    // measure's content start to its right edge.
+    CClefChunk* AddClef(int slot, int left, int top, int right, int bottom, int kind);
+    // Accidental kind 32 flats or 128 sharps.
+    CKeySignatureChunk* AddKeySignature(int slot, int left, int top, int right, int bottom, int kind,
+                                        int count);
+    // A symbol code (4 common, 2 cut time) comes as first value 0. A signature at the line's end is a
+    // courtesy signature and makes nothing.
+    CTimeSignatureChunk* AddTimeSignature(int slot, int left, int top, int right, int bottom, int first,
+                                          int second);
+    bool SetMultiRestCount(int slot, int left, int top, int right, int bottom, int count);
+    bool SetMeasureRepeat(int slot, int left, int top, int right, int bottom, bool onlyIfEmpty);
+    CDynaSymbolChunk* AddDynamicMark(int slot, int left, int top, int right, int bottom, int level);
+    CTempoSymbolChunk* AddTempoMark(int slot, int left, int top, int right, int bottom, int value);
+
+    // Converters: notes, rests and beams. A stem becomes the current stem; notes join it.
+    CStemChunk* AddChordStem(int slot, int x, int code, int dots, bool up, CBeamChunkData* beam);
+    void SetStemLength(int slot, CStemChunk* stem, bool up, int top, int bottom);
+    CNoteChunk* AddNote(int slot, int code, int accidental, int staffOffset, int left, int top, int right,
+                        int bottom);
+    CStemChunk* AddGraceNote(int slot, int left, int top, int right, int bottom, int code);
+    CRestChunk* AddRest(int slot, int x, int code, int dots, int left, int top, int right, int bottom);
+    CBeamChunkData* AddBeam(int slot, int beginY, int endY);
+    CStemChunk* GetCurrentStem() const { return m_currentStem; }
 
 private:
     class PageHost;
     int Setting(UINT id) const;
     CSystem* NextColumn(const CSystem* column) const;
     int LineOfColumn(const CSystem* column) const;
+    // The measure under page x (pixels) and the offset in its column; null outside the line.
+    CMeasure* MeasureAtPixel(int slot, int x, std::int32_t& offset) const;
+    // The slot's packed vertical position of page row y with the own-staff selector.
+    std::uint32_t PositionWord(int slot, int y) const;
 
     std::unique_ptr<PageHost> m_host;
     std::unique_ptr<CScore> m_score;
