@@ -2,6 +2,7 @@
 
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageFiles.h"
+#include "images/ui/PdfToTiff.h"
 #include "images/ui/PreviewWnd.h"
 #include "platform/core/ReplacingFile.h"
 #include "platform/dlg/ComboBox.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-CRecognitionDlg::PdfConverter s_pdfConverter;
+CRecognitionDlg::PdfConverter s_pdfConverter = ConvertPdfToTiff;
 
 constexpr const char* kCompressedText =
     "Cannot open image. Velmora does not support compressed bitmap files.";
@@ -101,7 +102,7 @@ END_MESSAGE_MAP()
 
 void CRecognitionDlg::SetPdfConverter(PdfConverter converter)
 {
-    s_pdfConverter = std::move(converter);
+    s_pdfConverter = converter ? std::move(converter) : CRecognitionDlg::PdfConverter(ConvertPdfToTiff);
 }
 
 CRecognitionDlg::CRecognitionDlg(CRecogList& list, IPropertiesOwner* settings, const CString& sourcePath,
@@ -216,8 +217,8 @@ bool CRecognitionDlg::AddImageFile(const CString& path)
 {
     CString file = path;
     if (hasPdfExtension(path)) {
-        // Converted through the PDF converter, when the program has one, into a TIFF file beside it.
-        CString tiff = path.Left(path.GetLength() - 3) + "tif";
+        // Converted into a TIFF file beside it, whose pages are added.
+        const CString tiff = vl::tiffNameForPdf(path);
         if (!s_pdfConverter || !s_pdfConverter(path, tiff))
             return false;
         file = tiff;

@@ -48,7 +48,8 @@ public:
     };
     enum : UINT { kFolderSetting = 269, kStringsSetting = 513 };
 
-    // PDF files become TIFF files beside them before their pages are added; false when that fails.
+    // PDF files become TIFF files beside them before their pages are added (ConvertPdfToTiff unless a
+    // test sets another; null sets it back); false when that fails.
     using PdfConverter = std::function<bool(const CString& pdf, const CString& tiff)>;
     static void SetPdfConverter(PdfConverter converter);
 

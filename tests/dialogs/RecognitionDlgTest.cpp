@@ -166,17 +166,19 @@ TEST_F(RecognitionDialog, UnreadableFilesAreReportedAndSkipped)
         boxes.push_back(request);
         return IDOK;
     });
+    Dlg::SetPdfConverter([](const CString&, const CString&) { return false; });
     CRecogList list;
     Dlg dlg(list, &settings.program());
     runSteps({{whenShown<Dlg>(), [&] {
                    Dlg& d = *shown<Dlg>();
                    EXPECT_FALSE(d.AddImageFile(text.c_str()));
-                   // A PDF without a converter adds nothing and says nothing.
+                   // A PDF that does not convert adds nothing and says nothing here.
                    EXPECT_FALSE(d.AddImageFile(dir.file("score.pdf").c_str()));
                    EXPECT_EQ(d.GetEntryCount(), 0);
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    Dlg::SetPdfConverter(nullptr);
     setMessageBoxHook(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption.str(), text);
