@@ -5,6 +5,7 @@
 #include "host/RecognitionProgress.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageOps.h"
+#include "images/RasterImage.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/run/RecogThread.h"
@@ -167,7 +168,20 @@ bool CRecogManager::RetryPageRotated(TRecogPageJob& job, int slope)
     if (!job.item || slope == 0)
         return false;
     CGear& holder = job.item->GetHolder();
-    if (holder.RotatePage(-std::atan(1.0 / slope) * 57.29577950560105, 0) != 0)
+    if (!holder.GetImageBits())
+        return false;
+    // The turn leaves the corners it uncovers clear: the held page (paper as set bits) is inverted around
+    // it so that they stay paper.
+    RasterImage* page = *holder.GetImageHandle();
+    const bool bilevel = page && GetPixelType(page) == kPixelBilevel;
+    if (bilevel)
+        Invert(page);
+    // Staff lines that fall to the right (a positive slope, rows counted downward) are turned back
+    // counter-clockwise, which is the positive angle here.
+    const int turned = holder.RotatePage(std::atan(1.0 / slope) * 57.29577950560105, 0);
+    if (bilevel && *holder.GetImageHandle())
+        Invert(*holder.GetImageHandle());
+    if (turned != 0)
         return false;
     return PreparePageImage(job);
 }

@@ -365,3 +365,30 @@ TEST_F(RunFixture, PaperKindsAndOrientation)
 }
 
 } // namespace
+
+namespace {
+
+// A skewed degraded page fails its first attempt with the skew found, is turned level and recognized on
+// the one retry.
+TEST_F(RunFixture, ASkewedPageIsRetriedOnceTurnedLevel)
+{
+    const std::string root = vl::test::omrDir();
+    const std::string page = root + "/dev-l4-001/page-1.deg1.grey.tif";
+    if (root.empty() || !std::filesystem::exists(page))
+        GTEST_SKIP() << "no corpus";
+    auto list = pageList({page});
+    CScore target;
+    CRecogManager manager(list.get(), &target, 0);
+    std::vector<bool> attempts;
+    manager.m_beforePage = [&attempts](const TRecogPageJob& job) { attempts.push_back(job.firstAttempt); };
+    TestQuestions questions;
+    manager.SetQuestionSink(&questions);
+    TestProgress progress(1);
+    ASSERT_TRUE(manager.Run(&progress));
+    EXPECT_EQ(attempts, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(questions.boxes.empty());
+    EXPECT_EQ(progress.pagesDone.load(), 1);
+    EXPECT_GT(target.GetPart(0)->GetSystemManager().GetStaffCount(), 0);
+}
+
+} // namespace
