@@ -1,6 +1,7 @@
 // The clean-up of a grid that recognition built.
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
+#include "elements/UndoTransaction.h"
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -49,6 +50,12 @@ bool looksTablature(const CStaff& staff)
 
 void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress)
 {
+    // Without a transaction the edits run in one of the grid's own that keeps no undo.
+    CUndoTransaction own(nullptr, nullptr, GetIdCounter());
+    if (!transaction) {
+        own.Begin(0);
+        transaction = &own;
+    }
     for (int s = 0; s < GetStaffCount(); ++s) {
         CStaff* staff = GetStaff(s);
         if (staff->GetOssiaKind() != 0)
@@ -81,6 +88,8 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
         GetStaff(s)->RebuildSpanners();
     ComputeEventTimes();
     LinkTablatureStaves(transaction);
+    if (own.IsOpen())
+        own.End();
 }
 
 void CSystemManager::NumberRecognizedEndings()
