@@ -4,12 +4,15 @@
 #include "elements/OpGuitarChordChunk.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
+#include "render/GuitarChordChunkDrawer.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
 #include "score/records/GuchLibrary.h"
 
@@ -67,6 +70,12 @@ bool CGuitarChordChunk::PrefBool(UINT id, bool fallback) const
 {
     const IPropertiesOwner* owner = GetPreferences();
     return owner && owner->GetPreferences() ? owner->GetPrefBool(id) : fallback;
+}
+
+CString CGuitarChordChunk::PrefString(UINT id, const char* fallback) const
+{
+    const IPropertiesOwner* owner = GetPreferences();
+    return owner && owner->GetPreferences() ? owner->GetPrefString(id) : CString(fallback);
 }
 
 int CGuitarChordChunk::GetEffectiveMode() const
@@ -420,7 +429,49 @@ int CGuitarChordChunk::PlaceHitArea(CHitAreaPool& pool, LONG xOffset, LONG staff
 
 void CGuitarChordChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
 {
+    // The area is the chord's already (Set registers it); the row lists it for drawing and hits.
     const int index = PlaceHitArea(pool, dx, row.GetLineSpacing());
     if (index >= 0)
-        AddLayoutArea(&pool, index);
+        row.AddArea(index);
+}
+
+int CGuitarChordChunk::GetDiagramWidth() const
+{
+    return static_cast<int>(std::int64_t{m_chord.GetStringCount()} * 18 * GetScalePreference() / 100);
+}
+
+void CGuitarChordChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
+{
+    const int index = pool.Allocate();
+    CLayoutNode* node = pool.Get(index);
+    node->Place(area.m_kind, static_cast<LONG>(GetPositionWord()), 3, this, kPositionHandle);
+    node->m_words[0] = static_cast<std::uint32_t>(GetDiagramWidth());
+    row.AddHandle(index);
+}
+
+void CGuitarChordChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CLayoutArea* own = GetFirstLayoutArea();
+    if (!own)
+        return;
+    if (!area)
+        area = own;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0);
+    context.PushElementColors(static_cast<signed char>(state), -1, 0);
+    // The name's height follows the document's display mode, whatever this chord shows.
+    LOGFONT font;
+    MakeChordDiagramFont(&font, PrefString(kFontFacePref, "Times New Roman"), PrefBool(kFontBoldPref, false),
+                         PrefBool(kFontItalicPref, false), PrefInt(kFontScalePref, 100),
+                         PrefInt(kDisplayModePref, 0));
+    CString name;
+    FormatName(name);
+    const IPropertiesOwner* owner = GetPreferences();
+    const COLORREF colour =
+        owner && owner->GetPreferences() ? owner->GetPrefDword(kColourPref) : RGB(0, 0, 0);
+    CGuitarChordChunkDrawer drawer(&m_chord, name, font, colour);
+    // Lengths in points of a centimetre, as the hit area measures them.
+    drawer.SetUnit(CGuitarChordChunkDrawer::kUnitCentimetre);
+    context.RenderGuitarChord(static_cast<int>(area->m_kind), static_cast<int>(GetPositionWord()),
+                              GetScalePreference(), drawer, state, GetEffectiveMode());
+    context.PopElementColors(1);
 }

@@ -22,6 +22,7 @@ public:
     static constexpr UINT kColourPref = 8193;
     static constexpr UINT kDisplayModePref = 8194;
     static constexpr UINT kLongNamesPref = 8196;
+    static constexpr UINT kFontFacePref = 8197;
     static constexpr UINT kFontItalicPref = 8198;
     static constexpr UINT kFontBoldPref = 8200;
     static constexpr UINT kFontScalePref = 8201;
@@ -35,7 +36,10 @@ public:
     // display mode (from version 515 on).
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The diagram and name at the hit area's anchor and the position word, through the chord painter.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // One handle of kind 3 at the anchor and the position word; its first word holds the diagram's width.
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
     void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     // One group "Delete guitar chord": record cleared, position word 0, then the chord goes.
     bool Delete(CUndoTransaction* transaction, int flags) override;
@@ -85,6 +89,8 @@ public:
     // The mode that draws: the chord's own (less one) or the preference.
     int GetEffectiveMode() const;
 
+    // The width of the diagram's handle: 18 units a string at the scale preference.
+    int GetDiagramWidth() const;
     // Hit area: x offset in the system and the staff space; the area's index, -1 without a measure.
     int PlaceHitArea(CHitAreaPool& pool, LONG xOffset, LONG staffSpace);
     // Pasting: a new chord in the measure at the position plus the offset, with this chord's record,
@@ -99,6 +105,7 @@ public:
 private:
     int PrefInt(UINT id, int fallback) const;
     bool PrefBool(UINT id, bool fallback) const;
+    CString PrefString(UINT id, const char* fallback) const;
 
     std::int32_t m_displayMode = 0;
     CGuitarChunkData m_chord;

@@ -4,6 +4,7 @@
 #include "elements/OpDurationChunk.h"
 #include "elements/OpStemDel.h"
 #include "elements/OpStemIns.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "render/ScoreDrawContext.h"
@@ -12,6 +13,8 @@
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+
+#include <algorithm>
 
 namespace {
 constexpr UINT kIdsDeleteArticulation = 44042;
@@ -210,6 +213,25 @@ constexpr std::uint32_t kFermataAreas = 0x600;
 
 int CRestChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG x, std::vector<int>& areas)
 {
+    const CMeasure* measure = GetMeasure();
+    if (measure && measure->IsTablature()) {
+        // Over the strings, reaching five steps out on the side of its rhythm mark.
+        const std::int32_t bottomStep = measure->GetParam(5);
+        const std::int32_t lines = std::max(measure->GetParam(4), 1);
+        auto fine = [](std::int32_t step) {
+            return static_cast<LONG>((0x80000u | (static_cast<std::uint32_t>(step) & 0xFFFF)) << 8);
+        };
+        LONG bottom = fine(bottomStep);
+        LONG top = fine(bottomStep + 2 * (lines - 1));
+        if (GetVoiceSlot() == 0)
+            top += 1280;
+        else
+            bottom -= 1280;
+        const int own = pool.Allocate();
+        pool.Get(own)->Set(this, x - lineSpacing / 2, bottom, x + lineSpacing / 2, top, x - lineSpacing / 2);
+        areas.push_back(own);
+        return own;
+    }
     const LONG w = lineSpacing * 9 / 8;
     LONG left = x + GetHorizontalShift() * w / 4;
     const CVerticalEventChunk* event = GetVerticalEvent();
@@ -239,7 +261,16 @@ void CRestChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     const CLayoutArea* own = GetFirstLayoutArea();
     if ((area && (area->m_flags & kFermataAreas)) || !own)
         return;
-    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    const CMeasure* measure = GetMeasure();
+    if (measure && measure->IsTablature()) {
+        if (!CTabulatureStemChunk::ShowsRhythmMark(context, flags, state))
+            return;
+        context.PushElementColors(static_cast<signed char>(state), GetVoiceSlot(), 0);
+        context.DrawTabRhythmRest(own->m_rect.left, GetDurationCode(), GetDots(), GetVoiceSlot() == 0);
+        context.PopElementColors(1);
+        return;
+    }
     context.PushElementColors(static_cast<signed char>(state), GetVoiceSlot(), 0);
     const std::int32_t code = GetDurationCode();
     const auto step = static_cast<int>(m_basePitch);

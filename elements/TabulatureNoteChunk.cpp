@@ -5,6 +5,7 @@
 #include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -25,6 +26,8 @@ constexpr std::uint16_t kFirstVersionWithTabPitch = 579;
 constexpr UINT kFirstNoteTool = 16400;
 constexpr UINT kLastNoteTool = 16409;
 constexpr std::uint32_t kOwnStaffWord = 0x80000;
+// How far the edit frame stands out of the note's area.
+constexpr LONG kFrameMargin = 170;
 
 constexpr DWORD bit(int n)
 {
@@ -137,6 +140,23 @@ void CTabulatureNoteChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, c
         static_cast<LONG>((kOwnStaffWord | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF)) << 8);
     pool.Get(index)->Place(x, line, 1, this, 6);
     row.AddHandle(index);
+}
+
+void CTabulatureNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !m_stem)
+        return;
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    context.PushElementColors(static_cast<signed char>(state), m_stem->GetVoiceSlot(), 0);
+    const RECT& r = area->m_rect;
+    if (m_entryState != 0)
+        context.RenderTabNoteFrame(r.left - kFrameMargin, r.bottom + kFrameMargin, r.right + kFrameMargin,
+                                   r.top - kFrameMargin);
+    const auto step = static_cast<int>(kOwnStaffWord | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF));
+    context.RenderTabNote((r.left + r.right) / 2, step, static_cast<int>(m_fret));
+    context.PopElementColors(1);
 }
 
 bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)

@@ -30,7 +30,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The fret number on the string's line at the column, framed while digits are being typed.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // A vertical drag (y a step position) moves the note one string up or down.
     void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     // One node of kind 1, type 6 at the middle of the area and the string's line.

@@ -10,6 +10,8 @@
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "host/settings/PropertiesOwner.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -27,6 +29,8 @@ constexpr UINT kDeleteNoteText = 44048;
 constexpr std::uint16_t kFirstVersionWithTabBeam = 579;
 constexpr std::uint32_t kOwnStaffWord = 0x80000;
 constexpr std::int32_t kStep = 256;
+constexpr UINT kShowRhythmPref = 72;
+constexpr DWORD kActiveRowFlag = 8;
 
 constexpr UINT kNoteTool = 16400; // "Note 2/1"; 16403 "Note 1/4"
 constexpr UINT kLastNoteTool = 16408;
@@ -462,4 +466,32 @@ void CTabulatureStemChunk::LayOut(CHitAreaPool& pool, LONG unit, LONG offset, st
         const LONG line = finePosition(note->GetLineStep());
         add(note, x - 3 * w / 4, line - kStep, x + 3 * w / 4, line + kStep, CTabulatureNoteChunk::kNoteArea);
     }
+}
+
+bool CTabulatureStemChunk::ShowsRhythmMark(const CScoreDrawContext& context, DWORD flags, int& state)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    // Without the program's settings the marks show, as the preference does by default.
+    if (!program || !program->GetPreferences() || program->GetPrefBool(kShowRhythmPref))
+        return true;
+    if (context.IsCleanOutput() || !(flags & kActiveRowFlag))
+        return false;
+    state |= CScoreDrawContext::kStateHidden;
+    return true;
+}
+
+void CTabulatureStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !(area->m_flags & kRhythmArea))
+        return;
+    int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    if (!ShowsRhythmMark(context, flags, state))
+        return;
+    context.PushElementColors(static_cast<signed char>(state), GetVoiceSlot(), 0);
+    const CBeamChunkData* beam = IsBeamed() ? GetBeam() : nullptr;
+    const std::int32_t code = beam && beam->GetStemCount() > 1 ? 4 : GetDurationCode();
+    context.DrawTabRhythmStem(area->m_kind, code, GetDots(), GetVoiceSlot() == 0);
+    context.PopElementColors(1);
 }

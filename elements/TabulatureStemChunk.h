@@ -31,7 +31,9 @@ public:
     void AppendToList(CScoreObjectList& list) override;
     void Select() override;
     void Deselect() override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The rhythm symbol (a quarter under a beam of more than one element, which draws the lines), when
+    // the rhythm of tablature staves is shown; the notes draw through their own areas.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // Hit on its rhythm symbol while the column holds one note: the column goes. Otherwise one group
     // "Delete note": the beam is left, the values are recorded at their defaults, every note goes, then
     // the stem.
@@ -88,6 +90,11 @@ public:
     // Pasting: into a tablature column a tablature stem, else a standard stem with heads at the notes'
     // pitches. The new element, or null.
     CDurationChunk* PasteIntoEvent(CUndoTransaction* transaction, CVerticalEventChunk* event) const;
+
+    // Whether a rhythm mark of a tablature staff (rhythm symbol, rest, time signature) is drawn: always
+    // while the program shows them (preference 72), else only on the active row of a screen drawing
+    // (draw flag 8), then in the hidden colour (state gains 16).
+    static bool ShowsRhythmMark(const CScoreDrawContext& context, DWORD flags, int& state);
 
     // The x of the rhythm symbol: the column's, plus half the offset unless it points down.
     LONG GetX(LONG offset) const;

@@ -3,6 +3,7 @@
 #include "elements/HitAreaPool.h"
 #include "elements/OpHideChunk.h"
 #include "elements/OpTimeSignature.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTwinBuilder.h"
@@ -10,6 +11,7 @@
 #include "render/ScoreDrawContext.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
@@ -217,7 +219,10 @@ void CTimeSignatureChunk::Draw(CScoreDrawContext& context, const CLayoutArea* ar
         area = GetFirstLayoutArea();
     if (!area)
         return;
-    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    const CStaff* staff = area->m_row ? area->m_row->GetStaff() : nullptr;
+    if (staff && staff->IsTablatureStaff() && !CTabulatureStemChunk::ShowsRhythmMark(context, flags, state))
+        return;
     context.PushElementColors(static_cast<signed char>(state), -1, 0);
     context.RenderTimeSignature((area->m_rect.left + area->m_rect.right) / 2, static_cast<int>(m_numerator),
                                 static_cast<int>(m_denominator), false);

@@ -692,6 +692,14 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
                 bounds.left = std::min(bounds.left, restArea->m_rect.left);
                 bounds.right = std::max(bounds.right, restArea->m_rect.right);
             }
+        } else if (auto* tablature = dynamic_cast<CTabulatureStemChunk*>(element)) {
+            const size_t first = areas.size();
+            tablature->LayOut(pool, unit, dx, areas);
+            for (size_t i = first; i < areas.size(); ++i)
+                if (const CLayoutArea* area = pool.Get(areas[i])) {
+                    bounds.left = std::min(bounds.left, area->m_rect.left);
+                    bounds.right = std::max(bounds.right, area->m_rect.right);
+                }
         }
     }
     const LONG minimum = GetGrace() ? unit * 9 / 16 : unit * 9 / 8;

@@ -16,6 +16,7 @@
 class CBrush;
 class CDC;
 class CETextStyleMgr;
+class CGuitarChordChunkDrawer;
 class CLayoutPage;
 class CLineStaff;
 class IPropertiesOwner;
@@ -270,6 +271,10 @@ public:
     void RenderPedalMark(int x, int position, int kind);
     void RenderRehearsalMark(int x, int position, int kind);
     void RenderTempoMark(int x, int position, int beat, int dots, int tempo);
+    // The chord's diagram (and name, by mode) with its lowest fret line at the position, at the zoom, in
+    // the element colour of the state.
+    void RenderGuitarChord(int x, int position, int size, CGuitarChordChunkDrawer& drawer, int state,
+                           int mode);
     void RenderTextChunk(int x, int position, const CTextLines& text);
     double GetLyricLineY(int position, int line, int offset);
     void RenderLyric(int x, int position, int line, int offset, const CString& text);

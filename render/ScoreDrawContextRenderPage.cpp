@@ -3,6 +3,7 @@
 // for spanners drawn once per system and clipped to the segment's range.
 
 #include "render/DcStateGuard.h"
+#include "render/GuitarChordChunkDrawer.h"
 #include "render/ScoreDrawContext.h"
 #include "render/TextBlockPainter.h"
 #include "render/ThickBezier.h"
@@ -405,6 +406,16 @@ void CScoreDrawContext::RenderTempoMark(int x, int position, int beat, int dots,
 {
     Attach(m_passDc, GetStaffSpace() * 3 / 4);
     DrawMetronomeMark(ToDeviceX(x), PositionToY(position), beat, dots, tempo);
+}
+
+void CScoreDrawContext::RenderGuitarChord(int x, int position, int size, CGuitarChordChunkDrawer& drawer,
+                                          int state, int mode)
+{
+    if (!m_passDc)
+        return;
+    const COLORREF colour = GetElementColor(-1, static_cast<signed char>(state), 0);
+    drawer.DrawDiagram(m_passDc, ToDeviceX(x), PositionToY(position), size, m_zoom, nullptr, nullptr, colour,
+                       colour, static_cast<signed char>(state), mode);
 }
 
 void CScoreDrawContext::RenderTextChunk(int x, int position, const CTextLines& text)

@@ -77,6 +77,7 @@ void CMeasure::LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t
     if (m_keySignature && !m_keySignature->IsHidden() && (lineStart || HasOwnKeySignature()))
         m_keySignature->LayoutAt(pool, x + offsets[1], unit, flags, row);
     CTimeSignatureChunk* time = m_system ? m_system->GetTimeSignature() : nullptr;
-    if (time && !time->IsHidden() && m_system->HasOwnTimeSignature() && !IsTablature())
+    // On a tablature staff the time signature decides when it draws whether it shows.
+    if (time && !time->IsHidden() && m_system->HasOwnTimeSignature())
         time->LayoutAt(pool, x + offsets[2], unit, flags, row);
 }

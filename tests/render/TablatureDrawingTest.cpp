@@ -1,0 +1,316 @@
+// A guitar part drawn on a page: a notation staff with a chord symbol over a six-line tablature staff
+// whose fret numbers knock the strings out, and whose rhythm marks, rests and time signature follow the
+// program's preference.
+
+#include "elements/GuitarChordChunk.h"
+#include "elements/HitAreaPool.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "host/settings/PropertiesOwner.h"
+#include "host/settings/PropertySet.h"
+#include "render/GuitarChordChunkDrawer.h"
+#include "score/Staff.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
+#include "tests/platform/gdi/GdiTestImage.h"
+#include "tests/render/EngravedScore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using vl::test::EngravedScore;
+
+namespace {
+
+// The rows of the page inked over most of the longest row's length: the staff lines, top to bottom (the
+// first row of each line).
+std::vector<int> staffLineRows(const QImage& page)
+{
+    std::vector<int> ink(static_cast<size_t>(page.height()), 0);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink[static_cast<size_t>(y)] += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    const int longest = *std::max_element(ink.begin(), ink.end());
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); ++y)
+        if (ink[static_cast<size_t>(y)] > longest * 7 / 10 &&
+            (y == 0 || ink[static_cast<size_t>(y - 1)] <= longest * 7 / 10))
+            rows.push_back(y);
+    return rows;
+}
+
+// Dark pixels in the band of rows [top, bottom), leaving out the columns dark all through the band (the
+// barlines and brackets that join the staves).
+int inkInRows(const QImage& page, int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, page.height());
+    int ink = 0;
+    for (int x = 0; x < page.width(); ++x) {
+        int column = 0;
+        for (int y = top; y < bottom; ++y)
+            column += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        if (column < bottom - top)
+            ink += column;
+    }
+    return ink;
+}
+
+// Light pixels of the row between its first and last dark one: the gaps in a staff line.
+int lineGaps(const QImage& page, int y)
+{
+    int white = 0;
+    int first = page.width(), last = 0;
+    for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 128) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    for (int x = first; x <= last; ++x)
+        white += qGray(page.pixel(x, y)) >= 128 ? 1 : 0;
+    return white;
+}
+
+// The program's preferences with the tablature rhythm display (72) set as given, for one test.
+class ProgramPreference
+{
+public:
+    explicit ProgramPreference(bool showRhythm)
+    {
+        m_program.CreatePreferencesSet(0);
+        m_program.GetBuilder().AddBool(72, 0, showRhythm ? TRUE : FALSE);
+        IPropertiesOwner::SetProgramSettings(&m_program);
+    }
+    ~ProgramPreference() { IPropertiesOwner::SetProgramSettings(nullptr); }
+
+private:
+    IPropertiesOwner m_program;
+};
+
+struct GuitarPage
+{
+    EngravedScore s{2, 1};
+    CGuitarChordChunk* chord = nullptr;
+    std::vector<CTabulatureNoteChunk*> frets;
+    CRestChunk* tabRest = nullptr;
+
+    GuitarPage()
+    {
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        EXPECT_TRUE(s.grid().GetStaff(1)->MakeTablatureStaff(&s.transaction(), 6));
+        s.time(0, 4, 4);
+        const int melody[] = {64, 67, 72};
+        for (int k = 0; k < 3; ++k) {
+            s.note(0, 0, melody[k], k * 0.25, vl::test::kQuarterMask);
+            frets.push_back(s.measure(1, 0)->InsertTabNoteAt(&s.transaction(), melody[k], k * 0.25,
+                                                             vl::test::kQuarterMask, 0));
+        }
+        s.rest(0, 0, 0.75, vl::test::kQuarterMask);
+        tabRest = s.rest(1, 0, 0.75, vl::test::kQuarterMask);
+        chord = CGuitarChordChunk::CreateInMeasure(&s.transaction(), s.measure(0, 0), 2000);
+        if (chord) {
+            CGuitarChunkData am = chord->GetChord();
+            am.root = 6;
+            am.tonality = {'m', 0, 0, 0};
+            am.position = 1;
+            const std::uint16_t grip[6] = {0x20, 0x10, 0x12, 0x12, 0x11, 0x10};
+            std::copy(std::begin(grip), std::end(grip), am.strings.begin());
+            chord->ChangeChord(&s.transaction(), am, 0);
+            chord->ChangePitchPosition(&s.transaction(), 0x08801000);
+        }
+        s.end();
+        s.layOut();
+    }
+};
+
+} // namespace
+
+TEST(TablatureDrawing, FretNumbersRhythmAndAChordDiagram)
+{
+    GuitarPage g;
+    ASSERT_TRUE(g.chord);
+    ASSERT_EQ(g.frets.size(), 3u);
+    for (CTabulatureNoteChunk* note : g.frets)
+        ASSERT_TRUE(note);
+    ASSERT_TRUE(g.tabRest);
+    const QImage page = g.s.drawPage(0, 300);
+    page.save(QString::fromStdString(vl::test::picturePath("tablature-page.png")));
+
+    const std::vector<int> lines = staffLineRows(page);
+    ASSERT_EQ(lines.size(), 11u) << "five notation lines over six strings";
+    const int notationTop = lines[0], notationBottom = lines[4];
+    const int stringsTop = lines[5], stringsBottom = lines[10];
+
+    // Each fret number clears its string behind it: the string's line has gaps, the unused strings none.
+    auto gaps = [&](int y) { return lineGaps(page, y); };
+    std::vector<int> used(6, 0);
+    for (CTabulatureNoteChunk* note : g.frets)
+        used[static_cast<size_t>(note->GetString())] = 1;
+    for (int string = 0; string < 6; ++string) {
+        const int y = lines[static_cast<size_t>(10 - string)];
+        if (used[static_cast<size_t>(string)])
+            EXPECT_GT(gaps(y), 0) << "string " << string;
+        else
+            EXPECT_EQ(gaps(y), 0) << "string " << string;
+    }
+
+    // The chord stands above the notation staff; hidden, it leaves that band empty.
+    const int space = (notationBottom - notationTop) / 4;
+    const int withChord = inkInRows(page, 0, notationTop - 2 * space);
+    EXPECT_GT(withChord, 200);
+    g.chord->SetHidden(TRUE);
+    const QImage noChord = g.s.drawPage(0, 300);
+    EXPECT_EQ(inkInRows(noChord, 0, notationTop - 2 * space), 0);
+    g.chord->SetHidden(FALSE);
+
+    // The rhythm marks, the rest and the time signature of the strings stand between the two staves.
+    const int between = inkInRows(page, notationBottom + 3 * space, stringsTop - space / 2);
+    EXPECT_GT(between, 100);
+    (void)stringsBottom;
+}
+
+TEST(TablatureDrawing, RhythmMarksFollowThePreferenceInPrint)
+{
+    GuitarPage g;
+    const QImage shown = g.s.drawPage(0, 300);
+    const std::vector<int> lines = staffLineRows(shown);
+    ASSERT_EQ(lines.size(), 11u);
+    const int space = (lines[4] - lines[0]) / 4;
+    const int top = lines[4] + 3 * space, bottom = lines[5] - space / 2;
+    EXPECT_GT(inkInRows(shown, top, bottom), 100);
+    {
+        ProgramPreference off(false);
+        const QImage hidden = g.s.drawPage(0, 300);
+        hidden.save(QString::fromStdString(vl::test::picturePath("tablature-page-no-rhythm.png")));
+        EXPECT_EQ(inkInRows(hidden, top, bottom), 0);
+        // The time signature of the strings goes; the fret numbers stay, clearing the lowest string.
+        EXPECT_LT(inkInRows(hidden, lines[5] - space / 2, lines[10] + space / 2),
+                  inkInRows(shown, lines[5] - space / 2, lines[10] + space / 2));
+        EXPECT_EQ(lineGaps(hidden, lines[10]), lineGaps(shown, lines[10]));
+        EXPECT_GT(lineGaps(hidden, lines[10]), 0);
+    }
+    ProgramPreference on(true);
+    EXPECT_EQ(inkInRows(g.s.drawPage(0, 300), top, bottom), inkInRows(shown, top, bottom));
+}
+
+TEST(TablatureDrawing, RowsListTheirAreasAndHandles)
+{
+    GuitarPage g;
+    CLayoutPage* page = g.s.part->GetPage(0);
+    ASSERT_TRUE(page);
+    CLayoutLine* line = page->GetLine(0);
+    ASSERT_TRUE(line);
+    CLineStaff* notation = line->GetRow(0);
+    CLineStaff* strings = line->GetRow(1);
+    ASSERT_TRUE(notation && strings);
+    notation->Layout();
+    strings->Layout();
+    auto listed = [](const CLineStaff* row, const CChunk* owner) {
+        int n = 0;
+        for (int index : row->GetAreas())
+            if (const CLayoutArea* area = row->GetAreaPool()->Get(index))
+                n += area->m_owner == owner ? 1 : 0;
+        return n;
+    };
+    // The chord has one area, listed once by its row.
+    EXPECT_EQ(g.chord->GetLayoutAreas().size(), 1u);
+    EXPECT_EQ(listed(notation, g.chord), 1);
+    // Each tablature stem lists its rhythm area and each note its own; a rest on the strings spans them
+    // and reaches five steps above them for the upper voice.
+    for (CTabulatureNoteChunk* note : g.frets) {
+        EXPECT_EQ(listed(strings, note), 1);
+        EXPECT_EQ(listed(strings, note->GetStem()), 1);
+    }
+    const CLayoutArea* rest = g.tabRest->GetFirstLayoutArea();
+    ASSERT_TRUE(rest);
+    const CMeasure* measure = g.s.measure(1, 0);
+    const LONG bottomLine =
+        static_cast<LONG>((0x80000u | static_cast<std::uint32_t>(measure->GetParam(5))) << 8);
+    EXPECT_EQ(rest->m_rect.top, bottomLine);
+    EXPECT_EQ(rest->m_rect.bottom, bottomLine + 10 * 256 + 1280);
+    EXPECT_EQ(rest->m_rect.right - rest->m_rect.left, strings->GetLineSpacing() / 2 * 2);
+
+    // Handles: one for the chord, of kind 3 at its position word, its first word the diagram's width.
+    notation->PrepareHandles();
+    int chordHandles = 0;
+    for (int index : notation->GetHandles()) {
+        const CLayoutNode* node = notation->GetNodePool()->Get(index);
+        if (!node || node->m_owner != g.chord)
+            continue;
+        ++chordHandles;
+        EXPECT_EQ(node->m_kind, 3);
+        EXPECT_EQ(node->m_handle, CMeasureSimplePosChunk::kPositionHandle);
+        EXPECT_EQ(node->m_y, static_cast<LONG>(g.chord->GetPositionWord()));
+        EXPECT_EQ(node->m_words[0], 6u * 18u);
+        EXPECT_EQ(node->m_x, g.chord->GetFirstLayoutArea()->m_kind);
+    }
+    EXPECT_EQ(chordHandles, 1);
+}
+
+namespace {
+
+const CLineStaff* onlyRow()
+{
+    static char key;
+    return reinterpret_cast<const CLineStaff*>(&key);
+}
+const CLayoutPage* onlyPage()
+{
+    static char key;
+    return reinterpret_cast<const CLayoutPage*>(&key);
+}
+
+} // namespace
+
+// The chord painter at the context's zoom: centred on the x, its lowest fret line at the position, in
+// the element colour of the state.
+TEST(TablatureDrawing, RenderGuitarChordCentresTheDiagramInTheElementColour)
+{
+    vl::test::Canvas cv(400, 400);
+    CScoreDrawContext ctx(nullptr);
+    // Zoom 10: a tenth of a pixel a layout unit; strings 51 pixels apart in points of a centimetre.
+    ctx.SetZoom(10.0);
+    ctx.Reset(4);
+    ctx.AddPage(onlyPage(), 4000, 4000, 0, 0, 0, 0, 0, 0, false);
+    ctx.AdvanceRunningY(2000);
+    ctx.AddStaff(0, onlyRow(), 0, 200, 100, 200, 1, false, false, true, true, false, {}, 32776, 32768);
+    ctx.SelectStaff(onlyRow());
+    ctx.UpdateStaffGeometry();
+    ctx.BeginDraw(&cv.dc, false, true);
+
+    CGuitarChunkData chord;
+    chord.diagramSize = 0x65;
+    chord.position = 1;
+    chord.strings[1] = CGuitarChunkData::kMarkPlayed | 2;
+    LOGFONT font;
+    MakeChordDiagramFont(&font, "Arial", false, false, 100, 0);
+    CGuitarChordChunkDrawer drawer(&chord, "Am", font, RGB(0, 0, 255));
+    drawer.SetUnit(CGuitarChordChunkDrawer::kUnitCentimetre);
+    const int position = 0x08800000; // the bottom line
+    ctx.RenderGuitarChord(2000, position, 100, drawer, CScoreDrawContext::kStateSelected, 1);
+    const COLORREF selected = ctx.GetElementColor(-1, CScoreDrawContext::kStateSelected, 0);
+    ctx.EndDraw();
+    const QImage picture = cv.done();
+    picture.save(QString::fromStdString(vl::test::picturePath("render-guitar-chord.png")));
+
+    const auto ink = vl::test::inked(picture);
+    ASSERT_FALSE(ink.empty());
+    int left = 400, right = 0, bottom = 0;
+    for (auto [x, y] : ink) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+        const QRgb pixel = picture.pixel(x, y);
+        EXPECT_EQ(RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)), selected) << x << "," << y;
+    }
+    const int centre = ctx.ToDeviceX(2000);
+    const int spacing = static_cast<int>(18 * 28.346456692913385 * 10.0 / 100);
+    EXPECT_NEAR(left, centre - 5 * spacing / 2, 2);
+    EXPECT_NEAR(right, centre + 5 * spacing / 2, 2);
+    EXPECT_NEAR(bottom, ctx.PositionToY(position), 2);
+}
