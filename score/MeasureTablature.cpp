@@ -3,8 +3,11 @@
 
 #include "elements/DurationChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TablatureAligner.h"
@@ -64,4 +67,15 @@ void CSystemManager::LinkTablatureStaves(CUndoTransaction* transaction)
             !notation->IsPercussionStaff())
             CTablatureAligner().Align(transaction, *tablature, *notation);
     }
+}
+
+void CSystemManager::AlignTablatureStaves()
+{
+    const CPart* part = GetPart();
+    CScore* score = part ? part->GetScore() : nullptr;
+    // A transaction without an undo list: the element changes take their direct paths.
+    CUndoTransaction direct(score ? score->GetDocument() : nullptr, nullptr, GetIdCounter());
+    direct.Begin(0);
+    LinkTablatureStaves(&direct);
+    direct.End();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Types.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 class CBarlineChunk;
 class CLayoutPage;
 class CLongChunkData;
+class CMidiInstrument;
 class CMeasure;
 class CPageTemplateSet;
 class CPart;
@@ -164,6 +166,17 @@ public:
     // Every tablature staff's notes refresh their pitches; then each tablature staff under a staff that
     // is neither tablature nor percussion takes that staff's grouping (CTablatureAligner). Without undo.
     void LinkTablatureStaves(CUndoTransaction* transaction);
+    // The tablature step of finishing a recognised part: LinkTablatureStaves in a transaction of its own
+    // that records nothing, its ids from the grid's counter.
+    void AlignTablatureStaves();
+
+    // The voice instruments of the first staves, four a staff (null where a voice has none, and past the
+    // last staff), kept across a change of the grid; FillMissingVoices then gives every voice of those
+    // staves whose entry is null an instrument of its own.
+    static constexpr int kVoiceTableStaves = 100;
+    using VoiceTable = std::array<std::array<const CMidiInstrument*, 4>, kVoiceTableStaves>;
+    void GetVoiceTable(VoiceTable& table) const;
+    void FillMissingVoices(CUndoTransaction* transaction, const VoiceTable& table);
     void SetPart(CPart* part) { m_part = part; }
 
     // Every system, then each system's end barline, then every staff, then the first start barline, each

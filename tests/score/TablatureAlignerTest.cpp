@@ -253,3 +253,35 @@ TEST(CTablatureAligner, DifferentMusicChangesNothing)
     EXPECT_FALSE(aligner.Align(&direct, *f.staff(1), *f.staff(0)));
     EXPECT_EQ(f.save(), before);
 }
+
+// The finishing step of a recognised part aligns on its own, records nothing and draws its ids from the
+// document's counter.
+TEST(CTablatureAligner, FinishingStepAlignsWithoutUndo)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 8000, 14000};
+    std::vector<CStemChunk*> stems;
+    for (std::uint32_t position : positions)
+        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, 5));
+    f.AddBeam({stems[0], stems[1], stems[2]});
+    f.Arrange();
+    notation->RecomputePitches();
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (int i = 0; i < 3; ++i)
+        tabStems.push_back(f.AddTab(
+            tab, positions[i], {stems[static_cast<size_t>(i)]->GetNotes().front()->GetMidiPitch(false)}));
+    const int steps = f.document.GetUndoList().GetUndoCount();
+    const std::uint32_t counter = *f.document.GetIdCounter();
+
+    f.grid().AlignTablatureStaves();
+
+    for (CTabulatureStemChunk* stem : tabStems) {
+        EXPECT_EQ(stem->GetDurationCode(), 5);
+        ASSERT_TRUE(stem->GetBeam());
+        EXPECT_EQ(stem->GetBeam(), tabStems[0]->GetBeam());
+    }
+    EXPECT_EQ(f.document.GetUndoList().GetUndoCount(), steps);
+    EXPECT_GT(*f.document.GetIdCounter(), counter);
+}
