@@ -8,6 +8,7 @@
 #include "elements/OpLongChunkAssociate.h"
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "render/ScoreDrawContext.h"
@@ -594,10 +595,23 @@ void CBeamChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     const LONG origin = area->m_kind;
     const CDurationChunk* first = m_data->GetStems().empty() ? nullptr : m_data->GetStems().front();
     const bool small = first && first->IsGrace();
-    const LONG hook = small ? unit * 9 / 16 : unit * 9 / 8;
+    const CMeasure* measure = GetMeasure();
+    const bool tablature = measure && measure->IsTablature();
+    int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
+    if (tablature && !CTabulatureStemChunk::ShowsRhythmMark(context, flags, state))
+        return;
+    const LONG hook = small || tablature ? unit * 9 / 16 : unit * 9 / 8;
     const bool upward = first && first->IsStemDown();
-    const auto begin = static_cast<std::int32_t>(m_data->GetBeginPosition());
-    const auto rise = static_cast<std::int32_t>(m_data->GetEndPosition() - m_data->GetBeginPosition());
+    auto begin = static_cast<std::int32_t>(m_data->GetBeginPosition());
+    auto rise = static_cast<std::int32_t>(m_data->GetEndPosition() - m_data->GetBeginPosition());
+    if (tablature) {
+        // Level with the ends of the rhythm marks, five steps outside the strings.
+        const std::int32_t bottom = measure->GetParam(5);
+        const std::int32_t lines = std::max(measure->GetParam(4), 1);
+        const std::int32_t step = upward ? bottom - 5 : bottom + 2 * lines + 3;
+        begin = static_cast<std::int32_t>((0x80000u | (static_cast<std::uint32_t>(step) & 0xFFFF)) << 8);
+        rise = 0;
+    }
     const LONG total = m_data->GetTotalLength();
     const LONG firstX = m_data->IsFirstElement(this) && first ? first->GetX() : 0;
     // Where the beam stands over a point of the system: on the line from begin to end; a beam without
@@ -614,10 +628,13 @@ void CBeamChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     xs.back() = GetExtentEnd();
     for (size_t i = 1; i + 1 < m_levels.size(); ++i) {
         const CDurationChunk* stem = m_stems[i - 1];
-        const auto* chord = dynamic_cast<const CStemChunk*>(stem);
-        xs[i] = chord ? chord->GetX(unit) : stem->GetX();
+        if (const auto* chord = dynamic_cast<const CStemChunk*>(stem))
+            xs[i] = chord->GetX(unit);
+        else if (const auto* rhythm = dynamic_cast<const CTabulatureStemChunk*>(stem))
+            xs[i] = rhythm->GetX(unit);
+        else
+            xs[i] = stem->GetX();
     }
-    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0) | (IsHidden() ? 16 : 0);
     context.PushElementColors(static_cast<signed char>(state), first ? first->GetVoiceSlot() : -1, 0);
     const int clipLeft = static_cast<int>(origin + std::min(xs.front(), xs[1]) - unit);
     const int clipRight = static_cast<int>(origin + std::max(xs.back(), xs[xs.size() - 2]) + unit);

@@ -96,6 +96,7 @@ struct GuitarPage
     EngravedScore s{2, 1};
     CGuitarChordChunk* chord = nullptr;
     std::vector<CTabulatureNoteChunk*> frets;
+    std::vector<CTabulatureNoteChunk*> eighths;
     CRestChunk* tabRest = nullptr;
 
     GuitarPage()
@@ -110,8 +111,15 @@ struct GuitarPage
             frets.push_back(s.measure(1, 0)->InsertTabNoteAt(&s.transaction(), melody[k], k * 0.25,
                                                              vl::test::kQuarterMask, 0));
         }
-        s.rest(0, 0, 0.75, vl::test::kQuarterMask);
-        tabRest = s.rest(1, 0, 0.75, vl::test::kQuarterMask);
+        // Two beamed eighths, which the strings take over from the notation when the part is finished.
+        for (int k = 0; k < 2; ++k) {
+            s.note(0, 0, 69, 0.75 + k * 0.125, vl::test::kEighthMask);
+            eighths.push_back(s.measure(1, 0)->InsertTabNoteAt(&s.transaction(), 69, 0.75 + k * 0.125,
+                                                                vl::test::kQuarterMask, 0));
+        }
+        s.measure(0, 0)->AutoBeam(&s.transaction());
+        // A rest of the lower voice under the first column.
+        tabRest = s.rest(1, 0, 0.0, vl::test::kHalfMask, 1);
         chord = CGuitarChordChunk::CreateInMeasure(&s.transaction(), s.measure(0, 0), 2000);
         if (chord) {
             CGuitarChunkData am = chord->GetChord();
@@ -124,6 +132,7 @@ struct GuitarPage
             chord->ChangePitchPosition(&s.transaction(), 0x08801000);
         }
         s.end();
+        s.grid().AlignTablatureStaves();
         s.layOut();
     }
 };
@@ -231,8 +240,8 @@ TEST(TablatureDrawing, RowsListTheirAreasAndHandles)
     const CMeasure* measure = g.s.measure(1, 0);
     const LONG bottomLine =
         static_cast<LONG>((0x80000u | static_cast<std::uint32_t>(measure->GetParam(5))) << 8);
-    EXPECT_EQ(rest->m_rect.top, bottomLine);
-    EXPECT_EQ(rest->m_rect.bottom, bottomLine + 10 * 256 + 1280);
+    EXPECT_EQ(rest->m_rect.top, bottomLine - 1280);
+    EXPECT_EQ(rest->m_rect.bottom, bottomLine + 10 * 256);
     EXPECT_EQ(rest->m_rect.right - rest->m_rect.left, strings->GetLineSpacing() / 2 * 2);
 
     // Handles: one for the chord, of kind 3 at its position word, its first word the diagram's width.
