@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using vl::test::EngravedScore;
@@ -322,4 +323,54 @@ TEST(TablatureDrawing, RenderGuitarChordCentresTheDiagramInTheElementColour)
     EXPECT_NEAR(left, centre - 5 * spacing / 2, 2);
     EXPECT_NEAR(right, centre + 5 * spacing / 2, 2);
     EXPECT_NEAR(bottom, ctx.PositionToY(position), 2);
+}
+
+TEST(TablatureDrawing, RhythmMarksShowAsThePreferenceAndTheDrawingAsk)
+{
+    struct Case
+    {
+        const char* name;
+        int preference; // -1: no program settings
+        bool clean;
+        DWORD flags;
+        bool shown;
+        bool faded;
+    };
+    const Case cases[] = {
+        {"no settings, print", -1, true, 0, true, false},
+        {"shown, print", 1, true, 0, true, false},
+        {"shown, inactive row on screen", 1, false, 0, true, false},
+        {"hidden, print", 0, true, 8, false, false},
+        {"hidden, inactive row on screen", 0, false, 0, false, false},
+        {"hidden, active row on screen", 0, false, 8, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ProgramPreference> preference;
+        if (c.preference >= 0)
+            preference = std::make_unique<ProgramPreference>(c.preference != 0);
+        CScoreDrawContext ctx(nullptr);
+        ctx.BeginDraw(nullptr, false, c.clean);
+        int state = 1;
+        EXPECT_EQ(CTabulatureStemChunk::ShowsRhythmMark(ctx, c.flags, state), c.shown);
+        EXPECT_EQ(state, c.faded ? 1 | CScoreDrawContext::kStateHidden : 1);
+        ctx.EndDraw();
+    }
+}
+
+TEST(TablatureDrawing, ANoteTakingDigitsIsFramed)
+{
+    GuitarPage g;
+    const QImage plain = g.s.drawPage(0, 300);
+    const std::vector<int> lines = staffLineRows(plain);
+    ASSERT_EQ(lines.size(), 11u);
+    const int space = (lines[4] - lines[0]) / 4;
+    const int top = lines[5] - 2 * space, bottom = lines[10] + 2 * space;
+    g.frets[0]->SetEntryState(1);
+    const QImage framed = g.s.drawPage(0, 300);
+    framed.save(QString::fromStdString(vl::test::picturePath("tablature-note-frame.png")));
+    EXPECT_GT(inkInRows(framed, top, bottom), inkInRows(plain, top, bottom) + 40);
+    // The frame goes with the entry state.
+    g.frets[0]->SetEntryState(0);
+    EXPECT_EQ(inkInRows(g.s.drawPage(0, 300), top, bottom), inkInRows(plain, top, bottom));
 }
