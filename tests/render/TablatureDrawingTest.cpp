@@ -178,10 +178,10 @@ TEST(TablatureDrawing, FretNumbersRhythmAndAChordDiagram)
     EXPECT_EQ(inkInRows(noChord, 0, notationTop - 2 * space), 0);
     g.chord->SetHidden(FALSE);
 
-    // The rhythm marks, the rest and the time signature of the strings stand between the two staves.
-    const int between = inkInRows(page, notationBottom + 3 * space, stringsTop - space / 2);
-    EXPECT_GT(between, 100);
-    (void)stringsBottom;
+    // The rhythm marks and the beam of the strings stand between the two staves; the lower voice's rest
+    // below the strings.
+    EXPECT_GT(inkInRows(page, notationBottom + 3 * space, stringsTop - space / 2), 100);
+    EXPECT_GT(inkInRows(page, stringsBottom + space, stringsBottom + 4 * space), 0);
 }
 
 TEST(TablatureDrawing, RhythmMarksFollowThePreferenceInPrint)
