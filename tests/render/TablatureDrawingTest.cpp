@@ -374,3 +374,62 @@ TEST(TablatureDrawing, ANoteTakingDigitsIsFramed)
     g.frets[0]->SetEntryState(0);
     EXPECT_EQ(inkInRows(g.s.drawPage(0, 300), top, bottom), inkInRows(plain, top, bottom));
 }
+
+// The diagram is drawn inside the chord's hit area, which measures it alike; a name stays within the
+// area's width and above its bottom (the area's height allows the name less than its drawn height).
+TEST(TablatureDrawing, AChordDrawsInsideItsHitArea)
+{
+    GuitarPage g;
+    CLayoutPage* page = g.s.part->GetPage(0);
+    ASSERT_TRUE(page);
+    CLineStaff* notation = page->GetLine(0)->GetRow(0);
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        g.chord->SetDisplayMode(mode);
+        g.chord->SetHidden(FALSE);
+        notation->Layout();
+        auto draw = [&](bool hidden, CRect* area) {
+            g.chord->SetHidden(hidden ? TRUE : FALSE);
+            const double zoom = CScoreDrawContext::PrinterZoom(300);
+            const CSize size = page->GetPageSize();
+            QImage image(static_cast<int>(size.cx * zoom / 100.0), static_cast<int>(size.cy * zoom / 100.0),
+                         QImage::Format_RGB32);
+            image.fill(0xffffffff);
+            CDC dc;
+            dc.attachImage(&image);
+            CScoreDrawContext context(&g.s.document.GetScore()->GetTextStyles());
+            context.SetZoom(zoom);
+            context.Reset(4);
+            page->RegisterGeometry(context);
+            context.BeginDraw(&dc, true, true);
+            page->Draw(context, nullptr, 0);
+            if (area) {
+                const CLayoutArea* hit = g.chord->GetFirstLayoutArea();
+                context.SelectStaff(notation);
+                context.UpdateStaffGeometry();
+                *area = CRect(context.ToDeviceX(hit->m_rect.left), context.PositionToY(hit->m_rect.bottom),
+                              context.ToDeviceX(hit->m_rect.right), context.PositionToY(hit->m_rect.top));
+            }
+            context.EndDraw();
+            dc.detachImage();
+            return image;
+        };
+        CRect area;
+        const QImage with = draw(false, &area);
+        const QImage without = draw(true, nullptr);
+        const bool named = mode != 2;
+        int differing = 0, outside = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    ++differing;
+                    if (x < area.left - 2 || x > area.right + 2 || (!named && y < area.top - 2) ||
+                        y > area.bottom + 2)
+                        ++outside;
+                }
+        EXPECT_GT(differing, 50);
+        EXPECT_EQ(outside, 0) << "area " << area.left << "," << area.top << " - " << area.right << ","
+                              << area.bottom;
+    }
+    g.chord->SetHidden(FALSE);
+}
