@@ -355,6 +355,23 @@ public:
     // Every head of a column whose heads do not average the default velocity gets it; whether any did.
     bool ResetNoteValues(CUndoTransaction* transaction);
 
+    // Marks of the measure (each through its own change). Tempo marks move toward the middle of the
+    // measure's tempo range by the factor (0 <= factor < 1, else nothing), kept to 30..200 quarters a
+    // minute; whether any mark changed.
+    bool CompressTempos(CUndoTransaction* transaction, double factor);
+    // The tempo marks that are not displayed (made from MIDI tempo events) go; whether any did.
+    bool DeleteUnsetTempoMarks(CUndoTransaction* transaction);
+    // Every dynamics symbol (tempo word) of the kind takes the volume (tempo).
+    void ChangeDynamicsVolume(CUndoTransaction* transaction, std::int32_t volume, std::int32_t kind);
+    void ChangeTempoSymbols(CUndoTransaction* transaction, std::int32_t tempo, std::int32_t kind);
+    // Every column's arpeggio takes the spread.
+    void ChangeArpeggios(CUndoTransaction* transaction, std::int32_t value);
+    // Text styles of the text elements: those in the style fall back to style 0; the selected ones take
+    // the style; those whose style the map holds take the mapped one.
+    void ResetTextStyle(CUndoTransaction* transaction, std::uint16_t style);
+    void SetSelectedTextStyle(CUndoTransaction* transaction, std::uint16_t style);
+    void RemapTextStyles(CUndoTransaction* transaction, const std::map<std::uint16_t, std::uint16_t>& styles);
+
     // Beams. Rebuilding drops the beams left with fewer than two stems, then beams automatically.
     void RebuildBeams(CUndoTransaction* transaction);
     void DeleteDegenerateBeams(CUndoTransaction* transaction);

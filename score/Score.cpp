@@ -40,6 +40,9 @@ constexpr UINT IDS_SET_DEFAULT_TEMPO = 44098;
 constexpr UINT IDS_DYNAMICS_PROPERTIES = 44104;
 constexpr UINT IDS_TRILL_PROPERTIES = 44107;
 constexpr UINT IDS_ACCELERANDO_PROPERTIES = 44108;
+constexpr UINT IDS_DYNAMIC_SYMBOL_PROPERTIES = 44109;
+constexpr UINT IDS_TEMPO_PROPERTIES = 44111;
+constexpr UINT IDS_EDIT_TEMPO = 63503;
 
 // The settings and palette state a score file carries belong to its document; a score without one
 // reads them into stand-ins and drops them.
@@ -245,6 +248,67 @@ void CScore::ChangeAccelerandoTempi(CUndoTransaction& transaction, std::int32_t 
 {
     changeEveryStaff(transaction, IDS_ACCELERANDO_PROPERTIES,
                      [&](CStaff& staff) { staff.ChangeAccelerandoTempi(&transaction, kind, begin, end); });
+}
+
+bool CScore::DeleteUnsetTempoMarks(CUndoTransaction& transaction)
+{
+    bool changed = false;
+    changeEveryStaff(transaction, IDS_EDIT_TEMPO, [&](CStaff& staff) {
+        if (staff.DeleteUnsetTempoMarks(&transaction))
+            changed = true;
+    });
+    return changed;
+}
+
+bool CScore::CompressTempos(CUndoTransaction& transaction, double factor)
+{
+    bool changed = false;
+    changeEveryStaff(transaction, IDS_EDIT_TEMPO, [&](CStaff& staff) {
+        if (staff.CompressTempos(&transaction, factor))
+            changed = true;
+    });
+    return changed;
+}
+
+void CScore::ChangeDynamicsSymbols(CUndoTransaction& transaction, std::int32_t volume, std::int32_t kind)
+{
+    changeEveryStaff(transaction, IDS_DYNAMIC_SYMBOL_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeDynamicsVolume(&transaction, volume, kind); });
+}
+
+void CScore::ChangeTempoSymbols(CUndoTransaction& transaction, std::int32_t tempo, std::int32_t kind)
+{
+    changeEveryStaff(transaction, IDS_TEMPO_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeTempoSymbols(&transaction, tempo, kind); });
+}
+
+void CScore::ChangeArpeggios(CUndoTransaction& transaction, std::int32_t value)
+{
+    for (const auto& part : m_parts) {
+        const CSystemManager& manager = part->GetSystemManager();
+        for (int i = 0; i < manager.GetStaffCount(); ++i)
+            if (CStaff* staff = manager.GetStaff(i))
+                staff->ChangeArpeggios(&transaction, value);
+    }
+}
+
+void CScore::ResetTextStyles(CUndoTransaction& transaction, std::uint16_t style)
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().ResetTextStyle(style, &transaction);
+}
+
+void CScore::SetSelectedTextStyle(CUndoTransaction& transaction, std::uint16_t style)
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().SetTextStyle(style, &transaction);
+}
+
+void CScore::RemapTextStyles(CUndoTransaction& transaction,
+                             const std::map<std::uint16_t, std::uint16_t>& styles)
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().RemapTextStyles(&transaction, styles);
 }
 
 void CScore::ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value)

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,17 @@ public:
     void ChangeTrillValue(CUndoTransaction& transaction, std::int32_t value);
     void ChangeAccelerandoTempi(CUndoTransaction& transaction, std::int32_t kind, std::int32_t begin,
                                 std::int32_t end);
+    // The marks of every measure of every part (CMeasure's changes of the same names), each command one
+    // undo step: "Edit tempo" for the tempo marks (answering whether any changed), "Dynamic symbol
+    // properties", "Tempo properties"; the arpeggios and text styles within the step the caller has open.
+    bool DeleteUnsetTempoMarks(CUndoTransaction& transaction);
+    bool CompressTempos(CUndoTransaction& transaction, double factor);
+    void ChangeDynamicsSymbols(CUndoTransaction& transaction, std::int32_t volume, std::int32_t kind);
+    void ChangeTempoSymbols(CUndoTransaction& transaction, std::int32_t tempo, std::int32_t kind);
+    void ChangeArpeggios(CUndoTransaction& transaction, std::int32_t value);
+    void ResetTextStyles(CUndoTransaction& transaction, std::uint16_t style);
+    void SetSelectedTextStyle(CUndoTransaction& transaction, std::uint16_t style);
+    void RemapTextStyles(CUndoTransaction& transaction, const std::map<std::uint16_t, std::uint16_t>& styles);
 
     // A new score for the document whose parts are copies of the given part, or of all parts, each with
     // fresh ids from the document's counter; the copy of the current part is current. The instrument

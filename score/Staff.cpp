@@ -427,6 +427,45 @@ void CStaff::ChangeAccelerandoTempi(CUndoTransaction* transaction, std::int32_t 
             tempo->ChangeTempi(transaction, begin, end);
 }
 
+bool CStaff::CompressTempos(CUndoTransaction* transaction, double factor)
+{
+    bool changed = false;
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->CompressTempos(transaction, factor))
+            changed = true;
+    return changed;
+}
+
+bool CStaff::DeleteUnsetTempoMarks(CUndoTransaction* transaction)
+{
+    bool deleted = false;
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->DeleteUnsetTempoMarks(transaction))
+            deleted = true;
+    return deleted;
+}
+
+void CStaff::ChangeDynamicsVolume(CUndoTransaction* transaction, std::int32_t volume, std::int32_t kind)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ChangeDynamicsVolume(transaction, volume, kind);
+}
+
+void CStaff::ChangeTempoSymbols(CUndoTransaction* transaction, std::int32_t tempo, std::int32_t kind)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ChangeTempoSymbols(transaction, tempo, kind);
+}
+
+void CStaff::ChangeArpeggios(CUndoTransaction* transaction, std::int32_t value)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ChangeArpeggios(transaction, value);
+}
+
 void CStaff::RefreshTrillsAndTuplets()
 {
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners)) {

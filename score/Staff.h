@@ -127,6 +127,13 @@ public:
     void ChangeTrillValue(CUndoTransaction* transaction, std::int32_t value);
     void ChangeAccelerandoTempi(CUndoTransaction* transaction, std::int32_t kind, std::int32_t begin,
                                 std::int32_t end);
+    // Every measure's change of its marks (CMeasure's of the same name); the two that answer do so with
+    // whether any measure changed something.
+    bool CompressTempos(CUndoTransaction* transaction, double factor);
+    bool DeleteUnsetTempoMarks(CUndoTransaction* transaction);
+    void ChangeDynamicsVolume(CUndoTransaction* transaction, std::int32_t volume, std::int32_t kind);
+    void ChangeTempoSymbols(CUndoTransaction* transaction, std::int32_t tempo, std::int32_t kind);
+    void ChangeArpeggios(CUndoTransaction* transaction, std::int32_t value);
     // Without undo: every trill snaps to the column at its begin, every tuplet takes its elements again.
     void RefreshTrillsAndTuplets();
 

@@ -557,6 +557,28 @@ void CSystem::ScaleLayout(CUndoTransaction* transaction, int percent)
     Resize(transaction, static_cast<LONG>(std::int64_t(m_nominalWidth) * percent / 100));
 }
 
+void CSystem::ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->ResetTextStyle(transaction, style);
+}
+
+void CSystem::SetTextStyle(std::uint16_t style, CUndoTransaction* transaction)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->SetSelectedTextStyle(transaction, style);
+}
+
+void CSystem::RemapTextStyles(CUndoTransaction* transaction,
+                              const std::map<std::uint16_t, std::uint16_t>& styles)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->RemapTextStyles(transaction, styles);
+}
+
 bool CSystem::RemoveIfEmptyColumn(CScoreObjectList* removed, bool edgeOnly)
 {
     if (!m_manager || !IsEmpty() || (edgeOnly && !AllEmptyFromHere() && !AllEmptyUpToHere()))

@@ -7,6 +7,7 @@
 #include "score/ScoreObject.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CBarlineChunk;
@@ -151,6 +152,11 @@ public:
     void Delete(CUndoTransaction* transaction);
     // Parameters 0 to 4 and the width scaled by percent / 100, truncated toward zero.
     void ScaleLayout(CUndoTransaction* transaction, int percent);
+    // The text elements of every measure: those in the style take style 0; the selected ones take the
+    // style; those whose style the map holds take the mapped one.
+    void ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction);
+    void SetTextStyle(std::uint16_t style, CUndoTransaction* transaction);
+    void RemapTextStyles(CUndoTransaction* transaction, const std::map<std::uint16_t, std::uint16_t>& styles);
     // Without undo: an empty column (with edgeOnly, only one of an empty run that reaches an end of the
     // part) leaves the grid, its end barline going and its start barline becoming the next column's. It
     // goes into removed, whose holder owns it and what it holds from then on, or is destroyed.

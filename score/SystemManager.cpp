@@ -708,6 +708,25 @@ void CSystemManager::ComputeEventTimes()
         system->ComputeEventTimes();
 }
 
+void CSystemManager::ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction)
+{
+    for (auto& system : m_systems)
+        system->ResetTextStyle(style, transaction);
+}
+
+void CSystemManager::SetTextStyle(std::uint16_t style, CUndoTransaction* transaction)
+{
+    for (auto& system : m_systems)
+        system->SetTextStyle(style, transaction);
+}
+
+void CSystemManager::RemapTextStyles(CUndoTransaction* transaction,
+                                     const std::map<std::uint16_t, std::uint16_t>& styles)
+{
+    for (auto& system : m_systems)
+        system->RemapTextStyles(transaction, styles);
+}
+
 void CSystemManager::SetShownSelected(BOOL shown)
 {
     for (auto& system : m_systems)

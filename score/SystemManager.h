@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,10 @@ public:
     void RelinkStaffSignatures();
     // Every column times its events (after loading: times are not stored).
     void ComputeEventTimes();
+    // Every column's text style changes (CSystem's of the same name), in column order.
+    void ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction);
+    void SetTextStyle(std::uint16_t style, CUndoTransaction* transaction);
+    void RemapTextStyles(CUndoTransaction* transaction, const std::map<std::uint16_t, std::uint16_t>& styles);
     // The selection mark goes to every column and row; any of them marked marks the grid (all are asked).
     void SetShownSelected(BOOL shown);
     BOOL UpdateShownSelected();
