@@ -2,6 +2,7 @@
 
 #include "elements/HitAreaPool.h"
 #include "elements/LineChunk.h"
+#include "elements/MarkDrawing.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpArpeggio.h"
 #include "elements/StemChunk.h"
@@ -419,4 +420,30 @@ bool CArpeggioChunk::PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWO
     if (mask & (0x100 | 0x100000))
         return true;
     return (mask & 0x10) && (mask & 0x10000) && tool == 0;
+}
+
+void CArpeggioChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (m_lower)
+        return;
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area)
+        return;
+    // The line runs from the top of the topmost arpeggio's area (in its row) to the bottom of this one's.
+    const CLayoutArea* top = area;
+    if (m_upper) {
+        const std::vector<CArpeggioChunk*> chain = GetChain();
+        if (const CLayoutArea* first = chain.empty() ? nullptr : chain.front()->GetFirstLayoutArea();
+            first && first->m_row)
+            top = first;
+    }
+    vl::DrawMark(
+        context, *this, area, flags,
+        [&](const CLayoutArea& at) {
+            context.RenderArpeggio(vl::MarkReferenceX(at), top->m_row ? top->m_row : at.m_row,
+                                   static_cast<int>(top->m_rect.bottom), at.m_row,
+                                   static_cast<int>(at.m_rect.top), m_arrow);
+        },
+        m_upper ? CScoreDrawContext::kStateFullStrength : 0);
 }

@@ -46,7 +46,9 @@ public:
     void Deselect() override;
     void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The lowest arpeggio of a chain draws the whole wavy line, from the topmost one's area down to its
+    // own; the others draw nothing.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // Deletes the whole chain; undo gives back links, ranges and spreads.
     bool Delete(CUndoTransaction* transaction, int flags) override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;

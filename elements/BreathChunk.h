@@ -14,7 +14,7 @@ public:
     explicit CBreathChunk(std::uint32_t id);
 
     void FinishSymbol() override {}
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea*) const override { return kPaletteCommand; }
 };

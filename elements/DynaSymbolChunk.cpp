@@ -1,6 +1,7 @@
 #include "elements/DynaSymbolChunk.h"
 
 #include "elements/LineChunk.h"
+#include "elements/MarkDrawing.h"
 #include "elements/OpMarkValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -191,4 +192,16 @@ void CDynaSymbolChunk::AddVerticalEvent(CVerticalEventChunk* event)
 void CDynaSymbolChunk::RemoveVerticalEvent(CVerticalEventChunk* event)
 {
     std::erase(m_events, event);
+}
+
+void CDynaSymbolChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        const int x = vl::MarkReferenceX(at);
+        const int y = static_cast<int>(GetPositionWord());
+        if (!m_text.IsEmpty())
+            context.RenderDynamicsText(x, y, m_text);
+        else if (GetKind() > 2)
+            context.RenderDynamicsSymbol(x, y, GetKind());
+    });
 }

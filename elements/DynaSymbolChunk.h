@@ -29,7 +29,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void FinishSymbol() override { UpdateWidth(); }
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The text when there is one, else the kind's letters (kinds 0 to 2 have none).
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // Position, visibility, volume and text first, so that undoing the removal gives them back.
     bool Delete(CUndoTransaction* transaction, int flags) override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;

@@ -1,5 +1,6 @@
 #include "elements/ExpressionChunk.h"
 
+#include "elements/MarkDrawing.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -57,4 +58,13 @@ bool CExpressionChunk::PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, D
     if (mask & (0x100 | 0x100000))
         return true;
     return (mask & 0x10) && (mask & 0x10000) && tool == 0;
+}
+
+void CExpressionChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (m_text.IsEmpty())
+        return;
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        context.RenderExpression(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()), m_text);
+    });
 }

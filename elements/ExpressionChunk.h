@@ -17,7 +17,7 @@ public:
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void FinishSymbol() override { UpdateWidth(); }
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // The text and its width first, so that undoing the removal gives them back.
     bool Delete(CUndoTransaction* transaction, int flags) override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;

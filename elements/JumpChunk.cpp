@@ -2,6 +2,7 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/MarkDrawing.h"
 #include "elements/OpJumpSymbol.h"
 #include "elements/UndoTransaction.h"
 #include "score/ScoreReadStream.h"
@@ -242,4 +243,11 @@ void CJumpChunk::PlaceHitArea(CHitAreaPool& pool, LONG x, CLineStaff& row, LONG 
         area->m_words[0] = static_cast<std::uint32_t>(x + m_offset);
         row.AddArea(index);
     }
+}
+
+void CJumpChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        context.RenderJump(vl::MarkReferenceX(at), static_cast<int>(m_positionWord), m_kind);
+    });
 }

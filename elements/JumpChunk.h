@@ -51,7 +51,8 @@ public:
     bool HasOwner() const override { return m_barline != nullptr; }
     void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The kind's text or sign at the area's reference x (the repeat-last kind draws nothing).
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // Position and visibility first, so that undoing the removal gives them back.
     bool Delete(CUndoTransaction* transaction, int flags) override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;

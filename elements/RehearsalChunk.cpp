@@ -1,5 +1,6 @@
 #include "elements/RehearsalChunk.h"
 
+#include "elements/MarkDrawing.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -54,4 +55,13 @@ BYTE CRehearsalChunk::GlyphOf(std::int32_t kind, bool alternative)
     if (!isMark(kind))
         return 0;
     return static_cast<BYTE>((alternative ? 0xBA : 0x81) + kind);
+}
+
+void CRehearsalChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!isMark(GetKind()))
+        return;
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        context.RenderRehearsalMark(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()), GetKind());
+    });
 }

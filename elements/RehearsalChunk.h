@@ -18,7 +18,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void FinishSymbol() override {}
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // One glyph of the ten marks; a kind outside them draws nothing.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     int GetExtentPlus() const override { return 3; }
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;
     // The kind's own command; the first one for a kind outside the marks.

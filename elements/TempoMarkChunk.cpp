@@ -1,6 +1,7 @@
 #include "elements/TempoMarkChunk.h"
 
 #include "elements/HitAreaPool.h"
+#include "elements/MarkDrawing.h"
 #include "elements/OpMarkValues.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/UndoTransaction.h"
@@ -184,4 +185,12 @@ bool CTempoMarkChunk::SetTempoInQuarters(CUndoTransaction* transaction, int quar
 bool CTempoMarkChunk::MoveTo(CUndoTransaction* transaction, CMidiSystem* system, std::int32_t time)
 {
     return vl::MoveTempoElement(*this, transaction, system, time);
+}
+
+void CTempoMarkChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        context.RenderTempoMark(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()), m_data.beat,
+                                m_data.dots, m_data.tempo);
+    });
 }

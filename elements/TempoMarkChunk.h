@@ -33,7 +33,8 @@ public:
 
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The note value with its dots and the number, at the area's reference x.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     void CreateHitAreas(CHitAreaPool& pool, LONG x, LONG width, CLineStaff& row) override;
     // Values and visibility first, so that undoing the removal gives both back.
     bool Delete(CUndoTransaction* transaction, int flags) override;

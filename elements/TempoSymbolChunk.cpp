@@ -1,6 +1,7 @@
 #include "elements/TempoSymbolChunk.h"
 
 #include "elements/LineChunk.h"
+#include "elements/MarkDrawing.h"
 #include "elements/OpMarkValues.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MetaEvent.h"
@@ -162,11 +163,7 @@ int CTempoSymbolChunk::GetTempoInQuarters() const
 {
     if (m_tempo != 0)
         return m_tempo;
-    const CMeasure* measure = GetMeasure();
-    const CSystem* system = measure ? measure->GetSystem() : nullptr;
-    const CSystemManager* manager = system ? system->GetManager() : nullptr;
-    const CPart* part = manager ? manager->GetPart() : nullptr;
-    const CScore* score = part ? part->GetScore() : nullptr;
+    const CScore* score = GetScore();
     return score ? score->GetDefaultTempoInQuarters() : 120;
 }
 
@@ -180,4 +177,16 @@ bool CTempoSymbolChunk::SetTempoInQuarters(CUndoTransaction* transaction, int qu
 bool CTempoSymbolChunk::MoveTo(CUndoTransaction* transaction, CMidiSystem* system, std::int32_t time)
 {
     return vl::MoveTempoElement(*this, transaction, system, time);
+}
+
+void CTempoSymbolChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
+        const int x = vl::MarkReferenceX(at);
+        const int y = static_cast<int>(GetPositionWord());
+        if (HasText())
+            context.RenderTempoText(x, y, m_text);
+        else
+            context.RenderTempoSymbol(x, y, GetKind());
+    });
 }

@@ -22,7 +22,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void FinishSymbol() override { UpdateWidth(); }
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The text when there is one, else the kind's word.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     void CreateHitAreas(CHitAreaPool& pool, LONG x, LONG width, CLineStaff& row) override;
     // Position, tempo, text and visibility first, so that undoing the removal gives them back.
     bool Delete(CUndoTransaction* transaction, int flags) override;

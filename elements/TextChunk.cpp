@@ -1,15 +1,19 @@
 #include "elements/TextChunk.h"
 
 #include "elements/HitAreaPool.h"
+#include "elements/MarkDrawing.h"
 #include "elements/OpMarkValues.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "platform/core/Log.h"
+#include "render/TextBlockPainter.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "score/layout/LineStaff.h"
+#include "score/records/ETextStyleMgr.h"
 
 #include <algorithm>
 
@@ -136,4 +140,38 @@ bool CTextChunk::PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD m
     if (mask & 0x100)
         return true;
     return (mask & 0x40) && (tool == kPaletteCommand || tool == 0);
+}
+
+CTextLines CTextChunk::GetShownText(const CETextStyleMgr& styles) const
+{
+    CTextLines lines = m_text;
+    if (lines.GetAttribute() >= styles.GetCount())
+        lines.SetAttribute(0);
+    return lines;
+}
+
+void CTextChunk::Measure(CDC* dc)
+{
+    const CScore* score = GetScore();
+    if (!dc || !score)
+        return;
+    const CETextStyleMgr& styles = score->GetTextStyles();
+    const CTextLines lines = GetShownText(styles);
+    CTextBlockPainter painter(dc, &lines, &styles, 100.0, false);
+    m_width = painter.GetMaxLineWidth();
+    m_height = painter.GetBlockHeight();
+}
+
+void CTextChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CETextStyleMgr* styles = context.GetTextStyles();
+    if (m_editing || !styles || styles->GetCount() == 0)
+        return;
+    const CTextLines lines = GetShownText(*styles);
+    vl::DrawMark(
+        context, *this, area, flags,
+        [&](const CLayoutArea& at) {
+            context.RenderTextChunk(at.m_rect.left, static_cast<int>(GetPositionWord()), lines);
+        },
+        CScoreDrawContext::kStateOwnColour, styles->GetAt(lines.GetAttribute()).colour);
 }

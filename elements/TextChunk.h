@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CDC;
+class CETextStyleMgr;
 
 class CTextChunk : public CMeasureSimplePosChunk
 {
@@ -22,7 +23,9 @@ public:
 
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
+    // The lines in their style at the area's left edge; nothing while editing or for a style the score
+    // does not have.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     void CreateHitAreas(CHitAreaPool& pool, LONG x, LONG width, CLineStaff& row) override;
     // The text first, so that undoing the removal gives it and its style back.
     bool Delete(CUndoTransaction* transaction, int flags) override;
@@ -40,6 +43,12 @@ public:
     bool SetStyle(CUndoTransaction* transaction, std::uint16_t style);
     // The record's size for these lines: what ChangeText checks.
     static bool FitsRecord(const CTextLines& lines);
+    // Width and height of the lines in the score's text styles at scale 100 (layout units); without a
+    // score's styles the sizes stay as they are.
+    void Measure(CDC* dc);
+    // The lines as they measure and draw: a style the table does not hold counts as style 0 (the stored
+    // style is kept).
+    CTextLines GetShownText(const CETextStyleMgr& styles) const;
 
     std::uint16_t GetStyle() const { return m_text.GetAttribute(); }
     std::int32_t GetWidth() const { return m_width; }

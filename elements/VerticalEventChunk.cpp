@@ -710,4 +710,6 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
     row.AddArea(column);
     for (int index : areas)
         row.AddArea(index);
+    if (m_arpeggio && !m_arpeggio->IsHidden())
+        m_arpeggio->AddHitArea(pool, x, unit, row);
 }

@@ -6,9 +6,11 @@
 #include "elements/OpMeasureChunkValues.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -81,6 +83,14 @@ bool CMeasureChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreOb
 CStaff* CMeasureChunk::GetStaff() const
 {
     return m_measure ? m_measure->GetStaff() : nullptr;
+}
+
+CScore* CMeasureChunk::GetScore() const
+{
+    const CSystem* system = m_measure ? m_measure->GetSystem() : nullptr;
+    const CSystemManager* manager = system ? system->GetManager() : nullptr;
+    const CPart* part = manager ? manager->GetPart() : nullptr;
+    return part ? part->GetScore() : nullptr;
 }
 
 LONG CMeasureChunk::GetX() const

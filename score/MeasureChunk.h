@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CMeasure;
+class CScore;
 class COperation;
 class CStaff;
 
@@ -59,6 +60,8 @@ public:
 
     CMeasure* GetMeasure() const { return m_measure; }
     CStaff* GetStaff() const;
+    // The score of the part whose grid holds the measure; null outside one.
+    CScore* GetScore() const;
     // The x of the position in the owning system's inner width, from the system's left edge.
     LONG GetX() const;
     // Score order: the system's index in the high word, the position in the low word.

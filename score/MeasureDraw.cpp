@@ -12,6 +12,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 
 namespace {
@@ -58,6 +59,12 @@ void CMeasure::AddBarlineHitAreas(CHitAreaPool& pool, bool end, LONG x, DWORD fl
     area->Set(barline, x - half, kBarlineTop, x + half, kBarlineBottom, x);
     area->m_flags = flags | CBarlineChunk::kAreaLineArea;
     row.AddArea(index);
+    // The jump symbols the barline carries stand once over the line, by its top row, each in the line
+    // that shows it.
+    if (!row.GetLine() || row.GetLine()->GetFirstStaffRow() == &row)
+        barline->PlaceJumps(pool, x, row, row.GetLineSpacing(),
+                            !end && (flags & CBarlineChunk::kAreaStartsLine),
+                            end && (flags & CBarlineChunk::kAreaEndsLine));
     if (!end && (flags & CBarlineChunk::kAreaStartsLine) && barline->BeginsRepeat()) {
         const int second = pool.Allocate();
         CLayoutArea* repeat = pool.Get(second);
