@@ -84,7 +84,7 @@ void CTempoMarkChunk::CreateHitAreas(CHitAreaPool& pool, LONG x, LONG, CLineStaf
     if (!m_data.display || !GetMeasure())
         return;
     const LONG at = x + GetX();
-    const RECT r = HitRect(at, row.GetLineSpacing() / 4, GetPositionWord());
+    const RECT r = HitRect(at, row.GetLineSpacing(), GetPositionWord());
     const int index = pool.Allocate();
     if (CLayoutArea* area = pool.Get(index)) {
         area->Set(this, r.left, r.top, r.right, r.bottom, 0);

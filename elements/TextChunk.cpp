@@ -61,7 +61,7 @@ void CTextChunk::CreateHitAreas(CHitAreaPool& pool, LONG x, LONG, CLineStaff& ro
     if (!GetMeasure())
         return;
     const LONG at = x + GetX();
-    const RECT r = HitRect(at, row.GetLineSpacing() / 4, GetPositionWord(), m_width, m_height);
+    const RECT r = HitRect(at, row.GetLineSpacing(), GetPositionWord(), m_width, m_height);
     const int index = pool.Allocate();
     if (CLayoutArea* area = pool.Get(index)) {
         area->Set(this, r.left, r.top, r.right, r.bottom, 0);

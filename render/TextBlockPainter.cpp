@@ -57,7 +57,7 @@ CTextBlockPainter::CTextBlockPainter(CDC* dc, const CTextLines* text, const CETe
 CTextBlockPainter::~CTextBlockPainter()
 {
     if (m_selectDepth > 0 && m_dc)
-        m_dc->SelectObject(m_previousFont);
+        restoreFont();
     m_gdiFont.DeleteObject();
 }
 
@@ -79,7 +79,15 @@ void CTextBlockPainter::deselectFont()
     if (!m_dc || m_selectDepth == 0)
         return;
     if (--m_selectDepth == 0)
-        m_dc->SelectObject(m_previousFont);
+        restoreFont();
+}
+
+void CTextBlockPainter::restoreFont()
+{
+    // The DC must not keep this painter's font, which dies with the painter: when the font it had can no
+    // longer be selected (deleted while selected), it gets the stock font.
+    if (!m_previousFont || !m_dc->SelectObject(m_previousFont))
+        m_dc->SelectStockObject(SYSTEM_FONT);
 }
 
 int CTextBlockPainter::GetBlockHeight() const

@@ -54,6 +54,7 @@ public:
 private:
     void selectFont();
     void deselectFont();
+    void restoreFont();
     void ensureWidths();
     int lineCount() const;
     int characterWidth(char32_t c);

@@ -175,7 +175,7 @@ void CSimpleMeasureChunk::CreateHitAreas(CHitAreaPool& pool, LONG x, LONG, CLine
     if (!GetMeasure())
         return;
     const LONG at = x + GetX();
-    const RECT r = HitRect(at, row.GetLineSpacing() / 4, m_hitWidthFactor, GetPositionWord(), GetExtentPlus(),
+    const RECT r = HitRect(at, row.GetLineSpacing(), m_hitWidthFactor, GetPositionWord(), GetExtentPlus(),
                            GetExtentMinus());
     const int index = pool.Allocate();
     if (CLayoutArea* area = pool.Get(index)) {

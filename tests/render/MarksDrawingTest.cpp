@@ -13,6 +13,7 @@
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
 
@@ -21,6 +22,7 @@
 #include <QImage>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using vl::makeTag;
@@ -234,6 +236,55 @@ TEST(MarksDrawing, ATextMeasuresItsLinesInItsStyle)
     loose.Measure(&dc);
     EXPECT_EQ(loose.GetWidth(), -1);
     dc.detachImage();
+}
+
+} // namespace
+
+namespace {
+
+// The box of the pixels that differ between two pictures.
+QRect differenceBox(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(MarksDrawing, HitAreasCoverWhatTheMarksDraw)
+{
+    MarkedPiece piece;
+    QImage scratch(10, 10, QImage::Format_RGB32);
+    CDC dc;
+    dc.attachImage(&scratch);
+    piece.text->Measure(&dc);
+    dc.detachImage();
+    const QImage all = piece.draw();
+    const double zoom = CScoreDrawContext::PrinterZoom(150) / 100.0;
+    const double space = CMeasure::kDefaultSpacing * zoom;
+
+    const CChunk* marks[] = {piece.tempoMark, piece.tempoWord, piece.expression, piece.text};
+    for (const CChunk* mark : marks) {
+        const CLayoutArea* area = mark->GetFirstLayoutArea();
+        ASSERT_NE(area, nullptr) << mark->GetTag();
+        const double width = (area->m_rect.right - area->m_rect.left) * zoom;
+        const double height = (area->m_rect.bottom - area->m_rect.top) / 512.0 * space;
+        const_cast<CChunk*>(mark)->SetHidden(TRUE);
+        const QRect ink = differenceBox(all, piece.draw());
+        const_cast<CChunk*>(mark)->SetHidden(FALSE);
+        ASSERT_FALSE(ink.isEmpty());
+        // As wide as the ink (to a pixel of rounding) and not three times wider; a text's area is as
+        // tall as its lines.
+        const std::string what = vl::tagText(mark->GetTag());
+        EXPECT_GE(width + 2, ink.width()) << what.c_str();
+        EXPECT_LE(width, 3.0 * ink.width()) << what.c_str();
+        if (mark == piece.text) {
+            EXPECT_GE(height + 2, ink.height());
+            EXPECT_LE(height, 3.0 * ink.height());
+        }
+    }
 }
 
 } // namespace

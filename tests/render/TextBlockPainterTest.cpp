@@ -321,6 +321,32 @@ TEST_F(TextBlock, LeavesTheDcAsItFoundIt)
     EXPECT_EQ(vl::test::dcState(cv.dc), before);
 }
 
+TEST_F(TextBlock, ADcWhoseFontWasDeletedIsNotLeftWithThePaintersFont)
+{
+    Canvas fresh{100, 100};
+    LOGFONT face{};
+    face.lfHeight = -12;
+    CFont deleted;
+    deleted.CreateFontIndirect(&face);
+    fresh.dc.SelectObject(&deleted);
+    deleted.DeleteObject();
+    {
+        const CTextLines t = lines({"Hello"}, plain);
+        CTextBlockPainter p(&fresh.dc, &t, &styles, 1.0, false);
+        p.Draw(10, 50);
+        EXPECT_NE(fresh.dc.GetCurrentFont(), nullptr);
+    }
+    // The font in the DC outlives the painter: it answers, and the next selection hands it back.
+    CFont* current = fresh.dc.GetCurrentFont();
+    ASSERT_NE(current, nullptr);
+    LOGFONT lf{};
+    EXPECT_NE(current->GetLogFont(&lf), 0);
+    CFont next;
+    next.CreateFontIndirect(&lf);
+    EXPECT_EQ(fresh.dc.SelectObject(&next), current);
+    fresh.dc.SelectObject(current);
+}
+
 // The five standard styles at two zooms, to look at.
 TEST_F(TextBlock, Specimen)
 {
