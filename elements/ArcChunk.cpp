@@ -1,7 +1,12 @@
 #include "elements/ArcChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <cstdint>
 
 CArcChunk::CArcChunk(std::uint32_t tag, std::uint32_t id, CArcChunkData* data) : CLongChunk(tag, id), m_data(data) {}
 
@@ -29,6 +34,25 @@ bool CArcChunk::IsBegin() const
 bool CArcChunk::IsEnd() const
 {
     return m_data && m_data->IsLastPiece(this);
+}
+
+void CArcChunk::AddCurveArea(CHitAreaPool& pool, LONG x1, LONG x2, CLineStaff& row)
+{
+    if (!m_data)
+        return;
+    // Heights and rises are added as 64-bit values: a damaged file's points cannot wrap the range.
+    const std::int64_t begin = static_cast<std::uint32_t>(m_data->GetPoint(0).y);
+    const std::int64_t end = static_cast<std::uint32_t>(m_data->GetPoint(3).y);
+    const std::int64_t heights[] = {begin, begin + m_data->GetPoint(1).y, end, end + m_data->GetPoint(2).y};
+    const auto [low, high] = std::minmax_element(std::begin(heights), std::end(heights));
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, x1, clamp(*low), x2, clamp(*high), 0);
+        row.AddArea(index);
+    }
 }
 
 std::uint32_t CArcChunk::GetVerticalPosition() const

@@ -33,6 +33,8 @@ public:
 
 protected:
     CArcChunkData* GetArcData() const { return m_data; }
+    // One area from x1 to x2 over the heights of both ends and both controls.
+    void AddCurveArea(CHitAreaPool& pool, LONG x1, LONG x2, CLineStaff& row);
 
 private:
     CArcChunkData* m_data;

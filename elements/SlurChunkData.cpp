@@ -1,5 +1,6 @@
 #include "elements/SlurChunkData.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/LineChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/OpArcChunk.h"
@@ -9,6 +10,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -125,6 +127,70 @@ void CSlurChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* trans
     default:
         break;
     }
+}
+
+void CSlurChunk::CurvePoints(LONG left, LONG right, int size, bool forDrawing, int* xs, int* ys) const
+{
+    const CSlurChunkData* slur = Slur();
+    if (!slur)
+        return;
+    std::int64_t x0 = std::int64_t{left} - GetLengthBefore();
+    std::int64_t x3 = std::int64_t{right} + GetLengthAfter();
+    if (!IsBegin())
+        x0 -= slur->GetBeginOffset(size);
+    if (!IsEnd())
+        x3 += slur->GetEndOffset(size);
+    const std::int64_t y0 = slur->GetHeight(true), y3 = slur->GetHeight(false);
+    std::int64_t x1 = x0 + slur->GetPoint(1).x, x2 = x3 - slur->GetPoint(2).x;
+    const std::int64_t y1 = y0 + slur->GetPoint(1).y, y2 = y3 + slur->GetPoint(2).y;
+    if (forDrawing) {
+        if (x1 > x2)
+            x1 = x2 = (x1 + x2) / 2;
+        x3 = std::max(x3, x0);
+        x1 = std::clamp(x1, x0, x3);
+        x2 = std::clamp(x2, x0, x3);
+    }
+    const auto fit = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const std::int64_t px[] = {x0, x1, x2, x3}, py[] = {y0, y1, y2, y3};
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = fit(px[i]);
+        ys[i] = fit(py[i]);
+    }
+}
+
+void CSlurChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const CSlurChunkData* slur = Slur();
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !slur || !slur->IsComplete())
+        return;
+    int xs[4] = {}, ys[4] = {};
+    CurvePoints(area->m_rect.left, area->m_rect.right, area->GetRowLineSpacing(), true, xs, ys);
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0);
+    context.PushElementColors(static_cast<signed char>(state), slur->GetVoice(), 0);
+    context.RenderSlurCurve(xs, ys, static_cast<int>(area->m_rect.left),
+                            static_cast<int>(area->m_rect.right));
+    context.PopElementColors(1);
+}
+
+void CSlurChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    const CSlurChunkData* slur = Slur();
+    if (!slur || !slur->IsComplete())
+        return;
+    const int size = row.GetLineSpacing();
+    LONG begin = dx + GetExtentBegin();
+    LONG end = dx + GetExtentEnd();
+    if (IsBegin())
+        begin += slur->GetBeginOffset(size);
+    if (IsEnd())
+        end += slur->GetEndOffset(size);
+    if (end < begin)
+        end = begin;
+    AddCurveArea(pool, begin, end, row);
 }
 
 bool CSlurChunk::PassesFilter(const CLayoutArea*, DWORD mask, UINT paletteId, DWORD flags) const

@@ -21,6 +21,14 @@ public:
 
     CSlurChunk(std::uint32_t id, CSlurChunkData* data);
 
+    // The whole curve as one Bezier through the system, cut to this piece's area.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // From the piece's begin to its end, the outer ends reaching over by the slur's offsets.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // The four control points of the curve for a piece drawn over [left, right] at the line spacing;
+    // for drawing, the controls stay between the ends.
+    void CurvePoints(LONG left, LONG right, int size, bool forDrawing, int* xs, int* ys) const;
+
     // The first piece carries the begin and the first control handle, the last piece the second control
     // and the end handle.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;

@@ -1,5 +1,6 @@
 #include "elements/TieChunkData.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpArcChunk.h"
 #include "elements/OpDurationChunk.h"
@@ -8,10 +9,17 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <cmath>
 
 using vl::makeTag;
 
@@ -27,6 +35,87 @@ constexpr int kMaxChainDepth = 4096;
 CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CArcChunk(makeTag("tie~"), id, data) {}
 
 CTieChunkData::CTieChunkData(std::uint32_t id) : CArcChunkData(makeTag("tie-"), id) {}
+
+void CTieChunk::LineNeighbourWidths(const CLayoutArea& area, LONG& before, LONG& after) const
+{
+    before = after = 0;
+    const CArcChunkData* data = GetArcData();
+    const CLayoutLine* line = area.m_row ? area.m_row->GetLine() : nullptr;
+    if (!data || !line)
+        return;
+    bool past = false;
+    for (const CLongChunk* piece : data->GetPieces()) {
+        if (piece == this) {
+            past = true;
+            continue;
+        }
+        const CLayoutArea* other = piece->GetFirstLayoutArea();
+        if (!other || !other->m_row || other->m_row->GetLine() != line)
+            continue;
+        (past ? after : before) += other->m_rect.right - other->m_rect.left;
+    }
+}
+
+void CTieChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const auto* tie = static_cast<const CTieChunkData*>(GetArcData());
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !tie || !tie->IsComplete())
+        return;
+    const std::int64_t unit = area->GetRowLineSpacing();
+    const std::int64_t left = area->m_rect.left, right = area->m_rect.right;
+    LONG before = 0, after = 0;
+    LineNeighbourWidths(*area, before, after);
+    std::int64_t x0 = 0, x3 = 0;
+    // A tie from the previous line starts just before the line's first system, past its clef and keys.
+    if (before == 0 && !IsBegin()) {
+        const CMeasure* measure = GetMeasure();
+        const std::int64_t p = measure ? measure->GetParam(2) : CMeasure::kDefaultSpacing;
+        const std::int64_t leading =
+            measure && measure->GetSystem() ? measure->GetSystem()->GetLeadingPart() : 0;
+        x0 = left - (p / 2 - leading);
+    } else {
+        x0 = left +
+             static_cast<std::int64_t>(std::trunc(static_cast<double>(unit) * tie->GetBeginFraction())) -
+             before;
+    }
+    // One going on into the next line runs over this line's end.
+    if (after == 0 && !IsEnd())
+        x3 = right + after;
+    else
+        x3 = right -
+             static_cast<std::int64_t>(std::trunc(static_cast<double>(unit) * tie->GetEndFraction())) + after;
+    const std::int64_t length = right - left + before + after;
+    const std::int64_t offset = length / 3;
+    std::int32_t rise =
+        CTieChunkData::TieHeight(static_cast<std::int32_t>(unit),
+                                 static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX)));
+    if (tie->IsBelow())
+        rise = -rise;
+    const std::int64_t y0 = static_cast<std::uint32_t>(tie->GetPoint(0).y);
+    const std::int64_t y3 = static_cast<std::uint32_t>(tie->GetPoint(3).y);
+    std::int64_t x1 = x0 + offset, x2 = x3 - offset;
+    if (x1 > x2)
+        x1 = x2 = (x1 + x2) / 2;
+    const auto fit = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const int xs[4] = {fit(x0), fit(x1), fit(x2), fit(x3)};
+    const int ys[4] = {fit(y0), fit(y0 + rise), fit(y3 + rise), fit(y3)};
+    const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0);
+    context.PushElementColors(static_cast<signed char>(state), tie->GetVoice(), 0);
+    context.RenderSlurCurve(xs, ys, fit(left), fit(right));
+    context.PopElementColors(1);
+}
+
+void CTieChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    const CArcChunkData* tie = GetArcData();
+    if (!tie || !tie->IsComplete())
+        return;
+    AddCurveArea(pool, dx + GetExtentBegin(), dx + GetExtentEnd(), row);
+}
 
 CTieChunkData::~CTieChunkData()
 {

@@ -13,6 +13,13 @@ class CTieChunk : public CArcChunk
 {
 public:
     CTieChunk(std::uint32_t id, CTieChunkData* data);
+
+    // From the head (or from the line's start when the tie comes from the previous line) to the next
+    // head (or over the line's end), rising by the tie height of the length drawn in this line.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // The widths of the tie's other pieces laid out in the same line before and after this one.
+    void LineNeighbourWidths(const CLayoutArea& area, LONG& before, LONG& after) const;
 };
 
 class CTieChunkData : public CArcChunkData

@@ -1,7 +1,40 @@
 #include "elements/TupletChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/TupletChunkData.h"
+#include "host/settings/PropertiesOwner.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Measure.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kTabBeamsPref = 72;
+constexpr UINT kBracketStyleSetting = 8208;
+constexpr UINT kBracketAngleSetting = 8209;
+constexpr int kFlat = 0, kNone = 3;
+
+int documentSetting(const CMeasure* measure, UINT id, int fallback)
+{
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    const CSystemManager* manager = system ? system->GetManager() : nullptr;
+    const IPropertiesOwner* owner = manager ? manager->GetDocumentPreferences() : nullptr;
+    return owner && owner->GetPreferences() ? owner->GetPrefInt(id) : fallback;
+}
+
+int programSetting(UINT id, int fallback)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    return program && program->GetPreferences() ? program->GetPrefInt(id) : fallback;
+}
+
+} // namespace
 
 CTupletChunk::CTupletChunk(std::uint32_t id, CTupletChunkData* data)
     : CLongChunk(vl::makeTag("tup~"), id), m_data(data)
@@ -58,4 +91,57 @@ std::uint32_t CTupletChunk::GetVerticalPosition() const
 CLongChunkData* CTupletChunk::GetOffsetsData() const
 {
     return m_data;
+}
+
+void CTupletChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !m_data)
+        return;
+    const bool tablature = m_data->IsOnTablatureStaff();
+    int state = static_cast<int>(flags);
+    // Brackets on a tablature staff show only in the editing view, and then in the hidden look.
+    if (tablature && programSetting(kTabBeamsPref, 0) == 0) {
+        if (context.IsCleanOutput() || !(flags & 8))
+            return;
+        state |= 0x10;
+    }
+    if (m_data->IsSelected())
+        state |= 1;
+    const int style = documentSetting(GetMeasure(), kBracketStyleSetting, kFlat);
+    const bool angle = documentSetting(GetMeasure(), kBracketAngleSetting, 0) != 0;
+    const int size = area->GetRowLineSpacing();
+    const auto fit = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const std::int64_t start = std::int64_t{area->m_rect.left} - GetLengthBefore();
+    std::int64_t end = std::int64_t{area->m_rect.right} + GetLengthAfter();
+    if (!IsEnd())
+        end += m_data->GetEndOffset(size);
+    const auto begin = static_cast<int>(m_data->GetBracketPosition(0));
+    const int finish =
+        style == kFlat || style == kNone ? begin : static_cast<int>(m_data->GetBracketPosition(1));
+    context.PushElementColors(static_cast<signed char>(state), m_data->GetVoice(), 0);
+    context.RenderTupletBracket(fit(start), begin, static_cast<int>(area->m_rect.left),
+                                static_cast<int>(area->m_rect.right), fit(end), finish, m_data->GetLabel(),
+                                style, tablature, angle);
+    context.PopElementColors(1);
+}
+
+void CTupletChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    if (!m_data)
+        return;
+    LONG end = dx + GetExtentEnd();
+    if (IsEnd())
+        end += m_data->GetEndOffset(row.GetLineSpacing());
+    const std::int64_t a = m_data->GetBracketPosition(0), b = m_data->GetBracketPosition(1);
+    const auto low = static_cast<LONG>(std::max<std::int64_t>(std::min(a, b) - 512, INT32_MIN));
+    const auto high = static_cast<LONG>(std::min<std::int64_t>(std::max(a, b) + 512, INT32_MAX));
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, dx + GetExtentBegin(), low, end, high, 0);
+        row.AddArea(index);
+    }
 }

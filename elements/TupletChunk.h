@@ -13,8 +13,11 @@ public:
     // Leaves its data's piece list.
     ~CTupletChunk() override;
 
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // The whole bracket from the tuplet's begin to its end, cut to this piece's area, with the label.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // From the piece's begin to its end (the last piece's reaching over by the end offset), half a staff
+    // space beyond both bracket heights.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     bool Delete(CUndoTransaction* transaction, int flag) override;
     UINT GetPaletteId(const CLayoutArea*) const override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT command, DWORD mode) const override;

@@ -259,10 +259,22 @@ void CLayoutLine::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
     for (const auto& row : m_rows)
         row->Draw(context, cursor, flags);
     const bool lyrics = documentSetting(part, kLyricAppearanceSetting, 0) == 0;
+    const CLineStaff* tempoRow = nullptr;
+    for (const auto& row : m_rows) {
+        if (!row->IsOssia()) {
+            tempoRow = row.get();
+            break;
+        }
+    }
     for (const auto& row : m_rows) {
         row->DrawAreas(context, cursor, flags);
         if (lyrics)
             row->DrawLyrics(context, cursor, flags);
+        if (cursor && cursor->IsVelocityMode())
+            row->DrawVelocityBars(context);
+        if (cursor && cursor->IsTempoMode() && row.get() == tempoRow)
+            row->DrawTempoCurve(context, row->GetDrawGeometry(),
+                                m_systems.empty() ? nullptr : m_systems.front().system);
     }
     m_rows.back()->DrawLineAreas(context, cursor, flags);
     if (cursor && !cursor->IsPrinting() && cursor->IsHandleMode() && cursor->GetCursorLine() == this) {

@@ -2,6 +2,7 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Staff.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -175,6 +177,22 @@ void CLineStaff::Layout()
     // A line built outside a score has no pools to lay out into.
     if (!m_areaPool || !m_nodePool)
         return;
+    // Spanners keep their pieces' extents from when they were last arranged: the line's leading parts and
+    // justified widths may have changed since. Beams are arranged with their stems by the beam edits.
+    std::set<CLongChunkData*> spanners;
+    for (CMeasure* measure : m_measures) {
+        for (CMeasureChunk* element : measure->GetChunks()) {
+            const auto* piece = element->IsSpannerElement() ? dynamic_cast<CLongChunk*>(element) : nullptr;
+            CLongChunkData* data = piece ? piece->GetData() : nullptr;
+            if (!data || data->GetTag() == vl::makeTag("bea-") || !data->IsComplete())
+                continue;
+            if (data->GetTag() != vl::makeTag("tie-") && (!data->GetBeginAnchor() || !data->GetEndAnchor()))
+                continue;
+            spanners.insert(data);
+        }
+    }
+    for (CLongChunkData* data : spanners)
+        data->Arrange();
     LONG x = 0;
     const std::vector<CLayoutLine::SystemEntry>* entries = m_line ? &m_line->GetSystems() : nullptr;
     static const std::array<std::int32_t, 9> kNoOffsets{};
@@ -233,6 +251,8 @@ void CLineStaff::ReleaseAreas(bool lyricsOnly)
     releaseListed(m_areas, m_areaPool);
     releaseListed(m_lineAreas, m_areaPool);
     m_laidOut = false;
+    // The overlays' boxes stand where the areas stood.
+    ReleaseBoxes();
 }
 
 void CLineStaff::ReleaseHandles()
@@ -243,7 +263,14 @@ void CLineStaff::ReleaseHandles()
 
 void CLineStaff::ReleaseBoxes()
 {
-    releaseListed(m_boxes, m_boxPool);
+    if (m_boxPool) {
+        releaseListed(m_boxes, m_boxPool);
+        releaseListed(m_tempoPoints, m_boxPool);
+    }
+    m_boxes.clear();
+    m_tempoPoints.clear();
+    m_eventBoxesBuilt = false;
+    m_tempoPointsBuilt = false;
 }
 
 void CLineStaff::PrepareHandles()
@@ -314,6 +341,7 @@ void CLineStaff::ForgetHandle(int index)
 void CLineStaff::ForgetBox(int index)
 {
     std::erase(m_boxes, index);
+    std::erase(m_tempoPoints, index);
 }
 
 void CLineStaff::ReleaseAll()

@@ -7,11 +7,13 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CHitAreaPool;
 class CScoreDrawContext;
 class ILayoutCursor;
+class CChunk;
 class CLayoutArea;
 class CLayoutBoxPool;
 class CLayoutLine;
@@ -20,6 +22,8 @@ class CMeasure;
 class CMeasureChunk;
 class CScoreSelection;
 class CStaff;
+class CSystem;
+class CUndoTransaction;
 
 class CLineStaff
 {
@@ -126,6 +130,53 @@ public:
     void DrawLyrics(CScoreDrawContext& context, const ILayoutCursor* cursor, DWORD flags);
     void DrawHandles(CScoreDrawContext& context);
 
+    // Velocity overlay: a bar per vertical event with notes, from the floor (the word seven steps below
+    // the bottom line) up by 44 units per velocity step; velocity 128 reaches seven steps above the top.
+    static constexpr LONG kVelocityFloor = 8386816;
+    static constexpr LONG kVelocityCeiling = 8392448;
+    static constexpr int kVelocityStep = 44;
+    static constexpr std::uint32_t kOwnStaffBits = 0x08000000;
+    static constexpr std::uint32_t kStaffSelectorBits = 0x2F000000;
+    static LONG VelocityWord(std::int64_t velocity);
+    // The velocity a word of the graph stands for: 0..127.
+    static int VelocityOfWord(std::int64_t word);
+    // The velocity at offset along a span from start to end; a span without length keeps the start.
+    static int InterpolateVelocity(int start, int end, std::int64_t offset, std::int64_t span);
+    // Boxes of the vertical events with notes, at each event's left edge, once per layout.
+    void BuildEventBoxes();
+    bool EventBoxesBuilt() const { return m_eventBoxesBuilt; }
+    // The bar height of each vertical event with notes by area index: its own velocity, or inside a
+    // crescendo or hairpin the velocity the spanner gives it there.
+    std::map<int, LONG> CollectVelocityBars();
+    void DrawVelocityBars(CScoreDrawContext& context);
+    // Sets the velocity of each event under the line dragged from (x1, y1) to (x2, y2); true when any
+    // changed.
+    bool DragVelocities(CUndoTransaction* transaction, LONG x1, LONG y1, LONG x2, LONG y2);
+
+    // Tempo overlay: a curve at 33 units per beat per minute, tempo 30 at the floor.
+    static constexpr LONG kTempoBase = 8385826;
+    static constexpr int kTempoStep = 33;
+    static constexpr int kDefaultTempo = 120;
+    static LONG TempoWord(std::int64_t tempo);
+    static int TempoOfWord(std::int64_t word);
+    // Where a point of time lies between two columns (x, time); columns of equal x or time give the
+    // first one.
+    static std::int64_t InterpolateTime(std::int64_t x, std::int64_t xLeft, std::int64_t tLeft,
+                                        std::int64_t xRight, std::int64_t tRight);
+    static std::int64_t InterpolateX(std::int64_t time, std::int64_t xLeft, std::int64_t tLeft,
+                                     std::int64_t xRight, std::int64_t tRight);
+    // The points of the line's accelerandos and tempo marks in x order (boxes of the box pool), once.
+    void BuildTempoPoints();
+    const std::vector<int>& GetTempoPoints() const { return m_tempoPoints; }
+    CLayoutBoxPool* GetBoxPool() const { return m_boxPool; }
+    void DrawTempoCurve(CScoreDrawContext& context, const DrawGeometry& geometry, const CSystem* firstSystem);
+    // Deletes the tempo marks with x1 < x <= x2; true when any went (the points are built again).
+    bool DeleteTempoMarksIn(CUndoTransaction* transaction, LONG x1, LONG x2);
+    // x of a measure's left edge in the row; false when the measure is not in it.
+    bool MeasureLeft(const CMeasure* measure, LONG& left) const;
+    // The x in this row of the time that x has in another row of the same line.
+    LONG MapXFrom(const CLineStaff& other, LONG x) const;
+
     CHitAreaPool* GetAreaPool() const { return m_areaPool; }
     CLayoutNodePool* GetNodePool() const { return m_nodePool; }
     const std::vector<int>& GetAreas() const { return m_areas; }
@@ -140,6 +191,9 @@ public:
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
+    void InsertTempoPoint(CChunk* owner, LONG x, LONG y);
+    // The vertical-event columns of the row's k-th measure as (left x, time) in x order.
+    std::vector<std::pair<LONG, std::int64_t>> ColumnsOf(size_t k) const;
 
     std::vector<CMeasure*> m_measures;
     CHitAreaPool* m_areaPool;
@@ -162,4 +216,7 @@ private:
     std::vector<int> m_lyricAreas;
     std::vector<int> m_handles;
     std::vector<int> m_boxes;
+    std::vector<int> m_tempoPoints;
+    bool m_eventBoxesBuilt = false;
+    bool m_tempoPointsBuilt = false;
 };

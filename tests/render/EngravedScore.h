@@ -8,8 +8,11 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
+#include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
@@ -84,6 +87,33 @@ struct EngravedScore
     CRestChunk* rest(int staff, int system, double fraction, std::uint32_t mask, int voice = 0)
     {
         return measure(staff, system)->InsertRestAt(&transaction(), fraction, mask, voice);
+    }
+
+    // A slur over the notes from one system's position to another's, placed around them.
+    CSlurChunkData* slur(int staff, int fromSystem, std::uint32_t from, int toSystem, std::uint32_t to,
+                         bool below)
+    {
+        CSlurChunkData* slur = CSlurChunkData::CreateInStaff(&transaction(), measure(staff, fromSystem), from,
+                                                             measure(staff, toSystem), to);
+        if (slur)
+            slur->PlaceAroundNotes(&transaction(), below);
+        return slur;
+    }
+    CTieChunkData* tie(CNoteChunk* from, CNoteChunk* to, int direction = 0)
+    {
+        return from && to ? from->CreateTie(&transaction(), to, false, direction) : nullptr;
+    }
+    CTupletChunkData* tuplet(int staff, int system, std::uint32_t from, std::uint32_t to, int actual,
+                             int normal, const char* label)
+    {
+        CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(&transaction(), measure(staff, system), from,
+                                                                measure(staff, system), to);
+        if (tuplet) {
+            tuplet->ChangeData(&transaction(), actual, normal, CString(label));
+            tuplet->CollectElements();
+            tuplet->PlaceBracket(&transaction());
+        }
+        return tuplet;
     }
 
     void layOut()
