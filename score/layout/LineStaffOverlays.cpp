@@ -160,12 +160,18 @@ std::map<int, LONG> CLineStaff::CollectVelocityBars()
             areaOf.emplace(event, index);
         }
     }
-    std::set<const CDynamicsChunkData*> done;
-    for (int index : m_areas) {
-        const CLayoutArea* area = m_areaPool->Get(index);
-        const CChunk* owner = area ? area->m_owner : nullptr;
-        if (!owner || (owner->GetTag() != makeTag("cre~") && owner->GetTag() != makeTag("dyn~")))
+    // The crescendos and hairpins with a piece shown in the row (the pieces laid out into its areas).
+    std::vector<const CMeasureChunk*> pieces;
+    for (const CMeasure* measure : m_measures) {
+        if (!measure->IsShown())
             continue;
+        for (const CMeasureChunk* element : measure->GetChunks())
+            if ((element->GetTag() == makeTag("cre~") || element->GetTag() == makeTag("dyn~")) &&
+                !element->IsHidden())
+                pieces.push_back(element);
+    }
+    std::set<const CDynamicsChunkData*> done;
+    for (const CMeasureChunk* owner : pieces) {
         const auto* piece = dynamic_cast<const CLongChunk*>(owner);
         const auto* data = piece ? dynamic_cast<const CDynamicsChunkData*>(piece->GetData()) : nullptr;
         if (!data || !done.insert(data).second || data->GetBeginVelocity() == data->GetEndVelocity())
