@@ -177,16 +177,18 @@ void CLineStaff::Layout()
     // A line built outside a score has no pools to lay out into.
     if (!m_areaPool || !m_nodePool)
         return;
-    // Spanners keep their pieces' extents from when they were last arranged: the line's leading parts and
-    // justified widths may have changed since. Beams are arranged with their stems by the beam edits.
+    // Spanners keep their pieces' extents from when they were last arranged: the line's leading parts,
+    // justified widths and the events' positions may have changed since.
     std::set<CLongChunkData*> spanners;
     for (CMeasure* measure : m_measures) {
         for (CMeasureChunk* element : measure->GetChunks()) {
             const auto* piece = element->IsSpannerElement() ? dynamic_cast<CLongChunk*>(element) : nullptr;
             CLongChunkData* data = piece ? piece->GetData() : nullptr;
-            if (!data || data->GetTag() == vl::makeTag("bea-") || !data->IsComplete())
+            if (!data || !data->IsComplete())
                 continue;
-            if (data->GetTag() != vl::makeTag("tie-") && (!data->GetBeginAnchor() || !data->GetEndAnchor()))
+            const bool anchored =
+                data->GetTag() != vl::makeTag("tie-") && data->GetTag() != vl::makeTag("bea-");
+            if (anchored && (!data->GetBeginAnchor() || !data->GetEndAnchor()))
                 continue;
             spanners.insert(data);
         }

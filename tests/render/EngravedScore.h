@@ -26,6 +26,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 
 namespace vl::test {
 
@@ -116,6 +117,13 @@ struct EngravedScore
         return tuplet;
     }
 
+    // The spacing pass of every system: times, room before and after each column.
+    void respace()
+    {
+        for (int y = 0; y < grid().GetSystemCount(); ++y)
+            grid().GetSystem(y)->Respace(&transaction());
+    }
+
     void layOut()
     {
         CScore* score = document.GetScore();
@@ -124,7 +132,9 @@ struct EngravedScore
     }
 
     // The page drawn in print mode (no cursor, black) at the resolution, on white.
-    QImage drawPage(int pageIndex, int dpi)
+    // extra draws after the page, on the same context (a plate of single operations).
+    QImage drawPage(int pageIndex, int dpi,
+                    const std::function<void(CScoreDrawContext&, CLayoutPage&)>& extra = nullptr)
     {
         CLayoutPage* page = part->GetPage(pageIndex);
         const double zoom = CScoreDrawContext::PrinterZoom(dpi);
@@ -142,6 +152,8 @@ struct EngravedScore
         page->RegisterGeometry(context);
         context.BeginDraw(&dc, true, true);
         page->Draw(context, nullptr, 0);
+        if (extra)
+            extra(context, *page);
         context.EndDraw();
         dc.detachImage();
         return image.convertToFormat(QImage::Format_Grayscale8);

@@ -1,5 +1,9 @@
 // Pages of a score built in code, drawn in print mode: what the user sees of the music.
 
+#include "elements/BarlineChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Staff.h"
+#include "score/layout/LayoutLine.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
 
@@ -92,35 +96,229 @@ namespace {
                                          << tolerance << "); see test-pictures/actual-" << name;
 }
 
+constexpr std::uint32_t kOwn = 0x08000000;
+constexpr int word(int step)
+{
+    return static_cast<int>(kOwn | (static_cast<std::uint32_t>(step) << 8));
+}
+
+// Three staves over ten systems: a melody (treble), a bass, and a plate staff left empty for the drawing
+// operations of elements that come later. Every kind the model draws now is in it.
 void buildFixturePiece(EngravedScore& s)
 {
-    buildSmallPiece(s);
+    s.document.SetPrefInt(8244, 0); // page numbers on every page
+    s.document.SetPrefInt(8240, 0); // names, then abbreviations
+    s.document.GetScore()->SetTitle("Fixture");
+    s.document.GetScore()->SetComposer("Velmora");
+    s.part->SetParam(0, 1);
+    s.part->SetParam(1, 1);
+    const char* names[][2] = {{"Melody", "Mel."}, {"Bass", "B."}, {"Plate", "Pl."}};
+    const std::uint32_t groups[] = {
+        CStaff::kBrace | CStaff::kBraceBegin | CStaff::kGrand | CStaff::kGrandBegin,
+        CStaff::kBrace | CStaff::kGrand | CStaff::kGrandEnd,
+        CStaff::kBrace | CStaff::kBraceEnd,
+    };
+    for (int i = 0; i < 3; ++i) {
+        CStaff* staff = s.grid().GetStaff(i);
+        staff->SetName(CString(names[i][0]));
+        staff->SetAbbreviation(CString(names[i][1]));
+        staff->SetGroupingFlags(groups[i] | CStaff::kBracket | CStaff::kBracketBegin | CStaff::kBracketEnd);
+    }
+
     s.begin();
-    // Accidentals, dots, ledger lines, rests and a chord on the last system.
-    s.note(0, 5, 84, 0.0, vl::test::kQuarterMask | 0x40, 1); // dotted quarter above the staff
-    s.rest(0, 5, 0.375, vl::test::kEighthMask, 1);
-    s.note(0, 5, 58, 0.5, vl::test::kQuarterMask, 1);
-    s.rest(0, 5, 0.75, vl::test::kQuarterMask, 1);
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.clef(1, 0, CClefChunk::kBass);
+    s.clef(2, 0, CClefChunk::kTreble);
+    s.key(0, 0, 3, CKeySignatureChunk::kSharps);
+    s.key(1, 0, 3, CKeySignatureChunk::kSharps);
+    s.key(2, 0, 3, CKeySignatureChunk::kSharps);
+    s.time(0, 4, 4);
+    // Keys cancelling with naturals, the time forms (common and cut time, numbers).
+    for (int staff = 0; staff < 3; ++staff)
+        s.key(staff, 4, 2, CKeySignatureChunk::kFlats);
+    s.time(2, 4, 0);
+    s.time(4, 2, 0);
+    s.time(6, 3, 4);
+    s.time(7, 4, 4);
+
+    // Melody: codes with dots, accidentals, both stem directions, seconds, ledger lines, rests.
+    const int melody[] = {76, 74, 73, 71};
+    CNoteChunk* lastOfFour = nullptr;
+    CNoteChunk* firstOfFive = nullptr;
+    CNoteChunk* lastOfSix = nullptr;
+    CNoteChunk* whole = nullptr;
+    for (int y = 0; y < 8; ++y) {
+        if (y == 1 || y == 5) {
+            for (int k = 0; k < 8; ++k) {
+                CNoteChunk* note = s.note(0, y, melody[k % 4] - (y == 5 ? 7 : 0) - (k >= 4 ? 5 : 0),
+                                          k * 0.125, vl::test::kEighthMask);
+                if (y == 5 && k == 0)
+                    firstOfFive = note;
+            }
+            s.measure(0, y)->AutoBeam(&s.transaction());
+        } else if (y == 3) {
+            // Sixteenths beamed with a hook, a dotted eighth.
+            s.note(0, y, 81, 0.0, vl::test::kEighthMask | vl::test::kSixteenthMask);
+            s.note(0, y, 79, 0.1875, vl::test::kSixteenthMask);
+            s.note(0, y, 78, 0.25, vl::test::kSixteenthMask);
+            s.note(0, y, 76, 0.3125, vl::test::kSixteenthMask);
+            s.note(0, y, 74, 0.375, vl::test::kEighthMask);
+            s.measure(0, y)->AutoBeam(&s.transaction());
+            s.note(0, y, 60, 0.5, vl::test::kHalfMask);
+        } else if (y == 6) {
+            // Three quarters in the three-four measure; a triplet over the first two beats.
+            for (int k = 0; k < 3; ++k)
+                s.note(0, y, 69 + k * 2, k / 3.0 * (2.0 / 3.0), vl::test::kQuarterMask);
+            lastOfSix = s.note(0, y, 64, 2.0 / 3.0, vl::test::kQuarterMask);
+        } else if (y == 7) {
+            whole = s.note(0, y, 64, 0.0, vl::test::kWholeMask);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                CNoteChunk* note =
+                    s.note(0, y, melody[(k + y) % 4] - (y == 4 ? 2 : 0), k * 0.25, vl::test::kQuarterMask);
+                if (y == 4 && k == 3)
+                    lastOfFour = note;
+            }
+        }
+    }
+    // A chord with a second and an accidental, a dotted quarter above the staff, rests.
+    s.note(0, 2, 85, 0.0, vl::test::kQuarterMask | vl::test::kEighthMask);
+    // Bass: halves, a chord, clef changes of every kind in small clefs.
+    for (int y = 0; y < 8; ++y) {
+        s.note(1, y, 50, 0.0, vl::test::kHalfMask);
+        s.note(1, y, 57, 0.5, vl::test::kHalfMask);
+    }
+    s.note(1, 0, 54, 0.0, vl::test::kHalfMask);
+    int kind = 1;
+    for (int y = 1; y < 8 && kind <= 11; ++y) {
+        for (std::uint32_t position : {12000u, 26000u}) {
+            if (kind == CClefChunk::kBass)
+                ++kind;
+            if (kind <= 11)
+                s.clef(1, y, kind++, position);
+        }
+    }
+    s.clef(1, 7, CClefChunk::kBass, 31000);
+    s.rest(1, 2, 0.5, vl::test::kQuarterMask, 1);
+    // The last two systems hold no music: a multi-measure rest of four.
+    s.grid().GetSystem(8)->SetMultiRest(&s.transaction(), 4);
+    s.respace();
     s.end();
     s.layOut();
+
+    s.begin();
+    // Articulations, fermata and tremolo strokes on the melody's first measure.
+    int mark = 0;
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(s.measure(0, 0)->GetChunks())) {
+        auto* event = dynamic_cast<CVerticalEventChunk*>(element);
+        auto* stem = event ? dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)) : nullptr;
+        if (!stem)
+            continue;
+        CArticulationSet set = stem->GetArticulations();
+        set.Set(mark, static_cast<std::uint8_t>(mark % 2 ? 1 : 0xFF));
+        set.Set(mark + 1 < CArticulationSet::kMarkCount ? mark + 1 : 0, 1);
+        if (mark == 2)
+            set.Set(7, 2); // tremolo strokes
+        if (mark == 4)
+            set.Set(8, 1); // bowing
+        if (mark == 6)
+            set.Set(9, 1); // sforzato
+        stem->ChangeArticulations(&s.transaction(), set);
+        if (mark == 6)
+            stem->SetParam(CDurationChunk::kParamFermata, 1);
+        mark += 2;
+    }
+    // Endings over systems 5 and 6 (the first and third), barlines of every kind.
+    if (CBarlineChunk* barline = s.grid().GetSystem(5)->GetStartBarline()) {
+        barline->SetEndingMask(0b101);
+        barline->SetEndingEnd(true);
+    }
+    const std::int32_t kinds[] = {CBarlineChunk::kDouble, CBarlineChunk::kLeftRepeat,
+                                  CBarlineChunk::kRightRepeat, CBarlineChunk::kDoubleRepeat,
+                                  CBarlineChunk::kFinal};
+    for (int k = 0; k < 5; ++k)
+        if (CBarlineChunk* barline = s.grid().GetSystem(k + 1)->GetEndBarline())
+            barline->SetParam(&s.transaction(), CBarlineChunk::kParamKind, kinds[k]);
+    // Hidden lines on the plate staff's second system.
+    s.measure(2, 1)->SetParam(6, 0b01010);
+    // Slurs over the melody's first measure, over a barline and over the line break; ties over the line
+    // break and over a barline; a triplet.
+    s.slur(0, 0, 1, 0, 3 * 8192 + 1, false);
+    s.slur(0, 2, 16384, 3, 16384, true);
+    s.slur(0, 4, 8192, 5, 16384, false);
+    s.tie(lastOfFour, firstOfFive, 0);
+    s.tie(lastOfSix, whole, 1);
+    s.tuplet(0, 6, 0, 16000, 3, 2, "3");
+    s.end();
+    s.layOut();
+}
+
+// The operations of elements that come later, on the plate staff of the first line.
+void drawPlate(CScoreDrawContext& context, CLayoutPage& page)
+{
+    CLayoutLine* line = page.GetLine(0);
+    CLineStaff* row = line && line->GetRowCount() > 2 ? line->GetRow(2) : nullptr;
+    const CScoreDrawContext::PageRecord* record = context.GetPage(context.IndexOfPage(&page));
+    if (!row || !record)
+        return;
+    context.SelectStaff(row);
+    context.UpdateStaffGeometry();
+    context.SetCurrentX(record->rect.left + page.m_left + line->GetLeftIndent());
+    context.PushElementColors(-128, -1, 0);
+    const int u = 500;
+    int x = 4 * u;
+    const int above = word(32781), below = word(32762), middle = word(32772);
+    for (int kind = 1; kind <= 6; ++kind, x += 3 * u)
+        context.RenderDynamicsSymbol(x, below, kind);
+    context.RenderDynamicsText(x, below, "sempre");
+    x += 4 * u;
+    context.RenderTempoSymbol(x - 6 * u, word(32786), 3);
+    context.RenderTempoText(x + 3 * u, word(32786), "Lento");
+    context.RenderTempoMark(x + 10 * u, above, 4, 1, 96);
+    context.RenderExpression(x + 16 * u, below, "dolce");
+    context.RenderBreathMark(x + 22 * u, above);
+    context.RenderPedalMark(x + 24 * u, below, 1);
+    context.RenderPedalMark(x + 28 * u, below, 2);
+    context.RenderRehearsalMark(x + 31 * u, word(32785), 2);
+    context.RenderJump(x + 35 * u, above, 3);
+    x = 4 * u;
+    const int end = 40 * u;
+    context.RenderHairpin(x, x, end, end, true, middle + 512, middle + 512);
+    context.RenderOctaveLine(true, x, x, end, end, 1, word(32784));
+    context.RenderTrill(true, x + 42 * u, x + 42 * u, x + 60 * u, x + 60 * u, word(32782), 0);
+    context.RenderCrescendoWord(x + 62 * u, below, 1, 0, true, x + 62 * u, x + 62 * u, x + 80 * u,
+                                x + 80 * u);
+    context.RenderDashedExtension(x + 82 * u, x + 82 * u, x + 95 * u, x + 95 * u, word(32783), word(32780),
+                                  0);
+    context.RenderPedalBracket(x + 42 * u, x + 42 * u, x + 55 * u, x + 55 * u, word(32760), word(32758));
+    for (int style = 0; style < 3; ++style)
+        context.RenderTupletBracket(x + (60 + 10 * style) * u, word(32780), x + (60 + 10 * style) * u,
+                                    x + (68 + 10 * style) * u, x + (68 + 10 * style) * u, word(32780), "3",
+                                    style, false, false);
+    context.RenderGlissando(x + 92 * u, word(32770), x + 98 * u, word(32775), x + 92 * u, x + 98 * u);
+    context.RenderArpeggio(x + 100 * u, row, word(32769), row, word(32775), 0);
+    context.RenderLyric(x + 102 * u, below, 0, 0, "la");
+    context.RenderLyricFill(x + 104 * u, x + 110 * u, below, 0, 0, "-", false);
+    context.RenderPageMargins(&page, page.m_top, page.m_bottom, page.m_left, page.m_right);
+    context.PopElementColors(1);
 }
 
 } // namespace
 
 TEST(ScorePageDrawing, FixturePageMatchesItsReferencePicture)
 {
-    EngravedScore s(2, 6);
+    EngravedScore s(3, 10);
     buildFixturePiece(s);
-    const QImage page = s.drawPage(0, 150);
+    const QImage page = s.drawPage(0, 150, drawPlate);
     page.save(QString::fromStdString(vl::test::picturePath("score-fixture.png")));
     EXPECT_TRUE(matchesReference(page, "score-fixture.png", 40));
 }
 
 TEST(ScorePageDrawing, ABrokenOperationFailsTheReference)
 {
-    EngravedScore s(2, 6);
+    EngravedScore s(3, 10);
     buildFixturePiece(s);
-    QImage page = s.drawPage(0, 150).convertToFormat(QImage::Format_RGB32);
+    QImage page = s.drawPage(0, 150, drawPlate).convertToFormat(QImage::Format_RGB32);
     // Staff lines missing from one system are far more than the tolerance.
     for (int y = 120; y < 300; ++y)
         for (int x = 100; x < 400; ++x)
@@ -130,7 +328,7 @@ TEST(ScorePageDrawing, ABrokenOperationFailsTheReference)
 
 TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
 {
-    EngravedScore s(2, 6);
+    EngravedScore s(3, 10);
     buildFixturePiece(s);
     CLayoutPage* page = s.part->GetPage(0);
     ASSERT_NE(page, nullptr);
