@@ -230,6 +230,8 @@ public:
     int RenderBarline(int kind, bool systemStart, bool systemEnd);
     void RenderBarlineChunk(bool systemStart, bool systemEnd, DWORD endingMask, bool endingCloses);
     void RenderEndingBracket(int x, DWORD endingMask, int thickness);
+    // " 1. 3." for endings 1 and 3: each set bit of the mask, rising.
+    static CString EndingText(DWORD endingMask);
     void RenderJump(int x, int position, int kind);
     int GetPositionAtY(int y, bool allowNeighbour, int preferred) const;
 
@@ -280,6 +282,9 @@ public:
     void RenderLyric(int x, int position, int line, int offset, const CString& text);
     void RenderLyricFill(int x1, int x2, int position, int line, int offset, const CString& filler,
                          bool snap);
+    // Where a run of fillers of the width starts and how many there are between device x1 and x2, the ends
+    // snapped to multiples of the width when asked; false for no width or no room.
+    static bool LyricFillRun(int x1, int x2, int width, bool snap, int& start, int& copies);
     void RenderTabNote(int x, int step, int fret);
     void RenderTabNoteFrame(int x1, int position1, int x2, int position2);
 

@@ -553,13 +553,8 @@ void CScoreDrawContext::RenderBarlineChunk(bool systemStart, bool systemEnd, DWO
         DrawBarlineHook(x0 - g, t);
 }
 
-void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickness)
+CString CScoreDrawContext::EndingText(DWORD endingMask)
 {
-    const StaffRecord* r = CurrentStaff();
-    if (!m_passDc || !r)
-        return;
-    const int s = r->space;
-    Attach(m_passDc, s);
     CString text;
     for (int i = 0; i < 32; ++i) {
         if (endingMask & (1u << i)) {
@@ -568,7 +563,17 @@ void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickne
             text += part;
         }
     }
-    DrawTextLeft(x, r->topY - 2 * s, kBold, text);
+    return text;
+}
+
+void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickness)
+{
+    const StaffRecord* r = CurrentStaff();
+    if (!m_passDc || !r)
+        return;
+    const int s = r->space;
+    Attach(m_passDc, s);
+    DrawTextLeft(x, r->topY - 2 * s, kBold, EndingText(endingMask));
     const int hookTop = r->topY - 17 * s / 4;
     fillBand(m_passDc, x, hookTop, x + thickness, r->topY - s / 4);
     fillBand(m_passDc, x, hookTop, x + 4 * s, hookTop + thickness);

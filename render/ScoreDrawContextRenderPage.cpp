@@ -451,6 +451,24 @@ void CScoreDrawContext::RenderLyric(int x, int position, int line, int offset, c
     PopTextColors(1);
 }
 
+bool CScoreDrawContext::LyricFillRun(int x1, int x2, int width, bool snap, int& start, int& copies)
+{
+    if (width <= 0)
+        return false;
+    long long a = x1, b = x2;
+    if (snap) {
+        a = a + width - ((a % width) + width) % width;
+        b = b - ((b % width) + width) % width;
+    }
+    const long long n = (b - a) / width;
+    if (n < 0)
+        return false;
+    start = static_cast<int>(a);
+    // One copy per filler width of the run, never more than a page's width of them.
+    copies = static_cast<int>(std::min<long long>(n + 1, 4096));
+    return true;
+}
+
 void CScoreDrawContext::RenderLyricFill(int x1, int x2, int position, int line, int offset,
                                         const CString& filler, bool snap)
 {
@@ -466,16 +484,9 @@ void CScoreDrawContext::RenderLyricFill(int x1, int x2, int position, int line, 
     // An empty filler has no width to repeat.
     if (u <= 0)
         return;
-    int a = ToDeviceX(x1), b = ToDeviceX(x2);
-    if (snap) {
-        a = a + u - ((a % u) + u) % u;
-        b = b - ((b % u) + u) % u;
-    }
-    const int n = (b - a) / u;
-    if (n < 0)
+    int a = 0, copies = 0;
+    if (!LyricFillRun(ToDeviceX(x1), ToDeviceX(x2), u, snap, a, copies))
         return;
-    // One copy per filler width of the run, never more than a page's width of them.
-    const int copies = std::min(n + 1, 4096);
     CString repeated;
     for (int i = 0; i < copies; ++i)
         repeated += filler;

@@ -128,3 +128,67 @@ TEST_F(OneStaff, ABeamWithoutLengthOrClipDrawsNothing)
     ctx.RenderBeamSegment(10000, 256, 5000, 0, 30000, 0x8800800, false, false);
     EXPECT_FALSE(inked(cv.image).empty());
 }
+
+TEST(RenderTables, EndingTextAndLyricFillRuns)
+{
+    EXPECT_EQ(CScoreDrawContext::EndingText(0b101), CString(" 1. 3."));
+    EXPECT_EQ(CScoreDrawContext::EndingText(0b11), CString(" 1. 2."));
+    EXPECT_EQ(CScoreDrawContext::EndingText(0), CString(""));
+    EXPECT_EQ(CScoreDrawContext::EndingText(0x80000000u), CString(" 32."));
+
+    struct
+    {
+        int x1, x2, width;
+        bool snap, drawn;
+        int start, copies;
+    } const runs[] = {
+        {100, 290, 30, true, true, 120, 6},  // the snapped run: 120 to 270, five widths
+        {120, 290, 30, true, true, 150, 5},  // a start on a multiple moves a whole width on
+        {100, 290, 30, false, true, 100, 7}, // unsnapped: (290 - 100) / 30 = 6 widths
+        {100, 110, 30, true, false, 0, 0},   // no room between the snapped ends
+        {100, 290, 0, true, false, 0, 0},    // a filler without width
+        {290, 100, 30, false, false, 0, 0},  // ends the wrong way round
+        {0, 2000000000, 1, false, true, 0, 4096},
+    };
+    for (const auto& c : runs) {
+        int start = 0, copies = 0;
+        EXPECT_EQ(CScoreDrawContext::LyricFillRun(c.x1, c.x2, c.width, c.snap, start, copies), c.drawn)
+            << c.x1 << ".." << c.x2;
+        if (c.drawn) {
+            EXPECT_EQ(start, c.start) << c.x1 << ".." << c.x2;
+            EXPECT_EQ(copies, c.copies) << c.x1 << ".." << c.x2;
+        }
+    }
+}
+
+namespace {
+
+// Ink between device columns [left, right] of the canvas.
+int inkIn(const QImage& image, int left, int right)
+{
+    int count = 0;
+    for (const auto& [x, y] : inked(image.convertToFormat(QImage::Format_RGB32)))
+        count += x >= left && x <= right ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(OneStaff, ASlurIsCutAtItsSegmentsClip)
+{
+    // Zoom 1: x / 100 is the device column.
+    const int xs[4] = {2000, 8000, 22000, 28000};
+    const int positions[4] = {0x08800A00, 0x08801400, 0x08801400, 0x08800A00};
+    struct
+    {
+        int clipLeft, clipRight;
+    } const clips[] = {{2000, 28000}, {2000, 12000}, {12000, 20000}, {20000, 28000}};
+    for (const auto& c : clips) {
+        cv.image.fill(0xffffffff);
+        ctx.RenderSlurCurve(xs, positions, c.clipLeft, c.clipRight);
+        const int inside = inkIn(cv.image, c.clipLeft / 100, c.clipRight / 100);
+        const int all = static_cast<int>(inked(cv.image.convertToFormat(QImage::Format_RGB32)).size());
+        EXPECT_GT(inside, 20) << c.clipLeft;
+        EXPECT_LE(all - inside, 2) << c.clipLeft;
+    }
+}

@@ -12,6 +12,7 @@
 #include <QDir>
 
 #include <cstdlib>
+#include <functional>
 
 using vl::test::EngravedScore;
 
@@ -368,4 +369,92 @@ TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
     blind.BeginDraw(nullptr, true, true);
     page->Draw(blind, nullptr, 0);
     blind.EndDraw();
+}
+
+namespace {
+
+// Operations drawn on the first row of the first page of a one-staff score, with its text styles.
+QImage drawOnFirstRow(EngravedScore& s, const std::function<void(CScoreDrawContext&)>& operations)
+{
+    return s.drawPage(0, 100, [&](CScoreDrawContext& context, CLayoutPage& page) {
+        CLayoutLine* line = page.GetLine(0);
+        const CScoreDrawContext::PageRecord* record = context.GetPage(context.IndexOfPage(&page));
+        if (!line || !record)
+            return;
+        context.SelectStaff(line->GetRow(0));
+        context.UpdateStaffGeometry();
+        context.SetCurrentX(record->rect.left + page.m_left + line->GetLeftIndent());
+        context.PushElementColors(-128, -1, 0);
+        operations(context);
+        context.PopElementColors(1);
+    });
+}
+
+int inkCount(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(ScorePageDrawing, TheWordOfASpannerShowsOnItsFirstSegmentOnly)
+{
+    EngravedScore s(1, 2);
+    s.layOut();
+    const int below = word(32760);
+    const QImage plain = drawOnFirstRow(s, [](CScoreDrawContext&) {});
+    // The first segment: its clip starts where the spanner does.
+    const QImage first = drawOnFirstRow(s, [&](CScoreDrawContext& c) {
+        c.RenderCrescendoWord(3000, below, 1, 8, false, 3000, 3000, 30000, 30000);
+        c.RenderCrescendoText(3000, below - 0x800, "cresc. poco", 8, false, 3000, 3000, 30000, 30000);
+        c.RenderAccelerandoWord(3000, below - 0x1000, 1, 8, false, 3000, 3000, 30000, 30000);
+    });
+    EXPECT_GT(inkCount(first) - inkCount(plain), 100);
+    // A later segment of the same spanner (begun on an earlier line) shows no word.
+    const QImage later = drawOnFirstRow(s, [&](CScoreDrawContext& c) {
+        c.RenderCrescendoWord(3000, below, 1, 8, false, -50000, 3000, 30000, 30000);
+        c.RenderCrescendoText(3000, below - 0x800, "cresc. poco", 8, false, -50000, 3000, 30000, 30000);
+        c.RenderAccelerandoWord(3000, below - 0x1000, 1, 8, false, -50000, 3000, 30000, 30000);
+    });
+    EXPECT_EQ(inkCount(later), inkCount(plain));
+}
+
+TEST(ScorePageDrawing, PageNumberSettingsPlaceTheNumber)
+{
+    struct
+    {
+        int show, horizontal, vertical;
+        char where; // 'n' none, 'l' 'm' 'r' left, middle, right; upper case in the top margin
+    } const cases[] = {
+        {2, 2, 1, 'n'}, {1, 2, 1, 'n'}, {0, 2, 1, 'm'}, {0, 0, 1, 'l'}, {0, 1, 1, 'r'},
+        {0, 3, 1, 'l'}, {0, 4, 1, 'r'}, {0, 2, 0, 'M'}, {0, 1, 0, 'R'},
+    };
+    for (const auto& c : cases) {
+        EngravedScore s(1, 1);
+        s.document.SetPrefInt(8244, c.show);
+        s.document.SetPrefInt(8245, c.horizontal);
+        s.document.SetPrefInt(8246, c.vertical);
+        s.layOut();
+        const QImage page = s.drawPage(0, 100);
+        CLayoutPage* layout = s.part->GetPage(0);
+        const double zoom = CScoreDrawContext::PrinterZoom(100) / 100.0;
+        const int top = static_cast<int>(layout->m_top * zoom);
+        const int bottom = page.height() - static_cast<int>(layout->m_bottom * zoom);
+        char found = 'n';
+        for (int y = 0; y < page.height(); ++y) {
+            if (y >= top && y < bottom)
+                continue;
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) >= 128)
+                    continue;
+                const char column = x < page.width() / 3 ? 'l' : x < 2 * page.width() / 3 ? 'm' : 'r';
+                found = y < top ? static_cast<char>(column - 'a' + 'A') : column;
+            }
+        }
+        EXPECT_EQ(found, c.where) << c.show << " " << c.horizontal << " " << c.vertical;
+    }
 }
