@@ -577,6 +577,18 @@ void CMidi::SplitTracksByChannel(bool split)
     m_tracksSplit = true;
 }
 
+void CMidi::SetDrumTrackPart(CMidiPart* part)
+{
+    if (IndexOfPart(part) < 0)
+        part = nullptr;
+    for (CMidiPart* other : m_parts)
+        if (other != part)
+            if (CMidiTrack* drums = other->GetExistingAutoDrumTrack())
+                other->RemoveTrack(drums, true);
+    if (part)
+        part->GetAutoDrumTrack();
+}
+
 void CMidi::SetChannelsLocked(bool lock)
 {
     m_channelsLocked = lock;

@@ -59,6 +59,8 @@ public:
     void UpdateChannelRouting();
     // Splits the first track of every part by channel once (see CMidiPart::SplitFirstTrackByChannel).
     void SplitTracksByChannel(bool split);
+    // Gives `part` (null: no part) the automatic drum track; every other part drops its own.
+    void SetDrumTrackPart(CMidiPart* part);
     bool AreChannelsLocked() const { return m_channelsLocked; }
     // Locking fixes the channel of every instrument that notes use.
     void SetChannelsLocked(bool lock);

@@ -1,7 +1,9 @@
 #include "midi/MidiPart.h"
 
+#include "elements/UndoTransaction.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiFlatIterator.h"
 #include "midi/MidiHints.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 using namespace vl::midi;
 
@@ -39,6 +42,7 @@ CMidiPart::CMidiPart(std::uint32_t id, CMidi* song) : CMidiRangeSelectionObject(
 
 CMidiPart::~CMidiPart()
 {
+    m_drumTrack = nullptr;
     for (CMidiTrack* track : m_tracks)
         delete track;
     m_tracks.clear();
@@ -140,6 +144,8 @@ void CMidiPart::RemoveTrack(CMidiTrack* track, bool destroy)
     }
     for (CMidiMeasure* measure = track->GetFirstMeasure(); measure; measure = measure->GetNext())
         m_pending.Remove(measure);
+    if (track == m_drumTrack)
+        m_drumTrack = nullptr;
     m_tracks.erase(m_tracks.begin() + index);
     track->m_index = -1;
     renumberTracks(index);
@@ -166,6 +172,8 @@ bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const
         return false;
     if (!IsScoreLinked())
         return !track->IsFixed();
+    if (track == m_drumTrack)
+        return false;
     const int staffTracks = static_cast<int>(std::count_if(
         m_tracks.begin(), m_tracks.end(), [](const CMidiTrack* t) { return t->GetStaff() != nullptr; }));
     return staffTracks > 1;
@@ -174,6 +182,7 @@ bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const
 bool CMidiPart::Reset()
 {
     StopPlayback();
+    m_drumTrack = nullptr;
     for (CMidiTrack* track : m_tracks)
         delete track;
     m_tracks.clear();
@@ -494,6 +503,65 @@ CMidiTrack* insertSplitTrack(CMidiPart* part, int index, int end)
 }
 
 } // namespace
+
+CMidiTrack* CMidiPart::GetAutoDrumTrack()
+{
+    if (!m_drumTrack) {
+        auto* track = new CMidiTrack(m_song ? m_song->AllocateObjectId() : 0, this, false);
+        if (!InsertTrack(GetTrackCount(), track)) {
+            delete track;
+            return nullptr;
+        }
+        CString name;
+        name.LoadString(vl::midi::kStrAutoDrumTrack);
+        track->SetNameDirect(name);
+        for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext())
+            track->AppendMeasure(new CMidiMeasure(m_song ? m_song->AllocateObjectId() : 0), system);
+        m_drumTrack = track;
+    }
+    m_drumTrack->RefillDrumPattern(GetFirstSystem());
+    return m_drumTrack;
+}
+
+void CMidiPart::UpdateEventInstruments(CUndoTransaction* transaction)
+{
+    // The walk is taken first: changing instruments must not disturb it.
+    std::vector<CMidiEvent*> events;
+    {
+        CMidiFlatIterator walk(true, this, nullptr);
+        walk.Start(0, 0);
+        while (walk.Next())
+            if (auto* event = dynamic_cast<CMidiEvent*>(walk.GetCursor().GetEvent());
+                event && event->GetInstrument())
+                events.push_back(event);
+    }
+    using Key = std::pair<std::uint32_t, int>; // (port, channel)
+    using Table = std::map<Key, CMidiInstrument*>;
+    std::map<const CMidiTrack*, Table> byTrack;
+    Table inPart;
+    if (transaction)
+        transaction->Begin(vl::midi::kStrUndoChannel);
+    for (CMidiEvent* event : events) {
+        CMidiInstrument* instrument = event->GetInstrument();
+        const Key key(instrument->GetPort(), instrument->GetChannel());
+        Table& ofTrack = byTrack[event->GetTrack()];
+        if (event->GetStatus() == kProgramChange) {
+            ofTrack[key] = instrument;
+            inPart[key] = instrument;
+            continue;
+        }
+        auto found = ofTrack.find(key);
+        if (found == ofTrack.end()) {
+            found = inPart.find(key);
+            if (found == inPart.end())
+                continue;
+        }
+        if (found->second != instrument)
+            event->ChangeInstrument(transaction, found->second);
+    }
+    if (transaction)
+        transaction->End();
+}
 
 void CMidiPart::SplitFirstTrackByChannel(bool split)
 {

@@ -16,6 +16,7 @@ class CHint;
 class CMidi;
 class CMidiSystem;
 class CMidiTrack;
+class CUndoTransaction;
 
 namespace vl::midi {
 // The program's MIDI time display (its setting 1282): 1 shows plain ticks, any other value
@@ -84,6 +85,12 @@ public:
     void SplitFirstTrackByChannel(bool split);
     // The automatic drum track, when the part has one.
     CMidiTrack* GetExistingAutoDrumTrack() const { return m_drumTrack; }
+    // The automatic drum track, made (last, a measure in every system) when missing, filled from the
+    // score's drum plan each time.
+    CMidiTrack* GetAutoDrumTrack();
+    // Gives every channel event of the part the instrument of the last program change on its track (else
+    // in the part) for its port and channel, as one undo step.
+    void UpdateEventInstruments(CUndoTransaction* transaction);
 
     void StopPlayback();
     bool HasSelection() const;

@@ -207,6 +207,10 @@ void CMidiSystem::UpdateStartTimes()
                                                                         prev->GetMeasureLength())
                                    : 0;
     }
+    // Bar numbers and lengths from here on may have changed under the drum pattern.
+    if (m_part && m_index >= 0)
+        if (CMidiTrack* drums = m_part->GetExistingAutoDrumTrack())
+            drums->RefillDrumPattern(this);
 }
 
 void CMidiSystem::GetTimeSignature(int values[4]) const

@@ -9,7 +9,9 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/TrackEvent.h"
+#include "score/Score.h"
 #include "score/Staff.h"
+#include "score/records/DrumStyleAssignments.h"
 
 #include <algorithm>
 #include <climits>
@@ -137,6 +139,7 @@ bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system)
     measure->RegisterInstruments();
     if (placesEndAtLastSystem())
         UpdateEndOfTrackToLastMeasure();
+    RefillDrumPattern(system);
     return true;
 }
 
@@ -157,6 +160,7 @@ bool CMidiTrack::InsertMeasureAt(int index, CMidiMeasure* measure, CMidiSystem* 
     measure->RegisterInstruments();
     if (placesEndAtLastSystem())
         UpdateEndOfTrackToLastMeasure();
+    RefillDrumPattern(system);
     return true;
 }
 
@@ -638,6 +642,34 @@ CMidiInstrument* CMidiTrack::GetDefaultInstrument() const
 bool CMidiTrack::IsAutoDrumTrack() const
 {
     return m_part && m_part->GetExistingAutoDrumTrack() == this;
+}
+
+void CMidiTrack::RefillDrumPattern(CMidiSystem* from)
+{
+    // Filling adds events, which may place the end of the track; that must not start a second fill.
+    if (m_refilling || !from || !m_part || !IsAutoDrumTrack())
+        return;
+    CMidi* song = GetSong();
+    const CScore* score = song ? song->GetScore() : nullptr;
+    const int firstBar = m_part->GetFirstBarOfSystem(from);
+    if (!score || firstBar < 0)
+        return;
+    const CDrumStyleAssignments& plan = score->GetDrumAssignments();
+    m_refilling = true;
+    long long bar = firstBar;
+    int entry = 0;
+    for (CMidiMeasure* measure = from->GetMeasure(this); measure && measure->GetSystem();
+         measure = measure->GetNext()) {
+        while (entry < plan.GetCount() && bar > static_cast<long long>(plan.GetAt(entry).end))
+            ++entry;
+        if (entry >= plan.GetCount())
+            break;
+        const CDrumPattern& pattern = plan.GetAt(entry);
+        // A gap in a plan that was never made whole is silence.
+        measure->FillDrumPattern(bar < static_cast<long long>(pattern.begin) ? nullptr : &pattern);
+        bar += std::max(measure->GetSystem()->GetBarCount(), 1);
+    }
+    m_refilling = false;
 }
 
 void CMidiTrack::DistributeEventsByChannel(const std::vector<CMidiTrack*>& channelTracks,

@@ -101,6 +101,9 @@ public:
     // one used.
     CMidiInstrument* GetDefaultInstrument() const;
     bool IsAutoDrumTrack() const;
+    // The automatic drum track refills its measures from the system on with the score's drum plan;
+    // other tracks do nothing.
+    void RefillDrumPattern(CMidiSystem* from);
     // Moves the events of every measure to the track of their instrument's channel (see
     // CMidiMeasure::DistributeEvents).
     void DistributeEventsByChannel(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack);
@@ -122,6 +125,7 @@ private:
     InstrumentCounts m_instrumentUses;
     InstrumentCounts m_noteInstruments;
     bool m_destroying = false;
+    bool m_refilling = false;
     CMidiPart* m_part;
     CMidiMetaEOT* m_endOfTrack = nullptr;
     CString m_name;

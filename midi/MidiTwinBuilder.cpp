@@ -80,6 +80,8 @@ bool FillMidiSong(CScore& score, CMidi& song)
         }
         if (!BuildMidiPart(*part, *midiPart))
             return false;
+        if (part == score.GetDrumPart())
+            song.SetDrumTrackPart(midiPart);
     }
     song.EnsureTempoEvent();
     return true;

@@ -9,6 +9,7 @@
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
+#include "midi/MidiPart.h"
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
@@ -188,6 +189,16 @@ void CScore::SetDrumAssignments(const CDrumStyleAssignments* assignments, CPart*
     if (part)
         SetCurrentPart(part);
     m_drumPart = part;
+    if (auto* song = dynamic_cast<CMidi*>(GetPeer())) {
+        CMidiPart* midiPart = nullptr;
+        // A plan of nothing but silence makes no drum track.
+        bool anyStyle = false;
+        for (int i = 0; assignments && i < m_drumAssignments.GetCount(); ++i)
+            anyStyle = anyStyle || m_drumAssignments.GetAt(i).IsNamed();
+        if (part && anyStyle)
+            midiPart = dynamic_cast<CMidiPart*>(part->GetPeer());
+        song->SetDrumTrackPart(midiPart);
+    }
 }
 
 void CScore::execute(CUndoTransaction& transaction, COperation* operation, UINT nameId)
