@@ -1,5 +1,6 @@
 #include "midi/MidiMeasure.h"
 
+#include "midi/DurationEvent.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
@@ -14,6 +15,7 @@
 #include "score/records/DrumPattern.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace vl::midi;
 
@@ -148,12 +150,14 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
 
 void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
 {
-    auto at = std::find(m_events.begin(), m_events.end(), event);
-    if (at == m_events.end())
+    // Searched from the back: an event placed after its anchor was mostly just added at the end.
+    auto back = std::find(m_events.rbegin(), m_events.rend(), event);
+    if (back == m_events.rend())
         return;
-    m_events.erase(at);
+    m_events.erase(std::next(back).base());
     auto place = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
-    auto anchorAt = std::find(m_events.begin(), place, anchor);
+    auto anchorBack = std::find(std::make_reverse_iterator(place), m_events.rend(), anchor);
+    auto anchorAt = anchorBack == m_events.rend() ? place : std::next(anchorBack).base();
     if (anchorAt != place && !EventLess(anchor, event))
         place = anchorAt + 1;
     m_events.insert(place, event);
@@ -170,10 +174,14 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
         return;
     if (event->DetachFromMeasure(this, destroy))
         return;
-    auto at = std::find(m_events.begin(), m_events.end(), event);
-    if (at == m_events.end())
-        return;
-    m_events.erase(at);
+    if (m_leaving && m_leaving->erase(event) > 0) {
+        // Already out of the list (see DistributeEvents).
+    } else {
+        auto at = std::find(m_events.begin(), m_events.end(), event);
+        if (at == m_events.end())
+            return;
+        m_events.erase(at);
+    }
     if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
         countInstrument(channelEvent, -1);
     if (destroy)
@@ -511,6 +519,7 @@ void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTrack
         if (event->GetStatus() != kNoteOff)
             events.push_back(event);
     std::vector<CMidiMetaKeySignature*> keys;
+    std::vector<std::pair<CMidiTrackEvent*, CMidiMeasure*>> moves;
     for (CMidiTrackEvent* event : events) {
         CMidiTrack* target = defaultTrack;
         if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
@@ -530,9 +539,28 @@ void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTrack
         CMidiMeasure* measure = m_system->GetMeasure(target);
         if (!measure || measure == this)
             continue;
+        moves.emplace_back(event, measure);
+    }
+    // The leaving events, and the ends of leaving notes, go out of the list in one pass instead of one
+    // search and erase each; each is then detached and added to its measure in the list's order.
+    std::unordered_set<const CMidiTrackEvent*> leaving;
+    for (const auto& [event, measure] : moves) {
+        leaving.insert(event);
+        if (auto* duration = dynamic_cast<CMidiDurationEvent*>(event))
+            if (CMidiDurationEndEvent* end = duration->GetEndEvent(); end && end->GetMeasure() == this)
+                leaving.insert(end);
+    }
+    if (!leaving.empty())
+        std::erase_if(m_events, [&](const CMidiTrackEvent* event) { return leaving.contains(event); });
+    m_leaving = &leaving;
+    for (const auto& [event, measure] : moves) {
         RemoveEvent(event, false);
         measure->AddEvent(event);
     }
+    m_leaving = nullptr;
+    // Whatever was not detached after all stays here.
+    for (const CMidiTrackEvent* rest : leaving)
+        insertSorted(const_cast<CMidiTrackEvent*>(rest));
     for (CMidiMetaKeySignature* key : keys)
         for (int i = 1; i < part->GetTrackCount(); ++i)
             if (CMidiMeasure* measure = m_system->GetMeasure(part->GetTrack(i));

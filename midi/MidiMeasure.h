@@ -7,6 +7,7 @@
 #include "midi/MidiObject.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CDrumPattern;
@@ -142,6 +143,8 @@ private:
     CMidiTrack* m_track = nullptr;
     CMidiSystem* m_system = nullptr;
     std::vector<CMidiTrackEvent*> m_events;
+    // While events move out in one go: those already taken out of m_events whose detaching is pending.
+    std::unordered_set<const CMidiTrackEvent*>* m_leaving = nullptr;
     std::vector<CMidiNoteGroup*> m_groups;
     int m_lowestKey = -1;
     int m_highestKey = -1;
