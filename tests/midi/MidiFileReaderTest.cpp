@@ -651,3 +651,54 @@ TEST(CMidiFileReader, AFormatZeroFileSplitsByChannelInChannelOrder)
                 e->WriteBytes(after, 0);
     EXPECT_EQ(after.GetSize(), static_cast<int>(before.size()));
 }
+
+TEST(CMidiFileReader, SplittingKeepsEachChannelsEventsInTheirOrder)
+{
+    // Over three bars of 4/4 at 96 ticks a quarter: chords on channel 0, notes on 1 ending where the next
+    // ones start, controllers on 2 between them, some at the same ticks; then the end of the track.
+    Bytes events;
+    for (int step = 0; step < 12; ++step) {
+        const auto key = static_cast<BYTE>(40 + step);
+        for (const BYTE k : {key, static_cast<BYTE>(key + 4), static_cast<BYTE>(key + 7)})
+            events.insert(events.end(), {0x00, 0x90, k, 90});
+        events.insert(events.end(), {0x00, 0x91, static_cast<BYTE>(key + 12), 80});
+        events.insert(events.end(), {0x00, 0xb2, 7, static_cast<BYTE>(step * 9)});
+        events.insert(events.end(), {0x30, 0xb2, 10, static_cast<BYTE>(step * 5)});
+        events.insert(events.end(), {0x30, 0x81, static_cast<BYTE>(key + 12), 0});
+        for (const BYTE k : {key, static_cast<BYTE>(key + 4), static_cast<BYTE>(key + 7)})
+            events.insert(events.end(), {0x00, 0x80, k, 0});
+    }
+    events.insert(events.end(), {0x00, 0xff, 0x2f, 0x00});
+    Loaded file(smf(0, 96, {events}));
+    ASSERT_TRUE(file.ok) << file.error.c_str();
+
+    // (absolute time, bytes) of a track's channel events, for one channel or all.
+    using Event = std::pair<int, Bytes>;
+    auto channelEvents = [&](CMidiTrack* track, int channel) {
+        std::vector<Event> out;
+        for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
+            if (e->GetStatus() == kMeta)
+                continue;
+            CMidiByteBuffer bytes(0, nullptr);
+            e->WriteBytes(bytes, 0);
+            Bytes b(bytes.GetData(), bytes.GetData() + bytes.GetSize());
+            if (channel < 0 || (b[0] & 15) == channel)
+                out.emplace_back(e->GetAbsoluteTime(), b);
+        }
+        return out;
+    };
+    CMidiPart* part = file.song.GetPart(0);
+    std::vector<std::vector<Event>> expected;
+    for (int channel = 0; channel < 3; ++channel)
+        expected.push_back(channelEvents(part->GetTrack(0), channel));
+    ASSERT_EQ(expected[0].size(), 72u);
+
+    file.song.SplitTracksByChannel(true);
+    ASSERT_EQ(part->GetTrackCount(), 4);
+    EXPECT_TRUE(channelEvents(part->GetTrack(0), -1).empty());
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(channelEvents(part->GetTrack(channel + 1), -1), expected[static_cast<size_t>(channel)])
+            << channel;
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(file.song).empty());
+    EXPECT_TRUE(vl::test::checkSongLinks(file.song).empty());
+}
