@@ -1,8 +1,8 @@
 // A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
 // some controllers) read into a song, the song's events written back as file bytes, and the song walked
 // in time order by the flat iterator beside a plain loop over the same measure lists; reports events per
-// second. A format-0 copy of the same events (one track, sixteen channels) is read alone and read then
-// split by channel, to weigh the split against the read.
+// second. A format-0 copy of the same events (one track, sixteen channels) is read alone, read then
+// split by channel, and split alone, to weigh the split against the read.
 
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -90,23 +91,33 @@ std::vector<BYTE> makeFormatZeroFile(int events)
     return file;
 }
 
-// Reading alone (arg 0) against reading and splitting by channel (arg 1).
+// Reading alone (arg 0) against reading and splitting by channel (arg 1), and the split alone with the
+// reading and the song's destruction left out of the timing (arg 2).
 void BM_ReadFormatZeroMidiFile(benchmark::State& state)
 {
     const std::vector<BYTE> file = makeFormatZeroFile(200000);
-    const bool split = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        CMidi song;
+        if (mode == 2)
+            state.PauseTiming();
+        auto song = std::make_unique<CMidi>();
         CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
-        if (!reader.Read(&song))
+        if (!reader.Read(song.get()))
             state.SkipWithError("the generated file was refused");
-        if (split)
-            song.SplitTracksByChannel(true);
-        benchmark::DoNotOptimize(song.GetEndTime());
+        if (mode == 2)
+            state.ResumeTiming();
+        if (mode != 0)
+            song->SplitTracksByChannel(true);
+        benchmark::DoNotOptimize(song->GetEndTime());
+        if (mode == 2)
+            state.PauseTiming();
+        song.reset();
+        if (mode == 2)
+            state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 200000);
 }
-BENCHMARK(BM_ReadFormatZeroMidiFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFormatZeroMidiFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMidiFile(benchmark::State& state)
 {

@@ -188,6 +188,22 @@ bool CMidiDurationEvent::DetachFromMeasure(CMidiMeasure* measure, bool destroy)
     return true;
 }
 
+bool CMidiDurationEvent::MoveToMeasure(CMidiMeasure* measure)
+{
+    CMidiMeasure* from = GetMeasure();
+    if (!measure || !from || measure == from || !m_end || m_end->GetMeasure() != from)
+        return AttachToMeasure(measure);
+    CMidiDurationEndEvent* end = releaseEndEvent();
+    DetachFromMeasure(from, false);
+    // Linked again while the event is nowhere; attaching places it in the new measure.
+    SetEndEvent(end);
+    if (!AttachToMeasure(measure))
+        return false;
+    if (m_end == end && end->GetMeasure() != measure)
+        SetEndEvent(end);
+    return true;
+}
+
 CString CMidiDurationEvent::GetColumnText(int column, int layer) const
 {
     if (column != kColumnDuration)

@@ -58,6 +58,9 @@ public:
 
     bool AttachToMeasure(CMidiMeasure* measure) override;
     bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
+    // Moves the event to another measure; an end event that sits with it goes along, where re-attaching
+    // would drop it and make a new one.
+    bool MoveToMeasure(CMidiMeasure* measure);
     // The ending bytes (a note-off) without the leading delta time.
     virtual bool WriteEndBytes(CMidiByteBuffer& buffer, int layer) const = 0;
     CString GetColumnText(int column, int layer) const override;

@@ -15,7 +15,22 @@
 #include "score/records/DrumPattern.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
+
+namespace {
+
+// Duration events (nearly every event of a song) are channel events; only the rest need the cast.
+CMidiEvent* channelEventOf(CMidiTrackEvent* event)
+{
+    return event->HasDuration() ? static_cast<CMidiEvent*>(event) : dynamic_cast<CMidiEvent*>(event);
+}
+
+CMidiDurationEvent* durationEventOf(CMidiTrackEvent* event)
+{
+    return event->HasDuration() ? static_cast<CMidiDurationEvent*>(event) : nullptr;
+}
+
+} // namespace
 
 using namespace vl::midi;
 
@@ -134,7 +149,12 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
 
 void CMidiMeasure::insertSorted(CMidiTrackEvent* event)
 {
-    // After every event it does not go before, so that equal events keep the order they came in.
+    // After every event it does not go before, so that equal events keep the order they came in. Events
+    // mostly come in order: one comparison with the last then does.
+    if (m_events.empty() || !EventLess(event, m_events.back())) {
+        m_events.push_back(event);
+        return;
+    }
     auto at = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
     m_events.insert(at, event);
 }
@@ -174,7 +194,7 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
         return;
     if (event->DetachFromMeasure(this, destroy))
         return;
-    if (m_leaving && m_leaving->erase(event) > 0) {
+    if (m_leaving && m_leaving->take(event)) {
         // Already out of the list (see DistributeEvents).
     } else {
         auto at = std::find(m_events.begin(), m_events.end(), event);
@@ -182,7 +202,7 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
             return;
         m_events.erase(at);
     }
-    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
+    if (CMidiEvent* channelEvent = channelEventOf(event))
         countInstrument(channelEvent, -1);
     if (destroy)
         delete event;
@@ -503,6 +523,23 @@ void CMidiMeasure::RemoveDuplicateTempos()
     }
 }
 
+bool CMidiMeasure::LeavingEvents::contains(const CMidiTrackEvent* event) const
+{
+    return std::binary_search(events.begin(), events.end(), event, std::less<const CMidiTrackEvent*>());
+}
+
+bool CMidiMeasure::LeavingEvents::take(const CMidiTrackEvent* event)
+{
+    const auto at =
+        std::lower_bound(events.begin(), events.end(), event, std::less<const CMidiTrackEvent*>());
+    if (at == events.end() || *at != event)
+        return false;
+    char& flag = pending[static_cast<size_t>(at - events.begin())];
+    const bool was = flag != 0;
+    flag = 0;
+    return was;
+}
+
 void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack)
 {
     CMidiPart* part = GetPart();
@@ -522,8 +559,7 @@ void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTrack
     std::vector<std::pair<CMidiTrackEvent*, CMidiMeasure*>> moves;
     for (CMidiTrackEvent* event : events) {
         CMidiTrack* target = defaultTrack;
-        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
-            channelEvent && channelEvent->GetInstrument()) {
+        if (CMidiEvent* channelEvent = channelEventOf(event); channelEvent && channelEvent->GetInstrument()) {
             target = trackOfChannel(channelEvent->GetInstrument());
         } else if (event->GetStatus() == kMeta) {
             const int type = event->GetTypeValue();
@@ -542,25 +578,35 @@ void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTrack
         moves.emplace_back(event, measure);
     }
     // The leaving events, and the ends of leaving notes, go out of the list in one pass instead of one
-    // search and erase each; each is then detached and added to its measure in the list's order.
-    std::unordered_set<const CMidiTrackEvent*> leaving;
+    // search and erase each; each is then detached and added to its measure in the list's order. A note
+    // takes its end along rather than dropping it and making a new one.
+    LeavingEvents leaving;
     for (const auto& [event, measure] : moves) {
-        leaving.insert(event);
-        if (auto* duration = dynamic_cast<CMidiDurationEvent*>(event))
+        leaving.events.push_back(event);
+        if (CMidiDurationEvent* duration = durationEventOf(event))
             if (CMidiDurationEndEvent* end = duration->GetEndEvent(); end && end->GetMeasure() == this)
-                leaving.insert(end);
+                leaving.events.push_back(end);
     }
-    if (!leaving.empty())
+    const std::less<const CMidiTrackEvent*> before;
+    std::sort(leaving.events.begin(), leaving.events.end(), before);
+    leaving.events.erase(std::unique(leaving.events.begin(), leaving.events.end()), leaving.events.end());
+    leaving.pending.assign(leaving.events.size(), 1);
+    if (!leaving.events.empty())
         std::erase_if(m_events, [&](const CMidiTrackEvent* event) { return leaving.contains(event); });
     m_leaving = &leaving;
     for (const auto& [event, measure] : moves) {
-        RemoveEvent(event, false);
-        measure->AddEvent(event);
+        if (CMidiDurationEvent* duration = durationEventOf(event)) {
+            duration->MoveToMeasure(measure);
+        } else {
+            RemoveEvent(event, false);
+            measure->AddEvent(event);
+        }
     }
     m_leaving = nullptr;
     // Whatever was not detached after all stays here.
-    for (const CMidiTrackEvent* rest : leaving)
-        insertSorted(const_cast<CMidiTrackEvent*>(rest));
+    for (size_t i = 0; i < leaving.events.size(); ++i)
+        if (leaving.pending[i])
+            insertSorted(const_cast<CMidiTrackEvent*>(leaving.events[i]));
     for (CMidiMetaKeySignature* key : keys)
         for (int i = 1; i < part->GetTrackCount(); ++i)
             if (CMidiMeasure* measure = m_system->GetMeasure(part->GetTrack(i));

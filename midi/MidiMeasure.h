@@ -7,7 +7,6 @@
 #include "midi/MidiObject.h"
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 class CDrumPattern;
@@ -143,8 +142,17 @@ private:
     CMidiTrack* m_track = nullptr;
     CMidiSystem* m_system = nullptr;
     std::vector<CMidiTrackEvent*> m_events;
-    // While events move out in one go: those already taken out of m_events whose detaching is pending.
-    std::unordered_set<const CMidiTrackEvent*>* m_leaving = nullptr;
+    // Events taken out of m_events in one go whose detaching is still to come (DistributeEvents): sorted
+    // by address, each with a flag while it is pending.
+    struct LeavingEvents
+    {
+        std::vector<const CMidiTrackEvent*> events;
+        std::vector<char> pending;
+        bool contains(const CMidiTrackEvent* event) const;
+        // True when the event was pending; it is no longer.
+        bool take(const CMidiTrackEvent* event);
+    };
+    LeavingEvents* m_leaving = nullptr;
     std::vector<CMidiNoteGroup*> m_groups;
     int m_lowestKey = -1;
     int m_highestKey = -1;

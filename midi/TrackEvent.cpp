@@ -140,7 +140,9 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
         DetachFromMeasure(m_measure, false);
     m_measure = measure;
     measure->insertSorted(this);
-    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(this)) {
+    // Duration events are channel events; only the rest need the cast.
+    if (auto* channelEvent =
+            HasDuration() ? static_cast<CMidiEvent*>(this) : dynamic_cast<CMidiEvent*>(this)) {
         // A copy that kept only the id finds its instrument in the song it joins.
         if (!channelEvent->m_instrument && channelEvent->m_instrumentId != CMidiObject::kNoId)
             channelEvent->setInstrumentDirect(measure->findInstrument(channelEvent->m_instrumentId));

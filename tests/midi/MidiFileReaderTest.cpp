@@ -692,9 +692,17 @@ TEST(CMidiFileReader, SplittingKeepsEachChannelsEventsInTheirOrder)
     for (int channel = 0; channel < 3; ++channel)
         expected.push_back(channelEvents(part->GetTrack(0), channel));
     ASSERT_EQ(expected[0].size(), 72u);
+    auto* note = dynamic_cast<CMidiNote*>(part->GetTrack(0)->FindNextMatching(nullptr, kNoteOn, -1));
+    ASSERT_NE(note, nullptr);
+    const CMidiDurationEndEvent* end = note->GetEndEvent();
+    ASSERT_NE(end, nullptr);
 
     file.song.SplitTracksByChannel(true);
     ASSERT_EQ(part->GetTrackCount(), 4);
+    // A note takes its own end along.
+    EXPECT_EQ(note->GetTrack(), part->GetTrack(1));
+    EXPECT_EQ(note->GetEndEvent(), end);
+    EXPECT_EQ(end->GetMeasure(), note->GetMeasure());
     EXPECT_TRUE(channelEvents(part->GetTrack(0), -1).empty());
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_EQ(channelEvents(part->GetTrack(channel + 1), -1), expected[static_cast<size_t>(channel)])
