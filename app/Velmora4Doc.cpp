@@ -15,6 +15,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/PitchSpellingTable.h"
 #include "midiedit/MidiView.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
@@ -62,6 +63,7 @@ CVelmora4Doc::CVelmora4Doc()
     m_undoList.SetDocument(this);
     BuildDocumentPreferences(*this, fontFamilies());
     CreateSettingsSet(0);
+    InitNotationTables();
 }
 
 CVelmora4Doc::~CVelmora4Doc()

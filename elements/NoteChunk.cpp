@@ -16,7 +16,7 @@
 #include "elements/TieChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
-#include "midi/KeySpelling.h"
+#include "midi/PitchSpellingTable.h"
 #include "midi/TrackEvent.h"
 #include "render/ScoreDrawContext.h"
 #include "score/LongChunk.h"

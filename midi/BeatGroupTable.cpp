@@ -31,3 +31,5 @@ int GetBeatGroupSize(int numerator, int denominator)
     }
     return beats;
 }
+
+void ClearBeatGroupTable() {}
