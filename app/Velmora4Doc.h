@@ -77,6 +77,8 @@ public:
     bool IsScoreAttached() const;
     bool IsMidiAttached() const;
     bool IsBusy() const { return m_busy; }
+    // A long operation on the document: views paint "Please Wait..." until it ends.
+    void SetBusy(bool busy) { m_busy = busy; }
     bool IsReady() const { return m_ready; }
     bool IsMadeByRecognition() const { return m_madeByRecognition; }
     bool IsRetrieved() const { return m_retrieved; }

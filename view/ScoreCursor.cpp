@@ -197,6 +197,17 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     m_context.EndDraw();
 }
 
+void CScoreCursor::DrawPageImages(CDC* dc, const CRect* clip)
+{
+    if (!dc || !m_score)
+        return;
+    (void)clip;
+    ResetPosition();
+    m_context.BeginDraw(dc, false, false);
+    // The parts' page pictures are not laid into the pane yet: the pane shows the desk.
+    m_context.EndDraw();
+}
+
 void CScoreCursor::RepaintView()
 {
     if (!m_view)

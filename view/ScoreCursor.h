@@ -77,6 +77,8 @@ public:
     const std::vector<std::vector<CWnd*>>& GetPartImageWindows() const { return m_partImageWindows; }
     void SetRenderingForExport(bool on) { m_renderingForExport = on; }
     void Draw(CDC* dc, const CRect* clip);
+    // The image pane's painting: the parts' scanned page images in place of the score.
+    void DrawPageImages(CDC* dc, const CRect* clip);
     void RepaintView();
     bool HasSavedViewState() const;
     // A copy of the selection for the caller, null without one.

@@ -295,6 +295,8 @@ TEST(ScoreCursor, BandFramesAndSelectionMarksOnTheView)
     ASSERT_NE(image, nullptr);
     image->fill(0xffffffff);
     const QImage blank = image->copy();
+    // The window DC starts past the ruler bands.
+    const int bx = view->GetLeftBand(), by = view->GetTopBand();
     CScoreCursor cursor(nullptr, nullptr, view);
     cursor.SetZoom(100.0);
     ViewPoint a;
@@ -306,21 +308,21 @@ TEST(ScoreCursor, BandFramesAndSelectionMarksOnTheView)
     // The first drawing after arming only draws.
     cursor.ArmSelectionRect(true);
     cursor.DrawSelectionRect();
-    EXPECT_NE(image->pixel(20, 50), blank.pixel(20, 50));
+    EXPECT_NE(image->pixel(bx + 20, by + 50), blank.pixel(bx + 20, by + 50));
     // Moving it erases the old frame where the new one is not.
     ViewPoint c = b;
     c.deviceX = 160;
     cursor.MoveSelectionRect(160, 90, c, CRect(0, 0, 300, 200));
-    EXPECT_EQ(image->pixel(120, 60), blank.pixel(120, 60));
+    EXPECT_EQ(image->pixel(bx + 120, by + 60), blank.pixel(bx + 120, by + 60));
     auto inkedNear = [&](int x, int y) {
         for (int dx = -3; dx <= 3; ++dx)
             if (image->pixel(x + dx, y) != blank.pixel(x + dx, y))
                 return true;
         return false;
     };
-    EXPECT_TRUE(inkedNear(160, 60));
-    EXPECT_FALSE(inkedNear(120, 60));
-    EXPECT_NE(image->pixel(20, 50), blank.pixel(20, 50)); // the shared side stays
+    EXPECT_TRUE(inkedNear(bx + 160, by + 60));
+    EXPECT_FALSE(inkedNear(bx + 120, by + 60));
+    EXPECT_NE(image->pixel(bx + 20, by + 50), blank.pixel(bx + 20, by + 50)); // the shared side stays
 
     // Selection marks go through the cursor.
     EngravedScore s(1, 2);
