@@ -250,7 +250,8 @@ void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
     CScore* score = doc ? doc->GetScore() : nullptr;
     if (!score || !dc || !info || !m_printContext)
         return;
-    CLayoutPage* page = info->m_nCurPage >= 1 ? score->GetPage(static_cast<int>(info->m_nCurPage) - 1) : nullptr;
+    CLayoutPage* page =
+        info->m_nCurPage >= 1 ? score->GetPage(static_cast<int>(info->m_nCurPage) - 1) : nullptr;
     if (!page) {
         info->m_bContinuePrinting = FALSE;
         return;
