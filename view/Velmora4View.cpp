@@ -7,7 +7,6 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowDC.h"
-#include "platform/print/Printers.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Part.h"
@@ -271,19 +270,11 @@ void CVelmora4View::OnEndPrinting(CDC*, CPrintInfo*)
 
 bool CVelmora4View::PrintPages(const char* printerName, const char* output)
 {
-    CDC printer;
-    if (!vl::createPrinterDC(printer, printerName))
-        return false;
-    CPrintInfo info;
     const CString title = GetDocument() ? GetDocument()->GetTitle() : CString();
-    return vl::runPrintJob(*this, printer, info, title, output) != FALSE;
+    return vl::printViewPages(*this, title, printerName, output);
 }
 
 void CVelmora4View::OnFilePrint()
 {
-    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION, this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const CString port = dialog.GetPortName();
-    PrintPages(dialog.GetDeviceName(), port.IsEmpty() ? nullptr : port.c_str());
+    vl::printViewWithDialog(this, *this, GetDocument() ? GetDocument()->GetTitle() : CString());
 }

@@ -824,21 +824,13 @@ void CImageView::OnPrint(CDC* dc, CPrintInfo* info)
 
 bool CImageView::PrintPages(const char* printerName, const char* output)
 {
-    CDC printer;
-    if (!vl::createPrinterDC(printer, printerName))
-        return false;
-    CPrintInfo info;
     const CString title = GetDocument() ? GetDocument()->GetTitle() : CString();
-    return vl::runPrintJob(*this, printer, info, title, output) != FALSE;
+    return vl::printViewPages(*this, title, printerName, output);
 }
 
 void CImageView::OnFilePrint()
 {
-    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION, this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const CString port = dialog.GetPortName();
-    PrintPages(dialog.GetDeviceName(), port.IsEmpty() ? nullptr : port.c_str());
+    vl::printViewWithDialog(this, *this, GetDocument() ? GetDocument()->GetTitle() : CString());
 }
 
 void CImageView::OnPrintToPdf()

@@ -2,6 +2,8 @@
 
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/QtText.h"
+#include "platform/gdi/DC.h"
+#include "platform/print/PrintJob.h"
 #include "platform/print/Printers.h"
 
 #include <QPrintDialog>
@@ -85,3 +87,25 @@ INT_PTR CPrintDialog::DoModal()
     }
     return IDOK;
 }
+
+namespace vl {
+
+bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output)
+{
+    CDC printer;
+    if (!createPrinterDC(printer, printerName))
+        return false;
+    CPrintInfo info;
+    return runPrintJob(client, printer, info, title, output) != FALSE;
+}
+
+void printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title)
+{
+    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION, parent);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString port = dialog.GetPortName();
+    printViewPages(client, title, dialog.GetDeviceName(), port.IsEmpty() ? nullptr : port.c_str());
+}
+
+} // namespace vl

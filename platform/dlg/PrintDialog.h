@@ -7,6 +7,7 @@
 #include "platform/core/String.h"
 
 class CWnd;
+class IPrintClient;
 
 #define PD_ALLPAGES 0x00000000
 #define PD_SELECTION 0x00000001
@@ -59,3 +60,14 @@ private:
     CString m_device;
     CString m_port;
 };
+
+namespace vl {
+
+// Prints a view's pages on the named printer, or into output (the PDF printer's file) when given, as a
+// job named after the document's title. False when the printer cannot be made or the job fails.
+bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output);
+
+// File Print: asks for the printer, then prints the view's pages there.
+void printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title);
+
+} // namespace vl
