@@ -1,6 +1,7 @@
 // Test main for code that uses Qt: an offscreen application, a private runtime folder and private
 // settings, so that tests need no display and never touch the user's files or scanners.
 
+#include "tests/support/ModalWatchdog.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     vl::test::writeFile(scanners.file("dll.conf"), "\n");
     setenv("SANE_CONFIG_DIR", scanners.path().c_str(), 1);
     QApplication app(argc, argv);
+    const vl::test::ModalWatchdog watchdog(300000);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
