@@ -1,5 +1,7 @@
 #include "recognition/driver/PageRecognizer.h"
 
+#include "recognition/driver/BarlineTables.h"
+
 #include "host/QuestionSink.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/Gear.h"
@@ -21,7 +23,9 @@ constexpr UINT kSettingSegmentFinder = 531;
 } // namespace
 
 CPageRecognizer::CPageRecognizer(IQuestionSink* questions)
-    : m_questions(questions), m_runs(m_info, m_dpiSixth, m_pageUnit)
+    : m_questions(questions), m_runs(m_info, m_dpiSixth, m_pageUnit),
+      m_profiles(std::make_unique<TClampedProjection[]>(4)),
+      m_candidates(std::make_unique<TBarlineCandidateTable>())
 {
 }
 
@@ -87,8 +91,9 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* /*progres
             result.AddStaves(*m_staveBlock);
         }
     }
-    // The measure columns from the barlines and the symbol stage follow here; until then a page ends
-    // with its lines, one empty measure each.
+    if (ok && begun)
+        ok = BuildMeasureColumns(*m_staveBlock, m_barlines.get(), 1, result) != 0;
+    // The symbol stage follows here; until then a page ends with its measures empty.
     if (begun)
         result.EndPage();
     return ok;
@@ -222,6 +227,7 @@ void CPageRecognizer::ReleaseBuffers()
     m_barlines.reset();
     m_spaceBarlines.reset();
     std::vector<std::int16_t>().swap(m_scratch);
+    std::vector<std::int16_t>().swap(m_columnProfile);
 }
 
 bool CPageRecognizer::ClipRectToPage(TRect16& result, const TRect16& rect) const

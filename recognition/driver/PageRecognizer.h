@@ -17,6 +17,8 @@
 
 class CGear;
 class CRecogPageResult;
+struct TBarlineCandidateTable;
+struct TClampedProjection;
 class IProgressSink;
 class IQuestionSink;
 class CString;
@@ -123,6 +125,30 @@ public:
     int FindStavesBySegments();
     // Joins the staves into systems; 1 on success.
     int GetSystems();
+    // 1 accepted, 0 rejected, -1 or -2 when one side of the bar is much darker.
+    int TestBraceAt(const TStaveRecord& record, const TRect16& rect, int p) const;
+
+    // Barlines of the staves (per-stave search), their widths, repeat dots and stave links.
+    int TestStaveBarline(int run, int slot, int W, TBarlineRecord& record, bool above, bool below);
+    int TestSingleStaveBarline(int run, int slot, int W, TBarlineRecord& record);
+    void ClassifyBarlineWidths(int first, int end);
+    void FindRepeatDots();
+    int TestRepeatDotsBeside(TBarlineRecord& record, int side, int type);
+    int MarkStaveLinks();
+    // Joining pieces between staves and the barlines traced through a whole system.
+    int TestSpaceBarline(int run, int slot, int W, TBarlineRecord& record);
+    void MergeSpaceBarlines();
+    void LinkSystemBarlines();
+    void TraceSystemBarlines(int first, int end, int mode);
+    void TraceSystemBarlineAt(int j, int first, int end, int y0, int mode);
+    int TestBarlineSides(const TStaveRecord& record, const TRect16& rect, int W);
+    int TestStrokeSides(const TStaveRecord& record, const TRect16& rect, int p);
+    int TestLineEndAbove(const TRect16& rect);
+    int TestLineEndBelow(const TRect16& rect);
+    // Measure columns.
+    int AlignSystemBarlines(TStaveBlock& block, TBarlineList* table);
+    int BuildMeasureColumns(TStaveBlock& block, TBarlineList* table, int flag, CRecogPageResult& result);
+    void AddStaveStartBarlines(TBarlineList* table, CRecogPageResult& result);
     // Frees every per-page block (the next page allocates them again).
     void ReleaseBuffers();
 
@@ -192,6 +218,10 @@ private:
     int RowInk(int y) const;
     std::int16_t* Scratch(int values);
     void ReleaseFinderBuffers();
+    // The barline stage's projection tables (four at most in use at a time).
+    TClampedProjection& Profile(int i) const;
+    int TestBarlineCandidate(int run, int slot, int W, TBarlineRecord& record, bool above, bool below,
+                             bool single);
 
     IQuestionSink* m_questions = nullptr;
     std::uint16_t m_dpi = 0;
@@ -206,7 +236,14 @@ private:
     // Projection scratch of the line-end steps; grows to the longest window asked for.
     std::vector<std::int16_t> m_scratch;
     CRunLengthImage m_runs;
+    std::unique_ptr<TClampedProjection[]> m_profiles;
+    std::unique_ptr<TBarlineCandidateTable> m_candidates;
+    // The column profile of the barline stage: one count per page column.
+    std::vector<std::int16_t> m_columnProfile;
 };
+
+// Marks staves taken in pairs as joined at their right ends when most of the pairs show it already.
+void MarkStavePairs(TStaveBlock& block);
 
 // Releases the page holder's images once the page has been recognized: true when it held pixel data.
 // The holder reference is cleared (its owner keeps the object).
