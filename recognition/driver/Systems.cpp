@@ -70,6 +70,20 @@ int CPageRecognizer::GetSystems()
     };
     auto lastBelow = [&](const SystemBox& box, int t) { return runs.LastIndexBelow(t, box.rect, profile); };
     auto setLeft = [](TStaveRecord& r, int x) { r.left = r.slices[0].x = x; };
+    // The longest black run of column x between the rows top and bottom.
+    auto longestColumnRun = [&](int x, int top, int bottom) {
+        int longest = 0;
+        for (int y = top; y < bottom;) {
+            int start = 0, end = 0;
+            const int white = runs.FindRunInColumn(x, y, start, end);
+            if (end <= y)
+                break;
+            if (white == 0)
+                longest = std::max(longest, std::min(end, bottom) - std::max(start, top));
+            y = end;
+        }
+        return longest;
+    };
 
     const int count = block->ValidCount();
     // Left ends: a bar standing at the stave's start, reaching above or below it.
@@ -116,9 +130,22 @@ int CPageRecognizer::GetSystems()
             return 0;
         }
         SystemBox box = project(boxLeft, upBottom + g / 4, boxRight, loTop - g / 4);
-        int bar = box.valid ? lastAtLeast(box, 3 * g / 4) - u : 0;
-        if (!box.valid || box.maximum <= g / 2 + g / 8 || bar - box.rect.left < u ||
-            bar - box.rect.left >= 4 * g) {
+        // The last column at least 3g/4. A column's count may add up marks that lie above one another (a
+        // bracket's hook over a chord name): the bar is the last such column that is one stroke through
+        // most of the gap.
+        // A bar at the staves' start lies 2D into the box: close staves (a small g) must not push it out.
+        const int far = std::max(4 * g, 2 * D + 2 * u);
+        int bar = box.rect.left - 1 - u;
+        bool stroke = false;
+        const int boxHeight = box.rect.bottom - box.rect.top;
+        for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
+            if (profile[x - box.rect.left] >= 3 * g / 4 &&
+                4 * longestColumnRun(x, box.rect.top, box.rect.bottom) > 3 * boxHeight) {
+                bar = x - u;
+                stroke = true;
+            }
+        if (!box.valid || box.maximum <= g / 2 + g / 8 || !stroke || bar - box.rect.left < u ||
+            bar - box.rect.left >= far) {
             up.systemFlags &= ~kStaveJoinedBelow;
             lo.systemFlags &= ~kStaveJoinedAbove;
             joined = 0;
