@@ -120,6 +120,9 @@ int CPageRecognizer::AlignSystemBarlines(TStaveBlock& block, TBarlineList* table
 
 namespace {
 
+// How far (in line distances) from a line's start its clef, key and time signatures may reach.
+constexpr int kOpeningLineDistances = 16;
+
 // The barline code of a close pair of lines with kinds a then b.
 int pairCode(int a, int b, int gap, int u)
 {
@@ -222,6 +225,7 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
             ++j0;
         }
         int m = j0, j = j0 + 1;
+        bool split = false;
         while (j < countF) {
             bool pair = false;
             bool reference = true;
@@ -257,8 +261,13 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
                 int rl = left - s.entry->left, rr = right - s.entry->left;
                 if (reference) {
                     reference = false;
-                    CBarlineChunk* barline = result.AddBarline(0, rl);
                     const std::int32_t kind = MapLegacyBarlineCode(code);
+                    // A start repeat right after the line's clef and key signature opens the line's first
+                    // measure; it does not close a measure of its own.
+                    const bool opening = kind == CBarlineChunk::kLeftRepeat && !split &&
+                                         rl < kOpeningLineDistances * s.entry->lineDistance;
+                    CBarlineChunk* barline = result.AddBarline(0, opening ? 0 : rl);
+                    split = true;
                     if (barline && kind != CBarlineChunk::kSingle)
                         barline->SetParamDirect(CBarlineChunk::kParamKind, kind);
                 }
