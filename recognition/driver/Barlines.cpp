@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <cstdio>
-#define DBGR(v) (getenv("BDBG") ? fprintf(stderr, "accept %d at %d X=%d\n", __LINE__, sx, X) : 0, (v))
 
 namespace {
 
@@ -224,7 +222,6 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         SetRect16(trace, sx, top, std::max(sr, sx + 1), bottom);
         TPoint16 topEnd, bottomEnd;
         m_runs.TraceVerticalLine(trace, ld / 2, topEnd, bottomEnd);
-        if (getenv("BDBG")) fprintf(stderr, "trace at %d: %d..%d (%d,%d)\n", sx, topEnd.y, bottomEnd.y, topEnd.x, bottomEnd.x);
         if (2 * (bottomEnd.y - topEnd.y) < 8 * ld - ld)
             return 0;
         if (sx - 2 * u < L) {
@@ -243,7 +240,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         else if (kind == 0)
             return 0;
         if (sx - 2 * u < L)
-            return DBGR(X >= w + 2 * ld ? kind : 1);
+            return X >= w + 2 * ld ? kind : 1;
     }
     // 7. Short strokes.
     if (X < ld + ld / 2 + w) {
@@ -253,7 +250,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     }
     // 8.
     if (X < winH / 2 - winH / 8)
-        return DBGR(kind);
+        return kind;
     // 9. Just right of the start: a bracket's or brace's stroke.
     if (sx > L + ld / 2 && sx < L + 2 * ld)
         return 0;
@@ -284,7 +281,6 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const bool prevClose = run > 0 && runStart - runs.End(run - 1) < (u + 1) / 2 + u;
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
-    if (getenv("BDBG")) fprintf(stderr, "sides at %d: sl %d sr %d ml %d mr %d prev %d next %d w %d ld %d\n", sx, sl, srMin, ml, mr, prevClose, nextClose, w, ld);
     if (single) {
         if (2 * sl > 3 * w || 2 * srMin > 3 * w)
             return 0;
@@ -311,7 +307,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
             return 0;
         if (D >= u) {
             if (std::abs(sr - R) < 2 * u)
-                return DBGR(2 * colMax(sx - u / 2, y1, sr + u / 2, yn) > 3 * w + 2 * ld ? kind : 0);
+                return 2 * colMax(sx - u / 2, y1, sr + u / 2, yn) > 3 * w + 2 * ld ? kind : 0;
             if (2 * D <= 3 * u) {
                 if (2 * std::max(ml, mr) < yn - y1)
                     kind = 1;
@@ -333,7 +329,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // 14., 15. Contrast of the halves and the end bands.
     const bool lastAtEnd = run + 1 == runs.Count() && std::abs(runEnd - R) <= u;
     if (lastAtEnd)
-        return DBGR(kind);
+        return kind;
     int l1 = colMin(sx - u, y1, sx, middle), r1 = colMin(sr, y1, sr + u, middle);
     int K = colMax(sx, y1, sr, middle);
     if (std::abs(l1 - r1) > u || K - std::max(l1, r1) < 2 * u)
@@ -341,7 +337,6 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     l1 = colMin(sx - u, middle, sx, yn);
     r1 = colMin(sr, middle, sr + u, yn);
     K = colMax(sx, middle, sr, yn);
-    if (getenv("BDBG")) fprintf(stderr, "lower at %d: l %d r %d K %d q %d %d\n", sx, l1, r1, K, colMin(sx - u, (middle + yn) / 2, sx, yn), colMin(sr, (middle + yn) / 2, sr + u, yn));
     if (!(std::abs(l1 - r1) <= w / 2 && K - std::max(l1, r1) > w / 2)) {
         const int quarter = (middle + yn) / 2;
         if (std::abs(colMin(sx - u, quarter, sx, yn) - colMin(sr, quarter, sr + u, yn)) > w / 2)
@@ -361,7 +356,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
             score += qh;
         }
     }
-    return DBGR(score >= u ? kind : 0);
+    return score >= u ? kind : 0;
 }
 
 int CPageRecognizer::GetBarlines()
