@@ -1,4 +1,4 @@
-// A small one-bit page through page preparation and the classic staff finder. The first four bytes
+// A small one-bit page through page preparation, the classic staff finder, systems and barlines. The first four bytes
 // give the width, height and resolution; the rest are the rows (bottom-up, 0 bits black), repeated
 // to fill the page.
 
@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<BYTE> bits(info.imageSize);
     for (std::size_t i = 0; i < bits.size(); ++i)
         bits[i] = data[i % size];
-    recognizer.PreparePage(bits.data());
+    if (recognizer.PreparePage(bits.data()) != 0)
+        recognizer.GetBarlines();
     if (TStaveBlock* block = recognizer.GetStaveBlock()) {
         TStaveSlice slice;
         for (int s = 0; s < block->count; ++s)
