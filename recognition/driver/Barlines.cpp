@@ -257,7 +257,8 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // A barline runs from the first to the last line; a stem stops at its note head or short of the
     // outer line.
     const int reach = ld / 2;
-    if (2 * colMax(sx, y1, sr, y1 + reach) < 2 * reach - u || 2 * colMax(sx, yn + 1 - reach, sr, yn + 1) < 2 * reach - u)
+    if (2 * colMax(sx, y1, sr, y1 + reach) < 2 * reach - u ||
+        2 * colMax(sx, yn + 1 - reach, sr, yn + 1) < 2 * reach - u)
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

@@ -287,6 +287,7 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
             ++m;
         }
         if (j == countF) {
+            bool reference = true;
             for (const Member& s : staves) {
                 TBarlineList& l = *s.list;
                 if (j - 1 >= BarlineCount(l) || m >= kBarlineSlots)
@@ -296,7 +297,12 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
                     const int half = (r.right - r.left) / 2;
                     r.left = std::int16_t(s.entry->right - half);
                     r.right = std::int16_t(s.entry->right + half);
+                } else if (reference) {
+                    // A last line short of the stave's end (a line that ends without a barline) still
+                    // closes a measure.
+                    result.AddBarline(0, r.left - s.entry->left);
                 }
+                reference = false;
                 l.slots[m] = r;
             }
             ++m;

@@ -1,0 +1,416 @@
+// Systems, barlines and measure columns on pages drawn in code: barline kinds by their lines and dots,
+// strokes that are not barlines, staves joined or not, full barline lists and steep staves, and the
+// wavy stroke test.
+#include "elements/BarlineChunk.h"
+#include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/WavyStroke.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/LegacyBarlineCode.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using vl::test::DrawnPage;
+
+constexpr int kDistance = 20;
+constexpr int kThickness = 3;
+constexpr int kStaveHeight = 4 * kDistance + kThickness;
+
+// What a recognized drawn page became: staves per line, and the kinds of each line's barlines (start of
+// every column, then the end of the last).
+struct Lines
+{
+    bool ok = false;
+    std::vector<int> staves;
+    std::vector<std::vector<int>> kinds;
+    std::vector<std::string> questions;
+};
+
+Lines recognize(const DrawnPage& page, int dpi = 300)
+{
+    // A packed DIB: header, two-entry colour table, rows.
+    const int stride = (page.width() + 31) / 32 * 4;
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(stride) * std::size_t(page.height()));
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = page.width();
+    header.biHeight = page.height();
+    header.biPlanes = 1;
+    header.biBitCount = 1;
+    header.biXPelsPerMeter = header.biYPelsPerMeter = LONG(std::lround(dpi / 0.0254));
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::memcpy(dib.data() + sizeof header + 8, page.bits(), std::size_t(stride) * std::size_t(page.height()));
+    TRecogPageJob job;
+    job.imageHeader = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    Lines out;
+    out.ok = recognizer.RecognizePage(job, nullptr, result);
+    out.questions = questions.texts;
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    const std::vector<CSystem*>& lines = result.GetLines();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const int first = grid.IndexOfSystem(lines[l]);
+        const int end = l + 1 < lines.size() ? grid.IndexOfSystem(lines[l + 1]) : grid.GetSystemCount();
+        int shown = 0;
+        for (int s = 0; s < lines[l]->GetMeasureCount(); ++s)
+            shown += lines[l]->GetMeasureAt(s) && lines[l]->GetMeasureAt(s)->IsShown();
+        out.staves.push_back(shown);
+        std::vector<int> kinds;
+        for (int c = first; c < end; ++c)
+            kinds.push_back(grid.GetSystem(c)->GetStartBarline()->GetKind());
+        kinds.push_back(grid.GetSystem(end - 1)->GetEndBarline()->GetKind());
+        out.kinds.push_back(kinds);
+    }
+    return out;
+}
+
+// A vertical line over a stave whose top line is at `top`.
+void bar(DrawnPage& page, int x, int width, int top, int bottom = -1)
+{
+    page.fill(x, top, x + width, bottom < 0 ? top + kStaveHeight : bottom);
+}
+
+// Repeat dots in the second and third space of a stave, `x` their left edge.
+void dots(DrawnPage& page, int x, int top)
+{
+    for (const int space : {1, 2}) {
+        const int cy = top + space * kDistance + kDistance / 2 + 1;
+        for (int dy = -5; dy <= 5; ++dy)
+            for (int dx = -5; dx <= 5; ++dx)
+                if (dx * dx + dy * dy <= 25)
+                    page.ink(x + 5 + dx, cy + dy);
+    }
+}
+
+// A filled note head centred at (cx, cy).
+void head(DrawnPage& page, int cx, int cy)
+{
+    for (int dy = -9; dy <= 9; ++dy)
+        for (int dx = -13; dx <= 13; ++dx)
+            if (dx * dx * 81 + dy * dy * 169 <= 81 * 169)
+                page.ink(cx + dx, cy + dy);
+}
+
+struct KindCase
+{
+    const char* name;
+    void (*draw)(DrawnPage&, int top);
+    int kind; // of the barline between the two measures
+};
+
+const KindCase kKindCases[] = {
+    {"single thin line", [](DrawnPage& p, int t) { bar(p, 1200, 4, t); }, CBarlineChunk::kSingle},
+    {"single thick line", [](DrawnPage& p, int t) { bar(p, 1200, 12, t); }, CBarlineChunk::kSingle},
+    {"two thin lines", [](DrawnPage& p, int t) { bar(p, 1200, 4, t), bar(p, 1212, 4, t); }, CBarlineChunk::kDouble},
+    {"thin then thick", [](DrawnPage& p, int t) { bar(p, 1200, 4, t), bar(p, 1212, 12, t); }, CBarlineChunk::kFinal},
+    {"thick, thin and dots", [](DrawnPage& p, int t) { bar(p, 1200, 12, t), bar(p, 1218, 4, t), dots(p, 1228, t); },
+     CBarlineChunk::kLeftRepeat},
+    {"dots, thin and thick", [](DrawnPage& p, int t) { dots(p, 1184, t), bar(p, 1200, 4, t), bar(p, 1210, 12, t); },
+     CBarlineChunk::kRightRepeat},
+    {"thin, thick and thin", [](DrawnPage& p, int t) { bar(p, 1200, 4, t), bar(p, 1210, 12, t), bar(p, 1228, 4, t); },
+     CBarlineChunk::kDoubleRepeat},
+};
+
+// Two single staves, each with a line at its start and one boundary in its middle.
+TEST(BarlineKinds, CloseLinesAndDotsGiveTheirKind)
+{
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 900);
+        for (const int top : {200, 500}) {
+            page.stave(200, 2280, top, kDistance, kThickness);
+            bar(page, 200, 4, top);
+            bar(page, 2276, 4, top);
+            c.draw(page, top);
+        }
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        EXPECT_TRUE(lines.questions.empty());
+        ASSERT_EQ(lines.staves, (std::vector<int>{1, 1}));
+        for (const std::vector<int>& kinds : lines.kinds) {
+            ASSERT_EQ(kinds.size(), 3u) << "two measures";
+            EXPECT_EQ(kinds[1], c.kind);
+        }
+    }
+}
+
+TEST(BarlineKinds, LegacyCodesMapToScoreKinds)
+{
+    const std::pair<int, int> table[] = {{128, 1}, {129, 1}, {131, 2}, {132, 3}, {136, 4}, {137, 5}, {139, 6},
+                                         {140, 6}, {143, 4}, {144, 5}, {145, 6}, {133, 3}, {134, 4}, {135, 5},
+                                         {138, 6}, {142, 3}, {146, 2}, {0, 1},   {255, 1}, {-1, 1}};
+    for (const auto& [code, kind] : table)
+        EXPECT_EQ(MapLegacyBarlineCode(code), kind) << code;
+}
+
+// A stem beside its note head is no barline; a system whose lines all have one width has only single
+// barlines.
+TEST(BarlineKinds, StemBesideANoteHeadMakesNoMeasure)
+{
+    DrawnPage page(2480, 600);
+    const int top = 200;
+    page.stave(200, 2280, top, kDistance, kThickness);
+    bar(page, 200, 4, top);
+    bar(page, 1200, 4, top);
+    bar(page, 2276, 4, top);
+    // A head on the second line from the bottom with its stem up, and one on the top line with its stem
+    // down.
+    head(page, 700, top + 3 * kDistance + 1);
+    page.fill(711, top + 3 * kDistance - 68, 714, top + 3 * kDistance);
+    head(page, 1600, top + 1);
+    page.fill(1587, top + 1, 1590, top + 70);
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    ASSERT_EQ(lines.kinds.size(), 1u);
+    EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}));
+}
+
+// A line that ends without a barline keeps the measure its last barline closes.
+TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
+{
+    DrawnPage page(2480, 600);
+    page.stave(200, 2280, 200, kDistance, kThickness);
+    bar(page, 200, 4, 200);
+    bar(page, 1200, 4, 200);
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    ASSERT_EQ(lines.kinds.size(), 1u);
+    EXPECT_EQ(lines.kinds[0].size(), 3u);
+}
+
+// Two staves joined by a line at their start and barlines through the gap make one line of two
+// staves; a wavy arpeggio across the gap is not a barline.
+TEST(BarlineSystems, JoinedStavesMakeOneLine)
+{
+    DrawnPage page(2480, 900);
+    const int upper = 200, lower = 400;
+    page.stave(200, 2280, upper, kDistance, kThickness);
+    page.stave(200, 2280, lower, kDistance, kThickness);
+    for (const int x : {200, 700, 1300, 1800, 2276})
+        bar(page, x, 4, upper, lower + kStaveHeight);
+    // An arpeggio from the upper stave down into the lower one.
+    for (int y = upper + 20; y < lower + 60; ++y) {
+        const int cx = 1000 + int(std::lround(4 * std::sin(y * 2 * 3.14159265 / 24)));
+        page.fill(cx - 2, y, cx + 2, y + 1);
+    }
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    ASSERT_EQ(lines.staves, std::vector<int>{2});
+    EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A bar that reaches only into the upper half of the gap joins nothing.
+TEST(BarlineSystems, BarIntoHalfTheGapJoinsNothing)
+{
+    DrawnPage page(2480, 900);
+    const int upper = 200, lower = 440;
+    page.stave(200, 2280, upper, kDistance, kThickness);
+    page.stave(200, 2280, lower, kDistance, kThickness);
+    const int gapTop = upper + kStaveHeight;
+    bar(page, 200, 4, upper, gapTop + (lower - gapTop) / 3);
+    bar(page, 200, 4, lower);
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    EXPECT_EQ(lines.staves, (std::vector<int>{1, 1}));
+}
+
+TEST(BarlineSystems, PageWithoutStavesIsNotRecognized)
+{
+    DrawnPage page(1200, 900);
+    page.fill(300, 300, 304, 600);
+    const Lines lines = recognize(page);
+    EXPECT_FALSE(lines.ok);
+    EXPECT_TRUE(lines.kinds.empty());
+}
+
+// A prepared recognizer on two staves, for the table tests below.
+struct Prepared
+{
+    DrawnPage page{2480, 900};
+    CPageRecognizer recognizer;
+    Prepared()
+    {
+        page.stave(200, 2280, 200, kDistance, kThickness);
+        page.stave(200, 2280, 400, kDistance, kThickness);
+        EXPECT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    }
+};
+
+TEST(BarlineLists, InsertIntoAFullListIsDropped)
+{
+    TBarlineList list{};
+    SetBarlineCount(list, 1);
+    for (int j = 1; j < 150; ++j) {
+        ASSERT_TRUE(InsertBarlineSlot(list, j));
+        list.slots[j] = {std::int16_t(10 * j), 0, std::int16_t(10 * j + 2), 10, 2};
+    }
+    EXPECT_EQ(BarlineCount(list), 150);
+    const TBarlineList before = list;
+    EXPECT_FALSE(InsertBarlineSlot(list, 1));
+    EXPECT_FALSE(InsertBarlineSlot(list, 150));
+    EXPECT_EQ(std::memcmp(&before, &list, sizeof list), 0);
+    EXPECT_TRUE(RemoveBarlineSlot(list, 1));
+    EXPECT_EQ(BarlineCount(list), 149);
+    EXPECT_EQ(list.slots[1].left, 20);
+    EXPECT_FALSE(RemoveBarlineSlot(list, 149));
+}
+
+// Alignment inserts into every list that lacks a barline; a full list takes none and nothing is written
+// past its end (ASan watches the table).
+TEST(BarlineLists, AlignmentKeepsFullListsInside)
+{
+    Prepared prepared;
+    CPageRecognizer& recognizer = prepared.recognizer;
+    TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 2);
+    block.records[0].systemFlags = kStaveJoinedBelow;
+    block.records[1].systemFlags = kStaveJoinedAbove;
+    auto table = std::make_unique<TBarlineList[]>(kMaxStaves);
+    SetBarlineCount(table[0], 150);
+    SetBarlineCount(table[1], 75);
+    for (int j = 1; j < 150; ++j)
+        table[0].slots[j] = {std::int16_t(100 + 10 * j), 200, std::int16_t(102 + 10 * j), 280, 2};
+    for (int j = 1; j < 75; ++j)
+        table[1].slots[j] = {std::int16_t(100 + 20 * j), 400, std::int16_t(102 + 20 * j), 480, 2};
+    EXPECT_EQ(recognizer.AlignSystemBarlines(block, table.get()), 1);
+    EXPECT_EQ(BarlineCount(table[0]), BarlineCount(table[1]));
+    for (int s = 0; s < 2; ++s)
+        for (int j = 2; j < BarlineCount(table[s]); ++j)
+            EXPECT_LE(table[s].slots[j - 1].left, table[s].slots[j].left);
+}
+
+// A short stave whose lines fall steeply, in a group merged by drift and by end offsets: no division by
+// zero (UBSan stops at one).
+TEST(BarlineLists, SteepShortStaveInAJoinedGroup)
+{
+    Prepared prepared;
+    CPageRecognizer& recognizer = prepared.recognizer;
+    TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 2);
+    for (const int mode : {1, 2}) {
+        TStaveRecord& upper = block.records[0];
+        TStaveRecord& lower = block.records[1];
+        upper.systemFlags = kStaveJoinedBelow;
+        lower.systemFlags = kStaveJoinedAbove;
+        upper.barlineFlags = 4;
+        lower.barlineFlags = 8;
+        // The lower stave is 10 pixels long and falls 60 rows: its drift word is 0.
+        lower.right = lower.left + (mode == 1 ? 10 : 0);
+        lower.sliceCount = 2;
+        lower.slices[1] = lower.slices[0];
+        lower.slices[1].x = lower.right;
+        for (int l = 0; l < 5; ++l)
+            lower.slices[1].lineY[l] += mode == 1 ? 60 : 0;
+        lower.rightEndFlags = 8;
+        upper.rightEndFlags = 4;
+        TBarlineList& pieces = recognizer.GetSpaceBarlineTable()[1];
+        SetBarlineCount(pieces, 3);
+        pieces.slots[1] = {std::int16_t(lower.left + 2), 290, std::int16_t(lower.left + 6), 390, 2};
+        pieces.slots[2] = {std::int16_t(lower.left + 40), 290, std::int16_t(lower.left + 44), 390, 4};
+        recognizer.MergeSpaceBarlines();
+        if (mode == 1) {
+            EXPECT_EQ(lower.drift, 0);
+        }
+        block.records[0].correctionMode = mode;
+        recognizer.LinkSystemBarlines();
+        for (int s = 0; s < 2; ++s)
+            EXPECT_LE(BarlineCount(recognizer.GetBarlineTable()[s]), 150);
+    }
+}
+
+// Every stave of a page at 200 dpi, with strokes at the page's edges.
+TEST(BarlineSystems, StrokesAtThePageEdgesAt200Dpi)
+{
+    DrawnPage page(1650, 600);
+    page.stave(0, 1650, 100, 14, 2);
+    page.stave(0, 1650, 300, 14, 2);
+    page.fill(0, 0, 3, 600);
+    page.fill(1646, 0, 1650, 600);
+    page.fill(800, 100, 803, 159);
+    page.fill(0, 596, 1650, 600);
+    const Lines lines = recognize(page, 200);
+    EXPECT_FALSE(lines.staves.empty());
+}
+
+// The wavy stroke test on drawn strokes.
+struct Wave
+{
+    int amplitudeLeft, amplitudeRight, period, broken;
+};
+
+void drawWave(DrawnPage& page, int x, int top, int bottom, const Wave& wave)
+{
+    for (int y = top; y < bottom; ++y) {
+        // A broken row keeps a speck far from the stroke, so that the row is not empty.
+        if (wave.broken && y % wave.broken == 0) {
+            page.ink(x - 12, y);
+            continue;
+        }
+        const double s = wave.period ? std::sin((y - top) * 2 * 3.14159265 / wave.period) : 0;
+        const int left = x + int(std::lround(wave.amplitudeLeft * s));
+        const int right = x + 5 + int(std::lround(wave.amplitudeRight * s));
+        page.fill(left, y, right, y + 1);
+    }
+}
+
+TEST(WavyStroke, TellsArpeggiosFromStraightStrokes)
+{
+    struct Case
+    {
+        const char* name;
+        Wave wave;
+        int boxWidth;
+        bool wavy;
+    };
+    const Case cases[] = {
+        {"a straight barline", {0, 0, 0, 0}, 30, false},
+        {"an arpeggio", {3, 3, 40, 0}, 30, true},
+        {"a single wave", {3, 3, 400, 0}, 30, false},
+        {"too wide a box", {3, 3, 40, 0}, 130, false},
+        {"unequal amplitudes", {7, 3, 40, 0}, 40, false},
+        {"broken rows bridged", {3, 3, 40, 9}, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(600, 400);
+        drawWave(page, 300, 100, 300, c.wave);
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, page, 300);
+        TRect16 rect;
+        SetRect16(rect, 300 - c.boxWidth / 2, 95, 300 + c.boxWidth / 2, 305);
+        const bool wavy = IsWavyStrokeInRect(recognizer, rect);
+        EXPECT_EQ(wavy, c.wavy);
+        if (wavy && c.wavy) {
+            EXPECT_LE(rect.top, 101);
+            EXPECT_GE(rect.bottom, 299);
+        }
+    }
+}
+
+TEST(WavyStroke, CleanProfileFillsGapsAndDropsJumps)
+{
+    std::int16_t gaps[] = {-1, 4, -1, -1, 10, -1};
+    CleanProfile(gaps, 6, 0, false);
+    EXPECT_EQ(std::vector<std::int16_t>(gaps, gaps + 6), (std::vector<std::int16_t>{0, 4, 6, 8, 10, 5}));
+    std::int16_t jumps[] = {5, 5, 20, 6, 6, 6, 90, 6};
+    CleanProfile(jumps, 8, 50, true);
+    for (const std::int16_t v : jumps)
+        EXPECT_LE(v, 7);
+}
+
+} // namespace
