@@ -1,5 +1,5 @@
-// A small one-bit page through page preparation, the classic staff finder, systems and barlines. The first four bytes
-// give the width, height and resolution; the rest are the rows (bottom-up, 0 bits black), repeated
+// A small one-bit page through page preparation, the classic staff finder, systems and barlines. The first
+// four bytes give the width, height and resolution; the rest are the rows (bottom-up, 0 bits black), repeated
 // to fill the page.
 
 #include "recognition/driver/PageRecognizer.h"
