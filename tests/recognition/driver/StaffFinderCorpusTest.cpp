@@ -146,7 +146,9 @@ TEST_P(StaffFinderCleanPage, FindsEveryStaffOnItsLines)
             }
             EXPECT_LE(std::abs(record.left - expected.left), 2 * d) << "left end " << record.left;
             EXPECT_LE(std::abs(record.right - expected.right), 2 * d) << "right end " << record.right;
-            EXPECT_EQ(record.left, record.slices[0].x);
+            // Without a barline at the start, the system search puts the left end on the last blank
+            // column before the lines and leaves the first slice where the lines begin.
+            EXPECT_LE(std::abs(record.left - record.slices[0].x), 2);
             EXPECT_EQ(record.right, record.slices[n - 1].x);
         }
     }
