@@ -838,13 +838,141 @@ int CPageRecognizer::TestRepeatDotsBeside(TBarlineRecord& record, int side, int 
     return 1;
 }
 
+namespace {
+
+struct Block
+{
+    int start = 0, end = 0; // columns [start, end)
+};
+
+// Dark blocks of a column profile (columns reaching `level`), nearest the window's right edge first,
+// each widened while the profile keeps falling away from it; a block touching the right edge is the
+// stave's own start and is dropped.
+int findDarkBlocks(const TClampedProjection& p, int level, Block* blocks, int capacity)
+{
+    int n = 0;
+    for (int i = p.length - 1; i >= 0 && n < capacity;) {
+        if (p.counts[i] < level) {
+            --i;
+            continue;
+        }
+        int end = i + 1, start = i;
+        while (start > 0 && p.counts[start - 1] >= level)
+            --start;
+        i = start - 1;
+        const bool atEdge = end == p.length;
+        while (start > 0 && p.counts[start - 1] > 0 && p.counts[start - 1] < p.counts[start])
+            --start;
+        while (end < p.length && p.counts[end] > 0 && p.counts[end] < p.counts[end - 1])
+            ++end;
+        if (atEdge)
+            continue;
+        blocks[n++] = {p.rect.left + start, p.rect.left + end};
+    }
+    return n;
+}
+
+} // namespace
+
+// The shape of a mark joining staves at their left ends, by its depth profile: a line or a parabola
+// that falls as a brace's or bracket's arm does.
+static bool linkShape(const CRunLengthImage& image, const std::int16_t* depth, int n, bool gap)
+{
+    float slope = 0, intercept = 0, lineError = 0;
+    const int k = image.FitLine(depth, n, slope, intercept, lineError);
+    if (k > n / 4 && slope > (gap ? -0.5f : -0.55f) && slope < -0.1f) {
+        const float offset = std::abs(intercept - depth[0]);
+        if ((lineError < 4 && offset < 4) || lineError + offset < 8)
+            return true;
+    }
+    float a = 0, b = 0, c = 0, error = 0;
+    const int kp = image.FitParabola(depth, n, a, b, c, error);
+    return kp > n / 4 && (k == 0 || error < lineError) && a > 0 && a < 0.05f && b > -1.2f &&
+           b < (gap ? -0.12f : -0.2f) && c > 10 && c < (gap ? 40 : 30);
+}
+
 int CPageRecognizer::MarkStaveLinks()
 {
     if (!m_staveBlock)
         return 1;
-    for (int i = 0; i < m_staveBlock->ValidCount(); ++i) {
-        TStaveRecord& r = m_staveBlock->records[i];
+    TStaveBlock& block = *m_staveBlock;
+    const int count = block.ValidCount();
+    const int u = m_pageUnit;
+    for (int i = 0; i < count; ++i) {
+        TStaveRecord& r = block.records[i];
         r.firstLinkFlags = r.endAlignFlags = r.secondLinkFlags = r.reserved6 = 0;
+    }
+    TClampedProjection& p = Profile(0);
+    std::int16_t depth[kProfileEntries];
+    bool shape[kMaxStaves] = {}, gapShape[kMaxStaves] = {};
+    Block gapBlocks[kMaxStaves][5];
+    int gapCount[kMaxStaves] = {};
+    // Searches the window for dark blocks and tests their shapes; the first block that passes counts.
+    auto search = [&](int left, int top, int right, int bottom, int height, bool gap, Block* blocks, int& n) {
+        for (const int level : {0, 1}) {
+            if (!p.Columns(m_runs, left, top, right, bottom))
+                return false;
+            const int rows = p.rect.bottom - p.rect.top;
+            if (rows > kProfileEntries)
+                return false;
+            n = findDarkBlocks(p, level == 0 ? rows : height / 4, blocks, 5);
+            for (int b = 0; b < n; ++b) {
+                CountColumnsReaching(p.rect, blocks[b].start, blocks[b].end, p.counts, depth);
+                if (linkShape(m_runs, depth, rows, gap))
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto top = [](const TStaveSlice& s) { return TStaveRecord::ValidLineCount(s) > 0 ? s.lineY[0] : 0; };
+    auto bottom = [](const TStaveSlice& s) {
+        const int n = TStaveRecord::ValidLineCount(s);
+        return n > 0 ? s.lineY[n - 1] : 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TStaveRecord& r = block.records[i];
+        const TStaveSlice& first = r.slices[0];
+        const int H = bottom(first) - top(first);
+        Block blocks[5];
+        int n = 0;
+        shape[i] = H > 0 && search(first.x - H, top(first), first.x + u, bottom(first) - (H + 4) / 8, H, false,
+                                   blocks, n);
+        if (i == 0 || !(r.systemFlags & kStaveJoinedAbove))
+            continue;
+        const TStaveRecord& above = block.records[i - 1];
+        const int x = std::max(first.x, above.slices[0].x);
+        const int height = std::max(H, bottom(above.slices[0]) - top(above.slices[0]));
+        gapShape[i] = search(x - height, bottom(above.slices[0]) + u, x + u, top(first) - u, height, true,
+                             gapBlocks[i], gapCount[i]);
+    }
+    for (int i = 1; i < count; ++i) {
+        TStaveRecord& r = block.records[i];
+        TStaveRecord& above = block.records[i - 1];
+        if ((r.systemFlags & kStaveJoinedAbove) && gapCount[i] > 0) {
+            const int q = std::max((bottom(r.slices[0]) - top(r.slices[0]) + 2) / 4,
+                                   (bottom(above.slices[0]) - top(above.slices[0]) + 2) / 4);
+            const Block* blocks = gapBlocks[i];
+            const Block& nearest = blocks[0];
+            const bool nearStart = std::abs(nearest.end - r.left) <= u || std::abs(nearest.end - above.left) <= u;
+            bool linked = false;
+            if (!nearStart) {
+                const int width = nearest.end - nearest.start;
+                linked = width >= 1 && width <= q && nearest.end <= r.left && nearest.end <= above.left;
+            } else if (gapCount[i] > 1) {
+                const Block& next = blocks[1];
+                const int width = next.end - next.start;
+                const int after = gapCount[i] > 2 ? next.start - blocks[2].end : 0;
+                linked = width >= 1 && width <= q && after <= q;
+            }
+            if (linked) {
+                above.firstLinkFlags |= 4;
+                r.firstLinkFlags |= 8;
+            }
+        }
+        if (shape[i - 1] && shape[i] && gapShape[i]) {
+            above.secondLinkFlags |= 4;
+            r.secondLinkFlags |= 8;
+        }
     }
     return 1;
 }

@@ -205,6 +205,28 @@ TEST_P(BarlineCleanPage, FindsSystemsAndMeasures)
 
 INSTANTIATE_TEST_SUITE_P(Quarters, BarlineCleanPage, testing::Range(0, 4));
 
+// The mark at the left of a piano system links its two staves; single staves are linked to nothing.
+TEST(BarlineStaveLinks, PianoPairsAreLinked)
+{
+    const std::string root = vl::test::omrDir();
+    if (root.empty())
+        GTEST_SKIP() << "no shared test pages";
+    for (const auto& [name, linked] : {std::pair{"dev-l3-003", true}, std::pair{"dev-l1-001", false}}) {
+        SCOPED_TRACE(name);
+        RasterImage* page = vl::test::loadPage(root + "/" + name + "/page-1.tif");
+        ASSERT_NE(page, nullptr);
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+        DeleteImage(page);
+        ASSERT_EQ(recognizer.GetBarlines(), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        for (int s = 0; s < block.count; ++s) {
+            const int expected = !linked ? 0 : s % 2 == 0 ? 4 : 8;
+            EXPECT_EQ(block.records[s].firstLinkFlags, expected) << "stave " << s;
+        }
+    }
+}
+
 // Degraded pages: systems and measures found against expected.
 TEST(BarlineDegradedPages, ReportsFigures)
 {
