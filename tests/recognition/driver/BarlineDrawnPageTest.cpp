@@ -214,6 +214,39 @@ TEST(BarlineSystems, JoinedStavesMakeOneLine)
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
 }
 
+// Staves joined at both ends are linked by barlines when two or more pieces cross their gap; the
+// system pass then finds the barlines of both staves.
+TEST(BarlineSystems, PiecesInTheGapLinkTheStaves)
+{
+    for (const bool pieces : {true, false}) {
+        SCOPED_TRACE(pieces ? "barlines through the gap" : "only the start line through the gap");
+        DrawnPage page(2480, 900);
+        const int upper = 200, lower = 400;
+        page.stave(200, 2280, upper, kDistance, kThickness);
+        page.stave(200, 2280, lower, kDistance, kThickness);
+        bar(page, 200, 4, upper, lower + kStaveHeight);
+        for (const int x : {700, 1300, 1800, 2276}) {
+            if (pieces) {
+                bar(page, x, 4, upper, lower + kStaveHeight);
+            } else {
+                bar(page, x, 4, upper);
+                bar(page, x, 4, lower);
+            }
+        }
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        ASSERT_EQ(recognizer.GetBarlines(), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, 2);
+        EXPECT_EQ(block.records[0].systemFlags & kStaveJoinedBelow, kStaveJoinedBelow);
+        EXPECT_EQ(block.records[1].systemFlags & kStaveJoinedAbove, kStaveJoinedAbove);
+        EXPECT_EQ((block.records[0].barlineFlags & 4) != 0, pieces);
+        EXPECT_EQ((block.records[1].barlineFlags & 8) != 0, pieces);
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ(BarlineCount(recognizer.GetBarlineTable()[s]), 6) << "stave " << s;
+    }
+}
+
 // A bar that reaches only into the upper half of the gap joins nothing.
 TEST(BarlineSystems, BarIntoHalfTheGapJoinsNothing)
 {
