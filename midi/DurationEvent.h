@@ -141,6 +141,16 @@ public:
     // The voice of the score twin kept for the note; -1 for none.
     int GetVoice() const { return m_voice; }
     void SetVoice(int voice) { m_voice = voice >= 0 && voice < 4 ? voice : -1; }
+    // The first and last score heads the last transcription of the note's measure wrote for it, kept by
+    // id (0 for none) so that a head taken away by undo is simply not found again (midi/
+    // MeasureTranscription's FindNoteHead resolves them in a measure).
+    std::uint32_t GetFirstHeadId() const { return m_firstHeadId; }
+    std::uint32_t GetLastHeadId() const { return m_lastHeadId; }
+    void SetScoreHeadIds(std::uint32_t first, std::uint32_t last)
+    {
+        m_firstHeadId = first;
+        m_lastHeadId = last;
+    }
 
     // Tie links. A link that would close a loop is refused (false); the old partners are unhooked and
     // every note whose link changed brings its end event up to date.
@@ -231,6 +241,8 @@ private:
     int m_releaseVelocity = 64;
     int m_releaseVelocity2 = 64;
     int m_voice = -1;
+    std::uint32_t m_firstHeadId = 0;
+    std::uint32_t m_lastHeadId = 0;
     std::vector<CMidiNoteGroup*> m_groups;
     CMidiNote* m_tieNext = nullptr;
     CMidiNote* m_tiePrev = nullptr;

@@ -254,6 +254,10 @@ public:
     CRestChunk* InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice);
     // A whole rest in the middle of the measure, voice 0.
     CRestChunk* InsertMeasureRest(CUndoTransaction* transaction);
+    // The measure's own key signature takes the count (0..7) of the accidental kind (sharps 128, flats
+    // 32; any other kind: no accidentals), inserted when missing; nothing is inserted when the key in
+    // force is that key already. False when the change could not be made.
+    bool ChangeKeySignature(CUndoTransaction* transaction, int count, std::uint8_t kind);
     // Every column with no voice.
     void DeleteEmptyVerticalEvents(CUndoTransaction* transaction);
     // Pitch pass: each column takes the clef in force at its position, and the accidentals run through

@@ -1,3 +1,4 @@
+#include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
@@ -136,6 +137,31 @@ CRestChunk* CMeasure::InsertRestAt(CUndoTransaction* transaction, double fractio
 CRestChunk* CMeasure::InsertMeasureRest(CUndoTransaction* transaction)
 {
     return InsertRestAt(transaction, 0.5, 1u << 9, 0);
+}
+
+bool CMeasure::ChangeKeySignature(CUndoTransaction* transaction, int count, std::uint8_t kind)
+{
+    if (!transaction)
+        return false;
+    if (kind != CKeySignatureChunk::kSharps && kind != CKeySignatureChunk::kFlats)
+        count = 0;
+    count = count < 0 ? 0 : (count > CKeySignatureChunk::kMaxCount ? CKeySignatureChunk::kMaxCount : count);
+    if (count == 0)
+        kind = 0;
+    auto same = [&](const CKeySignatureChunk* key) {
+        return key ? key->GetCount() == count && (count == 0 || key->GetKind() == kind) : count == 0;
+    };
+    CKeySignatureChunk* key = HasOwnKeySignature() ? m_keySignature : nullptr;
+    if (!key) {
+        if (same(m_keySignature))
+            return true;
+        key = CKeySignatureChunk::CreateInMeasure(transaction, transaction->NewObjectId(), this);
+        if (!key || !HasOwnKeySignature())
+            return false;
+    }
+    if (key->GetCount() == count && key->GetKind() == kind)
+        return true;
+    return key->ChangeKey(transaction, static_cast<std::uint32_t>(count), kind, key->GetCourtesy());
 }
 
 void CMeasure::DeleteEmptyVerticalEvents(CUndoTransaction* transaction)
