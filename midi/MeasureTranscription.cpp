@@ -1,5 +1,6 @@
 #include "midi/MeasureTranscription.h"
 
+#include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/NoteChunk.h"
@@ -58,7 +59,8 @@ struct MeasureFrame
     long long measureUnits = 0; // the score measure's length in 512ths
     long long beat = 128;       // one beat in 512ths
 
-    long long position(long long ticks) const { return grid.ToLength(ticks); }
+    // Whole 128ths, the shortest value written, so that no piece or gap is left over below one.
+    long long position(long long ticks) const { return floorTo(grid.ToLength(ticks), kShortestValue); }
 };
 
 bool makeFrame(const CMidiMeasure* midiMeasure, const CMeasure* measure, MeasureFrame& frame)
@@ -163,8 +165,12 @@ void tieHeads(CUndoTransaction* transaction, CNoteChunk* from, CNoteChunk* to)
 
 bool IsWritableNoteValue(long long length)
 {
-    return length >= kShortestValue && length <= kLongestValue && length % kShortestValue == 0 &&
-           IsSingleNoteValue(length);
+    if (length < kShortestValue || length > kLongestValue || length % kShortestValue != 0 ||
+        !IsSingleNoteValue(length))
+        return false;
+    int dots = 0;
+    LengthToNoteValue(length, nullptr, &dots);
+    return dots <= CDurationChunk::kMaxDots;
 }
 
 long long LongestWritableNoteValue(long long length)
@@ -172,7 +178,7 @@ long long LongestWritableNoteValue(long long length)
     long long best = 0;
     for (int top = 10; top >= 2; --top) {
         long long value = 0;
-        for (int bit = top; bit >= 2; --bit) {
+        for (int bit = top; bit >= 2 && top - bit <= CDurationChunk::kMaxDots; --bit) {
             value |= 1LL << bit;
             if (value <= length)
                 best = std::max(best, value);

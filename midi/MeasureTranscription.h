@@ -5,7 +5,7 @@
 // of sounds that run over a barline are tied once a track's measures are all written.
 //
 // Inside a measure times are counted in 512ths of a whole note from the measure's start (64-bit), for
-// positions and lengths alike, so that a note's end is where the next one starts. Every element is made
+// positions and lengths alike and in whole 128ths, so that a note's end is where the next one starts. Every element is made
 // through the measure's inserts and the heads' tie operation inside the caller's transaction.
 
 #include "platform/core/Types.h"
@@ -123,7 +123,7 @@ private:
 };
 
 // Whether a length (512ths) is one note value the measure's inserts can write: a 128th up to a breve
-// with its dots, in whole 128ths.
+// with at most six dots, in whole 128ths.
 bool IsWritableNoteValue(long long length);
 // The longest such value not above the length; 0 when the length is below a 128th.
 long long LongestWritableNoteValue(long long length);

@@ -147,7 +147,7 @@ TEST(TranscribeMeasure, NotesRestsAndTiesOfOneMeasure)
         // 6/8: eighth beats, 60 ticks each.
         {"6/8 units", 6, 8, {{0, 180, 60}, {180, 60, 62}, {240, 60, 64}},
          "0:0:N4.[60] 192:0:N5[62] 256:0:N5[64] 320:0:R5"},
-        {"3-tick note", 4, 4, {{0, 3, 60}}, "0:0:N9[60] 4:0:R8. 16:0:R7 32:0:R6 64:0:R5 128:0:R4 256:0:R3"},
+        {"3-tick note", 4, 4, {{0, 3, 60}}, "0:0:N9[60] 4:0:R3......"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,7 +190,10 @@ TEST(TranscribeMeasure, AnEmptyMeasureGetsAWholeRestAndIsHidden)
     Transcription f(1);
     f.at(0, 0)->SetShown(true);
     f.transcribeAll();
-    EXPECT_EQ(describe(f.at(0, 0)), "256:0:R2");
+    // The rest stands in the middle of the measure; it is the measure's only column, timed at 0.
+    EXPECT_EQ(describe(f.at(0, 0)), "0:0:R2");
+    ASSERT_EQ(f.at(0, 0)->GetVerticalEvents().size(), 1u);
+    EXPECT_EQ(f.at(0, 0)->GetVerticalEvents()[0]->GetPosition(), 16384u);
     EXPECT_FALSE(f.at(0, 0)->IsShown());
 }
 
@@ -302,10 +305,10 @@ TEST(TranscribeMeasure, DamagedTimesAndLengthsWriteWhatFitsAndEnd)
         int time, duration;
         const char* expected;
     } const cases[] = {
-        {"zero length", 0, 0, "0:0:N9[60] 4:0:R8. 16:0:R7 32:0:R6 64:0:R5 128:0:R4 256:0:R3"},
+        {"zero length", 0, 0, "0:0:N9[60] 4:0:R3......"},
         {"past the measure's end", 240, 100000, "0:0:R3 256:0:N3[60]"},
         {"starts after the end", 100000, 10, "0:0:R2"},
-        {"odd length", 7, 473, "0:0:R9 4:0:R8 8:0:N6.[60~] 32:0:N4..[60~] 256:0:N3[60]"},
+        {"odd times: whole 128ths", 7, 473, "0:0:R9 4:0:N3......[60]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,14 +323,15 @@ TEST(NoteSpanWriter, WritableValuesAndTheLongestThatFits)
 {
     EXPECT_TRUE(IsWritableNoteValue(4));
     EXPECT_TRUE(IsWritableNoteValue(384));
-    EXPECT_TRUE(IsWritableNoteValue(2044));
+    EXPECT_TRUE(IsWritableNoteValue(2032)); // a breve with six dots
+    EXPECT_FALSE(IsWritableNoteValue(2044)); // eight dots
     EXPECT_FALSE(IsWritableNoteValue(2048));
     EXPECT_FALSE(IsWritableNoteValue(3));
     EXPECT_FALSE(IsWritableNoteValue(640));
     EXPECT_FALSE(IsWritableNoteValue(6));
     EXPECT_EQ(LongestWritableNoteValue(640), 512);
     EXPECT_EQ(LongestWritableNoteValue(576), 512);
-    EXPECT_EQ(LongestWritableNoteValue(100000), 2044);
+    EXPECT_EQ(LongestWritableNoteValue(100000), 2032);
     EXPECT_EQ(LongestWritableNoteValue(3), 0);
     EXPECT_EQ(LongestWritableNoteValue(-5), 0);
 }
