@@ -6,16 +6,16 @@
 #include "app/Velmora4Doc.h"
 #include "bench/BenchGrid.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MeasureTranscription.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/QuantizeParams.h"
 #include "midi/VoiceAllocator.h"
-#include "midi/MeasureTranscription.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,7 +52,8 @@ std::vector<BYTE> makeFile()
         const BYTE channel = static_cast<BYTE>(t & 15);
         std::uint32_t now = 0;
         for (int i = 0; i < kBars * kChordsPerBar; ++i) {
-            const std::uint32_t on = static_cast<std::uint32_t>(i) * 120 + static_cast<std::uint32_t>((i * 7 + t) % 6);
+            const std::uint32_t on =
+                static_cast<std::uint32_t>(i) * 120 + static_cast<std::uint32_t>((i * 7 + t) % 6);
             const std::uint32_t off = on + 108;
             const BYTE low = static_cast<BYTE>(48 + (i * 5 + t) % 24);
             const BYTE high = static_cast<BYTE>(low + 4);

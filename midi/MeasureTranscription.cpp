@@ -76,7 +76,8 @@ bool makeFrame(const CMidiMeasure* midiMeasure, const CMeasure* measure, Measure
 }
 
 // The time points of a voice: the positions of its note-ons and note-offs, sorted, once each.
-std::vector<long long> collectTimePoints(const std::vector<CMidiTrackEvent*>& events, const MeasureFrame& frame)
+std::vector<long long> collectTimePoints(const std::vector<CMidiTrackEvent*>& events,
+                                         const MeasureFrame& frame)
 {
     std::vector<long long> points;
     for (const CMidiTrackEvent* event : events)
@@ -120,14 +121,16 @@ CNoteChunk* headOf(const CMidiNote* note, const CMeasure* measure, bool last)
     const double fraction = static_cast<double>(beats128) * static_cast<double>(beatTicks) /
                             (128.0 * static_cast<double>(measureTicks));
     const CVerticalEventChunk* event = measure->FindVerticalEventAtFraction(fraction, false);
-    const auto* stem = event ? dynamic_cast<const CStemChunk*>(event->GetVoiceElement(note->GetVoice())) : nullptr;
+    const auto* stem =
+        event ? dynamic_cast<const CStemChunk*>(event->GetVoiceElement(note->GetVoice())) : nullptr;
     if (!stem)
         return nullptr;
     CNoteChunk* head = stem->FindNoteByMidiPitch(note->GetKey());
     if (head && last)
         for (int guard = 0; guard < vl::midi::kChainLimit; ++guard) {
             CNoteChunk* next = head->GetOutgoingTieEnd();
-            if (!next || next == head || next->GetStem() == nullptr || next->GetStem()->GetMeasure() != measure)
+            if (!next || next == head || next->GetStem() == nullptr ||
+                next->GetStem()->GetMeasure() != measure)
                 break;
             head = next;
         }
@@ -213,8 +216,8 @@ CNoteBaseChunk* FindNoteHead(const CMeasure* measure, std::uint32_t id)
 
 CNoteSpanWriter::CNoteSpanWriter(CMeasure* measure, CUndoTransaction* transaction, int voice, int key,
                                  long long measureUnits, const std::vector<long long>& timePoints)
-    : m_measure(measure), m_transaction(transaction), m_voice(voice), m_key(key), m_measureUnits(measureUnits),
-      m_points(timePoints)
+    : m_measure(measure), m_transaction(transaction), m_voice(voice), m_key(key),
+      m_measureUnits(measureUnits), m_points(timePoints)
 {
 }
 
@@ -371,13 +374,15 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
     // A note rebuilt from a score note keeps that note's head shape.
     if (const auto* source = dynamic_cast<const CNoteChunk*>(note->GetPeer()))
         for (CNoteBaseChunk* head : writer.GetHeads())
-            if (auto* made = dynamic_cast<CNoteChunk*>(head); made && made->GetHeadType() != source->GetHeadType())
+            if (auto* made = dynamic_cast<CNoteChunk*>(head);
+                made && made->GetHeadType() != source->GetHeadType())
                 made->ChangeHeadType(transaction, source->GetHeadType());
     return writer.GetFirstHead();
 }
 
-void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* midiMeasure, long long position,
-               long long length, long long grid, int voice, const std::vector<long long>& timePoints)
+void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* midiMeasure,
+               long long position, long long length, long long grid, int voice,
+               const std::vector<long long>& timePoints)
 {
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
@@ -390,8 +395,8 @@ void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* m
     writer.SplitNoteSpan(position, length, grid);
 }
 
-void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure, CMeasure* measure,
-                     CUndoTransaction* transaction, int voice, int transposition)
+void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure,
+                     CMeasure* measure, CUndoTransaction* transaction, int voice, int transposition)
 {
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
@@ -406,8 +411,8 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
             TranscribeNote(note, midiMeasure, measure, transaction, transposition, points);
             // A note without a note-off of its own (tied on) still holds its voice to its end, and one
             // shorter than a 128th is written as one.
-            const long long end = frame.position(static_cast<long long>(note->GetTime2()) +
-                                                 std::max(note->GetDuration2(), 0));
+            const long long end =
+                frame.position(static_cast<long long>(note->GetTime2()) + std::max(note->GetDuration2(), 0));
             current = std::max({current, end, start + kShortestValue});
         } else if (dynamic_cast<CMidiDurationEndEvent*>(event)) {
             current = std::max(current, frame.position(event->GetTime2()));
@@ -416,7 +421,8 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
     if (points.empty())
         measure->InsertRestAt(transaction, 0.5, 512, voice);
     else if (current < frame.measureUnits)
-        FillRests(transaction, measure, midiMeasure, current, frame.measureUnits - current, 512, voice, points);
+        FillRests(transaction, measure, midiMeasure, current, frame.measureUnits - current, 512, voice,
+                  points);
 }
 
 CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoTransaction* transaction,
@@ -472,8 +478,9 @@ CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoT
     midiMeasure->UpdateVoicesUsed();
     bool written = false;
     for (int v = 0; v < kVoices; ++v) {
-        const bool hasNote = std::any_of(voices[v].begin(), voices[v].end(),
-                                         [](const CMidiTrackEvent* e) { return dynamic_cast<const CMidiNote*>(e); });
+        const bool hasNote = std::any_of(voices[v].begin(), voices[v].end(), [](const CMidiTrackEvent* e) {
+            return dynamic_cast<const CMidiNote*>(e);
+        });
         if (!hasNote)
             continue;
         TranscribeVoice(voices[v], midiMeasure, measure, transaction, v, transposition);

@@ -5,8 +5,8 @@
 // of sounds that run over a barline are tied once a track's measures are all written.
 //
 // Inside a measure times are counted in 512ths of a whole note from the measure's start (64-bit), for
-// positions and lengths alike and in whole 128ths, so that a note's end is where the next one starts. Every element is made
-// through the measure's inserts and the heads' tie operation inside the caller's transaction.
+// positions and lengths alike and in whole 128ths, so that a note's end is where the next one starts. Every
+// element is made through the measure's inserts and the heads' tie operation inside the caller's transaction.
 
 #include "platform/core/Types.h"
 
@@ -33,8 +33,7 @@ struct MidiTiePair
 using MidiTiePairList = std::vector<MidiTiePair>;
 
 // Refresh requests of TranscribeMeasure; the first byte is not used.
-enum : int
-{
+enum : int {
     kRefreshVoiceTables = 1, // rebuild the measure's voices
     kRefreshInnerStems = 2,  // the stems of the voice slots 1 and 3
     kRefreshVoiceStems = 3,  // the stems of each voice as groups
@@ -53,8 +52,8 @@ int TransposedKeySignature(int count, int transposition);
 CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoTransaction* transaction,
                             const BYTE refresh[4], int transposition, MidiTiePairList* tiePairs);
 // One voice's events (note-ons, note-offs, others ignored) as notes with rests in the gaps.
-void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure, CMeasure* measure,
-                     CUndoTransaction* transaction, int voice, int transposition);
+void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure,
+                     CMeasure* measure, CUndoTransaction* transaction, int voice, int transposition);
 // One note at key - transposition, split and tied as needed and cut at the time points (512ths) inside
 // it; the note keeps its first and last heads. A note shorter than a 128th is written as a 128th.
 // Returns the first head; null when nothing was written.
@@ -63,8 +62,9 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
                                const std::vector<long long>& timePoints);
 // Rests over position..position + length (512ths) in the voice, split on the grid (512ths, a whole
 // note for the first call) and cut at the time points. Gaps shorter than a 128th are left empty.
-void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* midiMeasure, long long position,
-               long long length, long long grid, int voice, const std::vector<long long>& timePoints);
+void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* midiMeasure,
+               long long position, long long length, long long grid, int voice,
+               const std::vector<long long>& timePoints);
 
 // After a rebuild of the MIDI measure's score twin: the heads of notes tied to a note of another measure
 // are tied at once when both sides are written, else the pair is kept for TieConvertedNotes.
@@ -83,8 +83,8 @@ class CNoteSpanWriter
 public:
     // Writes notes of the key (rests for a key below 0) into the voice of the measure, whose length in
     // 512ths is measureUnits.
-    CNoteSpanWriter(CMeasure* measure, CUndoTransaction* transaction, int voice, int key, long long measureUnits,
-                    const std::vector<long long>& timePoints);
+    CNoteSpanWriter(CMeasure* measure, CUndoTransaction* transaction, int voice, int key,
+                    long long measureUnits, const std::vector<long long>& timePoints);
 
     // start and start + length brought down to the grid g: inside one cell the span is placed; over one
     // line the parts before and after it, over several the parts before the first line, between the first

@@ -46,7 +46,8 @@ struct Transcription : ScoreGrid
         if (numerator != 4 || denominator != 4) {
             CUndoTransaction& t = transaction();
             t.Begin(0);
-            CTimeSignatureChunk::CreateInSystem(&t, system(0), nextId++)->Change(&t, numerator, denominator, 0);
+            CTimeSignatureChunk::CreateInSystem(&t, system(0), nextId++)
+                ->Change(&t, numerator, denominator, 0);
             t.End();
         }
         for (int y = 0; y < systems; ++y)
@@ -108,7 +109,8 @@ std::string describe(const CMeasure* measure)
                 bool first = true;
                 for (CNoteBaseChunk* h = stem->GetFirstNote(); h; h = stem->GetNextNote(h)) {
                     const auto* head = dynamic_cast<const CNoteChunk*>(h);
-                    out << (first ? "" : ",") << head->GetMidiPitch(true) << (head->GetOutgoingTieEnd() ? "~" : "");
+                    out << (first ? "" : ",") << head->GetMidiPitch(true)
+                        << (head->GetOutgoingTieEnd() ? "~" : "");
                     first = false;
                 }
                 out << ']';
@@ -137,7 +139,10 @@ TEST(TranscribeMeasure, NotesRestsAndTiesOfOneMeasure)
         // Five eighths from beat 1: split at the grid line after the half, the gap filled up.
         {"five eighths", 4, 4, {{0, 300, 60}}, "0:0:N3[60~] 256:0:N5[60] 320:0:R4."},
         {"dotted half, then a rest", 4, 4, {{0, 360, 62}}, "0:0:N3.[62] 384:0:R4"},
-        {"rests before and between", 4, 4, {{120, 60, 64}, {300, 180, 65}},
+        {"rests before and between",
+         4,
+         4,
+         {{120, 60, 64}, {300, 180, 65}},
          "0:0:R4 128:0:N5[64] 192:0:R4 320:0:N4.[65]"},
         {"chord", 4, 4, {{0, 480, 60}, {0, 480, 64}, {0, 480, 67}}, "0:0:N2[60,64,67]"},
         // A whole bar that is no single value: tied values, longest first.
@@ -145,7 +150,10 @@ TEST(TranscribeMeasure, NotesRestsAndTiesOfOneMeasure)
         {"5/8 whole bar", 5, 8, {{0, 300, 60}}, "0:0:N3[60~] 256:0:N5[60]"},
         {"9/8 whole bar", 9, 8, {{0, 540, 60}}, "0:0:N2[60~] 512:0:N5[60]"},
         // 6/8: eighth beats, 60 ticks each.
-        {"6/8 units", 6, 8, {{0, 180, 60}, {180, 60, 62}, {240, 60, 64}},
+        {"6/8 units",
+         6,
+         8,
+         {{0, 180, 60}, {180, 60, 62}, {240, 60, 64}},
          "0:0:N4.[60] 192:0:N5[62] 256:0:N5[64] 320:0:R5"},
         {"3-tick note", 4, 4, {{0, 3, 60}}, "0:0:N9[60] 4:0:R3......"},
     };
@@ -217,13 +225,13 @@ TEST(TranscribeMeasure, ANoteTiedOverTheBarlineComesOutAsTwoTiedNotesInOneVoice)
 
 TEST(TranscribeMeasure, TheKeySignatureMovesWithTheNotesOfATransposingStaff)
 {
-    EXPECT_EQ(TransposedKeySignature(0, -2), 2);   // B-flat instrument in C: D major
-    EXPECT_EQ(TransposedKeySignature(-1, -2), 1);  // in F: G major
-    EXPECT_EQ(TransposedKeySignature(0, -9), 3);   // E-flat instrument: A major
-    EXPECT_EQ(TransposedKeySignature(0, -3), -3);  // A instrument: E-flat major
-    EXPECT_EQ(TransposedKeySignature(0, -7), 1);   // F instrument: G major
+    EXPECT_EQ(TransposedKeySignature(0, -2), 2);  // B-flat instrument in C: D major
+    EXPECT_EQ(TransposedKeySignature(-1, -2), 1); // in F: G major
+    EXPECT_EQ(TransposedKeySignature(0, -9), 3);  // E-flat instrument: A major
+    EXPECT_EQ(TransposedKeySignature(0, -3), -3); // A instrument: E-flat major
+    EXPECT_EQ(TransposedKeySignature(0, -7), 1);  // F instrument: G major
     EXPECT_EQ(TransposedKeySignature(5, 0), 5);
-    EXPECT_EQ(TransposedKeySignature(99, 0), 7);   // a damaged count is clamped
+    EXPECT_EQ(TransposedKeySignature(99, 0), 7); // a damaged count is clamped
     for (int t = -40000; t <= 40000; t += 997) {
         const int key = TransposedKeySignature(3, t);
         EXPECT_TRUE(key >= -7 && key <= 7) << t;
@@ -240,7 +248,8 @@ TEST(TranscribeMeasure, TheKeySignatureMovesWithTheNotesOfATransposingStaff)
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetSignedCount(), 2);
     EXPECT_EQ(describe(f.at(0, 0)), "0:0:N3[62] 256:0:N3[66]");
-    const auto* fSharp = dynamic_cast<const CStemChunk*>(f.at(0, 0)->GetVerticalEvents()[1]->GetVoiceElement(0));
+    const auto* fSharp =
+        dynamic_cast<const CStemChunk*>(f.at(0, 0)->GetVerticalEvents()[1]->GetVoiceElement(0));
     ASSERT_NE(fSharp, nullptr);
     // In D major the written F sharp needs no accidental of its own.
     EXPECT_EQ(dynamic_cast<const CNoteChunk*>(fSharp->GetFirstNote())->GetAccidental() & 0x7f, 0);
@@ -323,7 +332,7 @@ TEST(NoteSpanWriter, WritableValuesAndTheLongestThatFits)
 {
     EXPECT_TRUE(IsWritableNoteValue(4));
     EXPECT_TRUE(IsWritableNoteValue(384));
-    EXPECT_TRUE(IsWritableNoteValue(2032)); // a breve with six dots
+    EXPECT_TRUE(IsWritableNoteValue(2032));  // a breve with six dots
     EXPECT_FALSE(IsWritableNoteValue(2044)); // eight dots
     EXPECT_FALSE(IsWritableNoteValue(2048));
     EXPECT_FALSE(IsWritableNoteValue(3));
