@@ -4,6 +4,7 @@
 // Reports notes per second; the ratio of the two times is the conversion's cost over reading the file.
 
 #include "app/Velmora4Doc.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchGrid.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MeasureTranscription.h"
@@ -75,6 +76,7 @@ std::vector<BYTE> makeFile()
 // is built outside the timing.
 void BM_TranscribeMidiSong(benchmark::State& state)
 {
+    vl::bench::Application(); // the document measures its text styles
     const std::vector<BYTE> file = makeFile();
     const bool transcribe = state.range(0) != 0;
     for (auto _ : state) {

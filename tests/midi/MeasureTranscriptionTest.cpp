@@ -145,6 +145,7 @@ TEST(TranscribeMeasure, NotesRestsAndTiesOfOneMeasure)
          {{120, 60, 64}, {300, 180, 65}},
          "0:0:R4 128:0:N5[64] 192:0:R4 320:0:N4.[65]"},
         {"chord", 4, 4, {{0, 480, 60}, {0, 480, 64}, {0, 480, 67}}, "0:0:N2[60,64,67]"},
+        {"chord of five eighths", 4, 4, {{0, 300, 60}, {0, 300, 64}}, "0:0:N3[60~,64~] 256:0:N5[60,64] 320:0:R4."},
         // A whole bar that is no single value: tied values, longest first.
         {"5/4 whole bar", 5, 4, {{0, 600, 60}}, "0:0:N2[60~] 512:0:N4[60]"},
         {"5/8 whole bar", 5, 8, {{0, 300, 60}}, "0:0:N3[60~] 256:0:N5[60]"},
@@ -343,4 +344,67 @@ TEST(NoteSpanWriter, WritableValuesAndTheLongestThatFits)
     EXPECT_EQ(LongestWritableNoteValue(100000), 2032);
     EXPECT_EQ(LongestWritableNoteValue(3), 0);
     EXPECT_EQ(LongestWritableNoteValue(-5), 0);
+}
+
+TEST(TranscribeMeasure, ANoteIsCutWhereAnotherOfItsVoiceStartsOrEnds)
+{
+    Transcription f(1);
+    CMidiNote* held = f.note(0, 0, 480, 60);
+    CMidiNote* inner = f.note(0, 240, 240, 64);
+    held->SetVoice(0);
+    inner->SetVoice(0);
+    f.transcribe(0, 0, nullptr, true);
+    EXPECT_EQ(describe(f.at(0, 0)), "0:0:N3[60~] 256:0:N3[60,64]");
+    EXPECT_NE(held->GetFirstHeadId(), held->GetLastHeadId());
+    EXPECT_EQ(inner->GetFirstHeadId(), inner->GetLastHeadId());
+}
+
+TEST(TranscribeMeasure, RebuiltMeasuresTieTheirNotesOnceBothSidesAreWritten)
+{
+    Transcription f(2);
+    CMidiNote* first = f.note(0, 240, 240, 67);
+    CMidiNote* second = f.note(1, 0, 240, 67);
+    ASSERT_TRUE(first->SetTiedTo(second));
+    AssignVoicesInTrack(f.track);
+    CUndoTransaction& t = f.transaction();
+
+    // The first measure alone: the later head does not exist yet, so the pair waits.
+    f.transcribe(0);
+    MidiTiePairList pairs;
+    t.Begin(1);
+    CollectTiePairs(f.midi(0), &t, pairs);
+    t.End();
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].earlier, first);
+    EXPECT_EQ(pairs[0].later, second);
+
+    // The second measure: its note looks back to a head that exists and records nothing.
+    f.transcribe(1);
+    MidiTiePairList none;
+    t.Begin(1);
+    CollectTiePairs(f.midi(1), &t, none);
+    t.End();
+    EXPECT_TRUE(none.empty());
+
+    t.Begin(1);
+    TieConvertedNotes(&t, pairs, f.part);
+    t.End();
+    auto heads = [&] {
+        return std::make_pair(dynamic_cast<CNoteChunk*>(FindNoteHead(f.at(0, 0), first->GetLastHeadId())),
+                              FindNoteHead(f.at(0, 1), second->GetFirstHeadId()));
+    };
+    ASSERT_NE(heads().first, nullptr);
+    EXPECT_EQ(heads().first->GetOutgoingTieEnd(), heads().second);
+
+    // With both sides written the tie is made at once; tying again adds nothing.
+    ASSERT_TRUE(f.undo().Undo());
+    ASSERT_EQ(heads().first->GetOutgoingTieEnd(), nullptr);
+    MidiTiePairList kept;
+    t.Begin(1);
+    CollectTiePairs(f.midi(0), &t, kept);
+    CollectTiePairs(f.midi(0), &t, kept);
+    t.End();
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(heads().first->GetOutgoingTieEnd(), heads().second);
+    EXPECT_EQ(f.part->GetSystemManager().GetStaff(0)->GetSpanners().size(), 1u);
 }
