@@ -137,6 +137,21 @@ CNoteChunk* headOf(const CMidiNote* note, const CMeasure* measure, bool last)
     return head;
 }
 
+// The key signature event of the measure's own system: the track's, else the first track's. One that
+// an earlier system set is in force in the score already.
+const CMidiMetaKeySignature* keyInSystem(const CMidiMeasure* measure)
+{
+    auto own = [](const CMidiMeasure* m) {
+        return m ? dynamic_cast<const CMidiMetaKeySignature*>(
+                       m->FindFirstMatchingFrom(0, vl::midi::kMeta, vl::midi::kMetaKeySignature))
+                 : nullptr;
+    };
+    if (const CMidiMetaKeySignature* key = own(measure))
+        return key;
+    const CMidiSystem* system = measure->GetSystem();
+    return system ? own(system->GetMeasureAt(0)) : nullptr;
+}
+
 // The note of the key that the measure starts with, as written.
 CMidiNote* noteAtStart(const CMidiMeasure* measure, int key)
 {
@@ -433,7 +448,7 @@ CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoT
     transaction->Begin(0);
 
     // 1. The key, moved with the notes of a transposing staff.
-    if (const CMidiMetaKeySignature* key = midiMeasure->GetKeySignatureEvent(true)) {
+    if (const CMidiMetaKeySignature* key = keyInSystem(midiMeasure)) {
         const int count = TransposedKeySignature(key->GetKey(), transposition);
         measure->ChangeKeySignature(transaction, count < 0 ? -count : count,
                                     count > 0   ? CKeySignatureChunk::kSharps

@@ -260,6 +260,19 @@ TEST(TranscribeMeasure, TheKeySignatureMovesWithTheNotesOfATransposingStaff)
     EXPECT_EQ(dynamic_cast<const CNoteChunk*>(fSharp->GetFirstNote())->GetAccidental() & 0x7f, 0);
 }
 
+TEST(TranscribeMeasure, AKeySetInAnEarlierSystemIsNotRepeated)
+{
+    Transcription f(2);
+    f.midi(0)->SetKeySignature(-3, 0);
+    f.note(0, 0, 480, 63);
+    f.note(1, 0, 480, 63);
+    f.transcribeAll();
+    EXPECT_TRUE(f.at(0, 0)->HasOwnKeySignature());
+    EXPECT_FALSE(f.at(0, 1)->HasOwnKeySignature());
+    ASSERT_NE(f.at(0, 1)->GetKeySignature(), nullptr);
+    EXPECT_EQ(f.at(0, 1)->GetKeySignature()->GetSignedCount(), -3);
+}
+
 TEST(TranscribeMeasure, UndoRestoresTheMeasureAndTheKeptHeadsNeverDangle)
 {
     Transcription f(1);
