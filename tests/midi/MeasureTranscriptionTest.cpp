@@ -425,3 +425,23 @@ TEST(TranscribeMeasure, RebuiltMeasuresTieTheirNotesOnceBothSidesAreWritten)
     EXPECT_EQ(heads().first->GetOutgoingTieEnd(), heads().second);
     EXPECT_EQ(f.part->GetSystemManager().GetStaff(0)->GetSpanners().size(), 1u);
 }
+
+TEST(TranscribeMeasure, ANoteRebuiltFromAScoreNoteKeepsItsHeadShape)
+{
+    Transcription f(2);
+    CUndoTransaction& t = f.transaction();
+    t.Begin(1);
+    CNoteChunk* model = f.at(0, 1)->InsertNoteAt(&t, 60, 0.0, 0x200, 0);
+    ASSERT_NE(model, nullptr);
+    model->ChangeHeadType(&t, 2);
+    t.End();
+    CMidiNote* note = f.note(0, 0, 300, 60);
+    note->LinkPeer(model);
+    f.transcribeAll();
+    ASSERT_NE(note->GetFirstHeadId(), note->GetLastHeadId());
+    for (std::uint32_t id : {note->GetFirstHeadId(), note->GetLastHeadId()}) {
+        const auto* head = dynamic_cast<const CNoteChunk*>(FindNoteHead(f.at(0, 0), id));
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->GetHeadType(), 2);
+    }
+}
