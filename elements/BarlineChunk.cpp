@@ -315,6 +315,23 @@ void CBarlineChunk::DeleteJumps(CUndoTransaction* transaction)
         jump->Delete(transaction, 0);
 }
 
+bool CBarlineChunk::MergeSystems(CUndoTransaction* transaction)
+{
+    CSystem* before = m_before;
+    CSystem* after = m_after;
+    if (!before || !after)
+        return false;
+    DeleteJumps(transaction);
+    SetAltRepeatEnd(transaction, false);
+    SetAltRepeatNum(transaction, 0);
+    SetParam(transaction, kParamRepeatCount, 2);
+    const LONG width = before->GetNominalWidth() + after->GetNominalWidth();
+    before->MergeFrom(after, transaction, false);
+    before->Resize(transaction, width);
+    after->Delete(transaction);
+    return true;
+}
+
 void CBarlineChunk::CopyPropertiesTo(CBarlineChunk* other, CUndoTransaction* transaction) const
 {
     if (!other || other == this)

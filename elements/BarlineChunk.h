@@ -120,6 +120,9 @@ public:
     void PlaceJumps(CHitAreaPool& pool, LONG x, CLineStaff& row, LONG unit, bool startsLine, bool endsLine);
     // Every jump symbol through its delete.
     void DeleteJumps(CUndoTransaction* transaction);
+    // Removes the barline: the column after it joins the one before (jumps, ending and repeat count
+    // dropped, the widths added). False when a column is missing on either side.
+    bool MergeSystems(CUndoTransaction* transaction);
     // Kind, end flag, ending mask and a copy of each jump symbol go to the other barline.
     void CopyPropertiesTo(CBarlineChunk* other, CUndoTransaction* transaction) const;
     // The copy marks of the barline and its jump symbols.

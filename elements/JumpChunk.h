@@ -72,6 +72,8 @@ public:
     void SetBarlineLinkId(std::uint32_t id);
 
     std::int32_t GetKind() const { return m_kind; }
+    // Recognition turns a coda sign into a to-coda instruction on the same barline.
+    void SetKind(std::int32_t kind) { m_kind = kind; }
     std::uint32_t GetPositionWord() const { return m_positionWord; }
     std::int32_t GetOffset() const { return m_offset; }
     void SetPositionDirect(std::uint32_t word, std::int32_t offset)

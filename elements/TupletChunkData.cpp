@@ -1,5 +1,6 @@
 #include "elements/TupletChunkData.h"
 
+#include "elements/BeamChunkData.h"
 #include "elements/DurationChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/OpDurationChunk.h"
@@ -268,6 +269,101 @@ void CTupletChunkData::PlaceBracket(CUndoTransaction* transaction)
     const auto word = static_cast<std::uint32_t>(std::clamp<std::int64_t>(height, 0, UINT32_MAX));
     ChangeBracketPosition(transaction, 0, word);
     ChangeBracketPosition(transaction, 1, word);
+}
+
+namespace {
+
+// The position of a beam stem's column, moved by `delta` and kept within the measure.
+std::uint32_t besideStem(const CDurationChunk* stem, int delta)
+{
+    const CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;
+    const std::int64_t position = event ? std::int64_t(event->GetPosition()) + delta : 0;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(position, 0, 32768));
+}
+
+int indexOnBeam(const CBeamChunkData* beam, const CDurationChunk* element)
+{
+    const auto& stems = beam->GetStems();
+    const auto found = std::find(stems.begin(), stems.end(), element);
+    return found == stems.end() ? -1 : int(found - stems.begin());
+}
+
+} // namespace
+
+void CTupletChunkData::FitToBeams()
+{
+    CLongChunkEnd* begin = GetBeginAnchor();
+    CLongChunkEnd* end = GetEndAnchor();
+    if (!begin || !end)
+        return;
+    const auto move = [](CLongChunkEnd* anchor, std::uint32_t position) {
+        anchor->SetPosition(position);
+        if (CMeasure* measure = anchor->GetMeasure())
+            measure->SortChunks();
+    };
+    CollectElements();
+    if (!m_elements.empty()) {
+        // The voice of the element nearest the bracket.
+        const std::int64_t middle = (std::int64_t(m_bracket[0]) + m_bracket[1]) / 2;
+        const CDurationChunk* nearest = m_elements.front();
+        for (const CDurationChunk* element : m_elements)
+            if (middle > kMiddleLine ? element->GetTopExtent() > nearest->GetTopExtent()
+                                     : element->GetBottomExtent() < nearest->GetBottomExtent())
+                nearest = element;
+        m_voice = nearest->GetVoice();
+        CollectElements();
+    }
+    if (!m_elements.empty()) {
+        const CDurationChunk* first = m_elements.front();
+        const CDurationChunk* last = m_elements.back();
+        const CBeamChunkData* firstBeam = first->GetBeam();
+        const CBeamChunkData* lastBeam = last->GetBeam();
+        const std::size_t count = m_elements.size();
+        if (firstBeam && firstBeam == lastBeam) {
+            // Both ends on one beam, each within a stem of its end: the bracket covers the whole beam.
+            const auto& stems = firstBeam->GetStems();
+            const int n = int(stems.size());
+            const int f = indexOnBeam(firstBeam, first), l = indexOnBeam(firstBeam, last);
+            if (f >= 0 && f <= 1 && l >= n - 2) {
+                move(begin, besideStem(stems.front(), -1));
+                move(end, besideStem(stems.back(), 1));
+                CollectElements();
+            }
+        } else {
+            if (lastBeam) {
+                const auto& stems = lastBeam->GetStems();
+                const int n = int(stems.size()), l = indexOnBeam(lastBeam, last);
+                if (count < 3 && l == 0 && l == n - 2) {
+                    // The last element opens a beam of two: the bracket takes the whole beam.
+                    move(end, besideStem(stems.back(), 1));
+                    CollectElements();
+                } else if (l == 0 && l != n - 2) {
+                    // The last element opens a longer beam: the bracket stops before it.
+                    move(end, besideStem(stems.front(), -1));
+                    CollectElements();
+                    if (!m_elements.empty())
+                        move(end, besideStem(m_elements.back(), 1));
+                }
+            }
+            if (firstBeam && !m_elements.empty()) {
+                const auto& stems = firstBeam->GetStems();
+                const int n = int(stems.size()), f = indexOnBeam(firstBeam, m_elements.front());
+                if (m_elements.size() < 3 && f == n - 1 && f == 1) {
+                    // The first element closes a beam of two: the bracket takes the whole beam.
+                    move(begin, besideStem(stems.front(), -1));
+                    CollectElements();
+                } else if (f >= 0 && f == n - 1 && f != 1) {
+                    // The first element closes a longer beam: the bracket starts after it.
+                    move(begin, besideStem(stems.back(), 1));
+                    CollectElements();
+                    if (!m_elements.empty())
+                        move(begin, besideStem(m_elements.front(), -1));
+                }
+            }
+        }
+    }
+    CollectElements();
+    PlaceBracket(nullptr);
 }
 
 void CTupletChunkData::AddElement(CDurationChunk* element)

@@ -73,6 +73,9 @@ public:
     void ChangeBracketPosition(CUndoTransaction* transaction, int index, std::uint32_t height);
     // Both ends clear of the elements: below them when the bracket lies low, else above.
     void PlaceBracket(CUndoTransaction* transaction);
+    // Recognised tuplets, without undo: the voice of the element nearest the bracket, the ends moved onto
+    // the beams the bracket begins or ends on, then the bracket placed.
+    void FitToBeams();
 
     // Only CDurationChunk::AddTuplet and RemoveTuplet keep the two sides together.
     void AddElement(CDurationChunk* element);

@@ -330,6 +330,8 @@ public:
     CClefChunk* RelinkClefs(CClefChunk* startClef);
     CClefChunk* GetClefAt(std::uint32_t position) const;
     CClefChunk* GetOwnStartClef() const;
+    // A clef at position 0 that repeats the clef in force goes; the end-clef link becomes the clef in force.
+    void RemoveRedundantClefs(CUndoTransaction* transaction);
     // Without undo: a clef of the template's kind at position 0 with the id, now the start clef.
     CClefChunk* CreateStartClef(const CClefChunk& pattern, std::uint32_t id);
     CDynaSymbolChunk* GetStartDynamics() const { return m_startDynamics; }

@@ -5,6 +5,8 @@
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 
+#include <vector>
+
 void CMeasure::CarrySignaturesTo(CUndoTransaction* transaction, CMeasure* other)
 {
     CarryKeySignatureTo(transaction, other);
@@ -38,4 +40,20 @@ void CMeasure::CarryStartClefTo(CUndoTransaction* transaction, CMeasure* other)
         if (hidden)
             made->ChangeVisibility(transaction, true);
     }
+}
+
+void CMeasure::RemoveRedundantClefs(CUndoTransaction* transaction)
+{
+    const CMeasure* previous = GetPrevMeasure();
+    CClefChunk* inForce = previous ? previous->GetEndClef() : nullptr;
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(m_chunks)) {
+        auto* clef = dynamic_cast<CClefChunk*>(element);
+        if (!clef)
+            continue;
+        if (clef != inForce && inForce && clef->GetPosition() == 0 && clef->GetKind() == inForce->GetKind() &&
+            clef->Delete(transaction, 0))
+            continue;
+        inForce = clef;
+    }
+    SetEndClef(inForce);
 }

@@ -210,10 +210,8 @@ void CPart::AfterLoad()
 
 void CPart::AppendToList(CScoreObjectList& list)
 {
-    for (int j = 0; j < m_manager.GetSystemCount(); ++j)
-        m_manager.GetSystem(j)->AppendToList(list);
-    for (int i = 0; i < m_manager.GetStaffCount(); ++i)
-        m_manager.GetStaff(i)->AppendToList(list);
+    // The grid's list names its barlines and their jumps too.
+    m_manager.AppendToList(list);
     list.Append(this);
 }
 

@@ -184,6 +184,11 @@ public:
     void MergeRecognizedPage(CScore& page, bool newPart, bool pairFromBottom);
     // Every part finishes its recognized grid (one progress step each), then the parts are laid out.
     void FinishRecognizedParts(std::uint32_t option, IProgressSink* progress);
+    // After the finish, with the run's transaction: every staff's hidden leading measures take the
+    // spacing of its first shown one.
+    void UpdatePartsAfterRecognition(CUndoTransaction& transaction);
+    // Clefs that repeat the clef in force go, in every part.
+    void RemoveRedundantClefs(CUndoTransaction& transaction);
     // Every object of every part, then the score itself.
     void AppendToList(CScoreObjectList& list) override;
     // After fresh ids: every part's grid names its part by the part's new id.

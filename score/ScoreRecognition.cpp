@@ -1,14 +1,22 @@
 // What the score does with recognized pages: merging each page's part in and finishing the parts.
 #include "elements/DurationChunk.h"
 #include "elements/NoteBaseChunk.h"
+#include "elements/UndoTransaction.h"
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreObjectList.h"
+#include "score/Staff.h"
 #include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+
+#include <map>
 
 namespace {
+
+constexpr UINT kRemoveUselessClefsText = 44094;
 
 // Image locations name their page by its index among the part's images: a part appended behind others
 // counts its pages after theirs.
@@ -33,6 +41,26 @@ void shiftImagePages(CPart& part, int offset)
     }
 }
 
+// The page's recognition styles become this score's styles of the same size and slant (added where
+// missing); the page part's texts take the new numbers.
+void mapPageTextStyles(const CScore& page, CETextStyleMgr& styles, CPart& part)
+{
+    const CETextStyleMgr& pageStyles = page.GetTextStyles();
+    std::map<std::uint16_t, std::uint16_t> map;
+    for (int i = CETextStyleMgr::kStandardCount; i < pageStyles.GetCount(); ++i) {
+        const LOGFONT& font = pageStyles.GetAt(i).font;
+        const int size = -font.lfHeight;
+        const bool italic = font.lfItalic != 0;
+        int mapped = styles.FindStyleBySize(size, italic);
+        if (mapped < 0)
+            mapped = styles.AddRecognitionStyle(size, italic);
+        if (mapped != i)
+            map[std::uint16_t(i)] = std::uint16_t(mapped);
+    }
+    if (!map.empty())
+        part.GetSystemManager().RemapTextStyles(nullptr, map);
+}
+
 } // namespace
 
 void CScore::MergeRecognizedPage(CScore& page, bool newPart, bool pairFromBottom)
@@ -40,6 +68,7 @@ void CScore::MergeRecognizedPage(CScore& page, bool newPart, bool pairFromBottom
     CPart* pagePart = page.GetPart(0);
     if (!pagePart)
         return;
+    mapPageTextStyles(page, m_textStyles, *pagePart);
     std::unique_ptr<CPart> taken(page.TakePart(pagePart));
     if (!newPart && GetPartCount() > 0) {
         CPart* last = GetPart(GetPartCount() - 1);
@@ -67,7 +96,45 @@ void CScore::FinishRecognizedParts(std::uint32_t /*option*/, IProgressSink* prog
     }
     if (progress)
         progress->EndStage();
+    for (int i = 0; i < GetPartCount(); ++i)
+        GetPart(i)->GetSystemManager().ComputeEventTimes();
     Repaginate(nullptr);
+    // The clean-up after the layout, recorded nowhere.
+    CUndoTransaction transaction(GetDocument(), nullptr, GetIdCounter());
+    transaction.SetScoreOverride(this);
+    transaction.Begin(0);
+    for (int i = 0; i < GetPartCount(); ++i) {
+        const CPart* part = GetPart(i);
+        for (int p = 0; p < part->GetPageCount(); ++p)
+            if (const CLayoutPage* page = part->GetPage(p))
+                for (int l = 0; l < page->GetLineCount(); ++l)
+                    if (CLayoutLine* line = page->GetLine(l))
+                        line->CopyParamsFromNext(&transaction);
+    }
+    transaction.Begin(kRemoveUselessClefsText);
+    RemoveRedundantClefs(transaction);
+    transaction.End();
+    UpdatePartsAfterRecognition(transaction);
+    SetTempoForTwoFour(transaction);
+    transaction.End();
+}
+
+void CScore::RemoveRedundantClefs(CUndoTransaction& transaction)
+{
+    for (int i = 0; i < GetPartCount(); ++i) {
+        CSystemManager& grid = GetPart(i)->GetSystemManager();
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            grid.GetStaff(s)->RemoveRedundantClefs(&transaction);
+    }
+}
+
+void CScore::UpdatePartsAfterRecognition(CUndoTransaction& transaction)
+{
+    for (int i = 0; i < GetPartCount(); ++i) {
+        CSystemManager& grid = GetPart(i)->GetSystemManager();
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            grid.GetStaff(s)->CopySpacingToLeadingHidden(&transaction);
+    }
 }
 
 void CScore::AppendToList(CScoreObjectList& list)

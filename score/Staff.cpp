@@ -842,3 +842,12 @@ void CStaff::RelinkDynamics()
     ClearDynamicsLinks();
     DeriveDynamicsLinks();
 }
+
+void CStaff::RemoveRedundantClefs(CUndoTransaction* transaction)
+{
+    m_clefPropagation = false;
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->RemoveRedundantClefs(transaction);
+    EnableClefPropagation();
+}

@@ -177,6 +177,8 @@ public:
     void DeriveClefLinks();
     void UpdateClefLinks();
     void RelinkKeySignatures();
+    // Every measure's redundant clefs go, with propagation off meanwhile; then the links are derived again.
+    void RemoveRedundantClefs(CUndoTransaction* transaction);
     void ClearDynamicsLinks();
     void DeriveDynamicsLinks();
     void RelinkDynamics();

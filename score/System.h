@@ -197,6 +197,10 @@ public:
     // Every measure begins a key signature equal to the one that begins in the column's first shown
     // measure; when none begins there, the key signatures that begin in the column go.
     void UnifyKeySignatures(CUndoTransaction* transaction);
+    // The element tags of the shown measures, counted (a key signature that begins in a measure as "kysg").
+    void CountTags(std::map<std::uint32_t, int>& counts) const;
+    // Every key signature that begins in the column is set again to its own values.
+    void ChangeKeySignatures(CUndoTransaction* transaction);
 
 private:
     void TakeLoadedBarline(int slot, CBarlineChunk* barline);

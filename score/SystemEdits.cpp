@@ -91,3 +91,19 @@ void CSystem::MergeFrom(CSystem* other, CUndoTransaction* transaction, bool keep
     if (rest != 0 && noEvents)
         SetMultiRest(transaction, rest);
 }
+
+void CSystem::CountTags(std::map<std::uint32_t, int>& counts) const
+{
+    for (const CMeasure* measure : m_measures)
+        if (measure && measure->IsShown())
+            measure->CountChunkTags(counts);
+}
+
+void CSystem::ChangeKeySignatures(CUndoTransaction* transaction)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure && measure->HasOwnKeySignature()) {
+            CKeySignatureChunk* key = measure->GetKeySignature();
+            key->ChangeKey(transaction, key->GetCount(), key->GetKind(), key->GetCourtesy());
+        }
+}

@@ -168,6 +168,8 @@ public:
     void FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress);
     // Recognized alternative endings (mask 255) numbered from left to right.
     void NumberRecognizedEndings();
+    // Columns of a recognised part that hold only signatures or clefs join a neighbour.
+    void MergeSignatureOnlyColumns(CUndoTransaction* transaction);
     // Every tablature staff's notes refresh their pitches; then each tablature staff under a staff that
     // is neither tablature nor percussion takes that staff's grouping (CTablatureAligner). Without undo.
     void LinkTablatureStaves(CUndoTransaction* transaction);

@@ -1,14 +1,18 @@
 // The clean-up of a grid that recognition built.
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -46,7 +50,97 @@ bool looksTablature(const CStaff& staff)
     return six > five;
 }
 
+bool holdsRepeatLast(const CSystem* column)
+{
+    if (!column)
+        return false;
+    for (int s = 0; s < column->GetMeasureCount(); ++s)
+        if (const CMeasure* measure = column->GetMeasureAt(s); measure && measure->IsRepeatLast())
+            return true;
+    return false;
+}
+
+// A start repeat after a column of clefs alone takes the kind that also says what the barline before was.
+std::int32_t repeatStartKind(std::int32_t kind)
+{
+    switch (kind) {
+    case 2:
+        return 7;
+    case 3:
+        return 8;
+    case 5:
+        return 6;
+    default:
+        return 4;
+    }
+}
+
 } // namespace
+
+void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
+{
+    using vl::makeTag;
+    int i = 0;
+    while (i + 1 < GetSystemCount()) {
+        CSystem* column = GetSystem(i);
+        if (holdsRepeatLast(column) || (i > 0 && holdsRepeatLast(GetSystem(i - 1)))) {
+            ++i;
+            continue;
+        }
+        std::map<std::uint32_t, int> tags;
+        column->CountTags(tags);
+        const bool events = tags[makeTag("vert")] > 0;
+        const bool clefs = tags[makeTag("clef")] > 0;
+        const bool key = tags[makeTag("kysg")] > 0;
+        const bool time = column->HasOwnTimeSignature();
+        CBarlineChunk* start = column->GetStartBarline();
+        CBarlineChunk* end = column->GetEndBarline();
+        CSystem* next = GetSystem(i + 1);
+        bool merged = false;
+        if (!events && clefs) {
+            // Clefs before a start repeat: the column joins the next one, and its opening barline says
+            // both what it was and that a repeat starts.
+            if (end && start && end->GetKind() == 4) {
+                const std::int32_t kind = start->GetKind();
+                merged = end->MergeSystems(transaction);
+                if (merged)
+                    start->SetParam(transaction, CBarlineChunk::kParamKind, repeatStartKind(kind));
+            }
+        } else if (i > 0 && !events && start && end) {
+            // Signatures alone (or nothing): the column joins the one before, its closing barline keeping
+            // the kind of its opening one.
+            const bool nextKey = [&] {
+                for (int s = 0; s < next->GetMeasureCount(); ++s)
+                    if (const CMeasure* measure = next->GetMeasureAt(s);
+                        measure && measure->HasOwnKeySignature())
+                        return true;
+                return false;
+            }();
+            if (!key && !time) {
+                if (nextKey) {
+                    next->ChangeKeySignatures(transaction);
+                    column->ChangeKeySignatures(transaction);
+                    end->SetParam(transaction, CBarlineChunk::kParamKind, start->GetKind());
+                    merged = start->MergeSystems(transaction);
+                }
+            } else {
+                if (key) {
+                    next->ChangeKeySignatures(transaction);
+                    column->ChangeKeySignatures(transaction);
+                }
+                if (time)
+                    if (CTimeSignatureChunk* signature = column->GetTimeSignature())
+                        signature->Change(transaction, signature->GetNumerator(), signature->GetDenominator(),
+                                          signature->GetCourtesy());
+                end->SetParam(transaction, CBarlineChunk::kParamKind, start->GetKind());
+                merged = start->MergeSystems(transaction);
+            }
+        }
+        // After a merge the column at i is looked at again.
+        if (!merged)
+            ++i;
+    }
+}
 
 void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress)
 {
@@ -58,6 +152,7 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
     }
     for (int s = 0; s < GetStaffCount(); ++s) {
         CStaff* staff = GetStaff(s);
+        staff->AfterLoad();
         if (staff->GetOssiaKind() != 0)
             continue;
         if (looksPercussion(*staff))
@@ -67,27 +162,45 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
     }
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();
+    MergeSignatureOnlyColumns(transaction);
     NumberRecognizedEndings();
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();
+    VoiceTable voices;
+    GetVoiceTable(voices);
+    FillMissingVoices(transaction, voices);
     ShareTimeSignatures();
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->UpdateClefLinks();
     if (progress)
-        progress->BeginStage(std::max(GetStaffCount(), 1));
+        progress->BeginStage(std::max(2 * GetStaffCount(), 1));
     if (CSystem* first = GetFirstSystem())
         for (int s = 0; s < first->GetMeasureCount(); ++s)
             if (CMeasure* measure = first->GetMeasureAt(s))
                 measure->RebuildVerticalEvents(transaction, false, false);
-    if (progress) {
-        for (int s = 0; s < GetStaffCount(); ++s)
+    ComputeEventTimes();
+    // Two repairs per staff: trills and tuplets take their columns again, then tuplets fit the beams.
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = GetStaff(s);
+        staff->RefreshTrillsAndTuplets();
+        if (progress)
             progress->Step(1);
-        progress->EndStage();
+        for (CLongChunkData* data : std::vector<CLongChunkData*>(staff->GetSpanners()))
+            if (auto* tuplet = dynamic_cast<CTupletChunkData*>(data))
+                tuplet->FitToBeams();
+        if (progress)
+            progress->Step(1);
     }
+    if (progress)
+        progress->EndStage();
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();
+    if (CSystem* first = GetFirstSystem())
+        for (int s = 0; s < first->GetMeasureCount(); ++s)
+            if (CMeasure* measure = first->GetMeasureAt(s))
+                measure->RebuildVerticalEvents(transaction, false, false);
     ComputeEventTimes();
-    LinkTablatureStaves(transaction);
+    AlignTablatureStaves();
     if (own.IsOpen())
         own.End();
 }

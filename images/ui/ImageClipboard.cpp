@@ -2,12 +2,13 @@
 
 #include "platform/clip/Clipboard.h"
 
+#include <cstdint>
 #include <cstring>
 
-bool PutDibOnClipboard(const BITMAPINFOHEADER* header, std::size_t headerBytes, const BYTE* pixels,
-                       std::size_t pixelBytes)
+bool CopyDibToClipboard(const void* header, std::size_t headerBytes, const void* pixels,
+                        std::size_t pixelBytes)
 {
-    if (!header || !pixels || headerBytes < sizeof(BITMAPINFOHEADER))
+    if (!header || (!pixels && pixelBytes != 0) || headerBytes > SIZE_MAX - pixelBytes)
         return false;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, headerBytes + pixelBytes);
     if (!block)
@@ -18,16 +19,30 @@ bool PutDibOnClipboard(const BITMAPINFOHEADER* header, std::size_t headerBytes, 
         return false;
     }
     std::memcpy(bytes, header, headerBytes);
-    std::memcpy(bytes + headerBytes, pixels, pixelBytes);
+    if (pixelBytes != 0)
+        std::memcpy(bytes + headerBytes, pixels, pixelBytes);
     GlobalUnlock(block);
     if (!OpenClipboard(nullptr)) {
         GlobalFree(block);
         return false;
     }
-    EmptyClipboard();
+    if (!EmptyClipboard()) {
+        CloseClipboard();
+        GlobalFree(block);
+        return false;
+    }
+    // A block the clipboard took is its own from here on.
     const bool put = SetClipboardData(CF_DIB, block) != nullptr;
-    CloseClipboard();
     if (!put)
         GlobalFree(block);
-    return put;
+    const bool closed = CloseClipboard() != FALSE;
+    return put && closed;
+}
+
+bool PutDibOnClipboard(const BITMAPINFOHEADER* header, std::size_t headerBytes, const BYTE* pixels,
+                       std::size_t pixelBytes)
+{
+    if (!header || !pixels || headerBytes < sizeof(BITMAPINFOHEADER))
+        return false;
+    return CopyDibToClipboard(header, headerBytes, pixels, pixelBytes);
 }

@@ -1,20 +1,27 @@
 // The page result's converters: recognized symbols in page pixels become score elements of the page's
 // grid. Each finds the measure under the symbol on the slot's line and stave, makes the element with a
 // fresh id, places and attaches it; a symbol outside every measure makes nothing.
+#include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/GuitarChordChunk.h"
+#include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TempoSymbolChunk.h"
+#include "elements/TextChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "recognition/run/MarkedText.h"
 #include "recognition/run/RecogPageResult.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/records/GuchLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,6 +164,108 @@ CTempoSymbolChunk* CRecogPageResult::AddTempoMark(int slot, int left, int, int, 
     mark->SetPositionWord(PositionWord(slot, bottom));
     measure->InsertChunk(mark);
     return mark;
+}
+
+CBarlineChunk* CRecogPageResult::BarlineAt(int slot, int x) const
+{
+    const TRecogLineGroup* group = GetLineGroup(slot);
+    if (!group)
+        return nullptr;
+    const std::int32_t d = ToUnits(x - group->left);
+    std::int32_t offset = 0;
+    const CSystem* column = d < 0 ? nullptr : FindColumnAt(slot, d, offset);
+    if (!column || offset > column->GetNominalWidth())
+        return nullptr;
+    return offset * 2 < column->GetNominalWidth() ? column->GetStartBarline() : column->GetEndBarline();
+}
+
+CJumpChunk* CRecogPageResult::AddJumpMark(int slot, int left, int, int right, int, int kind)
+{
+    constexpr int kCoda = 8, kToCoda = 9;
+    CBarlineChunk* barline = BarlineAt(slot, (left + right) / 2);
+    if (!barline || barline->HasJump(kind) || (kind == kCoda && barline->HasJump(kToCoda)))
+        return nullptr;
+    if (kind == kToCoda)
+        if (auto* coda = dynamic_cast<CJumpChunk*>(barline->FindJumpByKind(kCoda))) {
+            coda->SetKind(kToCoda);
+            return coda;
+        }
+    auto* jump = new CJumpChunk(NewId(), kind);
+    jump->AttachToBarline(barline);
+    return jump;
+}
+
+bool CRecogPageResult::AddEnding(int slot, int left, int, int right, int, bool begins, bool ends, int number)
+{
+    bool placed = false;
+    if (begins)
+        if (CBarlineChunk* barline = BarlineAt(slot, left)) {
+            const std::uint32_t mask = std::uint32_t(number) & 0xFF;
+            barline->SetEndingMask(mask == 0 ? 255 : mask);
+            placed = true;
+        }
+    if (ends)
+        if (CBarlineChunk* barline = BarlineAt(slot, right)) {
+            barline->SetEndingEnd(true);
+            placed = true;
+        }
+    return placed;
+}
+
+CGuchLibrary& CRecogPageResult::GetChordLibrary()
+{
+    if (!m_chordLibrary)
+        m_chordLibrary = std::make_unique<CGuchLibrary>();
+    return *m_chordLibrary;
+}
+
+CGuitarChordChunk* CRecogPageResult::AddGuitarChord(int slot, int left, int top, int right, int bottom,
+                                                    const CGuitarChunkData& record, bool lookUp, int value)
+{
+    std::int32_t offset = 0;
+    CMeasure* measure = MeasureAtPixel(slot, (left + right) / 2, offset);
+    if (!measure)
+        return nullptr;
+    auto* chord = new CGuitarChordChunk(NewId());
+    chord->SetPosition(clampPosition(PageXToPosition(measure, offset)));
+    chord->SetDisplayMode(value);
+    measure->InsertChunk(chord);
+    chord->SetPositionWord(PositionWord(slot, bottom));
+    chord->SetChord(record);
+    // The key in force tells whether the library's sharp or flat spelling is preferred.
+    const CKeySignatureChunk* key = nullptr;
+    for (const CMeasure* m = measure; m && !key; m = m->GetPrevMeasure())
+        key = m->GetKeySignature();
+    const bool flats = key && key->GetKind() == 32, sharps = key && key->GetKind() == 128;
+    if (!chord->FindInLibrary(GetChordLibrary(), sharps, flats) && lookUp)
+        chord->ClearDiagram();
+    const int lines = record.GetFretCount();
+    if (lines > 1) {
+        ++m_chordLines;
+        m_chordLineHeights += (bottom - top) / (lines - 1);
+    }
+    return chord;
+}
+
+CTextChunk* CRecogPageResult::AddText(int slot, int x, int y, const CString& text, int height, bool italic)
+{
+    std::int32_t offset = 0;
+    CMeasure* measure = MeasureAtPixel(slot, x, offset);
+    if (!measure)
+        return nullptr;
+    const int size = int(std::int64_t(height) * 9144 / std::max(m_dpi, 1) / 127);
+    std::string words = text.str();
+    std::replace(words.begin(), words.end(), '%', 'b');
+    CETextStyleMgr& styles = m_score->GetTextStyles();
+    int style = styles.FindStyleBySize(size, italic);
+    if (style < 0)
+        style = styles.AddRecognitionStyle(size, italic);
+    auto* chunk = new CTextChunk(NewId());
+    chunk->SetPosition(clampPosition(PageXToPosition(measure, offset)));
+    measure->InsertChunk(chunk);
+    chunk->SetText(CTextLines(NormalizeMarkedText(CString(words), 1), std::uint16_t(style)));
+    chunk->SetPositionWord(PositionWord(slot, y));
+    return chunk;
 }
 
 // --- Notes, rests and beams ------------------------------------------------------------------------

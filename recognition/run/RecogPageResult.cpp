@@ -12,6 +12,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/records/GuchLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>

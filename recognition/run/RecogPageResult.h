@@ -14,6 +14,7 @@
 
 #include "elements/UndoTransaction.h"
 #include "host/ScoreHost.h"
+#include "platform/core/Geometry.h"
 #include "recognition/run/RecogStaveLayout.h"
 #include "score/records/PageTemplate.h"
 
@@ -23,8 +24,26 @@
 #include <memory>
 #include <vector>
 
+class CAccelerandoChunkData;
+class CAll8ChunkData;
+class CArpeggioChunk;
 class CBarlineChunk;
 class CBeamChunkData;
+class CCrescendoChunkData;
+class CGuchLibrary;
+class CGuitarChordChunk;
+class CGuitarChunkData;
+class CHairpinChunkData;
+class CJumpChunk;
+class CSlurChunkData;
+class CTabulatureNoteChunk;
+class CTabulatureStemChunk;
+class CTextChunk;
+class CTieChunkData;
+class CTrillChunkData;
+class CTupletChunkData;
+class CVerticalEventChunk;
+class CString;
 class CClefChunk;
 class CDynaSymbolChunk;
 class CKeySignatureChunk;
@@ -159,6 +178,23 @@ public:
     bool SetMeasureRepeat(int slot, int left, int top, int right, int bottom, bool onlyIfEmpty);
     CDynaSymbolChunk* AddDynamicMark(int slot, int left, int top, int right, int bottom, int level);
     CTempoSymbolChunk* AddTempoMark(int slot, int left, int top, int right, int bottom, int value);
+    // Jump kinds: 6 from the segno sign, 8 from the coda sign, others from the text pass. The barline is
+    // the column's opening one in the column's left half, else its closing one; a barline carries each
+    // kind once, and a to-coda (9) takes the place of a coda (8).
+    CJumpChunk* AddJumpMark(int slot, int left, int top, int right, int bottom, int kind);
+    // The number (0 becomes 255, "not numbered yet") on the barline where the ending begins; the end flag
+    // on the barline where it ends. False when neither barline is found.
+    bool AddEnding(int slot, int left, int top, int right, int bottom, bool begins, bool ends, int number);
+    // A chord symbol; `value` is its display mode. The page's chord library (filled by the chord library's
+    // owner) gives the diagram: with `lookUp` a chord the library lacks loses its diagram.
+    CGuitarChordChunk* AddGuitarChord(int slot, int left, int top, int right, int bottom,
+                                      const CGuitarChunkData& chord, bool lookUp, int value);
+    CGuchLibrary& GetChordLibrary();
+    // Chord lines seen and the sum of their line heights (pixels), for the chord pass's statistics.
+    std::int32_t GetChordLineCount() const { return m_chordLines; }
+    std::int32_t GetChordLineHeights() const { return m_chordLineHeights; }
+    // A text at page point (x, y) in the page score's recognition style of its size (points) and slant.
+    CTextChunk* AddText(int slot, int x, int y, const CString& text, int height, bool italic);
 
     // Converters: notes, rests and beams. A stem becomes the current stem; notes join it.
     CStemChunk* AddChordStem(int slot, int x, int code, int dots, bool up, CBeamChunkData* beam);
@@ -169,6 +205,30 @@ public:
     CRestChunk* AddRest(int slot, int x, int code, int dots, int left, int top, int right, int bottom);
     CBeamChunkData* AddBeam(int slot, int beginY, int endY);
     CStemChunk* GetCurrentStem() const { return m_currentStem; }
+    CTabulatureStemChunk* AddTabStem(int slot, int left, int top, int right, int bottom, int code, int dots);
+    CTabulatureNoteChunk* AddTabNote(int slot, CTabulatureStemChunk* stem, int string, int fret, int left,
+                                     int top, int right, int bottom);
+    CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* event, int left, int top, int right,
+                                int bottom, CArpeggioChunk* partner);
+
+    // Converters: spanners from the rectangle's left edge to its right edge, at its vertical centre.
+    CHairpinChunkData* AddHairpin(int slot, int left, int top, int right, int bottom, bool crescendo);
+    CCrescendoChunkData* AddCrescendoWord(int slot, int left, int top, int right, int bottom, int value);
+    CAccelerandoChunkData* AddAccelerando(int slot, int left, int top, int right, int bottom, int value);
+    CTrillChunkData* AddTrill(int slot, int left, int top, int right, int bottom);
+    CAll8ChunkData* AddOttavaLine(int slot, int left, int top, int right, int bottom);
+    // With "Limit to Triplets" on, only number 3. A rectangle given upside down (top below bottom) asks for
+    // the bracket below the notes.
+    CTupletChunkData* AddTuplet(int slot, int left, int top, int right, int bottom, int number);
+    // A tie when the ends meet notes that fit one, else a slur when allowed; `kind` tells which (the
+    // palette command of the tie or the legato).
+    bool AddSlurOrTie(int slot, int x1, int y1, int x2, int y2, bool below, const RECT& core,
+                      const RECT& span, bool allowSlur, int& kind);
+    CTieChunkData* AddTie(int slot, int x1, int y1, int x2, int y2, bool below, const RECT& span);
+    CSlurChunkData* AddSlur(int slot, int x1, int y1, int x2, int y2, bool below, const RECT& core,
+                            const RECT& span);
+    static constexpr int kTieCommand = 16414;
+    static constexpr int kLegatoCommand = 16436;
 
 private:
     class PageHost;
@@ -179,6 +239,12 @@ private:
     CMeasure* MeasureAtPixel(int slot, int x, std::int32_t& offset) const;
     // The slot's packed vertical position of page row y with the own-staff selector.
     std::uint32_t PositionWord(int slot, int y) const;
+    // The barline of a jump or ending at page x: the column's opening one in its left half, else its
+    // closing one; none outside the line.
+    CBarlineChunk* BarlineAt(int slot, int x) const;
+    // Begin and end measures and positions of a spanner's rectangle; false outside the line.
+    bool SpanAt(int slot, int left, int right, CMeasure*& begin, std::uint32_t& beginPosition, CMeasure*& end,
+                std::uint32_t& endPosition) const;
 
     std::unique_ptr<PageHost> m_host;
     std::unique_ptr<CScore> m_score;
@@ -210,4 +276,5 @@ private:
     // staves with the staff above; both live while the page is built.
     std::map<const CMeasure*, std::int32_t> m_contentStart;
     std::map<const CStaff*, std::int32_t> m_overlap;
+    std::unique_ptr<CGuchLibrary> m_chordLibrary;
 };

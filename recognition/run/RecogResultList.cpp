@@ -75,6 +75,7 @@ void CRecogResultList::FinishScore(IProgressSink* progress)
         progress->Step(1);
         progress->EndStage();
     }
+    m_target->UpdatePartsAfterRecognition(transaction);
     m_target->Repaginate(nullptr);
     transaction.End();
 }

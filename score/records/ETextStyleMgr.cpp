@@ -6,6 +6,7 @@
 #include "score/ScoreWriteStream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -63,6 +64,25 @@ int CETextStyleMgr::Add(const tagETextStyle& style)
 {
     m_styles.push_back(style);
     return GetCount() - 1;
+}
+
+int CETextStyleMgr::FindStyleBySize(int size, bool italic) const
+{
+    for (int i = kStandardCount; i < GetCount(); ++i) {
+        const LOGFONT& font = GetAt(i).font;
+        if (font.lfHeight == -size && (font.lfItalic != 0) == italic)
+            return i;
+    }
+    return -1;
+}
+
+int CETextStyleMgr::AddRecognitionStyle(int size, bool italic)
+{
+    tagETextStyle style = m_styles.empty() ? tagETextStyle() : m_styles.front();
+    style.font.lfHeight = -size;
+    style.font.lfItalic = italic ? 1 : 0;
+    std::snprintf(style.name, sizeof style.name, "Recognition %i", size);
+    return Add(style);
 }
 
 void CETextStyleMgr::Read(CScoreReadStream& stream)

@@ -35,6 +35,10 @@ public:
     const tagETextStyle& GetAt(int i) const { return m_styles[static_cast<size_t>(i)]; }
     tagETextStyle& GetAt(int i) { return m_styles[static_cast<size_t>(i)]; }
     int Add(const tagETextStyle& style);
+    // Recognized texts: the first style after the standard ones of character height `size` and the slant,
+    // -1 when none; a new one ("Recognition <size>", a copy of style 0).
+    int FindStyleBySize(int size, bool italic) const;
+    int AddRecognitionStyle(int size, bool italic);
 
     // Replaces the set by the form the score record carries; marks the stream damaged when the count
     // cannot fit.

@@ -1,6 +1,14 @@
-// The clean-up of a recognized grid: staves told percussion or tablature by their line counts, and
-// recognized alternative endings numbered from left to right.
+// The clean-up of a recognized grid: staves told percussion or tablature by their line counts, columns
+// of signatures alone merged, recognized alternative endings numbered from left to right, tuplets fitted
+// to their beams, and the score's clean-up of repeated clefs.
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/StemChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/run/RecogPageResult.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -8,12 +16,192 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
+
+// One line of one stave (top line at row 400, lines 20 pixels apart) from x 300 to 2300 at 300 dpi,
+// split into columns at the given page x.
+struct RecognizedLine
+{
+    explicit RecognizedLine(std::vector<int> splits = {})
+    {
+        TStaveBlock block;
+        block.count = 1;
+        block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
+        CPageTemplate page;
+        page.SetSizeFromPixels(2550, 3300, 300);
+        result.BeginPart();
+        result.BeginPage(nullptr, 1, page, 300);
+        result.AddStaves(block);
+        EXPECT_TRUE(result.SelectStave(0, 0));
+        for (int x : splits)
+            EXPECT_NE(result.AddBarline(0, x - 300), nullptr) << x;
+    }
+    CSystemManager& grid() { return result.GetPart()->GetSystemManager(); }
+    CSystem* column(int i) { return grid().GetSystem(i); }
+    // A quarter (or, beamed, an eighth) on the middle line at page x.
+    CStemChunk* note(int x, CBeamChunkData* beam = nullptr)
+    {
+        CStemChunk* stem = result.AddChordStem(0, x, beam ? 5 : 4, 0, true, beam);
+        EXPECT_NE(stem, nullptr) << x;
+        result.AddNote(0, 0, 0, 0, x - 20, 433, x, 447);
+        result.SetStemLength(0, stem, true, 370, 440);
+        return stem;
+    }
+
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+};
+
+TEST(FinishRecognizedPart, ColumnsOfSignaturesAloneMerge)
+{
+    struct Case
+    {
+        const char* name;
+        // What stands in the middle column (page x 900 to 1500): 'k' key signature, 't' time signature,
+        // 'c' clef, 'n' a note, 'r' a repeat-last measure; 'K' a key signature in the last column.
+        const char* middle;
+        std::int32_t endKind;   // kind of the middle column's closing barline
+        int columns;            // columns left
+        std::int32_t startKind; // kind of the middle column's opening barline afterwards (merged: -1)
+    };
+    const Case cases[] = {
+        {"notes stay", "n", 1, 3, 1},
+        {"key alone joins the column before", "k", 1, 2, -1},
+        {"time alone joins the column before", "t", 1, 2, -1},
+        {"empty joins only when the next column has a key", "", 1, 3, 1},
+        {"empty before a key joins", "K", 1, 2, -1},
+        {"clef before a start repeat joins the next", "c", 4, 2, 4},
+        {"clef before a plain barline stays", "c", 1, 3, 1},
+        {"a repeat-last measure is left alone", "kr", 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line({900, 1500});
+        ASSERT_EQ(line.grid().GetSystemCount(), 3) << c.name;
+        line.note(500);
+        line.note(1800);
+        const std::string middle = c.middle;
+        if (middle.find('k') != std::string::npos) {
+            ASSERT_NE(line.result.AddKeySignature(0, 920, 400, 960, 480, 128, 2), nullptr) << c.name;
+        }
+        if (middle.find('K') != std::string::npos) {
+            ASSERT_NE(line.result.AddKeySignature(0, 1520, 400, 1560, 480, 128, 2), nullptr) << c.name;
+        }
+        if (middle.find('t') != std::string::npos) {
+            ASSERT_NE(line.result.AddTimeSignature(0, 920, 400, 950, 480, 3, 4), nullptr) << c.name;
+        }
+        if (middle.find('c') != std::string::npos) {
+            ASSERT_NE(line.result.AddClef(0, 920, 390, 960, 500, 2), nullptr) << c.name;
+        }
+        if (middle.find('n') != std::string::npos)
+            line.note(1200);
+        if (middle.find('r') != std::string::npos)
+            line.column(1)->GetMeasureAt(0)->SetRepeatLast(true);
+        line.column(1)->GetEndBarline()->SetParamDirect(CBarlineChunk::kParamKind, c.endKind);
+        line.result.EndPage();
+        CBarlineChunk* start = line.column(1)->GetStartBarline();
+        const LONG width = line.column(0)->GetNominalWidth() + line.column(1)->GetNominalWidth() +
+                           line.column(2)->GetNominalWidth();
+        line.grid().FinishRecognizedPart(nullptr, nullptr);
+        ASSERT_EQ(line.grid().GetSystemCount(), c.columns) << c.name;
+        LONG total = 0;
+        for (int i = 0; i < line.grid().GetSystemCount(); ++i)
+            total += line.column(i)->GetNominalWidth();
+        EXPECT_EQ(total, width) << c.name;
+        if (c.startKind >= 0) {
+            EXPECT_EQ(start->GetKind(), c.startKind) << c.name;
+        }
+        // Every note is still there.
+        std::map<std::uint32_t, int> tags;
+        for (int i = 0; i < line.grid().GetSystemCount(); ++i)
+            line.column(i)->CountTags(tags);
+        EXPECT_EQ(tags[vl::makeTag("vert")], middle.find('n') != std::string::npos ? 3 : 2) << c.name;
+    }
+}
+
+TEST(FinishRecognizedPart, TupletsFitTheirBeams)
+{
+    struct Case
+    {
+        const char* name;
+        // The line's notes, left to right: a letter names the beam a note is on, '-' an unbeamed note.
+        const char* beams;
+        int first, last; // the notes the bracket was read over
+        int begin, end;  // the notes it covers after fitting
+    };
+    const Case cases[] = {
+        {"within a stem of both ends of one beam: the whole beam", "aaaa", 1, 3, 0, 3},
+        {"the middle of one beam stays", "aaaaaa", 1, 3, 1, 3},
+        {"ends opening a beam of two: that beam joins", "-bb", 0, 1, 0, 2},
+        {"ends opening a longer beam: stops before it", "aaabbb", 0, 3, 0, 2},
+        {"begins closing a beam of two: that beam joins", "aa--", 1, 2, 0, 2},
+        {"begins closing a longer beam: starts after it", "aaa--", 2, 4, 3, 4},
+        {"no beams: unchanged", "----", 1, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line;
+        std::map<char, CBeamChunkData*> beams;
+        std::vector<CStemChunk*> stems;
+        const std::string layout = c.beams;
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            CBeamChunkData* beam = nullptr;
+            if (layout[i] != '-') {
+                auto& made = beams[layout[i]];
+                if (!made)
+                    made = line.result.AddBeam(0, 370, 370);
+                beam = made;
+            }
+            stems.push_back(line.note(500 + 150 * int(i), beam));
+        }
+        const int x1 = 500 + 150 * c.first - 30, x2 = 500 + 150 * c.last + 10;
+        CTupletChunkData* tuplet = line.result.AddTuplet(0, x1, 340, x2, 360, 3);
+        ASSERT_NE(tuplet, nullptr) << c.name;
+        tuplet->CollectElements();
+        ASSERT_EQ(tuplet->GetElements().size(), std::size_t(c.last - c.first + 1)) << c.name;
+        tuplet->FitToBeams();
+        ASSERT_FALSE(tuplet->GetElements().empty()) << c.name;
+        EXPECT_EQ(tuplet->GetElements().front(), stems[std::size_t(c.begin)]) << c.name;
+        EXPECT_EQ(tuplet->GetElements().back(), stems[std::size_t(c.end)]) << c.name;
+        EXPECT_EQ(tuplet->GetElements().size(), std::size_t(c.end - c.begin + 1)) << c.name;
+        // The bracket stands clear above the heads.
+        EXPECT_GE(tuplet->GetBracketPosition(0), 0x08800E00u) << c.name;
+    }
+}
+
+TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)
+{
+    RecognizedLine line({1300});
+    line.result.AddClef(0, 310, 390, 360, 500, CClefChunk::kTreble);
+    line.note(800);
+    // The second column repeats the treble clef at its start and changes to bass later.
+    line.result.AddClef(0, 1310, 390, 1350, 500, CClefChunk::kTreble);
+    line.note(1500);
+    CClefChunk* change = line.result.AddClef(0, 1700, 390, 1740, 500, CClefChunk::kBass | 128);
+    ASSERT_NE(change, nullptr);
+    line.note(1900);
+    line.result.EndPage();
+    CScore score;
+    score.MergeRecognizedPage(*line.result.GetPageScore(), true, true);
+    score.FinishRecognizedParts(0, nullptr);
+    const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+    std::map<std::uint32_t, int> first, second;
+    grid.GetSystem(0)->CountTags(first);
+    grid.GetSystem(1)->CountTags(second);
+    EXPECT_EQ(first[vl::makeTag("clef")], 1);
+    EXPECT_EQ(second[vl::makeTag("clef")], 1);
+    const CMeasure* measure = grid.GetSystem(1)->GetMeasureAt(0);
+    EXPECT_EQ(measure->GetOwnStartClef(), nullptr);
+    ASSERT_NE(measure->GetEndClef(), nullptr);
+    EXPECT_EQ(measure->GetEndClef()->GetKind(), CClefChunk::kBass);
+}
 
 TEST(FinishRecognizedPart, StavesToldByTheirLines)
 {
