@@ -225,6 +225,10 @@ TEST(FinishRecognizedPart, StavesToldByTheirLines)
     EXPECT_FALSE(grid.GetStaff(0)->IsPercussionStaff());
     EXPECT_TRUE(grid.GetStaff(1)->IsTablatureStaff());
     EXPECT_TRUE(grid.GetStaff(2)->IsPercussionStaff());
+    // Every voice of the pitched staves has its instrument afterwards.
+    for (int s = 0; s < 2; ++s)
+        for (int voice = 0; voice < CStaff::kVoices; ++voice)
+            EXPECT_NE(grid.GetStaff(s)->GetVoiceSlot(voice), nullptr) << s << " " << voice;
 }
 
 TEST(FinishRecognizedPart, EndingsNumberedLeftToRight)
