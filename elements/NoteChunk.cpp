@@ -613,8 +613,10 @@ void CNoteChunk::SetMidiPitch(CUndoTransaction* transaction, int key)
                            false);
         return;
     }
+    // Percussion and tablature clefs place no pitch on a step (a key would wrap below step 0): the head
+    // stays where it is.
     const CClefChunk& clef = FindClef(m_position);
-    if (clef.GetKind() == CClefChunk::kTablature)
+    if (clef.GetKind() == CClefChunk::kTablature || clef.GetKind() == CClefChunk::kPercussion)
         return;
     // The written pitch lies below (above) the sounding one under ottava lines.
     if (m_stem)

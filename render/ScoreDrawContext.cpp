@@ -56,7 +56,10 @@ void CScoreDrawContext::loadColours()
 
 void CScoreDrawContext::BeginDraw(CDC* dc, bool monochrome, bool cleanOutput)
 {
+    if (m_passDc)
+        EndDraw();
     m_passDc = dc;
+    m_savedDcState = dc ? dc->SaveDC() : 0;
     m_hdc = dc ? dc->GetSafeHdc() : nullptr;
     m_monochrome = monochrome;
     m_cleanOutput = cleanOutput;
@@ -67,6 +70,9 @@ void CScoreDrawContext::BeginDraw(CDC* dc, bool monochrome, bool cleanOutput)
 
 void CScoreDrawContext::EndDraw()
 {
+    if (m_passDc && m_savedDcState > 0)
+        m_passDc->RestoreDC(m_savedDcState);
+    m_savedDcState = 0;
     m_passDc = nullptr;
     m_hdc = nullptr;
 }

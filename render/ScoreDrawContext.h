@@ -346,6 +346,9 @@ private:
     int m_canvasWidth = 0;
     HDC m_hdc = nullptr;
     CDC* m_passDc = nullptr;
+    // The device's state when the pass began, given back at its end (the font set's fonts stay
+    // selected while a pass draws and are deleted at the next).
+    int m_savedDcState = 0;
     bool m_monochrome = false;
     bool m_cleanOutput = false;
     int m_lineWidth = 1;

@@ -143,6 +143,27 @@ TEST(TieOperations, InsertDeleteUndoRedoKeepIdsAndSavedBytes)
     EXPECT_EQ(second->GetIncomingTieBegin(), first);
 }
 
+TEST(TieOperations, HidingATieHidesItWhateverItsHeads)
+{
+    SpannerFixture f;
+    CNoteChunk* first = SpannerFixture::Head(f.AddStem(f.at(0, 0), 16384));
+    CNoteChunk* second = SpannerFixture::Head(f.AddStem(f.at(0, 1), 0));
+    CTieChunkData* tie = first->CreateTie(&f.transaction(), second, false, 0);
+    ASSERT_NE(tie, nullptr);
+    ASSERT_FALSE(tie->GetPieces().empty());
+    CLongChunk* piece = tie->GetPieces().front();
+    EXPECT_FALSE(piece->IsHidden());
+    // Hidden through a piece (as the user hides it), the whole tie is hidden, and shown again.
+    piece->SetHidden(TRUE);
+    EXPECT_TRUE(tie->IsHidden());
+    EXPECT_TRUE(tie->GetPieces().back()->IsHidden());
+    piece->SetHidden(FALSE);
+    EXPECT_FALSE(tie->IsHidden());
+    // A hidden head still hides the tie.
+    first->GetStem()->SetHidden(TRUE);
+    EXPECT_TRUE(tie->IsHidden());
+}
+
 TEST(BeamOperations, InsertDeleteUndoRedoKeepIdsAndSavedBytes)
 {
     SpannerFixture f;

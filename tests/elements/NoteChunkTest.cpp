@@ -139,6 +139,26 @@ TEST(CNoteChunk, SetMidiPitchSpellsInTheKeyWithTheAccidentalTheMeasureNeeds)
     }
 }
 
+TEST(CNoteChunk, SetMidiPitchUnderAPercussionOrTablatureClefLeavesTheHeadOnItsStep)
+{
+    // A clef change inside a measure of an ordinary staff: the staff itself keeps its pitches.
+    for (std::int32_t kind : {CClefChunk::kPercussion, CClefChunk::kTablature}) {
+        SCOPED_TRACE(kind);
+        ChordFixture f;
+        auto* clef = new CClefChunk(f.nextId++);
+        clef->SetKind(kind);
+        clef->SetPosition(500);
+        f.measure->InsertChunk(clef);
+        CNoteChunk* head = f.addHead(f.addStem(f.addEvent(1000)), own(0x8004));
+        f.measure->RecomputePitches();
+        CUndoTransaction direct(nullptr, nullptr, nullptr);
+        for (int key : {21, 57, 108}) {
+            head->SetMidiPitch(&direct, key);
+            EXPECT_EQ(head->GetPosition(), own(0x8004)) << key;
+        }
+    }
+}
+
 TEST(SpellMidiKey, AHeadPlacedFromTheSpellingSoundsItsKeyInEverySignature)
 {
     for (int signature = -7; signature <= 7; ++signature) {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -336,8 +337,14 @@ TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
     vl::test::Canvas cv(400, 400);
     CPen pen(PS_SOLID, 3, RGB(10, 20, 30));
     CBrush brush(RGB(40, 50, 60));
+    CFont font;
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Times New Roman");
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
     CPen* oldPen = cv.dc.SelectObject(&pen);
     CBrush* oldBrush = cv.dc.SelectObject(&brush);
+    CFont* oldFont = cv.dc.SelectObject(&font);
     cv.dc.SetTextColor(RGB(70, 80, 90));
     cv.dc.SetROP2(R2_NOTXORPEN);
     cv.dc.IntersectClipRect(0, 0, 300, 300);
@@ -354,6 +361,7 @@ TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
 
     EXPECT_EQ(cv.dc.GetCurrentPen(), &pen);
     EXPECT_EQ(cv.dc.GetCurrentBrush(), &brush);
+    EXPECT_EQ(cv.dc.GetCurrentFont(), &font);
     EXPECT_EQ(cv.dc.GetTextColor(), RGB(70, 80, 90));
     EXPECT_EQ(cv.dc.GetROP2(), R2_NOTXORPEN);
     CRect clipAfter;
@@ -361,6 +369,7 @@ TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
     EXPECT_EQ(clipAfter, clipBefore);
     cv.dc.SelectObject(oldPen);
     cv.dc.SelectObject(oldBrush);
+    cv.dc.SelectObject(oldFont);
 
     // No device: the same walk draws nothing and stays safe.
     CScoreDrawContext blind(&s.document.GetScore()->GetTextStyles());
