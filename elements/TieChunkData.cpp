@@ -238,7 +238,8 @@ void CTieChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 BOOL CTieChunkData::IsHidden() const
 {
     // Hidden on its own, or because a head it joins is missing or hidden.
-    return CArcChunkData::IsHidden() || !m_notes[0] || !m_notes[1] || m_notes[0]->IsHidden() || m_notes[1]->IsHidden();
+    return CArcChunkData::IsHidden() || !m_notes[0] || !m_notes[1] || m_notes[0]->IsHidden() ||
+           m_notes[1]->IsHidden();
 }
 
 int CTieChunkData::GetVoice() const

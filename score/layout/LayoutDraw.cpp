@@ -218,12 +218,10 @@ void CLayoutLine::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
     const bool firstLine = IsFirstLineOfPart();
     const CLayoutPage* page = GetPage();
     const LONG namesX = (page ? page->m_left : 0) + m_namesOffset;
-    int regular = 0;
     for (const auto& row : m_rows) {
         const CStaff* staff = row->GetStaff();
         if (!staff || row->IsOssia())
             continue;
-        ++regular;
         CString text;
         bool shortName = false;
         switch (names) {
@@ -246,7 +244,8 @@ void CLayoutLine::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
             }
             break;
         case 4:
-            text.Format("%i.", regular);
+            // The staff's number among the part's regular staves, also where a staff above is hidden here.
+            text.Format("%i.", staff->GetMainStaffIndex() + 1);
             break;
         default:
             break;

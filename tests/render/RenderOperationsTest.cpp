@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using vl::test::Canvas;
 using vl::test::inked;
 
@@ -190,5 +193,94 @@ TEST_F(OneStaff, ASlurIsCutAtItsSegmentsClip)
         const int all = static_cast<int>(inked(cv.image.convertToFormat(QImage::Format_RGB32)).size());
         EXPECT_GT(inside, 20) << c.clipLeft;
         EXPECT_LE(all - inside, 2) << c.clipLeft;
+    }
+}
+
+TEST_F(OneStaff, ArticulationsStackAwayFromTheHeadsInTheirOrder)
+{
+    // A mark, a small accidental or the sforzato symbol at a step; above or below.
+    struct Drawn
+    {
+        char what; // 'm' mark, 'a' accidental, 's' dynamics symbol
+        int value, step;
+        bool above;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> bytes; // record index, value
+        int upper, lower, fermata;
+        std::vector<Drawn> drawn;
+    };
+    constexpr int kSharp = 0x80, kFlat = 0x20;
+    const Case cases[] = {
+        {"all above: two steps each, ornament kept outside the staff with its accidental over it",
+         {{4, 0xFF}, {0, 0xFF}, {1, 0xFF}, {5, 0xFF}, {13, kSharp}, {8, 255}},
+         32778,
+         32766,
+         -1,
+         {{'m', 1, 32778, true},
+          {'m', 0, 32780, true},
+          {'m', 2, 32782, true},
+          {'m', 5, 32784, true},
+          {'a', kSharp, 32787, true},
+          {'m', 6, 32789, true},
+          {'m', 9, 32791, true}}},
+        {"all below: three steps for the tall marks, accidentals on both sides of byte 3",
+         {{0, 1}, {2, 1}, {6, 1}, {14, kFlat}, {3, 1}, {13, kSharp}, {8, 2}},
+         32778,
+         32766,
+         1,
+         {{'m', 0, 32766, false},
+          {'m', 3, 32763, false},
+          {'m', 4, 32760, false},
+          {'a', kFlat, 32758, false},
+          {'a', kSharp, 32756, false},
+          {'m', 8, 32753, false},
+          {'a', kFlat, 32751, false},
+          {'m', 7, 32749, false},
+          {'m', 9, 32745, false}}},
+        {"ornaments from heads inside the staff move out of it",
+         {{5, 1}, {6, 0xFF}},
+         32770,
+         32770,
+         0,
+         {{'m', 5, 32764, false}, {'m', 4, 32779, true}}},
+        {"byte 3 above: accidental below the mark, then the mark, then the other one",
+         {{3, 0xFF}, {13, kSharp}, {14, kFlat}},
+         32778,
+         32766,
+         0,
+         {{'a', kFlat, 32778, true}, {'m', 8, 32780, true}, {'a', kSharp, 32783, true}}},
+        {"sforzando over the marks; a fermata below still lifts it",
+         {{0, 0xFF}, {9, 2}},
+         32778,
+         32766,
+         1,
+         {{'m', 0, 32778, true}, {'m', 9, 32764, false}, {'s', 12, 32786, true}}},
+        {"no record: the fermata alone", {}, 32778, 32766, -1, {{'m', 9, 32778, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char record[15] = {};
+        for (const auto& [index, value] : c.bytes)
+            record[index] = static_cast<unsigned char>(value);
+        cv.image.fill(0xffffffff);
+        ctx.RenderArticulations(5000, c.upper, c.lower, c.bytes.empty() ? nullptr : record, c.fermata);
+        const QImage stacked = cv.image.copy();
+        ASSERT_FALSE(inked(stacked).empty());
+
+        cv.image.fill(0xffffffff);
+        ctx.Attach(&cv.dc, ctx.GetStaffSpace());
+        for (const Drawn& d : c.drawn) {
+            const int y = ctx.StepToY(d.step);
+            if (d.what == 'm')
+                ctx.DrawArticulation(50, y, d.value, d.above);
+            else if (d.what == 'a')
+                ctx.DrawSmallAccidental(50, y, d.value, false);
+            else
+                ctx.DrawDynamic(50, y, d.value);
+        }
+        EXPECT_TRUE(stacked == cv.image);
     }
 }

@@ -4,6 +4,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 using vl::test::EngravedScore;
 
@@ -465,5 +468,83 @@ TEST(ScorePageDrawing, PageNumberSettingsPlaceTheNumber)
             }
         }
         EXPECT_EQ(found, c.where) << c.show << " " << c.horizontal << " " << c.vertical;
+    }
+}
+
+namespace {
+
+// Four staves: a top ossia over the violin, a viola and a cello, each with a name and an abbreviation;
+// room before every line for the names.
+void buildNamedStaves(EngravedScore& s, int setting)
+{
+    s.document.SetPrefInt(8240, setting);
+    const char* names[][2] = {{"Ossia", "Oss."}, {"Violin", "Vl."}, {"Viola", "Va."}, {"Cello", "Vc."}};
+    for (int i = 0; i < 4; ++i) {
+        s.grid().GetStaff(i)->SetName(CString(names[i][0]));
+        s.grid().GetStaff(i)->SetAbbreviation(CString(names[i][1]));
+    }
+    s.grid().GetStaff(0)->SetOssiaKind(1);
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y) {
+        s.grid().GetSystem(y)->SetParam(1, 4000);
+        s.grid().GetSystem(y)->SetParam(3, 500);
+    }
+    s.layOut();
+    // The viola rests on the second line: its row is left out there.
+    CLayoutLine* second = s.part->GetPage(0) ? s.part->GetPage(0)->GetLine(1) : nullptr;
+    for (int k = 0; second && k < second->GetSystemCount(); ++k)
+        second->GetSystemAt(k)->GetMeasureAt(2)->SetShown(false);
+    s.layOut();
+}
+
+} // namespace
+
+TEST(ScorePageDrawing, PartNameSettingsNameTheRegularRowsOfEachLine)
+{
+    // What each line shows before its rows, top to bottom (the ossia row never gets a name).
+    struct
+    {
+        int setting;
+        std::vector<const char*> first, second; // "" none; a trailing '~' marks a short name
+    } const cases[] = {
+        {0, {"", "Violin", "Viola", "Cello"}, {"", "Vl.~", "Vc.~"}},
+        {1, {"", "Violin", "Viola", "Cello"}, {"", "", ""}},
+        {2, {"", "Vl.~", "Va.~", "Vc.~"}, {"", "Vl.~", "Vc.~"}},
+        {3, {"", "Vl.~", "Va.~", "Vc.~"}, {"", "", ""}},
+        {4, {"", "1.", "2.", "3."}, {"", "1.", "3."}},
+        {5, {"", "", "", ""}, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EngravedScore s(4, 10);
+        buildNamedStaves(s, c.setting);
+        CLayoutPage* page = s.part->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_GE(page->GetLineCount(), 2);
+        ASSERT_EQ(page->GetLine(0)->GetRowCount(), 4);
+        ASSERT_EQ(page->GetLine(1)->GetRowCount(), 3);
+        ASSERT_TRUE(page->GetLine(0)->GetRow(0)->IsOssia());
+        const QImage drawn = s.drawPage(0, 100);
+
+        // The same page without names, and the expected names put in by hand.
+        s.document.SetPrefInt(8240, 5);
+        const QImage expected = s.drawPage(0, 100, [&](CScoreDrawContext& context, CLayoutPage& layout) {
+            for (int l = 0; l < 2; ++l) {
+                const CLayoutLine* line = layout.GetLine(l);
+                const auto& texts = l == 0 ? c.first : c.second;
+                for (int r = 0; r < line->GetRowCount() && r < static_cast<int>(texts.size()); ++r) {
+                    std::string text = texts[static_cast<size_t>(r)];
+                    const bool shortName = !text.empty() && text.back() == '~';
+                    if (shortName)
+                        text.pop_back();
+                    if (!text.empty())
+                        context.RenderPartName(line->GetRow(r), CString(text.c_str()),
+                                               static_cast<int>(layout.m_left + line->GetNamesOffset()),
+                                               shortName);
+                }
+            }
+        });
+        EXPECT_TRUE(drawn == expected);
+        // Names stand clear of the staves when the line leaves room for them.
+        EXPECT_EQ(page->GetLine(0)->GetNamesOffset(), 500);
     }
 }
