@@ -14,11 +14,14 @@
 #include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "host/settings/PropertiesOwner.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -1004,6 +1007,50 @@ CStemChunk* CStemChunk::FindTremoloPartner() const
     return next;
 }
 
+namespace {
+
+constexpr UINT kCrossStaffLineSetting = 8248;
+
+// Lines from a chord moved wholly to the staff above or below to its voice's neighbours in the measure
+// that stay on the own staff; each end stops two steps short of its area's side facing the other staff.
+void drawVoiceLines(CScoreDrawContext& context, const CStemChunk& stem, const CLayoutArea& own, int state)
+{
+    const CMeasure* measure = stem.GetMeasure();
+    const bool below = stem.IsOnStaffBelow();
+    if (!measure || stem.IsBeamed() || !(below || stem.IsOnStaffAbove()))
+        return;
+    const CSystem* system = measure->GetSystem();
+    const CSystemManager* manager = system ? system->GetManager() : nullptr;
+    const IPropertiesOwner* settings = manager ? manager->GetDocumentPreferences() : nullptr;
+    const bool dotted =
+        settings && settings->GetPreferences() && settings->GetPrefInt(kCrossStaffLineSetting) != 0;
+    CDurationChunk* before = nullptr;
+    CDurationChunk* after = nullptr;
+    measure->GetVoiceNeighbours(&stem, stem.GetVoiceSlot(), before, after);
+    const auto middle = [](const CLayoutArea& area) {
+        return static_cast<int>((static_cast<std::int64_t>(area.m_rect.left) + area.m_rect.right) / 2);
+    };
+    // Area rectangles run from the lowest position word to the highest.
+    const int stemEnd = below ? static_cast<int>(own.m_rect.bottom) + 2 * kStep
+                              : static_cast<int>(own.m_rect.top) - 2 * kStep;
+    for (CDurationChunk* neighbour : {before, after}) {
+        const CLayoutArea* area =
+            neighbour && neighbour->IsOnOwnStaff() ? neighbour->GetFirstLayoutArea() : nullptr;
+        if (!area)
+            continue;
+        const int end = below ? static_cast<int>(area->m_rect.top) - 2 * kStep
+                              : static_cast<int>(area->m_rect.bottom) + 2 * kStep;
+        if (neighbour == before)
+            context.RenderHeadConnector(middle(*area), end, middle(own), stemEnd, dotted, stem.GetVoiceSlot(),
+                                        state);
+        else
+            context.RenderHeadConnector(middle(own), stemEnd, middle(*area), end, dotted, stem.GetVoiceSlot(),
+                                        state);
+    }
+}
+
+} // namespace
+
 void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
 {
     const CLayoutArea* own = GetFirstLayoutArea();
@@ -1060,5 +1107,6 @@ void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
         const LONG dotsX = x + head * 3 / 4 + (HasHeadsRightOfStem() ? head : 0);
         context.RenderAugmentationDots(dotsX, GetDots(), static_cast<int>(steps.size()), steps.data());
     }
+    drawVoiceLines(context, *this, *own, state);
     context.PopElementColors(1);
 }

@@ -101,8 +101,9 @@ void CTupletChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWO
         return;
     const bool tablature = m_data->IsOnTablatureStaff();
     int state = static_cast<int>(flags);
-    // Brackets on a tablature staff show only in the editing view, and then in the hidden look.
-    if (tablature && programSetting(kTabBeamsPref, 0) == 0) {
+    // Brackets on a tablature staff show only in the editing view, and then in the hidden look, unless
+    // note values are printed there (as they are by default, like the strings' rhythm marks).
+    if (tablature && programSetting(kTabBeamsPref, 1) == 0) {
         if (context.IsCleanOutput() || !(flags & 8))
             return;
         state |= 0x10;

@@ -7,13 +7,17 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "platform/gdi/DC.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -27,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 namespace vl::test {
 
@@ -84,6 +89,42 @@ struct EngravedScore
     CNoteChunk* note(int staff, int system, int pitch, double fraction, std::uint32_t mask, int voice = 0)
     {
         return measure(staff, system)->InsertNoteAt(&transaction(), pitch, fraction, mask, voice);
+    }
+    // A grace note of the duration code in a column of its own at the position (before the note it
+    // ornaments).
+    CNoteChunk* grace(int staff, int system, std::uint32_t position, int pitch, std::int32_t code = 5)
+    {
+        CVerticalEventChunk* event = InsertVerticalEvent(&transaction(), measure(staff, system), position);
+        CStemChunk* stem = event ? CStemChunk::CreateInVoice(&transaction(), event, 0, code) : nullptr;
+        CNoteChunk* head = stem ? CNoteChunk::CreateInStem(&transaction(), stem, 0x88000) : nullptr;
+        if (!head)
+            return nullptr;
+        event->ChangeGrace(&transaction(), 1);
+        head->SetMidiPitch(&transaction(), pitch);
+        return head;
+    }
+    CTabulatureNoteChunk* tabNote(int staff, int system, int pitch, double fraction, std::uint32_t mask)
+    {
+        return measure(staff, system)->InsertTabNoteAt(&transaction(), pitch, fraction, mask, 0);
+    }
+    // A chord on the strings: the pitches from the lowest string up, one a string.
+    void tabChord(int staff, int system, double fraction, std::uint32_t mask,
+                  std::initializer_list<int> pitches)
+    {
+        CTabulatureNoteChunk* first = nullptr;
+        int string = 0;
+        for (int pitch : pitches) {
+            CTabulatureNoteChunk* note =
+                first ? CTabulatureNoteChunk::CreateInStem(&transaction(), first->GetStem(), string)
+                      : tabNote(staff, system, pitch, fraction, mask);
+            if (!note)
+                return;
+            if (first)
+                note->ChangeSoundingPitch(&transaction(), pitch);
+            else
+                first = note;
+            ++string;
+        }
     }
     CRestChunk* rest(int staff, int system, double fraction, std::uint32_t mask, int voice = 0)
     {

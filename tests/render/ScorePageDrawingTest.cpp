@@ -12,6 +12,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -107,8 +108,9 @@ constexpr int word(int step)
     return static_cast<int>(kOwn | (static_cast<std::uint32_t>(step) << 8));
 }
 
-// Three staves over ten systems: a melody (treble), a bass, and a plate staff left empty for the drawing
-// operations of elements that come later. Every kind the model draws now is in it.
+// Four staves over ten systems: a melody (treble), a bass, a plate staff left empty for the drawing
+// operations of elements that come later, and a six-string tablature staff. Every kind the model draws
+// now is in it.
 void buildFixturePiece(EngravedScore& s)
 {
     s.document.SetPrefInt(8244, 0); // page numbers on every page
@@ -117,17 +119,23 @@ void buildFixturePiece(EngravedScore& s)
     s.document.GetScore()->SetComposer("Velmora");
     s.part->SetParam(0, 1);
     s.part->SetParam(1, 1);
-    const char* names[][2] = {{"Melody", "Mel."}, {"Bass", "B."}, {"Plate", "Pl."}};
+    const char* names[][2] = {{"Melody", "Mel."}, {"Bass", "B."}, {"Plate", "Pl."}, {"Guitar", "Gtr."}};
     const std::uint32_t groups[] = {
         CStaff::kBrace | CStaff::kBraceBegin | CStaff::kGrand | CStaff::kGrandBegin,
         CStaff::kBrace | CStaff::kGrand | CStaff::kGrandEnd,
         CStaff::kBrace | CStaff::kBraceEnd,
+        0,
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         CStaff* staff = s.grid().GetStaff(i);
         staff->SetName(CString(names[i][0]));
         staff->SetAbbreviation(CString(names[i][1]));
         staff->SetGroupingFlags(groups[i] | CStaff::kBracket | CStaff::kBracketBegin | CStaff::kBracketEnd);
+    }
+    // Every line leaves room before its staves for the names.
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y) {
+        s.grid().GetSystem(y)->SetParam(1, 6000);
+        s.grid().GetSystem(y)->SetParam(3, 100);
     }
 
     s.begin();
@@ -186,8 +194,10 @@ void buildFixturePiece(EngravedScore& s)
             }
         }
     }
-    // A chord with a second and an accidental, a dotted quarter above the staff, rests.
-    s.note(0, 2, 85, 0.0, vl::test::kQuarterMask | vl::test::kEighthMask);
+    // Chords with seconds; a second voice's dotted quarter below.
+    s.note(0, 2, 74, 0.0, vl::test::kQuarterMask);
+    s.note(0, 2, 78, 0.5, vl::test::kQuarterMask);
+    s.note(0, 2, 62, 0.0, vl::test::kQuarterMask | vl::test::kEighthMask, 1);
     // Bass: halves, a chord, clef changes of every kind in small clefs.
     for (int y = 0; y < 8; ++y) {
         s.note(1, y, 50, 0.0, vl::test::kHalfMask);
@@ -205,6 +215,20 @@ void buildFixturePiece(EngravedScore& s)
     }
     s.clef(1, 7, CClefChunk::kBass, 31000);
     s.rest(1, 2, 0.5, vl::test::kQuarterMask, 1);
+    // Grace notes: one with an accidental before a third beat, a pair before a second beat.
+    s.grace(0, 4, 15000, 80);
+    s.grace(0, 2, 7000, 78);
+    s.grace(0, 2, 7600, 76);
+    // The guitar: an E minor chord over the strings, quarters, and a triplet in the three-four measure.
+    EXPECT_TRUE(s.grid().GetStaff(3)->MakeTablatureStaff(&s.transaction(), 6));
+    s.grid().GetStaff(3)->SetName(CString("Guitar"));
+    s.grid().GetStaff(3)->SetAbbreviation(CString("Gtr."));
+    s.tabChord(3, 0, 0.0, vl::test::kHalfMask, {52, 59, 64, 67, 71, 76});
+    for (int k = 0; k < 2; ++k)
+        s.tabNote(3, 0, 57 + 2 * k, 0.5 + k * 0.25, vl::test::kQuarterMask);
+    for (int k = 0; k < 3; ++k)
+        s.tabNote(3, 6, 52 + 2 * k, k / 3.0 * (2.0 / 3.0), vl::test::kQuarterMask);
+    s.tabNote(3, 6, 57, 2.0 / 3.0, vl::test::kQuarterMask);
     // The last two systems hold no music: a multi-measure rest of four.
     s.grid().GetSystem(8)->SetMultiRest(&s.transaction(), 4);
     s.respace();
@@ -254,6 +278,7 @@ void buildFixturePiece(EngravedScore& s)
     s.tie(lastOfFour, firstOfFive, 0);
     s.tie(lastOfSix, whole, 1);
     s.tuplet(0, 6, 0, 16000, 3, 2, "3");
+    s.tuplet(3, 6, 0, 16000, 3, 2, "3");
     s.end();
     s.layOut();
 }
@@ -270,7 +295,7 @@ void drawPlate(CScoreDrawContext& context, CLayoutPage& page)
     context.UpdateStaffGeometry();
     context.SetCurrentX(record->rect.left + page.m_left + line->GetLeftIndent());
     context.PushElementColors(-128, -1, 0);
-    const int u = 500;
+    const int u = 450;
     int x = 4 * u;
     const int above = word(32781), below = word(32762), middle = word(32772);
     for (int kind = 1; kind <= 6; ++kind, x += 3 * u)
@@ -312,7 +337,7 @@ void drawPlate(CScoreDrawContext& context, CLayoutPage& page)
 
 TEST(ScorePageDrawing, FixturePageMatchesItsReferencePicture)
 {
-    EngravedScore s(3, 10);
+    EngravedScore s(4, 10);
     buildFixturePiece(s);
     const QImage page = s.drawPage(0, 150, drawPlate);
     page.save(QString::fromStdString(vl::test::picturePath("score-fixture.png")));
@@ -321,7 +346,7 @@ TEST(ScorePageDrawing, FixturePageMatchesItsReferencePicture)
 
 TEST(ScorePageDrawing, ABrokenOperationFailsTheReference)
 {
-    EngravedScore s(3, 10);
+    EngravedScore s(4, 10);
     buildFixturePiece(s);
     QImage page = s.drawPage(0, 150, drawPlate).convertToFormat(QImage::Format_RGB32);
     // Staff lines missing from one system are far more than the tolerance.
@@ -333,7 +358,7 @@ TEST(ScorePageDrawing, ABrokenOperationFailsTheReference)
 
 TEST(ScorePageDrawing, LeavesTheDeviceAsItFoundItAndDrawsNothingWithoutOne)
 {
-    EngravedScore s(3, 10);
+    EngravedScore s(4, 10);
     buildFixturePiece(s);
     CLayoutPage* page = s.part->GetPage(0);
     ASSERT_NE(page, nullptr);
@@ -547,4 +572,94 @@ TEST(ScorePageDrawing, PartNameSettingsNameTheRegularRowsOfEachLine)
         // Names stand clear of the staves when the line leaves room for them.
         EXPECT_EQ(page->GetLine(0)->GetNamesOffset(), 500);
     }
+}
+
+namespace {
+
+// A treble and a bass staff, two measures of four quarters; heads moved to the bass staff: the third and
+// fourth of the first measure, the second of the second.
+void buildCrossStaffVoice(EngravedScore& s, int lineStyle)
+{
+    s.document.SetPrefInt(8248, lineStyle);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.clef(1, 0, CClefChunk::kBass);
+    s.time(0, 4, 4);
+    std::vector<CNoteChunk*> notes;
+    for (int y = 0; y < 2; ++y) {
+        for (int k = 0; k < 4; ++k)
+            notes.push_back(s.note(0, y, 72 - k * 2, k * 0.25, vl::test::kQuarterMask));
+        s.note(1, y, 43, 0.0, vl::test::kWholeMask);
+    }
+    s.respace();
+    s.end();
+    s.begin();
+    notes[2]->ChangePosition(&s.transaction(), vl::kNoteStaffBelow | 0x8004, false);
+    notes[3]->ChangePosition(&s.transaction(), vl::kNoteStaffBelow | 0x8002, false);
+    notes[5]->ChangePosition(&s.transaction(), vl::kNoteStaffBelow | 0x8006, false);
+    s.end();
+    s.layOut();
+}
+
+// The first rows of the staff lines, top to bottom: rows inked over most of the longest row's length.
+std::vector<int> staffLineRows(const QImage& page)
+{
+    std::vector<int> ink(static_cast<size_t>(page.height()), 0);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink[static_cast<size_t>(y)] += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    const int longest = *std::max_element(ink.begin(), ink.end());
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); ++y)
+        if (ink[static_cast<size_t>(y)] > longest * 7 / 10 &&
+            (y == 0 || ink[static_cast<size_t>(y - 1)] <= longest * 7 / 10))
+            rows.push_back(y);
+    return rows;
+}
+
+// What lies between two staves, leaving out the columns inked all through (barlines joining them):
+// the dark pixels, and the runs of dark pixels along the middle row.
+std::pair<int, int> inkBetween(const QImage& page, int top, int bottom)
+{
+    int ink = 0, runs = 0;
+    bool inRun = false;
+    const int middle = (top + bottom) / 2;
+    for (int x = 0; x < page.width(); ++x) {
+        int column = 0;
+        for (int y = top; y < bottom; ++y)
+            column += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        const bool through = column == bottom - top;
+        if (!through)
+            ink += column;
+        const bool dark = !through && qGray(page.pixel(x, middle)) < 128;
+        runs += dark && !inRun ? 1 : 0;
+        inRun = dark;
+    }
+    return {ink, runs};
+}
+
+} // namespace
+
+TEST(ScorePageDrawing, ACrossStaffChordIsJoinedToItsVoiceOnTheOwnStaff)
+{
+    EngravedScore solid(2, 2);
+    buildCrossStaffVoice(solid, 0);
+    const QImage page = solid.drawPage(0, 200);
+    page.save(QString::fromStdString(vl::test::picturePath("cross-staff-voice.png")));
+    const std::vector<int> lines = staffLineRows(page);
+    ASSERT_EQ(lines.size(), 10u);
+    const int space = (lines[4] - lines[0]) / 4;
+    // Between the staves, clear of the heads and of the stems reaching up from the bass staff.
+    const int top = lines[4] + space, bottom = lines[5] - 2 * space;
+    ASSERT_GT(bottom - top, space);
+    const auto [solidInk, crossings] = inkBetween(page, top, bottom);
+    // One line into the first measure's pair on the bass staff (none between the two), and one each way
+    // for the single head of the second measure.
+    EXPECT_EQ(crossings, 3);
+
+    EngravedScore dotted(2, 2);
+    buildCrossStaffVoice(dotted, 1);
+    const auto [dottedInk, dottedCrossings] = inkBetween(dotted.drawPage(0, 200), top, bottom);
+    EXPECT_GT(dottedInk, 0);
+    EXPECT_LT(dottedInk, solidInk * 4 / 5);
 }
