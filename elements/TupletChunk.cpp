@@ -28,10 +28,10 @@ int documentSetting(const CMeasure* measure, UINT id, int fallback)
     return owner && owner->GetPreferences() ? owner->GetPrefInt(id) : fallback;
 }
 
-int programSetting(UINT id, int fallback)
+bool programFlag(UINT id, bool fallback)
 {
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    return program && program->GetPreferences() ? program->GetPrefInt(id) : fallback;
+    return program && program->GetPreferences() ? program->GetPrefBool(id) != FALSE : fallback;
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void CTupletChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWO
     int state = static_cast<int>(flags);
     // Brackets on a tablature staff show only in the editing view, and then in the hidden look, unless
     // note values are printed there (as they are by default, like the strings' rhythm marks).
-    if (tablature && programSetting(kTabBeamsPref, 1) == 0) {
+    if (tablature && !programFlag(kTabBeamsPref, true)) {
         if (context.IsCleanOutput() || !(flags & 8))
             return;
         state |= 0x10;

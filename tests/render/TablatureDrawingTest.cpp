@@ -433,3 +433,41 @@ TEST(TablatureDrawing, AChordDrawsInsideItsHitArea)
     }
     g.chord->SetHidden(FALSE);
 }
+
+namespace {
+
+// Six strings carrying a triplet of quarters and a quarter in a three-four measure, bracketed or not.
+QImage drawStringsTriplet(bool bracketed)
+{
+    EngravedScore s(1, 1);
+    s.begin();
+    EXPECT_TRUE(s.grid().GetStaff(0)->MakeTablatureStaff(&s.transaction(), 6));
+    s.time(0, 3, 4);
+    for (int k = 0; k < 3; ++k)
+        s.tabNote(0, 0, 52 + 2 * k, k / 3.0 * (2.0 / 3.0), vl::test::kQuarterMask);
+    s.tabNote(0, 0, 57, 2.0 / 3.0, vl::test::kQuarterMask);
+    if (bracketed) {
+        EXPECT_TRUE(s.tuplet(0, 0, 0, 16000, 3, 2, "3"));
+    }
+    s.end();
+    s.layOut();
+    return s.drawPage(0, 200);
+}
+
+int inkOf(const QImage& page)
+{
+    return inkInRows(page, 0, page.height());
+}
+
+} // namespace
+
+TEST(TablatureDrawing, TupletBracketsOnStringsPrintWithTheNoteValues)
+{
+    {
+        ProgramPreference on(true);
+        EXPECT_GT(inkOf(drawStringsTriplet(true)), inkOf(drawStringsTriplet(false)));
+    }
+    // Without the note values the bracket stays in the editing view; nothing of it is printed.
+    ProgramPreference off(false);
+    EXPECT_EQ(inkOf(drawStringsTriplet(true)), inkOf(drawStringsTriplet(false)));
+}
