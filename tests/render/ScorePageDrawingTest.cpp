@@ -228,7 +228,6 @@ void buildFixturePiece(EngravedScore& s)
         s.tabNote(3, 0, 57 + 2 * k, 0.5 + k * 0.25, vl::test::kQuarterMask);
     for (int k = 0; k < 3; ++k)
         s.tabNote(3, 6, 52 + 2 * k, k / 3.0 * (2.0 / 3.0), vl::test::kQuarterMask);
-    s.tabNote(3, 6, 57, 2.0 / 3.0, vl::test::kQuarterMask);
     // The last two systems hold no music: a multi-measure rest of four.
     s.grid().GetSystem(8)->SetMultiRest(&s.transaction(), 4);
     s.respace();
@@ -278,7 +277,7 @@ void buildFixturePiece(EngravedScore& s)
     s.tie(lastOfFour, firstOfFive, 0);
     s.tie(lastOfSix, whole, 1);
     s.tuplet(0, 6, 0, 16000, 3, 2, "3");
-    s.tuplet(3, 6, 0, 16000, 3, 2, "3");
+    s.tuplet(3, 6, 0, 20000, 3, 2, "3");
     s.end();
     s.layOut();
 }

@@ -445,9 +445,8 @@ QImage drawStringsTriplet(bool bracketed)
     s.time(0, 3, 4);
     for (int k = 0; k < 3; ++k)
         s.tabNote(0, 0, 52 + 2 * k, k / 3.0 * (2.0 / 3.0), vl::test::kQuarterMask);
-    s.tabNote(0, 0, 57, 2.0 / 3.0, vl::test::kQuarterMask);
     if (bracketed) {
-        EXPECT_TRUE(s.tuplet(0, 0, 0, 16000, 3, 2, "3"));
+        EXPECT_TRUE(s.tuplet(0, 0, 0, 20000, 3, 2, "3"));
     }
     s.end();
     s.layOut();
