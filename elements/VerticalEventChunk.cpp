@@ -673,9 +673,8 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
     const int unit = row.GetLineSpacing();
     const LONG x = dx + GetX();
     const int column = pool.Allocate();
-    CLayoutArea* columnArea = pool.Get(column);
-    columnArea->Set(this, x, 0x01000000, x + 1, 0x20FFFF00, x);
-    RECT bounds = columnArea->m_rect;
+    pool.Get(column)->Set(this, x, 0x01000000, x + 1, 0x20FFFF00, x);
+    RECT bounds = pool.Get(column)->m_rect;
     std::vector<int> areas;
     for (int slot = 0; slot < kSlots; ++slot) {
         CDurationChunk* element = GetVoiceElement(slot);
@@ -705,6 +704,8 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
     const LONG minimum = GetGrace() ? unit * 9 / 16 : unit * 9 / 8;
     bounds.left -= unit;
     bounds.right = std::max<LONG>(bounds.right + unit, bounds.left + minimum);
+    // The voices' areas may have grown the pool and moved its records: the column is found again.
+    CLayoutArea* columnArea = pool.Get(column);
     columnArea->m_rect.left = bounds.left;
     columnArea->m_rect.right = bounds.right;
     row.AddArea(column);

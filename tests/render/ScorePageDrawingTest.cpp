@@ -1,8 +1,10 @@
 // Pages of a score built in code, drawn in print mode: what the user sees of the music.
 
 #include "elements/BarlineChunk.h"
+#include "elements/HitAreaPool.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Staff.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "tests/platform/gdi/GdiTestImage.h"
@@ -661,4 +663,39 @@ TEST(ScorePageDrawing, ACrossStaffChordIsJoinedToItsVoiceOnTheOwnStaff)
     const auto [dottedInk, dottedCrossings] = inkBetween(dotted.drawPage(0, 200), top, bottom);
     EXPECT_GT(dottedInk, 0);
     EXPECT_LT(dottedInk, solidInk * 4 / 5);
+}
+
+TEST(ScorePageDrawing, AColumnKeepsItsWidthWhenItsVoicesGrowTheAreaPool)
+{
+    EngravedScore s(1, 1);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    for (int k = 0; k < 8; ++k)
+        s.note(0, 0, 60 + k, k * 0.125, vl::test::kEighthMask);
+    s.respace();
+    s.end();
+    s.layOut();
+    CLineStaff* row = s.part->GetPage(0)->GetLine(0)->GetRow(0);
+    CHitAreaPool* pool = row->GetAreaPool();
+    ASSERT_NE(pool, nullptr);
+    CVerticalEventChunk* event = nullptr;
+    for (CMeasureChunk* element : s.measure(0, 0)->GetChunks())
+        if (!event)
+            event = dynamic_cast<CVerticalEventChunk*>(element);
+    ASSERT_NE(event, nullptr);
+    // The pool runs out after none to three more records, so that it grows while the column's voices
+    // take their areas.
+    for (int spare = 0; spare < 4; ++spare) {
+        SCOPED_TRACE(spare);
+        while (pool->GetFreeCount() > spare)
+            pool->Allocate();
+        const size_t before = row->GetAreas().size();
+        event->CreateHitAreas(*pool, 0, 0, *row);
+        ASSERT_GT(row->GetAreas().size(), before + 1);
+        const CLayoutArea* column = pool->Get(row->GetAreas()[before]);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->m_owner, event);
+        EXPECT_GT(column->m_rect.right - column->m_rect.left, 1);
+        row->Layout();
+    }
 }
