@@ -233,13 +233,8 @@ bool CPart::WriteRecord(CScoreWriteStream& stream)
     m_images.Write(stream);
     if (!stream.EndRecord())
         return false;
-    for (int i = 0; i < m_manager.GetStaffCount(); ++i)
-        if (!m_manager.GetStaff(i)->WriteRecord(stream, false))
-            return false;
-    for (int j = 0; j < m_manager.GetSystemCount(); ++j)
-        if (!m_manager.GetSystem(j)->WriteRecord(stream))
-            return false;
-    return !stream.HasFailed();
+    // The grid writes the barlines between the systems too: their kinds, endings and jumps are theirs.
+    return m_manager.WriteRecords(stream) && !stream.HasFailed();
 }
 
 CPart* CPart::Clone(CScore* target)

@@ -1,6 +1,7 @@
 #include "score/ScoreFile.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/DocumentCatalogue.h"
+#include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
@@ -250,6 +251,45 @@ TEST(ScoreFile, ARichScoreWrittenReadAndWrittenAgainGivesTheSameBytes)
     EXPECT_EQ(loaded->GetParam(0), 1u);
     EXPECT_EQ(loadedDocument.GetPaletteState(), document.GetPaletteState());
     EXPECT_EQ(loadedDocument.properties().GetPrefInt(8201), 77);
+}
+
+// The barlines between systems are the part's own records: kinds, endings and repeat counts come back.
+TEST(ScoreFile, BarlinesKeepTheirKindsEndingsAndRepeatCounts)
+{
+    FileDocument document;
+    CScore score;
+    auto* part = new CPart(++*score.GetIdCounter());
+    CSystemManager& grid = part->GetSystemManager();
+    grid.SetIdCounter(score.GetIdCounter());
+    vl::test::growGrid(grid, 2, 3);
+    score.AddPart(part);
+    score.SetCurrentPart(part);
+    CBarlineChunk* repeat = grid.GetSystem(1)->GetEndBarline();
+    ASSERT_NE(repeat, nullptr);
+    repeat->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kRightRepeat);
+    repeat->SetParamDirect(CBarlineChunk::kParamRepeatCount, 3);
+    repeat->SetEndingMask(0b101);
+    repeat->SetEndingEnd(true);
+    grid.GetSystem(2)->GetEndBarline()->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
+    grid.GetSystem(0)->GetStartBarline()->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    const std::vector<BYTE> bytes = write(score);
+
+    FileDocument loadedDocument;
+    CString message;
+    auto loaded = read(bytes, &loadedDocument, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    const CSystemManager& back = loaded->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(back.GetSystemCount(), 3);
+    ASSERT_NE(back.GetSystem(0)->GetStartBarline(), nullptr);
+    EXPECT_EQ(back.GetSystem(0)->GetStartBarline()->GetKind(), CBarlineChunk::kLeftRepeat);
+    for (int j = 0; j < 3; ++j)
+        ASSERT_NE(back.GetSystem(j)->GetEndBarline(), nullptr) << "system " << j;
+    EXPECT_EQ(back.GetSystem(0)->GetEndBarline(), back.GetSystem(1)->GetStartBarline());
+    const CBarlineChunk* repeatBack = back.GetSystem(1)->GetEndBarline();
+    EXPECT_EQ(repeatBack->GetKind(), CBarlineChunk::kRightRepeat);
+    EXPECT_EQ(repeatBack->GetRepeatCount(), 3);
+    EXPECT_EQ(repeatBack->GetEndingMask(), 0b101u);
+    EXPECT_EQ(back.GetSystem(2)->GetEndBarline()->GetKind(), CBarlineChunk::kFinal);
 }
 
 // Files written today must read the same tomorrow: the rich score keeps its stored bytes.
