@@ -271,7 +271,8 @@ TEST(ScoreFile, BarlinesKeepTheirKindsEndingsAndRepeatCounts)
     repeat->SetEndingMask(0b101);
     repeat->SetEndingEnd(true);
     grid.GetSystem(2)->GetEndBarline()->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
-    grid.GetSystem(0)->GetStartBarline()->SetParamDirect(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    grid.GetSystem(0)->GetStartBarline()->SetParamDirect(CBarlineChunk::kParamKind,
+                                                         CBarlineChunk::kLeftRepeat);
     const std::vector<BYTE> bytes = write(score);
 
     FileDocument loadedDocument;
