@@ -48,6 +48,9 @@ public:
     void AfterChildDestroyed();
 
     CVLStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    // The score view last activated or focused; null when it is gone.
+    CView* GetActiveScoreView() const { return m_activeScoreView; }
+    void SetActiveScoreView(CView* view) { m_activeScoreView = view; }
     CVLMiniConsole& GetMiniConsole() { return m_wndConsole; }
     enum ToolBoxIndex { kNavigatorBox, kMainBox, kZarBox, kImageBox, kPrintPreviewBox, kToolBoxes };
     CVLToolBox& GetToolBox(int index) { return m_toolBoxes[static_cast<size_t>(index)]; }
@@ -106,4 +109,5 @@ private:
     std::array<CVLToolBox, kToolBoxes> m_toolBoxes;
     CVLMiniConsole m_wndConsole;
     CVLStatusBar m_wndStatusBar;
+    CView* m_activeScoreView = nullptr;
 };

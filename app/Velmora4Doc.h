@@ -80,6 +80,9 @@ public:
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsReady() const { return m_ready; }
+    // Views wait for the ready byte before their start-up steps; a recovered copy is marked retrieved.
+    void SetReady(bool ready) { m_ready = ready; }
+    void SetRetrieved(bool retrieved) { m_retrieved = retrieved; }
     bool IsMadeByRecognition() const { return m_madeByRecognition; }
     bool IsRetrieved() const { return m_retrieved; }
     void ClearRetrieved() { m_retrieved = false; }

@@ -132,6 +132,8 @@ public:
                   int spaceBelow, int rowCount, bool join, bool pass, bool firstRow, bool lastRow,
                   bool partial, const std::vector<std::pair<int, int>>& ranges, int topStep, int bottomStep);
     void SelectStaff(const CLineStaff* row);
+    // Whether the row was registered (selecting an unknown row makes an entry for it).
+    bool IsStaffRegistered(const CLineStaff* row) const { return row && m_staffMap.count(row) != 0; }
     const CLineStaff* GetCurrentStaffId() const { return m_currentStaffKey; }
     void UpdateStaffGeometry();
     int GetStaffSpace() const;

@@ -65,6 +65,10 @@ public:
     virtual bool IsSpannerAnchor() const { return false; }
     virtual void WriteBody(CScoreWriteStream&, bool) const {}
 
+    // The view's flash after an edit: 1 inserted, 2 changed, 0 none.
+    BYTE GetFlash() const { return m_flash; }
+    void SetFlash(BYTE flash) { m_flash = flash; }
+
     CLayoutArea* GetFirstLayoutArea() const;
     const std::vector<int>& GetLayoutAreas() const { return m_areas; }
     const std::vector<int>& GetLayoutNodes() const { return m_nodes; }
@@ -75,6 +79,7 @@ private:
     std::vector<int> m_areas;
     std::vector<int> m_nodes;
     BYTE m_hidden = 0;
+    BYTE m_flash = 0;
     CHitAreaPool* m_areaPool = nullptr;
     CLayoutNodePool* m_nodePool = nullptr;
 };

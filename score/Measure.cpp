@@ -618,6 +618,13 @@ void CMeasure::MoveAllChunksTo(CMeasure* other)
         element->AttachToMeasure(other);
 }
 
+void CMeasure::MeasureTexts(CScoreDrawContext& context)
+{
+    CountLyricLines();
+    for (CMeasureChunk* element : m_chunks)
+        element->MeasureTexts(context);
+}
+
 CScoreObject* CMeasure::FindChunkById(std::uint32_t id) const
 {
     if (m_keySignature && m_keySignature->GetId() == id)

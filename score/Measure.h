@@ -187,6 +187,8 @@ public:
     // signature's measure length. Then the used length, the system's used length, grace placement
     // (unless skipped), the MIDI twin is told, and CheckDuration, whose answer it returns.
     bool ComputeEventTimes(bool skipGrace = false);
+    // Counts the lyric lines, then every element measures its texts and lyrics with the context.
+    void MeasureTexts(CScoreDrawContext& context);
     // Grace columns are timed before the beat (taking time from the element before them in their voices)
     // or on the beat (taking time from the column after them); document setting 8320 says which first.
     void PlaceGraceEvents();

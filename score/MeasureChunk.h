@@ -45,6 +45,8 @@ public:
     virtual void SetPosition(std::uint32_t position) { m_position = position; }
     virtual void NotifyVoices() {}
     virtual bool IsSelectedIn(DWORD) const { return IsSelected(); }
+    // Texts and lyrics take their sizes from the context's DC (loaded scores keep none).
+    virtual void MeasureTexts(CScoreDrawContext&) {}
     // Shows or hides the element as one undo step.
     bool ChangeVisibility(CUndoTransaction* transaction, bool hidden);
     // Hidden first, so that undoing the removal brings the element back as it was shown; directly when

@@ -71,6 +71,8 @@ public:
     void LayoutPages(bool singleLine);
     // Has the score lay this part's pages out again.
     void Repaginate();
+    // Every system measures its texts and lyrics with the context (bound to a DC).
+    void MeasureTexts(CScoreDrawContext& context) { m_manager.MeasureTexts(context); }
     // Every row of every page adds the measures inside the selection's band.
     void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
     // Every row of every page adds the areas inside the band whose elements pass the filter.

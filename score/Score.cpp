@@ -459,6 +459,13 @@ int CScore::IndexOfPage(const CLayoutPage* page) const
     return found == m_pages.end() ? -1 : static_cast<int>(found - m_pages.begin());
 }
 
+void CScore::MeasureTexts(CScoreDrawContext& context)
+{
+    for (int i = 0; i < GetPartCount(); ++i)
+        if (CPart* part = GetPart(i))
+            part->MeasureTexts(context);
+}
+
 void CScore::Repaginate(CPart* part)
 {
     const bool singleLine = m_pageViewMode == kOneLine;

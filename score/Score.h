@@ -109,6 +109,8 @@ public:
     int IndexOfPage(const CLayoutPage* page) const;
     // Lays out the part's pages again (all parts for null), in one line in the single-line view mode.
     void Repaginate(CPart* part);
+    // Every part measures its texts and lyrics with the context (bound to a DC).
+    void MeasureTexts(CScoreDrawContext& context);
     void CollectPages();
     // Every line of every page places its systems and lays its rows out again.
     void UpdateAllPages();

@@ -200,6 +200,13 @@ void CSystem::ComputeEventTimes()
             measure->ComputeEventTimes();
 }
 
+void CSystem::MeasureTexts(CScoreDrawContext& context)
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->MeasureTexts(context);
+}
+
 void CSystem::ComputeUsedLength()
 {
     std::int32_t used = 0;

@@ -14,6 +14,7 @@ class CBarlineChunk;
 class CMeasure;
 class CMidiSystem;
 class IPropertiesOwner;
+class CScoreDrawContext;
 class CScoreObjectList;
 class CScoreWriteStream;
 class CSystemManager;
@@ -69,6 +70,8 @@ public:
 
     // Timing: every measure's event times with grace placement and duration check.
     void ComputeEventTimes();
+    // Every measure measures its texts and lyrics with the context (bound to a DC).
+    void MeasureTexts(CScoreDrawContext& context);
     // The length as written: the greatest used length of its measures (0 without measures).
     std::int32_t GetUsedLength() const { return m_usedLength; }
     void ComputeUsedLength();

@@ -708,6 +708,12 @@ void CSystemManager::ComputeEventTimes()
         system->ComputeEventTimes();
 }
 
+void CSystemManager::MeasureTexts(CScoreDrawContext& context)
+{
+    for (auto& system : m_systems)
+        system->MeasureTexts(context);
+}
+
 void CSystemManager::ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction)
 {
     for (auto& system : m_systems)

@@ -18,6 +18,7 @@ class CMidiInstrument;
 class CMeasure;
 class CPageTemplateSet;
 class CPart;
+class CScoreDrawContext;
 class CScoreObjectList;
 class CScoreWriteStream;
 class CStaff;
@@ -148,6 +149,7 @@ public:
     void RelinkStaffSignatures();
     // Every column times its events (after loading: times are not stored).
     void ComputeEventTimes();
+    void MeasureTexts(CScoreDrawContext& context);
     // Every column's text style changes (CSystem's of the same name), in column order.
     void ResetTextStyle(std::uint16_t style, CUndoTransaction* transaction);
     void SetTextStyle(std::uint16_t style, CUndoTransaction* transaction);

@@ -1,20 +1,31 @@
 #include "view/ScoreCursor.h"
 
+#include "app/MainFrame.h"
+#include "app/Velmora4App.h"
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/gdi/DC.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
+#include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreObjectList.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
+#include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,17 +35,37 @@ bool programPref(UINT id)
     return program && program->GetPrefBool(id);
 }
 
+// The application's settings owner: the cursor writes the tempo presets into it.
+IPropertiesOwner* programOwner()
+{
+    return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
+}
+
+constexpr UINT IDS_PAGE_STATUS = 24695;
+
+void setPaneText(int pane, const CString& text)
+{
+    if (CMainFrame* frame = GetMainFrame())
+        if (frame->GetStatusBar().GetSafeHwnd())
+            frame->GetStatusBar().SetPaneText(pane, text, TRUE);
+}
+
 } // namespace
 
 CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmora4View* view)
     : m_score(score), m_transaction(transaction), m_view(view),
-      m_context(score ? &score->GetTextStyles() : nullptr), m_selection(std::make_unique<CScoreSelection>())
+      m_context(score ? &score->GetTextStyles() : nullptr), m_selection(std::make_unique<CScoreSelection>()),
+      m_preview(std::make_unique<CNoteEntryPreview>(&m_context))
 {
     m_context.SetProgramSettings(IPropertiesOwner::GetProgramSettings());
 }
 
 CScoreCursor::~CScoreCursor()
 {
+    if (CChunk* flashed = m_flashing ? findElementById(m_flashedId) : nullptr)
+        flashed->SetFlash(0);
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->KillTimer(kFlashTimer);
     DestroyPartImageWindows();
 }
 
@@ -174,8 +205,8 @@ void CScoreCursor::RebuildPartImageWindows()
 
 void CScoreCursor::DestroyPartImageWindows()
 {
-    for (auto& slots : m_partImageWindows)
-        for (CWnd*& window : slots) {
+    for (auto& windows : m_partImageWindows)
+        for (CWnd*& window : windows) {
             if (window) {
                 window->DestroyWindow();
                 delete window;
@@ -255,12 +286,23 @@ void CScoreCursor::RedrawTouchedArea()
         DrawAreaHighlight(touched, true, true);
 }
 
+void CScoreCursor::erasePreview(CDC* dc)
+{
+    // The preview is inverted drawing: it goes before anything is drawn over it.
+    m_preview->DrawFirstOnly(dc, 0, m_row, false);
+}
+
+void CScoreCursor::redrawPreview(CDC* dc)
+{
+    m_preview->DrawFirstOnly(dc, 0, m_row, false);
+}
+
 void CScoreCursor::DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff)
 {
     CChunk* owner = area ? area->m_owner : nullptr;
     if (!owner)
         return;
-    (void)(useActiveStaff && programPref(kPrefShowActiveStaff));
+    const bool activeStaff = useActiveStaff && programPref(kPrefShowActiveStaff);
     if (show)
         owner->Highlight();
     else
@@ -268,7 +310,10 @@ void CScoreCursor::DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiv
     std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
     if (!dc || !area->m_row)
         return;
+    erasePreview(dc.get());
     m_context.BeginDraw(dc.get(), false, false);
+    // Elements draw against their own row; the active staff only shades rows (not drawn here yet).
+    (void)activeStaff;
     m_context.SelectStaff(area->m_row);
     m_context.UpdateStaffGeometry();
     const DWORD state =
@@ -280,6 +325,7 @@ void CScoreCursor::DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiv
     }
     owner->Draw(m_context, area, state);
     m_context.EndDraw();
+    redrawPreview(dc.get());
 }
 
 void CScoreCursor::SetObjectHighlight(CMeasure* measure, bool show)
@@ -287,14 +333,261 @@ void CScoreCursor::SetObjectHighlight(CMeasure* measure, bool show)
     if (!measure)
         return;
     std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
-    if (dc)
+    if (dc) {
+        erasePreview(dc.get());
+        // The erased preview is not on the screen: its next update must not erase it again.
+        m_preview->SetSkipCount(0, 1);
         m_context.BeginDraw(dc.get(), false, false);
+    }
     if (show)
         measure->Highlight();
     else
         measure->Unhighlight();
     if (dc)
         m_context.EndDraw();
+}
+
+void CScoreCursor::RebuildSelection()
+{
+    if (!m_selection)
+        return;
+    // The band is kept; areas that the layout released or gave to other elements go.
+    m_selection->DropStaleAreas();
+}
+
+// --- Status texts ----------------------------------------------------------------------------------
+
+CString CScoreCursor::FormatPageStatus(int page, int count)
+{
+    CString format;
+    if (!format.LoadString(IDS_PAGE_STATUS))
+        format = " Page %d / %d";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format.c_str(), page, count);
+    return CString(buffer);
+}
+
+CString CScoreCursor::FormatPositionStatus(int docX, int docY, const CPoint& origin, int units)
+{
+    // Distances from the page's corner, positive on both sides of it as the rulers show them.
+    const double dx = std::abs(static_cast<double>(docX) - origin.x);
+    const double dy = std::abs(static_cast<double>(docY) - origin.y);
+    char buffer[64];
+    if (units == 1)
+        std::snprintf(buffer, sizeof buffer, " %.1lf,%.1lf cm", dx / 3600.0, dy / 3600.0);
+    else if (units == 0)
+        std::snprintf(buffer, sizeof buffer, " %.2lf,%.2lf inches", dx / 9144.0, dy / 9144.0);
+    else
+        buffer[0] = 0;
+    return CString(buffer);
+}
+
+CString CScoreCursor::FormatPageLabelStatus(const CString& label)
+{
+    return CString(" ") + label;
+}
+
+CString CScoreCursor::FormatZoomStatus(int percent)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%3d%%", percent);
+    return CString(buffer);
+}
+
+void CScoreCursor::ShowPageStatus(int page, int count)
+{
+    setPaneText(kPagePane, FormatPageStatus(page, count));
+}
+
+void CScoreCursor::ShowPositionStatus(int docX, int docY, const CPoint& origin)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    setPaneText(kPositionPane,
+                FormatPositionStatus(docX, docY, origin, program ? program->GetPrefInt(48) : 0));
+}
+
+void CScoreCursor::ShowPageLabelStatus(const CString& label)
+{
+    setPaneText(kPageLabelPane, FormatPageLabelStatus(label));
+}
+
+void CScoreCursor::ShowZoomStatus(int percent)
+{
+    setPaneText(kZoomPane, FormatZoomStatus(percent));
+}
+
+// --- Controllers, pages, presets -------------------------------------------------------------------
+
+void CScoreCursor::SetControllerMode(int mode)
+{
+    m_controllerDisplay = static_cast<BYTE>((m_controllerDisplay & 0xF0) | (mode & 0x0F));
+    CPalette& palette = CPalette::Instance();
+    if (mode == kControllersFilled || mode == kControllersLine) {
+        palette.SaveToolSnapshot();
+        palette.SetFlags(kExclusiveModes, 0);
+        palette.ClearToolChecks(true);
+    } else {
+        palette.RestoreDefaultTools();
+    }
+    if (m_view)
+        m_view->RefreshPaletteTool(false);
+}
+
+void CScoreCursor::NextPage()
+{
+    ++m_pageIndex;
+    m_generation = 0;
+}
+
+void CScoreCursor::PreviousPage()
+{
+    if (m_pageIndex <= 0)
+        return;
+    --m_pageIndex;
+    m_generation = 0;
+}
+
+bool CScoreCursor::IsLastPage()
+{
+    ResetPosition();
+    const int pages = m_score ? m_score->GetPageCount() : 0;
+    return pages == 0 ? m_pageIndex == -1 : m_pageIndex == pages - 1;
+}
+
+int CScoreCursor::GetPartCount() const
+{
+    return m_score ? m_score->GetPartCount() : 0;
+}
+
+CRect CScoreCursor::GetCurrentPageRect()
+{
+    if (!ResetPosition() || !m_page)
+        return CRect(0, 0, 0, 0);
+    const CScoreDrawContext::PageRecord* page = m_context.GetPage(m_context.IndexOfPage(m_page));
+    return page ? page->rect : CRect(0, 0, 0, 0);
+}
+
+void CScoreCursor::MoveToArea(CLayoutArea* area)
+{
+    SetTouchedArea(area);
+    CLineStaff* row = area ? area->m_row : nullptr;
+    CLayoutLine* line = row ? row->GetLine() : nullptr;
+    CLayoutPage* page = line ? line->GetPage() : nullptr;
+    if (!page || !m_score)
+        return;
+    m_row = row;
+    m_line = line;
+    m_page = page;
+    m_part = page->GetPart();
+    m_rowIndex = -1;
+    for (int i = 0; i < line->GetRowCount(); ++i)
+        if (line->GetRow(i) == row)
+            m_rowIndex = i;
+    m_lineIndex = std::max(page->IndexOfLine(line), 0);
+    m_pageIndex = std::max(m_score->IndexOfPage(page), 0);
+    m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
+}
+
+int CScoreCursor::GetTempoPreset(int kind)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    if (!program || kind < 1 || kind > 9)
+        return kDefaultTempo;
+    return program->GetSettingInt(kind == 9 ? kTempoPresetATempo
+                                            : kTempoPresetBase + static_cast<UINT>(kind));
+}
+
+void CScoreCursor::SetTempoPreset(int kind, int value)
+{
+    IPropertiesOwner* program = programOwner();
+    if (!program || kind < 1 || kind > 9)
+        return;
+    program->SetSettingInt(kind == 9 ? kTempoPresetATempo : kTempoPresetBase + static_cast<UINT>(kind),
+                           value);
+}
+
+std::uint32_t CScoreCursor::GetPaletteModes()
+{
+    return CPalette::Instance().GetMode();
+}
+
+// --- Flashed element -------------------------------------------------------------------------------
+
+CChunk* CScoreCursor::findElementById(std::uint32_t id) const
+{
+    if (!m_score || id == 0)
+        return nullptr;
+    // Every element of every measure with what it holds (voices, their notes).
+    for (int p = 0; p < m_score->GetPartCount(); ++p) {
+        const CPart* part = m_score->GetPart(p);
+        if (!part)
+            continue;
+        const CSystemManager& manager = part->GetSystemManager();
+        for (int y = 0; y < manager.GetSystemCount(); ++y) {
+            const CSystem* system = manager.GetSystem(y);
+            for (int m = 0; system && m < system->GetMeasureCount(); ++m) {
+                const CMeasure* measure = system->GetMeasureAt(m);
+                if (!measure)
+                    continue;
+                for (CMeasureChunk* element : measure->GetChunks()) {
+                    CScoreObjectList list;
+                    element->AppendToList(list);
+                    for (CScoreObject* object : list)
+                        if (object->GetId() == id)
+                            if (CChunk* chunk = dynamic_cast<CChunk*>(object))
+                                return chunk;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CScoreCursor::FlashElement(CChunk* element, bool inserted)
+{
+    EndFlash();
+    if (!element)
+        return;
+    element->SetFlash(inserted ? 1 : 2);
+    m_flashedId = element->GetId();
+    m_flashing = true;
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    const int seconds = program ? program->GetPrefInt(kPrefFlashSeconds) : 0;
+    m_flashPeriod = seconds > 0 ? static_cast<UINT>(std::min(seconds, 3600)) * 1000u : 0u;
+    if (m_view && m_view->GetSafeHwnd()) {
+        if (m_flashPeriod != 0)
+            m_view->SetTimer(kFlashTimer, m_flashPeriod, nullptr);
+        m_view->Invalidate(TRUE);
+    }
+}
+
+void CScoreCursor::EndFlash()
+{
+    if (!m_flashing)
+        return;
+    // Found again by id: the element may be gone since it was flashed.
+    if (CChunk* flashed = findElementById(m_flashedId))
+        flashed->SetFlash(0);
+    m_flashing = false;
+    m_flashedId = 0;
+    m_flashPeriod = 0;
+    if (m_view && m_view->GetSafeHwnd()) {
+        m_view->KillTimer(kFlashTimer);
+        m_view->Invalidate(TRUE);
+    }
+}
+
+CChunk* CScoreCursor::GetFlashedElement()
+{
+    if (!m_flashing)
+        return nullptr;
+    CChunk* flashed = findElementById(m_flashedId);
+    if (!flashed) {
+        // A vanished element is forgotten.
+        m_flashing = false;
+        m_flashedId = 0;
+    }
+    return flashed;
 }
 
 CSelectionRect& CScoreCursor::BeginSelectionRect(const ViewPoint& point)
@@ -364,6 +657,20 @@ void CScoreCursor::MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const
 
 void CScoreCursor::OnTimer(UINT_PTR id)
 {
+    if (id == kFlashTimer) {
+        EndFlash();
+        return;
+    }
+    if (id == kDeferredUpdateTimer) {
+        // One update of all views, then the timer is done.
+        if (m_view) {
+            m_view->KillTimer(kDeferredUpdateTimer);
+            if (CDocument* doc = m_view->GetDocument())
+                doc->UpdateAllViews(nullptr, 0, nullptr);
+        }
+        return;
+    }
+    // Timer 3 blinks the in-place editor's caret: there is no editor to blink yet.
     if (id != kAutoScrollTimer || !m_view)
         return;
     CRect r;

@@ -18,6 +18,7 @@ class CChunk;
 class CDC;
 class CLayoutArea;
 class CMeasure;
+class CNoteEntryPreview;
 class CPart;
 class CScore;
 class CUndoTransaction;
@@ -29,8 +30,29 @@ class CScoreCursor : public ILayoutCursor, public ISelectionPainter
 public:
     // Preferences: print colours, show the active staff.
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
-    // The view's auto-scroll timer while a band is dragged.
-    static constexpr UINT_PTR kAutoScrollTimer = 2;
+    // Preference: seconds an edited element stays flashed (0: until the next flash).
+    static constexpr UINT kPrefFlashSeconds = 70;
+    // The view's timers the cursor serves: auto-scroll while a band is dragged, the text editor's caret,
+    // one deferred update of all views, the end of a flash.
+    static constexpr UINT_PTR kAutoScrollTimer = 2, kCaretTimer = 3, kDeferredUpdateTimer = 4,
+                              kFlashTimer = 7;
+    // Graphical controllers: how they show (low four bits) and which kind (high four bits).
+    enum ControllerMode {
+        kControllersInvisible = 0,
+        kControllersBackground = 1,
+        kControllersFilled = 2,
+        kControllersLine = 3
+    };
+    static constexpr BYTE kVelocityKind = 0x10, kTempoKind = 0x20;
+    // Palette mode bits the cursor asks about.
+    static constexpr std::uint32_t kNudgeMode = 0x8000, kHiddenSymbolsMode = 0x10000,
+                                   kPropertiesMode = 0x100000, kAutoSpacing = 0x400000,
+                                   kAutoBeaming = 0x800000, kExclusiveModes = 0x30BF58;
+    // Tempo preset settings: kinds 1-8 at 1052 + kind, kind 9 ("a tempo") at 1067.
+    static constexpr UINT kTempoPresetBase = 1052, kTempoPresetATempo = 1067;
+    static constexpr int kDefaultTempo = 120;
+    // Status bar panes the score view fills.
+    static constexpr int kPagePane = 1, kPositionPane = 2, kPageLabelPane = 3, kZoomPane = 9;
 
     CScoreCursor(CScore* score, CUndoTransaction* transaction = nullptr, CVelmora4View* view = nullptr);
     ~CScoreCursor() override;
@@ -106,6 +128,73 @@ public:
     // The view's timers; timer 2 scrolls while a band is dragged against an edge.
     void OnTimer(UINT_PTR id);
 
+    // Status texts: " Page 2 / 5", the distance of a document point from the page's origin in the display
+    // unit (0 inches, 1 centimetres, anything else nothing), " label", " 75%".
+    static CString FormatPageStatus(int page, int count);
+    static CString FormatPositionStatus(int docX, int docY, const CPoint& origin, int units);
+    static CString FormatPageLabelStatus(const CString& label);
+    static CString FormatZoomStatus(int percent);
+    void ShowPageStatus(int page, int count);
+    void ShowPositionStatus(int docX, int docY, const CPoint& origin);
+    void ShowPageLabelStatus(const CString& label);
+    void ShowZoomStatus(int percent);
+
+    // Graphical controllers.
+    int GetControllerMode() const { return m_controllerDisplay & 0x0F; }
+    bool IsControllersInvisible() const { return GetControllerMode() == kControllersInvisible; }
+    bool IsControllersLineView() const { return GetControllerMode() == kControllersLine; }
+    // Modes 2 and 3 edit the controllers with the mouse: the palette puts its tools aside until the
+    // controllers are hidden or shown in the background again.
+    void SetControllerMode(int mode);
+    bool IsVelocityKind() const { return (m_controllerDisplay & 0xF0) == kVelocityKind; }
+    bool IsTempoKind() const { return (m_controllerDisplay & 0xF0) == kTempoKind; }
+    bool IsNotVelocityKind() const { return !IsVelocityKind(); }
+    bool IsNotTempoKind() const { return !IsTempoKind(); }
+    void SetVelocityKind()
+    {
+        m_controllerDisplay = static_cast<BYTE>((m_controllerDisplay & 0x0F) | kVelocityKind);
+    }
+    void SetTempoKind()
+    {
+        m_controllerDisplay = static_cast<BYTE>((m_controllerDisplay & 0x0F) | kTempoKind);
+    }
+    bool AnyControllersShown() const { return m_velocityMode || m_tempoMode; }
+
+    // Page stepping: the index moves without a clamp; the next refresh keeps it on the last page.
+    void NextPage();
+    void PreviousPage();
+    bool IsLastPage();
+    int GetPartCount() const;
+    bool HasSeveralParts() const { return GetPartCount() > 1; }
+    // The current page's rectangle in the drawing context (device units); empty without a page.
+    CRect GetCurrentPageRect();
+    // Makes the area the touched one and stands on its row.
+    void MoveToArea(CLayoutArea* area);
+
+    // Tempo presets of the editing dialogs; an unknown kind reads 120 and writes nothing.
+    static int GetTempoPreset(int kind);
+    static void SetTempoPreset(int kind, int value);
+
+    // Palette modes the model asks about while it builds hit areas.
+    static std::uint32_t GetPaletteModes();
+    static bool IsPropertiesMode() { return (GetPaletteModes() & kPropertiesMode) != 0; }
+    static bool IsNudgeMode() { return (GetPaletteModes() & kNudgeMode) != 0; }
+    static bool IsHiddenSymbolsMode() { return (GetPaletteModes() & kHiddenSymbolsMode) != 0; }
+
+    // The element flashed after an edit (flash word 1 inserted, 2 changed) until timer 7, the next
+    // flash or EndFlash. It is kept by id: undo or a delete may free it before the timer fires.
+    void FlashElement(CChunk* element, bool inserted);
+    void EndFlash();
+    // The flashed element found again; null (and the flash forgotten) when it is gone.
+    CChunk* GetFlashedElement();
+    // Timer 7's period in milliseconds, 0 when the flash lasts until the next one.
+    UINT GetFlashPeriod() const { return m_flashPeriod; }
+
+    // The ghost of the note a click would enter.
+    CNoteEntryPreview& GetNoteEntryPreview() { return *m_preview; }
+    // The selection collected again after a paint (the areas may have been laid out anew).
+    void RebuildSelection();
+
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }
     bool IsViewState() const override { return HasSavedViewState(); }
@@ -128,6 +217,10 @@ public:
 
 private:
     void clearResolved();
+    // Erases and draws again the note-entry preview on the current row.
+    void erasePreview(CDC* dc);
+    void redrawPreview(CDC* dc);
+    CChunk* findElementById(std::uint32_t id) const;
 
     CScore* m_score;
     CUndoTransaction* m_transaction;
@@ -156,4 +249,9 @@ private:
     std::unique_ptr<CScoreSelection> m_previousSelection;
     std::unique_ptr<CSelectionRect> m_selectionRect;
     ViewPoint m_dragPoint;
+    std::unique_ptr<CNoteEntryPreview> m_preview;
+    BYTE m_controllerDisplay = 0;
+    std::uint32_t m_flashedId = 0;
+    bool m_flashing = false;
+    UINT m_flashPeriod = 0;
 };

@@ -1,33 +1,49 @@
 #include "view/Velmora4View.h"
 
 #include "app/MainFrame.h"
+#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
 #include "host/settings/PropertiesOwner.h"
+#include "platform/dlg/MessageBox.h"
 #include "platform/dlg/PrintDialog.h"
+#include "platform/docview/SplitterWnd.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowDC.h"
+#include "platform/wnd/Cursor.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutPage.h"
+#include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 
 #include <algorithm>
+#include <cmath>
 
 IMPLEMENT_DYNCREATE(CVelmora4View, CScrollZoomView)
 
 namespace {
 
-// Room around the pages on the desk, in device units.
-constexpr int kDeskMargin = 20;
 constexpr UINT IDS_PLEASE_WAIT = 63056;
 constexpr UINT ID_FILE_PRINT_CMD = 57607;
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVelmora4View, CScrollZoomView)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_ERASEBKGND()
+ON_WM_SETFOCUS()
+ON_WM_ACTIVATE()
+ON_WM_SETCURSOR()
+ON_WM_MOUSELEAVE()
+ON_WM_KEYUP()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_COMMAND(ID_FILE_PRINT_CMD, OnFilePrint)
 END_MESSAGE_MAP()
@@ -39,7 +55,13 @@ CVelmora4View::CVelmora4View()
     m_verticalRuler.SetView(this);
 }
 
-CVelmora4View::~CVelmora4View() = default;
+CVelmora4View::~CVelmora4View()
+{
+    m_cursor.reset();
+    if (CMainFrame* frame = GetMainFrame())
+        if (frame->GetActiveScoreView() == this)
+            frame->SetActiveScoreView(nullptr);
+}
 
 CVelmora4Doc* CVelmora4View::GetDocument() const
 {
@@ -48,35 +70,58 @@ CVelmora4Doc* CVelmora4View::GetDocument() const
 
 void CVelmora4View::SetZoomFactor(double factor)
 {
-    m_zoomFactor = std::clamp(factor, 0.2160763888888889, 14.11111111111111);
-    // The next layout takes the zoom from the factor at the screen's resolution.
-    m_zoom = 0.0;
-    OnUpdate(nullptr, 0, nullptr);
-    Invalidate();
+    m_zoomFactor = std::clamp(factor, kMinZoom, kMaxZoom);
+    SetZoom(CScoreDrawContext::PrinterZoom(96) * m_zoomFactor);
 }
 
-CSize CVelmora4View::prepareLayout(CDC* dc)
+bool CVelmora4View::ensureCursor()
 {
     CVelmora4Doc* doc = GetDocument();
     CScore* score = doc ? doc->GetScore() : nullptr;
     if (!score)
-        return CSize(0, 0);
-    if (!m_cursor || m_cursor->GetScore() != score) {
-        m_cursor = std::make_unique<CScoreCursor>(score, nullptr, this);
-        m_context = &m_cursor->GetDrawContext();
-    }
-    score->EnsurePages();
-    const int dpi = dc ? std::min(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY)) : 96;
-    // The first layout starts at the factor's zoom; the zoom commands change it from then on.
+        return false;
+    if (m_cursor && m_cursor->GetScore() == score)
+        return true;
+    m_cursor = std::make_unique<CScoreCursor>(score, &doc->GetTransaction(), this);
+    m_context = &m_cursor->GetDrawContext();
+    // A view updated before its initial update shows the screen's natural size.
     if (!(GetZoom() > 0))
-        CScrollZoomView::SetZoom(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 96) * m_zoomFactor);
-    if (m_cursor->GetZoom() != GetZoom())
-        m_cursor->SetZoom(GetZoom());
-    // A score without a line to stand on still shows its pages.
-    if (!m_cursor->ResetPosition())
-        score->RegisterGeometry(*m_context);
-    const CSize canvas = m_cursor->GetPageSizePixels();
-    return CSize(canvas.cx + kDeskMargin, canvas.cy + kDeskMargin);
+        CScrollZoomView::SetZoom(CScoreDrawContext::PrinterZoom(96) * m_zoomFactor);
+    m_cursor->SetZoom(GetZoom());
+    return true;
+}
+
+CSplitterWnd* CVelmora4View::GetSplitFrame() const
+{
+    return dynamic_cast<CSplitterWnd*>(GetParent());
+}
+
+int CVelmora4View::GetSplitOrientation() const
+{
+    const CSplitterWnd* split = GetSplitFrame();
+    return split && split->GetColumnCount() > 1 ? 1 : 0;
+}
+
+CVelmora4View* CVelmora4View::GetCompanionPane() const
+{
+    auto* self = const_cast<CVelmora4View*>(this);
+    CSplitterWnd* split = GetSplitFrame();
+    if (!split)
+        return self;
+    auto* first = dynamic_cast<CVelmora4View*>(split->GetPane(0, 0));
+    if (first && first != this)
+        return first;
+    const bool columns = GetSplitOrientation() == 1;
+    if ((columns ? split->GetColumnCount() : split->GetRowCount()) < 2)
+        return self;
+    auto* other = dynamic_cast<CVelmora4View*>(columns ? split->GetPane(0, 1) : split->GetPane(1, 0));
+    return other ? other : self;
+}
+
+CScrollZoomView* CVelmora4View::GetPartnerPane() const
+{
+    CVelmora4View* companion = m_paneCount == 2 ? GetCompanionPane() : nullptr;
+    return companion != this ? companion : nullptr;
 }
 
 std::unique_ptr<CDC> CVelmora4View::GetDrawingDC()
@@ -85,31 +130,339 @@ std::unique_ptr<CDC> CVelmora4View::GetDrawingDC()
         return nullptr;
     auto dc = std::make_unique<CClientDC>(this);
     OnPrepareDC(dc.get());
+    // Nothing drawn through it reaches the ruler bands.
+    CRect clip;
+    GetClientRect(&clip);
+    clip.left += GetLeftBand();
+    clip.top += GetTopBand();
+    CRgn region;
+    region.CreateRectRgnIndirect(&clip);
+    dc->SelectClipRgn(&region);
     return dc;
+}
+
+void CVelmora4View::UpdateRulerGuides()
+{
+    // The guides are the score pane's: the cursor builds them with its ruler work.
+}
+
+void CVelmora4View::RemeasureTexts()
+{
+    CVelmora4Doc* doc = GetDocument();
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    std::unique_ptr<CDC> dc = GetDrawingDC();
+    if (!score || !dc || !m_cursor)
+        return;
+    CScoreDrawContext& context = m_cursor->GetDrawContext();
+    context.BeginDraw(dc.get(), false, false);
+    score->MeasureTexts(context);
+    context.EndDraw();
+}
+
+void CVelmora4View::RefreshPaletteTool(bool closed)
+{
+    const bool shown = m_cursor && m_cursor->AnyControllersShown();
+    CPalette::Instance().RefreshActiveTool(shown, shown, closed);
+}
+
+void CVelmora4View::CollapseSplit(CWnd* splitFrame)
+{
+    auto* split = dynamic_cast<CSplitterWnd*>(splitFrame);
+    if (!split)
+        return;
+    const bool columns = split->GetColumnCount() > 1;
+    CWnd* first = split->GetPane(0, 0);
+    CWnd* second = columns ? split->GetPane(0, 1) : split->GetPane(1, 0);
+    if (!first || !second)
+        return;
+    CWnd* image = columns ? second : first;
+    CWnd* kept = columns ? first : second;
+    if (auto* view = dynamic_cast<CVelmora4View*>(kept))
+        view->SetPane(1, 0);
+    image->DestroyWindow();
+}
+
+void CVelmora4View::SetZoom(double zoom, int arg1, int arg2)
+{
+    CScrollZoomView::SetZoom(zoom, arg1, arg2);
+    if (CDocument* doc = GetDocument())
+        doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+    if (m_cursor)
+        m_cursor->SetZoom(GetZoom());
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+void CVelmora4View::ZoomAt(double zoom, int docX, int docY, int mode, bool propagate)
+{
+    CScrollZoomView::ZoomAt(zoom, docX, docY, mode, propagate);
+    if (propagate && m_paneCount == 2) {
+        CVelmora4View* companion = GetCompanionPane();
+        if (companion && companion != this)
+            companion->ZoomAt(zoom, docX, docY, mode, false);
+    }
+}
+
+void CVelmora4View::CenterOn(int px, int py, int mode, bool propagate)
+{
+    CScrollZoomView::CenterOn(px, py, mode, propagate);
+    if (propagate && m_paneCount == 2) {
+        CVelmora4View* companion = GetCompanionPane();
+        if (companion && companion != this)
+            companion->CenterOn(px, py, mode, false);
+    }
+}
+
+void CVelmora4View::ApplyRulerMark(UINT, int)
+{
+    // The cursor's ruler operation moves the margin or indent; then every view shows it.
+    if (CDocument* doc = GetDocument())
+        doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
 }
 
 void CVelmora4View::OnInitialUpdate()
 {
-    CClientDC dc(this);
-    const CSize size = prepareLayout(&dc);
-    // A line step is a centimetre of the page at the zoom.
-    SetScrollSizes(size.cx, size.cy, static_cast<int>(GetZoom() * 36.0), static_cast<int>(GetZoom() * 36.0));
+    const double kept = GetZoom();
     CScrollZoomView::OnInitialUpdate();
+    double zoom = kept;
+    if (m_paneCount == 2)
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            zoom = companion->GetZoom();
+    if (zoom > 0)
+        SetZoom(zoom);
+    else
+        OnZoom(kFreshZoomCommand);
+    CVelmora4Doc* doc = GetDocument();
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    // A loaded score keeps no text sizes: the document's first view measures them.
+    if (score && doc->GetFirstViewPosition()) {
+        POSITION pos = doc->GetFirstViewPosition();
+        if (doc->GetNextView(pos) == this)
+            RemeasureTexts();
+    }
+    if (m_paneCount != 2 && score) {
+        bool images = false;
+        for (int i = 0; i < score->GetPartCount() && !images; ++i)
+            if (const CPart* part = score->GetPart(i))
+                images = part->GetImages().GetCount() > 0;
+        // The split frame splits at half the client height; every view rebuilds its image windows.
+        if (images)
+            doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
+    }
+    OnUpdate(nullptr, kHintGeneral, nullptr);
+}
+
+void CVelmora4View::generalUpdate()
+{
+    CRect client;
+    GetClientRect(&client);
+    const CSize page = m_cursor->GetPageSizePixels();
+    const int width = page.cx + client.Width() / 4;
+    const int height = page.cy + client.Height() / 4;
+    if (!IsImagePane()) {
+        m_cursor->ShowPageStatus(m_cursor->GetPageNumber() + 1, m_cursor->GetPartPageCount());
+        m_cursor->ShowPageLabelStatus(m_cursor->GetPageLabel());
+        m_cursor->ShowZoomStatus(static_cast<int>(std::ceil(GetZoomPercent())));
+    }
+    UpdateRulerGuides();
+    Invalidate(FALSE);
+    const int step = static_cast<int>(GetZoom() * 36.0);
+    SetScrollSizes(width, height, step, step);
 }
 
 void CVelmora4View::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
-    CClientDC dc(this);
-    const CSize size = prepareLayout(&dc);
-    SetScrollSizes(size.cx, size.cy, static_cast<int>(GetZoom() * 36.0), static_cast<int>(GetZoom() * 36.0));
-    CScrollZoomView::OnUpdate(pSender, lHint, pHint);
+    if (!ensureCursor())
+        return;
+    CScore* score = m_cursor->GetScore();
+    score->EnsurePages();
+    // A score without a line to stand on still shows its pages.
+    if (m_cursor->GetLayoutGeneration() != score->GetLayoutGeneration() && !m_cursor->Refresh()) {
+        score->RegisterGeometry(*m_context);
+        if (score->GetPageCount() == 0)
+            return;
+    }
+    if (lHint == kHintGeneral) {
+        generalUpdate();
+    } else if (lHint == kHintPageImages) {
+        m_cursor->RebuildPartImageWindows();
+        Invalidate(TRUE);
+    }
+    (void)pSender;
+    (void)pHint;
 }
 
 void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
-    CScrollZoomView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-    if (bActivate)
+    CPalette& palette = CPalette::Instance();
+    CMainFrame* frame = GetMainFrame();
+    if (bActivate) {
         CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
+    } else {
+        palette.SaveViewState();
+        CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewNone, false);
+    }
+    CVelmora4Doc* doc = GetDocument();
+    if (bActivate && doc) {
+        palette.SetRehearsalLetters(doc->GetPrefInt(kSettingRehearsalLetters) == 1);
+        palette.SetRehearsalStyle();
+        RefreshPaletteTool(false);
+        if (frame && doc->GetScore() && frame->GetStatusBar().GetSafeHwnd()) {
+            frame->GetStatusBar().m_currentLayout = static_cast<int>(doc->GetScore()->GetPageViewMode());
+            frame->GetStatusBar().UpdateButtonStates();
+        }
+        doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+        if (frame) {
+            frame->SetActiveScoreView(this);
+            if (frame->GetStatusBar().GetSafeHwnd())
+                frame->GetStatusBar().SetPaneEnables(!m_savedViewState, true, true, true, !m_savedViewState);
+        }
+        palette.SwitchViewState(&doc->GetPaletteState());
+    } else if (!bActivate && frame && frame->GetStatusBar().GetSafeHwnd()) {
+        frame->GetStatusBar().SetPaneEnables(false, false, false, false, false);
+    }
+    CScrollZoomView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+int CVelmora4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CScrollZoomView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    SetTimer(kStartupTimer, kStartupMs, nullptr);
+    return 0;
+}
+
+void CVelmora4View::OnClose()
+{
+    CScrollZoomView::OnClose();
+}
+
+BOOL CVelmora4View::OnEraseBkgnd(CDC*)
+{
+    // The paint covers the whole window.
+    return TRUE;
+}
+
+void CVelmora4View::OnSetFocus(CWnd* pOldWnd)
+{
+    CScrollZoomView::OnSetFocus(pOldWnd);
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetActiveScoreView(this);
+}
+
+void CVelmora4View::OnActivate(UINT nState, CWnd*, BOOL)
+{
+    Default();
+    // The image pane hands activation to the score pane.
+    if (IsImagePane() && (nState == WA_ACTIVE || nState == WA_CLICKACTIVE))
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->SetActiveWindow();
+}
+
+BOOL CVelmora4View::OnSetCursor(CWnd*, UINT, UINT)
+{
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_hWnd;
+    TrackMouseEvent(&track);
+    const CPoint mouse = GetLastMouse();
+    HCURSOR edit = CPalette::Instance().GetEditCursor();
+    if (mouse.x > GetLeftBand() && mouse.y > GetTopBand() && edit)
+        ::SetCursor(edit);
+    else
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+    return TRUE;
+}
+
+void CVelmora4View::OnMouseLeave()
+{
+    CVelmora4Doc* doc = GetDocument();
+    if (doc && doc->IsBusy())
+        return;
+    if (m_cursor)
+        m_cursor->OnMouseLeave();
+    Invalidate(TRUE);
+}
+
+void CVelmora4View::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    CPalette& palette = CPalette::Instance();
+    // Releasing Shift ends the temporary mode it turned on.
+    if (nChar == VK_SHIFT && (palette.GetMode() & CPalette::kModeShiftTools)) {
+        palette.RestoreDefaultTools();
+        palette.SetFlags(CPalette::kModeShiftTools, 0);
+        RefreshPaletteTool(false);
+        if (CDocument* doc = GetDocument())
+            doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+    }
+    CScrollZoomView::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CVelmora4View::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+{
+    // A row split scrolls its panes across on their own; a column split keeps them level.
+    if (GetSplitOrientation() != 1) {
+        CScrollZoomView::OnHScroll(nSBCode, nPos, pScrollBar);
+        return;
+    }
+    if (m_scrollSyncGuard)
+        return;
+    m_scrollSyncGuard = true;
+    if (m_paneCount == 2)
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->OnHScroll(nSBCode, nPos, pScrollBar);
+    CScrollZoomView::OnHScroll(nSBCode, nPos, pScrollBar);
+    m_scrollSyncGuard = false;
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CVelmora4View::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+{
+    if (GetSplitOrientation() == 1) {
+        CScrollZoomView::OnVScroll(nSBCode, nPos, pScrollBar);
+        return;
+    }
+    if (m_scrollSyncGuard)
+        return;
+    m_scrollSyncGuard = true;
+    if (m_paneCount == 2)
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->OnVScroll(nSBCode, nPos, pScrollBar);
+    CScrollZoomView::OnVScroll(nSBCode, nPos, pScrollBar);
+    m_scrollSyncGuard = false;
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+BOOL CVelmora4View::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (m_scrollSyncGuard)
+        return FALSE;
+    m_scrollSyncGuard = true;
+    Invalidate(TRUE);
+    const BOOL result = CScrollZoomView::OnMouseWheel(nFlags, zDelta, pt);
+    if (m_cursor)
+        m_cursor->GetNoteEntryPreview().SetEnabled(true);
+    if (m_paneCount == 2)
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->OnMouseWheel(nFlags, zDelta, pt);
+    m_scrollSyncGuard = false;
+    return result;
+}
+
+void CVelmora4View::OfferSaveRetrievedFile()
+{
+    CVelmora4Doc* doc = GetDocument();
+    if (!doc)
+        return;
+    doc->ClearRetrieved();
+    if (AfxMessageBox(kRetrievedFilePrompt, MB_YESNO) == IDYES)
+        doc->DoSave(nullptr);
+}
+
+void CVelmora4View::RunPostRecognitionSteps()
+{
+    // The system report and the signature unification after a recognition come with their dialogs.
 }
 
 void CVelmora4View::GetPageSize(CSize& size) const
@@ -198,10 +551,29 @@ void CVelmora4View::drawRulersAndOverlays(CDC* dc)
 
 void CVelmora4View::OnTimer(UINT_PTR nIDEvent)
 {
+    CVelmora4Doc* doc = GetDocument();
     if (nIDEvent == kBusyRepaintTimer) {
         // The paint that finds the work still running starts the timer again.
+        if (doc && doc->IsBusy())
+            return;
         KillTimer(kBusyRepaintTimer);
-        Invalidate(FALSE);
+        Invalidate(TRUE);
+        if (m_paneCount == 2)
+            if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+                companion->Invalidate(TRUE);
+        return;
+    }
+    if (nIDEvent == kStartupTimer) {
+        // (The start-up task window closes itself with the main frame's first idle.)
+        if (!doc || !doc->IsReady())
+            return;
+        KillTimer(kStartupTimer);
+        if (IsImagePane())
+            return;
+        if (doc->IsRetrieved())
+            OfferSaveRetrievedFile();
+        else
+            RunPostRecognitionSteps();
         return;
     }
     if (m_cursor)

@@ -12,6 +12,7 @@
 
 class CScoreCursor;
 class CScoreDrawContext;
+class CSplitterWnd;
 class CVelmora4Doc;
 
 class CVelmora4View : public CScrollZoomView, public IPrintClient
@@ -24,6 +25,15 @@ public:
     static constexpr UINT kBusyRepaintMs = 500;
     // Document setting: rehearsal marks as letters.
     static constexpr UINT kSettingRehearsalLetters = 8224;
+    // Timer 5 checks once a second whether the document is ready for the start-up steps.
+    static constexpr UINT_PTR kStartupTimer = 5;
+    static constexpr UINT kStartupMs = 1000;
+    // Update hints: 0 general, 3 the parts' page images changed.
+    static constexpr LPARAM kHintGeneral = 0, kHintPageImages = 3;
+    // The zoom command of a fresh view ("100%").
+    static constexpr UINT kFreshZoomCommand = 40279;
+    // Message asking whether to save a retrieved recovery file.
+    static constexpr UINT kRetrievedFilePrompt = 50036;
 
     CVelmora4View();
     ~CVelmora4View() override;
@@ -67,18 +77,53 @@ public:
         m_paneIndex = index;
     }
     bool IsImagePane() const { return m_paneCount == 2 && m_paneIndex == 0; }
-    CScrollZoomView* GetPartnerPane() const { return m_partner; }
-    void SetPartnerPane(CScrollZoomView* partner) { m_partner = partner; }
-    // A client DC prepared for drawing at the scroll position.
+    // The other pane of a split pair (this view when there is none).
+    CVelmora4View* GetCompanionPane() const;
+    CScrollZoomView* GetPartnerPane() const;
+    // A client DC prepared for drawing at the scroll position, clipped to the area below and right of
+    // the ruler bands.
     std::unique_ptr<CDC> GetDrawingDC();
-    // The rulers' guide marks of the current page and line.
-    void UpdateRulerGuides() {}
+    // The rulers' guide marks of the current page and line (built by the cursor's ruler work).
+    void UpdateRulerGuides();
+    // Text sizes of the score measured again on the view's DC.
+    void RemeasureTexts();
+    // The palette's edit cursor and tool state, with the cursor's controller state.
+    void RefreshPaletteTool(bool closed);
+    // Removes the image pane of a two-pane split: column 1 of a column split, row 0 of a row split.
+    static void CollapseSplit(CWnd* splitFrame);
+    // The pane's splitter and its orientation (1: panes side by side).
+    CSplitterWnd* GetSplitFrame() const;
+    int GetSplitOrientation() const;
+
+    // The zoom overrides: a zoom updates all views and the cursor; zooming or centring one pane of a
+    // pair repeats it once in the other.
+    void SetZoom(double zoom, int arg1 = 0, int arg2 = 0) override;
+    void ZoomAt(double zoom, int docX, int docY, int mode, bool propagate) override;
+    void CenterOn(int px, int py, int mode, bool propagate) override;
+    void ApplyRulerMark(UINT markId, int position) override;
+
+    // The start-up steps timer 5 runs once the document is ready.
+    void OfferSaveRetrievedFile();
+    void RunPostRecognitionSteps();
     void SetSkipOverlays(bool skip) { m_skipOverlays = skip; }
     bool GetSkipOverlays() const { return m_skipOverlays; }
     // "Display full pages" keeps the view state it replaced.
     bool HasSavedViewState() const { return m_savedViewState; }
 
+    // Scroll and wheel handling with mirroring to the companion pane.
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+
 protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnClose();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSetFocus(CWnd* pOldWnd);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnMouseLeave();
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnTimer(UINT_PTR nIDEvent);
     void OnFilePrint();
     DECLARE_MESSAGE_MAP()
@@ -86,8 +131,10 @@ protected:
 private:
     // Paints the rulers and, unless skipped once or in the image pane, the overlays.
     void drawRulersAndOverlays(CDC* dc);
-    // Pages registered with the drawing context at the current zoom; the canvas size in device units.
-    CSize prepareLayout(CDC* dc);
+    // The cursor made when the document first has a score; false without a score.
+    bool ensureCursor();
+    // The general update: status texts, ruler guides, scroll sizes.
+    void generalUpdate();
 
     CScoreDrawContext* m_context = nullptr;
     std::unique_ptr<CScoreDrawContext> m_printContext;
@@ -95,9 +142,13 @@ private:
     Ruler m_verticalRuler{Ruler::kVertical};
     std::unique_ptr<CScoreCursor> m_cursor;
     double m_zoomFactor = 1.0;
-    int m_paneCount = 1;
+    int m_paneCount = 0;
     int m_paneIndex = 0;
-    CScrollZoomView* m_partner = nullptr;
+    CPoint m_contextPoint{0, 0};
+    int m_hoverImageKey = -1;
+    bool m_scrollSyncGuard = false;
+    bool m_scanViewAutoShown = false;
+    bool m_scanLayoutSnapshot = false;
     bool m_skipOverlays = false;
     bool m_savedViewState = false;
 };
