@@ -278,9 +278,17 @@ void CScoreDrawContext::RenderLedgerLines(int x, int lowestLeft, int highestLeft
     const int lowL = low(lowestLeft), lowR = low(lowestRight);
     const int highL = high(highestLeft), highR = high(highestRight);
     const int k = widthClass == 1 ? 3 : (widthClass == 2 ? 7 : 6);
+    // Inverted drawing (the note-entry preview) must erase itself when drawn again: a filled band would
+    // ignore the raster operation, so it goes as one-pixel lines.
+    const bool inverted = m_passDc->GetROP2() != R2_COPYPEN;
     auto line = [&](int step, int left, int right) {
         const int y = StepToY(selector | step) - t / 2;
-        if (t > 1) {
+        if (t > 1 && inverted) {
+            for (int i = 0; i < t; ++i) {
+                m_passDc->MoveTo(X - left, y + i);
+                m_passDc->LineTo(X + right, y + i);
+            }
+        } else if (t > 1) {
             fillBand(m_passDc, X - left, y, X + right, y + t);
         } else {
             m_passDc->MoveTo(X - left, y);
