@@ -8,6 +8,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/print/PrintInfo.h"
 #include "platform/print/Printers.h"
+#include "score/Staff.h"
 #include "tests/render/EngravedScore.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -98,10 +100,11 @@ int differingPixels(const QImage& window, const QImage& plain, int bx, int by)
     return differ;
 }
 
+// Runs a poppler tool; `timeout` kills it should it ever hang, so the test cannot wait forever.
 std::string run(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen(("timeout -k 5 60 " + command).c_str(), "r")) {
         char buffer[512];
         while (fgets(buffer, sizeof buffer, pipe))
             out += buffer;
@@ -276,6 +279,8 @@ TEST(ScoreViewPrint, ThreePagesToThePdfPrinter)
         // The pages carry music: a rendered page has ink.
         const std::string png = dir.path().toStdString() + "/page";
         run("pdftoppm -r 50 -f 1 -l 1 -png '" + pdf + "' '" + png + "'");
+        // A4 pages: the built-in printer's paper.
+        EXPECT_NE(details.find("(A4)"), std::string::npos) << details;
         QImage page;
         for (const char* suffix : {"-1.png", "-01.png", "-001.png"})
             if (page.load(QString::fromStdString(png + suffix)))
@@ -297,4 +302,123 @@ TEST(ScoreViewPrint, ThreePagesToThePdfPrinter)
         }
     }
     IPropertiesOwner::SetProgramSettings(nullptr);
+}
+
+namespace {
+
+QImage loadPage(const std::string& prefix)
+{
+    QImage page;
+    for (const char* suffix : {"-1.png", "-01.png", "-001.png"})
+        if (page.load(QString::fromStdString(prefix + suffix)))
+            break;
+    return page;
+}
+
+// Compares two pages that may be shifted against each other by a few pixels (the printer's page starts
+// right of and below the ruler bands) and smoothed differently (poppler smooths thin lines): at the shift
+// of least total difference, the 4 x 4 blocks whose mean grey differs by more than a quarter of the
+// range. inkBlocks receives the blocks of b with ink.
+int differingBlocks(const QImage& a, const QImage& b, int reach, int& inkBlocks)
+{
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gb = b.convertToFormat(QImage::Format_Grayscale8);
+    const int w = std::min(ga.width(), gb.width()) - reach, h = std::min(ga.height(), gb.height()) - reach;
+    long long best = -1;
+    int bx = 0, by = 0;
+    for (int dy = 0; dy <= reach; ++dy)
+        for (int dx = 0; dx <= reach; ++dx) {
+            long long sum = 0;
+            for (int y = 0; y < h; y += 2) {
+                const uchar* pa = ga.constScanLine(y + dy);
+                const uchar* pb = gb.constScanLine(y);
+                for (int x = 0; x < w; x += 2)
+                    sum += std::abs(int(pa[x + dx]) - int(pb[x]));
+            }
+            if (best < 0 || sum < best) {
+                best = sum;
+                bx = dx;
+                by = dy;
+            }
+        }
+    int differ = 0;
+    inkBlocks = 0;
+    for (int y = 0; y + 4 <= h; y += 4)
+        for (int x = 0; x + 4 <= w; x += 4) {
+            int sa = 0, sb = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    sa += ga.constScanLine(y + j + by)[x + i + bx];
+                    sb += gb.constScanLine(y + j)[x + i];
+                }
+            inkBlocks += sb < 16 * 224;
+            differ += std::abs(sa - sb) > 16 * 64;
+        }
+    return differ;
+}
+
+} // namespace
+
+TEST(ScoreViewPrint, PagesCarryTitlePartNameAndTheEngravedPicture)
+{
+    EngravedScore s(2, 12);
+    s.document.GetScore()->SetTitle("Nocturne in Print");
+    s.part->SetParam(0, 1);
+    s.grid().GetStaff(0)->SetName("Clarinet");
+    s.document.SetPrefInt(8240, 1); // part names on the first line
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.time(0, 4, 4);
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
+        for (int k = 0; k < 4; ++k)
+            s.note(0, y, 60 + (y + k) % 12, k * 0.25, vl::test::kQuarterMask);
+    s.end();
+    s.layOut();
+    ScoreWindow window(&s.document);
+    CVelmora4View* view = window.view;
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pdf = (dir.path() + "/score.pdf").toStdString();
+    ASSERT_TRUE(view->PrintPages(vl::kPdfPrinterName, pdf.c_str()));
+    const std::string text = run("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_NE(text.find("Nocturne in Print"), std::string::npos) << text;
+    EXPECT_NE(text.find("Clarinet"), std::string::npos) << text;
+
+    // The printed page is the page engraved at the same resolution, up to poppler's smoothing.
+    const std::string png = dir.path().toStdString() + "/printed";
+    run("pdftoppm -r 150 -f 1 -l 1 -gray -png '" + pdf + "' '" + png + "'");
+    const QImage printed = loadPage(png);
+    ASSERT_FALSE(printed.isNull());
+    const QImage engraved = s.drawPage(0, 150);
+    ASSERT_FALSE(engraved.isNull());
+    int ink = 0;
+    for (int y = 0; y < engraved.height(); ++y)
+        for (int x = 0; x < engraved.width(); ++x)
+            ink += qGray(engraved.pixel(x, y)) < 128;
+    ASSERT_GT(ink, 1000);
+    int inkBlocks = 0;
+    const int differ = differingBlocks(printed, engraved, 10, inkBlocks);
+    EXPECT_LT(differ, inkBlocks / 10) << "blocks with ink " << inkBlocks;
+    // The comparison sees a missing system.
+    QImage broken = engraved.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = engraved.height() / 4; y < engraved.height() * 3 / 8; ++y)
+        std::fill_n(broken.scanLine(y), broken.width(), uchar(255));
+    int unused = 0;
+    EXPECT_GT(differingBlocks(printed, broken, 10, unused), inkBlocks / 10) << differ;
+}
+
+TEST(ScoreViewPrint, ACancelledJobLeavesNoFile)
+{
+    // A document without pages refuses the job before it starts.
+    CVelmora4Doc document;
+    ScoreWindow window(&document);
+    ASSERT_NE(window.view, nullptr);
+    window.view->OnUpdate(nullptr, 0, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pdf = (dir.path() + "/none.pdf").toStdString();
+    EXPECT_FALSE(window.view->PrintPages(vl::kPdfPrinterName, pdf.c_str()));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(pdf)));
 }
