@@ -86,12 +86,19 @@ void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
     const CPoint scroll = view->GetScrollPosition();
     CRect paint = client;
     paint.OffsetRect(scroll.x, scroll.y);
-    double viewSeconds = 0, plainSeconds = 0;
+    double viewSeconds = 0, plainSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         view->Invalidate(FALSE);
         view->UpdateWindow();
         viewSeconds += seconds(start);
+
+        // The same paint without the overlays.
+        start = std::chrono::steady_clock::now();
+        view->SetSkipOverlays(true);
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        bareSeconds += seconds(start);
 
         start = std::chrono::steady_clock::now();
         plain.fill(0xffcccccc);
@@ -106,6 +113,7 @@ void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
     const double runs = static_cast<double>(state.iterations());
     state.counters["view_ms"] = viewSeconds / runs * 1000.0;
     state.counters["redraw_ms"] = plainSeconds / runs * 1000.0;
+    state.counters["no_overlays_ms"] = bareSeconds / runs * 1000.0;
     state.counters["ratio"] = plainSeconds > 0 ? viewSeconds / plainSeconds : 0;
 }
 BENCHMARK(BM_ScoreViewPaintVsCursorRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -114,7 +122,7 @@ void BM_PrintTenPagesToPdf(benchmark::State& state)
 {
     vl::bench::Application();
     CVelmora4Doc doc;
-    fill(doc, 6, 40);
+    fill(doc, 6, 60);
     ScoreWindow window(&doc, 800, 600);
     CVelmora4View* view = window.view;
     if (!view) {
