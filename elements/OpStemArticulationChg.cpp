@@ -16,6 +16,7 @@ bool COpStemArticulationChg::Execute()
     if (!stem)
         return false;
     stem->SetArticulations(m_articulations);
+    stem->MakeArticulationGroups();
     return true;
 }
 

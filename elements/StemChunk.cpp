@@ -63,6 +63,7 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    DeleteArticulationGroups();
     if (m_tremolo)
         m_tremolo->RemoveStem(this);
     for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_slurs))

@@ -15,6 +15,7 @@
 class CAll8ChunkData;
 class CDynamicsChunkData;
 class CLongTremoloChunkData;
+class CMidiNoteGroup;
 class CNoteChunk;
 class CSlurChunkData;
 class CTrillChunkData;
@@ -201,6 +202,13 @@ public:
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 
+    // The performance groups that play the marks of the articulation record, one per mark, owned here.
+    // Made again from the record (kept where the mark stays) while the stem's measure has a MIDI twin;
+    // the MIDI measure then renders again.
+    void MakeArticulationGroups();
+    void DeleteArticulationGroups();
+    const std::vector<CMidiNoteGroup*>& GetArticulationGroups() const { return m_midiGroups; }
+
 private:
     void SortChord();
     void RefreshTopAndBottom();
@@ -212,6 +220,7 @@ private:
     std::vector<CAll8ChunkData*> m_ottavas;
     std::vector<CTrillChunkData*> m_trills;
     CLongTremoloChunkData* m_tremolo = nullptr;
+    std::vector<CMidiNoteGroup*> m_midiGroups;
     std::uint32_t m_topPosition = 0;
     std::uint32_t m_bottomPosition = 0;
     // [staff above, own, below][right, left]: highest and lowest step.

@@ -595,6 +595,31 @@ CMidiTrackEvent* CMidiNote::GetOriginalEvent()
     return first;
 }
 
+void CMidiNote::RefreshFromScore()
+{
+    if (!GetPeer() || GetGeneratingGroup() || m_tiePrev)
+        return;
+    CMidiNote* piece = this;
+    CMidiNote* last = this;
+    for (int guard = 0; piece && !piece->GetGeneratingGroup() && guard < kChainLimit;
+         piece = piece->m_tieNext, ++guard) {
+        piece->SetTime(piece->GetTime2());
+        piece->SetDuration(piece->GetDuration2());
+        piece->m_velocity = piece->m_velocity2;
+        last = piece;
+    }
+    // Pieces a group tied on go from the chain's end back, each handing the end to the one before.
+    CMidiNote* tail = last->GetTieEnd();
+    while (tail != last) {
+        CMidiNote* before = tail->m_tiePrev;
+        if (CMidiMeasure* measure = tail->GetMeasure())
+            tail->DetachFromMeasure(measure, true);
+        else
+            delete tail;
+        tail = before;
+    }
+}
+
 void CMidiNote::CopyNoteData(const CMidiNote& other)
 {
     m_key = clamp7(other.m_key);

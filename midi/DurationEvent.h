@@ -206,6 +206,9 @@ public:
     bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
     bool AttachToMeasure(CMidiMeasure* measure) override;
     bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
+    // A note of the score starts each render from its written values: times, lengths and velocities of
+    // its tie chain as written, the pieces a group added to the chain gone.
+    void RefreshFromScore() override;
 
     void ChangeTime(CUndoTransaction* transaction, int absoluteTime) override;
     void Delete(CUndoTransaction* transaction) override;

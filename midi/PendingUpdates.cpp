@@ -54,7 +54,7 @@ void CMidiPendingUpdates::Commit(bool full)
     const std::vector<CMidiMeasure*> measures = m_set;
     for (CMidiMeasure* measure : measures)
         if (Contains(measure))
-            measure->Refresh();
+            measure->Refresh(true);
     m_set.clear();
     m_added.clear();
 }

@@ -1,0 +1,92 @@
+// CStemChunk: the performance groups of its articulation record.
+
+#include "elements/StemChunk.h"
+#include "midi/MidiAccent.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiStaccatoTenuto.h"
+#include "midi/MidiStemOrnaments.h"
+#include "midi/PerformanceRender.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The order keys the record asks for, in the order the groups are made.
+std::vector<int> wantedKinds(const CArticulationSet& marks)
+{
+    std::vector<int> kinds;
+    if (marks.Get(1))
+        kinds.push_back(CMidiAccent::kAccent);
+    if (marks.Get(2))
+        kinds.push_back(CMidiAccent::kSoftAccent);
+    if (marks.Get(CArticulationSet::kSforzato) == 1)
+        kinds.push_back(CMidiAccent::kSforzato);
+    if (marks.Get(CArticulationSet::kSforzato) == 2)
+        kinds.push_back(CMidiAccent::kSforzando);
+    if (marks.Get(0))
+        kinds.push_back(CMidiStaccatoTenuto::kStaccatoKey);
+    if (marks.Get(4))
+        kinds.push_back(CMidiStaccatoTenuto::kTenutoKey);
+    if (marks.Get(5))
+        kinds.push_back(CMidiMordent::kPlainKey);
+    if (marks.Get(6))
+        kinds.push_back(CMidiMordent::kInvertedKey);
+    if (marks.Get(7))
+        kinds.push_back(CMidiTremolo::kOrderKey);
+    if (marks.Get(3))
+        kinds.push_back(CMidiTurn::kOrderKey);
+    return kinds;
+}
+
+CMidiArticulationGroup* makeGroup(int kind)
+{
+    constexpr std::uint32_t id = CMidiObject::kNoId;
+    switch (kind) {
+    case CMidiStaccatoTenuto::kStaccatoKey:
+    case CMidiStaccatoTenuto::kTenutoKey:
+        return new CMidiStaccatoTenuto(kind == CMidiStaccatoTenuto::kStaccatoKey, id);
+    case CMidiMordent::kPlainKey:
+    case CMidiMordent::kInvertedKey:
+        return new CMidiMordent(kind == CMidiMordent::kInvertedKey, id);
+    case CMidiTremolo::kOrderKey:
+        return new CMidiTremolo(id);
+    case CMidiTurn::kOrderKey:
+        return new CMidiTurn(id);
+    default:
+        return new CMidiAccent(kind, id);
+    }
+}
+
+} // namespace
+
+void CStemChunk::MakeArticulationGroups()
+{
+    CMidiMeasure* measure = vl::perf::midiMeasureOf(this);
+    const std::vector<int> kinds = measure ? wantedKinds(m_articulations) : std::vector<int>();
+    std::vector<CMidiNoteGroup*> kept;
+    for (CMidiNoteGroup* group : m_midiGroups) {
+        if (std::find(kinds.begin(), kinds.end(), group->GetOrderKey()) != kinds.end())
+            kept.push_back(group);
+        else
+            delete group;
+    }
+    m_midiGroups.clear();
+    for (int kind : kinds) {
+        auto at = std::find_if(kept.begin(), kept.end(),
+                               [&](const CMidiNoteGroup* group) { return group->GetOrderKey() == kind; });
+        auto* group = static_cast<CMidiArticulationGroup*>(at != kept.end() ? *at : makeGroup(kind));
+        m_midiGroups.push_back(group);
+        group->SetChunk(this);
+    }
+    if (measure)
+        measure->Invalidate(false);
+}
+
+void CStemChunk::DeleteArticulationGroups()
+{
+    std::vector<CMidiNoteGroup*> groups;
+    groups.swap(m_midiGroups);
+    for (CMidiNoteGroup* group : groups)
+        delete group;
+}
