@@ -59,6 +59,7 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
     for (auto& staff : m_extents)
         for (auto& side : staff)
             side = {0, kNoLowest};
+    takeDefaultAmounts();
 }
 
 CStemChunk::~CStemChunk()

@@ -210,6 +210,8 @@ public:
     const std::vector<CMidiNoteGroup*>& GetArticulationGroups() const { return m_midiGroups; }
 
 private:
+    // A new stem plays its staccato, tenuto, accent and fermata by the program's default amounts.
+    void takeDefaultAmounts();
     void SortChord();
     void RefreshTopAndBottom();
     const CNoteChunk* GetAnchoringHead() const;

@@ -1,5 +1,6 @@
 // CStemChunk: the performance groups of its articulation record.
 
+#include "elements/LineChunk.h"
 #include "elements/StemChunk.h"
 #include "midi/MidiAccent.h"
 #include "midi/MidiMeasure.h"
@@ -89,4 +90,17 @@ void CStemChunk::DeleteArticulationGroups()
     groups.swap(m_midiGroups);
     for (CMidiNoteGroup* group : groups)
         delete group;
+}
+
+void CStemChunk::takeDefaultAmounts()
+{
+    // Settings 1068, 1064 and 1065 hold the staccato, tenuto and accent percentages, 1066 the fermata's.
+    auto amount = [](unsigned id, int fallback) {
+        const int value = vl::programSettingInt(id, fallback);
+        return static_cast<std::uint8_t>(value < 0 || value > 127 ? fallback : value);
+    };
+    m_articulations.Set(CArticulationSet::kStaccatoPercent, amount(1068, 50));
+    m_articulations.Set(CArticulationSet::kTenutoPercent, amount(1064, 30));
+    m_articulations.Set(CArticulationSet::kAccentPercent, amount(1065, 25));
+    SetFermataPercent(amount(1066, kDefaultFermataPercent));
 }

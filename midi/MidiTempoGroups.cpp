@@ -28,9 +28,10 @@ int bpmOf(const CMidiTempo* tempo)
     return tempo ? std::max(1, tempo->GetBeatsPerMinute()) : 120;
 }
 
+// The event holds 24 bits: the slowest tempo it can carry is about 3.6 beats per minute.
 std::uint32_t microsecondsOf(int bpm)
 {
-    return CMidiTempo::ConvertMidiTempo(std::max(1, bpm));
+    return std::min<std::uint32_t>(CMidiTempo::ConvertMidiTempo(std::max(1, bpm)), 0xFFFFFF);
 }
 
 // The first measure of a measure's system.

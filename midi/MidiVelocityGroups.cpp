@@ -2,8 +2,8 @@
 
 #include "elements/DurationChunk.h"
 #include "elements/DynamicsChunkData.h"
-#include "elements/LineChunk.h"
 #include "elements/NoteBaseChunk.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
@@ -45,7 +45,9 @@ CMidiVelocityAsMod::~CMidiVelocityAsMod()
 
 bool CMidiVelocityAsMod::CarriesModifier(const CDurationChunk* element)
 {
-    return element && element->GetFirstNote() && vl::programSettingInt(kModulationSetting, 0) != 0;
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    return element && element->GetFirstNote() && program && program->GetSettings() &&
+           program->GetSettingBool(kModulationSetting);
 }
 
 void CMidiVelocityAsMod::deleteEvent()

@@ -2,6 +2,7 @@
 #include "elements/GlissChunkData.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/TrillChunkData.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/MidiAltTremolo.h"
 #include "midi/MidiArpeggio.h"
 #include "midi/MidiGlissando.h"
@@ -315,6 +316,29 @@ TEST(PerformanceGroups, TwoNoteTremoloAlternatesAdjacentNotesOnly)
         }
         group.UnlinkPeer();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PerformanceGroups, ANewStemTakesItsAmountsFromTheProgramSettings)
+{
+    IPropertiesOwner program;
+    program.CreateSettingsSet(0);
+    program.GetBuilder().AddInt(1068, 0, 40);
+    program.GetBuilder().AddInt(1064, 0, 20);
+    program.GetBuilder().AddInt(1065, 0, 200); // out of range: the default stays
+    program.GetBuilder().AddInt(1066, 0, 70);
+    IPropertiesOwner::SetProgramSettings(&program);
+    CStemChunk stem(1, 4, 0);
+    IPropertiesOwner::SetProgramSettings(nullptr);
+    EXPECT_EQ(stem.GetArticulations().Get(CArticulationSet::kStaccatoPercent), 40);
+    EXPECT_EQ(stem.GetArticulations().Get(CArticulationSet::kTenutoPercent), 20);
+    EXPECT_EQ(stem.GetArticulations().Get(CArticulationSet::kAccentPercent), 25);
+    EXPECT_EQ(stem.GetFermataPercent(), 70);
+    CStemChunk plain(2, 4, 0);
+    EXPECT_EQ(plain.GetArticulations().Get(CArticulationSet::kStaccatoPercent), 50);
 }
 
 } // namespace
