@@ -11,6 +11,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSongHost.h"
+#include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTwinBuilder.h"
@@ -597,4 +598,71 @@ void CMidi::SetChannelsLocked(bool lock)
     for (CMidiTrack* track = GetNextTrack(nullptr); track; track = GetNextTrack(track))
         for (const auto& [instrument, count] : track->GetNoteInstruments())
             instrument->SetChannelFixed(true);
+}
+
+CMidiStylesGroup& CMidi::GetStylesGroup()
+{
+    if (!m_styles)
+        m_styles = std::make_unique<CMidiStylesGroup>();
+    return *m_styles;
+}
+
+void CMidi::AddStyle(CMidiStyle* style)
+{
+    if (!style)
+        return;
+    // Every part's and track's group exists before the style joins, so that none copies it in twice.
+    for (int p = 0; p < GetPartCount(); ++p) {
+        CMidiPart* part = GetPart(p);
+        part->GetStylesGroup();
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            part->GetTrack(t)->GetStylesGroup();
+    }
+    // The song's reference keeps the style while the others take theirs.
+    GetStylesGroup().AddStyle(style);
+    for (int p = 0; p < GetPartCount(); ++p) {
+        CMidiPart* part = GetPart(p);
+        part->GetStylesGroup().AddStyle(style);
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            part->GetTrack(t)->GetStylesGroup().AddStyle(style);
+    }
+    InvalidateAllMeasures();
+}
+
+void CMidi::RemoveStyle(int key)
+{
+    CMidiStyle* style = GetStylesGroup().FindStyle(key);
+    if (!style)
+        return;
+    style->AddReference();
+    for (int p = 0; p < GetPartCount(); ++p) {
+        CMidiPart* part = GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            if (CMidiStylesGroup* group = part->GetTrack(t)->FindStylesGroup())
+                group->RemoveStyle(key);
+        if (CMidiStylesGroup* group = part->FindStylesGroup())
+            group->RemoveStyle(key);
+    }
+    GetStylesGroup().RemoveStyle(key);
+    InvalidateAllMeasures();
+    // The last reference goes after the measures were marked: what the style generated goes with it.
+    style->ReleaseReference();
+}
+
+void CMidi::InvalidateAllMeasures()
+{
+    for (int p = 0; p < GetPartCount(); ++p) {
+        CMidiPart* part = GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            for (CMidiMeasure* measure = part->GetTrack(t)->GetFirstMeasure(); measure;
+                 measure = measure->GetNext())
+                measure->Invalidate(false);
+    }
+}
+
+void CMidi::RenderAllParts()
+{
+    InvalidateAllMeasures();
+    for (int p = 0; p < GetPartCount(); ++p)
+        GetPart(p)->GetPendingUpdates().Commit(false);
 }

@@ -17,6 +17,8 @@ class CMidiInstrument;
 class CMidiInstrumentList;
 class CMidiMeasure;
 class CMidiPart;
+class CMidiStyle;
+class CMidiStylesGroup;
 class CMidiTempo;
 class CMidiTrack;
 class CScore;
@@ -131,6 +133,14 @@ public:
     // Tells the document's MIDI views of a change; nothing without a document.
     void NotifyViews(DWORD code, CHint* hint);
 
+    // The song's styles; parts and tracks hold the same ones. Adding or removing a style does it in
+    // every group and marks every measure for rendering; RenderAllParts renders them all now.
+    CMidiStylesGroup& GetStylesGroup();
+    void AddStyle(CMidiStyle* style);
+    void RemoveStyle(int key);
+    void RenderAllParts();
+    void InvalidateAllMeasures();
+
 protected:
     void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
     int rangeLimit() const override { return GetEndTime(); }
@@ -157,6 +167,7 @@ private:
     CMidiInstrumentList* m_ownInstruments = nullptr;
     CMidiInstrumentList* m_boundList = nullptr;
     std::unique_ptr<CMidiInstrumentList> m_privateInstruments;
+    std::unique_ptr<CMidiStylesGroup> m_styles;
 };
 
 // Milliseconds of a tick count at a resolution and tempo, for playback without a song.

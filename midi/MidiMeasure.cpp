@@ -8,6 +8,7 @@
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
@@ -422,12 +423,19 @@ void CMidiMeasure::ApplyGroups()
 {
     if (!m_track)
         return;
+    // The track's styles act before the groups and again after them.
+    CMidiStylesGroup* styles = &m_track->GetStylesGroup();
+    const bool styled = !styles->GetStyles().empty();
+    if (styled)
+        styles->BeforeMeasure(this);
     // Rendering may register or drop groups, so walk a copy.
     const std::vector<CMidiNoteGroup*> groups = m_groups;
     for (CMidiNoteGroup* group : groups)
         if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
             group->Render(this);
-    if (!m_groups.empty()) {
+    if (styled)
+        styles->AfterMeasure(this);
+    if (!m_groups.empty() || styled) {
         ResolveNoteOverlaps();
         RemoveDuplicateTempos();
     }

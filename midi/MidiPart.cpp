@@ -8,6 +8,7 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiStrings.h"
+#include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "score/Part.h"
@@ -595,4 +596,14 @@ void CMidiPart::SplitFirstTrackByChannel(bool split)
         defaultTrack = track;
     }
     first->DistributeEventsByChannel(channelTracks, defaultTrack);
+}
+
+CMidiStylesGroup& CMidiPart::GetStylesGroup()
+{
+    if (!m_styles) {
+        m_styles = std::make_unique<CMidiStylesGroup>();
+        if (CMidi* song = GetSong())
+            m_styles->CopyFrom(song->GetStylesGroup());
+    }
+    return *m_styles;
 }

@@ -10,10 +10,12 @@
 #include "platform/core/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CHint;
 class CMidi;
+class CMidiStylesGroup;
 class CMidiSystem;
 class CMidiTrack;
 class CUndoTransaction;
@@ -96,6 +98,10 @@ public:
     bool HasSelection() const;
     void ChangeDivision(int oldTicksPerQuarter, int newTicksPerQuarter);
 
+    // The part's styles group, made as a copy of the song's on first use.
+    CMidiStylesGroup& GetStylesGroup();
+    CMidiStylesGroup* FindStylesGroup() const { return m_styles.get(); }
+
 protected:
     void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
     int rangeLimit() const override { return GetEndTime(); }
@@ -112,4 +118,5 @@ private:
     int m_firstTrackNumber = 0;
     CMidiPendingUpdates m_pending;
     CMidiTrack* m_drumTrack = nullptr;
+    std::unique_ptr<CMidiStylesGroup> m_styles;
 };

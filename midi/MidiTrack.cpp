@@ -7,6 +7,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
+#include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/TrackEvent.h"
 #include "score/Score.h"
@@ -677,4 +678,14 @@ void CMidiTrack::DistributeEventsByChannel(const std::vector<CMidiTrack*>& chann
 {
     for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNext())
         measure->DistributeEvents(channelTracks, defaultTrack);
+}
+
+CMidiStylesGroup& CMidiTrack::GetStylesGroup()
+{
+    if (!m_styles) {
+        m_styles = std::make_unique<CMidiStylesGroup>();
+        if (m_part)
+            m_styles->CopyFrom(m_part->GetStylesGroup());
+    }
+    return *m_styles;
 }

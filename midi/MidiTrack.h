@@ -10,6 +10,7 @@
 #include "platform/core/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CMidiMetaEOT;
 class CMidiNote;
 class CMidiPart;
 class CMidiProgramChange;
+class CMidiStylesGroup;
 class CMidiSystem;
 class CMidiTrackEvent;
 class CStaff;
@@ -108,6 +110,10 @@ public:
     // CMidiMeasure::DistributeEvents).
     void DistributeEventsByChannel(const std::vector<CMidiTrack*>& channelTracks, CMidiTrack* defaultTrack);
 
+    // The track's styles group, made as a copy of its part's on first use.
+    CMidiStylesGroup& GetStylesGroup();
+    CMidiStylesGroup* FindStylesGroup() const { return m_styles.get(); }
+
 protected:
     void forEachChild(const std::function<void(CMidiRangeSelectionObject&)>& visit) override;
     int rangeLimit() const override;
@@ -133,4 +139,5 @@ private:
     int m_highestKey = -1;
     bool m_fixed;
     int m_index = -1;
+    std::unique_ptr<CMidiStylesGroup> m_styles;
 };
