@@ -13,6 +13,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
@@ -103,6 +104,13 @@ void CVelmora4Doc::createSongForScore()
     m_midi->SetDocument(this);
     if (m_score)
         m_score->LinkMidi(m_midi.get());
+    UpdatePerformanceStyles();
+}
+
+void CVelmora4Doc::UpdatePerformanceStyles()
+{
+    if (m_midi)
+        UpdateSongStyles(*m_midi, GetPrefBool(8322), GetPrefBool(8323), GetPrefInt(8324), GetPrefInt(8326));
 }
 
 BOOL CVelmora4Doc::OnNewDocument()
@@ -143,6 +151,7 @@ BOOL CVelmora4Doc::OnNewDocument()
         m_score->LinkMidi(m_midi.get());
         clearRecordingSetUp();
     }
+    UpdatePerformanceStyles();
     return TRUE;
 }
 

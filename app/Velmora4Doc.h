@@ -46,6 +46,8 @@ public:
 
     CScore* GetScore() const override { return m_score.get(); }
     CMidi* GetMidi() const { return m_midi.get(); }
+    // The song's swing and random styles follow the document's settings 8322 to 8326.
+    void UpdatePerformanceStyles();
     CUndoList& GetUndoList() { return m_undoList; }
     CUndoTransaction& GetTransaction() { return m_transaction; }
     std::uint32_t* GetIdCounter() override { return &m_idCounter; }

@@ -204,3 +204,36 @@ TEST(PerformanceStyles, RandomShiftBeforeTheSystemStartIsReflected)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PerformanceStyles, TheDocumentsStepFollowsItsSwingAndRandomizerSettings)
+{
+    PerformanceScore score;
+    CVelmora4Doc& doc = score.document;
+    if (!doc.GetPreferences()) {
+        doc.CreatePreferencesSet(0);
+        doc.GetBuilder().AddBool(8322, 0, FALSE);
+        doc.GetBuilder().AddBool(8323, 0, FALSE);
+        doc.GetBuilder().AddInt(8324, 0, 5);
+        doc.GetBuilder().AddInt(8326, 0, 15);
+    }
+    CMidiStylesGroup& styles = score.song()->GetStylesGroup();
+    doc.UpdatePerformanceStyles();
+    EXPECT_TRUE(styles.GetStyles().empty());
+    doc.SetPrefBool(8322, true);
+    doc.SetPrefBool(8323, true);
+    doc.SetPrefInt(8324, 9);
+    doc.UpdatePerformanceStyles();
+    ASSERT_NE(styles.FindStyle(CStyleSwing::kOrderKey), nullptr);
+    auto* random = dynamic_cast<CMidiRandomStyle*>(styles.FindStyle(CMidiRandomStyle::kOrderKey));
+    ASSERT_NE(random, nullptr);
+    EXPECT_EQ(random->GetTimeAmount(), 9u);
+    EXPECT_EQ(random->GetVelocityAmount(), 15u);
+    doc.SetPrefBool(8322, false);
+    doc.UpdatePerformanceStyles();
+    EXPECT_EQ(styles.FindStyle(CStyleSwing::kOrderKey), nullptr);
+    EXPECT_EQ(styles.FindStyle(CMidiRandomStyle::kOrderKey), random);
+}
+
+} // namespace
