@@ -5,6 +5,7 @@
 // is at most three times the plain render's time.
 
 #include "app/Velmora4Doc.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchGrid.h"
 #include "elements/BeamChunkData.h"
 #include "elements/DynamicsChunkData.h"
@@ -135,6 +136,7 @@ struct PerformedSong
 
 void renderSong(benchmark::State& state, bool marked)
 {
+    vl::bench::Application();
     PerformedSong song(marked);
     long long measures = 0;
     for (auto _ : state)
