@@ -349,7 +349,7 @@ bool CGuitarChordChunk::FindInLibrary(const CGuchLibrary& library, bool preferSh
     for (int i = 0; i < library.GetCount(); ++i) {
         CGuitarChordChunk scratch;
         CGuitarChunkData data;
-        if (!library.GetChordData(i, data))
+        if (library.GetChordData(i, data) < 0)
             continue;
         scratch.SetChord(data);
         if (!MatchesDiagram(scratch))

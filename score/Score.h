@@ -172,6 +172,15 @@ public:
     void ResetTextStyles(CUndoTransaction& transaction, std::uint16_t style);
     void SetSelectedTextStyle(CUndoTransaction& transaction, std::uint16_t style);
     void RemapTextStyles(CUndoTransaction& transaction, const std::map<std::uint16_t, std::uint16_t>& styles);
+    // The text style dialog's names: texts of style `index` go to style 0; selected texts take `index`.
+    void ReplaceTextStyle(CUndoTransaction& transaction, std::uint16_t index)
+    {
+        ResetTextStyles(transaction, index);
+    }
+    void SetSelectedTextsStyle(CUndoTransaction& transaction, std::uint16_t index)
+    {
+        SetSelectedTextStyle(transaction, index);
+    }
 
     // A new score for the document whose parts are copies of the given part, or of all parts, each with
     // fresh ids from the document's counter; the copy of the current part is current. The instrument

@@ -7,9 +7,11 @@
 #include "platform/gdi/GdiDefs.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CScoreReadStream;
+class CString;
 class CScoreWriteStream;
 
 struct tagETextStyle
@@ -32,13 +34,37 @@ public:
     void SetStandardStyles();
 
     int GetCount() const { return static_cast<int>(m_styles.size()); }
-    const tagETextStyle& GetAt(int i) const { return m_styles[static_cast<size_t>(i)]; }
-    tagETextStyle& GetAt(int i) { return m_styles[static_cast<size_t>(i)]; }
+    // An index outside the set answers style 0 (an empty record when the set is empty), so a text whose
+    // style has gone still draws.
+    const tagETextStyle& GetAt(int i) const;
+    tagETextStyle& GetAt(int i);
     int Add(const tagETextStyle& style);
-    // Recognized texts: the first style after the standard ones of character height `size` and the slant,
-    // -1 when none; a new one ("Recognition <size>", a copy of style 0).
-    int FindStyleBySize(int size, bool italic) const;
-    int AddRecognitionStyle(int size, bool italic);
+    void RemoveAt(int i);
+    void RemoveAll() { m_styles.clear(); }
+    void SetAt(int i, const tagETextStyle& style);
+
+    // Same colour, reserved word, height, width, italic and underline bytes, name and face (byte for
+    // byte); weight and the other font fields do not count.
+    static bool IsSameStyle(const tagETextStyle& a, const tagETextStyle& b);
+    // The first style the same as `style`, else -1.
+    int FindSameStyle(const tagETextStyle& style) const;
+    // The first style of exactly this name, else -1.
+    int FindStyleByName(const char* name) const;
+    // Style i of `other` here: the first same style, else an appended copy.
+    int ImportStyle(const CETextStyleMgr& other, int i);
+    void ImportStyles(const CETextStyleMgr& other, std::map<int, int>& map);
+    // Positions 5 and up only: the first style of height -n, italic exactly when asked; else -1.
+    int FindStyleBySize(int n, bool italic) const;
+    // A copy of style 0 named "Recognition n" with height -n; its index.
+    int AddRecognitionStyle(int n, bool italic);
+
+    // Name and face from program text, cut to their fields (63 and 31 bytes) at a character boundary.
+    static void SetName(tagETextStyle& style, const CString& name);
+    static void SetFaceName(tagETextStyle& style, const CString& face);
+    // A stored (Windows-1252) field as program text in the field, cut the same way.
+    static void StoredToField(char* field, size_t size, const char* stored, size_t storedSize);
+    // A field's program text as stored bytes, zero-filled to the field's size.
+    static void FieldToStored(const char* field, char* stored, size_t size);
 
     // Replaces the set by the form the score record carries; marks the stream damaged when the count
     // cannot fit.
