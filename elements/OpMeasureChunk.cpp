@@ -3,6 +3,9 @@
 #include "elements/BreathChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/ExpressionChunk.h"
+#include "elements/LongPedalChunkData.h"
+#include "elements/MidiChunk.h"
+#include "elements/PedalChunk.h"
 #include "elements/RehearsalChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TempoSymbolChunk.h"
@@ -21,8 +24,28 @@ using vl::makeTag;
 namespace {
 
 // The element kinds that a measure creates by tag; each kind enters its line here as it lands.
-CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id, std::uint32_t)
+CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id, std::uint32_t extra)
 {
+    switch (tag) {
+    case makeTag("chpr"):
+        return new CChanPressureChunk(id, tag);
+    case makeTag("kepr"):
+        return new CKeyPressureChunk(id);
+    case makeTag("ctrl"):
+        return new CControlEvChunk(id);
+    case makeTag("bend"):
+        return new CPitchBendChunk(id);
+    case makeTag("pchg"):
+        return new CProgramChangeChunk(id);
+    case makeTag("meta"):
+        return new CMetaEvChunk(id, extra);
+    case makeTag("sysx"):
+        return new CSysExEvChunk(id, extra);
+    case makeTag("ped^"):
+        return new CLongPedalStepChunk(id);
+    default:
+        break;
+    }
     if (tag == makeTag("vert"))
         return new CVerticalEventChunk(id);
     if (tag == makeTag("temk"))
@@ -47,6 +70,8 @@ CMeasureChunk* createSimpleMark(std::uint32_t tag, std::uint32_t id, std::uint32
         return new CBreathChunk(id);
     case makeTag("expr"):
         return new CExpressionChunk(id);
+    case makeTag("pedl"):
+        return new CPedalChunk(id, static_cast<std::uint16_t>(kind));
     default:
         return nullptr;
     }
@@ -70,6 +95,14 @@ void refreshMeasure(CMeasure* measure, std::uint32_t tag)
         measure->ApplyDynamics();
     measure->RecomputePitches();
     measure->ComputeEventTimes();
+}
+
+// The word that makes a deleted element again with its kind: a MIDI event's status (a meta type or the
+// status byte of a system-exclusive message).
+std::uint32_t extraValueOf(const CMeasureChunk* element)
+{
+    const auto* midi = dynamic_cast<const CMidiChunk*>(element);
+    return midi ? midi->GetExtraValue() : 0;
 }
 
 CMeasureChunk* elementAt(CScoreObject* object)
@@ -160,7 +193,10 @@ COperation* COpMeasureChunkIns::CreateInverse() const
     return MakePartner<COpMeasureChunkDel>(1);
 }
 
-COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* element) : MeasureChunkPresence(element, 0) {}
+COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* element)
+    : MeasureChunkPresence(element, extraValueOf(element))
+{
+}
 
 bool COpMeasureChunkDel::Apply(CMeasureChunk* element)
 {

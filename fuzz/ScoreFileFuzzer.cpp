@@ -28,15 +28,6 @@ using vl::makeTag;
 
 namespace {
 
-class CFuzzSymbol : public CSimpleMeasureChunk
-{
-public:
-    CFuzzSymbol(std::uint32_t tag, std::uint32_t id) : CSimpleMeasureChunk(tag, id, 0) {}
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
-    void FinishSymbol() override {}
-};
-
 class CFuzzSpanner : public CLongChunkData
 {
 public:
@@ -54,11 +45,6 @@ const CChunkFactory& fuzzFactory()
 {
     static const CChunkFactory factory = [] {
         CChunkFactory table = CChunkFactory::Standard();
-        for (std::uint32_t tag : {makeTag("pedl")})
-            if (!table.Knows(tag))
-                table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
-                    return new CFuzzSymbol(t, id);
-                });
         for (std::uint32_t tag : {makeTag("oss-")})
             if (!table.Knows(tag))
                 table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {

@@ -14,8 +14,11 @@
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/LongPedalChunkData.h"
 #include "elements/LongTremoloChunkData.h"
+#include "elements/MidiChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/PedalChunk.h"
 #include "elements/RehearsalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
@@ -155,6 +158,37 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("repe"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CJumpChunk(id, 0);
+        });
+        table.Register(makeTag("ped-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CLongPedalChunkData(id, CLongPedalChunkData::kBracket);
+        });
+        table.Register(makeTag("ped^"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CLongPedalStepChunk(id);
+        });
+        table.Register(makeTag("pedl"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CPedalChunk(id, 0);
+        });
+        // MIDI events; meta and system-exclusive ones take their type from their record.
+        table.Register(makeTag("chpr"), [](std::uint32_t tag, std::uint32_t id) -> CScoreObject* {
+            return new CChanPressureChunk(id, tag);
+        });
+        table.Register(makeTag("kepr"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CKeyPressureChunk(id);
+        });
+        table.Register(makeTag("ctrl"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CControlEvChunk(id);
+        });
+        table.Register(makeTag("bend"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CPitchBendChunk(id);
+        });
+        table.Register(makeTag("pchg"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CProgramChangeChunk(id);
+        });
+        table.Register(makeTag("meta"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CMetaEvChunk(id, 0);
+        });
+        table.Register(makeTag("sysx"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new CSysExEvChunk(id, 0);
         });
         table.Register(makeTag("text"),
                        [](std::uint32_t, std::uint32_t id) -> CScoreObject* { return new CTextChunk(id); });

@@ -207,8 +207,9 @@ bool CMeasure::WriteRecord(CScoreWriteStream& stream, bool markedOnly)
     if (ownClef)
         written.push_back(ownClef);
     for (CMeasureChunk* element : m_chunks) {
-        // Spanner pieces are rebuilt from their data, never stored.
-        if (element->IsSpannerElement())
+        // Spanner pieces are rebuilt from their data and visiting copies from their owners: no kind whose
+        // tag ends in '~' is ever stored.
+        if (element->IsSpannerElement() || (element->GetTag() & 0xFF) == '~')
             continue;
         if (!markedOnly) {
             written.push_back(element);
