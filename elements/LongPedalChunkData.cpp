@@ -65,12 +65,12 @@ CLongPedalChunkData::~CLongPedalChunkData()
     DestroyPieces(m_pieces, nullptr);
     const auto steps = std::move(m_steps);
     m_steps.clear();
+    // Steps in a measure go with the line; one outside any measure belongs to whoever holds it (a list
+    // of loaded objects).
     for (CLongPedalStepChunk* step : steps) {
         step->SetData(nullptr);
         if (CMeasure* measure = step->GetMeasure())
             step->DetachFromMeasure(measure, true, nullptr);
-        else
-            delete step;
     }
 }
 
@@ -174,12 +174,15 @@ void CLongPedalChunkData::Arrange()
 
 void CLongPedalChunkData::DetachAnchor(CLongChunkEnd* anchor)
 {
-    // A step being destroyed leaves the list; the pieces are rebuilt by whoever changes the score.
-    if (auto* step = dynamic_cast<CLongPedalStepChunk*>(anchor)) {
-        std::erase(m_steps, step);
-        if (step->GetData() == this)
-            step->SetData(nullptr);
-    }
+    // A step being destroyed leaves the list (by address: its own part may be gone already); the pieces
+    // are rebuilt by whoever changes the score.
+    if (!anchor)
+        return;
+    std::erase_if(m_steps, [anchor](const CLongPedalStepChunk* step) {
+        return static_cast<const CLongChunkEnd*>(step) == anchor;
+    });
+    if (anchor->GetData() == this)
+        anchor->SetData(nullptr);
 }
 
 bool CLongPedalChunkData::Delete(CUndoTransaction* transaction, int)
@@ -333,6 +336,8 @@ CLongPedalStepChunk::~CLongPedalStepChunk()
 {
     vl::DestroyVisitors(m_visitors);
     ForgetControlEvents();
+    if (CLongPedalChunkData* data = GetPedalData())
+        data->RemoveStep(this);
 }
 
 CLongPedalStepChunk* CLongPedalStepChunk::Create(CUndoTransaction* transaction, CMeasure* measure,
@@ -349,6 +354,12 @@ CLongPedalStepChunk* CLongPedalStepChunk::Create(CUndoTransaction* transaction, 
     if (step)
         data->AssociateStep(transaction, step);
     return step;
+}
+
+void CLongPedalStepChunk::AfterLoad()
+{
+    CLongChunkEnd::AfterLoad();
+    RefreshVisitors();
 }
 
 bool CLongPedalStepChunk::Delete(CUndoTransaction* transaction, int flags)

@@ -110,6 +110,8 @@ public:
     static CLongPedalStepChunk* Create(CUndoTransaction* transaction, CMeasure* measure,
                                        std::uint32_t position, CLongPedalChunkData* data);
 
+    // The grid is whole only once everything is loaded: the visitors are made then.
+    void AfterLoad() override;
     // Leaves its line first, then its measure.
     bool Delete(CUndoTransaction* transaction, int flag) override;
     bool AttachToMeasure(CMeasure* measure) override;

@@ -1,7 +1,11 @@
 #include "elements/PedalChunk.h"
+#include "elements/LongPedalChunkData.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "score/ScoreFile.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/support/TempDir.h"
@@ -200,4 +204,210 @@ TEST(PedalChunk, MarksSurviveSaveAndLoadAndTheirVisitorsAreMadeAgain)
     EXPECT_TRUE(reloaded->Write(twice));
     EXPECT_EQ(std::vector<BYTE>(once.GetBuffer(), once.GetBuffer() + once.GetLength()),
               std::vector<BYTE>(twice.GetBuffer(), twice.GetBuffer() + twice.GetLength()));
+}
+
+namespace {
+
+std::vector<int> eventValues(const IControlChange& element)
+{
+    std::vector<int> values;
+    for (int i = 0; i < element.GetEventCount(); ++i)
+        values.push_back(element.GetVoice(i) * 1000 + element.GetValue(i));
+    return values;
+}
+
+CLongPedalChunkData* makeLine(PianoGrid& f, std::int32_t kind)
+{
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    auto* line = CLongPedalChunkData::Create(&t, kind, f.at(0, 0), 4096, f.at(0, 1), 20000);
+    t.End();
+    return line;
+}
+
+} // namespace
+
+TEST(PedalLine, StepsStandForPressRepedalAndRelease)
+{
+    PianoGrid f;
+    CLongPedalChunkData* line = makeLine(f, CLongPedalChunkData::kBracket);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetSteps().size(), 2u);
+    EXPECT_TRUE(line->IsComplete());
+    EXPECT_EQ(line->GetPieces().size(), 2u);
+    EXPECT_EQ(line->GetBasePitchEx(), CLongPedalChunkData::kDefaultBase);
+    EXPECT_EQ(line->GetProperty0(), CLongPedalChunkData::kDefaultHeight);
+
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    CLongPedalStepChunk* middle = CLongPedalStepChunk::Create(&t, f.at(0, 0), 30000, line);
+    t.End();
+    ASSERT_NE(middle, nullptr);
+    ASSERT_EQ(line->GetSteps().size(), 3u);
+    EXPECT_EQ(line->GetSteps()[1], middle);
+
+    const CLongPedalStepChunk* first = line->GetSteps().front();
+    const CLongPedalStepChunk* last = line->GetSteps().back();
+    EXPECT_TRUE(first->IsFirstStep());
+    EXPECT_TRUE(last->IsLastStep());
+    EXPECT_EQ(eventValues(*first), (std::vector<int>{0, 127, 1000, 1127, 2000, 2127, 3000, 3127}));
+    EXPECT_EQ(eventValues(*last), (std::vector<int>{0, 1000, 2000, 3000}));
+    EXPECT_EQ(eventValues(*middle),
+              (std::vector<int>{0, 0, 127, 1000, 1000, 1127, 2000, 2000, 2127, 3000, 3000, 3127}));
+    for (int i : {-1, 12})
+        EXPECT_EQ(middle->GetVoice(i), -1);
+    EXPECT_EQ(middle->GetController(0), 64);
+
+    // Every step stands in the other staff of the piano; its copy answers as it does.
+    ASSERT_EQ(middle->GetVisitors().size(), 1u);
+    const CLongPedalStepVisitingChunk* copy = middle->GetVisitors().front();
+    EXPECT_EQ(copy->GetMeasure(), f.at(1, 0));
+    EXPECT_EQ(copy->GetPosition(), 30000u);
+    EXPECT_EQ(eventValues(*copy), eventValues(*middle));
+
+    // A step without a line stands for nothing; a line of one step is not complete.
+    CLongPedalStepChunk alone(9999);
+    EXPECT_EQ(alone.GetEventCount(), 0);
+    CLongPedalChunkData single(9998, CLongPedalChunkData::kLine);
+    single.AddStep(&alone);
+    EXPECT_FALSE(single.IsComplete());
+    single.RemoveStep(&alone);
+}
+
+TEST(PedalLine, SavedAndLoadedWithItsStepsAndWrittenAgainIdentically)
+{
+    PianoGrid f;
+    CLongPedalChunkData* line = makeLine(f, CLongPedalChunkData::kLine);
+    ASSERT_NE(line, nullptr);
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    CLongPedalStepChunk::Create(&t, f.at(0, 1), 100, line);
+    line->ChangeBasePitchEx(&t, 0x08800400);
+    line->ChangeProperty0(&t, 1000);
+    t.End();
+
+    const std::string path = f.folder.file("lines.zar");
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*f.document.GetScore(), path.c_str(), message)) << message.c_str();
+    auto loaded = vl::readScoreFile(path.c_str(), &f.loadedDocument, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    CSystemManager& grid = loaded->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaff(0)->GetSpanners().size(), 1u);
+    auto* back = dynamic_cast<CLongPedalChunkData*>(grid.GetStaff(0)->GetSpanners().front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetKind(), CLongPedalChunkData::kLine);
+    EXPECT_EQ(back->GetBasePitchEx(), 0x08800400u);
+    EXPECT_EQ(back->GetProperty0(), 1000);
+    ASSERT_EQ(back->GetSteps().size(), 3u);
+    EXPECT_EQ(back->GetSteps()[0]->GetMeasure(), grid.GetSystem(0)->GetMeasureAt(0));
+    EXPECT_EQ(back->GetSteps()[1]->GetPosition(), 100u);
+    EXPECT_EQ(back->GetSteps()[2]->GetPosition(), 20000u);
+    EXPECT_EQ(back->GetSteps()[2]->GetVisitors().size(), 1u);
+
+    CScoreWriteStream once;
+    ASSERT_TRUE(loaded->Write(once));
+    const std::string second = f.folder.file("lines2.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*loaded, second.c_str(), message));
+    CVelmora4Doc otherDocument;
+    auto again = vl::readScoreFile(second.c_str(), &otherDocument, message);
+    ASSERT_TRUE(again);
+    CScoreWriteStream twice;
+    ASSERT_TRUE(again->Write(twice));
+    EXPECT_EQ(std::vector<BYTE>(once.GetBuffer(), once.GetBuffer() + once.GetLength()),
+              std::vector<BYTE>(twice.GetBuffer(), twice.GetBuffer() + twice.GetLength()));
+}
+
+TEST(PedalLine, DeletingALineOrAStepUndoesToTheSavedBytes)
+{
+    struct Case
+    {
+        const char* what;
+        bool (*edit)(CLongPedalChunkData*, CUndoTransaction*);
+    };
+    const Case cases[] = {
+        {"delete the line",
+         [](CLongPedalChunkData* line, CUndoTransaction* t) { return line->Delete(t, 0); }},
+        {"delete the middle step",
+         [](CLongPedalChunkData* line, CUndoTransaction* t) { return line->GetSteps()[1]->Delete(t, 0); }},
+        {"change the base",
+         [](CLongPedalChunkData* line, CUndoTransaction* t) {
+             line->ChangeBasePitchEx(t, 0x08800000);
+             return true;
+         }},
+        {"change the height",
+         [](CLongPedalChunkData* line, CUndoTransaction* t) {
+             line->ChangeProperty0(t, 512);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        PianoGrid f;
+        CLongPedalChunkData* line = makeLine(f, CLongPedalChunkData::kBracket);
+        ASSERT_NE(line, nullptr);
+        CUndoTransaction& t = f.transaction();
+        t.Begin(0);
+        CLongPedalStepChunk::Create(&t, f.at(0, 0), 30000, line);
+        line->ChangeBasePitchEx(&t, 0x08800400);
+        line->ChangeProperty0(&t, 1000);
+        t.End();
+        const std::vector<BYTE> before = f.save();
+        t.Begin(0);
+        EXPECT_TRUE(c.edit(line, &t)) << c.what;
+        t.End();
+        const std::vector<BYTE> after = f.save();
+        EXPECT_NE(after, before) << c.what;
+        ASSERT_TRUE(f.undo().Undo()) << c.what;
+        EXPECT_EQ(f.save(), before) << c.what;
+        ASSERT_TRUE(f.undo().Redo()) << c.what;
+        EXPECT_EQ(f.save(), after) << c.what;
+    }
+}
+
+TEST(PedalLine, AStepListNamingOtherKindsLinksNothingAndACountBeyondTheRecordFails)
+{
+    const auto load = [](std::uint16_t count, std::vector<std::uint32_t> ids, CScoreObjectList& list) {
+        CScoreWriteStream out;
+        out.BeginRecord(makeTag("ped-"), 1);
+        for (std::uint32_t word : {0u, 0u, 0u})
+            out.Write(word);
+        out.Write(std::uint8_t(0));
+        out.Write(std::uint16_t(CLongPedalChunkData::kBracket));
+        out.Write(CLongPedalChunkData::kDefaultBase);
+        out.Write(std::uint32_t(CLongPedalChunkData::kDefaultHeight));
+        out.Write(count);
+        for (std::uint32_t id : ids)
+            out.Write(id);
+        out.EndRecord();
+        // A program change under id 5 and a step under id 6.
+        out.BeginRecord(makeTag("pchg"), 5);
+        for (std::uint32_t word : {0u, 0u, 0u, 0u})
+            out.Write(word);
+        out.Write(std::uint8_t(255));
+        out.Write(std::uint8_t(9));
+        out.EndRecord();
+        out.BeginRecord(makeTag("ped^"), 6);
+        for (std::uint32_t word : {0u, 0u, 1u})
+            out.Write(word);
+        out.EndRecord();
+        auto in = CScoreReadStream::FromWriteStream(out, nullptr);
+        const bool ok = list.ReadRecords(in);
+        vl::ScoreIdMap map;
+        list.BuildIdMap(map);
+        list.ResolveLinks(map);
+        return ok;
+    };
+    {
+        CScoreObjectList list;
+        ASSERT_TRUE(load(2, {5, 6}, list));
+        auto* line = dynamic_cast<CLongPedalChunkData*>(list.GetAt(0));
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->GetSteps().size(), 1u);
+        EXPECT_EQ(line->GetSteps().front()->GetId(), 6u);
+        list.DeleteAll();
+    }
+    {
+        CScoreObjectList list;
+        EXPECT_FALSE(load(40, {5, 6}, list));
+        list.DeleteAll();
+    }
 }
