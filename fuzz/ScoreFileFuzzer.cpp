@@ -7,7 +7,7 @@
 // it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
 // by plain kinds of their bases, so that the base readers are fuzzed.
 // Seeds: tests/data/score/*.zar (tablature.zar holds tablature stems and notes, beams and a tuplet on them,
-// and a guitar chord symbol).
+// and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line).
 
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"

@@ -1,5 +1,6 @@
 #include "elements/PedalChunk.h"
 #include "elements/LongPedalChunkData.h"
+#include "elements/MidiChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "score/ScoreFile.h"
@@ -8,6 +9,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -410,4 +412,33 @@ TEST(PedalLine, AStepListNamingOtherKindsLinksNothingAndACountBeyondTheRecordFai
         EXPECT_FALSE(load(40, {5, 6}, list));
         list.DeleteAll();
     }
+}
+
+// The stored form of the MIDI event elements, pedal marks and pedal lines; also a seed of the score file
+// fuzzer.
+TEST(PedalLine, ScoreWithMidiEventsAndPedalsKeepsItsBytes)
+{
+    PianoGrid f;
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    CMeasure* m = f.at(0, 0);
+    CChanPressureChunk::Create(&t, m, t.NewObjectId(), 0, 0, 64);
+    CKeyPressureChunk::Create(&t, m, t.NewObjectId(), 4000, 3, 100, 60);
+    CControlEvChunk::Create(&t, m, t.NewObjectId(), 8000, 1, 7, 90);
+    CPitchBendChunk::Create(&t, m, t.NewObjectId(), 12000, 2, 0xFFFFF000u);
+    CProgramChangeChunk::Create(&t, m, t.NewObjectId(), 16000, -1, 255);
+    CMetaEvChunk::CreateText(&t, m, t.NewObjectId(), 3, 0, "Piano");
+    CMetaEvChunk::Create(&t, m, t.NewObjectId(), 0x7F, 20000, {});
+    CSysExEvChunk::Create(&t, m, t.NewObjectId(), 240, 24000, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    CPedalChunk::Create(&t, f.at(1, 0), CPedalChunk::kPed, 2000);
+    CPedalChunk::Create(&t, f.at(1, 1), CPedalChunk::kStar, 9000);
+    CLongPedalChunkData* line =
+        CLongPedalChunkData::Create(&t, CLongPedalChunkData::kBracket, f.at(0, 0), 100, f.at(0, 1), 30000);
+    ASSERT_NE(line, nullptr);
+    CLongPedalStepChunk::Create(&t, f.at(0, 1), 5000, line);
+    t.End();
+    const std::string path = f.folder.file("pedals-midi.zar");
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*f.document.GetScore(), path.c_str(), message)) << message.c_str();
+    vl::test::expectGoldenBytes(vl::test::readFile(path), "score/pedals-midi.zar");
 }
