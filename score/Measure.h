@@ -343,6 +343,8 @@ public:
     CDynaSymbolChunk* RelinkDynamics(CDynaSymbolChunk* startSymbol);
     // Each vertical event takes the dynamics symbol in force at it, starting from the start dynamics.
     void ApplyDynamics();
+    // The pedal marks and pedal steps of the measure re-link their visiting copies.
+    void RefreshPedals();
     CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
     // Storing null forgets the link without telling the key signature (its own call-back).
     void SetKeySignature(CKeySignatureChunk* keySignature);

@@ -6,6 +6,8 @@
 
 #include "elements/ArpeggioChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/LongPedalChunkData.h"
+#include "elements/PedalChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TempoSymbolChunk.h"
 #include "elements/TextChunk.h"
@@ -115,4 +117,21 @@ void CMeasure::RemapTextStyles(CUndoTransaction* transaction,
         lines.SetAttribute(mapped->second);
         text->ChangeText(transaction, lines);
     }
+}
+
+void CMeasure::RefreshPedals()
+{
+    // The owners first: refreshing touches only copies in other staves' measures.
+    std::vector<CPedalChunk*> marks;
+    std::vector<CLongPedalStepChunk*> steps;
+    for (CMeasureChunk* element : m_chunks) {
+        if (auto* mark = dynamic_cast<CPedalChunk*>(element))
+            marks.push_back(mark);
+        else if (auto* step = dynamic_cast<CLongPedalStepChunk*>(element))
+            steps.push_back(step);
+    }
+    for (CPedalChunk* mark : marks)
+        mark->RefreshVisitors();
+    for (CLongPedalStepChunk* step : steps)
+        step->RefreshVisitors();
 }

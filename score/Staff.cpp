@@ -627,6 +627,7 @@ void CStaff::AfterLoad()
     for (CMeasure* measure : m_measures)
         if (measure)
             measure->SortChunks();
+    RefreshPedals();
     RelinkKeySignatures();
     if (m_clefPropagation)
         UpdateClefLinks();

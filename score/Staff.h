@@ -16,6 +16,7 @@
 class CEventPitchProfile;
 class CLongChunkData;
 class CMeasure;
+class CMetaEvChunk;
 class CInstrumentTemplate;
 class CMidiInstrument;
 class CMidiInstrumentList;
@@ -93,6 +94,12 @@ public:
     void ChangeNameAndAbbreviation(CUndoTransaction* transaction, const CString& name,
                                    const CString& abbreviation);
     void ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex);
+    // The first track-name meta element (type 3) along the measures; null when there is none.
+    CMetaEvChunk* GetTrackNameEvent() const;
+    // Keeps the staff's name in a track-name element at the start of its first measure (an ossia staff
+    // keeps none), through the transaction when given; without one, nothing is made when the score has no
+    // id counter. The element, or null.
+    CMetaEvChunk* SyncTrackNameEvent(CUndoTransaction* transaction);
     void ChangeVoiceInstrument(CUndoTransaction* transaction, int voice, std::uint8_t program);
     void ChangeDrumSet(CUndoTransaction* transaction, const CDrumSetMap& map);
 
@@ -182,6 +189,8 @@ public:
     void ClearDynamicsLinks();
     void DeriveDynamicsLinks();
     void RelinkDynamics();
+    // Pedal marks and pedal steps make their visiting copies agree with the staff groups again.
+    void RefreshPedals();
 
     // Staff-wide edits through the transaction. Those that name a step open their own level; the
     // row-wide measure changes (hiding, spacing) run in the step the caller has open.

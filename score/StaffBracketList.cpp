@@ -105,6 +105,10 @@ void CStaffBracketList::Apply(CUndoTransaction* transaction)
     for (const auto& [staff, flags] : m_entries)
         if (flags != staff->GetGroupingFlags())
             staff->ChangeBracketing(transaction, flags);
+    // Pedals apply to their staff's group: their copies follow the new groups.
+    if (!m_entries.empty())
+        if (CSystemManager* grid = m_entries.front().first->GetSystemManager())
+            grid->RefreshPedals();
     if (transaction)
         transaction->End();
 }

@@ -4,6 +4,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/MidiChunk.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -393,4 +394,54 @@ bool CStaff::HasSelectedElement(std::uint32_t tag) const
 {
     return std::any_of(m_measures.begin(), m_measures.end(),
                        [tag](const CMeasure* measure) { return measure && measure->HasSelection(tag); });
+}
+
+void CStaff::RefreshPedals()
+{
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->RefreshPedals();
+}
+
+CMetaEvChunk* CStaff::GetTrackNameEvent() const
+{
+    for (const CMeasure* measure : m_measures) {
+        if (!measure)
+            continue;
+        for (CMeasureChunk* element : measure->GetChunks())
+            if (element->GetTag() == vl::makeTag("meta"))
+                if (auto* meta = dynamic_cast<CMetaEvChunk*>(element);
+                    meta && meta->GetMetaType() == CMidiChunk::kTrackNameType)
+                    return meta;
+    }
+    return nullptr;
+}
+
+CMetaEvChunk* CStaff::SyncTrackNameEvent(CUndoTransaction* transaction)
+{
+    CMetaEvChunk* event = GetTrackNameEvent();
+    if (GetOssiaKind() != 0) {
+        if (event)
+            event->Delete(transaction, 0);
+        return nullptr;
+    }
+    const CString name = GetName();
+    if (event) {
+        if (event->GetText() != name)
+            event->SetText(transaction, name);
+        return event;
+    }
+    CMeasure* first = GetMeasureAt(0);
+    if (!first)
+        return nullptr;
+    if (transaction)
+        return CMetaEvChunk::CreateText(transaction, first, transaction->NewObjectId(),
+                                        CMidiChunk::kTrackNameType, 0, name);
+    if (!m_manager)
+        return nullptr;
+    auto* made = new CMetaEvChunk(m_manager->NewId(), CMidiChunk::kTrackNameType);
+    made->SetTextDirect(name);
+    first->InsertChunk(made);
+    made->SetTime(0);
+    return made;
 }

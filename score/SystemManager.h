@@ -186,6 +186,11 @@ public:
     using VoiceTable = std::array<std::array<const CMidiInstrument*, 4>, kVoiceTableStaves>;
     void GetVoiceTable(VoiceTable& table) const;
     void FillMissingVoices(CUndoTransaction* transaction, const VoiceTable& table);
+    // Pans a piano's two staves apart: a pan controller for each voice at the start of each staff, the
+    // upper to the left, the lower to the right; one undo step "Change controller value" for each staff.
+    void SetPianoPan(CUndoTransaction* transaction, CStaff* upper, CStaff* lower);
+    // Every staff's pedal marks and steps re-link their visiting copies.
+    void RefreshPedals();
     void SetPart(CPart* part) { m_part = part; }
 
     // Every system, then each system's end barline, then every staff, then the first start barline, each

@@ -7,6 +7,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/StaffBracketList.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/support/Golden.h"
@@ -441,4 +442,91 @@ TEST(PedalLine, ScoreWithMidiEventsAndPedalsKeepsItsBytes)
     CString message;
     ASSERT_TRUE(vl::writeScoreFile(*f.document.GetScore(), path.c_str(), message)) << message.c_str();
     vl::test::expectGoldenBytes(vl::test::readFile(path), "score/pedals-midi.zar");
+}
+
+TEST(PedalChunk, CopiesFollowANewBracketingOfTheStaves)
+{
+    PianoGrid f;
+    CPedalChunk* mark = f.add(2, 0, CPedalChunk::kPed, 100);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->GetVisitors().empty());
+    // Staves 1 and 2 become the piano: the mark on staff 2 gains a copy on staff 1.
+    CStaffBracketList list(f.grid());
+    list.SetFlags(0, 0);
+    list.SetFlags(1, CStaff::kGrand | CStaff::kGrandBegin);
+    list.SetFlags(2, CStaff::kGrand | CStaff::kGrandEnd);
+    list.Apply(&f.transaction());
+    ASSERT_EQ(mark->GetVisitors().size(), 1u);
+    EXPECT_EQ(mark->GetVisitors().front()->GetMeasure(), f.at(1, 0));
+}
+
+TEST(PianoPan, EachVoiceOfBothStavesGetsItsPanController)
+{
+    PianoGrid f;
+    CUndoTransaction& t = f.transaction();
+    f.grid().SetPianoPan(&t, f.staff(0), f.staff(1));
+    EXPECT_EQ(f.undo().GetUndoCount(), 2);
+    struct Expect
+    {
+        int staff;
+        std::uint32_t value;
+    };
+    for (const Expect& e : {Expect{0, 14 * 128}, Expect{1, 114 * 128}}) {
+        std::vector<int> voices;
+        for (CMeasureChunk* element : f.at(e.staff, 0)->GetChunks()) {
+            auto* control = dynamic_cast<CControlEvChunk*>(element);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->GetController(0), 10);
+            EXPECT_EQ(control->GetValue(0), static_cast<int>(e.value));
+            EXPECT_EQ(control->GetTimePosition(0), 0);
+            voices.push_back(control->GetVoice(0));
+        }
+        std::sort(voices.begin(), voices.end());
+        EXPECT_EQ(voices, (std::vector<int>{0, 1, 2, 3})) << e.staff;
+    }
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_TRUE(f.at(1, 0)->GetChunks().empty());
+    EXPECT_EQ(f.at(0, 0)->GetChunks().size(), 4u);
+}
+
+TEST(TrackName, FollowsTheStaffNameAndLeavesOssiaStaves)
+{
+    PianoGrid f;
+    CStaff* staff = f.staff(0);
+    CUndoTransaction& t = f.transaction();
+    EXPECT_EQ(staff->GetTrackNameEvent(), nullptr);
+
+    t.Begin(0);
+    staff->ChangeNameAndAbbreviation(&t, "Violin", "Vl.");
+    staff->SyncTrackNameEvent(&t);
+    t.End();
+    CMetaEvChunk* event = staff->GetTrackNameEvent();
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetText(), CString("Violin"));
+    EXPECT_EQ(event->GetMeasure(), f.at(0, 0));
+    EXPECT_EQ(event->GetPosition(), 0u);
+
+    t.Begin(0);
+    staff->ChangeNameAndAbbreviation(&t, "Viola", "Va.");
+    staff->SyncTrackNameEvent(&t);
+    t.End();
+    EXPECT_EQ(staff->GetTrackNameEvent(), event);
+    EXPECT_EQ(event->GetText(), CString("Viola"));
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(staff->GetTrackNameEvent()->GetText(), CString("Violin"));
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(staff->GetTrackNameEvent(), nullptr);
+
+    // Without a transaction the element is made directly; a track name is never pasted or written twice.
+    CMetaEvChunk* direct = f.staff(1)->SyncTrackNameEvent(nullptr);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->GetText(), f.staff(1)->GetName());
+    EXPECT_EQ(f.staff(1)->SyncTrackNameEvent(nullptr), direct);
+
+    // An ossia staff keeps no track name.
+    f.staff(1)->SetOssiaKind(1);
+    t.Begin(0);
+    EXPECT_EQ(f.staff(1)->SyncTrackNameEvent(&t), nullptr);
+    t.End();
+    EXPECT_EQ(f.staff(1)->GetTrackNameEvent(), nullptr);
 }
