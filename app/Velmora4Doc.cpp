@@ -6,10 +6,13 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
+#include "app/MultithreadProgressDlg.h"
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/NewEmfDlg.h"
+#include "dialogs/recognition/RecognitionDlg.h"
+#include "dialogs/recognition/SummaryAfterRecogDlg.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
@@ -24,6 +27,9 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/View.h"
+#include "platform/thread/Clock.h"
+#include "recognition/run/RecogList.h"
+#include "recognition/run/RecogManager.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PartImageList.h"
@@ -33,7 +39,9 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 
+#include <QCursor>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <filesystem>
 
@@ -125,8 +133,9 @@ BOOL CVelmora4Doc::OnNewDocument()
     BOOL result = FALSE;
     if (flags & ACTION_RECOGNIZE) {
         app->ClearActionFlag(ACTION_RECOGNIZE);
-        m_madeByRecognition = true;
-        VL_LOG_WARNING("recognition is not available in this build");
+        result = RunRecognition();
+        if (result)
+            finishRecognizedScore();
     } else if (flags & ACTION_SCORE_FROM_MIDI) {
         app->ClearActionFlag(ACTION_SCORE_FROM_MIDI);
         VL_LOG_WARNING("MIDI to score conversion is not available in this build");
@@ -212,6 +221,169 @@ bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, cons
     score->AddPart(part);
     m_score = std::move(score);
     return true;
+}
+
+namespace {
+
+// Shows the wait cursor while it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The file name of a path without its folder and extension.
+CString fileStem(const CString& path)
+{
+    return CString(std::filesystem::path(path.str()).stem().string());
+}
+
+} // namespace
+
+CRecogList* CVelmora4Doc::BuildPageList()
+{
+    auto list = std::make_unique<CRecogList>();
+    CVelmora4App* app = GetVelmoraApp();
+    CRecognitionDlg dialog(*list, app, app ? app->m_recognitionSourcePath : CString(), AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return nullptr;
+    // Pages that do not load, or lie outside 200..1200 dpi, are left out of the size (not of the list).
+    list->MeasurePages();
+    return list.release();
+}
+
+int CVelmora4Doc::RecognitionJob(CMultithreadProgressDlg* dialog, void* document)
+{
+    auto* doc = static_cast<CVelmora4Doc*>(document);
+    // The new score stays off the document while its views may paint: the document takes it on the
+    // main thread once the job has ended.
+    auto score = std::make_unique<CScore>();
+    bool ok = false;
+    {
+        CRecogManager manager(doc->m_pageList, score.get(), dialog->GetPageResultOption());
+        if (CVelmora4App* app = GetVelmoraApp())
+            manager.SetQuestionSink(&app->GetMainThreadRequests());
+        ok = manager.Run(dialog);
+        if (manager.IsRescanRequested())
+            doc->m_rescanRequested.store(true);
+        TRecogSummary summary;
+        if (ok && manager.GetSummary(summary))
+            doc->m_summary = {summary.lines,          summary.pages,        summary.widestStaves,
+                              summary.widestCount,    summary.widestPage,   summary.narrowestStaves,
+                              summary.narrowestCount, summary.narrowestPage};
+    }
+    doc->m_recognizedScore = std::move(score);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL CVelmora4Doc::RunRecognition()
+{
+    m_rescanRequested.store(false);
+    m_recognizedScore.reset();
+    std::unique_ptr<CRecogList> list(BuildPageList());
+    m_pageList = list.get();
+    CVelmora4App* app = GetVelmoraApp();
+    if (!list) {
+        if (app)
+            for (DWORD flag : {0x1u, 0x2u, 0x10u, 0x20u, 0x2000u, 0x8000u})
+                app->ClearActionFlag(flag);
+        return FALSE;
+    }
+    // The job's name, and the folder its first Save proposes: the first page's.
+    CString job;
+    CString firstPage;
+    int pages = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CRecogItem* item = list->GetAt(i);
+        if (!item)
+            continue;
+        if (i == 0 && item->IsGroupMarker())
+            job = item->GetPath();
+        if (item->IsGroupMarker())
+            continue;
+        if (firstPage.IsEmpty())
+            firstPage = item->GetPath();
+        ++pages;
+    }
+    if (job.IsEmpty())
+        job = fileStem(firstPage);
+
+    int result = FALSE;
+    if (pages > 0) {
+        WaitCursor wait;
+        CMultithreadProgressDlg dialog(static_cast<int>(vl::processorCount()), pages, &RecognitionJob, this);
+        dialog.SetPageResultOption(0);
+        result = dialog.Run();
+    }
+    m_pageList = nullptr;
+    list.reset();
+
+    std::unique_ptr<CScore> score = std::move(m_recognizedScore);
+    if (result && score) {
+        // Ids drawn by the run continue in the document.
+        m_idCounter = std::max(m_idCounter, *score->GetIdCounter());
+        score->SetDocument(this);
+        m_midi.reset();
+        m_midi = std::make_unique<CMidi>();
+        m_score = std::move(score);
+        // The layout of every part settles in two passes.
+        m_score->Repaginate(nullptr);
+        m_score->Repaginate(nullptr);
+        // The document has no file yet: its first Save proposes the name in the first page's folder.
+        SetPathName("", FALSE);
+        SetTitle(job + ".zar");
+        m_proposedFolder = CString(std::filesystem::path(firstPage.str()).parent_path().string());
+        return TRUE;
+    }
+    if (m_rescanRequested.load())
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_COMMAND, ID_APP_ACQUIRE, 0);
+    return FALSE;
+}
+
+void CVelmora4Doc::finishRecognizedScore()
+{
+    m_madeByRecognition = true;
+    m_summaryShown = false;
+    CPalette::Instance().SetFlags(0x800000 | 0x400000, 0);
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->SetSettingInt(SETTING_RECOGNITION_COUNT, app->GetSettingInt(SETTING_RECOGNITION_COUNT) + 1);
+    finishNewScore();
+}
+
+bool CVelmora4Doc::TakeSummaryToShow()
+{
+    if (!m_madeByRecognition || m_summaryShown)
+        return false;
+    m_summaryShown = true;
+    return true;
+}
+
+void CVelmora4Doc::ShowRecognitionSummary(CWnd* view)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (!app || !TakeSummaryToShow() || !app->GetPrefBool(kPrefShowSummary))
+        return;
+    CSummaryAfterRecogDlg dialog(view);
+    std::copy(m_summary.begin(), m_summary.end(), dialog.m_summary.begin());
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == CSummaryAfterRecogDlg::IDC_OPEN_IMAGE_EDITOR) {
+        CString image;
+        std::int32_t page = 0;
+        if (m_score && m_score->GetPartCount() > 0)
+            m_score->GetPart(0)->GetImages().GetImageInfo(0, image, page);
+        // A missing file gets the image document's own message.
+        if (CDocTemplate* images = app->GetTemplateByMask(TEMPLATE_IMAGE); images && !image.IsEmpty())
+            images->OpenDocumentFile(image, TRUE);
+    } else if (answer == CSummaryAfterRecogDlg::IDC_OPEN_SUPER_SYSTEM) {
+        if (view && view->GetSafeHwnd())
+            view->SendMessage(WM_COMMAND, kSystemManagerCommand, 0);
+    }
+    if (dialog.m_doNotShow)
+        app->SetPrefBool(kPrefShowSummary, false);
 }
 
 void CVelmora4Doc::finishNewScore()
@@ -404,6 +576,8 @@ BOOL CVelmora4Doc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
         }
         CFileDialog dialog(FALSE, "zar", GetTitle(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
                            AfxGetMainWnd());
+        if (!m_proposedFolder.IsEmpty())
+            dialog.m_ofn.lpstrInitialDir = m_proposedFolder.c_str();
         if (dialog.DoModal() != IDOK)
             return FALSE;
         path = dialog.GetPathName();

@@ -15,10 +15,13 @@
 #include "score/records/PaletteStateRecord.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class CMidi;
+class CMultithreadProgressDlg;
+class CRecogList;
 class CMidiInstrumentList;
 class CSystemTemplateTable;
 struct CNewScoreSettings;
@@ -86,6 +89,28 @@ public:
     void SetReady(bool ready) { m_ready = ready; }
     void SetRetrieved(bool retrieved) { m_retrieved = retrieved; }
     bool IsMadeByRecognition() const { return m_madeByRecognition; }
+
+    // Recognition of a new document: the pages the user chooses become its score. False when nothing
+    // was recognized (the new document is then discarded).
+    BOOL RunRecognition();
+    // Runs the recognition dialog and measures the chosen pages; null when the user cancels.
+    virtual CRecogList* BuildPageList();
+    // The job on the progress dialog's worker: recognizes the page list into a new score that the
+    // document takes on the main thread once the job has ended. Non-zero for success.
+    static int RecognitionJob(CMultithreadProgressDlg* dialog, void* document);
+    // The page list while a recognition runs, else null.
+    CRecogList* GetPageList() const { return m_pageList; }
+    // Systems, pages, largest and smallest system of the recognition (see CSummaryAfterRecogDlg).
+    const std::array<std::int32_t, kSummaryValues>& GetRecognitionSummary() const { return m_summary; }
+    // The summary is reported once per recognition: true the first time it is asked for.
+    bool TakeSummaryToShow();
+    // The score view's first update after a recognition: the System Report, when the preference asks for
+    // it, and what its buttons ask for (the page image in the image editor, the System Manager).
+    void ShowRecognitionSummary(CWnd* view);
+    static constexpr UINT kPrefShowSummary = 8249;
+    static constexpr UINT kSystemManagerCommand = 32819;
+    // The folder that the first Save of a recognized score proposes (the first page image's).
+    const CString& GetProposedFolder() const { return m_proposedFolder; }
     bool IsRetrieved() const { return m_retrieved; }
     void ClearRetrieved() { m_retrieved = false; }
     bool HasRecordTarget() const { return m_recordView != nullptr; }
@@ -128,6 +153,8 @@ private:
                                const CSystemTemplateTable& table);
     // The document's settings start from the program's stored defaults.
     void finishNewScore();
+    // After a recognition: marks the score as recognized and counts the run.
+    void finishRecognizedScore();
     bool openMidiFile(const CString& path);
     bool openScoreFile(const CString& path);
     // Every page image that a part names is there.
@@ -152,6 +179,12 @@ private:
     bool m_retrieved = false;
     bool m_ready = true;
     std::array<std::int32_t, kSummaryValues> m_summary{0, 0, 0, 0, 0, 0x7FFFFFFF, 0, 0};
+    // Recognition: the page list while it runs, the score the job made (taken after the job ends) and
+    // whether the user asked to scan a page again.
+    CRecogList* m_pageList = nullptr;
+    std::unique_ptr<CScore> m_recognizedScore;
+    std::atomic<bool> m_rescanRequested{false};
+    CString m_proposedFolder;
     CDrumPattern m_drumPattern;
     // Recording set-up: the views that the next recording goes into, and how it records.
     CView* m_recordView = nullptr;

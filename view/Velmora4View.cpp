@@ -244,6 +244,9 @@ void CVelmora4View::OnInitialUpdate()
             doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
     }
     OnUpdate(nullptr, kHintGeneral, nullptr);
+    // A recognized score reports its systems at its first showing.
+    if (CVelmora4Doc* doc = GetDocument())
+        doc->ShowRecognitionSummary(this);
 }
 
 void CVelmora4View::generalUpdate()

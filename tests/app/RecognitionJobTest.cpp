@@ -1,0 +1,245 @@
+// Recognition of a new document: the page dialog, the run under the progress dialog, the named and laid
+// out document, and the System Report at the score's first showing.
+#include "app/MultithreadProgressDlg.h"
+#include "app/toolbars/Palette.h"
+#include "dialogs/recognition/RecognitionDlg.h"
+#include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "images/ImageFiles.h"
+#include "images/ImageOps.h"
+#include "images/RasterImage.h"
+#include "midi/Midi.h"
+#include "platform/dlg/CommonDialogs.h"
+#include "recognition/run/RecogList.h"
+#include "score/Part.h"
+#include "score/PartImageList.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ModalTestSupport.h"
+#include "tests/images/ImageTestSupport.h"
+
+#include <QFileDialog>
+
+#include <filesystem>
+
+namespace {
+
+using vl::test::AppFixture;
+
+// A blank page of the given size and resolution, written as a one-bit TIFF.
+std::string blankPage(const std::string& folder, const char* name, int width, int height, int dpi)
+{
+    vl::test::ImagePtr image(CreateBilevelImage(height, width));
+    RasterImage* raw = image.get();
+    SetHandleResolution(&raw, std::uint32_t(dpi), 1, std::uint32_t(dpi), 1, kUnitPerInch);
+    const std::string path = folder + "/" + name;
+    RasterImage* pages[] = {image.get()};
+    EXPECT_EQ(SaveImagesAsFile(path.c_str(), pages, 1, kFormatTiffNone), 0);
+    return path;
+}
+
+std::vector<std::string> corpusPages(std::size_t count)
+{
+    std::vector<std::string> pages;
+    const std::string root = vl::test::omrDir();
+    if (root.empty())
+        return pages;
+    for (const char* name : {"dev-l1-001/page-1.tif", "dev-l2-001/page-1.tif"})
+        if (std::filesystem::exists(root + "/" + name) && pages.size() < count)
+            pages.push_back(root + "/" + name);
+    return pages;
+}
+
+// Notes every modal dialog of these kinds that reaches the screen, while it lives.
+class DialogWatch
+{
+public:
+    DialogWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            CDialog* dialog = vl::test::shownModalDialog();
+            if (dynamic_cast<CMultithreadProgressDlg*>(dialog))
+                progressShown = true;
+            if (dynamic_cast<CSummaryAfterRecogDlg*>(dialog))
+                summaryShown = true;
+        });
+        m_timer.start(5);
+    }
+    bool progressShown = false;
+    bool summaryShown = false;
+
+private:
+    QTimer m_timer;
+};
+
+// The recognition dialog takes the extra pages after the one the command gave, then starts.
+void answerRecognitionDialog(std::vector<std::string> extraPages, bool start = true)
+{
+    vl::test::whenReady(
+        [] { return dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog()) != nullptr; },
+        [extraPages, start] {
+            auto* dialog = dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog());
+            for (const std::string& page : extraPages)
+                dialog->AddImageFile(page.c_str());
+            dialog->SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
+        });
+}
+
+constexpr DWORD kClearedOnCancel = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x8000;
+
+class RecognitionJob : public AppFixture
+{
+protected:
+    CVelmora4Doc* recognize(const std::string& firstPage)
+    {
+        app->m_recognitionSourcePath = firstPage.c_str();
+        app->SetActionFlag(ACTION_RECOGNIZE);
+        return dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    }
+    int documentCount() const
+    {
+        int count = 0;
+        for (POSITION pos = scoreTemplate()->GetFirstDocPosition(); pos; scoreTemplate()->GetNextDoc(pos))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(RecognitionJob, CancelInThePageDialogMakesNoDocument)
+{
+    ASSERT_TRUE(start());
+    DialogWatch watch;
+    app->SetActionFlag(kClearedOnCancel | ACTION_SKIP_IMAGE_CHECK);
+    answerRecognitionDialog({}, false);
+    app->SetActionFlag(ACTION_RECOGNIZE);
+    EXPECT_EQ(scoreTemplate()->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(documentCount(), 0);
+    EXPECT_FALSE(watch.progressShown);
+    EXPECT_EQ(app->GetActionFlags() & kClearedOnCancel, 0u);
+    EXPECT_NE(app->GetActionFlags() & ACTION_SKIP_IMAGE_CHECK, 0u);
+}
+
+// The second of three pages is blank: its failure is answered with OK and the run goes on.
+TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
+{
+    const std::vector<std::string> files = corpusPages(2);
+    if (files.size() < 2)
+        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(start());
+    const std::string blank = blankPage(dir.path(), "blank.tif", 2550, 3300, 300);
+    const int counted = app->GetSettingInt(SETTING_RECOGNITION_COUNT);
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    CPalette::Instance().SetFlags(0xC00000, 0xC00000);
+    DialogWatch watch;
+
+    answerRecognitionDialog({blank, files[1]});
+    // The System Report at the first showing: ticked, and left with button 1.
+    CString report;
+    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
+                        [&report] {
+                            CDialog* dialog = vl::test::shownModalDialog();
+                            dialog->GetDlgItemText(CSummaryAfterRecogDlg::IDC_REPORT, report);
+                            dialog->CheckDlgButton(CSummaryAfterRecogDlg::IDC_DO_NOT_SHOW, BST_CHECKED);
+                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
+                        });
+    CVelmora4Doc* doc = recognize(files[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(watch.progressShown);
+    EXPECT_TRUE(watch.summaryShown);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Recognition failed for page blank.tif, p. 1");
+
+    ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
+    const CPartImageList& images = doc->GetScore()->GetPart(0)->GetImages();
+    ASSERT_EQ(images.GetCount(), 2);
+    EXPECT_EQ(images.GetAt(0)->fileName.str(), files[0]);
+    EXPECT_EQ(images.GetAt(1)->fileName.str(), files[1]);
+    EXPECT_TRUE(doc->IsScoreAttached());
+    EXPECT_TRUE(doc->IsMidiAttached());
+    EXPECT_EQ(doc->GetMidi()->GetScore(), doc->GetScore());
+    EXPECT_TRUE(doc->IsMadeByRecognition());
+    EXPECT_EQ(doc->GetTitle(), CString("page-1.zar"));
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+    if (app->m_pRecentFileList) {
+        for (int i = 0; i < app->m_pRecentFileList->GetSize(); ++i)
+            EXPECT_EQ((*app->m_pRecentFileList)[i].Find("page-1.zar"), -1);
+    }
+    EXPECT_EQ(app->GetSettingInt(SETTING_RECOGNITION_COUNT), counted + 1);
+    EXPECT_EQ(CPalette::Instance().GetMode() & 0xC00000u, 0u);
+    EXPECT_EQ(doc->GetRecognitionSummary()[1], 2);
+    EXPECT_GT(doc->GetRecognitionSummary()[0], 0);
+
+    // The report was shown once; the ticked box turned it off.
+    EXPECT_EQ(report.Find("system(s) found on 2 pages"), report.Find("system(s)"));
+    EXPECT_NE(report.Find("on 2 pages"), -1);
+    EXPECT_FALSE(app->GetPrefBool(CVelmora4Doc::kPrefShowSummary));
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    watch.summaryShown = false;
+    POSITION pos = doc->GetFirstViewPosition();
+    doc->ShowRecognitionSummary(doc->GetNextView(pos));
+    EXPECT_FALSE(watch.summaryShown);
+
+    // The first Save proposes the name in the first page's folder.
+    QString folder, name;
+    vl::setCommonDialogHook([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        folder = files.directory().absolutePath();
+        name = files.selectedFiles().value(0);
+        return false;
+    });
+    EXPECT_FALSE(doc->DoSave(nullptr));
+    vl::setCommonDialogHook({});
+    EXPECT_EQ(std::filesystem::path(folder.toStdString()), std::filesystem::path(files[0]).parent_path());
+    EXPECT_TRUE(name.endsWith("page-1.zar")) << name.toStdString();
+}
+
+TEST_F(RecognitionJob, OnlyPageSkippedForRescanPostsAcquire)
+{
+    ASSERT_TRUE(start());
+    // 1200 pixels at 150 dpi: 8 inches, too narrow to rescale.
+    const std::string page = blankPage(dir.path(), "low.tif", 1200, 1650, 150);
+    answerRecognitionDialog({});
+    vl::test::DialogAnswer rescan("Rescan");
+    EXPECT_EQ(recognize(page), nullptr);
+    EXPECT_TRUE(rescan.clicked());
+    EXPECT_EQ(documentCount(), 0);
+    EXPECT_TRUE(vl::test::spinUntil([this] { return app->log.find("acquire") != std::string::npos; }));
+}
+
+// A list without a page: no progress dialog and no division by its zero pages.
+class GroupOnlyDoc : public CVelmora4Doc
+{
+public:
+    CRecogList* BuildPageList() override
+    {
+        auto* list = new CRecogList;
+        list->AddItem(std::make_unique<CRecogItem>("A", 0, std::make_unique<CRecogList>()));
+        list->AddItem(std::make_unique<CRecogItem>("B", 0, std::make_unique<CRecogList>()));
+        return list;
+    }
+};
+
+TEST_F(RecognitionJob, GroupEntriesAloneEndLikeAFailedRun)
+{
+    ASSERT_TRUE(start());
+    DialogWatch watch;
+    GroupOnlyDoc doc;
+    EXPECT_FALSE(doc.RunRecognition());
+    EXPECT_EQ(doc.GetPageList(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watch.progressShown);
+    EXPECT_EQ(app->log.find("acquire"), std::string::npos);
+}
+
+// A new score that no recognition made shows no System Report, whatever the preference.
+TEST_F(RecognitionJob, OtherNewScoresShowNoReport)
+{
+    ASSERT_TRUE(start());
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    DialogWatch watch;
+    vl::test::DialogAnswer ok("OK");
+    auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(watch.summaryShown);
+    EXPECT_FALSE(doc->TakeSummaryToShow());
+}
+
+} // namespace
