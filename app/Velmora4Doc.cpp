@@ -28,6 +28,7 @@
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/View.h"
 #include "platform/thread/Clock.h"
+#include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
 #include "score/Measure.h"
@@ -235,6 +236,8 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+constexpr UINT IDS_MODELS_REFUSED = 387;
+
 // The file name of a path without its folder and extension.
 CString fileStem(const CString& path)
 {
@@ -313,6 +316,9 @@ BOOL CVelmora4Doc::RunRecognition()
 
     int result = FALSE;
     if (pages > 0) {
+        // Refused models are logged once per program; the user hears of them once per run.
+        if (!vl::GetClassifierModels().GetErrors().empty())
+            AfxMessageBox(IDS_MODELS_REFUSED, MB_OK | MB_ICONEXCLAMATION);
         WaitCursor wait;
         CMultithreadProgressDlg dialog(static_cast<int>(vl::processorCount()), pages, &RecognitionJob, this);
         dialog.SetPageResultOption(0);

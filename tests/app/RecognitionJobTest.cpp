@@ -168,8 +168,8 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     EXPECT_GT(doc->GetRecognitionSummary()[0], 0);
 
     // The report was shown once; the ticked box turned it off.
-    EXPECT_EQ(report.Find("system(s) found on 2 pages"), report.Find("system(s)"));
-    EXPECT_NE(report.Find("on 2 pages"), -1);
+    EXPECT_EQ(report.Find("Number of Systems Found = "), 0) << report.str();
+    EXPECT_NE(report.Find("system(s) found on 2 pages"), -1) << report.str();
     EXPECT_FALSE(app->GetPrefBool(CVelmora4Doc::kPrefShowSummary));
     app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
     watch.summaryShown = false;

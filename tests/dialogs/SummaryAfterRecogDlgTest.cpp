@@ -73,9 +73,10 @@ TEST(SummaryAfterRecogDlg, OnlyButtonOneTakesTheCheckBox)
         EXPECT_EQ(dlg.DoModal(), button);
         EXPECT_EQ(dlg.m_doNotShow, button == IDOK ? 1 : 0) << button;
         EXPECT_EQ(caption, "System Report ");
-        EXPECT_EQ(report, "Number of Systems Found = 7  system(s) found on 2 pages\r\n"
-                          "Largest System Found = 5 part(s) found in 1 system on Page 3\r\n"
-                          "Smallest System Found = 1 part(s) found in 6 systems\r\n");
+        // The field shows one line each (it reads its line ends back as "\n").
+        EXPECT_EQ(report, "Number of Systems Found = 7  system(s) found on 2 pages\n"
+                          "Largest System Found = 5 part(s) found in 1 system on Page 3\n"
+                          "Smallest System Found = 1 part(s) found in 6 systems\n");
         EXPECT_EQ(advice.rfind("Light leaking into the margins", 0), 0u);
     }
 }
