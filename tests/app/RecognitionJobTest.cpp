@@ -229,6 +229,41 @@ TEST_F(RecognitionJob, GroupEntriesAloneEndLikeAFailedRun)
     EXPECT_EQ(app->log.find("acquire"), std::string::npos);
 }
 
+// A document without a view still takes its recognized score; a job without a name takes the first
+// page's.
+class ListDoc : public CVelmora4Doc
+{
+public:
+    std::vector<std::string> pages;
+    CRecogList* BuildPageList() override
+    {
+        auto* list = new CRecogList;
+        list->AddItem(std::make_unique<CRecogItem>("", 0, std::make_unique<CRecogList>()));
+        for (const std::string& page : pages)
+            list->AddItem(std::make_unique<CRecogItem>(page.c_str(), 1));
+        list->MeasurePages();
+        return list;
+    }
+};
+
+TEST_F(RecognitionJob, WithoutAViewOrAJobName)
+{
+    const std::vector<std::string> files = corpusPages(1);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(start());
+    ListDoc doc;
+    doc.pages = files;
+    ASSERT_TRUE(doc.RunRecognition());
+    EXPECT_TRUE(doc.IsScoreAttached());
+    ASSERT_EQ(doc.GetScore()->GetPartCount(), 1);
+    EXPECT_EQ(doc.GetScore()->GetPart(0)->GetImages().GetCount(), 1);
+    EXPECT_GT(doc.GetScore()->GetPageCount(), 0);
+    EXPECT_EQ(doc.GetTitle(), CString("page-1.zar"));
+    EXPECT_TRUE(doc.GetPathName().IsEmpty());
+    EXPECT_EQ(doc.GetRecognitionSummary()[1], 1);
+}
+
 // A new score that no recognition made shows no System Report, whatever the preference.
 TEST_F(RecognitionJob, OtherNewScoresShowNoReport)
 {

@@ -203,7 +203,14 @@ TEST_F(App, NewDocumentsFollowTheActionFlags)
     };
     for (const Case& c : cases) {
         app->SetActionFlag(c.flags);
+        // Recognition asks for its pages first: cancelled here.
+        std::unique_ptr<DialogAnswer> cancel;
+        if (c.flags == ACTION_RECOGNIZE)
+            cancel = std::make_unique<DialogAnswer>("Cancel");
         auto* doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+        if (cancel) {
+            EXPECT_TRUE(cancel->clicked());
+        }
         ASSERT_EQ(doc != nullptr, c.made) << std::hex << c.flags;
         if (c.flags == (ACTION_SCORE_FROM_MIDI | ACTION_NEW_MIDI)) {
             EXPECT_EQ(app->GetActionFlags(), DWORD(ACTION_NEW_MIDI));
