@@ -245,7 +245,7 @@ void CVelmora4View::OnInitialUpdate()
     }
     OnUpdate(nullptr, kHintGeneral, nullptr);
     // A recognized score reports its systems at its first showing.
-    if (CVelmora4Doc* doc = GetDocument())
+    if (doc)
         doc->ShowRecognitionSummary(this);
 }
 
