@@ -520,7 +520,7 @@ TEST(PagePreparation, RandomSmallPagesRunSafely)
 
 namespace {
 
-// Setting 531 chooses the segment finder, which finds nothing until it lands.
+// Setting 531 chooses the segment finder.
 TEST(PagePreparation, SettingChoosesTheStaffFinder)
 {
     IPropertiesOwner program;
@@ -530,7 +530,11 @@ TEST(PagePreparation, SettingChoosesTheStaffFinder)
     DrawnPage page(2480, 500);
     page.stave(200, 2280, 200, 20, 3);
     CPageRecognizer recognizer;
-    EXPECT_EQ(vl::test::prepare(recognizer, page, 300), 0);
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    ASSERT_EQ(recognizer.GetStaveBlock()->count, 1);
+    // The segment finder exports nine slices with every line's row.
+    EXPECT_EQ(recognizer.GetStaveBlock()->records[0].sliceCount, 9);
+    EXPECT_EQ(recognizer.GetStaveBlock()->records[0].slices[4].lineCount, 5);
     program.SetSettingBool(531, false);
     EXPECT_EQ(vl::test::prepare(recognizer, page, 300), 1);
     EXPECT_EQ(recognizer.GetStaveBlock()->count, 1);
