@@ -82,8 +82,8 @@ TInkSegment TSegmentFinder::Clamp(TInkSegment rect) const
     return rect;
 }
 
-const std::int16_t* TSegmentFinder::ProjectRows(int index, const TInkSegment& rect, int& minimum, int& maximum,
-                                                int& mean)
+const std::int16_t* TSegmentFinder::ProjectRows(int index, const TInkSegment& rect, int& minimum,
+                                                int& maximum, int& mean)
 {
     minimum = maximum = mean = 0;
     const TInkSegment r = Clamp(rect);
@@ -187,8 +187,8 @@ void TSegmentFinder::CollectSegments()
         return;
     const int strip = width / kStrips;
     for (int i = 0; i < kStrips && !m_outOfMemory; ++i) {
-        TInkSegment box{area.left + i * strip, area.top, i == kStrips - 1 ? area.right : area.left + (i + 1) * strip - 1,
-                        area.bottom};
+        TInkSegment box{area.left + i * strip, area.top,
+                        i == kStrips - 1 ? area.right : area.left + (i + 1) * strip - 1, area.bottom};
         if (i > 0)
             box.left -= strip / 4;
         if (i < kStrips - 1)
@@ -211,7 +211,8 @@ void TSegmentFinder::CollectSegments()
             int end = y;
             while (end + 1 < box.Height() && rows[end + 1] > level)
                 ++end;
-            CollectStripSegments(Clamp(TInkSegment{box.left - 2, box.top + y - 2, box.right + 2, box.top + end + 2}));
+            CollectStripSegments(
+                Clamp(TInkSegment{box.left - 2, box.top + y - 2, box.right + 2, box.top + end + 2}));
             y = end + 1;
         }
     }
@@ -323,7 +324,8 @@ bool TSegmentFinder::IsThinLine(const TInkSegment& band)
     const int w = band.Width();
     if (h < 1 || w < 1)
         return false;
-    const TInkSegment box = Clamp(TInkSegment{band.left, band.top - (2 * h + 5), band.right, band.bottom + (2 * h + 5)});
+    const TInkSegment box =
+        Clamp(TInkSegment{band.left, band.top - (2 * h + 5), band.right, band.bottom + (2 * h + 5)});
     int minimum = 0, maximum = 0, mean = 0;
     const std::int16_t* columns = ProjectColumns(7, box, minimum, maximum, mean);
     if (!columns)
@@ -353,8 +355,9 @@ void TSegmentFinder::BuildLines()
             }
         }
     }
-    segments.erase(std::remove_if(segments.begin(), segments.end(), [](const TInkSegment& s) { return s.left < 0; }),
-                   segments.end());
+    segments.erase(
+        std::remove_if(segments.begin(), segments.end(), [](const TInkSegment& s) { return s.left < 0; }),
+        segments.end());
 
     m_meanThickness = -1;
     double area = 0, widths = 0;

@@ -119,7 +119,8 @@ private:
 
     std::int16_t* Buffer(int index, int entries);
     // Projections of an inclusive rectangle, clamped to the page; null when empty or out of memory.
-    const std::int16_t* ProjectRows(int index, const TInkSegment& rect, int& minimum, int& maximum, int& mean);
+    const std::int16_t* ProjectRows(int index, const TInkSegment& rect, int& minimum, int& maximum,
+                                    int& mean);
     const std::int16_t* ProjectColumns(int index, const TInkSegment& rect, int& minimum, int& maximum,
                                        int& mean);
     TInkSegment Clamp(TInkSegment rect) const;

@@ -1,5 +1,5 @@
-// The segment staff finder (run by CPageRecognizer::FindStavesBySegments): lines grouped into staves, the staves repaired, ranked, grouped into
-// columns, trimmed and exported into the stave block.
+// The segment staff finder (run by CPageRecognizer::FindStavesBySegments): lines grouped into staves, the
+// staves repaired, ranked, grouped into columns, trimmed and exported into the stave block.
 #include "recognition/driver/SegmentFinder.h"
 
 #include "host/QuestionSink.h"
@@ -58,7 +58,8 @@ void TSegmentFinder::AddLineToStave(TSegmentStave& stave, TStaffLineCandidate& l
     if (std::find(stave.lines.begin(), stave.lines.end(), &line) == stave.lines.end())
         stave.lines.push_back(&line);
     const TInkSegment bounds = line.Bounds();
-    stave.rect = stave.lines.size() == 1 && stave.rect.right < stave.rect.left ? bounds : Union(stave.rect, bounds);
+    stave.rect =
+        stave.lines.size() == 1 && stave.rect.right < stave.rect.left ? bounds : Union(stave.rect, bounds);
     SortLines(stave);
 }
 
@@ -375,7 +376,8 @@ TSegmentFinder::TGapLine TSegmentFinder::FindGapLine(int left, int right, double
             continue;
         for (TStaffLineCandidate* b : candidates) {
             const TInkSegment bb = b->Bounds();
-            if (b == a || !Near(bb.right, right, tolerance) || ab.right >= bb.left || bb.left - ab.right >= 3 * tolerance)
+            if (b == a || !Near(bb.right, right, tolerance) || ab.right >= bb.left ||
+                bb.left - ab.right >= 3 * tolerance)
                 continue;
             const double distance = std::abs((a->meanRow + b->meanRow) / 2 - target);
             if (distance < best) {
@@ -426,7 +428,8 @@ bool TSegmentFinder::FillStaveGap(TSegmentStave& stave)
     for (auto& line : m_lines)
         if (line && IsFree(*line) && line->meanRow > y1 && line->meanRow < y2)
             pieces.emplace_back(line.get(), line->segments);
-    const TGapLine found = FindGapLine(rect.left, rect.right, (y1 + y2) / 2, rect.Width() / 10, (y2 - y1) / 4, y1, y2);
+    const TGapLine found =
+        FindGapLine(rect.left, rect.right, (y1 + y2) / 2, rect.Width() / 10, (y2 - y1) / 4, y1, y2);
     if (!found.line)
         return false;
     if (stave.LineCount() >= kMaxLinesPerStave)
@@ -472,7 +475,8 @@ bool TSegmentFinder::ExtendStaveByLine(TSegmentStave& stave)
     const double r = g / 2 + 1;
     TStaffLineCandidate* taken = nullptr;
     for (auto& line : m_lines) {
-        if (!line || !IsFree(*line) || line->stave == &stave || 2 * line->Bounds().Width() < stave.rect.Width())
+        if (!line || !IsFree(*line) || line->stave == &stave ||
+            2 * line->Bounds().Width() < stave.rect.Width())
             continue;
         const double nearer = std::min(std::abs(line->meanRow - up), std::abs(line->meanRow - down));
         if (nearer <= r)
@@ -480,9 +484,11 @@ bool TSegmentFinder::ExtendStaveByLine(TSegmentStave& stave)
     }
     TGapLine found;
     if (!taken) {
-        found = FindGapLine(stave.rect.left, stave.rect.right, up, stave.rect.Width() / 10, r, up - r, up + r);
+        found =
+            FindGapLine(stave.rect.left, stave.rect.right, up, stave.rect.Width() / 10, r, up - r, up + r);
         if (!found.line)
-            found = FindGapLine(stave.rect.left, stave.rect.right, down, stave.rect.Width() / 10, r, down - r, down + r);
+            found = FindGapLine(stave.rect.left, stave.rect.right, down, stave.rect.Width() / 10, r, down - r,
+                                down + r);
         taken = found.line;
     }
     if (!taken || taken->stave == &stave)
@@ -504,7 +510,8 @@ void TSegmentFinder::MergeNeighbourStaves()
             continue;
         for (std::size_t j = 0; j < m_staves.size(); ++j) {
             TSegmentStave* S2 = m_staves[j].get();
-            if (!S2 || S2 == S1 || !Near(S1->rect.right, S2->rect.right, t) || S1->lines.empty() || S2->lines.empty())
+            if (!S2 || S2 == S1 || !Near(S1->rect.right, S2->rect.right, t) || S1->lines.empty() ||
+                S2->lines.empty())
                 continue;
             const bool contains = (S1->rect.top < S2->rect.top && S1->rect.bottom > S2->rect.bottom) ||
                                   (S2->rect.top < S1->rect.top && S2->rect.bottom > S1->rect.bottom);
@@ -525,9 +532,9 @@ void TSegmentFinder::MergeNeighbourStaves()
             // A slice holds at most 12 line rows.
             if (S1->LineCount() + S2->LineCount() > kMaxLinesPerStave)
                 continue;
-            const TInkSegment rect{std::max(S1->rect.left, S2->rect.left), std::min(S1->rect.top, S2->rect.top),
-                                   std::max(S1->rect.right, S2->rect.right),
-                                   std::max(S1->rect.bottom, S2->rect.bottom)};
+            const TInkSegment rect{
+                std::max(S1->rect.left, S2->rect.left), std::min(S1->rect.top, S2->rect.top),
+                std::max(S1->rect.right, S2->rect.right), std::max(S1->rect.bottom, S2->rect.bottom)};
             const std::vector<TStaffLineCandidate*> moved = S2->lines;
             for (TStaffLineCandidate* line : moved) {
                 line->stave = S1;
@@ -597,9 +604,11 @@ void TSegmentFinder::SetSplitFlags()
         const bool first = i == 0 || m_staves[i - 1]->group != s.group;
         const bool last = i + 1 == m_staves.size() || m_staves[i + 1]->group != s.group;
         if (first)
-            s.splitFlags |= (part & kSplitLeftPart ? kSplitLeftFirst : 0) | (part & kSplitRightPart ? kSplitRightFirst : 0);
+            s.splitFlags |= (part & kSplitLeftPart ? kSplitLeftFirst : 0) |
+                            (part & kSplitRightPart ? kSplitRightFirst : 0);
         if (last)
-            s.splitFlags |= (part & kSplitLeftPart ? kSplitLeftLast : 0) | (part & kSplitRightPart ? kSplitRightLast : 0);
+            s.splitFlags |=
+                (part & kSplitLeftPart ? kSplitLeftLast : 0) | (part & kSplitRightPart ? kSplitRightLast : 0);
     }
 }
 
@@ -675,8 +684,9 @@ void TSegmentFinder::TrimAllStaveEnds()
 {
     for (auto& s : m_staves)
         TrimStaveEnds(*s);
-    m_staves.erase(std::remove_if(m_staves.begin(), m_staves.end(), [](const auto& s) { return s->lines.empty(); }),
-                   m_staves.end());
+    m_staves.erase(
+        std::remove_if(m_staves.begin(), m_staves.end(), [](const auto& s) { return s->lines.empty(); }),
+        m_staves.end());
 }
 
 int TSegmentFinder::MeanLineThickness(const TSegmentStave& stave)
@@ -694,10 +704,17 @@ namespace {
 
 // The line's rows at the slices, interpolated between its knots: the ends of the line and the middles
 // of the junctions between segments.
-void ExportLineRows(const TStaffLineCandidate& line, TStaveRecord& record, int index)
+// Segments more than `thickest` rows high (a beam or a head lying on the line) say little about the
+// line's row and give no knot, unless the line has nothing else.
+void ExportLineRows(const TStaffLineCandidate& line, TStaveRecord& record, int index, int thickest)
 {
     std::vector<std::pair<double, double>> knots;
-    const std::vector<TInkSegment>& s = line.segments;
+    std::vector<TInkSegment> s;
+    for (const TInkSegment& segment : line.segments)
+        if (segment.Height() <= thickest)
+            s.push_back(segment);
+    if (s.empty())
+        s = line.segments;
     if (s.empty())
         return;
     knots.emplace_back(s.front().left, s.front().Middle());
@@ -715,7 +732,8 @@ void ExportLineRows(const TStaffLineCandidate& line, TStaveRecord& record, int i
                 if (x <= knots[k].first) {
                     const double x0 = knots[k - 1].first, x1 = knots[k].first;
                     // Touching segments give knots at one x.
-                    y = x1 > x0 ? knots[k - 1].second + (knots[k].second - knots[k - 1].second) * (x - x0) / (x1 - x0)
+                    y = x1 > x0 ? knots[k - 1].second +
+                                      (knots[k].second - knots[k - 1].second) * (x - x0) / (x1 - x0)
                                 : knots[k].second;
                     break;
                 }
@@ -743,7 +761,7 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
         slice.lineDistance = distance;
     }
     for (int l = 0; l < lines; ++l)
-        ExportLineRows(*stave.lines[std::size_t(l)], record, l);
+        ExportLineRows(*stave.lines[std::size_t(l)], record, l, 2 * record.lineThickness + 2);
     if (lines >= 2) {
         long sum = 0;
         for (int j = 0; j < kMaxStaveSlices; ++j)
@@ -757,7 +775,8 @@ int TSegmentFinder::ExportSegmentStaves(TStaveBlock& block) const
 {
     const int count = std::min(int(m_staves.size()), kMaxStaves);
     if (int(m_staves.size()) > kMaxStaves)
-        VL_LOG_WARNING("the page holds %d staves; only the first %d are kept", int(m_staves.size()), kMaxStaves);
+        VL_LOG_WARNING("the page holds %d staves; only the first %d are kept", int(m_staves.size()),
+                       kMaxStaves);
     block.count = count;
     block.staveAbove = block.currentIndex = block.staveBelow = block.pageSkew = 0;
     block.reserved5 = 0;
