@@ -3,6 +3,7 @@
 // between them carry the engraved kinds. Degraded pages are measured, not judged: their figures are
 // printed.
 #include "elements/BarlineChunk.h"
+#include "host/settings/PropertiesOwner.h"
 #include "images/RasterImage.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
@@ -168,12 +169,13 @@ class BarlineCleanPage : public testing::TestWithParam<int>
 {
 };
 
-TEST_P(BarlineCleanPage, FindsSystemsAndMeasures)
+// Every fourth clean page from `first` on.
+void CheckCleanPages(int first)
 {
     const std::vector<CleanPage> files = pages(false);
     if (files.empty())
         GTEST_SKIP() << "no shared test pages";
-    for (std::size_t p = std::size_t(GetParam()); p < files.size(); p += 4) {
+    for (std::size_t p = std::size_t(first); p < files.size(); p += 4) {
         const CleanPage& file = files[p];
         SCOPED_TRACE(file.dir + "/" + file.image);
         const PageTruth truth = readPageTruth(file.dir + "/" + file.json);
@@ -203,7 +205,32 @@ TEST_P(BarlineCleanPage, FindsSystemsAndMeasures)
     }
 }
 
+TEST_P(BarlineCleanPage, FindsSystemsAndMeasures)
+{
+    CheckCleanPages(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Quarters, BarlineCleanPage, testing::Range(0, 4));
+
+// The same systems and measures when the segment staff finder (setting 531) finds the staves.
+class BarlineCleanPageSegments : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(BarlineCleanPageSegments, FindsSystemsAndMeasures)
+{
+    IPropertiesOwner program;
+    program.CreateSettingsSet(0);
+    program.GetBuilder().AddBool(531, 0, TRUE);
+    IPropertiesOwner::SetProgramSettings(&program);
+    struct Reset
+    {
+        ~Reset() { IPropertiesOwner::SetProgramSettings(nullptr); }
+    } reset;
+    CheckCleanPages(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, BarlineCleanPageSegments, testing::Range(0, 4));
 
 // The mark at the left of a piano system links its two staves; single staves are linked to nothing.
 TEST(BarlineStaveLinks, PianoPairsAreLinked)

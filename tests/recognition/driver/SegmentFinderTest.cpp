@@ -1,0 +1,332 @@
+// The segment staff finder on pages drawn in code, and its measures as tables.
+#include "host/settings/PropertiesOwner.h"
+#include "recognition/driver/SegmentFinder.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using vl::test::DrawnPage;
+
+// The page encoded by a recognizer (the classic finder's result is not used) and a finder over it.
+struct Finder
+{
+    explicit Finder(const DrawnPage& page)
+    {
+        vl::test::prepare(recognizer, page, 300);
+        finder = std::make_unique<TSegmentFinder>(recognizer.GetRunLengthImage(), page.width(), page.height());
+    }
+    CPageRecognizer recognizer;
+    std::unique_ptr<TSegmentFinder> finder;
+};
+
+// Setting 531 on for the test's lifetime.
+class SegmentSetting
+{
+public:
+    SegmentSetting()
+    {
+        m_program.CreateSettingsSet(0);
+        m_program.GetBuilder().AddBool(531, 0, TRUE);
+        IPropertiesOwner::SetProgramSettings(&m_program);
+    }
+    ~SegmentSetting() { IPropertiesOwner::SetProgramSettings(nullptr); }
+
+private:
+    IPropertiesOwner m_program;
+};
+
+std::vector<int> LineCounts(const TSegmentFinder& finder)
+{
+    std::vector<int> counts;
+    for (const auto& stave : finder.Staves())
+        counts.push_back(stave->LineCount());
+    return counts;
+}
+
+TEST(SegmentFinder, BlackBorderStaysOutOfTheContentArea)
+{
+    DrawnPage page(1600, 900);
+    page.fill(0, 0, 1600, 40);
+    page.fill(0, 860, 1600, 900);
+    page.fill(0, 0, 40, 900);
+    page.fill(1560, 0, 1600, 900);
+    page.stave(200, 1400, 300, 20, 3);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    const TInkSegment& area = f.finder->ContentArea();
+    EXPECT_GE(area.left, 40);
+    EXPECT_GE(area.top, 40);
+    EXPECT_LT(area.right, 1560);
+    EXPECT_LT(area.bottom, 860);
+    EXPECT_EQ(LineCounts(*f.finder), std::vector<int>{5});
+}
+
+TEST(SegmentFinder, DarkBlockGivesNoSegments)
+{
+    DrawnPage page(1600, 900);
+    page.fill(300, 200, 1100, 600);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->FindContentArea());
+    f.finder->CollectSegments();
+    EXPECT_TRUE(f.finder->Segments().empty());
+    EXPECT_FALSE(f.finder->RunSegmentFinder());
+}
+
+// A note head on a line and a beam across the stave: every line stays one line from end to end.
+TEST(SegmentFinder, LineBrokenByHeadAndBeamStaysOneLine)
+{
+    DrawnPage page(2000, 800);
+    const std::vector<int> rows = page.stave(100, 1900, 300, 20, 3);
+    page.fill(600, rows[2] - 9, 626, rows[2] + 12);
+    for (int x = 1000; x < 1300; ++x)
+        page.fill(x, 290 + (x - 1000) / 6, x + 1, 302 + (x - 1000) / 6);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    ASSERT_EQ(LineCounts(*f.finder), std::vector<int>{5});
+    for (const TStaffLineCandidate* line : f.finder->Staves()[0]->lines) {
+        EXPECT_LE(line->Bounds().left, 110);
+        EXPECT_GE(line->Bounds().right, 1890);
+    }
+}
+
+// A five-line stave and a one-line percussion stave below it carrying stems: both are exported.
+TEST(SegmentFinder, PercussionStaveBelowIsExported)
+{
+    SegmentSetting setting;
+    DrawnPage page(2000, 900);
+    page.stave(100, 1900, 200, 20, 3);
+    page.line(100, 1900, 500, 3);
+    for (int x = 200; x < 1800; x += 150) {
+        page.fill(x, 440, x + 3, 500);
+        page.fill(x - 14, 495, x + 3, 510);
+    }
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 2);
+    EXPECT_EQ(block.records[0].slices[0].lineCount, 5);
+    for (int j = 0; j < block.records[1].sliceCount; ++j) {
+        EXPECT_EQ(block.records[1].slices[j].lineCount, 1);
+        EXPECT_NEAR(block.records[1].slices[j].lineY[0], 501, 2);
+    }
+}
+
+TEST(SegmentFinder, RuleAtTheTopIsNoStave)
+{
+    DrawnPage page(2000, 900);
+    page.line(100, 1900, 100, 3);
+    page.stave(100, 1900, 300, 20, 3);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    EXPECT_EQ(LineCounts(*f.finder), std::vector<int>{5});
+}
+
+TEST(SegmentFinder, SevenLinesSplitSixLinesKept)
+{
+    DrawnPage page(2000, 1400);
+    page.stave(100, 1900, 150, 20, 3, 5);
+    page.stave(100, 1900, 450, 25, 3, 6);
+    page.stave(100, 1900, 900, 20, 3, 7);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    const std::vector<int> counts = LineCounts(*f.finder);
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts[0], 5);
+    EXPECT_EQ(counts[1], 6);
+    for (int n : counts)
+        EXPECT_LE(n, 6);
+}
+
+// The middle line drawn in two pieces with a gap comes back whole.
+TEST(SegmentFinder, MissingMiddleLineRestored)
+{
+    DrawnPage page(2000, 800);
+    for (int l : {0, 1, 3, 4})
+        page.line(100, 1900, 300 + 20 * l, 3);
+    page.line(100, 900, 340, 3);
+    page.line(1050, 1900, 340, 3);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    ASSERT_EQ(LineCounts(*f.finder), std::vector<int>{5});
+    EXPECT_NEAR(f.finder->Staves()[0]->lines[2]->meanRow, 341, 1);
+}
+
+TEST(SegmentFinder, SideBySideColumnsCarrySplitFlags)
+{
+    SegmentSetting setting;
+    DrawnPage page(2400, 1000);
+    for (int top : {200, 500}) {
+        page.stave(100, 1100, top, 20, 3);
+        page.stave(1300, 2300, top, 20, 3);
+    }
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 4);
+    const int expected[4] = {kSplitLeftPart | kSplitLeftFirst, kSplitLeftPart | kSplitLeftLast,
+                             kSplitRightPart | kSplitRightFirst, kSplitRightPart | kSplitRightLast};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(block.records[s].splitFlags, expected[s]) << "stave " << s;
+        EXPECT_EQ(block.records[s].left < 1200, s < 2) << "stave " << s;
+    }
+}
+
+// Staves built by hand over a page whose content area is known.
+struct HandStaves : Finder
+{
+    HandStaves() : Finder(Page()) { EXPECT_TRUE(finder->FindContentArea()); }
+    static const DrawnPage& Page()
+    {
+        static DrawnPage page = [] {
+            DrawnPage p(1400, 1000);
+            p.fill(100, 50, 1300, 53);
+            p.fill(100, 950, 1300, 953);
+            return p;
+        }();
+        return page;
+    }
+    TStaffLineCandidate* Line(int left, int right, int row)
+    {
+        auto line = std::make_unique<TStaffLineCandidate>();
+        line->segments.push_back(TInkSegment{left, row, right, row + 2});
+        line->UpdateMeanRow();
+        finder->Lines().push_back(std::move(line));
+        return finder->Lines().back().get();
+    }
+    TSegmentStave* Stave(int lines, int top, int gap)
+    {
+        std::vector<TStaffLineCandidate*> made;
+        for (int l = 0; l < lines; ++l)
+            made.push_back(Line(200, 1200, top + gap * l));
+        return finder->AddStave(made);
+    }
+};
+
+TEST(SegmentFinder, MergeBeyondTwelveLinesIsRefused)
+{
+    {
+        HandStaves h;
+        h.Stave(7, 100, 20);
+        h.Stave(5, 240, 20);
+        h.finder->MergeNeighbourStaves();
+        EXPECT_EQ(LineCounts(*h.finder), std::vector<int>{12});
+    }
+    HandStaves h;
+    h.Stave(7, 100, 20);
+    h.Stave(6, 240, 20);
+    h.finder->MergeNeighbourStaves();
+    EXPECT_EQ(LineCounts(*h.finder), (std::vector<int>{7, 6}));
+    TStaveBlock block;
+    h.finder->EstimatePageLineDistance();
+    EXPECT_EQ(h.finder->ExportSegmentStaves(block), 2);
+    EXPECT_EQ(block.records[0].slices[8].lineCount, 7);
+}
+
+// A fill that leaves the gaps uneven is undone: the left piece gets back its segments and the right
+// piece merged into it is still there.
+TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
+{
+    HandStaves h;
+    TSegmentStave* stave = h.finder->AddStave({h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 200)});
+    TStaffLineCandidate* left = h.Line(200, 650, 160);
+    TStaffLineCandidate* right = h.Line(750, 1200, 160);
+    const std::size_t lines = h.finder->Lines().size();
+    EXPECT_FALSE(h.finder->FillStaveGap(*stave));
+    EXPECT_EQ(stave->LineCount(), 3);
+    ASSERT_EQ(h.finder->Lines().size(), lines);
+    ASSERT_EQ(left->segments.size(), 1u);
+    EXPECT_EQ(left->segments[0].right, 650);
+    EXPECT_EQ(right->segments[0].left, 750);
+    EXPECT_EQ(left->stave, nullptr);
+
+    // With even gaps the pieces become one line of the stave.
+    HandStaves k;
+    TSegmentStave* even = k.finder->AddStave({k.Line(200, 1200, 100), k.Line(200, 1200, 120), k.Line(200, 1200, 160)});
+    k.Line(200, 650, 140);
+    k.Line(750, 1200, 140);
+    EXPECT_TRUE(k.finder->FillStaveGap(*even));
+    EXPECT_EQ(even->LineCount(), 4);
+}
+
+TEST(SegmentFinder, IsThinLineTable)
+{
+    DrawnPage page(1400, 1000);
+    page.fill(100, 100, 1300, 103);  // a line
+    page.fill(100, 300, 1300, 500);  // a dark block
+    page.fill(100, 700, 1300, 703);  // a line crossed by dense stems
+    for (int x = 100; x < 1300; x += 2)
+        page.fill(x, 670, x + 1, 740);
+    Finder f(page);
+    EXPECT_TRUE(f.finder->IsThinLine(TInkSegment{100, 100, 1299, 102}));
+    EXPECT_FALSE(f.finder->IsThinLine(TInkSegment{100, 390, 1299, 392}));
+    EXPECT_TRUE(f.finder->IsThinLine(TInkSegment{100, 700, 1299, 702}));
+    // Ten columns, nine of them solid: not below min(9, 9).
+    DrawnPage narrow(200, 200);
+    narrow.fill(50, 50, 59, 150);
+    narrow.fill(59, 99, 60, 101);
+    Finder g(narrow);
+    EXPECT_FALSE(g.finder->IsThinLine(TInkSegment{50, 99, 59, 100}));
+}
+
+TEST(SegmentFinder, MeanLineThicknessTable)
+{
+    struct Case
+    {
+        std::vector<TInkSegment> segments;
+        int expected;
+    } cases[] = {
+        {{}, 0},
+        {{{0, 10, 99, 12}}, 3},
+        {{{0, 10, 99, 11}, {100, 10, 399, 13}}, 3},
+        {{{0, 10, 9, 14}, {10, 10, 19, 15}}, 5},
+    };
+    for (const Case& c : cases) {
+        TStaffLineCandidate line;
+        line.segments = c.segments;
+        TSegmentStave stave;
+        stave.lines.push_back(&line);
+        EXPECT_EQ(TSegmentFinder::MeanLineThickness(stave), c.expected);
+    }
+}
+
+TEST(SegmentFinder, EstimatePageLineDistanceTable)
+{
+    {
+        HandStaves h;
+        EXPECT_EQ(h.finder->EstimatePageLineDistance(), 20);
+        h.finder->AddStave({h.Line(200, 1200, 100)});
+        EXPECT_EQ(h.finder->EstimatePageLineDistance(), 20);
+    }
+    HandStaves h;
+    h.Stave(5, 100, 16);
+    h.Stave(2, 400, 26);
+    EXPECT_EQ(h.finder->EstimatePageLineDistance(), 18); // (4 x 16 + 26) / 5
+}
+
+// Blank, all-black, bordered and tiny pages end the finder with failure and are not prepared.
+TEST(SegmentFinder, BadPagesFail)
+{
+    SegmentSetting setting;
+    DrawnPage blank(800, 600);
+    DrawnPage black(800, 600);
+    black.fill(0, 0, 800, 600);
+    DrawnPage bordered(800, 600);
+    bordered.fill(0, 0, 800, 30);
+    bordered.fill(0, 570, 800, 600);
+    bordered.fill(0, 0, 30, 600);
+    bordered.fill(770, 0, 800, 600);
+    DrawnPage tiny(3, 2);
+    tiny.ink(1, 1);
+    for (const DrawnPage* page : {&blank, &black, &bordered, &tiny}) {
+        vl::test::RecordingQuestions questions;
+        CPageRecognizer recognizer(&questions);
+        EXPECT_EQ(vl::test::prepare(recognizer, *page, 300), 0);
+        EXPECT_TRUE(questions.texts.empty());
+    }
+}
+
+} // namespace
