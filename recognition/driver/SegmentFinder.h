@@ -47,6 +47,8 @@ struct TSegmentStave
     int rowRank = 0;
     int group = 0;
     int splitFlags = 0;
+    // The two halves of a group of more than six lines share a number, so that no merge joins them again.
+    int splitPair = 0;
     int LineCount() const { return int(lines.size()); }
 };
 
@@ -151,4 +153,5 @@ private:
     std::vector<std::unique_ptr<TSegmentStave>> m_staves;
     double m_meanThickness = -1;
     int m_lineDistance = -1;
+    int m_splitPairs = 0;
 };

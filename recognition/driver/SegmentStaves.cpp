@@ -235,9 +235,12 @@ bool TSegmentFinder::SplitStaveAtGap(TSegmentStave& stave)
         return false;
     const std::vector<TStaffLineCandidate*> upper(stave.lines.begin(), stave.lines.begin() + at);
     const std::vector<TStaffLineCandidate*> lower(stave.lines.begin() + at, stave.lines.end());
+    const bool tooMany = stave.LineCount() > 6;
     DeleteStave(&stave);
-    AddStave(upper);
-    AddStave(lower);
+    TSegmentStave* above = AddStave(upper);
+    TSegmentStave* below = AddStave(lower);
+    if (tooMany)
+        above->splitPair = below->splitPair = ++m_splitPairs;
     return true;
 }
 
@@ -528,6 +531,8 @@ void TSegmentFinder::MergeNeighbourStaves()
                 close = facing < 2 * smallest;
             }
             if (!contains && !close)
+                continue;
+            if (S1->splitPair != 0 && S1->splitPair == S2->splitPair)
                 continue;
             // A slice holds at most 12 line rows.
             if (S1->LineCount() + S2->LineCount() > kMaxLinesPerStave)

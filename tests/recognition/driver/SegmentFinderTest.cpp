@@ -104,6 +104,10 @@ TEST(SegmentFinder, PercussionStaveBelowIsExported)
         page.fill(x, 440, x + 3, 500);
         page.fill(x - 14, 495, x + 3, 510);
     }
+    page.fill(100, 700, 400, 720); // a footer below
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    ASSERT_EQ(LineCounts(*f.finder), (std::vector<int>{5, 1}));
     CPageRecognizer recognizer;
     ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
@@ -145,14 +149,15 @@ TEST(SegmentFinder, SevenLinesSplitSixLinesKept)
 TEST(SegmentFinder, MissingMiddleLineRestored)
 {
     DrawnPage page(2000, 800);
+    page.stave(100, 1900, 100, 20, 3);
     for (int l : {0, 1, 3, 4})
         page.line(100, 1900, 300 + 20 * l, 3);
     page.line(100, 900, 340, 3);
     page.line(1050, 1900, 340, 3);
     Finder f(page);
     ASSERT_TRUE(f.finder->RunSegmentFinder());
-    ASSERT_EQ(LineCounts(*f.finder), std::vector<int>{5});
-    EXPECT_NEAR(f.finder->Staves()[0]->lines[2]->meanRow, 341, 1);
+    ASSERT_EQ(LineCounts(*f.finder), (std::vector<int>{5, 5}));
+    EXPECT_NEAR(f.finder->Staves()[1]->lines[2]->meanRow, 341, 1);
 }
 
 TEST(SegmentFinder, SideBySideColumnsCarrySplitFlags)
