@@ -1,5 +1,6 @@
-// The classic staff finder (page preparation less the encoding) on two 300-dpi A4 corpus pages: a
-// piano page of 14 staves and a guitar page with tablature; then the finder with systems, barlines and
+// The classic staff finder and the segment staff finder (page preparation less the encoding) on two
+// 300-dpi A4 corpus pages: a piano page of 14 staves and a guitar page with tablature; then the
+// classic finder with systems, barlines and
 // the measure columns of the page result. Reported per page in ms, and as a ratio to one run-length
 // encoding of the same page in the same run.
 
@@ -71,6 +72,44 @@ void BM_ClassicStaffFinder(benchmark::State& state, const char* name)
     DeleteImage(page);
 }
 
+void BM_SegmentStaffFinder(benchmark::State& state, const char* name)
+{
+    const std::string file = omrPage(name);
+    RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
+    if (!page) {
+        state.SkipWithError("no shared test pages");
+        return;
+    }
+    NormalizeBilevelPolarity(&page, nullptr);
+    CPageRecognizer recognizer;
+    recognizer.SetDpi(300);
+    recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
+    if (!recognizer.PreparePage(GetImageBits(page))) {
+        state.SkipWithError("page not prepared");
+        DeleteImage(page);
+        return;
+    }
+    const std::int16_t sixth = 50, unit = 4;
+    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    double finder = 0, encode = 0;
+    int staves = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        recognizer.FindStavesBySegments();
+        const auto t1 = std::chrono::steady_clock::now();
+        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
+        const auto t2 = std::chrono::steady_clock::now();
+        finder += seconds(t1 - t0);
+        encode += seconds(t2 - t1);
+        staves = recognizer.GetStaveBlock()->count;
+    }
+    state.counters["finder_ms"] = 1000 * finder / double(state.iterations());
+    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["ratio"] = finder / encode;
+    state.counters["staves"] = staves;
+    DeleteImage(page);
+}
+
 void BM_StaffFinderAndBarlines(benchmark::State& state, const char* name)
 {
     const std::string file = omrPage(name);
@@ -117,6 +156,8 @@ void BM_StaffFinderAndBarlines(benchmark::State& state, const char* name)
 
 BENCHMARK_CAPTURE(BM_ClassicStaffFinder, piano_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClassicStaffFinder, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SegmentStaffFinder, piano_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SegmentStaffFinder, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StaffFinderAndBarlines, piano_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StaffFinderAndBarlines, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
 

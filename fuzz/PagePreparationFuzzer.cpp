@@ -1,7 +1,9 @@
-// A small one-bit page through page preparation, the classic staff finder, systems and barlines. The first
-// four bytes give the width, height and resolution; the rest are the rows (bottom-up, 0 bits black), repeated
+// A small one-bit page through page preparation, the staff finder, systems and barlines. The first four
+// bytes give the width, height, resolution and the staff finder (bit 2 of the fourth: the segment
+// finder); the rest are the rows (bottom-up, 0 bits black), repeated
 // to fill the page.
 
+#include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/PageRecognizer.h"
 
 #include <cstddef>
@@ -16,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int height = 1 + data[2] * 4;
     const int dpis[4] = {150, 300, 600, 1200};
     const int dpi = dpis[data[3] & 3];
+    static IPropertiesOwner* program = [] {
+        auto* settings = new IPropertiesOwner;
+        settings->CreateSettingsSet(0);
+        settings->GetBuilder().AddBool(531, 0, FALSE);
+        IPropertiesOwner::SetProgramSettings(settings);
+        return settings;
+    }();
+    program->SetSettingBool(531, (data[3] & 4) != 0);
     data += 4;
     size -= 4;
     CPageRecognizer recognizer;

@@ -1,6 +1,6 @@
 // The segment staff finder on pages drawn in code, and its measures as tables.
-#include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/SegmentFinder.h"
+#include "host/settings/PropertiesOwner.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ struct Finder
     explicit Finder(const DrawnPage& page)
     {
         vl::test::prepare(recognizer, page, 300);
-        finder = std::make_unique<TSegmentFinder>(recognizer.GetRunLengthImage(), page.width(), page.height());
+        finder =
+            std::make_unique<TSegmentFinder>(recognizer.GetRunLengthImage(), page.width(), page.height());
     }
     CPageRecognizer recognizer;
     std::unique_ptr<TSegmentFinder> finder;
@@ -236,7 +237,8 @@ TEST(SegmentFinder, MergeBeyondTwelveLinesIsRefused)
 TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
 {
     HandStaves h;
-    TSegmentStave* stave = h.finder->AddStave({h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 200)});
+    TSegmentStave* stave =
+        h.finder->AddStave({h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 200)});
     TStaffLineCandidate* left = h.Line(200, 650, 160);
     TStaffLineCandidate* right = h.Line(750, 1200, 160);
     const std::size_t lines = h.finder->Lines().size();
@@ -250,7 +252,8 @@ TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
 
     // With even gaps the pieces become one line of the stave.
     HandStaves k;
-    TSegmentStave* even = k.finder->AddStave({k.Line(200, 1200, 100), k.Line(200, 1200, 120), k.Line(200, 1200, 160)});
+    TSegmentStave* even =
+        k.finder->AddStave({k.Line(200, 1200, 100), k.Line(200, 1200, 120), k.Line(200, 1200, 160)});
     k.Line(200, 650, 140);
     k.Line(750, 1200, 140);
     EXPECT_TRUE(k.finder->FillStaveGap(*even));
@@ -260,9 +263,9 @@ TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);
-    page.fill(100, 100, 1300, 103);  // a line
-    page.fill(100, 300, 1300, 500);  // a dark block
-    page.fill(100, 700, 1300, 703);  // a line crossed by dense stems
+    page.fill(100, 100, 1300, 103); // a line
+    page.fill(100, 300, 1300, 500); // a dark block
+    page.fill(100, 700, 1300, 703); // a line crossed by dense stems
     for (int x = 100; x < 1300; x += 2)
         page.fill(x, 670, x + 1, 740);
     Finder f(page);
