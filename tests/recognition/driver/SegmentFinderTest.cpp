@@ -338,3 +338,47 @@ TEST(SegmentFinder, BadPagesFail)
 }
 
 } // namespace
+
+namespace {
+
+// Knots that share an x (a one-column segment touching the next) interpolate without dividing by zero.
+TEST(SegmentFinder, ExportWithKnotsAtOneX)
+{
+    TStaffLineCandidate line;
+    line.segments = {TInkSegment{100, 50, 100, 52}, TInkSegment{100, 60, 300, 62}};
+    line.UpdateMeanRow();
+    TSegmentStave stave;
+    stave.rect = TInkSegment{100, 50, 300, 62};
+    stave.lines.push_back(&line);
+    DrawnPage page(400, 200);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    TSegmentFinder finder(recognizer.GetRunLengthImage(), page.width(), page.height());
+    TStaveRecord record;
+    finder.ExportSegmentStave(stave, 20, record);
+    EXPECT_EQ(record.sliceCount, 9);
+    EXPECT_EQ(record.slices[0].x, 100);
+    EXPECT_EQ(record.slices[8].x, 300);
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_EQ(record.slices[j].lineCount, 1);
+        EXPECT_GE(record.slices[j].lineY[0], 51);
+        EXPECT_LE(record.slices[j].lineY[0], 61);
+    }
+    EXPECT_EQ(record.slices[8].lineY[0], 61);
+}
+
+// More than 36 staves: the first 36 are exported.
+TEST(SegmentFinder, ExportKeepsTheFirstThirtySixStaves)
+{
+    HandStaves h;
+    for (int s = 0; s < 40; ++s)
+        h.finder->AddStave({h.Line(200, 1200, 100 + 20 * s)});
+    TStaveBlock block;
+    block.reserved5 = 7;
+    EXPECT_EQ(h.finder->ExportSegmentStaves(block), 36);
+    EXPECT_EQ(block.count, 36);
+    EXPECT_EQ(block.reserved5, 0);
+    EXPECT_EQ(block.records[35].slices[0].lineY[0], 100 + 20 * 35 + 1);
+}
+
+} // namespace
