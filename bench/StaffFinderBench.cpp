@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,124 +35,115 @@ std::string omrPage(const std::string& name)
     return {};
 }
 
-void BM_ClassicStaffFinder(benchmark::State& state, const char* name)
+// A corpus page prepared for recognition, with its run-length encoding: each benchmark times its stage
+// against one encoding of the same page.
+class PreparedPage
 {
-    const std::string file = omrPage(name);
-    RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!page) {
-        state.SkipWithError("no shared test pages");
-        return;
+public:
+    ~PreparedPage()
+    {
+        if (m_page)
+            DeleteImage(m_page);
     }
-    NormalizeBilevelPolarity(&page, nullptr);
+    bool Prepare(benchmark::State& state, const char* name)
+    {
+        const std::string file = omrPage(name);
+        m_page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
+        if (!m_page) {
+            state.SkipWithError("no shared test pages");
+            return false;
+        }
+        NormalizeBilevelPolarity(&m_page, nullptr);
+        recognizer.SetDpi(300);
+        recognizer.SetPageSize(GetImageWidth(m_page), GetImageHeight(m_page));
+        if (!recognizer.PreparePage(GetImageBits(m_page))) {
+            state.SkipWithError("page not prepared");
+            return false;
+        }
+        const std::int16_t sixth = 50, unit = 4;
+        m_encoding.emplace(recognizer.GetPageInfo(), sixth, unit);
+        return true;
+    }
+    // Seconds for one run-length encoding of the page.
+    double Encode()
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_encoding->Rebuild(recognizer.GetPageInfo(), GetImageBits(m_page));
+        return seconds(std::chrono::steady_clock::now() - t0);
+    }
+
     CPageRecognizer recognizer;
-    recognizer.SetDpi(300);
-    recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
-    if (!recognizer.PreparePage(GetImageBits(page))) {
-        state.SkipWithError("page not prepared");
-        DeleteImage(page);
+
+private:
+    RasterImage* m_page = nullptr;
+    std::optional<CRunLengthImage> m_encoding;
+};
+
+template <typename Step> double timed(Step&& step)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    return seconds(std::chrono::steady_clock::now() - t0);
+}
+
+void report(benchmark::State& state, const char* stageName, double stage, double encode,
+            const char* countName, int count)
+{
+    state.counters[stageName] = 1000 * stage / double(state.iterations());
+    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["ratio"] = stage / encode;
+    state.counters[countName] = count;
+}
+
+void runStaffFinder(benchmark::State& state, const char* name, int (CPageRecognizer::*find)())
+{
+    PreparedPage prepared;
+    if (!prepared.Prepare(state, name))
         return;
-    }
-    const std::int16_t sixth = 50, unit = 4;
-    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    CPageRecognizer& recognizer = prepared.recognizer;
     double finder = 0, encode = 0;
     int staves = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        recognizer.FindStavesClassic();
-        const auto t1 = std::chrono::steady_clock::now();
-        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        const auto t2 = std::chrono::steady_clock::now();
-        finder += seconds(t1 - t0);
-        encode += seconds(t2 - t1);
+        finder += timed([&] { (recognizer.*find)(); });
+        encode += prepared.Encode();
         staves = recognizer.GetStaveBlock()->count;
     }
-    state.counters["finder_ms"] = 1000 * finder / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = finder / encode;
-    state.counters["staves"] = staves;
-    DeleteImage(page);
+    report(state, "finder_ms", finder, encode, "staves", staves);
+}
+
+void BM_ClassicStaffFinder(benchmark::State& state, const char* name)
+{
+    runStaffFinder(state, name, &CPageRecognizer::FindStavesClassic);
 }
 
 void BM_SegmentStaffFinder(benchmark::State& state, const char* name)
 {
-    const std::string file = omrPage(name);
-    RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!page) {
-        state.SkipWithError("no shared test pages");
-        return;
-    }
-    NormalizeBilevelPolarity(&page, nullptr);
-    CPageRecognizer recognizer;
-    recognizer.SetDpi(300);
-    recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
-    if (!recognizer.PreparePage(GetImageBits(page))) {
-        state.SkipWithError("page not prepared");
-        DeleteImage(page);
-        return;
-    }
-    const std::int16_t sixth = 50, unit = 4;
-    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
-    double finder = 0, encode = 0;
-    int staves = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        recognizer.FindStavesBySegments();
-        const auto t1 = std::chrono::steady_clock::now();
-        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        const auto t2 = std::chrono::steady_clock::now();
-        finder += seconds(t1 - t0);
-        encode += seconds(t2 - t1);
-        staves = recognizer.GetStaveBlock()->count;
-    }
-    state.counters["finder_ms"] = 1000 * finder / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = finder / encode;
-    state.counters["staves"] = staves;
-    DeleteImage(page);
+    runStaffFinder(state, name, &CPageRecognizer::FindStavesBySegments);
 }
 
 void BM_StaffFinderAndBarlines(benchmark::State& state, const char* name)
 {
-    const std::string file = omrPage(name);
-    RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!page) {
-        state.SkipWithError("no shared test pages");
+    PreparedPage prepared;
+    if (!prepared.Prepare(state, name))
         return;
-    }
-    NormalizeBilevelPolarity(&page, nullptr);
-    CPageRecognizer recognizer;
-    recognizer.SetDpi(300);
-    recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
-    if (!recognizer.PreparePage(GetImageBits(page))) {
-        state.SkipWithError("page not prepared");
-        DeleteImage(page);
-        return;
-    }
-    const std::int16_t sixth = 50, unit = 4;
-    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    CPageRecognizer& recognizer = prepared.recognizer;
     double stage = 0, encode = 0;
     int measures = 0;
     for (auto _ : state) {
         CRecogPageResult result{nullptr, 0};
         result.BeginPart();
         result.BeginPage(nullptr, 1, CPageTemplate(), 300);
-        const auto t0 = std::chrono::steady_clock::now();
-        recognizer.FindStavesClassic();
-        recognizer.GetBarlines();
-        result.AddStaves(*recognizer.GetStaveBlock());
-        recognizer.BuildMeasureColumns(*recognizer.GetStaveBlock(), recognizer.GetBarlineTable(), 1, result);
-        const auto t1 = std::chrono::steady_clock::now();
-        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        const auto t2 = std::chrono::steady_clock::now();
-        stage += seconds(t1 - t0);
-        encode += seconds(t2 - t1);
+        stage += timed([&] {
+            recognizer.FindStavesClassic();
+            recognizer.GetBarlines();
+            result.AddStaves(*recognizer.GetStaveBlock());
+            recognizer.BuildMeasureColumns(*recognizer.GetStaveBlock(), recognizer.GetBarlineTable(), 1,
+                                           result);
+        });
+        encode += prepared.Encode();
         measures = result.GetPart()->GetSystemManager().GetSystemCount();
     }
-    state.counters["stage_ms"] = 1000 * stage / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = stage / encode;
-    state.counters["columns"] = measures;
-    DeleteImage(page);
+    report(state, "stage_ms", stage, encode, "columns", measures);
 }
 
 BENCHMARK_CAPTURE(BM_ClassicStaffFinder, piano_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
