@@ -9,6 +9,7 @@
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/PedalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TempoSymbolChunk.h"
@@ -153,6 +154,20 @@ CDynaSymbolChunk* CRecogPageResult::AddDynamicMark(int slot, int left, int top, 
     return mark;
 }
 
+CPedalChunk* CRecogPageResult::AddPedalMark(int slot, int left, int top, int, int bottom, int kind)
+{
+    std::int32_t offset = 0;
+    CMeasure* measure = MeasureAtPixel(slot, left, offset);
+    if (!measure)
+        return nullptr;
+    CPedalChunk* mark =
+        CPedalChunk::Create(m_transaction.get(), measure, kind == 1 ? CPedalChunk::kPed : CPedalChunk::kStar,
+                            clampPosition(PageXToPosition(measure, offset)));
+    if (mark)
+        mark->SetPositionWord(PositionWord(slot, (top + bottom) / 2));
+    return mark;
+}
+
 CTempoSymbolChunk* CRecogPageResult::AddTempoMark(int slot, int left, int, int, int bottom, int value)
 {
     std::int32_t offset = 0;
@@ -214,8 +229,11 @@ bool CRecogPageResult::AddEnding(int slot, int left, int, int right, int, bool b
 
 CGuchLibrary& CRecogPageResult::GetChordLibrary()
 {
-    if (!m_chordLibrary)
+    // Loaded once per page, on the page's first chord: a page without chords reads no file.
+    if (!m_chordLibrary) {
         m_chordLibrary = std::make_unique<CGuchLibrary>();
+        m_chordLibrary->LoadDefault(m_questions);
+    }
     return *m_chordLibrary;
 }
 
@@ -237,8 +255,17 @@ CGuitarChordChunk* CRecogPageResult::AddGuitarChord(int slot, int left, int top,
     for (const CMeasure* m = measure; m && !key; m = m->GetPrevMeasure())
         key = m->GetKeySignature();
     const bool flats = key && key->GetKind() == 32, sharps = key && key->GetKind() == 128;
-    if (!chord->FindInLibrary(GetChordLibrary(), sharps, flats) && lookUp)
-        chord->ClearDiagram();
+    const CGuchLibrary& library = GetChordLibrary();
+    if (lookUp) {
+        // A name read without its diagram takes the library's record of that name; a name the library
+        // lacks keeps no diagram.
+        CGuitarChunkData named;
+        if (library.GetChordData(library.FindName(record), named) < 0)
+            chord->ClearDiagram();
+        else
+            chord->SetChord(named);
+    }
+    chord->FindInLibrary(library, sharps, flats);
     const int lines = record.GetFretCount();
     if (lines > 1) {
         ++m_chordLines;

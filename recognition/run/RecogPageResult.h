@@ -31,10 +31,13 @@ class CBarlineChunk;
 class CBeamChunkData;
 class CCrescendoChunkData;
 class CGuchLibrary;
+class IQuestionSink;
 class CGuitarChordChunk;
 class CGuitarChunkData;
 class CHairpinChunkData;
 class CJumpChunk;
+class CLongPedalChunkData;
+class CPedalChunk;
 class CSlurChunkData;
 class CTabulatureNoteChunk;
 class CTabulatureStemChunk;
@@ -177,6 +180,8 @@ public:
     bool SetMultiRestCount(int slot, int left, int top, int right, int bottom, int count);
     bool SetMeasureRepeat(int slot, int left, int top, int right, int bottom, bool onlyIfEmpty);
     CDynaSymbolChunk* AddDynamicMark(int slot, int left, int top, int right, int bottom, int level);
+    // Kind 1 the pedal-down sign, 0 the release.
+    CPedalChunk* AddPedalMark(int slot, int left, int top, int right, int bottom, int kind);
     CTempoSymbolChunk* AddTempoMark(int slot, int left, int top, int right, int bottom, int value);
     // Jump kinds: 6 from the segno sign, 8 from the coda sign, others from the text pass. The barline is
     // the column's opening one in the column's left half, else its closing one; a barline carries each
@@ -185,11 +190,15 @@ public:
     // The number (0 becomes 255, "not numbered yet") on the barline where the ending begins; the end flag
     // on the barline where it ends. False when neither barline is found.
     bool AddEnding(int slot, int left, int top, int right, int bottom, bool begins, bool ends, int number);
-    // A chord symbol; `value` is its display mode. The page's chord library (filled by the chord library's
-    // owner) gives the diagram: with `lookUp` a chord the library lacks loses its diagram.
+    // A chord symbol; `value` is its display mode. With `lookUp` (a name read without a diagram) the chord
+    // takes the library's record of its name, or loses its diagram when the library lacks the name; then
+    // its diagram is matched against the library, preferring the spelling of the key in force.
     CGuitarChordChunk* AddGuitarChord(int slot, int left, int top, int right, int bottom,
                                       const CGuitarChunkData& chord, bool lookUp, int value);
+    // The user's chord library (else the program's), loaded on the page's first chord.
     CGuchLibrary& GetChordLibrary();
+    // Where the library's load failures are told; none: they are not told.
+    void SetQuestionSink(IQuestionSink* questions) { m_questions = questions; }
     // Chord lines seen and the sum of their line heights (pixels), for the chord pass's statistics.
     std::int32_t GetChordLineCount() const { return m_chordLines; }
     std::int32_t GetChordLineHeights() const { return m_chordLineHeights; }
@@ -217,6 +226,10 @@ public:
     CAccelerandoChunkData* AddAccelerando(int slot, int left, int top, int right, int bottom, int value);
     CTrillChunkData* AddTrill(int slot, int left, int top, int right, int bottom);
     CAll8ChunkData* AddOttavaLine(int slot, int left, int top, int right, int bottom);
+    // A pedal bracket along the rectangle's bottom, as tall as the rectangle, pressed at its left edge and
+    // released at its right edge, re-pedalled at each x of `steps` in order up to the first outside the line.
+    CLongPedalChunkData* AddLongPedal(int slot, int left, int top, int right, int bottom,
+                                      const std::vector<int>& steps);
     // With "Limit to Triplets" on, only number 3. A rectangle given upside down (top below bottom) asks for
     // the bracket below the notes.
     CTupletChunkData* AddTuplet(int slot, int left, int top, int right, int bottom, int number);
@@ -277,4 +290,5 @@ private:
     std::map<const CMeasure*, std::int32_t> m_contentStart;
     std::map<const CStaff*, std::int32_t> m_overlap;
     std::unique_ptr<CGuchLibrary> m_chordLibrary;
+    IQuestionSink* m_questions = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "elements/All8ChunkData.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/LongPedalChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpLongChunk.h"
@@ -169,6 +170,31 @@ CAll8ChunkData* CRecogPageResult::AddOttavaLine(int slot, int left, int top, int
     // Above the middle line an ottava alta, else a bassa.
     const int kind = (word & ~kOwnStaff) >= 0x800401 ? CAll8ChunkData::kAlta : CAll8ChunkData::kBassa;
     return finishLine(CAll8ChunkData::CreateInStaff(m_transaction.get(), begin, p1, end, p2, kind), word);
+}
+
+CLongPedalChunkData* CRecogPageResult::AddLongPedal(int slot, int left, int top, int right, int bottom,
+                                                    const std::vector<int>& steps)
+{
+    CMeasure *begin = nullptr, *end = nullptr;
+    std::uint32_t p1 = 0, p2 = 0;
+    if (!SpanAt(slot, left, right, begin, p1, end, p2))
+        return nullptr;
+    CLongPedalChunkData* data =
+        CLongPedalChunkData::Create(m_transaction.get(), CLongPedalChunkData::kBracket, begin, p1, end, p2);
+    if (!data)
+        return nullptr;
+    const std::uint32_t base = PositionWord(slot, bottom);
+    data->SetBasePitchEx(base);
+    data->SetProperty0(std::int32_t(PositionWord(slot, top) - base));
+    for (const int x : steps) {
+        std::int32_t offset = 0;
+        CMeasure* measure = MeasureAtPixel(slot, x, offset);
+        if (!measure)
+            break;
+        CLongPedalStepChunk::Create(m_transaction.get(), measure,
+                                    clampPosition(PageXToPosition(measure, offset)), data);
+    }
+    return data;
 }
 
 // --- Tuplets ---------------------------------------------------------------------------------------

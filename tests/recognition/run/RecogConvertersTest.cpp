@@ -11,7 +11,9 @@
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/LongPedalChunkData.h"
 #include "elements/NoteChunk.h"
+#include "elements/PedalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
@@ -35,19 +37,81 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/records/GuchLibrary.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <string>
 
 namespace {
+
+// Guitar chords of six strings, the diagram given as the frets of the strings from the lowest (0 open,
+// -1 muted).
+CGuitarChunkData guitarChord(std::uint8_t root, std::initializer_list<int> frets)
+{
+    CGuitarChunkData chord;
+    chord.root = root;
+    chord.diagramSize = (6 << 4) | 5;
+    chord.position = 1;
+    int i = 0;
+    for (const int fret : frets)
+        chord.strings[std::size_t(i++)] =
+            std::uint16_t(fret < 0 ? CGuitarChunkData::kMarkMuted : fret | CGuitarChunkData::kMarkPlayed);
+    return chord;
+}
+
+constexpr std::uint8_t kC = 1, kD = 2, kSharp = CGuitarChunkData::kSharp, kFlat = CGuitarChunkData::kFlat;
+
+// The user's chord library the converters read: C, C sharp and D flat on one barre shape, D. A private
+// data folder that goes, and gives the old one back, with the fixture.
+class UserChordLibrary
+{
+public:
+    UserChordLibrary()
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            m_old = old, m_hadOld = true;
+        setenv("XDG_DATA_HOME", m_home.path().c_str(), 1);
+        std::filesystem::create_directories(m_home.path() + "/Velmora");
+    }
+    ~UserChordLibrary()
+    {
+        if (m_hadOld)
+            setenv("XDG_DATA_HOME", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    void write(const std::vector<CGuitarChunkData>& chords) const
+    {
+        CGuchLibrary library;
+        for (const CGuitarChunkData& chord : chords)
+            library.Add(chord);
+        ASSERT_TRUE(library.Write(CGuchLibrary::GetUserLibraryPath()));
+    }
+
+    static CGuitarChunkData c() { return guitarChord(kC, {-1, 3, 2, 0, 1, 0}); }
+    static CGuitarChunkData cSharp() { return guitarChord(kC | kSharp, {-1, 4, 6, 6, 6, 4}); }
+    static CGuitarChunkData dFlat() { return guitarChord(kD | kFlat, {-1, 4, 6, 6, 6, 4}); }
+    static CGuitarChunkData d() { return guitarChord(kD, {-1, -1, 0, 2, 3, 2}); }
+
+private:
+    vl::test::TempDir m_home;
+    std::string m_old;
+    bool m_hadOld = false;
+};
 
 struct Converters : ::testing::Test
 {
     Converters()
     {
+        chordLibrary.write({UserChordLibrary::c(), UserChordLibrary::cSharp(), UserChordLibrary::dFlat(),
+                            UserChordLibrary::d()});
         TStaveBlock block;
         block.count = 1;
         block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
@@ -77,6 +141,7 @@ struct Converters : ::testing::Test
     }
 
     vl::test::RecognitionSettings settings;
+    UserChordLibrary chordLibrary;
     CRecogPageResult result{nullptr, 0};
 };
 
@@ -437,6 +502,117 @@ TEST_F(Converters, ArpeggiosTablatureAndChords)
     EXPECT_EQ(looked->GetChord().strings[0], 0);
 }
 
+TEST_F(Converters, ChordsFindTheirLibraryEntries)
+{
+    // Three columns: no key, then flats, then sharps.
+    splitLine();
+    ASSERT_NE(result.AddBarline(0, 1500), nullptr);
+    ASSERT_NE(result.AddKeySignature(0, 1310, 390, 1340, 480, 32, 2), nullptr);
+    ASSERT_NE(result.AddKeySignature(0, 1810, 390, 1840, 480, 128, 2), nullptr);
+    const auto nameless = [](CGuitarChunkData chord) {
+        chord.root = 0;
+        return chord;
+    };
+    struct Case
+    {
+        const char* what;
+        int x;
+        CGuitarChunkData read;
+        bool lookUp;
+        CGuitarChunkData expected;
+    };
+    CGuitarChunkData unknown = guitarChord(3, {});
+    CGuitarChunkData unknownCleared = unknown;
+    unknownCleared.diagramSize = 0, unknownCleared.position = 0;
+    const Case cases[] = {
+        {"a diagram read without a name takes the library's name", 800, nameless(UserChordLibrary::d()),
+         false, UserChordLibrary::d()},
+        {"a name read without a diagram takes the library's diagram", 900, guitarChord(kC, {}), true,
+         UserChordLibrary::c()},
+        {"a name the library lacks loses its diagram", 1000, unknown, true, unknownCleared},
+        {"a diagram the library lacks keeps what was read", 1100, guitarChord(kD, {1, 1, 1, 1, 1, 1}), false,
+         guitarChord(kD, {1, 1, 1, 1, 1, 1})},
+        {"without a key the first spelling", 1200, nameless(UserChordLibrary::dFlat()), false,
+         UserChordLibrary::cSharp()},
+        {"under flats the flat spelling", 1400, nameless(UserChordLibrary::cSharp()), false,
+         UserChordLibrary::dFlat()},
+        {"under sharps the sharp spelling", 1900, nameless(UserChordLibrary::dFlat()), false,
+         UserChordLibrary::cSharp()},
+        {"a name looked up under flats takes the flat spelling of its diagram", 1450,
+         UserChordLibrary::cSharp(), true, UserChordLibrary::dFlat()},
+    };
+    for (const Case& c : cases) {
+        CGuitarChordChunk* chord =
+            result.AddGuitarChord(0, c.x - 20, 200, c.x + 20, 300, c.read, c.lookUp, 0);
+        ASSERT_NE(chord, nullptr) << c.what;
+        EXPECT_EQ(chord->GetChord(), c.expected) << c.what;
+    }
+    EXPECT_EQ(result.GetChordLibrary().GetCount(), 4);
+}
+
+TEST(ConvertersChordLibrary, WithoutAUserLibraryTheProgramsIsRead)
+{
+    vl::test::RecognitionSettings settings;
+    UserChordLibrary noUserLibrary;
+    CGuchLibrary program;
+    ASSERT_GT(program.Read(CGuchLibrary::GetProgramLibraryPath()), 0);
+    CRecogPageResult result{nullptr, 0};
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPart();
+    result.BeginPage(nullptr, 1, page, 300);
+    result.AddStaves(block);
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    // The program library's first chord, named without its diagram, takes that diagram.
+    CGuitarChunkData named = program.GetAt(0);
+    named.diagramSize = 0, named.position = 0, named.strings.fill(0);
+    CGuitarChordChunk* chord = result.AddGuitarChord(0, 980, 200, 1020, 300, named, true, 0);
+    ASSERT_NE(chord, nullptr);
+    EXPECT_EQ(chord->GetChord().strings, program.GetAt(0).strings);
+    EXPECT_EQ(result.GetChordLibrary().GetCount(), program.GetCount());
+}
+
+TEST_F(Converters, PedalMarksAndLines)
+{
+    splitLine();
+    CPedalChunk* ped = result.AddPedalMark(0, 700, row(-6) - 10, 740, row(-6) + 10, 1);
+    ASSERT_NE(ped, nullptr);
+    EXPECT_EQ(ped->GetKindCode(), CPedalChunk::kPed);
+    EXPECT_EQ(ped->GetMeasure(), measureOf(0));
+    std::int32_t offset = 0;
+    result.GetMeasureAtX(0, 700 * 9144 / 300, offset);
+    EXPECT_EQ(ped->GetPosition(), std::uint32_t(result.PageXToPosition(measureOf(0), offset)));
+    EXPECT_EQ(ped->GetPositionWord(), std::uint32_t(0x800400 - 6 * 256) | 0x8000000);
+    CPedalChunk* star = result.AddPedalMark(0, 1500, row(-8), 1530, row(-6), 0);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->GetKindCode(), CPedalChunk::kStar);
+    EXPECT_EQ(star->GetMeasure(), measureOf(1));
+    EXPECT_EQ(result.AddPedalMark(0, 100, row(-8), 140, row(-6), 1), nullptr);
+
+    // Pressed in the first measure, re-pedalled twice, released in the second; the third step lies
+    // outside the line and ends the list.
+    CLongPedalChunkData* line = result.AddLongPedal(0, 500, row(-7), 1900, row(-9), {900, 1600, 2400, 1700});
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetKind(), CLongPedalChunkData::kBracket);
+    EXPECT_EQ(line->GetStaff(), measureOf(0)->GetStaff());
+    EXPECT_EQ(line->GetBasePitchEx(), std::uint32_t(0x800400 - 9 * 256) | 0x8000000);
+    EXPECT_EQ(line->GetProperty0(), 2 * 256);
+    const auto& steps = line->GetSteps();
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0]->GetMeasure(), measureOf(0));
+    EXPECT_EQ(steps[1]->GetMeasure(), measureOf(0));
+    EXPECT_EQ(steps[2]->GetMeasure(), measureOf(1));
+    EXPECT_EQ(steps[3]->GetMeasure(), measureOf(1));
+    EXPECT_LT(steps[0]->GetPosition(), steps[1]->GetPosition());
+    EXPECT_LT(steps[2]->GetPosition(), steps[3]->GetPosition());
+    EXPECT_TRUE(steps[0]->IsFirstStep());
+    EXPECT_TRUE(steps[3]->IsLastStep());
+    EXPECT_EQ(result.AddLongPedal(0, 100, row(-7), 900, row(-9), {}), nullptr);
+}
+
 // What the converters made survives the score file.
 TEST_F(Converters, SavedAndReadBack)
 {
@@ -466,14 +642,16 @@ TEST_F(Converters, SavedAndReadBack)
     ASSERT_NE(result.AddJumpMark(0, 2260, 350, 2290, 390, 8), nullptr);
     ASSERT_TRUE(result.AddEnding(0, 320, 300, 2280, 330, true, true, 1));
     ASSERT_NE(result.AddText(0, 1000, row(-8), "dolce", 50, true), nullptr);
+    ASSERT_NE(result.AddPedalMark(0, 1900, row(-7), 1930, row(-9), 1), nullptr);
+    ASSERT_NE(result.AddLongPedal(0, 500, row(-7), 1100, row(-9), {800}), nullptr);
+    ASSERT_NE(result.AddGuitarChord(0, 1980, 200, 2020, 300, guitarChord(kC, {}), true, 0), nullptr);
     result.EndPage();
 
     CScore target;
     // The document already has a recognition style of another size: the page's text gets a new one.
     target.GetTextStyles().AddRecognitionStyle(10, false);
     target.MergeRecognizedPage(*result.GetPageScore(), true, true);
-    // Barlines keep the ending and the jump (the score file does not hold barlines yet); the score's object
-    // list, which the run gives fresh ids, names them and the jump too.
+    // The score's object list, which the run gives fresh ids, names the barlines and the jump too.
     const CSystem* merged = target.GetPart(0)->GetSystemManager().GetSystem(0);
     ASSERT_NE(merged->GetStartBarline(), nullptr);
     ASSERT_NE(merged->GetEndBarline(), nullptr);
@@ -494,7 +672,17 @@ TEST_F(Converters, SavedAndReadBack)
     CString message;
     ASSERT_TRUE(loaded.LoadFromStream(nullptr, in, message)) << message.str();
     ASSERT_EQ(loaded.GetPartCount(), 1);
-    const CMeasure* m = loaded.GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    const CSystem* system = loaded.GetPart(0)->GetSystemManager().GetSystem(0);
+    // Barlines keep the ending and the jump.
+    ASSERT_NE(system->GetStartBarline(), nullptr);
+    ASSERT_NE(system->GetEndBarline(), nullptr);
+    EXPECT_EQ(system->GetStartBarline()->GetEndingMask(), 1u);
+    EXPECT_FALSE(system->GetStartBarline()->IsEndingEnd());
+    EXPECT_TRUE(system->GetEndBarline()->IsEndingEnd());
+    EXPECT_TRUE(system->GetEndBarline()->HasJump(8));
+    EXPECT_EQ(system->GetEndBarline()->GetJumps().size(), 1u);
+    EXPECT_FALSE(system->GetStartBarline()->HasJump(8));
+    const CMeasure* m = system->GetMeasureAt(0);
     std::map<std::uint32_t, int> tags;
     m->CountChunkTags(tags);
     EXPECT_EQ(tags[vl::makeTag("clef")], 1);
@@ -506,9 +694,24 @@ TEST_F(Converters, SavedAndReadBack)
     std::map<std::uint32_t, int> spanners;
     for (const CLongChunkData* spanner : m->GetStaff()->GetSpanners())
         ++spanners[spanner->GetTag()];
-    for (std::uint32_t tag : {vl::makeTag("bea-"), vl::makeTag("dyn-"), vl::makeTag("al8-"),
-                              vl::makeTag("tup-"), vl::makeTag("tie-"), vl::makeTag("slu-")})
+    for (std::uint32_t tag :
+         {vl::makeTag("bea-"), vl::makeTag("dyn-"), vl::makeTag("al8-"), vl::makeTag("tup-"),
+          vl::makeTag("tie-"), vl::makeTag("slu-"), vl::makeTag("ped-")})
         EXPECT_EQ(spanners[tag], 1) << std::hex << tag;
+    // The pedal mark, and the pedal line with its press, re-pedal point and release.
+    EXPECT_EQ(tags[vl::makeTag("pedl")], 1);
+    EXPECT_EQ(tags[vl::makeTag("ped^")], 3);
+    for (const CLongChunkData* spanner : m->GetStaff()->GetSpanners())
+        if (const auto* pedal = dynamic_cast<const CLongPedalChunkData*>(spanner)) {
+            EXPECT_EQ(pedal->GetSteps().size(), 3u);
+            EXPECT_EQ(pedal->GetBasePitchEx(), std::uint32_t(0x800400 - 9 * 256) | 0x8000000);
+            EXPECT_EQ(pedal->GetProperty0(), 2 * 256);
+        }
+    // The chord named C took the library's diagram.
+    for (const CMeasureChunk* chunk : m->GetChunks())
+        if (const auto* symbol = dynamic_cast<const CGuitarChordChunk*>(chunk)) {
+            EXPECT_EQ(symbol->GetChord(), UserChordLibrary::c());
+        }
     EXPECT_EQ(tags[vl::makeTag("text")], 1);
     EXPECT_EQ(m->GetRecogRect().m_left, 300u);
     ASSERT_EQ(loaded.GetTextStyles().GetCount(), 7);
