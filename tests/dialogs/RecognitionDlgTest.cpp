@@ -4,6 +4,7 @@
 #include "dialogs/recognition/RecognitionWarningDlg.h"
 #include "images/ImageFiles.h"
 #include "images/RasterImage.h"
+#include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
 #include "recognition/run/RecogList.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
@@ -12,6 +13,7 @@
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QListWidget>
 #include <QWidget>
@@ -207,6 +209,70 @@ TEST_F(RecognitionDialog, PdfPagesComeThroughTheConverter)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     Dlg::SetPdfConverter(nullptr);
     EXPECT_EQ(asked, dir.file("score.PDF"));
+}
+
+// The widths of a file's pages, or none when it does not read.
+std::vector<int> pageWidths(const std::string& path)
+{
+    int count = 0;
+    std::vector<int> widths;
+    if (GetImageFilePageCount(path.c_str(), &count) != 0)
+        return widths;
+    for (int page = 1; page <= count; ++page) {
+        ImagePtr image(LoadImageFilePage(path.c_str(), page, false, nullptr));
+        widths.push_back(image ? GetImageWidth(image.get()) : -1);
+    }
+    return widths;
+}
+
+// Save As may name a file of the list itself: every page is read before that file is replaced, and a
+// page that no longer reads leaves it as it was.
+TEST_F(RecognitionDialog, SaveAsOntoAFileOfTheList)
+{
+    const std::string three = imageFile(dir, "three.tif", 3);
+    const std::string one = imageFile(dir, "one.tif", 1);
+    EXPECT_EQ(pageWidths(three), (std::vector<int>{32, 40, 48}));
+    std::vector<MessageBoxRequest> boxes;
+    setMessageBoxHook([&boxes](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    vl::setCommonDialogHook([&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(three));
+        return true;
+    });
+    CRecogList list;
+    Dlg dlg(list, &settings.program(), three.c_str());
+    runSteps({{whenShown<Dlg>(), [&] {
+                   Dlg& d = *shown<Dlg>();
+                   ASSERT_TRUE(d.AddImageFile(one.c_str()));
+                   // Third page first, the other file's page last.
+                   selectRows(d, {2});
+                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
+                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
+                   d.SendDlgItemMessage(Dlg::IDC_SAVE_AS, BM_CLICK);
+                   EXPECT_TRUE(boxes.empty());
+                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                             (std::vector<std::string>{"three.tif p  1", "three.tif p  2", "three.tif p  3",
+                                                       "three.tif p  4"}));
+                   EXPECT_EQ(pageWidths(three), (std::vector<int>{48, 32, 40, 32}));
+                   EXPECT_FALSE(std::filesystem::exists(three + ".saving"));
+
+                   // A page whose file has gone: a message, and the target keeps its pages.
+                   const std::string gone = imageFile(dir, "gone.tif", 2);
+                   ASSERT_TRUE(d.AddImageFile(gone.c_str()));
+                   std::filesystem::remove(gone);
+                   d.SendDlgItemMessage(Dlg::IDC_SAVE_AS, BM_CLICK);
+                   ASSERT_EQ(boxes.size(), 1u);
+                   EXPECT_EQ(boxes[0].caption.str(), three);
+                   EXPECT_EQ(pageWidths(three), (std::vector<int>{48, 32, 40, 32}));
+                   EXPECT_EQ(d.GetEntryCount(), 6);
+                   EXPECT_FALSE(std::filesystem::exists(three + ".saving"));
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    vl::setCommonDialogHook({});
+    setMessageBoxHook(nullptr);
 }
 
 TEST(RecognitionWarning, ButtonsAnswerOneAndTwo)
