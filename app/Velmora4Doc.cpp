@@ -27,10 +27,12 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/View.h"
+#include "platform/gdi/DC.h"
 #include "platform/thread/Clock.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PartImageList.h"
@@ -39,6 +41,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "view/Velmora4View.h"
 
 #include <QCursor>
 #include <QFontDatabase>
@@ -335,7 +338,8 @@ BOOL CVelmora4Doc::RunRecognition()
         m_midi.reset();
         m_midi = std::make_unique<CMidi>();
         m_score = std::move(score);
-        // The layout of every part settles in two passes.
+        // Texts are measured before the layout, which places them by their sizes; it settles in two passes.
+        MeasureScoreTexts();
         m_score->Repaginate(nullptr);
         m_score->Repaginate(nullptr);
         // The document has no file yet: its first Save proposes the name in the first page's folder.
@@ -348,6 +352,23 @@ BOOL CVelmora4Doc::RunRecognition()
         if (CWnd* main = AfxGetMainWnd())
             main->PostMessage(WM_COMMAND, ID_APP_ACQUIRE, 0);
     return FALSE;
+}
+
+void CVelmora4Doc::MeasureScoreTexts()
+{
+    if (!m_score)
+        return;
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        if (auto* view = dynamic_cast<CVelmora4View*>(GetNextView(pos)))
+            if (view->RemeasureTexts())
+                return;
+    CDC screen;
+    if (!screen.CreateCompatibleDC(nullptr))
+        return;
+    CScoreDrawContext context(&m_score->GetTextStyles());
+    context.BeginDraw(&screen, false, false);
+    m_score->MeasureTexts(context);
+    context.EndDraw();
 }
 
 void CVelmora4Doc::finishRecognizedScore()

@@ -98,6 +98,9 @@ public:
     // The job on the progress dialog's worker: recognizes the page list into a new score that the
     // document takes on the main thread once the job has ended. Non-zero for success.
     static int RecognitionJob(CMultithreadProgressDlg* dialog, void* document);
+    // The score's texts measured again: on the first score view's window, or on a device compatible with
+    // the screen when the document has no view yet. Virtual so that tests can see it called.
+    virtual void MeasureScoreTexts();
     // The page list while a recognition runs, else null.
     CRecogList* GetPageList() const { return m_pageList; }
     // Systems, pages, largest and smallest system of the recognition (see CSummaryAfterRecogDlg).

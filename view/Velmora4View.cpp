@@ -146,17 +146,19 @@ void CVelmora4View::UpdateRulerGuides()
     // The guides are the score pane's: the cursor builds them with its ruler work.
 }
 
-void CVelmora4View::RemeasureTexts()
+bool CVelmora4View::RemeasureTexts()
 {
-    CVelmora4Doc* doc = GetDocument();
-    CScore* score = doc ? doc->GetScore() : nullptr;
+    // Before the view's first update the cursor, and with it the drawing context, is made here.
+    if (!ensureCursor())
+        return false;
     std::unique_ptr<CDC> dc = GetDrawingDC();
-    if (!score || !dc || !m_cursor)
-        return;
+    if (!dc)
+        return false;
     CScoreDrawContext& context = m_cursor->GetDrawContext();
     context.BeginDraw(dc.get(), false, false);
-    score->MeasureTexts(context);
+    m_cursor->GetScore()->MeasureTexts(context);
     context.EndDraw();
+    return true;
 }
 
 void CVelmora4View::RefreshPaletteTool(bool closed)

@@ -85,8 +85,9 @@ public:
     std::unique_ptr<CDC> GetDrawingDC();
     // The rulers' guide marks of the current page and line (built by the cursor's ruler work).
     void UpdateRulerGuides();
-    // Text sizes of the score measured again on the view's DC.
-    void RemeasureTexts();
+    // Text sizes of the score measured again on the view's DC; false when the view has no window or its
+    // document no score.
+    bool RemeasureTexts();
     // The palette's edit cursor and tool state, with the cursor's controller state.
     void RefreshPaletteTool(bool closed);
     // Removes the image pane of a two-pane split: column 1 of a column split, row 0 of a row split.

@@ -9,11 +9,17 @@
 #include "images/RasterImage.h"
 #include "midi/Midi.h"
 #include "platform/dlg/CommonDialogs.h"
+#include "platform/gdi/WindowDC.h"
 #include "recognition/run/RecogList.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PartImageList.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalTestSupport.h"
+#include "tests/elements/TestMark.h"
 #include "tests/images/ImageTestSupport.h"
 
 #include <QFileDialog>
@@ -235,6 +241,12 @@ class ListDoc : public CVelmora4Doc
 {
 public:
     std::vector<std::string> pages;
+    int textMeasures = 0;
+    void MeasureScoreTexts() override
+    {
+        ++textMeasures;
+        CVelmora4Doc::MeasureScoreTexts();
+    }
     CRecogList* BuildPageList() override
     {
         auto* list = new CRecogList;
@@ -255,6 +267,7 @@ TEST_F(RecognitionJob, WithoutAViewOrAJobName)
     ListDoc doc;
     doc.pages = files;
     ASSERT_TRUE(doc.RunRecognition());
+    EXPECT_EQ(doc.textMeasures, 1);
     EXPECT_TRUE(doc.IsScoreAttached());
     ASSERT_EQ(doc.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(doc.GetScore()->GetPart(0)->GetImages().GetCount(), 1);
@@ -262,6 +275,56 @@ TEST_F(RecognitionJob, WithoutAViewOrAJobName)
     EXPECT_EQ(doc.GetTitle(), CString("page-1.zar"));
     EXPECT_TRUE(doc.GetPathName().IsEmpty());
     EXPECT_EQ(doc.GetRecognitionSummary()[1], 1);
+}
+
+// A mark that notes how its texts were measured.
+class TextProbe : public vl::test::CTestMark
+{
+public:
+    TextProbe() : CTestMark(0x7FFFFF00, 0) {}
+    void MeasureTexts(CScoreDrawContext& context) override
+    {
+        ++measured;
+        onDevice = context.GetDrawDC() != nullptr;
+        onWindow = dynamic_cast<CClientDC*>(context.GetDrawDC()) != nullptr;
+    }
+    int measured = 0;
+    bool onDevice = false;
+    bool onWindow = false;
+};
+
+TextProbe* probeFirstMeasure(CScore& score)
+{
+    auto* probe = new TextProbe;
+    score.GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(0)->InsertChunk(probe);
+    return probe;
+}
+
+// Texts are measured on the score view's window; a document without a view measures them on a device
+// compatible with the screen.
+TEST_F(RecognitionJob, TextsAreMeasuredOnTheViewOrOnTheScreen)
+{
+    const std::vector<std::string> files = corpusPages(1);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(start());
+    ListDoc alone;
+    alone.pages = files;
+    ASSERT_TRUE(alone.RunRecognition());
+    TextProbe* probe = probeFirstMeasure(*alone.GetScore());
+    alone.MeasureScoreTexts();
+    EXPECT_EQ(probe->measured, 1);
+    EXPECT_TRUE(probe->onDevice);
+    EXPECT_FALSE(probe->onWindow);
+
+    vl::test::DialogAnswer ok("OK");
+    auto* shown = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->GetScore(), nullptr);
+    probe = probeFirstMeasure(*shown->GetScore());
+    shown->MeasureScoreTexts();
+    EXPECT_EQ(probe->measured, 1);
+    EXPECT_TRUE(probe->onWindow);
 }
 
 // A new score that no recognition made shows no System Report, whatever the preference.
