@@ -21,10 +21,17 @@
 #include "tests/app/ModalTestSupport.h"
 #include "tests/elements/TestMark.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProgressBar>
+#include <QScreen>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -325,6 +332,76 @@ TEST_F(RecognitionJob, TextsAreMeasuredOnTheViewOrOnTheScreen)
     shown->MeasureScoreTexts();
     EXPECT_EQ(probe->measured, 1);
     EXPECT_TRUE(probe->onWindow);
+}
+
+// A picture of the screen where there is one (under an X server), else of the window alone.
+bool takePicture(const std::string& name, CWnd* window)
+{
+    QImage picture;
+    if (QGuiApplication::platformName() == "xcb" && QGuiApplication::primaryScreen())
+        picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    else if (window && window->widget())
+        picture = window->widget()->window()->grab().toImage();
+    return !picture.isNull() && picture.save(QString::fromStdString(vl::test::picturePath(name)));
+}
+
+// Pictures of a real run of two corpus pages: the page dialog, the progress dialog while it runs, the
+// System Report over the new score, then the score window.
+TEST_F(RecognitionJob, PicturesOfATwoPageRun)
+{
+    const std::vector<std::string> files = corpusPages(2);
+    if (files.size() < 2)
+        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(start());
+    if (CWnd* main = AfxGetMainWnd())
+        main->ShowWindow(SW_SHOW);
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    std::vector<std::string> taken;
+    vl::test::whenReady(
+        [] { return dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog()) != nullptr; },
+        [&taken, &files] {
+            auto* dialog = dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog());
+            dialog->AddImageFile(files[1].c_str());
+            QCoreApplication::processEvents();
+            if (takePicture("recognition-run-1-pages.png", dialog))
+                taken.push_back("pages");
+            // The progress dialog, once a bar has moved (or a few seconds after it showed).
+            auto shownSince = std::make_shared<QElapsedTimer>();
+            vl::test::whenReady(
+                [shownSince] {
+                    auto* progress = dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog());
+                    if (!progress)
+                        return false;
+                    if (!shownSince->isValid())
+                        shownSince->start();
+                    for (const QProgressBar* bar : progress->widget()->findChildren<QProgressBar*>())
+                        if (bar->value() > bar->minimum())
+                            return true;
+                    return shownSince->elapsed() > 3000;
+                },
+                [&taken] {
+                    QCoreApplication::processEvents();
+                    if (takePicture("recognition-run-2-progress.png", vl::test::shownModalDialog()))
+                        taken.push_back("progress");
+                });
+            dialog->SendMessage(WM_COMMAND, IDOK, 0);
+        });
+    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
+                        [&taken] {
+                            CDialog* dialog = vl::test::shownModalDialog();
+                            QCoreApplication::processEvents();
+                            if (takePicture("recognition-run-3-report.png", dialog))
+                                taken.push_back("report");
+                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
+                        });
+    CVelmora4Doc* doc = recognize(files[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetScore()->GetPart(0)->GetImages().GetCount(), 2);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    if (takePicture("recognition-run-4-score.png", AfxGetMainWnd()))
+        taken.push_back("score");
+    EXPECT_EQ(taken, (std::vector<std::string>{"pages", "progress", "report", "score"}));
 }
 
 // A new score that no recognition made shows no System Report, whatever the preference.
