@@ -467,10 +467,19 @@ std::pair<std::int32_t, std::int32_t> CStemChunk::GetFlagExtent() const
 
 void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
 {
-    // A beamed stem turns with its whole beam, which the beam does.
-    if (IsBeamed() && !single)
+    // A beamed stem turns with its whole beam: its first stem turns every stem and mirrors the beam's
+    // ends; the other stems of a beam do nothing.
+    CBeamChunkData* beam = single ? nullptr : GetBeam();
+    if (!beam) {
+        ChangeHeight(transaction, -m_stemLength);
         return;
-    ChangeHeight(transaction, -m_stemLength);
+    }
+    const std::vector<CDurationChunk*> stems = beam->GetStems();
+    if (stems.empty() || stems.front() != this)
+        return;
+    for (CDurationChunk* stem : stems)
+        stem->FlipStem(transaction, true);
+    beam->MirrorPositions(transaction);
 }
 
 void CStemChunk::SetStemTip(std::int32_t tip)

@@ -160,6 +160,17 @@ public:
     const CArticulationSet& GetArticulations() const { return m_articulations; }
     void SetArticulations(const CArticulationSet& articulations) { m_articulations = articulations; }
     void ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
+    // One step "Change articulation": kind 1-15 changes the record (above: the mark goes above), any other
+    // kind records it unchanged.
+    void ChangeArticulation(CUndoTransaction* transaction, int kind, bool above);
+    // Whether a palette tool applies to the stem (flags: the view's mode word; mode bit 0 forces).
+    bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
+
+    // Beams with the neighbouring stems of the voice (eighths and shorter, not grace): the stem joins the
+    // neighbour's beam, or a new beam joins the two.
+    bool BeamToNext(CUndoTransaction* transaction);
+    bool BeamToPrevious(CUndoTransaction* transaction);
+    bool BeamToBoth(CUndoTransaction* transaction);
 
     // Splits an even chord: the lower half moves to a new stem in a free voice, pointing down.
     void SplitChord(CUndoTransaction* transaction);

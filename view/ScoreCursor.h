@@ -10,12 +10,21 @@
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CBarlineChunk;
 class CChunk;
 class CDC;
+class CDurationChunk;
+class CMeasureChunk;
+class CNoteChunk;
+class CRestChunk;
+class CStemChunk;
+class CTabulatureStemChunk;
+class CVerticalEventChunk;
 class CLayoutArea;
 class CMeasure;
 class CNoteEntryPreview;
@@ -195,6 +204,102 @@ public:
     // The selection collected again after a paint (the areas may have been laid out anew).
     void RebuildSelection();
 
+    // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---
+    // A press in view pixels of the score area (scroll added, bands subtracted); always true.
+    bool OnLButtonDown(int px, int py, UINT keys);
+    void OnRButtonDown(int px, int py, UINT keys);
+    // True when the views must be updated.
+    bool OnMouseMove(int px, int py, UINT keys);
+    void OnLButtonUp();
+    void InsertModeClick(const ViewPoint& point, bool left);
+    void DeleteModeClick(const ViewPoint& point);
+    void DeleteBarline(CLayoutArea* area);
+    int GetDragKind() const { return m_dragKind; }
+    ViewPoint GetDragStart() const { return m_dragPoint; }
+    // The click point of a view pixel: document units at the cursor's zoom.
+    ViewPoint MakeClickPoint(int px, int py) const;
+
+    // --- Tracking, navigation, selection life (ScoreCursorTracking.cpp) ---
+    bool TrackPageAt(const ViewPoint& point);
+    bool TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags);
+    void TrackStemDirection(int py);
+    void UpdateInsertFeedback(int px, int py);
+    // The scanned image point under a view point and its page index (-1 when nothing maps).
+    CPoint MapPointToImage(CPoint point, int& pageIndex);
+    bool IsStaffEditable(const CLineStaff* row);
+    static constexpr int kVoiceTableStaves = 100;
+    using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
+    void GetPartVoiceUse(VoiceUseTable& table);
+    void GetLineVoiceUse(VoiceUseTable& table);
+    bool HasNextPart();
+    bool HasPreviousPart();
+    bool HasNextPage();
+    bool HasPreviousPage();
+    bool HasNextLine();
+    bool HasPreviousLine();
+    void NextLine();
+    void PreviousLine();
+    void GoToNextPage();
+    void GoToPreviousPage();
+    void NextPart();
+    void PreviousPart();
+    // Kind 0: part number, 1: page number, 2: bar number. A number the score lacks moves nothing.
+    void GoTo(int kind, int number);
+    void ScrollToLine(int dx, const CRect* visible);
+    void ScrollToRow(int dx, const CRect& visible);
+    void CommitSelectionRect(bool filterByTool, bool extendByArea);
+    void SelectAll();
+    void DropSelection(bool deleteIt);
+    void EndInteraction(CPoint devicePoint);
+    // The selected stems of the current part, in grid order.
+    std::vector<CStemChunk*> CollectSelectedStems();
+    // The step word (own staff) at a view y on the current row; 0 without a row.
+    int GetStepAt(int py);
+
+    // --- Edit commands (ScoreCursorEdit.cpp): each one undo step ---
+    CStemChunk* InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp, bool grace,
+                             bool hidden);
+    CStemChunk* InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool stemUp,
+                           bool hidden);
+    void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
+    CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
+    void AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step);
+    void DeleteNotehead(CNoteChunk* note);
+    void DeleteNote(CStemChunk* stem);
+    void DeleteNoteOnly(CDurationChunk* stem);
+    void ChangeNoteDuration(CDurationChunk* stem, int code, int dots);
+    void ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip, bool hidden);
+    CRestChunk* InsertRestAt(LONG x, int code, std::uint32_t step, int dots, bool upper, bool hidden);
+    CRestChunk* InsertRest(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool hidden,
+                           bool upper);
+    void ChangeRestDuration(CRestChunk* rest, int code, int dots, bool hidden);
+    void DeleteRest(CRestChunk* rest);
+    void ChangeDotsBy(CDurationChunk* element, int count);
+    void InsertAccidental(CNoteChunk* note, std::uint8_t accidental);
+    void ChangeArticulation(CStemChunk* stem, int paletteId, int value);
+    void DeleteArticulation(CStemChunk* stem, int paletteId);
+    void SetFermata(CDurationChunk* element, bool below);
+    void ClearFermata(CDurationChunk* element);
+    void InsertTremolo(CStemChunk* stem, int strokes);
+    void DeleteTremolo(CStemChunk* stem);
+    CMeasureChunk* InsertSimpleSymbol(int paletteId, const ViewPoint& click, CLayoutArea* touched,
+                                      std::uint32_t position, bool hidden);
+    void InsertJumpSymbol(CBarlineChunk* barline, int paletteId, std::uint32_t placement);
+    void InsertRepeatLast(LONG x);
+    void DeleteRepeatLast(LONG x, LONG y);
+    void SetMultiRestAt(LONG x, int count);
+    void DeleteMultiRest(LONG x, LONG y);
+    void InsertAltRepeat(CBarlineChunk* barline);
+    void EditAltRepeat(CBarlineChunk* barline);
+    void RemoveAltRepeat(CBarlineChunk* barline);
+    void RemoveAltRepeatEnd(CBarlineChunk* barline);
+    void DeleteElement(CChunk* element);
+    // The measure under a document x on the current row and its measure position (0..32768); false
+    // without a row or a measure there.
+    bool FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position);
+    // The measure position of an x inside the row: 0 when the inner width is 0 or less.
+    static std::uint32_t MeasurePosition(LONG rowX, const CMeasure& measure);
+
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }
     bool IsViewState() const override { return HasSavedViewState(); }
@@ -217,6 +322,23 @@ public:
 
 private:
     void clearResolved();
+    // Opens an edit step when the command is its outermost one.
+    void beginStep(UINT nameId);
+    void endStep();
+    // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
+    // when asked), then the spanners of the staff after the step.
+    void followUps(CMeasure* measure, bool beams, int respace);
+    void applyBeamTools(CStemChunk* stem);
+    bool isToolCurrent(int id) const;
+    std::uint32_t newId();
+    // The row under a view point on the current page, with its line.
+    CLineStaff* findRowAt(const ViewPoint& point, CLayoutLine*& line);
+    // The touchable area of the row at a view point (a column within half a staff space).
+    CLayoutArea* findTouchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
+                                 UINT tool, DWORD flags);
+    LONG rowX(const CLineStaff* row, LONG docX);
+    void navigateTo(int page, int line);
+    void clearPartMarks(bool selection, bool highlight);
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
@@ -245,6 +367,8 @@ private:
     bool m_velocityMode = false;
     bool m_tempoMode = false;
     int m_dragKind = 0;
+    // The stem direction bits the last tracking pass left in the palette's mode word.
+    std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;
     std::unique_ptr<CScoreSelection> m_previousSelection;
     std::unique_ptr<CSelectionRect> m_selectionRect;

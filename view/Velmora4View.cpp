@@ -19,6 +19,7 @@
 #include "score/layout/LayoutPage.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
+#include "view/Velmora4ViewCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,12 @@ ON_WM_VSCROLL()
 ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_COMMAND(ID_FILE_PRINT_CMD, OnFilePrint)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+VELMORA4VIEW_EDIT_COMMANDS()
 END_MESSAGE_MAP()
 
 CVelmora4View::CVelmora4View()

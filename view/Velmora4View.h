@@ -116,6 +116,29 @@ public:
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
 
+    // Mouse (Velmora4ViewMouse.cpp): presses, moves and releases over the score area go to the cursor.
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    // Edit modes and palette tools, undo and redo.
+    void OnModeCommand(UINT id);
+    void OnUpdateModeCommand(CCmdUI* ui);
+    void OnToolCommand(UINT id);
+    void OnUpdateToolCommand(CCmdUI* ui);
+    void OnToolCycleCommand(UINT id);
+    void OnEscape();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnUpdateEditRedo(CCmdUI* ui);
+    void OnEditSelectAll();
+    // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
+    CPoint ToScorePoint(CPoint point) const;
+    void UpdateAllDocumentViews();
+
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnClose();

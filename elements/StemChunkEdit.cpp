@@ -1,0 +1,223 @@
+// The stem's edits from the view: articulation changes by kind, the palette filter, and the beam tools.
+
+#include "elements/ArticulationSet.h"
+#include "elements/BeamChunkData.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+
+namespace {
+
+constexpr UINT IDS_CHANGE_ARTICULATION = 44041;
+constexpr UINT IDS_BEAM_NOTES = 44016;
+
+// Mark bytes of the record.
+constexpr int kStaccato = 0, kAccent = 1, kSoftAccent = 2, kTurn = 3, kTenuto = 4, kMordent = 5,
+              kInvertedMordent = 6, kTremolo = 7, kBowing = 8, kSforzato = 9, kOrnamentValue1 = 13,
+              kOrnamentValue2 = 14;
+
+bool beamable(const CDurationChunk* stem)
+{
+    return stem && stem->GetTag() == vl::makeTag("stem") && stem->GetDurationCode() >= 5 && !stem->IsGrace();
+}
+
+// The stem of the same voice in the next (or previous) column along the staff.
+CStemChunk* neighbourOf(const CStemChunk& stem, bool next)
+{
+    const CMeasure* measure = stem.GetMeasure();
+    if (!measure)
+        return nullptr;
+    CDurationChunk* other = next ? measure->FindNextVoiceElement(&stem, stem.GetVoice())
+                                 : measure->FindPreviousVoiceElement(&stem, stem.GetVoice());
+    return beamable(other) ? dynamic_cast<CStemChunk*>(other) : nullptr;
+}
+
+// Joins two stems: the one without a beam joins the other's; two beams stay as they are; none makes one.
+bool joinStems(CUndoTransaction* transaction, CStemChunk* first, CStemChunk* second)
+{
+    if (!first || !second)
+        return false;
+    CBeamChunkData* beam = first->GetBeam() ? first->GetBeam() : second->GetBeam();
+    if (first->GetBeam() && second->GetBeam())
+        return first->GetBeam() == second->GetBeam();
+    if (!beam) {
+        CMeasure* measure = first->GetMeasure();
+        beam = measure ? CBeamChunkData::CreateInStaff(transaction, measure->GetStaff()) : nullptr;
+        if (!beam)
+            return false;
+    }
+    for (CStemChunk* stem : {first, second})
+        if (stem->GetBeam() != beam)
+            beam->AssociateChunk(transaction, stem);
+    beam->PlaceBeamEnds(transaction);
+    return true;
+}
+
+} // namespace
+
+void CStemChunk::ChangeArticulation(CUndoTransaction* transaction, int kind, bool above)
+{
+    if (!transaction)
+        return;
+    CArticulationSet record = m_articulations;
+    const auto v = static_cast<std::uint8_t>(above ? -1 : 1);
+    const auto clearOrnaments = [&record](int keep) {
+        for (int index : {kTurn, kMordent, kInvertedMordent})
+            if (index != keep)
+                record.Set(index, 0);
+        record.Set(kOrnamentValue1, 0);
+        record.Set(kOrnamentValue2, 0);
+    };
+    switch (kind) {
+    case 1:
+        record.Set(kStaccato, v);
+        break;
+    case 2:
+        record.Set(kTenuto, v);
+        break;
+    case 3:
+        record.Set(kAccent, v);
+        break;
+    case 4:
+        record.Set(kSoftAccent, v);
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        record.Set(kTremolo, static_cast<std::uint8_t>(kind - 4));
+        break;
+    case 9:
+        record.Set(kBowing, static_cast<std::uint8_t>(-1));
+        break;
+    case 10:
+        record.Set(kBowing, static_cast<std::uint8_t>(-2));
+        break;
+    case 11:
+        record.Set(kSforzato, 2);
+        break;
+    case 12:
+        record.Set(kSforzato, 1);
+        break;
+    case 13:
+        clearOrnaments(kTurn);
+        record.Set(kTurn, v);
+        break;
+    case 14:
+        clearOrnaments(kMordent);
+        record.Set(kMordent, v);
+        break;
+    case 15:
+        clearOrnaments(kInvertedMordent);
+        record.Set(kInvertedMordent, v);
+        break;
+    default:
+        break;
+    }
+    transaction->Begin(IDS_CHANGE_ARTICULATION);
+    ChangeArticulations(transaction, record);
+    transaction->End();
+}
+
+bool CStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const
+{
+    if (mode & 1)
+        return true;
+    if ((flags & 0x10) && (flags & 0x10000) && command == 0)
+        return true;
+    const auto in = [command](UINT first, UINT last) { return command >= first && command <= last; };
+    if (flags & 0x10) {
+        if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || in(16516, 16517) || in(16546, 16550) ||
+            command == 16561)
+            return true;
+        if (command == 16415)
+            return HasHeads();
+        if (command == 16432 || command == 16433)
+            return GetDots() < 6;
+        if (in(16564, 16567))
+            return m_tremolo != nullptr || FindTremoloPartner() != nullptr;
+        return false;
+    }
+    if (flags & 0x40) {
+        if (in(16400, 16408) || command == 0)
+            return true;
+        if (command == 16415) {
+            for (const CNoteChunk* head : m_notes)
+                if (head->GetOutgoingTieEnd())
+                    return true;
+            return false;
+        }
+        if (command == 16432 || command == 16433)
+            return GetDots() > 0;
+        const auto byte = [this](int index) { return m_articulations.Get(index) != 0; };
+        switch (command) {
+        case 16434:
+            return byte(kStaccato);
+        case 16435:
+            return byte(kTenuto);
+        case 16437:
+            return byte(kAccent);
+        case 16438:
+            return byte(kSoftAccent);
+        case 16439:
+            return GetFermata() != 0;
+        case 16441:
+            return byte(kMordent);
+        case 16442:
+            return byte(kInvertedMordent);
+        case 16516:
+        case 16517:
+            return byte(kSforzato);
+        case 16548:
+            return byte(kTurn);
+        case 16549:
+        case 16550:
+            return byte(kBowing);
+        default:
+            break;
+        }
+        if (in(16443, 16446))
+            return byte(kTremolo);
+        if (in(16564, 16567))
+            return m_tremolo != nullptr;
+        return false;
+    }
+    if (flags & 0x100)
+        return true;
+    return (flags & 0x400) != 0;
+}
+
+bool CStemChunk::BeamToNext(CUndoTransaction* transaction)
+{
+    if (!transaction || !beamable(this))
+        return false;
+    transaction->Begin(IDS_BEAM_NOTES);
+    const bool done = joinStems(transaction, this, neighbourOf(*this, true));
+    transaction->End();
+    return done;
+}
+
+bool CStemChunk::BeamToPrevious(CUndoTransaction* transaction)
+{
+    if (!transaction || !beamable(this))
+        return false;
+    transaction->Begin(IDS_BEAM_NOTES);
+    const bool done = joinStems(transaction, neighbourOf(*this, false), this);
+    transaction->End();
+    return done;
+}
+
+bool CStemChunk::BeamToBoth(CUndoTransaction* transaction)
+{
+    if (!transaction || !beamable(this))
+        return false;
+    transaction->Begin(IDS_BEAM_NOTES);
+    const bool before = joinStems(transaction, neighbourOf(*this, false), this);
+    const bool after = joinStems(transaction, this, neighbourOf(*this, true));
+    transaction->End();
+    return before || after;
+}

@@ -1,0 +1,496 @@
+// The score cursor's mouse handling: what a press does in each editing mode with each palette tool, the
+// hover and drag work of mouse moves, and the release that ends a drag.
+
+#include "view/ScoreCursor.h"
+
+#include "app/toolbars/Palette.h"
+#include "app/Velmora4Doc.h"
+#include "elements/BarlineChunk.h"
+#include "elements/OpMeasureChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/TrillChunkData.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "platform/dlg/MessageBox.h"
+#include "score/Measure.h"
+#include "score/MeasureChunk.h"
+#include "score/Part.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
+#include "view/NoteEntryPreview.h"
+#include "view/Velmora4View.h"
+
+using vl::makeTag;
+
+namespace {
+
+constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette::kModeDeleteGroup,
+                        kSelect = CPalette::kModeSelect, kZoom = CPalette::kModeZoom;
+constexpr UINT kBarlineQuestion = 54055;
+constexpr UINT IDS_DELETE_BARLINE = 44049;
+constexpr int kStepMargin = 11;
+
+bool inRange(int id, int first, int last)
+{
+    return id >= first && id <= last;
+}
+
+bool isArticulationTool(int id)
+{
+    return inRange(id, 16434, 16435) || inRange(id, 16437, 16438) || inRange(id, 16441, 16446) ||
+           inRange(id, 16516, 16517) || inRange(id, 16548, 16550);
+}
+
+bool isSimpleSymbolTool(int id)
+{
+    return inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) || inRange(id, 16518, 16525) ||
+           inRange(id, 16532, 16533) || id == 16551 || inRange(id, 16536, 16545) || id == 16562;
+}
+
+bool isSpannerTool(int id)
+{
+    return id == 16436 || id == 16556 || inRange(id, 16504, 16507) || id == 16526 || id == 16527 ||
+           id == 16552 || inRange(id, 16546, 16547) || id == 16440 || inRange(id, 16498, 16503) ||
+           id == 16561 || id == 16534 || id == 16535;
+}
+
+// Tools whose symbols a delete-by-group click removes through the element's own delete.
+bool deletesOwnElement(int id)
+{
+    return id == 0 || inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) ||
+           inRange(id, 16518, 16528) || id == 16552 || inRange(id, 16532, 16535) || id == 16551 ||
+           inRange(id, 16536, 16545) || id == 16436 || inRange(id, 16504, 16507) || inRange(id, 16546, 16547) ||
+           inRange(id, 16462, 16467) || inRange(id, 16470, 16472) || inRange(id, 16559, 16560) ||
+           inRange(id, 16474, 16481) || id == 16497 || inRange(id, 16482, 16496) || inRange(id, 16447, 16455) ||
+           inRange(id, 16498, 16503) || id == 16561 || id == 16440 || id == 16556 || id == 16529 || id == 16562;
+}
+
+bool ctrlDown(UINT keys)
+{
+    return (keys & MK_CONTROL) != 0;
+}
+
+} // namespace
+
+// --- Press ------------------------------------------------------------------------------------------
+
+bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
+{
+    // (The in-place text editor takes presses first once it exists.)
+    const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
+    const ViewPoint point = MakeClickPoint(px, py);
+    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    TrackPageAt(point);
+    TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    if (!m_row)
+        return true;
+    m_dragKind = 0;
+    m_preview->SetSkipCount(0, 1);
+    const std::uint32_t modes = GetPaletteModes();
+    const bool handOrZoom = (modes & (CPalette::kModeHand | kZoom)) != 0;
+    // Painting controllers and picking a tool with Ctrl come with their own work; the press stops here.
+    if (AnyControllersShown() && !handOrZoom)
+        return true;
+    if (ctrl)
+        return true;
+    if (modes & kInsert)
+        InsertModeClick(point, true);
+    if (modes & kDeleteGroup)
+        DeleteModeClick(point);
+    if ((modes & kSelect) && !HasSavedViewState()) {
+        m_dragKind = 2;
+        if (m_selection && !ctrlDown(keys)) {
+            clearPartMarks(true, false);
+            m_selection.reset();
+        }
+        ResetPosition();
+        clearPartMarks(true, false);
+        CommitSelectionRect(true, false);
+        BeginSelectionRect(point);
+    }
+    if (modes & kZoom) {
+        m_dragKind = 6;
+        BeginSelectionRect(point);
+    } else {
+        ResetPosition();
+        clearPartMarks(false, true);
+    }
+    return true;
+}
+
+void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
+{
+    const ViewPoint point = MakeClickPoint(px, py);
+    TrackPageAt(point);
+    TrackTouchAt(point, false, 0);
+    if (!m_row || AnyControllersShown())
+        return;
+    m_dragKind = 0;
+    m_preview->SetSkipCount(0, 1);
+    const std::uint32_t modes = GetPaletteModes();
+    if (modes & kInsert)
+        InsertModeClick(point, false);
+    if (modes & kZoom)
+        m_dragKind = 7;
+    if ((modes & kSelect) && !HasSavedViewState()) {
+        m_dragKind = 3;
+        if (!ctrlDown(keys)) {
+            clearPartMarks(true, false);
+            m_selection.reset();
+        }
+        ResetPosition();
+        clearPartMarks(true, false);
+        BeginSelectionRect(point);
+        CommitSelectionRect(false, true);
+        if (m_selection && m_part)
+            m_part->AddRectToSelection(*m_selection, m_context);
+        if (m_view && m_view->GetSafeHwnd()) {
+            if (CDocument* doc = m_view->GetDocument())
+                doc->UpdateAllViews(nullptr, 0, nullptr);
+            m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
+        }
+    }
+}
+
+void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
+{
+    if (HasSavedViewState())
+        return;
+    ResetPosition();
+    if (!m_row)
+        return;
+    CPalette& palette = CPalette::Instance();
+    const std::uint32_t modes = GetPaletteModes();
+    const int active = palette.GetActiveTool();
+    const bool hidden = (modes & kHiddenSymbolsMode) != 0;
+    CLayoutArea* area = GetTouchedArea();
+    if (area && !area->PassesFilter(modes & kExclusiveModes, static_cast<UINT>(active), 0))
+        area = nullptr;
+    CChunk* touched = area ? area->m_owner : nullptr;
+    const std::uint32_t tag = touched ? touched->GetTag() : 0;
+    const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
+    const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
+    m_context.SelectStaff(m_row);
+    const std::uint32_t position = static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0));
+    const int rawStep = static_cast<int>(step & 0xFFFF);
+    const auto withinLines = [&](int margin) {
+        return rawStep <= m_row->GetTopStep() + margin && rawStep >= m_row->GetBottomStep() - margin;
+    };
+    const int dots = isToolCurrent(16433) ? 2 : (isToolCurrent(16432) ? 1 : 0);
+    const auto belowMiddle = [&] {
+        return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
+    };
+
+    // Endings alternate between their start and end tools.
+    const bool endingStart = isToolCurrent(16468) && touched && tag == makeTag("brln");
+    if (endingStart) {
+        EditAltRepeat(static_cast<CBarlineChunk*>(touched));
+        palette.SelectTool(16469);
+    } else if (isToolCurrent(16469) && touched && tag == makeTag("brln")) {
+        InsertAltRepeat(static_cast<CBarlineChunk*>(touched));
+        palette.SelectTool(16468);
+    }
+
+    if (const int note = palette.FindCheckedTool(16400, 16408); note && palette.IsEnabled(note)) {
+        const int code = note - 16399;
+        std::uint32_t noteStep = step;
+        if (m_preview->IsEnabled() && m_preview->GetShown().step)
+            noteStep = static_cast<std::uint32_t>(m_preview->GetShown().step);
+        const int noteRaw = static_cast<int>(noteStep & 0xFFFF);
+        const int margin = tablature ? 0 : kStepMargin;
+        const bool allowed = noteRaw <= m_row->GetTopStep() + margin && noteRaw >= m_row->GetBottomStep() - margin;
+        if (tag == makeTag("tstm")) {
+            ChangeNoteDuration(static_cast<CDurationChunk*>(touched), code, dots);
+        } else if (allowed) {
+            if (touched) {
+                if (tag == makeTag("vert")) {
+                    auto* event = static_cast<CVerticalEventChunk*>(touched);
+                    if (tablature)
+                        InsertTabNote(event, code, noteStep, dots, left);
+                    else
+                        InsertNote(event, code, noteStep, dots, left, hidden);
+                } else if (tag == makeTag("stem")) {
+                    ChangeNote(static_cast<CStemChunk*>(touched), code, noteStep, dots, false, hidden);
+                } else if (tag == makeTag("tnot")) {
+                    FlashElement(touched, false);
+                }
+                clearPartMarks(false, true);
+            } else if (tablature) {
+                CMeasure* measure = nullptr;
+                std::uint32_t at = 0;
+                if (FindMeasurePosition(point.docX, measure, at)) {
+                    beginStep(44010);
+                    if (CVerticalEventChunk* event =
+                            InsertVerticalEvent(m_transaction, measure, std::max(at, 1u)))
+                        InsertTabNote(event, code, noteStep, dots, left);
+                    endStep();
+                }
+            } else {
+                InsertNoteAt(point.docX, code, noteStep, dots, left, isToolCurrent(16413), hidden);
+            }
+        }
+    }
+    if (const int rest = palette.FindCheckedTool(16422, 16430); rest && palette.IsEnabled(rest)) {
+        const int code = rest - 16421;
+        if (tag == makeTag("vert"))
+            InsertRest(static_cast<CVerticalEventChunk*>(touched), code, step, dots, hidden, left);
+        else if (tag == makeTag("rest"))
+            ChangeRestDuration(static_cast<CRestChunk*>(touched), code, dots, hidden);
+        else if (!touched)
+            InsertRestAt(point.docX, code, step, dots, left, hidden);
+    }
+    if (isToolCurrent(16409) && tag == makeTag("stem")) {
+        const int neighbour = m_context.GetStaffStepAtY(point.deviceY, true, 0);
+        AddNotehead(static_cast<CStemChunk*>(touched), static_cast<std::uint32_t>(neighbour));
+    }
+    if (isArticulationTool(active) && tag == makeTag("stem"))
+        ChangeArticulation(static_cast<CStemChunk*>(touched), active, belowMiddle() ? 1 : 0);
+    if (inRange(active, 16564, 16567) && tag == makeTag("stem"))
+        InsertTremolo(static_cast<CStemChunk*>(touched), active - 16563);
+    if (isToolCurrent(16439) && touched)
+        if (auto* element = dynamic_cast<CDurationChunk*>(touched))
+            SetFermata(element, belowMiddle());
+    if (!palette.FindCheckedTool(16400, 16408) && !palette.FindCheckedTool(16422, 16430) && touched)
+        if (auto* element = dynamic_cast<CDurationChunk*>(touched)) {
+            if (isToolCurrent(16432))
+                ChangeDotsBy(element, 1);
+            if (isToolCurrent(16433))
+                ChangeDotsBy(element, 2);
+        }
+    if (const int accidental = palette.FindCheckedTool(16416, 16420); accidental && palette.IsEnabled(accidental)) {
+        static constexpr std::uint8_t kCodes[] = {128, 192, 32, 48, 8};
+        std::uint8_t code = kCodes[accidental - 16416];
+        if (isToolCurrent(16421))
+            code = static_cast<std::uint8_t>(code + 4);
+        if (tag == makeTag("note"))
+            InsertAccidental(static_cast<CNoteChunk*>(touched), code);
+    }
+    if (isSimpleSymbolTool(active)) {
+        InsertSimpleSymbol(active, point, area, position, hidden);
+        SetTouchedArea(nullptr);
+    }
+    if (isSpannerTool(active) && left && !(active == 16534 && touched)) {
+        // The range is chosen by the band; the spanner is made on the release.
+        m_dragKind = 5;
+        DropSelection(true);
+        BeginSelectionRect(point);
+    }
+    if ((inRange(active, 16559, 16560) || inRange(active, 16462, 16467) || inRange(active, 16470, 16472)) &&
+        tag == makeTag("brln"))
+        InsertJumpSymbol(static_cast<CBarlineChunk*>(touched), active, 0);
+    if (active == 16473 && withinLines(0))
+        InsertRepeatLast(point.docX);
+    if (active == 16431 && withinLines(0))
+        SetMultiRestAt(point.docX, palette.CustomValues()[0]);
+    if (m_dragKind != 5)
+        SyncWithScore();
+}
+
+void CScoreCursor::DeleteModeClick(const ViewPoint& point)
+{
+    if (HasSavedViewState())
+        return;
+    ResetPosition();
+    if (!m_row)
+        return;
+    CPalette& palette = CPalette::Instance();
+    const std::uint32_t modes = GetPaletteModes();
+    const int active = palette.GetActiveTool();
+    CLayoutArea* area = GetTouchedArea();
+    if (area && !area->PassesFilter(modes & kExclusiveModes, static_cast<UINT>(active), 0))
+        area = nullptr;
+    CChunk* touched = area ? area->m_owner : nullptr;
+    const std::uint32_t tag = touched ? touched->GetTag() : 0;
+    const bool noTool = active == 0;
+    const bool noteTool = inRange(active, 16400, 16408);
+    const bool ownArea = area && (area->m_flags & 0x600) != 0 && noTool;
+    if (touched) {
+        const auto forget = [this] { SetTouchedArea(nullptr); };
+        if (inRange(active, 16416, 16420) && tag == makeTag("note")) {
+            beginStep(44046);
+            static_cast<CNoteChunk*>(touched)->ChangeAccidental(m_transaction, 0);
+            endStep();
+        } else if (inRange(active, 16416, 16420) && tag == makeTag("tri~")) {
+            // The trill's accidental goes with the spanner edits.
+        } else if ((noteTool || noTool) && tag == makeTag("stem")) {
+            forget();
+            if (ownArea)
+                touched->Delete(m_transaction, static_cast<int>(area->m_flags));
+            else
+                DeleteNote(static_cast<CStemChunk*>(touched));
+        } else if ((noteTool || noTool) && tag == makeTag("tstm")) {
+            forget();
+            DeleteNoteOnly(static_cast<CDurationChunk*>(touched));
+        } else if ((noteTool || noTool) && tag == makeTag("tnot")) {
+            forget();
+            touched->Delete(m_transaction, 0);
+        } else if ((inRange(active, 16422, 16430) || noTool) && tag == makeTag("rest")) {
+            forget();
+            if (ownArea)
+                touched->Delete(m_transaction, static_cast<int>(area->m_flags));
+            else
+                DeleteRest(static_cast<CRestChunk*>(touched));
+        } else if (active == 16409 && tag == makeTag("note")) {
+            forget();
+            DeleteNotehead(static_cast<CNoteChunk*>(touched));
+        } else if (active == 16409 && tag == makeTag("tnot")) {
+            forget();
+            touched->Delete(m_transaction, 0);
+        } else if (isArticulationTool(active) && tag == makeTag("stem")) {
+            DeleteArticulation(static_cast<CStemChunk*>(touched), active);
+        } else if (inRange(active, 16564, 16567) && tag == makeTag("stem")) {
+            DeleteTremolo(static_cast<CStemChunk*>(touched));
+        } else if (active == 16439) {
+            ClearFermata(dynamic_cast<CDurationChunk*>(touched));
+        } else if (active == 16432 || active == 16433) {
+            ChangeDotsBy(dynamic_cast<CDurationChunk*>(touched), active == 16432 ? -1 : -2);
+        } else if (tag == makeTag("guch")) {
+            forget();
+            DeleteElement(touched);
+        } else if ((inRange(active, 16456, 16461) || noTool) && tag == makeTag("brln")) {
+            DeleteBarline(area);
+            forget();
+            ResetPosition();
+        } else if (active == 16468 || active == 16469) {
+            if (auto* barline = dynamic_cast<CBarlineChunk*>(touched)) {
+                if (active == 16468)
+                    RemoveAltRepeat(barline);
+                else
+                    RemoveAltRepeatEnd(barline);
+            }
+            touched->Unhighlight();
+        } else if (deletesOwnElement(active)) {
+            forget();
+            touched->Delete(m_transaction, 0);
+            SyncWithScore();
+        }
+    } else {
+        const LONG step = GetStepAt(point.deviceY);
+        if (active == 16473 || noTool)
+            DeleteRepeatLast(point.docX, step);
+        if (active == 16431 || noTool)
+            DeleteMultiRest(point.docX, step);
+    }
+    SyncWithScore();
+}
+
+void CScoreCursor::DeleteBarline(CLayoutArea* area)
+{
+    auto* barline = area ? dynamic_cast<CBarlineChunk*>(area->m_owner) : nullptr;
+    if (!barline)
+        return;
+    if (area->m_flags & (CBarlineChunk::kAreaStartsLine | CBarlineChunk::kAreaEndsLine)) {
+        if (AfxMessageBox(kBarlineQuestion, MB_OKCANCEL) != IDOK)
+            return;
+    }
+    CLayoutLine* line = area->m_row ? area->m_row->GetLine() : nullptr;
+    beginStep(IDS_DELETE_BARLINE);
+    if (line)
+        line->FixSystemWidths(m_transaction);
+    barline->MergeSystems(m_transaction);
+    endStep();
+    SyncWithScore();
+    CommitSelectionRect(false, false);
+}
+
+// --- Move and release -------------------------------------------------------------------------------
+
+bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
+{
+    const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
+    ResetPosition();
+    const ViewPoint point = MakeClickPoint(px, py);
+    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    m_preview->SetEnabled(false);
+    UpdateInsertFeedback(px, py);
+    switch (m_dragKind) {
+    case 2:
+    case 3:
+    case 5:
+    case 6: {
+        m_dragPoint = point;
+        CRect client(0, 0, 0, 0);
+        CPoint scroll(0, 0);
+        if (m_view && m_view->GetSafeHwnd()) {
+            m_view->GetClientRect(&client);
+            scroll = m_view->GetScrollPosition();
+            m_view->KillTimer(kAutoScrollTimer);
+            const int wx = px - scroll.x, wy = py - scroll.y;
+            if (wx < client.left || wx > client.right || wy < client.top + 1 || wy > client.bottom - 2)
+                m_view->SetTimer(kAutoScrollTimer, 0, nullptr);
+        }
+        if (m_dragKind != 6) {
+            if (m_selectionRect)
+                m_selectionRect->SetCurrent(point);
+            auto fresh = std::make_unique<CScoreSelection>();
+            fresh->SetBand(m_selectionRect.get());
+            if (m_part && m_selectionRect) {
+                if (m_dragKind == 3) {
+                    m_part->AddRectToSelection(*fresh, m_context);
+                    if (m_view && m_view->GetSafeHwnd())
+                        m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
+                } else {
+                    m_part->SelectInRect(*fresh, m_context, GetPaletteModes() & kExclusiveModes,
+                                         static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
+                }
+            }
+            if (m_selection) {
+                CScoreSelection gone = m_selection->Difference(*fresh);
+                gone.Draw(*this, false);
+            }
+            fresh->Draw(*this, true);
+            m_selection = std::move(fresh);
+        }
+        MoveSelectionRect(px - scroll.x, py - scroll.y, m_dragPoint, client);
+        return false;
+    }
+    case 0:
+        break;
+    default:
+        m_dragPoint = point;
+        return false;
+    }
+    m_dragPoint = point;
+    const bool page = TrackPageAt(point);
+    const bool row = TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    TrackStemDirection(py);
+    return page || row;
+}
+
+void CScoreCursor::OnLButtonUp()
+{
+    ResetPosition();
+    if (m_dragKind == 2 || m_dragKind == 5)
+        CommitSelectionRect(true, false);
+    if (m_dragKind == 2) {
+        if (m_selection)
+            m_selection->SelectAll();
+        ResetPosition();
+        m_selectionRect.reset();
+        m_dragKind = 0;
+        m_preview->SetSkipCount(0, 1);
+        clearPartMarks(false, true);
+    } else if (m_dragKind == 5) {
+        // The spanners over the range come with the spanner editing; the range is let go.
+        DropSelection(true);
+    } else if (m_dragKind == 6) {
+        if (m_view && m_selectionRect)
+            m_view->ZoomToRect(*m_selectionRect, 0);
+        ResetPosition();
+        m_selectionRect.reset();
+        m_dragKind = 0;
+        m_preview->SetSkipCount(0, 1);
+    }
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->KillTimer(kAutoScrollTimer);
+    m_dragKind = 0;
+    m_preview->SetSkipCount(0, 3);
+    // No drag may leave an edit step open.
+    while (m_transaction && m_transaction->GetNestingLevel() > 0)
+        m_transaction->End();
+}

@@ -1,0 +1,689 @@
+// The score cursor following the mouse (page, line, row and the touched element), moving through the
+// score (lines, pages, parts, go to), scrolling the view to the current line, the life of the selection,
+// and the small geometry questions of the view.
+
+#include "view/ScoreCursor.h"
+
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
+#include "platform/gdi/DC.h"
+#include "midi/Midi.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LayoutPools.h"
+#include "score/layout/LineStaff.h"
+#include "score/TypeTag.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "elements/HitAreaPool.h"
+#include "view/NoteEntryPreview.h"
+#include "view/Velmora4View.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kTrackedModes = 0x31BF58;
+constexpr std::uint32_t kShiftLock = 0x8;
+constexpr std::uint32_t kUntrackedModes = 0x200800;
+constexpr int kClusterTool = 16409;
+
+bool showActiveStaff()
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    return program && program->GetPrefBool(CScoreCursor::kPrefShowActiveStaff);
+}
+
+} // namespace
+
+ViewPoint CScoreCursor::MakeClickPoint(int px, int py) const
+{
+    ViewPoint point;
+    ViewPointFromDevice(point, POINT{px, py}, GetZoom());
+    return point;
+}
+
+LONG CScoreCursor::rowX(const CLineStaff* row, LONG docX)
+{
+    if (!row || !m_context.IsStaffRegistered(row))
+        return docX;
+    m_context.SelectStaff(row);
+    const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+    return record ? docX - record->x : docX;
+}
+
+int CScoreCursor::GetStepAt(int py)
+{
+    if (!m_row || !m_context.IsStaffRegistered(m_row))
+        return 0;
+    m_context.SelectStaff(m_row);
+    return m_context.GetStaffStepAtY(py, false, 0);
+}
+
+CLineStaff* CScoreCursor::findRowAt(const ViewPoint& point, CLayoutLine*& line)
+{
+    line = nullptr;
+    if (!m_page)
+        return nullptr;
+    const CRect page = m_context.GetPageRect(m_context.IndexOfPage(m_page));
+    if (point.deviceX < page.left || point.deviceX >= page.right)
+        return nullptr;
+    for (int l = 0; l < m_page->GetLineCount(); ++l) {
+        CLayoutLine* candidate = m_page->GetLine(l);
+        for (int r = 0; candidate && r < candidate->GetRowCount(); ++r) {
+            CLineStaff* row = candidate->GetRow(r);
+            if (!m_context.IsStaffRegistered(row))
+                continue;
+            m_context.SelectStaff(row);
+            const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+            if (!record)
+                continue;
+            // A row owns its staff and the room above and below it: rows tile their line.
+            const int top = record->topY - record->spaceAbove;
+            const int bottom =
+                record->topY + (record->topStep - record->bottomStep) / 2 * record->space + record->spaceBelow;
+            if (point.deviceY >= top && point.deviceY < bottom) {
+                line = candidate;
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+CLayoutArea* CScoreCursor::findTouchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step,
+                                           DWORD mask, UINT tool, DWORD flags)
+{
+    if (!row)
+        return nullptr;
+    row->EnsureLaidOut();
+    const LONG x = rowX(row, point.docX);
+    const LONG y = static_cast<LONG>(step);
+    if (CLayoutArea* area = row->FindAreaAt(x, y, mask, tool, flags))
+        return area;
+    // A column is one unit wide: the pointer finds it within half a staff space.
+    CHitAreaPool* pool = row->GetAreaPool();
+    const LONG reach = std::max(row->GetLineSpacing() / 2, 1);
+    CLayoutArea* best = nullptr;
+    LONG bestDistance = std::numeric_limits<LONG>::max();
+    for (int index : row->GetAreas()) {
+        CLayoutArea* area = pool ? pool->Get(index) : nullptr;
+        if (!area || !area->m_owner || area->m_owner->GetTag() != vl::makeTag("vert"))
+            continue;
+        const LONG distance = std::abs(x - area->m_rect.left);
+        if (distance <= reach && distance < bestDistance && area->PassesFilter(mask, tool, flags)) {
+            best = area;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// --- Tracking -----------------------------------------------------------------------------------------
+
+bool CScoreCursor::TrackPageAt(const ViewPoint& point)
+{
+    const int oldPart = m_partIndex;
+    const int index = m_context.PageAtPoint(CPoint(point.docX, point.docY));
+    if (index >= 0 && m_score && index < m_score->GetPageCount() && index != m_pageIndex) {
+        m_pageIndex = index;
+        m_generation = 0;
+        Refresh();
+    }
+    return m_partIndex != oldPart;
+}
+
+bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags)
+{
+    (void)lineTest;
+    if (m_view && m_view->IsImagePane())
+        return false;
+    if (!ResetPosition())
+        return false;
+    const std::uint32_t modes = GetPaletteModes();
+    const CLineStaff* oldRow = m_row;
+    if (!(modes & kShiftLock)) {
+        CLayoutLine* line = nullptr;
+        CLineStaff* row = findRowAt(point, line);
+        m_row = row;
+        m_rowIndex = row ? line->IndexOfStaffRow(row) : -1;
+        if (line) {
+            m_line = line;
+            m_lineIndex = std::max(m_page->IndexOfLine(line), 0);
+        }
+    }
+    const bool rowChanged = m_row != oldRow;
+    const bool touchable = !AnyControllersShown();
+    if (rowChanged) {
+        if (CLayoutArea* old = GetTouchedArea())
+            DrawAreaHighlight(old, false, true);
+        SetTouchedArea(nullptr);
+    }
+    if (m_row) {
+        const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
+        CLayoutArea* area = touchable ? findTouchableAt(m_row, point, step, modes & kTrackedModes,
+                                                        static_cast<UINT>(CPalette::Instance().GetActiveTool()),
+                                                        trackingFlags)
+                                      : nullptr;
+        if (area) {
+            CLayoutArea* old = GetTouchedArea();
+            if (old != area) {
+                if (old)
+                    DrawAreaHighlight(old, false, true);
+                DrawAreaHighlight(area, true, true);
+            }
+            SetTouchedArea(area);
+            return rowChanged;
+        }
+    }
+    if (CLayoutArea* old = GetTouchedArea()) {
+        // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
+        if (!((modes & CPalette::kModeInsert) && CPalette::Instance().IsChecked(kClusterTool))) {
+            DrawAreaHighlight(old, false, true);
+            SetTouchedArea(nullptr);
+        }
+    }
+    return rowChanged;
+}
+
+void CScoreCursor::TrackStemDirection(int py)
+{
+    CPalette& palette = CPalette::Instance();
+    const std::uint32_t modes = palette.GetMode();
+    if (modes & kUntrackedModes)
+        return;
+    if (!ResetPosition() || !m_row)
+        return;
+    bool down = GetStepAt(py) >= 0x88005;
+    if (modes & 0x1)
+        down = !down;
+    const std::uint32_t bits = down ? 0x2u : 0u;
+    palette.SetFlags(0x2, bits);
+    if (bits != m_stemBits) {
+        m_stemBits = bits;
+        if (m_view)
+            m_view->RefreshPaletteTool(false);
+    }
+}
+
+void CScoreCursor::UpdateInsertFeedback(int px, int py)
+{
+    if (!ResetPosition())
+        return;
+    m_preview->SetEnabled(false);
+    const CPalette& palette = CPalette::Instance();
+    if (!(palette.GetMode() & CPalette::kModeInsert) || AnyControllersShown())
+        return;
+    const bool cluster = palette.IsChecked(kClusterTool);
+    if (!palette.FindCheckedTool(16400, 16408) && !cluster)
+        return;
+    bool show = px >= 0 && py >= 0;
+    if (!m_row || !m_context.IsStaffRegistered(m_row))
+        return;
+    m_context.SelectStaff(m_row);
+    int x = px;
+    if (CLayoutArea* touched = GetTouchedArea()) {
+        const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+        const LONG docX = (record ? record->x : 0) + touched->m_rect.left - 4;
+        x = DocToDevice(docX, GetZoom());
+    } else if (palette.GetActiveTool() == kClusterTool) {
+        m_preview->SetSkipCount(0, 1);
+        return;
+    }
+    // Outside the row's measures nothing would be entered.
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    if (!m_row->FindMeasureAt(rowX(m_row, DeviceToDoc(x, GetZoom())), measure, offset, false))
+        show = false;
+    m_preview->SetEnabled(show);
+    if (!show)
+        return;
+    CNoteEntryPreview::Mark& mark = m_preview->GetNew();
+    mark.x = x;
+    mark.y = py;
+    mark.step = GetStepAt(py);
+    if (std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr) {
+        const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
+        m_preview->DrawBoth(dc.get(), 0, m_row, tablature);
+        m_preview->AcceptNew();
+    }
+}
+
+// --- Queries ------------------------------------------------------------------------------------------
+
+CPoint CScoreCursor::MapPointToImage(CPoint point, int& pageIndex)
+{
+    pageIndex = -1;
+    if (!ResetPosition() || !m_row)
+        return point;
+    const LONG x = DeviceToDoc(point.x, GetZoom());
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, true) || !measure)
+        return point;
+    const CRecogRect& rect = measure->GetRecogRect();
+    const LONG width = measure->GetSystemWidth();
+    if (width <= 0 || !rect.HasPage())
+        return point;
+    m_context.SelectStaff(m_row);
+    const int y0 = m_context.StepToY(0x88000);
+    const int y8 = m_context.StepToY(0x88008);
+    // A staff without height maps nowhere.
+    if (y0 == y8)
+        return point;
+    const long long left = rect.m_left, right = rect.m_right, top = rect.m_top, bottom = rect.m_bottom;
+    CPoint image;
+    image.x = static_cast<LONG>(left + (right - left) * offset / width);
+    image.y = static_cast<LONG>(bottom - (bottom - top) * (y0 - point.y) / (y0 - y8));
+    pageIndex = rect.m_page;
+    return image;
+}
+
+bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
+{
+    if (HasSavedViewState() || m_renderingForExport)
+        return true;
+    if (AnyControllersShown())
+        return false;
+    const std::uint32_t modes = GetPaletteModes();
+    if ((modes & kShiftLock) && row != m_row)
+        return false;
+    if (!showActiveStaff())
+        return true;
+    if (modes & kUntrackedModes)
+        return true;
+    const CVelmora4Doc* doc = m_view ? m_view->GetDocument() : nullptr;
+    const CMidi* midi = doc ? doc->GetMidi() : nullptr;
+    return (midi && midi->IsPlaying()) || row == m_row;
+}
+
+void CScoreCursor::GetPartVoiceUse(VoiceUseTable& table)
+{
+    for (auto& row : table)
+        row.fill(0);
+    if (!ResetPosition() || !m_part)
+        return;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        for (int s = 0; system && s < kVoiceTableStaves; ++s) {
+            const CMeasure* measure = system->GetMeasureAt(s);
+            if (!measure)
+                break;
+            for (int v = 0; v < 4; ++v)
+                if (measure->HasVoice(v))
+                    table[static_cast<size_t>(s)][static_cast<size_t>(v)] = 1;
+        }
+    }
+}
+
+void CScoreCursor::GetLineVoiceUse(VoiceUseTable& table)
+{
+    for (auto& row : table)
+        row.fill(0);
+    if (!ResetPosition() || !m_line)
+        return;
+    for (int r = 0; r < m_line->GetRowCount(); ++r) {
+        const CLineStaff* row = m_line->GetRow(r);
+        const int staff = row ? row->GetStaffIndex() : -1;
+        if (staff < 0 || staff >= kVoiceTableStaves)
+            continue;
+        for (const CMeasure* measure : row->GetMeasures())
+            for (int v = 0; v < 4; ++v)
+                if (measure->HasVoice(v))
+                    table[static_cast<size_t>(staff)][static_cast<size_t>(v)] = 1;
+    }
+}
+
+// --- Navigation ---------------------------------------------------------------------------------------
+
+bool CScoreCursor::HasNextPart()
+{
+    ResetPosition();
+    return m_partIndex < GetPartCount() - 1;
+}
+
+bool CScoreCursor::HasPreviousPart()
+{
+    ResetPosition();
+    return m_partIndex > 0;
+}
+
+bool CScoreCursor::HasNextPage()
+{
+    return HasNextPart() || (m_page && m_part && m_page->GetPageNumber() < m_part->GetPageCount() - 1);
+}
+
+bool CScoreCursor::HasPreviousPage()
+{
+    return HasPreviousPart() || (m_page && m_page->GetPageNumber() > 0);
+}
+
+bool CScoreCursor::HasNextLine()
+{
+    return HasNextPage() || (m_page && m_line && !m_page->IsLastLine(m_line));
+}
+
+bool CScoreCursor::HasPreviousLine()
+{
+    return HasPreviousPart() || (m_page && m_page->GetPageNumber() >= 1) ||
+           (m_page && m_line && !m_page->IsFirstLine(m_line));
+}
+
+void CScoreCursor::navigateTo(int page, int line)
+{
+    m_pageIndex = page;
+    m_lineIndex = line;
+    m_generation = 0;
+    if (Refresh())
+        ScrollToLine(0, nullptr);
+}
+
+void CScoreCursor::NextLine()
+{
+    if (!ResetPosition() || !m_page || !m_line)
+        return;
+    const bool lastLine = m_page->IsLastLine(m_line);
+    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1 && lastLine)
+        return;
+    if (lastLine)
+        navigateTo(m_pageIndex + 1, 0);
+    else
+        navigateTo(m_pageIndex, m_lineIndex + 1);
+}
+
+void CScoreCursor::PreviousLine()
+{
+    if (!ResetPosition() || !m_page || !m_line)
+        return;
+    const bool firstLine = m_page->IsFirstLine(m_line);
+    if (m_partIndex == 0 && m_page->GetPageNumber() == 0 && firstLine)
+        return;
+    if (firstLine)
+        navigateTo(m_pageIndex - 1, std::numeric_limits<int>::max());
+    else
+        navigateTo(m_pageIndex, m_lineIndex - 1);
+}
+
+void CScoreCursor::GoToNextPage()
+{
+    if (!ResetPosition() || !m_page || !m_part)
+        return;
+    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1)
+        return;
+    navigateTo(m_pageIndex + 1, 0);
+}
+
+void CScoreCursor::GoToPreviousPage()
+{
+    if (!ResetPosition() || !m_page)
+        return;
+    if (m_partIndex == 0 && m_page->GetPageNumber() < 1)
+        return;
+    navigateTo(m_pageIndex - 1, 0);
+}
+
+void CScoreCursor::NextPart()
+{
+    if (!ResetPosition() || !HasNextPart() || !m_part)
+        return;
+    navigateTo(m_score->IndexOfPage(m_part->GetLastPage()) + 1, 0);
+}
+
+void CScoreCursor::PreviousPart()
+{
+    if (!ResetPosition() || !HasPreviousPart() || !m_part)
+        return;
+    navigateTo(m_score->IndexOfPage(m_part->GetFirstPage()) - 1, 0);
+}
+
+void CScoreCursor::GoTo(int kind, int number)
+{
+    if (!ResetPosition() || !m_score)
+        return;
+    if (kind == 0) {
+        const CPart* part = number >= 1 && number <= GetPartCount() ? m_score->GetPart(number - 1) : nullptr;
+        const int page = part ? m_score->IndexOfPage(part->GetFirstPage()) : -1;
+        if (page >= 0)
+            navigateTo(page, 0);
+    } else if (kind == 1) {
+        if (number >= 1 && number <= m_score->GetPageCount())
+            navigateTo(number - 1, 0);
+    } else if (kind == 2 && m_part) {
+        for (int p = 0; p < m_part->GetPageCount(); ++p) {
+            const CLayoutPage* page = m_part->GetPage(p);
+            if (const CLayoutLine* line = page ? page->FindLineByMeasureNumber(number) : nullptr) {
+                navigateTo(m_score->IndexOfPage(page), page->IndexOfLine(line));
+                return;
+            }
+        }
+    }
+}
+
+void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
+{
+    if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
+        return;
+    const CLineStaff* first = m_line->GetRow(0);
+    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
+    CPoint f, l;
+    m_context.GetStaffLeftTop(f, first);
+    m_context.GetStaffLeftTop(l, last);
+    const int bottom = l.y + 2 * m_context.GetStaffHeight(last);
+    CPoint target(f.x + TruncToInt(dx * GetZoom() / 100.0), f.y);
+    if (visible) {
+        const CRect& r = *visible;
+        target.x = target.x - r.Width() / 10;
+        if (target.x > r.left && target.x < r.right)
+            target.x = r.left;
+        const int height = bottom - f.y;
+        if (f.y < r.top || bottom > r.bottom) {
+            target.y = f.y;
+            if (r.Height() > height)
+                target.y = f.y - (r.Height() - height) / 6;
+        } else {
+            target.y = r.top;
+        }
+        if (target == r.TopLeft())
+            return;
+    }
+    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
+}
+
+void CScoreCursor::ScrollToRow(int dx, const CRect& visible)
+{
+    if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
+        return;
+    const CLineStaff* first = m_line->GetRow(0);
+    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
+    CPoint f, l;
+    m_context.GetStaffLeftTop(f, first);
+    m_context.GetStaffLeftTop(l, last);
+    const int lineHeight = l.y + 2 * m_context.GetStaffHeight(last) - f.y;
+    // A line taller than the window scrolls to the current row instead of its first.
+    const CLineStaff* reference = lineHeight >= visible.Height() && m_row ? m_row : first;
+    CPoint ref;
+    m_context.GetStaffLeftTop(ref, reference);
+    const int bottom = ref.y + 2 * m_context.GetStaffHeight(reference);
+    const int height = bottom - ref.y;
+    CPoint target(ref.x + TruncToInt(dx * GetZoom() / 100.0) - visible.Width() / 10, ref.y);
+    if (target.x > visible.left && target.x < visible.right)
+        target.x = visible.left;
+    if (ref.y < visible.top || bottom > visible.bottom) {
+        target.y = ref.y;
+        if (visible.Height() > height)
+            target.y = ref.y - (visible.Height() - height) / 6;
+    } else {
+        target.y = visible.top;
+    }
+    if (target == visible.TopLeft())
+        return;
+    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
+}
+
+// --- Selection life -------------------------------------------------------------------------------------
+
+void CScoreCursor::clearPartMarks(bool selection, bool highlight)
+{
+    if (!m_part)
+        return;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        for (int s = 0; system; ++s) {
+            CMeasure* measure = system->GetMeasureAt(s);
+            if (!measure)
+                break;
+            if (selection)
+                measure->ClearSelection();
+            if (highlight)
+                measure->ClearMarks();
+        }
+    }
+}
+
+void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
+{
+    if (!ResetPosition())
+        return;
+    if (m_selection) {
+        clearPartMarks(true, false);
+        m_selection->ClearAreas();
+    }
+    const std::uint32_t modes = GetPaletteModes() & kExclusiveModes;
+    const UINT tool = static_cast<UINT>(CPalette::Instance().GetActiveTool());
+    if (!m_previousSelection) {
+        auto pending = std::make_unique<CScoreSelection>();
+        pending->SetBand(m_selectionRect.get());
+        if (m_part && m_selectionRect) {
+            if (filterByTool)
+                m_part->SelectInRect(*pending, m_context, modes, tool, 0);
+            if (extendByArea) {
+                m_part->AddRectToSelection(*pending, m_context);
+                pending->FillMeasureBlock(m_part->GetSystemManager());
+            }
+        }
+        if (!pending->IsEmpty())
+            m_previousSelection = std::move(pending);
+    }
+    m_selection = std::move(m_previousSelection);
+    if (m_selection) {
+        if (m_selectionRect)
+            m_selectionRect->ComputeUpward();
+        m_selection->CollectChunks(modes, tool);
+        m_selection->SelectAll();
+    }
+}
+
+std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
+{
+    std::vector<CStemChunk*> stems;
+    if (!m_part)
+        return stems;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        for (int s = 0; system; ++s) {
+            const CMeasure* measure = system->GetMeasureAt(s);
+            if (!measure)
+                break;
+            for (CMeasureChunk* element : measure->GetChunks())
+                if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                            if (stem->IsSelected())
+                                stems.push_back(stem);
+        }
+    }
+    return stems;
+}
+
+void CScoreCursor::SelectAll()
+{
+    if (!ResetPosition() || !m_part)
+        return;
+    if (m_selection)
+        m_selection->ClearAreas();
+    auto selection = std::make_unique<CScoreSelection>();
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        for (int s = 0; system; ++s) {
+            CMeasure* measure = system->GetMeasureAt(s);
+            if (!measure)
+                break;
+            selection->AddMeasure(measure);
+            for (CMeasureChunk* element : measure->GetChunks())
+                selection->AddChunk(element);
+        }
+    }
+    const CSelectionRect* band = m_selection ? m_selection->GetBand() : nullptr;
+    m_previousSelection.reset();
+    if (selection->IsEmpty()) {
+        m_selection.reset();
+        return;
+    }
+    selection->SetBand(band);
+    selection->SelectAll();
+    m_selection = std::move(selection);
+}
+
+void CScoreCursor::DropSelection(bool deleteIt)
+{
+    ResetPosition();
+    if (deleteIt) {
+        if (m_previousSelection) {
+            m_previousSelection->Draw(*this, false);
+            m_previousSelection.reset();
+        }
+        clearPartMarks(true, false);
+        m_selection.reset();
+        clearPartMarks(false, true);
+    }
+    m_selectionRect.reset();
+    m_dragKind = 0;
+    m_preview->SetSkipCount(0, 1);
+}
+
+void CScoreCursor::EndInteraction(CPoint devicePoint)
+{
+    ResetPosition();
+    if (m_dragKind == 7 && m_view) {
+        const ViewPoint point = MakeClickPoint(devicePoint.x, devicePoint.y);
+        m_view->ZoomAboutPoint(point.docX, point.docY, 0.7071067811865475);
+    } else if (m_dragKind == 2 || m_dragKind == 3) {
+        if (!m_selection)
+            m_selection = std::make_unique<CScoreSelection>();
+        m_selection->ClearAreas();
+        m_selection->SetBand(m_selectionRect.get());
+        CommitSelectionRect(false, true);
+        if (m_selection)
+            m_selection->SelectAll();
+        ResetPosition();
+        m_selectionRect.reset();
+        m_dragKind = 0;
+        m_preview->SetSkipCount(0, 1);
+        clearPartMarks(false, true);
+    }
+    if (m_view && m_view->GetSafeHwnd()) {
+        m_view->KillTimer(kAutoScrollTimer);
+        m_view->KillTimer(kDeferredUpdateTimer);
+        if (CDocument* doc = m_view->GetDocument())
+            doc->UpdateAllViews(nullptr, 0, nullptr);
+    }
+    m_dragKind = 0;
+    m_preview->SetSkipCount(0, 3);
+    // No interaction may leave an edit step open.
+    while (m_transaction && m_transaction->GetNestingLevel() > 0)
+        m_transaction->End();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The score view's edit-mode, palette-tool, undo and redo commands: their ids and the message-map
+// entries that CVelmora4View's map includes.
+
+#include "platform/msg/CmdTarget.h"
+
+namespace vl::viewcmd {
+
+constexpr UINT kInsert = 32834, kInsertAlt = 32845, kDeleteGroup = 32836, kSelect = 32855, kZoom = 375,
+               kNudge = 32957, kProperties = 33186, kHand = 33207, kDeleteGroupToggle = 32878,
+               kHiddenSymbols = 33159, kAutoSpacing = 63505, kAutoBeaming = 63506;
+constexpr UINT kDotToggle = 32848, kMultipleTieToggle = 32849, kBeamCycle = 32850, kClusterToggle = 32879;
+constexpr UINT kEscape = 2;
+constexpr UINT kFirstTool = 16400, kLastTool = 16574;
+constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
+
+} // namespace vl::viewcmd
+
+#define VELMORA4VIEW_MODE_COMMAND(id)                                                                        \
+    ON_COMMAND_RANGE(id, id, OnModeCommand)                                                                  \
+    ON_UPDATE_COMMAND_UI_RANGE(id, id, OnUpdateModeCommand)
+
+#define VELMORA4VIEW_EDIT_COMMANDS()                                                                         \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsert)                                                          \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsertAlt)                                                       \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kDeleteGroup)                                                     \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kSelect)                                                          \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kZoom)                                                            \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kNudge)                                                           \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kProperties)                                                      \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kHand)                                                            \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kDeleteGroupToggle)                                               \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kHiddenSymbols)                                                   \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kAutoSpacing)                                                     \
+    VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kAutoBeaming)                                                     \
+    ON_COMMAND_RANGE(vl::viewcmd::kDotToggle, vl::viewcmd::kBeamCycle, OnToolCycleCommand)                   \
+    ON_COMMAND_RANGE(vl::viewcmd::kClusterToggle, vl::viewcmd::kClusterToggle, OnToolCycleCommand)           \
+    ON_COMMAND(vl::viewcmd::kEscape, OnEscape)                                                               \
+    ON_COMMAND_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnToolCommand)                         \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnUpdateToolCommand)         \
+    ON_COMMAND(vl::viewcmd::kUndo, OnEditUndo)                                                               \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kUndo, OnUpdateEditUndo)                                               \
+    ON_COMMAND(vl::viewcmd::kRedo, OnEditRedo)                                                               \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kRedo, OnUpdateEditRedo)                                               \
+    ON_COMMAND(vl::viewcmd::kSelectAll, OnEditSelectAll)

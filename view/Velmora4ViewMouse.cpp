@@ -1,0 +1,313 @@
+// The score view's mouse handlers and its edit-mode, palette-tool, undo and redo commands. Presses, moves
+// and releases over the score area go to the cursor; the rulers keep theirs.
+
+#include "view/Velmora4View.h"
+
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "elements/UndoList.h"
+#include "platform/gdi/DC.h"
+#include "platform/msg/CmdUI.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4ViewCommands.h"
+
+namespace {
+
+constexpr std::uint32_t kModeMask = CPalette::kExclusiveModes;
+
+// The flags a mode toggle (select, zoom, nudge) found when it was entered, for its second press.
+std::uint32_t g_savedMode = CPalette::kModeInsert;
+
+std::uint32_t modeBitOf(UINT id)
+{
+    using namespace vl::viewcmd;
+    switch (id) {
+    case kInsert:
+    case kInsertAlt:
+        return CPalette::kModeInsert;
+    case kDeleteGroup:
+    case kDeleteGroupToggle:
+        return CPalette::kModeDeleteGroup;
+    case kSelect:
+        return CPalette::kModeSelect;
+    case kZoom:
+        return CPalette::kModeZoom;
+    case kNudge:
+        return CPalette::kModeNudge;
+    case kProperties:
+        return CPalette::kModeProperties;
+    case kHand:
+        return CPalette::kModeHand;
+    case kHiddenSymbols:
+        return CScoreCursor::kHiddenSymbolsMode;
+    case kAutoSpacing:
+        return CScoreCursor::kAutoSpacing;
+    case kAutoBeaming:
+        return CScoreCursor::kAutoBeaming;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CPoint CVelmora4View::ToScorePoint(CPoint point) const
+{
+    const CPoint scroll = GetScrollPosition();
+    return CPoint(point.x + scroll.x - GetLeftBand(), point.y + scroll.y - GetTopBand());
+}
+
+void CVelmora4View::UpdateAllDocumentViews()
+{
+    if (CDocument* doc = GetDocument())
+        doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+}
+
+// --- Mouse ------------------------------------------------------------------------------------------
+
+void CVelmora4View::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    SetCapture();
+    if (point.y < GetTopBand()) {
+        m_horizontalRuler.RulerHitTest(point.x, point.y);
+        return;
+    }
+    if (point.x < GetLeftBand()) {
+        m_verticalRuler.RulerHitTest(point.x, point.y);
+        return;
+    }
+    const std::uint32_t modes = CPalette::Instance().GetMode();
+    const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
+    if (m_cursor && !(IsImagePane() && !handOrZoom)) {
+        const CPoint score = ToScorePoint(point);
+        m_cursor->ArmSelectionRect(false);
+        if (m_cursor->OnLButtonDown(score.x, score.y, nFlags)) {
+            Invalidate(FALSE);
+            UpdateAllDocumentViews();
+        }
+    }
+    RefreshPaletteTool(true);
+}
+
+void CVelmora4View::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    if (point.y < GetTopBand() || point.x < GetLeftBand() || !m_cursor || IsImagePane())
+        return;
+    SetCapture();
+    const CPoint score = ToScorePoint(point);
+    m_cursor->OnRButtonDown(score.x, score.y, nFlags);
+    Invalidate(FALSE);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnRButtonUp(UINT, CPoint point)
+{
+    ReleaseCapture();
+    if (!m_cursor)
+        return;
+    m_cursor->EndInteraction(ToScorePoint(point));
+}
+
+void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
+{
+    const std::uint32_t modes = CPalette::Instance().GetMode();
+    const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
+    const bool buttons = (nFlags & (MK_LBUTTON | MK_RBUTTON)) != 0;
+    const bool inBand = point.y < GetTopBand() || point.x < GetLeftBand();
+    if (m_cursor && !(!buttons && inBand) && !(IsImagePane() && !handOrZoom)) {
+        const CPoint score = ToScorePoint(point);
+        if (m_cursor->OnMouseMove(score.x, score.y, nFlags))
+            UpdateAllDocumentViews();
+    }
+    CScrollZoomView::OnMouseMove(nFlags, point);
+}
+
+void CVelmora4View::OnLButtonUp(UINT, CPoint point)
+{
+    ReleaseCapture();
+    RefreshPaletteTool(false);
+    const std::uint32_t modes = CPalette::Instance().GetMode();
+    const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
+    if (m_cursor && !(IsImagePane() && !handOrZoom))
+        m_cursor->OnLButtonUp();
+    UpdateAllDocumentViews();
+    // The hover state is rebuilt at the point where the button went up.
+    if (m_hWnd)
+        PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+}
+
+// --- Modes and tools ----------------------------------------------------------------------------------
+
+void CVelmora4View::OnModeCommand(UINT id)
+{
+    using namespace vl::viewcmd;
+    CPalette& palette = CPalette::Instance();
+    const std::uint32_t bit = modeBitOf(id);
+    const std::uint32_t modes = palette.GetMode();
+    switch (id) {
+    case kSelect:
+    case kZoom:
+    case kNudge:
+        // A toggle: a second press goes back to what the first one left.
+        if (modes & bit) {
+            palette.SetFlags(kModeMask, g_savedMode & kModeMask);
+            if (palette.GetMode() & bit)
+                palette.SetFlags(kModeMask, CPalette::kModeInsert);
+        } else {
+            g_savedMode = modes & kModeMask;
+            palette.SetFlags(kModeMask, bit);
+        }
+        break;
+    case kDeleteGroupToggle:
+        if (!(modes & CPalette::kModeDeleteGroup)) {
+            palette.SetFlags(kModeMask, CPalette::kModeDeleteGroup);
+        } else if (palette.GetActiveTool() != 0) {
+            palette.SaveToolSnapshot();
+            palette.ClearToolChecks(true);
+        } else {
+            palette.RestoreDefaultTools();
+        }
+        break;
+    case kHiddenSymbols:
+        palette.SetFlags(bit, modes ^ bit);
+        if (CVelmora4Doc* doc = GetDocument(); doc && doc->GetScore())
+            doc->GetScore()->Repaginate(nullptr);
+        Invalidate(TRUE);
+        break;
+    case kAutoSpacing:
+    case kAutoBeaming:
+        palette.SetFlags(bit, modes ^ bit);
+        return;
+    default:
+        palette.SetFlags(kModeMask, bit);
+        break;
+    }
+    RefreshPaletteTool(false);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateModeCommand(CCmdUI* ui)
+{
+    const std::uint32_t bit = modeBitOf(ui->m_nID);
+    const bool on = (CPalette::Instance().GetMode() & bit) != 0;
+    if (ui->m_nID == vl::viewcmd::kAutoSpacing || ui->m_nID == vl::viewcmd::kAutoBeaming)
+        ui->SetCheck(on ? 1 : 0);
+    else if (ui->m_nID != vl::viewcmd::kInsertAlt && ui->m_nID != vl::viewcmd::kDeleteGroupToggle)
+        ui->SetRadio(on);
+}
+
+void CVelmora4View::OnEscape()
+{
+    CPalette& palette = CPalette::Instance();
+    palette.SetFlags(kModeMask, CPalette::kModeProperties);
+    palette.ClearToolChecks(true);
+    RefreshPaletteTool(false);
+}
+
+void CVelmora4View::OnToolCommand(UINT id)
+{
+    CPalette& palette = CPalette::Instance();
+    palette.SelectTool(static_cast<int>(id));
+    if (m_hWnd)
+        SetFocus();
+    palette.SetFlags(kModeMask, CPalette::kModeInsert);
+    RefreshPaletteTool(false);
+}
+
+void CVelmora4View::OnUpdateToolCommand(CCmdUI* ui)
+{
+    const CPalette& palette = CPalette::Instance();
+    const int id = static_cast<int>(ui->m_nID);
+    const BYTE state = palette.GetToolState(id);
+    ui->SetCheck((state & (CPalette::kChecked | CPalette::kEnabled)) == (CPalette::kChecked | CPalette::kEnabled));
+    ui->Enable((state & CPalette::kEnabled) != 0);
+}
+
+void CVelmora4View::OnToolCycleCommand(UINT id)
+{
+    using namespace vl::viewcmd;
+    CPalette& palette = CPalette::Instance();
+    if (id == kDotToggle || id == kMultipleTieToggle) {
+        const int tool = id == kDotToggle ? 16432 : 16415;
+        const std::uint32_t modes = palette.GetMode();
+        if (palette.GetActiveTool() != tool) {
+            palette.ClearToolChecks(true);
+            palette.SelectTool(tool);
+            palette.SetFlags(kModeMask, CPalette::kModeInsert);
+        } else if (modes & (CPalette::kModeInsert | CPalette::kModeDeleteGroup)) {
+            // Insert becomes delete by group and back.
+            palette.SetFlags(CPalette::kModeInsert | CPalette::kModeDeleteGroup,
+                             (modes ^ (CPalette::kModeInsert | CPalette::kModeDeleteGroup)) &
+                                 (CPalette::kModeInsert | CPalette::kModeDeleteGroup));
+        } else {
+            palette.SetFlags(kModeMask, CPalette::kModeInsert);
+        }
+    } else if (id == kClusterToggle) {
+        const int checked = palette.FindCheckedTool(16400, 16409);
+        if (checked == 16409 && palette.GetLastDurationTool() >= 16400 && palette.GetLastDurationTool() <= 16408)
+            palette.SelectTool(palette.GetLastDurationTool());
+        else if (checked == 16409)
+            palette.SelectTool(16403);
+        else
+            palette.SelectTool(16409);
+    } else if (id == kBeamCycle) {
+        if (!palette.FindCheckedTool(16404, 16408))
+            return;
+        if (palette.IsChecked(16410))
+            palette.SelectTool(16411);
+        else if (palette.IsChecked(16411))
+            palette.SelectTool(16412);
+        else
+            palette.SelectTool(16410);
+    }
+    RefreshPaletteTool(false);
+}
+
+// --- Undo and redo ------------------------------------------------------------------------------------
+
+void CVelmora4View::OnEditUndo()
+{
+    CVelmora4Doc* doc = GetDocument();
+    if (!doc || !doc->GetUndoList().Undo())
+        return;
+    RemeasureTexts();
+    if (CScore* score = doc->GetScore()) {
+        score->Repaginate(nullptr);
+        score->Repaginate(nullptr);
+    }
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnEditRedo()
+{
+    CVelmora4Doc* doc = GetDocument();
+    if (!doc || !doc->GetUndoList().Redo())
+        return;
+    RemeasureTexts();
+    if (CScore* score = doc->GetScore()) {
+        score->Repaginate(nullptr);
+        score->Repaginate(nullptr);
+    }
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateEditUndo(CCmdUI* ui)
+{
+    CVelmora4Doc* doc = GetDocument();
+    ui->Enable(doc && doc->GetUndoList().CanUndo());
+}
+
+void CVelmora4View::OnUpdateEditRedo(CCmdUI* ui)
+{
+    CVelmora4Doc* doc = GetDocument();
+    ui->Enable(doc && doc->GetUndoList().CanRedo());
+}
+
+void CVelmora4View::OnEditSelectAll()
+{
+    if (m_cursor)
+        m_cursor->SelectAll();
+    UpdateAllDocumentViews();
+}
