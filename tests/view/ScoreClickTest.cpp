@@ -6,7 +6,10 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
+#include "elements/LongTremoloChunkData.h"
+#include "elements/UndoTransaction.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
@@ -30,6 +33,8 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/layout/LayoutArea.h"
+#include "elements/HitAreaPool.h"
 #include "tests/render/EngravedScore.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -210,6 +215,35 @@ protected:
         return p;
     }
 
+    // The window point of the middle of an element's first hit area in its row, at the staff step.
+    CPoint pointOfElement(int staff, int system, const CChunk* owner, int step, bool left = false)
+    {
+        CLineStaff* row = rowOf(staff, system);
+        if (!row)
+            return CPoint(0, 0);
+        cursor()->ResetPosition();
+        row->EnsureLaidOut();
+        CScoreDrawContext& context = cursor()->GetDrawContext();
+        context.SelectStaff(row);
+        const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
+        for (const std::vector<int>* list : {&row->GetAreas(), &row->GetLineAreas()})
+            for (int index : *list) {
+                const CLayoutArea* area = row->GetAreaPool()->Get(index);
+                if (!area || area->m_owner != owner)
+                    continue;
+                const LONG x = (record ? record->x : 0) + (left ? area->m_rect.left : (area->m_rect.left + area->m_rect.right) / 2);
+                const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+                const CPoint scroll = view->GetScrollPosition();
+                return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
+                              y - scroll.y + view->GetTopBand());
+            }
+        ADD_FAILURE() << "no area of the element";
+        return CPoint(0, 0);
+    }
+
+    // The barline at the end of the system's measure.
+    CPoint barlineAfter(int staff, int system, int step = 4) { return pointAt(staff, system, 32768, step); }
+
     void command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     void tool(UINT id) { command(id); }
     void move(CPoint p, UINT keys = 0) { view->SendMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y)); }
@@ -286,4 +320,452 @@ TEST_F(ScoreClick, AQuarterNoteIntoAnEmptyBarIsOneUndoStep)
     EXPECT_NEAR(static_cast<double>(events(0, 1)[0]->GetPosition()), 8192.0, 2000.0);
     EXPECT_EQ(undo().GetUndoCount(), 1);
     expectUndoRestores("quarter note");
+}
+
+TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
+{
+    CPalette& palette = CPalette::Instance();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+        int steps;
+    };
+    // Each case starts from the saved score; a quarter on the middle line at a quarter of bar 2 first
+    // where the case needs a note to click on.
+    const auto quarter = [this] {
+        tool(16403);
+        click(notePointAt(0, 1, 8192, 4));
+        ASSERT_NE(stemAt(0, 1, 0), nullptr);
+    };
+    const std::vector<Case> cases = {
+        {"half note on the bottom line of the bass staff",
+         [&] {
+             tool(16402);
+             click(notePointAt(1, 2, 16384, 0));
+         },
+         [&] {
+             ASSERT_NE(stemAt(1, 2, 0), nullptr);
+             EXPECT_EQ(stemAt(1, 2, 0)->GetDurationCode(), 3);
+             EXPECT_EQ(headStep(stemAt(1, 2, 0)), 0);
+         },
+         1},
+        {"dotted and double-dotted notes",
+         [&] {
+             tool(16403);
+             tool(16432);
+             click(notePointAt(0, 0, 4096, 2));
+             tool(16433);
+             click(notePointAt(0, 2, 4096, 2));
+         },
+         [&] {
+             EXPECT_EQ(stemAt(0, 0, 0)->GetDots(), 1);
+             EXPECT_EQ(stemAt(0, 2, 0)->GetDots(), 2);
+         },
+         2},
+        {"a second voice in a column",
+         [&] {
+             quarter();
+             tool(16402);
+             click(pointOfElement(0, 1, events(0, 1)[0], -5, true));
+         },
+         [&] {
+             ASSERT_EQ(events(0, 1).size(), 1u);
+             EXPECT_EQ(events(0, 1)[0]->CountVoices(false), 2);
+         },
+         2},
+        {"a chord note on a stem",
+         [&] {
+             quarter();
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 6));
+         },
+         [&] {
+             ASSERT_EQ(events(0, 1).size(), 1u);
+             EXPECT_EQ(stemAt(0, 1, 0)->GetNotes().size(), 2u);
+         },
+         2},
+        {"a new value for a stem",
+         [&] {
+             quarter();
+             tool(16404);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 4));
+         },
+         [&] {
+             ASSERT_EQ(events(0, 1).size(), 1u);
+             EXPECT_EQ(stemAt(0, 1, 0)->GetDurationCode(), 5);
+             EXPECT_EQ(stemAt(0, 1, 0)->GetNotes().size(), 1u);
+         },
+         2},
+        {"a quarter rest, then a half for it",
+         [&] {
+             tool(16425);
+             click(pointAt(0, 3, 8192, 4));
+             auto* rest = dynamic_cast<CRestChunk*>(events(0, 3).at(0)->GetVoiceElement(0));
+             ASSERT_NE(rest, nullptr);
+             EXPECT_EQ(rest->GetDurationCode(), 4);
+             tool(16424);
+             click(pointOfElement(0, 3, rest, 4));
+         },
+         [&] {
+             auto* rest = dynamic_cast<CRestChunk*>(events(0, 3).at(0)->GetVoiceElement(0));
+             ASSERT_NE(rest, nullptr);
+             EXPECT_EQ(rest->GetDurationCode(), 3);
+         },
+         2},
+        {"a sharp in parentheses",
+         [&] {
+             quarter();
+             tool(16416);
+             tool(16421);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0)->GetNotes().front(), 4));
+         },
+         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetNotes().front()->GetAccidental(), 128 + 4); },
+         2},
+        {"staccato above, tenuto below",
+         [&] {
+             quarter();
+             tool(16434);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 10));
+             tool(16435);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 4));
+         },
+         [&] {
+             const CArticulationSet& marks = stemAt(0, 1, 0)->GetArticulations();
+             EXPECT_EQ(marks.Get(0), 0xFF);
+             EXPECT_EQ(marks.Get(4), 1);
+         },
+         3},
+        {"a fermata above",
+         [&] {
+             quarter();
+             tool(16439);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 10));
+         },
+         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetFermata(), 1); },
+         2},
+        {"a two-note tremolo between two quarters",
+         [&] {
+             quarter();
+             click(notePointAt(0, 1, 16384, 4));
+             ASSERT_EQ(events(0, 1).size(), 2u);
+             tool(16565);
+             click(pointOfElement(0, 1, stemAt(0, 1, 0), 6));
+         },
+         [&] {
+             ASSERT_NE(stemAt(0, 1, 0)->GetTremolo(), nullptr);
+             EXPECT_EQ(stemAt(0, 1, 0)->GetTremolo(), stemAt(0, 1, 1)->GetTremolo());
+             EXPECT_EQ(stemAt(0, 1, 0)->GetTremolo()->GetStrokes(), 2);
+         },
+         3},
+        {"a repeat-last sign",
+         [&] {
+             tool(16473);
+             click(pointAt(0, 2, 16384, 4));
+         },
+         [&] { EXPECT_TRUE(measure(0, 2)->IsRepeatLast()); },
+         1},
+        {"a jump on a barline",
+         [&] {
+             tool(16466);
+             click(barlineAfter(0, 1));
+         },
+         [&] {
+             const CBarlineChunk* barline = part()->GetSystemManager().GetSystem(1)->GetEndBarline();
+             ASSERT_NE(barline, nullptr);
+             EXPECT_TRUE(barline->HasJump(5));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        palette.Reset();
+        palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+        c.act();
+        if (HasFatalFailure())
+            return;
+        c.check();
+        EXPECT_EQ(undo().GetUndoCount(), c.steps);
+        while (undo().CanUndo())
+            command(vl::viewcmd::kUndo);
+        EXPECT_EQ(savedBytes(), saved);
+        EXPECT_EQ(document->GetTransaction().GetNestingLevel(), 0);
+    }
+}
+
+TEST_F(ScoreClick, PianoReplacedByForteInPlace)
+{
+    tool(16510);
+    click(pointAt(0, 1, 16384, -4));
+    ASSERT_EQ(measure(0, 1)->GetChunks().size(), 1u);
+    auto* piano = dynamic_cast<CDynaSymbolChunk*>(measure(0, 1)->GetChunks().front());
+    ASSERT_NE(piano, nullptr);
+    const std::uint32_t where = piano->GetPosition(), height = piano->GetPositionWord();
+    tool(16513);
+    click(pointOfElement(0, 1, piano, -4));
+    ASSERT_EQ(measure(0, 1)->GetChunks().size(), 1u);
+    auto* forte = dynamic_cast<CDynaSymbolChunk*>(measure(0, 1)->GetChunks().front());
+    ASSERT_NE(forte, nullptr);
+    EXPECT_EQ(forte->GetKind(), 8);
+    EXPECT_EQ(forte->GetPosition(), where);
+    EXPECT_EQ(forte->GetPositionWord(), height);
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+}
+
+TEST_F(ScoreClick, EndingToolsAlternate)
+{
+    CPalette& palette = CPalette::Instance();
+    tool(16468);
+    click(barlineAfter(0, 0));
+    EXPECT_TRUE(palette.IsChecked(16469));
+    const CBarlineChunk* first = part()->GetSystemManager().GetSystem(0)->GetEndBarline();
+    EXPECT_NE(first->GetEndingMask(), 0u);
+    click(barlineAfter(0, 2));
+    EXPECT_TRUE(palette.IsChecked(16468));
+    EXPECT_TRUE(part()->GetSystemManager().GetSystem(2)->GetEndBarline()->IsEndingEnd());
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+}
+
+TEST_F(ScoreClick, DeleteByGroupRemovesWhatItTouches)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    click(notePointAt(0, 1, 16384, 2));
+    ASSERT_EQ(events(0, 1).size(), 2u);
+    // Delete by group without a tool: the whole note goes, its column with it.
+    command(vl::viewcmd::kDeleteGroupToggle);
+    CPalette::Instance().ClearToolChecks(true);
+    ASSERT_EQ(CPalette::Instance().GetMode() & CPalette::kExclusiveModes, CPalette::kModeDeleteGroup);
+    click(pointOfElement(0, 1, stemAt(0, 1, 0), 4));
+    EXPECT_EQ(events(0, 1).size(), 1u);
+    EXPECT_EQ(undo().GetUndoCount(), 3);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(events(0, 1).size(), 2u);
+}
+
+TEST_F(ScoreClick, ClicksOutsideTheStaffOrThePageChangeNothing)
+{
+    tool(16403);
+    // 12 steps above the top line, and far off the page.
+    click(notePointAt(0, 1, 8192, 8 + 12));
+    const CPoint far(view->GetLeftBand() + 2, view->GetTopBand() + 2);
+    click(far);
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+    EXPECT_EQ(savedBytes(), saved);
+    // 11 above is still allowed.
+    click(notePointAt(0, 1, 8192, 8 + 11));
+    EXPECT_EQ(events(0, 1).size(), 1u);
+}
+
+TEST_F(ScoreClick, TwoEighthsWithLeftBeamAreBeamed)
+{
+    CPalette& palette = CPalette::Instance();
+    tool(16404);
+    tool(16412);
+    ASSERT_TRUE(palette.IsChecked(16412));
+    click(notePointAt(0, 1, 0, 4));
+    EXPECT_TRUE(palette.IsChecked(16410));
+    click(notePointAt(0, 1, 4096, 5));
+    ASSERT_EQ(events(0, 1).size(), 2u);
+    CStemChunk* first = stemAt(0, 1, 0);
+    CStemChunk* second = stemAt(0, 1, 1);
+    ASSERT_NE(first->GetBeam(), nullptr);
+    EXPECT_EQ(first->GetBeam(), second->GetBeam());
+    EXPECT_TRUE(palette.IsChecked(16412));
+    // Flipping the beam's first stem flips every stem of the beam; the second stem alone does nothing.
+    const bool down = first->IsStemDown();
+    cursor()->ChangeNote(second, 5, 0x88005, 0, true, false);
+    EXPECT_EQ(first->IsStemDown(), down);
+    cursor()->ChangeNote(first, 5, 0x88004, 0, true, false);
+    EXPECT_NE(first->IsStemDown(), down);
+    EXPECT_NE(second->IsStemDown(), down);
+}
+
+TEST_F(ScoreClick, AutoSpacingRespacesTheSystem)
+{
+    command(vl::viewcmd::kAutoSpacing);
+    ASSERT_NE(CPalette::Instance().GetMode() & CScoreCursor::kAutoSpacing, 0u);
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    EXPECT_EQ(events(0, 1).size(), 1u);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    command(vl::viewcmd::kAutoSpacing);
+    EXPECT_EQ(CPalette::Instance().GetMode() & CScoreCursor::kAutoSpacing, 0u);
+}
+
+TEST_F(ScoreClick, ModeTogglesComeBackToWhereTheyStarted)
+{
+    CPalette& palette = CPalette::Instance();
+    const auto mode = [&palette] { return palette.GetMode() & CPalette::kExclusiveModes; };
+    command(vl::viewcmd::kDeleteGroup);
+    EXPECT_EQ(mode(), CPalette::kModeDeleteGroup);
+    for (int i = 0; i < 2; ++i) {
+        command(vl::viewcmd::kZoom);
+        EXPECT_EQ(mode(), CPalette::kModeZoom);
+        command(vl::viewcmd::kZoom);
+        EXPECT_EQ(mode(), CPalette::kModeDeleteGroup);
+    }
+    command(vl::viewcmd::kSelect);
+    EXPECT_EQ(mode(), CPalette::kModeSelect);
+    tool(16403);
+    EXPECT_EQ(mode(), CPalette::kModeInsert);
+    command(vl::viewcmd::kEscape);
+    EXPECT_EQ(mode(), CPalette::kModeProperties);
+    EXPECT_EQ(palette.GetActiveTool(), 0);
+}
+
+TEST_F(ScoreClick, ARightReleaseClosesEveryOpenStep)
+{
+    CUndoTransaction& transaction = document->GetTransaction();
+    command(vl::viewcmd::kSelect);
+    const CPoint p = pointAt(0, 1, 8192, 4);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    transaction.Begin(44009);
+    transaction.Begin(44010);
+    view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(transaction.GetNestingLevel(), 0);
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
+TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
+{
+    command(vl::viewcmd::kSelect);
+    const CPoint low = pointAt(1, 1, 30000, -2);
+    const CPoint high = pointAt(0, 1, 1000, 10);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(low.x, low.y));
+    EXPECT_EQ(cursor()->GetDragKind(), 2);
+    move(high, MK_LBUTTON);
+    ASSERT_NE(cursor()->GetSelectionRect(), nullptr);
+    cursor()->CommitSelectionRect(true, false);
+    ASSERT_NE(cursor()->GetSelectionRect(), nullptr);
+    EXPECT_TRUE(cursor()->GetSelectionRect()->IsUpward());
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(high.x, high.y));
+    EXPECT_EQ(cursor()->GetSelectionRect(), nullptr);
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+}
+
+TEST_F(ScoreClick, TheClusterToolKeepsTheTouchedStem)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    tool(16409);
+    CStemChunk* stem = stemAt(0, 1, 0);
+    move(pointOfElement(0, 1, stem, 4));
+    ASSERT_NE(cursor()->GetTouchedArea(), nullptr);
+    EXPECT_EQ(cursor()->GetTouchedArea()->m_owner, stem);
+    // Off the stem, in the same row: still touched, so the next click adds a head to it.
+    move(pointAt(0, 1, 24000, 9));
+    ASSERT_NE(cursor()->GetTouchedArea(), nullptr);
+    EXPECT_EQ(cursor()->GetTouchedArea()->m_owner, stem);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pointAt(0, 1, 24000, 9).x, pointAt(0, 1, 24000, 9).y));
+    view->SendMessage(WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(stem->GetNotes().size(), 2u);
+    // Any other tool lets it go.
+    tool(16403);
+    move(pointOfElement(0, 1, stem, 4));
+    move(pointAt(0, 1, 24000, 9));
+    EXPECT_EQ(cursor()->GetTouchedArea(), nullptr);
+}
+
+TEST_F(ScoreClick, SelectAllAndDropSelection)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    command(vl::viewcmd::kSelectAll);
+    ASSERT_NE(cursor()->GetSelection(), nullptr);
+    EXPECT_TRUE(stemAt(0, 1, 0)->IsSelected());
+    // A selection survives a re-layout; dropping it clears the marks.
+    score()->Repaginate(nullptr);
+    cursor()->ResetPosition();
+    EXPECT_NE(cursor()->GetSelection(), nullptr);
+    cursor()->DropSelection(true);
+    EXPECT_EQ(cursor()->GetSelection(), nullptr);
+    EXPECT_FALSE(stemAt(0, 1, 0)->IsSelected());
+}
+
+TEST_F(ScoreClick, PictureOfNotesEntered)
+{
+    tool(16403);
+    click(notePointAt(0, 0, 0, 2));
+    click(notePointAt(0, 0, 8192, 4));
+    tool(16404);
+    click(notePointAt(0, 0, 16384, 6));
+    click(notePointAt(0, 0, 20480, 5));
+    tool(16402);
+    click(notePointAt(1, 0, 0, 3));
+    // The ghost of the next note under the mouse.
+    move(notePointAt(0, 0, 24576, 3));
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+    QImage* image = view->backingImage();
+    ASSERT_NE(image, nullptr);
+    const QString out = QDir::temp().filePath("velmora-score-click.png");
+    EXPECT_TRUE(image->save(out));
+    EXPECT_EQ(events(0, 0).size(), 4u);
+    EXPECT_EQ(events(1, 0).size(), 1u);
+}
+
+TEST(ScoreCursorMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
+{
+    EngravedScore s(1, 1);
+    CMeasure* measure = s.measure(0, 0);
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() + measure->GetSystemInnerWidth() / 2,
+                                            *measure),
+              measure->GetSystemInnerWidth() > 0 ? 16384u : 0u);
+    s.grid().GetSystem(0)->SetWidth(measure->GetSystemLeftPart());
+    EXPECT_LE(measure->GetSystemInnerWidth(), 0);
+    EXPECT_EQ(CScoreCursor::MeasurePosition(5000, *measure), 0u);
+}
+
+TEST_F(ScoreClick, NavigationThroughLinesPagesAndGoTo)
+{
+    open(60);
+    ASSERT_GE(score()->GetPageCount(), 2);
+    CScoreCursor* c = cursor();
+    c->GoTo(1, 2);
+    ASSERT_EQ(c->GetPageIndex(), 1);
+    EXPECT_EQ(c->GetLineIndex(), 0);
+    // The previous line of a page's first line is the last line of the page before.
+    c->PreviousLine();
+    EXPECT_EQ(c->GetPageIndex(), 0);
+    EXPECT_EQ(c->GetLineIndex(), score()->GetPage(0)->GetLineCount() - 1);
+    c->NextLine();
+    EXPECT_EQ(c->GetPageIndex(), 1);
+    EXPECT_EQ(c->GetLineIndex(), 0);
+    // Numbers the score lacks move nothing.
+    for (const auto& [kind, number] : std::vector<std::pair<int, int>>{{0, 2}, {0, 0}, {1, 999}, {1, 0}, {2, 9999}}) {
+        c->GoTo(kind, number);
+        EXPECT_EQ(c->GetPageIndex(), 1) << kind << " " << number;
+        EXPECT_EQ(c->GetLineIndex(), 0) << kind << " " << number;
+    }
+    // One part: no next or previous part.
+    EXPECT_FALSE(c->HasNextPart());
+    EXPECT_FALSE(c->HasPreviousPart());
+    c->NextPart();
+    c->PreviousPart();
+    EXPECT_EQ(c->GetPageIndex(), 1);
+    // The first line of the score has nothing before it; the last nothing after it.
+    c->GoTo(1, 1);
+    EXPECT_FALSE(c->HasPreviousLine());
+    c->PreviousLine();
+    c->GoToPreviousPage();
+    EXPECT_EQ(c->GetPageIndex(), 0);
+    EXPECT_EQ(c->GetLineIndex(), 0);
+    const int last = score()->GetPageCount() - 1;
+    c->GoTo(1, last + 1);
+    c->NextLine();
+    for (int i = 0; i < 50; ++i)
+        c->NextLine();
+    EXPECT_EQ(c->GetPageIndex(), last);
+    EXPECT_EQ(c->GetLineIndex(), score()->GetPage(last)->GetLineCount() - 1);
+    EXPECT_FALSE(c->HasNextLine());
+    c->GoToNextPage();
+    EXPECT_EQ(c->GetPageIndex(), last);
+    // A bar number finds its line.
+    const std::int32_t bar = part()->GetSystemManager().GetSystem(30)->GetBarNumber();
+    c->GoTo(2, bar);
+    EXPECT_TRUE(c->GetCursorLine() && score()->GetPage(c->GetPageIndex())->FindLineByMeasureNumber(bar) ==
+                                          c->GetCursorLine());
 }
