@@ -480,6 +480,7 @@ void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
     for (CDurationChunk* stem : stems)
         stem->FlipStem(transaction, true);
     beam->MirrorPositions(transaction);
+    beam->Arrange();
 }
 
 void CStemChunk::SetStemTip(std::int32_t tip)

@@ -216,7 +216,8 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
     x -= grace ? space * 9 / 16 : space * 9 / 8;
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
-    if (FindMeasurePosition(x, measure, position)) {
+    const bool found = FindMeasurePosition(x, measure, position);
+    if (found) {
         measure->ChangeVisibility(m_transaction, false);
         if (measure->IsRepeatLast())
             measure->ChangeRepeatLast(m_transaction, false);

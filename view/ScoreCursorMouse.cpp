@@ -199,7 +199,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     if (const int note = palette.FindCheckedTool(16400, 16408); note && palette.IsEnabled(note)) {
         const int code = note - 16399;
         std::uint32_t noteStep = step;
-        if (m_preview->IsEnabled() && m_preview->GetShown().step)
+        // The preview's step while it stands where the press is.
+        if (m_preview->IsEnabled() && m_preview->GetShown().step && m_preview->GetShown().y == point.deviceY)
             noteStep = static_cast<std::uint32_t>(m_preview->GetShown().step);
         const int noteRaw = static_cast<int>(noteStep & 0xFFFF);
         const int margin = tablature ? 0 : kStepMargin;
@@ -459,6 +460,9 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     const bool page = TrackPageAt(point);
     const bool row = TrackTouchAt(point, false, ctrl ? 1u : 0u);
     TrackStemDirection(py);
+    // A new row or touched element moves the preview with it.
+    if (row)
+        UpdateInsertFeedback(px, py);
     return page || row;
 }
 

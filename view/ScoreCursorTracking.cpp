@@ -76,8 +76,13 @@ CLineStaff* CScoreCursor::findRowAt(const ViewPoint& point, CLayoutLine*& line)
     if (!m_page)
         return nullptr;
     const CRect page = m_context.GetPageRect(m_context.IndexOfPage(m_page));
-    if (point.deviceX < page.left || point.deviceX >= page.right)
+    if (point.deviceX < page.left || point.deviceX >= page.right || point.deviceY < page.top ||
+        point.deviceY >= page.bottom)
         return nullptr;
+    // The row whose band (its staff with the room above and below it) is nearest: rows tile their
+    // line, and a point between lines or in the margins belongs to the closest one.
+    CLineStaff* best = nullptr;
+    int bestDistance = std::numeric_limits<int>::max();
     for (int l = 0; l < m_page->GetLineCount(); ++l) {
         CLayoutLine* candidate = m_page->GetLine(l);
         for (int r = 0; candidate && r < candidate->GetRowCount(); ++r) {
@@ -88,17 +93,19 @@ CLineStaff* CScoreCursor::findRowAt(const ViewPoint& point, CLayoutLine*& line)
             const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
             if (!record)
                 continue;
-            // A row owns its staff and the room above and below it: rows tile their line.
             const int top = record->topY - record->spaceAbove;
             const int bottom =
                 record->topY + (record->topStep - record->bottomStep) / 2 * record->space + record->spaceBelow;
-            if (point.deviceY >= top && point.deviceY < bottom) {
+            const int distance = point.deviceY < top ? top - point.deviceY
+                                                     : (point.deviceY >= bottom ? point.deviceY - bottom + 1 : 0);
+            if (distance < bestDistance) {
+                best = row;
+                bestDistance = distance;
                 line = candidate;
-                return row;
             }
         }
     }
-    return nullptr;
+    return best;
 }
 
 CLayoutArea* CScoreCursor::findTouchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step,
@@ -623,8 +630,14 @@ void CScoreCursor::SelectAll()
             if (!measure)
                 break;
             selection->AddMeasure(measure);
-            for (CMeasureChunk* element : measure->GetChunks())
+            for (CMeasureChunk* element : measure->GetChunks()) {
                 selection->AddChunk(element);
+                // A column's voices are selected with it.
+                if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (CDurationChunk* voice = event->GetVoiceElement(slot))
+                            selection->AddChunk(voice);
+            }
         }
     }
     const CSelectionRect* band = m_selection ? m_selection->GetBand() : nullptr;

@@ -630,6 +630,8 @@ TEST_F(ScoreClick, ARightReleaseClosesEveryOpenStep)
 
 TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
 {
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
     command(vl::viewcmd::kSelect);
     const CPoint low = pointAt(1, 1, 30000, -2);
     const CPoint high = pointAt(0, 1, 1000, 10);
@@ -711,11 +713,14 @@ TEST(ScoreCursorMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
     EngravedScore s(1, 1);
     CMeasure* measure = s.measure(0, 0);
     ASSERT_NE(measure, nullptr);
-    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() + measure->GetSystemInnerWidth() / 2,
-                                            *measure),
-              measure->GetSystemInnerWidth() > 0 ? 16384u : 0u);
-    s.grid().GetSystem(0)->SetWidth(measure->GetSystemLeftPart());
-    EXPECT_LE(measure->GetSystemInnerWidth(), 0);
+    s.grid().GetSystem(0)->SetJustifiedWidth(1.0);
+    const LONG inner = measure->GetSystemInnerWidth();
+    ASSERT_GT(inner, 0);
+    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() + inner / 2, *measure), 16384u);
+    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() - 100, *measure), 0u);
+    // Squeezed to nothing (or less) inside its signatures: the start, never a division by it.
+    s.grid().GetSystem(0)->SetJustifiedWidth(0.0);
+    ASSERT_LE(measure->GetSystemInnerWidth(), 0);
     EXPECT_EQ(CScoreCursor::MeasurePosition(5000, *measure), 0u);
 }
 
