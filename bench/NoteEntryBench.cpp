@@ -1,0 +1,136 @@
+// One note-entry click with auto-spacing on, in a score view over the generated score of about a hundred
+// pages (20 staves x 400 systems of eight eighths): the press and release insert a quarter, respace its
+// system, lay the part's pages out again and refresh the cursor. Against it, in the same run, the one-note
+// re-layout of the layout benchmark (a value change and its system's respacing). The counter "ratio" is
+// click over re-layout; each click is undone outside the timing.
+
+#include "BenchApplication.h"
+#include "BenchGrid.h"
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "elements/UndoList.h"
+#include "platform/docview/FrameWnd.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "score/SelectionRect.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr int kStaves = 20;
+constexpr int kSystems = 400;
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
+{
+    vl::bench::Application();
+    CVelmora4Doc doc;
+    doc.m_bAutoDelete = FALSE;
+    std::uint32_t id = 1000;
+    vl::bench::addNotedPart(*doc.GetScore(), id, kStaves, kSystems);
+    *doc.GetIdCounter() = id;
+    CScore* score = doc.GetScore();
+    CSystemManager& grid = score->GetPart(0)->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        grid.GetSystem(y)->Respace(nullptr);
+    score->Repaginate(nullptr);
+    score->CollectPages();
+
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
+    context.m_pCurrentDoc = &doc;
+    auto* frame = new CFrameWnd;
+    frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1200, 900), nullptr, nullptr, 0, &context);
+    frame->ShowWindow(SW_SHOW);
+    frame->widget()->resize(1200, 900);
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    if (!view) {
+        state.SkipWithError("no view");
+        frame->DestroyWindow();
+        return;
+    }
+    view->OnInitialUpdate();
+    CPalette& palette = CPalette::Instance();
+    palette.Reset();
+    palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert | CScoreCursor::kAutoSpacing);
+    view->SendMessage(WM_COMMAND, 16403, 0);
+
+    // The middle system's first row, shown at the top of the window.
+    CScoreCursor* cursor = view->GetCursor();
+    CMeasure* middle = grid.GetSystem(kSystems / 2)->GetMeasureAt(0);
+    cursor->GoTo(2, middle->GetSystem()->GetBarNumber());
+    cursor->ResetPosition();
+    const CLineStaff* row = cursor->GetCursorLine() ? cursor->GetCursorLine()->GetRow(0) : nullptr;
+    if (!row) {
+        state.SkipWithError("no row");
+        frame->DestroyWindow();
+        return;
+    }
+    CScoreDrawContext& drawing = cursor->GetDrawContext();
+    drawing.SelectStaff(row);
+    const CScoreDrawContext::StaffRecord* record = drawing.CurrentStaff();
+    LONG x = record ? record->x : 0;
+    const CMeasure* target = row->GetMeasures().front();
+    // Between the second and third eighth, on the middle line.
+    x += target->GetSystemLeftPart() + target->GetSystemInnerWidth() * 3 / 16;
+    const CPoint scroll = view->GetScrollPosition();
+    const CPoint click(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
+                       drawing.StepToY(0x88004) - scroll.y + view->GetTopBand());
+    const LPARAM where = MAKELPARAM(click.x, click.y);
+
+    CMeasure* relaid = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+    auto* edited = static_cast<CVerticalEventChunk*>(relaid->FindFirstChunkByTag(vl::makeTag("vert")));
+    CDurationChunk* note = edited ? edited->GetVoiceElement(0) : nullptr;
+    double clickSeconds = 0, relayoutSeconds = 0;
+    int inserted = 0;
+    for (auto _ : state) {
+        const int before = doc.GetUndoList().GetUndoCount();
+        auto start = std::chrono::steady_clock::now();
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
+        view->SendMessage(WM_LBUTTONUP, 0, where);
+        clickSeconds += seconds(start);
+        inserted += doc.GetUndoList().GetUndoCount() - before;
+
+        if (note) {
+            start = std::chrono::steady_clock::now();
+            note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
+            relaid->GetSystem()->Respace(nullptr);
+            relayoutSeconds += seconds(start);
+        }
+        state.PauseTiming();
+        while (doc.GetUndoList().GetUndoCount() > before)
+            view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["click_ms"] = clickSeconds / runs * 1000.0;
+    state.counters["one_note_ms"] = relayoutSeconds / runs * 1000.0;
+    state.counters["ratio"] = relayoutSeconds > 0 ? clickSeconds / relayoutSeconds : 0;
+    state.counters["steps"] = inserted / runs;
+    palette.Reset();
+    frame->DestroyWindow();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_NoteEntryClickVsOneNoteRelayout)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
