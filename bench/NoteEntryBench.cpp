@@ -14,13 +14,13 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SelectionRect.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/SelectionRect.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
@@ -59,7 +59,8 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
     context.m_pCurrentDoc = &doc;
     auto* frame = new CFrameWnd;
-    frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1200, 900), nullptr, nullptr, 0, &context);
+    frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1200, 900), nullptr, nullptr, 0,
+                  &context);
     frame->ShowWindow(SW_SHOW);
     frame->widget()->resize(1200, 900);
     QApplication::processEvents();

@@ -131,8 +131,8 @@ bool CStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWO
         return true;
     const auto in = [command](UINT first, UINT last) { return command >= first && command <= last; };
     if (flags & 0x10) {
-        if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || in(16516, 16517) || in(16546, 16550) ||
-            command == 16561)
+        if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || in(16516, 16517) ||
+            in(16546, 16550) || command == 16561)
             return true;
         if (command == 16415)
             return HasHeads();

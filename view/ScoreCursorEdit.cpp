@@ -6,11 +6,11 @@
 
 #include "app/toolbars/Palette.h"
 #include "elements/ArticulationSet.h"
-#include "elements/BeamChunkData.h"
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
+#include "elements/JumpChunk.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
-#include "elements/JumpChunk.h"
 #include "elements/OpJumpSymbol.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
@@ -132,10 +132,11 @@ struct SimpleSymbol
 
 // Palette ids of the simple measure symbols: the undo step, the tag and the kind.
 constexpr SimpleSymbol kSimpleSymbols[] = {
-    {16508, 16515, 44018, makeTag("dyns"), 3}, {16554, 16554, 44017, makeTag("dyns"), 13}, {16555, 16555, 44027, makeTag("dyns"), 14},
-    {16558, 16558, 44022, makeTag("dyns"), 15}, {16518, 16525, 44028, makeTag("temp"), 1}, {16562, 16562, 44185, makeTag("temp"), 9},
-    {16532, 16532, 44036, makeTag("pedl"), 1},  {16533, 16533, 44037, makeTag("pedl"), 0}, {16536, 16545, 44039, makeTag("fing"), 0},
-    {16551, 16551, 44038, makeTag("brth"), 0},
+    {16508, 16515, 44018, makeTag("dyns"), 3},  {16554, 16554, 44017, makeTag("dyns"), 13},
+    {16555, 16555, 44027, makeTag("dyns"), 14}, {16558, 16558, 44022, makeTag("dyns"), 15},
+    {16518, 16525, 44028, makeTag("temp"), 1},  {16562, 16562, 44185, makeTag("temp"), 9},
+    {16532, 16532, 44036, makeTag("pedl"), 1},  {16533, 16533, 44037, makeTag("pedl"), 0},
+    {16536, 16545, 44039, makeTag("fing"), 0},  {16551, 16551, 44038, makeTag("brth"), 0},
 };
 
 } // namespace
@@ -206,8 +207,8 @@ bool CScoreCursor::FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t
 
 // --- Notes --------------------------------------------------------------------------------------------
 
-CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp, bool grace,
-                                       bool hidden)
+CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp,
+                                       bool grace, bool hidden)
 {
     beginStep(IDS_INSERT_NOTE_AT);
     CStemChunk* stem = nullptr;
@@ -223,7 +224,8 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
             measure->ChangeRepeatLast(m_transaction, false);
         if (CSystem* system = measure->GetSystem(); system && system->GetMultiRestCount() != 0)
             system->SetMultiRest(m_transaction, 0);
-        if (CVerticalEventChunk* event = InsertVerticalEvent(m_transaction, measure, std::max(position, 1u))) {
+        if (CVerticalEventChunk* event =
+                InsertVerticalEvent(m_transaction, measure, std::max(position, 1u))) {
             event->ChangeGrace(m_transaction, grace ? 1 : 0);
             stem = InsertNote(event, code, step, dots, stemUp, hidden);
         }
@@ -266,7 +268,8 @@ CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::
     return stem;
 }
 
-void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper)
+void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
+                                 bool upper)
 {
     if (!event)
         return;
@@ -386,7 +389,8 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
         measure->GetStaff()->RebuildSpanners();
 }
 
-void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip, bool hidden)
+void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
+                              bool hidden)
 {
     if (!stem)
         return;
@@ -448,7 +452,8 @@ void CScoreCursor::applyBeamTools(CStemChunk* stem)
 
 // --- Rests ----------------------------------------------------------------------------------------------
 
-CRestChunk* CScoreCursor::InsertRestAt(LONG x, int code, std::uint32_t step, int dots, bool upper, bool hidden)
+CRestChunk* CScoreCursor::InsertRestAt(LONG x, int code, std::uint32_t step, int dots, bool upper,
+                                       bool hidden)
 {
     beginStep(IDS_INSERT_REST_AT);
     CRestChunk* rest = nullptr;
@@ -617,7 +622,8 @@ void CScoreCursor::InsertTremolo(CStemChunk* stem, int strokes)
     if (!partner)
         return;
     beginStep(IDS_INSERT_TREMOLO);
-    if (CLongTremoloChunkData* created = CLongTremoloChunkData::CreateForStems(m_transaction, stem, partner)) {
+    if (CLongTremoloChunkData* created =
+            CLongTremoloChunkData::CreateForStems(m_transaction, stem, partner)) {
         created->ChangeProperty(m_transaction, CLongTremoloChunkData::kPropertyStrokes, strokes);
         if (CMeasure* measure = stem->GetMeasure())
             measure->ComputeEventTimes();
@@ -650,7 +656,7 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
     if (!symbol)
         return nullptr;
     const UINT step = symbol->step == 44018 && paletteId > 16511 ? 44023 + (paletteId - 16512)
-                                                                    : symbol->step + (paletteId - symbol->first);
+                                                                 : symbol->step + (paletteId - symbol->first);
     const int kind = symbol->kind + (paletteId - symbol->first);
     beginStep(step);
     CMeasure* measure = nullptr;

@@ -3,11 +3,11 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/toolbars/Palette.h"
 #include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
 #include "elements/BarlineChunk.h"
-#include "elements/OpMeasureChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureStemChunk.h"
@@ -48,8 +48,9 @@ bool isArticulationTool(int id)
 
 bool isSimpleSymbolTool(int id)
 {
-    return inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) || inRange(id, 16518, 16525) ||
-           inRange(id, 16532, 16533) || id == 16551 || inRange(id, 16536, 16545) || id == 16562;
+    return inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) ||
+           inRange(id, 16518, 16525) || inRange(id, 16532, 16533) || id == 16551 ||
+           inRange(id, 16536, 16545) || id == 16562;
 }
 
 bool isSpannerTool(int id)
@@ -64,10 +65,11 @@ bool deletesOwnElement(int id)
 {
     return id == 0 || inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) ||
            inRange(id, 16518, 16528) || id == 16552 || inRange(id, 16532, 16535) || id == 16551 ||
-           inRange(id, 16536, 16545) || id == 16436 || inRange(id, 16504, 16507) || inRange(id, 16546, 16547) ||
-           inRange(id, 16462, 16467) || inRange(id, 16470, 16472) || inRange(id, 16559, 16560) ||
-           inRange(id, 16474, 16481) || id == 16497 || inRange(id, 16482, 16496) || inRange(id, 16447, 16455) ||
-           inRange(id, 16498, 16503) || id == 16561 || id == 16440 || id == 16556 || id == 16529 || id == 16562;
+           inRange(id, 16536, 16545) || id == 16436 || inRange(id, 16504, 16507) ||
+           inRange(id, 16546, 16547) || inRange(id, 16462, 16467) || inRange(id, 16470, 16472) ||
+           inRange(id, 16559, 16560) || inRange(id, 16474, 16481) || id == 16497 ||
+           inRange(id, 16482, 16496) || inRange(id, 16447, 16455) || inRange(id, 16498, 16503) ||
+           id == 16561 || id == 16440 || id == 16556 || id == 16529 || id == 16562;
 }
 
 bool ctrlDown(UINT keys)
@@ -176,7 +178,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
     const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
     m_context.SelectStaff(m_row);
-    const std::uint32_t position = static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0));
+    const std::uint32_t position =
+        static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0));
     const int rawStep = static_cast<int>(step & 0xFFFF);
     const auto withinLines = [&](int margin) {
         return rawStep <= m_row->GetTopStep() + margin && rawStep >= m_row->GetBottomStep() - margin;
@@ -204,7 +207,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
             noteStep = static_cast<std::uint32_t>(m_preview->GetShown().step);
         const int noteRaw = static_cast<int>(noteStep & 0xFFFF);
         const int margin = tablature ? 0 : kStepMargin;
-        const bool allowed = noteRaw <= m_row->GetTopStep() + margin && noteRaw >= m_row->GetBottomStep() - margin;
+        const bool allowed =
+            noteRaw <= m_row->GetTopStep() + margin && noteRaw >= m_row->GetBottomStep() - margin;
         if (tag == makeTag("tstm")) {
             ChangeNoteDuration(static_cast<CDurationChunk*>(touched), code, dots);
         } else if (allowed) {
@@ -263,7 +267,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
             if (isToolCurrent(16433))
                 ChangeDotsBy(element, 2);
         }
-    if (const int accidental = palette.FindCheckedTool(16416, 16420); accidental && palette.IsEnabled(accidental)) {
+    if (const int accidental = palette.FindCheckedTool(16416, 16420);
+        accidental && palette.IsEnabled(accidental)) {
         static constexpr std::uint8_t kCodes[] = {128, 192, 32, 48, 8};
         std::uint8_t code = kCodes[accidental - 16416];
         if (isToolCurrent(16421))
@@ -437,7 +442,8 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
                         m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
                 } else {
                     m_part->SelectInRect(*fresh, m_context, GetPaletteModes() & kExclusiveModes,
-                                         static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
+                                         static_cast<UINT>(CPalette::Instance().GetActiveTool()),
+                                         ctrl ? 1 : 0);
                 }
             }
             if (m_selection) {

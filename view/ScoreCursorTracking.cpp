@@ -6,24 +6,24 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "elements/HitAreaPool.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
-#include "platform/gdi/DC.h"
 #include "midi/Midi.h"
+#include "platform/gdi/DC.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
-#include "score/TypeTag.h"
-#include "elements/StemChunk.h"
-#include "elements/VerticalEventChunk.h"
-#include "elements/HitAreaPool.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -94,10 +94,11 @@ CLineStaff* CScoreCursor::findRowAt(const ViewPoint& point, CLayoutLine*& line)
             if (!record)
                 continue;
             const int top = record->topY - record->spaceAbove;
-            const int bottom =
-                record->topY + (record->topStep - record->bottomStep) / 2 * record->space + record->spaceBelow;
-            const int distance = point.deviceY < top ? top - point.deviceY
-                                                     : (point.deviceY >= bottom ? point.deviceY - bottom + 1 : 0);
+            const int bottom = record->topY + (record->topStep - record->bottomStep) / 2 * record->space +
+                               record->spaceBelow;
+            const int distance = point.deviceY < top
+                                     ? top - point.deviceY
+                                     : (point.deviceY >= bottom ? point.deviceY - bottom + 1 : 0);
             if (distance < bestDistance) {
                 best = row;
                 bestDistance = distance;
@@ -178,10 +179,11 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD tra
     }
     if (m_row) {
         const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-        CLayoutArea* area = touchable ? findTouchableAt(m_row, point, step, modes & kTrackedModes,
-                                                        static_cast<UINT>(CPalette::Instance().GetActiveTool()),
-                                                        trackingFlags)
-                                      : nullptr;
+        CLayoutArea* area =
+            touchable
+                ? findTouchableAt(m_row, point, step, modes & kTrackedModes,
+                                  static_cast<UINT>(CPalette::Instance().GetActiveTool()), trackingFlags)
+                : nullptr;
         if (area) {
             CLayoutArea* old = GetTouchedArea();
             if (old != area) {

@@ -221,7 +221,8 @@ void CVelmora4View::OnUpdateToolCommand(CCmdUI* ui)
     const CPalette& palette = CPalette::Instance();
     const int id = static_cast<int>(ui->m_nID);
     const BYTE state = palette.GetToolState(id);
-    ui->SetCheck((state & (CPalette::kChecked | CPalette::kEnabled)) == (CPalette::kChecked | CPalette::kEnabled));
+    ui->SetCheck((state & (CPalette::kChecked | CPalette::kEnabled)) ==
+                 (CPalette::kChecked | CPalette::kEnabled));
     ui->Enable((state & CPalette::kEnabled) != 0);
 }
 
@@ -246,7 +247,8 @@ void CVelmora4View::OnToolCycleCommand(UINT id)
         }
     } else if (id == kClusterToggle) {
         const int checked = palette.FindCheckedTool(16400, 16409);
-        if (checked == 16409 && palette.GetLastDurationTool() >= 16400 && palette.GetLastDurationTool() <= 16408)
+        if (checked == 16409 && palette.GetLastDurationTool() >= 16400 &&
+            palette.GetLastDurationTool() <= 16408)
             palette.SelectTool(palette.GetLastDurationTool());
         else if (checked == 16409)
             palette.SelectTool(16403);

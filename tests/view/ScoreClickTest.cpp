@@ -8,17 +8,18 @@
 #include "app/toolbars/Palette.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
-#include "elements/LongTremoloChunkData.h"
-#include "elements/UndoTransaction.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
@@ -30,11 +31,10 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/layout/LayoutArea.h"
-#include "elements/HitAreaPool.h"
 #include "tests/render/EngravedScore.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -231,7 +231,8 @@ protected:
                 const CLayoutArea* area = row->GetAreaPool()->Get(index);
                 if (!area || area->m_owner != owner)
                     continue;
-                const LONG x = (record ? record->x : 0) + (left ? area->m_rect.left : (area->m_rect.left + area->m_rect.right) / 2);
+                const LONG x = (record ? record->x : 0) +
+                               (left ? area->m_rect.left : (area->m_rect.left + area->m_rect.right) / 2);
                 const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
                 const CPoint scroll = view->GetScrollPosition();
                 return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
@@ -275,7 +276,8 @@ protected:
     static int headStep(const CStemChunk* stem)
     {
         return stem && !stem->GetNotes().empty()
-                   ? static_cast<int>(stem->GetNotes().front()->GetPosition() & 0xFFFF) - CLineStaff::kFiveLineBottom
+                   ? static_cast<int>(stem->GetNotes().front()->GetPosition() & 0xFFFF) -
+                         CLineStaff::kFiveLineBottom
                    : -100;
     }
 
@@ -420,8 +422,7 @@ TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
              tool(16421);
              click(pointOfElement(0, 1, stemAt(0, 1, 0)->GetNotes().front(), 4));
          },
-         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetNotes().front()->GetAccidental(), 128 + 4); },
-         2},
+         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetNotes().front()->GetAccidental(), 128 + 4); }, 2},
         {"staccato above, tenuto below",
          [&] {
              quarter();
@@ -442,8 +443,7 @@ TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
              tool(16439);
              click(pointOfElement(0, 1, stemAt(0, 1, 0), 10));
          },
-         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetFermata(), 1); },
-         2},
+         [&] { EXPECT_EQ(stemAt(0, 1, 0)->GetFermata(), 1); }, 2},
         {"a two-note tremolo between two quarters",
          [&] {
              quarter();
@@ -463,8 +463,7 @@ TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
              tool(16473);
              click(pointAt(0, 2, 16384, 4));
          },
-         [&] { EXPECT_TRUE(measure(0, 2)->IsRepeatLast()); },
-         1},
+         [&] { EXPECT_TRUE(measure(0, 2)->IsRepeatLast()); }, 1},
         {"a jump on a barline",
          [&] {
              tool(16466);
@@ -660,7 +659,8 @@ TEST_F(ScoreClick, TheClusterToolKeepsTheTouchedStem)
     move(pointAt(0, 1, 24000, 9));
     ASSERT_NE(cursor()->GetTouchedArea(), nullptr);
     EXPECT_EQ(cursor()->GetTouchedArea()->m_owner, stem);
-    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pointAt(0, 1, 24000, 9).x, pointAt(0, 1, 24000, 9).y));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                      MAKELPARAM(pointAt(0, 1, 24000, 9).x, pointAt(0, 1, 24000, 9).y));
     view->SendMessage(WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(stem->GetNotes().size(), 2u);
     // Any other tool lets it go.
@@ -740,7 +740,8 @@ TEST_F(ScoreClick, NavigationThroughLinesPagesAndGoTo)
     EXPECT_EQ(c->GetPageIndex(), 1);
     EXPECT_EQ(c->GetLineIndex(), 0);
     // Numbers the score lacks move nothing.
-    for (const auto& [kind, number] : std::vector<std::pair<int, int>>{{0, 2}, {0, 0}, {1, 999}, {1, 0}, {2, 9999}}) {
+    for (const auto& [kind, number] :
+         std::vector<std::pair<int, int>>{{0, 2}, {0, 0}, {1, 999}, {1, 0}, {2, 9999}}) {
         c->GoTo(kind, number);
         EXPECT_EQ(c->GetPageIndex(), 1) << kind << " " << number;
         EXPECT_EQ(c->GetLineIndex(), 0) << kind << " " << number;
@@ -771,8 +772,8 @@ TEST_F(ScoreClick, NavigationThroughLinesPagesAndGoTo)
     // A bar number finds its line.
     const std::int32_t bar = part()->GetSystemManager().GetSystem(30)->GetBarNumber();
     c->GoTo(2, bar);
-    EXPECT_TRUE(c->GetCursorLine() && score()->GetPage(c->GetPageIndex())->FindLineByMeasureNumber(bar) ==
-                                          c->GetCursorLine());
+    EXPECT_TRUE(c->GetCursorLine() &&
+                score()->GetPage(c->GetPageIndex())->FindLineByMeasureNumber(bar) == c->GetCursorLine());
 }
 
 TEST_F(ScoreClick, AFullColumnAndATremoloWithoutPartnerChangeNothing)
@@ -782,8 +783,9 @@ TEST_F(ScoreClick, AFullColumnAndATremoloWithoutPartnerChangeNothing)
     CVerticalEventChunk* column = events(0, 1).at(0);
     // Three more voices fill the column; a fifth finds no slot and leaves no step open.
     for (int voice = 1; voice < 4; ++voice)
-        ASSERT_NE(cursor()->InsertNote(column, 3, 0x88000 + static_cast<std::uint32_t>(voice), 0, true, false),
-                  nullptr);
+        ASSERT_NE(
+            cursor()->InsertNote(column, 3, 0x88000 + static_cast<std::uint32_t>(voice), 0, true, false),
+            nullptr);
     const int steps = undo().GetUndoCount();
     EXPECT_EQ(cursor()->InsertNote(column, 3, 0x88002, 0, true, false), nullptr);
     EXPECT_EQ(undo().GetUndoCount(), steps);
