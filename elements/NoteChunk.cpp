@@ -284,8 +284,13 @@ bool CNoteChunk::Delete(CUndoTransaction* transaction, int filter)
     return done;
 }
 
-bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD, UINT command, DWORD) const
+bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD) const
 {
+    // Cluster deletes one head of a chord.
+    constexpr UINT kClusterTool = 16409;
+    constexpr DWORD kDeleting = 0x40;
+    if (command == kClusterTool && (flags & kDeleting))
+        return true;
     return command >= kSharpTool && command <= kNaturalTool;
 }
 

@@ -811,3 +811,103 @@ TEST_F(ScoreClick, MapPointToImageWithoutARecognizedPage)
     EXPECT_EQ(page, -1);
     EXPECT_EQ(mapped, p);
 }
+
+TEST_F(ScoreClick, DeleteByGroupClicksByTool)
+{
+    CPalette& palette = CPalette::Instance();
+    // Bar 2: a dotted quarter with a staccato, a two-head chord and a rest; bar 3 repeats the last bar
+    // and the systems of bar 4 stand for three bars.
+    tool(16403);
+    tool(16432);
+    click(notePointAt(0, 1, 0, 4));
+    palette.Reset();
+    palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+    tool(16403);
+    click(notePointAt(0, 1, 12000, 2));
+    click(pointOfElement(0, 1, stemAt(0, 1, 1), 5));
+    ASSERT_EQ(stemAt(0, 1, 1)->GetNotes().size(), 2u);
+    tool(16434);
+    click(pointOfElement(0, 1, stemAt(0, 1, 0), 10));
+    ASSERT_NE(stemAt(0, 1, 0)->GetArticulations().Get(0), 0);
+    tool(16425);
+    click(pointAt(0, 1, 26000, 4));
+    ASSERT_EQ(events(0, 1).size(), 3u);
+    tool(16473);
+    click(pointAt(0, 2, 16384, 4));
+    ASSERT_TRUE(measure(0, 2)->IsRepeatLast());
+    palette.ClearToolChecks(true);
+    palette.ToolState(16431) |= CPalette::kChecked | CPalette::kEnabled | CPalette::kExclusive;
+    palette.CustomValues()[0] = 3;
+    click(pointAt(0, 3, 16384, 4));
+    ASSERT_EQ(part()->GetSystemManager().GetSystem(3)->GetMultiRestCount(), 3u);
+    const int before = undo().GetUndoCount();
+    const std::string built = savedBytes();
+
+    const auto deleting = [&](int toolId) {
+        palette.Reset();
+        palette.SetFlags(0xFFFFFFFF, CPalette::kModeDeleteGroup);
+        if (toolId)
+            palette.ToolState(toolId) |= CPalette::kChecked | CPalette::kEnabled | CPalette::kExclusive;
+    };
+    // The staccato with its tool; the dot with Dot; a chord head with Cluster; the rest with a rest tool.
+    deleting(16434);
+    click(pointOfElement(0, 1, stemAt(0, 1, 0), 10));
+    EXPECT_EQ(stemAt(0, 1, 0)->GetArticulations().Get(0), 0);
+    deleting(16432);
+    click(pointOfElement(0, 1, stemAt(0, 1, 0), 4));
+    EXPECT_EQ(stemAt(0, 1, 0)->GetDots(), 0);
+    deleting(16409);
+    click(pointOfElement(0, 1, stemAt(0, 1, 1)->GetNotes().back(), 5));
+    EXPECT_EQ(stemAt(0, 1, 1)->GetNotes().size(), 1u);
+    deleting(16425);
+    auto* rest = dynamic_cast<CRestChunk*>(events(0, 1).at(2)->GetVoiceElement(0));
+    ASSERT_NE(rest, nullptr);
+    click(pointOfElement(0, 1, rest, 4));
+    EXPECT_EQ(events(0, 1).size(), 2u);
+    // Nothing touched, no tool: the repeat sign and the multi-measure rest of the bar clicked go.
+    deleting(0);
+    click(pointAt(0, 2, 20000, 4));
+    EXPECT_FALSE(measure(0, 2)->IsRepeatLast());
+    click(pointAt(0, 3, 20000, 4));
+    EXPECT_EQ(part()->GetSystemManager().GetSystem(3)->GetMultiRestCount(), 0u);
+    EXPECT_EQ(undo().GetUndoCount(), before + 6);
+    while (undo().GetUndoCount() > before)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), built);
+}
+
+TEST_F(ScoreClick, TheRightButtonEntersNotesWithTheStemTheOtherWay)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 2));
+    rightClick(notePointAt(0, 2, 8192, 2));
+    ASSERT_NE(stemAt(0, 1, 0), nullptr);
+    ASSERT_NE(stemAt(0, 2, 0), nullptr);
+    EXPECT_FALSE(stemAt(0, 1, 0)->IsStemDown());
+    EXPECT_TRUE(stemAt(0, 2, 0)->IsStemDown());
+    // Above the middle line the request turns over.
+    click(notePointAt(0, 3, 8192, 6));
+    EXPECT_TRUE(stemAt(0, 3, 0)->IsStemDown());
+}
+
+TEST_F(ScoreClick, OnlyTheCursorsRowIsActiveWhileTheActiveStaffShows)
+{
+    cursor()->ResetPosition();
+    move(pointAt(1, 1, 8192, 4));
+    CLineStaff* treble = rowOf(0, 1);
+    CLineStaff* bass = rowOf(1, 1);
+    ASSERT_EQ(cursor()->GetCursorRow(), bass);
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, false);
+    EXPECT_TRUE(cursor()->IsStaffEditable(treble));
+    EXPECT_TRUE(cursor()->IsStaffEditable(bass));
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, true);
+    EXPECT_FALSE(cursor()->IsStaffEditable(treble));
+    EXPECT_TRUE(cursor()->IsStaffEditable(bass));
+    // Voices in use: staff 0 voice 0 after a note.
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    CScoreCursor::VoiceUseTable table;
+    cursor()->GetPartVoiceUse(table);
+    EXPECT_EQ(table[0][0], 1);
+    EXPECT_EQ(table[1][0], 0);
+}
