@@ -655,8 +655,12 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
             symbol = &candidate;
     if (!symbol)
         return nullptr;
-    const UINT step = symbol->step == 44018 && paletteId > 16511 ? 44023 + (paletteId - 16512)
-                                                                 : symbol->step + (paletteId - symbol->first);
+    // Dynamics and tempo words name their own steps ("mf" skips the "fp" step); rehearsal marks share one.
+    UINT step = symbol->step + static_cast<UINT>(paletteId - symbol->first);
+    if (symbol->step == 44018 && paletteId > 16511)
+        step = 44023 + static_cast<UINT>(paletteId - 16512);
+    else if (symbol->tag == makeTag("fing"))
+        step = symbol->step;
     const int kind = symbol->kind + (paletteId - symbol->first);
     beginStep(step);
     CMeasure* measure = nullptr;

@@ -112,6 +112,16 @@ void CVelmora4View::OnRButtonUp(UINT, CPoint point)
 
 void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
 {
+    // A picked ruler mark follows the pointer.
+    if (m_verticalRuler.GetActiveMark() || m_horizontalRuler.GetActiveMark()) {
+        if (m_verticalRuler.GetActiveMark())
+            m_verticalRuler.RulerDrag(point.y);
+        else
+            m_horizontalRuler.RulerDrag(point.x);
+        Invalidate(FALSE);
+        CScrollZoomView::OnMouseMove(nFlags, point);
+        return;
+    }
     const std::uint32_t modes = CPalette::Instance().GetMode();
     const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
     const bool buttons = (nFlags & (MK_LBUTTON | MK_RBUTTON)) != 0;
@@ -127,6 +137,12 @@ void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
 void CVelmora4View::OnLButtonUp(UINT, CPoint point)
 {
     ReleaseCapture();
+    if (m_verticalRuler.GetActiveMark() || m_horizontalRuler.GetActiveMark()) {
+        (m_verticalRuler.GetActiveMark() ? m_verticalRuler : m_horizontalRuler).RulerEndDrag();
+        if (m_cursor)
+            m_cursor->SyncWithScore();
+        return;
+    }
     RefreshPaletteTool(false);
     const std::uint32_t modes = CPalette::Instance().GetMode();
     const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
