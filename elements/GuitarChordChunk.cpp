@@ -51,6 +51,21 @@ void CGuitarChordChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) co
     stream.Write(static_cast<std::uint8_t>(m_displayMode));
 }
 
+void CGuitarChordChunk::Assign(const CGuitarChordChunk& other)
+{
+    if (&other == this)
+        return;
+    SetId(other.GetId());
+    SetHidden(other.IsHidden());
+    SetPosition(other.GetPosition());
+    SetPositionWord(other.GetPositionWord());
+    m_displayMode = other.m_displayMode;
+    m_chord = other.m_chord;
+    m_editFlags = other.m_editFlags;
+    m_size = other.m_size;
+    m_preferencesOwner = other.GetPreferences();
+}
+
 const IPropertiesOwner* CGuitarChordChunk::GetPreferences() const
 {
     const CMeasure* measure = GetMeasure();

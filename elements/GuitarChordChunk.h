@@ -53,6 +53,11 @@ public:
     int GetStepsAbove() const { return 2; }
     int GetStepsBelow() const { return 0; }
 
+    // Copies id, position, position word, display mode, record, edit flags and size, and takes the other
+    // chord's preferences owner in place of its measure: a copy kept outside the score (the editor's
+    // chord, the last chord used) must never point into a measure that may go away.
+    void Assign(const CGuitarChordChunk& other);
+
     // Name.
     bool SetChordName(std::uint8_t root, std::uint8_t bass, const char* tonality, const char* extension,
                       const char* augmentation);

@@ -85,15 +85,19 @@ BOOL CDialog::build(const vl::DialogTemplate& t, CWnd* pParentWnd, bool modal)
         return FALSE;
     m_modal = modal;
     m_baseUnits = vl::dialogBaseUnits(t.fontFace, t.fontPoints);
+    // A template with WS_CHILD makes a pane inside its parent (a property page): keys it leaves go on
+    // to the parent's own dialog.
+    const bool child = (t.style & WS_CHILD) && pParentWnd && pParentWnd->widget();
     QWidget* ownerWidget = pParentWnd && pParentWnd->widget() ? pParentWnd->widget()->window() : nullptr;
-    auto* w = new DialogWidget(ownerWidget, Qt::Dialog);
+    QWidget* w = child ? new QWidget(pParentWnd->widget()) : new DialogWidget(ownerWidget, Qt::Dialog);
     QFont font(QString::fromStdString(t.fontFace));
     font.setPointSize(t.fontPoints);
     w->setFont(font);
     const CRect size = vl::dialogUnitsToPixels(CRect(0, 0, t.size.cx, t.size.cy), m_baseUnits);
     w->setFixedSize(size.Width(), size.Height());
     SetOwner(pParentWnd);
-    if (!attachWidget(w, nullptr, 0, t.style | WS_POPUP, 0, t.caption.c_str(), nullptr))
+    if (!attachWidget(w, child ? pParentWnd : nullptr, 0, child ? t.style : t.style | WS_POPUP, 0,
+                      t.caption.c_str(), nullptr))
         return FALSE;
 
     // Controls without a rectangle go in one column below each other.
@@ -112,6 +116,10 @@ BOOL CDialog::build(const vl::DialogTemplate& t, CWnd* pParentWnd, bool modal)
         m_layout[c.id] = {c, px};
     }
     // Centred on the owner, or on the screen.
+    if (child) {
+        SendMessage(WM_INITDIALOG, 0, 0);
+        return m_hWnd != nullptr;
+    }
     const QRect area = ownerWidget ? ownerWidget->frameGeometry()
                                    : (QGuiApplication::primaryScreen()
                                           ? QGuiApplication::primaryScreen()->availableGeometry()
