@@ -11,6 +11,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "dialogs/EMFFrame.h"
+#include "dialogs/chords/GuchPicker.h"
 #include "host/Paths.h"
 #include "images/ImageFiles.h"
 #include "images/ui/ImageDoc.h"
@@ -101,10 +102,12 @@ CVirtualDrumKit* GetVirtualDrumKit()
 CVelmora4App::CVelmora4App() : m_startTick(GetTickCount())
 {
     SetProgramSettings(this);
+    InstallChordLibraryPicker(&m_requests);
 }
 
 CVelmora4App::~CVelmora4App()
 {
+    UninstallChordLibraryPicker();
     SetProgramSettings(nullptr);
 }
 

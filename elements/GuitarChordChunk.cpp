@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -382,6 +383,47 @@ bool CGuitarChordChunk::FindInLibrary(const CGuchLibrary& library, bool preferSh
             return true;
     }
     return false;
+}
+
+namespace {
+
+std::mutex g_runnerMutex;
+CGuitarChordChunk::LibraryDialogRunner g_runner;
+
+} // namespace
+
+void CGuitarChordChunk::SetLibraryDialogRunner(LibraryDialogRunner runner)
+{
+    const std::lock_guard<std::mutex> lock(g_runnerMutex);
+    g_runner = std::move(runner);
+}
+
+int CGuitarChordChunk::PickFromLibrary(CUndoTransaction* transaction, int ask, IQuestionSink* questions)
+{
+    CGuchLibrary library;
+    if (library.LoadDefault(questions) <= 0)
+        return -1;
+    CGuitarChordChunk chosen;
+    chosen.SetPreferencesOwner(GetPreferences());
+    chosen.SetChord(m_chord);
+    chosen.SetDisplayMode(m_displayMode);
+    const bool inLibrary = library.FindChord(m_chord) >= 0;
+    int index = inLibrary ? library.FindChord(m_chord) : library.FindName(m_chord, 0);
+    if (!inLibrary && index >= 0)
+        chosen.SetChord(library.GetAt(index));
+    const bool shown = ask == 2 || (ask == 1 && index < 0);
+    if (shown) {
+        LibraryDialogRunner runner;
+        {
+            const std::lock_guard<std::mutex> lock(g_runnerMutex);
+            runner = g_runner;
+        }
+        index = runner ? runner(chosen, library) : -1;
+    }
+    // What the user chose in the editor holds even for a chord that was in the library already.
+    if ((!inLibrary || shown) && index >= 0)
+        ChangeChord(transaction, chosen.GetChord(), chosen.GetDisplayMode());
+    return index;
 }
 
 int CGuitarChordChunk::GetScalePreference() const

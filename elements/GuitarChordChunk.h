@@ -8,9 +8,11 @@
 #include "score/records/GuitarChunkData.h"
 
 #include <cstdint>
+#include <functional>
 
 class CGuchLibrary;
 class IPropertiesOwner;
+class IQuestionSink;
 
 class CGuitarChordChunk : public CMeasureSimplePosChunk
 {
@@ -80,6 +82,18 @@ public:
     void ResetDiagram();
     bool MatchesDiagram(const CGuitarChordChunk& other) const;
     bool FindInLibrary(const CGuchLibrary& library, bool preferSharp, bool preferFlat);
+
+    // The chord editor as PickFromLibrary shows it: given the chord to start from (record, display mode,
+    // preferences) and the loaded library, it runs the editor on the main thread (from any thread) and
+    // answers the chosen library index after OK, the chord then holding the editor's; -1 otherwise. The
+    // application installs it; without one the editor is never shown.
+    using LibraryDialogRunner = std::function<int(CGuitarChordChunk& chord, const CGuchLibrary& library)>;
+    static void SetLibraryDialogRunner(LibraryDialogRunner runner);
+    // Takes this chord's diagram from the chord library (any thread). ask 1 shows the editor only when the
+    // library has no chord of this name, 2 always. A chord not in the library by name and diagram gets
+    // the one found by name, or the one chosen, through the transaction. Answers that library index, or
+    // -1 (an empty library, nothing found or chosen). A choice made in the editor is always applied.
+    int PickFromLibrary(CUndoTransaction* transaction, int ask, IQuestionSink* questions = nullptr);
 
     int GetScalePreference() const;
     int SetSize(int percent);

@@ -8,12 +8,14 @@
 #include "dialogs/chords/GuchEditSheet.h"
 #include "dialogs/chords/GuchLabel.h"
 #include "dialogs/chords/GuchMainDlg.h"
+#include "dialogs/chords/GuchPicker.h"
 #include "dialogs/chords/GuchPopupDlg.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/elements/SpannerFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QApplication>
@@ -610,4 +612,79 @@ TEST(ChordEditorParts, ReadyPopupClosesItselfAndAssignCopiesTheChord)
     EXPECT_EQ(copy.GetSize(), 40);
     EXPECT_EQ(copy.GetPositionWord(), 0x01020304u);
     EXPECT_EQ(copy.GetEditFlags(), GuchLabel::kLongFormFlag);
+}
+
+TEST_F(ChordEditor, PickFromLibraryTakesTheDiagramOfTheNameAndAsksWhenNeeded)
+{
+    SpannerFixture f;
+    f.transaction().Begin(44066);
+    CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(&f.transaction(), f.at(0, 0), 8000);
+    f.transaction().End();
+    ASSERT_TRUE(symbol);
+    int asked = 0;
+    CGuitarChordChunk::SetLibraryDialogRunner(
+        [&asked](CGuitarChordChunk& chord, const CGuchLibrary& library) {
+            ++asked;
+            EXPECT_EQ(library.GetCount(), 5);
+            chord.SetChord(library.GetAt(4));
+            chord.SetDisplayMode(2);
+            return 4;
+        });
+    const auto pick = [&](const CGuitarChunkData& start, int ask) {
+        symbol->SetChord(start);
+        f.transaction().Begin(44066);
+        const int index = symbol->PickFromLibrary(&f.transaction(), ask);
+        f.transaction().End();
+        return index;
+    };
+    // In the library by name and diagram: nothing to do.
+    EXPECT_EQ(pick(sampleChords()[3], 1), 3);
+    EXPECT_EQ(asked, 0);
+    // By name alone: the library's diagram, undoable, without asking.
+    CGuitarChunkData cmin = sampleChords()[2];
+    cmin.strings.fill(0);
+    EXPECT_EQ(pick(cmin, 1), 2);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(symbol->GetChord(), sampleChords()[2]);
+    ASSERT_TRUE(f.undo().Undo());
+    symbol = dynamic_cast<CGuitarChordChunk*>(f.at(0, 0)->FindFirstChunkByTag(vl::makeTag("guch")));
+    EXPECT_EQ(symbol->GetChord(), cmin);
+    // An unknown name asks; the choice is applied with its display mode.
+    EXPECT_EQ(pick(chord(kD, "dim", "", {}), 1), 4);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(symbol->GetChord(), sampleChords()[4]);
+    EXPECT_EQ(symbol->GetDisplayMode(), 2);
+    // Asking always, and the editor cancelled.
+    CGuitarChordChunk::SetLibraryDialogRunner([&asked](CGuitarChordChunk&, const CGuchLibrary&) {
+        ++asked;
+        return -1;
+    });
+    EXPECT_EQ(pick(cmin, 2), -1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(symbol->GetChord(), cmin);
+    // An empty library answers -1 at once.
+    ASSERT_TRUE(CGuchLibrary().Write(CGuchLibrary::GetUserLibraryPath()));
+    EXPECT_EQ(pick(cmin, 2), -1);
+    EXPECT_EQ(asked, 2);
+    CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
+}
+
+TEST_F(ChordEditor, PickFromLibraryShowsTheGuitarChordDialog)
+{
+    InstallChordLibraryPicker(nullptr);
+    SpannerFixture f;
+    f.transaction().Begin(44066);
+    CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(&f.transaction(), f.at(0, 0), 8000);
+    symbol->SetChord(sampleChords()[0]);
+    runSteps({{whenShown<Main>(), [] {
+                   Main& d = *shown<Main>();
+                   EXPECT_EQ(d.GetIndex(), 0);
+                   ASSERT_TRUE(choose(d, GuchLabel::IDC_ROOT, "        G"));
+                   EXPECT_EQ(d.GetIndex(), 4);
+                   postClick(d, IDOK);
+               }}});
+    EXPECT_EQ(symbol->PickFromLibrary(&f.transaction(), 2), 4);
+    f.transaction().End();
+    EXPECT_EQ(symbol->GetChord(), sampleChords()[4]);
+    UninstallChordLibraryPicker();
 }
