@@ -36,15 +36,16 @@ private:
 
 void InstallChordLibraryPicker(vl::MainThreadRequests* requests)
 {
-    CGuitarChordChunk::SetLibraryDialogRunner([requests](CGuitarChordChunk& chord, const CGuchLibrary& library) {
-        PickerDlg dialog(chord, library);
-        const int result = requests ? requests->runModal(dialog) : static_cast<int>(dialog.DoModal());
-        if (result != IDOK)
-            return -1;
-        chord.SetChord(dialog.GetChord().GetChord());
-        chord.SetDisplayMode(dialog.GetChord().GetDisplayMode());
-        return dialog.GetIndex();
-    });
+    CGuitarChordChunk::SetLibraryDialogRunner(
+        [requests](CGuitarChordChunk& chord, const CGuchLibrary& library) {
+            PickerDlg dialog(chord, library);
+            const int result = requests ? requests->runModal(dialog) : static_cast<int>(dialog.DoModal());
+            if (result != IDOK)
+                return -1;
+            chord.SetChord(dialog.GetChord().GetChord());
+            chord.SetDisplayMode(dialog.GetChord().GetDisplayMode());
+            return dialog.GetIndex();
+        });
 }
 
 void UninstallChordLibraryPicker()

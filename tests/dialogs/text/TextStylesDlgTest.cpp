@@ -228,7 +228,9 @@ TEST_F(TextStyles, StandardStylesStayAndNewNamesMustDifferIgnoringCase)
                         ++asked;
                         CTextStylesNewDlg& d = *shown<CTextStylesNewDlg>();
                         d.SetDlgItemText(CTextStylesNewDlg::IDC_NAME, name.c_str());
-                        postClick(d, IDOK);
+                        // Clicked at once: a posted click could still be waiting when the next step
+                        // finds this same dialog on the screen.
+                        ::SendMessage(d.GetDlgItem(IDOK)->GetSafeHwnd(), BM_CLICK, 0, 0);
                     }};
     };
     const std::string longName(70, 'L');
