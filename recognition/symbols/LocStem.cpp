@@ -1,0 +1,50 @@
+#include "recognition/symbols/LocStem.h"
+
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/StemStore.h"
+
+void CLocStem::Reset()
+{
+    CPageLocalizer* owner = m_owner;
+    *this = CLocStem(owner);
+}
+
+bool CLocStem::AddHead(int position, const TRect32& rect)
+{
+    if (headCount < 0 || headCount >= kMaxStemHeads)
+        return false;
+    heads[headCount].rect = rect;
+    heads[headCount].position = position;
+    ++headCount;
+    return true;
+}
+
+void CLocStem::Examine(TStaveContext& context)
+{
+    context.ClampRect(stem);
+}
+
+void CLocStem::RecognizeHeads(TStaveContext& /*context*/)
+{
+    if (stem.right <= stem.left || stem.bottom <= stem.top)
+        throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
+}
+
+bool CLocStem::IsInMarkZone(const TRect32& rect) const
+{
+    const std::uint32_t bits[2] = {kStemFermataAbove, kStemFermataBelow};
+    for (int k = 0; k < 2; ++k) {
+        if (!(markFlags & bits[k]))
+            continue;
+        const TRect32& zone = markZones[2 + k];
+        const std::int64_t dx = (std::int64_t(zone.right) - zone.left) / 2;
+        const std::int64_t dy = (std::int64_t(zone.bottom) - zone.top) / 2;
+        const std::int64_t l = zone.left - dx, r = zone.right + dx, t = zone.top - dy, b = zone.bottom + dy;
+        const auto inside = [&](std::int64_t x, std::int64_t y) {
+            return x >= l && x <= r && y >= t && y <= b;
+        };
+        if (inside(rect.left, rect.top) && inside(rect.right, rect.bottom))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// One stem found by the symbol localizer, with its note heads and the marks found at it. The note-head
+// code fills most of it; the stem store (StemStore.h) keeps 256 of them per stave by value.
+
+#include "recognition/driver/Rect16.h"
+
+#include <cstdint>
+
+class CPageLocalizer;
+struct TStaveContext;
+
+constexpr int kMaxStemHeads = 16;
+constexpr int kStemMarkZones = 16;
+
+struct TLocHead
+{
+    TRect32 rect;
+    std::int32_t position = 0; // staff position code, 128 the bottom line
+};
+
+// Mark flag bits of the two fermata zones (mark zones 2 and 3).
+enum : std::uint32_t { kStemFermataAbove = 4, kStemFermataBelow = 8 };
+
+class CLocStem
+{
+public:
+    explicit CLocStem(CPageLocalizer* owner = nullptr) : m_owner(owner) {}
+    // The empty state; the owner stays.
+    void Reset();
+    CPageLocalizer* Owner() const { return m_owner; }
+    void SetOwner(CPageLocalizer* owner) { m_owner = owner; }
+
+    // Adds a head; false when the stem already holds 16.
+    bool AddHead(int position, const TRect32& rect);
+    // Measures the stem's ends against the heads around it. The note-head code refines this; until then a
+    // stem keeps its rectangle, clamped to the page.
+    void Examine(TStaveContext& context);
+    // Note-head recognition of the stem once the beams are known; throws CLocExc_BadRect for an empty
+    // stem rectangle.
+    void RecognizeHeads(TStaveContext& context);
+    // True when both corners of the rectangle lie in a fermata zone that the mark flags hold, grown on
+    // every side by half its width and height.
+    bool IsInMarkZone(const TRect32& rect) const;
+
+    std::int32_t transferMark = 0;
+    TRect32 stem;
+    TRect32 second;
+    std::int32_t headCount = 0;
+    TLocHead heads[kMaxStemHeads];
+    TRect32 headBox;
+    std::int32_t ledgerCount = 0;
+    std::uint32_t markFlags = 0;
+    TRect32 markZones[kStemMarkZones];
+    std::int32_t dotCount = 0;
+    std::int32_t part = 0;
+
+private:
+    CPageLocalizer* m_owner = nullptr;
+};

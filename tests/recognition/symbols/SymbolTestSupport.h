@@ -1,0 +1,38 @@
+#pragma once
+// Stave records made from known line rows (drawn pages, or the corpus truth's `lines_y` and `x_range`),
+// so that each symbol pass can be tested alone.
+
+#include "recognition/driver/StaveBlock.h"
+
+#include <cmath>
+#include <vector>
+
+namespace vl::test {
+
+// A stave record with two slices (at its ends) holding the same rows.
+inline TStaveRecord staveFromRows(const std::vector<double>& rows, int left, int right, int thickness = 2)
+{
+    TStaveRecord record;
+    record.left = left;
+    record.right = right;
+    record.lineThickness = thickness;
+    const int n = std::min<int>(int(rows.size()), kMaxSliceLines);
+    record.lineDistance = n > 1 ? int(std::lround((rows[std::size_t(n - 1)] - rows[0]) / (n - 1))) : 0;
+    record.sliceCount = 2;
+    for (int s = 0; s < 2; ++s) {
+        TStaveSlice& slice = record.slices[s];
+        slice.x = s == 0 ? left : right;
+        slice.lineCount = n;
+        slice.lineDistance = record.lineDistance;
+        for (int l = 0; l < n; ++l)
+            slice.lineY[l] = int(std::lround(rows[std::size_t(l)]));
+    }
+    return record;
+}
+
+inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int right, int thickness = 2)
+{
+    return staveFromRows(std::vector<double>(rows.begin(), rows.end()), left, right, thickness);
+}
+
+} // namespace vl::test
