@@ -2,12 +2,12 @@
 // its stave record made from the truth's line rows and its clef kind taken from the truth (until clefs
 // are recognized, the clef's box is estimated from the ink at the stave's start). Clean pages are
 // judged; degraded pages are measured and their figures printed.
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "images/RasterImage.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/TimeSignatures.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
-#include "tests/recognition/symbols/SignCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ SignResult runPages(bool degraded, bool print)
 {
     SignResult result;
     for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
-        if (page.image.find(".bmp") != std::string::npos && std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
+        if (page.image.find(".bmp") != std::string::npos &&
+            std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
             continue;
         if (page.image.find(".grey.") != std::string::npos && !degraded)
             continue;
@@ -104,11 +105,12 @@ SignResult runPages(bool degraded, bool print)
     if (print) {
         for (const auto& [text, n] : result.misses)
             std::printf("%s\n", text.c_str());
-        std::printf("%s keys per stave: recall %.3f precision %.3f (%d of %d, %d found); time per stave: recall "
-                    "%.3f precision %.3f (%d of %d, %d found)\n",
-                    degraded ? "degraded" : "clean", result.keys.recall(), result.keys.precision(),
-                    result.keys.right, result.keys.truth, result.keys.found, result.times.recall(),
-                    result.times.precision(), result.times.right, result.times.truth, result.times.found);
+        std::printf(
+            "%s keys per stave: recall %.3f precision %.3f (%d of %d, %d found); time per stave: recall "
+            "%.3f precision %.3f (%d of %d, %d found)\n",
+            degraded ? "degraded" : "clean", result.keys.recall(), result.keys.precision(), result.keys.right,
+            result.keys.truth, result.keys.found, result.times.recall(), result.times.precision(),
+            result.times.right, result.times.truth, result.times.found);
     }
     return result;
 }

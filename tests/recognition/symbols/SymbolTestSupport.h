@@ -4,6 +4,8 @@
 
 #include "recognition/driver/StaveBlock.h"
 
+struct TBarlineList;
+
 #include <cmath>
 #include <vector>
 
@@ -34,5 +36,8 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
 {
     return staveFromRows(std::vector<double>(rows.begin(), rows.end()), left, right, thickness);
 }
+
+// A barline list without barlines: the stave is one measure that closes at its right end.
+void setNoBarlines(TBarlineList& list);
 
 } // namespace vl::test
