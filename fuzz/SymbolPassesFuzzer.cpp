@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int top = data[3] - 40;      // may lie off the page
     const int distance = data[4] % 40; // 0 included
     const int lines = data[5] % 8;     // 0 to 7 lines
+    const int thickness = data[0] % 5, drift = data[1] % 7;
     data += 6;
     size -= 6;
     CPageRecognizer recognizer;
@@ -49,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.left = s == 0 ? 2 : -5;
         r.right = s == 0 ? width - 3 : width + 40;
         r.lineDistance = distance;
-        r.lineThickness = data[0] % 5;
+        r.lineThickness = thickness;
         r.sliceCount = s == 0 ? 2 : 1;
         for (int k = 0; k < r.sliceCount; ++k) {
             r.slices[k].x = k == 0 ? r.left : r.right;
             r.slices[k].lineCount = lines;
             for (int l = 0; l < lines; ++l)
-                r.slices[k].lineY[l] = top + s * 5 * distance + l * distance + k * (data[1] % 7);
+                r.slices[k].lineY[l] = top + s * 5 * distance + l * distance + k * drift;
         }
     }
     CSymbolWorkBuffers buffers;

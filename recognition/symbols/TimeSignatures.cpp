@@ -212,6 +212,40 @@ int findDigitBox(const CPageRecognizer& recognizer, int wl, int wr, const Lines&
 
 } // namespace
 
+int VoteSystemTimeSignature(const std::int16_t* values, int staves)
+{
+    int numerators[20] = {}, denominators[20] = {}, specials[20] = {};
+    for (int s = 0; s < staves; ++s) {
+        const int v = values[s];
+        if (v >= 256) {
+            if ((v >> 8) < 20)
+                ++numerators[v >> 8];
+            if ((v & 0xff) < 20)
+                ++denominators[v & 0xff];
+        } else if (v >= 0 && (v & 0xff) < 20) {
+            ++specials[v & 0xff];
+        }
+    }
+    // The most votes among 1 .. 19, the larger index on a tie; 8 or 9 level with 3 give way to 3.
+    const auto winner = [](const int* table, bool digits) {
+        int best = 1;
+        for (int i = 2; i < 20; ++i)
+            if (table[i] >= table[best])
+                best = i;
+        if (digits && (best == 8 || best == 9) && table[best] == table[3])
+            best = 3;
+        return best;
+    };
+    const int n = winner(numerators, true), d = winner(denominators, true), c = winner(specials, false);
+    const int t = staves < 1 ? 1 : std::min(staves, 2);
+    if (specials[c] <= numerators[n] && specials[c] <= denominators[d]) {
+        const int sum = numerators[n] + denominators[d];
+        const bool accepted = numerators[n] > 0 && denominators[d] > 0 && (n == 8 ? sum > t : sum >= t);
+        return accepted ? (n << 8) + d : 0;
+    }
+    return specials[c] > 0 && specials[c] >= (staves + 1) / 2 ? c : 0;
+}
+
 int CountEmptyEntries(const TRect16& rect, const std::int16_t* profile)
 {
     int n = 0;

@@ -23,5 +23,8 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& box, std::int16_
 // 0 when the box holds barline strokes (a single thin stroke, or a double barline).
 int PassesDoubleStrokeTest(const CPageRecognizer& recognizer, const TRect16& box, std::int16_t* P,
                            const TStaveRecord& record);
+// The vote of a system's staves on its time signature: (numerator << 8) + denominator, a special code (4
+// common, 2 cut time), or 0 when nothing is accepted.
+int VoteSystemTimeSignature(const std::int16_t* values, int staves);
 // The zero entries among the first (bottom - top) entries of the profile.
 int CountEmptyEntries(const TRect16& rect, const std::int16_t* profile);

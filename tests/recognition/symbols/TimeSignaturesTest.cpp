@@ -1,0 +1,84 @@
+// The time signature vote of a system, the digit lists and the double-stroke test on drawn strokes.
+#include "recognition/symbols/TimeSignatures.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/SignProfiles.h"
+#include "recognition/symbols/TimeDigits.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(TimeSignatureVote, SystemsDecideByTheirStaves)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int16_t> values;
+        int expected;
+    };
+    const Case cases[] = {
+        {"two 3/4, two 8/4: 8 wins the tie and gives way to 3", {0x304, 0x304, 0x804, 0x804}, 0x304},
+        {"one 3/4, two 8/4", {0x304, 0x804, 0x804}, 0x804},
+        {"common time on 2 of 4", {4, 4, 0, 0}, 4},
+        {"common time on 1 of 4", {4, 0, 0, 0}, 0},
+        {"cut time on every stave", {2, 2}, 2},
+        {"one stave of 6/8", {0x608}, 0x608},
+        {"one stave of 8/8", {0x808}, 0x808},
+        {"one of two staves reads 8/8: a numerator 8 needs more votes", {0x808, 0}, 0},
+        {"one of two staves reads 3/4", {0x304, 0}, 0x304},
+        {"two staves of 8/8", {0x808, 0x808}, 0x808},
+        {"nothing found", {0, 0, 0}, 0},
+        {"no staves", {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VoteSystemTimeSignature(c.values.data(), int(c.values.size())), c.expected) << c.what;
+}
+
+TEST(TimeDigits, AllowedNumbers)
+{
+    for (int v : {1, 2, 3, 4, 5, 6, 8, 9, 12})
+        EXPECT_TRUE(IsAllowedNumerator(v)) << v;
+    for (int v : {0, 7, 10, 11, 13, 16, -1})
+        EXPECT_FALSE(IsAllowedNumerator(v)) << v;
+    EXPECT_EQ(AllowedDenominator(4), 4);
+    EXPECT_EQ(AllowedDenominator(16), 16);
+    EXPECT_EQ(AllowedDenominator(3), 8);
+    EXPECT_EQ(AllowedDenominator(6), 8);
+    EXPECT_EQ(AllowedDenominator(9), 8);
+    EXPECT_EQ(AllowedDenominator(7), 0);
+    EXPECT_EQ(AllowedDenominator(1), 0);
+}
+
+TEST(TimeSignatureShapes, BarlineStrokesAreNoTimeSignature)
+{
+    vl::test::DrawnPage page(400, 200);
+    const std::vector<int> rows = page.stave(10, 390, 60, 10, 2);
+    page.fill(100, 60, 102, 102); // a single thin barline
+    page.fill(200, 60, 206, 102); // a double barline: thick, then thin
+    page.fill(210, 60, 212, 102);
+    page.fill(300, 60, 307, 102); // two thick strokes
+    page.fill(315, 60, 322, 102);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300); // u = 4
+    const TStaveRecord record = vl::test::staveFromRows(rows, 10, 390);
+    std::vector<std::int16_t> P(std::size_t(ProjectionCapacity(recognizer.GetRunLengthImage())));
+    const auto test = [&](int l, int r) {
+        TRect16 box;
+        SetRect16(box, l, 60, r, 102);
+        return PassesDoubleStrokeTest(recognizer, box, P.data(), record);
+    };
+    EXPECT_EQ(test(97, 105), 0);
+    EXPECT_EQ(test(197, 215), 0);
+    EXPECT_NE(test(297, 325), 0);
+    EXPECT_NE(test(150, 170), 0); // staff lines only
+    // Nothing stands after the last stroke: no time signature.
+    TRect16 after;
+    SetRect16(after, 320, 60, 325, 100);
+    EXPECT_EQ(FindTimeSignatureAfter(recognizer, after, P.data(), record), 0);
+    TRect16 offPage;
+    SetRect16(offPage, 395, 60, 420, 100);
+    EXPECT_EQ(FindTimeSignatureAfter(recognizer, offPage, P.data(), record), 0);
+    EXPECT_EQ(TimeSignatureAt(recognizer, offPage, P.data(), record), 0);
+}
