@@ -35,7 +35,7 @@ struct Tally
 
 struct SignResult
 {
-    Tally keys, times;
+    Tally keys, times, systemTimes;
     std::map<std::string, int> misses;
 };
 
@@ -65,6 +65,9 @@ SignResult runPages(bool degraded, bool print)
         // Rows of the degraded pages differ from the truth's: their staves are taken from the finder.
         const TStaveBlock* block = recognizer.GetStaveBlock();
         std::vector<std::int16_t> P(std::size_t(ProjectionCapacity(runs)));
+        // The time values of the staves of each system that shows its time signature, and its truth.
+        std::map<int, std::vector<std::int16_t>> systemVotes;
+        std::map<int, int> systemTruth;
         for (std::size_t s = 0; s < staves.size(); ++s) {
             const StaveTruth& truth = staves[s];
             if (truth.tablature || truth.clefKind == 0)
@@ -80,8 +83,6 @@ SignResult runPages(bool degraded, bool print)
             entries[0] = clef;
             const int key = FindKeySignature(recognizer, 1, truth.clefKind, entries, record, P.data());
             result.keys.add(truth.key == 0 ? 0 : truth.key, key);
-            if (truth.key == 0 && key != 0)
-                ++result.keys.truth, --result.keys.truth; // a key where none stands: counted by `found`
             if (key != truth.key) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%s %s stave %zu: key %#x, truth %#x", page.dir.c_str(),
@@ -93,6 +94,8 @@ SignResult runPages(bool degraded, bool print)
                 box.right = std::int16_t(keyEnd(entries, key, clef));
                 const int time = FindTimeSignatureAfter(recognizer, box, P.data(), record);
                 result.times.add(truth.time, time);
+                systemVotes[truth.system].push_back(std::int16_t(time));
+                systemTruth[truth.system] = truth.time;
                 if (time != truth.time) {
                     char text[160];
                     std::snprintf(text, sizeof text, "%s %s stave %zu: time %#x, truth %#x", page.dir.c_str(),
@@ -101,6 +104,8 @@ SignResult runPages(bool degraded, bool print)
                 }
             }
         }
+        for (const auto& [system, votes] : systemVotes)
+            result.systemTimes.add(systemTruth[system], VoteSystemTimeSignature(votes.data(), int(votes.size())));
     }
     if (print) {
         for (const auto& [text, n] : result.misses)
@@ -111,6 +116,9 @@ SignResult runPages(bool degraded, bool print)
             degraded ? "degraded" : "clean", result.keys.recall(), result.keys.precision(), result.keys.right,
             result.keys.truth, result.keys.found, result.times.recall(), result.times.precision(),
             result.times.right, result.times.truth, result.times.found);
+        std::printf("%s time per system (the staves' vote): recall %.3f precision %.3f (%d of %d, %d found)\n",
+                    degraded ? "degraded" : "clean", result.systemTimes.recall(), result.systemTimes.precision(),
+                    result.systemTimes.right, result.systemTimes.truth, result.systemTimes.found);
     }
     return result;
 }
@@ -122,7 +130,12 @@ TEST(SignCorpus, KeyAndTimeSignaturesOfCleanPages)
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
     const SignResult r = runPages(false, true);
-    EXPECT_GE(r.keys.recall(), 0.0);
+    // Measured when written: keys 0.964 / 0.964, times per stave 1.0 / 1.0.
+    EXPECT_GE(r.keys.recall(), 0.9);
+    EXPECT_GE(r.keys.precision(), 0.9);
+    EXPECT_GE(r.times.recall(), 0.95);
+    EXPECT_GE(r.times.precision(), 0.95);
+    EXPECT_GE(r.systemTimes.recall(), 0.95);
 }
 
 TEST(SignCorpus, KeyAndTimeSignaturesOfDegradedPagesAreMeasured)
