@@ -4,6 +4,7 @@
 
 #include "app/AppIds.h"
 #include "app/ChildFrame.h"
+#include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
 #include "app/MultithreadProgressDlg.h"
@@ -494,7 +495,9 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
         opened = openMidiFile(path);
     } else if (ext == "zar") {
         opened = openScoreFile(path);
-    } else if (ext == "nif" || ext == "xml") {
+    } else if (ext == "xml" || ext == "musicxml") {
+        opened = openMusicXmlFile(path);
+    } else if (ext == "nif") {
         VL_LOG_WARNING("importing %s files is not available in this build", ext.c_str());
     }
     if (!opened)
@@ -536,6 +539,46 @@ bool CVelmora4Doc::openScoreFile(const CString& path)
         if (!app->HasActionFlag(ACTION_SKIP_IMAGE_CHECK) && !imageAssociationsValid())
             AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_OK | MB_ICONEXCLAMATION);
     }
+    createSongForScore();
+    CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
+    return true;
+}
+
+namespace {
+
+struct MusicXmlJob
+{
+    CScore* score;
+    CString path;
+    CString message;
+};
+
+int runMusicXmlJob(CJobProgressDlg* dialog, void* argument)
+{
+    auto* job = static_cast<MusicXmlJob*>(argument);
+    return job->score->ImportMusicXml(job->path, dialog, job->message) ? TRUE : FALSE;
+}
+
+} // namespace
+
+bool CVelmora4Doc::openMusicXmlFile(const CString& path)
+{
+    // The score is built aside on the job's worker and taken only when the whole file was read, so a
+    // refused file leaves no document behind.
+    auto score = std::make_unique<CScore>();
+    *score->GetIdCounter() = m_idCounter;
+    MusicXmlJob job{score.get(), path, CString()};
+    CJobProgressDlg dialog(&runMusicXmlJob, &job);
+    dialog.SetStatusText(vl::formatString(IDS_LOADING_FILE, {path.c_str()}));
+    if (!dialog.RunJob()) {
+        CString caption;
+        caption.LoadString(IDS_MUSICXML_CAPTION);
+        MessageBox(nullptr, job.message, caption, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    m_idCounter = std::max(m_idCounter, *score->GetIdCounter());
+    score->SetDocument(this);
+    m_score = std::move(score);
     createSongForScore();
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
     return true;

@@ -160,6 +160,7 @@ private:
     void finishRecognizedScore();
     bool openMidiFile(const CString& path);
     bool openScoreFile(const CString& path);
+    bool openMusicXmlFile(const CString& path);
     // Every page image that a part names is there.
     bool imageAssociationsValid() const;
     // A song for the score, bound to this document.

@@ -189,6 +189,11 @@ public:
     // Instrument templates and text styles.
     void CopyStylesFrom(const CScore& other);
 
+    // MusicXML: reads a partwise file into one new part of this score, a score of its own that no document
+    // shows yet, then lays it out. False, with a message that names the file and the cause, when the file
+    // is refused; the caller then throws the score away.
+    bool ImportMusicXml(const CString& path, IProgressSink* progress, CString& message);
+
     // Recognition. Takes the first part of a recognized page's score: as a new part, or (when newPart is
     // false and the score has parts) merged into the last part, its images, page templates and grid
     // appended there, staves paired from the bottom or the top. The page score is left without parts.

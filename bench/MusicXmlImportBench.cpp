@@ -1,0 +1,97 @@
+// MusicXML import: a generated file of two parts of two staves each and 500 measures (eighths in beamed
+// pairs, ties over every barline, a dynamics mark every 8 measures) imported into a new score and laid
+// out, against the XML tree's parse of the same text alone in the same run.
+
+#include "BenchApplication.h"
+#include "elements/UndoTransaction.h"
+#include "interchange/musicxml/MusicXmlImport.h"
+#include "interchange/xml/VLXmlDocument.h"
+#include "score/Score.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string makeFile(int measures)
+{
+    static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>"
+        "<score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
+        "<score-part id=\"P2\"><part-name>Organ</part-name></score-part></part-list>\n";
+    for (const char* id : {"P1", "P2"}) {
+        text += std::string("<part id=\"") + id + "\">\n";
+        for (int m = 0; m < measures; ++m) {
+            text += "<measure number=\"" + std::to_string(m + 1) + "\">";
+            if (m == 0)
+                text +=
+                    "<attributes><divisions>2</divisions><key><fifths>2</fifths></key><time><beats>4</beats>"
+                    "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+                    "<line>2</line></clef><clef "
+                    "number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+            if (m % 8 == 0)
+                text +=
+                    "<direction><direction-type><dynamics><mf/></dynamics></direction-type><staff>1</staff>"
+                    "</direction>";
+            for (int staff = 1; staff <= 2; ++staff) {
+                if (staff == 2)
+                    text += "<backup><duration>8</duration></backup>";
+                for (int n = 0; n < 8; ++n) {
+                    const int octave = staff == 1 ? 5 : 3;
+                    text += std::string("<note><pitch><step>") + kSteps[(m + n) % 7] + "</step><octave>" +
+                            std::to_string(octave) + "</octave></pitch><duration>1</duration>";
+                    if (n == 7 && m + 1 < measures)
+                        text += "<tie type=\"start\"/>";
+                    if (n == 0 && m > 0)
+                        text += "<tie type=\"stop\"/>";
+                    text += "<voice>" + std::to_string(staff) + "</voice><type>eighth</type><staff>" +
+                            std::to_string(staff) + "</staff><beam number=\"1\">" +
+                            (n % 2 ? "end" : "begin") + "</beam></note>";
+                }
+            }
+            text += "</measure>\n";
+        }
+        text += "</part>\n";
+    }
+    return text + "</score-partwise>\n";
+}
+
+const std::string& file()
+{
+    static const std::string text = makeFile(500);
+    return text;
+}
+
+void BM_MusicXmlParseOnly(benchmark::State& state)
+{
+    const std::string& text = file();
+    for (auto _ : state) {
+        CVLXmlDocument document;
+        benchmark::DoNotOptimize(document.ParseBuffer(text.data(), text.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MusicXmlParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MusicXmlImportAndLayout(benchmark::State& state)
+{
+    vl::bench::Application();
+    const std::string& text = file();
+    for (auto _ : state) {
+        auto score = std::make_unique<CScore>();
+        CUndoTransaction transaction(nullptr, nullptr, score->GetIdCounter());
+        transaction.SetScoreOverride(score.get());
+        CMusicXmlImport importer(score.get(), nullptr);
+        if (!importer.ImportBuffer(&transaction, text.data(), text.size(), "bench.xml")) {
+            state.SkipWithError(importer.GetErrorMessage().c_str());
+            return;
+        }
+        score->Repaginate(nullptr);
+        benchmark::DoNotOptimize(score->GetPageCount());
+    }
+}
+BENCHMARK(BM_MusicXmlImportAndLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,1628 @@
+#include "interchange/musicxml/MusicXmlImport.h"
+
+#include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
+#include "elements/ClefChunk.h"
+#include "elements/DynaSymbolChunk.h"
+#include "elements/DynamicsChunkData.h"
+#include "elements/GuitarChordChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/NoteChunk.h"
+#include "elements/OpMeasureChunk.h"
+#include "elements/PedalChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/SlurChunkData.h"
+#include "elements/StemChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "host/ProgressSink.h"
+#include "interchange/xml/VLXmlDocument.h"
+#include "midi/MidiInstrument.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/records/GuitarChunkData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::int64_t kMeasureScale = 32768;
+// A measure whose length is not known yet (no time signature) takes 4096 divisions: 8 units each.
+constexpr std::int64_t kUnknownMeasureLength = 4096;
+
+bool is(const CVLXmlElement* element, const char* name)
+{
+    return element && element->GetName() == name;
+}
+
+// The last child of that name, or null.
+const CVLXmlElement* lastChild(const CVLXmlElement* element, const char* name)
+{
+    const CVLXmlElement* found = nullptr;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+        if (is(child, name))
+            found = child;
+    return found;
+}
+
+bool getAttribute(const CVLXmlElement* element, const char* name, CString& value)
+{
+    for (const CVLXmlAttribute* a = element->GetFirstAttribute(); a; a = a->GetNextAttribute())
+        if (a->GetName() == name) {
+            value = a->GetValue();
+            return true;
+        }
+    return false;
+}
+
+// The element's text without the white space around it.
+CString trimmedText(const CVLXmlElement* element)
+{
+    const std::string& text = element->GetText().str();
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return CString(text.substr(begin, end - begin));
+}
+
+// A decimal number with its fraction (alter may be 0.5; pan and volume are reals).
+double parseReal(const CString& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() || !(value == value) ? 0.0 : std::clamp(value, -1e9, 1e9);
+}
+
+constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+
+int stepOf(const CString& text)
+{
+    static const char* const kSteps = "CDEFGAB";
+    if (text.GetLength() != 1)
+        return -1;
+    const char* at = std::strchr(kSteps, text[0]);
+    return at && *at ? static_cast<int>(at - kSteps) : -1;
+}
+
+std::uint8_t accidentalOfAlter(int alter)
+{
+    switch (alter) {
+    case -2:
+        return vl::kDoubleFlat;
+    case -1:
+        return vl::kFlat;
+    case 1:
+        return vl::kSharp;
+    case 2:
+        return vl::kDoubleSharp;
+    default:
+        return vl::kNatural;
+    }
+}
+
+CString format(const char* pattern, const char* a, long long b = 0)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b);
+    return CString(buffer);
+}
+
+} // namespace
+
+CMusicXmlImport::CMusicXmlImport(CScore* score, IProgressSink* progress)
+    : m_score(score), m_progress(progress)
+{
+}
+
+CMusicXmlImport::~CMusicXmlImport() = default;
+
+// --- Value readers -----------------------------------------------------------------------------------
+
+int CMusicXmlImport::ParseInt(const char* text)
+{
+    while (*text && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    std::int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = std::min<std::int64_t>(value * 10 + (*text - '0'), std::int64_t(INT_MAX) + 1);
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+bool CMusicXmlImport::ReadText(const CVLXmlElement* element, CString& text)
+{
+    text = trimmedText(element);
+    return !text.IsEmpty();
+}
+
+bool CMusicXmlImport::ReadInt(const CVLXmlElement* element, int& value)
+{
+    const CString text = trimmedText(element);
+    if (text.IsEmpty())
+        return false;
+    value = ParseInt(text.c_str());
+    return true;
+}
+
+int CMusicXmlImport::TypeToCode(const CString& type)
+{
+    static const struct
+    {
+        const char* text;
+        int code;
+    } kTypes[] = {{"long", 1}, {"breve", 1}, {"whole", 2}, {"half", 3},  {"quarter", 4}, {"eighth", 5},
+                  {"16th", 6}, {"32nd", 7},  {"64th", 8},  {"128th", 9}, {"256th", 9}};
+    for (const auto& entry : kTypes)
+        if (type == entry.text)
+            return entry.code;
+    return 0;
+}
+
+void CMusicXmlImport::DurationToCode(std::int64_t duration, int divisions, int& code, int& dots)
+{
+    static const struct
+    {
+        double bound;
+        int code, dots;
+    } kRows[] = {{8, 1, 0},   {6, 2, 1}, {4, 2, 0},   {3.5, 3, 2},  {3, 3, 1},     {2, 3, 0},
+                 {1.5, 4, 1}, {1, 4, 0}, {0.5, 5, 0}, {0.25, 6, 0}, {0.125, 7, 0}, {0.0625, 8, 0}};
+    const double r = divisions > 0 ? double(duration) / divisions : 0.0;
+    for (const auto& row : kRows)
+        if (r >= row.bound) {
+            code = row.code, dots = row.dots;
+            return;
+        }
+    code = 9, dots = 0;
+}
+
+std::uint8_t CMusicXmlImport::AccidentalCode(const CString& text)
+{
+    if (text == "sharp" || text == "natural-sharp")
+        return vl::kSharp;
+    if (text == "flat" || text == "natural-flat")
+        return vl::kFlat;
+    if (text == "natural")
+        return vl::kNatural;
+    if (text == "double-sharp" || text == "sharp-sharp")
+        return vl::kDoubleSharp;
+    if (text == "flat-flat")
+        return vl::kDoubleFlat;
+    return vl::kNoAccidental;
+}
+
+int CMusicXmlImport::ClefKind(const CString& sign, int line, int octaveChange)
+{
+    if (sign == "G" && line == 2)
+        return octaveChange == 1    ? CClefChunk::kTrebleOctaveUp
+               : octaveChange == -1 ? CClefChunk::kTrebleOctaveDown
+                                    : CClefChunk::kTreble;
+    if (sign == "F" && line == 4)
+        return octaveChange == 1    ? CClefChunk::kBassOctaveUp
+               : octaveChange == -1 ? CClefChunk::kBassOctaveDown
+                                    : CClefChunk::kBass;
+    if (sign == "C" && line >= 2 && line <= 4)
+        return CClefChunk::kMezzoSoprano + (line - 2);
+    if (sign == "percussion")
+        return CClefChunk::kPercussion;
+    if (sign == "TAB")
+        return CClefChunk::kTablature;
+    return 0;
+}
+
+int CMusicXmlImport::PercussionPosition(int lines, int step, int octave)
+{
+    int base = 32740;
+    switch (lines) {
+    case 5:
+        base = 32738;
+        break;
+    case 4:
+        base = 32739;
+        break;
+    case 3:
+    case 1:
+        base = 32742;
+        break;
+    case 2:
+        base = 32744;
+        break;
+    default:
+        break;
+    }
+    return base + 7 * octave + step;
+}
+
+int CMusicXmlImport::DynamicsKind(const CString& name)
+{
+    static const struct
+    {
+        const char* name;
+        int kind;
+    } kKinds[] = {{"ppp", 3},     {"pp", 4},    {"p", 5},      {"mp", 6},      {"mf", 7},
+                  {"f", 8},       {"ff", 9},    {"fff", 10},   {"pppp", 13},   {"ppppp", 13},
+                  {"pppppp", 13}, {"ffff", 14}, {"fffff", 14}, {"ffffff", 14}, {"fp", 15}};
+    for (const auto& entry : kKinds)
+        if (name == entry.name)
+            return entry.kind;
+    return 0;
+}
+
+// --- Driver ------------------------------------------------------------------------------------------
+
+bool CMusicXmlImport::fail(const CString& cause)
+{
+    if (m_error.IsEmpty())
+        m_error = m_fileName + ": " + cause;
+    return false;
+}
+
+bool CMusicXmlImport::refuse(const char* what, std::int64_t value)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "part %s, measure %s: %s %lld is out of range", m_partId.c_str(),
+                  m_measureNumber.IsEmpty() ? "?" : m_measureNumber.c_str(), what,
+                  static_cast<long long>(value));
+    return fail(CString(buffer));
+}
+
+std::uint32_t CMusicXmlImport::newId()
+{
+    return m_transaction->NewObjectId();
+}
+
+bool CMusicXmlImport::Import(CUndoTransaction* transaction, const char* path)
+{
+    m_fileName = path;
+    CVLXmlDocument document;
+    if (!document.ParseFile(path)) {
+        const CVLXmlParseError& error = document.GetParseError();
+        switch (error.kind) {
+        case CVLXmlParseError::CannotOpen:
+            return fail("the file cannot be opened");
+        case CVLXmlParseError::ReadError:
+            return fail("the file cannot be read");
+        default:
+            break;
+        }
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "line %d, column %d: %s", error.line, error.column,
+                      error.message.IsEmpty() ? "the XML is not well formed" : error.message.c_str());
+        return fail(CString(buffer));
+    }
+    return run(transaction, document.GetRoot());
+}
+
+bool CMusicXmlImport::ImportBuffer(CUndoTransaction* transaction, const char* data, std::size_t size,
+                                   const char* name)
+{
+    m_fileName = name;
+    CVLXmlDocument document;
+    if (!document.ParseBuffer(data, size)) {
+        const CVLXmlParseError& error = document.GetParseError();
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "line %d, column %d: %s", error.line, error.column,
+                      error.message.IsEmpty() ? "the XML is not well formed" : error.message.c_str());
+        return fail(CString(buffer));
+    }
+    return run(transaction, document.GetRoot());
+}
+
+bool CMusicXmlImport::run(CUndoTransaction* transaction, const CVLXmlElement* root)
+{
+    if (!root)
+        return fail("the file holds no element");
+    if (!is(root, "score-partwise"))
+        return fail(format("the root element is <%s>, not <score-partwise>", root->GetName().c_str()));
+    m_transaction = transaction;
+    transaction->Begin(0);
+    if (m_progress)
+        m_progress->BeginStage(2);
+    createPart();
+    bool ok = readScorePartwise(root);
+    if (ok && m_measuresRead == 0)
+        ok = fail("the file holds no measure of a listed part");
+    if (m_progress)
+        m_progress->Step(1);
+    if (ok)
+        finish();
+    if (m_progress) {
+        m_progress->Step(1);
+        m_progress->EndStage();
+    }
+    transaction->End();
+    m_transaction = nullptr;
+    return ok;
+}
+
+void CMusicXmlImport::createPart()
+{
+    m_part = new CPart(newId());
+    const std::uint32_t staffId = newId(), systemId = newId(), measureId = newId(), startId = newId(),
+                        endId = newId();
+    m_part->GetSystemManager().InitWithIds(staffId, systemId, measureId, startId, endId);
+    m_part->GetPageTemplates().SetLayoutMode(1);
+    m_score->AddPart(m_part);
+    CSystem* first = m_part->GetSystemManager().GetSystem(0);
+    first->SetParam(1, 9144);
+    first->SetParam(3, -2286);
+    m_firstStaffPending = true;
+}
+
+bool CMusicXmlImport::readScorePartwise(const CVLXmlElement* root)
+{
+    if (m_progress)
+        m_progress->BeginStage(std::max(root->GetChildCount(), 1));
+    bool ok = true;
+    for (const CVLXmlElement* child = root->GetFirstChild(); child && ok; child = child->GetNextSibling()) {
+        if (is(child, "part-list"))
+            ok = readPartList(child);
+        else if (is(child, "part"))
+            ok = readPart(child);
+        if (m_progress)
+            m_progress->Step(1);
+        if (m_progress && m_progress->IsCancelled())
+            ok = fail("the import was cancelled");
+    }
+    if (m_progress)
+        m_progress->EndStage();
+    return ok;
+}
+
+bool CMusicXmlImport::readPartList(const CVLXmlElement* list)
+{
+    for (const CVLXmlElement* child = list->GetFirstChild(); child; child = child->GetNextSibling())
+        if (is(child, "score-part") && !readScorePart(child))
+            return false;
+    return true;
+}
+
+bool CMusicXmlImport::readScorePart(const CVLXmlElement* element)
+{
+    if (!element->GetFirstChild())
+        return true;
+    if (static_cast<int>(m_records.size()) >= kMaxParts) {
+        m_measureNumber.Empty();
+        return refuse("the number of parts", std::int64_t(m_records.size()) + 1);
+    }
+    auto record = std::make_unique<CMusicXmlPartRecord>();
+    getAttribute(element, "id", record->id);
+    m_partId = record->id;
+    if (!getStaffEntry(*record, 0))
+        return false;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "part-name")) {
+            record->name = child->GetText();
+            record->staves[0]->staff->SetName(record->name);
+        } else if (is(child, "score-instrument")) {
+            readScoreInstrument(*record, child);
+        } else if (is(child, "midi-instrument")) {
+            readMidiInstrument(*record, child);
+        }
+    }
+    m_records.push_back(std::move(record));
+    return true;
+}
+
+void CMusicXmlImport::readScoreInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element)
+{
+    CString id, name;
+    if (!getAttribute(element, "id", id) || record.instruments.count(id))
+        return;
+    if (const CVLXmlElement* first = element->GetFirstChild(); first && ReadText(first, name)) {
+        CMusicXmlInstrument instrument;
+        instrument.name = name;
+        record.instruments[id] = instrument;
+    }
+}
+
+void CMusicXmlImport::readMidiInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element)
+{
+    CString id;
+    if (!getAttribute(element, "id", id))
+        return;
+    auto found = record.instruments.find(id);
+    if (found == record.instruments.end())
+        return;
+    CMusicXmlInstrument& instrument = found->second;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        CString text;
+        if (!ReadText(child, text))
+            continue;
+        const int value = ParseInt(text.c_str());
+        if (is(child, "midi-channel")) {
+            // Channels outside 1..16 and programs outside 1..128 are no MIDI values: ignored.
+            if (value >= 1 && value <= 16)
+                instrument.channel = value - 1;
+        } else if (is(child, "midi-program")) {
+            if (value >= 1 && value <= 128)
+                instrument.program = value - 1;
+        } else if (is(child, "volume")) {
+            instrument.volume = std::clamp(static_cast<int>(parseReal(text) * 127 * 0.01), 0, 127);
+        } else if (is(child, "pan")) {
+            instrument.pan =
+                std::clamp(static_cast<int>(parseReal(text) * 0.7055555555555556 + 63.5), 0, 127);
+        } else if (is(child, "midi-unpitched")) {
+            record.unpitchedKeys[id] = value;
+            record.instruments.erase(found);
+            return;
+        }
+    }
+}
+
+bool CMusicXmlImport::readPart(const CVLXmlElement* element)
+{
+    CString id;
+    if (!getAttribute(element, "id", id) || !element->GetFirstChild())
+        return true;
+    CMusicXmlPartRecord* record = nullptr;
+    for (const auto& r : m_records)
+        if (r->id == id) {
+            record = r.get();
+            break;
+        }
+    if (!record)
+        return true;
+    m_partId = id;
+    m_staffShown = true;
+    m_staffLines = 5;
+    m_openBeams.clear();
+    m_openTies.clear();
+    if (m_progress)
+        m_progress->BeginStage(std::max(element->GetChildCount(), 1));
+    int index = 0;
+    bool ok = true;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child && ok;
+         child = child->GetNextSibling()) {
+        if (is(child, "measure")) {
+            m_measureNumber.Empty();
+            getAttribute(child, "number", m_measureNumber);
+            if (index >= kMaxMeasures)
+                ok = refuse("the number of measures", std::int64_t(index) + 1);
+            else
+                ok = readMeasure(child, index++, *record);
+            ++m_measuresRead;
+        }
+        if (m_progress)
+            m_progress->Step(1);
+    }
+    // Voices that no note bound play the first instrument in the order of the ids.
+    if (ok && !record->instruments.empty())
+        for (const auto& entry : record->staves)
+            for (int voice = 0; voice < 4; ++voice)
+                if (!entry->voices[std::size_t(voice)])
+                    applyInstrument(entry->staff, voice, record->instruments.begin()->second);
+    if (m_progress)
+        m_progress->EndStage();
+    return ok;
+}
+
+void CMusicXmlImport::applyInstrument(CStaff* staff, int voice, const CMusicXmlInstrument& values)
+{
+    CMidiInstrument* instrument = staff ? staff->GetVoiceInstrument(voice) : nullptr;
+    if (!instrument)
+        return;
+    if (!values.name.IsEmpty())
+        instrument->SetName(values.name);
+    instrument->SetChannel(std::uint8_t(values.channel));
+    instrument->SetProgram(std::uint8_t(values.program));
+    instrument->SetVolume(values.volume);
+    instrument->SetPan(values.pan);
+}
+
+void CMusicXmlImport::finish()
+{
+    CSystemManager& grid = m_part->GetSystemManager();
+    for (const auto& record : m_records) {
+        if (record->staves.size() < 2)
+            continue;
+        CStaff* first = record->staves.front()->staff;
+        for (const auto& entry : record->staves) {
+            std::uint32_t flags = entry->staff->GetGroupingFlags() | CStaff::kGrand;
+            if (entry->staff == first)
+                flags |= CStaff::kGrandBegin;
+            if (entry == record->staves.back())
+                flags |= CStaff::kGrandEnd;
+            entry->staff->SetGroupingFlags(flags);
+            if (entry->staff != first) {
+                entry->staff->SetName(first->GetName());
+                entry->staff->SetAbbreviation(first->GetAbbreviation());
+            }
+        }
+    }
+    grid.Renumber();
+    grid.RelinkStaffSignatures();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
+                measure->RecomputePitches();
+    grid.ComputeEventTimes();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        grid.GetSystem(y)->Respace(m_transaction);
+    // Spacing moved the columns: each tuplet's anchors go back around the notes it holds, so that a
+    // later collection finds the same notes.
+    std::vector<CTupletChunkData*> tuplets;
+    for (int i = 0; i < grid.GetStaffCount(); ++i)
+        for (CLongChunkData* spanner : grid.GetStaff(i)->GetSpanners())
+            if (auto* tuplet = dynamic_cast<CTupletChunkData*>(spanner))
+                tuplets.push_back(tuplet);
+    for (CTupletChunkData* tuplet : tuplets) {
+        const std::vector<CDurationChunk*>& elements = tuplet->GetElements();
+        CLongChunkEnd* begin = tuplet->GetBeginAnchor();
+        CLongChunkEnd* end = tuplet->GetEndAnchor();
+        if (elements.empty() || !begin || !end)
+            continue;
+        std::uint32_t first = UINT32_MAX, last = 0;
+        for (const CDurationChunk* element : elements) {
+            first = std::min(first, element->GetPosition());
+            last = std::max(last, element->GetPosition());
+        }
+        begin->MoveTo(m_transaction, first > 0 ? first - 1 : 0);
+        end->MoveTo(m_transaction, std::min<std::uint32_t>(last + 1, 32768));
+        tuplet->CollectElements();
+        tuplet->PlaceBracket(m_transaction);
+    }
+    grid.ComputeEventTimes();
+    for (CSlurChunkData* slur : m_slursMade)
+        slur->PlaceAroundNotes(m_transaction, slur->IsBelow());
+}
+
+// --- Grid --------------------------------------------------------------------------------------------
+
+CSystem* CMusicXmlImport::getSystem(int index)
+{
+    CSystemManager& grid = m_part->GetSystemManager();
+    while (grid.GetSystemCount() <= index)
+        if (!grid.CreateSystem(m_transaction, grid.GetSystemCount(), false))
+            return nullptr;
+    return grid.GetSystem(index);
+}
+
+bool CMusicXmlImport::checkStaffNumber(std::int64_t number, int& index)
+{
+    if (number > kMaxStavesPerPart)
+        return refuse("the staff number", number);
+    index = static_cast<int>(std::max<std::int64_t>(number, 1)) - 1;
+    return true;
+}
+
+bool CMusicXmlImport::readStaffChild(const CVLXmlElement* element, int& index)
+{
+    index = 0;
+    const CVLXmlElement* staff = lastChild(element, "staff");
+    int number = 1;
+    return !staff || !ReadInt(staff, number) || checkStaffNumber(number, index);
+}
+
+CMusicXmlStaffEntry* CMusicXmlImport::getStaffEntry(CMusicXmlPartRecord& record, int index)
+{
+    if (index < 0 || index >= kMaxStavesPerPart)
+        return nullptr;
+    CSystemManager& grid = m_part->GetSystemManager();
+    while (static_cast<int>(record.staves.size()) <= index) {
+        if (m_staffTotal >= kMaxStaves) {
+            refuse("the number of staves", m_staffTotal + 1);
+            return nullptr;
+        }
+        auto entry = std::make_unique<CMusicXmlStaffEntry>();
+        if (m_firstStaffPending) {
+            entry->staff = grid.GetStaff(0);
+            m_firstStaffPending = false;
+        } else {
+            const int at =
+                record.staves.empty() ? grid.GetStaffCount() : record.staves.back()->staff->GetIndex() + 1;
+            entry->staff = grid.CreateStaff(m_transaction, at);
+        }
+        if (!entry->staff)
+            return nullptr;
+        ++m_staffTotal;
+        record.staves.push_back(std::move(entry));
+    }
+    return record.staves[static_cast<std::size_t>(index)].get();
+}
+
+CMeasure* CMusicXmlImport::measureOf(CMusicXmlPartRecord& record, int staffIndex, int measureIndex)
+{
+    CMusicXmlStaffEntry* entry = getStaffEntry(record, staffIndex);
+    return entry ? entry->staff->GetMeasureAt(measureIndex) : nullptr;
+}
+
+// --- Measures and attributes -------------------------------------------------------------------------
+
+void CMusicXmlImport::computeMeasureLength()
+{
+    if (m_beatType <= 0) {
+        m_measureLength = 0;
+        return;
+    }
+    m_measureLength = std::int64_t(m_beats) * m_divisions * 4 / m_beatType;
+}
+
+std::uint32_t CMusicXmlImport::positionOf(std::int64_t t) const
+{
+    const std::int64_t length = m_measureLength > 0 ? m_measureLength : 0;
+    const std::int64_t p = length > 0 ? (t + 1) * kMeasureScale / length - 1 : (t + 1) * 8 - 1;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(p, 0, kMeasureScale));
+}
+
+void CMusicXmlImport::moveCursor(Cursor& cursor, std::int64_t by) const
+{
+    const std::int64_t length = m_measureLength > 0 ? m_measureLength : kUnknownMeasureLength;
+    cursor.t = std::clamp<std::int64_t>(cursor.t + by, 0, length);
+}
+
+bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusicXmlPartRecord& record)
+{
+    if (!getSystem(index))
+        return fail("the score cannot hold more measures");
+    m_openTuplets.clear();
+    if (!element->GetFirstChild())
+        return true;
+    applyStaffLines(record, index);
+    Cursor cursor;
+    bool ok = true;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child && ok;
+         child = child->GetNextSibling()) {
+        if (is(child, "attributes")) {
+            ok = readAttributes(child, record, index, cursor);
+            applyStaffLines(record, index);
+        } else if (is(child, "note")) {
+            ok = readNote(child, record, index, cursor);
+        } else if (is(child, "backup")) {
+            for (const CVLXmlElement* d = child->GetFirstChild(); d && ok; d = d->GetNextSibling())
+                if (is(d, "duration")) {
+                    std::int64_t duration = 0;
+                    ok = readDuration(d, duration);
+                    moveCursor(cursor, -duration);
+                }
+        } else if (is(child, "forward")) {
+            ok = readForward(child, record, index, cursor);
+        } else if (is(child, "direction")) {
+            ok = readDirection(child, record, index, cursor);
+        } else if (is(child, "barline")) {
+            readBarline(child, index);
+        } else if (is(child, "harmony")) {
+            ok = readHarmony(child, record, index, cursor);
+        }
+    }
+    if (!ok)
+        return false;
+    for (const auto& entry : record.staves)
+        if (CMeasure* measure = entry->staff->GetMeasureAt(index)) {
+            measure->SetShown(m_staffShown);
+            measure->RebuildVoices(m_transaction);
+        }
+    return true;
+}
+
+void CMusicXmlImport::applyStaffLines(CMusicXmlPartRecord& record, int index)
+{
+    for (const auto& entry : record.staves)
+        if (CMeasure* measure = entry->staff->GetMeasureAt(index))
+            measure->SetStaffLines(m_staffLines);
+}
+
+bool CMusicXmlImport::readAttributes(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                                     Cursor& cursor)
+{
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "divisions")) {
+            int divisions = 0;
+            ReadInt(child, divisions);
+            if (divisions < 1)
+                return true;
+            if (divisions > kMaxDivisions)
+                return refuse("divisions", divisions);
+            m_divisions = divisions;
+            computeMeasureLength();
+        } else if (is(child, "key")) {
+            readKey(child, record, index);
+        } else if (is(child, "time")) {
+            if (!readTime(child, record, index))
+                return false;
+        } else if (is(child, "staves")) {
+            if (!readStaves(child, record, index))
+                return false;
+        } else if (is(child, "clef")) {
+            if (!readClef(child, record, index, cursor))
+                return false;
+        } else if (is(child, "staff-details")) {
+            readStaffDetails(child);
+        } else if (is(child, "transpose")) {
+            int chromatic = 0;
+            const CVLXmlElement* c = lastChild(child, "chromatic");
+            // A transposition of more than four octaves is no instrument's: ignored.
+            if (c && ReadInt(c, chromatic) && chromatic >= -48 && chromatic <= 48)
+                if (CMusicXmlStaffEntry* first = getStaffEntry(record, 0))
+                    for (int voice = 0; voice < 4; ++voice)
+                        if (CMidiInstrument* instrument = first->staff->GetVoiceInstrument(voice))
+                            instrument->SetTransposition(chromatic);
+        }
+    }
+    return true;
+}
+
+bool CMusicXmlImport::readTime(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index)
+{
+    if (!element->GetFirstChild())
+        return true;
+    int beats = 4, beatType = 4;
+    if (const CVLXmlElement* b = lastChild(element, "beats"))
+        ReadInt(b, beats);
+    if (const CVLXmlElement* b = lastChild(element, "beat-type"))
+        ReadInt(b, beatType);
+    // A time of no beats or no beat unit has no measure to divide: the element is ignored.
+    if (beats < 1 || beatType < 1 || beats > kMaxBeats || beatType > kMaxBeats)
+        return true;
+    CMeasure* measure = measureOf(record, 0, index);
+    CSystem* system = measure ? measure->GetSystem() : nullptr;
+    if (!system)
+        return false;
+    CTimeSignatureChunk* time = system->GetTimeSignature();
+    if (!time || !time->IsFirstSystem(system)) {
+        time = CTimeSignatureChunk::CreateInSystem(m_transaction, system, newId());
+        if (time)
+            time->Change(m_transaction, std::uint32_t(beats), std::uint32_t(beatType), 1);
+    }
+    m_beats = beats;
+    m_beatType = beatType;
+    computeMeasureLength();
+    return true;
+}
+
+void CMusicXmlImport::readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index)
+{
+    if (!element->GetFirstChild())
+        return;
+    int fifths = 0;
+    if (const CVLXmlElement* f = lastChild(element, "fifths"))
+        ReadInt(f, fifths);
+    // No key has more than seven sharps or flats: the element is ignored.
+    if (fifths < -7 || fifths > 7)
+        return;
+    const std::uint8_t kind = fifths > 0 ? vl::kSharp : vl::kFlat;
+    for (const auto& entry : record.staves)
+        if (CMeasure* measure = entry->staff->GetMeasureAt(index))
+            if (CKeySignatureChunk* key =
+                    CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure))
+                key->ChangeKey(m_transaction, std::uint32_t(std::abs(fifths)), kind, 1);
+}
+
+bool CMusicXmlImport::readStaves(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index)
+{
+    int n = 1;
+    ReadInt(element, n);
+    if (n > kMaxStavesPerPart)
+        return refuse("staves", n);
+    n = std::max(n, 1);
+    for (int s = 0; s < n; ++s) {
+        CMeasure* measure = measureOf(record, s, index);
+        if (!measure)
+            return false;
+        measure->SetShown(true);
+    }
+    // The key read before staves reaches the staves that staves made.
+    CMeasure* first = measureOf(record, 0, index);
+    const CKeySignatureChunk* key = first ? first->GetKeySignature() : nullptr;
+    if (key && key->IsOwnedBy(first))
+        for (int s = 1; s < static_cast<int>(record.staves.size()); ++s) {
+            CMeasure* measure = measureOf(record, s, index);
+            const CKeySignatureChunk* own = measure->GetKeySignature();
+            if (own && own->IsOwnedBy(measure))
+                continue;
+            if (CKeySignatureChunk* copy =
+                    CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure))
+                copy->ChangeKey(m_transaction, key->GetCount(), key->GetKind(), 1);
+        }
+    return true;
+}
+
+bool CMusicXmlImport::readClef(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                               const Cursor& cursor)
+{
+    if (!element->GetFirstChild())
+        return true;
+    int staffIndex = 0;
+    CString number;
+    if (getAttribute(element, "number", number) && !checkStaffNumber(ParseInt(number.c_str()), staffIndex))
+        return false;
+    CString sign = "G";
+    int line = 2, octave = 0;
+    if (const CVLXmlElement* s = lastChild(element, "sign"))
+        sign = trimmedText(s);
+    if (const CVLXmlElement* l = lastChild(element, "line"))
+        ReadInt(l, line);
+    if (const CVLXmlElement* o = lastChild(element, "clef-octave-change"))
+        ReadInt(o, octave);
+    const int kind = ClefKind(sign, line, octave);
+    if (kind == 0)
+        return true;
+    CMeasure* measure = measureOf(record, staffIndex, index);
+    if (!measure)
+        return false;
+    // A change inside the measure stands halfway between the note before and the note at its time, so
+    // that it governs the notes from its time on.
+    std::uint32_t position = 0;
+    if (cursor.t > 0)
+        position = std::max<std::uint32_t>(1, (positionOf(cursor.t - 1) + positionOf(cursor.t)) / 2);
+    if (position == 0)
+        if (CClefChunk* old = measure->GetClefAt(0); old && old->GetMeasures(false).contains(measure)) {
+            // A second clef at the measure's start replaces the first.
+            old->ChangeKind(m_transaction, kind);
+            return true;
+        }
+    if (CClefChunk* clef = CClefChunk::CreateInMeasure(m_transaction, measure, position, newId()))
+        clef->ChangeKind(m_transaction, kind);
+    return true;
+}
+
+void CMusicXmlImport::readStaffDetails(const CVLXmlElement* element)
+{
+    CString shown;
+    if (getAttribute(element, "print-object", shown)) {
+        if (shown == "no")
+            m_staffShown = false;
+        else if (shown == "yes")
+            m_staffShown = true;
+    }
+    if (const CVLXmlElement* lines = lastChild(element, "staff-lines")) {
+        int count = m_staffLines;
+        ReadInt(lines, count);
+        // A staff holds 0 to 5 lines here; other counts are ignored.
+        if (count >= 0 && count <= 5)
+            m_staffLines = count;
+    }
+}
+
+void CMusicXmlImport::readBarline(const CVLXmlElement* element, int index)
+{
+    CString location = "right";
+    getAttribute(element, "location", location);
+    CSystem* system = m_part->GetSystemManager().GetSystem(index);
+    if (!system || (location != "right" && location != "left"))
+        return;
+    CBarlineChunk* barline = location == "right" ? system->GetEndBarline() : system->GetStartBarline();
+    if (!barline)
+        return;
+    static const char* const kStyles[] = {"regular",     "dotted",      "dashed",      "heavy", "light-light",
+                                          "light-heavy", "heavy-light", "heavy-heavy", "none"};
+    int style = 0, repeat = 0, times = 2;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "bar-style")) {
+            const CString text = trimmedText(child);
+            for (int i = 0; i < 9; ++i)
+                if (text == kStyles[i])
+                    style = i;
+        } else if (is(child, "repeat")) {
+            CString value;
+            if (getAttribute(child, "direction", value))
+                repeat = value == "backward" ? 1 : value == "forward" ? 2 : repeat;
+            if (getAttribute(child, "times", value) && ParseInt(value.c_str()) > 0)
+                times = std::min(ParseInt(value.c_str()), 99);
+        }
+    }
+    const std::int32_t k = barline->GetKind();
+    std::int32_t kind = k;
+    if (style == 4 || style == 7) {
+        if (k == CBarlineChunk::kSingle)
+            kind = CBarlineChunk::kDouble;
+    } else if (style == 5) {
+        if (repeat == 1)
+            kind = k == CBarlineChunk::kSingle       ? CBarlineChunk::kRightRepeat
+                   : k == CBarlineChunk::kLeftRepeat ? CBarlineChunk::kDoubleRepeat
+                                                     : k;
+        else if (k == CBarlineChunk::kSingle)
+            kind = CBarlineChunk::kFinal;
+    } else if (style == 6 && repeat == 2) {
+        switch (k) {
+        case CBarlineChunk::kSingle:
+            kind = CBarlineChunk::kLeftRepeat;
+            break;
+        case CBarlineChunk::kDouble:
+            kind = CBarlineChunk::kLeftRepeatDouble;
+            break;
+        case CBarlineChunk::kFinal:
+            kind = CBarlineChunk::kLeftRepeatFinal;
+            break;
+        case CBarlineChunk::kRightRepeat:
+            kind = CBarlineChunk::kDoubleRepeat;
+            break;
+        default:
+            break;
+        }
+        barline->SetParamDirect(CBarlineChunk::kParamRepeatCount, times);
+    }
+    if (kind != k)
+        barline->SetParamDirect(CBarlineChunk::kParamKind, kind);
+}
+
+// --- Notes -------------------------------------------------------------------------------------------
+
+bool CMusicXmlImport::readDuration(const CVLXmlElement* element, std::int64_t& duration)
+{
+    int value = 0;
+    ReadInt(element, value);
+    if (value < 0 || value > kMaxDuration)
+        return refuse("the duration", value);
+    duration = value;
+    return true;
+}
+
+bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                               Cursor& cursor)
+{
+    if (!element->GetFirstChild())
+        return true;
+    bool chord = false, rest = false, grace = false, tieStart = false, tieStop = false, hasPitch = false;
+    bool accidentalWritten = false;
+    std::int64_t duration = 1;
+    int voice = 1, staffIndex = 0, code = 0, dots = 0, step = 0, octave = 3, stem = 0, hook = 0;
+    double alter = 0;
+    std::uint8_t accidental = vl::kNoAccidental;
+    CBeamChunkData* beam = nullptr;
+    CMusicXmlNoteNotations notations;
+    std::vector<const CVLXmlElement*> beams, lyrics;
+    CString instrumentId;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const CString& name = child->GetName();
+        if (name == "chord") {
+            chord = true;
+        } else if (name == "rest") {
+            rest = true;
+        } else if (name == "duration") {
+            if (!readDuration(child, duration))
+                return false;
+        } else if (name == "voice") {
+            ReadInt(child, voice);
+        } else if (name == "staff") {
+            int number = 1;
+            ReadInt(child, number);
+            if (!checkStaffNumber(number, staffIndex))
+                return false;
+        } else if (name == "type") {
+            code = TypeToCode(trimmedText(child));
+        } else if (name == "dot") {
+            dots = std::min(dots + 1, 3);
+        } else if (name == "pitch" || name == "unpitched") {
+            const bool pitched = name == "pitch";
+            step = 0, octave = 4;
+            for (const CVLXmlElement* p = child->GetFirstChild(); p; p = p->GetNextSibling()) {
+                if (is(p, pitched ? "step" : "display-step")) {
+                    const int s = stepOf(trimmedText(p));
+                    if (s >= 0)
+                        step = s;
+                } else if (is(p, pitched ? "octave" : "display-octave")) {
+                    ReadInt(p, octave);
+                    octave = std::clamp(octave, 0, 9);
+                } else if (pitched && is(p, "alter")) {
+                    alter = std::clamp(parseReal(trimmedText(p)), -2.0, 2.0);
+                }
+            }
+            hasPitch = pitched;
+        } else if (name == "grace") {
+            grace = true;
+        } else if (name == "stem") {
+            const CString text = trimmedText(child);
+            stem = text == "up" ? 1 : text == "down" ? -1 : stem;
+        } else if (name == "accidental") {
+            accidental = AccidentalCode(trimmedText(child));
+            accidentalWritten = true;
+        } else if (name == "beam") {
+            beams.push_back(child);
+        } else if (name == "notations") {
+            readNotations(child, notations);
+        } else if (name == "time-modification") {
+            if (const CVLXmlElement* a = lastChild(child, "actual-notes"))
+                ReadInt(a, notations.actualNotes);
+            if (const CVLXmlElement* n = lastChild(child, "normal-notes"))
+                ReadInt(n, notations.normalNotes);
+        } else if (name == "instrument") {
+            getAttribute(child, "id", instrumentId);
+        } else if (name == "lyric") {
+            lyrics.push_back(child);
+        } else if (name == "tie") {
+            CString type;
+            getAttribute(child, "type", type);
+            tieStart = tieStart || type == "start";
+            tieStop = tieStop || type == "stop";
+        }
+    }
+    CMusicXmlStaffEntry* own = getStaffEntry(record, staffIndex);
+    if (!own)
+        return false;
+    CStaff* ownStaff = own->staff;
+    for (const CVLXmlElement* b : beams)
+        readBeam(b, grace ? voice + 100 : voice, ownStaff, beam, hook);
+    if (code == 0)
+        DurationToCode(duration, m_divisions, code, dots);
+    const std::uint32_t p = positionOf(cursor.t);
+    CStemChunk* last = cursor.lastStem;
+    if (chord && last && last->IsBeamed())
+        beam = last->GetBeam();
+    CStaff* noteStaff = ownStaff;
+    if (beam && beam->GetStaff() && beam->GetStaff() != ownStaff)
+        noteStaff = beam->GetStaff();
+    CMeasure* noteMeasure = noteStaff->GetMeasureAt(index);
+    if (!noteMeasure)
+        return fail("a measure of the score is missing");
+
+    CVerticalEventChunk* event = nullptr;
+    int slot = -1;
+    const bool joins = chord && last;
+    if (joins) {
+        event = last->GetVerticalEvent();
+        slot = last->GetVoice();
+    } else {
+        if (grace) {
+            ++m_graceCount;
+            const std::int64_t base = cursor.t * kMeasureScale /
+                                      std::max<std::int64_t>(m_measureLength > 0 ? m_measureLength : 4096, 1);
+            const std::uint32_t at =
+                std::uint32_t(std::clamp<std::int64_t>(base + m_graceCount, 0, kMeasureScale));
+            event = InsertVerticalEvent(m_transaction, noteMeasure, at);
+            if (event)
+                event->ChangeGrace(m_transaction, 1);
+        } else {
+            m_graceCount = 0;
+            event = noteMeasure->FindVerticalEventAtPosition(p, true, false);
+            if (event && (event->GetPosition() != p || event->GetGrace()))
+                event = nullptr;
+            if (!event)
+                event = InsertVerticalEvent(m_transaction, noteMeasure, p);
+        }
+        if (event)
+            slot = event->IsVoiceSlotFree(voice - 1) ? voice - 1 : event->GetFreeVoiceSlot();
+    }
+
+    if (rest) {
+        if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
+            if (CRestChunk* r = CRestChunk::CreateInVoice(m_transaction, event, slot, code))
+                r->ChangeDots(m_transaction, dots, false);
+    } else if (!joins) {
+        CStemChunk* made = nullptr;
+        if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
+            made = CStemChunk::CreateInVoice(m_transaction, event, slot, code);
+        if (made) {
+            if (stem != 0) {
+                const std::int32_t h = std::abs(CStemChunk::kDefaultLength / (grace ? 2 : 1));
+                made->SetStemLength(stem > 0 ? h : -h);
+                made->PlaceNoteHeads();
+            }
+            made->ChangeDots(m_transaction, dots, false);
+            if (hook != 0)
+                made->SetParam(5, hook > 0 ? 1 : 0);
+            if (beam) {
+                beam->AssociateChunk(m_transaction, made);
+                beam->PlaceBeamEnds(m_transaction);
+            }
+            cursor.lastStem = made;
+        }
+        last = cursor.lastStem;
+    }
+
+    if (!rest && last) {
+        CMeasure* stemMeasure = last->GetMeasure();
+        CStaff* stemStaff = stemMeasure ? stemMeasure->GetStaff() : nullptr;
+        std::uint32_t selector = vl::kNoteOwnStaff;
+        CMeasure* base = stemMeasure;
+        if (stemStaff && stemStaff != ownStaff) {
+            const bool below = ownStaff->GetIndex() > stemStaff->GetIndex();
+            CMeasure* next =
+                below ? stemMeasure->GetMeasureBelow(false) : stemMeasure->GetMeasureAbove(false);
+            if (next) {
+                selector = below ? vl::kNoteStaffBelow : vl::kNoteStaffAbove;
+                base = next;
+            }
+        }
+        std::uint32_t word = 0x88000;
+        const CClefChunk* clef = base ? base->GetClefAt(last->GetPosition()) : nullptr;
+        if (clef && clef->GetKind() == CClefChunk::kPercussion)
+            word = std::uint32_t(PercussionPosition(noteMeasure->GetVisibleStaffLineCount(), step, octave)) |
+                   vl::kNoteOwnStaff;
+        else if (clef && clef->GetKind() != CClefChunk::kTablature)
+            word = std::uint32_t(clef->StepToPosition(step, octave + 1)) | selector;
+        if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
+            head->ChangeAccidental(m_transaction, accidental);
+            const bool tied = tieStop && closeTie(head);
+            // The pitch is step, alter and octave; the written accidental only decides what is shown.
+            // Where the key and the accidentals before do not give the alter, the head shows the one
+            // that does (a tied head sounds the pitch of the head it continues).
+            const int wanted = static_cast<int>(alter >= 0 ? alter + 0.5 : alter - 0.5);
+            if (hasPitch && !tied && !accidentalWritten && clef &&
+                clef->GetKind() != CClefChunk::kPercussion) {
+                if (CMeasure* m = head->GetStem() ? head->GetStem()->GetMeasure() : nullptr)
+                    m->RecomputePitches();
+                const int natural = head->ComputeMidiPitch(head->GetPosition(), vl::kNatural);
+                const int sounding = head->ComputeMidiPitch(head->GetPosition(), vl::kNoAccidental);
+                if (sounding - natural != wanted)
+                    head->ChangeAccidental(m_transaction, accidentalOfAlter(wanted));
+            }
+            // The voice plays the instrument that its first note names.
+            if (!instrumentId.IsEmpty() && clef && clef->GetKind() != CClefChunk::kPercussion && slot >= 0 &&
+                slot < 4 && !own->voices[std::size_t(slot)])
+                if (auto found = record.instruments.find(instrumentId); found != record.instruments.end()) {
+                    applyInstrument(noteMeasure->GetStaff(), slot, found->second);
+                    own->voices[std::size_t(slot)] = true;
+                }
+            if (tieStart)
+                m_openTies.push_back(head);
+            applySlurs(notations, last);
+            if (last->IsBeamed())
+                last->GetBeam()->PlaceBeamEnds(m_transaction);
+        }
+    }
+    if (event) {
+        applyTuplet(notations, event->GetMeasure(), event);
+        for (const CVLXmlElement* lyric : lyrics)
+            readLyric(lyric, event);
+    }
+    for (const CVLXmlElement* dynamics : notations.dynamics)
+        if (event)
+            createDynamics(dynamics, event->GetMeasure(),
+                           event->GetPosition() > 0 ? event->GetPosition() - 1 : 0);
+    if (!chord && !grace)
+        moveCursor(cursor, duration);
+    return true;
+}
+
+void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
+{
+    CString number = "1", text;
+    getAttribute(element, "number", number);
+    const int verse = ParseInt(number.c_str());
+    // Verses past the bound are dropped.
+    if (verse < 1 || verse > kMaxVerses)
+        return;
+    char separator = ' ';
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "text")) {
+            text += child->GetText();
+        } else if (is(child, "elision")) {
+            text += " ";
+        } else if (is(child, "syllabic")) {
+            const CString syllabic = trimmedText(child);
+            separator = syllabic == "begin" || syllabic == "middle" ? '-' : ' ';
+        } else if (is(child, "extend")) {
+            CString type;
+            if (!getAttribute(child, "type", type) || type == "start")
+                separator = '_';
+        }
+    }
+    if (text.IsEmpty() || text.GetLength() > kMaxLyricLength)
+        return;
+    event->SetLyricEntry(m_transaction, verse - 1, CLyricEntry(text, separator, verse - 1));
+}
+
+bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                                  Cursor& cursor)
+{
+    if (!element->GetFirstChild())
+        return true;
+    std::int64_t duration = 0;
+    int staffIndex = 0, voice = -1;
+    bool hasVoice = false;
+    if (const CVLXmlElement* d = lastChild(element, "duration"))
+        if (!readDuration(d, duration))
+            return false;
+    if (!readStaffChild(element, staffIndex))
+        return false;
+    if (const CVLXmlElement* v = lastChild(element, "voice")) {
+        ReadInt(v, voice);
+        voice = (voice - 1) % 4;
+        hasVoice = true;
+    }
+    if (hasVoice && duration > 0) {
+        int code = 0, dots = 0;
+        DurationToCode(duration, m_divisions, code, dots);
+        CMeasure* measure = measureOf(record, staffIndex, index);
+        if (!measure)
+            return false;
+        const std::uint32_t p = positionOf(cursor.t);
+        CVerticalEventChunk* event = measure->FindVerticalEventAtPosition(p, true, false);
+        if (event && (event->GetPosition() != p || event->GetGrace()))
+            event = nullptr;
+        if (!event)
+            event = InsertVerticalEvent(m_transaction, measure, p);
+        const int slot = !event ? -1 : event->IsVoiceSlotFree(voice) ? voice : event->GetFreeVoiceSlot();
+        if (slot >= 0)
+            if (CRestChunk* rest = CRestChunk::CreateInVoice(m_transaction, event, slot, code))
+                rest->ChangeDots(m_transaction, dots, false);
+    }
+    moveCursor(cursor, duration);
+    return true;
+}
+
+void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations)
+{
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        CString value;
+        if (is(child, "tuplet")) {
+            notations.tuplet = true;
+            if (getAttribute(child, "number", value))
+                notations.tupletNumber = ParseInt(value.c_str());
+            if (getAttribute(child, "type", value) && value == "stop")
+                notations.tupletStop = true;
+        } else if (is(child, "slur")) {
+            int n = 1;
+            if (getAttribute(child, "number", value))
+                n = ParseInt(value.c_str());
+            if (n < 1 || n > 6)
+                continue;
+            CMusicXmlNoteNotations::Slur& slur = notations.slurs[std::size_t(n - 1)];
+            if (getAttribute(child, "type", value)) {
+                // A note may stop one slur and start the next of the same number: both are kept.
+                slur.start = slur.start || value == "start";
+                slur.stop = slur.stop || value == "stop";
+                slur.cont = slur.cont || value == "continue";
+            }
+            if (getAttribute(child, "placement", value))
+                slur.placement = value == "above" ? 1 : value == "below" ? 2 : slur.placement;
+        } else if (is(child, "dynamics")) {
+            notations.dynamics.push_back(child);
+        } else if (is(child, "technical")) {
+            if (const CVLXmlElement* s = lastChild(child, "string"))
+                ReadInt(s, notations.string);
+            if (const CVLXmlElement* f = lastChild(child, "fret"))
+                ReadInt(f, notations.fret);
+        }
+    }
+}
+
+void CMusicXmlImport::readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam,
+                               int& hook)
+{
+    CString number = "1";
+    getAttribute(element, "number", number);
+    const CString text = trimmedText(element);
+    if (ParseInt(number.c_str()) != 1) {
+        if (text == "forward hook")
+            hook = 1;
+        else if (text == "backward hook")
+            hook = -1;
+        return;
+    }
+    auto open = m_openBeams.find(key);
+    if (text == "begin") {
+        if (open == m_openBeams.end()) {
+            CBeamChunkData* made = CBeamChunkData::CreateInStaff(m_transaction, staff);
+            if (!made)
+                return;
+            open = m_openBeams.emplace(key, made).first;
+        }
+        beam = open->second;
+    } else if (text == "continue") {
+        beam = open == m_openBeams.end() ? nullptr : open->second;
+    } else if (text == "end") {
+        if (open != m_openBeams.end()) {
+            beam = open->second;
+            m_openBeams.erase(open);
+        }
+    }
+}
+
+void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CStemChunk* stem)
+{
+    for (std::size_t i = 0; i < notations.slurs.size(); ++i) {
+        const CMusicXmlNoteNotations::Slur& entry = notations.slurs[i];
+        SlurSlot& slot = m_slurSlots[i];
+        // Stop first: a note that ends a slur and begins the next of the same number does both.
+        if (entry.stop && slot.measure) {
+            CMeasure* end = stem->GetMeasure();
+            CStaff* startStaff = slot.measure->GetStaff();
+            while (end && end->GetStaff() != startStaff)
+                end = end->GetStaff()->GetIndex() < startStaff->GetIndex() ? end->GetMeasureBelow(false)
+                                                                           : end->GetMeasureAbove(false);
+            if (end) {
+                const std::uint32_t to = std::min<std::uint32_t>(stem->GetPosition() + 1, 32768);
+                if (CSlurChunkData* slur =
+                        CSlurChunkData::CreateInStaff(m_transaction, slot.measure, slot.position, end, to)) {
+                    slur->SetVoice(slot.voice);
+                    slur->PlaceAroundNotes(m_transaction, slot.placement == 2);
+                    m_slursMade.push_back(slur);
+                }
+            }
+            slot = SlurSlot{};
+        }
+        if (entry.cont && slot.measure && stem->GetVoice() != slot.voice)
+            slot.voice = -1;
+        if (entry.start) {
+            slot.measure = stem->GetMeasure();
+            slot.position = stem->GetPosition() > 0 ? stem->GetPosition() - 1 : 0;
+            slot.voice = stem->GetVoice();
+            slot.placement = entry.placement;
+        }
+    }
+}
+
+void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure,
+                                  CVerticalEventChunk* event)
+{
+    if (!notations.tuplet || !measure || (notations.actualNotes == 1 && notations.normalNotes == 1))
+        return;
+    // Counts of 0 or past the bound make no tuplet.
+    if (notations.actualNotes < 1 || notations.normalNotes < 1 || notations.actualNotes > kMaxTupletCount ||
+        notations.normalNotes > kMaxTupletCount)
+        return;
+    const std::uint32_t q = event->GetPosition();
+    auto open = m_openTuplets.find(notations.tupletNumber);
+    if (open == m_openTuplets.end()) {
+        CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
+            m_transaction, measure, q > 0 ? q - 1 : 0, measure, std::min<std::uint32_t>(q + 1, 32768));
+        if (!tuplet)
+            return;
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", notations.actualNotes);
+        tuplet->ChangeData(m_transaction, notations.actualNotes, notations.normalNotes, CString(label));
+        tuplet->CollectElements();
+        open = m_openTuplets.emplace(notations.tupletNumber, tuplet).first;
+    } else if (CLongChunkEnd* end = open->second->GetEndAnchor()) {
+        end->MoveTo(m_transaction, std::min<std::uint32_t>(q + 1, 32768));
+        open->second->CollectElements();
+    }
+    if (notations.tupletStop) {
+        open->second->CollectElements();
+        open->second->PlaceBracket(m_transaction);
+        m_openTuplets.erase(open);
+    }
+}
+
+bool CMusicXmlImport::closeTie(CNoteChunk* note)
+{
+    const CMeasure* measure = note->GetStem() ? note->GetStem()->GetMeasure() : nullptr;
+    for (auto it = m_openTies.begin(); it != m_openTies.end(); ++it) {
+        CNoteChunk* begin = *it;
+        const CMeasure* from = begin->GetStem() ? begin->GetStem()->GetMeasure() : nullptr;
+        if (begin->GetPosition() != note->GetPosition() || !from || !measure ||
+            from->GetStaff() != measure->GetStaff())
+            continue;
+        m_openTies.erase(it);
+        const int below = (begin->GetPosition() & vl::kStepMask) < vl::kMiddleLine ? 1 : 0;
+        return begin->CreateTie(m_transaction, note, false, below) != nullptr;
+    }
+    return false;
+}
+
+// --- Directions --------------------------------------------------------------------------------------
+
+bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                                    const Cursor& cursor)
+{
+    if (!element->GetFirstChild())
+        return true;
+    int staffIndex = 0, voice = -1;
+    if (!readStaffChild(element, staffIndex))
+        return false;
+    if (const CVLXmlElement* v = lastChild(element, "voice")) {
+        ReadInt(v, voice);
+        voice = (voice - 1) % 4;
+    }
+    CMeasure* measure = measureOf(record, staffIndex, index);
+    if (!measure)
+        return false;
+    const std::uint32_t q = positionOf(cursor.t);
+    for (const CVLXmlElement* type = element->GetFirstChild(); type; type = type->GetNextSibling()) {
+        if (!is(type, "direction-type"))
+            continue;
+        for (const CVLXmlElement* child = type->GetFirstChild(); child; child = child->GetNextSibling()) {
+            CString value;
+            if (is(child, "dynamics")) {
+                createDynamics(child, measure, q > 0 ? q - 1 : 0);
+            } else if (is(child, "wedge")) {
+                int kind = 0, n = 1;
+                if (getAttribute(child, "type", value))
+                    kind = value == "crescendo" ? 1 : value == "diminuendo" ? 2 : value == "stop" ? 3 : 0;
+                if (getAttribute(child, "number", value))
+                    n = ParseInt(value.c_str());
+                if (kind == 0 || n < 1 || n > 6)
+                    continue;
+                WedgeSlot& slot = m_wedgeSlots[std::size_t(n - 1)];
+                if (kind != 3) {
+                    slot = WedgeSlot{kind, measure, q};
+                } else if (slot.measure) {
+                    if (CHairpinChunkData* hairpin = CHairpinChunkData::CreateInStaff(
+                            m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0, measure,
+                            std::min<std::uint32_t>(q + 1, 32768), slot.kind))
+                        hairpin->SetVoice(voice);
+                    slot = WedgeSlot{};
+                }
+            } else if (is(child, "pedal")) {
+                if (!child->GetFirstAttribute())
+                    continue;
+                getAttribute(child, "type", value);
+                CPedalChunk::Create(m_transaction, measure, value == "stop" ? 0 : 1, q);
+            }
+        }
+    }
+    return true;
+}
+
+void CMusicXmlImport::createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
+{
+    if (!measure)
+        return;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+        if (const int kind = DynamicsKind(child->GetName()))
+            CDynaSymbolChunk::Create(m_transaction, measure, kind, position);
+}
+
+// --- Chord symbols -----------------------------------------------------------------------------------
+
+namespace {
+
+// The note byte of a root or bass: letter 1 (C) to 7 (B) and the sharp or flat bit; 0 when the first
+// child is not the step or the letter is no note's.
+std::uint8_t chordNote(const CVLXmlElement* element, const char* stepName, const char* alterName)
+{
+    const CVLXmlElement* step = element->GetFirstChild();
+    if (!is(step, stepName))
+        return 0;
+    const int letter = stepOf(trimmedText(step));
+    if (letter < 0)
+        return 0;
+    std::uint8_t note = std::uint8_t(letter + 1);
+    if (const CVLXmlElement* alter = step->GetNextSibling(); is(alter, alterName)) {
+        const CString text = trimmedText(alter);
+        if (text == "1")
+            note |= CGuitarChunkData::kSharp;
+        else if (text == "-1")
+            note |= CGuitarChunkData::kFlat;
+    }
+    return note;
+}
+
+} // namespace
+
+bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                                  const Cursor& cursor)
+{
+    static const struct
+    {
+        const char* kind;
+        const char* tonality;
+        const char* extension;
+        const char* augmentation;
+    } kKinds[] = {
+        {"major", "", "", ""},
+        {"minor", "min", "", ""},
+        {"augmented", "aug", "", ""},
+        {"diminished", "dim", "", ""},
+        {"dominant", "", "7", ""},
+        {"major-seventh", "maj", "7", ""},
+        {"minor-seventh", "min", "7", ""},
+        {"diminished-seventh", "dim", "7", ""},
+        {"augmented-seventh", "aug", "7", ""},
+        // Half-diminished is a minor seventh chord with a flat fifth.
+        {"half-diminished", "min", "7", "(b5)"},
+        {"major-minor", "min", "", "(maj7)"},
+        {"major-sixth", "", "6", ""},
+        {"minor-sixth", "min", "6", ""},
+        {"dominant-ninth", "", "9", ""},
+        {"major-ninth", "maj", "9", ""},
+        {"minor-ninth", "min", "9", ""},
+        {"dominant-11th", "", "11", ""},
+        {"major-11th", "maj", "11", ""},
+        {"minor-11th", "min", "11", ""},
+        {"dominant-13th", "", "13", ""},
+        {"major-13th", "maj", "13", ""},
+        {"minor-13th", "min", "13", ""},
+        {"suspended-second", "", "", "sus2"},
+        {"suspended-fourth", "", "", "sus4"},
+        {"Neapolitan", "", "", "N"},
+        {"Italian", "", "", "It"},
+        {"French", "", "", "Fr"},
+        {"German", "", "", "Ge"},
+        {"pedal", "", "", "ped"},
+        {"power", "", "", "5"},
+        {"Tristan", "", "", "Tristan"},
+    };
+    const CVLXmlElement *root = nullptr, *kind = nullptr, *bass = nullptr, *offset = nullptr;
+    std::vector<const CVLXmlElement*> degrees;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "root") && !root)
+            root = child;
+        else if (is(child, "kind") && !kind)
+            kind = child;
+        else if (is(child, "bass") && !bass)
+            bass = child;
+        else if (is(child, "degree"))
+            degrees.push_back(child);
+        else if (is(child, "offset"))
+            offset = child;
+    }
+    int staffIndex = 0;
+    if (!readStaffChild(element, staffIndex))
+        return false;
+    if (!root || !kind)
+        return true;
+    CGuitarChunkData chord;
+    chord.root = chordNote(root, "root-step", "root-alter");
+    if (chord.root == 0)
+        return true;
+    const CString kindText = trimmedText(kind);
+    const auto* row = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                   [&](const auto& entry) { return kindText == entry.kind; });
+    if (row == std::end(kKinds))
+        return true;
+    if (bass)
+        chord.bass = chordNote(bass, "bass-step", "bass-alter");
+    std::string augmentation = row->augmentation;
+    CString value;
+    const bool parentheses = getAttribute(kind, "parentheses-degrees", value) && value == "yes";
+    bool open = false;
+    for (const CVLXmlElement* degree : degrees) {
+        if (getAttribute(degree, "print-object", value) && value == "no")
+            continue;
+        const CVLXmlElement* v = degree->GetFirstChild();
+        const CVLXmlElement* a = v ? v->GetNextSibling() : nullptr;
+        const CVLXmlElement* t = a ? a->GetNextSibling() : nullptr;
+        int number = 0, alter = 0;
+        if (!is(v, "degree-value") || !is(a, "degree-alter") || !is(t, "degree-type") ||
+            !ReadInt(v, number) || number <= 0 || number > 99 || trimmedText(t).IsEmpty())
+            continue;
+        ReadInt(a, alter);
+        const bool plusMinus = getAttribute(a, "plus-minus", value) && value == "yes";
+        const char* sign = alter > 0 ? (plusMinus ? "+" : "#") : alter < 0 ? (plusMinus ? "-" : "b") : "add";
+        if (alter == 0 && trimmedText(t) != "add")
+            continue;
+        const std::string text = sign + std::to_string(number);
+        if (parentheses) {
+            if (open && (augmentation.empty() || augmentation.back() != ')'))
+                continue;
+            if (open)
+                augmentation.pop_back();
+            else
+                augmentation += "(";
+            open = true;
+            augmentation += text + ")";
+        } else {
+            augmentation += text;
+        }
+    }
+    CGuitarChordChunk::SetChordTextField(chord.tonality.data(), row->tonality,
+                                         CGuitarChunkData::kTonalityWidth);
+    CGuitarChordChunk::SetChordTextField(chord.extension.data(), row->extension,
+                                         CGuitarChunkData::kExtensionWidth);
+    CGuitarChordChunk::SetChordTextField(chord.augmentation.data(), augmentation.c_str(),
+                                         CGuitarChunkData::kAugmentationWidth);
+    // The display choice: name, fretboard or both, from print-object and print-frame.
+    CString printObject, printFrame;
+    const bool hasObject = getAttribute(element, "print-object", printObject);
+    const bool hasFrame = getAttribute(element, "print-frame", printFrame);
+    int display = 0;
+    if (hasFrame)
+        display = printFrame == "no" ? 3 : !hasObject ? 2 : printObject == "no" ? 0 : 1;
+    CMeasure* measure = measureOf(record, staffIndex, index);
+    if (!measure)
+        return false;
+    // The offset (in divisions) moves the symbol from the cursor's time.
+    std::int64_t t = cursor.t;
+    if (offset) {
+        int divisions = 0;
+        ReadInt(offset, divisions);
+        const std::int64_t length = m_measureLength > 0 ? m_measureLength : kUnknownMeasureLength;
+        t = std::clamp<std::int64_t>(t + divisions, 0, length);
+    }
+    CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(m_transaction, measure, positionOf(t));
+    if (!symbol)
+        return true;
+    symbol->ChangeChord(m_transaction, chord, display);
+    if (hasObject && printObject == "no")
+        symbol->SetHidden(TRUE);
+    return true;
+}

@@ -1,0 +1,230 @@
+#pragma once
+// CMusicXmlImport: reads a MusicXML partwise file into one new part of a score. Each MusicXML part
+// becomes a group of consecutive staves of that part, each measure element a measure column shared by
+// all staves. The file is parsed into the element tree first, then the tree is walked and the score is
+// built through the transaction (which records no undo). The importer shows no message: a refused file
+// leaves a message naming the file and the cause (GetErrorMessage), and the caller throws the score
+// away, so nothing half-made stays.
+//
+// Everything read from the file is bounded: staff numbers, staves per part, parts, measures, divisions,
+// durations, beats, tuplet counts and fifths (the limits below). A value past a bound that would change
+// the layout of the score refuses the file; one that only concerns one element drops that element.
+
+#include "platform/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CBeamChunkData;
+class CMeasure;
+class CNoteChunk;
+class CPart;
+class CScore;
+class CSlurChunkData;
+class CStaff;
+class CStemChunk;
+class CSystem;
+class CTupletChunkData;
+class CUndoTransaction;
+class CVLXmlElement;
+class CVerticalEventChunk;
+class IProgressSink;
+
+// The MIDI settings of one score-instrument.
+struct CMusicXmlInstrument
+{
+    CString name;
+    int channel = 0;
+    int program = 0;
+    int volume = 100;
+    int pan = 64;
+};
+
+// One staff of a MusicXML part and the voices a note has bound an instrument to.
+struct CMusicXmlStaffEntry
+{
+    CStaff* staff = nullptr;
+    std::array<bool, 4> voices{};
+};
+
+// One score-part of the part list.
+struct CMusicXmlPartRecord
+{
+    CString id;
+    CString name;
+    std::map<CString, int> unpitchedKeys;
+    std::map<CString, CMusicXmlInstrument> instruments;
+    std::vector<std::unique_ptr<CMusicXmlStaffEntry>> staves; // index = staff number - 1
+};
+
+// What the note reader collects from a note's notations and time-modification.
+struct CMusicXmlNoteNotations
+{
+    struct Slur
+    {
+        int placement = 0; // 1 above, 2 below
+        bool start = false;
+        bool stop = false;
+        bool cont = false;
+    };
+    bool tuplet = false;
+    int actualNotes = 1;
+    int normalNotes = 1;
+    int tupletNumber = 0;
+    bool tupletStop = false;
+    int string = 0;
+    int fret = 0;
+    std::array<Slur, 6> slurs{};
+    std::vector<const CVLXmlElement*> dynamics;
+};
+
+class CMusicXmlImport
+{
+public:
+    // Bounds on what a file may ask for.
+    static constexpr int kMaxStavesPerPart = 16;  // staff numbers 1..16 and staves up to 16
+    static constexpr int kMaxStaves = 64;         // staves of all parts together
+    static constexpr int kMaxParts = 64;          // score-parts of the part list
+    static constexpr int kMaxMeasures = 10000;    // measure elements of one part
+    static constexpr int kMaxDivisions = 100000;  // divisions per quarter note
+    static constexpr int kMaxBeats = 256;         // beats and beat type of a time signature
+    static constexpr int kMaxTupletCount = 65535; // actual and normal notes
+    static constexpr int kMaxVerses = 16;         // lyric verses
+    static constexpr int kMaxLyricLength = 255;   // bytes of one syllable
+    static constexpr std::int64_t kMaxDuration = std::int64_t(kMaxDivisions) * 64; // 16 whole notes
+
+    CMusicXmlImport(CScore* score, IProgressSink* progress);
+    ~CMusicXmlImport();
+    CMusicXmlImport(const CMusicXmlImport&) = delete;
+    CMusicXmlImport& operator=(const CMusicXmlImport&) = delete;
+
+    // The whole import of the file into a new part of the score. False with a message when the file is
+    // refused; the caller then discards the score.
+    bool Import(CUndoTransaction* transaction, const char* path);
+    // The same for a document in memory (fuzzing and tests); `name` stands for the file in messages.
+    bool ImportBuffer(CUndoTransaction* transaction, const char* data, std::size_t size, const char* name);
+    const CString& GetErrorMessage() const { return m_error; }
+
+    // Value readers: decimal integers as far as digits go (saturating at the int range), 0 without
+    // digits; ReadInt is false, out unchanged, for an empty text.
+    static bool ReadText(const CVLXmlElement* element, CString& text);
+    static bool ReadInt(const CVLXmlElement* element, int& value);
+    static int ParseInt(const char* text);
+    // Duration in divisions to a duration code and dots.
+    static void DurationToCode(std::int64_t duration, int divisions, int& code, int& dots);
+    static int TypeToCode(const CString& type);
+    static std::uint8_t AccidentalCode(const CString& text);
+    // The clef kind of a sign, line and octave change; 0 for none.
+    static int ClefKind(const CString& sign, int line, int octaveChange);
+    static int PercussionPosition(int lines, int step, int octave);
+    static int DynamicsKind(const CString& name);
+
+private:
+    struct SlurSlot
+    {
+        int voice = -1;
+        CMeasure* measure = nullptr;
+        std::uint32_t position = 0;
+        int placement = 0;
+    };
+    struct WedgeSlot
+    {
+        int kind = 0;
+        CMeasure* measure = nullptr;
+        std::uint32_t position = 0;
+    };
+    // The time cursor of one measure element.
+    struct Cursor
+    {
+        std::int64_t t = 0;
+        CStemChunk* lastStem = nullptr;
+    };
+
+    bool run(CUndoTransaction* transaction, const CVLXmlElement* root);
+    bool fail(const CString& cause);
+    bool refuse(const char* what, std::int64_t value);
+
+    void createPart();
+    bool readScorePartwise(const CVLXmlElement* root);
+    bool readPartList(const CVLXmlElement* list);
+    bool readScorePart(const CVLXmlElement* element);
+    void readScoreInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
+    void readMidiInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
+    bool readPart(const CVLXmlElement* element);
+    void finish();
+    // The voice's instrument takes the score-instrument's name and MIDI values.
+    void applyInstrument(CStaff* staff, int voice, const CMusicXmlInstrument& values);
+
+    CSystem* getSystem(int index);
+    CMusicXmlStaffEntry* getStaffEntry(CMusicXmlPartRecord& record, int index);
+    CMeasure* measureOf(CMusicXmlPartRecord& record, int staffIndex, int measureIndex);
+    // A staff number read from the file: below 1 counts as 1, past the bound refuses the file.
+    bool checkStaffNumber(std::int64_t number, int& index);
+    // The last "staff" child's number as a staff index (0 without one); false when refused.
+    bool readStaffChild(const CVLXmlElement* element, int& index);
+
+    bool readMeasure(const CVLXmlElement* element, int index, CMusicXmlPartRecord& record);
+    bool readAttributes(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
+    bool readTime(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
+    void readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
+    bool readStaves(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
+    bool readClef(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, const Cursor& cursor);
+    void readBarline(const CVLXmlElement* element, int index);
+    void applyStaffLines(CMusicXmlPartRecord& record, int index);
+    void readStaffDetails(const CVLXmlElement* element);
+
+    bool readNote(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
+    void readLyric(const CVLXmlElement* element, CVerticalEventChunk* event);
+    bool readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
+    bool readDuration(const CVLXmlElement* element, std::int64_t& duration);
+    void moveCursor(Cursor& cursor, std::int64_t by) const;
+    void readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
+    void readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam, int& hook);
+    void applySlurs(const CMusicXmlNoteNotations& notations, CStemChunk* stem);
+    void applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure, CVerticalEventChunk* event);
+    bool closeTie(CNoteChunk* note);
+
+    bool readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                       const Cursor& cursor);
+    bool readHarmony(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                     const Cursor& cursor);
+    void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
+
+    void computeMeasureLength();
+    // The position in a measure of the element at cursor time t: (t + 1) * 32768 / L - 1 in 64 bits,
+    // within 0..32768.
+    std::uint32_t positionOf(std::int64_t t) const;
+    std::uint32_t newId();
+
+    CScore* m_score;
+    IProgressSink* m_progress;
+    CUndoTransaction* m_transaction = nullptr;
+    CPart* m_part = nullptr;
+    CString m_fileName;
+    CString m_error;
+    // Where reading stands, for messages.
+    CString m_partId;
+    CString m_measureNumber;
+
+    std::vector<CSlurChunkData*> m_slursMade;
+    std::vector<CNoteChunk*> m_openTies;
+    int m_graceCount = 0;
+    std::array<SlurSlot, 6> m_slurSlots{};
+    std::array<WedgeSlot, 6> m_wedgeSlots{};
+    std::vector<std::unique_ptr<CMusicXmlPartRecord>> m_records;
+    bool m_firstStaffPending = true;
+    int m_staffTotal = 0;
+    int m_measuresRead = 0;
+    int m_divisions = 4;
+    int m_beats = 0;
+    int m_beatType = 0;
+    // The measure's length in divisions; 0 until a time signature is read.
+    std::int64_t m_measureLength = 0;
+    bool m_staffShown = true;
+    int m_staffLines = 5;
+    std::map<int, CBeamChunkData*> m_openBeams;
+    std::map<int, CTupletChunkData*> m_openTuplets;
+};

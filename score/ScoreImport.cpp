@@ -1,0 +1,19 @@
+// The score's import hooks: a file of another format read into a new part of the score.
+#include "elements/UndoTransaction.h"
+#include "interchange/musicxml/MusicXmlImport.h"
+#include "score/Score.h"
+
+bool CScore::ImportMusicXml(const CString& path, IProgressSink* progress, CString& message)
+{
+    // No undo: the score is new, and a refused file throws all of it away.
+    CUndoTransaction transaction(GetDocument(), nullptr, GetIdCounter());
+    transaction.SetScoreOverride(this);
+    CMusicXmlImport importer(this, progress);
+    if (!importer.Import(&transaction, path.c_str())) {
+        message = importer.GetErrorMessage();
+        return false;
+    }
+    Repaginate(nullptr);
+    Repaginate(nullptr);
+    return true;
+}
