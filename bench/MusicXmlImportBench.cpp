@@ -1,4 +1,4 @@
-// MusicXML import: a generated file of two parts of two staves each and 500 measures (eighths in beamed
+// MusicXML import: a generated file of two parts of two staves each and 50 or 500 measures (eighths in beamed
 // pairs, ties over every barline, a dynamics mark every 8 measures) imported into a new score and laid
 // out, against the XML tree's parse of the same text alone in the same run.
 
@@ -9,6 +9,7 @@
 #include "score/Score.h"
 
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -58,27 +59,31 @@ std::string makeFile(int measures)
     return text + "</score-partwise>\n";
 }
 
-const std::string& file()
+// The generated text of so many measures, made once.
+const std::string& file(int measures)
 {
-    static const std::string text = makeFile(500);
-    return text;
+    static std::map<int, std::string> texts;
+    auto found = texts.find(measures);
+    if (found == texts.end())
+        found = texts.emplace(measures, makeFile(measures)).first;
+    return found->second;
 }
 
 void BM_MusicXmlParseOnly(benchmark::State& state)
 {
-    const std::string& text = file();
+    const std::string& text = file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CVLXmlDocument document;
         benchmark::DoNotOptimize(document.ParseBuffer(text.data(), text.size()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_MusicXmlParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicXmlParseOnly)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_MusicXmlImportAndLayout(benchmark::State& state)
 {
     vl::bench::Application();
-    const std::string& text = file();
+    const std::string& text = file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto score = std::make_unique<CScore>();
         CUndoTransaction transaction(nullptr, nullptr, score->GetIdCounter());
@@ -92,6 +97,6 @@ void BM_MusicXmlImportAndLayout(benchmark::State& state)
         benchmark::DoNotOptimize(score->GetPageCount());
     }
 }
-BENCHMARK(BM_MusicXmlImportAndLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MusicXmlImportAndLayout)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
