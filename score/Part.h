@@ -81,6 +81,9 @@ public:
     void ClearPages();
     void RegisterGeometry(CScoreDrawContext& context);
     void DrawPages(CScoreDrawContext& context, const ILayoutCursor* cursor, const CRect* clip);
+    // Each page that meets the clip as an image page with its scanned image (page i shows image slot i),
+    // the picture made at the context's zoom into the slot on first use.
+    void DrawPageImages(CScoreDrawContext& context, const CRect* clip, CPartImageSlots& slots);
 
     // Owned by the score that holds it.
     bool HasOwner() const override { return m_score != nullptr; }

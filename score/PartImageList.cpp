@@ -96,7 +96,7 @@ bool CPartImage::Load(const CString& fallbackFolder)
     return loaded;
 }
 
-std::unique_ptr<CBitmap> CPartImage::Render(int scale, LONG pageWidth, LONG pageHeight) const
+std::unique_ptr<CBitmap> CPartImage::Render(double scale, LONG pageWidth, LONG pageHeight) const
 {
     const double zoom = scale * 0.01;
     CDC target;
@@ -196,7 +196,8 @@ bool CPartImageList::AllLoaded() const
     return std::all_of(m_images.begin(), m_images.end(), [](const auto& image) { return !image || image->loaded; });
 }
 
-std::unique_ptr<CBitmap> CPartImageList::RenderPage(int index, int scale, LONG pageWidth, LONG pageHeight) const
+std::unique_ptr<CBitmap> CPartImageList::RenderPage(int index, double scale, LONG pageWidth,
+                                                    LONG pageHeight) const
 {
     const CPartImage* image = GetAt(index);
     return image ? image->Render(scale, pageWidth, pageHeight) : nullptr;

@@ -25,7 +25,7 @@ struct CPartImage
     // For the view at scale percent of a page of that size (layout units); the caller owns the result.
     // An image below 200 dpi is stretched to fit the page; an image not loaded gives a framed
     // placeholder that names the file and page.
-    std::unique_ptr<CBitmap> Render(int scale, LONG pageWidth, LONG pageHeight) const;
+    std::unique_ptr<CBitmap> Render(double scale, LONG pageWidth, LONG pageHeight) const;
     CString GetName() const { return fileName; }
 
     CString fileName;
@@ -38,6 +38,10 @@ struct CPartImage
     // Monochrome, white as set bits; shared by copies of the record, never changed once made.
     std::shared_ptr<const CBitmap> display;
 };
+
+// The image pane's pictures of one part's page images, one slot per image, each made at the pane's zoom on
+// first use (null until then); the pane empties them when its zoom changes.
+using CPartImageSlots = std::vector<std::unique_ptr<CBitmap>>;
 
 class CPartImageList
 {
@@ -57,7 +61,7 @@ public:
     // Every record there is has loaded (also for an empty list).
     bool AllLoaded() const;
     // Null for an index out of range or an empty slot.
-    std::unique_ptr<CBitmap> RenderPage(int index, int scale, LONG pageWidth, LONG pageHeight) const;
+    std::unique_ptr<CBitmap> RenderPage(int index, double scale, LONG pageWidth, LONG pageHeight) const;
     // Appends the other list's records; its slots are left empty.
     void TakeAll(CPartImageList& other);
     void Clear() { m_images.clear(); }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
+#include "score/PartImageList.h"
 #include "score/ScoreObject.h"
 #include "score/records/DrumStyleAssignments.h"
 #include "score/records/ETextStyleMgr.h"
@@ -120,6 +121,9 @@ public:
     void RegisterGeometry(CScoreDrawContext& context);
     // Every registered page whose sheet meets the clip rectangle (device units; none draws all).
     void DrawPages(CScoreDrawContext& context, const ILayoutCursor* cursor, const CRect* clip);
+    // The image pane's drawing: each part, up to the number of slot lists, draws its pages that meet the
+    // clip as their scanned images.
+    void DrawPageImages(CScoreDrawContext& context, const CRect* clip, std::vector<CPartImageSlots>& slots);
 
     CInstrumentTemplateTable& GetInstrumentTemplates() { return m_instrumentTemplates; }
     const CInstrumentTemplateTable& GetInstrumentTemplates() const { return m_instrumentTemplates; }

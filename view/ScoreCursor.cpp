@@ -5,7 +5,10 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
+#include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/Midi.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
@@ -198,21 +201,12 @@ void CScoreCursor::RebuildPartImageWindows()
         return;
     for (int i = 0; i < m_score->GetPartCount(); ++i) {
         const CPart* part = m_score->GetPart(i);
-        m_partImageWindows.emplace_back(static_cast<size_t>(part ? part->GetImages().GetCount() : 0),
-                                        nullptr);
+        m_partImageWindows.emplace_back(static_cast<size_t>(part ? part->GetImages().GetCount() : 0));
     }
 }
 
 void CScoreCursor::DestroyPartImageWindows()
 {
-    for (auto& windows : m_partImageWindows)
-        for (CWnd*& window : windows) {
-            if (window) {
-                window->DestroyWindow();
-                delete window;
-            }
-            window = nullptr;
-        }
     m_partImageWindows.clear();
 }
 
@@ -224,6 +218,14 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     const bool printingLike = dc->IsPrinting() || HasSavedViewState() || m_renderingForExport;
     const bool monochrome = programPref(kPrefPrintColours) ? false : printingLike;
     m_context.BeginDraw(dc, monochrome, printingLike);
+    // This pass's rehearsal-mark style (the document's) and colouring by voice (the program's mode: black
+    // voices, by voice or by part).
+    IScoreHost* host = m_score->GetDocument();
+    const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
+    m_context.SetRehearsalMarkStyle(document && document->GetPreferences() &&
+                                    document->GetPrefInt(kSettingRehearsalLetters) == 1);
+    if (const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings())
+        m_context.SetVoiceColours((program->GetSettingInt(kSettingColouringMode) & 3) != 0);
     m_score->DrawPages(m_context, this, clip);
     m_context.EndDraw();
 }
@@ -232,11 +234,34 @@ void CScoreCursor::DrawPageImages(CDC* dc, const CRect* clip)
 {
     if (!dc || !m_score)
         return;
-    (void)clip;
     ResetPosition();
     m_context.BeginDraw(dc, false, false);
-    // The parts' page pictures are not laid into the pane yet: the pane shows the desk.
+    m_score->DrawPageImages(m_context, clip, m_partImageWindows);
     m_context.EndDraw();
+}
+
+bool CScoreCursor::IsRowActive(const CLineStaff* row) const
+{
+    // Full pages and exports show every row as it prints.
+    if (HasSavedViewState() || m_renderingForExport)
+        return true;
+    // Controllers being edited put all the music in the background.
+    if (AnyControllersShown())
+        return false;
+    const std::uint32_t modes = GetPaletteModes();
+    // While Shift holds the tools, the row being worked on stays the only one in front.
+    if ((modes & CPalette::kModeShiftTools) && row != m_row)
+        return false;
+    if (!programPref(kPrefShowActiveStaff))
+        return true;
+    // Hand and zoom tools do not work on one row.
+    if (modes & (CPalette::kModeHand | CPalette::kModeZoom))
+        return true;
+    // While the score plays every row follows it.
+    const auto* doc = dynamic_cast<const CVelmora4Doc*>(m_score ? m_score->GetDocument() : nullptr);
+    if (doc && doc->GetMidi() && doc->GetMidi()->IsPlaying())
+        return true;
+    return row == m_row;
 }
 
 void CScoreCursor::RepaintView()

@@ -7,6 +7,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
 #include "render/ScoreDrawContext.h"
+#include "score/PartImageList.h"
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 
@@ -41,6 +42,9 @@ public:
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
     // Preference: seconds an edited element stays flashed (0: until the next flash).
     static constexpr UINT kPrefFlashSeconds = 70;
+    // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
+    // (0 black voices, 1 by voice, 2 by part).
+    static constexpr UINT kSettingRehearsalLetters = 8224, kSettingColouringMode = 160;
     // The view's timers the cursor serves: auto-scroll while a band is dragged, the text editor's caret,
     // one deferred update of all views, the end of a flash.
     static constexpr UINT_PTR kAutoScrollTimer = 2, kCaretTimer = 3, kDeferredUpdateTimer = 4,
@@ -105,7 +109,7 @@ public:
     double GetZoom() const { return m_context.GetZoom(); }
     void RebuildPartImageWindows();
     void DestroyPartImageWindows();
-    const std::vector<std::vector<CWnd*>>& GetPartImageWindows() const { return m_partImageWindows; }
+    const std::vector<CPartImageSlots>& GetPartImageWindows() const { return m_partImageWindows; }
     void SetRenderingForExport(bool on) { m_renderingForExport = on; }
     void Draw(CDC* dc, const CRect* clip);
     // The image pane's painting: the parts' scanned page images in place of the score.
@@ -312,7 +316,9 @@ public:
     bool IsTempoMode() const override { return m_tempoMode; }
     bool IsHandleMode() const override { return false; }
     bool IsStaffSelectionMode() const override { return false; }
-    bool IsRowActive(const CLineStaff*) const override { return true; }
+    // Whether the row draws at full strength: with "Show active staff" only the cursor's row does, unless
+    // a mode or playback needs them all (see the .cpp).
+    bool IsRowActive(const CLineStaff* row) const override;
     bool GetDisplayMode(int) const override { return false; }
     DWORD GetDisplayFlags() const override { return 0; }
     bool SkipsArea(const CLayoutArea*) const override { return false; }
@@ -354,7 +360,7 @@ private:
     // The touched area by pool index and owner: the pool moves and reuses its records.
     int m_touchedIndex = -1;
     const CChunk* m_touchedOwner = nullptr;
-    std::vector<std::vector<CWnd*>> m_partImageWindows;
+    std::vector<CPartImageSlots> m_partImageWindows;
     CScoreDrawContext m_context;
     int m_partIndex = 0;
     int m_pageIndex = 0;

@@ -243,6 +243,12 @@ void CVelmora4View::OnInitialUpdate()
         OnZoom(kFreshZoomCommand);
     CVelmora4Doc* doc = GetDocument();
     CScore* score = doc ? doc->GetScore() : nullptr;
+    // A loaded score keeps no text sizes: the document's first view measures them.
+    if (score && doc->GetFirstViewPosition()) {
+        POSITION pos = doc->GetFirstViewPosition();
+        if (doc->GetNextView(pos) == this)
+            RemeasureTexts();
+    }
     if (m_paneCount != 2 && score) {
         bool images = false;
         for (int i = 0; i < score->GetPartCount() && !images; ++i)
@@ -323,8 +329,7 @@ void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* 
             if (frame->GetStatusBar().GetSafeHwnd())
                 frame->GetStatusBar().SetPaneEnables(!m_savedViewState, true, true, true, !m_savedViewState);
         }
-        // (Switching the palette to the document's state record changes what the file stores: it comes with
-        // the palette's own per-document work.)
+        palette.SwitchViewState(&doc->GetPaletteState());
     } else if (!bActivate && frame && frame->GetStatusBar().GetSafeHwnd()) {
         frame->GetStatusBar().SetPaneEnables(false, false, false, false, false);
     }

@@ -103,6 +103,7 @@ void CPalette::Reset()
     std::copy(std::begin(kInitialCustom), std::end(kInitialCustom), m_custom.begin());
     m_shown = false;
     m_record = nullptr;
+    m_switchedState.reset();
     m_mode = kModeInsert;
     m_positions.fill(0);
     m_cursorId = kArrowCursor;
@@ -563,11 +564,8 @@ void CPalette::SetRehearsalStyle()
         restyle(button);
 }
 
-void CPalette::SaveViewState()
+void CPalette::captureViewState(CPaletteStateRecord& r) const
 {
-    if (!m_record || !m_shown)
-        return;
-    CPaletteStateRecord& r = *m_record;
     for (int id = kFirstTool; id <= kLastTool; ++id)
         r.m_checked[static_cast<size_t>(id - kFirstTool)] = IsChecked(id) ? 1 : 0;
     std::copy(m_custom.begin(), m_custom.end(), r.m_customValues.begin());
@@ -586,6 +584,20 @@ void CPalette::SaveViewState()
         place(m_flyouts[static_cast<size_t>(i)], r.m_flyOuts[static_cast<size_t>(i)]);
     r.m_modeWord = m_mode;
     r.m_valid = 1;
+}
+
+void CPalette::SaveViewState()
+{
+    if (!m_record || !m_shown)
+        return;
+    CPaletteStateRecord now;
+    captureViewState(now);
+    // Nothing changed since the switch: the record keeps what the file gave it (a record applied is
+    // made safe and placed on this screen, which alone is no change of the document).
+    if (m_switchedState && now == *m_switchedState)
+        return;
+    *m_record = now;
+    m_switchedState = std::make_unique<CPaletteStateRecord>(now);
 }
 
 void CPalette::ApplyViewState(const CPaletteStateRecord& record)
@@ -651,6 +663,7 @@ void CPalette::SwitchViewState(CPaletteStateRecord* record)
 {
     SaveViewState();
     m_record = record;
+    m_switchedState.reset();
     if (!record) {
         HidePalettes();
         return;
@@ -661,6 +674,8 @@ void CPalette::SwitchViewState(CPaletteStateRecord* record)
     }
     if (programPref(PREF_APPLY_PALETTE_STATE))
         ApplyViewState(*record);
+    m_switchedState = std::make_unique<CPaletteStateRecord>();
+    captureViewState(*m_switchedState);
 }
 
 void CPalette::ForgetViewState(CPaletteStateRecord* record)
@@ -669,6 +684,7 @@ void CPalette::ForgetViewState(CPaletteStateRecord* record)
         return;
     HidePalettes();
     m_record = nullptr;
+    m_switchedState.reset();
 }
 
 bool CPalette::IsPaletteWindow(CWnd* window) const

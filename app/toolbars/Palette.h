@@ -77,6 +77,8 @@ public:
     void ForgetViewState(CPaletteStateRecord* record);
     bool IsPaletteWindow(CWnd* window) const;
 
+    // What SaveViewState stores of the palette as it is now.
+    void captureViewState(CPaletteStateRecord& r) const;
     // The state table and the values the score view reads.
     BYTE& ToolState(int id) { return m_tools[static_cast<size_t>(id - vl::palette::kFirstTool)]; }
     BYTE GetToolState(int id) const
@@ -134,6 +136,9 @@ private:
     std::array<CVLToolBoxBtn*, 10> m_rehearsalFlyoutButtons{};
     bool m_shown = false;
     CPaletteStateRecord* m_record = nullptr;
+    // The state as it stood right after the switch to the current record: a palette the user left alone
+    // saves nothing, so the document stores the record it read.
+    std::unique_ptr<CPaletteStateRecord> m_switchedState;
     std::uint32_t m_mode = kModeInsert;
     std::array<std::uint32_t, vl::palette::kBars> m_positions{};
     UINT m_cursorId = kArrowCursor;

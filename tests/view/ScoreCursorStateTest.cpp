@@ -12,6 +12,7 @@
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
@@ -21,57 +22,8 @@
 #include <QWidget>
 
 using vl::test::EngravedScore;
-
-namespace {
-
-void fillPages(EngravedScore& s)
-{
-    s.begin();
-    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
-        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
-    s.end();
-    s.layOut();
-}
-
-// The program's preferences and settings registered for the test's lifetime.
-struct ProgramSettings
-{
-    ProgramSettings()
-    {
-        BuildProgramPreferences(owner, 0);
-        BuildProgramSettings(owner, CString());
-        IPropertiesOwner::SetProgramSettings(&owner);
-    }
-    ~ProgramSettings() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    IPropertiesOwner owner;
-};
-
-struct ViewInFrame
-{
-    explicit ViewInFrame(CDocument* document)
-    {
-        document->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = document;
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(400, 300);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    }
-    ~ViewInFrame()
-    {
-        frame->DestroyWindow();
-        QCoreApplication::processEvents();
-    }
-    CFrameWnd* frame = nullptr;
-    CVelmora4View* view = nullptr;
-};
-
-} // namespace
+using vl::test::fillPages;
+using vl::test::ProgramSettings;
 
 TEST(ScoreCursorState, StatusTexts)
 {
@@ -244,7 +196,7 @@ TEST(ScoreCursorState, FlashLastsItsPeriodAndSurvivesDeleteAndUndo)
     s.layOut();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ViewInFrame window(&s.document);
+    vl::test::ScoreWindow window(&s.document, 400, 300);
     ASSERT_NE(window.view, nullptr);
     window.view->OnUpdate(nullptr, 0, nullptr);
     CScoreCursor* cursor = window.view->GetCursor();

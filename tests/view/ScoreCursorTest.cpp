@@ -12,6 +12,7 @@
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/Velmora4View.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,7 @@
 #include <QWidget>
 
 using vl::test::EngravedScore;
-
-namespace {
-
-// A part long enough for several pages.
-void fillPages(EngravedScore& s)
-{
-    s.begin();
-    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
-        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
-    s.end();
-    s.layOut();
-}
-
-} // namespace
+using vl::test::fillPages;
 
 TEST(ScoreCursor, RefreshClampsIndicesToTheLayoutLeft)
 {
@@ -212,36 +200,9 @@ TEST(ScoreCursor, DrawIsMonochromeWhenPrintingLikeWithoutPrintColours)
     IPropertiesOwner::SetProgramSettings(nullptr);
 }
 
-namespace {
-
-struct ViewInFrame
-{
-    ViewInFrame()
-    {
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(400, 300);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    }
-    ~ViewInFrame()
-    {
-        frame->DestroyWindow();
-        QCoreApplication::processEvents();
-    }
-    CFrameWnd* frame = nullptr;
-    CVelmora4View* view = nullptr;
-};
-
-} // namespace
-
 TEST(ScoreCursor, BandOutsideTheWindowScrollsHalfTheDistancePerTick)
 {
-    ViewInFrame window;
+    vl::test::ScoreWindow window(nullptr, 400, 300);
     CVelmora4View* view = window.view;
     ASSERT_NE(view, nullptr);
     view->SetScrollSizes(4000, 4000, 10, 10);
@@ -271,7 +232,7 @@ TEST(ScoreCursor, BandOutsideTheWindowScrollsHalfTheDistancePerTick)
 
 TEST(ScoreCursor, ImagePaneGetsOneWindowSlotPerPartImage)
 {
-    ViewInFrame window;
+    vl::test::ScoreWindow window(nullptr, 400, 300);
     EngravedScore s(1, 2);
     CScoreCursor plain(s.document.GetScore(), nullptr, window.view);
     plain.SetZoom(1.0);
@@ -286,7 +247,7 @@ TEST(ScoreCursor, ImagePaneGetsOneWindowSlotPerPartImage)
 
 TEST(ScoreCursor, BandFramesAndSelectionMarksOnTheView)
 {
-    ViewInFrame window;
+    vl::test::ScoreWindow window(nullptr, 400, 300);
     CVelmora4View* view = window.view;
     ASSERT_NE(view, nullptr);
     view->SetScrollSizes(2000, 2000, 10, 10);

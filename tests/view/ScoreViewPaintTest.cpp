@@ -10,6 +10,7 @@
 #include "platform/print/Printers.h"
 #include "score/Staff.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
@@ -26,53 +27,10 @@
 #include <string>
 
 using vl::test::EngravedScore;
+using vl::test::fillPages;
+using vl::test::ScoreWindow;
 
 namespace {
-
-// A part long enough for several pages.
-void fillPages(EngravedScore& s)
-{
-    s.begin();
-    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
-        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
-    s.end();
-    s.layOut();
-}
-
-// A score view in a frame, showing the document.
-struct ScoreWindow
-{
-    explicit ScoreWindow(CDocument* document)
-    {
-        // The document belongs to the test, not to its last view.
-        document->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = document;
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 400), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(500, 400);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    }
-    ~ScoreWindow()
-    {
-        frame->DestroyWindow();
-        QCoreApplication::processEvents();
-    }
-    // Paints the whole window now and returns what it shows.
-    QImage paint()
-    {
-        view->Invalidate(FALSE);
-        view->UpdateWindow();
-        QImage* image = view->backingImage();
-        return image ? image->copy() : QImage();
-    }
-    CFrameWnd* frame = nullptr;
-    CVelmora4View* view = nullptr;
-};
 
 // The cursor's drawing of the view's visible area onto a plain image of the desk's grey.
 QImage cursorDrawing(CVelmora4View* view, int w, int h)

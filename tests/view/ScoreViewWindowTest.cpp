@@ -6,11 +6,16 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "host/settings/PropertiesOwner.h"
+#include "images/ImageFiles.h"
+#include "images/RasterImage.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/docview/SplitterWnd.h"
 #include "platform/gdi/DC.h"
+#include "tests/images/ImageTestSupport.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
@@ -21,19 +26,14 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdlib>
 
 using vl::test::EngravedScore;
+using vl::test::fillPages;
+using vl::test::ProgramSettings;
+using SingleWindow = vl::test::ScoreWindow;
 
 namespace {
-
-void fillPages(EngravedScore& s)
-{
-    s.begin();
-    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
-        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
-    s.end();
-    s.layOut();
-}
 
 // A frame whose client is a static splitter of two score views: side by side (columns) or one above
 // the other (rows). Pane 0 is the image pane.
@@ -86,43 +86,6 @@ struct SplitWindow
     SplitFrame* frame = nullptr;
     CVelmora4View* image = nullptr;
     CVelmora4View* score = nullptr;
-};
-
-struct SingleWindow
-{
-    explicit SingleWindow(CDocument* document)
-    {
-        document->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = document;
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 400), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(500, 400);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    }
-    ~SingleWindow()
-    {
-        frame->DestroyWindow();
-        QCoreApplication::processEvents();
-    }
-    CFrameWnd* frame = nullptr;
-    CVelmora4View* view = nullptr;
-};
-
-struct ProgramSettings
-{
-    ProgramSettings()
-    {
-        BuildProgramPreferences(owner, 0);
-        BuildProgramSettings(owner, CString());
-        IPropertiesOwner::SetProgramSettings(&owner);
-    }
-    ~ProgramSettings() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    IPropertiesOwner owner;
 };
 
 // Message boxes answered by the test, counted.
@@ -197,6 +160,110 @@ TEST(ScoreViewWindow, PaneRulesOfTwoViewsInASplitter)
     EXPECT_FALSE(window.score->IsImagePane());
     EXPECT_EQ(window.score->GetCompanionPane(), window.score);
     window.image = nullptr;
+}
+
+namespace {
+
+// A scanned page of 3 x 4 inches at 300 dpi with one block of ink from (0.5, 0.5) to (1.5, 1) inches.
+void writeScannedPage(const std::string& path)
+{
+    vl::test::ImagePtr page(CreateBilevelImage(1200, 900));
+    SetResolutionX(page.get(), 300);
+    SetResolutionY(page.get(), 300);
+    for (int y = 150; y < 300; ++y) {
+        BYTE* row = GetImageRow(page.get(), y);
+        for (int x = 150; x < 450; ++x)
+            row[x >> 3] = static_cast<BYTE>(row[x >> 3] | (0x80 >> (x & 7)));
+    }
+    ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
+}
+
+// Pixels darker than mid grey inside the rectangle of the picture.
+int darkPixels(const QImage& image, const CRect& r)
+{
+    int dark = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, image.height()); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, image.width()); ++x)
+            dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+}
+
+} // namespace
+
+TEST(ScoreViewWindow, TheImagePaneShowsTheScannedPagesWithRulersAndNoOverlays)
+{
+    vl::test::TempDir dir;
+    writeScannedPage(dir.file("scan.tif"));
+    EngravedScore s(1, 4);
+    fillPages(s);
+    ASSERT_TRUE(s.part->GetImages().SetImage(0, dir.file("scan.tif").c_str(), 0));
+    SplitWindow window(&s.document, false);
+    ASSERT_NE(window.image, nullptr);
+    window.score->OnInitialUpdate();
+    window.image->OnInitialUpdate();
+    window.image->OnUpdate(nullptr, CVelmora4View::kHintPageImages, nullptr);
+    CScoreCursor* cursor = window.image->GetCursor();
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_EQ(cursor->GetPartImageWindows().size(), 1u);
+    ASSERT_EQ(cursor->GetPartImageWindows()[0].size(), 1u);
+    EXPECT_EQ(cursor->GetPartImageWindows()[0][0], nullptr) << "made on first use";
+
+    QSize shownSize;
+    for (double factor : {1.0, 2.0}) {
+        window.image->SetZoomFactor(factor);
+        window.image->ScrollToPixels(0, 0);
+        const QImage shown = vl::test::ScoreWindow::paintView(window.image);
+        ASSERT_FALSE(shown.isNull());
+        shownSize = shown.size();
+        if (const char* out = std::getenv("VELMORA_TEST_PICTURES"))
+            shown.save(QString("%1/image-pane-%2.png").arg(out).arg(factor));
+        EXPECT_NE(cursor->GetPartImageWindows()[0][0], nullptr);
+        // The page's corner in the window: right of and below the ruler bands, at the scroll position.
+        const CScoreDrawContext& context = cursor->GetDrawContext();
+        const CRect sheet = context.GetPageRectWithGap(0);
+        const CPoint scroll = window.image->GetScrollPosition();
+        const int left = sheet.left - scroll.x + window.image->GetLeftBand();
+        const int top = sheet.top - scroll.y + window.image->GetTopBand();
+        const double inch = 9144.0 * context.GetZoom() / 100.0;
+        auto at = [&](double x, double y) { return CPoint(left + int(x * inch), top + int(y * inch)); };
+        // The block of ink where the scan has it, and nothing dark elsewhere on the sheet's first inch
+        // and a half: no staff lines, no notes.
+        const CPoint ink = at(1.0, 0.75);
+        ASSERT_LT(ink.y, shown.height());
+        EXPECT_LT(qGray(shown.pixel(ink.x, ink.y)), 64) << factor;
+        const CPoint paper = at(0.25, 1.25);
+        EXPECT_GT(qGray(shown.pixel(paper.x, paper.y)), 160) << factor;
+        EXPECT_NE(shown.pixel(paper.x, paper.y) & 0xffffff, 0xccccccu) << "the sheet, not the desk";
+        const CPoint a = at(0.05, 0.05), b = at(1.6, 1.6);
+        const int inkPixels = int(inch) * int(inch / 2);
+        const int dark = darkPixels(shown, CRect(a.x, a.y, b.x, std::min<int>(b.y, shown.height())));
+        EXPECT_NEAR(dark, inkPixels, inkPixels / 10) << factor;
+        // The rulers are drawn in their bands.
+        EXPECT_NE(shown.pixel(150, 10) & 0xffffff, 0xccccccu);
+        EXPECT_NE(shown.pixel(10, 100) & 0xffffff, 0xccccccu);
+    }
+    // The score drawn by the same cursor has music in that place.
+    QImage music(shownSize, QImage::Format_RGB32);
+    music.fill(QColor(204, 204, 204));
+    CDC dc;
+    dc.attachImage(&music);
+    const CPoint origin = window.image->GetScrollPosition();
+    dc.SetViewportOrg(-origin.x, -origin.y);
+    CRect area(0, 0, music.width(), music.height());
+    area.OffsetRect(origin.x, origin.y);
+    cursor->Draw(&dc, &area);
+    dc.detachImage();
+    EXPECT_GT(darkPixels(music, CRect(0, 0, music.width(), music.height())), 200);
+
+    // No overlays in the image pane: a band on its cursor is not drawn.
+    const QImage before = vl::test::ScoreWindow::paintView(window.image);
+    const CPoint scroll = window.image->GetScrollPosition();
+    ViewPoint p, q;
+    ViewPointFromDevice(p, CPoint(scroll.x + 30, scroll.y + 30), cursor->GetZoom());
+    ViewPointFromDevice(q, CPoint(scroll.x + 150, scroll.y + 120), cursor->GetZoom());
+    cursor->BeginSelectionRect(p);
+    cursor->GetSelectionRect()->SetCurrent(q);
+    EXPECT_EQ(vl::test::ScoreWindow::paintView(window.image), before);
 }
 
 TEST(ScoreViewWindow, ZoomAndScrollRepeatOnceInTheCompanion)

@@ -284,6 +284,37 @@ TEST_F(Palette, EachDocumentKeepsItsTools)
     EXPECT_FALSE(palette->IsShown());
 }
 
+TEST_F(Palette, ARecordLeftAloneKeepsWhatTheFileGaveIt)
+{
+    // A record as a file may hold it: values the palette makes safe, a bar off the screen.
+    CPaletteStateRecord record;
+    record.m_valid = 1;
+    record.m_checked[3] = 1;
+    record.m_customValues = {0, 65, 4, 3, 200};
+    record.m_modeWord = 0x100 | 0x800 | 0x80000000u;
+    record.m_bars[2] = CPaletteBarPlace{1, -5000, 90000};
+    const CPaletteStateRecord read = record;
+    CPaletteStateRecord other, untouched;
+    for (int round = 0; round < 2; ++round) {
+        palette->SwitchViewState(&record);
+        palette->SwitchViewState(&other);
+        palette->SwitchViewState(&untouched);
+        palette->SwitchViewState(&other);
+    }
+    EXPECT_EQ(record, read);
+    EXPECT_EQ(record.m_bars[2].left, -5000);
+    EXPECT_FALSE(untouched.m_valid) << "a record never changed stays empty";
+    // A change is saved.
+    palette->SwitchViewState(&record);
+    palette->ClearToolChecks(true);
+    palette->SelectTool(16513);
+    palette->SwitchViewState(&other);
+    EXPECT_NE(record, read);
+    palette->SwitchViewState(&record);
+    EXPECT_EQ(checked(), std::set<int>{16513});
+    palette->ForgetViewState(&record);
+}
+
 TEST_F(Palette, RecordsFromFilesAreMadeSafe)
 {
     CPaletteStateRecord record;
