@@ -225,7 +225,7 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     m_context.SetRehearsalMarkStyle(document && document->GetPreferences() &&
                                     document->GetPrefInt(kSettingRehearsalLetters) == 1);
     if (const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings())
-        m_context.SetVoiceColours((program->GetSettingInt(kSettingColouringMode) & 3) != 0);
+        m_context.SetVoiceColours((program->GetSettingDword(kSettingColouringMode) & 3) != 0);
     m_score->DrawPages(m_context, this, clip);
     m_context.EndDraw();
 }

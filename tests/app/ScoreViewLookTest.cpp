@@ -56,16 +56,17 @@ TEST_F(ScoreViewLook, TheScoreWindowAtTwoZoomsWithASelectionAndThePreview)
         frame()->widget()->grab().save(QString::fromStdString(picturePath(name)));
         return view->widget()->grab().toImage();
     };
-    view->SetZoomFactor(1.0);
+    view->OnZoom(CVelmora4View::kFreshZoomCommand);
+    const double hundred = view->GetZoom();
     const QImage normal = shot("score-window-100.png");
-    view->SetZoomFactor(2.0);
+    view->SetZoom(hundred * 2);
     const QImage doubled = shot("score-window-200.png");
     EXPECT_GT(pagePixels(normal), 1000);
     EXPECT_GT(pagePixels(doubled), 1000);
     EXPECT_NE(normal, doubled);
 
     // A band dragged over the first staves.
-    view->SetZoomFactor(1.0);
+    view->SetZoom(hundred);
     CScoreCursor* cursor = view->GetCursor();
     const CPoint scroll = view->GetScrollPosition();
     ViewPoint from, to;

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
 using vl::test::EngravedScore;
@@ -250,4 +253,114 @@ TEST(ScoreCursorState, FlashLastsItsPeriodAndSurvivesDeleteAndUndo)
     EXPECT_EQ(back->GetFlash(), 0);
     EXPECT_EQ(cursor->GetFlashedElement(), nullptr);
     (void)id;
+}
+
+namespace {
+
+// Pixels darker than mid grey between the outer lines of a row, drawn by the cursor at 8%.
+int darkInRow(CScoreCursor& cursor, CLineStaff* row)
+{
+    cursor.SetZoom(8.0);
+    cursor.Refresh();
+    const CSize canvas = cursor.GetPageSizePixels();
+    QImage image(std::min<int>(canvas.cx, 3000), std::min<int>(canvas.cy, 3000), QImage::Format_RGB32);
+    image.fill(0xffffffff);
+    CDC dc;
+    dc.attachImage(&image);
+    cursor.Draw(&dc, nullptr);
+    dc.detachImage();
+    CScoreDrawContext& context = cursor.GetDrawContext();
+    context.SelectStaff(row);
+    context.UpdateStaffGeometry();
+    const int top = context.StepToY(0x88008), bottom = context.StepToY(0x88000);
+    int dark = 0;
+    for (int y = std::max(top, 0); y <= bottom && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+} // namespace
+
+TEST(ScoreCursorState, ShowActiveStaffFadesEveryRowButTheCursors)
+{
+    ProgramSettings program;
+    EngravedScore s(3, 4);
+    fillPages(s);
+    CScoreCursor cursor(s.document.GetScore());
+    ASSERT_TRUE(cursor.Refresh());
+    CLayoutLine* line = s.part->GetPage(0)->GetLine(0);
+    ASSERT_GE(line->GetRowCount(), 3);
+    CLineStaff* own = line->GetRow(0);
+    CLineStaff* other = line->GetRow(1);
+    ASSERT_EQ(cursor.GetCursorRow(), own);
+
+    CPalette& palette = CPalette::Instance();
+    palette.Reset();
+    struct Case
+    {
+        bool showActive;
+        std::uint32_t modes;
+        bool controllers;
+        bool ownActive, otherActive;
+    } cases[] = {
+        {true, 0, false, true, false},
+        {false, 0, false, true, true},
+        // Hand and zoom tools leave every row in front.
+        {true, CPalette::kModeHand, false, true, true},
+        {true, CPalette::kModeZoom, false, true, true},
+        // While Shift holds the tools only the cursor's row is, whatever the preference.
+        {false, CPalette::kModeShiftTools, false, true, false},
+        // Controllers being edited put every row behind.
+        {false, 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, c.showActive);
+        palette.SetFlags(0xFFFFFFFFu, c.modes);
+        cursor.SetVelocityMode(c.controllers);
+        EXPECT_EQ(cursor.IsRowActive(own), c.ownActive)
+            << c.showActive << " " << c.modes << " " << c.controllers;
+        EXPECT_EQ(cursor.IsRowActive(other), c.otherActive)
+            << c.showActive << " " << c.modes << " " << c.controllers;
+    }
+    palette.Reset();
+    cursor.SetVelocityMode(false);
+
+    // Drawn: the other row's staff lines fade with the preference on (the barlines through the system
+    // stay), and the cursor's row does not.
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, false);
+    const int ownAll = darkInRow(cursor, own), otherAll = darkInRow(cursor, other);
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, true);
+    EXPECT_EQ(darkInRow(cursor, own), ownAll);
+    EXPECT_GT(otherAll, 100);
+    EXPECT_LT(darkInRow(cursor, other), otherAll / 2);
+}
+
+TEST(ScoreCursorState, EachPaintTakesTheRehearsalStyleAndTheColouringMode)
+{
+    ProgramSettings program;
+    EngravedScore s(1, 2);
+    fillPages(s);
+    CScoreCursor cursor(s.document.GetScore());
+    QImage image(200, 200, QImage::Format_RGB32);
+    CDC dc;
+    dc.attachImage(&image);
+    CScoreDrawContext& context = cursor.GetDrawContext();
+    struct Case
+    {
+        int letters;
+        int colouring;
+        bool style, voices;
+    } cases[] = {
+        {1, 0, true, false}, {0, 1, false, true},  {2, 2, false, true},
+        {1, 3, true, true},  {0, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        s.document.SetPrefInt(CScoreCursor::kSettingRehearsalLetters, c.letters);
+        program.owner.SetSettingDword(CScoreCursor::kSettingColouringMode, static_cast<DWORD>(c.colouring));
+        cursor.Draw(&dc, nullptr);
+        EXPECT_EQ(context.GetRehearsalMarkStyle(), c.style) << c.letters;
+        EXPECT_EQ(context.GetVoiceColours(), c.voices) << c.colouring;
+    }
+    dc.detachImage();
 }
