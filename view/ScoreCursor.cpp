@@ -7,7 +7,6 @@
 #include "elements/HitAreaPool.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
-#include "midi/Midi.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "score/Chunk.h"
@@ -242,26 +241,8 @@ void CScoreCursor::DrawPageImages(CDC* dc, const CRect* clip)
 
 bool CScoreCursor::IsRowActive(const CLineStaff* row) const
 {
-    // Full pages and exports show every row as it prints.
-    if (HasSavedViewState() || m_renderingForExport)
-        return true;
-    // Controllers being edited put all the music in the background.
-    if (AnyControllersShown())
-        return false;
-    const std::uint32_t modes = GetPaletteModes();
-    // While Shift holds the tools, the row being worked on stays the only one in front.
-    if ((modes & CPalette::kModeShiftTools) && row != m_row)
-        return false;
-    if (!programPref(kPrefShowActiveStaff))
-        return true;
-    // Hand and zoom tools do not work on one row.
-    if (modes & (CPalette::kModeHand | CPalette::kModeZoom))
-        return true;
-    // While the score plays every row follows it.
-    const auto* doc = dynamic_cast<const CVelmora4Doc*>(m_score ? m_score->GetDocument() : nullptr);
-    if (doc && doc->GetMidi() && doc->GetMidi()->IsPlaying())
-        return true;
-    return row == m_row;
+    // The rows drawn in front are the ones a click may edit.
+    return const_cast<CScoreCursor*>(this)->IsStaffEditable(row);
 }
 
 void CScoreCursor::RepaintView()
