@@ -1,5 +1,7 @@
 #include "elements/ClefChunk.h"
 
+#include "elements/VeBaseChunk.h"
+
 #include "elements/HitAreaPool.h"
 #include "elements/OpClef.h"
 #include "elements/OpHideChunk.h"
@@ -13,12 +15,15 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 CClefChunk::CClefChunk(std::uint32_t id) : CMeasureChunk(vl::makeTag("clef"), id) {}
 
 CClefChunk::~CClefChunk()
 {
+    for (CVeBaseChunk* event : std::exchange(m_governed, {}))
+        event->m_clef = nullptr;
     ReleaseMeasures();
 }
 

@@ -7,6 +7,9 @@
 #include "score/MeasureRefList.h"
 
 #include <cstdint>
+#include <vector>
+
+class CVeBaseChunk;
 
 class CClefChunk : public CMeasureChunk
 {
@@ -72,10 +75,15 @@ public:
     void AddMeasure(CMeasure* measure, bool ended);
     void RemoveMeasure(CMeasure* measure, bool ended);
     const vl::MeasureRefList& GetMeasures(bool ended) const { return ended ? m_ended : m_started; }
+    // The columns whose clef in force this is (kept by CVeBaseChunk::SetClef); they forget the clef when
+    // it goes, so that none keeps a pointer to it.
+    const std::vector<CVeBaseChunk*>& GetGovernedEvents() const { return m_governed; }
 
 private:
+    friend class CVeBaseChunk;
     void ReleaseMeasures();
 
+    std::vector<CVeBaseChunk*> m_governed;
     vl::MeasureRefList m_started;
     vl::MeasureRefList m_ended;
     std::int32_t m_kind = kTreble;

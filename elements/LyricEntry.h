@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CScoreDrawContext;
+
 class CLyricEntry
 {
 public:
@@ -16,6 +18,12 @@ public:
     }
 
     bool IsEmpty() const { return m_empty != 0; }
+    // A lone "-" or "_" stands for a hyphen or an extender line between the neighbouring syllables.
+    bool IsLoneHyphen() const { return m_text == "-"; }
+    bool IsLoneExtender() const { return m_text == "_"; }
+    // The drawn width of the text in the context's text style at scale 100 (0 for a lone "-" or "_", and
+    // without a device or a style of that index); stored in the entry and returned.
+    std::int32_t MeasureWidth(CScoreDrawContext& context, int textStyle);
     bool operator==(const CLyricEntry&) const = default;
 
     CString m_text;

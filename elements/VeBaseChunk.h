@@ -14,11 +14,14 @@ class CVeBaseChunk : public CMeasureChunk
 {
 public:
     CVeBaseChunk(std::uint32_t tag, std::uint32_t id);
+    // Leaves the governed list of its clef.
+    ~CVeBaseChunk() override;
 
     // The clef set by the measure's pitch pass; before that the measure's start clef, and without a
     // measure a treble clef.
     CClefChunk* GetClef() const;
-    void SetClef(CClefChunk* clef) { m_clef = clef; }
+    // Leaves the old clef's governed list and joins the new one's.
+    void SetClef(CClefChunk* clef);
     const vl::AccidentalState& GetAccidentalsBefore() const { return m_before; }
     const vl::AccidentalState& GetAccidentalsAfter() const { return m_after; }
 
@@ -31,6 +34,7 @@ protected:
     void SetAccidentalsAfter(const vl::AccidentalState& state) { m_after = state; }
 
 private:
+    friend class CClefChunk;
     CClefChunk* m_clef = nullptr;
     vl::AccidentalState m_after{};
     vl::AccidentalState m_before{};

@@ -16,12 +16,14 @@
 #include "elements/VeCollisionLayout.h"
 #include "elements/VoiceLayoutCandidates.h"
 #include "platform/core/Log.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
@@ -31,6 +33,20 @@ using vl::makeTag;
 
 namespace {
 constexpr UINT kIdsSetLyric = 44129;
+// The stored count is one byte.
+constexpr int kMaxLyrics = 255;
+// Lyrics are written in text style 1.
+constexpr int kLyricStyle = 1;
+constexpr std::int32_t kLyricNodeKind = 1, kLyricNodeHandle = 8;
+// Line 0 of the lyrics hangs from this many staff steps below the row's bottom line.
+constexpr LONG kLyricDrop = 5;
+// Laid out, a lyric line takes about two staff spaces.
+constexpr LONG kLyricLineSteps = 4;
+
+LONG lyricWord(LONG step)
+{
+    return static_cast<LONG>(CLineStaff::kOwnStaffBits | (static_cast<std::uint32_t>(step) << 8));
+}
 constexpr int kSlotIdList = 2;
 
 bool isVoiceTag(std::uint32_t tag)
@@ -588,9 +604,9 @@ CLyricEntry CVerticalEventChunk::GetLyric(int index) const
 
 void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
 {
-    // The stored count is one byte.
-    if (index < 0 || index > 254)
+    if (index < 0 || index >= kMaxLyrics)
         return;
+    const size_t before = m_lyrics.size();
     if (index >= GetLyricCount()) {
         if (entry.IsEmpty())
             return;
@@ -599,6 +615,10 @@ void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
     m_lyrics[static_cast<size_t>(index)] = entry;
     if (entry.IsEmpty())
         TrimLyrics();
+    // The measure's lyric line count follows the columns' counts.
+    if (m_lyrics.size() != before)
+        if (CMeasure* measure = GetMeasure())
+            measure->CountLyricLines();
 }
 
 int CVerticalEventChunk::CountLyrics() const
@@ -628,6 +648,69 @@ void CVerticalEventChunk::SetLyricEntry(CUndoTransaction* transaction, int index
     transaction->End();
 }
 
+void CVerticalEventChunk::ChangeLyric(CUndoTransaction* transaction, int index, const CString& text,
+                                      char separator)
+{
+    SetLyricEntry(transaction, index, CLyricEntry(text, separator, index));
+}
+
+bool CVerticalEventChunk::InsertLyric(CUndoTransaction* transaction, int index)
+{
+    const int count = GetLyricCount();
+    if (index < 0 || index >= kMaxLyrics || count >= kMaxLyrics)
+        return false;
+    if (transaction)
+        transaction->Begin(kIdsSetLyric);
+    for (int k = count; k > index; --k)
+        SetLyricEntry(transaction, k, GetLyric(k - 1));
+    SetLyricEntry(transaction, index, CLyricEntry());
+    if (transaction)
+        transaction->End();
+    return true;
+}
+
+void CVerticalEventChunk::DeleteLyric(CUndoTransaction* transaction, int index)
+{
+    const int count = GetLyricCount();
+    if (index < 0 || index >= count)
+        return;
+    const std::vector<CLyricEntry> old = m_lyrics;
+    if (transaction)
+        transaction->Begin(kIdsSetLyric);
+    // From the end, so that trimming only ever drops entries that are not needed any more.
+    SetLyricEntry(transaction, count - 1, CLyricEntry());
+    for (int k = count - 2; k >= index; --k)
+        SetLyricEntry(transaction, k, old[static_cast<size_t>(k) + 1]);
+    if (transaction)
+        transaction->End();
+}
+
+std::int32_t CVerticalEventChunk::GetLyricWidth(int index) const
+{
+    return index >= 0 && index < GetLyricCount() ? m_lyrics[static_cast<size_t>(index)].m_width : 0;
+}
+
+void CVerticalEventChunk::MeasureLyrics(CScoreDrawContext& context)
+{
+    for (CLyricEntry& entry : m_lyrics)
+        entry.MeasureWidth(context, kLyricStyle);
+}
+
+bool CVerticalEventChunk::BuildLyricLayout(CLayoutNodePool& pool, CLineStaff& row)
+{
+    const auto& measures = row.GetMeasures();
+    if (std::none_of(measures.begin(), measures.end(),
+                     [](const CMeasure* measure) { return measure->GetLyricLineCount() > 0; }))
+        return false;
+    const int index = pool.Allocate();
+    CLayoutNode* node = pool.Get(index);
+    if (!node)
+        return false;
+    node->Place(0, static_cast<LONG>(row.GetVerticalPosition()), kLyricNodeKind, this, kLyricNodeHandle);
+    row.AddHandle(index);
+    return true;
+}
+
 bool CVerticalEventChunk::Delete(CUndoTransaction* transaction, int)
 {
     // Unrecorded, the column simply goes with what it holds.
@@ -640,16 +723,12 @@ bool CVerticalEventChunk::Delete(CUndoTransaction* transaction, int)
             if (m_slots[static_cast<size_t>(slot)] == element)
                 return false;
         }
+    // The column comes back from its bare record: its grace flag and verses come back through these.
+    vl::RunOperation(transaction, new COpVeGrace(this, 0));
+    for (int i = 0; i < GetLyricCount(); ++i)
+        if (!m_lyrics[static_cast<size_t>(i)].IsEmpty())
+            SetLyricEntry(transaction, i, m_lyrics[static_cast<size_t>(i)]);
     return CMeasureChunk::Delete(transaction, 0);
-}
-
-void CVerticalEventChunk::DeleteSelected(CUndoTransaction* transaction)
-{
-    for (CDurationChunk* element : m_slots)
-        if (element && element->IsSelected())
-            element->Delete(transaction, 0);
-    if (!HasVoices())
-        Delete(transaction, 0);
 }
 
 void CVerticalEventChunk::AddSpannerData(CTempoChunkData* data)
@@ -713,4 +792,84 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
         row.AddArea(index);
     if (m_arpeggio && !m_arpeggio->IsHidden())
         m_arpeggio->AddHitArea(pool, x, unit, row);
+    if (m_lyrics.empty() || row.IsOssia())
+        return;
+    LONG half = unit;
+    for (const CLyricEntry& entry : m_lyrics)
+        half = std::max<LONG>(half, entry.m_width / 2);
+    const LONG top = row.GetBottomStep() - kLyricDrop;
+    const int lyric = pool.Allocate();
+    CLayoutArea* lyricArea = pool.Get(lyric);
+    lyricArea->Set(this, x - half, lyricWord(top), x + half,
+                   lyricWord(top - kLyricLineSteps * GetLyricCount()), x);
+    lyricArea->m_flags |= CLayoutArea::kLyricArea;
+    // The column's own x: the syllables are centred on it whatever their widths.
+    lyricArea->m_words[0] = static_cast<std::uint32_t>(x);
+    row.AddArea(lyric);
+}
+
+void CVerticalEventChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD)
+{
+    if (area && (area->m_flags & CLayoutArea::kLyricArea))
+        DrawLyrics(context, *area);
+}
+
+void CVerticalEventChunk::MeasureUnmeasuredLyrics(CScoreDrawContext& context)
+{
+    // A syllable stored since the last measuring has no width yet.
+    for (CLyricEntry& entry : m_lyrics)
+        if (entry.m_width == 0 && !entry.IsEmpty())
+            entry.MeasureWidth(context, kLyricStyle);
+}
+
+void CVerticalEventChunk::DrawLyrics(CScoreDrawContext& context, const CLayoutArea& area)
+{
+    CLineStaff* row = area.m_row;
+    CHitAreaPool* pool = row ? row->GetAreaPool() : nullptr;
+    if (!pool)
+        return;
+    const std::vector<int>& list = row->GetLyricAreas();
+    const auto at = std::find(list.begin(), list.end(), area.m_index);
+    if (at == list.end())
+        return;
+    // The neighbours are the columns of the row's previous and next lyric areas.
+    const auto neighbour = [&](std::vector<int>::const_iterator it,
+                               LONG& neighbourX) -> CVerticalEventChunk* {
+        const CLayoutArea* other = pool->Get(*it);
+        auto* event = other ? dynamic_cast<CVerticalEventChunk*>(other->m_owner) : nullptr;
+        if (event)
+            neighbourX = static_cast<LONG>(other->m_words[0]);
+        return event;
+    };
+    LONG prevX = 0, nextX = 0;
+    CVerticalEventChunk* prev = at != list.begin() ? neighbour(at - 1, prevX) : nullptr;
+    CVerticalEventChunk* next = at + 1 != list.end() ? neighbour(at + 1, nextX) : nullptr;
+    MeasureUnmeasuredLyrics(context);
+    if (next)
+        next->MeasureUnmeasuredLyrics(context);
+    LONG rowEnd = 0;
+    for (const CMeasure* measure : row->GetMeasures())
+        rowEnd += measure->GetSystemWidth();
+    const LONG x = static_cast<LONG>(area.m_words[0]);
+    const int position = static_cast<int>(lyricWord(row->GetBottomStep() - kLyricDrop));
+    for (int i = 0; i < GetLyricCount(); ++i) {
+        const CLyricEntry& entry = m_lyrics[static_cast<size_t>(i)];
+        if (i == m_lyricInEdit || entry.IsEmpty())
+            continue;
+        const LONG left = prev ? prevX + prev->GetLyricWidth(i) / 2 : x / 2;
+        const LONG right = next ? nextX - next->GetLyricWidth(i) / 2 : x + (rowEnd - x) / 2;
+        if (entry.IsLoneExtender()) {
+            context.RenderLyricFill(left, x, position, i, 0, "_", false);
+            continue;
+        }
+        if (entry.IsLoneHyphen()) {
+            context.RenderLyric((left + right) / 2, position, i, 0, "-");
+            continue;
+        }
+        context.RenderLyric(x, position, i, 0, entry.m_text);
+        if (entry.m_separator == '-' && !(next && next->GetLyric(i).IsLoneHyphen()))
+            context.RenderLyric((x + (next ? nextX : rowEnd)) / 2, position, i, 0, "-");
+        if (!next && entry.m_separator == '_')
+            context.RenderLyricFill(x + entry.m_width / 2, right, position, i, 0, "_", false);
+    }
 }

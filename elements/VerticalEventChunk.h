@@ -12,7 +12,12 @@
 #include <vector>
 
 class CArpeggioChunk;
+class CArticulationSet;
+class CChunk;
+class CNoteChunk;
+class CPoint;
 class CDurationChunk;
+class CLayoutNodePool;
 class CDynaSymbolChunk;
 class CTempoChunkData;
 
@@ -40,11 +45,14 @@ public:
     // The voice elements, then the event.
     void AppendToList(CScoreObjectList& list) override;
     void AfterLoad() override;
-    // The column has no symbol of its own: its voice elements draw through their own areas.
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    // The column's area over the whole staff, grown over its voices, and the areas of every shown voice
-    // element and head.
+    // The column has no symbol of its own (its voice elements draw through their own areas); through its
+    // lyric area it draws its syllables, with hyphens and extender lines towards its neighbours.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // The column's area over the whole staff, grown over its voices, the areas of every shown voice
+    // element and head, and a lyric area below the staff when the column has lyrics.
     void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // The column's lyrics are measured with the score's lyric style.
+    void MeasureTexts(CScoreDrawContext& context) override { MeasureLyrics(context); }
     bool HasContent() const override { return HasVoices(); }
     // The copy mark (what a selection-only write takes) on the column and every voice element.
     BOOL SetShownSelected(BOOL shown) override;
@@ -57,8 +65,54 @@ public:
     void SetPosition(std::uint32_t position) override;
     // Each voice element goes through its own delete first, so that undo brings the column back whole.
     bool Delete(CUndoTransaction* transaction, int flags) override;
-    // The selected voice elements, then the column itself when no slot is left occupied.
+    // The selected voice elements, the arpeggio when selected, then the column itself when no slot is
+    // left occupied.
     void DeleteSelected(CUndoTransaction* transaction);
+
+    // Column editing.
+    // Deletes every voice element without content (a stem without heads).
+    void DeleteEmptyVoices(CUndoTransaction* transaction);
+    // Every selected voice element moves by the steps (heads and rests alike, staves as given).
+    void ShiftSelected(CUndoTransaction* transaction, int steps, int staves);
+    // The copy mark of the voice elements in the listed slots (the others' cleared with clearOthers); the
+    // column is marked when any of them was.
+    void MarkVoicesForCopy(const int* slots, int count, bool clearOthers);
+    // The selected voice elements and the arpeggio when selected; every voice element in slot order.
+    void CollectSelected(std::vector<CChunk*>& list) const;
+    void CollectVoices(std::vector<CDurationChunk*>& list) const;
+    // One stem operation on the column's stems: the selected ones, or all.
+    void ToggleSelectedHalfBeamDirections(CUndoTransaction* transaction);
+    void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
+    void SetSelectedHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model,
+                                        std::int32_t type);
+    void SetHeadTypeForMatching(CUndoTransaction* transaction, const CNoteChunk* model, std::int32_t type);
+    void SumHeadWidths(std::int64_t& sum, int& count) const;
+    // The head nearest to the point over all stems (distance squared, 0x7FFFFFFF when none).
+    CNoteChunk* FindNoteNearPoint(const CPoint& point, bool leftward, bool downward,
+                                  std::int64_t& distance) const;
+    // Every head of the column sounds at the velocity.
+    void ChangeSoundingVelocity(CUndoTransaction* transaction, std::int32_t velocity);
+    // The slot order that the voice arrangement proposes (nothing for none or the identity); with
+    // withSpanners the tuplets, ties and slurs that begin at a moved element follow its slot, and every
+    // beam follows its stems.
+    void SetDefaultVoices(CUndoTransaction* transaction, bool withSpanners);
+    // Each selected voice moves to a new column of its own between this column and its neighbours,
+    // spread by voice number.
+    void SplitVoices(CUndoTransaction* transaction);
+    // The first two selected voice elements exchange their voice numbers; with equal numbers the one
+    // with the smaller head-column shift takes number + 4.
+    void SwapVoiceNumbers(CUndoTransaction* transaction);
+    // Voice numbers 10, 11, ... by the left edge of the elements on the scanned page.
+    void NumberVoicesByImagePosition();
+
+    // Merging columns: together at most four voices and no beam shared between them.
+    bool CanMergeWith(const CVerticalEventChunk& other) const;
+    // This column's voices move to the other one slot by slot until it holds four; of two voices of one
+    // number the incoming one moves up four (the held one when only it points up); a voice that shares a
+    // beam with the other column stays. Returns how many moved.
+    int MergeInto(CUndoTransaction* transaction, CVerticalEventChunk* other);
+    // The same for the selected voices, each deselected and moved up four voice numbers.
+    int MoveSelectedVoicesTo(CUndoTransaction* transaction, CVerticalEventChunk* other);
     // A column keeps a gap of 5/4 spacing unit to its neighbouring columns and clefs: false, with the
     // nearest allowed position (or the current one when that lies behind) in adjusted, beyond it.
     bool AdjustPosition(std::uint32_t position, std::uint32_t& adjusted) const override;
@@ -139,6 +193,21 @@ public:
     void SetLyric(const CLyricEntry& entry, int index);
     // One group "Set lyric" holding the undoable change.
     void SetLyricEntry(CUndoTransaction* transaction, int index, const CLyricEntry& entry);
+    // The syllable (text, separator) of verse index, as one "Set lyric" step. The simple way to put a
+    // lyric on a column.
+    void ChangeLyric(CUndoTransaction* transaction, int index, const CString& text, char separator);
+    // An empty verse at index, the later ones moving down one (one "Set lyric" step). False, nothing
+    // changed, for an index outside 0..254 or when the last verse would move past the stored count.
+    bool InsertLyric(CUndoTransaction* transaction, int index);
+    // Removes verse index, the later ones moving up one (one "Set lyric" step); nothing past the end.
+    void DeleteLyric(CUndoTransaction* transaction, int index);
+    // The measured width of entry index, 0 past the end.
+    std::int32_t GetLyricWidth(int index) const;
+    // Measures every entry with the lyric text style.
+    void MeasureLyrics(CScoreDrawContext& context);
+    // The lyric line handle of the row (kind 1, handle 8, at x 0 and the row's vertical position), taken
+    // when any measure of the row has lyric lines; true when it was.
+    bool BuildLyricLayout(CLayoutNodePool& pool, CLineStaff& row);
     int CountLyrics() const;
     void TrimLyrics();
     std::int32_t GetLyricIndexInEdit() const { return m_lyricInEdit; }
@@ -160,6 +229,10 @@ public:
     void ArrangeVoices();
 
 private:
+    static bool SharesBeamWith(const CDurationChunk* element, const CVerticalEventChunk& other);
+    // Draws every verse but the one in edit between the neighbouring lyric areas of the row.
+    void DrawLyrics(CScoreDrawContext& context, const CLayoutArea& area);
+    void MeasureUnmeasuredLyrics(CScoreDrawContext& context);
     // Empties the element's slot without any follow-up (destruction, loading repairs).
     void ForgetVoiceElement(const CDurationChunk* element);
     bool HoldsVoiceElement(const CDurationChunk* element) const;

@@ -242,6 +242,14 @@ public:
     // The system times its events again. Nothing on a tablature staff.
     void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours);
     void RebuildVoices(CUndoTransaction* transaction) { RebuildVerticalEvents(transaction, false, true); }
+    // Columns with a selected voice (or selected themselves).
+    int CountSelectedVerticalEvents() const;
+    // Each selected column takes over the voices of the selected columns right after it while it has room;
+    // a column left empty goes.
+    void MergeSelectedVerticalEvents(CUndoTransaction* transaction);
+    // Each selected column of several voices gives its selected voices columns of their own; a column
+    // left empty goes.
+    void SplitSelectedVerticalEvents(CUndoTransaction* transaction);
     // Notes and rests at a time, for MIDI conversion. The duration mask's highest set bit of 10..2 gives
     // the code (bit 10 breve .. bit 2 code 9; none: a quarter) and the set bits right below it the dots.
     // The column at ceil(measure length x fraction) is found or inserted; a fraction outside 0..1 or a

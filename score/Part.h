@@ -73,6 +73,9 @@ public:
     void Repaginate();
     // Every system measures its texts and lyrics with the context (bound to a DC).
     void MeasureTexts(CScoreDrawContext& context) { m_manager.MeasureTexts(context); }
+    // One column with a selected voice in the whole part is split into a column per selected voice;
+    // several are merged, run by run, on every staff; none changes nothing.
+    void MergeOrSplitSelectedEvents(CUndoTransaction* transaction);
     // Every row of every page adds the measures inside the selection's band.
     void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
     // Every row of every page adds the areas inside the band whose elements pass the filter.

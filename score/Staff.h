@@ -191,6 +191,9 @@ public:
     void RelinkDynamics();
     // Pedal marks and pedal steps make their visiting copies agree with the staff groups again.
     void RefreshPedals();
+    // The measure operations of the same names on every measure, then the voices rebuilt from the first.
+    void MergeSelectedVerticalEvents(CUndoTransaction* transaction);
+    void SplitSelectedVerticalEvents(CUndoTransaction* transaction);
 
     // Staff-wide edits through the transaction. Those that name a step open their own level; the
     // row-wide measure changes (hiding, spacing) run in the step the caller has open.

@@ -2,6 +2,7 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -290,6 +291,11 @@ void CLineStaff::PrepareHandles()
             area->m_owner->BuildLayout(*m_nodePool, *this, *area);
         }
     }
+    // The lyric line handle comes from the column of the row's first lyric area.
+    if (!m_lyricAreas.empty())
+        if (const CLayoutArea* first = m_areaPool->Get(m_lyricAreas.front()))
+            if (auto* event = dynamic_cast<CVerticalEventChunk*>(first->m_owner))
+                event->BuildLyricLayout(*m_nodePool, *this);
     for (int index : m_handles) {
         if (CLayoutNode* node = m_nodePool->Get(index))
             node->m_row = this;

@@ -1,0 +1,325 @@
+// Editing columns as a whole: splitting voices into columns of their own, voice numbers, empty voices,
+// copy marks and the collected voices.
+
+#include "elements/ClefChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "tests/elements/VoiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using vl::test::VoiceFixture;
+
+// One undo step around the edit, as the commands open it.
+template <class Edit> auto inStep(VoiceFixture& fixture, Edit edit)
+{
+    CUndoTransaction& transaction = fixture.Transaction();
+    transaction.Begin(0);
+    auto result = edit(&transaction);
+    transaction.End();
+    return result;
+}
+
+std::vector<std::uint32_t> columnPositions(const CMeasure& measure)
+{
+    std::vector<std::uint32_t> out;
+    for (const CMeasureChunk* element : measure.GetChunks())
+        if (dynamic_cast<const CVerticalEventChunk*>(element))
+            out.push_back(element->GetPosition());
+    return out;
+}
+
+TEST(ColumnEditing, SplittingSpreadsTheSelectedVoicesByVoiceNumber)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t before, at, after; // 0: no neighbour
+        std::uint32_t lower, upper;      // where the voices of lower and higher number go
+    };
+    const Case cases[] = {
+        {"alone in the measure", 0, 16384, 0, 10922, 16383},
+        {"between two columns", 8000, 16384, 24000, 13589, 16255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceFixture fixture;
+        if (c.before)
+            VoiceFixture::AddRest(fixture.AddEvent(90, c.before), 190, 4, 0);
+        CVerticalEventChunk* event = fixture.AddEvent(100, c.at);
+        if (c.after)
+            VoiceFixture::AddRest(fixture.AddEvent(91, c.after), 191, 4, 0);
+        // Slot 0 holds the higher voice number: the order follows the numbers, not the slots.
+        CRestChunk* high = VoiceFixture::AddRest(event, 110, 4, 0);
+        CRestChunk* low = VoiceFixture::AddRest(event, 111, 4, 1);
+        high->SetParam(CDurationChunk::kParamVoiceNumber, 2);
+        low->SetParam(CDurationChunk::kParamVoiceNumber, 1);
+        high->Select();
+        low->Select();
+        const auto saved = fixture.Saved();
+        const int steps = fixture.Undo().GetUndoCount();
+
+        event->SplitVoices(&fixture.Transaction());
+        ASSERT_NE(low->GetVerticalEvent(), nullptr);
+        ASSERT_NE(high->GetVerticalEvent(), nullptr);
+        EXPECT_NE(low->GetVerticalEvent(), event);
+        EXPECT_NE(high->GetVerticalEvent(), event);
+        EXPECT_NE(low->GetVerticalEvent(), high->GetVerticalEvent());
+        EXPECT_EQ(low->GetVerticalEvent()->GetPosition(), c.lower);
+        EXPECT_EQ(high->GetVerticalEvent()->GetPosition(), c.upper);
+        EXPECT_EQ(fixture.Undo().GetUndoCount(), steps + 1) << "one step \"Split voices\"";
+
+        ASSERT_TRUE(fixture.Undo().Undo());
+        EXPECT_EQ(fixture.Saved(), saved);
+        EXPECT_EQ(low->GetVerticalEvent(), event);
+        EXPECT_EQ(high->GetVerticalEvent(), event);
+    }
+}
+
+TEST(ColumnEditing, SplittingLeavesUnselectedVoicesInTheColumn)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 16384);
+    CRestChunk* first = VoiceFixture::AddRest(event, 110, 4, 0);
+    CRestChunk* second = VoiceFixture::AddRest(event, 111, 4, 1);
+    second->Select();
+    event->SplitVoices(&fixture.Transaction());
+    EXPECT_EQ(first->GetVerticalEvent(), event);
+    ASSERT_NE(second->GetVerticalEvent(), event);
+    EXPECT_EQ(second->GetVerticalEvent()->GetPosition(), 16383u);
+    EXPECT_EQ(columnPositions(*fixture.measure).size(), 2u);
+}
+
+TEST(ColumnEditing, SwappingVoiceNumbers)
+{
+    struct Case
+    {
+        const char* what;
+        int firstNumber, secondNumber;
+        int firstShift, secondShift;
+        int firstAfter, secondAfter;
+    };
+    const Case cases[] = {
+        {"different numbers exchange", 1, 2, 0, 0, 2, 1},
+        {"equal: the narrower one moves up four", 1, 1, 4, 0, 1, 5},
+        {"equal and alike: the first one", 1, 1, 0, 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceFixture fixture;
+        CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+        CRestChunk* first = VoiceFixture::AddRest(event, 110, 4, 0);
+        CRestChunk* second = VoiceFixture::AddRest(event, 111, 4, 1);
+        VoiceFixture::AddRest(event, 112, 4, 2); // not selected: left alone
+        first->SetParam(CDurationChunk::kParamVoiceNumber, c.firstNumber);
+        second->SetParam(CDurationChunk::kParamVoiceNumber, c.secondNumber);
+        first->SetHorizontalShift(c.firstShift);
+        second->SetHorizontalShift(c.secondShift);
+        first->Select();
+        second->Select();
+        inStep(fixture, [&](CUndoTransaction* transaction) {
+            event->SwapVoiceNumbers(transaction);
+            return 0;
+        });
+        EXPECT_EQ(first->GetVoiceNumber(), c.firstAfter);
+        EXPECT_EQ(second->GetVoiceNumber(), c.secondAfter);
+        EXPECT_EQ(event->GetVoiceElement(2)->GetVoiceNumber(), 3);
+    }
+    // Fewer than two selected: nothing.
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    CRestChunk* only = VoiceFixture::AddRest(event, 110, 4, 0);
+    VoiceFixture::AddRest(event, 111, 4, 1);
+    only->Select();
+    event->SwapVoiceNumbers(&fixture.Transaction());
+    EXPECT_EQ(only->GetVoiceNumber(), 1);
+}
+
+TEST(ColumnEditing, ImagePositionsNumberTheVoicesFromTen)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    const std::uint32_t lefts[] = {300, 100, 200};
+    std::vector<CRestChunk*> rests;
+    for (int slot = 0; slot < 3; ++slot) {
+        rests.push_back(VoiceFixture::AddRest(event, 110 + static_cast<std::uint32_t>(slot), 4, slot));
+        CRecogRect rect;
+        rect.m_page = 0;
+        rect.m_left = lefts[slot];
+        rests.back()->SetRecogRect(rect);
+    }
+    event->NumberVoicesByImagePosition();
+    EXPECT_EQ(rests[1]->GetVoiceNumber(), 10);
+    EXPECT_EQ(rests[2]->GetVoiceNumber(), 11);
+    EXPECT_EQ(rests[0]->GetVoiceNumber(), 12);
+}
+
+TEST(ColumnEditing, CopyMarksCollectionsAndDeletingWhatIsSelected)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    CRestChunk* first = VoiceFixture::AddRest(event, 110, 4, 0);
+    CRestChunk* second = VoiceFixture::AddRest(event, 111, 4, 1);
+    CRestChunk* third = VoiceFixture::AddRest(event, 112, 4, 3);
+
+    const int slots[] = {1, 3};
+    first->SetShownSelected(TRUE);
+    event->MarkVoicesForCopy(slots, 2, false);
+    EXPECT_TRUE(first->IsShownSelected()) << "kept without clearOthers";
+    EXPECT_TRUE(second->IsShownSelected());
+    EXPECT_TRUE(third->IsShownSelected());
+    EXPECT_TRUE(event->IsShownSelected());
+    event->MarkVoicesForCopy(slots, 1, true);
+    EXPECT_FALSE(first->IsShownSelected());
+    EXPECT_TRUE(second->IsShownSelected());
+    EXPECT_FALSE(third->IsShownSelected());
+
+    std::vector<CDurationChunk*> voices;
+    event->CollectVoices(voices);
+    EXPECT_EQ(voices, (std::vector<CDurationChunk*>{first, second, third}));
+    second->Select();
+    std::vector<CChunk*> selected;
+    event->CollectSelected(selected);
+    EXPECT_EQ(selected, (std::vector<CChunk*>{second}));
+
+    const auto saved = fixture.Saved();
+    CUndoTransaction& transaction = fixture.Transaction();
+    transaction.Begin(0);
+    event->DeleteSelected(&transaction);
+    transaction.End();
+    EXPECT_EQ(event->GetVoiceElement(1), nullptr);
+    EXPECT_EQ(event->CountVoices(false), 2);
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(fixture.Saved(), saved);
+}
+
+TEST(ColumnEditing, AClefThatGoesLeavesNoColumnPointingAtIt)
+{
+    VoiceFixture fixture;
+    CVerticalEventChunk* event = fixture.AddEvent(100, 1000);
+    CVerticalEventChunk* other = fixture.AddEvent(101, 2000);
+    auto* bass = new CClefChunk(5);
+    bass->SetKind(CClefChunk::kBass);
+    event->SetClef(bass);
+    other->SetClef(bass);
+    other->SetClef(nullptr);
+    EXPECT_EQ(bass->GetGovernedEvents(), std::vector<CVeBaseChunk*>{event});
+    EXPECT_EQ(event->GetClef(), bass);
+    delete bass;
+    // The column falls back to the clef at the measure's start (a treble clef without one).
+    EXPECT_EQ(event->GetClef()->GetKind(), CClefChunk::kTreble);
+
+    // A column that goes leaves the list of its clef.
+    CClefChunk alto(6);
+    {
+        CVerticalEventChunk passing(102);
+        passing.SetClef(&alto);
+        EXPECT_EQ(alto.GetGovernedEvents().size(), 1u);
+    }
+    EXPECT_TRUE(alto.GetGovernedEvents().empty());
+}
+
+// Columns at the positions, each with one selected rest per listed voice number.
+std::vector<CVerticalEventChunk*> selectedColumns(VoiceFixture& fixture,
+                                                  const std::vector<std::vector<int>>& voiceNumbers)
+{
+    std::vector<CVerticalEventChunk*> columns;
+    std::uint32_t id = 100;
+    for (size_t i = 0; i < voiceNumbers.size(); ++i) {
+        CVerticalEventChunk* column = fixture.AddEvent(id++, 4000 + 8000 * static_cast<std::uint32_t>(i));
+        for (int number : voiceNumbers[i]) {
+            CRestChunk* rest = VoiceFixture::AddRest(column, id++, 4);
+            rest->SetParam(CDurationChunk::kParamVoiceNumber, number);
+            rest->Select();
+        }
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+TEST(ColumnEditing, MergingTakesTheVoicesOverAndRenumbersClashes)
+{
+    VoiceFixture fixture;
+    const auto columns = selectedColumns(fixture, {{1}, {1, 2}, {3, 4}});
+    EXPECT_TRUE(columns[1]->CanMergeWith(*columns[0]));
+    EXPECT_TRUE(columns[2]->CanMergeWith(*columns[1])) << "four voices fit";
+    EXPECT_FALSE(columns[0]->CanMergeWith(*columns[0]));
+
+    EXPECT_EQ(inStep(fixture, [&](CUndoTransaction* t) { return columns[1]->MergeInto(t, columns[0]); }), 2);
+    EXPECT_FALSE(columns[1]->HasVoices());
+    ASSERT_EQ(columns[0]->CountVoices(false), 3);
+    std::vector<int> numbers;
+    for (int slot = 0; slot < 3; ++slot)
+        numbers.push_back(columns[0]->GetVoiceElement(slot)->GetVoiceNumber());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 5, 2}))
+        << "the incoming voice of a number already there moves up";
+    EXPECT_FALSE(columns[2]->CanMergeWith(*columns[0])) << "five voices do not";
+    // The column fills up at four: the rest stays where it was.
+    EXPECT_EQ(inStep(fixture, [&](CUndoTransaction* t) { return columns[2]->MergeInto(t, columns[0]); }), 1);
+    EXPECT_EQ(columns[0]->CountVoices(false), 4);
+    EXPECT_EQ(columns[2]->CountVoices(false), 1);
+}
+
+TEST(ColumnEditing, MovingSelectedVoicesDeselectsAndRenumbersThem)
+{
+    VoiceFixture fixture;
+    const auto columns = selectedColumns(fixture, {{1}, {2, 3}});
+    columns[1]->GetVoiceElement(1)->Deselect();
+    EXPECT_EQ(
+        inStep(fixture, [&](CUndoTransaction* t) { return columns[1]->MoveSelectedVoicesTo(t, columns[0]); }),
+        1);
+    ASSERT_EQ(columns[0]->CountVoices(false), 2);
+    CDurationChunk* moved = columns[0]->GetVoiceElement(1);
+    EXPECT_EQ(moved->GetVoiceNumber(), 6);
+    EXPECT_FALSE(moved->IsSelected());
+    EXPECT_EQ(columns[1]->CountVoices(false), 1);
+}
+
+TEST(ColumnEditing, MeasureMergesSelectedRunsAndSplitsASelectedColumn)
+{
+    VoiceFixture fixture;
+    const auto columns = selectedColumns(fixture, {{1}, {2}, {3}, {4}});
+    columns[3]->GetVoiceElement(0)->Deselect();
+    const auto saved = fixture.Saved();
+    CUndoTransaction& transaction = fixture.Transaction();
+    EXPECT_EQ(fixture.measure->CountSelectedVerticalEvents(), 3);
+    transaction.Begin(0);
+    fixture.measure->MergeSelectedVerticalEvents(&transaction);
+    transaction.End();
+    EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 28000}));
+    EXPECT_EQ(columns[0]->CountVoices(false), 3);
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(fixture.Saved(), saved);
+
+    // Through the part: one selected column is split, several are merged.
+    VoiceFixture single;
+    const auto one = selectedColumns(single, {{1, 2}});
+    CPart* part = single.document.GetScore()->GetPart(0);
+    single.Transaction().Begin(0);
+    part->MergeOrSplitSelectedEvents(&single.Transaction());
+    single.Transaction().End();
+    EXPECT_EQ(columnPositions(*single.measure).size(), 2u) << "two columns in place of the one";
+    for (CMeasureChunk* element : single.measure->GetChunks()) {
+        if (auto* column = dynamic_cast<CVerticalEventChunk*>(element)) {
+            EXPECT_EQ(column->CountVoices(false), 1);
+        }
+    }
+
+    VoiceFixture several;
+    selectedColumns(several, {{1}, {2}});
+    several.Transaction().Begin(0);
+    several.document.GetScore()->GetPart(0)->MergeOrSplitSelectedEvents(&several.Transaction());
+    several.Transaction().End();
+    EXPECT_EQ(columnPositions(*several.measure), (std::vector<std::uint32_t>{4000}));
+}
+
+} // namespace
