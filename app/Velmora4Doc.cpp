@@ -14,6 +14,7 @@
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "interchange/niff/NiffImport.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
@@ -498,6 +499,17 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
     } else if (ext == "xml" || ext == "musicxml") {
         opened = openMusicXmlFile(path);
     } else if (ext == "nif") {
+        // The import fills a score of its own, which becomes the document's only when the file was taken.
+        auto score = std::make_unique<CScore>();
+        CVelmora4App* requests = GetVelmoraApp();
+        if (CNiffImport::ImportFile(*score, this, path,
+                                    requests ? &requests->GetMainThreadRequests() : nullptr)) {
+            m_score = std::move(score);
+            createSongForScore();
+            CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
+            opened = true;
+        }
+    } else {
         VL_LOG_WARNING("importing %s files is not available in this build", ext.c_str());
     }
     if (!opened)
