@@ -404,15 +404,15 @@ void CMidiMeasure::CommitChanges(bool full)
 
 void CMidiMeasure::Refresh(bool withGroups)
 {
-    // Refreshing may delete an event that lost its score element, so walk a copy without generated events
-    // and note-offs.
+    // Refreshing may delete generated events and move or delete the refreshed event itself, never another
+    // event of the score, so a copy of the list without generated events and note-offs stays valid.
     std::vector<CMidiTrackEvent*> events;
+    events.reserve(m_events.size());
     for (CMidiTrackEvent* event : m_events)
         if (!event->GetGeneratingGroup() && event->GetStatus() != kNoteOff)
             events.push_back(event);
     for (CMidiTrackEvent* event : events)
-        if (std::find(m_events.begin(), m_events.end(), event) != m_events.end())
-            event->RefreshFromScore();
+        event->RefreshFromScore();
     if (withGroups)
         ApplyGroups();
     else
@@ -513,7 +513,7 @@ void CMidiMeasure::RemoveDuplicateTempos()
 {
     std::vector<CMidiTrackEvent*> tempos;
     for (CMidiTrackEvent* event : m_events)
-        if (dynamic_cast<CMidiTempo*>(event))
+        if (event->GetStatus() == vl::midi::kMeta && event->GetTypeValue() == vl::midi::kMetaTempo)
             tempos.push_back(event);
     for (size_t i = 0; i < tempos.size();) {
         size_t end = i;

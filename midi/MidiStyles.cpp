@@ -26,11 +26,25 @@ constexpr int kEighth = 5;
 std::vector<const CVerticalEventChunk*> columnsOf(const CMeasure* measure)
 {
     std::vector<const CVerticalEventChunk*> out;
-    if (measure)
-        for (const CMeasureChunk* element : measure->GetChunks())
-            if (element->GetTag() == vl::makeTag("vert"))
-                out.push_back(static_cast<const CVerticalEventChunk*>(element));
+    if (!measure)
+        return out;
+    out.reserve(measure->GetChunks().size());
+    for (const CMeasureChunk* element : measure->GetChunks())
+        if (element->GetTag() == vl::makeTag("vert"))
+            out.push_back(static_cast<const CVerticalEventChunk*>(element));
     return out;
+}
+
+// The measure's last column, or null.
+const CVerticalEventChunk* lastColumnOf(const CMeasure* measure)
+{
+    if (!measure)
+        return nullptr;
+    const std::vector<CMeasureChunk*>& elements = measure->GetChunks();
+    for (auto at = elements.rbegin(); at != elements.rend(); ++at)
+        if ((*at)->GetTag() == vl::makeTag("vert"))
+            return static_cast<const CVerticalEventChunk*>(*at);
+    return nullptr;
 }
 
 // An eighth-note stem in the slot of a column, or null.
@@ -52,9 +66,7 @@ bool isTied(const CStemChunk* stem)
 const CStemChunk* carryFrom(const CMidiMeasure* measure, int slot)
 {
     const CMidiMeasure* previous = measure->GetPrev();
-    const std::vector<const CVerticalEventChunk*> columns =
-        columnsOf(previous ? previous->GetScoreMeasure() : nullptr);
-    const CStemChunk* stem = columns.empty() ? nullptr : eighthIn(columns.back(), slot);
+    const CStemChunk* stem = eighthIn(lastColumnOf(previous ? previous->GetScoreMeasure() : nullptr), slot);
     if (!stem || !stem->GetBeam() || !stem->GetTuplets().empty() || stem->GetNotes().empty())
         return nullptr;
     const CMidiNote* twin = vl::perf::twinOf(stem->GetNotes().front());
@@ -79,40 +91,48 @@ void CStyleSwing::BeforeMeasure(CMidiMeasure* measure)
     const CMeasure* score = measure ? measure->GetScoreMeasure() : nullptr;
     if (!score || !measure->GetSystem())
         return;
-    const std::vector<const CVerticalEventChunk*> columns = columnsOf(score);
     Generated().BeginRun(measure);
-    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-        const CStemChunk* carry = carryFrom(measure, slot);
-        for (const CVerticalEventChunk* column : columns) {
+    // One walk over the columns serves every voice slot: each slot keeps the eighth that may start a pair.
+    const CStemChunk* carry[CVerticalEventChunk::kSlots];
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        carry[slot] = carryFrom(measure, slot);
+    for (const CMeasureChunk* element : score->GetChunks()) {
+        if (element->GetTag() != vl::makeTag("vert"))
+            continue;
+        const auto* column = static_cast<const CVerticalEventChunk*>(element);
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
             const CStemChunk* current = eighthIn(column, slot);
+            const CStemChunk* first = carry[slot];
             const CBeamChunkData* beam = current ? current->GetBeam() : nullptr;
-            if (!carry || !current || !beam || beam->GetPrevStem(current) != carry ||
-                !carry->GetTuplets().empty() || !current->GetTuplets().empty()) {
-                carry = current;
+            if (!first || !current || !beam || !first->GetTuplets().empty() || !current->GetTuplets().empty() ||
+                beam->GetPrevStem(current) != first) {
+                carry[slot] = current;
                 continue;
             }
-            if (!isTied(carry) && !isTied(current)) {
-                int delta = 0;
-                for (const CNoteChunk* head : carry->GetNotes())
-                    if (CMidiNote* note = vl::perf::twinOf(head);
-                        note && note->GetMeasure() && !note->GetTieNext()) {
-                        const int d = note->GetDuration();
-                        vl::perf::setPlayedLength(note, d * 4 / 3, &Generated());
-                        delta = d * 4 / 3 - d;
-                    }
-                for (const CNoteChunk* head : current->GetNotes())
-                    if (CMidiNote* note = vl::perf::twinOf(head);
-                        note && note->GetMeasure() && note->GetTrack()) {
-                        const int d = note->GetDuration();
-                        vl::perf::placeNote(note->GetTrack(), note, note->GetAbsoluteTime() + delta,
-                                            d * 2 / 3, &Generated());
-                    }
-            }
-            carry = nullptr;
+            if (!isTied(first) && !isTied(current))
+                swingPair(first, current);
+            carry[slot] = nullptr;
         }
     }
     Generated().EndRun();
     Generated().Sort();
+}
+
+void CStyleSwing::swingPair(const CStemChunk* first, const CStemChunk* second)
+{
+    int delta = 0;
+    for (const CNoteChunk* head : first->GetNotes())
+        if (CMidiNote* note = vl::perf::twinOf(head); note && note->GetMeasure() && !note->GetTieNext()) {
+            const int d = note->GetDuration();
+            vl::perf::setPlayedLength(note, d * 4 / 3, &Generated());
+            delta = d * 4 / 3 - d;
+        }
+    for (const CNoteChunk* head : second->GetNotes())
+        if (CMidiNote* note = vl::perf::twinOf(head); note && note->GetMeasure() && note->GetTrack()) {
+            const int d = note->GetDuration();
+            vl::perf::placeNote(note->GetTrack(), note, note->GetAbsoluteTime() + delta, d * 2 / 3,
+                                &Generated());
+        }
 }
 
 void CStyleSwing::OnMeasureChanged(CMidiMeasure* measure)
@@ -158,14 +178,19 @@ void CMidiRandomStyle::BeforeMeasure(CMidiMeasure* measure)
     const CMeasure* score = measure ? measure->GetScoreMeasure() : nullptr;
     if (!score)
         return;
-    const std::vector<const CVerticalEventChunk*> columns = columnsOf(score);
+    // The elements of each voice slot in column order, gathered in one walk; the notes are then shifted
+    // slot by slot, which fixes the order in which they draw from the generator.
+    std::vector<const CDurationChunk*> slots[CVerticalEventChunk::kSlots];
+    for (const CMeasureChunk* chunk : score->GetChunks())
+        if (chunk->GetTag() == vl::makeTag("vert"))
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const CDurationChunk* element =
+                        static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceElement(slot))
+                    slots[slot].push_back(element);
     const double timeAmount = std::min<std::uint32_t>(m_timeAmount, 1u << 20);
     const double velocityAmount = std::min<std::uint32_t>(m_velocityAmount, 1000u);
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-        for (const CVerticalEventChunk* column : columns) {
-            const CDurationChunk* element = column->GetVoiceElement(slot);
-            if (!element)
-                continue;
+        for (const CDurationChunk* element : slots[slot]) {
             for (const CNoteBaseChunk* head = element->GetFirstNote(); head;
                  head = element->GetNextNote(head)) {
                 CMidiNote* note = vl::perf::twinOf(head);

@@ -14,6 +14,8 @@
 #include <vector>
 
 class CMidi;
+class CMidiMeasure;
+class CStemChunk;
 
 class CMidiStyle
 {
@@ -49,6 +51,10 @@ public:
     void Render(CMidiMeasure*) override {}
     // A pair across a bar line links the measure with its neighbour.
     void OnMeasureChanged(CMidiMeasure* measure) override;
+
+private:
+    // The first eighth of a beamed pair sounds two thirds of the pair, the second the last third.
+    void swingPair(const CStemChunk* first, const CStemChunk* second);
 };
 
 class CMidiRandomStyle : public CMidiStyle, public CMidiNormalEventAddingGroup
