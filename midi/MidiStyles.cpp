@@ -104,8 +104,8 @@ void CStyleSwing::BeforeMeasure(CMidiMeasure* measure)
             const CStemChunk* current = eighthIn(column, slot);
             const CStemChunk* first = carry[slot];
             const CBeamChunkData* beam = current ? current->GetBeam() : nullptr;
-            if (!first || !current || !beam || !first->GetTuplets().empty() || !current->GetTuplets().empty() ||
-                beam->GetPrevStem(current) != first) {
+            if (!first || !current || !beam || !first->GetTuplets().empty() ||
+                !current->GetTuplets().empty() || beam->GetPrevStem(current) != first) {
                 carry[slot] = current;
                 continue;
             }
