@@ -43,6 +43,8 @@ public:
     bool RemoveAssociated(CScoreObject* element) override;
     // The staff of the heads' measures; a glissando whose heads lie in two staves is deleted.
     void MoveToAnchorStaff(CUndoTransaction* transaction) override;
+    // Its MIDI glissando plays its two heads.
+    void RefreshMidiTwin() override;
 
     // The first head given is the first, the next the second; a second head already set is released.
     void AddNote(CNoteChunk* head);

@@ -70,6 +70,8 @@ public:
     int GetBeginOffset(int size) const override { return -((size * 9) / 8 / 2); }
     int GetEndOffset(int size) const override { return (size * 9) / 8 / 4; }
     void OnVoiceChanged() override { CollectStems(); }
+    // Its MIDI slur plays the heads of the covered stems.
+    void RefreshMidiTwin() override;
     // The four points and the extend duration.
     void CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source) override;
 

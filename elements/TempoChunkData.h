@@ -26,6 +26,8 @@ public:
     void Read(CScoreReadStream& stream) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void HighlightElements(bool on) override;
+    // Its MIDI group plays every head of the covered events.
+    void RefreshMidiTwin() override;
 
     std::int32_t GetBeginValue() const { return m_beginValue; }
     std::int32_t GetEndValue() const { return m_endValue; }

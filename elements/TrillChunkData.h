@@ -35,6 +35,8 @@ public:
     int GetVoice() const override { return m_voice; }
     void SetVoice(int voice) override { m_voice = voice >= -1 && voice <= 3 ? voice : -1; }
     void OnVoiceChanged() override { Relink(); }
+    // Its MIDI group plays the heads of the covered stems.
+    void RefreshMidiTwin() override;
     void HighlightElements(bool on) override;
     // One group "Delete trill".
     bool Delete(CUndoTransaction* transaction, int flag) override;

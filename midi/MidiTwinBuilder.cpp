@@ -1,19 +1,26 @@
 #include "midi/MidiTwinBuilder.h"
 
+#include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/NoteBaseChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <algorithm>
 
@@ -148,6 +155,11 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
         if (CMeasure* measure = midiMeasure->GetScoreMeasure())
             if (!FillMidiMeasure(*measure, *midiMeasure))
                 return false;
+    // Now that every head of the staff has its twin, the spanners hand their groups all their notes.
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(staff.GetSpanners()))
+        MakeMidiSpannerGroup(data);
+    if (midiPart)
+        midiPart->GetPendingUpdates().Commit(false);
     if (CMidiMeasure* last = track.GetLastMeasure())
         if (const CMidiSystem* system = last->GetSystem())
             track.PlaceEndOfTrack(system->GetEndTime());
@@ -173,6 +185,31 @@ bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
     if (const CKeySignatureChunk* key = measure.GetKeySignature())
         midiMeasure.SetKeySignature(key->GetSignedCount(), 0);
     midiMeasure.SetRepeatLast(measure.IsRepeatLast() != FALSE);
+    // The heads of each column's stems first, then every element's own twin.
+    const std::vector<CMeasureChunk*> elements = measure.GetChunks();
+    for (CMeasureChunk* element : elements) {
+        if (element->GetTag() == vl::makeTag("vert")) {
+            const auto* column = static_cast<const CVerticalEventChunk*>(element);
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
+                    std::vector<CNoteBaseChunk*> heads;
+                    voice->CollectNotes(heads);
+                    for (CNoteBaseChunk* head : heads)
+                        MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
+                }
+        }
+        MakeMidiTwin(element, &midiMeasure, element->GetPeer());
+    }
+    // The spanners that pass through the measure make their groups.
+    for (CMeasureChunk* element : elements) {
+        CLongChunkData* data = nullptr;
+        if (auto* piece = dynamic_cast<CLongChunk*>(element))
+            data = piece->GetData();
+        else if (auto* anchor = dynamic_cast<CLongChunkEnd*>(element))
+            data = anchor->GetData();
+        if (data)
+            MakeMidiSpannerGroup(data);
+    }
     if (CMidiPart* part = midiMeasure.GetPart())
         part->GetPendingUpdates().Commit(false);
     return true;

@@ -9,6 +9,7 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiNoteGroup.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -99,6 +100,7 @@ CLongChunkData::CLongChunkData(std::uint32_t tag, std::uint32_t id) : CScoreObje
 CLongChunkData::~CLongChunkData()
 {
     SetStaff(nullptr);
+    m_midiTwin.reset();
     if (m_begin)
         m_begin->SetData(nullptr);
     if (m_end)
@@ -376,6 +378,24 @@ void CLongChunkData::SetStaff(CStaff* staff)
         old->RemoveSpanner(this);
     if (staff)
         staff->AddSpanner(this);
+    // A spanner taken out of its staff (deleted, kept for undo) plays no notes; put back, it plays them
+    // again.
+    if (auto* group = dynamic_cast<CMidiNoteGroup*>(GetPeer())) {
+        if (!staff) {
+            group->InvalidateMeasures();
+            group->RemoveAllNotes();
+        } else if (!old) {
+            RefreshMidiTwin();
+        }
+    }
+}
+
+void CLongChunkData::AdoptMidiTwin(CMidiSyncObject* twin)
+{
+    if (!twin || twin == m_midiTwin.get())
+        return;
+    m_midiTwin.reset(twin);
+    LinkPeer(twin);
 }
 
 std::vector<CMeasure*> CLongChunkData::GetCrossedMeasures() const

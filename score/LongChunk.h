@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CLongChunkData;
 class CLongChunkEnd;
+class CMidiSyncObject;
 class CMeasure;
 class CStaff;
 class CUndoTransaction;
@@ -138,6 +140,8 @@ public:
     virtual void CopyFrom(CUndoTransaction*, const CLongChunkData&) {}
     virtual void OnVoiceChanged() {}
     virtual void RefreshMidiTwin() {}
+    // The MIDI group made for the spanner becomes its twin and is deleted with it.
+    void AdoptMidiTwin(CMidiSyncObject* twin);
     virtual void HighlightElements(bool) {}
     // The user's own text for the line, kept by the kinds that show one.
     virtual void SetUncommonName(const CString&) {}
@@ -211,6 +215,7 @@ protected:
     static void DestroyPieces(std::vector<CLongChunk*>& pieces, std::vector<CScoreObject*>* touched);
 
 private:
+    std::unique_ptr<CMidiSyncObject> m_midiTwin;
     // Destroy's first step, while the score around the data is whole (destructors run in teardown too).
     virtual void OnDestroy() {}
 
