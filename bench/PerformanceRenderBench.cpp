@@ -1,5 +1,5 @@
 // Re-renders every measure of a generated song of 4 tracks and 400 measures (eight beamed eighths in each,
-// every note a score note's twin) with a mark on every note: staccato on each stem, a slur over the first
+// every note the twin the song's build made for a score note) with a mark on every note: staccato on each stem, a slur over the first
 // four notes, a trill over the next two and a hairpin over all eight of each measure, swing and the
 // randomizer on; beside it the same song without groups or styles. Reports measures per second; the aim
 // is at most three times the plain render's time.
@@ -40,6 +40,9 @@ struct PerformedSong
         CScore* score = doc.GetScore();
         CPart* part = vl::bench::addNotedPart(*score, id, kStaves, kSystems);
         *doc.GetIdCounter() = id + 1000;
+        for (int s = 0; s < kStaves; ++s)
+            for (int y = 0; y < kSystems; ++y)
+                part->GetSystemManager().GetSystem(y)->GetMeasureAt(s)->ComputeEventTimes();
         doc.GetMidi()->SetDocument(&doc);
         score->LinkMidi(doc.GetMidi());
         CMidiPart* midiPart = doc.GetMidi()->GetPart(0);
@@ -55,14 +58,10 @@ struct PerformedSong
                         if (auto* stem = dynamic_cast<CStemChunk*>(
                                 static_cast<CVerticalEventChunk*>(element)->GetVoiceElement(0)))
                             stems.push_back(stem);
-                for (size_t e = 0; e < stems.size(); ++e) {
-                    CNoteChunk* head = stems[e]->GetNotes().front();
-                    auto* note = new CMidiNote(doc.GetMidi()->AllocateObjectId(), 60 + static_cast<int>(e),
-                                               80, 60 * static_cast<int>(e), 60);
-                    midi->AddEvent(note);
-                    note->LinkPeer(head);
-                    notes.push_back(note);
-                }
+                // The song built from the score gave every head its twin.
+                for (CStemChunk* stem : stems)
+                    if (CMidiNote* note = stem->GetNotes().front()->GetMidiNote(); note && note->GetMeasure() == midi)
+                        notes.push_back(note);
                 if (!marked || notes.size() < 8)
                     continue;
                 for (size_t e = 0; e + 1 < stems.size(); e += 2) {
