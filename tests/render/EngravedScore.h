@@ -57,7 +57,9 @@ struct EngravedScore
     CSystemManager& grid() { return part->GetSystemManager(); }
     CMeasure* measure(int staff, int system) { return grid().GetSystem(system)->GetMeasureAt(staff); }
     CUndoTransaction& transaction() { return document.GetTransaction(); }
-    std::uint32_t newId() { return (*document.GetIdCounter())++; }
+    // The counter holds the last id handed out, as the transaction and the grid draw from it: a new id is
+    // the next one, never the counter's own value.
+    std::uint32_t newId() { return transaction().NewObjectId(); }
 
     void begin() { transaction().Begin(1); }
     void end() { transaction().End(); }

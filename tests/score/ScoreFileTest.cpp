@@ -18,6 +18,7 @@
 #include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/records/PaletteStateRecord.h"
+#include "tests/render/EngravedScore.h"
 #include "tests/score/GridFixture.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 
@@ -647,4 +649,75 @@ TEST(CPart, HeaderParameters)
     EXPECT_EQ(part.GetParam(1), 1u);
     EXPECT_EQ(part.GetParam(2), 3000u);
     EXPECT_EQ(part.GetParam(4), 0u);
+}
+
+// Staves made normal, percussion or tablature by the editing operations, with elements entered through the
+// transaction, keep their kind, their lines and every element through a save to a file and a reload; the
+// saved file names each object once.
+TEST(ScoreFile, StaffKindsAndTheirElementsSurviveASaveAndReload)
+{
+    enum Kind { kNormal, kPercussion, kTablature };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int strings;
+    };
+    const Case cases[] = {{"normal", kNormal, 0},
+                          {"percussion", kPercussion, 0},
+                          {"four-strings", kTablature, 4},
+                          {"six-strings", kTablature, 6}};
+    vl::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vl::test::EngravedScore s(2, 4);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        CStaff* staff = s.grid().GetStaff(1);
+        if (c.kind == kPercussion) {
+            ASSERT_TRUE(staff->MakePercussionStaff(&s.transaction()));
+        } else if (c.kind == kTablature) {
+            ASSERT_TRUE(staff->MakeTablatureStaff(&s.transaction(), c.strings));
+        }
+        s.time(0, 4, 4);
+        for (int bar = 0; bar < 4; ++bar) {
+            ASSERT_TRUE(s.note(0, bar, 60 + bar, 0.0, vl::test::kQuarterMask));
+            if (c.kind == kTablature) {
+                s.tabChord(1, bar, 0.25, vl::test::kQuarterMask, {40, 45});
+            } else {
+                ASSERT_TRUE(s.note(1, bar, 48, 0.25, vl::test::kQuarterMask));
+            }
+        }
+        s.end();
+        s.respace();
+        const std::int32_t lines = s.measure(1, 0)->GetParam(4);
+        if (c.kind == kTablature) {
+            EXPECT_EQ(lines, c.strings);
+        }
+
+        const std::string path = dir.file(std::string(c.name) + ".zar");
+        CString message;
+        ASSERT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+        const std::string stored = vl::test::readFile(path);
+        const auto heads = recordsOf(std::vector<BYTE>(stored.begin(), stored.end()));
+        std::set<std::uint32_t> ids;
+        for (const RecordHead& head : heads)
+            EXPECT_TRUE(head.id == 0 || ids.insert(head.id).second)
+                << "id " << head.id << " repeats on '" << vl::tagText(head.tag) << "'";
+
+        FileDocument document;
+        auto loaded = vl::readScoreFile(path.c_str(), &document, message);
+        ASSERT_TRUE(loaded) << message.c_str();
+        const CStaff* back = loaded->GetPart(0)->GetSystemManager().GetStaff(1);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->IsTablatureStaff(), c.kind == kTablature);
+        EXPECT_EQ(back->IsPercussionStaff(), c.kind == kPercussion);
+        EXPECT_EQ(back->GetMeasureAt(0)->GetParam(4), lines);
+        std::vector<std::uint32_t> written, reloaded;
+        for (const RecordHead& head : heads)
+            written.push_back(head.tag);
+        for (const RecordHead& head : recordsOf(write(*loaded)))
+            reloaded.push_back(head.tag);
+        EXPECT_EQ(reloaded, written);
+    }
 }
