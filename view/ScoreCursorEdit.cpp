@@ -54,6 +54,15 @@ constexpr std::uint32_t kOwnStaff = 0x80000;
 // The palette's notehead tools and the head parameter each sets.
 constexpr std::pair<int, int> kNoteheadTools[] = {{16569, 1}, {16571, 3}, {16572, 4}, {16570, 2}, {16573, 5}};
 
+// Deletes a note or rest, and its column too when nothing else is left in it.
+void deleteWithEmptiedColumn(CDurationChunk* element, CUndoTransaction* transaction)
+{
+    CVerticalEventChunk* event = element->GetVerticalEvent();
+    element->Delete(transaction, 0);
+    if (event && !event->HasVoices())
+        event->Delete(transaction, 0);
+}
+
 int articulationKind(int paletteId, int value)
 {
     switch (paletteId) {
@@ -347,11 +356,8 @@ void CScoreCursor::DeleteNote(CStemChunk* stem)
     if (!stem)
         return;
     beginStep(IDS_DELETE_NOTE);
-    CVerticalEventChunk* event = stem->GetVerticalEvent();
     CMeasure* measure = stem->GetMeasure();
-    stem->Delete(m_transaction, 0);
-    if (event && !event->HasVoices())
-        event->Delete(m_transaction, 0);
+    deleteWithEmptiedColumn(stem, m_transaction);
     if (measure) {
         measure->RebuildVerticalEvents(m_transaction, false, false);
         followUps(measure, true, kNoRespace);
@@ -364,11 +370,8 @@ void CScoreCursor::DeleteNoteOnly(CDurationChunk* stem)
     if (!stem)
         return;
     beginStep(IDS_DELETE_NOTE);
-    CVerticalEventChunk* event = stem->GetVerticalEvent();
     CMeasure* measure = stem->GetMeasure();
-    stem->Delete(m_transaction, 0);
-    if (event && !event->HasVoices())
-        event->Delete(m_transaction, 0);
+    deleteWithEmptiedColumn(stem, m_transaction);
     followUps(measure, false, kRespaceTablature);
     endStep();
 }
@@ -525,11 +528,8 @@ void CScoreCursor::DeleteRest(CRestChunk* rest)
     if (!rest)
         return;
     beginStep(IDS_DELETE_REST);
-    CVerticalEventChunk* event = rest->GetVerticalEvent();
     CMeasure* measure = rest->GetMeasure();
-    rest->Delete(m_transaction, 0);
-    if (event && !event->HasVoices())
-        event->Delete(m_transaction, 0);
+    deleteWithEmptiedColumn(rest, m_transaction);
     if (measure)
         measure->RebuildVerticalEvents(m_transaction, false, false);
     followUps(measure, true, kRespaceTablature);
