@@ -11,7 +11,9 @@
 #include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/PlayOrder.h"
 #include "score/Part.h"
+#include "score/System.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -455,6 +457,41 @@ CString CMidiPart::GetTitle(bool shortForm) const
     CString text;
     text.Format(pattern, static_cast<unsigned>(m_index + 1), name.c_str());
     return text;
+}
+
+CPart* CMidiPart::GetScorePart() const
+{
+    return dynamic_cast<CPart*>(GetPeer());
+}
+
+std::unique_ptr<CPlayOrder> CMidiPart::CreatePlayOrder() const
+{
+    CPart* part = GetScorePart();
+    if (!part)
+        return nullptr;
+    auto order = std::make_unique<CPlayOrder>();
+    const CSystemManager& manager = part->GetSystemManager();
+    bool selected = false;
+    for (int i = 0; i < manager.GetSystemCount() && !selected; ++i)
+        selected = manager.GetSystem(i) && manager.GetSystem(i)->HasSelectedMeasure();
+    if (!selected) {
+        part->BuildPlayOrder(*order);
+        return order;
+    }
+    // The first run of selected systems along the next-system links; the step bound keeps a damaged
+    // chain from looping.
+    bool inRun = false;
+    int steps = manager.GetSystemCount();
+    for (CSystem* system = manager.GetFirstSystem(); system && steps-- > 0;
+         system = system->GetNextSystem()) {
+        if (system->HasSelectedMeasure()) {
+            order->AddEntry(manager.IndexOfSystem(system), system, 0);
+            inRun = true;
+        } else if (inRun) {
+            break;
+        }
+    }
+    return order;
 }
 
 void CMidiPart::StopPlayback()

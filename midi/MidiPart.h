@@ -18,6 +18,8 @@ class CMidi;
 class CMidiStylesGroup;
 class CMidiSystem;
 class CMidiTrack;
+class CPart;
+class CPlayOrder;
 class CUndoTransaction;
 
 namespace vl::midi {
@@ -93,6 +95,12 @@ public:
     // Gives every channel event of the part the instrument of the last program change on its track (else
     // in the part) for its port and channel, as one undo step.
     void UpdateEventInstruments(CUndoTransaction* transaction);
+
+    // The linked score part, null for a part of a MIDI file.
+    CPart* GetScorePart() const;
+    // A new play order: the first unbroken run of selected systems once each when the score view has
+    // measures selected, else the score part's full play order; null without a score part.
+    std::unique_ptr<CPlayOrder> CreatePlayOrder() const;
 
     void StopPlayback();
     bool HasSelection() const;

@@ -1,5 +1,6 @@
 #include "score/Part.h"
 
+#include "midi/PlayOrderBuilder.h"
 #include "platform/core/Log.h"
 #include "score/Score.h"
 #include "score/ScoreObjectList.h"
@@ -99,6 +100,12 @@ CSystem* CPart::FindSystemById(std::uint32_t id) const
         if (CSystem* system = m_manager.GetSystem(i); system->GetId() == id)
             return system;
     return nullptr;
+}
+
+void CPart::BuildPlayOrder(CPlayOrder& order) const
+{
+    CPlayOrderBuilder builder(this);
+    builder.Build(order);
 }
 
 std::uint32_t CPart::GetParam(int index) const

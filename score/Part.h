@@ -18,6 +18,7 @@ class CScoreDrawContext;
 class CScoreSelection;
 class ILayoutCursor;
 class CLayoutPage;
+class CPlayOrder;
 class CScore;
 class CScoreObjectList;
 class CScoreWriteStream;
@@ -45,6 +46,8 @@ public:
     CStaff* FindStaffById(std::uint32_t id) const { return m_manager.FindStaffById(id); }
     CLongChunkData* FindSpannerById(std::uint32_t id) const { return m_manager.FindSpannerById(id); }
     CSystem* FindSystemById(std::uint32_t id) const;
+    // Fills the order in which the systems are played, through repeats, endings and jumps.
+    void BuildPlayOrder(CPlayOrder& order) const;
 
     const CString& GetName() const { return m_name; }
     void SetName(const CString& name) { m_name = name; }

@@ -188,6 +188,12 @@ const IPropertiesOwner* CSystem::GetDocumentPreferences() const
     return m_manager ? m_manager->GetDocumentPreferences() : nullptr;
 }
 
+bool CSystem::HasSelectedMeasure() const
+{
+    return std::any_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* measure) { return measure && measure->IsSelected(); });
+}
+
 CMidiSystem* CSystem::GetMidiSystem() const
 {
     return dynamic_cast<CMidiSystem*>(GetPeer());

@@ -132,6 +132,8 @@ public:
     LONG GetChainWidth() const;
     // Every slot of the column holds a measure that holds no music, and no time signature begins here.
     bool IsEmpty() const;
+    // Any measure of the column is selected (the score view's selection marks its measures).
+    bool HasSelectedMeasure() const;
     // This column and every one after it (before it) are empty.
     bool AllEmptyFromHere() const;
     bool AllEmptyUpToHere() const;
