@@ -166,6 +166,53 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
     return true;
 }
 
+CMidiSystem* CreateMidiSystemForSystem(CSystem& system, CMidiPart& midiPart)
+{
+    const CSystemManager* grid = system.GetManager();
+    const int index = grid ? grid->IndexOfSystem(&system) : -1;
+    if (system.GetMidiSystem() || index < 0 || index > midiPart.GetSystemCount())
+        return nullptr;
+    CMidiSystem* midiSystem = midiPart.CreateSystem(system.GetId(), index, false);
+    midiSystem->LinkPeer(&system);
+    UpdateMidiSystemFromScoreSystem(&system, midiSystem);
+    return midiSystem;
+}
+
+CMidiMeasure* CreateMidiMeasureForMeasure(CMeasure& measure, CMidiSystem& midiSystem)
+{
+    CStaff* staff = measure.GetStaff();
+    auto* track = dynamic_cast<CMidiTrack*>(staff ? staff->GetPeer() : nullptr);
+    CMidiPart* midiPart = midiSystem.GetPart();
+    if (measure.GetPeer() || !track || track->GetPart() != midiPart || midiSystem.GetMeasure(track))
+        return nullptr;
+    auto* midiMeasure = new CMidiMeasure(measure.GetId());
+    const int position = std::min(midiPart->IndexOfSystem(&midiSystem), track->GetMeasureCount());
+    if (position < 0 || !track->InsertMeasureAt(position, midiMeasure, &midiSystem)) {
+        delete midiMeasure;
+        return nullptr;
+    }
+    midiMeasure->LinkPeer(&measure);
+    FillMidiMeasure(measure, *midiMeasure);
+    return midiMeasure;
+}
+
+void RemoveMidiSystemOfSystem(CSystem& system)
+{
+    CMidiSystem* midiSystem = system.GetMidiSystem();
+    CMidiPart* midiPart = midiSystem ? midiSystem->GetPart() : nullptr;
+    if (!midiPart)
+        return;
+    midiPart->RemoveSystem(midiSystem, true);
+    delete midiSystem;
+}
+
+void RemoveMidiMeasureOfMeasure(CMeasure& measure)
+{
+    auto* midiMeasure = dynamic_cast<CMidiMeasure*>(measure.GetPeer());
+    if (CMidiTrack* track = midiMeasure ? midiMeasure->GetTrack() : nullptr)
+        track->RemoveMeasure(midiMeasure);
+}
+
 void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem)
 {
     if (!system || !midiSystem)

@@ -40,3 +40,13 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track);
 // 4/4, a denominator of 0 repeats the numerator (a lone 2 is 2/2).
 void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem);
 bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure);
+
+// Twins of a system or measure placed into a part whose song is built: the MIDI system with the system's
+// id at its index (its tracks' measures come with the score's measures), and the MIDI measure with the
+// measure's id in its staff's track within that system, filled. None when the twin exists already or
+// the index or track does not fit.
+CMidiSystem* CreateMidiSystemForSystem(CSystem& system, CMidiPart& midiPart);
+CMidiMeasure* CreateMidiMeasureForMeasure(CMeasure& measure, CMidiSystem& midiSystem);
+// The twin of a system or measure that leaves its grid goes with it (a system's with its measures).
+void RemoveMidiSystemOfSystem(CSystem& system);
+void RemoveMidiMeasureOfMeasure(CMeasure& measure);

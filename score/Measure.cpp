@@ -6,9 +6,11 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpMeasureValues.h"
-#include "elements/UndoTransaction.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
 #include "score/ScoreObjectList.h"
@@ -262,6 +264,8 @@ void CMeasure::AttachToGrid(CSystem* system, CStaff* staff)
         SetStartClef(previous->GetEndClef());
         SetEndClef(previous->GetEndClef());
     }
+    if (CMidiSystem* twin = system ? system->GetMidiSystem() : nullptr)
+        CreateMidiMeasureForMeasure(*this, *twin);
 }
 
 void CMeasure::ClearDirect(CScoreObjectList* removed, bool hide)
@@ -293,6 +297,7 @@ void CMeasure::RemoveFromGrid(CUndoTransaction* transaction, bool undo)
 
 void CMeasure::DetachFromGrid(CScoreObjectList* removed)
 {
+    RemoveMidiMeasureOfMeasure(*this);
     if (m_system)
         if (const int slot = m_system->IndexOfMeasure(this); slot >= 0)
             m_system->TakeMeasureAt(slot);

@@ -8,6 +8,8 @@
 #include "elements/UndoTransaction.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTwinBuilder.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -423,6 +425,17 @@ void CSystemManager::RenumberMeasures()
     }
 }
 
+namespace {
+
+// A column placed into a part whose song is built gets its twin before its measures come.
+void twinNewSystem(const CPart* part, CSystem* system)
+{
+    if (auto* midiPart = dynamic_cast<CMidiPart*>(part ? part->GetPeer() : nullptr))
+        CreateMidiSystemForSystem(*system, *midiPart);
+}
+
+} // namespace
+
 CSystem* CSystemManager::PlaceNewSystem(int index, std::uint32_t id)
 {
     auto* system = new CSystem(id);
@@ -463,6 +476,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
     Renumber();
     if (CTimeSignatureChunk* governing = previous ? previous->GetTimeSignature() : nullptr)
         governing->AddSystem(system, true);
+    twinNewSystem(m_part, system);
     return system;
 }
 
@@ -498,6 +512,7 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
     system->LinkBarline(CSystem::kStartBarline, nullptr);
     system->LinkBarline(CSystem::kEndBarline, nullptr);
 
+    RemoveMidiSystemOfSystem(*system);
     std::unique_ptr<CSystem> taken = std::move(m_systems[static_cast<size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
     for (auto& staff : m_staves)
@@ -531,6 +546,7 @@ CSystem* CSystemManager::InsertColumn(int index, LONG width, std::int32_t barlin
     Renumber();
     if (CTimeSignatureChunk* governing = previous ? previous->GetTimeSignature() : nullptr)
         governing->AddSystem(system, true);
+    twinNewSystem(m_part, system);
     system->FillWithNewMeasures(this, index, width);
     return system;
 }

@@ -1,8 +1,11 @@
 #include "midi/MidiElementTwins.h"
 
+#include "elements/BarlineChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TieChunkData.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiSlur.h"
@@ -287,6 +290,77 @@ TEST(MidiElementTwins, TempoMarksPlayInQuarterBeats)
         EXPECT_EQ(twin->GetMeasure(), score.midiMeasure(0));
         EXPECT_EQ(twin->GetTime(), 120);
     }
+}
+
+// Every track holds one measure per system, each system and score measure twinned under its own id.
+void expectOneMeasurePerSystem(TwinScore& score)
+{
+    CMidiPart* part = score.song()->GetPart(0);
+    ASSERT_EQ(part->GetSystemCount(), score.grid().GetSystemCount());
+    for (int y = 0; y < part->GetSystemCount(); ++y) {
+        EXPECT_EQ(part->GetSystem(y)->GetId(), score.system(y)->GetId()) << y;
+        EXPECT_EQ(score.system(y)->GetMidiSystem(), part->GetSystem(y)) << y;
+    }
+    for (int t = 0; t < part->GetTrackCount(); ++t) {
+        CMidiTrack* track = part->GetTrack(t);
+        ASSERT_EQ(track->GetMeasureCount(), part->GetSystemCount()) << t;
+        for (int y = 0; y < part->GetSystemCount(); ++y) {
+            CMidiMeasure* measure = track->GetMeasureByIndex(y);
+            EXPECT_EQ(measure->GetSystem(), part->GetSystem(y)) << t << " " << y;
+            if (track->GetStaff()) {
+                EXPECT_EQ(measure->GetId(), score.at(0, y)->GetId()) << y;
+            }
+        }
+    }
+}
+
+// The events' bytes without their times (a system put in before a measure moves it on).
+std::vector<std::string> withoutTimes(std::vector<std::string> lines)
+{
+    for (std::string& line : lines)
+        line = line.substr(line.find(':'));
+    return lines;
+}
+
+TEST(MidiElementTwins, SystemsAndMeasuresInsertedLaterGetTwinsThatUndoAndRedoFollow)
+{
+    TwinScore score(2);
+    score.stem(0, 100);
+    score.stem(1, 100, 3);
+    score.build();
+    const auto first = score.bytes(0);
+    const auto second = withoutTimes(score.bytes(1));
+    expectOneMeasurePerSystem(score);
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CSystem* added = score.grid().CreateSystem(&t, 1, true);
+    t.End();
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(score.grid().GetSystemCount(), 3);
+    expectOneMeasurePerSystem(score);
+    const std::uint32_t systemId = added->GetId();
+    const std::uint32_t measureId = score.at(0, 1)->GetId();
+    EXPECT_EQ(score.bytes(0), first);
+    EXPECT_EQ(withoutTimes(score.bytes(2)), second);
+    const auto inserted = score.bytes(1);
+
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_EQ(score.grid().GetSystemCount(), 2);
+    expectOneMeasurePerSystem(score);
+    EXPECT_EQ(score.bytes(0), first);
+    EXPECT_EQ(withoutTimes(score.bytes(1)), second);
+
+    ASSERT_TRUE(score.undo().Redo());
+    expectOneMeasurePerSystem(score);
+    EXPECT_EQ(score.system(1)->GetId(), systemId);
+    EXPECT_EQ(score.song()->GetPart(0)->GetTrack(1)->GetMeasureByIndex(1)->GetId(), measureId);
+    EXPECT_EQ(score.bytes(1), inserted);
+    EXPECT_EQ(withoutTimes(score.bytes(2)), second);
+
+    // A column put in without undo (recognition, paste) is twinned too.
+    score.grid().InsertColumn(3, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+    expectOneMeasurePerSystem(score);
 }
 
 } // namespace

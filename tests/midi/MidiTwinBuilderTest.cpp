@@ -86,12 +86,27 @@ TEST(MidiTwinBuilder, AttachingAgainKeepsTheTwinsAndDestroyingUnlinks)
     score.document.GetScore()->LinkMidi(score.song());
     EXPECT_EQ(score.midiPart(), part);
 
-    CMidiMeasure* twin = part->GetTrack(1)->GetFirstMeasure();
+    // A system deleted from the score takes its twin and its measures' twins along; undo brings them back
+    // under their ids.
+    const std::uint32_t systemId = score.system(0)->GetId();
+    const std::uint32_t measureId = score.at(0, 0)->GetId();
     CUndoTransaction& t = score.transaction();
     t.Begin(0);
     score.system(0)->Delete(&t);
     t.End();
-    EXPECT_EQ(twin->GetScoreMeasure(), nullptr);
+    auto expectTwins = [&] {
+        ASSERT_EQ(part->GetSystemCount(), score.grid().GetSystemCount());
+        for (int y = 0; y < part->GetSystemCount(); ++y)
+            EXPECT_EQ(part->GetSystem(y)->GetPeer(), score.system(y));
+        for (int tr = 0; tr < part->GetTrackCount(); ++tr)
+            EXPECT_EQ(part->GetTrack(tr)->GetMeasureCount(), part->GetSystemCount());
+    };
+    expectTwins();
+    ASSERT_TRUE(score.undo().Undo());
+    expectTwins();
+    EXPECT_EQ(part->GetFirstSystem()->GetId(), systemId);
+    EXPECT_EQ(part->GetTrack(1)->GetFirstMeasure()->GetId(), measureId);
+    EXPECT_EQ(part->GetTrack(1)->GetFirstMeasure()->GetScoreMeasure(), score.at(0, 0));
 
     score.song()->AttachScore(nullptr);
     EXPECT_EQ(score.song()->GetScore(), nullptr);
