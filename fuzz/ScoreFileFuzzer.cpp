@@ -6,12 +6,17 @@
 // The records alone: id map, links and fresh ids, then the objects written back (each owner writing what
 // it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
 // by plain kinds of their bases, so that the base readers are fuzzed.
+// Every score that loads is also played: its MIDI song is built and each part's play order unfolded.
 // Seeds: tests/data/score/*.zar (tablature.zar holds tablature stems and notes, beams and a tuplet on them,
 // and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line).
 
+#include "midi/Midi.h"
+#include "midi/MidiTwinBuilder.h"
+#include "midi/PlayOrder.h"
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -107,11 +112,32 @@ std::vector<BYTE> loadScoreAndWrite(std::vector<BYTE> bytes)
     return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
 }
 
+// A damaged score that loads still renders: the song is built from it and every part's play order is
+// unfolded (repeat counts, endings and jump codes come straight from the file).
+void renderScore(std::vector<BYTE> bytes)
+{
+    CScoreReadStream in(std::move(bytes), nullptr);
+    CScore score;
+    CString message;
+    if (!score.LoadFromStream(nullptr, in, message))
+        return;
+    {
+        CMidi song;
+        BuildMidiSong(score, song);
+        for (int p = 0; p < score.GetPartCount(); ++p) {
+            CPlayOrder order;
+            score.GetPart(p)->BuildPlayOrder(order);
+            (void)order.GetTotalDuration();
+        }
+    }
+}
+
 void fuzzWholeFile(const std::uint8_t* data, size_t size)
 {
     const std::vector<BYTE> first = loadScoreAndWrite(std::vector<BYTE>(data, data + size));
     if (first.empty())
         return;
+    renderScore(first);
     const std::vector<BYTE> second = loadScoreAndWrite(first);
     if (second.empty() || loadScoreAndWrite(second) != second)
         std::abort();

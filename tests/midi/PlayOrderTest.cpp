@@ -3,9 +3,12 @@
 #include "elements/BarlineChunk.h"
 #include "elements/JumpChunk.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/PlayOrderBuilder.h"
+#include "score/ScoreReadStream.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/midi/PerformanceFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,45 @@ TEST(PlayOrder, ASelectionPlaysItsFirstRunOnceAndNeighboursFindIt)
     EXPECT_EQ(describe(*CPlayOrder::Build(score.midiPart())), describe(*order));
     CMidiPart loose(1, score.song());
     EXPECT_EQ(loose.CreatePlayOrder(), nullptr);
+}
+
+// The stored scores play: the song built from each has one measure per system in every track, builds
+// the same bytes a second time, and every part's order unfolds.
+TEST(PlayOrder, EveryStoredScoreRendersAndUnfolds)
+{
+    for (const char* name : {"lines", "pedals-midi", "rich", "spanners", "tablature"}) {
+        SCOPED_TRACE(name);
+        const std::string file =
+            vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/" + name + ".zar");
+        ASSERT_FALSE(file.empty());
+        CScoreReadStream in(std::vector<BYTE>(file.begin(), file.end()), nullptr);
+        CScore score;
+        CString message;
+        ASSERT_TRUE(score.LoadFromStream(nullptr, in, message)) << message.c_str();
+        auto render = [&] {
+            CMidi song;
+            EXPECT_TRUE(BuildMidiSong(score, song));
+            std::vector<std::string> out;
+            for (int p = 0; p < song.GetPartCount(); ++p) {
+                CMidiPart* part = song.GetPart(p);
+                for (int t = 0; t < part->GetTrackCount(); ++t) {
+                    CMidiTrack* track = part->GetTrack(t);
+                    EXPECT_EQ(track->GetMeasureCount(), part->GetSystemCount());
+                    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
+                        for (const std::string& line : vl::test::PerformanceScore::bytes(m))
+                            out.push_back(line);
+                }
+                CPlayOrder order;
+                score.GetPart(p)->BuildPlayOrder(order);
+                EXPECT_FALSE(order.IsEmpty());
+                EXPECT_GT(order.GetTotalDuration(), 0);
+            }
+            return out;
+        };
+        const std::vector<std::string> first = render();
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(render(), first);
+    }
 }
 
 } // namespace
