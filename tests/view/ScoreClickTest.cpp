@@ -17,6 +17,8 @@
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
@@ -78,13 +80,17 @@ std::string readBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Treble and bass staff, 4/4, four bars: one bar per system, all on one page.
-std::string writeTwoStaffScore(const QTemporaryDir& dir, int systems = 4)
+// Treble and bass staff (or a six-string tablature below the treble), 4/4, four bars: one bar per system,
+// all on one page.
+std::string writeTwoStaffScore(const QTemporaryDir& dir, int systems = 4, bool tablature = false)
 {
     EngravedScore s(2, systems);
     s.begin();
     s.clef(0, 0, CClefChunk::kTreble);
-    s.clef(1, 0, CClefChunk::kBass);
+    if (tablature)
+        EXPECT_TRUE(s.grid().GetStaff(1)->MakeTablatureStaff(&s.transaction(), 6));
+    else
+        s.clef(1, 0, CClefChunk::kBass);
     s.time(0, 4, 4);
     s.end();
     s.respace();
@@ -100,10 +106,10 @@ class ScoreClick : public ::testing::Test
 protected:
     void SetUp() override { open(4); }
 
-    void open(int systems)
+    void open(int systems, bool tablature = false)
     {
         close();
-        path = writeTwoStaffScore(dir, systems);
+        path = writeTwoStaffScore(dir, systems, tablature);
         document = std::make_unique<CVelmora4Doc>();
         document->m_bAutoDelete = FALSE;
         ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
@@ -684,6 +690,73 @@ TEST_F(ScoreClick, SelectAllAndDropSelection)
     cursor()->DropSelection(true);
     EXPECT_EQ(cursor()->GetSelection(), nullptr);
     EXPECT_FALSE(stemAt(0, 1, 0)->IsSelected());
+}
+
+// On a tablature staff a note click puts a fret on the string under the mouse: one undo step for the
+// stem and its note, a second string added to the stem the same way, nothing outside the lines; the
+// notes come back from the saved file.
+TEST_F(ScoreClick, TablatureNotesEnteredByClicksSurviveASaveAndReload)
+{
+    open(4, true);
+    ASSERT_TRUE(measure(1, 1)->IsTablature());
+    const CLineStaff* row = rowOf(1, 1);
+    ASSERT_NE(row, nullptr);
+    // Staff steps of the strings' lines; string 0 is the lowest.
+    const int bottom = static_cast<int>(row->GetBottomStep() - CLineStaff::kFiveLineBottom);
+    const auto stringStep = [&](int string) { return bottom + 2 * string; };
+    ASSERT_EQ(row->GetTopStep() - row->GetBottomStep(), 10);
+
+    tool(16403);
+    click(pointAt(1, 1, 8192, stringStep(2)));
+    ASSERT_EQ(events(1, 1).size(), 1u);
+    auto* stem = dynamic_cast<CTabulatureStemChunk*>(events(1, 1)[0]->GetVoiceElement(0));
+    ASSERT_NE(stem, nullptr);
+    EXPECT_EQ(stem->GetDurationCode(), 4);
+    ASSERT_EQ(stem->GetNotes().size(), 1u);
+    EXPECT_EQ(stem->GetNotes()[0]->GetString(), 2);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    expectUndoRestores("tablature note");
+    command(vl::viewcmd::kRedo);
+    stem = dynamic_cast<CTabulatureStemChunk*>(events(1, 1)[0]->GetVoiceElement(0));
+    ASSERT_NE(stem, nullptr);
+
+    // Another string of the same column: the stem takes a second note.
+    click(pointOfElement(1, 1, events(1, 1)[0], stringStep(4)));
+    EXPECT_EQ(events(1, 1).size(), 1u);
+    ASSERT_EQ(stem->GetNotes().size(), 2u);
+    EXPECT_TRUE(stem->GetNotes()[0]->GetString() == 4 || stem->GetNotes()[1]->GetString() == 4);
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+
+    // Above the top line or below the bottom one: no margin on tablature.
+    const std::string before = savedBytes();
+    click(pointAt(1, 2, 8192, stringStep(5) + 2));
+    click(pointAt(1, 2, 8192, stringStep(0) - 2));
+    EXPECT_TRUE(events(1, 2).empty());
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+    EXPECT_EQ(savedBytes(), before);
+
+    std::vector<std::pair<int, int>> entered;
+    for (const CTabulatureNoteChunk* note : stem->GetNotes())
+        entered.emplace_back(note->GetString(), note->GetFret());
+    const std::string reopened = dir.path().toStdString() + "/tablature.zar";
+    {
+        std::ofstream out(reopened, std::ios::binary);
+        out << before;
+    }
+    CVelmora4Doc copy;
+    copy.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(copy.OnOpenDocument(reopened.c_str()));
+    CSystemManager& grid = copy.GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_TRUE(grid.GetStaff(1)->IsTablatureStaff());
+    const auto back = grid.GetSystem(1)->GetMeasureAt(1)->GetVerticalEvents();
+    ASSERT_EQ(back.size(), 1u);
+    const auto* backStem = dynamic_cast<const CTabulatureStemChunk*>(back[0]->GetVoiceElement(0));
+    ASSERT_NE(backStem, nullptr);
+    EXPECT_EQ(backStem->GetDurationCode(), 4);
+    std::vector<std::pair<int, int>> reloaded;
+    for (const CTabulatureNoteChunk* note : backStem->GetNotes())
+        reloaded.emplace_back(note->GetString(), note->GetFret());
+    EXPECT_EQ(reloaded, entered);
 }
 
 TEST_F(ScoreClick, PictureOfNotesEntered)
