@@ -5,11 +5,9 @@
 // click over re-layout; each click is undone outside the timing.
 
 #include "BenchApplication.h"
-#include "BenchGrid.h"
-#include "app/Velmora4Doc.h"
+#include "BenchDocument.h"
 #include "app/toolbars/Palette.h"
 #include "elements/UndoList.h"
-#include "platform/docview/FrameWnd.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -21,12 +19,11 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
 
-#include <QApplication>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -44,30 +41,12 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
     vl::bench::Application();
     CVelmora4Doc doc;
-    doc.m_bAutoDelete = FALSE;
-    std::uint32_t id = 1000;
-    vl::bench::addNotedPart(*doc.GetScore(), id, kStaves, kSystems);
-    *doc.GetIdCounter() = id;
-    CScore* score = doc.GetScore();
-    CSystemManager& grid = score->GetPart(0)->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y)
-        grid.GetSystem(y)->Respace(nullptr);
-    score->Repaginate(nullptr);
-    score->CollectPages();
-
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-    context.m_pCurrentDoc = &doc;
-    auto* frame = new CFrameWnd;
-    frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1200, 900), nullptr, nullptr, 0,
-                  &context);
-    frame->ShowWindow(SW_SHOW);
-    frame->widget()->resize(1200, 900);
-    QApplication::processEvents();
-    auto* view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    vl::bench::fillDocument(doc, kStaves, kSystems);
+    CSystemManager& grid = doc.GetScore()->GetPart(0)->GetSystemManager();
+    vl::test::ScoreWindow window(&doc, 1200, 900);
+    CVelmora4View* view = window.view;
     if (!view) {
         state.SkipWithError("no view");
-        frame->DestroyWindow();
         return;
     }
     view->OnInitialUpdate();
@@ -84,7 +63,6 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     const CLineStaff* row = cursor->GetCursorLine() ? cursor->GetCursorLine()->GetRow(0) : nullptr;
     if (!row) {
         state.SkipWithError("no row");
-        frame->DestroyWindow();
         return;
     }
     CScoreDrawContext& drawing = cursor->GetDrawContext();
@@ -129,8 +107,6 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     state.counters["ratio"] = relayoutSeconds > 0 ? clickSeconds / relayoutSeconds : 0;
     state.counters["steps"] = inserted / runs;
     palette.Reset();
-    frame->DestroyWindow();
-    QApplication::processEvents();
 }
 BENCHMARK(BM_NoteEntryClickVsOneNoteRelayout)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,19 +4,16 @@
 // benchmark prints ten pages into the PDF printer's file and reports milliseconds per page.
 
 #include "BenchApplication.h"
-#include "BenchGrid.h"
-#include "app/Velmora4Doc.h"
-#include "platform/docview/FrameWnd.h"
+#include "BenchDocument.h"
 #include "platform/gdi/DC.h"
 #include "platform/print/Printers.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
@@ -28,51 +25,12 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A document with one part of staves x systems measures of eight eighths, laid out into pages.
-void fill(CVelmora4Doc& doc, int staves, int systems)
-{
-    std::uint32_t id = 1000;
-    vl::bench::addNotedPart(*doc.GetScore(), id, staves, systems);
-    *doc.GetIdCounter() = id;
-    CScore* score = doc.GetScore();
-    CSystemManager& grid = score->GetPart(0)->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y)
-        grid.GetSystem(y)->Respace(nullptr);
-    score->Repaginate(nullptr);
-    score->CollectPages();
-}
-
-struct ScoreWindow
-{
-    ScoreWindow(CDocument* doc, int width, int height)
-    {
-        doc->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = doc;
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, width, height), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(width, height);
-        QApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    }
-    ~ScoreWindow()
-    {
-        frame->DestroyWindow();
-        QApplication::processEvents();
-    }
-    CFrameWnd* frame = nullptr;
-    CVelmora4View* view = nullptr;
-};
-
 void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
 {
     vl::bench::Application();
     CVelmora4Doc doc;
-    fill(doc, 12, 40);
-    ScoreWindow window(&doc, 1600, 1000);
+    vl::bench::fillDocument(doc, 12, 40);
+    vl::test::ScoreWindow window(&doc, 1600, 1000);
     CVelmora4View* view = window.view;
     if (!view) {
         state.SkipWithError("no view");
@@ -122,8 +80,8 @@ void BM_PrintTenPagesToPdf(benchmark::State& state)
 {
     vl::bench::Application();
     CVelmora4Doc doc;
-    fill(doc, 6, 60);
-    ScoreWindow window(&doc, 800, 600);
+    vl::bench::fillDocument(doc, 6, 60);
+    vl::test::ScoreWindow window(&doc, 800, 600);
     CVelmora4View* view = window.view;
     if (!view) {
         state.SkipWithError("no view");
