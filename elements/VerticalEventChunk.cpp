@@ -508,13 +508,15 @@ bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
     return true;
 }
 
-void CVerticalEventChunk::RebuildVoices(CUndoTransaction* transaction)
+bool CVerticalEventChunk::RebuildVoices(CUndoTransaction* transaction)
 {
     CVoiceLayoutCandidates candidates;
     CVoiceLayoutCandidates::Order order = CVoicesStruct::kIdentity;
-    if (candidates.ChooseVoiceOrder(this, order) && order != CVoicesStruct::kIdentity)
+    const bool reordered = candidates.ChooseVoiceOrder(this, order) && order != CVoicesStruct::kIdentity;
+    if (reordered)
         vl::RunOperation(transaction, new COpVeReorderVoices(this, order));
     candidates.Release();
+    return reordered;
 }
 
 std::int32_t CVerticalEventChunk::GetVoiceLength(int slot, bool raw) const

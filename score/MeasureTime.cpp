@@ -528,20 +528,25 @@ void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOn
     if (IsTablature())
         return;
     // The staff's following measures are walked here rather than recursively: a staff may run to any
-    // number of systems.
+    // number of systems. A measure sees its neighbour's voices only through the slots of the elements
+    // tied into it, so once a following measure keeps every slot, the measures after it see nothing new
+    // and the walk ends there.
     std::vector<CMeasure*> chain;
-    for (CMeasure* measure = this; measure; measure = graceOnly || noNeighbours ? nullptr : measure->GetNextMeasure()) {
+    for (CMeasure* measure = this; measure; measure = measure->GetNextMeasure()) {
         if (measure->IsTablature())
             break;
         chain.push_back(measure);
         const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+        bool reordered = false;
         if (!graceOnly)
             for (CVerticalEventChunk* event : events)
                 if (!event->GetGrace())
-                    event->RebuildVoices(transaction);
+                    reordered = event->RebuildVoices(transaction) || reordered;
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if ((*it)->GetGrace())
-                (*it)->RebuildVoices(transaction);
+                reordered = (*it)->RebuildVoices(transaction) || reordered;
+        if (graceOnly || noNeighbours || (measure != this && !reordered))
+            break;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         CMeasure* measure = *it;
