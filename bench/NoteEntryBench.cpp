@@ -2,7 +2,8 @@
 // pages (20 staves x 400 systems of eight eighths): the press and release insert a quarter, respace its
 // system, lay the part's pages out again and refresh the cursor. Against it, in the same run, the one-note
 // re-layout of the layout benchmark (a value change and its system's respacing). The counter "ratio" is
-// click over re-layout; each click is undone outside the timing.
+// click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is undone
+// outside the timing.
 
 #include "BenchApplication.h"
 #include "BenchDocument.h"
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -35,6 +37,14 @@ constexpr int kSystems = 400;
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The calling thread's processor time: on a shared machine the wall clock also counts the waits for a core.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
@@ -80,21 +90,25 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     CMeasure* relaid = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
     auto* edited = static_cast<CVerticalEventChunk*>(relaid->FindFirstChunkByTag(vl::makeTag("vert")));
     CDurationChunk* note = edited ? edited->GetVoiceElement(0) : nullptr;
-    double clickSeconds = 0, relayoutSeconds = 0;
+    double clickSeconds = 0, relayoutSeconds = 0, clickCpu = 0, relayoutCpu = 0;
     int inserted = 0;
     for (auto _ : state) {
         const int before = doc.GetUndoList().GetUndoCount();
         auto start = std::chrono::steady_clock::now();
+        double cpu = threadSeconds();
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
         view->SendMessage(WM_LBUTTONUP, 0, where);
         clickSeconds += seconds(start);
+        clickCpu += threadSeconds() - cpu;
         inserted += doc.GetUndoList().GetUndoCount() - before;
 
         if (note) {
             start = std::chrono::steady_clock::now();
+            cpu = threadSeconds();
             note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
             relaid->GetSystem()->Respace(nullptr);
             relayoutSeconds += seconds(start);
+            relayoutCpu += threadSeconds() - cpu;
         }
         state.PauseTiming();
         while (doc.GetUndoList().GetUndoCount() > before)
@@ -105,6 +119,9 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     state.counters["click_ms"] = clickSeconds / runs * 1000.0;
     state.counters["one_note_ms"] = relayoutSeconds / runs * 1000.0;
     state.counters["ratio"] = relayoutSeconds > 0 ? clickSeconds / relayoutSeconds : 0;
+    state.counters["click_cpu_ms"] = clickCpu / runs * 1000.0;
+    state.counters["one_note_cpu_ms"] = relayoutCpu / runs * 1000.0;
+    state.counters["cpu_ratio"] = relayoutCpu > 0 ? clickCpu / relayoutCpu : 0;
     state.counters["steps"] = inserted / runs;
     palette.Reset();
 }

@@ -508,15 +508,13 @@ bool CVerticalEventChunk::ApplyVoiceOrder(const std::array<int, kSlots>& order)
     return true;
 }
 
-bool CVerticalEventChunk::RebuildVoices(CUndoTransaction* transaction)
+void CVerticalEventChunk::RebuildVoices(CUndoTransaction* transaction)
 {
     CVoiceLayoutCandidates candidates;
     CVoiceLayoutCandidates::Order order = CVoicesStruct::kIdentity;
-    const bool reordered = candidates.ChooseVoiceOrder(this, order) && order != CVoicesStruct::kIdentity;
-    if (reordered)
+    if (candidates.ChooseVoiceOrder(this, order) && order != CVoicesStruct::kIdentity)
         vl::RunOperation(transaction, new COpVeReorderVoices(this, order));
     candidates.Release();
-    return reordered;
 }
 
 std::int32_t CVerticalEventChunk::GetVoiceLength(int slot, bool raw) const

@@ -147,8 +147,8 @@ public:
     // of 0..3.
     bool ApplyVoiceOrder(const std::array<int, kSlots>& order);
     // Puts the voices in the slot order that matches the neighbouring event best (one undoable reorder,
-    // nothing when the order stays); true when the order changed.
-    bool RebuildVoices(CUndoTransaction* transaction);
+    // nothing when the order stays).
+    void RebuildVoices(CUndoTransaction* transaction);
 
     // Lengths (0 for an empty slot or column).
     std::int32_t GetVoiceLength(int slot, bool raw) const;

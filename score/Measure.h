@@ -238,9 +238,8 @@ public:
     std::int64_t GetSubdivision() const;
     // Voice rebuild: each main event puts its voices in the order that matches the event before it, then
     // each grace event from the last matches the event after it; unless graceOnly, and unless told not
-    // to, the following measures of the staff are rebuilt too (up to the first after this one whose slots
-    // stay as they were) and the grace events of the measure before. The system times its events again.
-    // Nothing on a tablature staff.
+    // to, the following measures of the staff are rebuilt too and the grace events of the measure before.
+    // The system times its events again. Nothing on a tablature staff.
     void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours);
     void RebuildVoices(CUndoTransaction* transaction) { RebuildVerticalEvents(transaction, false, true); }
     // Columns with a selected voice (or selected themselves).

@@ -14,6 +14,7 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -538,13 +539,21 @@ void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOn
         chain.push_back(measure);
         const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
         bool reordered = false;
+        const auto rebuild = [&](CVerticalEventChunk* event) {
+            std::array<const CDurationChunk*, CVerticalEventChunk::kSlots> before{};
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                before[static_cast<size_t>(slot)] = event->GetVoiceElement(slot);
+            event->RebuildVoices(transaction);
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                reordered = reordered || before[static_cast<size_t>(slot)] != event->GetVoiceElement(slot);
+        };
         if (!graceOnly)
             for (CVerticalEventChunk* event : events)
                 if (!event->GetGrace())
-                    reordered = event->RebuildVoices(transaction) || reordered;
+                    rebuild(event);
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if ((*it)->GetGrace())
-                reordered = (*it)->RebuildVoices(transaction) || reordered;
+                rebuild(*it);
         if (graceOnly || noNeighbours || (measure != this && !reordered))
             break;
     }

@@ -498,6 +498,51 @@ TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
     }
 }
 
+// A click rebuilds the voices of its measure and the next and stops where a measure keeps its slots: the
+// score comes out as a rebuild of every measure of every staff would leave it (same saved bytes), over
+// notes, a second voice, a grace note, a chord note and deletes.
+TEST_F(ScoreClick, EditsLeaveTheVoicesAsARebuildOfEveryMeasureWould)
+{
+    open(6);
+    CPalette& palette = CPalette::Instance();
+    palette.SetFlags(CScoreCursor::kAutoSpacing, CScoreCursor::kAutoSpacing);
+    const auto expectSettled = [&](const char* what) {
+        const std::string clicked = savedBytes();
+        const CSystemManager& grid = part()->GetSystemManager();
+        for (int staff = 0; staff < grid.GetStaffCount(); ++staff) {
+            for (int system = 0; system < grid.GetSystemCount(); ++system)
+                measure(staff, system)->RebuildVerticalEvents(nullptr, false, true);
+            for (int system = grid.GetSystemCount(); system-- > 0;)
+                measure(staff, system)->RebuildVerticalEvents(nullptr, true, true);
+        }
+        EXPECT_EQ(savedBytes(), clicked) << what;
+    };
+    tool(16403);
+    for (int system = 0; system < 6; ++system) {
+        click(notePointAt(0, system, 0, 2 + system % 3));
+        click(notePointAt(0, system, 16384, 6 - system % 3));
+    }
+    expectSettled("quarters in every bar");
+    tool(16402);
+    click(pointOfElement(0, 2, events(0, 2)[0], -5, true));
+    ASSERT_EQ(events(0, 2)[0]->CountVoices(false), 2);
+    expectSettled("a second voice");
+    tool(16404);
+    tool(16413);
+    click(notePointAt(0, 3, 12288, 7));
+    tool(16413);
+    expectSettled("a grace note");
+    tool(16403);
+    click(pointOfElement(0, 4, stemAt(0, 4, 0), 7));
+    expectSettled("a chord note");
+    command(vl::viewcmd::kDeleteGroupToggle);
+    palette.ClearToolChecks(true);
+    click(pointOfElement(0, 1, stemAt(0, 1, 0), 4));
+    expectSettled("a note deleted");
+    command(vl::viewcmd::kUndo);
+    expectSettled("the delete undone");
+}
+
 TEST_F(ScoreClick, PianoReplacedByForteInPlace)
 {
     tool(16510);
