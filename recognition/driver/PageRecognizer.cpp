@@ -7,6 +7,8 @@
 #include "images/Gear.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "score/records/PageTemplate.h"
 
 #include <algorithm>
@@ -27,9 +29,16 @@ CPageRecognizer::CPageRecognizer(IQuestionSink* questions)
       m_profiles(std::make_unique<TClampedProjection[]>(4)),
       m_candidates(std::make_unique<TBarlineCandidateTable>())
 {
+    m_localizer = std::make_unique<CPageLocalizer>(*this);
 }
 
 CPageRecognizer::~CPageRecognizer() = default;
+
+void CPageRecognizer::SetLocalizer(std::unique_ptr<CPageLocalizer> localizer)
+{
+    if (localizer)
+        m_localizer = std::move(localizer);
+}
 
 void CPageRecognizer::SetResolution(long xPelsPerMeter, long yPelsPerMeter)
 {
@@ -58,7 +67,7 @@ void CPageRecognizer::SetPageSize(int width, int height)
     m_info.blackIsZero = true;
 }
 
-bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* /*progress*/, CRecogPageResult& result)
+bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress, CRecogPageResult& result)
 {
     struct Release
     {
@@ -93,10 +102,39 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* /*progres
     }
     if (ok && begun)
         ok = BuildMeasureColumns(*m_staveBlock, m_barlines.get(), 1, result) != 0;
-    // The symbol stage follows here; until then a page ends with its measures empty.
+    if (ok && begun) {
+        RecordBarlines();
+        const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+        if (settings && settings->GetSettingBool(kOssiaSetting))
+            LocateOssias(*this, *m_localizer, *m_staveBlock, m_barlines.get(), progress);
+        ok = RecognizeSigns(*this, *m_localizer, *m_staveBlock, m_barlines.get(), job, progress, result) > 0;
+    }
     if (begun)
         result.EndPage();
     return ok;
+}
+
+void CPageRecognizer::RecordBarlines()
+{
+    CLocMgrBarline& manager = m_localizer->barlines;
+    const int u = std::max<int>(m_pageUnit, 1);
+    const int staves = std::min(m_staveBlock->ValidCount(), kMaxStaves);
+    for (int s = 0; s < staves; ++s) {
+        const TBarlineList& list = m_barlines[std::size_t(s)];
+        const TBarlineList& pieces = m_spaceBarlines[std::size_t(s)];
+        const int count = BarlineCount(list), pieceCount = BarlineCount(pieces);
+        for (int i = 1; i < count; ++i) {
+            const TBarlineRecord& bar = list.slots[i];
+            manager.AddSorted(s, TRect32{bar.left, bar.top, bar.right, bar.bottom});
+            for (int j = 1; j < pieceCount; ++j) {
+                const TBarlineRecord& piece = pieces.slots[j];
+                if (piece.left > bar.left + 2 * u)
+                    break;
+                if (piece.left >= bar.left - 2 * u)
+                    manager.AddSorted(s, TRect32{piece.left, piece.top, piece.right, piece.bottom});
+            }
+        }
+    }
 }
 
 int CPageRecognizer::Ask(const CString& text, const CString& caption, unsigned type) const

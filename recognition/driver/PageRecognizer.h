@@ -16,6 +16,7 @@
 #include <vector>
 
 class CGear;
+class CPageLocalizer;
 class CRecogPageResult;
 struct TBarlineCandidateTable;
 struct TClampedProjection;
@@ -149,6 +150,9 @@ public:
     int AlignSystemBarlines(TStaveBlock& block, TBarlineList* table);
     int BuildMeasureColumns(TStaveBlock& block, TBarlineList* table, int flag, CRecogPageResult& result);
     void AddStaveStartBarlines(TBarlineList* table, CRecogPageResult& result);
+    // Every barline of the page, with the pieces between staves that meet it, into the localizer's
+    // barline manager.
+    void RecordBarlines();
     // Frees every per-page block (the next page allocates them again).
     void ReleaseBuffers();
 
@@ -212,9 +216,13 @@ public:
     TBarlineList* GetSpaceBarlineTable() { return m_spaceBarlines.get(); }
     const TWorkStave* GetWorkStaves() const { return m_workStaves.get(); }
     void SetQuestionSink(IQuestionSink* questions) { m_questions = questions; }
+    // The page symbol localizer of the symbol stage (made with the recognizer); a test may put its own.
+    CPageLocalizer& GetLocalizer() { return *m_localizer; }
+    void SetLocalizer(std::unique_ptr<CPageLocalizer> localizer);
+    // A box on the main thread through the question sink (unanswered without one).
+    int Ask(const CString& text, const CString& caption, unsigned type) const;
 
 private:
-    int Ask(const CString& text, const CString& caption, unsigned type) const;
     int RowInk(int y) const;
     std::int16_t* Scratch(int values);
     void ReleaseFinderBuffers();
@@ -224,6 +232,7 @@ private:
                              bool single);
 
     IQuestionSink* m_questions = nullptr;
+    std::unique_ptr<CPageLocalizer> m_localizer;
     std::uint16_t m_dpi = 0;
     std::int16_t m_pageUnit = 0;
     std::int16_t m_dpiSixth = 0;

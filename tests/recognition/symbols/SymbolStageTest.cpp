@@ -1,0 +1,301 @@
+// The symbol stage: its pass order through a recording localizer, cancelling at every step, index errors
+// that fail the page, the neighbour rule and the head size word, staves without barlines, the ossia
+// pass's full block, and whole corpus pages recognized through the page recognizer.
+#include "recognition/symbols/SymbolStage.h"
+#include "host/ProgressSink.h"
+#include "images/RasterImage.h"
+#include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SignatureChanges.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SignCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every pass in order; gives start clefs from a table; can throw from the stem examination.
+class RecordingLocalizer : public CPageLocalizer
+{
+public:
+    explicit RecordingLocalizer(CPageRecognizer& recognizer) : CPageLocalizer(recognizer) {}
+    std::vector<std::string> passes;
+    std::vector<int> clefKinds;
+    bool throwBadNum = false;
+    int ossiaTests = 0;
+    // What the managers held at the commit.
+    int committedKeys = -1, committedTimes = -1;
+    std::vector<TKeySignRecord> keysSeen;
+    std::vector<TTimeSignRecord> timesSeen;
+    std::vector<TStemlessHead> headsSeen;
+    std::vector<int> stemCounts;
+    // The right x of the last measure zone of each stave.
+    std::map<int, int> lastZoneRight;
+    int resets = 0;
+
+    void note(const char* pass)
+    {
+        if (passes.empty() || passes.back() != pass)
+            passes.push_back(pass);
+    }
+    int LocateStaveStartClef(const TStaveRecord& record, int stave, TRect16& rect) override
+    {
+        note("clef");
+        if (stave >= int(clefKinds.size()) || clefKinds[std::size_t(stave)] == 0)
+            return 0;
+        rect = vl::test::signs::clefBoxEstimate(Recognizer().GetRunLengthImage(), record);
+        return clefKinds[std::size_t(stave)];
+    }
+    bool TestOssiaMeasure(const TStaveRefs& s, const std::int16_t* z, int stave) override
+    {
+        ++ossiaTests;
+        return CPageLocalizer::TestOssiaMeasure(s, z, stave);
+    }
+    void ScanFreeSymbols(TRecogPageJob& j, TStaveBlock& b, IProgressSink* p) override
+    {
+        note("free symbols");
+        CPageLocalizer::ScanFreeSymbols(j, b, p);
+    }
+    void FindMeasureStemCandidates(const TStaveRefs& s, std::int16_t* const* b, const std::int16_t* z,
+                                   int stave) override
+    {
+        note("stem candidates");
+        lastZoneRight[stave] = z[kZoneOn + 2];
+        CPageLocalizer::FindMeasureStemCandidates(s, b, z, stave);
+    }
+    void CollectStemCandidates(int stave, std::int16_t* const* b) override
+    {
+        note("collect stems");
+        CPageLocalizer::CollectStemCandidates(stave, b);
+    }
+    void MoveStemsToNeighbourStaves() override { note("move stems"); }
+    void ExamineStems() override
+    {
+        note("examine stems");
+        if (throwBadNum)
+            throw CLocExc_BadNumStave(64);
+        CPageLocalizer::ExamineStems();
+    }
+    void LocateBeams() override { note("beams"); }
+    void RecognizeHeads() override
+    {
+        note("heads");
+        CPageLocalizer::RecognizeHeads();
+    }
+    void LocateBeamedNotes() override { note("beamed notes"); }
+    void LocateGraceNotes() override { note("grace notes"); }
+    void ReadTablature(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("tablature"); }
+    void FindOttavaLines(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("ottava"); }
+    void EraseRecognizedSymbols(TRecogPageJob&, TStaveBlock&) override { note("erase"); }
+    void ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("free again"); }
+    void LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*) override { note("spanners"); }
+    void DropDynamicsInsideWords(CTextRecognizer&) override { note("dynamics in words"); }
+    void CommitAll(CRecogPageResult& result) override
+    {
+        note("commit");
+        committedKeys = keys.Count();
+        committedTimes = times.Count();
+        for (int i = 0; i < keys.Count(); ++i)
+            keysSeen.push_back(keys.At(i));
+        for (int i = 0; i < times.Count(); ++i)
+            timesSeen.push_back(times.At(i));
+        headsSeen = stemlessHeads;
+        for (int s = 0; s < StemStoreCount(); ++s)
+            stemCounts.push_back(GetStemStore(s).Count());
+        CPageLocalizer::CommitAll(result);
+    }
+    void ResetPage() override
+    {
+        note("reset");
+        ++resets;
+        CPageLocalizer::ResetPage();
+    }
+};
+
+// Counts steps; cancels once `cancelAt` steps were made (0: never).
+class CancellingProgress : public IProgressSink
+{
+public:
+    int steps = 0, stages = 0, ends = 0, cancelAt = 0;
+    void BeginStage(int) override { ++stages; }
+    void Step(int n) override { steps += n; }
+    void EndStage() override { ++ends; }
+    void SetStatusText(const CString&) override {}
+    void SetStatusTextId(UINT) override {}
+    CString GetStatusText() const override { return CString(); }
+    BOOL IsCancelled() const override { return cancelAt > 0 && steps >= cancelAt; }
+};
+
+// A drawn page with two staves (no barlines) prepared for the stage.
+struct DrawnStage
+{
+    vl::test::DrawnPage page{900, 400};
+    CPageRecognizer recognizer;
+    RecordingLocalizer* localizer = nullptr;
+    TStaveBlock block;
+    std::unique_ptr<TBarlineList[]> table = std::make_unique<TBarlineList[]>(kMaxStaves);
+    CRecogPageResult result{nullptr, 0};
+    TRecogPageJob job;
+
+    explicit DrawnStage(int staves = 2)
+    {
+        std::vector<std::vector<int>> rows;
+        for (int s = 0; s < staves; ++s)
+            rows.push_back(page.stave(40, 860, 60 + 150 * s, 14, 2));
+        vl::test::prepare(recognizer, page, 300);
+        auto owned = std::make_unique<RecordingLocalizer>(recognizer);
+        localizer = owned.get();
+        recognizer.SetLocalizer(std::move(owned));
+        block.count = staves;
+        for (int s = 0; s < staves; ++s) {
+            block.records[s] = vl::test::staveFromRows(rows[std::size_t(s)], 40, 860);
+            vl::test::setNoBarlines(table[std::size_t(s)]);
+        }
+    }
+    int run(IProgressSink* progress = nullptr)
+    {
+        return RecognizeSigns(recognizer, *localizer, block, table.get(), job, progress, result);
+    }
+};
+
+} // namespace
+
+TEST(SymbolStage, PassesRunInTheirOrderAndTheLocalizerIsResetAtTheEnd)
+{
+    DrawnStage stage;
+    CancellingProgress progress;
+    EXPECT_EQ(stage.run(&progress), 1);
+    const std::vector<std::string> expected = {
+        "clef",          "free symbols", "stem candidates",   "collect stems", "stem candidates",
+        "collect stems", "move stems",   "examine stems",     "beams",         "heads",
+        "beamed notes",  "grace notes",  "tablature",         "ottava",        "erase",
+        "free again",    "spanners",     "dynamics in words", "commit",        "reset"};
+    EXPECT_EQ(stage.localizer->passes, expected);
+    EXPECT_EQ(progress.steps, kSignStageSteps);
+    EXPECT_EQ(progress.stages, 1);
+    EXPECT_EQ(progress.ends, 1);
+    // A stave without barlines ends in a measure that closes at its right end.
+    ASSERT_EQ(stage.localizer->lastZoneRight.size(), 2u);
+    for (const auto& [stave, right] : stage.localizer->lastZoneRight)
+        EXPECT_GE(right, 860 - 2 * stage.recognizer.GetPageUnit() - 1) << stave;
+}
+
+TEST(SymbolStage, CancelAtAnyStepCommitsNothingAndResets)
+{
+    for (int at = 1; at < kSignStageSteps; ++at) {
+        DrawnStage stage;
+        CancellingProgress progress;
+        progress.cancelAt = at;
+        EXPECT_EQ(stage.run(&progress), 0) << at;
+        EXPECT_EQ(stage.localizer->committedKeys, -1) << at;
+        EXPECT_EQ(stage.localizer->resets, 1) << at;
+        EXPECT_EQ(progress.ends, 1) << at;
+    }
+}
+
+TEST(SymbolStage, NoStavesGivesZeroAndAnIndexErrorFailsThePageAfterTheReset)
+{
+    DrawnStage empty;
+    empty.block.count = 0;
+    EXPECT_EQ(empty.run(), 0);
+    EXPECT_TRUE(empty.localizer->passes.empty());
+
+    DrawnStage stage;
+    stage.localizer->throwBadNum = true;
+    EXPECT_EQ(stage.run(), 0);
+    EXPECT_EQ(stage.localizer->committedKeys, -1);
+    ASSERT_FALSE(stage.localizer->passes.empty());
+    EXPECT_EQ(stage.localizer->passes.back(), "reset");
+}
+
+TEST(SymbolStage, NeighbourRule)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> ossia, split;
+        int stave, above, below;
+    };
+    const int L = kSplitLeftPart, LL = kSplitLeftPart | kSplitLeftLast,
+              RF = kSplitRightPart | kSplitRightFirst, R = kSplitRightPart;
+    const Case cases[] = {
+        {"plain staves", {0, 0, 0}, {0, 0, 0}, 1, 0, 2},
+        {"first and last have none", {0, 0}, {0, 0}, 0, -1, 1},
+        {"last has none below", {0, 0}, {0, 0}, 1, 0, -1},
+        {"an ossia above is passed over", {0, 1, 0}, {0, 0, 0}, 2, 0, -1},
+        {"an ossia below is passed over", {0, 1, 0}, {0, 0, 0}, 0, -1, 2},
+        {"below a left part: above that part", {0, 0, 0, 0, 0}, {0, L, LL, RF, 0}, 3, 0, 4},
+        {"above a right part: below that part", {0, 0, 0, 0}, {0, RF, R, 0}, 0, -1, 3},
+    };
+    for (const Case& c : cases) {
+        TStaveBlock block;
+        block.count = int(c.ossia.size());
+        for (int s = 0; s < block.count; ++s) {
+            block.records[s].ossiaMark = c.ossia[std::size_t(s)];
+            block.records[s].splitFlags = c.split[std::size_t(s)];
+        }
+        EXPECT_EQ(StaveAbove(block, c.stave), c.above) << c.what;
+        EXPECT_EQ(StaveBelow(block, c.stave), c.below) << c.what;
+        SetStaveContext(block, c.stave);
+        EXPECT_EQ(block.currentIndex, c.stave) << c.what;
+        EXPECT_EQ(block.staveAbove, c.above) << c.what;
+        EXPECT_EQ(block.staveBelow, c.below) << c.what;
+    }
+}
+
+TEST(SymbolStage, HeadSizeWord)
+{
+    struct Case
+    {
+        std::vector<int> rows;
+        int distance, high, low;
+    };
+    const Case cases[] = {
+        {{100, 120, 140, 160, 180}, 20, (82 / 4) + (88 / 16), (82 / 4) + (96 / 32)}, // h 80: 25, 23
+        {{100, 110, 120, 130, 140}, 10, 10 + 3, 10 + 1},                             // h 40
+        {{100, 114, 128}, 14, 7 + 2, 7 + 1},                                         // three lines: h 28
+        {{100}, 14, 4 + 14, 14 + 7},                                                 // one line: d
+        {{100, 114}, 14, 4 + 14, 14 + 7},                                            // two lines: d
+    };
+    for (const Case& c : cases) {
+        TStaveBlock block;
+        block.count = 1;
+        block.records[0] = vl::test::staveFromRows(c.rows, 10, 500);
+        block.records[0].lineDistance = c.distance;
+        const int word = HeadSizeWord(block, 0);
+        EXPECT_EQ(word >> 8, c.high) << c.rows.size() << " lines, d " << c.distance;
+        EXPECT_EQ(word & 0xff, c.low) << c.rows.size() << " lines, d " << c.distance;
+    }
+    TStaveBlock block;
+    EXPECT_EQ(HeadSizeWord(block, 0), 0);
+    EXPECT_EQ(HeadSizeWord(block, -1), 0);
+}
+
+TEST(SymbolStage, OssiaPassTestsEveryMeasureButNeverOnAFullBlock)
+{
+    DrawnStage stage;
+    EXPECT_EQ(LocateOssias(stage.recognizer, *stage.localizer, stage.block, stage.table.get(), nullptr), 0);
+    EXPECT_EQ(stage.localizer->ossiaTests, 2); // one measure per stave
+    // The list of a stave without barlines is as it was.
+    EXPECT_EQ(BarlineCount(stage.table[0]), 1);
+
+    DrawnStage full;
+    full.block.count = kMaxStaves;
+    for (int s = 2; s < kMaxStaves; ++s) {
+        full.block.records[s] = full.block.records[1];
+        vl::test::setNoBarlines(full.table[std::size_t(s)]);
+    }
+    LocateOssias(full.recognizer, *full.localizer, full.block, full.table.get(), nullptr);
+    EXPECT_EQ(full.localizer->ossiaTests, 0);
+    EXPECT_EQ(full.block.count, kMaxStaves);
+}
