@@ -127,14 +127,39 @@ int FindCancellingNaturals(const CPageRecognizer& recognizer, int clefKind, int 
     const int H = l.H;
     const int u = std::max(recognizer.GetPageUnit(), 1);
 
-    // The first two strokes right of xr.
+    // The first two strokes right of xr. A blob of the list covers a whole sign: its thin vertical
+    // strokes are cut out of it by its column profile, each with its rows around the blob's centre.
+    const CRunLengthImage& image = recognizer.GetRunLengthImage();
     const int end = std::min<int>(strokes[0], kSegmentListWords);
-    int w = 4;
-    while (w + 4 <= end && strokes[w] <= xr)
-        w += 4;
-    if (w + 8 > end)
+    TRect16 pieces[2];
+    int n = 0;
+    for (int w = 4; w + 4 <= end && n < 2; w += 4) {
+        const TRect16 blob = strokeRect(strokes + w);
+        if (blob.left <= xr || IsRect16Empty(blob))
+            continue;
+        const TProjection columns = ProjectColumnsOf(image, blob.left, blob.top, blob.right, blob.bottom, P);
+        for (int from = 0; n < 2;) {
+            const Stroke st = strokeFrom(P, columns.length, from, H / 4);
+            if (!st.exists())
+                break;
+            from = st.end;
+            const TProjection rows =
+                ProjectRowsOf(image, blob.left + st.start, blob.top, blob.left + st.end, blob.bottom, P);
+            const int centre = std::clamp<int>(strokes[w + 3] - blob.top, 0, std::max(rows.length - 1, 0));
+            int top = centre, bottom = centre;
+            while (top > 0 && P[top - 1] > 0)
+                --top;
+            while (bottom < rows.length && P[bottom] > 0)
+                ++bottom;
+            SetRect16(pieces[n++], blob.left + st.start, blob.top + top, blob.left + st.end,
+                      blob.top + bottom);
+            // The row projection overwrote the column profile: measure the blob again for the next stroke.
+            ProjectColumnsOf(image, blob.left, blob.top, blob.right, blob.bottom, P);
+        }
+    }
+    if (n < 2)
         return nothing();
-    const TRect16 s1 = strokeRect(strokes + w), s2 = strokeRect(strokes + w + 4);
+    const TRect16 s1 = pieces[0], s2 = pieces[1];
     if (s1.left > xr + 2 * (l.y[4] - l.y[1]))
         return nothing();
     const int thin = 2 * (u + (u + 1) / 2);
@@ -185,7 +210,7 @@ int FindCancellingNaturals(const CPageRecognizer& recognizer, int clefKind, int 
 
     SetRect16(box, s1.left, s1.top, s2.right, s2.bottom);
     int found = 1;
-    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    const CRunLengthImage& runs = image;
     const int pageHeight = recognizer.GetPageInfo().height;
     // Further naturals at the key's later positions, measured into locals.
     for (int k = j + 1; k < std::min(count, 7); ++k) {

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -53,7 +58,10 @@ public:
         note("clef");
         if (stave >= int(clefKinds.size()) || clefKinds[std::size_t(stave)] == 0)
             return 0;
-        rect = vl::test::signs::clefBoxEstimate(Recognizer().GetRunLengthImage(), record);
+        // The estimate leaves out rows near the lines: a thick-line record must not hide every row.
+        TStaveRecord thin = record;
+        thin.lineThickness = std::min(record.lineThickness, std::max(record.lineDistance / 6, 2));
+        rect = vl::test::signs::clefBoxEstimate(Recognizer().GetRunLengthImage(), thin);
         return clefKinds[std::size_t(stave)];
     }
     bool TestOssiaMeasure(const TStaveRefs& s, const std::int16_t* z, int stave) override
@@ -298,4 +306,192 @@ TEST(SymbolStage, OssiaPassTestsEveryMeasureButNeverOnAFullBlock)
     LocateOssias(full.recognizer, *full.localizer, full.block, full.table.get(), nullptr);
     EXPECT_EQ(full.localizer->ossiaTests, 0);
     EXPECT_EQ(full.block.count, kMaxStaves);
+}
+
+namespace {
+
+int diatonicOf(const QJsonObject& pitch)
+{
+    static const QString steps = "CDEFGAB";
+    return pitch["octave"].toInt() * 7 + int(steps.indexOf(pitch["step"].toString()));
+}
+
+// The diatonic number of a clef's bottom line.
+int bottomLineOf(int clefKind)
+{
+    switch (clefKind) {
+    case 1:
+        return 4 * 7 + 2;
+    case 2:
+        return 2 * 7 + 4;
+    case 4:
+        return 3 * 7 + 3;
+    case 7:
+        return 3 * 7 + 2;
+    default:
+        return 0;
+    }
+}
+
+struct Tally
+{
+    int truth = 0, found = 0, right = 0;
+    double recall() const { return truth ? double(right) / truth : 1.0; }
+    double precision() const { return found ? double(right) / found : 1.0; }
+};
+
+struct CorpusFigures
+{
+    Tally keys, times, heads;
+    int pages = 0, recognized = 0, staged = 0, passOrderRight = 0;
+};
+
+// Every page of the corpus through the page recognizer; the clefs come from the truth until clefs are
+// recognized. Keys per stave and times per system at the line starts, whole-note heads with pitch.
+CorpusFigures recognizeCorpus(bool degraded)
+{
+    using namespace vl::test::signs;
+    CorpusFigures figures;
+    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
+        if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
+            continue;
+        const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
+        const QJsonObject json = vl::test::staff_truth::readJson(page.dir + "/" + page.json);
+        std::vector<std::map<int, int>> wholes;
+        for (const QJsonValue& system : json["systems"].toArray())
+            for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
+                std::map<int, int> pitches;
+                for (const QJsonValue& measure : staff.toObject()["measures"].toArray())
+                    for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                        const QJsonObject e = event.toObject();
+                        if (!e["rest"].toBool() && e["type"].toString() == "whole")
+                            ++pitches[diatonicOf(e["pitch"].toObject())];
+                    }
+                wholes.push_back(pitches);
+            }
+        RasterImage* image = vl::test::loadPage(page.dir + "/" + page.image);
+        if (!image)
+            continue;
+        ++figures.pages;
+        TRecogPageJob job;
+        job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+        job.pageNumber = 1;
+        job.firstAttempt = false;
+        vl::test::RecordingQuestions questions;
+        CPageRecognizer recognizer(&questions);
+        auto owned = std::make_unique<RecordingLocalizer>(recognizer);
+        RecordingLocalizer& localizer = *owned;
+        for (const StaveTruth& s : staves)
+            localizer.clefKinds.push_back(s.tablature ? 0 : s.clefKind);
+        recognizer.SetLocalizer(std::move(owned));
+        CRecogPageResult result{nullptr, 0};
+        result.BeginPart();
+        const bool ok = recognizer.RecognizePage(job, nullptr, result);
+        DeleteImage(image);
+        figures.recognized += ok;
+        figures.staged += !localizer.passes.empty();
+        figures.passOrderRight +=
+            !localizer.passes.empty() && localizer.passes.back() == "reset" &&
+            std::find(localizer.passes.begin(), localizer.passes.end(), "commit") != localizer.passes.end();
+        // Staves are matched to the truth by index only when the finder found as many.
+        const TStaveBlock* block = recognizer.GetStaveBlock();
+        (void)block;
+        const bool matched = localizer.stemCounts.size() <= staves.size();
+        if (!ok || !matched)
+            continue;
+        // Keys at the line starts: the leftmost key record of each stave.
+        std::map<int, int> startKey;
+        std::map<int, int> startLeft;
+        for (const TKeySignRecord& k : localizer.keysSeen) {
+            if (k.stave >= int(staves.size()))
+                continue;
+            const StaveTruth& t = staves[std::size_t(k.stave)];
+            const int ld = int((t.rows.back() - t.rows.front()) / 4);
+            if (k.rect.left > t.left + 12 * ld)
+                continue;
+            if (!startLeft.count(k.stave) || k.rect.left < startLeft[k.stave]) {
+                startLeft[k.stave] = k.rect.left;
+                startKey[k.stave] = k.count + (k.flats ? 0x200 : 0x100);
+            }
+        }
+        for (std::size_t s = 0; s < staves.size(); ++s) {
+            if (staves[s].tablature || staves[s].clefKind == 0)
+                continue;
+            const int got = startKey.count(int(s)) ? startKey[int(s)] : 0;
+            figures.keys.truth += staves[s].key != 0;
+            figures.keys.found += got != 0;
+            figures.keys.right += got != 0 && got == staves[s].key;
+        }
+        // Times at the line starts: the record made for each system's first stave.
+        std::map<int, int> systemTime;
+        for (const TTimeSignRecord& t : localizer.timesSeen) {
+            if (t.stave >= int(staves.size()))
+                continue;
+            const StaveTruth& truth = staves[std::size_t(t.stave)];
+            const int ld = int((truth.rows.back() - truth.rows.front()) / 4);
+            if (t.rect.left > truth.left + 16 * ld || systemTime.count(truth.system))
+                continue;
+            systemTime[truth.system] = t.numerator ? (t.numerator << 8) + t.denominator : t.denominator;
+        }
+        std::map<int, int> truthTime;
+        for (const StaveTruth& s : staves)
+            if (s.timeShown && !s.tablature)
+                truthTime[s.system] = s.time;
+        for (const auto& [system, time] : truthTime)
+            figures.times.truth += 1,
+                figures.times.right += systemTime.count(system) && systemTime[system] == time;
+        figures.times.found += int(systemTime.size());
+        // Whole-note heads with pitch.
+        for (std::size_t s = 0; s < staves.size() && s < wholes.size(); ++s)
+            for (const auto& [p, n] : wholes[s])
+                figures.heads.truth += n;
+        for (const TStemlessHead& h : localizer.headsSeen) {
+            if (h.stave >= int(staves.size()))
+                continue;
+            ++figures.heads.found;
+            auto& truth = wholes[std::size_t(h.stave)];
+            const int pitch = bottomLineOf(staves[std::size_t(h.stave)].clefKind) + h.position - 128;
+            auto it = truth.find(pitch);
+            if (it != truth.end() && it->second > 0) {
+                --it->second;
+                ++figures.heads.right;
+            }
+        }
+    }
+    std::printf("%s pages through the recognizer: %d of %d recognized; keys per stave recall %.3f precision "
+                "%.3f (%d of %d, %d found); time per system recall %.3f precision %.3f (%d of %d, %d found); "
+                "whole-note heads with pitch recall %.3f precision %.3f (%d of %d, %d found)\n",
+                degraded ? "degraded" : "clean", figures.recognized, figures.pages, figures.keys.recall(),
+                figures.keys.precision(), figures.keys.right, figures.keys.truth, figures.keys.found,
+                figures.times.recall(), figures.times.precision(), figures.times.right, figures.times.truth,
+                figures.times.found, figures.heads.recall(), figures.heads.precision(), figures.heads.right,
+                figures.heads.truth, figures.heads.found);
+    return figures;
+}
+
+} // namespace
+
+TEST(SymbolStageCorpus, CleanPagesRunTheStageAndFindTheirSignatures)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    const CorpusFigures f = recognizeCorpus(false);
+    ASSERT_GT(f.pages, 0);
+    EXPECT_EQ(f.recognized, f.pages);
+    EXPECT_EQ(f.passOrderRight, f.pages);
+    EXPECT_GE(f.keys.recall(), 0.95);
+    EXPECT_GE(f.keys.precision(), 0.95);
+    EXPECT_GE(f.times.recall(), 0.95);
+    EXPECT_GE(f.times.precision(), 0.95);
+}
+
+TEST(SymbolStageCorpus, DegradedPagesAreMeasured)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    const CorpusFigures f = recognizeCorpus(true);
+    ASSERT_GT(f.pages, 0);
+    // Pages whose barlines fail end before the stage; every page that reached it ran it whole.
+    EXPECT_GT(f.staged, 0);
+    EXPECT_EQ(f.passOrderRight, f.staged);
 }

@@ -11,4 +11,12 @@ void setNoBarlines(TBarlineList& list)
     list.slots[0].right = 1; // the first measure's barline
 }
 
+void setBarline(TBarlineList& list, int slot, int left, int top, int right, int bottom, int kind)
+{
+    if (slot < 0 || slot >= kBarlineSlots)
+        return;
+    list.slots[slot] = TBarlineRecord{std::int16_t(left), std::int16_t(top), std::int16_t(right),
+                                      std::int16_t(bottom), std::int16_t(kind)};
+}
+
 } // namespace vl::test

@@ -39,5 +39,7 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
 
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
+// Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).
+void setBarline(TBarlineList& list, int slot, int left, int top, int right, int bottom, int kind = 1);
 
 } // namespace vl::test
