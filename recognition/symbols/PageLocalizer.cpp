@@ -13,6 +13,63 @@
 
 namespace {
 
+// Blobs of ink off the staff lines in a zone: runs of columns that hold ink away from the line rows, each
+// with the rows that ink spans. Open heads are thin in every column, so a blob is any such ink at all.
+std::vector<TRect16> offLineBlobs(const CRunLengthImage& runs, const TStaveRecord& record, int left, int top,
+                                  int right, int bottom)
+{
+    std::vector<TRect16> blobs;
+    const TPageBitmapInfo& info = runs.GetInfo();
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, int(info.width));
+    bottom = std::min(bottom, int(info.height));
+    if (right <= left || bottom <= top)
+        return blobs;
+    TStaveSlice slice;
+    slice.x = (left + right) / 2;
+    GetStaveSliceAtX(slice, record);
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    const int halo = std::max(record.lineThickness / 2, 1) + 1;
+    const auto onLine = [&](int y) {
+        for (int l = 0; l < lines; ++l)
+            if (std::abs(y - slice.lineY[l]) <= halo)
+                return true;
+        return false;
+    };
+    TRect16 blob;
+    bool open = false;
+    for (int x = left; x < right; ++x) {
+        int first = -1, last = -1;
+        for (int y = top; y < bottom;) {
+            int start = 0, end = 0;
+            const bool black = runs.FindRunInColumn(x, y, start, end) == 0;
+            end = std::clamp(end, y + 1, bottom);
+            if (black)
+                for (int r = y; r < end; ++r)
+                    if (!onLine(r)) {
+                        first = first < 0 ? r : first;
+                        last = r;
+                    }
+            y = end;
+        }
+        if (first >= 0) {
+            if (!open)
+                SetRect16(blob, x, first, x + 1, last + 1);
+            blob.right = std::int16_t(x + 1);
+            blob.top = std::int16_t(std::min<int>(blob.top, first));
+            blob.bottom = std::int16_t(std::max<int>(blob.bottom, last + 1));
+            open = true;
+        } else if (open) {
+            blobs.push_back(blob);
+            open = false;
+        }
+    }
+    if (open)
+        blobs.push_back(blob);
+    return blobs;
+}
+
 bool meets(const TRect32& a, const TRect32& b)
 {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -201,15 +258,12 @@ bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs&, const std::int16_t*, in
     return false;
 }
 
-// The free-symbol scanner's share that is built: every blob of every measure is offered to the stemless
-// head finder; the heads found are kept for the stemless groups.
+// The free-symbol scanner's share that is built: every blob of ink off the staff lines in every measure is
+// offered to the stemless head finder; the heads found are kept for the stemless groups.
 void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgressSink*)
 {
     TBarlineList* table = m_recognizer.GetBarlineTable();
     if (!table)
-        return;
-    CSymbolWorkBuffers buffers;
-    if (!buffers.Allocate(m_recognizer.GetPageInfo().width, m_recognizer.GetPageInfo().height))
         return;
     TWholeHeadFinder finder(m_recognizer.GetRunLengthImage(), block);
     const int staves = std::min(block.ValidCount(), kMaxStaves);
@@ -221,18 +275,13 @@ void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgre
         const int count = BarlineCount(list);
         std::int16_t zones[16] = {};
         for (int m = 1; m <= count; ++m) {
-            buffers.ClearLists();
             zones[kZoneStartX] = 0;
             if (!BuildMeasureZones(m_recognizer, m, refs, zones, list))
                 break;
-            if (!SegmentMeasureZones(m_recognizer, refs, buffers.Data(), zones))
-                continue;
-            const std::int16_t* blobs = buffers.Buffer(0);
-            const int end = std::min<int>(blobs[0], kSegmentListWords);
-            for (int w = std::max<int>(blobs[1], 4); w + 4 <= end; w += 4) {
-                TRect16 blob;
-                SetRect16(blob, blobs[w], blobs[w + 3] - blobs[w + 2] / 2, blobs[w] + blobs[w + 1],
-                          blobs[w + 3] + blobs[w + 2] / 2 + 1);
+            const std::vector<TRect16> blobs =
+                offLineBlobs(m_recognizer.GetRunLengthImage(), record, zones[kZoneOn], zones[kZoneOn + 1],
+                             zones[kZoneOn + 2], zones[kZoneOn + 3]);
+            for (TRect16 blob : blobs) {
                 if (!finder.FindStemlessHeads(blob, s))
                     continue;
                 for (int h = 0; h < finder.GetFoundCount(); ++h)
