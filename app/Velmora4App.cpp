@@ -10,6 +10,7 @@
 #include "app/RcDataResource.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
+#include "app/toolbars/VLToolBoxCtrl.h"
 #include "dialogs/EMFFrame.h"
 #include "dialogs/chords/GuchPicker.h"
 #include "host/Paths.h"
@@ -33,6 +34,7 @@
 #include "platform/thread/Clock.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
+#include "playback/TimerLibrary.h"
 #include "playback/VirtualDrumKit.h"
 #include "view/Velmora4View.h"
 
@@ -86,7 +88,15 @@ CMainFrame* GetMainFrame()
 
 CMidiPlayback* GetMidiPlayback()
 {
-    return createOnFirstUse(singletons().playback);
+    std::unique_ptr<CMidiPlayback>& slot = singletons().playback;
+    if (!slot) {
+        slot.reset(new (std::nothrow) CMidiPlayback);
+        if (slot) {
+            slot->SetRouter(GetMidiChannelRouter());
+            slot->CreateHidden(AfxGetMainWnd());
+        }
+    }
+    return slot.get();
 }
 
 CMidiChannelRouter* GetMidiChannelRouter()
@@ -155,8 +165,13 @@ BOOL CVelmora4App::InitInstance()
     }
     m_pMainWnd = frame;
 
-    GetMidiPlayback();
-    GetMidiChannelRouter();
+    // Playback: the window the timing library posts to, the library, the devices it offers and echo.
+    if (CMidiPlayback* playback = GetMidiPlayback()) {
+        playback->LoadTimerLibrary();
+        GetMidiChannelRouter()->RefreshDevices();
+        playback->StartEchoFromSettings();
+    }
+    CVLTempoToolBoxSlider::SetTempoSink([](DWORD word, LONG port) { CTimerLibrary::MidiMessage(word, port); });
 
     bool recognitionOrScan = false;
     if (m_lpCmdLine == "-r" || m_lpCmdLine == "-s") {
@@ -193,7 +208,10 @@ BOOL CVelmora4App::InitInstance()
 
 int CVelmora4App::ExitInstance()
 {
+    CVLTempoToolBoxSlider::SetTempoSink(nullptr);
     singletons().playback.reset();
+    // Finished here, while the library's threads and the windows still exist.
+    CTimerLibrary::Unload();
     vl::midi::SetChannelRouter(nullptr);
     singletons().router.reset();
     singletons().drumKit.reset();

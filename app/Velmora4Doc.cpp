@@ -3,6 +3,9 @@
 #include "midi/MidiInstrumentList.h"
 
 #include "app/AppIds.h"
+#include "playback/MidiPlayRun.h"
+#include "playback/MidiPlayback.h"
+#include "playback/TimerLibrary.h"
 #include "app/ChildFrame.h"
 #include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
@@ -90,6 +93,60 @@ CVelmora4Doc::~CVelmora4Doc()
     m_score.reset();
     // The song's events are gone, so no instrument is still played.
     m_instruments->DeleteAll();
+}
+
+BEGIN_MESSAGE_MAP(CVelmora4Doc, CDocument)
+ON_COMMAND(CVelmora4Doc::kCommandPlayPause, OnPlayPause)
+ON_COMMAND(CVelmora4Doc::kCommandStop, OnMidiStop)
+ON_COMMAND(CVelmora4Doc::kCommandRewind, OnMidiRewind)
+ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
+ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
+ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandRewind, OnUpdateTransport)
+END_MESSAGE_MAP()
+
+void CVelmora4Doc::Play()
+{
+    if (!m_midi || !CTimerLibrary::IsLoaded())
+        return;
+    auto* run = dynamic_cast<CMidiPlayRun*>(m_midi->GetPlayRun());
+    if (!run)
+        return;
+    if (!run->IsPaused() && m_midi->GetCursorTime() >= 0)
+        run->SetPlayPosition(m_midi->GetCursorTime());
+    m_midi->StartPlayback();
+}
+
+void CVelmora4Doc::OnPlayPause()
+{
+    if (m_midi && m_midi->IsPlaying())
+        m_midi->PausePlayback();
+    else
+        Play();
+}
+
+void CVelmora4Doc::OnMidiStop()
+{
+    if (!m_midi)
+        return;
+    CMidiPlayback* playback = CMidiPlayback::Instance();
+    if (m_midi->IsRecording() && playback)
+        playback->StopPlayback();
+    else
+        m_midi->StopPlayback();
+}
+
+void CVelmora4Doc::OnMidiRewind()
+{
+    OnMidiStop();
+    if (!m_midi)
+        return;
+    m_midi->SetCursorTime(-1);
+    NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
+}
+
+void CVelmora4Doc::OnUpdateTransport(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_midi && CTimerLibrary::IsLoaded());
 }
 
 bool CVelmora4Doc::IsScoreAttached() const

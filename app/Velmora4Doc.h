@@ -81,6 +81,15 @@ public:
 
     bool IsScoreAttached() const;
     bool IsMidiAttached() const;
+
+    // Transport commands (the mini console's buttons and the menus).
+    static constexpr UINT kCommandPlayPause = 32869, kCommandStop = 32870, kCommandRewind = 32871;
+    // Play: resumes a paused run, else plays the song from the time cursor; a playing run pauses.
+    void Play();
+    void OnPlayPause();
+    void OnMidiStop();
+    void OnMidiRewind();
+    void OnUpdateTransport(CCmdUI* pCmdUI);
     bool IsBusy() const { return m_busy; }
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }
@@ -134,6 +143,9 @@ public:
     std::uint32_t* GetNextIdCounter() override { return &m_idCounter; }
     CMidiInstrumentList* GetInstrumentList() override { return m_instruments.get(); }
     bool IsRecordArmed() const override { return HasRecordTarget(); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     // Puts the ready byte back on every way out of new and open.

@@ -26,7 +26,22 @@ namespace {
 constexpr int kMaxTransposition = 24;
 constexpr DWORD kFullVolume = 65535;
 constexpr int kMaxTicksPerQuarter = 65535;
+IMidiPlayRunFactory* g_playRunFactory = nullptr;
 } // namespace
+
+namespace vl::midi {
+
+IMidiPlayRunFactory* GetPlayRunFactory()
+{
+    return g_playRunFactory;
+}
+
+void SetPlayRunFactory(IMidiPlayRunFactory* factory)
+{
+    g_playRunFactory = factory;
+}
+
+} // namespace vl::midi
 
 CMidi::CMidi()
 {
@@ -36,6 +51,10 @@ CMidi::CMidi()
 
 CMidi::~CMidi()
 {
+    // The run stops (or leaves the playback window) before anything it walks goes away.
+    DeletePlayRun();
+    if (g_playRunFactory)
+        g_playRunFactory->EndPreviewOfSong(this);
     // The events go before the instruments they play.
     deleteAllParts();
     delete m_tempoEvent;
@@ -472,6 +491,34 @@ void CMidi::SetTransposition(int semitones)
     m_transposition = std::clamp(semitones, -kMaxTransposition, kMaxTransposition);
 }
 
+void CMidi::SetPlayControl(IMidiPlayControl* control)
+{
+    if (control == m_playControl)
+        return;
+    DeletePlayRun();
+    m_playControl = control;
+    m_ownsPlayRun = false;
+}
+
+IMidiPlayControl* CMidi::GetPlayRun(bool)
+{
+    if (!m_playControl && g_playRunFactory) {
+        m_playControl = g_playRunFactory->CreatePlayRun(this);
+        m_ownsPlayRun = m_playControl != nullptr;
+    }
+    return m_playControl;
+}
+
+void CMidi::DeletePlayRun()
+{
+    IMidiPlayControl* run = m_playControl;
+    const bool owned = m_ownsPlayRun;
+    m_playControl = nullptr;
+    m_ownsPlayRun = false;
+    if (run && owned)
+        run->Release();
+}
+
 bool CMidi::IsPlaying() const
 {
     return m_playControl && m_playControl->IsPlaying();
@@ -487,10 +534,63 @@ bool CMidi::IsRecordArmed() const
     return m_host && m_host->IsRecordArmed();
 }
 
+bool CMidi::IsPaused() const
+{
+    return m_playControl && m_playControl->IsPaused();
+}
+
+bool CMidi::CanSeekWhilePlaying() const
+{
+    return m_playControl && m_playControl->CanSeekWhilePlaying();
+}
+
+void CMidi::StartPlayback()
+{
+    if (IMidiPlayControl* run = GetPlayRun())
+        run->Start(false);
+}
+
+void CMidi::StartPlaybackLinear()
+{
+    if (IMidiPlayControl* run = GetPlayRun())
+        run->Start(true);
+}
+
+void CMidi::PausePlayback()
+{
+    if (m_playControl && m_playControl->IsPlaying())
+        m_playControl->Pause();
+}
+
+void CMidi::StopPlayback()
+{
+    if (m_playControl)
+        m_playControl->StopAndRewind();
+    GetInstrumentList()->SendSustainOffAll();
+}
+
 void CMidi::StopUnlessRecording()
 {
     if (m_playControl && m_playControl->IsPlaying() && !m_playControl->IsRecording())
         m_playControl->StopAndRewind();
+}
+
+void CMidi::OnEventRemoved(const CMidiTrackEvent* event)
+{
+    if (m_playControl)
+        m_playControl->OnEventRemoved(event);
+}
+
+void CMidi::OnTrackRemoved(const CMidiTrack* track)
+{
+    if (m_playControl)
+        m_playControl->OnTrackRemoved(track);
+}
+
+void CMidi::OnTrackAdded(CMidiTrack* track)
+{
+    if (m_playControl)
+        m_playControl->OnTrackAdded(track);
 }
 
 void CMidi::CommitAllChanges(bool full)

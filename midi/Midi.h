@@ -21,6 +21,7 @@ class CMidiStyle;
 class CMidiStylesGroup;
 class CMidiTempo;
 class CMidiTrack;
+class CMidiTrackEvent;
 class CScore;
 class CUndoTransaction;
 class IMidiPlayControl;
@@ -44,7 +45,8 @@ public:
     // song is stopped and rewound first. Attaching the score already linked does nothing.
     void AttachScore(CScore* score);
     CScore* GetScore() const;
-    void SetPlayControl(IMidiPlayControl* control) { m_playControl = control; }
+    // A run the song does not own (tests); a run the song made is released first.
+    void SetPlayControl(IMidiPlayControl* control);
     CUndoTransaction* GetUndoTransaction() const;
     std::uint32_t* GetNextIdCounter() const;
     // A new object id from the document's counter; 0 without a document.
@@ -108,6 +110,7 @@ public:
     int GetCursorTime() const { return m_cursorTime; }
     void SetCursorTime(int tick) { m_cursorTime = tick; }
     void SetPlayRange(int firstMeasure, int lastMeasure, bool wholeSong);
+    bool IsWholeSong() const { return m_wholeSong; }
     int GetPlayRangeStartTime() const;
     int GetPlayRangeEndTime() const;
     int GetSnapCommand() const { return m_snapCommand; }
@@ -121,11 +124,30 @@ public:
     int GetTransposition() const { return m_transposition; }
     void SetTransposition(int semitones);
 
+    // The song's playback run, made on first use by the registered factory (null without one). The
+    // recorder half comes with recording.
+    IMidiPlayControl* GetPlayRun(bool withRecorder = false);
+    IMidiPlayControl* FindPlayRun() const { return m_playControl; }
+    // Takes the run out of the song and lets it release itself.
+    void DeletePlayRun();
     bool IsPlaying() const;
     bool IsRecording() const;
     bool IsRecordArmed() const;
+    bool IsPaused() const;
+    bool CanSeekWhilePlaying() const;
+    // Plays from the run's position along the score's play order (repeats and jumps), or in plain time
+    // order; a paused run resumes.
+    void StartPlayback();
+    void StartPlaybackLinear();
+    void PausePlayback();
+    // Stops and rewinds; every instrument then gets its sustain pedal off.
+    void StopPlayback();
     // Stops a running playback (not a recording) before the song's structure changes.
     void StopUnlessRecording();
+    // Notices for the run, given before the event or track leaves the song.
+    void OnEventRemoved(const CMidiTrackEvent* event);
+    void OnTrackRemoved(const CMidiTrack* track);
+    void OnTrackAdded(CMidiTrack* track);
 
     void CommitAllChanges(bool full);
     // The linked score lays out the pages of all its parts again; nothing without a score.
@@ -150,6 +172,7 @@ private:
 
     IMidiSongHost* m_host = nullptr;
     IMidiPlayControl* m_playControl = nullptr;
+    bool m_ownsPlayRun = false;
     int m_ticksPerQuarter = kDefaultTicksPerQuarter;
     bool m_tracksSplit = true;
     std::vector<CMidiPart*> m_parts;

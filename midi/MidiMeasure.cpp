@@ -195,6 +195,9 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
         return;
     if (event->DetachFromMeasure(this, destroy))
         return;
+    // A run that plays the song lets go of the event before it leaves.
+    if (CMidi* song = GetSong())
+        song->OnEventRemoved(event);
     if (m_leaving && m_leaving->take(event)) {
         // Already out of the list (see DistributeEvents).
     } else {

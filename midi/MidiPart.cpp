@@ -123,6 +123,7 @@ bool CMidiPart::InsertTrack(int index, CMidiTrack* track)
         measure->m_system = system;
     }
     if (m_song) {
+        m_song->OnTrackAdded(track);
         CMidiTrackInsertHint hint(track);
         m_song->NotifyViews(kTrackInserted, &hint);
     }
@@ -142,6 +143,7 @@ void CMidiPart::RemoveTrack(CMidiTrack* track, bool destroy)
     StopPlayback();
     const std::uint32_t id = track->GetId();
     if (m_song) {
+        m_song->OnTrackRemoved(track);
         CMidiTrackRemoveHint hint(kTrackRemoving, track, id);
         m_song->NotifyViews(kTrackRemoving, &hint);
     }

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 class CHint;
+class CMidi;
+class CMidiTrack;
+class CMidiTrackEvent;
 class CMidiInstrumentList;
 class CUndoTransaction;
 
@@ -26,8 +29,8 @@ protected:
     ~IMidiSongHost() = default;
 };
 
-// IMidiPlayControl: the song's view of its playback run, so that a structural change can stop a run that
-// walks the song. The playback window provides it.
+// IMidiPlayControl: the song's playback run as the model sees it (the playback side implements it), so that
+// the song can start, pause and stop it and a structural change can stop a run that walks the song.
 class IMidiPlayControl
 {
 public:
@@ -35,7 +38,38 @@ public:
     virtual bool IsRecording() const = 0;
     // Stops the run and rewinds it to its start.
     virtual void StopAndRewind() = 0;
+    // Started and not stopped, but not playing now.
+    virtual bool IsPaused() const { return false; }
+    virtual bool CanSeekWhilePlaying() const { return false; }
+    // Plays (or resumes) the song from the run's position: along the play order, or in plain time order.
+    virtual void Start(bool /*linear*/) {}
+    // Stops playing where it is.
+    virtual void Pause() {}
+    // The song goes away: the run stops and is destroyed now, or by the playback window when it lets go.
+    virtual void Release() {}
+    // Notices given before the object leaves the song.
+    virtual void OnEventRemoved(const CMidiTrackEvent* /*event*/) {}
+    virtual void OnTrackRemoved(const CMidiTrack* /*track*/) {}
+    virtual void OnTrackAdded(CMidiTrack* /*track*/) {}
 
 protected:
     ~IMidiPlayControl() = default;
 };
+
+// Makes a song's playback run; the application registers the playback window as the factory. Without one
+// a song has no run and never plays.
+class IMidiPlayRunFactory
+{
+public:
+    virtual IMidiPlayControl* CreatePlayRun(CMidi* song) = 0;
+    // Ends a note preview that sounds an instrument of the song.
+    virtual void EndPreviewOfSong(const CMidi* song) = 0;
+
+protected:
+    ~IMidiPlayRunFactory() = default;
+};
+
+namespace vl::midi {
+IMidiPlayRunFactory* GetPlayRunFactory();
+void SetPlayRunFactory(IMidiPlayRunFactory* factory);
+} // namespace vl::midi

@@ -359,8 +359,10 @@ DWORD CMidiEvent::GetMessage(int index) const
     const auto [d1, d2] = messageData(index);
     // The end of a note is its note-off.
     const BYTE status = index < 0 && GetStatus() == kNoteOn ? kNoteOff : GetStatus();
+    // The top byte names the output port of the event's instrument.
+    const DWORD port = m_instrument ? (m_instrument->GetPort() & 127u) << 24 : 0;
     return static_cast<DWORD>(status | GetChannel()) | static_cast<DWORD>(d1 & 127) << 8 |
-           static_cast<DWORD>(d2 & 127) << 16;
+           static_cast<DWORD>(d2 & 127) << 16 | port;
 }
 
 bool CMidiEvent::WriteBytes(CMidiByteBuffer& buffer, int) const

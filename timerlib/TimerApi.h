@@ -86,3 +86,57 @@ constexpr WORD kTimerExternalClock = 0x0001;
 constexpr WORD kTimerAccentClicks = 0x0002;
 constexpr WORD kTimerBeatClicks = 0x0004;
 constexpr WORD kTimerThru = 0x0040;
+
+// The 51 exports the program binds by name, in the order it binds them: X(name, pointer type).
+#define VL_TIMER_EXPORTS(X)                                                                                  \
+    X(InitializeDll, int (*)(HWND))                                                                          \
+    X(BeforeFreeDll, int (*)())                                                                              \
+    X(SetTimerData, int (*)(VL_TIMER_PARAMS))                                                                \
+    X(StartTimer, int (*)(VL_TIMER_PARAMS))                                                                  \
+    X(StopTimer, void (*)())                                                                                 \
+    X(EnableSound, void (*)(DWORD))                                                                          \
+    X(DisableSound, void (*)())                                                                              \
+    X(StartNote, void (*)(BYTE, BYTE, BYTE, DWORD))                                                          \
+    X(StopNote, void (*)(BYTE, BYTE, int))                                                                   \
+    X(AllNotesOff, void (*)())                                                                               \
+    X(MidiMessage, void (*)(DWORD, LONG))                                                                    \
+    X(GoToTime, void (*)(LONG, HWND, TimerRingBuffer*, int))                                                 \
+    X(StopRecord, int (*)())                                                                                 \
+    X(StartRecord, int (*)(UINT, HWND, TimerRingBuffer*, TimerRingBuffer*, LONG, LONG, int, DWORD))          \
+    X(StartEcho, int (*)(DWORD, DWORD))                                                                      \
+    X(StopEcho, int (*)())                                                                                   \
+    X(AllocCircularBuffer, TimerRingBuffer* (*)(DWORD))                                                      \
+    X(ClearCircularBuffer, void (*)(TimerRingBuffer*))                                                       \
+    X(FreeCircularBuffer, void (*)(TimerRingBuffer*))                                                        \
+    X(IsBufFull, int (*)(TimerRingBuffer*))                                                                  \
+    X(IsBufEmpty, int (*)(TimerRingBuffer*))                                                                 \
+    X(PutEvent, void (*)(TimerRingBuffer*, const TimerEventRecord*))                                         \
+    X(GetEvent, WORD (*)(TimerRingBuffer*, TimerEventRecord*))                                               \
+    X(GetNextTime, LONG (*)(TimerRingBuffer*, TimerEventRecord*))                                            \
+    X(GetLastPutTime, LONG (*)(TimerRingBuffer*))                                                            \
+    X(GetLastPutEvent, TimerEventRecord* (*)(TimerRingBuffer*, TimerEventRecord*))                           \
+    X(ChangeDir, void (*)(TimerRingBuffer*))                                                                 \
+    X(CBufGetDir, LONG (*)(TimerRingBuffer*))                                                                \
+    X(CBufSetDir, void (*)(TimerRingBuffer*, LONG))                                                          \
+    X(IsPending_WM_PERIOD, LONG (*)(TimerRingBuffer*))                                                       \
+    X(IsPending_WM_TAKENEVENT, LONG (*)(TimerRingBuffer*))                                                   \
+    X(IsPending_WM_INPUTEVENT, LONG (*)(TimerRingBuffer*))                                                   \
+    X(SetPending_WM_PERIOD, void (*)(TimerRingBuffer*, LONG))                                                \
+    X(SetPending_WM_TAKENEVENT, void (*)(TimerRingBuffer*, LONG))                                            \
+    X(SetPending_WM_INPUTEVENT, void (*)(TimerRingBuffer*, LONG))                                            \
+    X(MidiOutGetNumDevs, UINT (*)())                                                                         \
+    X(MidiOutGetDevCapsA, MMRESULT (*)(UINT_PTR, LPMIDIOUTCAPSA, UINT))                                      \
+    X(MidiOutOpen, MMRESULT (*)(TimerMidiOut**, UINT, DWORD_PTR, DWORD_PTR, DWORD))                          \
+    X(MidiOutClose, MMRESULT (*)(TimerMidiOut*))                                                             \
+    X(MidiOutReset, MMRESULT (*)(TimerMidiOut*))                                                             \
+    X(MidiOutShortMsg, MMRESULT (*)(TimerMidiOut*, DWORD))                                                   \
+    X(MidiOutGetVolume, MMRESULT (*)(TimerMidiOut*, LPDWORD))                                                \
+    X(MidiOutSetVolume, MMRESULT (*)(TimerMidiOut*, DWORD))                                                  \
+    X(RegisterCustomMidiOutGetNumDevsProc, CustomMidiOutGetNumDevsProc (*)(CustomMidiOutGetNumDevsProc))     \
+    X(RegisterCustomMidiOutGetDevCapsAProc, CustomMidiOutGetDevCapsAProc (*)(CustomMidiOutGetDevCapsAProc))  \
+    X(RegisterCustomMidiOutOpenProc, CustomMidiOutOpenProc (*)(CustomMidiOutOpenProc))                       \
+    X(RegisterCustomMidiOutCloseProc, CustomMidiOutCloseProc (*)(CustomMidiOutCloseProc))                    \
+    X(RegisterCustomMidiOutResetProc, CustomMidiOutResetProc (*)(CustomMidiOutResetProc))                    \
+    X(RegisterCustomMidiOutShortMsgProc, CustomMidiOutShortMsgProc (*)(CustomMidiOutShortMsgProc))           \
+    X(RegisterCustomMidiOutGetVolumeProc, CustomMidiOutGetVolumeProc (*)(CustomMidiOutGetVolumeProc))        \
+    X(RegisterCustomMidiOutSetVolumeProc, CustomMidiOutSetVolumeProc (*)(CustomMidiOutSetVolumeProc))

@@ -1,6 +1,6 @@
 #pragma once
-// The timing library as the program sees it: loaded by name, its 51 exports bound by name in the
-// program's order, plus a hidden window whose posted messages the tests read back.
+// The timing library as the program sees it: loaded by name, its 51 exports (VL_TIMER_EXPORTS) bound by
+// name in the program's order, plus a hidden window whose posted messages the tests read back.
 
 #include "timerlib/TimerApi.h"
 
@@ -15,59 +15,6 @@
 #include <vector>
 
 namespace vl::test {
-
-#define VL_TIMER_EXPORTS(X)                                                                                  \
-    X(InitializeDll, int (*)(HWND))                                                                          \
-    X(BeforeFreeDll, int (*)())                                                                              \
-    X(SetTimerData, int (*)(VL_TIMER_PARAMS))                                                                \
-    X(StartTimer, int (*)(VL_TIMER_PARAMS))                                                                  \
-    X(StopTimer, void (*)())                                                                                 \
-    X(EnableSound, void (*)(DWORD))                                                                          \
-    X(DisableSound, void (*)())                                                                              \
-    X(StartNote, void (*)(BYTE, BYTE, BYTE, DWORD))                                                          \
-    X(StopNote, void (*)(BYTE, BYTE, int))                                                                   \
-    X(AllNotesOff, void (*)())                                                                               \
-    X(MidiMessage, void (*)(DWORD, LONG))                                                                    \
-    X(GoToTime, void (*)(LONG, HWND, TimerRingBuffer*, int))                                                 \
-    X(StopRecord, int (*)())                                                                                 \
-    X(StartRecord, int (*)(UINT, HWND, TimerRingBuffer*, TimerRingBuffer*, LONG, LONG, int, DWORD))          \
-    X(StartEcho, int (*)(DWORD, DWORD))                                                                      \
-    X(StopEcho, int (*)())                                                                                   \
-    X(AllocCircularBuffer, TimerRingBuffer* (*)(DWORD))                                                      \
-    X(ClearCircularBuffer, void (*)(TimerRingBuffer*))                                                       \
-    X(FreeCircularBuffer, void (*)(TimerRingBuffer*))                                                        \
-    X(IsBufFull, int (*)(TimerRingBuffer*))                                                                  \
-    X(IsBufEmpty, int (*)(TimerRingBuffer*))                                                                 \
-    X(PutEvent, void (*)(TimerRingBuffer*, const TimerEventRecord*))                                         \
-    X(GetEvent, WORD (*)(TimerRingBuffer*, TimerEventRecord*))                                               \
-    X(GetNextTime, LONG (*)(TimerRingBuffer*, TimerEventRecord*))                                            \
-    X(GetLastPutTime, LONG (*)(TimerRingBuffer*))                                                            \
-    X(GetLastPutEvent, TimerEventRecord* (*)(TimerRingBuffer*, TimerEventRecord*))                           \
-    X(ChangeDir, void (*)(TimerRingBuffer*))                                                                 \
-    X(CBufGetDir, LONG (*)(TimerRingBuffer*))                                                                \
-    X(CBufSetDir, void (*)(TimerRingBuffer*, LONG))                                                          \
-    X(IsPending_WM_PERIOD, LONG (*)(TimerRingBuffer*))                                                       \
-    X(IsPending_WM_TAKENEVENT, LONG (*)(TimerRingBuffer*))                                                   \
-    X(IsPending_WM_INPUTEVENT, LONG (*)(TimerRingBuffer*))                                                   \
-    X(SetPending_WM_PERIOD, void (*)(TimerRingBuffer*, LONG))                                                \
-    X(SetPending_WM_TAKENEVENT, void (*)(TimerRingBuffer*, LONG))                                            \
-    X(SetPending_WM_INPUTEVENT, void (*)(TimerRingBuffer*, LONG))                                            \
-    X(MidiOutGetNumDevs, UINT (*)())                                                                         \
-    X(MidiOutGetDevCapsA, MMRESULT (*)(UINT_PTR, LPMIDIOUTCAPSA, UINT))                                      \
-    X(MidiOutOpen, MMRESULT (*)(TimerMidiOut**, UINT, DWORD_PTR, DWORD_PTR, DWORD))                          \
-    X(MidiOutClose, MMRESULT (*)(TimerMidiOut*))                                                             \
-    X(MidiOutReset, MMRESULT (*)(TimerMidiOut*))                                                             \
-    X(MidiOutShortMsg, MMRESULT (*)(TimerMidiOut*, DWORD))                                                   \
-    X(MidiOutGetVolume, MMRESULT (*)(TimerMidiOut*, LPDWORD))                                                \
-    X(MidiOutSetVolume, MMRESULT (*)(TimerMidiOut*, DWORD))                                                  \
-    X(RegisterCustomMidiOutGetNumDevsProc, CustomMidiOutGetNumDevsProc (*)(CustomMidiOutGetNumDevsProc))     \
-    X(RegisterCustomMidiOutGetDevCapsAProc, CustomMidiOutGetDevCapsAProc (*)(CustomMidiOutGetDevCapsAProc))  \
-    X(RegisterCustomMidiOutOpenProc, CustomMidiOutOpenProc (*)(CustomMidiOutOpenProc))                       \
-    X(RegisterCustomMidiOutCloseProc, CustomMidiOutCloseProc (*)(CustomMidiOutCloseProc))                    \
-    X(RegisterCustomMidiOutResetProc, CustomMidiOutResetProc (*)(CustomMidiOutResetProc))                    \
-    X(RegisterCustomMidiOutShortMsgProc, CustomMidiOutShortMsgProc (*)(CustomMidiOutShortMsgProc))           \
-    X(RegisterCustomMidiOutGetVolumeProc, CustomMidiOutGetVolumeProc (*)(CustomMidiOutGetVolumeProc))        \
-    X(RegisterCustomMidiOutSetVolumeProc, CustomMidiOutSetVolumeProc (*)(CustomMidiOutSetVolumeProc))
 
 struct TimerExports
 {

@@ -1,0 +1,3 @@
+#include "playback/PlaybackConsole.h"
+
+void NotifyPlaybackConsole(CObject*, int, int) {}

@@ -1,0 +1,383 @@
+// The user presses Play and hears the score: songs played by the real timing library on its own timer,
+// through the playback window and the MIDI log device chosen by name in the profile, while the test pumps
+// the message loop. What the device received is compared with a table derived from the song.
+
+#include "elements/TempoMarkChunk.h"
+#include "midi/MetaEvent.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiInstrumentList.h"
+#include "platform/midi/MidiLog.h"
+#include "platform/midi/Synthesizer.h"
+#include "platform/msg/MessageQueue.h"
+#include "playback/MidiChannelRouter.h"
+#include "playback/MidiPlayRun.h"
+#include "playback/MidiPlayback.h"
+#include "playback/PlaybackHints.h"
+#include "tests/elements/SpannerFixture.h"
+#include "tests/host/settings/SettingsStoreFixture.h"
+#include "tests/playback/PlaybackTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+using namespace vl::test;
+
+namespace {
+
+// One note message as the device should hear it.
+struct Heard
+{
+    int tick;
+    bool on;
+    int channel;
+    int key;
+    bool operator<(const Heard& o) const
+    {
+        // At one time note-offs go first, so that a repeated key sounds again.
+        return std::tie(tick, on, channel, key) < std::tie(o.tick, o.on, o.channel, o.key);
+    }
+};
+
+// Milliseconds of song ticks under the tempo events (tick -> microseconds per quarter) in force.
+double ticksToMs(int tick, int ticksPerQuarter, const std::map<int, std::uint32_t>& tempi)
+{
+    double ms = 0;
+    int at = 0;
+    std::uint32_t tempo = tempi.empty() ? 500000 : tempi.begin()->second;
+    for (const auto& [time, value] : tempi) {
+        if (time >= tick)
+            break;
+        ms += double(time - at) * tempo / ticksPerQuarter / 1000.0;
+        at = time;
+        tempo = value;
+    }
+    return ms + double(tick - at) * tempo / ticksPerQuarter / 1000.0;
+}
+
+// The sounding notes of a song in plain order (each tie chain one note) and its tempo events.
+void soundingNotes(CMidi& song, std::vector<Heard>& heard, std::map<int, std::uint32_t>& tempi)
+{
+    if (CMidiTempo* tempo = song.GetTempoEvent())
+        tempi[0] = tempo->GetMicrosecondsPerQuarter();
+    for (int p = 0; p < song.GetPartCount(); ++p)
+        for (int t = 0; t < song.GetPart(p)->GetTrackCount(); ++t) {
+            CMidiTrack* track = song.GetPart(p)->GetTrack(t);
+            for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
+                if (auto* tempo = dynamic_cast<CMidiTempo*>(e);
+                    tempo && p == 0 && (t == 0 || track->GetStaff()))
+                    tempi[e->GetAbsoluteTime()] = tempo->GetMicrosecondsPerQuarter();
+                auto* note = dynamic_cast<CMidiNote*>(e);
+                if (!note || note->GetTiePrev() || !note->IsPlayable(0))
+                    continue;
+                const CMidiNote* last = note->GetTieEnd();
+                heard.push_back({note->GetAbsoluteTime(), true, note->GetChannel(), note->GetKey()});
+                heard.push_back({last->GetAbsoluteTime() + last->GetDuration(), false, note->GetChannel(),
+                                 note->GetKey()});
+            }
+        }
+    std::sort(heard.begin(), heard.end());
+}
+
+class PlaybackEndToEnd : public SettingsStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStoreFixture::SetUp();
+        logPath = folder.file("heard.log");
+        setenv("VELMORA_MIDI_OUT_LOG", logPath.c_str(), 1);
+        store().WriteProfileString(CMidiChannelRouter::kProfileSection, CMidiChannelRouter::kOutputNames,
+                                   outputNames());
+        m_previousRouter = vl::midi::GetChannelRouter();
+        playback = std::make_unique<CMidiPlayback>();
+        ASSERT_TRUE(playback->CreateHidden(nullptr));
+        ASSERT_TRUE(CTimerLibrary::Load(playback->GetSafeHwnd()));
+        router = std::make_unique<CMidiChannelRouter>();
+        playback->SetRouter(router.get());
+        vl::midi::SetChannelRouter(router.get());
+        if (!*outputNames())
+            return;
+        for (const CMidiDeviceEntry& device : router->GetOutputDevices())
+            if (device.GetName() == "Velmora MIDI log")
+                logPort = device.GetPort();
+        ASSERT_GT(logPort, 0);
+        // The profile's name selected the log device alone.
+        ASSERT_EQ(router->GetOutputMask(), 1u << logPort);
+    }
+    // The profile's output device names; empty selects the mapper.
+    virtual const char* outputNames() const { return "Velmora MIDI log\n"; }
+    void TearDown() override
+    {
+        if (playback)
+            playback->StopPlayback();
+        // Songs go first: their runs free their buffers through the library.
+        songs.clear();
+        score.reset();
+        playback.reset();
+        vl::midi::SetChannelRouter(m_previousRouter);
+        router.reset();
+        CTimerLibrary::Unload();
+        unsetenv("VELMORA_MIDI_OUT_LOG");
+        SettingsStoreFixture::TearDown();
+    }
+
+    // Pumps the program's messages (the playback window pre-translates its own) until done or the deadline.
+    bool pumpUntil(const std::function<bool()>& done, int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!playback->HandleTimerMessage(msg))
+                    DispatchMessage(&msg);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    // Every instrument the song uses on the log device (the mapper without one), on a channel of its own.
+    void routeToLog(CMidi& song)
+    {
+        int channel = 0;
+        for (CMidiInstrument* instrument : song.GetInstrumentList()->GetInstruments()) {
+            instrument->SetPort(std::uint32_t(std::max(logPort, 0)));
+            instrument->SetChannel(std::uint8_t(channel == 9 ? ++channel : channel));
+            instrument->SetChannelFixed(true);
+            ++channel;
+        }
+    }
+
+    // Plays the song from its start to its end and reads what the device heard (the library is finished
+    // so that the device closes and its log is complete).
+    std::vector<vl::MidiLogLine> playToEnd(CMidi& song)
+    {
+        song.StartPlayback();
+        EXPECT_TRUE(song.IsPlaying());
+        EXPECT_TRUE(pumpUntil([&] { return !song.IsPlaying(); }, 60)) << "playback did not end";
+        song.StopPlayback();
+        song.DeletePlayRun();
+        CTimerLibrary::Unload();
+        std::vector<vl::MidiLogLine> lines, notes;
+        if (logPort > 0) {
+            EXPECT_TRUE(vl::readMidiLog(logPath, lines));
+        }
+        for (const vl::MidiLogLine& line : lines)
+            if (line.length == 3 && ((line.bytes[0] & 0xF0) == 0x90 || (line.bytes[0] & 0xF0) == 0x80))
+                notes.push_back(line);
+        return notes;
+    }
+
+    // The heard notes against the song's table: the same messages in the same order (any order inside one
+    // tick), each at its scheduled time after the first, late by a margin on a busy machine, never early.
+    void expectHeard(CMidi& song, const std::vector<vl::MidiLogLine>& lines)
+    {
+        std::vector<Heard> expected;
+        std::map<int, std::uint32_t> tempi;
+        soundingNotes(song, expected, tempi);
+        ASSERT_EQ(lines.size(), expected.size());
+        std::vector<Heard> actual;
+        for (const vl::MidiLogLine& line : lines) {
+            const bool on = (line.bytes[0] & 0xF0) == 0x90 && line.bytes[2] != 0;
+            actual.push_back({0, on, line.bytes[0] & 0x0F, line.bytes[1]});
+        }
+        // Messages of one tick may come in any order among themselves (but offs before ons).
+        for (size_t begin = 0; begin < expected.size();) {
+            size_t end = begin;
+            while (end < expected.size() && expected[end].tick == expected[begin].tick)
+                ++end;
+            for (size_t i = begin; i < end; ++i)
+                actual[i].tick = expected[begin].tick;
+            std::sort(actual.begin() + long(begin), actual.begin() + long(end));
+            begin = end;
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(std::tie(actual[i].on, actual[i].channel, actual[i].key),
+                      std::tie(expected[i].on, expected[i].channel, expected[i].key))
+                << "message " << i << " at tick " << expected[i].tick;
+        }
+        // Lateness from the earliest message: the log counts from the device's opening, a little before
+        // the song clock starts.
+        const int tpq = song.GetTicksPerQuarter();
+        std::vector<double> offsets;
+        for (size_t i = 0; i < expected.size(); ++i)
+            offsets.push_back(double(lines[i].timeUs) / 1000.0 - ticksToMs(expected[i].tick, tpq, tempi));
+        const double start = *std::min_element(offsets.begin(), offsets.end());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_LE(offsets[i] - start, 400.0) << "message " << i << " late";
+        // Every note-on has its note-off.
+        std::map<std::pair<int, int>, int> sounding;
+        for (const Heard& h : actual)
+            sounding[{h.channel, h.key}] += h.on ? 1 : -1;
+        for (const auto& [key, count] : sounding)
+            EXPECT_EQ(count, 0) << "channel " << key.first << " key " << key.second;
+    }
+
+    TempDir folder;
+    std::string logPath;
+    int logPort = -1;
+    std::unique_ptr<CMidiPlayback> playback;
+    std::unique_ptr<CMidiChannelRouter> router;
+    std::unique_ptr<SpannerFixture> score;
+    std::vector<std::unique_ptr<PlaySong>> songs;
+
+private:
+    IMidiChannelRouter* m_previousRouter = nullptr;
+};
+
+// Two staves over two systems: a chord, a tie, a tempo change; instruments fixed to channels of the log.
+TEST_F(PlaybackEndToEnd, AScoreBuiltInCodeIsHeardNoteForNoteOnTime)
+{
+    score = std::make_unique<SpannerFixture>(2, 2);
+    SpannerFixture& s = *score;
+    const std::uint32_t line = SpannerFixture::kMiddleLine;
+    CStemChunk* chord = s.AddStem(s.at(0, 0), 100, line, 0, 4);
+    chord->AddNote(new CNoteChunk(s.nextId++, line + 2, 0));
+    chord->AddNote(new CNoteChunk(s.nextId++, line + 4, 0));
+    s.AddStem(s.at(0, 0), 200, line + 1, 0, 4);
+    CStemChunk* tiedFrom = s.AddStem(s.at(0, 0), 300, line + 3, 0, 4);
+    CStemChunk* tiedTo = s.AddStem(s.at(0, 0), 400, line + 3, 0, 4);
+    s.AddTie(SpannerFixture::Head(tiedFrom), SpannerFixture::Head(tiedTo));
+    s.AddStem(s.at(1, 0), 100, line - 4, 0, 3);
+    s.AddStem(s.at(1, 0), 200, line - 3, 0, 3);
+    s.AddStem(s.at(0, 1), 100, line, 0, 4);
+    s.AddStem(s.at(0, 1), 200, line + 1, 0, 4);
+    s.AddStem(s.at(0, 1), 300, line, 0, 3);
+    s.AddStem(s.at(1, 1), 100, line - 4, 0, 2);
+    CUndoTransaction& t = s.transaction();
+    t.Begin(0);
+    CTempoMarkChunk* fast = CTempoMarkChunk::Create(&t, s.at(0, 0), 100, 7000);
+    CTempoMarkChunk* faster = CTempoMarkChunk::Create(&t, s.at(0, 1), 100, 7000);
+    t.End();
+    ASSERT_TRUE(fast && faster);
+    fast->SetData(4, 0, 200, true);
+    faster->SetData(4, 0, 300, true);
+    for (int y = 0; y < 2; ++y)
+        for (int staff = 0; staff < 2; ++staff)
+            s.at(staff, y)->ComputeEventTimes();
+    CMidi* song = s.document.GetMidi();
+    song->SetDocument(&s.document);
+    s.document.GetScore()->LinkMidi(song);
+    routeToLog(*song);
+
+    std::vector<Heard> expected;
+    std::map<int, std::uint32_t> tempi;
+    soundingNotes(*song, expected, tempi);
+    // Three chord notes, two quarters and a tied half, two halves; then two quarters, a half and a whole.
+    ASSERT_EQ(expected.size(), 2u * 11u);
+    ASSERT_EQ(tempi.size(), 2u) << "two tempo marks";
+
+    expectHeard(*song, playToEnd(*song));
+}
+
+// A Standard MIDI File engraved by LilyPond, read and played as it stands.
+TEST_F(PlaybackEndToEnd, AMidiFileIsHeardNoteForNoteOnTime)
+{
+    songs.push_back(std::make_unique<PlaySong>(0));
+    CMidi& song = songs.back()->song;
+    song.SetDocument(&songs.back()->host);
+    CMidiFileReader reader{CString(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid")};
+    ASSERT_TRUE(reader.Read(&song));
+    routeToLog(song);
+    std::vector<Heard> expected;
+    std::map<int, std::uint32_t> tempi;
+    soundingNotes(song, expected, tempi);
+    ASSERT_GT(expected.size(), 10u);
+    expectHeard(song, playToEnd(song));
+}
+
+// The default desktop: an empty profile selects the mapper, which plays through the built-in synthesizer;
+// its sound goes to the audio file.
+class AudiblePlayback : public PlaybackEndToEnd
+{
+protected:
+    const char* outputNames() const override { return ""; }
+};
+
+struct Wave
+{
+    unsigned rate = 0, channels = 0;
+    std::vector<std::int16_t> samples;
+};
+
+Wave readWave(const std::string& path)
+{
+    Wave w;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return w;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    if (bytes.size() < 44)
+        return w;
+    w.channels = bytes[22] | bytes[23] << 8;
+    w.rate = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | unsigned(bytes[27]) << 24;
+    w.samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(w.samples.data(), bytes.data() + 44, w.samples.size() * 2);
+    return w;
+}
+
+// Root mean square over [from, to) seconds of every channel, full scale 1.
+double rms(const Wave& w, double from, double to)
+{
+    if (w.rate == 0 || w.channels == 0)
+        return 0;
+    const size_t a = size_t(std::max(from, 0.0) * w.rate) * w.channels;
+    const size_t b = std::min(size_t(std::max(to, 0.0) * w.rate) * w.channels, w.samples.size());
+    double sum = 0;
+    for (size_t i = a; i < b; ++i)
+        sum += double(w.samples[i]) * w.samples[i];
+    return b > a ? std::sqrt(sum / double(b - a)) / 32768.0 : 0;
+}
+
+TEST_F(AudiblePlayback, TheMapperSoundsEveryNoteNearItsTime)
+{
+    if (vl::Synthesizer::soundFontPath().empty())
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    const std::string wavPath = folder.file("heard.wav");
+    setenv("VELMORA_AUDIO_FILE", wavPath.c_str(), 1);
+    ASSERT_EQ(router->GetOutputMask(), 1u);
+    // Four short notes a second apart (120 a quarter at 480 ticks), each an eighth long.
+    songs.push_back(std::make_unique<PlaySong>(2));
+    PlaySong& f = *songs.back();
+    CMidiInstrument* piano = f.instrument(0, 0);
+    for (int i = 0; i < 4; ++i)
+        f.note(i * 960, 240, 60 + 4 * i, piano);
+    playToEnd(f.song);
+    unsetenv("VELMORA_AUDIO_FILE");
+
+    const Wave w = readWave(wavPath);
+    ASSERT_GT(w.rate, 0u);
+    // The first onset: the first 10 ms that sound.
+    double first = -1;
+    for (double at = 0; at + 0.01 < double(w.samples.size()) / w.channels / w.rate; at += 0.005)
+        if (rms(w, at, at + 0.01) > 0.01) {
+            first = at;
+            break;
+        }
+    ASSERT_GE(first, 0.0) << "the file is silent";
+    // Each later note starts near its time after the first: quiet just before, sounding just after.
+    for (int i = 1; i < 4; ++i) {
+        const double onset = first + i * 1.0;
+        const double before = rms(w, onset - 0.3, onset - 0.1);
+        const double after = rms(w, onset + 0.01, onset + 0.12);
+        EXPECT_GT(after, 0.01) << "note " << i;
+        EXPECT_LT(before, after / 2) << "note " << i;
+    }
+}
+
+} // namespace
