@@ -101,6 +101,7 @@ void CPlaybackScheduler::Reset()
     m_noteOns.clear();
     m_resume = false;
     m_partial = 1;
+    m_admitted = -1;
 }
 
 bool CPlaybackScheduler::IsForward() const
@@ -141,6 +142,7 @@ void CPlaybackScheduler::resetIterator(bool byScoreTick, int fromTick)
     // The first position is written by the next fill.
     m_resume = true;
     m_partial = 1;
+    m_admitted = -1;
 }
 
 void CPlaybackScheduler::Prepare()
@@ -266,8 +268,6 @@ bool CPlaybackScheduler::admit(const CMidiEventCursor& cursor, int time)
         if (sameMeasure || previousSystem)
             return false;
     }
-    if (m_partial > 1)
-        return true;
     if (note) {
         const std::uint32_t key = noteKey(note->GetMessage(1));
         auto [at, fresh] = m_noteOns.emplace(key, time);
@@ -311,6 +311,7 @@ bool CPlaybackScheduler::FillPlayOrder()
     for (;;) {
         if (!m_resume) {
             m_partial = 1;
+            m_admitted = -1;
             if (!m_iterator->Next())
                 return true;
         }
@@ -332,7 +333,9 @@ bool CPlaybackScheduler::FillPlayOrder()
             continue;
         }
         notePart(cursor);
-        if (!cursor.GetEvent() || !admit(cursor, time)) {
+        if (m_admitted < 0)
+            m_admitted = cursor.GetEvent() && admit(cursor, time) ? 1 : 0;
+        if (!m_admitted) {
             m_resume = false;
             continue;
         }

@@ -112,6 +112,9 @@ private:
     // The iterator's position is not written yet (fresh start, a full buffer inside an event or a jump).
     bool m_resume = false;
     int m_partial = 1;
+    // Whether the iterator's position is written (-1: not decided yet). The note-on table and the pending
+    // lists change when the decision is made, so a position resumed after a full buffer keeps it.
+    int m_admitted = -1;
     int m_position = 0;
     int m_rangeFrom = 0;
     int m_rangeTo = 0;

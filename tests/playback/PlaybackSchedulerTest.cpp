@@ -134,6 +134,62 @@ TEST_F(PlaybackSchedulerTest, AFullBufferSplitsAnEventBetweenItsWordsAndTheNextF
     EXPECT_EQ(describeWord((lsb + 1)->forwardWord, 0), "ctl71=9");
 }
 
+TEST_F(PlaybackSchedulerTest, AnEventResumedAfterAFullBufferKeepsItsNoteBookkeeping)
+{
+    PlaySong f(2);
+    for (int i = 0; i < 1100; ++i)
+        f.controller(i, 70, i % 128);
+    for (int i = 0; i < 20; ++i)
+        f.note(1200 + i * 60, 50, 60 + i % 3);
+    Scheduled s(f.song);
+    s.scheduler->Prepare();
+    // From here every fill finds room for one record only: each event waits in the iterator once.
+    std::vector<TimerEventRecord> taken;
+    for (int guard = 0; guard < 5000; ++guard) {
+        const auto one = s.take(1);
+        if (one.empty())
+            break;
+        taken.push_back(one.front());
+        s.scheduler->Refill();
+    }
+    const std::vector<std::string> heard = describe(taken);
+    const auto count = [&](const char* prefix) {
+        return std::count_if(heard.begin(), heard.end(),
+                             [prefix](const std::string& r) { return r.find(prefix) != std::string::npos; });
+    };
+    EXPECT_EQ(count(":on"), 20);
+    EXPECT_EQ(count(":off"), 20);
+    EXPECT_EQ(s.scheduler->GetOutstandingCount(), 0u);
+}
+
+TEST_F(PlaybackSchedulerTest, ANoteOffThatWaitsForRoomIsStillWritten)
+{
+    // Where the note-on falls without controllers: the records before it that every song writes.
+    PlaySong probe(2);
+    probe.note(1200, 50, 60);
+    Scheduled p(probe.song);
+    p.scheduler->Prepare();
+    const std::vector<std::string> probed = describe(p.records(), true);
+    const long before = std::find(probed.begin(), probed.end(), "1200:on60 p0 c0") - probed.begin();
+    ASSERT_LT(size_t(before), probed.size());
+
+    // Controllers so that the note-on takes the last free record and its note-off has to wait.
+    PlaySong f(2);
+    for (long i = 0; i < 1023 - before; ++i)
+        f.controller(int(i), 70, int(i % 128));
+    f.note(1200, 50, 60);
+    Scheduled s(f.song);
+    s.scheduler->Prepare();
+    const std::vector<std::string> full = describe(s.records(), true);
+    ASSERT_EQ(full.size(), 1024u);
+    ASSERT_EQ(full.back(), "1200:on60 p0 c0");
+    s.take(5);
+    s.scheduler->Refill();
+    const std::vector<std::string> after = describe(s.records(), true);
+    EXPECT_NE(std::find(after.begin(), after.end(), "1250:off60 p0 c0"), after.end())
+        << "the note would hang";
+}
+
 TEST_F(PlaybackSchedulerTest, ALoopingRunLocatesBackToItsStartAtTheEndOfTheSong)
 {
     PlaySong f(1);
