@@ -432,7 +432,9 @@ int CMidiPlayRun::MapFromPlayTime(int partIndex, int playTime) const
         return playTime;
     const auto order = playOrderOf(part);
     const int entry = order->FindEntryAt(playTime);
-    if (entry < 0)
+    // Only the entry that holds the time maps it; before the first or past the last there is none.
+    if (entry < 0 || !order->GetMidiSystem(entry) || playTime < order->GetEntryStartTime(entry) ||
+        playTime >= order->GetEntryStartTime(entry) + order->GetEntryLength(entry))
         return 0;
     return order->GetMidiSystem(entry)->GetStartTick() + (playTime - order->GetEntryStartTime(entry));
 }
