@@ -576,7 +576,12 @@ CTieChunkData* CNoteChunk::CreateTie(CUndoTransaction* transaction, CNoteChunk* 
         tie->ChangeProperty(transaction, CTieChunkData::kPropertyBelow, direction != 0 ? 1 : 0);
     }
     transaction->End();
-    if (tie) {
+    if (tie && staff->AreSpannerRebuildsHeld()) {
+        // The staff's rebuild is owed: the new tie gets its pieces now.
+        staff->RebuildSpanners();
+        tie->Rebuild();
+        tie->Arrange();
+    } else if (tie) {
         staff->RebuildSpanners();
         for (CLongChunkData* spanner : staff->GetSpanners())
             spanner->Arrange();

@@ -352,8 +352,12 @@ void CSlurChunkData::SetDirection(CUndoTransaction* transaction, bool above)
 
 void CSlurChunkData::PlaceAroundNotes(CUndoTransaction* transaction, bool below)
 {
-    if (CStaff* staff = GetStaff())
+    if (CStaff* staff = GetStaff()) {
         staff->RebuildSpanners();
+        // With the staff's rebuild held, this slur still needs its own pieces.
+        if (staff->AreSpannerRebuildsHeld())
+            Rebuild();
+    }
     if (!m_stems.empty()) {
         const CVerticalEventChunk* first = m_stems.front()->GetVerticalEvent();
         const CVerticalEventChunk* last = m_stems.back()->GetVerticalEvent();

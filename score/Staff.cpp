@@ -370,8 +370,22 @@ CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
 
 void CStaff::RebuildSpanners()
 {
+    if (m_spannerHolds > 0) {
+        m_spannerRebuildOwed = true;
+        return;
+    }
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
         data->Rebuild();
+}
+
+void CStaff::ReleaseSpannerRebuilds()
+{
+    if (m_spannerHolds == 0 || --m_spannerHolds > 0 || !m_spannerRebuildOwed)
+        return;
+    m_spannerRebuildOwed = false;
+    RebuildSpanners();
+    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
+        data->Arrange();
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -27,6 +29,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/records/GuitarChunkData.h"
 
 #include <algorithm>
@@ -128,7 +131,17 @@ CMusicXmlImport::CMusicXmlImport(CScore* score, IProgressSink* progress)
 {
 }
 
-CMusicXmlImport::~CMusicXmlImport() = default;
+CMusicXmlImport::~CMusicXmlImport()
+{
+    releaseStaves();
+}
+
+void CMusicXmlImport::releaseStaves()
+{
+    for (CStaff* staff : m_heldStaves)
+        staff->ReleaseSpannerRebuilds();
+    m_heldStaves.clear();
+}
 
 // --- Value readers -----------------------------------------------------------------------------------
 
@@ -336,6 +349,7 @@ bool CMusicXmlImport::run(CUndoTransaction* transaction, const CVLXmlElement* ro
         m_progress->BeginStage(2);
     createPart();
     bool ok = readScorePartwise(root);
+    releaseStaves();
     if (ok && m_measuresRead == 0)
         ok = fail("the file holds no measure of a listed part");
     if (m_progress)
@@ -553,6 +567,13 @@ void CMusicXmlImport::finish()
             if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
+    // Spaced, then a quarter wider and spaced again: imported music is dense, the room reads better.
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        grid.GetSystem(y)->Respace(m_transaction);
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        CSystem* system = grid.GetSystem(y);
+        system->Resize(m_transaction, LONG(std::int64_t(system->GetNominalWidth()) * 125 / 100));
+    }
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
     // Spacing moved the columns: each tuplet's anchors go back around the notes it holds, so that a
@@ -631,6 +652,8 @@ CMusicXmlStaffEntry* CMusicXmlImport::getStaffEntry(CMusicXmlPartRecord& record,
         }
         if (!entry->staff)
             return nullptr;
+        entry->staff->HoldSpannerRebuilds();
+        m_heldStaves.push_back(entry->staff);
         ++m_staffTotal;
         record.staves.push_back(std::move(entry));
     }
@@ -884,8 +907,8 @@ void CMusicXmlImport::readStaffDetails(const CVLXmlElement* element)
     if (const CVLXmlElement* lines = lastChild(element, "staff-lines")) {
         int count = m_staffLines;
         ReadInt(lines, count);
-        // A staff holds 0 to 5 lines here; other counts are ignored.
-        if (count >= 0 && count <= 5)
+        // A staff holds 0 to 16 lines here (a tablature one line per string); other counts are ignored.
+        if (count >= 0 && count <= kMaxStaffLines)
             m_staffLines = count;
     }
 }
@@ -1062,12 +1085,15 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!noteMeasure)
         return fail("a measure of the score is missing");
 
+    // A note on a tablature staff is a fret number on its string, in a tablature stem.
+    const bool tablature = !rest && noteStaff->IsTablatureStaff();
     CVerticalEventChunk* event = nullptr;
     int slot = -1;
-    const bool joins = chord && last;
+    const bool joins = chord && (tablature ? cursor.lastTab != nullptr : last != nullptr);
     if (joins) {
-        event = last->GetVerticalEvent();
-        slot = last->GetVoice();
+        const CDurationChunk* with = tablature ? static_cast<const CDurationChunk*>(cursor.lastTab) : last;
+        event = with->GetVerticalEvent();
+        slot = with->GetVoice();
     } else {
         if (grace) {
             ++m_graceCount;
@@ -1094,6 +1120,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
             if (CRestChunk* r = CRestChunk::CreateInVoice(m_transaction, event, slot, code))
                 r->ChangeDots(m_transaction, dots, false);
+    } else if (tablature) {
+        readTablatureNote(notations, beam, event, slot, code, dots, joins, cursor);
     } else if (!joins) {
         CStemChunk* made = nullptr;
         if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
@@ -1116,7 +1144,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         last = cursor.lastStem;
     }
 
-    if (!rest && last) {
+    if (!rest && !tablature && last) {
         CMeasure* stemMeasure = last->GetMeasure();
         CStaff* stemStaff = stemMeasure ? stemMeasure->GetStaff() : nullptr;
         std::uint32_t selector = vl::kNoteOwnStaff;
@@ -1132,10 +1160,22 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         }
         std::uint32_t word = 0x88000;
         const CClefChunk* clef = base ? base->GetClefAt(last->GetPosition()) : nullptr;
-        if (clef && clef->GetKind() == CClefChunk::kPercussion)
-            word = std::uint32_t(PercussionPosition(noteMeasure->GetVisibleStaffLineCount(), step, octave)) |
-                   vl::kNoteOwnStaff;
-        else if (clef && clef->GetKind() != CClefChunk::kTablature)
+        if (clef && clef->GetKind() == CClefChunk::kPercussion) {
+            const int lines = noteMeasure->GetVisibleStaffLineCount();
+            word = std::uint32_t(PercussionPosition(lines, step, octave)) | vl::kNoteOwnStaff;
+            // The staff's drum map learns which drum the line or space stands for: the instrument's
+            // midi-unpitched key, or 255 (none) for an instrument without one.
+            if (!instrumentId.IsEmpty() && lines >= 1) {
+                const auto key = record.unpitchedKeys.find(instrumentId);
+                const int drum =
+                    key != record.unpitchedKeys.end() && key->second >= 1 && key->second <= 128 ? key->second - 1
+                                                                                               : 255;
+                CStaff* drumStaff = noteMeasure->GetStaff();
+                CDrumSetMap map = drumStaff->GetDrumSetMap();
+                map.SetDrumNote(lines, std::int32_t(word), std::uint8_t(drum));
+                drumStaff->SetDrumSetMap(map);
+            }
+        } else if (clef && clef->GetKind() != CClefChunk::kTablature)
             word = std::uint32_t(clef->StepToPosition(step, octave + 1)) | selector;
         if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
             head->ChangeAccidental(m_transaction, accidental);
@@ -1179,6 +1219,35 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!chord && !grace)
         moveCursor(cursor, duration);
     return true;
+}
+
+void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
+                                        CVerticalEventChunk* event, int slot, int code, int dots, bool joins,
+                                        Cursor& cursor)
+{
+    CTabulatureStemChunk* stem = joins ? cursor.lastTab : nullptr;
+    if (!joins && event && slot >= 0 && CDurationChunk::IsValidCode(code)) {
+        stem = CTabulatureStemChunk::CreateInVoice(m_transaction, event, slot, code);
+        if (stem) {
+            stem->ChangeDots(m_transaction, dots, false);
+            if (beam) {
+                beam->AssociateChunk(m_transaction, stem);
+                beam->PlaceBeamEnds(m_transaction);
+            }
+            cursor.lastTab = stem;
+        }
+    }
+    // Without a slot of its own the note joins the stem before, as a chord tone.
+    if (!stem)
+        stem = cursor.lastTab;
+    CMeasure* measure = stem ? stem->GetMeasure() : nullptr;
+    if (!measure)
+        return;
+    // String 1 is the highest line.
+    const int string = measure->GetVisibleStaffLineCount() - notations.string;
+    if (CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string))
+        note->ChangeParam(m_transaction, CTabulatureNoteChunk::kParamFret,
+                          std::clamp(notations.fret, 0, CTabulatureNoteChunk::kMaxFret));
 }
 
 void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
@@ -1531,7 +1600,7 @@ bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRec
         {"power", "", "", "5"},
         {"Tristan", "", "", "Tristan"},
     };
-    const CVLXmlElement *root = nullptr, *kind = nullptr, *bass = nullptr, *offset = nullptr;
+    const CVLXmlElement *root = nullptr, *kind = nullptr, *bass = nullptr, *offset = nullptr, *frame = nullptr;
     std::vector<const CVLXmlElement*> degrees;
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (is(child, "root") && !root)
@@ -1544,6 +1613,8 @@ bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRec
             degrees.push_back(child);
         else if (is(child, "offset"))
             offset = child;
+        else if (is(child, "frame"))
+            frame = child;
     }
     int staffIndex = 0;
     if (!readStaffChild(element, staffIndex))
@@ -1618,11 +1689,141 @@ bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRec
         const std::int64_t length = m_measureLength > 0 ? m_measureLength : kUnknownMeasureLength;
         t = std::clamp<std::int64_t>(t + divisions, 0, length);
     }
+    if (frame)
+        ReadFrame(frame, chord);
     CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(m_transaction, measure, positionOf(t));
     if (!symbol)
         return true;
     symbol->ChangeChord(m_transaction, chord, display);
     if (hasObject && printObject == "no")
         symbol->SetHidden(TRUE);
+    spreadChordSymbols(measure, symbol);
     return true;
+}
+
+void CMusicXmlImport::spreadChordSymbols(CMeasure* measure, CGuitarChordChunk* symbol)
+{
+    // Symbols sharing one position spread over the second half of the gap since the column before
+    // them: the newest leftmost, the first read keeping the position.
+    const std::vector<CMeasureChunk*>& chunks = measure->GetChunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), symbol);
+    if (at == chunks.end())
+        return;
+    const std::uint32_t p = symbol->GetPosition();
+    std::vector<CMeasureChunk*> list{symbol};
+    std::int64_t b = 0;
+    for (auto it = std::make_reverse_iterator(at); it != chunks.rend(); ++it) {
+        const std::uint32_t tag = (*it)->GetTag();
+        if (tag == vl::makeTag("guch")) {
+            if (list.size() == 1 && (*it)->GetPosition() != p)
+                return;
+            list.push_back(*it);
+        } else if (tag == vl::makeTag("vert")) {
+            b = (*it)->GetPosition();
+            break;
+        }
+    }
+    if (list.size() < 2 || b > p)
+        return;
+    // Spread earlier, the group no longer stands in reading order: the newest first, as ids grow.
+    std::sort(list.begin(), list.end(),
+              [](const CMeasureChunk* a, const CMeasureChunk* c) { return a->GetId() > c->GetId(); });
+    const double step = double(p - b) / double(2 * list.size());
+    double x = double(p + b) / 2;
+    std::vector<std::uint32_t> positions;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        x += step;
+        positions.push_back(static_cast<std::uint32_t>(std::clamp(x, 0.0, double(p))));
+    }
+    positions.back() = p;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->GetPosition() != positions[i])
+            list[i]->MoveTo(m_transaction, positions[i]);
+}
+
+bool CMusicXmlImport::ReadFrame(const CVLXmlElement* element, CGuitarChunkData& chord)
+{
+    // The diagram is edited through a chord symbol outside any measure, then copied back.
+    CGuitarChordChunk diagram;
+    diagram.SetChord(chord);
+    CGuitarChunkData& data = chord;
+    const CVLXmlElement* child = element->GetFirstChild();
+    int strings = 0, frets = 0, firstFret = 0;
+    if (!is(child, "frame-strings") || !ReadInt(child, strings) || strings <= 0)
+        return false;
+    strings &= 0x0F;
+    child = child->GetNextSibling();
+    if (!is(child, "frame-frets") || !ReadInt(child, frets) || frets <= 0)
+        return false;
+    frets = std::min(frets, 14);
+    data.diagramSize = std::uint8_t((strings << 4) | (frets + 1));
+    data.position &= 0xF0;
+    data.strings.fill(0);
+    child = child->GetNextSibling();
+    if (is(child, "first-fret")) {
+        if (ReadInt(child, firstFret) && firstFret >= 0)
+            data.position = std::uint8_t((data.position & 0xF0) | (firstFret & 0x0F));
+        else
+            firstFret = 0;
+        child = child->GetNextSibling();
+    }
+    diagram.SetChord(data);
+    bool complete = child != nullptr;
+    for (; child; child = child->GetNextSibling())
+        if (!ReadFrameNote(child, diagram, strings, frets, firstFret)) {
+            complete = false;
+            break;
+        }
+    if (complete) {
+        diagram.ClearEntryMarks();
+        for (int i = 0; i < strings; ++i) {
+            int fret = 0, state = 0;
+            if (diagram.GetStringFret(i, fret, state) && state == 0)
+                diagram.SetStringFret(i, 0, CGuitarChunkData::kMarkMuted);
+        }
+    }
+    chord = diagram.GetChord();
+    return complete;
+}
+
+bool CMusicXmlImport::ReadFrameNote(const CVLXmlElement* element, CGuitarChordChunk& diagram, int strings,
+                                    int frets, int firstFret)
+{
+    if (!is(element, "frame-note"))
+        return false;
+    const CVLXmlElement* child = element->GetFirstChild();
+    int string = 0, fret = 0;
+    if (!is(child, "string") || !ReadInt(child, string) || string < 1 || string > strings)
+        return false;
+    const int index = strings - string;
+    child = child->GetNextSibling();
+    if (!is(child, "fret") || !ReadInt(child, fret))
+        return false;
+    // An open string is the diagram's row 0 whatever fret the diagram starts at.
+    const int row = fret == 0 ? 0 : firstFret > 0 ? fret + 1 - firstFret : fret;
+    if (row < 0 || row > frets - 1)
+        return false;
+    diagram.SetStringFret(index, row, CGuitarChunkData::kMarkPlayed);
+    child = child->GetNextSibling();
+    if (is(child, "fingering"))
+        child = child->GetNextSibling();
+    if (!child)
+        return true;
+    if (!is(child, "barre") || child->GetNextSibling())
+        return false;
+    CString type;
+    if (!getAttribute(child, "type", type))
+        return false;
+    if (type == "start") {
+        diagram.SetStringMark(index, row);
+        return true;
+    }
+    if (type != "stop")
+        return false;
+    for (int i = index - 1; i >= 0; --i)
+        if (diagram.GetChord().strings[std::size_t(i)] & CGuitarChunkData::kBarreStart) {
+            diagram.SetBarre(i, index);
+            return true;
+        }
+    return false;
 }

@@ -19,6 +19,8 @@
 #include <vector>
 
 class CBeamChunkData;
+class CGuitarChordChunk;
+class CGuitarChunkData;
 class CMeasure;
 class CNoteChunk;
 class CPart;
@@ -27,6 +29,7 @@ class CSlurChunkData;
 class CStaff;
 class CStemChunk;
 class CSystem;
+class CTabulatureStemChunk;
 class CTupletChunkData;
 class CUndoTransaction;
 class CVLXmlElement;
@@ -94,6 +97,7 @@ public:
     static constexpr int kMaxTupletCount = 65535; // actual and normal notes
     static constexpr int kMaxVerses = 16;         // lyric verses
     static constexpr int kMaxLyricLength = 255;   // bytes of one syllable
+    static constexpr int kMaxStaffLines = 16;     // lines of a staff (staff-lines)
     static constexpr std::int64_t kMaxDuration = std::int64_t(kMaxDivisions) * 64; // 16 whole notes
 
     CMusicXmlImport(CScore* score, IProgressSink* progress);
@@ -121,6 +125,12 @@ public:
     static int ClefKind(const CString& sign, int line, int octaveChange);
     static int PercussionPosition(int lines, int step, int octave);
     static int DynamicsKind(const CString& name);
+    // The fret diagram of a harmony's frame into the chord record: strings, frets, first fret, then
+    // frame-notes in that order; reading stops at the first child out of order (what was set stays).
+    // True when every frame-note read; unset strings then show as not played.
+    static bool ReadFrame(const CVLXmlElement* element, CGuitarChunkData& chord);
+    static bool ReadFrameNote(const CVLXmlElement* element, CGuitarChordChunk& diagram, int strings, int frets,
+                              int firstFret);
 
 private:
     struct SlurSlot
@@ -141,6 +151,7 @@ private:
     {
         std::int64_t t = 0;
         CStemChunk* lastStem = nullptr;
+        CTabulatureStemChunk* lastTab = nullptr;
     };
 
     bool run(CUndoTransaction* transaction, const CVLXmlElement* root);
@@ -177,6 +188,8 @@ private:
     void readStaffDetails(const CVLXmlElement* element);
 
     bool readNote(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
+    void readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
+                           CVerticalEventChunk* event, int slot, int code, int dots, bool joins, Cursor& cursor);
     void readLyric(const CVLXmlElement* element, CVerticalEventChunk* event);
     bool readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
     bool readDuration(const CVLXmlElement* element, std::int64_t& duration);
@@ -191,6 +204,8 @@ private:
                        const Cursor& cursor);
     bool readHarmony(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
                      const Cursor& cursor);
+    // Chord symbols at the new one's position move apart (see the reader).
+    void spreadChordSymbols(CMeasure* measure, CGuitarChordChunk* symbol);
     void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
 
     void computeMeasureLength();
@@ -198,6 +213,9 @@ private:
     // within 0..32768.
     std::uint32_t positionOf(std::int64_t t) const;
     std::uint32_t newId();
+    // Lets go of the staves' held spanner rebuilds (each staff is held from its making on, so that ties,
+    // slurs and new measure columns do not rebuild every spanner of the staff each time).
+    void releaseStaves();
 
     CScore* m_score;
     IProgressSink* m_progress;
@@ -215,6 +233,7 @@ private:
     std::array<SlurSlot, 6> m_slurSlots{};
     std::array<WedgeSlot, 6> m_wedgeSlots{};
     std::vector<std::unique_ptr<CMusicXmlPartRecord>> m_records;
+    std::vector<CStaff*> m_heldStaves;
     bool m_firstStaffPending = true;
     int m_staffTotal = 0;
     int m_measuresRead = 0;

@@ -4,8 +4,11 @@
 #include "elements/GuitarChordChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/SlurChunkData.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TupletChunkData.h"
+#include "interchange/xml/VLXmlDocument.h"
 #include "midi/MidiInstrument.h"
 
 #include <gtest/gtest.h>
@@ -634,4 +637,228 @@ TEST(MusicXmlImport, LyricsGoToTheirVerses)
                     lyrics.push_back(std::to_string(i) + event->GetLyric(i).m_text.str() +
                                      event->GetLyric(i).m_separator);
     EXPECT_EQ(lyrics, (std::vector<std::string>{"0Hal-", "1Sun_", "0lo "}));
+}
+
+TEST(MusicXmlImport, FramesBecomeFretDiagrams)
+{
+    // Strings from the lowest (entry 0); each entry's row and mark, "-" for not played.
+    struct Case
+    {
+        std::string frame;
+        bool complete;
+        int strings, rows, firstFret;
+        std::string entries;
+    } cases[] = {
+        // Six strings, four frets from fret 3: strings 1 and 6 played, the others not.
+        {"<frame-strings>6</frame-strings><frame-frets>4</frame-frets><first-fret>3</first-fret>"
+         "<frame-note><string>1</string><fret>3</fret></frame-note>"
+         "<frame-note><string>6</string><fret>5</fret></frame-note>",
+         true, 6, 5, 3, "3 - - - - 1"},
+        // An open string under a diagram from fret 3 is row 0 and the frame goes on.
+        {"<frame-strings>6</frame-strings><frame-frets>4</frame-frets><first-fret>3</first-fret>"
+         "<frame-note><string>1</string><fret>0</fret></frame-note>"
+         "<frame-note><string>2</string><fret>4</fret><fingering>2</fingering></frame-note>",
+         true, 6, 5, 3, "- - - - 2 0"},
+        // A barre from string 6 to string 1 at fret 1.
+        {"<frame-strings>6</frame-strings><frame-frets>5</frame-frets>"
+         "<frame-note><string>6</string><fret>1</fret><barre type=\"start\"/></frame-note>"
+         "<frame-note><string>1</string><fret>1</fret><barre type=\"stop\"/></frame-note>",
+         true, 6, 6, 0, "1b5 - - - - 1"},
+        // A fret past the diagram ends the reading: what was read stays, nothing is filled in.
+        {"<frame-strings>4</frame-strings><frame-frets>3</frame-frets>"
+         "<frame-note><string>4</string><fret>2</fret></frame-note>"
+         "<frame-note><string>1</string><fret>9</fret></frame-note>",
+         false, 4, 4, 0, "2 . . ."},
+        // Children out of order, a string outside the diagram, a barre stop without start.
+        {"<frame-frets>3</frame-frets><frame-strings>4</frame-strings>", false, 0, 0, 0, ""},
+        {"<frame-strings>4</frame-strings><frame-frets>3</frame-frets>"
+         "<frame-note><string>5</string><fret>1</fret></frame-note>",
+         false, 4, 4, 0, ". . . ."},
+        {"<frame-strings>4</frame-strings><frame-frets>3</frame-frets>"
+         "<frame-note><string>2</string><fret>1</fret><barre type=\"stop\"/></frame-note>",
+         false, 4, 4, 0, ". . 1 ."},
+        {"<frame-strings>6</frame-strings><frame-frets>4</frame-frets>", false, 6, 5, 0, ". . . . . ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const std::string text = "<frame>" + c.frame + "</frame>";
+        CVLXmlDocument document;
+        ASSERT_TRUE(document.ParseBuffer(text.data(), text.size()));
+        CGuitarChunkData chord;
+        EXPECT_EQ(CMusicXmlImport::ReadFrame(document.GetRoot(), chord), c.complete);
+        EXPECT_EQ(chord.GetStringCount(), c.strings);
+        EXPECT_EQ(chord.GetFretCount(), c.rows);
+        EXPECT_EQ(chord.GetFirstFret(), c.firstFret);
+        std::string entries;
+        for (int i = 0; i < chord.GetStringCount(); ++i) {
+            const std::uint16_t entry = chord.strings[std::size_t(i)];
+            if (i > 0)
+                entries += " ";
+            if (entry & CGuitarChunkData::kMarkMuted)
+                entries += "-";
+            else if (entry & CGuitarChunkData::kMarkPlayed)
+                entries += std::to_string(entry & CGuitarChunkData::kFretMask);
+            else
+                entries += ".";
+            if (entry >> CGuitarChunkData::kBarreEndShift)
+                entries += "b" + std::to_string(entry >> CGuitarChunkData::kBarreEndShift);
+        }
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+TEST(MusicXmlImport, ChordSymbolsAtOnePositionSpreadBeforeIt)
+{
+    const std::string chord = "<harmony print-frame=\"no\"><root><root-step>%</root-step></root>"
+                              "<kind>major</kind></harmony>";
+    auto harmony = [&](const char* step) {
+        std::string text = chord;
+        text.replace(text.find('%'), 1, step);
+        return text;
+    };
+    const ImportedScore s = importText(onePart(std::string("<measure>") + kAttributes44 +
+                                               note("C", 4, 2, "half") + harmony("C") + harmony("D") +
+                                               harmony("E") + note("D", 4, 2, "half") + "</measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    std::vector<std::pair<int, std::uint32_t>> symbols;
+    std::vector<std::uint32_t> columns;
+    for (const CMeasureChunk* chunk : s.measure(0, 0)->GetChunks()) {
+        if (const auto* symbol = dynamic_cast<const CGuitarChordChunk*>(chunk)) {
+            symbols.emplace_back(symbol->GetChord().root, symbol->GetPosition());
+            EXPECT_EQ(symbol->GetDisplayMode(), 3);
+        }
+        if (dynamic_cast<const CVerticalEventChunk*>(chunk))
+            columns.push_back(chunk->GetPosition());
+    }
+    ASSERT_EQ(columns.size(), 2u);
+    ASSERT_EQ(symbols.size(), 3u);
+    // The last read leftmost, the first read at the second column, all after the first column.
+    std::sort(symbols.begin(), symbols.end(), [](auto a, auto b) { return a.second < b.second; });
+    EXPECT_EQ(symbols[0].first, 3);
+    EXPECT_EQ(symbols[1].first, 2);
+    EXPECT_EQ(symbols[2].first, 1);
+    EXPECT_GT(symbols[0].second, columns[0]);
+    EXPECT_LT(symbols[0].second, symbols[1].second);
+    EXPECT_LT(symbols[1].second, symbols[2].second);
+    EXPECT_LE(symbols[2].second, columns[1]);
+}
+
+TEST(MusicXmlImport, ALargeFileImportsCompletely)
+{
+    // Two parts of two staves, 500 measures of tied and beamed eighths: every note, tie and beam arrives.
+    constexpr int kMeasures = 500;
+    std::string text = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+                       "<score-part id=\"P1\"><part-name>A</part-name></score-part>"
+                       "<score-part id=\"P2\"><part-name>B</part-name></score-part></part-list>";
+    for (const char* id : {"P1", "P2"}) {
+        text += std::string("<part id=\"") + id + "\">";
+        for (int m = 0; m < kMeasures; ++m) {
+            text += "<measure>";
+            if (m == 0)
+                text += "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                        "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+            for (int staff = 1; staff <= 2; ++staff) {
+                if (staff == 2)
+                    text += "<backup><duration>8</duration></backup>";
+                for (int n = 0; n < 8; ++n) {
+                    text += std::string("<note><pitch><step>") + "CDEFGAB"[(m + n) % 7] + "</step><octave>" +
+                            (staff == 1 ? "5" : "3") + "</octave></pitch><duration>1</duration>";
+                    if (n == 7 && m + 1 < kMeasures)
+                        text += "<tie type=\"start\"/>";
+                    if (n == 0 && m > 0)
+                        text += "<tie type=\"stop\"/>";
+                    text += "<voice>" + std::to_string(staff) + "</voice><type>eighth</type><staff>" +
+                            std::to_string(staff) + "</staff><beam number=\"1\">" + (n % 2 ? "end" : "begin") +
+                            "</beam></note>";
+                }
+            }
+            text += "</measure>";
+        }
+        text += "</part>";
+    }
+    text += "</score-partwise>";
+    const ImportedScore s = importText(text);
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_EQ(s.grid().GetStaffCount(), 4);
+    ASSERT_EQ(s.grid().GetSystemCount(), kMeasures);
+    for (int staff = 0; staff < 4; ++staff) {
+        SCOPED_TRACE(staff);
+        int heads = 0;
+        for (int m = 0; m < kMeasures; ++m)
+            for (const CMeasureChunk* chunk : s.measure(staff, m)->GetChunks())
+                if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot)))
+                            heads += static_cast<int>(stem->GetNotes().size());
+        EXPECT_EQ(heads, 8 * kMeasures);
+        EXPECT_EQ(spannersOf<CTieChunkData>(s.grid().GetStaff(staff)).size(), std::size_t(kMeasures - 1));
+        EXPECT_EQ(spannersOf<CBeamChunkData>(s.grid().GetStaff(staff)).size(), std::size_t(4 * kMeasures));
+        // Every tie ended up with both of its heads.
+        for (const CTieChunkData* tie : spannersOf<CTieChunkData>(s.grid().GetStaff(staff)))
+            ASSERT_TRUE(tie->GetNote(0) && tie->GetNote(1));
+    }
+}
+
+TEST(MusicXmlImport, TablatureNotesAreFretsOnStrings)
+{
+    auto tab = [](int string, int fret, bool chord, int duration, const char* type) {
+        return std::string("<note>") + (chord ? "<chord/>" : "") +
+               "<pitch><step>E</step><octave>4</octave></pitch><duration>" + std::to_string(duration) +
+               "</duration><voice>1</voice><type>" + type + "</type><notations><technical><string>" +
+               std::to_string(string) + "</string><fret>" + std::to_string(fret) +
+               "</fret></technical></notations></note>";
+    };
+    const ImportedScore s = importText(onePart(
+        "<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<clef><sign>TAB</sign><line>5</line></clef><staff-details><staff-lines>6</staff-lines>"
+        "</staff-details></attributes>" +
+        tab(1, 0, false, 2, "half") + tab(6, 3, true, 2, "half") + tab(3, 12, false, 2, "half") +
+        "</measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_TRUE(s.grid().GetStaff(0)->IsTablatureStaff());
+    EXPECT_EQ(s.measure(0, 0)->GetVisibleStaffLineCount(), 6);
+    std::vector<std::string> stems;
+    for (const CMeasureChunk* chunk : s.measure(0, 0)->GetChunks())
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
+            const auto* stem = dynamic_cast<const CTabulatureStemChunk*>(event->GetVoiceElement(0));
+            ASSERT_NE(stem, nullptr);
+            std::string text = std::to_string(stem->GetDurationCode()) + ":";
+            for (const CTabulatureNoteChunk* note : stem->GetNotes())
+                text += " " + std::to_string(note->GetString()) + "/" + std::to_string(note->GetFret());
+            stems.push_back(text);
+        }
+    // String 1 is the top line (5), string 6 the bottom one (0); the chord tone joins the stem.
+    EXPECT_EQ(stems, (std::vector<std::string>{"3: 5/0 0/3", "3: 3/12"}));
+}
+
+TEST(MusicXmlImport, PercussionNotesFillTheDrumMap)
+{
+    auto drum = [](const char* step, int octave, const char* instrument) {
+        return std::string("<note><unpitched><display-step>") + step + "</display-step><display-octave>" +
+               std::to_string(octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\"" +
+               instrument + "\"/><voice>1</voice><type>quarter</type></note>";
+    };
+    const std::string text =
+        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
+        "<part-name>Drums</part-name>"
+        "<score-instrument id=\"P1-I36\"><instrument-name>Kick</instrument-name></score-instrument>"
+        "<score-instrument id=\"P1-I39\"><instrument-name>Snare</instrument-name></score-instrument>"
+        "<score-instrument id=\"P1-I99\"><instrument-name>Keyless</instrument-name></score-instrument>"
+        "<midi-instrument id=\"P1-I36\"><midi-unpitched>36</midi-unpitched><midi-program>5</midi-program>"
+        "</midi-instrument><midi-instrument id=\"P1-I39\"><midi-unpitched>39</midi-unpitched>"
+        "</midi-instrument></score-part></part-list><part id=\"P1\"><measure><attributes>"
+        "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time><clef>"
+        "<sign>percussion</sign></clef></attributes>" +
+        drum("F", 4, "P1-I36") + drum("C", 5, "P1-I39") + drum("G", 5, "P1-I99") + drum("A", 4, "P1-I77") +
+        "</measure></part></score-partwise>";
+    const ImportedScore s = importText(text);
+    ASSERT_TRUE(s.ok) << s.error;
+    const CDrumSetMap& map = s.grid().GetStaff(0)->GetDrumSetMap();
+    // F4 is the first space above the bottom line of five, C5 the third; keys are 0-based, 255 for an
+    // instrument without one.
+    EXPECT_EQ(map.GetDrumNote(5, 0x88001), 35);
+    EXPECT_EQ(map.GetDrumNote(5, 0x88005), 38);
+    EXPECT_EQ(map.GetDrumNote(5, 0x88009), 255);
+    EXPECT_EQ(map.GetDrumNote(5, 0x88003), 255);
 }
