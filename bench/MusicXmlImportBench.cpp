@@ -41,8 +41,10 @@ std::string makeFile(int measures)
                     text += "<backup><duration>8</duration></backup>";
                 for (int n = 0; n < 8; ++n) {
                     const int octave = staff == 1 ? 5 : 3;
-                    text += std::string("<note><pitch><step>") + kSteps[(m + n) % 7] + "</step><octave>" +
-                            std::to_string(octave) + "</octave></pitch><duration>1</duration>";
+                    // The last eighth has the pitch of the next measure's first, which it is tied to.
+                    text += std::string("<note><pitch><step>") + kSteps[(m + (n == 7 ? 1 : n)) % 7] +
+                            "</step><octave>" + std::to_string(octave) +
+                            "</octave></pitch><duration>1</duration>";
                     if (n == 7 && m + 1 < measures)
                         text += "<tie type=\"start\"/>";
                     if (n == 0 && m > 0)

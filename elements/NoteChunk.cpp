@@ -23,6 +23,7 @@
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SpannerRebuildHold.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
@@ -576,7 +577,7 @@ CTieChunkData* CNoteChunk::CreateTie(CUndoTransaction* transaction, CNoteChunk* 
         tie->ChangeProperty(transaction, CTieChunkData::kPropertyBelow, direction != 0 ? 1 : 0);
     }
     transaction->End();
-    if (tie && staff->AreSpannerRebuildsHeld()) {
+    if (tie && CSpannerRebuildHold::IsHeld(staff)) {
         // The staff's rebuild is owed: the new tie gets its pieces now.
         staff->RebuildSpanners();
         tie->Rebuild();

@@ -14,6 +14,7 @@
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SpannerRebuildHold.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
@@ -355,7 +356,7 @@ void CSlurChunkData::PlaceAroundNotes(CUndoTransaction* transaction, bool below)
     if (CStaff* staff = GetStaff()) {
         staff->RebuildSpanners();
         // With the staff's rebuild held, this slur still needs its own pieces.
-        if (staff->AreSpannerRebuildsHeld())
+        if (CSpannerRebuildHold::IsHeld(staff))
             Rebuild();
     }
     if (!m_stems.empty()) {

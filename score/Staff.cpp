@@ -20,6 +20,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SpannerRebuildHold.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 
@@ -370,22 +371,10 @@ CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
 
 void CStaff::RebuildSpanners()
 {
-    if (m_spannerHolds > 0) {
-        m_spannerRebuildOwed = true;
+    if (CSpannerRebuildHold::Defer(this))
         return;
-    }
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
         data->Rebuild();
-}
-
-void CStaff::ReleaseSpannerRebuilds()
-{
-    if (m_spannerHolds == 0 || --m_spannerHolds > 0 || !m_spannerRebuildOwed)
-        return;
-    m_spannerRebuildOwed = false;
-    RebuildSpanners();
-    for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
-        data->Arrange();
 }
 
 namespace {

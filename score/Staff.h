@@ -123,13 +123,6 @@ public:
     const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
     CLongChunkData* FindSpannerById(std::uint32_t id) const;
     void RebuildSpanners();
-    // An importer that makes thousands of spanners holds the rebuilds: while held, RebuildSpanners only
-    // notes that one is owed (each rebuild walks every spanner of the staff, so one per new spanner is
-    // quadratic), and whoever makes a spanner rebuilds that one alone. The last release runs the owed
-    // rebuild and arranges every spanner. Holds nest.
-    void HoldSpannerRebuilds() { ++m_spannerHolds; }
-    void ReleaseSpannerRebuilds();
-    bool AreSpannerRebuildsHeld() const { return m_spannerHolds > 0; }
     // Row-wide spanner values: every spanner of the kind takes them through its own change (one undo group
     // each, inside the caller's group when one is open). Hairpins (`dyn-`) and crescendo lines (`cre-`)
     // of a direction (1 crescendo, 2 decrescendo; any other changes nothing), every trill, the tempo
@@ -257,8 +250,6 @@ private:
     int m_index = 0;
     std::vector<CMeasure*> m_measures;
     std::vector<CLongChunkData*> m_spanners;
-    int m_spannerHolds = 0;
-    bool m_spannerRebuildOwed = false;
     std::int32_t m_ossiaKind = 0;
     std::int32_t m_templateIndex = 0;
     CString m_name;

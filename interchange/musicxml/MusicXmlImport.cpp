@@ -14,9 +14,9 @@
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
-#include "elements/TimeSignatureChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -26,6 +26,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SpannerRebuildHold.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -139,7 +140,7 @@ CMusicXmlImport::~CMusicXmlImport()
 void CMusicXmlImport::releaseStaves()
 {
     for (CStaff* staff : m_heldStaves)
-        staff->ReleaseSpannerRebuilds();
+        CSpannerRebuildHold::Release(staff);
     m_heldStaves.clear();
 }
 
@@ -652,7 +653,7 @@ CMusicXmlStaffEntry* CMusicXmlImport::getStaffEntry(CMusicXmlPartRecord& record,
         }
         if (!entry->staff)
             return nullptr;
-        entry->staff->HoldSpannerRebuilds();
+        CSpannerRebuildHold::Hold(entry->staff);
         m_heldStaves.push_back(entry->staff);
         ++m_staffTotal;
         record.staves.push_back(std::move(entry));

@@ -762,7 +762,9 @@ TEST(MusicXmlImport, ALargeFileImportsCompletely)
                 if (staff == 2)
                     text += "<backup><duration>8</duration></backup>";
                 for (int n = 0; n < 8; ++n) {
-                    text += std::string("<note><pitch><step>") + "CDEFGAB"[(m + n) % 7] + "</step><octave>" +
+                    // The last eighth has the pitch of the next measure's first, which it is tied to.
+                    const int step = (m + (n == 7 ? 1 : n)) % 7;
+                    text += std::string("<note><pitch><step>") + "CDEFGAB"[step] + "</step><octave>" +
                             (staff == 1 ? "5" : "3") + "</octave></pitch><duration>1</duration>";
                     if (n == 7 && m + 1 < kMeasures)
                         text += "<tie type=\"start\"/>";

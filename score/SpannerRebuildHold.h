@@ -1,0 +1,19 @@
+#pragma once
+// CSpannerRebuildHold: an importer that makes thousands of spanners holds the spanner rebuilds of the
+// staves it fills. Each CStaff::RebuildSpanners walks every spanner of the staff, so one rebuild per new
+// tie, slur or measure column is quadratic in the length of the score. While a staff is held, its
+// rebuilds only note that one is owed, and whoever makes a spanner rebuilds that one alone; the last
+// release runs the owed rebuild and arranges every spanner. Holds belong to the thread that takes them
+// (an import builds its score on a worker thread while the window's thread edits other scores) and nest.
+
+class CStaff;
+
+class CSpannerRebuildHold
+{
+public:
+    static void Hold(CStaff* staff);
+    static void Release(CStaff* staff);
+    static bool IsHeld(const CStaff* staff);
+    // True when the staff is held: its rebuild is then owed.
+    static bool Defer(const CStaff* staff);
+};
