@@ -99,6 +99,20 @@ void CStemChunk::Read(CScoreReadStream& stream)
         m_linkIds.append(2, id);
 }
 
+void CStemChunk::AddPendingNoteId(std::uint32_t id)
+{
+    if (GetLinkListCount() != 3)
+        ResetLinkLists();
+    m_linkIds.append(1, id);
+}
+
+void CStemChunk::AddPendingLinkId(std::uint32_t id)
+{
+    if (GetLinkListCount() != 3)
+        ResetLinkLists();
+    m_linkIds.append(2, id);
+}
+
 void CStemChunk::ResolveLinks(CScoreObject* object)
 {
     if (object->GetTag() == makeTag("note") && HasLinkId(1, object->GetId())) {

@@ -39,6 +39,9 @@ public:
 
     // Pending lists: 0 the vertical event, 1 the head ids, 2 the beam and tremolo ids.
     void Read(CScoreReadStream& stream) override;
+    // Filled one id at a time by the reader of older files: a head id, a beam or tremolo id.
+    void AddPendingNoteId(std::uint32_t id);
+    void AddPendingLinkId(std::uint32_t id);
     void ResolveLinks(CScoreObject* object) override;
     // A tremolo that does not name the stem (a damaged file) is let go.
     void AfterLoad() override;

@@ -91,6 +91,14 @@ void CVerticalEventChunk::ResetLinkLists()
     m_linkIds.assign(kSlotIdList, kLinkIds, 0);
 }
 
+void CVerticalEventChunk::SetPendingSlotId(int slot, std::uint32_t id)
+{
+    if (GetLinkListCount() != 3 || GetLinkList(kSlotIdList).size() != static_cast<size_t>(kLinkIds))
+        ResetLinkLists();
+    if (slot >= 0 && slot < kLinkIds)
+        m_linkIds.set(kSlotIdList, static_cast<std::uint32_t>(slot), id);
+}
+
 void CVerticalEventChunk::Read(CScoreReadStream& stream)
 {
     CVeBaseChunk::Read(stream);

@@ -39,6 +39,9 @@ public:
     // column already holds, or a second copy of one id, stays out.
     void ResolveLinks(CScoreObject* object) override;
     void ResetLinkLists() override;
+    // Filled one id at a time by the reader of older files: the element of a voice slot (0-3) or, at 4,
+    // the arpeggio.
+    void SetPendingSlotId(int slot, std::uint32_t id);
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     // The voice elements' records follow the event's (only copy-marked ones with markedOnly).
     bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;

@@ -177,6 +177,22 @@ void CPart::ResolveLinks(CScoreObject* object)
         keepAtListedPlace(m_loadedSystems, GetLinkList(kSystemList), dynamic_cast<CSystem*>(object));
 }
 
+void CPart::AddPendingStaffId(std::uint32_t id)
+{
+    if (m_linkIds.count() != 2)
+        m_linkIds.reset(2);
+    m_linkIds.append(kStaffList, id);
+    m_loadedStaves.push_back(nullptr);
+}
+
+void CPart::AddPendingSystemId(std::uint32_t id)
+{
+    if (m_linkIds.count() != 2)
+        m_linkIds.reset(2);
+    m_linkIds.append(kSystemList, id);
+    m_loadedSystems.push_back(nullptr);
+}
+
 bool CPart::AttachLoadedGrid()
 {
     const auto missing = [](const auto* object) { return object == nullptr; };

@@ -101,6 +101,9 @@ public:
     // left as it was, when a listed staff or system is missing, is listed twice, belongs to another grid
     // already, or a staff and a system do not name the same measure for the cell they share.
     bool AttachLoadedGrid();
+    // Filled one id at a time by the reader of older files: a staff or system id and its empty place.
+    void AddPendingStaffId(std::uint32_t id);
+    void AddPendingSystemId(std::uint32_t id);
     void AfterLoad() override;
     // The systems with their contents, the staves with theirs, then the part itself.
     void AppendToList(CScoreObjectList& list) override;

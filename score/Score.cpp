@@ -13,6 +13,7 @@
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
+#include "score/LegacyScoreReader.h"
 #include "score/Part.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr UINT IDS_INCORRECT_FILE_VERSION = 35;
 constexpr UINT IDS_NOT_A_SCORE = 62900;
-constexpr UINT IDS_OLD_SCORE_VERSION = 62901;
 constexpr UINT IDS_SCORE_DAMAGED = 62902;
 constexpr UINT IDS_SCORE_PART_MISSING = 62903;
 constexpr UINT IDS_SCORE_RECORD_FULL = 62930;
@@ -542,15 +542,27 @@ bool CScore::LoadFromStream(IScoreHost* document, CScoreReadStream& stream, CStr
         message.LoadString(IDS_INCORRECT_FILE_VERSION);
         return false;
     }
-    if (version < CScoreReadStream::kFirstChunkedVersion) {
-        message = vl::formatString(IDS_OLD_SCORE_VERSION, {std::to_string(version).c_str()});
-        return false;
-    }
     return Load(stream, message);
 }
 
 bool CScore::Load(CScoreReadStream& stream, CString& message)
 {
+    if (stream.GetVersion() < CScoreReadStream::kFirstChunkedVersion) {
+        // Older files hold recognised pages: their reader makes the same objects a current file holds.
+        CScoreObjectList list;
+        std::vector<std::uint32_t> partIds;
+        bool read = false;
+        {
+            CLegacyScoreReader reader(stream, *this, list, partIds);
+            read = reader.Read(message);
+        }
+        if (!read) {
+            list.DeleteAll();
+            return false;
+        }
+        list.SortByTagRank();
+        return LinkLoaded(stream, list, partIds, true, message);
+    }
     constexpr int kScoreHeaderSize = 4 + 2 + 4;
     // The score record, bounded by its own length.
     const int start = stream.GetPosition();
@@ -580,6 +592,12 @@ bool CScore::Load(CScoreReadStream& stream, CString& message)
         message.LoadString(IDS_SCORE_DAMAGED);
         return false;
     }
+    return LinkLoaded(stream, list, partIds, false, message);
+}
+
+bool CScore::LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
+                        const std::vector<std::uint32_t>& partIds, bool legacy, CString& message)
+{
     vl::ScoreIdMap map;
     list.BuildIdMap(map);
 
@@ -605,6 +623,8 @@ bool CScore::Load(CScoreReadStream& stream, CString& message)
             m_currentPart = part;
     }
     list.ResolveLinks(map);
+    if (legacy)
+        FinishLegacyStems(list);
     for (CPart* part : parts) {
         if (!part->AttachLoadedGrid()) {
             DiscardLoad(list);

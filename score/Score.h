@@ -226,6 +226,9 @@ private:
     void RenumberParts();
     // After the header: the records and the loading steps. False, with the message, on damage.
     bool Load(CScoreReadStream& stream, CString& message);
+    // The common steps of every load: parts in the listed order, links, grids, fresh ids, finishing.
+    bool LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
+                    const std::vector<std::uint32_t>& partIds, bool legacy, CString& message);
     void ReadBody(CScoreReadStream& stream);
     void WriteBody(CScoreWriteStream& stream) const;
     // Drops every part after a failed load, together with the loaded objects no part took.

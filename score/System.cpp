@@ -102,7 +102,7 @@ void CSystem::TakeLoadedBarline(int slot, CBarlineChunk* barline)
     barline->LinkSystem(side, this);
 }
 
-void CSystem::AddPendingMeasureId(std::uint32_t id)
+void CSystem::SizePendingLists()
 {
     if (m_linkIds.count() != 4) {
         m_linkIds.reset(4);
@@ -110,8 +110,25 @@ void CSystem::AddPendingMeasureId(std::uint32_t id)
         m_linkIds.assign(kBarlineList, 2, 0);
         m_linkIds.assign(kTimeSignatureList, 1, 0);
     }
+}
+
+void CSystem::AddPendingMeasureId(std::uint32_t id)
+{
+    SizePendingLists();
     m_linkIds.append(kMeasureList, id);
     m_measures.push_back(nullptr);
+}
+
+void CSystem::SetPendingBarlineId(int slot, std::uint32_t id)
+{
+    SizePendingLists();
+    m_linkIds.set(kBarlineList, slot == kEndBarline ? 1 : 0, id);
+}
+
+void CSystem::SetPendingTimeSignatureId(std::uint32_t id)
+{
+    SizePendingLists();
+    m_linkIds.set(kTimeSignatureList, 0, id);
 }
 
 bool CSystem::HasOwner() const

@@ -50,6 +50,9 @@ public:
     bool HasOwner() const override;
     // Filled one id at a time by the reader of older files: a measure id and its empty slot.
     void AddPendingMeasureId(std::uint32_t id);
+    // The start (slot kStartBarline) or end barline's id, and the time signature's.
+    void SetPendingBarlineId(int slot, std::uint32_t id);
+    void SetPendingTimeSignatureId(std::uint32_t id);
     // The measures with their contents, then the system itself.
     void AppendToList(CScoreObjectList& list) override;
     // The record, then the records of its measures.
@@ -208,6 +211,7 @@ public:
     void ChangeKeySignatures(CUndoTransaction* transaction);
 
 private:
+    void SizePendingLists();
     void TakeLoadedBarline(int slot, CBarlineChunk* barline);
 
     std::vector<CMeasure*> m_measures;

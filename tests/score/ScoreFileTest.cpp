@@ -356,8 +356,6 @@ TEST(ScoreFile, HeaderTagsAndVersions)
         {"ZAR ", 582, nullptr},
         {"ZAR ", 583, "Incorrect file version"},
         {"ZAR ", 65535, "Incorrect file version"},
-        {"ZAR ", 511, "This score file was written by an older version of the program (file version 511), which "
-                      "this version cannot read yet."},
         {"MThd", 582, "This file is not a score file."},
     };
     for (const auto& c : cases) {
