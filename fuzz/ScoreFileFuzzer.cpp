@@ -7,7 +7,8 @@
 // it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
 // by plain kinds of their bases, so that the base readers are fuzzed.
 // Every score that loads is also played: its MIDI song is built and each part's play order unfolded.
-// Seeds: tests/data/score/*.zar (tablature.zar holds tablature stems and notes, beams and a tuplet on them,
+// Seeds: tests/data/score/*.zar and tests/data/score/legacy/*.zar (files below version 512, read by the
+// older-file reader; tablature.zar holds tablature stems and notes, beams and a tuplet on them,
 // and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line).
 
 #include "midi/Midi.h"

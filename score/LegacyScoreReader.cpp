@@ -456,8 +456,6 @@ bool CLegacyScoreReader::ReadBlock(int resolution, Block& block)
         sum += trailing.Read(resolution);
         if (!CheckStream(IDS_OLD_BLOCK_OVERRUN))
             return false;
-        if (trailing.GetSize() == 0)
-            sum += 1;
     }
     if (extraLength > m_stream.GetLimit() - m_stream.GetPosition()) {
         Fail(IDS_OLD_BLOCK_OVERRUN);

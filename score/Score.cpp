@@ -27,6 +27,8 @@
 #include "score/records/PaletteStateRecord.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 using vl::makeTag;
 
@@ -529,6 +531,60 @@ void CScore::CopyStylesFrom(const CScore& other)
     m_textStyles = other.m_textStyles;
 }
 
+namespace {
+
+// Gives the objects of a score loaded from an older file the ids that the records of its first save will
+// be read back with (record order, from the same first id), so that saving it, reopening and saving again
+// gives the same bytes.
+void renumberInRecordOrder(CScore& score, std::uint32_t base)
+{
+    std::unordered_map<std::uint32_t, CScoreObject*> objects;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CScoreObjectList list;
+        score.GetPart(p)->AppendToList(list);
+        for (CScoreObject* object : list)
+            objects.emplace(object->GetId(), object);
+        list.Clear();
+    }
+    CScoreWriteStream out;
+    if (!score.Write(out))
+        return;
+    std::vector<std::pair<CScoreObject*, std::uint32_t>> renamed;
+    std::uint32_t next = base;
+    const BYTE* bytes = out.GetBuffer();
+    constexpr int kHeader = 6, kRecordHeader = 10;
+    bool first = true;
+    for (int pos = kHeader; pos + kRecordHeader <= out.GetLength();) {
+        const auto word = [&](int at, int n) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < n; ++i)
+                v = v << 8 | bytes[at + i];
+            return v;
+        };
+        const int length = static_cast<int>(word(pos + 4, 2));
+        const std::uint32_t id = word(pos + 6, 4);
+        if (length < kRecordHeader)
+            return;
+        pos += length;
+        // The score record goes first and keeps no id of its own.
+        if (std::exchange(first, false))
+            continue;
+        auto found = objects.find(id);
+        if (found == objects.end())
+            return;
+        if (++next == 0)
+            ++next;
+        renamed.emplace_back(found->second, next);
+        objects.erase(found);
+    }
+    for (auto [object, id] : renamed)
+        object->SetId(id);
+    for (int p = 0; p < score.GetPartCount(); ++p)
+        score.GetPart(p)->SetPartId(score.GetPart(p)->GetId());
+}
+
+} // namespace
+
 bool CScore::LoadFromStream(IScoreHost* document, CScoreReadStream& stream, CString& message)
 {
     m_document = document;
@@ -561,7 +617,11 @@ bool CScore::Load(CScoreReadStream& stream, CString& message)
             return false;
         }
         list.SortByTagRank();
-        return LinkLoaded(stream, list, partIds, true, message);
+        const std::uint32_t base = GetIdCounter() ? *GetIdCounter() : 0;
+        if (!LinkLoaded(stream, list, partIds, true, message))
+            return false;
+        renumberInRecordOrder(*this, base);
+        return true;
     }
     constexpr int kScoreHeaderSize = 4 + 2 + 4;
     // The score record, bounded by its own length.

@@ -56,7 +56,7 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-struct LegacyRecordSpec
+struct LegacyRecordOut
 {
     std::string tag;
     int flags = 0;
@@ -70,9 +70,9 @@ struct LegacyRecordSpec
 struct LegacyBlock
 {
     int left = 0, top = 0, right = 2000, bottom = 100;
-    std::vector<LegacyRecordSpec> records;
+    std::vector<LegacyRecordOut> records;
     // Read and dropped after the block's records when the total allows it.
-    std::vector<LegacyRecordSpec> trailing;
+    std::vector<LegacyRecordOut> trailing;
     // The bound on the size bytes; -1 for one less than their sum (no trailing record is read).
     int total = -1;
     std::vector<std::uint8_t> extra;
@@ -150,9 +150,9 @@ class LegacyRecords
 public:
     explicit LegacyRecords(int version) : m_version(version) {}
 
-    LegacyRecordSpec make(const std::string& tag, int x, int left, int top, int right, int bottom) const
+    LegacyRecordOut make(const std::string& tag, int x, int left, int top, int right, int bottom) const
     {
-        LegacyRecordSpec r;
+        LegacyRecordOut r;
         r.tag = tag;
         r.x = x;
         r.left = left;
@@ -161,10 +161,10 @@ public:
         r.bottom = bottom;
         return r;
     }
-    LegacyRecordSpec barline(const std::string& tag, int x, int code = 0, int endingByte = 0,
-                             int endingCount = 0) const
+    LegacyRecordOut barline(const std::string& tag, int x, int code = 0, int endingByte = 0,
+                            int endingCount = 0) const
     {
-        LegacyRecordSpec r = make(tag, 0, x, 0, x, 100);
+        LegacyRecordOut r = make(tag, 0, x, 0, x, 100);
         if (tag == "barl") {
             LegacyBytes b;
             b.zeros(4);
@@ -176,9 +176,9 @@ public:
         }
         return r;
     }
-    LegacyRecordSpec event(int left, int textIndex = 0, bool grace = false) const
+    LegacyRecordOut event(int left, int textIndex = 0, bool grace = false) const
     {
-        LegacyRecordSpec r = make(grace ? "grcn" : "vrte", 0, left, 0, left + 20, 100);
+        LegacyRecordOut r = make(grace ? "grcn" : "vrte", 0, left, 0, left + 20, 100);
         LegacyBytes b;
         b.zeros(6);
         if (m_version >= 266)
@@ -186,10 +186,10 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec stem(int duration, int dots, int flags, int voice, int top, int bottom,
-                          std::array<int, 5> articulation = {}, int articulationValue = 0) const
+    LegacyRecordOut stem(int duration, int dots, int flags, int voice, int top, int bottom,
+                         std::array<int, 5> articulation = {}, int articulationValue = 0) const
     {
-        LegacyRecordSpec r = make("stem", 0, 0, top, 10, bottom);
+        LegacyRecordOut r = make("stem", 0, 0, top, 10, bottom);
         LegacyBytes b;
         b.u8(duration);
         b.u8(dots);
@@ -214,9 +214,9 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec note(int stepByte, int accidental = 0) const
+    LegacyRecordOut note(int stepByte, int accidental = 0) const
     {
-        LegacyRecordSpec r;
+        LegacyRecordOut r;
         r.tag = "not~";
         LegacyBytes b;
         b.u8(0);
@@ -229,9 +229,9 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec sign(const std::string& tag, int x, int left, int right, int a, int b2 = 0) const
+    LegacyRecordOut sign(const std::string& tag, int x, int left, int right, int a, int b2 = 0) const
     {
-        LegacyRecordSpec r = make(tag, x, left, 0, right, 100);
+        LegacyRecordOut r = make(tag, x, left, 0, right, 100);
         LegacyBytes b;
         if (tag == "clef") {
             b.u8(a);
@@ -249,10 +249,10 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec arc(const std::string& tag, int key, std::array<std::array<int, 2>, 4> points,
-                         int voice = -1, int top = 0) const
+    LegacyRecordOut arc(const std::string& tag, int key, std::array<std::array<int, 2>, 4> points,
+                        int voice = -1, int top = 0) const
     {
-        LegacyRecordSpec r = make(tag, 0, points[0][0], top, points[3][0], 100);
+        LegacyRecordOut r = make(tag, 0, points[0][0], top, points[3][0], 100);
         const bool slur = tag == "slur" || tag == "slu-";
         LegacyBytes b;
         b.u16(key);
@@ -269,9 +269,9 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec keyed(const std::string& tag, int key) const
+    LegacyRecordOut keyed(const std::string& tag, int key) const
     {
-        LegacyRecordSpec r = make(tag, 0, 0, 0, 0, 0);
+        LegacyRecordOut r = make(tag, 0, 0, 0, 0, 0);
         LegacyBytes b;
         b.u16(key);
         if (tag == "beam") {
@@ -286,9 +286,9 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec tuplet(int key, int actual, int normal, int top, int bottom) const
+    LegacyRecordOut tuplet(int key, int actual, int normal, int top, int bottom) const
     {
-        LegacyRecordSpec r = make("tupl", 0, 0, top, 0, bottom);
+        LegacyRecordOut r = make("tupl", 0, 0, top, 0, bottom);
         LegacyBytes b;
         b.u16(key);
         b.zeros(2);
@@ -301,10 +301,10 @@ public:
         return r;
     }
     // dyna, cres, all8, acct, ritt, tril.
-    LegacyRecordSpec line(const std::string& tag, int key, int kind, int voice, int left, int top, int right,
-                          int bottom) const
+    LegacyRecordOut line(const std::string& tag, int key, int kind, int voice, int left, int top, int right,
+                         int bottom) const
     {
-        LegacyRecordSpec r = make(tag, 0, left, top, right, bottom);
+        LegacyRecordOut r = make(tag, 0, left, top, right, bottom);
         LegacyBytes b;
         b.u16(key);
         if (tag == "dyna") {
@@ -335,9 +335,9 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec pedalLine(int key, int steps, int kind, int left, int top, int right, int bottom) const
+    LegacyRecordOut pedalLine(int key, int steps, int kind, int left, int top, int right, int bottom) const
     {
-        LegacyRecordSpec r = make("pedd", 0, left, top, right, bottom);
+        LegacyRecordOut r = make("pedd", 0, left, top, right, bottom);
         LegacyBytes b;
         b.u16(key);
         if (m_version >= 275)
@@ -349,9 +349,9 @@ public:
         return r;
     }
     // Before 275 every such record is a step.
-    LegacyRecordSpec pedalStep(const std::string& tag, int key, int a, int b2, int kind) const
+    LegacyRecordOut pedalStep(const std::string& tag, int key, int a, int b2, int kind) const
     {
-        LegacyRecordSpec r;
+        LegacyRecordOut r;
         r.tag = tag;
         LegacyBytes b;
         if (m_version >= 275) {
@@ -369,10 +369,10 @@ public:
         return r;
     }
     // pedl, dyns, temp, brth, fing, repe.
-    LegacyRecordSpec mark(const std::string& tag, int kind, int x, int left, int top, int right,
-                          int bottom) const
+    LegacyRecordOut mark(const std::string& tag, int kind, int x, int left, int top, int right,
+                         int bottom) const
     {
-        LegacyRecordSpec r = make(tag, x, left, top, right, bottom);
+        LegacyRecordOut r = make(tag, x, left, top, right, bottom);
         LegacyBytes b;
         b.u8(kind);
         if (tag == "dyns" || tag == "repe" || tag == "temp")
@@ -382,27 +382,27 @@ public:
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec tempoMark(int a, int b2, int left, int bottom) const
+    LegacyRecordOut tempoMark(int a, int b2, int left, int bottom) const
     {
-        LegacyRecordSpec r = make("temk", 0, left, bottom - 20, left + 40, bottom);
+        LegacyRecordOut r = make("temk", 0, left, bottom - 20, left + 40, bottom);
         LegacyBytes b;
         b.u16(a);
         b.u16(b2);
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec text(int index, int left, int top) const
+    LegacyRecordOut text(int index, int left, int top) const
     {
-        LegacyRecordSpec r = make("text", 0, left, top, left + 100, top + 20);
+        LegacyRecordOut r = make("text", 0, left, top, left + 100, top + 20);
         LegacyBytes b;
         b.u16(index);
         b.zeros(2);
         r.body = b.bytes();
         return r;
     }
-    LegacyRecordSpec arpeggio(int key, int style, int top, int bottom, int flag = 0) const
+    LegacyRecordOut arpeggio(int key, int style, int top, int bottom, int flag = 0) const
     {
-        LegacyRecordSpec r = make("arpg", 0, 0, top, 10, bottom);
+        LegacyRecordOut r = make("arpg", 0, 0, top, 10, bottom);
         LegacyBytes b;
         b.u16(key);
         b.zeros(2);
@@ -480,7 +480,7 @@ public:
     }
 
     // A record's bytes as the block holds them.
-    static std::vector<std::uint8_t> RecordBytes(const LegacyRecordSpec& r, int version)
+    static std::vector<std::uint8_t> RecordBytes(const LegacyRecordOut& r, int version)
     {
         LegacyBytes b;
         b.text(r.tag);
@@ -501,7 +501,7 @@ public:
         b.append(r.body);
         return b.bytes();
     }
-    static int SizeOf(const LegacyRecordSpec& r, int version)
+    static int SizeOf(const LegacyRecordOut& r, int version)
     {
         if (r.size >= 0)
             return r.size;
@@ -646,14 +646,14 @@ private:
             o.zeros(2);
         o.zeros(4 + 6);
         int sum = 0;
-        for (const LegacyRecordSpec& r : block.records)
+        for (const LegacyRecordOut& r : block.records)
             sum += SizeOf(r, m_version);
         o.u16(block.total >= 0 ? block.total : sum - 1);
         if (m_version >= 266)
             o.u16(block.extraLength >= 0 ? block.extraLength : static_cast<int>(block.extra.size()));
-        for (const LegacyRecordSpec& r : block.records)
+        for (const LegacyRecordOut& r : block.records)
             o.append(RecordBytes(r, m_version));
-        for (const LegacyRecordSpec& r : block.trailing)
+        for (const LegacyRecordOut& r : block.trailing)
             o.append(RecordBytes(r, m_version));
         if (m_version >= 266)
             o.append(block.extra);

@@ -1,5 +1,6 @@
 #include "score/LegacyScoreReader.h"
 
+#include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
@@ -7,9 +8,11 @@
 #include "elements/LongChunkEnd.h"
 #include "elements/LongPedalChunkData.h"
 #include "elements/NoteChunk.h"
+#include "elements/RehearsalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TempoMarkChunk.h"
 #include "elements/TextChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
@@ -28,6 +31,12 @@
 #include "score/records/ETextStyleMgr.h"
 #include "tests/score/GridFixture.h"
 #include "tests/score/LegacyFileWriter.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +75,7 @@ int stepsDown(int steps)
     return steps * kSpace / 2;
 }
 
-LegacyScore oneLineScore(int version, const std::vector<LegacyRecordSpec>& records,
+LegacyScore oneLineScore(int version, const std::vector<LegacyRecordOut>& records,
                          const std::vector<std::uint8_t>& extra = {})
 {
     LegacyScore score;
@@ -90,7 +99,7 @@ LegacyScore oneLineScore(int version, const std::vector<LegacyRecordSpec>& recor
 
 struct Content
 {
-    std::vector<LegacyRecordSpec> records;
+    std::vector<LegacyRecordOut> records;
     std::vector<std::uint8_t> extra;
 };
 
@@ -118,7 +127,7 @@ Content richContent(int version)
     v.push_back(r.arc("tieb", 1, {{{2010, 100}, {2020, 200}, {2050, 200}, {11000, 100}}}));
     v.push_back(r.barline("barl", 10000, 137));
     v.push_back(r.event(11000));
-    v.push_back(r.stem(3, 1, 0, 1, stepsDown(4), stepsDown(8)));
+    v.push_back(r.stem(3, 1, 1, 1, stepsDown(4), stepsDown(8)));
     v.push_back(r.note(0x84));
     v.push_back(r.arc("tie-", 1, {{{2010, 100}, {2020, 200}, {2050, 200}, {11000, 100}}}));
     v.push_back(r.event(13000));
@@ -140,6 +149,14 @@ Content richContent(int version)
 CSystemManager& grid(CScore& score, int part = 0)
 {
     return score.GetPart(part)->GetSystemManager();
+}
+
+CDurationChunk* firstElement(const CVerticalEventChunk* event)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (CDurationChunk* element = event->GetVoiceElement(slot))
+            return element;
+    return nullptr;
 }
 
 template <class T> std::vector<T*> elementsOf(const CMeasure* measure)
@@ -200,7 +217,7 @@ TEST_P(LegacyVersions, ReadsLinesMeasuresSignaturesAndNotes)
     auto events = elementsOf<CVerticalEventChunk>(first);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->GetPosition(), 800u * 32768 / 8800);
-    auto* stem = dynamic_cast<CStemChunk*>(events[0]->GetVoiceElement(0));
+    auto* stem = dynamic_cast<CStemChunk*>(firstElement(events[0]));
     ASSERT_TRUE(stem);
     EXPECT_EQ(stem->GetDurationCode(), 4);
     ASSERT_EQ(stem->GetNotes().size(), 1u);
@@ -212,7 +229,7 @@ TEST_P(LegacyVersions, ReadsLinesMeasuresSignaturesAndNotes)
     CMeasure* second = g.GetSystem(1)->GetMeasureAt(0);
     events = elementsOf<CVerticalEventChunk>(second);
     ASSERT_EQ(events.size(), 2u);
-    auto* down = dynamic_cast<CStemChunk*>(events[0]->GetVoiceElement(1));
+    auto* down = dynamic_cast<CStemChunk*>(firstElement(events[0]));
     ASSERT_TRUE(down);
     EXPECT_EQ(down->GetDots(), 1);
     EXPECT_TRUE(down->IsStemDown());
@@ -220,7 +237,7 @@ TEST_P(LegacyVersions, ReadsLinesMeasuresSignaturesAndNotes)
     // The tie joins the two heads across the barline.
     EXPECT_TRUE(tiedFrom->GetTie(1));
     EXPECT_EQ(tiedFrom->GetTie(1), down->GetNotes()[0]->GetTie(0));
-    auto* rest = dynamic_cast<CRestChunk*>(events[1]->GetVoiceElement(0));
+    auto* rest = dynamic_cast<CRestChunk*>(firstElement(events[1]));
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->GetBasePitch(), 0x88004u);
 
@@ -228,11 +245,11 @@ TEST_P(LegacyVersions, ReadsLinesMeasuresSignaturesAndNotes)
     events = elementsOf<CVerticalEventChunk>(third);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[0]->GetGrace());
-    auto* grace = dynamic_cast<CStemChunk*>(events[0]->GetVoiceElement(0));
+    auto* grace = dynamic_cast<CStemChunk*>(firstElement(events[0]));
     ASSERT_TRUE(grace);
     EXPECT_EQ(grace->GetStemLength(), CStemChunk::kDefaultLength * 3 / 4);
     // The multi-measure rest makes no rest.
-    EXPECT_FALSE(events[1]->GetVoiceElement(0));
+    EXPECT_FALSE(firstElement(events[1]));
 
     if (version >= 266) {
         auto lyrics = elementsOf<CVerticalEventChunk>(first)[0];
@@ -263,7 +280,7 @@ TEST_P(LegacyVersions, AConvertedScoreSavesReloadsAndSavesToTheSameBytes)
     CScoreReadStream in(first, nullptr);
     CScore again;
     ASSERT_TRUE(again.LoadFromStream(nullptr, in, message)) << message.c_str();
-    EXPECT_EQ(save(again), first);
+    EXPECT_TRUE(save(again) == first);
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderFiles, LegacyVersions,
@@ -271,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(OlderFiles, LegacyVersions,
 
 namespace {
 
-std::vector<LegacyRecordSpec> simpleLine(int version)
+std::vector<LegacyRecordOut> simpleLine(int version)
 {
     LegacyRecords r(version);
     return {r.barline("sbeg", 0),     r.event(2000),  r.stem(4, 0, 8, 0, 0, 100), r.note(0x84),
@@ -305,7 +322,7 @@ TEST(CLegacyScoreReader, DamagedFilesAreRefusedWithTheirMessage)
         {"staff index", badStaff, damaged("a line of music names a staff that its part does not have.")});
 
     // Records that never reach their block's end run into the end of the file.
-    std::vector<LegacyRecordSpec> noEnd = simpleLine(299);
+    std::vector<LegacyRecordOut> noEnd = simpleLine(299);
     noEnd.pop_back();
     cases.push_back({"no end record", oneLineScore(299, noEnd),
                      damaged("a block of symbols runs past the end of the file.")});
@@ -317,13 +334,13 @@ TEST(CLegacyScoreReader, DamagedFilesAreRefusedWithTheirMessage)
     // A text whose index leads before the extra data, and one whose offset leads outside it.
     LegacyExtra extra;
     const int entry = extra.add("Text", 0);
-    std::vector<LegacyRecordSpec> outside = simpleLine(299);
+    std::vector<LegacyRecordOut> outside = simpleLine(299);
     outside.insert(outside.end() - 1, r.text(extra.index(entry) + 100, 3000, 0));
     cases.push_back({"extra index", oneLineScore(299, outside, extra.bytes()),
                      damaged("a text or lyric refers to data outside its block.")});
     std::vector<std::uint8_t> shifted = extra.bytes();
     shifted[shifted.size() - static_cast<size_t>(extra.index(entry))] = 0x70; // n points before the data
-    std::vector<LegacyRecordSpec> inside = simpleLine(299);
+    std::vector<LegacyRecordOut> inside = simpleLine(299);
     inside.insert(inside.end() - 1, r.text(extra.index(entry), 3000, 0));
     cases.push_back({"text offset", oneLineScore(299, inside, shifted),
                      damaged("a text or lyric refers to data outside its block.")});
@@ -359,9 +376,9 @@ TEST(CLegacyScoreReader, MeasureNumberingFollowsBarlinesAndTheLineEnd)
 {
     LegacyRecords r(299);
     // A barline directly before the end record ends the line there.
-    std::vector<LegacyRecordSpec> records = {r.barline("sbeg", 0),     r.event(2000),
-                                             r.barline("barl", 10000), r.event(12000),
-                                             r.barline("barl", 18000), r.barline("send", 0)};
+    std::vector<LegacyRecordOut> records = {r.barline("sbeg", 0),     r.event(2000),
+                                            r.barline("barl", 10000), r.event(12000),
+                                            r.barline("barl", 18000), r.barline("send", 0)};
     CString message;
     auto score = load(LegacyFileWriter::Write(oneLineScore(299, records)), message);
     ASSERT_TRUE(score) << message.c_str();
@@ -466,18 +483,20 @@ TEST(CLegacyScoreReader, ScalesPixelsAtThePagesResolution)
 {
     EXPECT_EQ(LegacyPixelsToUnits(300, 300), 9144);
     EXPECT_EQ(LegacyPixelsToUnits(-10, 300), -304);
-    EXPECT_EQ(LegacyPixelsToUnits(32767, 1), 0x7FFFFFFF);
+    EXPECT_EQ(LegacyPixelsToUnits(32767, 1), 32767 * 9144);
+    EXPECT_EQ(LegacyPixelsToUnits(std::int64_t{1} << 40, 1), 0x7FFFFFFF);
     EXPECT_EQ(LegacyPixelsToUnits(5, 0), 0);
     LegacyScore file = oneLineScore(299, simpleLine(299));
     file.parts[0].pages[0].resolution = 300;
     // A line of 984 pixels at 300 dpi: the barline at 328 pixels is 9997 units in.
     file.parts[0].pages[0].lines[0].blocks[0].right = 984;
     LegacyRecords r(299);
-    file.parts[0].pages[0].lines[0].blocks[0].records = {r.barline("sbeg", 0), r.barline("barl", 328),
-                                                         r.event(500), r.barline("send", 0)};
+    file.parts[0].pages[0].lines[0].blocks[0].records = {
+        r.barline("sbeg", 0), r.event(100), r.barline("barl", 328), r.event(500), r.barline("send", 0)};
     CString message;
     auto score = load(LegacyFileWriter::Write(file), message);
     ASSERT_TRUE(score) << message.c_str();
+    ASSERT_EQ(grid(*score).GetSystemCount(), 2);
     EXPECT_EQ(grid(*score).GetSystem(0)->GetNominalWidth(), 328 * 9144 / 300);
     EXPECT_EQ(grid(*score).GetSystem(1)->GetNominalWidth(), 984 * 9144 / 300 - 328 * 9144 / 300);
 }
@@ -495,8 +514,8 @@ TEST(CLegacyRecord, TupletTextsArticulationsAndEndings)
             << l.actual << ":" << l.normal;
 
     // Records read back from their bytes.
-    const auto readBack = [](int version, const LegacyRecordSpec& spec) {
-        const auto bytes = LegacyFileWriter::RecordBytes(spec, version);
+    const auto readBack = [](int version, const LegacyRecordOut& out) {
+        const auto bytes = LegacyFileWriter::RecordBytes(out, version);
         std::vector<BYTE> file = {
             'Z', 'A', 'R', ' ', static_cast<BYTE>(version >> 8), static_cast<BYTE>(version)};
         file.insert(file.end(), bytes.begin(), bytes.end());
@@ -531,7 +550,7 @@ TEST(CLegacyRecord, TupletTextsArticulationsAndEndings)
     EXPECT_EQ(single->GetEndingMask(), 0u);
 
     // Before 285 the header is two bytes shorter and x is not scaled.
-    LegacyRecordSpec clef = LegacyRecords(284).sign("clef", 7, 100, 200, 0x82);
+    LegacyRecordOut clef = LegacyRecords(284).sign("clef", 7, 100, 200, 0x82);
     EXPECT_EQ(LegacyFileWriter::RecordBytes(clef, 284).size() + 2,
               LegacyFileWriter::RecordBytes(clef, 285).size());
     auto [s5, old] = readBack(284, clef);
@@ -576,4 +595,206 @@ TEST(CLegacyRecord, ArcsOfOlderFilesGetComputedInnerPoints)
     CLegacyRecord::ComputeLegacyArcShape(wide, 7, true);
     EXPECT_GT(wide[1].x, 40000);
     EXPECT_GT(wide[2].x, 40000);
+}
+
+namespace {
+
+// Spanners, marks and jumps over two measures.
+Content spannerContent(int version)
+{
+    LegacyRecords r(version);
+    Content c;
+    auto& v = c.records;
+    v.push_back(r.barline("sbeg", 0));
+    v.push_back(r.event(2000));
+    v.push_back(r.stem(5, 0, 8, 1, stepsDown(1), stepsDown(5)));
+    v.push_back(r.note(0x84));
+    // A beam and a tie under one key are two things.
+    v.push_back(r.keyed("beam", 7));
+    v.push_back(r.arc("tieb", 7, {{{2000, 100}, {2100, 50}, {2900, 50}, {3000, 100}}}));
+    v.push_back(r.tuplet(3, 3, 2, stepsDown(-2), stepsDown(-2)));
+    v.push_back(r.arpeggio(4, 1, stepsDown(0), stepsDown(8)));
+    v.push_back(r.event(4000));
+    v.push_back(r.stem(5, 0, 8, 1, stepsDown(1), stepsDown(5)));
+    v.push_back(r.note(0x84));
+    v.push_back(r.keyed("bea~", 7));
+    v.push_back(r.arc("tie-", 7, {{{2000, 100}, {2100, 50}, {2900, 50}, {3000, 100}}}));
+    LegacyRecordOut slur = r.arc("slur", 5, {{{2000, 100}, {2200, 300}, {3800, 300}, {4000, 100}}}, 2);
+    v.push_back(slur);
+    LegacyRecordOut hairpin = r.line("dyna", 1, 1, 1, 2000, 200, 6000, 400);
+    hairpin.flags = 2;
+    v.push_back(hairpin);
+    v.push_back(r.line("cres", 2, 2, 0, 2000, 200, 6000, 400));
+    v.push_back(r.line("all8", 2, 0x1000, 0, 2000, -800, 6000, -600));
+    v.push_back(r.line("acct", 2, 4, 0, 2000, -800, 6000, -600));
+    v.push_back(r.line("ritt", 3, 0, 0, 2000, -800, 6000, -600));
+    v.push_back(r.line("tril", 2, 2, 0, 2000, -800, 6000, -600));
+    v.push_back(r.pedalLine(9, 3, 16, 2000, 3000, 8000, 3300));
+    v.push_back(r.pedalStep("ped^", 9, 1000, 0, 16));
+    v.push_back(r.pedalStep("ped~", 9, 2000, 1, 16));
+    v.push_back(r.mark("pedl", 1, 0, 2500, 3000, 2600, 3300));
+    v.push_back(r.mark("dyns", 5, 0, 2500, 3000, 2600, 3300));
+    v.push_back(r.mark("temp", 2, 0, 2500, -900, 2600, -700));
+    v.push_back(r.mark("brth", 0, 0, 7000, -100, 7100, 0));
+    v.push_back(r.mark("fing", 3, 0, 7000, -900, 7100, -700));
+    v.push_back(r.mark("fing", 11, 0, 7000, -900, 7100, -700)); // no such mark
+    v.push_back(r.tempoMark(0x0104, 96, 2000, -900));
+    v.push_back(r.mark("repe", 3, 0, 9000, 0, 9800, 100));
+    v.push_back(r.barline("barl", 10000));
+    v.push_back(r.event(12000));
+    v.push_back(r.keyed("tup~", 3));
+    v.push_back(r.mark("repe", 10, 0, 15000, 0, 15100, 100));
+    v.push_back(r.barline("send", 0));
+    return c;
+}
+
+} // namespace
+
+TEST_P(LegacyVersions, SpannersMarksAndJumps)
+{
+    const int version = GetParam();
+    const Content content = spannerContent(version);
+    CString message;
+    auto score =
+        load(LegacyFileWriter::Write(oneLineScore(version, content.records, content.extra)), message);
+    ASSERT_TRUE(score) << message.c_str();
+    CSystemManager& g = grid(*score);
+    ASSERT_EQ(g.GetSystemCount(), 2);
+    CMeasure* first = g.GetSystem(0)->GetMeasureAt(0);
+    CMeasure* second = g.GetSystem(1)->GetMeasureAt(0);
+    std::map<std::uint32_t, int> kinds;
+    for (CLongChunkData* data : g.GetStaff(0)->GetSpanners())
+        ++kinds[data->GetTag()];
+    EXPECT_EQ(kinds[makeTag("bea-")], 1);
+    EXPECT_EQ(kinds[makeTag("tie-")], 1);
+    EXPECT_EQ(kinds[makeTag("slu-")], 1);
+    EXPECT_EQ(kinds[makeTag("dyn-")], 1);
+    EXPECT_EQ(kinds[makeTag("cre-")], 1);
+    EXPECT_EQ(kinds[makeTag("al8-")], 1);
+    EXPECT_EQ(kinds[makeTag("acc-")], 2);
+    EXPECT_EQ(kinds[makeTag("tri-")], 1);
+    EXPECT_EQ(kinds[makeTag("tup-")], 1);
+    EXPECT_EQ(kinds[makeTag("ped-")], 1);
+    for (CLongChunkData* data : g.GetStaff(0)->GetSpanners()) {
+        switch (data->GetTag()) {
+        case makeTag("bea-"):
+            EXPECT_EQ(static_cast<CBeamChunkData*>(data)->GetStems().size(), 2u);
+            break;
+        case makeTag("dyn-"):
+            // Flags exist from 285 on.
+            EXPECT_EQ(data->IsHidden() != 0, version >= 285);
+            EXPECT_EQ(data->GetVariant(), 1);
+            EXPECT_EQ(data->GetVoice(), version >= 291 ? 1 : -1);
+            break;
+        case makeTag("slu-"):
+            EXPECT_EQ(data->GetVoice(), version >= 291 ? 2 : -1);
+            EXPECT_TRUE(data->GetBeginAnchor() && data->GetEndAnchor());
+            break;
+        case makeTag("tup-"): {
+            auto* tuplet = static_cast<CTupletChunkData*>(data);
+            EXPECT_EQ(tuplet->GetLabel(), CString("3"));
+            ASSERT_TRUE(tuplet->GetEndAnchor());
+            // Its end moved to the second measure and is listed there only.
+            EXPECT_EQ(tuplet->GetEndAnchor()->GetMeasure(), second);
+            const auto& firstChunks = first->GetChunks();
+            EXPECT_EQ(std::count(firstChunks.begin(), firstChunks.end(), tuplet->GetEndAnchor()), 0);
+            break;
+        }
+        case makeTag("ped-"):
+            // Begin, end and the step within the line's count; a later 'ped~' is a step only before 275.
+            EXPECT_EQ(static_cast<CLongPedalChunkData*>(data)->GetSteps().size(), version < 275 ? 4u : 3u);
+            break;
+        default:
+            break;
+        }
+    }
+    auto events = elementsOf<CVerticalEventChunk>(first);
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0]->GetArpeggio());
+    EXPECT_EQ(events[0]->GetArpeggio()->GetArrow(), 1);
+    EXPECT_EQ(elementsOf<CTempoMarkChunk>(first).size(), 1u);
+    EXPECT_EQ(elementsOf<CRehearsalChunk>(first).size(), 1u);
+    for (auto* mark : elementsOf<CSimpleMeasureChunk>(first))
+        EXPECT_EQ(mark->GetPositionWord() & CMeasureSimplePosChunk::kStaffMask,
+                  CMeasureSimplePosChunk::kOwnStaff);
+    EXPECT_EQ(g.GetSystem(0)->GetBarline(CSystem::kEndBarline)->GetJumps().size(), 1u);
+    EXPECT_TRUE(second->IsRepeatLast());
+
+    const std::vector<BYTE> saved = save(*score);
+    CScoreReadStream in(saved, nullptr);
+    CScore again;
+    ASSERT_TRUE(again.LoadFromStream(nullptr, in, message)) << message.c_str();
+    EXPECT_EQ(save(again), saved);
+}
+
+TEST(CLegacyScoreReader, TrailingRecordsWithinTheBlocksTotalAreReadAndDropped)
+{
+    LegacyRecords r(299);
+    LegacyScore file = oneLineScore(299, simpleLine(299));
+    LegacyBlock& block = file.parts[0].pages[0].lines[0].blocks[0];
+    int sum = 0;
+    for (const auto& record : block.records)
+        sum += LegacyFileWriter::SizeOf(record, 299);
+    block.total = sum;
+    block.trailing = {r.event(5000)};
+    CString message;
+    auto score = load(LegacyFileWriter::Write(file), message);
+    ASSERT_TRUE(score) << message.c_str();
+    EXPECT_EQ(elementsOf<CVerticalEventChunk>(grid(*score).GetSystem(0)->GetMeasureAt(0)).size(), 1u);
+}
+
+TEST(CLegacyScoreReader, FuzzSeedsAreOlderFiles)
+{
+    for (int version : {265, 274, 284, 299}) {
+        Content content = richContent(version);
+        const Content spanners = spannerContent(version);
+        LegacyScore file = oneLineScore(version, content.records, content.extra);
+        LegacyLine more = file.parts[0].pages[0].lines[0];
+        more.blocks[0].records = spanners.records;
+        more.blocks[0].extra = spanners.extra;
+        file.parts[0].pages[0].lines.push_back(more);
+        const auto bytes = LegacyFileWriter::Write(file);
+        const std::string name = "score/legacy/old-" + std::to_string(version) + ".zar";
+        const std::string data(bytes.begin(), bytes.end());
+        if (const char* write = std::getenv("VELMORA_WRITE_LEGACY_SEEDS"); write && *write == '1')
+            writeFile(sourceDir() + "/tests/data/" + name, data);
+        expectGoldenBytes(data, name);
+        CString message;
+        EXPECT_TRUE(load(bytes, message)) << version << message.c_str();
+    }
+}
+
+TEST(CLegacyScoreReader, EveryChangedByteLoadsOrIsRefusedCleanly)
+{
+    // The part and line bytes, with the symbols of both kinds of content, at a version with the fewest
+    // header bytes to pass.
+    const int version = 275;
+    const Content rich = richContent(version);
+    const Content spanners = spannerContent(version);
+    std::vector<LegacyRecordOut> records = rich.records;
+    records.pop_back();
+    records.insert(records.end(), spanners.records.begin() + 1, spanners.records.end());
+    const auto file = LegacyFileWriter::Write(oneLineScore(version, records, rich.extra));
+    int loaded = 0;
+    // Past the fixed header bytes, every byte of the part and of the line's first records, then a sample.
+    for (size_t i = 6; i < file.size(); i += i < 900 ? 6 : 13) {
+        for (std::uint8_t value : {std::uint8_t(file[i] ^ 0x01), std::uint8_t(0xFF)}) {
+            std::vector<std::uint8_t> changed = file;
+            changed[i] = value;
+            CString message;
+            auto copy = load(changed, message);
+            if (!copy) {
+                EXPECT_FALSE(message.IsEmpty()) << i;
+                continue;
+            }
+            ++loaded;
+            CScoreWriteStream out;
+            if (!copy->Write(out))
+                continue;
+            CScoreReadStream in(bytesOf(out), nullptr);
+            CScore again;
+            EXPECT_TRUE(again.LoadFromStream(nullptr, in, message)) << i << " " << message.c_str();
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
