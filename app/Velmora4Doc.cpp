@@ -58,9 +58,6 @@ IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
 
 namespace {
 
-// Measure columns of a new score.
-constexpr int kNewScoreColumns = 16;
-
 std::vector<CString> fontFamilies()
 {
     std::vector<CString> families;
@@ -232,7 +229,7 @@ BOOL CVelmora4Doc::newScoreFromDialog()
     CNewEmfDlg dialog;
     if (dialog.DoModal() != IDOK)
         return FALSE;
-    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table))
+    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table, dialog.m_pageSet))
         return FALSE;
     finishNewScore();
     return TRUE;
@@ -245,7 +242,7 @@ BOOL CVelmora4Doc::newDrumScore()
         app->ClearActionFlag(ACTION_DRUM_SCORE);
     dialog.m_settings.systemType = dialog.m_table.FindByName("IDR_ST_SYSTEM_DRUM");
     CopySystemTemplateStaves(dialog.m_layout, dialog.m_table, dialog.m_settings.systemType, 0);
-    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table)) {
+    if (!createScoreFromLayout(dialog.m_settings, dialog.m_layout, dialog.m_table, dialog.m_pageSet)) {
         AfxMessageBox(IDS_DRUM_SCORE_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -254,34 +251,11 @@ BOOL CVelmora4Doc::newDrumScore()
 }
 
 bool CVelmora4Doc::createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout& layout,
-                                         const CSystemTemplateTable&)
+                                         const CSystemTemplateTable& table, const CPageTemplateSet& pages)
 {
-    if (settings.systemType < 0 || layout.staffCount < 1)
-        return false;
     auto score = std::make_unique<CScore>();
-    score->SetDocument(this);
-    score->SetTitle(settings.title);
-    score->SetComposer(settings.composer);
-    // One part: the layout's staves through a run of empty measure columns.
-    auto* part = new CPart(++m_idCounter);
-    CSystemManager& grid = part->GetSystemManager();
-    const int staves = std::min<int>(layout.staffCount, CSystemStaffLayout::kRecords);
-    for (int s = 0; s < staves; ++s) {
-        auto* staff = new CStaff(++m_idCounter);
-        grid.InsertStaff(s, staff);
-        staff->Init(&grid, s, 0);
-    }
-    for (int column = 0; column < kNewScoreColumns; ++column) {
-        auto* system = new CSystem(++m_idCounter);
-        grid.InsertSystem(column, system);
-        for (int s = 0; s < staves; ++s) {
-            auto* measure = new CMeasure(++m_idCounter);
-            measure->AttachToGrid(system, grid.GetStaff(s));
-            measure->SetShown(true);
-        }
-    }
-    grid.Renumber();
-    score->AddPart(part);
+    if (!score->CreateFromTemplate(this, settings, layout, pages, table))
+        return false;
     m_score = std::move(score);
     return true;
 }

@@ -23,6 +23,7 @@ class CMidi;
 class CMultithreadProgressDlg;
 class CRecogList;
 class CMidiInstrumentList;
+class CPageTemplateSet;
 class CSystemTemplateTable;
 struct CNewScoreSettings;
 struct CSystemStaffLayout;
@@ -165,7 +166,7 @@ private:
     BOOL newDrumScore();
     // Builds the score from the chosen system template; false when it cannot be made.
     bool createScoreFromLayout(const CNewScoreSettings& settings, const CSystemStaffLayout& layout,
-                               const CSystemTemplateTable& table);
+                               const CSystemTemplateTable& table, const CPageTemplateSet& pages);
     // The document's settings start from the program's stored defaults.
     void finishNewScore();
     // After a recognition: marks the score as recognized and counts the run.

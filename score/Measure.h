@@ -7,9 +7,11 @@
 #include "score/RecogRect.h"
 #include "score/ScoreObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 class CScoreDrawContext;
@@ -236,6 +238,14 @@ public:
     int CountUsedVoices() const;
     // The least common multiple of every element's divisions of a quarter note (1 for an empty measure).
     std::int64_t GetSubdivision() const;
+    // Subdivisions are capped here, so that damaged tuplet nests never run past 64 bits.
+    static constexpr std::int64_t kSubdivisionLimit = std::int64_t(1) << 40;
+    // The least common multiple of two subdivisions (each at least 1), capped at the limit.
+    static std::int64_t CombineSubdivisions(std::int64_t a, std::int64_t b)
+    {
+        const std::int64_t step = b / std::gcd(a, b);
+        return a > kSubdivisionLimit / step ? kSubdivisionLimit : std::min(a * step, kSubdivisionLimit);
+    }
     // Voice rebuild: each main event puts its voices in the order that matches the event before it, then
     // each grace event from the last matches the event after it; unless graceOnly, and unless told not
     // to, the following measures of the staff are rebuilt too and the grace events of the measure before.

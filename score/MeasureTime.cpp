@@ -505,9 +505,8 @@ int CMeasure::CountUsedVoices() const
 
 std::int64_t CMeasure::GetSubdivision() const
 {
-    // Codes are 1..9 and dots 0..6, so one element needs at most 2^11 times its tuplets' counts; the
-    // product is kept from running past 64 bits on damaged tuplet nests.
-    constexpr std::int64_t kLimit = std::int64_t(1) << 40;
+    // Codes are 1..9 and dots 0..6, so one element needs at most 2^11 times its tuplets' counts.
+    constexpr std::int64_t kLimit = kSubdivisionLimit;
     std::int64_t result = 1;
     for (const CVerticalEventChunk* event : GetVerticalEvents())
         for (int v = 0; v < CVerticalEventChunk::kSlots; ++v) {
@@ -518,8 +517,7 @@ std::int64_t CMeasure::GetSubdivision() const
             std::int64_t count = (code <= 4 ? 1 : std::int64_t(1) << (code - 4)) << element->GetDots();
             for (const CTupletChunkData* tuplet : element->GetTuplets())
                 count = std::min(count * tuplet->GetActual(), kLimit);
-            const std::int64_t step = count / std::gcd(result, count);
-            result = result > kLimit / step ? kLimit : result * step;
+            result = CombineSubdivisions(result, count);
         }
     return result;
 }

@@ -1,7 +1,14 @@
 #include "score/Part.h"
 
+#include "elements/ClefChunk.h"
+#include "elements/OpPart.h"
+#include "elements/OpPartName.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "host/ProgressSink.h"
 #include "midi/PlayOrderBuilder.h"
 #include "platform/core/Log.h"
+#include "score/Measure.h"
 #include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -9,9 +16,15 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 
+#include "score/layout/LineWidthMemo.h"
+#include "score/records/NewScoreSettings.h"
+#include "score/records/SystemTemplateTable.h"
+
 #include <algorithm>
+#include <numeric>
 #include <span>
 
 using vl::makeTag;
@@ -262,36 +275,211 @@ bool CPart::WriteRecord(CScoreWriteStream& stream)
 
 CPart* CPart::Clone(CScore* target)
 {
-    CScoreWriteStream out;
-    if (!WriteRecord(out))
+    std::vector<BYTE> records = TakeRecords();
+    if (records.empty()) {
+        VL_LOG_ERROR("part %u could not be copied", GetId());
         return nullptr;
-    auto in = CScoreReadStream::FromWriteStream(out, target ? target->GetDocument() : nullptr);
+    }
+    return FromRecords(std::move(records), target, true);
+}
+
+std::vector<BYTE> CPart::TakeRecords()
+{
+    CScoreWriteStream out;
+    if (!WriteRecord(out) || out.HasFailed())
+        return {};
+    return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+}
+
+CPart* CPart::FromRecords(std::vector<BYTE> records, CScore* target, bool freshIds)
+{
+    CScoreReadStream in(std::move(records), target ? target->GetDocument() : nullptr);
+    in.SetVersion(CScoreReadStream::kCurrentVersion);
     CScoreObjectList list;
     const bool read = list.ReadRecords(in);
     list.SortByTagRank();
     vl::ScoreIdMap map;
     list.BuildIdMap(map);
-    CPart* clone = read && list.GetCount() > 0 ? dynamic_cast<CPart*>(list.GetAt(0)) : nullptr;
-    if (clone) {
+    CPart* part = read && list.GetCount() > 0 ? dynamic_cast<CPart*>(list.GetAt(0)) : nullptr;
+    if (part) {
         list.ResolveLinks(map);
-        if (!clone->AttachLoadedGrid())
-            clone = nullptr;
+        if (!part->AttachLoadedGrid())
+            part = nullptr;
     }
-    if (!clone) {
-        VL_LOG_ERROR("part %u could not be copied", GetId());
+    if (!part) {
+        VL_LOG_ERROR("a part could not be read back from its records");
         list.DeleteAll();
         return nullptr;
     }
-    clone->SetScore(target);
+    part->SetScore(target);
     for (CScoreObject* object : list)
         object->AfterLoad();
-    clone->SetScore(nullptr);
-    CIdAssigner assigner;
-    assigner.SetCounter(target ? target->GetIdCounter() : nullptr);
-    assigner.AssignNewIds(list);
-    clone->SetPartId(clone->GetId());
-    // Whatever the copy's grid did not take goes; the copy itself goes to the caller.
-    list.Remove(clone);
+    part->SetScore(nullptr);
+    if (freshIds) {
+        CIdAssigner assigner;
+        assigner.SetCounter(target ? target->GetIdCounter() : nullptr);
+        assigner.AssignNewIds(list);
+        part->SetPartId(part->GetId());
+    }
+    // Whatever the part's grid did not take goes; the part itself goes to the caller.
+    list.Remove(part);
     list.DeleteAll();
-    return clone;
+    return part;
+}
+
+void CPart::CreateGrid(const GridIds& ids)
+{
+    if (m_score)
+        m_manager.SetIdCounter(m_score->GetIdCounter());
+    m_manager.InitWithIds(ids[0], ids[1], ids[2], ids[3], ids[4]);
+}
+
+void CPart::ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value)
+{
+    if (!transaction.KeepsUndo() || !m_score) {
+        SetParam(index, value);
+        return;
+    }
+    transaction.Execute(new COpPartParam(this, index, value));
+}
+
+void CPart::ChangeName(CUndoTransaction& transaction, const CString& name)
+{
+    if (!transaction.KeepsUndo() || !m_score) {
+        SetName(name);
+        return;
+    }
+    transaction.Execute(new COpPartName(this, name));
+}
+
+void CPart::ChangePageTemplates(CUndoTransaction& transaction, const CPageTemplateSet& templates,
+                                bool keepWidths, IProgressSink* progress)
+{
+    if (progress)
+        progress->BeginStage(3);
+    CLineWidthMemo memo(nullptr, this);
+    if (keepWidths && m_score)
+        memo.Record(GetPageCount() == 0);
+    if (progress)
+        progress->Step(1);
+    if (transaction.KeepsUndo() && m_score)
+        transaction.Execute(new COpPartPageTemplates(this, templates));
+    else
+        COpPartPageTemplates::Apply(this, 0, templates);
+    if (progress)
+        progress->Step(1);
+    if (keepWidths && m_score)
+        memo.Apply(&transaction);
+    if (progress) {
+        progress->Step(1);
+        progress->EndStage();
+    }
+}
+
+void CPart::Delete(CUndoTransaction& transaction)
+{
+    if (m_score) {
+        if (transaction.KeepsUndo())
+            transaction.Execute(new COpPartDel(m_score, this));
+        else
+            m_score->RemovePartAt(m_score->IndexOfPart(this));
+    }
+    transaction.End();
+}
+
+void CPart::SetUpFromSettings(CUndoTransaction& transaction, const CNewScoreSettings& settings,
+                              const CSystemStaffLayout& layout, const CPageTemplateSet& templates)
+{
+    ChangeParam(transaction, 0, settings.showTitle ? 1 : 0);
+    ChangeParam(transaction, 1, settings.showComposer ? 1 : 0);
+    ChangeName(transaction, settings.partName);
+
+    // Lines and measures come from the dialog, kept within what it offers.
+    const int lines = std::clamp(settings.systems > 0 ? settings.systems : int(layout.systems), 1, 32);
+    const int perLine = std::clamp(
+        settings.measuresPerSystem > 0 ? settings.measuresPerSystem : int(layout.measuresPerSystem), 1, 16);
+    const std::int32_t spacing = (settings.systemSpacing - settings.staffSpacing) * 127 / 2;
+    for (int j = 0; j < lines * perLine; ++j) {
+        CSystem* system = j < m_manager.GetSystemCount() ? m_manager.GetSystem(j)
+                                                         : m_manager.CreateSystem(&transaction, j, false);
+        if (!system)
+            break;
+        system->ChangeParam(&transaction, 1, j == 0 ? 6705 : 0);
+        system->ChangeParam(&transaction, 3, -3048);
+        system->ChangeParam(&transaction, 0, spacing);
+    }
+
+    const int staves = std::clamp(int(layout.staffCount), 1, CSystemStaffLayout::kRecords);
+    for (int i = 0; i < staves; ++i) {
+        CStaff* staff = i < m_manager.GetStaffCount()
+                            ? m_manager.GetStaff(i)
+                            : m_manager.CreateStaff(&transaction, m_manager.GetStaffCount());
+        if (!staff)
+            break;
+        const CSystemStaffLayout::Record& record = layout.records[static_cast<size_t>(i)];
+        m_manager.CreateMissingMeasures(m_manager.IndexOfStaff(staff), &transaction);
+        staff->ShowAllMeasures(&transaction);
+        staff->ChangeBracketing(&transaction, record.hexWord);
+        staff->ChangeTemplate(&transaction, record.value1);
+    }
+    if (CSystem* first = m_manager.GetFirstSystem())
+        if (CTimeSignatureChunk* time =
+                CTimeSignatureChunk::CreateInSystem(&transaction, first, transaction.NewObjectId()))
+            time->Change(&transaction, 4, 0, 1);
+    SetUpStaves(transaction, settings, layout);
+
+    ChangePageTemplates(transaction, templates, true, nullptr);
+    Repaginate();
+    SetMeasuresPerLine(transaction, 0, m_manager.GetSystemCount() - 1, perLine);
+}
+
+void CPart::SetUpStaves(CUndoTransaction& transaction, const CNewScoreSettings& settings,
+                        const CSystemStaffLayout& layout)
+{
+    for (int i = 0; i < m_manager.GetStaffCount() && i < CSystemStaffLayout::kRecords; ++i) {
+        CStaff* staff = m_manager.GetStaff(i);
+        const CSystemStaffLayout::Record& record = layout.records[static_cast<size_t>(i)];
+        // Layout values are in tenths of a point, 12.7 layout units each.
+        const auto space = static_cast<std::int32_t>(record.distance * 0.5 * 12.7);
+        const auto lineDistance = static_cast<std::int32_t>(record.sizeByte * 12.7);
+        staff->ChangeStaffSpacing(&transaction, space, space, lineDistance);
+        if (!settings.insertClefs)
+            continue;
+        CMeasure* first = staff->GetMeasureAt(0);
+        if (first)
+            CClefChunk::CreateInMeasure(&transaction, first, 0, transaction.NewObjectId());
+    }
+}
+
+void CPart::SetMeasuresPerLine(CUndoTransaction& transaction, int firstSystem, int lastSystem, int n)
+{
+    n = std::max(n, 1);
+    int j = std::max(firstSystem, 0);
+    lastSystem = std::min(lastSystem, m_manager.GetSystemCount() - 1);
+    while (j <= lastSystem) {
+        CSystem* system = m_manager.GetSystem(j);
+        const CLayoutLine* line = nullptr;
+        for (const auto& page : m_pages)
+            if (!line)
+                line = page->FindLineBySystem(system);
+        if (!line)
+            break;
+        // The room the line gives its systems, shared out so that n of them fill it.
+        const LONG room = line->GetContentWidth() - line->GetLeftIndent() - line->GetRightIndent();
+        const LONG width = std::max<LONG>(room / n, 1);
+        for (int k = 0; k < n && j + k < m_manager.GetSystemCount(); ++k)
+            m_manager.GetSystem(j + k)->Resize(&transaction, width);
+        Repaginate();
+        j += n;
+    }
+}
+
+int CPart::GetSubdivision() const
+{
+    std::int64_t result = 1;
+    for (int i = 0; i < m_manager.GetStaffCount(); ++i) {
+        const std::int64_t step = m_manager.GetStaff(i)->GetSubdivision();
+        result = CMeasure::CombineSubdivisions(result, step);
+    }
+    return static_cast<int>(std::min<std::int64_t>(result, INT32_MAX));
 }

@@ -10,6 +10,7 @@
 #include "score/SystemManager.h"
 #include "score/records/PageTemplate.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,11 +25,18 @@ class CScoreObjectList;
 class CScoreWriteStream;
 class CStaff;
 class CSystem;
+class CUndoTransaction;
+class IProgressSink;
+struct CNewScoreSettings;
+struct CSystemStaffLayout;
 
 class CPart : public CScoreObject
 {
 public:
     static constexpr int kParamCount = 4;
+    // The ids of a new part's first grid: its staff, its system, their measure, the system's start and
+    // end barlines.
+    using GridIds = std::array<std::uint32_t, 5>;
 
     explicit CPart(std::uint32_t id);
     ~CPart() override;
@@ -55,6 +63,33 @@ public:
     // indices read 0 and are not stored.
     std::uint32_t GetParam(int index) const;
     void SetParam(int index, std::uint32_t value);
+
+    // One staff and one system under the ids: the grid of a part just inserted.
+    void CreateGrid(const GridIds& ids);
+    // Through the transaction, recorded when it keeps undo.
+    void ChangeParam(CUndoTransaction& transaction, int index, std::uint32_t value);
+    void ChangeName(CUndoTransaction& transaction, const CString& name);
+    // New page templates, the pages laid out again; with keepWidths every system keeps its share of its
+    // line. The progress sink may be null.
+    void ChangePageTemplates(CUndoTransaction& transaction, const CPageTemplateSet& templates,
+                             bool keepWidths, IProgressSink* progress);
+    // Within the level CScore::DeletePart opened: the part leaves its score (undo brings it back whole),
+    // then that level is closed.
+    void Delete(CUndoTransaction& transaction);
+    // A new part's set-up from the new-score settings: header flags, name, the systems and staves of the
+    // layout with their templates, brackets, clefs, keys and a 4/4 time signature, the page templates,
+    // and the measures of every line.
+    void SetUpFromSettings(CUndoTransaction& transaction, const CNewScoreSettings& settings,
+                           const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
+    // Clefs when the settings ask for them; the spacing of every staff
+    // from each staff's layout record.
+    void SetUpStaves(CUndoTransaction& transaction, const CNewScoreSettings& settings,
+                     const CSystemStaffLayout& layout);
+    // From the first to the last system, line by line: n systems share the room of their line (n below 1
+    // counts as 1), the part laid out again after each line.
+    void SetMeasuresPerLine(CUndoTransaction& transaction, int firstSystem, int lastSystem, int n);
+    // The least common multiple of every staff's subdivision; 1 without staves.
+    int GetSubdivision() const;
 
     CPageTemplateSet& GetPageTemplates() { return m_pageTemplates; }
     const CPageTemplateSet& GetPageTemplates() const { return m_pageTemplates; }
@@ -113,6 +148,12 @@ public:
     // A copy of the part, read back from its own records, whose objects all draw fresh ids from the
     // target's counter. It has no score until the caller adds it. Null when the copy cannot be made.
     CPart* Clone(CScore* target);
+    // The part's records (WriteRecord's bytes) read back into a part for the target score, its grid
+    // linked and every object finished as after loading; with freshIds every object then draws a new id
+    // from the target's counter, else the ids of the records stay. Null when the records are refused.
+    static CPart* FromRecords(std::vector<BYTE> records, CScore* target, bool freshIds);
+    // WriteRecord's bytes; empty when a record could not be written.
+    std::vector<BYTE> TakeRecords();
 
 private:
     CScore* m_score = nullptr;

@@ -34,7 +34,11 @@ class IProgressSink;
 class IQuestionSink;
 class IScoreHost;
 class CScoreObjectList;
+class CSystemTemplateTable;
 class CUndoTransaction;
+class CPageTemplateSet;
+struct CNewScoreSettings;
+struct CSystemStaffLayout;
 
 class CScore : public CScoreObject
 {
@@ -63,6 +67,17 @@ public:
     void AddPart(CPart* part) { InsertPart(GetPartCount(), part); }
     // Hands the part back to the caller; it then has no score. Null when the part is not this score's.
     CPart* TakePart(const CPart* part);
+    // The direct steps behind part insertion and removal (COpPartIns, COpPartDel): a new part with its
+    // first grid under the ids, or a made part, placed at the index, laid out with every part, with its
+    // MIDI twin when the score has one. Null when the id is 0 or a part of the score has it already.
+    CPart* InsertPartAt(int index, std::uint32_t partId, const std::array<std::uint32_t, 5>& gridIds);
+    void InsertPartAt(int index, CPart* part);
+    // Takes the part out with its MIDI twin and destroys it. False for an index outside the parts.
+    bool RemovePartAt(int index);
+    // "Insert part": a new part with fresh ids through COpPartIns; null when it could not be made.
+    CPart* InsertNewPart(CUndoTransaction& transaction, int index);
+    // "Delete part": the part leaves the score through COpPartDel; the others are laid out again.
+    void DeletePart(CPart* part, CUndoTransaction& transaction);
     CPart* GetCurrentPart() const { return m_currentPart; }
     // Null, or a part of this score.
     void SetCurrentPart(CPart* part);
@@ -214,6 +229,25 @@ public:
     // After fresh ids: every part's grid names its part by the part's new id.
     void UpdatePartIds();
 
+    // A new score from the new-score settings. The system template of the settings names a template score
+    // of the program's Templates folder, which is read; the table's last (custom) entry instead builds
+    // one part from the staff layout. Then title, composer and default tempo from the settings and the
+    // page templates for every part. False (the score to be discarded) for a template that does not exist
+    // or cannot be read.
+    bool CreateFromTemplate(IScoreHost* document, const CNewScoreSettings& settings,
+                            CSystemStaffLayout layout, const CPageTemplateSet& templates,
+                            const CSystemTemplateTable& table);
+    // "Insert part": a new part at the index set up from the settings and the staff layout.
+    CPart* InsertPartFromSettings(int index, CUndoTransaction& transaction, const CNewScoreSettings& settings,
+                                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
+    // Every part takes the paper and the four fixed templates of the set (its recognized pages stay), one
+    // progress step per part (the sink may be null).
+    void ApplyPageTemplatesToParts(CUndoTransaction& transaction, const CPageTemplateSet& templates,
+                                   bool keepWidths, IProgressSink* progress);
+    // The path of a template score named by the system-template table: a plain file name in the program's
+    // Templates folder. Empty for a name with a folder part, or one that is not a plain file there.
+    static CString TemplateScorePath(const CString& fileName);
+
     // Fills this empty score from a whole score file held by the stream (header included). False when
     // the file is not a score file, is of a version this program cannot read, or is damaged; `message`
     // then says why for the user, and the score holds no parts and is to be discarded.
@@ -224,6 +258,9 @@ public:
 
 private:
     void RenumberParts();
+    // The part's MIDI twin made in the song twin at the part's place, or taken out and destroyed.
+    void addMidiTwin(CPart* part);
+    void removeMidiTwin(CPart* part);
     // After the header: the records and the loading steps. False, with the message, on damage.
     bool Load(CScoreReadStream& stream, CString& message);
     // The common steps of every load: parts in the listed order, links, grids, fresh ids, finishing.

@@ -233,6 +233,8 @@ public:
     // The hidden measures before the first shown one take its spacing.
     void CopySpacingToLeadingHidden(CUndoTransaction* transaction);
     void ComputeEventTimes();
+    // The least common multiple of every measure's subdivision, capped as the measure caps its own.
+    std::int64_t GetSubdivision() const;
     // One profile list per measure, in measure order (a missing measure leaves its list empty).
     void CollectVoiceRecords(std::vector<std::vector<std::unique_ptr<CEventPitchProfile>>>& profiles) const;
     bool HasSelectedElement(std::uint32_t tag) const;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -381,6 +382,15 @@ void CStaff::CopySpacingToLeadingHidden(CUndoTransaction* transaction)
             for (int index = 0; index <= 2; ++index)
                 measure->ChangeParam(transaction, index, shown->GetParam(index));
     }
+}
+
+std::int64_t CStaff::GetSubdivision() const
+{
+    std::int64_t result = 1;
+    for (int y = 0; y < GetMeasureCount(); ++y)
+        if (const CMeasure* measure = GetMeasureAt(y))
+            result = CMeasure::CombineSubdivisions(result, measure->GetSubdivision());
+    return result;
 }
 
 void CStaff::ComputeEventTimes()

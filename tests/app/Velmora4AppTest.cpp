@@ -273,7 +273,8 @@ TEST_F(App, AScoreOnTheCommandLineOpensAsItWasSaved)
     EXPECT_EQ(doc->GetScore()->GetTitle(), CString("Sonata"));
     EXPECT_EQ(doc->GetScore()->GetComposer(), CString("Anonymous"));
     ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
-    EXPECT_EQ(doc->GetScore()->GetPart(0)->GetSystemManager().GetSystemCount(), 16);
+    // The dialog's first system type, a solo part from its template score: ten lines of four measures.
+    EXPECT_EQ(doc->GetScore()->GetPart(0)->GetSystemManager().GetSystemCount(), 40);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(app->GetSettingString(SETTING_LAST_SCORE), CString(path));
     // The model is the file: written again, it gives the same bytes.

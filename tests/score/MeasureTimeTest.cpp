@@ -31,6 +31,7 @@ struct Voice
     int code;
     int tupletActual = 0;
     int tupletNormal = 0;
+    int dots = 0;
 };
 
 struct Timing : vl::test::ScoreGrid
@@ -45,8 +46,9 @@ struct Timing : vl::test::ScoreGrid
         event->SetGrace(grace ? 1 : 0);
         event->AttachToMeasure(measure);
         for (const Voice& v : voices) {
-            CDurationChunk* element = v.rest ? static_cast<CDurationChunk*>(new CRestChunk(nextId++, v.code, 0))
-                                             : new CStemChunk(nextId++, v.code, 0);
+            CDurationChunk* element = v.rest
+                                          ? static_cast<CDurationChunk*>(new CRestChunk(nextId++, v.code, 0))
+                                          : new CStemChunk(nextId++, v.code, v.dots);
             if (v.tupletActual > 0) {
                 tuplets.push_back(std::make_unique<CTupletChunkData>());
                 EXPECT_TRUE(tuplets.back()->SetCounts(v.tupletActual, v.tupletNormal));
@@ -303,6 +305,23 @@ TEST(MeasureVoices, AnswersVoiceQueries)
     EXPECT_EQ(measure->GetPrevTimedVerticalEvent(c->GetVoiceElement(0)), b);
     // Eighths in a triplet need six divisions of a quarter.
     EXPECT_EQ(measure->GetSubdivision(), 6);
+}
+
+// A dotted eighth in a triplet needs twelve divisions of a quarter; the staff and the part take the
+// least common multiple of their measures' and staves' subdivisions.
+TEST(MeasureVoices, SubdivisionsCombineAlongTheStaffAndThePart)
+{
+    Timing score(2, 2);
+    score.addEvent(score.at(0, 0), 1000, {{0, false, 5, 3, 2}});
+    score.addEvent(score.at(0, 1), 1000, {{0, false, 5, 3, 2, 1}});
+    score.addEvent(score.at(1, 0), 1000, {{0, false, 6}});
+    EXPECT_EQ(score.at(0, 1)->GetSubdivision(), 12);
+    EXPECT_EQ(score.staff(0)->GetSubdivision(), 12);
+    EXPECT_EQ(score.staff(1)->GetSubdivision(), 4);
+    EXPECT_EQ(score.part->GetSubdivision(), 12);
+    // Nests past the cap stay at the cap, along the staff too.
+    EXPECT_EQ(CMeasure::CombineSubdivisions(CMeasure::kSubdivisionLimit, 7), CMeasure::kSubdivisionLimit);
+    EXPECT_EQ(CMeasure::CombineSubdivisions(std::int64_t(1) << 39, 3), CMeasure::kSubdivisionLimit);
 }
 
 TEST(MeasureMidi, PlaysTheColumnAsWrittenWhenAsked)
