@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <numeric>
 #include <span>
+#include <string>
 
 using vl::makeTag;
 
@@ -45,6 +46,16 @@ template <class T> void keepAtListedPlace(std::vector<T*>& places, std::span<con
             return;
         }
     }
+}
+// The text of the string with its "%i" replaced by the number.
+CString numbered(UINT id, int number)
+{
+    CString text;
+    text.LoadString(id);
+    std::string result = text.str();
+    if (const size_t at = result.find("%i"); at != std::string::npos)
+        result.replace(at, 2, std::to_string(number));
+    return CString(result.c_str());
 }
 } // namespace
 
@@ -482,4 +493,75 @@ int CPart::GetSubdivision() const
         result = CMeasure::CombineSubdivisions(result, step);
     }
     return static_cast<int>(std::min<std::int64_t>(result, INT32_MAX));
+}
+
+void CPart::ScaleLayout(CUndoTransaction& transaction, int percent)
+{
+    CLineWidthMemo memo(nullptr, this);
+    if (m_score)
+        memo.Record(GetPageCount() == 0);
+    for (int y = 0; y < m_manager.GetSystemCount(); ++y)
+        m_manager.GetSystem(y)->ScaleLayout(&transaction, percent);
+    CPageTemplateSet scaled = m_pageTemplates;
+    scaled.Scale(percent);
+    if (transaction.KeepsUndo() && m_score)
+        transaction.Execute(new COpPartPageTemplates(this, scaled));
+    else
+        COpPartPageTemplates::Apply(this, 0, scaled);
+    if (m_score)
+        memo.Apply(&transaction);
+}
+
+void CPart::FinishRecognition(IProgressSink* progress)
+{
+    m_manager.FinishRecognizedPart(nullptr, progress);
+    constexpr UINT IDS_PART_NAME = 63524;
+    constexpr UINT IDS_PART_ABBREVIATION = 63525;
+    CUndoTransaction transaction(m_score ? m_score->GetDocument() : nullptr, nullptr,
+                                 m_score ? m_score->GetIdCounter() : m_manager.GetIdCounter());
+    transaction.SetScoreOverride(m_score);
+    transaction.Begin(0);
+    const int main = m_manager.GetMainStaffCount();
+    const auto templateOf = [&](int n, std::int32_t index) {
+        if (CStaff* staff = m_manager.GetMainStaff(n))
+            staff->ChangeTemplate(&transaction, index);
+    };
+    switch (main) {
+    case 1:
+        templateOf(0, 9);
+        break;
+    case 2:
+        templateOf(0, 0);
+        templateOf(1, 1);
+        m_manager.SetTwoStaffBracket(&transaction);
+        break;
+    case 3: {
+        templateOf(0, 21);
+        templateOf(1, 1);
+        templateOf(2, 1);
+        // The lower two make one grand staff.
+        constexpr std::uint32_t kGroupBits = CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd;
+        CStaff* upper = m_manager.GetMainStaff(1);
+        CStaff* lower = m_manager.GetMainStaff(2);
+        upper->ChangeBracketing(&transaction, (upper->GetGroupingFlags() & ~kGroupBits) | CStaff::kGrand |
+                                                  CStaff::kGrandBegin);
+        lower->ChangeBracketing(&transaction, (lower->GetGroupingFlags() & ~kGroupBits) | CStaff::kGrand |
+                                                  CStaff::kGrandEnd);
+        break;
+    }
+    default:
+        for (int n = 0; n < main; ++n)
+            m_manager.GetMainStaff(n)->ChangeNameAndAbbreviation(&transaction, numbered(IDS_PART_NAME, n + 1),
+                                                                 numbered(IDS_PART_ABBREVIATION, n + 1));
+        break;
+    }
+    for (int n = 0; n < main; ++n) {
+        CStaff* staff = m_manager.GetMainStaff(n);
+        if (!staff->IsTablatureStaff())
+            continue;
+        staff->ChangeNameAndAbbreviation(&transaction, CString(), CString());
+        const CMeasure* first = staff->GetMeasureAt(0);
+        staff->ChangeTemplate(&transaction, first && first->GetParam(4) == 6 ? 9 : 13);
+    }
+    transaction.End();
 }

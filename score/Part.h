@@ -88,6 +88,13 @@ public:
     // From the first to the last system, line by line: n systems share the room of their line (n below 1
     // counts as 1), the part laid out again after each line.
     void SetMeasuresPerLine(CUndoTransaction& transaction, int firstSystem, int lastSystem, int n);
+    // Every system's parameters and width scaled by the percentage, and the page templates with them,
+    // each system keeping its share of its line.
+    void ScaleLayout(CUndoTransaction& transaction, int percent);
+    // The end of a recognized part, recorded nowhere: the grid's clean-up (one progress step per staff),
+    // then instrument templates (and names, past three staves) by the number of main staves, tablature
+    // staves unnamed with a guitar or bass template by their strings.
+    void FinishRecognition(IProgressSink* progress);
     // The least common multiple of every staff's subdivision; 1 without staves.
     int GetSubdivision() const;
 

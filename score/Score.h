@@ -222,6 +222,21 @@ public:
     // After the finish, with the run's transaction: every staff's hidden leading measures take the
     // spacing of its first shown one.
     void UpdatePartsAfterRecognition(CUndoTransaction& transaction);
+    // Score-wide passes over every part: "Change velocity" gives every note its default velocity
+    // (answering whether any changed); stems refresh their geometry; systems respace; events are timed;
+    // bars renumbered; clef links and key chains rebuilt.
+    bool ResetVelocity(CUndoTransaction& transaction);
+    void RefreshStemGeometry();
+    void RespaceAll(CUndoTransaction* transaction);
+    void ComputeEventTimes();
+    void RenumberMeasures();
+    void RelinkClefsAndKeys();
+    // The styles after the five standard ones take the percentage of their font height (truncated), and
+    // every part scales its layout by it, all in the caller's undo step. False when the styles are
+    // refused (see ChangeTextStyles).
+    bool ScaleTextStyles(CUndoTransaction& transaction, int percent);
+    // Texts measured, every part laid out, twice: the second pass sees the sizes of the first.
+    void RelayoutAll(CScoreDrawContext& context);
     // Clefs that repeat the clef in force go, in every part.
     void RemoveRedundantClefs(CUndoTransaction& transaction);
     // Every object of every part, then the score itself.

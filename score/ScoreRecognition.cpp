@@ -90,7 +90,7 @@ void CScore::FinishRecognizedParts(std::uint32_t /*option*/, IProgressSink* prog
     if (progress)
         progress->BeginStage(GetPartCount());
     for (int i = 0; i < GetPartCount(); ++i) {
-        GetPart(i)->GetSystemManager().FinishRecognizedPart(nullptr, progress);
+        GetPart(i)->FinishRecognition(progress);
         if (progress)
             progress->Step(1);
     }

@@ -2,6 +2,8 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "midi/Midi.h"
+#include "midi/MidiPart.h"
+#include "score/layout/LayoutPage.h"
 #include "score/records/NewScoreSettings.h"
 #include "score/records/SystemTemplateTable.h"
 #include "tests/elements/ScoreGrid.h"
@@ -28,6 +30,10 @@ struct PartDocument : vl::test::ScoreGrid
     {
         *document.GetIdCounter() = nextId + 1000;
         part->SetName("Violins");
+        // A style of the score's own after the standard ones.
+        tagETextStyle added;
+        added.font.lfHeight = 200;
+        score().GetTextStyles().Add(added);
         score().SetCurrentPart(part);
         score().Repaginate(nullptr);
         score().CollectPages();
@@ -68,6 +74,15 @@ TEST(PartEdits, EachEditUndoesToTheSavedBytesAndRedoes)
              t.Begin(0);
              d.part->ChangePageTemplates(t, set, true, nullptr);
              t.End();
+         },
+         1},
+        {"text styles and layout scaled",
+         [](PartDocument& d, CUndoTransaction& t) {
+             t.Begin(0);
+             ASSERT_TRUE(d.score().ScaleTextStyles(t, 150));
+             t.End();
+             const CETextStyleMgr& styles = d.score().GetTextStyles();
+             EXPECT_EQ(styles.GetAt(styles.GetCount() - 1).font.lfHeight, 300);
          },
          1},
     };
@@ -253,5 +268,41 @@ TEST(NewScore, EveryProgramTemplateOpens)
         EXPECT_EQ(score.GetPart(0)->GetSystemManager().GetStaffCount(), table.GetTemplate(i).staffCount) << i;
         EXPECT_EQ(score.GetPart(0)->GetPageTemplates().GetPaperKind(), CPageTemplate::kA4) << i;
         EXPECT_GT(score.GetPageCount(), 0) << i;
+    }
+}
+
+// A recognized part takes instrument templates by its number of main staves; past three staves each is
+// named by its number instead.
+TEST(PartEdits, ARecognizedPartTakesTemplatesByItsStaves)
+{
+    struct Case
+    {
+        int staves;
+        std::vector<std::int32_t> templates;
+        const char* lastName;
+    };
+    const Case cases[] = {
+        {1, {9}, ""},
+        {2, {0, 1}, ""},
+        {3, {21, 1, 1}, ""},
+        {4, {-1, -1, -1, -1}, "Part 4"},
+    };
+    for (const Case& c : cases) {
+        vl::test::ScoreGrid d(c.staves, 2);
+        std::vector<std::int32_t> before;
+        for (int s = 0; s < c.staves; ++s)
+            before.push_back(d.staff(s)->GetTemplateIndex());
+        d.part->FinishRecognition(nullptr);
+        for (int s = 0; s < c.staves; ++s) {
+            const std::int32_t expected =
+                c.templates[size_t(s)] < 0 ? before[size_t(s)] : c.templates[size_t(s)];
+            EXPECT_EQ(d.staff(s)->GetTemplateIndex(), expected) << c.staves << " staves, staff " << s;
+        }
+        EXPECT_EQ(d.staff(c.staves - 1)->GetName(), CString(c.lastName)) << c.staves;
+        if (c.staves == 3) {
+            EXPECT_TRUE(d.staff(1)->GetGroupingFlags() & CStaff::kGrandBegin);
+            EXPECT_TRUE(d.staff(2)->GetGroupingFlags() & CStaff::kGrandEnd);
+        }
+        EXPECT_FALSE(d.undo().CanUndo());
     }
 }

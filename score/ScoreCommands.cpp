@@ -1,0 +1,94 @@
+// CScore: score-wide passes over every part, and the scaling of the text styles with the layout.
+
+#include "score/Score.h"
+
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+constexpr UINT IDS_CHANGE_VELOCITY = 44130;
+
+template <class Visit> void forEveryMeasure(const CScore& score, Visit&& visit)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager& grid = score.GetPart(p)->GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (int s = 0; s < grid.GetSystem(y)->GetMeasureCount(); ++s)
+                if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
+                    visit(*measure);
+    }
+}
+} // namespace
+
+bool CScore::ResetVelocity(CUndoTransaction& transaction)
+{
+    bool changed = false;
+    transaction.Begin(IDS_CHANGE_VELOCITY);
+    forEveryMeasure(*this, [&](CMeasure& measure) {
+        if (measure.ResetNoteValues(&transaction))
+            changed = true;
+    });
+    transaction.End();
+    return changed;
+}
+
+void CScore::RefreshStemGeometry()
+{
+    forEveryMeasure(*this, [](CMeasure& measure) { measure.RefreshStemGeometry(); });
+}
+
+void CScore::RespaceAll(CUndoTransaction* transaction)
+{
+    for (const auto& part : m_parts) {
+        const CSystemManager& grid = part->GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            grid.GetSystem(y)->Respace(transaction);
+    }
+}
+
+void CScore::ComputeEventTimes()
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().ComputeEventTimes();
+}
+
+void CScore::RenumberMeasures()
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().RenumberMeasures();
+}
+
+void CScore::RelinkClefsAndKeys()
+{
+    for (const auto& part : m_parts)
+        part->GetSystemManager().RelinkStaffSignatures();
+}
+
+bool CScore::ScaleTextStyles(CUndoTransaction& transaction, int percent)
+{
+    CETextStyleMgr styles = m_textStyles;
+    for (int i = CETextStyleMgr::kStandardCount; i < styles.GetCount(); ++i) {
+        auto& height = styles.GetAt(i).font.lfHeight;
+        height = static_cast<std::remove_reference_t<decltype(height)>>(std::int64_t(height) * percent / 100);
+    }
+    if (!ChangeTextStyles(transaction, styles))
+        return false;
+    for (const auto& part : m_parts)
+        part->ScaleLayout(transaction, percent);
+    return true;
+}
+
+void CScore::RelayoutAll(CScoreDrawContext& context)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        MeasureTexts(context);
+        Repaginate(nullptr);
+    }
+}
