@@ -124,8 +124,9 @@ public:
     void SetBeamPiece(CBeamChunk* piece) { m_beamPiece = piece; }
     // The column's accidental pass (CVerticalEventChunk::ApplyAccidentals): an element with heads
     // enters their explicit accidentals into the running state, then recomputes their diatonic steps.
-    virtual void EnterAccidentals(vl::AccidentalState&) const {}
-    virtual void ComputeNoteSteps() {}
+    // For the heads on the staff at direction (-1 above, 0 its own, 1 below).
+    virtual void EnterAccidentals(vl::AccidentalState&, int /*direction*/) const {}
+    virtual void ComputeNoteSteps(int /*direction*/) {}
 
     // Room the spacing keeps left and right of the event's position, in quarters of a spacing unit: the
     // accidentals on the left; the glyph column and its dots on the right.

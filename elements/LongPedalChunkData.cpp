@@ -1,5 +1,6 @@
 #include "elements/LongPedalChunkData.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/MarkDrawing.h"
 #include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
@@ -13,8 +14,12 @@
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using vl::makeTag;
 
@@ -330,6 +335,33 @@ std::uint32_t CLongPedalChunk::GetVerticalPosition() const
     return GetData() ? GetData()->GetBasePitchEx() : 0;
 }
 
+void CLongPedalChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    const auto* data = static_cast<const CLongPedalChunkData*>(GetData());
+    if (!data)
+        return;
+    const std::int64_t base = static_cast<LONG>(data->GetBasePitchEx());
+    const std::int64_t top = base + data->GetProperty0();
+    const auto clampWord = [](std::int64_t v) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const LONG left = dx + GetExtentBegin();
+    const LONG right = std::max(left, dx + GetExtentEnd());
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, left, clampWord(std::min(base, top)), right, clampWord(std::max(base, top)), left);
+        row.AddArea(index);
+    }
+}
+
+void CLongPedalChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
+{
+    // The area starts at the piece's begin: what lies before it in the row is the system's offset.
+    const LONG dx = area.m_rect.left - GetExtentBegin();
+    for (CLongPedalStepChunk* step : m_steps)
+        step->LayOut(pool, row, dx + step->GetX());
+}
+
 CLongPedalStepChunk::CLongPedalStepChunk(std::uint32_t id) : CLongChunkEnd(id, makeTag("ped^")) {}
 
 CLongPedalStepChunk::~CLongPedalStepChunk()
@@ -388,6 +420,44 @@ void CLongPedalStepChunk::SetPosition(std::uint32_t position)
 {
     CLongChunkEnd::SetPosition(position);
     RefreshVisitors();
+}
+
+void CLongPedalStepChunk::LayOut(CLayoutNodePool& pool, CLineStaff& row, LONG x)
+{
+    const CLongPedalChunkData* data = GetPedalData();
+    if (!data)
+        return;
+    const std::int64_t base = static_cast<LONG>(data->GetBasePitchEx());
+    const auto top =
+        static_cast<LONG>(std::clamp<std::int64_t>(base + data->GetProperty0(), INT32_MIN, INT32_MAX));
+    const auto place = [&](LONG y, std::int32_t flags) {
+        const int index = pool.Allocate();
+        CLayoutNode* node = pool.Get(index);
+        if (!node)
+            return;
+        node->Place(x, y, 3, this, flags);
+        node->m_words[0] = 0;
+        node->m_words[2] += CLayoutNode::kOwnerMoves;
+        row.AddHandle(index);
+    };
+    if (IsFirstStep() || IsLastStep())
+        place(static_cast<LONG>(base), kDragsAlong | kDragsBase);
+    place(top, kDragsAlong | kDragsTop);
+}
+
+void CLongPedalStepChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
+{
+    CLongPedalChunkData* data = GetPedalData();
+    if (!data)
+        return;
+    if (node.m_handle & kDragsBase)
+        data->ChangeBasePitchEx(transaction, static_cast<std::uint32_t>(y));
+    if (node.m_handle & kDragsTop)
+        data->ChangeProperty0(transaction, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                               std::int64_t(y) - static_cast<LONG>(data->GetBasePitchEx()),
+                                               INT32_MIN, INT32_MAX)));
+    if (node.m_handle & kDragsAlong)
+        DragTo(x - static_cast<LONG>(node.m_words[0]), node.m_row, transaction);
 }
 
 CLongPedalChunkData* CLongPedalStepChunk::GetPedalData() const

@@ -94,6 +94,10 @@ public:
     UINT GetPaletteId(const CLayoutArea*) const override;
     bool PassesFilter(const CLayoutArea*, DWORD mask, UINT tool, DWORD mode) const override;
     std::uint32_t GetVerticalPosition() const override;
+    // One area over the piece between the line's base and top.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // The handles of the steps in the piece's measure (CLongPedalStepChunk::LayOut).
+    void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
 
     // The steps that lie in the piece's measure, refreshed by the data's Arrange.
     std::vector<CLongPedalStepChunk*> m_steps;
@@ -117,6 +121,17 @@ public:
     bool AttachToMeasure(CMeasure* measure) override;
     bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed) override;
     void SetPosition(std::uint32_t position) override;
+
+    // Drag handle flags: along the row, the line's base, the line's top.
+    static constexpr std::int32_t kDragsAlong = 1;
+    static constexpr std::int32_t kDragsBase = 2;
+    static constexpr std::int32_t kDragsTop = 4;
+    // Handles at x (row coordinates): the first and the last step one at the base and one at the top,
+    // every other step one at the top.
+    void LayOut(CLayoutNodePool& pool, CLineStaff& row, LONG x);
+    // Flag 2 moves the line's base to y, flag 4 its top (the height becomes y less the base), flag 1 drags
+    // the step along the row to x.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
 
     CLongPedalChunkData* GetPedalData() const;
     bool IsFirstStep() const;

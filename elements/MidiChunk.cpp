@@ -30,6 +30,35 @@ bool fitsRecord(const std::vector<BYTE>& data)
     return data.size() <= CMidiChunk::kMaxDataBytes;
 }
 
+// What each kind's record holds after the common fields: up to two data words (a one-byte word is kept
+// in the low byte), or the byte block of meta and system-exclusive events.
+struct RecordLayout
+{
+    std::uint32_t tag;
+    std::uint32_t MidiEventData::*words[2];
+    int wordCount;
+    bool oneByteWord;
+    bool bytes;
+};
+
+constexpr RecordLayout kLayouts[] = {
+    {makeTag("chpr"), {&MidiEventData::data2, nullptr}, 1, false, false},
+    {makeTag("kepr"), {&MidiEventData::data2, &MidiEventData::data1}, 2, false, false},
+    {makeTag("ctrl"), {&MidiEventData::data1, &MidiEventData::data2}, 2, false, false},
+    {makeTag("bend"), {&MidiEventData::data1, nullptr}, 1, false, false},
+    {makeTag("pchg"), {&MidiEventData::data1, nullptr}, 1, true, false},
+    {makeTag("meta"), {nullptr, nullptr}, 0, false, true},
+    {makeTag("sysx"), {nullptr, nullptr}, 0, false, true},
+};
+
+const RecordLayout* layoutOf(std::uint32_t tag)
+{
+    for (const RecordLayout& layout : kLayouts)
+        if (layout.tag == tag)
+            return &layout;
+    return nullptr;
+}
+
 } // namespace
 
 CMidiChunk::CMidiChunk(std::uint32_t id, std::uint32_t tag) : CMeasureChunk(tag, id)
@@ -39,18 +68,16 @@ CMidiChunk::CMidiChunk(std::uint32_t id, std::uint32_t tag) : CMeasureChunk(tag,
 
 bool CMidiChunk::IsMidiChunkTag(std::uint32_t tag)
 {
-    switch (tag) {
-    case makeTag("chpr"):
-    case makeTag("kepr"):
-    case makeTag("ctrl"):
-    case makeTag("bend"):
-    case makeTag("pchg"):
-    case makeTag("meta"):
-    case makeTag("sysx"):
-        return true;
-    default:
-        return false;
-    }
+    return layoutOf(tag) != nullptr;
+}
+
+MidiEventData CMidiChunk::NewEvent(std::uint32_t tag, std::uint32_t time, std::int32_t voice)
+{
+    MidiEventData event;
+    event.tag = tag;
+    event.time = time;
+    event.voice = voice;
+    return event;
 }
 
 void CMidiChunk::Read(CScoreReadStream& stream)
@@ -59,7 +86,13 @@ void CMidiChunk::Read(CScoreReadStream& stream)
     m_event.status = stream.ReadU32();
     m_event.time = stream.ReadU32();
     m_event.voice = voiceFromByte(stream.ReadU8());
-    ReadFields(stream);
+    const RecordLayout* layout = layoutOf(GetTag());
+    if (!layout)
+        return;
+    if (layout->bytes)
+        stream.ReadByteVector(m_event.bytes);
+    for (int i = 0; i < layout->wordCount; ++i)
+        m_event.*layout->words[i] = layout->oneByteWord ? stream.ReadU8() : stream.ReadU32();
 }
 
 void CMidiChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
@@ -68,7 +101,18 @@ void CMidiChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     stream.Write(m_event.status);
     stream.Write(m_event.time);
     stream.Write(static_cast<std::uint8_t>(m_event.voice & 0xFF));
-    WriteFields(stream);
+    const RecordLayout* layout = layoutOf(GetTag());
+    if (!layout)
+        return;
+    if (layout->bytes)
+        stream.WriteBytes(m_event.bytes.data(), static_cast<int>(m_event.bytes.size()));
+    for (int i = 0; i < layout->wordCount; ++i) {
+        const std::uint32_t word = m_event.*layout->words[i];
+        if (layout->oneByteWord)
+            stream.Write(static_cast<std::uint8_t>(word & 0xFF));
+        else
+            stream.Write(word);
+    }
 }
 
 bool CMidiChunk::Delete(CUndoTransaction* transaction, int flags)
@@ -161,16 +205,22 @@ bool CMidiChunk::ChangeWord(CUndoTransaction* transaction, std::uint32_t MidiEve
     return ChangeEvent(transaction, event);
 }
 
+bool CMidiChunk::ChangeBytes(CUndoTransaction* transaction, const std::vector<BYTE>& data)
+{
+    if (!fitsRecord(data))
+        return false;
+    MidiEventData event = m_event;
+    event.bytes = data;
+    return ChangeEvent(transaction, event);
+}
+
 // Channel pressure: the pressure in data 2.
 
 CChanPressureChunk* CChanPressureChunk::Create(CUndoTransaction* transaction, CMeasure* measure,
                                                std::uint32_t id, std::uint32_t time, std::int32_t voice,
                                                std::uint32_t pressure)
 {
-    MidiEventData event;
-    event.tag = makeTag("chpr");
-    event.time = time;
-    event.voice = voice;
+    MidiEventData event = NewEvent(makeTag("chpr"), time, voice);
     event.data2 = pressure;
     return CreateMember<CChanPressureChunk>(transaction, measure, id, event);
 }
@@ -183,16 +233,6 @@ bool CChanPressureChunk::SetPressure(CUndoTransaction* transaction, std::uint32_
 CMidiChannelPressure* CChanPressureChunk::GetMidiTwin() const
 {
     return dynamic_cast<CMidiChannelPressure*>(GetPeer());
-}
-
-void CChanPressureChunk::ReadFields(CScoreReadStream& stream)
-{
-    m_event.data2 = stream.ReadU32();
-}
-
-void CChanPressureChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.Write(m_event.data2);
 }
 
 void CChanPressureChunk::UpdateTwin()
@@ -209,10 +249,7 @@ CKeyPressureChunk* CKeyPressureChunk::Create(CUndoTransaction* transaction, CMea
                                              std::uint32_t id, std::uint32_t time, std::int32_t voice,
                                              std::uint32_t pressure, std::uint32_t key)
 {
-    MidiEventData event;
-    event.tag = makeTag("kepr");
-    event.time = time;
-    event.voice = voice;
+    MidiEventData event = NewEvent(makeTag("kepr"), time, voice);
     event.data1 = key;
     event.data2 = pressure;
     return CreateMember<CKeyPressureChunk>(transaction, measure, id, event);
@@ -226,18 +263,6 @@ bool CKeyPressureChunk::SetKey(CUndoTransaction* transaction, std::uint32_t key)
 CMidiKeyPressure* CKeyPressureChunk::GetMidiTwin() const
 {
     return dynamic_cast<CMidiKeyPressure*>(GetPeer());
-}
-
-void CKeyPressureChunk::ReadFields(CScoreReadStream& stream)
-{
-    m_event.data2 = stream.ReadU32();
-    m_event.data1 = stream.ReadU32();
-}
-
-void CKeyPressureChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.Write(m_event.data2);
-    stream.Write(m_event.data1);
 }
 
 void CKeyPressureChunk::UpdateTwin()
@@ -261,10 +286,7 @@ CControlEvChunk* CControlEvChunk::Create(CUndoTransaction* transaction, CMeasure
                                          std::uint32_t time, std::int32_t voice, std::uint32_t controller,
                                          std::uint32_t value)
 {
-    MidiEventData event;
-    event.tag = makeTag("ctrl");
-    event.time = time;
-    event.voice = voice;
+    MidiEventData event = NewEvent(makeTag("ctrl"), time, voice);
     event.data1 = controller;
     event.data2 = value;
     return CreateMember<CControlEvChunk>(transaction, measure, id, event);
@@ -316,18 +338,6 @@ bool CControlEvChunk::MoveTo(CUndoTransaction* transaction, CMidiSystem* system,
     return IsValidIndex(index) && MoveEvent(transaction, system, time);
 }
 
-void CControlEvChunk::ReadFields(CScoreReadStream& stream)
-{
-    m_event.data1 = stream.ReadU32();
-    m_event.data2 = stream.ReadU32();
-}
-
-void CControlEvChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.Write(m_event.data1);
-    stream.Write(m_event.data2);
-}
-
 // Pitch bend: the bend value in data 1.
 
 CPitchBendChunk::CPitchBendChunk(std::uint32_t id) : CMidiChunk(id, makeTag("bend")) {}
@@ -335,10 +345,7 @@ CPitchBendChunk::CPitchBendChunk(std::uint32_t id) : CMidiChunk(id, makeTag("ben
 CPitchBendChunk* CPitchBendChunk::Create(CUndoTransaction* transaction, CMeasure* measure, std::uint32_t id,
                                          std::uint32_t time, std::int32_t voice, std::uint32_t value)
 {
-    MidiEventData event;
-    event.tag = makeTag("bend");
-    event.time = time;
-    event.voice = voice;
+    MidiEventData event = NewEvent(makeTag("bend"), time, voice);
     event.data1 = value;
     return CreateMember<CPitchBendChunk>(transaction, measure, id, event);
 }
@@ -351,16 +358,6 @@ bool CPitchBendChunk::SetBend(CUndoTransaction* transaction, std::uint32_t value
 CMidiPitchBend* CPitchBendChunk::GetMidiTwin() const
 {
     return dynamic_cast<CMidiPitchBend*>(GetPeer());
-}
-
-void CPitchBendChunk::ReadFields(CScoreReadStream& stream)
-{
-    m_event.data1 = stream.ReadU32();
-}
-
-void CPitchBendChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.Write(m_event.data1);
 }
 
 void CPitchBendChunk::UpdateTwin()
@@ -377,10 +374,7 @@ CProgramChangeChunk* CProgramChangeChunk::Create(CUndoTransaction* transaction, 
                                                  std::uint32_t id, std::uint32_t time, std::int32_t voice,
                                                  std::uint32_t program)
 {
-    MidiEventData event;
-    event.tag = makeTag("pchg");
-    event.time = time;
-    event.voice = voice;
+    MidiEventData event = NewEvent(makeTag("pchg"), time, voice);
     event.data1 = program & 0xFF;
     return CreateMember<CProgramChangeChunk>(transaction, measure, id, event);
 }
@@ -393,16 +387,6 @@ bool CProgramChangeChunk::SetProgram(CUndoTransaction* transaction, std::uint32_
 CMidiProgramChange* CProgramChangeChunk::GetMidiTwin() const
 {
     return dynamic_cast<CMidiProgramChange*>(GetPeer());
-}
-
-void CProgramChangeChunk::ReadFields(CScoreReadStream& stream)
-{
-    m_event.data1 = stream.ReadU8();
-}
-
-void CProgramChangeChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.Write(static_cast<std::uint8_t>(m_event.data1 & 0xFF));
 }
 
 void CProgramChangeChunk::UpdateTwin()
@@ -421,9 +405,7 @@ CMetaEvChunk::CMetaEvChunk(std::uint32_t id, std::uint32_t type) : CMidiChunk(id
 CMetaEvChunk* CMetaEvChunk::Create(CUndoTransaction* transaction, CMeasure* measure, std::uint32_t id,
                                    std::uint32_t type, std::uint32_t time, const std::vector<BYTE>& data)
 {
-    MidiEventData event;
-    event.tag = makeTag("meta");
-    event.time = time;
+    MidiEventData event = NewEvent(makeTag("meta"), time, -1);
     event.status = type;
     event.bytes = data;
     return CreateMember<CMetaEvChunk>(transaction, measure, id, event);
@@ -444,11 +426,7 @@ std::vector<BYTE> CMetaEvChunk::TextBytes(std::uint32_t type, const CString& tex
 
 bool CMetaEvChunk::SetData(CUndoTransaction* transaction, const std::vector<BYTE>& data)
 {
-    if (!fitsRecord(data))
-        return false;
-    MidiEventData event = m_event;
-    event.bytes = data;
-    return ChangeEvent(transaction, event);
+    return ChangeBytes(transaction, data);
 }
 
 CString CMetaEvChunk::GetText() const
@@ -475,16 +453,6 @@ CMidiMetaEvent* CMetaEvChunk::GetMidiTwin() const
     return dynamic_cast<CMidiMetaEvent*>(GetPeer());
 }
 
-void CMetaEvChunk::ReadFields(CScoreReadStream& stream)
-{
-    stream.ReadByteVector(m_event.bytes);
-}
-
-void CMetaEvChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.WriteBytes(m_event.bytes.data(), static_cast<int>(m_event.bytes.size()));
-}
-
 void CMetaEvChunk::UpdateTwin()
 {
     if (CMidiMetaEvent* twin = GetMidiTwin())
@@ -501,9 +469,7 @@ CSysExEvChunk::CSysExEvChunk(std::uint32_t id, std::uint32_t status) : CMidiChun
 CSysExEvChunk* CSysExEvChunk::Create(CUndoTransaction* transaction, CMeasure* measure, std::uint32_t id,
                                      std::uint32_t status, std::uint32_t time, const std::vector<BYTE>& data)
 {
-    MidiEventData event;
-    event.tag = makeTag("sysx");
-    event.time = time;
+    MidiEventData event = NewEvent(makeTag("sysx"), time, -1);
     event.status = status;
     event.bytes = data;
     return CreateMember<CSysExEvChunk>(transaction, measure, id, event);
@@ -511,26 +477,12 @@ CSysExEvChunk* CSysExEvChunk::Create(CUndoTransaction* transaction, CMeasure* me
 
 bool CSysExEvChunk::SetData(CUndoTransaction* transaction, const std::vector<BYTE>& data)
 {
-    if (!fitsRecord(data))
-        return false;
-    MidiEventData event = m_event;
-    event.bytes = data;
-    return ChangeEvent(transaction, event);
+    return ChangeBytes(transaction, data);
 }
 
 CMidiSysExEvent* CSysExEvChunk::GetMidiTwin() const
 {
     return dynamic_cast<CMidiSysExEvent*>(GetPeer());
-}
-
-void CSysExEvChunk::ReadFields(CScoreReadStream& stream)
-{
-    stream.ReadByteVector(m_event.bytes);
-}
-
-void CSysExEvChunk::WriteFields(CScoreWriteStream& stream) const
-{
-    stream.WriteBytes(m_event.bytes.data(), static_cast<int>(m_event.bytes.size()));
 }
 
 void CSysExEvChunk::UpdateTwin()

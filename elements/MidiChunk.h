@@ -68,9 +68,6 @@ public:
     static bool IsMidiChunkTag(std::uint32_t tag);
 
 protected:
-    // The member's fields after the common ones, in file order.
-    virtual void ReadFields(CScoreReadStream& stream) = 0;
-    virtual void WriteFields(CScoreWriteStream& stream) const = 0;
     virtual void UpdateTwin() {}
     // Inserts an element of the tag at the position of the record's time and gives it the record; null
     // when it could not be made as the class.
@@ -79,6 +76,11 @@ protected:
                                 const MidiEventData& event);
     // Changes one data word, recording nothing when it is equal.
     bool ChangeWord(CUndoTransaction* transaction, std::uint32_t MidiEventData::*word, std::uint32_t value);
+    // Meta and system-exclusive data: false, nothing recorded, when it would not fit the record; an equal
+    // value is recorded too.
+    bool ChangeBytes(CUndoTransaction* transaction, const std::vector<BYTE>& data);
+    // A record of the member's tag at the time in the voice.
+    static MidiEventData NewEvent(std::uint32_t tag, std::uint32_t time, std::int32_t voice);
 
     MidiEventData m_event;
 };
@@ -94,8 +96,6 @@ public:
     CMidiChannelPressure* GetMidiTwin() const;
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 
@@ -111,8 +111,6 @@ public:
     CMidiKeyPressure* GetMidiTwin() const;
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 
@@ -134,10 +132,6 @@ public:
     bool SetValue(CUndoTransaction* transaction, int index, int value) override;
     std::int32_t GetTimePosition(int index) const override;
     bool MoveTo(CUndoTransaction* transaction, CMidiSystem* system, int index, std::int32_t time) override;
-
-protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
 };
 
 class CPitchBendChunk : public CMidiChunk
@@ -151,8 +145,6 @@ public:
     CMidiPitchBend* GetMidiTwin() const;
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 
@@ -168,8 +160,6 @@ public:
     CMidiProgramChange* GetMidiTwin() const;
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 
@@ -196,8 +186,6 @@ public:
     static std::vector<BYTE> TextBytes(std::uint32_t type, const CString& text);
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 
@@ -214,8 +202,6 @@ public:
     CMidiSysExEvent* GetMidiTwin() const;
 
 protected:
-    void ReadFields(CScoreReadStream& stream) override;
-    void WriteFields(CScoreWriteStream& stream) const override;
     void UpdateTwin() override;
 };
 

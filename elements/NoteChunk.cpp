@@ -439,26 +439,14 @@ const CClefChunk& CNoteChunk::FindClef(std::uint32_t position) const
     // Without a column to ask (a head being built), staves read in treble clef.
     static const CClefChunk treble(0);
     const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
-    if (!event)
-        return treble;
-    const int direction = vl::staffDirectionOf(position);
-    if (direction == 0) {
-        const CClefChunk* clef = event->GetClef();
-        return clef ? *clef : treble;
-    }
-    const CMeasure* measure = event->GetMeasure();
-    const CMeasure* other = !measure        ? nullptr
-                            : direction < 0 ? measure->GetMeasureAbove(false)
-                                            : measure->GetMeasureBelow(false);
-    const CClefChunk* clef = other ? other->GetClefAt(event->GetPosition()) : nullptr;
+    const CClefChunk* clef = event ? event->GetClefForStaff(position & vl::kNoteStaffMask) : nullptr;
     return clef ? *clef : treble;
 }
 
 const std::int32_t* CNoteChunk::FindAccidentalState(std::uint32_t position) const
 {
-    // Only the own staff's column keeps a state; heads on other staves read theirs as empty.
     const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
-    return event && vl::staffDirectionOf(position) == 0 ? event->GetAccidentalsAfter().data() : nullptr;
+    return event ? event->GetAccidentalStateForStaff(position & vl::kNoteStaffMask).data() : nullptr;
 }
 
 std::optional<int> CNoteChunk::ComputeStep(std::uint32_t position) const
@@ -642,9 +630,9 @@ void CNoteChunk::SetMidiPitch(CUndoTransaction* transaction, int key)
     const std::uint32_t word = (staffBits ? staffBits : vl::kNoteOwnStaff) | (position & vl::kStepMask);
     // What the measure's accidentals make of the step before this column decides the sign needed.
     const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
-    const int state = event && vl::staffDirectionOf(word) == 0
-                          ? event->GetAccidentalsBefore()[static_cast<size_t>(stateIndexOf(step))]
-                          : 0;
+    const int state = event ? event->GetAccidentalStateForStaff(word & vl::kNoteStaffMask,
+                                                                true)[static_cast<size_t>(stateIndexOf(step))]
+                            : 0;
     std::uint8_t accidental = spelled.accidental;
     if ((accidental == vl::kSharp && state == 1) || (accidental == vl::kFlat && state == -1))
         accidental = vl::kNoAccidental;

@@ -709,11 +709,11 @@ void CStemChunk::SetHeadTypeForMatching(CUndoTransaction* transaction, const CNo
     }
 }
 
-void CStemChunk::EnterAccidentals(vl::AccidentalState& state) const
+void CStemChunk::EnterAccidentals(vl::AccidentalState& state, int direction) const
 {
     for (const CNoteChunk* head : m_notes) {
         const std::uint8_t accidental = head->GetAccidental() & ~vl::kParenthesized;
-        if (vl::staffDirectionOf(head->GetPosition()) != 0 || accidental == vl::kNoAccidental)
+        if (vl::staffDirectionOf(head->GetPosition()) != direction || accidental == vl::kNoAccidental)
             continue;
         const int index = head->GetAccidentalIndex();
         if (index >= 0)
@@ -721,10 +721,10 @@ void CStemChunk::EnterAccidentals(vl::AccidentalState& state) const
     }
 }
 
-void CStemChunk::ComputeNoteSteps()
+void CStemChunk::ComputeNoteSteps(int direction)
 {
     for (CNoteChunk* head : m_notes)
-        if (vl::staffDirectionOf(head->GetPosition()) == 0)
+        if (vl::staffDirectionOf(head->GetPosition()) == direction)
             head->RefreshStepAndState();
 }
 

@@ -94,8 +94,8 @@ public:
     void FinishLoading() override { RelayoutChord(); }
     void CollectNotes(std::vector<CNoteBaseChunk*>& notes) const override;
     // The accidentals of the heads on the own staff enter the measure's running state.
-    void EnterAccidentals(vl::AccidentalState& state) const override;
-    void ComputeNoteSteps() override;
+    void EnterAccidentals(vl::AccidentalState& state, int direction) const override;
+    void ComputeNoteSteps(int direction) override;
     bool IsOnStaffAbove() const override;
     bool IsOnStaffBelow() const override;
     bool IsOnOwnStaff() const override;

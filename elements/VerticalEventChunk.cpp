@@ -14,6 +14,7 @@
 #include "elements/TempoChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VeCollisionLayout.h"
+#include "elements/VisitingVe.h"
 #include "elements/VoiceLayoutCandidates.h"
 #include "platform/core/Log.h"
 #include "render/ScoreDrawContext.h"
@@ -21,6 +22,8 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutNode.h"
@@ -59,6 +62,7 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(makeTa
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    DestroyVisitors();
     SetDynamicSymbol(nullptr);
     if (CArpeggioChunk* arpeggio = std::exchange(m_arpeggio, nullptr))
         arpeggio->DetachFromVe(true);
@@ -255,6 +259,9 @@ CChunk* CVerticalEventChunk::FindChildById(std::uint32_t id)
 void CVerticalEventChunk::SetPosition(std::uint32_t position)
 {
     CVeBaseChunk::SetPosition(position);
+    for (CVisitingVe* visitor : m_visitors)
+        if (visitor)
+            visitor->PlaceAt(position);
     for (CDurationChunk* element : m_slots)
         if (element)
             element->Relayout();
@@ -333,11 +340,90 @@ void CVerticalEventChunk::ApplyAccidentals(vl::AccidentalState& state)
     SetAccidentalsBefore(state);
     for (const CDurationChunk* element : m_slots)
         if (element)
-            element->EnterAccidentals(state);
+            element->EnterAccidentals(state, 0);
     SetAccidentalsAfter(state);
     for (CDurationChunk* element : m_slots)
         if (element)
-            element->ComputeNoteSteps();
+            element->ComputeNoteSteps(0);
+    // The staves the heads reach: a new visiting column has its measure's pass place them.
+    bool reaches[2] = {false, false};
+    for (const CDurationChunk* element : m_slots)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(element))
+            for (const CNoteChunk* head : stem->GetNotes())
+                if (const int direction = vl::staffDirectionOf(head->GetPosition()); direction != 0)
+                    reaches[direction < 0 ? 0 : 1] = true;
+    if (reaches[0])
+        GetVisitingVe(CVisitingVe::kAbove);
+    if (reaches[1])
+        GetVisitingVe(CVisitingVe::kBelow);
+}
+
+CVisitingVe* CVerticalEventChunk::GetVisitingVe(std::uint32_t direction) const
+{
+    if (direction != CVisitingVe::kAbove && direction != CVisitingVe::kBelow)
+        return nullptr;
+    CVisitingVe*& visitor = m_visitors[direction == CVisitingVe::kAbove ? 0 : 1];
+    CMeasure* measure = GetMeasure();
+    CMeasure* other = !measure                           ? nullptr
+                      : direction == CVisitingVe::kAbove ? measure->GetMeasureAbove(false)
+                                                         : measure->GetMeasureBelow(false);
+    if (visitor && visitor->GetMeasure() == other)
+        return visitor;
+    // Staves came or went around the column: the old visitor describes another staff.
+    if (CVisitingVe* stale = std::exchange(visitor, nullptr)) {
+        stale->ClearOwner();
+        stale->Delete(nullptr, 0);
+    }
+    CSystemManager* grid = GetStaff() ? GetStaff()->GetSystemManager() : nullptr;
+    if (!other || !grid)
+        return nullptr;
+    auto* made = new CVisitingVe(grid->NewId(), const_cast<CVerticalEventChunk*>(this), direction);
+    made->PlaceAt(GetPosition());
+    // Kept before its measure's pass, which asks for it again.
+    visitor = made;
+    made->AttachToMeasure(other);
+    other->RecomputePitches();
+    return visitor;
+}
+
+void CVerticalEventChunk::ForgetVisitingVe(const CVisitingVe* visitor)
+{
+    for (CVisitingVe*& held : m_visitors)
+        if (held == visitor)
+            held = nullptr;
+}
+
+void CVerticalEventChunk::DestroyVisitors()
+{
+    for (CVisitingVe*& held : m_visitors) {
+        CVisitingVe* visitor = std::exchange(held, nullptr);
+        if (!visitor)
+            continue;
+        visitor->ClearOwner();
+        visitor->Delete(nullptr, 0);
+    }
+}
+
+bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed)
+{
+    if (measure && GetMeasure() == measure)
+        DestroyVisitors();
+    return CVeBaseChunk::DetachFromMeasure(measure, deleteIt, removed);
+}
+
+CClefChunk* CVerticalEventChunk::GetClefForStaff(std::uint32_t direction) const
+{
+    const CVisitingVe* visitor = GetVisitingVe(direction);
+    return visitor ? visitor->GetClef() : GetClef();
+}
+
+const vl::AccidentalState& CVerticalEventChunk::GetAccidentalStateForStaff(std::uint32_t direction,
+                                                                           bool before) const
+{
+    const CVeBaseChunk* column = GetVisitingVe(direction);
+    if (!column)
+        column = this;
+    return before ? column->GetAccidentalsBefore() : column->GetAccidentalsAfter();
 }
 
 CDurationChunk* CVerticalEventChunk::GetVoiceElement(int slot) const

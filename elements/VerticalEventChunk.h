@@ -20,6 +20,7 @@ class CDurationChunk;
 class CLayoutNodePool;
 class CDynaSymbolChunk;
 class CTempoChunkData;
+class CVisitingVe;
 
 class CVerticalEventChunk : public CVeBaseChunk
 {
@@ -122,7 +123,21 @@ public:
     // Which palette tools apply to the column (tempo changes, lyrics, notes and rests while a slot is
     // free; a grace column takes only eighth to thirty-second notes).
     bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
+    // Its own staff's state, then the staves its heads reach get their visiting columns.
     void ApplyAccidentals(vl::AccidentalState& state) override;
+    // Out of its measure: the visiting columns go (they are made again in the new place).
+    bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed) override;
+
+    // Visiting columns, by the staff selector of a head's position word (above 0x200000, below 0x10000):
+    // the one on that staff, made on demand in the measure of the same system there; null for the own
+    // staff, another selector or when there is no such measure.
+    CVisitingVe* GetVisitingVe(std::uint32_t direction) const;
+    // A visiting column going away.
+    void ForgetVisitingVe(const CVisitingVe* visitor);
+    // The clef and the accidentals after the column on the staff of the selector; the own ones when the
+    // staff has no visiting column.
+    CClefChunk* GetClefForStaff(std::uint32_t direction) const;
+    const vl::AccidentalState& GetAccidentalStateForStaff(std::uint32_t direction, bool before = false) const;
 
     // Voice slots.
     CDurationChunk* GetVoiceElement(int slot) const;
@@ -232,6 +247,8 @@ public:
     void ArrangeVoices();
 
 private:
+    // Each out of its measure and deleted, its back link cleared first.
+    void DestroyVisitors();
     static bool SharesBeamWith(const CDurationChunk* element, const CVerticalEventChunk& other);
     // Draws every verse but the one in edit between the neighbouring lyric areas of the row.
     void DrawLyrics(CScoreDrawContext& context, const CLayoutArea& area);
@@ -250,4 +267,6 @@ private:
     std::vector<CLyricEntry> m_lyrics;
     CDynaSymbolChunk* m_dynamics = nullptr;
     CArpeggioChunk* m_arpeggio = nullptr;
+    // Above and below; made when a head first asks, so kept as a cache of the other staves' state.
+    mutable std::array<CVisitingVe*, 2> m_visitors{};
 };

@@ -11,6 +11,7 @@
 #include "elements/OpVerticalEvent.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -323,6 +324,18 @@ int CVerticalEventChunk::MergeInto(CUndoTransaction* transaction, CVerticalEvent
         }
         if (SharesBeamWith(element, *other))
             continue;
+        // Two tablature stems in one slot become one: the held stem takes the notes of free strings, and
+        // the incoming stem goes once it has none left.
+        auto* tab = dynamic_cast<CTabulatureStemChunk*>(element);
+        auto* heldTab = dynamic_cast<CTabulatureStemChunk*>(other->GetVoiceElement(element->GetVoiceSlot()));
+        if (tab && heldTab) {
+            heldTab->MergeFrom(transaction, tab);
+            if (!tab->GetNotes().empty())
+                continue;
+            tab->Delete(transaction, 0);
+            ++moved;
+            continue;
+        }
         element->ChangeVerticalEvent(transaction, other);
         moved += element->GetVerticalEvent() == other ? 1 : 0;
     }

@@ -4,12 +4,12 @@
 // writing what was loaded is a fixed point (the first round may reorder records under their owners, which
 // renumbers them).
 // The records alone: id map, links and fresh ids, then the objects written back (each owner writing what
-// it owns), with the same fixed point. Element kinds whose classes have not landed yet are stood in for
-// by plain kinds of their bases, so that the base readers are fuzzed.
+// it owns), with the same fixed point.
 // Every score that loads is also played: its MIDI song is built and each part's play order unfolded.
 // Seeds: tests/data/score/*.zar and tests/data/score/legacy/*.zar (files below version 512, read by the
 // older-file reader; tablature.zar holds tablature stems and notes, beams and a tuplet on them,
-// and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line).
+// and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line;
+// ossia.zar an ossia staff with an ossia and a cross-staff chord).
 
 #include "midi/Midi.h"
 #include "midi/MidiTwinBuilder.h"
@@ -34,31 +34,9 @@ using vl::makeTag;
 
 namespace {
 
-class CFuzzSpanner : public CLongChunkData
-{
-public:
-    using CLongChunkData::CLongChunkData;
-    void Rebuild() override {}
-    void Arrange() override {}
-    bool IsComplete() const override { return GetBeginAnchor() && GetEndAnchor(); }
-    bool Delete(CUndoTransaction*, int) override { return false; }
-    void CollectLinked(std::vector<CScoreObject*>&) override {}
-    CChunk* GetFirstElement() const override { return nullptr; }
-    CChunk* GetLastElement() const override { return nullptr; }
-};
-
 const CChunkFactory& fuzzFactory()
 {
-    static const CChunkFactory factory = [] {
-        CChunkFactory table = CChunkFactory::Standard();
-        for (std::uint32_t tag : {makeTag("oss-")})
-            if (!table.Knows(tag))
-                table.Register(tag, [](std::uint32_t t, std::uint32_t id) -> CScoreObject* {
-                    return new CFuzzSpanner(t, id);
-                });
-        return table;
-    }();
-    return factory;
+    return CChunkFactory::Standard();
 }
 
 // One load as the loader runs it; the records written back, or nothing when the load failed.

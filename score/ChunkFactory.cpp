@@ -18,6 +18,7 @@
 #include "elements/LongTremoloChunkData.h"
 #include "elements/MidiChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/OssiaChunkData.h"
 #include "elements/PedalChunk.h"
 #include "elements/RehearsalChunk.h"
 #include "elements/RestChunk.h"
@@ -119,6 +120,9 @@ const CChunkFactory& CChunkFactory::Standard()
         });
         table.Register(makeTag("al8-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CAll8ChunkData(id, 0);
+        });
+        table.Register(makeTag("oss-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
+            return new COssiaChunkData(id);
         });
         table.Register(makeTag("cre-"), [](std::uint32_t, std::uint32_t id) -> CScoreObject* {
             return new CCrescendoChunkData(id, 0);

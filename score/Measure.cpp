@@ -713,7 +713,9 @@ void CMeasure::CountChunkTags(std::map<std::uint32_t, int>& counts) const
 bool CMeasure::HoldsNoMusic() const
 {
     return std::all_of(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* e) {
-        return isClef(e) || e->GetTag() == makeTag("meta") || e->IsSpannerAnchor() || e->IsSpannerElement();
+        // Memory-only copies of other staves' elements (tags ending in '~') are not this staff's music.
+        return isClef(e) || e->GetTag() == makeTag("meta") || e->IsSpannerAnchor() || e->IsSpannerElement() ||
+               (e->GetTag() & 0xFF) == '~';
     });
 }
 
@@ -733,7 +735,9 @@ void CMeasure::RecomputePitches()
     vl::AccidentalState state{};
     if (m_keySignature)
         m_keySignature->ApplyToAccidentalState(state);
-    for (CMeasureChunk* element : m_chunks)
+    // A column may leave a visiting column in this very measure (through the staff it reaches), so the
+    // pass walks the list as it stood; the newcomer's own pass follows.
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(m_chunks))
         if (auto* column = dynamic_cast<CVeBaseChunk*>(element)) {
             column->SetClef(GetClefAt(column->GetPosition()));
             column->ApplyAccidentals(state);

@@ -280,6 +280,14 @@ public:
     bool ChangeKeySignature(CUndoTransaction* transaction, int count, std::uint8_t kind);
     // Every column with no voice.
     void DeleteEmptyVerticalEvents(CUndoTransaction* transaction);
+    // After recognition: a column whose notes stand on the page within a fraction (program setting 525:
+    // none, 1/8, 1/4, 1/2, 3/4, else all) of the average gap after the column before takes over its voices
+    // and its lyrics, when together they fit four slots and share no beam; the empty columns go, empty
+    // lyric lines go and the measure is timed again. Nothing is merged on staves of more than five lines.
+    void MergeCloseVerticalEvents(CUndoTransaction* transaction);
+    // The average gap on the page between the scanned left edges of neighbouring non-grace columns;
+    // parameter 2 when no two columns have scanned areas.
+    std::int32_t GetAverageEventSpacing() const;
     // Pitch pass: each column takes the clef in force at its position, and the accidentals run through
     // the columns in order from the key signature's.
     void RecomputePitches();

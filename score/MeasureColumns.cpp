@@ -1,12 +1,21 @@
 // Merging the selected columns of a measure into one and splitting a selected column into one column per
-// selected voice, for the measure, its staff and the whole part.
+// selected voice, for the measure, its staff and the whole part; folding the columns that recognition
+// found close together on the page.
 
+#include "elements/DurationChunk.h"
+#include "elements/LineChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -22,7 +31,119 @@ void deleteWhenEmpty(CUndoTransaction* transaction, CVerticalEventChunk* event)
         event->Delete(transaction, 0);
 }
 
+// Program setting: the fraction of the average gap within which recognised columns fold.
+constexpr unsigned kCloseColumnsSetting = 525;
+constexpr int kMaxFoldedLines = 5;
+// Stems answer this left edge when none of their heads was scanned.
+constexpr std::uint32_t kNoImageLeft = 0x7FFFFFFF;
+
+struct ImageSpan
+{
+    std::uint32_t left;
+    std::uint32_t right;
+};
+
+// Where the column's voices stand on the scanned page; nothing when none of them was scanned.
+std::optional<ImageSpan> imageSpanOf(const CVerticalEventChunk& event)
+{
+    std::optional<ImageSpan> span;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        const CDurationChunk* element = event.GetVoiceElement(slot);
+        if (!element)
+            continue;
+        // Stems answer from their scanned heads; rests and tablature stems carry their own area.
+        const bool stem = element->GetTag() == vl::makeTag("stem");
+        const std::uint32_t left = element->GetImageLeft();
+        const std::uint32_t right = element->GetImageRight();
+        if (stem ? left == kNoImageLeft : !element->GetRecogRect().HasPage())
+            continue;
+        if (!span)
+            span = ImageSpan{left, right};
+        span->left = std::min(span->left, left);
+        span->right = std::max(span->right, right);
+    }
+    return span;
+}
+
+std::int32_t closeColumnThreshold(std::int32_t average)
+{
+    static constexpr double kFractions[] = {0.0, 1.0 / 8, 1.0 / 4, 1.0 / 2, 3.0 / 4};
+    const int choice = vl::programSettingInt(kCloseColumnsSetting, 1);
+    const double fraction =
+        choice >= 0 && choice < static_cast<int>(std::size(kFractions)) ? kFractions[choice] : 1.0;
+    return static_cast<std::int32_t>(average * fraction + 0.5);
+}
+
 } // namespace
+
+std::int32_t CMeasure::GetAverageEventSpacing() const
+{
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    std::optional<std::uint32_t> previous;
+    for (const CVerticalEventChunk* event : GetVerticalEvents()) {
+        if (event->GetGrace())
+            continue;
+        const std::optional<ImageSpan> span = imageSpanOf(*event);
+        if (!span)
+            continue;
+        if (previous && span->left >= *previous) {
+            sum += span->left - *previous;
+            ++count;
+        }
+        previous = span->left;
+    }
+    return count == 0 ? GetParam(2) : static_cast<std::int32_t>(sum / count);
+}
+
+void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
+{
+    if (m_lineCount <= kMaxFoldedLines) {
+        const std::int64_t threshold = closeColumnThreshold(GetAverageEventSpacing());
+        CVerticalEventChunk* current = nullptr;
+        std::optional<ImageSpan> currentSpan;
+        std::int32_t nextVoice = 0;
+        const auto choose = [&](CVerticalEventChunk* event, const std::optional<ImageSpan>& span) {
+            current = event;
+            currentSpan = span;
+            nextVoice = 0;
+        };
+        for (CVerticalEventChunk* event : GetVerticalEvents()) {
+            if (event->GetGrace() || !event->HasVoices())
+                continue;
+            const std::optional<ImageSpan> span = imageSpanOf(*event);
+            // Columns with nothing scanned have no place on the page to compare.
+            if (!current || !span || !currentSpan) {
+                if (span)
+                    choose(event, span);
+                continue;
+            }
+            const std::int64_t gap = std::int64_t(span->left) - std::int64_t(currentSpan->right);
+            if (gap > threshold || !event->CanMergeWith(*current)) {
+                choose(event, span);
+                continue;
+            }
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                CDurationChunk* element = event->GetVoiceElement(slot);
+                if (!element)
+                    continue;
+                element->ChangeVoiceNumber(transaction, ++nextVoice);
+                element->ChangeVerticalEvent(transaction, current);
+            }
+            // Verse by verse, a syllable of the folded column fills an empty place of the kept one.
+            for (int verse = 0; verse < event->GetLyricCount(); ++verse) {
+                const CLyricEntry entry = event->GetLyric(verse);
+                if (!entry.IsEmpty() && current->GetLyric(verse).IsEmpty())
+                    current->SetLyricEntry(transaction, verse, entry);
+            }
+            currentSpan->left = std::min(currentSpan->left, span->left);
+            currentSpan->right = std::max(currentSpan->right, span->right);
+        }
+        DeleteEmptyVerticalEvents(transaction);
+    }
+    CompactLyricLines(transaction);
+    ComputeEventTimes();
+}
 
 int CMeasure::CountSelectedVerticalEvents() const
 {

@@ -54,6 +54,9 @@ int rightExtentOf(const CVerticalEventChunk* event)
 // which follow the events they are tied to.
 bool keepsItsPlace(std::uint32_t tag)
 {
+    // Memory-only pieces and copies (tags ending in '~') follow their owners, never the spacing.
+    if ((tag & 0xFF) == '~')
+        return true;
     switch (tag) {
     case makeTag("text"):
     case makeTag("vert"):

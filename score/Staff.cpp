@@ -229,20 +229,25 @@ bool recordsUndo(const CUndoTransaction* transaction, const CStaff& staff)
 } // namespace
 
 void CStaff::ChangeNameAndAbbreviation(CUndoTransaction* transaction, const CString& name,
-                                       const CString& abbreviation)
+                                       const CString& abbreviation, bool existingTrackNameOnly)
 {
     if (recordsUndo(transaction, *this))
         transaction->Execute(new COpStaffNameAbbr(this, name, abbreviation));
     else
         COpStaffNameAbbr::Apply(this, 0, {name, abbreviation});
+    if (!existingTrackNameOnly || GetTrackNameEvent())
+        SyncTrackNameEvent(transaction);
 }
 
-void CStaff::ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex)
+void CStaff::ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex,
+                            bool existingTrackNameOnly)
 {
     if (recordsUndo(transaction, *this))
         transaction->Execute(new COpStaffTemplate(this, templateIndex));
     else
         COpStaffTemplate::Apply(this, 0, templateIndex);
+    if (!existingTrackNameOnly || GetTrackNameEvent())
+        SyncTrackNameEvent(transaction);
 }
 
 void CStaff::ChangeVoiceInstrument(CUndoTransaction* transaction, int voice, std::uint8_t program)

@@ -90,10 +90,13 @@ public:
     bool IsInSameGrandStaff(const CStaff* other) const;
     const CDrumSetMap& GetDrumSetMap() const { return m_drumSet; }
     void SetDrumSetMap(const CDrumSetMap& map) { m_drumSet = map; }
-    // Through undoable operations when the transaction keeps undo and the staff is in a part, else directly.
+    // Through undoable operations when the transaction keeps undo and the staff is in a part, else directly;
+    // then the track-name element follows the name (made when missing unless only existing ones are kept
+    // in step, as the kind conversions do).
     void ChangeNameAndAbbreviation(CUndoTransaction* transaction, const CString& name,
-                                   const CString& abbreviation);
-    void ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex);
+                                   const CString& abbreviation, bool existingTrackNameOnly = false);
+    void ChangeTemplate(CUndoTransaction* transaction, std::int32_t templateIndex,
+                        bool existingTrackNameOnly = false);
     // The first track-name meta element (type 3) along the measures; null when there is none.
     CMetaEvChunk* GetTrackNameEvent() const;
     // Keeps the staff's name in a track-name element at the start of its first measure (an ossia staff

@@ -236,10 +236,12 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
     RemoveAllClefs(transaction, 0);
     RemoveAllKeySignatures(transaction);
     InsertFirstClef(transaction, CClefChunk::kTablature);
-    ChangeNameAndAbbreviation(transaction, CString(), CString());
+    // A track-name element the staff has follows its new name; none is added, so that a converted staff
+    // saves as it did before the names were kept in step.
+    ChangeNameAndAbbreviation(transaction, CString(), CString(), true);
     for (int voice = 0; voice < kVoices; ++voice)
         ChangeVoiceInstrument(transaction, voice, kMutedProgram);
-    ChangeTemplate(transaction, strings == kMaxStrings ? kSixStringTemplate : kOtherStringsTemplate);
+    ChangeTemplate(transaction, strings == kMaxStrings ? kSixStringTemplate : kOtherStringsTemplate, true);
     for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
         if (measure) {
             measure->ConvertForTablature(transaction);

@@ -323,3 +323,83 @@ TEST(ColumnEditing, MeasureMergesSelectedRunsAndSplitsASelectedColumn)
 }
 
 } // namespace
+
+namespace {
+
+// A rest in a column of its own whose scanned area spans left..right on page 0.
+CRestChunk* scannedRest(VoiceFixture& fixture, std::uint32_t id, std::uint32_t position, std::uint32_t left,
+                        std::uint32_t right)
+{
+    CRestChunk* rest = VoiceFixture::AddRest(fixture.AddEvent(id, position), id + 1, 4, 0);
+    CRecogRect area;
+    area.m_page = 0;
+    area.m_left = left;
+    area.m_right = right;
+    area.m_top = 10;
+    area.m_bottom = 40;
+    rest->SetRecogRect(area);
+    return rest;
+}
+
+} // namespace
+
+// Recognition left columns close together on the page: with the default eighth of the average gap the
+// close ones fold into the first, their voices numbered from 1 and their syllables filling empty verses;
+// one undo step restores the saved bytes. On a staff of six lines nothing folds.
+TEST(ColumnEditing, CloseScannedColumnsFoldIntoOne)
+{
+    for (int lines : {5, 6}) {
+        SCOPED_TRACE(lines);
+        VoiceFixture fixture;
+        fixture.measure->SetStaffLines(lines);
+        CRestChunk* first = scannedRest(fixture, 100, 4000, 100, 120);
+        // Gaps between left edges 25 and 175: average 100, threshold 13; 125 - 120 = 5 folds.
+        CRestChunk* close = scannedRest(fixture, 110, 8000, 125, 140);
+        CRestChunk* far = scannedRest(fixture, 120, 20000, 300, 320);
+        CVerticalEventChunk* kept = first->GetVerticalEvent();
+        CVerticalEventChunk* folded = close->GetVerticalEvent();
+        folded->SetLyric(CLyricEntry("la", ' ', 0), 0);
+        folded->SetLyric(CLyricEntry("lu", ' ', 1), 1);
+        kept->SetLyric(CLyricEntry("", ' ', 0), 0);
+        kept->SetLyric(CLyricEntry("li", ' ', 1), 1);
+        EXPECT_EQ(fixture.measure->GetAverageEventSpacing(), 100);
+        const auto saved = fixture.Saved();
+
+        inStep(fixture, [&](CUndoTransaction* t) {
+            fixture.measure->MergeCloseVerticalEvents(t);
+            return 0;
+        });
+        if (lines > 5) {
+            EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 8000, 20000}));
+            continue;
+        }
+        EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 20000}));
+        EXPECT_EQ(close->GetVerticalEvent(), kept);
+        EXPECT_EQ(close->GetVoiceNumber(), 1);
+        EXPECT_EQ(far->GetVerticalEvent()->GetPosition(), 20000u);
+        EXPECT_EQ(kept->GetLyric(0).m_text, CString("la"));
+        EXPECT_EQ(kept->GetLyric(1).m_text, CString("li"));
+        EXPECT_EQ(kept->CountVoices(false), 2);
+
+        ASSERT_TRUE(fixture.Undo().Undo());
+        EXPECT_EQ(fixture.Saved(), saved);
+    }
+}
+
+// Columns with nothing scanned, or too many voices together, stay apart.
+TEST(ColumnEditing, ColumnsWithoutAreasOrRoomDoNotFold)
+{
+    VoiceFixture fixture;
+    CRestChunk* first = scannedRest(fixture, 100, 4000, 100, 120);
+    for (int slot = 1; slot < 4; ++slot)
+        VoiceFixture::AddRest(first->GetVerticalEvent(), 200 + slot, 4, slot);
+    scannedRest(fixture, 110, 8000, 121, 130);
+    VoiceFixture::AddRest(fixture.AddEvent(130, 12000), 131, 4, 0);
+    const auto saved = fixture.Saved();
+    inStep(fixture, [&](CUndoTransaction* t) {
+        fixture.measure->MergeCloseVerticalEvents(t);
+        return 0;
+    });
+    EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 8000, 12000}));
+    EXPECT_EQ(fixture.Saved(), saved);
+}

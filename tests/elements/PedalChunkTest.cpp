@@ -1,4 +1,5 @@
 #include "elements/PedalChunk.h"
+#include "elements/HitAreaPool.h"
 #include "elements/LongPedalChunkData.h"
 #include "elements/MidiChunk.h"
 #include "elements/UndoList.h"
@@ -9,6 +10,8 @@
 #include "score/ScoreWriteStream.h"
 #include "score/StaffBracketList.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutNode.h"
+#include "score/layout/LineStaff.h"
 #include "tests/elements/ScoreGrid.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
@@ -529,4 +532,95 @@ TEST(TrackName, FollowsTheStaffNameAndLeavesOssiaStaves)
     EXPECT_EQ(f.staff(1)->SyncTrackNameEvent(&t), nullptr);
     t.End();
     EXPECT_EQ(f.staff(1)->GetTrackNameEvent(), nullptr);
+}
+
+// Renaming and a template change keep the track name in step inside their own undo step; undo restores
+// the saved bytes. The tablature conversion keeps an existing track name in step but adds none.
+TEST(TrackName, RenameAndTemplateChangeSyncItAndConversionsAddNone)
+{
+    PianoGrid f;
+    CStaff* staff = f.staff(0);
+    CUndoTransaction& t = f.transaction();
+    const std::vector<BYTE> saved = f.save();
+    t.Begin(0);
+    staff->ChangeNameAndAbbreviation(&t, "Violin", "Vl.");
+    t.End();
+    ASSERT_NE(staff->GetTrackNameEvent(), nullptr);
+    EXPECT_EQ(staff->GetTrackNameEvent()->GetText(), CString("Violin"));
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(staff->GetTrackNameEvent(), nullptr);
+    EXPECT_EQ(f.save(), saved);
+
+    t.Begin(0);
+    staff->ChangeTemplate(&t, 12);
+    t.End();
+    ASSERT_NE(staff->GetTrackNameEvent(), nullptr);
+    EXPECT_EQ(staff->GetTrackNameEvent()->GetText(), staff->GetName());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), saved);
+
+    // No element before the conversion: none after it.
+    t.Begin(0);
+    ASSERT_TRUE(f.staff(2)->MakeTablatureStaff(&t, 6));
+    t.End();
+    EXPECT_EQ(f.staff(2)->GetTrackNameEvent(), nullptr);
+    // An element before it follows the new name.
+    t.Begin(0);
+    f.staff(1)->ChangeNameAndAbbreviation(&t, "Guitar", "Gt.");
+    ASSERT_TRUE(f.staff(1)->MakeTablatureStaff(&t, 6));
+    t.End();
+    ASSERT_NE(f.staff(1)->GetTrackNameEvent(), nullptr);
+    EXPECT_EQ(f.staff(1)->GetTrackNameEvent()->GetText(), f.staff(1)->GetName());
+    EXPECT_NE(f.staff(1)->GetName(), CString("Guitar"));
+}
+
+// The steps of a pedal line place drag handles: the first and last at base and top, the others at the
+// top. Dragging moves the base, the top or the step along the row, each one undo step.
+TEST(PedalLine, StepHandlesDragTheBaseTheTopAndTheStep)
+{
+    PianoGrid f;
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    CLongPedalChunkData* line =
+        CLongPedalChunkData::Create(&t, CLongPedalChunkData::kBracket, f.at(0, 0), 1000, f.at(0, 0), 30000);
+    ASSERT_NE(line, nullptr);
+    CLongPedalStepChunk* middle = CLongPedalStepChunk::Create(&t, f.at(0, 0), 16000, line);
+    t.End();
+    ASSERT_NE(middle, nullptr);
+    ASSERT_EQ(line->GetSteps().size(), 3u);
+
+    CHitAreaPool areas;
+    CLayoutNodePool pool;
+    CLineStaff row(nullptr, nullptr, &areas, &pool, nullptr);
+    for (CLongPedalStepChunk* step : line->GetSteps())
+        step->LayOut(pool, row, step->GetX());
+    std::vector<std::pair<CChunk*, std::int32_t>> handles;
+    for (int index : row.GetHandles())
+        if (const CLayoutNode* node = pool.Get(index))
+            handles.emplace_back(node->m_owner, node->m_handle);
+    using S = CLongPedalStepChunk;
+    const std::int32_t bottom = S::kDragsAlong | S::kDragsBase, top = S::kDragsAlong | S::kDragsTop;
+    EXPECT_EQ(handles, (std::vector<std::pair<CChunk*, std::int32_t>>{{line->GetSteps()[0], bottom},
+                                                                      {line->GetSteps()[0], top},
+                                                                      {middle, top},
+                                                                      {line->GetSteps()[2], bottom},
+                                                                      {line->GetSteps()[2], top}}));
+
+    const std::vector<BYTE> saved = f.save();
+    const std::uint32_t base = line->GetBasePitchEx();
+    // The middle step's handle, given one flag at a time.
+    CLayoutNode& node = *pool.Get(row.GetHandles()[2]);
+    node.m_handle = S::kDragsBase;
+    t.Begin(0);
+    middle->Move(node, 0, static_cast<LONG>(base - 512), &t);
+    t.End();
+    EXPECT_EQ(line->GetBasePitchEx(), base - 512);
+    node.m_handle = S::kDragsTop;
+    t.Begin(0);
+    middle->Move(node, 0, static_cast<LONG>(base - 512 + 1000), &t);
+    t.End();
+    EXPECT_EQ(line->GetProperty0(), 1000);
+    ASSERT_TRUE(f.undo().Undo());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), saved);
 }

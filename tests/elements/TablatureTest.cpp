@@ -509,3 +509,43 @@ TEST(TablatureStem, MergeFromTakesFreeStringsShorterCodeAndBeam)
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(f.save(), before);
 }
+
+// Merging a column into another on a tablature staff: the held tablature stem in the same slot takes the
+// notes of free strings and the shorter code; the incoming stem goes once it is empty, and stays (nothing
+// counted as moved) while a note of a string already used is left on it. Undo restores the saved bytes.
+TEST(TablatureOperations, MergingColumnsJoinsTheirTablatureStems)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> incoming; // string, fret
+        int moved;
+        size_t heldNotes;
+    };
+    const Case cases[] = {
+        {"free strings only", {{2, 2}, {4, 1}}, 1, 3},
+        {"one string taken", {{0, 7}, {3, 3}}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TabFixture f;
+        CVerticalEventChunk* held = f.AddColumn(f.at(0, 0), 0);
+        CTabulatureStemChunk* heldStem = f.AddTabStem(held, 0, 4);
+        f.AddTabNote(heldStem, 0, 5);
+        CVerticalEventChunk* incoming = f.AddColumn(f.at(0, 0), 300);
+        CTabulatureStemChunk* incomingStem = f.AddTabStem(incoming, 0, 5);
+        for (const auto& [string, fret] : c.incoming)
+            f.AddTabNote(incomingStem, string, fret);
+        const std::vector<BYTE> before = f.save();
+
+        f.transaction().Begin(0);
+        EXPECT_EQ(incoming->MergeInto(&f.transaction(), held), c.moved);
+        f.transaction().End();
+        EXPECT_EQ(heldStem->GetNotes().size(), c.heldNotes);
+        EXPECT_EQ(heldStem->GetDurationCode(), 5);
+        EXPECT_EQ(held->CountVoices(false), 1);
+        EXPECT_EQ(incoming->HasVoices(), c.moved == 0);
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(f.save(), before);
+    }
+}
