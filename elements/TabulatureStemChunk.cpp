@@ -393,7 +393,9 @@ void CTabulatureStemChunk::MergeFrom(CUndoTransaction* transaction, CTabulatureS
 {
     if (!other || other == this)
         return;
-    for (CTabulatureNoteChunk* note : std::vector<CTabulatureNoteChunk*>(other->m_notes)) {
+    // From the last, so that undo, which hands them back in reverse, restores the other stem's order.
+    const std::vector<CTabulatureNoteChunk*> notes(other->m_notes.rbegin(), other->m_notes.rend());
+    for (CTabulatureNoteChunk* note : notes) {
         if (HasNoteOnString(note->GetString()))
             continue;
         if (transaction->KeepsUndo())

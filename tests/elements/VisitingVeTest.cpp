@@ -103,9 +103,16 @@ TEST(VisitingVe, NeverWrittenAndMadeAgainAfterLoading)
     ASSERT_NE(crossing, nullptr);
     EXPECT_EQ(crossing->GetMidiPitch(true), 54);
     EXPECT_EQ(CrossStaff::visitorsIn(grid.GetSystem(0)->GetMeasureAt(1)).size(), 1u);
-    const std::string again = folder.file("cross2.zar");
-    ASSERT_TRUE(vl::writeScoreFile(*loaded, again.c_str(), message));
-    EXPECT_EQ(vl::test::readFile(again), bytes);
+    // Loading gives fresh ids: from the first reload on the bytes stay the same.
+    const std::string second = folder.file("cross2.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*loaded, second.c_str(), message));
+    EXPECT_EQ(vl::test::readFile(second).find("vis~"), std::string::npos);
+    CVelmora4Doc otherDocument;
+    auto reloaded = vl::readScoreFile(second.c_str(), &otherDocument, message);
+    ASSERT_TRUE(reloaded) << message.c_str();
+    const std::string third = folder.file("cross3.zar");
+    ASSERT_TRUE(vl::writeScoreFile(*reloaded, third.c_str(), message));
+    EXPECT_EQ(vl::test::readFile(third), vl::test::readFile(second));
 }
 
 TEST(VisitingVe, FollowsItsOwnerAndGoesWithIt)
@@ -147,7 +154,10 @@ TEST(VisitingVe, FollowsItsOwnerAndGoesWithIt)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(CrossStaff::visitorsIn(s.measure(1, 0)).size(), 1u);
 
-    // The visited measure destroyed first: the owner forgets its visitor.
+    // The visitor destroyed by its measure: the owner forgets it and makes a new one when asked.
     s.measure(1, 0)->ClearDirect(nullptr, false);
-    EXPECT_EQ(back->GetVisitingVe(CVisitingVe::kBelow), CrossStaff::visitorsIn(s.measure(1, 0)).front());
+    EXPECT_TRUE(CrossStaff::visitorsIn(s.measure(1, 0)).empty());
+    CVisitingVe* again = back->GetVisitingVe(CVisitingVe::kBelow);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CrossStaff::visitorsIn(s.measure(1, 0)), std::vector<CVisitingVe*>{again});
 }
