@@ -9,7 +9,7 @@
 // Seeds: tests/data/score/*.zar and tests/data/score/legacy/*.zar (files below version 512, read by the
 // older-file reader; tablature.zar holds tablature stems and notes, beams and a tuplet on them,
 // and a guitar chord symbol; pedals-midi.zar every MIDI event element, pedal marks and a pedal line;
-// ossia.zar an ossia staff with an ossia and a cross-staff chord).
+// ossia.zar an ossia over three measures of an ossia staff).
 
 #include "midi/Midi.h"
 #include "midi/MidiTwinBuilder.h"
