@@ -5,6 +5,7 @@
 // from the earliest message as BM_TimerLibraryLateness measures the library alone with the same events.
 
 #include "bench/BenchApplication.h"
+#include "bench/LatenessReport.h"
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
@@ -28,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,17 +129,7 @@ void BM_PlaybackLateness(benchmark::State& state)
         std::vector<double> late;
         for (size_t k = 0; k < n; ++k)
             late.push_back(double(notes[k].timeUs) - due[k]);
-        std::sort(late.begin(), late.end());
-        if (late.empty())
-            return;
-        const double offset = late.front();
-        for (double& l : late)
-            l -= offset;
-        state.counters["start_us"] = offset;
-        state.counters["median_us"] = late[late.size() / 2];
-        state.counters["p99_us"] = late[late.size() * 99 / 100];
-        state.counters["max_us"] = late.back();
-        state.counters["messages"] = double(n);
+        vl::bench::ReportLateness(state, std::move(late));
     }
 }
 BENCHMARK(BM_PlaybackLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

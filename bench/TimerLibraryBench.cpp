@@ -7,6 +7,7 @@
 
 #include "timerlib/TimerApi.h"
 
+#include "bench/LatenessReport.h"
 #include "platform/dl/Module.h"
 #include "platform/midi/MidiLog.h"
 #include "platform/thread/Thread.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,17 +104,7 @@ void BM_TimerLibraryLateness(benchmark::State& state)
             const double due = double(records[k].time) * 1000.0;
             late.push_back(double(lines[k].timeUs) - due);
         }
-        std::sort(late.begin(), late.end());
-        if (late.empty())
-            return;
-        const double offset = late.front();
-        for (double& l : late)
-            l -= offset;
-        state.counters["start_us"] = offset;
-        state.counters["median_us"] = late[late.size() / 2];
-        state.counters["p99_us"] = late[late.size() * 99 / 100];
-        state.counters["max_us"] = late.back();
-        state.counters["messages"] = double(n);
+        vl::bench::ReportLateness(state, std::move(late));
     }
 }
 BENCHMARK(BM_TimerLibraryLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
