@@ -1180,7 +1180,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             word = std::uint32_t(clef->StepToPosition(step, octave + 1)) | selector;
         if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
             head->ChangeAccidental(m_transaction, accidental);
-            const bool tied = tieStop && closeTie(head);
+            const bool tied = closeTie(head, tieStop);
             // The pitch is step, alter and octave; the written accidental only decides what is shown.
             // Where the key and the accidentals before do not give the alter, the head shows the one
             // that does (a tied head sounds the pitch of the head it continues).
@@ -1452,16 +1452,23 @@ void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CMeas
     }
 }
 
-bool CMusicXmlImport::closeTie(CNoteChunk* note)
+bool CMusicXmlImport::closeTie(CNoteChunk* note, bool continues)
 {
     const CMeasure* measure = note->GetStem() ? note->GetStem()->GetMeasure() : nullptr;
-    for (auto it = m_openTies.begin(); it != m_openTies.end(); ++it) {
+    // A tie joins a note to the next one of its pitch: the newest open start is the one it ends, and a
+    // note of that pitch in the same voice that continues no tie ends the open one unjoined (a start
+    // without its stop must not tie a note far later).
+    for (auto it = m_openTies.rbegin(); it != m_openTies.rend(); ++it) {
         CNoteChunk* begin = *it;
         const CMeasure* from = begin->GetStem() ? begin->GetStem()->GetMeasure() : nullptr;
         if (begin->GetPosition() != note->GetPosition() || !from || !measure ||
             from->GetStaff() != measure->GetStaff())
             continue;
-        m_openTies.erase(it);
+        if (!continues && begin->GetStem()->GetVoiceSlot() != note->GetStem()->GetVoiceSlot())
+            continue;
+        m_openTies.erase(std::next(it).base());
+        if (!continues)
+            return false;
         const int below = (begin->GetPosition() & vl::kStepMask) < vl::kMiddleLine ? 1 : 0;
         return begin->CreateTie(m_transaction, note, false, below) != nullptr;
     }

@@ -198,7 +198,7 @@ private:
     void readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam, int& hook);
     void applySlurs(const CMusicXmlNoteNotations& notations, CStemChunk* stem);
     void applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure, CVerticalEventChunk* event);
-    bool closeTie(CNoteChunk* note);
+    bool closeTie(CNoteChunk* note, bool continues);
 
     bool readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
                        const Cursor& cursor);

@@ -333,6 +333,22 @@ TEST(MusicXmlImport, BeamsTiesSlursTupletsAndDynamics)
     EXPECT_EQ(dynamics, (std::vector<int>{7, 9}));
 }
 
+TEST(MusicXmlImport, ATieStartWithoutItsStopTiesNothingLater)
+{
+    // The first C starts a tie that no note stops; a plain C ends it, and the last tie pair is joined.
+    const std::string start = "<tie type=\"start\"/>";
+    const ImportedScore s = importText(
+        onePart(std::string("<measure>") + kAttributes44 + note("C", 5, 1, "quarter", start) +
+                note("D", 5, 1, "quarter") + note("C", 5, 1, "quarter") + note("C", 5, 1, "quarter", start) +
+                "</measure><measure>" + note("C", 5, 4, "whole", "<tie type=\"stop\"/>") + "</measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    const auto ties = spannersOf<CTieChunkData>(s.grid().GetStaff(0));
+    ASSERT_EQ(ties.size(), 1u);
+    EXPECT_EQ(ties[0]->GetNote(0)->GetStem()->GetMeasure(), s.measure(0, 0));
+    EXPECT_EQ(ties[0]->GetNote(0)->GetStem()->GetTime(), 96 * 1344); // the fourth quarter
+    EXPECT_EQ(ties[0]->GetNote(1)->GetStem()->GetMeasure(), s.measure(0, 1));
+}
+
 TEST(MusicXmlImport, BarlinesOfTheTable)
 {
     struct Case
