@@ -1246,9 +1246,11 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
         return;
     // String 1 is the highest line.
     const int string = measure->GetVisibleStaffLineCount() - notations.string;
-    if (CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string))
+    if (CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string)) {
         note->ChangeParam(m_transaction, CTabulatureNoteChunk::kParamFret,
                           std::clamp(notations.fret, 0, CTabulatureNoteChunk::kMaxFret));
+        applySlurs(notations, stem);
+    }
 }
 
 void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
@@ -1386,7 +1388,7 @@ void CMusicXmlImport::readBeam(const CVLXmlElement* element, int key, CStaff* st
     }
 }
 
-void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CStemChunk* stem)
+void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CDurationChunk* stem)
 {
     for (std::size_t i = 0; i < notations.slurs.size(); ++i) {
         const CMusicXmlNoteNotations::Slur& entry = notations.slurs[i];

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CBeamChunkData;
+class CDurationChunk;
 class CGuitarChordChunk;
 class CGuitarChunkData;
 class CMeasure;
@@ -196,7 +197,7 @@ private:
     void moveCursor(Cursor& cursor, std::int64_t by) const;
     void readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
     void readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam, int& hook);
-    void applySlurs(const CMusicXmlNoteNotations& notations, CStemChunk* stem);
+    void applySlurs(const CMusicXmlNoteNotations& notations, CDurationChunk* stem);
     void applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure, CVerticalEventChunk* event);
     bool closeTie(CNoteChunk* note, bool continues);
 

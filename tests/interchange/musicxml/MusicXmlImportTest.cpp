@@ -820,19 +820,19 @@ TEST(MusicXmlImport, ALargeFileImportsCompletely)
 
 TEST(MusicXmlImport, TablatureNotesAreFretsOnStrings)
 {
-    auto tab = [](int string, int fret, bool chord, int duration, const char* type) {
+    auto tab = [](int string, int fret, bool chord, int duration, const char* type, const char* slur = "") {
         return std::string("<note>") + (chord ? "<chord/>" : "") +
                "<pitch><step>E</step><octave>4</octave></pitch><duration>" + std::to_string(duration) +
-               "</duration><voice>1</voice><type>" + type + "</type><notations><technical><string>" +
-               std::to_string(string) + "</string><fret>" + std::to_string(fret) +
+               "</duration><voice>1</voice><type>" + type + "</type><notations>" + slur +
+               "<technical><string>" + std::to_string(string) + "</string><fret>" + std::to_string(fret) +
                "</fret></technical></notations></note>";
     };
     const ImportedScore s = importText(onePart(
         "<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
         "<clef><sign>TAB</sign><line>5</line></clef><staff-details><staff-lines>6</staff-lines>"
         "</staff-details></attributes>" +
-        tab(1, 0, false, 2, "half") + tab(6, 3, true, 2, "half") + tab(3, 12, false, 2, "half") +
-        "</measure>"));
+        tab(1, 0, false, 2, "half", "<slur number=\"1\" type=\"start\"/>") + tab(6, 3, true, 2, "half") +
+        tab(3, 12, false, 2, "half", "<slur number=\"1\" type=\"stop\"/>") + "</measure>"));
     ASSERT_TRUE(s.ok) << s.error;
     ASSERT_TRUE(s.grid().GetStaff(0)->IsTablatureStaff());
     EXPECT_EQ(s.measure(0, 0)->GetVisibleStaffLineCount(), 6);
@@ -848,6 +848,11 @@ TEST(MusicXmlImport, TablatureNotesAreFretsOnStrings)
         }
     // String 1 is the top line (5), string 6 the bottom one (0); the chord tone joins the stem.
     EXPECT_EQ(stems, (std::vector<std::string>{"3: 5/0 0/3", "3: 3/12"}));
+    // A slur joins fretted notes as it joins heads.
+    const auto slurs = spannersOf<CSlurChunkData>(s.grid().GetStaff(0));
+    ASSERT_EQ(slurs.size(), 1u);
+    EXPECT_EQ(slurs[0]->GetBeginAnchor()->GetMeasure(), s.measure(0, 0));
+    EXPECT_EQ(slurs[0]->GetEndAnchor()->GetMeasure(), s.measure(0, 0));
 }
 
 TEST(MusicXmlImport, PercussionNotesFillTheDrumMap)
