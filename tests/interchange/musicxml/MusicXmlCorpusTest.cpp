@@ -6,6 +6,7 @@
 
 #include "elements/GuitarChordChunk.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,26 +140,35 @@ QJsonObject readJson(const std::string& file)
     return QJsonDocument::fromJson(in.readAll()).object();
 }
 
-} // namespace
-
-TEST(MusicXmlCorpus, EveryCaseImportsToItsTruth)
+// Imports every corpus case from the file that fileOf names for its folder and compares it with the
+// case's truth; returns the totals compared.
+struct CorpusTotals
 {
-    const std::string root = omrDir();
-    if (root.empty())
-        GTEST_SKIP() << "the shared corpus is not present";
+    int cases = 0, measures = 0, notes = 0, syllables = 0, chords = 0;
+};
+
+void compareCorpus(const std::string& root,
+                   const std::function<std::filesystem::path(const std::filesystem::path&)>& fileOf,
+                   CorpusTotals& totals)
+{
     std::vector<std::filesystem::path> cases;
     for (const auto& item : std::filesystem::directory_iterator(root))
         if (std::filesystem::exists(item.path() / "score.musicxml"))
             cases.push_back(item.path());
     std::sort(cases.begin(), cases.end());
     ASSERT_FALSE(cases.empty());
-    int measures = 0, notes = 0, syllables = 0, chords = 0;
+    int& measures = totals.measures;
+    int& notes = totals.notes;
+    int& syllables = totals.syllables;
+    int& chords = totals.chords;
     for (const auto& dir : cases) {
         SCOPED_TRACE(dir.filename().string());
+        const std::filesystem::path file = fileOf(dir);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        ++totals.cases;
         CScore score;
         CString message;
-        ASSERT_TRUE(score.ImportMusicXml(CString((dir / "score.musicxml").string()), nullptr, message))
-            << message.str();
+        ASSERT_TRUE(score.ImportMusicXml(CString(file.string()), nullptr, message)) << message.str();
         ASSERT_EQ(score.GetPartCount(), 1);
         const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
         for (int page = 1; std::filesystem::exists(dir / ("page-" + std::to_string(page) + ".json"));
@@ -208,8 +219,41 @@ TEST(MusicXmlCorpus, EveryCaseImportsToItsTruth)
                 }
         }
     }
-    EXPECT_GT(measures, 500);
-    EXPECT_GT(notes, 2500);
-    EXPECT_GT(syllables, 150);
-    EXPECT_GT(chords, 60);
+}
+
+void expectWholeCorpus(const CorpusTotals& totals)
+{
+    EXPECT_GT(totals.measures, 500);
+    EXPECT_GT(totals.notes, 2500);
+    EXPECT_GT(totals.syllables, 150);
+    EXPECT_GT(totals.chords, 60);
+}
+
+} // namespace
+
+TEST(MusicXmlCorpus, EveryCaseImportsToItsTruth)
+{
+    const std::string root = omrDir();
+    if (root.empty())
+        GTEST_SKIP() << "the shared corpus is not present";
+    CorpusTotals totals;
+    compareCorpus(
+        root, [](const std::filesystem::path& dir) { return dir / "score.musicxml"; }, totals);
+    expectWholeCorpus(totals);
+}
+
+// The same cases as written again by another program (tools/musescore-rewrites): accidental elements,
+// divisions of its own, backup and forward, layout elements.
+TEST(MusicXmlCorpus, EveryCaseRewrittenByAnotherProgramImportsToTheSameTruth)
+{
+    const std::string root = omrDir();
+    if (root.empty())
+        GTEST_SKIP() << "the shared corpus is not present";
+    const std::filesystem::path rewrites =
+        std::filesystem::path(sourceDir()) / "tests/data/musicxml/musescore";
+    CorpusTotals totals;
+    compareCorpus(
+        root, [&](const std::filesystem::path& dir) { return rewrites / (dir.filename().string() + ".xml"); },
+        totals);
+    expectWholeCorpus(totals);
 }
