@@ -47,6 +47,7 @@ void CSpannerRebuildHold::Release(CStaff* staff)
     staff->RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(staff->GetSpanners()))
         data->Arrange();
+    staff->RelinkDynamics();
 }
 
 bool CSpannerRebuildHold::IsHeld(const CStaff* staff)

@@ -1,9 +1,10 @@
 #pragma once
 // CSpannerRebuildHold: an importer that makes thousands of spanners holds the spanner rebuilds of the
 // staves it fills. Each CStaff::RebuildSpanners walks every spanner of the staff, so one rebuild per new
-// tie, slur or measure column is quadratic in the length of the score. While a staff is held, its
-// rebuilds only note that one is owed, and whoever makes a spanner rebuilds that one alone; the last
-// release runs the owed rebuild and arranges every spanner. Holds belong to the thread that takes them
+// tie, slur or measure column is quadratic in the length of the score; so is relinking the dynamics
+// along the staff for every new mark. While a staff is held, its rebuilds and relinks only note that one
+// is owed, and whoever makes a spanner rebuilds that one alone; the last release runs the owed rebuild,
+// arranges every spanner and relinks the dynamics. Holds belong to the thread that takes them
 // (an import builds its score on a worker thread while the window's thread edits other scores) and nest.
 
 class CStaff;

@@ -848,6 +848,9 @@ void CStaff::DeriveDynamicsLinks()
 
 void CStaff::RelinkDynamics()
 {
+    // Every mark relinks the whole staff: an importer holding the staff relinks it once at the end.
+    if (CSpannerRebuildHold::Defer(this))
+        return;
     ClearDynamicsLinks();
     DeriveDynamicsLinks();
 }

@@ -331,6 +331,14 @@ TEST(MusicXmlImport, BeamsTiesSlursTupletsAndDynamics)
             if (const auto* mark = dynamic_cast<const CDynaSymbolChunk*>(chunk))
                 dynamics.push_back(mark->GetKind());
     EXPECT_EQ(dynamics, (std::vector<int>{7, 9}));
+    // Every column plays at the mark in force where it stands: mf up to the sfz/ff of measure 2, which
+    // governs measure 3.
+    std::vector<int> inForce;
+    for (int y = 0; y < 3; ++y)
+        for (const CMeasureChunk* chunk : s.measure(0, y)->GetChunks())
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                inForce.push_back(event->GetDynamicSymbol() ? event->GetDynamicSymbol()->GetKind() : -1);
+    EXPECT_EQ(inForce, (std::vector<int>{7, 7, 7, 7, 7, 7, 9, 9, 9, 9}));
 }
 
 TEST(MusicXmlImport, ATieStartWithoutItsStopTiesNothingLater)
