@@ -2,15 +2,14 @@
 // Undoable values of the marks in a measure: a tempo word's tempo, a dynamics symbol's volume, a tempo
 // mark's note value, tempo and display flag, and a text element's lines and style.
 
+#include "elements/DynaSymbolChunk.h"
 #include "elements/ScoreValueOperation.h"
 #include "elements/TempoMarkChunk.h"
+#include "elements/TempoSymbolChunk.h"
+#include "elements/TextChunk.h"
 #include "score/records/TextLines.h"
 
 #include <cstdint>
-
-class CDynaSymbolChunk;
-class CTempoSymbolChunk;
-class CTextChunk;
 
 class COpChangeTempo : public CScoreValueOperation<COpChangeTempo, CTempoSymbolChunk,
                                                    CScoreAtomOperation::kElementLevel, std::int32_t>
