@@ -3,6 +3,7 @@
 #include "elements/OpMidiDivisionChg.h"
 #include "elements/UndoTransaction.h"
 #include "host/MidiChannelRouting.h"
+#include "host/SoundHost.h"
 #include "host/ScoreHost.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiHints.h"
@@ -88,6 +89,8 @@ void CMidi::AttachScore(CScore* score)
     score->ApplyOutputVolumes(*this);
     MidiTwinsEnabled = true;
     BuildMidiSong(*score, *this);
+    // The plug-ins are set up per channel: while they play, channels stay where they are.
+    SetChannelsLocked(vl::sound::IsNativeSoundsPlayerCurrent());
 }
 
 CScore* CMidi::GetScore() const

@@ -4,6 +4,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/dl/Module.h"
 #include "platform/dlg/MessageBox.h"
+#include "playback/native/NativeSoundsPlayer.h"
 
 #include <string>
 #include <type_traits>
@@ -82,8 +83,25 @@ bool CTimerLibrary::ResolveExports(HMODULE module, HWND window)
 
 int CTimerLibrary::Initialize(HWND window)
 {
-    // The native sound engine's device procedures are registered here once it exists.
-    return bound().InitializeDll ? bound().InitializeDll(window) : 0;
+    // The native sound engine joins the output devices before the library counts them.
+    Slots& s = bound();
+    if (s.RegisterCustomMidiOutGetNumDevsProc)
+        s.RegisterCustomMidiOutGetNumDevsProc(&NativeMidiOutGetNumDevs);
+    if (s.RegisterCustomMidiOutGetDevCapsAProc)
+        s.RegisterCustomMidiOutGetDevCapsAProc(&NativeMidiOutGetDevCaps);
+    if (s.RegisterCustomMidiOutOpenProc)
+        s.RegisterCustomMidiOutOpenProc(&NativeMidiOutOpen);
+    if (s.RegisterCustomMidiOutCloseProc)
+        s.RegisterCustomMidiOutCloseProc(&NativeMidiOutClose);
+    if (s.RegisterCustomMidiOutResetProc)
+        s.RegisterCustomMidiOutResetProc(&NativeMidiOutReset);
+    if (s.RegisterCustomMidiOutShortMsgProc)
+        s.RegisterCustomMidiOutShortMsgProc(&NativeMidiOutShortMsg);
+    if (s.RegisterCustomMidiOutGetVolumeProc)
+        s.RegisterCustomMidiOutGetVolumeProc(&NativeMidiOutGetVolume);
+    if (s.RegisterCustomMidiOutSetVolumeProc)
+        s.RegisterCustomMidiOutSetVolumeProc(&NativeMidiOutVolume);
+    return s.InitializeDll ? s.InitializeDll(window) : 0;
 }
 
 bool CTimerLibrary::IsLoaded()
