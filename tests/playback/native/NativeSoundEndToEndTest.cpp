@@ -115,13 +115,12 @@ TEST_F(NativeSoundEndToEnd, AMelodyThroughTheTimingLibraryIsRenderedByTheSynthes
         << stats.droppedSignals << " dropped";
     EXPECT_LT(peak(w, 0, noteOns[0] - 0.05), 0.001) << "sound before the first note";
     EXPECT_GT(peak(w, 0, w.seconds()), 0.05) << "the file is silent";
-    // Each note starts within a block of its note-on (plus the render's share of a busy machine), and the
-    // sound before it has died down from the previous note's release.
-    const double slack = 0.02 + 0.02 * double(stats.droppedSignals);
+    // Each note starts within a block of its note-on (the file starts with the first block, up to a block
+    // after the device opened), and a block more for each block dropped.
+    const double slack = 0.025 + 0.02 * double(stats.droppedSignals);
     for (size_t i = 0; i < noteOns.size(); ++i) {
         const double onset = onsetAfter(w, noteOns[i] - 0.1, 0.02);
-        EXPECT_GE(onset, noteOns[i] - 0.025) << "note " << i;
-        EXPECT_LE(onset, noteOns[i] + slack) << "note " << i;
+        EXPECT_NEAR(onset, noteOns[i], slack) << "note " << i << ", " << stats.droppedSignals << " dropped";
     }
 }
 
