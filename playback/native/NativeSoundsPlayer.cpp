@@ -4,10 +4,15 @@
 #include "host/settings/PropertiesOwner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace {
+
+// The living player, set by its constructor and cleared first thing by its destructor, so that a handle is
+// never taken for a player that is going away.
+std::atomic<CNativeSoundsPlayer*> g_player{nullptr};
 
 constexpr std::intptr_t kHostVersion = 2400;
 constexpr std::intptr_t kVendorVersion = 1013;
@@ -41,18 +46,21 @@ CNativeSoundsPlayer* playerOf(std::uint64_t handle)
 
 CNativeSoundsPlayer::CNativeSoundsPlayer()
 {
+    g_player = this;
     vl::sound::SetNativeSoundsPlayerCurrent(true);
 }
 
 CNativeSoundsPlayer::~CNativeSoundsPlayer()
 {
-    CNativeSoundsPlayer::Shutdown();
+    CNativeSoundsPlayer* self = this;
+    g_player.compare_exchange_strong(self, nullptr);
     vl::sound::SetNativeSoundsPlayerCurrent(false);
+    CNativeSoundsPlayer::Shutdown();
 }
 
 CNativeSoundsPlayer* CNativeSoundsPlayer::GetCurrentPlayer()
 {
-    return dynamic_cast<CNativeSoundsPlayer*>(GetCurrent());
+    return g_player.load();
 }
 
 std::vector<CString> CNativeSoundsPlayer::SplitPluginPaths(const CString& text)
