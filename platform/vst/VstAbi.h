@@ -89,6 +89,7 @@ enum HostOpcode : std::int32_t {
     audioMasterProcessEvents = 8,
     audioMasterSetTime = 9,
     audioMasterTempoAt = 10,
+    audioMasterSizeWindow = 15,
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetVendorString = 32,

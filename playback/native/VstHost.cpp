@@ -264,27 +264,27 @@ std::intptr_t CVstHost::dispatch(CVstEffect* calling, std::int32_t opcode, std::
                                  std::intptr_t value, void* ptr, float option)
 {
     switch (opcode) {
-    case 0:
+    case vl::vst::audioMasterAutomate:
         return Automate(calling, index, option);
-    case 1:
+    case vl::vst::audioMasterVersion:
         return GetVersion(calling);
-    case 4:
+    case vl::vst::audioMasterPinConnected:
         return PinConnected(calling, index, value);
-    case 7:
+    case vl::vst::audioMasterGetTime:
         return GetTime(calling, value);
-    case 15:
+    case vl::vst::audioMasterSizeWindow:
         return 0; // resizing needs an open editor window
-    case 16:
+    case vl::vst::audioMasterGetSampleRate:
         return GetSampleRate(calling);
-    case 17:
+    case vl::vst::audioMasterGetBlockSize:
         return GetBlockSize(calling);
-    case 32:
+    case vl::vst::audioMasterGetVendorString:
         return GetVendorString(calling, static_cast<char*>(ptr));
-    case 33:
+    case vl::vst::audioMasterGetProductString:
         return GetProductString(calling, static_cast<char*>(ptr));
-    case 34:
+    case vl::vst::audioMasterGetVendorVersion:
         return GetVendorVersion(calling);
-    case 37:
+    case vl::vst::audioMasterCanDo:
         return CanDo(calling, static_cast<const char*>(ptr));
     // Requests that answer 0: current id, tempo at, automatable parameters, quantization, I/O changed,
     // latencies, neighbour plugs, replace or accumulate, process level, automation state, offline passes,
