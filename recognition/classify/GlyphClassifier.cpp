@@ -15,8 +15,10 @@ char TGlyphClassifier::Classify(const CImage* region)
     m_features.Collect(kGlyphFeatureCount, m_raw, width, height);
     m_bestScore = 0.0;
     m_secondClass = -1;
+    // Without its table (the load has logged why) a classifier must not answer its failure label: the
+    // grace-note callers take anything but '0' as a grace note.
     if (!m_model)
-        return m_failure;
+        return '0';
     for (int i = 0; i < kGlyphFeatureCount; ++i)
         m_scaled.SetAt(i, m_model->scales[i] * m_raw.GetAt(i) + m_model->offsets[i]);
     int best = -1;

@@ -10,7 +10,7 @@
 class TGlyphClassifier : public CNormalizedPictureInterfaceOld
 {
 public:
-    // Without a model every glyph gets the failure label.
+    // Without a model every glyph is '0' (no grace note, no jump sign).
     TGlyphClassifier(const vl::TThreeClassModel* model, char failure);
 
     // The label of the best class scoring above 0, else the failure label. Ink is the image's set pixels.

@@ -153,6 +153,7 @@ TEST(TGlyphClassifier, BestClassAboveZeroOrFailure)
     auto blank = vl::test::blankImage(10, 10);
     EXPECT_EQ(classifier.Classify(blank.get()), '0');
 
-    EXPECT_EQ(TGlyphClassifier(nullptr, ' ').Classify(vertical.get()), ' ');
+    // A missing table answers '0', never the space that grace-note callers take as a grace note.
+    EXPECT_EQ(TGlyphClassifier(nullptr, ' ').Classify(vertical.get()), '0');
 }
 } // namespace
