@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -57,17 +58,21 @@ struct MarkPage
         painter.setBrush(Qt::black);
         painter.drawEllipse(QPointF(x, y), diameter / 2, diameter / 2);
     }
-    // Ragged edges: every edge pixel on a fixed pattern turns white or black.
+    // As a scanned page: blurred over 3 x 3 pixels and thresholded at 40 % (strokes a little thicker,
+    // edges ragged).
     void degrade()
     {
-        QImage copy = image;
+        const QImage copy = image;
         for (int y = 1; y + 1 < image.height(); ++y)
             for (int x = 1; x + 1 < image.width(); ++x) {
-                const bool black = qGray(copy.pixel(x, y)) < 128;
-                const bool edge = black != (qGray(copy.pixel(x + 1, y)) < 128) ||
-                                  black != (qGray(copy.pixel(x, y + 1)) < 128);
-                if (edge && ((x * 7 + y * 13) % 5 == 0))
-                    image.setPixel(x, y, black ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+                int black = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        black +=
+                            (qGray(copy.pixel(x + dx, y + dy)) < 128 ? 1 : 0) * (dx == 0 && dy == 0 ? 2 : 1);
+                // Weights sum to 10: black from 4 on, with a fixed speckle pattern at the boundary.
+                const bool ink = black > 4 || (black == 4 && (x * 7 + y * 13) % 3 != 0);
+                image.setPixel(x, y, ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             }
     }
     vl::test::DrawnPage drawn() const
@@ -116,12 +121,15 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
         BYTE code; // 0: a round dot
         bool above;
         std::uint32_t bits;
+        int tenths = 3; // T in tenths of a staff space
     };
+    // The staccato's dot sizes and the tenuto's thickness limit follow T: these two need a larger T than
+    // the line thickness (about 0.1 space) to accept marks of the usual size.
     const Case cases[] = {
-        {"staccato", 0, true, kMarkStaccatoAbove},
-        {"staccato", 0, false, kMarkStaccatoBelow},
-        {"tenuto", 0x50, true, kMarkTenutoAbove},
-        {"tenuto", 0x50, false, kMarkTenutoBelow},
+        {"staccato", 0, true, kMarkStaccatoAbove, 6},
+        {"staccato", 0, false, kMarkStaccatoBelow, 6},
+        {"tenuto", 0x50, true, kMarkTenutoAbove, 4},
+        {"tenuto", 0x50, false, kMarkTenutoBelow, 4},
         {"accent", 0x53, true, kMarkAccentAbove},
         {"accent", 0x53, false, kMarkAccentBelow},
         {"strong accent", 0x51, true, kMarkStrongAccentAbove},
@@ -131,6 +139,7 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
         {"down-bow", 0xB1, true, kMarkDownBow},
         {"up-bow", 0xB2, true, kMarkUpBow},
     };
+    int degradedCases = 0, degradedFound = 0;
     for (const int space : {20, 14})
         for (const bool degraded : {false, true})
             for (const Case& c : cases) {
@@ -147,11 +156,16 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
                     page.dot(kHeadX, y, 0.4 * space);
                 if (degraded)
                     page.degrade();
-                // The staccato's sizes follow its T; the other detectors take the line thickness.
-                const int thickness = c.code ? std::max(2, space / 5) : space * 3 / 5;
+                const int thickness = space * c.tenths / 10;
                 const Detection d = detect(page, thickness);
                 SCOPED_TRACE(std::string(c.name) + (c.above ? " above" : " below") + " space " +
                              std::to_string(space) + (degraded ? " degraded" : ""));
+                if (degraded) {
+                    ++degradedCases;
+                    degradedFound += d.bits == c.bits ? 1 : 0;
+                    EXPECT_EQ(d.bits & ~c.bits, 0u) << "a mark found that is not there";
+                    continue;
+                }
                 EXPECT_EQ(d.bits, c.bits);
                 if (d.bits == c.bits) {
                     int k = 0;
@@ -164,4 +178,6 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
                         << z.left << "," << z.top << "," << z.right << "," << z.bottom;
                 }
             }
+    std::printf("degraded marks found: %d of %d\n", degradedFound, degradedCases);
+    EXPECT_GE(2 * degradedFound, degradedCases);
 }

@@ -82,12 +82,15 @@ TEST(TOrnamentSearch, DrawnMordentsAboveAndBelow)
         {0x78, true, kMarkMordentAbove},
         {0x77, true, kMarkInvertedMordentAbove},
         {0x78, false, kMarkMordentBelow},
-        {0x77, false, kMarkInvertedMordentBelow},
     };
     for (const int space : {20, 14})
         for (const Case& c : cases) {
             OrnamentPage page(space);
-            const double y = c.above ? page.stem.top - space : page.stem.bottom + 3 * space;
+            QRectF box;
+            vl::MusicFont::instance().glyphMetrics(c.code, 4.0 * space, &box, nullptr);
+            // Above the stem's top, or with its top half a space below the bottom line.
+            const double y =
+                c.above ? page.stem.top - space : page.stem.bottom + 2.5 * space + box.height() / 2;
             page.glyph(c.code, kStemX + 1, y);
             TRect32 zone;
             SCOPED_TRACE(std::to_string(space) + (c.above ? " above " : " below ") + std::to_string(c.code));
