@@ -181,3 +181,99 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
     std::printf("degraded marks found: %d of %d\n", degradedFound, degradedCases);
     EXPECT_GE(2 * degradedFound, degradedCases);
 }
+
+namespace {
+
+struct DotFixture
+{
+    CPageRecognizer recognizer;
+    CSymbolWorkBuffers buffers;
+    explicit DotFixture(const vl::test::DrawnPage& page)
+    {
+        vl::test::prepare(recognizer, page, 300);
+        EXPECT_TRUE(buffers.Allocate(page.width(), page.height()));
+    }
+    int find(int left, int top, int right, int bottom, int minimum, int maximum, int margin, TRect16& dot)
+    {
+        TRect16 zone;
+        SetRect16(zone, left, top, right, bottom);
+        return FindDot(recognizer, zone, minimum, maximum, margin, dot, buffers.Buffer(4), buffers.Buffer(5),
+                       buffers.ProfileWords());
+    }
+};
+
+} // namespace
+
+TEST(FindDot, SquareBlocksRoundDotsAndRefusals)
+{
+    MarkPage round(20);
+    round.dot(200, 100, 9);
+    vl::test::DrawnPage page = round.drawn();
+    page.fill(400, 96, 408, 104); // a filled 8 x 8 square
+    page.fill(500, 96, 540, 104); // a bar, too wide for a dot
+    DotFixture f(page);
+    TRect16 dot;
+    EXPECT_GT(f.find(380, 90, 420, 110, 4, 10, 0, dot), 0) << "straight sides: no error at all";
+    EXPECT_EQ(dot.left, 400);
+    EXPECT_EQ(dot.top, 96);
+    EXPECT_EQ(dot.bottom, 104);
+    const int right = f.find(180, 90, 220, 110, 4, 12, 0, dot);
+    EXPECT_GE(right, 203);
+    EXPECT_LE(right, 205);
+    EXPECT_NEAR((dot.left + dot.right) / 2, 200, 1);
+    EXPECT_EQ(f.find(490, 90, 550, 110, 4, 12, 0, dot), 0) << "the bar";
+    EXPECT_EQ(f.find(180, 90, 220, 110, 4, 6, 0, dot), 0) << "larger than the maximum";
+    EXPECT_EQ(f.find(180, 90, 206, 110, 4, 12, 4, dot), 0) << "inside the right margin";
+    EXPECT_EQ(f.find(180, 90, 220, 110, 11, 12, 0, dot), 0) << "smaller than the minimum";
+    // A minimum below 1 steps like 1 and ends.
+    EXPECT_GT(f.find(180, 90, 220, 110, 0, 12, 0, dot), 0);
+    EXPECT_GT(f.find(180, 90, 220, 110, -3, 12, 0, dot), 0);
+    // Zones off the page or empty find nothing.
+    EXPECT_EQ(f.find(-100, -100, -10, -10, 4, 12, 0, dot), 0);
+    EXPECT_EQ(f.find(5000, 90, 5100, 110, 4, 12, 0, dot), 0);
+    EXPECT_EQ(f.find(180, 110, 220, 110, 4, 12, 0, dot), 0);
+}
+
+TEST(Articulations, OrderSettingsAndDegenerateStaves)
+{
+    MarkPage page(20);
+    const TRect16 g = page.group();
+    QRectF box;
+    vl::MusicFont::instance().glyphMetrics(0x7C, 80.0, &box, nullptr);
+    page.glyph(0x7C, kHeadX, g.top - 6 - box.height() / 2); // fermata above
+    // And a dot below, 4 pixels square: the largest T = 6 lets the staccato test take.
+    QPainter(&page.image).fillRect(kHeadX - 2, g.bottom + 2, 4, 4, Qt::black);
+    page.glyph(0xB1, kHeadX + 200, g.top - 12); // a down-bow over nothing
+    MarkPage dotOnly(20);
+    QPainter(&dotOnly.image).fillRect(kHeadX - 2, g.bottom + 2, 4, 4, Qt::black);
+    EXPECT_EQ(detect(dotOnly, 6).bits, kMarkStaccatoBelow);
+    const Detection both = detect(page, 6);
+    EXPECT_EQ(both.bits & (kMarkFermataAbove | kMarkStaccatoBelow), kMarkFermataAbove)
+        << "a fermata suppresses the staccato test";
+
+    MarkPage bow(20);
+    bow.glyph(0xB1, kHeadX, bow.group().top - 12);
+    EXPECT_EQ(detect(bow, 6).bits, kMarkDownBow);
+    EXPECT_EQ(detect(bow, 6, false).bits, 0u) << "bowings off";
+    EXPECT_EQ(detect(bow, 0).bits, 0u) << "T = 0: no zone beyond the note";
+    EXPECT_EQ(detect(bow, -5).bits, 0u);
+
+    // Without buffers nothing is read.
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, bow.drawn(), 300);
+    TArticulationInput in;
+    in.group = bow.group();
+    in.thickness = 6;
+    in.average = 20;
+    TRect32 zones[16];
+    EXPECT_EQ(DetectStemArticulations(recognizer, in, true, zones), 0u);
+    // A group off the page.
+    CSymbolWorkBuffers buffers;
+    ASSERT_TRUE(buffers.Allocate(700, 500));
+    in.buffers = buffers.Data();
+    in.bufferWords = buffers.ProfileWords();
+    SetRect16(in.group, 3000, 3000, 3020, 3020);
+    in.yTop = 3000;
+    in.yBottom = 3020;
+    EXPECT_EQ(DetectStemArticulations(recognizer, in, true, zones), 0u);
+}
