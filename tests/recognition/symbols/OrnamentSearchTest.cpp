@@ -113,3 +113,26 @@ TEST(TOrnamentSearch, CountAndOrderScores)
     EXPECT_DOUBLE_EQ(TOrnamentSearch::CountScore(two, three, three, three), 0.875);
     EXPECT_DOUBLE_EQ(TOrnamentSearch::OrderScore({}, {}, {}, {}), 0.0);
 }
+
+TEST(TOrnamentSearch, DegenerateStavesFindNothing)
+{
+    OrnamentPage page(20);
+    page.glyph(0x78, kStemX + 1, page.stem.top - 20);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page.drawn(), 300);
+    TStaveRecord record = vl::test::staveFromRows(std::vector<int>{200, 220, 240, 260, 280}, 40, 660);
+    TStaveContext context;
+    context.stave = &record;
+    context.page = &recognizer.GetPageInfo();
+    TOrnamentSearch search(recognizer.GetRunLengthImage(), context);
+    EXPECT_FALSE(search.IsStaffLineRun(100, 199, 201)) << "two rows exceed 2 / 5 + 1";
+    EXPECT_TRUE(search.IsStaffLineRun(100, 200, 201));
+    record.slices[0].lineCount = 0;
+    EXPECT_FALSE(search.IsStaffLineRun(100, 200, 201)) << "no lines: nothing is a staff line";
+    record.lineDistance = 0;
+    TRect32 zone;
+    EXPECT_EQ(DetectArticulation7(recognizer.GetRunLengthImage(), context, page.stem, page.stem, 0, zone),
+              0u);
+    TStaveContext empty;
+    EXPECT_EQ(DetectArticulation7(recognizer.GetRunLengthImage(), empty, page.stem, page.stem, 2, zone), 0u);
+}
