@@ -318,6 +318,17 @@ int FindKeyFlatAt(const CPageRecognizer& recognizer, TRect16& entry, int positio
     int cut = 0;
     bool cutMade = false;
     TProjection p = ProjectColumnsOf(runs, x0, lines.top, right, lines.bottom, P);
+    // A barline the search starts from lies in the unit the window was moved left by: the window starts
+    // after its columns (cutting before it would leave no window); a barline further on cuts it.
+    if (p.length > 0 && p.maximum > H - 3) {
+        int k = FindPeakIndex(P, p.maximum, 4, p.length);
+        if (k <= u) {
+            while (k < p.length && P[k] > H - 3)
+                ++k;
+            x0 += k;
+            p = ProjectColumnsOf(runs, x0, lines.top, right, lines.bottom, P);
+        }
+    }
     if (p.length > 0 && p.maximum > H - 3) {
         cut = x0 - 2 + FindPeakIndex(P, p.maximum, 4, p.length);
         if (cut > 0) {

@@ -5,40 +5,13 @@
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignProfiles.h"
+#include "recognition/symbols/StaveLines.h"
 #include "recognition/symbols/TimeSignatures.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-struct Lines
-{
-    int y[5] = {};
-    int H = 0;
-    bool ok = false;
-};
-
-Lines linesOf(const TStaveSlice& slice)
-{
-    Lines l;
-    if (TStaveRecord::ValidLineCount(slice) < 5)
-        return l;
-    std::copy(slice.lineY, slice.lineY + 5, l.y);
-    l.H = l.y[4] - l.y[0];
-    l.ok = l.H > 4;
-    return l;
-}
-
-Lines linesAt(const TStaveRecord& record, int x, TStaveSlice* out = nullptr)
-{
-    TStaveSlice slice;
-    slice.x = x;
-    GetStaveSliceAtX(slice, record);
-    if (out)
-        *out = slice;
-    return linesOf(slice);
-}
 
 int keyCount(int v)
 {
@@ -65,7 +38,7 @@ TRect16 strokeRect(const std::int16_t* entry)
 }
 
 // The row of a staff position: on the stave from the slice, beyond it half a line distance per step.
-int positionRow(const TStaveSlice& slice, const Lines& l, int position)
+int positionRow(const TStaveSlice& slice, const TFiveLines& l, int position)
 {
     if (position >= 128 && position <= 136)
         return PositionRow(slice, position);
@@ -120,7 +93,7 @@ int FindCancellingNaturals(const CPageRecognizer& recognizer, int clefKind, int 
     };
     const int xr = box.right;
     TStaveSlice slice;
-    const Lines l = linesAt(record, xr, &slice);
+    const TFiveLines l = FiveLinesAt(record, xr, &slice);
     const int count = keyCount(key);
     if (!l.ok || !strokes || !P || count < 1)
         return nothing();
@@ -339,7 +312,7 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
 int ConfirmCutTime(const CPageRecognizer& recognizer, const TRect16& box, const TStaveSlice& slice,
                    std::int16_t* P)
 {
-    const Lines l = linesOf(slice);
+    const TFiveLines l = FiveLinesOf(slice);
     if (!l.ok || !P || IsRect16Empty(box))
         return 0;
     const int H = l.H;
@@ -384,7 +357,7 @@ int ConfirmCutTime(const CPageRecognizer& recognizer, const TRect16& box, const 
 int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, const TStaveSlice& slice,
                       std::int16_t* P)
 {
-    const Lines l = linesOf(slice);
+    const TFiveLines l = FiveLinesOf(slice);
     if (!l.ok || !P || IsRect16Empty(box))
         return 0;
     const int H = l.H;
@@ -472,7 +445,7 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
                 TStaveSlice slice;
                 slice.x = joined.left;
                 GetStaveSliceAtX(slice, block.records[s]);
-                const Lines l = linesOf(slice);
+                const TFiveLines l = FiveLinesOf(slice);
                 bool holds = false;
                 if (l.ok) {
                     const TRect16 box = rectOf(joined.left, l.y[0] - 2 * u, joined.right, l.y[4] + 2 * u);

@@ -224,7 +224,7 @@ void TrimDigitColumns(const CPageRecognizer& recognizer, TRect16& box)
     const int newWidth = r + 1 - l;
     if (newWidth <= 0)
         return;
-    if (std::abs(counter) <= (w + 2) / 5 || (counter > 0 && newWidth < h)) {
+    if (std::abs(counter) <= (w + 2) / 5 || (counter > 0 && newWidth < 2 * h)) {
         box.left = std::int16_t(l);
         box.right = std::int16_t(r + 1);
     }

@@ -3,45 +3,14 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/SignProfiles.h"
+#include "recognition/symbols/StaveLines.h"
 #include "recognition/symbols/TimeDigits.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
-
-struct Lines
-{
-    int y[5] = {};
-    int H = 0;
-    bool ok = false;
-};
-
-Lines linesAt(const TStaveRecord& record, int x)
-{
-    TStaveSlice slice;
-    slice.x = x;
-    GetStaveSliceAtX(slice, record);
-    Lines l;
-    if (TStaveRecord::ValidLineCount(slice) < 5)
-        return l;
-    std::copy(slice.lineY, slice.lineY + 5, l.y);
-    l.H = l.y[4] - l.y[0];
-    l.ok = l.H > 4;
-    return l;
-}
-
-Lines firstLines(const TStaveRecord& record)
-{
-    Lines l;
-    const TStaveSlice& slice = record.slices[0];
-    if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(slice) < 5)
-        return l;
-    std::copy(slice.lineY, slice.lineY + 5, l.y);
-    l.H = l.y[4] - l.y[0];
-    l.ok = l.H > 4;
-    return l;
-}
 
 // A run of profile entries [start, end) (indexes); empty when start < 0.
 struct Run
@@ -94,7 +63,7 @@ int runsAbove(const std::int16_t* P, int n, int t, Run* out, int capacity)
 }
 
 // The middle band of space k (0 the top space) grown by g up and down.
-void spaceBand(const Lines& l, int k, int g, int& top, int& bottom)
+void spaceBand(const TFiveLines& l, int k, int g, int& top, int& bottom)
 {
     const int middle = (l.y[k] + l.y[k + 1]) / 2;
     top = middle - g;
@@ -126,7 +95,7 @@ bool bandCarriesInk(const CRunLengthImage& runs, int l, int r, int top, int bott
 }
 
 int readDigitsIn(const CPageRecognizer& recognizer, TRect16& box, std::int16_t* P, const TStaveRecord& record,
-                 const Lines& lines)
+                 const TFiveLines& lines)
 {
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const int shrink = (box.right - box.left + 4) / 8;
@@ -148,7 +117,7 @@ int readDigitsIn(const CPageRecognizer& recognizer, TRect16& box, std::int16_t* 
 
 // Step 4 of the search after a box: a pair of column runs in the upper and lower half that bound a digit
 // box with ink in every space and none just outside the stave.
-int findDigitBox(const CPageRecognizer& recognizer, int wl, int wr, const Lines& lines, TRect16& found,
+int findDigitBox(const CPageRecognizer& recognizer, int wl, int wr, const TFiveLines& lines, TRect16& found,
                  std::int16_t* P)
 {
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
@@ -176,8 +145,25 @@ int findDigitBox(const CPageRecognizer& recognizer, int wl, int wr, const Lines&
                     --lo;
                 while (hi + 1 < p.length && P[hi + 1] > t)
                     ++hi;
-                const int boxLeft = left + lo;
-                int boxRight = left + hi + 1;
+                // The walk stops at the gap between the digits of a number (the 1 of 12 or 16) and at the
+                // open column of a 6: the box keeps the two runs that made the pair, and takes in the runs
+                // of either half that lie less than H/8 beyond it, up to the width of a two-digit number.
+                int boxLeft = std::min(left + lo, wl + std::min(a.start, b.start));
+                int boxRight = std::max(left + hi + 1, wl + std::max(a.end, b.end));
+                for (bool grown = true; grown;) {
+                    grown = false;
+                    for (const auto& [list, count] : {std::pair{upper, nu}, std::pair{lower, nl}})
+                        for (int k = 0; k < count; ++k) {
+                            const int rl = wl + list[k].start, rr = wl + list[k].end;
+                            const int l2 = std::min(boxLeft, rl), r2 = std::max(boxRight, rr);
+                            if (rl < boxRight + (H >> 3) && rr > boxLeft - (H >> 3) && r2 - l2 <= H &&
+                                (l2 < boxLeft || r2 > boxRight)) {
+                                boxLeft = l2;
+                                boxRight = r2;
+                                grown = true;
+                            }
+                        }
+                }
                 if (boxRight - boxLeft < (H >> 2))
                     boxRight = std::min(boxRight + 3 * u, wr);
                 if (boxRight - boxLeft >= (H >> 3)) {
@@ -257,7 +243,7 @@ int CountEmptyEntries(const TRect16& rect, const std::int16_t* profile)
 int PassesDoubleStrokeTest(const CPageRecognizer& recognizer, const TRect16& box, std::int16_t* P,
                            const TStaveRecord& record)
 {
-    const Lines lines = firstLines(record);
+    const TFiveLines lines = FirstFiveLines(record);
     const int H = lines.ok ? lines.H : box.bottom - box.top;
     const int u = std::max(recognizer.GetPageUnit(), 1);
     const TProjection p =
@@ -281,14 +267,14 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
                            const TStaveRecord& record)
 {
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
-    const Lines stave = firstLines(record);
+    const TFiveLines stave = FirstFiveLines(record);
     if (!stave.ok || !P)
         return 0;
     const int H = stave.H;
     const int u = std::max(recognizer.GetPageUnit(), 1);
     const int wl = box.right + 2 * u;
     const int wr = std::min(box.right + 2 * H, pageRight(recognizer));
-    Lines lines = linesAt(record, wl);
+    TFiveLines lines = FiveLinesAt(record, wl);
     if (!lines.ok || wr <= wl)
         return 0;
 
@@ -304,7 +290,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
     const Run r1 = risingRun(P, p.length, start, std::min(P[start] + 1, 3 * p.maximum / 4));
     const int r1Start = wl + r1.start, r1End = wl + r1.end;
     const int cl = std::max(wl, wl + start - (H >> 2)), cr = wl + start + (H >> 1);
-    lines = linesAt(record, cl);
+    lines = FiveLinesAt(record, cl);
     if (!lines.ok)
         return 0;
 
@@ -343,7 +329,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
                     const TProjection b = ProjectRowsOf(runs, spanL, t3, spanR, b3, P);
                     const int thin = u + (u + 1) / 2;
                     if (a.minimum < thin && a.mean < thin && b.minimum < thin && b.mean < thin) {
-                        const Lines own = firstLines(record);
+                        const TFiveLines own = FirstFiveLines(record);
                         const TProjection open =
                             ProjectRowsOf(runs, rightOut, own.y[1], cl + next.end, own.y[3], P);
                         if (open.length > 0 && open.minimum == 0) {
@@ -421,7 +407,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
                     const TStaveRecord& record)
 {
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
-    const Lines lines = firstLines(record);
+    const TFiveLines lines = FirstFiveLines(record);
     if (!lines.ok || !P)
         return 0;
     const int H = lines.H;

@@ -1,6 +1,6 @@
 // Signature changes after a barline drawn with the program's music font (none stand in the corpus): cut
-// time, 2/2, a refused 7/8, a double barline with nothing after it, and keys cancelled by
-// naturals; the cancelling-naturals search on a hand-made stroke list; the system decision.
+// time, 2/2, 6/8, 9/8, 12/8, 12/16, a refused 7/8, a double barline with nothing after it, and keys cancelled
+// by naturals; the cancelling-naturals search on a hand-made stroke list; the system decision.
 #include "recognition/symbols/SignatureChanges.h"
 #include "platform/music_font/MusicFont.h"
 #include "recognition/driver/BarlineTables.h"
@@ -142,6 +142,10 @@ TEST(SignatureChanges, TimeSignaturesAfterABarline)
         {"common time", "", "", 0x6A, false, kCommonTime},
         {"2/2", "2", "2", 0, false, 0x202},
         {"3/4", "3", "4", 0, false, 0x304},
+        {"6/8", "6", "8", 0, false, 0x608},
+        {"9/8", "9", "8", 0, false, 0x908},
+        {"12/8: a leading 1 in the numerator", "12", "8", 0, false, 0xC08},
+        {"12/16: two-digit numbers in both halves", "12", "16", 0, false, 0xC10},
         {"7/8 is refused", "7", "8", 0, false, 0},
         {"a double barline with nothing after it", "", "", 0, true, 0},
     };
@@ -180,6 +184,9 @@ TEST(SignatureChanges, KeyChangesAfterABarline)
         {"two sharps cancelled by two naturals", 0x102, {{0x76, 136}, {0x76, 133}}, -2, 1},
         {"one natural does not cancel two sharps", 0x102, {{0x76, 136}}, 0, 0},
         {"three sharps, then one without naturals", 0x103, {{0x72, 136}}, 0, 0},
+        {"two flats with no key in force", 0, {{0x74, 132}, {0x74, 135}}, 0x202, 1},
+        {"one flat with no key in force", 0, {{0x74, 132}}, 0x201, 1},
+        {"two sharps with no key in force", 0, {{0x72, 136}, {0x72, 133}}, 0x102, 1},
     };
     for (const Case& c : cases) {
         FontPage page(false);
