@@ -572,6 +572,18 @@ int TWholeHeadFinder::CountLedgerLines(const TRect16& band) const
         search.top = std::int16_t(band.top - int(0.3 * ld));
         search.bottom = std::int16_t(band.bottom + ld / 2);
     }
+    // The search toward the stave stops short of its outer line, which is no ledger line.
+    TStaveSlice slice;
+    slice.x = (band.left + band.right) / 2;
+    GetStaveSliceAtX(slice, m_stave);
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    if (lines >= 2) {
+        const int halo = std::max(m_stave.lineThickness / 2, 1) + 1;
+        if (m_position < 128)
+            search.top = std::int16_t(std::max<int>(search.top, slice.lineY[lines - 1] + halo + 1));
+        else
+            search.bottom = std::int16_t(std::min<int>(search.bottom, slice.lineY[0] - halo));
+    }
     // Ledger lines reach past the head on both sides: rows black at the widened edges.
     const int limit = std::min(distance / 2 + 2, 20);
     int count = 0;

@@ -42,6 +42,8 @@ struct Heads : ::testing::Test
         ring(page, 300, 230, 15, 11, 7, 3); // the same head with only one ledger line
         page.line(280, 322, 200, 2);
         page.fill(400, 120, 420, 140); // a filled block: never a head
+        ring(page, 500, 80, 15, 11, 7, 3); // on the first ledger line above the stave (position 138)
+        page.line(478, 524, 80, 2);
         vl::test::prepare(recognizer, page, 300);
         block.count = 1;
         block.records[0] = vl::test::staveFromRows(std::vector<int>{100, 120, 140, 160, 180}, 20, 580);
@@ -65,6 +67,12 @@ TEST_F(Heads, RingsAtTheirPositionsAndShapesThatAreNone)
     EXPECT_FALSE(finder.FindStemlessHeads(blob, 0));
     SetRect16(blob, 398, 118, 422, 142);
     EXPECT_FALSE(finder.FindStemlessHeads(blob, 0));
+
+    // The stave's own top line, half a line distance below the head, is no second ledger line.
+    SetRect16(blob, 478, 68, 524, 93);
+    ASSERT_TRUE(finder.FindStemlessHeads(blob, 0));
+    EXPECT_EQ(finder.GetPosition(0), 138);
+    EXPECT_EQ(finder.LedgerCount(), 1);
 }
 
 TEST_F(Heads, DegenerateStavesAndBlobsFindNothing)
