@@ -170,7 +170,8 @@ int TStemCandidateFinder::FindStrokeSegment(int x, int& top, int& bottom) const
             start = r.end;
             break;
         }
-        at = r.start - 1;
+        // A column off the page gives empty runs: every step moves at least one row.
+        at = std::min(r.start, at) - 1;
     }
     // Downward to the next long white run.
     int end = std::max(height - 2, 0);
@@ -182,7 +183,7 @@ int TStemCandidateFinder::FindStrokeSegment(int x, int& top, int& bottom) const
                 end = r.start;
                 break;
             }
-            at = r.end;
+            at = std::max(r.end, at + 1);
         }
     }
     top = start;

@@ -76,6 +76,20 @@ TEST_F(DrawnStave, StemsLongerThanALineDistanceAndNarrowerThanTheLimit)
         }
 }
 
+// A column off the page reads as empty runs; the walks along it still end (they looped for ever).
+TEST_F(DrawnStave, ColumnsOffThePageEndTheSegmentWalk)
+{
+    vl::test::DrawnPage page(600, 260);
+    draw(page);
+    auto finder = scan(); // the stave's measure sets the white gap a segment ends at (3 rows)
+    for (const int x : {-1, 600, 700})
+        for (const int y : {-1, 0, 1, 120, 259, 260}) {
+            int top = y, bottom = y;
+            finder->FindStrokeSegment(x, top, bottom);
+            EXPECT_LE(top, bottom) << x << " " << y;
+        }
+}
+
 TEST_F(DrawnStave, StaffLinesAloneGiveNoCandidateAndClefsCutStems)
 {
     vl::test::DrawnPage page(600, 260);
