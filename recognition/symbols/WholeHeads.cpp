@@ -640,11 +640,13 @@ bool TWholeHeadFinder::ClassifyHead(const TRect16& band)
     moments.Compute(band.left, band.top, band.right, band.bottom);
     m_spread = moments.Spread();
     m_elongation = moments.Elongation();
-    // A head on a line is drawn out by the line through it: the first head of a blob may reach 0.23 too.
-    const bool shaped = m_bar ? between(m_spread, 0.24, 0.37) && between(m_elongation, 0.06, 0.23)
-                              : between(m_spread, 0.31, 0.422) && between(m_elongation, 0.02, 0.236);
-    if (!shaped)
+    if (!m_bar) {
+        if (!between(m_spread, 0.31, 0.422) || !between(m_elongation, 0.02, 0.236))
+            return false;
+    } else if (!between(m_spread, 0.24, 0.37) ||
+               !(between(m_elongation, 0.06, 0.205) || (m_found > 0 && between(m_elongation, 0.2, 0.23)))) {
         return false;
+    }
     if (!CheckLedgerLines(band))
         return false;
     m_ledgers = CountLedgerLines(band);
