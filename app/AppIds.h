@@ -11,6 +11,8 @@ constexpr UINT ID_APP_SELECT_SCANNER = 32868;
 constexpr UINT ID_APP_SHOW_TASK_WINDOW = 32899;
 constexpr UINT ID_APP_RESET_FRAME = 32877;
 constexpr UINT ID_APP_RESET_TOOLS = 32928;
+// "Midi &Devices...": the output router's devices dialog.
+constexpr UINT ID_MIDI_DEVICES = 22433;
 constexpr UINT ID_FILE_OPEN_SCORES = 32914;
 constexpr UINT ID_FILE_OPEN_IMAGES = 63528;
 constexpr UINT ID_FILE_OPEN_RECENT_SCORE = 63529;

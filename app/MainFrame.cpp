@@ -17,6 +17,8 @@
 #include "platform/docview/View.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/msg/Atom.h"
+#include "playback/MidiChannelRouter.h"
+#include "playback/MidiPlayback.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -54,6 +56,7 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_ZAR_TOOLBAR, OnUpdateToggleBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_IMAGE_TOOLBAR, OnUpdateToggleBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MINI_CONSOLE, OnUpdateToggleBar)
 ON_COMMAND_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnTransport)
+ON_COMMAND(ID_MIDI_DEVICES, OnMidiDevices)
 ON_UPDATE_COMMAND_UI_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_MIDI_PANE, OnUpdateScoreOrMidiPane)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_IMAGE, OnUpdateScoreOrImagePane)
@@ -249,6 +252,15 @@ void CMainFrame::OnUpdateToggleBar(CCmdUI* pCmdUI)
 {
     auto* bar = static_cast<CVLToolBox*>(barForCommand(pCmdUI->m_nID));
     pCmdUI->SetCheck(bar && bar->GetSafeHwnd() && bar->IsVisible());
+}
+
+void CMainFrame::OnMidiDevices()
+{
+    if (CMidiPlayback* playback = CMidiPlayback::Instance())
+        playback->StopPlayback();
+    CMidiChannelRouter* router = GetMidiChannelRouter();
+    if (router && router->EditMidiDevices(this))
+        RefreshRoutingAfterDeviceChange();
 }
 
 void CMainFrame::OnTransport(UINT nID)

@@ -86,6 +86,7 @@ protected:
     BOOL OnToggleBar(UINT nID);
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
     void OnTransport(UINT nID);
+    void OnMidiDevices();
     void OnUpdateTransport(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 

@@ -21,6 +21,8 @@
 #include "images/ui/ImageView.h"
 #include "images/ui/PdfToTiff.h"
 #include "images/ui/ThresholdDlg.h"
+#include "midi/Midi.h"
+#include "midi/MidiInstrumentList.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiOverView.h"
 #include "platform/core/Log.h"
@@ -34,8 +36,10 @@
 #include "platform/thread/Clock.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
+#include "playback/PlaybackConsole.h"
 #include "playback/TimerLibrary.h"
 #include "playback/VirtualDrumKit.h"
+#include "score/Score.h"
 #include "view/Velmora4View.h"
 
 #include <QDir>
@@ -107,6 +111,43 @@ CMidiChannelRouter* GetMidiChannelRouter()
 CVirtualDrumKit* GetVirtualDrumKit()
 {
     return createOnFirstUse(singletons().drumKit);
+}
+
+namespace {
+
+// Every open score document.
+template <class Visit> void forEachScoreDocument(Visit visit)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    CDocTemplate* scores = app ? app->GetTemplateByMask(TEMPLATE_SCORE) : nullptr;
+    if (!scores)
+        return;
+    for (POSITION pos = scores->GetFirstDocPosition(); pos;)
+        if (auto* doc = dynamic_cast<CVelmora4Doc*>(scores->GetNextDoc(pos)))
+            visit(*doc);
+}
+
+} // namespace
+
+void UpdateAllScoreEventTimes()
+{
+    forEachScoreDocument([](CVelmora4Doc& doc) {
+        if (CScore* score = doc.GetScore())
+            score->ComputeEventTimes();
+    });
+}
+
+void RefreshRoutingAfterDeviceChange()
+{
+    // Channels stay locked only under the native sounds player, which the program does not host yet.
+    const bool lockChannels = false;
+    forEachScoreDocument([lockChannels](CVelmora4Doc& doc) {
+        if (CMidi* song = doc.GetMidi()) {
+            song->GetInstrumentList()->MarkAllForRouting();
+            song->SetChannelsLocked(lockChannels);
+        }
+    });
+    NotifyPlaybackConsole(nullptr, CMidiChannelRouter::kConsoleDevices, 0);
 }
 
 CVelmora4App::CVelmora4App() : m_startTick(GetTickCount())

@@ -93,3 +93,8 @@ CMainFrame* GetMainFrame();
 CMidiPlayback* GetMidiPlayback();
 CMidiChannelRouter* GetMidiChannelRouter();
 CVirtualDrumKit* GetVirtualDrumKit();
+
+// The score of every open score document computes its event times again (the MIDI device settings changed).
+void UpdateAllScoreEventTimes();
+// After the MIDI Devices command: every open score document's instruments are routed again.
+void RefreshRoutingAfterDeviceChange();

@@ -10,15 +10,16 @@
 #include <cstdint>
 
 class CMidi;
+class CMidiInstrument;
 class CMidiInstrumentList;
 
 class IMidiChannelRouter
 {
 public:
-    // The values the router keeps for one port and channel.
+    // The values the router keeps for one port and channel (program 255: nobody sounds there).
     struct ChannelRecord
     {
-        int program = 0;
+        int program = 255;
         int pan = 64;
         int volume = 100;
         int transposition = 0;
@@ -26,12 +27,18 @@ public:
 
     // Whether the router currently plays an instrument of the list (it must not be re-assigned then).
     virtual bool HoldsInstrumentOf(const CMidiInstrumentList* list) const = 0;
-    virtual void AssignChannels(CMidi* song) = 0;
-    virtual void SetChannelProgram(std::uint32_t port, int channel, int program) = 0;
-    virtual void SetChannelPan(std::uint32_t port, int channel, int pan) = 0;
-    virtual void SetChannelVolume(std::uint32_t port, int channel, int volume) = 0;
-    virtual void SetChannelTransposition(std::uint32_t port, int channel, int transposition) = 0;
+    // Gives every used instrument of the song whose channel is not fixed a port and a channel; false when
+    // some had to share beyond what the channels allow.
+    virtual bool AssignChannels(CMidi* song) = 0;
+    // An instrument's settings while it sounds: kept on its port and channel, read back by every instrument
+    // that sounds there. Pan, volume and transposition of an instrument that does not sound change nothing.
+    virtual void SetChannelProgram(int program, CMidiInstrument* instrument) = 0;
+    virtual void SetChannelPan(int pan, CMidiInstrument* instrument) = 0;
+    virtual void SetChannelVolume(int volume, CMidiInstrument* instrument) = 0;
+    virtual void SetChannelTransposition(int transposition, CMidiInstrument* instrument) = 0;
     virtual ChannelRecord GetChannelRecord(std::uint32_t port, int channel) const = 0;
+    // An instrument that is destroyed lets go of the router first.
+    virtual void ForgetInstrument(CMidiInstrument* instrument) = 0;
     // The lowest output port in use; -1 when none.
     virtual int GetDefaultOutputPort() const = 0;
     virtual bool IsDrumChannel(int port, int channel) const = 0;

@@ -667,9 +667,9 @@ CMidiInstrument* CMidi::CreateInstrumentForChannel(int channel)
     return instrument;
 }
 
-void CMidi::UpdateChannelRouting()
+bool CMidi::UpdateChannelRouting()
 {
-    GetInstrumentList()->UpdateRouting();
+    return GetInstrumentList()->UpdateRouting();
 }
 
 void CMidi::SplitTracksByChannel(bool split)

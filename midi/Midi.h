@@ -60,7 +60,8 @@ public:
     // A fixed instrument on a channel (program 0, the router's default port, percussion where the port
     // drums on that channel); null for channels above 15.
     CMidiInstrument* CreateInstrumentForChannel(int channel);
-    void UpdateChannelRouting();
+    // Routes the instruments when some changed; false while the router plays one of them.
+    bool UpdateChannelRouting();
     // Splits the first track of every part by channel once (see CMidiPart::SplitFirstTrackByChannel).
     void SplitTracksByChannel(bool split);
     // Gives `part` (null: no part) the automatic drum track; every other part drops its own.

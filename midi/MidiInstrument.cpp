@@ -65,6 +65,9 @@ CMidiInstrument::CMidiInstrument(std::uint32_t id, CMidiInstrumentList* list) : 
 
 CMidiInstrument::~CMidiInstrument()
 {
+    // The router holds sounding instruments by address.
+    if (IMidiChannelRouter* router = GetChannelRouter())
+        router->ForgetInstrument(this);
     if (m_staff && m_voice >= 0) {
         CStaff* staff = m_staff;
         const int voice = m_voice;
@@ -169,7 +172,7 @@ void CMidiInstrument::SetEffectiveProgram(std::uint8_t program)
 {
     m_programFromEvents = program;
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelProgram(m_port, m_channel, program < kNoProgram ? program : GetProgram());
+        router->SetChannelProgram(program < kNoProgram ? program : GetProgram(), this);
 }
 
 void CMidiInstrument::UpdateProgramFromEvents(CMidiTrack* track, int tick)
@@ -219,7 +222,7 @@ void CMidiInstrument::SetTransposition(std::int32_t transposition)
     const CInstrumentTemplate* entry = instrumentTemplate();
     m_transposition = entry && entry->transposition == transposition ? kTemplateTransposition : transposition;
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelTransposition(m_port, m_channel, m_transposition);
+        router->SetChannelTransposition(m_transposition, this);
 }
 
 bool CMidiInstrument::IsPercussion() const
@@ -235,7 +238,7 @@ void CMidiInstrument::SetPan(int pan)
     m_pan = clamp7(pan);
     m_panSet = true;
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelPan(m_port, m_channel, m_pan);
+        router->SetChannelPan(m_pan, this);
 }
 
 void CMidiInstrument::SetVolume(int volume)
@@ -243,7 +246,7 @@ void CMidiInstrument::SetVolume(int volume)
     m_volume = clamp7(volume);
     m_volumeSet = true;
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelVolume(m_port, m_channel, m_volume);
+        router->SetChannelVolume(m_volume, this);
 }
 
 namespace {
@@ -269,7 +272,7 @@ void CMidiInstrument::UpdatePanFromEvents(CMidiTrack* track, int tick)
     const int value = controllerValueAt(this, track, tick, 10);
     m_pan = value < 0 ? 64 : clamp7(value);
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelPan(m_port, m_channel, m_pan);
+        router->SetChannelPan(m_pan, this);
     m_panSet = false;
 }
 
@@ -278,7 +281,7 @@ void CMidiInstrument::UpdateVolumeFromEvents(CMidiTrack* track, int tick)
     const int value = controllerValueAt(this, track, tick, 7);
     m_volume = value < 0 ? 100 : clamp7(value);
     if (IMidiChannelRouter* router = GetChannelRouter())
-        router->SetChannelVolume(m_port, m_channel, m_volume);
+        router->SetChannelVolume(m_volume, this);
     m_volumeSet = false;
 }
 

@@ -483,14 +483,14 @@ void CPlaybackScheduler::onEventPlayed(const CMidiEventCursor& cursor, int index
     const DWORD word = event->GetMessage(1);
     const BYTE status = word & 0xF0;
     if (status == kProgramStatus) {
-        router->SetChannelProgram(instrument->GetPort(), instrument->GetChannel(), int(word >> 8 & 0x7F));
+        router->SetChannelProgram(int(word >> 8 & 0x7F), instrument);
     } else if (auto* control = dynamic_cast<CMidiControlEvent*>(event);
                control && status == kControllerStatus) {
         const int value = (control->GetValue() >> 7) & 0x7F;
         if (control->GetController() == 10 && !instrument->HasPan())
-            router->SetChannelPan(instrument->GetPort(), instrument->GetChannel(), value);
+            router->SetChannelPan(value, instrument);
         else if (control->GetController() == 7 && !instrument->HasVolume())
-            router->SetChannelVolume(instrument->GetPort(), instrument->GetChannel(), value);
+            router->SetChannelVolume(value, instrument);
     }
 }
 

@@ -445,17 +445,20 @@ TEST(CMidiInstrument, ReadsBackWhatTheRouterKeeps)
     FakeSongHost host;
     CMidiChannelRouter router;
     SetChannelRouter(&router);
-    CMidiInstrument* instrument = makeInstrument(host.instruments, 6, 2);
+    // The router keeps the settings of a sounding (registered) instrument on its port and channel.
+    CMidiInstrument* instrument = makeInstrument(host.instruments, 6, 0);
+    instrument->SetChannelFixed(true);
+    ASSERT_TRUE(router.AddInstrument(instrument));
     instrument->SetProgram(44);
     instrument->SetPan(20);
     instrument->SetVolume(70);
     instrument->SetTransposition(-3);
     instrument->SetEffectiveProgram(CMidiInstrument::kNoProgram);
-    EXPECT_EQ(router.GetChannelRecord(2, 6).program, 44);
+    EXPECT_EQ(router.GetChannelRecord(0, 6).program, 44);
     instrument->SetEffectiveProgram(12);
     EXPECT_EQ(instrument->GetEffectiveProgram(), 12);
 
-    CMidiInstrument* reader = makeInstrument(host.instruments, 6, 2);
+    CMidiInstrument* reader = makeInstrument(host.instruments, 6, 0);
     reader->ReadFromRouter();
     SetChannelRouter(nullptr);
     EXPECT_EQ(reader->GetProgramFromEvents(), 12);
@@ -463,5 +466,5 @@ TEST(CMidiInstrument, ReadsBackWhatTheRouterKeeps)
     EXPECT_EQ(reader->GetVolume(), 70);
     EXPECT_EQ(reader->GetTransposition(), -3);
     // Another channel has nothing recorded.
-    EXPECT_EQ(router.GetChannelRecord(2, 7).pan, 64);
+    EXPECT_EQ(router.GetChannelRecord(0, 7).pan, 64);
 }
