@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -279,6 +280,76 @@ TEST_F(PlaybackEndToEnd, AScoreBuiltInCodeIsHeardNoteForNoteOnTime)
     ASSERT_EQ(tempi.size(), 2u) << "two tempo marks";
 
     expectHeard(*song, playToEnd(*song));
+}
+
+// Nothing is fixed: the router gives every instrument a channel of its own on the selected log device
+// when playback starts, and the device hears each note on its instrument's channel.
+TEST_F(PlaybackEndToEnd, InstrumentsThatAreNotFixedPlayOnTheChannelsTheRouterGave)
+{
+    score = std::make_unique<SpannerFixture>(3, 1);
+    SpannerFixture& s = *score;
+    const std::uint32_t line = SpannerFixture::kMiddleLine;
+    s.AddStem(s.at(0, 0), 100, line, 0, 4);
+    s.AddStem(s.at(0, 0), 200, line + 2, 0, 4);
+    // A second voice on the first staff: an instrument of its own.
+    s.AddStem(s.at(0, 0), 100, line - 4, 1, 4);
+    s.AddStem(s.at(1, 0), 100, line - 2, 0, 3);
+    s.AddStem(s.at(2, 0), 300, line + 1, 0, 4);
+    for (int staff = 0; staff < 3; ++staff)
+        s.at(staff, 0)->ComputeEventTimes();
+    CMidi* song = s.document.GetMidi();
+    song->SetDocument(&s.document);
+    s.document.GetScore()->LinkMidi(song);
+    std::vector<CMidiInstrument*> used;
+    for (CMidiInstrument* instrument : song->GetInstrumentList()->GetInstruments())
+        if (instrument->GetNoteCount() > 0) {
+            EXPECT_FALSE(instrument->IsChannelFixed());
+            used.push_back(instrument);
+        }
+    ASSERT_EQ(used.size(), 4u);
+
+    const std::vector<vl::MidiLogLine> heard = playToEnd(*song);
+    std::set<int> channels;
+    for (const CMidiInstrument* instrument : used) {
+        EXPECT_EQ(int(instrument->GetPort()), logPort);
+        EXPECT_FALSE(instrument->IsPercussion());
+        channels.insert(instrument->GetChannel());
+    }
+    // No two melodic instruments share while channels remain, and none sits on the percussion channel.
+    EXPECT_EQ(channels.size(), used.size());
+    EXPECT_EQ(channels.count(9), 0u);
+    expectHeard(*song, heard);
+}
+
+// Moving a sounding instrument silences it on its old channel before it starts on the new one.
+TEST_F(PlaybackEndToEnd, MovingASoundingInstrumentSilencesItsOldChannelOnTheDevice)
+{
+    songs.push_back(std::make_unique<PlaySong>(1));
+    CMidiInstrument* piano = songs.back()->instrument(logPort, 2);
+    piano->SetProgram(7);
+    ASSERT_TRUE(router->AddInstrument(piano));
+    ASSERT_TRUE(router->MoveInstrument(piano, logPort, 5));
+    EXPECT_EQ(piano->GetChannel(), 5);
+    EXPECT_EQ(router->GetOccupants().count({logPort, 5}), 1u);
+    router->RemoveInstrument(piano);
+    // Finishing the library closes the device, so that its log is complete.
+    CTimerLibrary::Unload();
+    std::vector<vl::MidiLogLine> lines;
+    ASSERT_TRUE(vl::readMidiLog(logPath, lines));
+    auto find = [&lines](BYTE status, int data1) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].bytes[0] == status && (data1 < 0 || lines[i].bytes[1] == data1))
+                return int(i);
+        return -1;
+    };
+    const int programOnOld = find(0xC2, 7);
+    const int notesOffOnOld = find(0xB2, 123);
+    const int programOnNew = find(0xC5, 7);
+    ASSERT_GE(programOnOld, 0);
+    ASSERT_GE(notesOffOnOld, 0) << "all notes off on the old channel";
+    ASSERT_GE(programOnNew, 0);
+    EXPECT_LT(programOnOld, notesOffOnOld);
+    EXPECT_LT(notesOffOnOld, programOnNew);
 }
 
 // A Standard MIDI File engraved by LilyPond, read and played as it stands.
