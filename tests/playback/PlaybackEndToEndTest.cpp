@@ -16,6 +16,7 @@
 #include "tests/elements/SpannerFixture.h"
 #include "tests/host/settings/SettingsStoreFixture.h"
 #include "tests/playback/PlaybackTestSupport.h"
+#include "tests/playback/RepeatScore.h"
 
 #include <QCoreApplication>
 
@@ -182,11 +183,15 @@ protected:
 
     // The heard notes against the song's table: the same messages in the same order (any order inside one
     // tick), each at its scheduled time after the first, late by a margin on a busy machine, never early.
-    void expectHeard(CMidi& song, const std::vector<vl::MidiLogLine>& lines)
+    // `playOrder` maps the song's notes to the order they play in (by default, as written).
+    void expectHeard(CMidi& song, const std::vector<vl::MidiLogLine>& lines,
+                     const std::function<std::vector<Heard>(const std::vector<Heard>&)>& playOrder = {})
     {
         std::vector<Heard> expected;
         std::map<int, std::uint32_t> tempi;
         soundingNotes(song, expected, tempi);
+        if (playOrder)
+            expected = playOrder(expected);
         ASSERT_EQ(lines.size(), expected.size());
         std::vector<Heard> actual;
         for (const vl::MidiLogLine& line : lines) {
@@ -350,6 +355,39 @@ TEST_F(PlaybackEndToEnd, MovingASoundingInstrumentSilencesItsOldChannelOnTheDevi
     ASSERT_GE(programOnNew, 0);
     EXPECT_LT(programOnOld, notesOffOnOld);
     EXPECT_LT(notesOffOnOld, programOnNew);
+}
+
+// A closing repeat after the first system, played by the library's own timer: the device hears the first
+// system twice, the second pass and everything after it a system later.
+TEST_F(PlaybackEndToEnd, ARepeatedSystemIsHeardTwice)
+{
+    RepeatScore s;
+    const std::uint32_t line = SpannerFixture::kMiddleLine;
+    s.AddStem(s.at(0, 0), 100, line, 0, 3);
+    s.AddStem(s.at(0, 0), 200, line + 2, 0, 3);
+    s.AddStem(s.at(0, 1), 100, line + 4, 0, 3);
+    s.AddStem(s.at(0, 2), 100, line + 6, 0, 2);
+    CMidi* song = s.build();
+    routeToLog(*song);
+    constexpr int kSystem = 480;
+    auto twice = [](const std::vector<Heard>& written) {
+        std::vector<Heard> played;
+        for (const Heard& h : written) {
+            // A note-off at the end of the first system belongs to it.
+            if (h.on ? h.tick < kSystem : h.tick <= kSystem)
+                played.push_back(h);
+            played.push_back({h.tick + kSystem, h.on, h.channel, h.key});
+        }
+        std::sort(played.begin(), played.end());
+        return played;
+    };
+    std::vector<Heard> written;
+    std::map<int, std::uint32_t> tempi;
+    soundingNotes(*song, written, tempi);
+    ASSERT_EQ(written.size(), 8u);
+    ASSERT_EQ(twice(written).size(), 12u);
+    const std::vector<vl::MidiLogLine> heard = playToEnd(*song);
+    expectHeard(*song, heard, twice);
 }
 
 // A Standard MIDI File engraved by LilyPond, read and played as it stands.
