@@ -62,6 +62,15 @@ int staffKey(const CMidiInstrument* instrument)
     return index >= 0 ? index : -int(instrument->GetProgram());
 }
 
+// A slot takes the values of the instrument that comes to sit on it.
+void fillSlot(CMidiChannelSlot& slot, const CMidiInstrument& instrument)
+{
+    slot.program = instrument.GetProgram() & 127;
+    slot.transposition = static_cast<signed char>(instrument.GetTransposition() & 0xff);
+    slot.pan = DWORD(instrument.GetPan());
+    slot.volume = DWORD(instrument.GetVolume());
+}
+
 CString profileNames(const char* key)
 {
     return vl::ProfileStore::application().GetProfileString(CMidiChannelRouter::kProfileSection, key, "");
@@ -231,7 +240,7 @@ void CMidiChannelRouter::SetDevices(std::vector<CMidiDeviceEntry> outputs, DWORD
     m_inputMask = inputMask;
     for (const auto& [key, instrument] : m_occupants)
         if (CMidiChannelSlot* s = slot(key.first, key.second); s && s->program == CMidiChannelSlot::kFree)
-            s->program = instrument->GetProgram() & 127;
+            fillSlot(*s, *instrument);
 }
 
 void CMidiChannelRouter::ApplyChannelSetups(const std::vector<CMidiDeviceEntry>& devices)
@@ -408,22 +417,17 @@ bool CMidiChannelRouter::AssignChannels(CMidi* song)
     const int neededMelodic = notesMelodic + (usedMelodic > notesMelodic ? 1 : 0);
     const int neededPercussion = notesPercussion + (usedPercussion > notesPercussion ? 1 : 0);
 
-    bool result = true;
-    if (usedMelodic <= melodic)
-        result = ownChannelStep(song, kMelodic, false);
-    else if (neededMelodic <= melodic)
-        result = ownChannelStep(song, kMelodic, true);
-    else
-        result = groupingStep(song, melodic);
-
-    bool drums = true;
-    if (usedPercussion <= percussion)
-        drums = ownChannelStep(song, kPercussion, false);
-    else if (neededPercussion <= percussion)
-        drums = ownChannelStep(song, kPercussion, true);
-    else
-        drums = oneChannelStep(song);
-    return result && drums;
+    // Each kind: a channel per instrument, else one per instrument with notes, else shared further.
+    auto assign = [this, song](int kind, int used, int needed, int channels) {
+        if (used <= channels)
+            return ownChannelStep(song, kind, false);
+        if (needed <= channels)
+            return ownChannelStep(song, kind, true);
+        return kind == kMelodic ? groupingStep(song, channels) : oneChannelStep(song);
+    };
+    const bool melodicAssigned = assign(kMelodic, usedMelodic, neededMelodic, melodic);
+    const bool percussionAssigned = assign(kPercussion, usedPercussion, neededPercussion, percussion);
+    return melodicAssigned && percussionAssigned;
 }
 
 bool CMidiChannelRouter::ownChannelStep(CMidi* song, int kind, bool notesOnly)
@@ -618,12 +622,8 @@ bool CMidiChannelRouter::AssignSlot(int port, int channel, CMidiInstrument* inst
         leaveSlot(instrument);
     instrument->SetPort(std::uint32_t(port));
     instrument->SetChannel(std::uint8_t(channel));
-    if (CMidiChannelSlot* s = slot(port, channel)) {
-        s->program = instrument->GetProgram() & 127;
-        s->transposition = static_cast<signed char>(instrument->GetTransposition() & 0xff);
-        s->pan = DWORD(instrument->GetPan());
-        s->volume = DWORD(instrument->GetVolume());
-    }
+    if (CMidiChannelSlot* s = slot(port, channel))
+        fillSlot(*s, *instrument);
     instrument->SendInitialSettings();
     m_registered[instrument] = 1;
     m_occupants.insert({{port, channel}, instrument});
@@ -646,12 +646,8 @@ bool CMidiChannelRouter::MoveInstrument(CMidiInstrument* instrument, int port, i
         instrument->SendAllNotesOff();
         leaveSlot(instrument);
         // The new channel's slot holds the instrument's values when nobody sat there.
-        if (CMidiChannelSlot* s = slot(port, channel); s && s->program == CMidiChannelSlot::kFree) {
-            s->program = instrument->GetProgram() & 127;
-            s->transposition = static_cast<signed char>(instrument->GetTransposition() & 0xff);
-            s->pan = DWORD(instrument->GetPan());
-            s->volume = DWORD(instrument->GetVolume());
-        }
+        if (CMidiChannelSlot* s = slot(port, channel); s && s->program == CMidiChannelSlot::kFree)
+            fillSlot(*s, *instrument);
         m_occupants.insert({{port, channel}, instrument});
     }
     instrument->SetPercussion(percussion);

@@ -4,7 +4,10 @@
 
 #include "playback/MidiChannelRouter.h"
 
+#include "app/settings/ProgramCatalogue.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/MidiInstrumentList.h"
+#include "platform/dlg/ComboBox.h"
 #include "platform/dl/Module.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -465,6 +468,23 @@ TEST_F(RouterTest, MovingAnInstrumentFollowsThePercussionOfItsNewChannel)
     checkInvariants(router, "after the move");
 }
 
+TEST_F(RouterTest, ChannelSetUpsGoBackOnlyToPortsBothListsHave)
+{
+    useDevices(1, 1);
+    std::vector<CMidiDeviceEntry> edited = outputList(3);
+    for (CMidiDeviceEntry& device : edited)
+        device.channelSetups = {{1, 7, 0x0001}};
+    edited[1].channelSetups.push_back({2, 8, 0x0003});
+    router.ApplyChannelSetups(edited);
+    ASSERT_EQ(router.GetOutputDevices().size(), 2u);
+    EXPECT_EQ(router.GetOutputDevices()[0].channelSetups[0].percussionMask, 0x0001);
+    EXPECT_EQ(router.GetOutputDevices()[1].channelSetups.size(), 2u);
+    EXPECT_TRUE(router.IsDrumChannel(0, 0));
+    EXPECT_FALSE(router.IsDrumChannel(0, 9));
+    // A port outside the list answers as General MIDI does.
+    EXPECT_TRUE(router.IsDrumChannel(7, 9));
+}
+
 TEST(MidiDeviceEntry, MaskBitsStopAtThirtyOneDevicesBesidesTheMapper)
 {
     EXPECT_EQ(DeviceBit(-1), 1u);
@@ -544,6 +564,60 @@ TEST_F(DeviceSelection, AnEmptyProfileGivesTheMapperAndTheFirstInput)
     CMidiChannelRouter router;
     EXPECT_EQ(router.GetOutputMask(), 1u);
     EXPECT_EQ(router.GetDefaultPort(), 0);
+}
+
+TEST_F(DeviceSelection, ChannelColoursComeFromThePreferencesOfTheirChannel)
+{
+    IPropertiesOwner program;
+    BuildProgramPreferences(program, 0);
+    IPropertiesOwner::SetProgramSettings(&program);
+    EXPECT_EQ(CMidiChannelRouter::GetChannelColor(0), RGB(0, 0, 0));
+    EXPECT_EQ(CMidiChannelRouter::GetChannelColor(1), RGB(255, 0, 0));
+    EXPECT_EQ(CMidiChannelRouter::GetChannelColor(9), RGB(128, 0, 0));
+    // Channels count modulo 16.
+    EXPECT_EQ(CMidiChannelRouter::GetChannelColor(17), RGB(255, 0, 0));
+    EXPECT_EQ(CMidiChannelRouter::GetChannelColor(-1), RGB(192, 192, 192));
+    IPropertiesOwner::SetProgramSettings(nullptr);
+}
+
+TEST_F(DeviceSelection, DeviceCombosListTheSelectedDevices)
+{
+    CMidiChannelRouter router;
+    router.SetDevices(outputList(3), DeviceBit(0) | DeviceBit(2), {}, 0);
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    struct Case
+    {
+        DWORD mask;
+        int style;
+        bool withAll;
+        std::vector<std::string> texts;
+        std::vector<int> data;
+    } cases[] = {
+        {router.GetOutputMask(), 0, true, {"All devices", "1", "3"}, {-1, 1, 3}},
+        {router.GetOutputMask(), 1, false, {"B", "D"}, {1, 3}},
+        {router.GetOutputMask(), 2, true, {"All devices", "Device A", "Device C"}, {-1, 1, 3}},
+        // One device: no "All devices".
+        {DeviceBit(-1), 2, true, {"MIDI Mapper"}, {0}},
+    };
+    for (const Case& c : cases) {
+        CComboBox combo;
+        ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 100, 80), &parent, 1));
+        FillDeviceCombo(router, c.mask, &combo, c.style, c.withAll);
+        std::vector<std::string> texts;
+        std::vector<int> data;
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            CString text;
+            combo.GetLBText(i, text);
+            texts.push_back(text.str());
+            data.push_back(int(combo.GetItemData(i)));
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(combo.GetCurSel(), 0);
+        combo.DestroyWindow();
+    }
+    parent.DestroyWindow();
 }
 
 // The recording stand-in of the timing library, bound as the program binds the real one.
