@@ -307,8 +307,8 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument)
     setInstrumentDirect(instrument);
     if (measure && m_instrument)
         measure->countInstrument(this, 1);
-    if (CMidi* song = GetSong())
-        song->UpdateChannelRouting();
+    // Channels are given when the song starts to sound (the router's registration brings the routing up
+    // to date): opening and saving a score keeps the channels it stored.
 }
 
 void CMidiEvent::ChangeInstrument(CUndoTransaction* transaction, CMidiInstrument* instrument)
