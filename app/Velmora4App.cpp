@@ -14,6 +14,7 @@
 #include "dialogs/EMFFrame.h"
 #include "dialogs/chords/GuchPicker.h"
 #include "host/Paths.h"
+#include "host/SoundHost.h"
 #include "images/ImageFiles.h"
 #include "images/ui/ImageDoc.h"
 #include "images/ui/ImageFileNames.h"
@@ -139,8 +140,8 @@ void UpdateAllScoreEventTimes()
 
 void RefreshRoutingAfterDeviceChange()
 {
-    // Channels stay locked only under the native sounds player, which the program does not host yet.
-    const bool lockChannels = false;
+    // Channels stay locked only under the native sounds player: its plug-ins are set up per channel.
+    const bool lockChannels = vl::sound::IsNativeSoundsPlayerCurrent();
     forEachScoreDocument([lockChannels](CVelmora4Doc& doc) {
         if (CMidi* song = doc.GetMidi()) {
             song->GetInstrumentList()->MarkAllForRouting();

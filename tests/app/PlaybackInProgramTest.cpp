@@ -2,6 +2,7 @@
 // loaded at start-up and the mapper (an empty profile), and the synthesizer's sound reaches the audio file.
 #include "tests/app/AppFixture.h"
 
+#include "host/SoundHost.h"
 #include "midi/Midi.h"
 #include "platform/midi/Synthesizer.h"
 #include "playback/TimerLibrary.h"
@@ -78,4 +79,21 @@ TEST_F(PlaybackInProgram, AScoreOpenedInTheProgramSoundsOnPlay)
     CTimerLibrary::Unload();
     unsetenv("VELMORA_AUDIO_FILE");
     EXPECT_GT(loudest(wav), 0.02) << "the score was heard";
+}
+
+// A change of devices locks the open songs' channels exactly while the native sound engine is the host.
+TEST_F(PlaybackInProgram, ADeviceChangeLocksChannelsOnlyUnderTheNativeSoundEngine)
+{
+    ASSERT_TRUE(start());
+    const std::string path = dir.file("piano.xml");
+    std::filesystem::copy_file(sourceDir() + "/tests/data/musicxml/piano.xml", path);
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetMidi(), nullptr);
+    for (const bool native : {true, false}) {
+        vl::sound::SetNativeSoundsPlayerCurrent(native);
+        RefreshRoutingAfterDeviceChange();
+        EXPECT_EQ(doc->GetMidi()->AreChannelsLocked(), native);
+    }
+    doc->OnCloseDocument();
 }
