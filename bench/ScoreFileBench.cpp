@@ -1,11 +1,17 @@
 // Saving and loading the hundred-page score: one part of 20 staves and 400 systems, every measure
-// filled with eight eighth notes (every other one a two-note chord), a clef and a key signature on
-// every staff: about 64,000 stems and 96,000 note heads. The score is written into memory and read
-// back through the loader; each run also copies the same bytes once, the baseline of the ratios.
+// filled with eight eighth notes (every other one a two-note chord) beamed in pairs, a slur over the
+// first four of them, a text in every fourth measure, a clef and a key signature on every staff: about
+// 64,000 stems, 96,000 note heads, 32,000 beams, 8,000 slurs and 2,000 texts. The score is written into
+// memory and read back through the loader; each run also copies the same bytes once, the baseline of
+// the ratios.
 
 #include "BenchGrid.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/SlurChunkData.h"
+#include "elements/TextChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -13,6 +19,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/TypeTag.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -38,6 +45,33 @@ std::unique_ptr<CScore> generatedScore()
                     if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)))
                         stem->AddNote(
                             new CNoteChunk(id++, 0x88004u + static_cast<std::uint32_t>((y + s) % 3), 0));
+    for (int y = 0; y < kSystems; ++y)
+        for (int s = 0; s < kStaves; ++s) {
+            CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s);
+            const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+            for (size_t e = 0; e + 1 < events.size(); e += 2) {
+                auto* beam = new CBeamChunkData(id++);
+                beam->SetStaff(grid.GetStaff(s));
+                for (size_t k = e; k < e + 2; ++k)
+                    if (auto* stem = dynamic_cast<CStemChunk*>(events[k]->GetVoiceElement(0)))
+                        beam->AddStem(stem);
+            }
+            auto* slur = new CSlurChunkData(id++);
+            slur->SetStaff(grid.GetStaff(s));
+            for (auto [position, tag] : {std::pair{events.front()->GetPosition() - 1, vl::makeTag("slu[")},
+                                         std::pair{events[3]->GetPosition() + 1, vl::makeTag("slu]")}}) {
+                auto* anchor = new CLongChunkEnd(id++, tag);
+                anchor->SetPosition(position);
+                anchor->AttachToMeasure(measure);
+                slur->AttachAnchor(anchor);
+            }
+            if ((y + s) % 4 == 0) {
+                auto* text = new CTextChunk(id++);
+                text->SetPosition(2048);
+                text->SetText(CTextLines(CString("dolce e cantabile"), 0));
+                measure->InsertChunk(text);
+            }
+        }
     for (int s = 0; s < kStaves; ++s) {
         auto* clef = new CClefChunk(id++);
         clef->SetKind(CClefChunk::kTreble);
@@ -87,8 +121,20 @@ BENCHMARK(BM_ScoreFileSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ScoreFileLoad(benchmark::State& state)
 {
     CScoreWriteStream out;
-    generatedScore()->Write(out);
+    const auto made = generatedScore();
+    made->Write(out);
     const std::vector<BYTE> file(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    // The file reads back whole: the first staff keeps its beams and slurs.
+    {
+        CScoreReadStream in(file, nullptr);
+        CScore check;
+        CString message;
+        const auto spanners = [](const CScore& score) {
+            return score.GetPart(0)->GetSystemManager().GetStaff(0)->GetSpanners().size();
+        };
+        if (!check.LoadFromStream(nullptr, in, message) || spanners(check) != spanners(*made))
+            state.SkipWithError("the score did not read back whole");
+    }
     double loadSeconds = 0;
     double copySeconds = 0;
     for (auto _ : state) {

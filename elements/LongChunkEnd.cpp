@@ -62,6 +62,12 @@ bool CLongChunkEnd::Delete(CUndoTransaction* transaction, int)
     return m_data ? m_data->Delete(transaction, 0) : false;
 }
 
+bool CLongChunkEnd::IsValid() const
+{
+    return m_data && m_data->GetStaff() && m_data->IsValid() &&
+           (m_data->GetBeginAnchor() == this || m_data->GetEndAnchor() == this);
+}
+
 int CLongChunkEnd::GetVoice() const
 {
     return m_data ? m_data->GetVoice() : -1;

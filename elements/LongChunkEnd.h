@@ -28,6 +28,8 @@ public:
     // List 1 holds the data id.
     void ResetLinkLists() override;
     bool IsSpannerAnchor() const override { return true; }
+    // An anchor of a spanner that is still in a staff, is valid itself and names it as one of its ends.
+    bool IsValid() const override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
 

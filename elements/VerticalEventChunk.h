@@ -58,6 +58,7 @@ public:
     // The column's lyrics are measured with the score's lyric style.
     void MeasureTexts(CScoreDrawContext& context) override { MeasureLyrics(context); }
     bool HasContent() const override { return HasVoices(); }
+    bool IsValid() const override { return HasVoices(); }
     // The copy mark (what a selection-only write takes) on the column and every voice element.
     BOOL SetShownSelected(BOOL shown) override;
     // Each voice element takes its mark from its selection; the column is marked when any of them is.

@@ -63,6 +63,9 @@ public:
     virtual void ResetLinkLists();
     virtual bool IsSelectedAsWhole() const { return IsSelected(); }
     virtual bool IsSpannerAnchor() const { return false; }
+    // Whether the element still means something where it stands; a measure's clean-up deletes those
+    // that do not (a column without voices, an anchor of no spanner).
+    virtual bool IsValid() const { return true; }
     virtual void WriteBody(CScoreWriteStream&, bool) const {}
 
     // The view's flash after an edit: 1 inserted, 2 changed, 0 none.

@@ -23,6 +23,7 @@ class CDurationChunk;
 class CDynaSymbolChunk;
 class CEventPitchProfile;
 class CKeySignatureChunk;
+class CLongChunkEnd;
 class CMeasureChunk;
 class CNoteChunk;
 class CRestChunk;
@@ -330,6 +331,20 @@ public:
     // A selected measure is cleared and hidden; otherwise the selected time signature of its system, the
     // selected parts of its columns and its other selected elements go.
     void DeleteSelected(CUndoTransaction* transaction);
+    // Every column first drops its empty voices; then every element that fails its own validity test
+    // (CChunk::IsValid) goes: a column left without voices, an anchor of no spanner (a spanner found
+    // invalid goes whole).
+    void PurgeInvalidChunks(CUndoTransaction* transaction);
+    // Spanner anchors that stand before the first column (after the last) are brought next to the
+    // measure's music, walking from the first element (the last) until a column is met; elements in
+    // skip are passed over, and spanners deleted on the way add their data and anchors to it.
+    void FixAnchorsAtStart(CUndoTransaction* transaction, std::vector<const CScoreObject*>& skip);
+    void FixAnchorsAtEnd(CUndoTransaction* transaction, std::vector<const CScoreObject*>& skip);
+    // One anchor: an end anchor goes right after the last column, a begin anchor right before the first;
+    // in a measure without columns it moves into the previous (next) measure next to its music. A
+    // spanner whose ends would cross, or whose ends both lie in a measure without columns, is deleted.
+    void FixAnchor(CUndoTransaction* transaction, CLongChunkEnd* anchor,
+                   std::vector<const CScoreObject*>& skip);
     // A system that stands for a multi-measure rest stands for one measure again.
     void ClearMultiRest(CUndoTransaction* transaction);
     // The element of the voice slot (0..3; others are ignored) in every column, and every column left
@@ -390,6 +405,10 @@ public:
     void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
     // Every head of a column whose heads do not average the default velocity gets it; whether any did.
     bool ResetNoteValues(CUndoTransaction* transaction);
+    // The velocities of the measure's heads spread away from (factor above 1) or toward (below 1) their
+    // average by the factor, kept to 0..127; a negative or infinite factor changes nothing. Whether any
+    // head changed.
+    bool ScaleNoteVelocities(CUndoTransaction* transaction, double factor);
 
     // Marks of the measure (each through its own change). Tempo marks move toward the middle of the
     // measure's tempo range by the factor (0 <= factor < 1, else nothing), kept to 30..200 quarters a

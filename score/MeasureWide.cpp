@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -329,6 +330,33 @@ bool CMeasure::ResetNoteValues(CUndoTransaction* transaction)
             head->ChangeVelocity(transaction, CNoteBaseChunk::kDefaultVelocity);
         changed = true;
     });
+    return changed;
+}
+
+bool CMeasure::ScaleNoteVelocities(CUndoTransaction* transaction, double factor)
+{
+    if (!std::isfinite(factor) || factor < 0.0)
+        return false;
+    std::vector<CNoteBaseChunk*> heads;
+    forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
+        forEachVoice(column, [&](CDurationChunk& element) { element.CollectNotes(heads); });
+    });
+    if (heads.empty())
+        return false;
+    std::int64_t sum = 0;
+    for (const CNoteBaseChunk* head : heads)
+        sum += head->GetVelocity();
+    const double average = static_cast<double>(sum) / static_cast<double>(heads.size());
+    bool changed = false;
+    for (CNoteBaseChunk* head : heads) {
+        // Clamped before rounding, so that a huge factor stays in range.
+        const double wanted = std::clamp(average + (head->GetVelocity() - average) * factor, 0.0, 127.0);
+        const auto velocity = static_cast<std::int32_t>(std::lround(wanted));
+        if (velocity != head->GetVelocity()) {
+            head->ChangeVelocity(transaction, velocity);
+            changed = true;
+        }
+    }
     return changed;
 }
 

@@ -1,6 +1,7 @@
 #include "score/Part.h"
 
 #include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/OpPart.h"
 #include "elements/OpPartName.h"
 #include "elements/TimeSignatureChunk.h"
@@ -24,6 +25,7 @@
 #include "score/records/SystemTemplateTable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <span>
 #include <string>
@@ -459,7 +461,26 @@ void CPart::SetUpStaves(CUndoTransaction& transaction, const CNewScoreSettings& 
         CMeasure* first = staff->GetMeasureAt(0);
         if (first)
             CClefChunk::CreateInMeasure(&transaction, first, 0, transaction.NewObjectId());
+        if (first && i < CNewScoreSettings::kMaxStaves)
+            setUpKeySignature(transaction, *first, settings.staffValuesB[static_cast<size_t>(i)]);
     }
+}
+
+void CPart::setUpKeySignature(CUndoTransaction& transaction, CMeasure& first, std::int32_t key)
+{
+    // Percussion and tablature staves show no key.
+    const CStaff* staff = first.GetStaff();
+    if (!staff || staff->IsPercussionStaff() || staff->IsTablatureStaff() || first.HasOwnKeySignature())
+        return;
+    CKeySignatureChunk* signature =
+        CKeySignatureChunk::CreateInMeasure(&transaction, transaction.NewObjectId(), &first);
+    if (!signature)
+        return;
+    const std::int64_t count =
+        std::min<std::int64_t>(std::abs(std::int64_t(key)), CKeySignatureChunk::kMaxCount);
+    signature->ChangeKey(&transaction, static_cast<std::uint32_t>(count),
+                         key > 0 ? CKeySignatureChunk::kSharps : CKeySignatureChunk::kFlats,
+                         signature->GetCourtesy());
 }
 
 void CPart::SetMeasuresPerLine(CUndoTransaction& transaction, int firstSystem, int lastSystem, int n)

@@ -18,7 +18,9 @@
 class CScoreDrawContext;
 class CScoreSelection;
 class ILayoutCursor;
+class CLayoutLine;
 class CLayoutPage;
+class CMeasure;
 class CPlayOrder;
 class CScore;
 class CScoreObjectList;
@@ -81,8 +83,8 @@ public:
     // and the measures of every line.
     void SetUpFromSettings(CUndoTransaction& transaction, const CNewScoreSettings& settings,
                            const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
-    // Clefs when the settings ask for them; the spacing of every staff
-    // from each staff's layout record.
+    // Clefs and key signatures (the settings' second per-staff value: sharps above 0, flats below) when
+    // the settings ask for them; the spacing of every staff from each staff's layout record.
     void SetUpStaves(CUndoTransaction& transaction, const CNewScoreSettings& settings,
                      const CSystemStaffLayout& layout);
     // From the first to the last system, line by line: n systems share the room of their line (n below 1
@@ -133,6 +135,24 @@ public:
     // the picture made at the context's zoom into the slot on first use.
     void DrawPageImages(CScoreDrawContext& context, const CRect* clip, CPartImageSlots& slots);
 
+    // The first line of the pages that shows the bar number (the system); null when none does.
+    CLayoutLine* FindLineByMeasureNumber(std::int32_t number) const;
+    CLayoutLine* FindLineBySystem(const CSystem* system) const;
+    // `lines` new lines at the end, each of n systems (n below 1 counts as 1) sharing the room of the
+    // line, with the layout parameters of the system before them.
+    void AppendLines(CUndoTransaction& transaction, int lines, int n);
+    // Parameter 0 of every system, and spaces above and below (parameters 0 and 1) of every measure.
+    void ApplySpacingToAll(CUndoTransaction& transaction, std::int32_t systemSpacing, std::int32_t spaceAbove,
+                           std::int32_t spaceBelow);
+    // The first system's left indent (parameter 1) takes the value, every other system's 0; every right
+    // indent (parameter 2) 0.
+    void ResetSystemParams(CUndoTransaction& transaction, std::int32_t firstIndent);
+    // The slot takes the scanned page (numbered from 1) of the file; an empty name empties it. False,
+    // nothing changed, for a slot or page beyond what the score file can hold.
+    bool AddImage(int index, const CString& fileName, std::int32_t pageNumber);
+    // One empty picture slot per image.
+    void GetImagesInfo(CPartImageSlots& slots) const;
+
     // Owned by the score that holds it.
     bool HasOwner() const override { return m_score != nullptr; }
     // The record; pending links: 0 the staff ids, 1 the system ids, in grid order.
@@ -163,6 +183,9 @@ public:
     std::vector<BYTE> TakeRecords();
 
 private:
+    // The staff's key from the new-score settings (sharps above 0, flats below) in its first measure.
+    void setUpKeySignature(CUndoTransaction& transaction, CMeasure& first, std::int32_t key);
+
     CScore* m_score = nullptr;
     CSystemManager m_manager;
     // After the grid, so that pages (whose rows refer to measures) go first.

@@ -231,6 +231,28 @@ public:
     void ComputeEventTimes();
     void RenumberMeasures();
     void RelinkClefsAndKeys();
+    // More passes over every part. "Change velocity": every measure spreads its note velocities by the
+    // factor (CMeasure::ScaleNoteVelocities); whether any changed. "Slur properties": every slur takes the
+    // extension. Within the caller's step: tuplets of the counts take the text; tuplets over the beams
+    // of the rhythm pattern (CStaff::TupletsFromBeams); ossia staves show only their ossia measures.
+    bool ChangeVelocity(CUndoTransaction& transaction, double factor);
+    void ChangeSlurExtension(CUndoTransaction& transaction, std::int32_t percent, bool on);
+    void ChangeTupletTexts(CUndoTransaction& transaction, std::int32_t actual, std::int32_t normal,
+                           const CString& text);
+    void TupletsFromBeams(CUndoTransaction& transaction, const CString& pattern, std::int32_t actual,
+                          std::int32_t normal, const CString& text);
+    void SyncOssiaStaves(CUndoTransaction& transaction);
+    // Parameter 0 of every system of every part takes the value (not recorded), and the parts are laid
+    // out again.
+    void ApplySpacing(std::int32_t value);
+    // Every system tells its MIDI twin again whether it plays its time signature's length (after the
+    // document's "play as written" setting changed).
+    void RefreshPlaybackLengthFlags();
+    // A scanned page (numbered from 1) of the file for image slot `image` of the part at the index. False
+    // for no such part or a slot or page the score file cannot hold (see CPart::AddImage).
+    bool AddPartImage(int partIndex, int image, const CString& fileName, std::int32_t pageNumber);
+    // One list of picture slots per part, one slot per image of the part, all empty.
+    void GetImagesInfo(std::vector<CPartImageSlots>& slots) const;
     // The styles after the five standard ones take the percentage of their font height (truncated), and
     // every part scales its layout by it, all in the caller's undo step. False when the styles are
     // refused (see ChangeTextStyles).

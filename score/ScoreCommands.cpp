@@ -3,6 +3,7 @@
 #include "score/Score.h"
 
 #include "elements/UndoTransaction.h"
+#include "platform/gdi/Bitmap.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -14,6 +15,7 @@
 
 namespace {
 constexpr UINT IDS_CHANGE_VELOCITY = 44130;
+constexpr UINT IDS_SLUR_PROPERTIES = 44105;
 
 template <class Visit> void forEveryMeasure(const CScore& score, Visit&& visit)
 {
@@ -23,6 +25,16 @@ template <class Visit> void forEveryMeasure(const CScore& score, Visit&& visit)
             for (int s = 0; s < grid.GetSystem(y)->GetMeasureCount(); ++s)
                 if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                     visit(*measure);
+    }
+}
+
+template <class Visit> void forEveryStaff(const CScore& score, Visit&& visit)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager& grid = score.GetPart(p)->GetSystemManager();
+        for (int i = 0; i < grid.GetStaffCount(); ++i)
+            if (CStaff* staff = grid.GetStaff(i))
+                visit(*staff);
     }
 }
 } // namespace
@@ -91,4 +103,74 @@ void CScore::RelayoutAll(CScoreDrawContext& context)
         MeasureTexts(context);
         Repaginate(nullptr);
     }
+}
+
+bool CScore::ChangeVelocity(CUndoTransaction& transaction, double factor)
+{
+    bool changed = false;
+    transaction.Begin(IDS_CHANGE_VELOCITY);
+    forEveryMeasure(*this, [&](CMeasure& measure) {
+        if (measure.ScaleNoteVelocities(&transaction, factor))
+            changed = true;
+    });
+    transaction.End();
+    return changed;
+}
+
+void CScore::ChangeSlurExtension(CUndoTransaction& transaction, std::int32_t percent, bool on)
+{
+    changeEveryStaff(transaction, IDS_SLUR_PROPERTIES,
+                     [&](CStaff& staff) { staff.ChangeSlurExtension(&transaction, percent, on); });
+}
+
+void CScore::ChangeTupletTexts(CUndoTransaction& transaction, std::int32_t actual, std::int32_t normal,
+                               const CString& text)
+{
+    forEveryStaff(*this, [&](CStaff& staff) { staff.ChangeTupletText(&transaction, actual, normal, text); });
+}
+
+void CScore::TupletsFromBeams(CUndoTransaction& transaction, const CString& pattern, std::int32_t actual,
+                              std::int32_t normal, const CString& text)
+{
+    forEveryStaff(
+        *this, [&](CStaff& staff) { staff.TupletsFromBeams(&transaction, pattern, actual, normal, text); });
+}
+
+void CScore::SyncOssiaStaves(CUndoTransaction& transaction)
+{
+    forEveryStaff(*this, [&](CStaff& staff) { staff.SyncOssiaMeasures(&transaction); });
+}
+
+void CScore::ApplySpacing(std::int32_t value)
+{
+    for (const auto& part : m_parts) {
+        const CSystemManager& grid = part->GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            grid.GetSystem(y)->SetParam(0, value);
+    }
+    Repaginate(nullptr);
+}
+
+void CScore::RefreshPlaybackLengthFlags()
+{
+    for (const auto& part : m_parts) {
+        const CSystemManager& grid = part->GetSystemManager();
+        // Setting the flag again passes it on.
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            grid.GetSystem(y)->SetParam(5, grid.GetSystem(y)->GetParam(5));
+    }
+}
+
+bool CScore::AddPartImage(int partIndex, int image, const CString& fileName, std::int32_t pageNumber)
+{
+    CPart* part = GetPart(partIndex);
+    return part && part->AddImage(image, fileName, pageNumber);
+}
+
+void CScore::GetImagesInfo(std::vector<CPartImageSlots>& slots) const
+{
+    slots.clear();
+    slots.resize(m_parts.size());
+    for (size_t i = 0; i < m_parts.size(); ++i)
+        m_parts[i]->GetImagesInfo(slots[i]);
 }

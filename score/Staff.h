@@ -146,6 +146,21 @@ public:
     void ChangeArpeggios(CUndoTransaction* transaction, std::int32_t value);
     // Without undo: every trill snaps to the column at its begin, every tuplet takes its elements again.
     void RefreshTrillsAndTuplets();
+    // Every slur takes the extension (percent of the note's length; off when on is false).
+    void ChangeSlurExtension(CUndoTransaction* transaction, std::int32_t percent, bool on);
+    // Every tuplet of these counts takes the text.
+    void ChangeTupletText(CUndoTransaction* transaction, std::int32_t actual, std::int32_t normal,
+                          const CString& text);
+    // A tuplet of the counts and text over every beam within one measure whose run of its voice, from
+    // its first to its last element, has the rhythm code of the pattern (two characters an element, as
+    // AppendRhythmCode writes them); beams with an element in a tuplet already are passed over.
+    void TupletsFromBeams(CUndoTransaction* transaction, const CString& pattern, std::int32_t actual,
+                          std::int32_t normal, const CString& text);
+    // Every measure's CMeasure::ScaleNoteVelocities; whether any changed.
+    bool ScaleNoteVelocities(CUndoTransaction* transaction, double factor);
+    // Anchors at the ends of the row's music: the measures up to the first that holds a column fix the
+    // anchors at their start, those from the last back to the last that holds one at their end.
+    void FixAnchorsAtEnds(CUndoTransaction* transaction, std::vector<const CScoreObject*>& skip);
 
     BOOL SetShownSelected(BOOL shown) override;
     BOOL UpdateShownSelected() override;

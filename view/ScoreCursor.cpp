@@ -198,10 +198,7 @@ void CScoreCursor::RebuildPartImageWindows()
     DestroyPartImageWindows();
     if (!m_view || !m_view->IsImagePane() || !m_score)
         return;
-    for (int i = 0; i < m_score->GetPartCount(); ++i) {
-        const CPart* part = m_score->GetPart(i);
-        m_partImageWindows.emplace_back(static_cast<size_t>(part ? part->GetImages().GetCount() : 0));
-    }
+    m_score->GetImagesInfo(m_partImageWindows);
 }
 
 void CScoreCursor::DestroyPartImageWindows()
