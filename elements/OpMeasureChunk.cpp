@@ -3,6 +3,7 @@
 #include "elements/BreathChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/ExpressionChunk.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/LongPedalChunkData.h"
 #include "elements/MidiChunk.h"
 #include "elements/PedalChunk.h"
@@ -12,6 +13,7 @@
 #include "elements/TextChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Staff.h"
@@ -52,6 +54,11 @@ CMeasureChunk* createElement(std::uint32_t tag, std::uint32_t id, std::uint32_t 
         return new CTempoMarkChunk(id);
     if (tag == makeTag("text"))
         return new CTextChunk(id);
+    // An anchor that had lost its spanner comes back as it was: without one.
+    const auto sign = static_cast<char>(tag & 0xFF);
+    if ((sign == '[' || sign == ']') &&
+        CLongChunkData::IsDataTag((tag & ~0xFFu) | static_cast<std::uint32_t>('-')))
+        return new CLongChunkEnd(id, tag);
     return nullptr;
 }
 

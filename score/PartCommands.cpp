@@ -48,10 +48,8 @@ void CPart::AppendLines(CUndoTransaction& transaction, int lines, int n)
         if (former)
             system->CopyLayoutParams(&transaction, *former, false, false);
         Repaginate();
-        const CLayoutLine* line = FindLineBySystem(system);
-        const LONG room = line ? line->GetContentWidth() - line->GetLeftIndent() - line->GetRightIndent()
-                               : system->GetJustifiedWidth();
-        const LONG width = std::max<LONG>(room / n, 1);
+        // The width the layout gave it, shared by the n systems of the line.
+        const LONG width = std::max<LONG>(system->GetJustifiedWidth() / n, 1);
         system->Resize(&transaction, width);
         for (int k = 1; k < n; ++k) {
             CSystem* next = m_manager.CreateSystem(&transaction, m_manager.GetSystemCount(), false);
