@@ -17,6 +17,7 @@
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "interchange/musicxml/MusicXmlExporter.h"
 #include "interchange/niff/NiffImport.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
@@ -625,6 +626,54 @@ bool CVelmora4Doc::openMusicXmlFile(const CString& path)
     createSongForScore();
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
     return true;
+}
+
+namespace {
+
+struct MusicXmlExportJob
+{
+    CScore* score;
+    CString path;
+};
+
+int runMusicXmlExportJob(CJobProgressDlg* dialog, void* argument)
+{
+    auto* job = static_cast<MusicXmlExportJob*>(argument);
+    const int parts = job->score->GetPartCount();
+    bool ok = true;
+    dialog->BeginStage(std::max(parts, 1));
+    for (int i = 0; i < parts; ++i) {
+        // Every part is written even after one failed.
+        CMusicXmlExporter exporter(job->score, job->path);
+        ok = exporter.ExportPart(dialog, i) && ok;
+        dialog->Step(1);
+    }
+    dialog->EndStage();
+    return ok ? TRUE : FALSE;
+}
+
+} // namespace
+
+bool CVelmora4Doc::ExportMusicXml(const CString& path)
+{
+    if (m_busy || !m_score)
+        return false;
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    const int parts = m_score->GetPartCount();
+    if (parts > 1) {
+        CString text;
+        text.LoadString(IDS_EXPORT_PARTS_SEPARATELY);
+        std::string message = text.str();
+        if (const std::size_t at = message.find("%d"); at != std::string::npos)
+            message.replace(at, 2, std::to_string(parts));
+        AfxMessageBox(message.c_str(), MB_OK);
+    }
+    MusicXmlExportJob job{m_score.get(), path};
+    CJobProgressDlg dialog(&runMusicXmlExportJob, &job);
+    const bool ok = dialog.RunJob() != FALSE;
+    m_busy = wasBusy;
+    return ok;
 }
 
 bool CVelmora4Doc::imageAssociationsValid() const

@@ -68,6 +68,10 @@ public:
     // Writes the score file at the path, leaving the document's name and modified state alone and showing
     // nothing (saves and the recovery copy); false, with the message, when it cannot be written.
     bool WriteScoreFile(const CString& path, CString& message) const;
+    // Writes every score part as a MusicXML file (the per-part names when there are several, after a
+    // message saying so) under a progress dialog. False when the document is busy, has no score or a
+    // part could not be saved; nothing is shown then.
+    bool ExportMusicXml(const CString& path);
     CAutosaver& GetAutosaver() { return m_autosaver; }
     // IAutosaveCounter
     void CountChange() override { m_autosaver.CountChange(); }

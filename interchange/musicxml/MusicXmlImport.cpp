@@ -1809,9 +1809,10 @@ bool CMusicXmlImport::ReadFrameNote(const CVLXmlElement* element, CGuitarChordCh
     child = child->GetNextSibling();
     if (!is(child, "fret") || !ReadInt(child, fret))
         return false;
-    // An open string is the diagram's row 0 whatever fret the diagram starts at.
+    // An open string is the diagram's row 0 whatever fret the diagram starts at; the frets shown are rows
+    // 1 to frets.
     const int row = fret == 0 ? 0 : firstFret > 0 ? fret + 1 - firstFret : fret;
-    if (row < 0 || row > frets - 1)
+    if (row < 0 || row > frets)
         return false;
     diagram.SetStringFret(index, row, CGuitarChunkData::kMarkPlayed);
     child = child->GetNextSibling();

@@ -1,0 +1,183 @@
+// MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
+// 64,000 notes), against CVLXmlWriter writing the same elements, attributes and texts from a ready list
+// in the same run (the bare cost of the text). Both report bytes per second.
+
+#include "BenchApplication.h"
+#include "elements/UndoTransaction.h"
+#include "interchange/musicxml/MusicXmlExporter.h"
+#include "interchange/musicxml/MusicXmlImport.h"
+#include "interchange/xml/VLXmlDocument.h"
+#include "interchange/xml/VLXmlWriter.h"
+#include "score/Score.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStaves = 20;
+constexpr int kMeasures = 400;
+
+std::string makeFile()
+{
+    static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>";
+    for (int p = 1; p <= kStaves; ++p)
+        text += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Staff " + std::to_string(p) +
+                "</part-name></score-part>";
+    text += "</part-list>\n";
+    for (int p = 1; p <= kStaves; ++p) {
+        text += "<part id=\"P" + std::to_string(p) + "\">\n";
+        for (int m = 0; m < kMeasures; ++m) {
+            text += "<measure number=\"" + std::to_string(m + 1) + "\">";
+            if (m == 0)
+                text += "<attributes><divisions>2</divisions><key><fifths>1</fifths></key><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+            for (int n = 0; n < 8; ++n)
+                text += std::string("<note><pitch><step>") + kSteps[(m + n + p) % 7] +
+                        "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+                        "<type>eighth</type><beam number=\"1\">" +
+                        (n % 2 ? "end" : "begin") + "</beam></note>";
+            text += "</measure>\n";
+        }
+        text += "</part>\n";
+    }
+    return text + "</score-partwise>\n";
+}
+
+// The generated score, imported once.
+CScore* score()
+{
+    static std::unique_ptr<CScore> made;
+    if (!made) {
+        vl::bench::Application();
+        made = std::make_unique<CScore>();
+        const std::string text = makeFile();
+        CUndoTransaction transaction(nullptr, nullptr, made->GetIdCounter());
+        transaction.SetScoreOverride(made.get());
+        CMusicXmlImport importer(made.get(), nullptr);
+        if (!importer.ImportBuffer(&transaction, text.data(), text.size(), "bench.xml"))
+            made.reset();
+        else
+            made->Repaginate(nullptr);
+    }
+    return made.get();
+}
+
+std::string outputPath()
+{
+    return (std::filesystem::temp_directory_path() / ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml"))
+        .string();
+}
+
+// One writer call of the replayed document.
+struct Step
+{
+    enum Kind
+    {
+        kStart,
+        kAttribute,
+        kClose,
+        kText,
+        kEnd
+    } kind;
+    std::string name, value;
+    bool empty = false, withAttributes = false;
+};
+
+void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
+{
+    const bool empty = !element->GetFirstChild() && element->GetText().IsEmpty();
+    const bool attributes = element->GetFirstAttribute() != nullptr;
+    steps.push_back({Step::kStart, element->GetName().str(), "", empty, attributes});
+    for (const CVLXmlAttribute* a = element->GetFirstAttribute(); a; a = a->GetNextAttribute())
+        steps.push_back({Step::kAttribute, a->GetName().str(), a->GetValue().str()});
+    if (attributes)
+        steps.push_back({Step::kClose, "", ""});
+    if (!element->GetText().IsEmpty() && !element->GetFirstChild())
+        steps.push_back({Step::kText, "", element->GetText().str()});
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+        flatten(child, steps);
+    if (!empty)
+        steps.push_back({Step::kEnd, "", ""});
+}
+
+void BM_MusicXmlExport(benchmark::State& state)
+{
+    CScore* s = score();
+    if (!s) {
+        state.SkipWithError("the generated score did not import");
+        return;
+    }
+    const std::string path = outputPath();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CMusicXmlExporter exporter(s, CString(path));
+        if (!exporter.ExportPart(nullptr, 0)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        bytes = exporter.GetText().size();
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_MusicXmlExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MusicXmlWriterBaseline(benchmark::State& state)
+{
+    CScore* s = score();
+    if (!s) {
+        state.SkipWithError("the generated score did not import");
+        return;
+    }
+    const std::string path = outputPath();
+    std::vector<Step> steps;
+    {
+        CMusicXmlExporter exporter(s, CString(path));
+        exporter.ExportPart(nullptr, 0);
+        CVLXmlDocument document;
+        if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size())) {
+            state.SkipWithError("the export does not parse");
+            return;
+        }
+        flatten(document.GetRoot(), steps);
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CVLXmlWriter writer;
+        writer.WriteDeclaration(false);
+        for (const Step& step : steps)
+            switch (step.kind) {
+            case Step::kStart:
+                writer.StartElement(step.name.c_str(), step.empty, step.withAttributes);
+                break;
+            case Step::kAttribute:
+                writer.Attribute(step.name.c_str(), step.value.c_str());
+                break;
+            case Step::kClose:
+                writer.CloseStartTag();
+                break;
+            case Step::kText:
+                writer.WriteText(step.value.c_str());
+                break;
+            case Step::kEnd:
+                writer.EndElement();
+                break;
+            }
+        writer.SaveToFile(path.c_str());
+        bytes = writer.GetText().size();
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_MusicXmlWriterBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,394 @@
+// Scores exported to MusicXML and read back: a rich score built in code must come back with the same
+// music, every exported file must validate against the MusicXML schema, and every corpus case, imported
+// and exported, must score note F1 1.0 against its truth.
+#include "interchange/musicxml/MusicXmlExporter.h"
+
+#include "elements/All8ChunkData.h"
+#include "elements/DynamicsChunkData.h"
+#include "elements/GuitarChordChunk.h"
+#include "elements/JumpChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/PedalChunk.h"
+#include "elements/SlurChunkData.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/TextChunk.h"
+#include "elements/TupletChunkData.h"
+#include "score/records/GuitarChunkData.h"
+#include "score/records/TextLines.h"
+#include "tests/interchange/musicxml/MusicXmlExportSupport.h"
+#include "tests/interchange/musicxml/MusicXmlFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace vl::test;
+
+namespace {
+
+std::filesystem::path tempDir(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("velmora-musicxml-roundtrip-" + std::to_string(::getpid())) / name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string note(const std::string& pitch, int duration, const char* type, int voice, int staff,
+                 const std::string& extra = "", const std::string& after = "")
+{
+    std::string text = "<note>";
+    if (pitch.empty()) {
+        text += "<rest/>";
+    } else {
+        const std::string step = pitch.substr(0, 1);
+        const bool sharp = pitch.size() == 3 && pitch[1] == '#';
+        text += "<pitch><step>" + step + "</step>" + (sharp ? "<alter>1</alter>" : "") + "<octave>" +
+                pitch.substr(pitch.size() - 1) + "</octave></pitch>";
+    }
+    text += "<duration>" + std::to_string(duration) + "</duration>" + extra + "<voice>" + std::to_string(voice) +
+            "</voice><type>" + type + "</type>";
+    return text + after + "<staff>" + std::to_string(staff) + "</staff></note>";
+}
+
+std::string frame(const std::vector<std::pair<int, int>>& notes)
+{
+    std::string text = "<frame><frame-strings>6</frame-strings><frame-frets>4</frame-frets>";
+    for (const auto& [string, fret] : notes)
+        text += "<frame-note><string>" + std::to_string(string) + "</string><fret>" + std::to_string(fret) +
+                "</fret></frame-note>";
+    return text + "</frame>";
+}
+
+std::string harmony(const char* root, const char* kind, const std::vector<std::pair<int, int>>& notes)
+{
+    return std::string("<harmony><root><root-step>") + root + "</root-step></root><kind>" + kind + "</kind>" +
+           frame(notes) + "<staff>1</staff></harmony>";
+}
+
+// A piano grand staff, a guitar staff in the treble-8 clef and its tablature staff: chords with fret
+// diagrams, lyrics, ties over barlines, slurs, triplets, beams with hooks, grace notes, dynamics,
+// hairpins, pedals, two voices, key, time and clef changes, repeats.
+std::string richScore()
+{
+    const std::string tripletMod =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    std::string piano =
+        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+        "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
+        harmony("C", "dominant", {{5, 3}, {4, 2}, {3, 3}, {2, 1}, {1, 0}}) +
+        "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type><staff>1</staff>"
+        "</direction>"
+        "<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch><voice>1</voice>"
+        "<type>eighth</type><staff>1</staff></note>" +
+        note("C5", 6, "quarter", 1, 1, "",
+             "<notations><slur type=\"start\" number=\"1\"/></notations><lyric number=\"1\"><syllabic>begin"
+             "</syllabic><text>Hal</text></lyric>") +
+        note("D5", 6, "quarter", 1, 1, "", "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>") +
+        note("E5", 6, "quarter", 1, 1, "", "<notations><slur type=\"stop\" number=\"1\"/></notations>") +
+        note("F5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">begin</beam><notations><tuplet "
+                                                       "type=\"start\" number=\"1\"/></notations>") +
+        note("G5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">continue</beam>") +
+        note("A5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">end</beam><notations><tuplet "
+                                                       "type=\"stop\" number=\"1\"/></notations>") +
+        "<backup><duration>24</duration></backup>"
+        "<direction><direction-type><wedge type=\"crescendo\" number=\"1\"/></direction-type><staff>2</staff>"
+        "</direction>" +
+        note("C3", 12, "half", 5, 2) +
+        "<direction><direction-type><wedge type=\"stop\" number=\"1\"/></direction-type><staff>2</staff>"
+        "</direction>" +
+        note("G2", 12, "half", 5, 2, "<tie type=\"start\"/>", "<notations><tied type=\"start\"/></notations>") +
+        "</measure>"
+        "<measure number=\"2\"><attributes><key><fifths>1</fifths></key></attributes>" +
+        harmony("F", "major-seventh", {{4, 3}, {3, 2}, {2, 1}, {1, 0}}) + note("E5", 12, "half", 1, 1) +
+        note("F#5", 12, "half", 1, 1) + "<backup><duration>24</duration></backup>" +
+        note("C5", 6, "quarter", 2, 1) + note("B4", 6, "quarter", 2, 1) + note("A4", 6, "quarter", 2, 1) +
+        note("G4", 6, "quarter", 2, 1) + "<backup><duration>24</duration></backup>" +
+        note("G2", 12, "half", 5, 2, "<tie type=\"stop\"/>", "<notations><tied type=\"stop\"/></notations>") +
+        "<direction><direction-type><pedal type=\"start\"/></direction-type><staff>2</staff></direction>" +
+        note("", 6, "quarter", 5, 2) +
+        "<direction><direction-type><pedal type=\"stop\"/></direction-type><staff>2</staff></direction>" +
+        note("D3", 6, "quarter", 5, 2) +
+        "</measure>"
+        "<measure number=\"3\"><barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
+        "direction=\"forward\"/></barline><attributes><time><beats>3</beats><beat-type>4</beat-type></time>"
+        "<clef number=\"2\"><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>"
+        "</attributes>" +
+        harmony("D", "minor-seventh", {{4, 0}, {3, 2}, {2, 1}, {1, 1}}) +
+        note("C5", 18, "half", 1, 1, "", "<dot/><lyric number=\"1\"><syllabic>single</syllabic><text>Welt</text>"
+                                         "</lyric>") +
+        "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>18</duration><voice>1</voice>"
+        "<type>half</type><dot/><staff>1</staff></note>"
+        "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>18</duration><voice>1</voice>"
+        "<type>half</type><dot/><staff>1</staff></note>"
+        "<backup><duration>18</duration></backup>" +
+        note("C4", 18, "half", 5, 2, "", "<dot/>") +
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>"
+        "</measure>"
+        "<measure number=\"4\"><note><rest measure=\"yes\"/><duration>18</duration><voice>1</voice>"
+        "<type>whole</type><staff>1</staff></note><backup><duration>18</duration></backup>"
+        "<direction placement=\"below\"><direction-type><dynamics><f/></dynamics></direction-type><staff>2"
+        "</staff></direction>" +
+        note("E3", 3, "eighth", 5, 2, "", "<beam number=\"1\">begin</beam>") +
+        note("F3", 1, "16th", 5, 2, "",
+             "<beam number=\"1\">continue</beam><beam number=\"2\">begin</beam>") +
+        note("G3", 2, "16th", 5, 2, "", "<beam number=\"1\">end</beam><beam number=\"2\">end</beam>") +
+        note("A3", 6, "quarter", 5, 2) + note("", 6, "quarter", 5, 2) +
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>";
+    // The 16ths in measure 4 share one quarter: an eighth of 3, then 1 + 2 would not be 16ths; keep them
+    // 3 = eighth, and the two 16ths 1.5 each are not whole numbers at 6 divisions, so 12 divisions below.
+    std::string guitar =
+        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line><clef-octave-change>-1"
+        "</clef-octave-change></clef></attributes>" +
+        note("E3", 6, "quarter", 1, 1) + note("G3", 6, "quarter", 1, 1) + note("C4", 12, "half", 1, 1) +
+        "</measure><measure number=\"2\"><attributes><key><fifths>1</fifths></key></attributes>" +
+        note("D4", 24, "whole", 1, 1) +
+        "</measure><measure number=\"3\"><attributes><time><beats>3</beats><beat-type>4</beat-type></time>"
+        "</attributes>" +
+        note("E4", 18, "half", 1, 1, "", "<dot/>") + "</measure><measure number=\"4\">" +
+        note("", 18, "whole", 1, 1) + "</measure>";
+    auto tab = [](const char* pitch, int duration, const char* type, int string, int fret, bool dot = false) {
+        return note(pitch, duration, type, 1, 1, "",
+                    std::string(dot ? "<dot/>" : "") + "<notations><technical><string>" + std::to_string(string) +
+                        "</string><fret>" + std::to_string(fret) + "</fret></technical></notations>");
+    };
+    std::string tablature =
+        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "</beats><beat-type>4</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details>"
+        "<staff-lines>6</staff-lines></staff-details></attributes>" +
+        tab("E3", 6, "quarter", 6, 0) + tab("G3", 6, "quarter", 6, 3) + tab("C4", 12, "half", 5, 3) +
+        "</measure><measure number=\"2\">" + tab("D4", 24, "whole", 4, 0) +
+        "</measure><measure number=\"3\"><attributes><time><beats>3</beats><beat-type>4</beat-type></time>"
+        "</attributes>" +
+        tab("E4", 18, "half", 4, 2, true) + "</measure><measure number=\"4\">" + note("", 18, "whole", 1, 1) +
+        "</measure>";
+    // Measure 4's 16ths: quarter = 6 divisions holds an eighth (3) and two 16ths (1.5): the piano's last
+    // measure uses 12 divisions instead.
+    const std::size_t at = piano.find("<measure number=\"4\">");
+    piano.replace(at, std::string("<measure number=\"4\">").size(),
+                  "<measure number=\"4\"><attributes><divisions>12</divisions></attributes>");
+    auto replaceAll = [](std::string& text, const std::string& from, const std::string& to) {
+        for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+            text.replace(p, from.size(), to);
+    };
+    std::string last = piano.substr(at);
+    piano.erase(at);
+    replaceAll(last, "<duration>18</duration>", "<duration>36</duration>");
+    replaceAll(last, "<duration>3</duration>", "<duration>6</duration>");
+    replaceAll(last, "<duration>1</duration>", "<duration>3</duration>");
+    replaceAll(last, "<duration>2</duration>", "<duration>3</duration>");
+    replaceAll(last, "<duration>6</duration><voice>5</voice><type>quarter",
+               "<duration>12</duration><voice>5</voice><type>quarter");
+    piano += last;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise version=\"4.0\"><part-list>"
+           "<score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
+           "<score-part id=\"P2\"><part-name>Guitar</part-name></score-part>"
+           "<score-part id=\"P3\"><part-name>Guitar TAB</part-name></score-part></part-list>"
+           "<part id=\"P1\">" +
+           piano + "</part><part id=\"P2\">" + guitar + "</part><part id=\"P3\">" + tablature +
+           "</part></score-partwise>";
+}
+
+std::string chordText(const CGuitarChunkData& chord)
+{
+    std::string text = std::to_string(chord.root) + "/" + std::to_string(chord.bass) + " " +
+                       std::string(chord.tonality.data()) + "|" + std::string(chord.extension.data()) + " size " +
+                       std::to_string(chord.diagramSize) + " at " + std::to_string(chord.position & 0x0F) + ":";
+    for (int s = 0; s < chord.GetStringCount(); ++s)
+        text += " " + std::to_string(chord.strings[std::size_t(s)]);
+    return text;
+}
+
+// What must survive the round trip, staff by staff and measure by measure.
+std::vector<std::string> describe(const CScore& score)
+{
+    std::vector<std::string> lines;
+    const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff* staff = grid.GetStaff(s);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m) {
+            const CMeasure* measure = staff->GetMeasureAt(m);
+            std::string out = "staff " + std::to_string(s) + " measure " + std::to_string(m) + ":";
+            if (!measure) {
+                lines.push_back(out + " none");
+                continue;
+            }
+            const CSystem* system = measure->GetSystem();
+            if (s == 0)
+                out += " bars " + std::to_string(system->GetStartBarline()->GetKind()) + "/" +
+                       std::to_string(system->GetEndBarline()->GetKind());
+            if (const CTimeSignatureChunk* time = system->GetTimeSignature(); time && time->IsFirstSystem(system))
+                out += " time " + std::to_string(time->GetNumerator()) + "/" + std::to_string(time->GetDenominator());
+            if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && key->IsOwnedBy(measure))
+                out += " key " + std::to_string(key->GetSignedCount());
+            if (const CClefChunk* clef = measure->GetClefAt(0))
+                out += " clef " + std::to_string(clef->GetKind());
+            for (const CMeasureChunk* chunk : measure->GetChunks()) {
+                const std::uint32_t tag = chunk->GetTag();
+                if (tag == vl::makeTag("dyns"))
+                    out += " dyn" + std::to_string(static_cast<const CDynaSymbolChunk*>(chunk)->GetKind());
+                else if (tag == vl::makeTag("pedl"))
+                    out += " pedal" + std::to_string(static_cast<const CPedalChunk*>(chunk)->GetKindCode());
+                else if (tag == vl::makeTag("dyn[") || tag == vl::makeTag("dyn]"))
+                    out += std::string(" hairpin") + (tag == vl::makeTag("dyn[") ? "[" : "]") +
+                           std::to_string(static_cast<const CLongChunkEnd*>(chunk)->GetData()->GetVariant());
+                else if (tag == vl::makeTag("guch"))
+                    out += " chord " + chordText(static_cast<const CGuitarChordChunk*>(chunk)->GetChord());
+                else if (tag == vl::makeTag("clef") && chunk->GetPosition() > 0)
+                    out += " clef-change " + std::to_string(static_cast<const CClefChunk*>(chunk)->GetKind());
+            }
+            for (const CVerticalEventChunk* event : measure->GetVerticalEvents()) {
+                out += "\n  " + (event->GetGrace() ? std::string("grace") : std::to_string(event->GetTime())) + ":";
+                for (int k = 0; k < event->GetLyricCount(); ++k)
+                    out += " lyric '" + event->GetLyric(k).m_text.str() + "'" + event->GetLyric(k).m_separator;
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                    const CDurationChunk* element = event->GetVoiceElement(slot);
+                    if (!element)
+                        continue;
+                    out += " v" + std::to_string(slot) + " " + vl::tagText(element->GetTag()) +
+                           std::to_string(element->GetDurationCode()) + std::string(element->GetDots(), '.');
+                    std::int64_t actual = 0, normal = 0;
+                    if (element->GetTupletRatio(actual, normal))
+                        out += " tuplet" + std::to_string(actual) + ":" + std::to_string(normal);
+                    int a = 0, b = 0, c = 0, d = 0;
+                    CMusicXmlExporter::GetBeamLinks(*element, a, b, c, d);
+                    if (element->IsBeamed())
+                        out += " beam" + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d);
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
+                        for (const CSlurChunkData* slur : stem->GetSlurs())
+                            out += slur->GetStems().front() == stem ? " slur(" : slur->GetStems().back() == stem ? " slur)" : "";
+                        for (const CNoteChunk* head : stem->GetNotes()) {
+                            out += " " + std::to_string(head->GetMidiPitch(false));
+                            if (head->GetTie(1))
+                                out += "~";
+                        }
+                    }
+                    if (const auto* tab = dynamic_cast<const CTabulatureStemChunk*>(element))
+                        for (const CTabulatureNoteChunk* n : tab->GetNotes())
+                            out += " " + std::to_string(n->GetMidiPitch(true)) + "s" + std::to_string(n->GetString()) +
+                                   "f" + std::to_string(n->GetFret());
+                }
+            }
+            lines.push_back(out);
+        }
+    }
+    return lines;
+}
+
+ImportedScore importFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return importText(text.str());
+}
+
+} // namespace
+
+TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
+{
+    if (schemasDir().empty())
+        GTEST_SKIP() << "the shared schemas are not present";
+    ImportedScore original = importText(richScore());
+    ASSERT_TRUE(original.ok) << original.error;
+    CSystemManager& grid = original.grid();
+    ASSERT_EQ(grid.GetStaffCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 4);
+    // What the import cannot make: an octave line, endings, segno, coda, a jump and a text.
+    CUndoTransaction transaction(nullptr, nullptr, original.score->GetIdCounter());
+    transaction.SetScoreOverride(original.score.get());
+    ASSERT_NE(CAll8ChunkData::CreateInStaff(&transaction, original.measure(0, 1), 0, original.measure(0, 1), 32768,
+                                            CAll8ChunkData::kAlta),
+              nullptr);
+    CBarlineChunk* endingStart = grid.GetSystem(3)->GetStartBarline();
+    endingStart->SetAltRepeatNum(&transaction, 3);
+    grid.GetSystem(3)->GetEndBarline()->SetAltRepeatEnd(&transaction, true);
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kSegno))->AttachToBarline(grid.GetSystem(1)->GetStartBarline());
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kCoda))->AttachToBarline(grid.GetSystem(2)->GetStartBarline());
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kDaCapoAlFine))->AttachToBarline(grid.GetSystem(3)->GetEndBarline());
+    if (CTextChunk* text = CTextChunk::Create(&transaction, original.measure(0, 0), 100))
+        text->SetText(CTextLines(CString("dolce"), 0));
+    grid.ComputeEventTimes();
+    original.score->Repaginate(nullptr);
+
+    const std::filesystem::path dir = tempDir("rich");
+    const std::filesystem::path path = dir / "rich.xml";
+    CMusicXmlExporter exporter(original.score.get(), CString(path.string()));
+    ASSERT_TRUE(exporter.ExportPart(nullptr, 0));
+    const std::string& text = exporter.GetText();
+    std::string output;
+    EXPECT_TRUE(validatesAsMusicXml({QString::fromStdString(path.string())}, output)) << output;
+
+    // Pieces of the document that only the export writes (the import does not read them).
+    for (const char* piece : {"<octave-shift type=\"down\" number=\"1\"/>", "<ending number=\"1, 2\" type=\"start\"",
+                              "<ending number=\"1, 2\" type=\"stop\"", "<segno/>", "<coda/>", "D.C. al Fine",
+                              "<kind>dominant</kind>", "<kind>major-seventh</kind>", "<kind>minor-seventh</kind>",
+                              ">dolce</words>", "<syllabic>begin</syllabic>", "<sign>TAB</sign>",
+                              "<clef-octave-change>-1</clef-octave-change>", "<string>6</string>",
+                              "<tuplet type=\"start\" number=\"1\"/>", "<slur type=\"start\" number=\"1\"/>",
+                              "<grace slash=\"yes\"/>", "<rest measure=\"yes\"/>", "backward hook",
+                              "<wedge type=\"crescendo\" number=\"1\"/>", "<pedal type=\"start\"/>",
+                              "<repeat direction=\"forward\"/>", "<repeat direction=\"backward\"/>"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+
+    ImportedScore back = importFile(path);
+    ASSERT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(back.grid().GetStaffCount(), grid.GetStaffCount());
+    // Not read back by the import: octave lines (the notes under one come back at the pitch they sound),
+    // endings, segno, coda and jumps, texts, words, ornaments and articulations, print layout.
+    const std::vector<std::string> expected = describe(*original.score), actual = describe(*back.score);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]);
+}
+
+TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
+{
+    const std::string root = omrDir();
+    if (root.empty() || schemasDir().empty())
+        GTEST_SKIP() << "the shared corpus is not present";
+    const std::filesystem::path results = tempDir("corpus");
+    QStringList files;
+    int cases = 0;
+    for (const auto& item : std::filesystem::directory_iterator(root)) {
+        if (!std::filesystem::exists(item.path() / "score.musicxml"))
+            continue;
+        SCOPED_TRACE(item.path().filename().string());
+        CScore score;
+        CString message;
+        ASSERT_TRUE(score.ImportMusicXml(CString((item.path() / "score.musicxml").string()), nullptr, message))
+            << message.str();
+        const std::filesystem::path out = results / (item.path().filename().string() + ".musicxml");
+        CMusicXmlExporter exporter(&score, CString(out.string()));
+        ASSERT_TRUE(exporter.ExportPart(nullptr, 0));
+        files << QString::fromStdString(out.string());
+        ++cases;
+    }
+    ASSERT_GT(cases, 0);
+    std::string output;
+    EXPECT_TRUE(validatesAsMusicXml(files, output)) << output;
+    // Each case's exported file against the case's truth: every note back in place.
+    for (const QString& file : files) {
+        const std::filesystem::path out = file.toStdString();
+        const std::string name = out.stem().string();
+        const ProcessResult scored = runProcess(
+            "/usr/bin/python3",
+            {QString::fromStdString(root + "/tools/score"), QString::fromStdString(root + "/" + name), file, "--json"},
+            120000);
+        ASSERT_TRUE(scored.finished) << name << ": " << scored.output;
+        const QJsonDocument report = QJsonDocument::fromJson(QByteArray::fromStdString(scored.output));
+        ASSERT_TRUE(report.isObject()) << name << ": " << scored.output;
+        const QJsonObject notes = report.object()["note"].toObject();
+        EXPECT_DOUBLE_EQ(notes["f1"].toDouble(), 1.0) << name << ": " << scored.output.substr(0, 2000);
+    }
+}
