@@ -568,6 +568,12 @@ void CMusicXmlImport::finish()
             if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
+    // Spacing moves the columns but not the slurs' anchors: each slur keeps the stems it was made over.
+    std::vector<std::pair<CStemChunk*, CStemChunk*>> slurEnds;
+    for (CSlurChunkData* slur : m_slursMade) {
+        const std::vector<CStemChunk*>& stems = slur->GetStems();
+        slurEnds.emplace_back(stems.empty() ? nullptr : stems.front(), stems.empty() ? nullptr : stems.back());
+    }
     // Spaced, then a quarter wider and spaced again: imported music is dense, the room reads better.
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
@@ -601,8 +607,19 @@ void CMusicXmlImport::finish()
         tuplet->PlaceBracket(m_transaction);
     }
     grid.ComputeEventTimes();
-    for (CSlurChunkData* slur : m_slursMade)
+    for (std::size_t i = 0; i < m_slursMade.size(); ++i) {
+        CSlurChunkData* slur = m_slursMade[i];
+        const auto [first, last] = slurEnds[i];
+        CLongChunkEnd* begin = slur->GetBeginAnchor();
+        CLongChunkEnd* end = slur->GetEndAnchor();
+        if (first && last && begin && end && begin->GetMeasure() == first->GetMeasure() &&
+            end->GetMeasure() == last->GetMeasure()) {
+            begin->MoveTo(m_transaction, first->GetPosition() > 0 ? first->GetPosition() - 1 : 0);
+            end->MoveTo(m_transaction, std::min<std::uint32_t>(last->GetPosition() + 1, 32768));
+            slur->CollectStems();
+        }
         slur->PlaceAroundNotes(m_transaction, slur->IsBelow());
+    }
 }
 
 // --- Grid --------------------------------------------------------------------------------------------

@@ -302,15 +302,15 @@ TEST(MusicXmlExport, VoicesMoveTheCursorWithBackupAndForward)
              pitched("F", 1, "quarter", 1),
          "n1:1 n1:1 n1:1 n1:1"},
         // A quarter in voice 1 over a half in voice 2: back to the start, then back to where voice 1 goes on.
-        {pitched("C", 1, "quarter", 1) + pitched("D", 1, "quarter", 1) + pitched("E", 2, "half", 1) +
-             "<backup><duration>4</duration></backup>" + pitched("G", 2, "half", 2) + pitched("A", 2, "half", 2),
+        {pitched("G", 1, "quarter", 1) + pitched("A", 1, "quarter", 1) + pitched("B", 2, "half", 1) +
+             "<backup><duration>4</duration></backup>" + pitched("C", 2, "half", 2) + pitched("D", 2, "half", 2),
          "n1:1 b1 n2:2 b1 n1:1 n1:2 b2 n2:2"},
         // A chord of three notes: one duration, two chord notes.
         {pitched("C", 4, "whole", 1) + pitched("E", 4, "whole", 1, "<chord/>") + pitched("G", 4, "whole", 1, "<chord/>"),
          "n1:4 n1:c4 n1:c4"},
-        // A grace note takes no time.
+        // A grace note takes no time (its eighth makes the divisions 2).
         {pitched("D", 0, "eighth", 1, "<grace/>") + pitched("C", 2, "half", 1) + pitched("E", 2, "half", 1),
-         "n1:g n1:2 n1:2"},
+         "n1:g n1:4 n1:4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(timeline(roundTripText(onePart(head + c.notes + "</measure>"))), c.timeline) << c.notes;

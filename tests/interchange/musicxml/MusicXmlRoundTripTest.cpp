@@ -8,6 +8,7 @@
 #include "elements/GuitarChordChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/OpBarline.h"
 #include "elements/PedalChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TabulatureNoteChunk.h"
@@ -134,18 +135,14 @@ std::string richScore()
         note("C4", 18, "half", 5, 2, "", "<dot/>") +
         "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>"
         "</measure>"
-        "<measure number=\"4\"><note><rest measure=\"yes\"/><duration>18</duration><voice>1</voice>"
-        "<type>whole</type><staff>1</staff></note><backup><duration>18</duration></backup>"
-        "<direction placement=\"below\"><direction-type><dynamics><f/></dynamics></direction-type><staff>2"
-        "</staff></direction>" +
-        note("E3", 3, "eighth", 5, 2, "", "<beam number=\"1\">begin</beam>") +
-        note("F3", 1, "16th", 5, 2, "",
-             "<beam number=\"1\">continue</beam><beam number=\"2\">begin</beam>") +
-        note("G3", 2, "16th", 5, 2, "", "<beam number=\"1\">end</beam><beam number=\"2\">end</beam>") +
-        note("A3", 6, "quarter", 5, 2) + note("", 6, "quarter", 5, 2) +
+        "<measure number=\"4\"><attributes><divisions>12</divisions></attributes><note><rest measure=\"yes\"/>"
+        "<duration>36</duration><voice>1</voice><type>whole</type><staff>1</staff></note><backup><duration>36"
+        "</duration></backup><direction placement=\"below\"><direction-type><dynamics><f/></dynamics>"
+        "</direction-type><staff>2</staff></direction>" +
+        note("E3", 9, "eighth", 5, 2, "", "<dot/><beam number=\"1\">begin</beam>") +
+        note("F3", 3, "16th", 5, 2, "", "<beam number=\"1\">end</beam><beam number=\"2\">backward hook</beam>") +
+        note("A3", 12, "quarter", 5, 2) + note("", 12, "quarter", 5, 2) +
         "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>";
-    // The 16ths in measure 4 share one quarter: an eighth of 3, then 1 + 2 would not be 16ths; keep them
-    // 3 = eighth, and the two 16ths 1.5 each are not whole numbers at 6 divisions, so 12 divisions below.
     std::string guitar =
         "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
         "</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line><clef-octave-change>-1"
@@ -172,24 +169,6 @@ std::string richScore()
         "</attributes>" +
         tab("E4", 18, "half", 4, 2, true) + "</measure><measure number=\"4\">" + note("", 18, "whole", 1, 1) +
         "</measure>";
-    // Measure 4's 16ths: quarter = 6 divisions holds an eighth (3) and two 16ths (1.5): the piano's last
-    // measure uses 12 divisions instead.
-    const std::size_t at = piano.find("<measure number=\"4\">");
-    piano.replace(at, std::string("<measure number=\"4\">").size(),
-                  "<measure number=\"4\"><attributes><divisions>12</divisions></attributes>");
-    auto replaceAll = [](std::string& text, const std::string& from, const std::string& to) {
-        for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-            text.replace(p, from.size(), to);
-    };
-    std::string last = piano.substr(at);
-    piano.erase(at);
-    replaceAll(last, "<duration>18</duration>", "<duration>36</duration>");
-    replaceAll(last, "<duration>3</duration>", "<duration>6</duration>");
-    replaceAll(last, "<duration>1</duration>", "<duration>3</duration>");
-    replaceAll(last, "<duration>2</duration>", "<duration>3</duration>");
-    replaceAll(last, "<duration>6</duration><voice>5</voice><type>quarter",
-               "<duration>12</duration><voice>5</voice><type>quarter");
-    piano += last;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise version=\"4.0\"><part-list>"
            "<score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
            "<score-part id=\"P2\"><part-name>Guitar</part-name></score-part>"
@@ -310,9 +289,9 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     ASSERT_NE(CAll8ChunkData::CreateInStaff(&transaction, original.measure(0, 1), 0, original.measure(0, 1), 32768,
                                             CAll8ChunkData::kAlta),
               nullptr);
-    CBarlineChunk* endingStart = grid.GetSystem(3)->GetStartBarline();
-    endingStart->SetAltRepeatNum(&transaction, 3);
-    grid.GetSystem(3)->GetEndBarline()->SetAltRepeatEnd(&transaction, true);
+    // Endings set as they are, without the barline kinds they would call for.
+    COpBarlineAltRepeatNum::Apply(grid.GetSystem(3)->GetStartBarline(), 0, 3);
+    COpBarlineAltRepeatEnd::Apply(grid.GetSystem(3)->GetEndBarline(), 0, true);
     (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kSegno))->AttachToBarline(grid.GetSystem(1)->GetStartBarline());
     (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kCoda))->AttachToBarline(grid.GetSystem(2)->GetStartBarline());
     (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kDaCapoAlFine))->AttachToBarline(grid.GetSystem(3)->GetEndBarline());
@@ -390,5 +369,42 @@ TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
         ASSERT_TRUE(report.isObject()) << name << ": " << scored.output;
         const QJsonObject notes = report.object()["note"].toObject();
         EXPECT_DOUBLE_EQ(notes["f1"].toDouble(), 1.0) << name << ": " << scored.output.substr(0, 2000);
+    }
+}
+
+TEST(MusicXmlRoundTrip, ImportedSlursKeepTheirNotesThroughTheSpacing)
+{
+    // The import spaces the columns after it made the slurs: a slur still runs from its first note to
+    // its last, with the grace note before it only when the slur starts on the grace note.
+    for (const bool fromGrace : {false, true}) {
+        const std::string slurStart = "<notations><slur type=\"start\" number=\"1\"/></notations>";
+        auto quarter = [](const char* step, const std::string& extra) {
+            return std::string("<note><pitch><step>") + step +
+                   "</step><octave>5</octave></pitch><duration>6</duration><voice>1</voice><type>quarter</type>" +
+                   extra + "</note>";
+        };
+        const std::string text = onePart(
+            "<measure number=\"1\"><attributes><divisions>6</divisions><time><beats>4</beats><beat-type>4"
+            "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes><note><grace/><pitch><step>"
+            "D</step><octave>5</octave></pitch><voice>1</voice><type>eighth</type>" +
+            (fromGrace ? slurStart : "") + "</note>" + quarter("C", fromGrace ? "" : slurStart) + quarter("D", "") +
+            quarter("E", "<notations><slur type=\"stop\" number=\"1\"/></notations>") + quarter("F", "") +
+            "</measure>");
+        const ImportedScore imported = importText(text);
+        ASSERT_TRUE(imported.ok) << imported.error;
+        const std::vector<CVerticalEventChunk*> events = imported.measure(0, 0)->GetVerticalEvents();
+        ASSERT_EQ(events.size(), 5u);
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = fromGrace ? 0 : 1; i < 4; ++i)
+            expected.push_back(events[i]->GetPosition());
+        const CSlurChunkData* slur = nullptr;
+        for (CLongChunkData* data : imported.grid().GetStaff(0)->GetSpanners())
+            if (auto* s = dynamic_cast<CSlurChunkData*>(data))
+                slur = s;
+        ASSERT_NE(slur, nullptr);
+        std::vector<std::uint32_t> stems;
+        for (const CStemChunk* stem : slur->GetStems())
+            stems.push_back(stem->GetPosition());
+        EXPECT_EQ(stems, expected) << fromGrace;
     }
 }
