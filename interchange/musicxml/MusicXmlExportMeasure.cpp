@@ -298,7 +298,8 @@ void CMusicXmlExporter::writeStaffDetails(CVLXmlWriter& writer, const CMeasure* 
             writer.AttributeInt("line", l);
             writer.CloseStartTag();
             writer.TextElement("tuning-step", kSteps[l - 1]);
-            writer.IntElement("tuning-octave", kOctaves[l - 1] + (lines == 6 ? 1 : 0));
+            // The sounding open strings, as the notes give them.
+            writer.IntElement("tuning-octave", kOctaves[l - 1]);
             writer.EndElement();
         }
     }

@@ -267,7 +267,11 @@ void CMusicXmlExporter::writeTablatureChord(CVLXmlWriter& writer, const CTabulat
             emptyWithAttribute(writer, "grace", "slash", stem->IsBeamed() ? "no" : "yes");
         if (!firstHead)
             writer.StartElement("chord", true, false);
-        const int key = std::clamp(note->GetMidiPitch(true), 0, 127);
+        // A six-line staff is a guitar's, whose tablature keeps the written pitch, an octave above the
+        // sound; MusicXML wants the sound (as a treble-8 staff gives it).
+        const CMeasure* measure = stem->GetMeasure();
+        const int octave = measure && measure->GetVisibleStaffLineCount() == 6 ? 12 : 0;
+        const int key = std::clamp(note->GetMidiPitch(true) - octave, 0, 127);
         int r = key % 12;
         if (r >= 5)
             ++r;
