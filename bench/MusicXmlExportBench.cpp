@@ -26,7 +26,8 @@ constexpr int kMeasures = 400;
 std::string makeFile()
 {
     static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>";
     for (int p = 1; p <= kStaves; ++p)
         text += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Staff " + std::to_string(p) +
                 "</part-name></score-part>";
@@ -36,8 +37,9 @@ std::string makeFile()
         for (int m = 0; m < kMeasures; ++m) {
             text += "<measure number=\"" + std::to_string(m + 1) + "\">";
             if (m == 0)
-                text += "<attributes><divisions>2</divisions><key><fifths>1</fifths></key><time><beats>4</beats>"
-                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+                text +=
+                    "<attributes><divisions>2</divisions><key><fifths>1</fifths></key><time><beats>4</beats>"
+                    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
             for (int n = 0; n < 8; ++n)
                 text += std::string("<note><pitch><step>") + kSteps[(m + n + p) % 7] +
                         "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
@@ -71,21 +73,15 @@ CScore* score()
 
 std::string outputPath()
 {
-    return (std::filesystem::temp_directory_path() / ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml"))
+    return (std::filesystem::temp_directory_path() /
+            ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml"))
         .string();
 }
 
 // One writer call of the replayed document.
 struct Step
 {
-    enum Kind
-    {
-        kStart,
-        kAttribute,
-        kClose,
-        kText,
-        kEnd
-    } kind;
+    enum Kind { kStart, kAttribute, kClose, kText, kEnd } kind;
     std::string name, value;
     bool empty = false, withAttributes = false;
 };

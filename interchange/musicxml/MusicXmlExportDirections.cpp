@@ -75,15 +75,9 @@ bool isOneOf(const char* text, std::initializer_list<const char*> list)
 const char* CMusicXmlExporter::HarmonyKind(const CGuitarChunkData& chord)
 {
     const std::string tonality(chord.tonality.data(), strnlen(chord.tonality.data(), chord.tonality.size()));
-    const std::string extension(chord.extension.data(), strnlen(chord.extension.data(), chord.extension.size()));
-    enum Quality
-    {
-        kPlain,
-        kMajor,
-        kMinor,
-        kDiminished,
-        kAugmented
-    };
+    const std::string extension(chord.extension.data(),
+                                strnlen(chord.extension.data(), chord.extension.size()));
+    enum Quality { kPlain, kMajor, kMinor, kDiminished, kAugmented };
     Quality quality = kMajor;
     if (tonality.empty())
         quality = kPlain;
@@ -114,7 +108,8 @@ const char* CMusicXmlExporter::HarmonyKind(const CGuitarChunkData& chord)
     return kTriads[quality];
 }
 
-void CMusicXmlExporter::WriteFrame(CVLXmlWriter& writer, const CGuitarChunkData& chord, const double* defaultY)
+void CMusicXmlExporter::WriteFrame(CVLXmlWriter& writer, const CGuitarChunkData& chord,
+                                   const double* defaultY)
 {
     const int strings = std::min(chord.GetStringCount(), CGuitarChunkData::kMaxStrings);
     // The rows include the open-string row: the diagram shows one fret fewer.
@@ -166,9 +161,11 @@ CMusicXmlExporter::mapChordSymbols(const CMeasure* measure) const
             return std::llabs(static_cast<long long>(e->GetPosition()) - static_cast<long long>(at));
         };
         for (const CMeasureChunk* next = measure->FindNextChunkByTag(event, vl::makeTag("vert"));
-             next && distance(next) < distance(event); next = measure->FindNextChunkByTag(event, vl::makeTag("vert")))
+             next && distance(next) < distance(event);
+             next = measure->FindNextChunkByTag(event, vl::makeTag("vert")))
             event = next;
-        map[static_cast<const CVerticalEventChunk*>(event)].push_back(static_cast<const CGuitarChordChunk*>(element));
+        map[static_cast<const CVerticalEventChunk*>(event)].push_back(
+            static_cast<const CGuitarChordChunk*>(element));
     }
     return map;
 }
@@ -181,7 +178,9 @@ void CMusicXmlExporter::writeHarmony(CVLXmlWriter& writer, const CGuitarChordChu
         return;
     const CMeasure* measure = symbol->GetMeasure();
     static const char* const kLetters[7] = {"C", "D", "E", "F", "G", "A", "B"};
-    auto letter = [](std::uint8_t note) { return kLetters[((note & CGuitarChunkData::kLetterMask) - 1) % 7]; };
+    auto letter = [](std::uint8_t note) {
+        return kLetters[((note & CGuitarChunkData::kLetterMask) - 1) % 7];
+    };
     writer.StartElement("harmony", false, true);
     const bool hidden = symbol->IsHidden();
     if (hidden)
@@ -205,7 +204,8 @@ void CMusicXmlExporter::writeHarmony(CVLXmlWriter& writer, const CGuitarChordChu
     if (measure) {
         writer.AttributeDouble("relative-x", relativeX(*measure, symbol->GetPosition(), cursor, length));
         const std::int64_t rows = chord.GetFretCount();
-        const std::int64_t word = std::int64_t(symbol->GetPositionWord()) + std::int64_t((rows - 1) * 72000 / 127);
+        const std::int64_t word =
+            std::int64_t(symbol->GetPositionWord()) + std::int64_t((rows - 1) * 72000 / 127);
         writer.AttributeDouble("default-y", heightAboveTop(*measure, word));
         frameY = heightAboveTop(*measure, word - 510);
     }
@@ -249,7 +249,8 @@ void CMusicXmlExporter::writeTextDirection(CVLXmlWriter& writer, const CTextChun
     if (styles.GetCount() > 0) {
         const int index = text->GetStyle() < styles.GetCount() ? text->GetStyle() : 0;
         const tagETextStyle& style = styles.GetAt(index);
-        const std::string face(style.font.lfFaceName, strnlen(style.font.lfFaceName, sizeof style.font.lfFaceName));
+        const std::string face(style.font.lfFaceName,
+                               strnlen(style.font.lfFaceName, sizeof style.font.lfFaceName));
         if (!face.empty())
             writer.Attribute("font-family", face.c_str());
         writer.Attribute("font-style", style.font.lfItalic ? "italic" : "normal");
@@ -269,7 +270,8 @@ void CMusicXmlExporter::writeTextDirection(CVLXmlWriter& writer, const CTextChun
     endDirection(writer, s);
 }
 
-void CMusicXmlExporter::writeSpannerDirection(CVLXmlWriter& writer, const CLongChunkData* data, bool begin, int s)
+void CMusicXmlExporter::writeSpannerDirection(CVLXmlWriter& writer, const CLongChunkData* data, bool begin,
+                                              int s)
 {
     if (!data)
         return;
@@ -281,15 +283,18 @@ void CMusicXmlExporter::writeSpannerDirection(CVLXmlWriter& writer, const CLongC
     beginDirection(writer, data->GetBasePitchEx());
     writer.StartElement(hairpin ? "wedge" : "octave-shift", true, true);
     const std::int32_t kind = data->GetVariant();
-    const char* type = !begin ? "stop" : hairpin ? (kind == 1 ? "crescendo" : "diminuendo") : kind == 5 ? "down" : "up";
+    const char* type = !begin      ? "stop"
+                       : hairpin   ? (kind == 1 ? "crescendo" : "diminuendo")
+                       : kind == 5 ? "down"
+                                   : "up";
     writer.Attribute("type", type);
     writer.AttributeInt("number", number);
     writer.CloseStartTag();
     endDirection(writer, s);
 }
 
-void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureChunk* element, int s, int cursor,
-                                          int length)
+void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureChunk* element, int s,
+                                          int cursor, int length)
 {
     const std::uint32_t tag = element->GetTag();
     if (tag == vl::makeTag("al8[") || tag == vl::makeTag("al8]") || tag == vl::makeTag("dyn[") ||
@@ -302,8 +307,9 @@ void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureCh
         writeTextDirection(writer, static_cast<const CTextChunk*>(element), s, cursor, length);
         return;
     }
-    const bool known = tag == vl::makeTag("dyns") || tag == vl::makeTag("expr") || tag == vl::makeTag("fing") ||
-                       tag == vl::makeTag("pedl") || tag == vl::makeTag("temk") || tag == vl::makeTag("temp");
+    const bool known = tag == vl::makeTag("dyns") || tag == vl::makeTag("expr") ||
+                       tag == vl::makeTag("fing") || tag == vl::makeTag("pedl") ||
+                       tag == vl::makeTag("temk") || tag == vl::makeTag("temp");
     if (!known)
         return;
     const auto* placed = static_cast<const CMeasureSimplePosChunk*>(element);
@@ -326,7 +332,7 @@ void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureCh
     }
     beginDirection(writer, placed->GetPositionWord());
     if (tag == vl::makeTag("dyns")) {
-        static const char* const kNames[16] = {nullptr, nullptr, nullptr, "ppp", "pp", "p",  "mp",   "mf",
+        static const char* const kNames[16] = {nullptr, nullptr, nullptr, "ppp", "pp",  "p",    "mp",   "mf",
                                                "f",     "ff",    "fff",   "sf",  "sfz", "pppp", "ffff", "fp"};
         const std::int32_t kind = static_cast<const CDynaSymbolChunk*>(element)->GetKind();
         writer.StartElement("dynamics", false, false);
@@ -347,7 +353,8 @@ void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureCh
         writer.EndElement();
     } else if (tag == vl::makeTag("pedl")) {
         writer.StartElement("pedal", true, true);
-        writer.Attribute("type", static_cast<const CPedalChunk*>(element)->GetKindCode() != 0 ? "start" : "stop");
+        writer.Attribute("type",
+                         static_cast<const CPedalChunk*>(element)->GetKindCode() != 0 ? "start" : "stop");
         writer.CloseStartTag();
     } else if (tag == vl::makeTag("temp")) {
         static const char* const kWords[10] = {nullptr,   "Lento",      "Largo",  "Adagio",      "Andante",

@@ -195,7 +195,8 @@ void CMusicXmlExporter::writeAttributeChanges(CVLXmlWriter& writer, const CMusic
     const bool timeChanged = m > 0 && time && time->IsFirstSystem(system);
     auto lookChanged = [](const CMeasure* measure) {
         const CMeasure* before = measure ? measure->GetPrevMeasure() : nullptr;
-        return before && (before->GetParam(2) != measure->GetParam(2) || before->IsShown() != measure->IsShown());
+        return before &&
+               (before->GetParam(2) != measure->GetParam(2) || before->IsShown() != measure->IsShown());
     };
     bool keyChanged = false, anyLook = false;
     for (const CStaff* staff : entry.staves) {
@@ -222,7 +223,8 @@ void CMusicXmlExporter::writeAttributeChanges(CVLXmlWriter& writer, const CMusic
     writer.EndElement();
 }
 
-void CMusicXmlExporter::writeKeys(CVLXmlWriter& writer, const CMusicXmlPartEntry& entry, int m, bool changesOnly)
+void CMusicXmlExporter::writeKeys(CVLXmlWriter& writer, const CMusicXmlPartEntry& entry, int m,
+                                  bool changesOnly)
 {
     std::vector<const CKeySignatureChunk*> keys;
     for (const CStaff* staff : entry.staves) {
@@ -246,7 +248,8 @@ void CMusicXmlExporter::writeKeys(CVLXmlWriter& writer, const CMusicXmlPartEntry
             if (previous->GetKind() == key->GetKind())
                 cancel -= key->GetCount();
             if (cancel > 0)
-                writer.IntElement("cancel", previous->GetKind() == CKeySignatureChunk::kFlats ? -cancel : cancel);
+                writer.IntElement("cancel",
+                                  previous->GetKind() == CKeySignatureChunk::kFlats ? -cancel : cancel);
         }
         writer.IntElement("fifths", fifthsOf(key));
         writer.EndElement();
@@ -368,8 +371,9 @@ void CMusicXmlExporter::writeStaffContent(CVLXmlWriter& writer, CMusicXmlPartEnt
     bool measureRest = false;
     if (events.size() == 1 && events.front()->CountVoices(false) == 1) {
         const CDurationChunk* element = events.front()->GetNextVoiceChunk(nullptr);
-        measureRest = element && element->GetTag() == vl::makeTag("rest") && element->GetDurationCode() == 2 &&
-                      element->GetDots() == 0 && element->GetTuplets().empty();
+        measureRest = element && element->GetTag() == vl::makeTag("rest") &&
+                      element->GetDurationCode() == 2 && element->GetDots() == 0 &&
+                      element->GetTuplets().empty();
     }
     for (const CMeasureChunk* element : measure->GetChunks()) {
         const std::uint32_t tag = element->GetTag();
@@ -469,10 +473,9 @@ void CMusicXmlExporter::writeBarlineJumps(CVLXmlWriter& writer, const CBarlineCh
 
 void CMusicXmlExporter::writeJump(CVLXmlWriter& writer, int kind)
 {
-    static const char* const kWords[13] = {nullptr,        "D.C. al Coda", "D.S. al Coda", "D.C. al Fine",
-                                           "D.C. al Segno", "Fine",         nullptr,        "D.S. al Fine",
-                                           nullptr,        "To Coda",      nullptr,        "D.C.",
-                                           "D.S."};
+    static const char* const kWords[13] = {
+        nullptr,        "D.C. al Coda", "D.S. al Coda", "D.C. al Fine", "D.C. al Segno", "Fine", nullptr,
+        "D.S. al Fine", nullptr,        "To Coda",      nullptr,        "D.C.",          "D.S."};
     if (kind < 1 || kind > 12 || (kind != CJumpChunk::kSegno && kind != CJumpChunk::kCoda && !kWords[kind]))
         return;
     writer.StartElement("direction", false, true);
@@ -487,7 +490,8 @@ void CMusicXmlExporter::writeJump(CVLXmlWriter& writer, int kind)
     writer.EndElement();
 }
 
-void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line, const CMusicXmlPartEntry& entry)
+void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line,
+                                   const CMusicXmlPartEntry& entry)
 {
     const bool firstOfPart = line->IsFirstLineOfPart();
     const bool firstOnPage = line->IsFirstOnPage();
@@ -508,7 +512,8 @@ void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line
     writer.EndElement();
     const CLayoutLine* previous = firstOnPage ? nullptr : line->GetPreviousLine();
     if (page && !previous) {
-        writer.IntElement("top-system-distance", static_cast<int>((page->GetLineTop(line) - page->m_top) / kUnitsPerTenth));
+        writer.IntElement("top-system-distance",
+                          static_cast<int>((page->GetLineTop(line) - page->m_top) / kUnitsPerTenth));
     } else if (page && previous) {
         const LONG gap = page->GetLineTop(line) - page->GetLineTop(previous);
         writer.IntElement("system-distance", static_cast<int>(gap / kUnitsPerTenth));

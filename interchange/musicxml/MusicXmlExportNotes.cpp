@@ -76,8 +76,8 @@ void writePitch(CVLXmlWriter& writer, int step, int alter, int octave)
 
 void CMusicXmlExporter::WriteNoteType(CVLXmlWriter& writer, const char* name, int code)
 {
-    static const char* const kTypes[10] = {nullptr, "breve", "whole", "half", "quarter", "eighth",
-                                           "16th",  "32nd",  "64th",  "128th"};
+    static const char* const kTypes[10] = {nullptr,  "breve", "whole", "half", "quarter",
+                                           "eighth", "16th",  "32nd",  "64th", "128th"};
     if (code >= 1 && code <= 9)
         writer.TextElement(name, kTypes[code]);
 }
@@ -97,7 +97,9 @@ void CMusicXmlExporter::GetBeamLinks(const CDurationChunk& element, int& a, int&
     const CBeamChunkData* beam = element.GetBeam();
     if (!beam)
         return;
-    auto levels = [](const CDurationChunk* stem) { return stem ? std::max(stem->GetDurationCode() - 4, 0) : 0; };
+    auto levels = [](const CDurationChunk* stem) {
+        return stem ? std::max(stem->GetDurationCode() - 4, 0) : 0;
+    };
     const CDurationChunk* previous = beam->GetPrevStem(&element);
     const CDurationChunk* next = beam->GetNextStem(&element);
     const int own = levels(&element);
@@ -125,11 +127,11 @@ void CMusicXmlExporter::WriteBeams(CVLXmlWriter& writer, const CDurationChunk& e
     for (int i = 0; i < 6; ++i) {
         if (a <= i && b <= i && c <= i && d <= i)
             continue;
-        const char* text = a > i && b > i   ? "continue"
-                           : a > i          ? "end"
-                           : b > i          ? "begin"
-                           : c > i          ? "backward hook"
-                                            : "forward hook";
+        const char* text = a > i && b > i ? "continue"
+                           : a > i        ? "end"
+                           : b > i        ? "begin"
+                           : c > i        ? "backward hook"
+                                          : "forward hook";
         writer.StartElement("beam", false, true);
         writer.AttributeInt("number", i + 1);
         writer.CloseStartTag();
@@ -167,7 +169,8 @@ void CMusicXmlExporter::writeVerticalEvent(CVLXmlWriter& writer, const CVertical
         else if (tag == vl::makeTag("tstm"))
             writeTablatureChord(writer, static_cast<const CTabulatureStemChunk*>(element), s, firstVoice);
         else if (tag == vl::makeTag("rest"))
-            writeRest(writer, static_cast<const CRestChunk*>(element), s, firstVoice, measureRest ? length : 0);
+            writeRest(writer, static_cast<const CRestChunk*>(element), s, firstVoice,
+                      measureRest ? length : 0);
         if (grace)
             continue;
         const int d = measureRest ? length : static_cast<int>(element->GetLengthInDivisions(m_divisions));
@@ -189,8 +192,8 @@ void CMusicXmlExporter::writeVerticalEvent(CVLXmlWriter& writer, const CVertical
     }
 }
 
-void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem, int s, int n, bool firstVoice,
-                                   const CMusicXmlPartEntry& entry)
+void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem, int s, int n,
+                                   bool firstVoice, const CMusicXmlPartEntry& entry)
 {
     const CVerticalEventChunk* event = stem->GetVerticalEvent();
     const bool grace = event && event->GetGrace();
@@ -211,7 +214,8 @@ void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem,
             static const int kAdjust[6] = {0, 0, -2, 0, 3, 4};
             const int lines = measure->GetVisibleStaffLineCount();
             const int adjust = lines >= 0 && lines < 6 ? kAdjust[lines] : 0;
-            const int q = std::clamp(static_cast<int>(position & vl::kStepMask) - 0x8000 + adjust + 26, 0, 69);
+            const int q =
+                std::clamp(static_cast<int>(position & vl::kStepMask) - 0x8000 + adjust + 26, 0, 69);
             writer.StartElement("unpitched", false, false);
             writer.TextElement("display-step", kStepLetters[q % 7]);
             writer.IntElement("display-octave", q / 7);
@@ -240,9 +244,10 @@ void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem,
         } else if (entry.usedVoices.size() > 1 || entry.staves.size() > 1) {
             instrument = instrumentOf(entry, s, stem->GetVoiceSlot());
         }
-        writeNoteBody(writer, stem, head->GetTie(0) != nullptr, head->GetTie(1) != nullptr, head->GetAccidental(),
-                      s + offset, grace, instrument, duration);
-        writer.TextElement("stem", stem->GetDurationCode() > 2 ? (stem->IsStemDown() ? "down" : "up") : "none");
+        writeNoteBody(writer, stem, head->GetTie(0) != nullptr, head->GetTie(1) != nullptr,
+                      head->GetAccidental(), s + offset, grace, instrument, duration);
+        writer.TextElement("stem",
+                           stem->GetDurationCode() > 2 ? (stem->IsStemDown() ? "down" : "up") : "none");
         if (s >= 0)
             writer.IntElement("staff", s + offset + 1);
         WriteBeams(writer, *stem);
@@ -353,7 +358,8 @@ void CMusicXmlExporter::writeLyrics(CVLXmlWriter& writer, const CVerticalEventCh
         const bool continued = m_lyricContinues[k];
         const bool wordEnds = lyric.m_separator == ' ';
         m_lyricContinues[k] = !wordEnds;
-        writer.TextElement("syllabic", !continued ? (wordEnds ? "single" : "begin") : (wordEnds ? "end" : "middle"));
+        writer.TextElement("syllabic",
+                           !continued ? (wordEnds ? "single" : "begin") : (wordEnds ? "end" : "middle"));
         writer.TextElement("text", lyric.m_text.c_str());
         writer.EndElement();
     }
@@ -376,10 +382,10 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             const std::vector<CNoteChunk*> notes = spread->CollectNotes();
             arpeggio = std::find(notes.begin(), notes.end(), head) != notes.end();
         }
-    const bool any = !element->GetTuplets().empty() || (stem && !stem->GetSlurs().empty()) ||
-                     (head && (head->GetTie(0) || head->GetTie(1) || head->GetGlissando(0) ||
-                               head->GetGlissando(1))) ||
-                     element->GetFermata() != 0 || arpeggio || ornaments || technical || articulations;
+    const bool any =
+        !element->GetTuplets().empty() || (stem && !stem->GetSlurs().empty()) ||
+        (head && (head->GetTie(0) || head->GetTie(1) || head->GetGlissando(0) || head->GetGlissando(1))) ||
+        element->GetFermata() != 0 || arpeggio || ornaments || technical || articulations;
     if (!any)
         return;
     writer.StartElement("notations", false, false);
@@ -438,8 +444,8 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
     if (head)
         for (int side = 0; side < 2; ++side)
             if (const CLongChunkData* glissando = head->GetGlissando(side)) {
-                const int number =
-                    side == 1 ? m_glissandi.Acquire(glissando->GetId()) : m_glissandi.Release(glissando->GetId());
+                const int number = side == 1 ? m_glissandi.Acquire(glissando->GetId())
+                                             : m_glissandi.Release(glissando->GetId());
                 if (number != 0)
                     numbered("glissando", side == 1 ? "start" : "stop", number);
             }
@@ -484,8 +490,8 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             if (string >= 1)
                 writer.IntElement("string", string);
         } else {
-            emptyWithAttribute(writer, mark(CArticulationSet::kBowing) == 254 ? "up-bow" : "down-bow", "placement",
-                               "above");
+            emptyWithAttribute(writer, mark(CArticulationSet::kBowing) == 254 ? "up-bow" : "down-bow",
+                               "placement", "above");
         }
         writer.EndElement();
     }

@@ -572,7 +572,8 @@ void CMusicXmlImport::finish()
     std::vector<std::pair<CStemChunk*, CStemChunk*>> slurEnds;
     for (CSlurChunkData* slur : m_slursMade) {
         const std::vector<CStemChunk*>& stems = slur->GetStems();
-        slurEnds.emplace_back(stems.empty() ? nullptr : stems.front(), stems.empty() ? nullptr : stems.back());
+        slurEnds.emplace_back(stems.empty() ? nullptr : stems.front(),
+                              stems.empty() ? nullptr : stems.back());
     }
     // Spaced, then a quarter wider and spaced again: imported music is dense, the room reads better.
     for (int y = 0; y < grid.GetSystemCount(); ++y)

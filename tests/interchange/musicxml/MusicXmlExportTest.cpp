@@ -40,8 +40,9 @@ std::string frameOf(const CGuitarChunkData& chord)
     CVLXmlWriter writer;
     CMusicXmlExporter::WriteFrame(writer, chord, nullptr);
     std::string text = writer.GetText();
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }),
+        text.end());
     return text;
 }
 
@@ -93,8 +94,9 @@ TEST(MusicXmlExport, DivisionsAreTheLeastCommonMultipleOfWhatTheNotesNeed)
                     "<notations><tuplet type=\"start\"/></notations>";
         return text + "</note>";
     };
-    const std::string head = "<measure number=\"1\"><attributes><divisions>24</divisions><time><beats>4</beats>"
-                             "<beat-type>4</beat-type></time></attributes>";
+    const std::string head =
+        "<measure number=\"1\"><attributes><divisions>24</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time></attributes>";
     const struct
     {
         std::string notes;
@@ -115,7 +117,8 @@ TEST(MusicXmlExport, DivisionsAreTheLeastCommonMultipleOfWhatTheNotesNeed)
         ASSERT_TRUE(imported.ok) << imported.error;
         EXPECT_EQ(CMusicXmlExporter::GetDivisionsPerQuarter(*imported.part()), c.divisions) << c.notes;
     }
-    EXPECT_EQ(CMusicXmlExporter::GetDivisionsPerQuarter(*importText(onePart("<measure number=\"1\"/>")).part()), 1);
+    EXPECT_EQ(
+        CMusicXmlExporter::GetDivisionsPerQuarter(*importText(onePart("<measure number=\"1\"/>")).part()), 1);
 }
 
 TEST(MusicXmlExport, HarmonyKindsByTonalityAndExtension)
@@ -126,19 +129,33 @@ TEST(MusicXmlExport, HarmonyKindsByTonalityAndExtension)
         const char* extension;
         const char* kind;
     } cases[] = {
-        {"", "", "major"},          {"", "7", "dominant"},         {"", "9", "dominant-ninth"},
-        {"", "11", "dominant-11th"}, {"", "13", "dominant-13th"},   {"", "6", "major-sixth"},
-        {"maj", "7", "major-seventh"}, {"maj", "9", "major-ninth"}, {"maj", "13", "major-13th"},
-        {"m", "7", "minor-seventh"}, {"min", "6", "minor-sixth"},   {"min", "", "minor"},
-        {"dim", "7", "diminished-seventh"}, {"dim", "9", "diminished"}, {"dim", "6", "diminished"},
-        {"aug", "7", "augmented-seventh"}, {"aug", "13", "augmented"}, {"aug", "", "augmented"},
+        {"", "", "major"},
+        {"", "7", "dominant"},
+        {"", "9", "dominant-ninth"},
+        {"", "11", "dominant-11th"},
+        {"", "13", "dominant-13th"},
+        {"", "6", "major-sixth"},
+        {"maj", "7", "major-seventh"},
+        {"maj", "9", "major-ninth"},
+        {"maj", "13", "major-13th"},
+        {"m", "7", "minor-seventh"},
+        {"min", "6", "minor-sixth"},
+        {"min", "", "minor"},
+        {"dim", "7", "diminished-seventh"},
+        {"dim", "9", "diminished"},
+        {"dim", "6", "diminished"},
+        {"aug", "7", "augmented-seventh"},
+        {"aug", "13", "augmented"},
+        {"aug", "", "augmented"},
         {"", "5", "major"},
     };
     for (const auto& c : cases) {
         CGuitarChunkData chord;
         chord.root = 1;
-        CGuitarChordChunk::SetChordTextField(chord.tonality.data(), c.tonality, CGuitarChunkData::kTonalityWidth);
-        CGuitarChordChunk::SetChordTextField(chord.extension.data(), c.extension, CGuitarChunkData::kExtensionWidth);
+        CGuitarChordChunk::SetChordTextField(chord.tonality.data(), c.tonality,
+                                             CGuitarChunkData::kTonalityWidth);
+        CGuitarChordChunk::SetChordTextField(chord.extension.data(), c.extension,
+                                             CGuitarChunkData::kExtensionWidth);
         EXPECT_STREQ(CMusicXmlExporter::HarmonyKind(chord), c.kind) << c.tonality << " " << c.extension;
     }
 }
@@ -151,21 +168,24 @@ TEST(MusicXmlExport, FramesWriteTheStringsThatSound)
     chord.diagramSize = 0x65;
     chord.position = 1;
     const std::uint16_t played = CGuitarChunkData::kMarkPlayed;
-    chord.strings = {CGuitarChunkData::kMarkMuted, std::uint16_t(played | 3), std::uint16_t(played | 2), played,
-                     std::uint16_t(played | 1), played};
-    EXPECT_EQ(frameOf(chord), "<frame valign=\"top\"><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
-                              "<frame-note><string>5</string><fret>3</fret></frame-note>"
-                              "<frame-note><string>4</string><fret>2</fret></frame-note>"
-                              "<frame-note><string>3</string><fret>0</fret></frame-note>"
-                              "<frame-note><string>2</string><fret>1</fret></frame-note>"
-                              "<frame-note><string>1</string><fret>0</fret></frame-note></frame>");
+    chord.strings = {CGuitarChunkData::kMarkMuted, std::uint16_t(played | 3),
+                     std::uint16_t(played | 2),    played,
+                     std::uint16_t(played | 1),    played};
+    EXPECT_EQ(frameOf(chord),
+              "<frame valign=\"top\"><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
+              "<frame-note><string>5</string><fret>3</fret></frame-note>"
+              "<frame-note><string>4</string><fret>2</fret></frame-note>"
+              "<frame-note><string>3</string><fret>0</fret></frame-note>"
+              "<frame-note><string>2</string><fret>1</fret></frame-note>"
+              "<frame-note><string>1</string><fret>0</fret></frame-note></frame>");
     // From fret 3 the rows count on from it; an unmarked string writes nothing either.
     chord.position = 3;
     chord.strings = {0, std::uint16_t(played | 1), 0, 0, 0, played};
-    EXPECT_EQ(frameOf(chord), "<frame valign=\"top\"><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
-                              "<first-fret>3</first-fret>"
-                              "<frame-note><string>5</string><fret>3</fret></frame-note>"
-                              "<frame-note><string>1</string><fret>0</fret></frame-note></frame>");
+    EXPECT_EQ(frameOf(chord),
+              "<frame valign=\"top\"><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
+              "<first-fret>3</first-fret>"
+              "<frame-note><string>5</string><fret>3</fret></frame-note>"
+              "<frame-note><string>1</string><fret>0</fret></frame-note></frame>");
     // No diagram, a diagram of the open row only, and one whose strings are all muted write no frame.
     chord.diagramSize = 0;
     EXPECT_EQ(frameOf(chord), "");
@@ -204,15 +224,17 @@ TEST(MusicXmlExport, SmallTables)
         CVLXmlWriter writer;
         CMusicXmlExporter::WriteClef(writer, c.kind, c.present, c.staff);
         std::string text = writer.GetText();
-        text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n' || ch == '\t'; }),
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [](char ch) { return ch == '\r' || ch == '\n' || ch == '\t'; }),
                    text.end());
         EXPECT_EQ(text, c.text);
     }
     for (int code : {0, 1, 4, 9, 10}) {
         CVLXmlWriter writer;
         CMusicXmlExporter::WriteNoteType(writer, "type", code);
-        const char* expected[] = {"", "\r\n<type>breve</type>", "", "", "\r\n<type>quarter</type>", "", "", "", "",
-                                  "\r\n<type>128th</type>", ""};
+        const char* expected[] = {
+            "", "\r\n<type>breve</type>", "", "", "\r\n<type>quarter</type>", "", "", "",
+            "", "\r\n<type>128th</type>", ""};
         EXPECT_EQ(writer.GetText(), expected[code]) << code;
     }
     CMusicXmlNumberPool pool;
@@ -235,10 +257,12 @@ std::string roundTripText(const std::string& text)
     EXPECT_TRUE(imported.ok) << imported.error;
     if (!imported.ok)
         return {};
-    CMusicXmlExporter exporter(imported.score.get(), CString(std::filesystem::temp_directory_path() /
-                                                             ("velmora-export-" + std::to_string(::getpid()) + ".xml")));
+    CMusicXmlExporter exporter(imported.score.get(),
+                               CString(std::filesystem::temp_directory_path() /
+                                       ("velmora-export-" + std::to_string(::getpid()) + ".xml")));
     exporter.ExportPart(nullptr, 0);
-    std::filesystem::remove(std::filesystem::temp_directory_path() / ("velmora-export-" + std::to_string(::getpid()) + ".xml"));
+    std::filesystem::remove(std::filesystem::temp_directory_path() /
+                            ("velmora-export-" + std::to_string(::getpid()) + ".xml"));
     return exporter.GetText();
 }
 
@@ -251,8 +275,9 @@ std::string timeline(const std::string& document)
     auto value = [&](std::size_t from, const char* name) {
         const std::string open = std::string("<") + name + ">";
         const std::size_t at = document.find(open, from);
-        return at == std::string::npos ? std::string("?")
-                                       : document.substr(at + open.size(), document.find('<', at + 1) - at - open.size());
+        return at == std::string::npos
+                   ? std::string("?")
+                   : document.substr(at + open.size(), document.find('<', at + 1) - at - open.size());
     };
     for (std::size_t at = document.find("<measure"); at < end;) {
         const std::size_t note = document.find("<note>", at), backup = document.find("<backup>", at),
@@ -279,19 +304,21 @@ std::string timeline(const std::string& document)
     return out;
 }
 
-std::string pitched(const char* step, int duration, const char* type, int voice, const std::string& extra = "")
+std::string pitched(const char* step, int duration, const char* type, int voice,
+                    const std::string& extra = "")
 {
-    return std::string("<note>") + extra + "<pitch><step>" + step + "</step><octave>5</octave></pitch><duration>" +
-           std::to_string(duration) + "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type +
-           "</type></note>";
+    return std::string("<note>") + extra + "<pitch><step>" + step +
+           "</step><octave>5</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" +
+           std::to_string(voice) + "</voice><type>" + type + "</type></note>";
 }
 
 } // namespace
 
 TEST(MusicXmlExport, VoicesMoveTheCursorWithBackupAndForward)
 {
-    const std::string head = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
-                             "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string head =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
     const struct
     {
         std::string notes;
@@ -303,10 +330,12 @@ TEST(MusicXmlExport, VoicesMoveTheCursorWithBackupAndForward)
          "n1:1 n1:1 n1:1 n1:1"},
         // A quarter in voice 1 over a half in voice 2: back to the start, then back to where voice 1 goes on.
         {pitched("G", 1, "quarter", 1) + pitched("A", 1, "quarter", 1) + pitched("B", 2, "half", 1) +
-             "<backup><duration>4</duration></backup>" + pitched("C", 2, "half", 2) + pitched("D", 2, "half", 2),
+             "<backup><duration>4</duration></backup>" + pitched("C", 2, "half", 2) +
+             pitched("D", 2, "half", 2),
          "n1:1 b1 n2:2 b1 n1:1 n1:2 b2 n2:2"},
         // A chord of three notes: one duration, two chord notes.
-        {pitched("C", 4, "whole", 1) + pitched("E", 4, "whole", 1, "<chord/>") + pitched("G", 4, "whole", 1, "<chord/>"),
+        {pitched("C", 4, "whole", 1) + pitched("E", 4, "whole", 1, "<chord/>") +
+             pitched("G", 4, "whole", 1, "<chord/>"),
          "n1:4 n1:c4 n1:c4"},
         // A grace note takes no time (its eighth makes the divisions 2).
         {pitched("D", 0, "eighth", 1, "<grace/>") + pitched("C", 2, "half", 1) + pitched("E", 2, "half", 1),
@@ -318,7 +347,8 @@ TEST(MusicXmlExport, VoicesMoveTheCursorWithBackupAndForward)
 
 TEST(MusicXmlExport, ExportReportsOneStepAndFailsOnAnUnwritablePath)
 {
-    ImportedScore imported = importText(onePart("<measure number=\"1\"><note><rest/><duration>4</duration></note></measure>"));
+    ImportedScore imported =
+        importText(onePart("<measure number=\"1\"><note><rest/><duration>4</duration></note></measure>"));
     ASSERT_TRUE(imported.ok) << imported.error;
     CountingSink sink;
     CMusicXmlExporter exporter(imported.score.get(), CString("/nonexistent-folder/out.xml"));

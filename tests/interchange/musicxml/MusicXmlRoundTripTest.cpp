@@ -55,8 +55,8 @@ std::string note(const std::string& pitch, int duration, const char* type, int v
         text += "<pitch><step>" + step + "</step>" + (sharp ? "<alter>1</alter>" : "") + "<octave>" +
                 pitch.substr(pitch.size() - 1) + "</octave></pitch>";
     }
-    text += "<duration>" + std::to_string(duration) + "</duration>" + extra + "<voice>" + std::to_string(voice) +
-            "</voice><type>" + type + "</type>";
+    text += "<duration>" + std::to_string(duration) + "</duration>" + extra + "<voice>" +
+            std::to_string(voice) + "</voice><type>" + type + "</type>";
     return text + after + "<staff>" + std::to_string(staff) + "</staff></note>";
 }
 
@@ -83,31 +83,38 @@ std::string richScore()
     const std::string tripletMod =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
     std::string piano =
-        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
-        "</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+        "<measure "
+        "number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "</beats><beat-type>4</beat-type></time><staves>2</staves><clef "
+        "number=\"1\"><sign>G</sign><line>2</line>"
         "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
         harmony("C", "dominant", {{5, 3}, {4, 2}, {3, 3}, {2, 1}, {1, 0}}) +
-        "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type><staff>1</staff>"
+        "<direction "
+        "placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type><staff>1</staff>"
         "</direction>"
         "<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch><voice>1</voice>"
         "<type>eighth</type><staff>1</staff></note>" +
         note("C5", 6, "quarter", 1, 1, "",
              "<notations><slur type=\"start\" number=\"1\"/></notations><lyric number=\"1\"><syllabic>begin"
              "</syllabic><text>Hal</text></lyric>") +
-        note("D5", 6, "quarter", 1, 1, "", "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>") +
+        note("D5", 6, "quarter", 1, 1, "",
+             "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>") +
         note("E5", 6, "quarter", 1, 1, "", "<notations><slur type=\"stop\" number=\"1\"/></notations>") +
-        note("F5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">begin</beam><notations><tuplet "
-                                                       "type=\"start\" number=\"1\"/></notations>") +
+        note("F5", 2, "eighth", 1, 1, "",
+             tripletMod + "<beam number=\"1\">begin</beam><notations><tuplet "
+                          "type=\"start\" number=\"1\"/></notations>") +
         note("G5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">continue</beam>") +
-        note("A5", 2, "eighth", 1, 1, "", tripletMod + "<beam number=\"1\">end</beam><notations><tuplet "
-                                                       "type=\"stop\" number=\"1\"/></notations>") +
+        note("A5", 2, "eighth", 1, 1, "",
+             tripletMod + "<beam number=\"1\">end</beam><notations><tuplet "
+                          "type=\"stop\" number=\"1\"/></notations>") +
         "<backup><duration>24</duration></backup>"
         "<direction><direction-type><wedge type=\"crescendo\" number=\"1\"/></direction-type><staff>2</staff>"
         "</direction>" +
         note("C3", 12, "half", 5, 2) +
         "<direction><direction-type><wedge type=\"stop\" number=\"1\"/></direction-type><staff>2</staff>"
         "</direction>" +
-        note("G2", 12, "half", 5, 2, "<tie type=\"start\"/>", "<notations><tied type=\"start\"/></notations>") +
+        note("G2", 12, "half", 5, 2, "<tie type=\"start\"/>",
+             "<notations><tied type=\"start\"/></notations>") +
         "</measure>"
         "<measure number=\"2\"><attributes><key><fifths>1</fifths></key></attributes>" +
         harmony("F", "major-seventh", {{4, 3}, {3, 2}, {2, 1}, {1, 0}}) + note("E5", 12, "half", 1, 1) +
@@ -125,26 +132,31 @@ std::string richScore()
         "<clef number=\"2\"><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>"
         "</attributes>" +
         harmony("D", "minor-seventh", {{4, 0}, {3, 2}, {2, 1}, {1, 1}}) +
-        note("C5", 18, "half", 1, 1, "", "<dot/><lyric number=\"1\"><syllabic>single</syllabic><text>Welt</text>"
-                                         "</lyric>") +
+        note("C5", 18, "half", 1, 1, "",
+             "<dot/><lyric number=\"1\"><syllabic>single</syllabic><text>Welt</text>"
+             "</lyric>") +
         "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>18</duration><voice>1</voice>"
         "<type>half</type><dot/><staff>1</staff></note>"
         "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>18</duration><voice>1</voice>"
         "<type>half</type><dot/><staff>1</staff></note>"
         "<backup><duration>18</duration></backup>" +
         note("C4", 18, "half", 5, 2, "", "<dot/>") +
-        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>"
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+        "direction=\"backward\"/></barline>"
         "</measure>"
-        "<measure number=\"4\"><attributes><divisions>12</divisions></attributes><note><rest measure=\"yes\"/>"
+        "<measure number=\"4\"><attributes><divisions>12</divisions></attributes><note><rest "
+        "measure=\"yes\"/>"
         "<duration>36</duration><voice>1</voice><type>whole</type><staff>1</staff></note><backup><duration>36"
         "</duration></backup><direction placement=\"below\"><direction-type><dynamics><f/></dynamics>"
         "</direction-type><staff>2</staff></direction>" +
         note("E3", 9, "eighth", 5, 2, "", "<dot/><beam number=\"1\">begin</beam>") +
-        note("F3", 3, "16th", 5, 2, "", "<beam number=\"1\">end</beam><beam number=\"2\">backward hook</beam>") +
+        note("F3", 3, "16th", 5, 2, "",
+             "<beam number=\"1\">end</beam><beam number=\"2\">backward hook</beam>") +
         note("A3", 12, "quarter", 5, 2) + note("", 12, "quarter", 5, 2) +
         "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>";
     std::string guitar =
-        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "<measure "
+        "number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
         "</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line><clef-octave-change>-1"
         "</clef-octave-change></clef></attributes>" +
         note("E3", 6, "quarter", 1, 1) + note("G3", 6, "quarter", 1, 1) + note("C4", 12, "half", 1, 1) +
@@ -156,11 +168,13 @@ std::string richScore()
         note("", 18, "whole", 1, 1) + "</measure>";
     auto tab = [](const char* pitch, int duration, const char* type, int string, int fret, bool dot = false) {
         return note(pitch, duration, type, 1, 1, "",
-                    std::string(dot ? "<dot/>" : "") + "<notations><technical><string>" + std::to_string(string) +
-                        "</string><fret>" + std::to_string(fret) + "</fret></technical></notations>");
+                    std::string(dot ? "<dot/>" : "") + "<notations><technical><string>" +
+                        std::to_string(string) + "</string><fret>" + std::to_string(fret) +
+                        "</fret></technical></notations>");
     };
     std::string tablature =
-        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
+        "<measure "
+        "number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time><beats>4"
         "</beats><beat-type>4</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details>"
         "<staff-lines>6</staff-lines></staff-details></attributes>" +
         tab("E3", 6, "quarter", 6, 0) + tab("G3", 6, "quarter", 6, 3) + tab("C4", 12, "half", 5, 3) +
@@ -181,8 +195,9 @@ std::string richScore()
 std::string chordText(const CGuitarChunkData& chord)
 {
     std::string text = std::to_string(chord.root) + "/" + std::to_string(chord.bass) + " " +
-                       std::string(chord.tonality.data()) + "|" + std::string(chord.extension.data()) + " size " +
-                       std::to_string(chord.diagramSize) + " at " + std::to_string(chord.position & 0x0F) + ":";
+                       std::string(chord.tonality.data()) + "|" + std::string(chord.extension.data()) +
+                       " size " + std::to_string(chord.diagramSize) + " at " +
+                       std::to_string(chord.position & 0x0F) + ":";
     for (int s = 0; s < chord.GetStringCount(); ++s)
         text += " " + std::to_string(chord.strings[std::size_t(s)]);
     return text;
@@ -206,8 +221,10 @@ std::vector<std::string> describe(const CScore& score)
             if (s == 0)
                 out += " bars " + std::to_string(system->GetStartBarline()->GetKind()) + "/" +
                        std::to_string(system->GetEndBarline()->GetKind());
-            if (const CTimeSignatureChunk* time = system->GetTimeSignature(); time && time->IsFirstSystem(system))
-                out += " time " + std::to_string(time->GetNumerator()) + "/" + std::to_string(time->GetDenominator());
+            if (const CTimeSignatureChunk* time = system->GetTimeSignature();
+                time && time->IsFirstSystem(system))
+                out += " time " + std::to_string(time->GetNumerator()) + "/" +
+                       std::to_string(time->GetDenominator());
             if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && key->IsOwnedBy(measure))
                 out += " key " + std::to_string(key->GetSignedCount());
             if (const CClefChunk* clef = measure->GetClefAt(0))
@@ -227,9 +244,11 @@ std::vector<std::string> describe(const CScore& score)
                     out += " clef-change " + std::to_string(static_cast<const CClefChunk*>(chunk)->GetKind());
             }
             for (const CVerticalEventChunk* event : measure->GetVerticalEvents()) {
-                out += "\n  " + (event->GetGrace() ? std::string("grace") : std::to_string(event->GetTime())) + ":";
+                out += "\n  " +
+                       (event->GetGrace() ? std::string("grace") : std::to_string(event->GetTime())) + ":";
                 for (int k = 0; k < event->GetLyricCount(); ++k)
-                    out += " lyric '" + event->GetLyric(k).m_text.str() + "'" + event->GetLyric(k).m_separator;
+                    out +=
+                        " lyric '" + event->GetLyric(k).m_text.str() + "'" + event->GetLyric(k).m_separator;
                 for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
                     const CDurationChunk* element = event->GetVoiceElement(slot);
                     if (!element)
@@ -242,10 +261,13 @@ std::vector<std::string> describe(const CScore& score)
                     int a = 0, b = 0, c = 0, d = 0;
                     CMusicXmlExporter::GetBeamLinks(*element, a, b, c, d);
                     if (element->IsBeamed())
-                        out += " beam" + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d);
+                        out += " beam" + std::to_string(a) + std::to_string(b) + std::to_string(c) +
+                               std::to_string(d);
                     if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
                         for (const CSlurChunkData* slur : stem->GetSlurs())
-                            out += slur->GetStems().front() == stem ? " slur(" : slur->GetStems().back() == stem ? " slur)" : "";
+                            out += slur->GetStems().front() == stem  ? " slur("
+                                   : slur->GetStems().back() == stem ? " slur)"
+                                                                     : "";
                         for (const CNoteChunk* head : stem->GetNotes()) {
                             out += " " + std::to_string(head->GetMidiPitch(false));
                             if (head->GetTie(1))
@@ -254,8 +276,8 @@ std::vector<std::string> describe(const CScore& score)
                     }
                     if (const auto* tab = dynamic_cast<const CTabulatureStemChunk*>(element))
                         for (const CTabulatureNoteChunk* n : tab->GetNotes())
-                            out += " " + std::to_string(n->GetMidiPitch(true)) + "s" + std::to_string(n->GetString()) +
-                                   "f" + std::to_string(n->GetFret());
+                            out += " " + std::to_string(n->GetMidiPitch(true)) + "s" +
+                                   std::to_string(n->GetString()) + "f" + std::to_string(n->GetFret());
                 }
             }
             lines.push_back(out);
@@ -286,15 +308,18 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     // What the import cannot make: an octave line, endings, segno, coda, a jump and a text.
     CUndoTransaction transaction(nullptr, nullptr, original.score->GetIdCounter());
     transaction.SetScoreOverride(original.score.get());
-    ASSERT_NE(CAll8ChunkData::CreateInStaff(&transaction, original.measure(0, 1), 0, original.measure(0, 1), 32768,
-                                            CAll8ChunkData::kAlta),
+    ASSERT_NE(CAll8ChunkData::CreateInStaff(&transaction, original.measure(0, 1), 0, original.measure(0, 1),
+                                            32768, CAll8ChunkData::kAlta),
               nullptr);
     // Endings set as they are, without the barline kinds they would call for.
     COpBarlineAltRepeatNum::Apply(grid.GetSystem(3)->GetStartBarline(), 0, 3);
     COpBarlineAltRepeatEnd::Apply(grid.GetSystem(3)->GetEndBarline(), 0, true);
-    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kSegno))->AttachToBarline(grid.GetSystem(1)->GetStartBarline());
-    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kCoda))->AttachToBarline(grid.GetSystem(2)->GetStartBarline());
-    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kDaCapoAlFine))->AttachToBarline(grid.GetSystem(3)->GetEndBarline());
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kSegno))
+        ->AttachToBarline(grid.GetSystem(1)->GetStartBarline());
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kCoda))
+        ->AttachToBarline(grid.GetSystem(2)->GetStartBarline());
+    (new CJumpChunk(transaction.NewObjectId(), CJumpChunk::kDaCapoAlFine))
+        ->AttachToBarline(grid.GetSystem(3)->GetEndBarline());
     if (CTextChunk* text = CTextChunk::Create(&transaction, original.measure(0, 0), 100))
         text->SetText(CTextLines(CString("dolce"), 0));
     grid.ComputeEventTimes();
@@ -309,15 +334,29 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     EXPECT_TRUE(validatesAsMusicXml({QString::fromStdString(path.string())}, output)) << output;
 
     // Pieces of the document that only the export writes (the import does not read them).
-    for (const char* piece : {"<octave-shift type=\"down\" number=\"1\"/>", "<ending number=\"1, 2\" type=\"start\"",
-                              "<ending number=\"1, 2\" type=\"stop\"", "<segno/>", "<coda/>", "D.C. al Fine",
-                              "<kind>dominant</kind>", "<kind>major-seventh</kind>", "<kind>minor-seventh</kind>",
-                              ">dolce</words>", "<syllabic>begin</syllabic>", "<sign>TAB</sign>",
-                              "<clef-octave-change>-1</clef-octave-change>", "<string>6</string>",
-                              "<tuplet type=\"start\" number=\"1\"/>", "<slur type=\"start\" number=\"1\"/>",
-                              "<grace slash=\"yes\"/>", "<rest measure=\"yes\"/>", "backward hook",
-                              "<wedge type=\"crescendo\" number=\"1\"/>", "<pedal type=\"start\"/>",
-                              "<repeat direction=\"forward\"/>", "<repeat direction=\"backward\"/>"})
+    for (const char* piece : {"<octave-shift type=\"down\" number=\"1\"/>",
+                              "<ending number=\"1, 2\" type=\"start\"",
+                              "<ending number=\"1, 2\" type=\"stop\"",
+                              "<segno/>",
+                              "<coda/>",
+                              "D.C. al Fine",
+                              "<kind>dominant</kind>",
+                              "<kind>major-seventh</kind>",
+                              "<kind>minor-seventh</kind>",
+                              ">dolce</words>",
+                              "<syllabic>begin</syllabic>",
+                              "<sign>TAB</sign>",
+                              "<clef-octave-change>-1</clef-octave-change>",
+                              "<string>6</string>",
+                              "<tuplet type=\"start\" number=\"1\"/>",
+                              "<slur type=\"start\" number=\"1\"/>",
+                              "<grace slash=\"yes\"/>",
+                              "<rest measure=\"yes\"/>",
+                              "backward hook",
+                              "<wedge type=\"crescendo\" number=\"1\"/>",
+                              "<pedal type=\"start\"/>",
+                              "<repeat direction=\"forward\"/>",
+                              "<repeat direction=\"backward\"/>"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
 
     ImportedScore back = importFile(path);
@@ -345,7 +384,8 @@ TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
         SCOPED_TRACE(item.path().filename().string());
         CScore score;
         CString message;
-        ASSERT_TRUE(score.ImportMusicXml(CString((item.path() / "score.musicxml").string()), nullptr, message))
+        ASSERT_TRUE(
+            score.ImportMusicXml(CString((item.path() / "score.musicxml").string()), nullptr, message))
             << message.str();
         const std::filesystem::path out = results / (item.path().filename().string() + ".musicxml");
         CMusicXmlExporter exporter(&score, CString(out.string()));
@@ -360,10 +400,10 @@ TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
     for (const QString& file : files) {
         const std::filesystem::path out = file.toStdString();
         const std::string name = out.stem().string();
-        const ProcessResult scored = runProcess(
-            "/usr/bin/python3",
-            {QString::fromStdString(root + "/tools/score"), QString::fromStdString(root + "/" + name), file, "--json"},
-            120000);
+        const ProcessResult scored = runProcess("/usr/bin/python3",
+                                                {QString::fromStdString(root + "/tools/score"),
+                                                 QString::fromStdString(root + "/" + name), file, "--json"},
+                                                120000);
         ASSERT_TRUE(scored.finished) << name << ": " << scored.output;
         const QJsonDocument report = QJsonDocument::fromJson(QByteArray::fromStdString(scored.output));
         ASSERT_TRUE(report.isObject()) << name << ": " << scored.output;
@@ -391,16 +431,18 @@ TEST(MusicXmlRoundTrip, ImportedSlursKeepTheirNotesThroughTheSpacing)
         const std::string slurStart = "<notations><slur type=\"start\" number=\"1\"/></notations>";
         auto quarter = [](const char* step, const std::string& extra) {
             return std::string("<note><pitch><step>") + step +
-                   "</step><octave>5</octave></pitch><duration>6</duration><voice>1</voice><type>quarter</type>" +
+                   "</step><octave>5</octave></pitch><duration>6</duration><voice>1</voice><type>quarter</"
+                   "type>" +
                    extra + "</note>";
         };
         const std::string text = onePart(
             "<measure number=\"1\"><attributes><divisions>6</divisions><time><beats>4</beats><beat-type>4"
-            "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes><note><grace/><pitch><step>"
+            "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes><note><grace/"
+            "><pitch><step>"
             "D</step><octave>5</octave></pitch><voice>1</voice><type>eighth</type>" +
-            (fromGrace ? slurStart : "") + "</note>" + quarter("C", fromGrace ? "" : slurStart) + quarter("D", "") +
-            quarter("E", "<notations><slur type=\"stop\" number=\"1\"/></notations>") + quarter("F", "") +
-            "</measure>");
+            (fromGrace ? slurStart : "") + "</note>" + quarter("C", fromGrace ? "" : slurStart) +
+            quarter("D", "") + quarter("E", "<notations><slur type=\"stop\" number=\"1\"/></notations>") +
+            quarter("F", "") + "</measure>");
         const ImportedScore imported = importText(text);
         ASSERT_TRUE(imported.ok) << imported.error;
         const std::vector<CVerticalEventChunk*> events = imported.measure(0, 0)->GetVerticalEvents();
