@@ -1,5 +1,5 @@
 // MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
-// 64,000 notes), against CVLXmlWriter writing the same elements, attributes and texts from a ready list
+// 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and texts from a ready list
 // in the same run (the bare cost of the text). Both report bytes per second.
 
 #include "BenchApplication.h"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -21,9 +22,8 @@
 namespace {
 
 constexpr int kStaves = 20;
-constexpr int kMeasures = 400;
 
-std::string makeFile()
+std::string makeFile(int measures)
 {
     static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::string text =
@@ -34,7 +34,7 @@ std::string makeFile()
     text += "</part-list>\n";
     for (int p = 1; p <= kStaves; ++p) {
         text += "<part id=\"P" + std::to_string(p) + "\">\n";
-        for (int m = 0; m < kMeasures; ++m) {
+        for (int m = 0; m < measures; ++m) {
             text += "<measure number=\"" + std::to_string(m + 1) + "\">";
             if (m == 0)
                 text +=
@@ -52,14 +52,15 @@ std::string makeFile()
     return text + "</score-partwise>\n";
 }
 
-// The generated score, imported once.
-CScore* score()
+// The generated score of so many measures, imported once.
+CScore* score(int measures)
 {
-    static std::unique_ptr<CScore> made;
+    static std::map<int, std::unique_ptr<CScore>> scores;
+    std::unique_ptr<CScore>& made = scores[measures];
     if (!made) {
         vl::bench::Application();
         made = std::make_unique<CScore>();
-        const std::string text = makeFile();
+        const std::string text = makeFile(measures);
         CUndoTransaction transaction(nullptr, nullptr, made->GetIdCounter());
         transaction.SetScoreOverride(made.get());
         CMusicXmlImport importer(made.get(), nullptr);
@@ -105,7 +106,7 @@ void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
 
 void BM_MusicXmlExport(benchmark::State& state)
 {
-    CScore* s = score();
+    CScore* s = score(static_cast<int>(state.range(0)));
     if (!s) {
         state.SkipWithError("the generated score did not import");
         return;
@@ -124,11 +125,11 @@ void BM_MusicXmlExport(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_MusicXmlExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MusicXmlWriterBaseline(benchmark::State& state)
 {
-    CScore* s = score();
+    CScore* s = score(static_cast<int>(state.range(0)));
     if (!s) {
         state.SkipWithError("the generated score did not import");
         return;
@@ -174,6 +175,6 @@ void BM_MusicXmlWriterBaseline(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_MusicXmlWriterBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MusicXmlWriterBaseline)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
