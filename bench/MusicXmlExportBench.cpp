@@ -1,6 +1,6 @@
 // MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
-// 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and texts from a ready list
-// in the same run (the bare cost of the text). Both report bytes per second.
+// 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and
+// texts from a ready list in the same run (the bare cost of the text). Both report bytes per second.
 
 #include "BenchApplication.h"
 #include "elements/UndoTransaction.h"
