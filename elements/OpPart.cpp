@@ -89,3 +89,39 @@ bool COpPartPageTemplates::Apply(CPart* part, int, const CPageTemplateSet& templ
     part->Repaginate();
     return true;
 }
+
+COpPartContent::COpPartContent(CScore* score, const CPart* part, std::vector<BYTE> records)
+    : CScoreWideOperation(score), m_partId(part ? part->GetId() : 0), m_records(std::move(records))
+{
+}
+
+bool COpPartContent::Execute()
+{
+    CScore* score = TargetScore();
+    CPart* old = score ? score->FindPartById(m_partId) : nullptr;
+    if (!old || m_records.empty())
+        return false;
+    std::vector<BYTE> replaced = old->TakeRecords();
+    CPart* part = CPart::FromRecords(m_records, score, false);
+    if (replaced.empty() || !part || part->GetId() != m_partId) {
+        delete part;
+        return false;
+    }
+    m_replaced = std::move(replaced);
+    const int index = score->IndexOfPart(old);
+    const bool current = score->GetCurrentPart() == old;
+    score->RemovePartAt(index);
+    score->InsertPartAt(index, part);
+    if (current)
+        score->SetCurrentPart(part);
+    return true;
+}
+
+COperation* COpPartContent::CreateInverse() const
+{
+    auto* inverse = new COpPartContent();
+    CopyHostTo(*inverse);
+    inverse->m_partId = m_partId;
+    inverse->m_records = m_replaced;
+    return inverse;
+}

@@ -75,3 +75,22 @@ private:
     friend Base;
     COpPartPageTemplates() = default;
 };
+
+// The whole content of a part at once: the part is read back from the given records in its place (same
+// id, same index, current if it was), and the inverse brings the records it replaced. Used where an edit
+// builds the new state on a copy (a paste), so that the step undoes to exactly what was there.
+class COpPartContent : public CScoreWideOperation
+{
+public:
+    COpPartContent(CScore* score, const CPart* part, std::vector<BYTE> records);
+
+    bool Execute() override;
+    COperation* CreateInverse() const override;
+
+private:
+    COpPartContent() : CScoreWideOperation(nullptr) {}
+
+    std::uint32_t m_partId = 0;
+    std::vector<BYTE> m_records;
+    std::vector<BYTE> m_replaced;
+};

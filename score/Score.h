@@ -253,6 +253,9 @@ public:
     bool AddPartImage(int partIndex, int image, const CString& fileName, std::int32_t pageNumber);
     // One list of picture slots per part, one slot per image of the part, all empty.
     void GetImagesInfo(std::vector<CPartImageSlots>& slots) const;
+    // "Delete selection" over all parts: every part's grid deletes its selected elements and the columns
+    // left with no shown measure (never a part's last one), within the caller's undo step.
+    void DeleteSelection(CUndoTransaction& transaction);
     // The styles after the five standard ones take the percentage of their font height (truncated), and
     // every part scales its layout by it, all in the caller's undo step. False when the styles are
     // refused (see ChangeTextStyles).

@@ -31,6 +31,7 @@ class CMeasure;
 class CNoteEntryPreview;
 class CPart;
 class CScore;
+class CScoreClipboard;
 class CUndoTransaction;
 class CVelmora4View;
 class CWnd;
@@ -303,6 +304,40 @@ public:
     bool FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position);
     // The measure position of an x inside the row: 0 when the inner width is 0 or less.
     static std::uint32_t MeasurePosition(LONG rowX, const CMeasure& measure);
+
+    // --- Clipboard and selection commands (ScoreCursorClipboard.cpp) ---
+    // The program's music clipboard, one for every window, alive until exit.
+    static CScoreClipboard& GetScoreClipboard();
+    // Copy: the selection's single marked part goes to the music clipboard; several marked parts copy
+    // nothing. The selection is dropped.
+    void CopySelectionToClipboards();
+    // Cut: as Copy, then "Delete selection" only when something was copied.
+    void CutSelection();
+    // "Delete selection" over all parts as one step.
+    void DeleteSelection();
+    // The music clipboard's columns at the column index of the current part; false when nothing changed.
+    bool PasteAtColumn(int columnIndex, bool replace);
+    // At a barline: before the system after it (else after the one before it); at a vertical event: at
+    // its measure and position.
+    bool PasteAtElement(CChunk* element, bool replace);
+    // At the measure position under the document x on the current row.
+    bool PasteAtPoint(LONG x, bool replace);
+
+    // --- Structure commands (ScoreCursorStructure.cpp), one undo step each ---
+    // "Insert system": a new column after the current line's last (no re-layout) or before its first
+    // (signatures beginning there move to the new one), with that column's layout and the page's width.
+    void InsertSystemAfterLine();
+    void InsertSystemBeforeLine();
+    // "Delete system": the line's columns go; a part's last column is emptied instead.
+    void DeleteLineSystems();
+    // "Delete part" when the score has more than one; the part before it (or the new first) is current.
+    void RemoveCurrentPart();
+    // Enable tests: two or more regular rows in the line; a main staff next to the current one that the
+    // line does not show (true without main staves; false on ossia rows and the first resp. last staff).
+    bool CanRemoveStaff();
+    bool CanInsertStaffAbove();
+    bool CanInsertStaffBelow();
+    bool IsOssiaRow();
 
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }

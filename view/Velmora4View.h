@@ -135,6 +135,14 @@ public:
     void OnUpdateEditUndo(CCmdUI* ui);
     void OnUpdateEditRedo(CCmdUI* ui);
     void OnEditSelectAll();
+    // Delete, Copy, Cut (enabled with a selection) and Paste (enabled with music on the clipboard): the
+    // paste goes before the first selected column, or after the current part's last one.
+    void OnEditDelete();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnUpdateEditSelection(CCmdUI* ui);
+    void OnUpdateEditPaste(CCmdUI* ui);
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

@@ -13,6 +13,7 @@ constexpr UINT kDotToggle = 32848, kMultipleTieToggle = 32849, kBeamCycle = 3285
 constexpr UINT kEscape = 2;
 constexpr UINT kFirstTool = 16400, kLastTool = 16574;
 constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
+constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637;
 
 } // namespace vl::viewcmd
 
@@ -42,4 +43,12 @@ constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kUndo, OnUpdateEditUndo)                                               \
     ON_COMMAND(vl::viewcmd::kRedo, OnEditRedo)                                                               \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kRedo, OnUpdateEditRedo)                                               \
-    ON_COMMAND(vl::viewcmd::kSelectAll, OnEditSelectAll)
+    ON_COMMAND(vl::viewcmd::kSelectAll, OnEditSelectAll)                                                     \
+    ON_COMMAND(vl::viewcmd::kDelete, OnEditDelete)                                                           \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kDelete, OnUpdateEditSelection)                                        \
+    ON_COMMAND(vl::viewcmd::kCopy, OnEditCopy)                                                               \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kCopy, OnUpdateEditSelection)                                          \
+    ON_COMMAND(vl::viewcmd::kCut, OnEditCut)                                                                 \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kCut, OnUpdateEditSelection)                                           \
+    ON_COMMAND(vl::viewcmd::kPaste, OnEditPaste)                                                             \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kPaste, OnUpdateEditPaste)

@@ -8,8 +8,12 @@
 #include "elements/UndoList.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/CmdUI.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreClipboard.h"
+#include "score/ScoreSelection.h"
+#include "score/System.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
 
@@ -328,4 +332,59 @@ void CVelmora4View::OnEditSelectAll()
     if (m_cursor)
         m_cursor->SelectAll();
     UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnEditDelete()
+{
+    if (m_cursor)
+        m_cursor->DeleteSelection();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnEditCopy()
+{
+    if (m_cursor)
+        m_cursor->CopySelectionToClipboards();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnEditCut()
+{
+    if (m_cursor)
+        m_cursor->CutSelection();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnEditPaste()
+{
+    if (!m_cursor)
+        return;
+    CScoreClipboard& clipboard = CScoreCursor::GetScoreClipboard();
+    // Every Paste command asks again, whatever the last one was told.
+    clipboard.SetAskBeforePaste(true);
+    int column = -1;
+    if (const CScoreSelection* selection = m_cursor->GetSelection()) {
+        const CMeasure* first = selection->GetFirstMeasure(-1);
+        const CSystem* system = first ? first->GetSystem() : nullptr;
+        if (system && system->GetManager())
+            column = system->GetManager()->IndexOfSystem(system);
+    }
+    if (column < 0) {
+        m_cursor->ResetPosition();
+        const CPart* part = m_cursor->GetPart();
+        column = part ? part->GetSystemManager().GetSystemCount() : 0;
+    }
+    if (m_cursor->PasteAtColumn(column, false))
+        RemeasureTexts();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateEditSelection(CCmdUI* ui)
+{
+    ui->Enable(m_cursor && m_cursor->GetSelection() && !m_cursor->GetSelection()->IsEmpty());
+}
+
+void CVelmora4View::OnUpdateEditPaste(CCmdUI* ui)
+{
+    ui->Enable(m_cursor && CScoreCursor::GetScoreClipboard().HasFragment());
 }

@@ -1,0 +1,167 @@
+// Pasting another grid's columns into this one (the score clipboard's paste, without undo: the caller
+// builds the result on a copy of the part and records it as one step).
+#include "elements/BarlineChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/MeasureChunk.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kMeasureLength = 32768;
+
+struct Meter
+{
+    std::uint32_t numerator = 0, denominator = 0;
+    bool operator==(const Meter&) const = default;
+};
+
+Meter meterOf(const CSystem* system)
+{
+    const CTimeSignatureChunk* meter = system ? system->GetTimeSignature() : nullptr;
+    return meter ? Meter{meter->GetNumerator(), meter->GetDenominator()} : Meter{};
+}
+
+// The spanners of the other grid's rows that have a partner row here come along with their anchors.
+void moveSpanners(CSystemManager& from, CSystemManager& to, int rows)
+{
+    for (int k = 0; k < rows; ++k)
+        for (CLongChunkData* data : std::vector<CLongChunkData*>(from.GetStaff(k)->GetSpanners()))
+            data->SetStaff(to.GetStaff(k));
+}
+
+// Every element of the measure goes into the other at its position plus the shift.
+void moveElements(CMeasure& from, CMeasure& to, std::int32_t shift)
+{
+    while (!from.GetChunks().empty()) {
+        CMeasureChunk* element = from.GetChunks().front();
+        element->DetachFromMeasure(&from, false, nullptr);
+        const std::int32_t position = static_cast<std::int32_t>(element->GetPosition()) + shift;
+        element->SetPosition(static_cast<std::uint32_t>(std::clamp(position, 0, kMeasureLength)));
+        element->AttachToMeasure(&to);
+    }
+}
+
+void deleteElementsIn(CMeasure& measure, std::int32_t from, std::int32_t to, CUndoTransaction* transaction)
+{
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(measure.GetChunks())) {
+        const auto position = static_cast<std::int32_t>(element->GetPosition());
+        if (position >= from && position < to)
+            element->Delete(transaction, 0);
+    }
+}
+
+} // namespace
+
+int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, bool replace)
+{
+    const int count = other.GetSystemCount();
+    index = std::clamp(index, 0, GetSystemCount());
+    if (count == 0 || &other == this)
+        return index;
+    const int rows = std::min(GetStaffCount(), other.GetStaffCount());
+    // The meter in force where the columns come in, which the column after them keeps.
+    const Meter before = meterOf(GetSystem(index) ? GetSystem(index) : GetSystem(index - 1));
+    std::vector<CMeasure*> merged;
+    for (int i = 0; i < count; ++i) {
+        CSystem* source = other.GetSystem(i);
+        const int y = index + i;
+        CSystem* target = nullptr;
+        if (insert || y >= GetSystemCount()) {
+            target = InsertColumn(y, source->GetNominalWidth(), CBarlineChunk::kSingle);
+            for (int k = 0; k < rows; ++k) {
+                CMeasure* moving = source->TakeMeasureAt(k);
+                other.GetStaff(k)->SetMeasureAt(i, nullptr);
+                CMeasure* made = target->TakeMeasureAt(k);
+                target->SetMeasureAt(k, moving);
+                GetStaff(k)->SetMeasureAt(y, moving);
+                delete made;
+            }
+        } else {
+            target = GetSystem(y);
+            for (int k = 0; k < rows; ++k) {
+                CMeasure* into = target->GetMeasureAt(k);
+                CMeasure* from = source->GetMeasureAt(k);
+                if (!into || !from)
+                    continue;
+                if (replace)
+                    into->Clear(nullptr, false);
+                moveElements(*from, *into, 0);
+                if (from->HasOwnKeySignature())
+                    from->CarryKeySignatureTo(nullptr, into);
+                merged.push_back(into);
+            }
+        }
+        const Meter pasted = meterOf(source);
+        if (pasted.numerator != 0 && (source->HasOwnTimeSignature() || i == 0) && pasted != meterOf(target))
+            target->ChangeTimeSignature(nullptr, pasted.numerator, pasted.denominator);
+    }
+    if (CSystem* next = GetSystem(index + count); next && before.numerator != 0 && meterOf(next) != before)
+        next->ChangeTimeSignature(nullptr, before.numerator, before.denominator);
+    moveSpanners(other, *this, rows);
+    Renumber();
+    RelinkStaffSignatures();
+    for (CMeasure* measure : merged)
+        measure->RebuildVoices(nullptr);
+    ComputeEventTimes();
+    return index;
+}
+
+void CSystemManager::PasteAtOffset(CSystemManager& other, int systemIndex, int staffIndex,
+                                   std::int32_t offset, bool replace)
+{
+    if (&other == this || systemIndex < 0 || systemIndex >= GetSystemCount() || staffIndex < 0)
+        return;
+    const int rows = std::min(GetStaffCount() - staffIndex, other.GetStaffCount());
+    std::vector<CMeasure*> touched;
+    for (int k = 0; k < rows; ++k) {
+        CStaff* row = GetStaff(staffIndex + k);
+        // The range the row's content covers, in measure lengths from the target column's start.
+        std::int32_t end = offset;
+        for (int i = 0; i < other.GetSystemCount(); ++i)
+            if (const CMeasure* from = other.GetSystem(i)->GetMeasureAt(k))
+                for (const CMeasureChunk* element : from->GetChunks())
+                    end = std::max(end, offset + kMeasureLength * i +
+                                            static_cast<std::int32_t>(element->GetPosition()) + 1);
+        if (replace)
+            for (int y = systemIndex; y < GetSystemCount() && (y - systemIndex) * kMeasureLength < end; ++y)
+                if (CMeasure* measure = row->GetMeasureAt(y)) {
+                    const std::int32_t base = (y - systemIndex) * kMeasureLength;
+                    deleteElementsIn(*measure, offset - base, end - base, nullptr);
+                }
+        for (int i = 0; i < other.GetSystemCount(); ++i) {
+            CMeasure* from = other.GetSystem(i)->GetMeasureAt(k);
+            if (!from)
+                continue;
+            // Each element goes to the measure its shifted position falls in; past the last one it is
+            // left out.
+            for (CMeasureChunk* element : std::vector<CMeasureChunk*>(from->GetChunks())) {
+                const std::int32_t at = std::max<std::int32_t>(
+                    0, offset + kMeasureLength * i + static_cast<std::int32_t>(element->GetPosition()));
+                const int y = systemIndex + at / kMeasureLength;
+                CMeasure* into = y < GetSystemCount() ? row->GetMeasureAt(y) : nullptr;
+                if (!into)
+                    continue;
+                element->DetachFromMeasure(from, false, nullptr);
+                element->SetPosition(static_cast<std::uint32_t>(at % kMeasureLength));
+                element->AttachToMeasure(into);
+                if (std::find(touched.begin(), touched.end(), into) == touched.end())
+                    touched.push_back(into);
+            }
+        }
+    }
+    for (int k = 0; k < rows; ++k)
+        for (CLongChunkData* data : std::vector<CLongChunkData*>(other.GetStaff(k)->GetSpanners()))
+            data->SetStaff(GetStaff(staffIndex + k));
+    RelinkStaffSignatures();
+    for (CMeasure* measure : touched)
+        measure->RebuildVoices(nullptr);
+    ComputeEventTimes();
+}

@@ -1,0 +1,194 @@
+#include "score/ScoreClipboard.h"
+#include "elements/StemChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoList.h"
+#include "score/LongChunk.h"
+#include "score/ScoreObjectList.h"
+#include "tests/elements/SpannerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using vl::test::SpannerFixture;
+
+namespace {
+
+std::string bytesOf(const CScore& score)
+{
+    CScoreWriteStream out;
+    EXPECT_TRUE(score.Write(out));
+    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
+}
+
+std::set<std::uint32_t> idsOf(CPart& part)
+{
+    CScoreObjectList list;
+    part.AppendToList(list);
+    std::set<std::uint32_t> ids;
+    for (CScoreObject* object : list)
+        ids.insert(object->GetId());
+    list.Clear();
+    return ids;
+}
+
+// Two bars of one staff: a beam in the first, a tie across the barline, a slur from the first note to
+// the last, and a 3/4 change in the second bar; two more empty bars follow.
+struct ClipboardFixture : SpannerFixture
+{
+    ClipboardFixture() : SpannerFixture(1, 4)
+    {
+        a = AddStem(at(0, 0), 0);
+        b = AddStem(at(0, 0), 16384);
+        c = AddStem(at(0, 1), 0);
+        d = AddStem(at(0, 1), 16384);
+        AddSlur(at(0, 0), 0, at(0, 1), 16384);
+        AddTie(Head(b), Head(c));
+        AddBeam({a, b});
+        system(1)->ChangeTimeSignature(nullptr, 3, 4);
+        Arrange();
+        grid().ComputeEventTimes();
+        *document.GetIdCounter() = 9000;
+    }
+    // A paste rebuilds the part in place: the fixture follows it.
+    CPart* livePart() { return part = document.GetScore()->GetPart(0); }
+    void selectBars(int first, int last)
+    {
+        for (int y = first; y <= last; ++y)
+            at(0, y)->Select();
+    }
+    CStemChunk *a, *b, *c, *d;
+};
+
+int completeSpanners(const CStaff* staff, std::uint32_t tag)
+{
+    int n = 0;
+    for (const CLongChunkData* data : staff->GetSpanners())
+        if (data->GetTag() == tag && data->IsComplete())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PasteAssociations, FindAssociationTakesTheLastEntryAtOrBeforeThePosition)
+{
+    CPasteAssociationsMap map;
+    map.AddPositioned(7, 100, 11);
+    map.AddPositioned(7, 300, 33);
+    map.AddPositioned(7, 200, 22);
+    const struct
+    {
+        std::uint32_t id;
+        std::int32_t position;
+        std::uintptr_t value;
+    } cases[] = {{7, 99, 0}, {7, 100, 11}, {7, 250, 22}, {7, 300, 33}, {7, 100000, 33}, {8, 300, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(map.FindAssociation(c.id, c.position), c.value) << c.id << " at " << c.position;
+    map.Clear();
+    EXPECT_EQ(map.FindAssociation(7, 300), 0u);
+}
+
+TEST(ScoreClipboard, CopyKeepsTheSelectedBarsUnderIdsTheSourceDoesNotUse)
+{
+    ClipboardFixture f;
+    CScoreClipboard clipboard;
+    EXPECT_FALSE(clipboard.CopyPart(*f.livePart(), true, true)) << "nothing selected";
+    EXPECT_FALSE(clipboard.HasFragment());
+    f.selectBars(0, 1);
+    EXPECT_EQ(CScoreClipboard::CountPartsWithSelection(*f.document.GetScore()), 1);
+    const std::string before = bytesOf(*f.document.GetScore());
+    ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
+    EXPECT_EQ(bytesOf(*f.document.GetScore()), before) << "copying changes nothing";
+    const CSystemManager& fragment = clipboard.GetFragmentPart()->GetSystemManager();
+    EXPECT_EQ(fragment.GetSystemCount(), 2);
+    EXPECT_EQ(fragment.GetStaffCount(), 1);
+    EXPECT_EQ(fragment.GetStaff(0)->GetSpanners().size(), 3u);
+    const auto source = idsOf(*f.livePart());
+    for (std::uint32_t id : idsOf(const_cast<CPart&>(*clipboard.GetFragmentPart())))
+        EXPECT_EQ(source.count(id), 0u) << id;
+    // Selecting only the second bar keeps it alone.
+    f.at(0, 0)->Deselect();
+    ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
+    EXPECT_EQ(clipboard.GetFragmentPart()->GetSystemManager().GetSystemCount(), 1);
+}
+
+TEST(ScoreClipboard, PasteAtABarlineInsertsMergesOrReplacesAsOneUndoStep)
+{
+    const struct
+    {
+        const char* what;
+        int index;
+        std::uint8_t insert, replace;
+        int systems;
+    } cases[] = {{"insert at the end", 4, 1, 0, 6},      {"insert at the start", 0, 1, 0, 6},
+                 {"insert between", 2, 1, 0, 6},         {"merge into the empty bars", 2, 0, 0, 4},
+                 {"replace the first bars", 0, 0, 1, 4}, {"merge running past the end", 3, 0, 0, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipboardFixture f;
+        f.selectBars(0, 1);
+        CScoreClipboard clipboard;
+        ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
+        f.at(0, 0)->Deselect();
+        f.at(0, 1)->Deselect();
+        const std::string saved = bytesOf(*f.document.GetScore());
+        const auto oldIds = idsOf(*f.livePart());
+        clipboard.SetAskBeforePaste(false);
+        clipboard.GetOptions().insertBars = c.insert;
+        clipboard.GetOptions().replaceBars = c.replace;
+        const int steps = f.undo().GetUndoCount();
+        ASSERT_TRUE(clipboard.PasteAtBarline(*f.livePart(), c.index, f.transaction(), false));
+        EXPECT_EQ(f.undo().GetUndoCount(), steps + 1);
+        CSystemManager& grid = f.livePart()->GetSystemManager();
+        EXPECT_EQ(grid.GetSystemCount(), c.systems);
+        const CStaff* staff = grid.GetStaff(0);
+        const int copies = c.replace ? 1 : 2;
+        EXPECT_EQ(completeSpanners(staff, vl::makeTag("slu-")), copies);
+        EXPECT_EQ(completeSpanners(staff, vl::makeTag("tie-")), copies);
+        EXPECT_EQ(completeSpanners(staff, vl::makeTag("bea-")), copies);
+        // The pasted second bar brings its 3/4 along.
+        const CSystem* second = grid.GetSystem(c.index + 1);
+        ASSERT_NE(second->GetTimeSignature(), nullptr);
+        EXPECT_EQ(second->GetTimeSignature()->GetNumerator(), 3u);
+        // Every id the paste made is new.
+        if (!c.replace) {
+            int fresh = 0;
+            for (std::uint32_t id : idsOf(*f.livePart()))
+                fresh += oldIds.count(id) == 0 ? 1 : 0;
+            EXPECT_GT(fresh, 0);
+        }
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
+    }
+}
+
+TEST(ScoreClipboard, PasteAtAPositionRunsOnIntoTheNextBarAndLeavesOutWhatPassesTheLast)
+{
+    ClipboardFixture f;
+    f.selectBars(0, 1);
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
+    EXPECT_EQ(clipboard.GetContentStart(), 0);
+    const std::string saved = bytesOf(*f.document.GetScore());
+    // Half way through the third bar: the first bar's notes land in bars 3 and 4, the second bar's
+    // would pass the last bar and is left out.
+    ASSERT_TRUE(clipboard.PasteAtPosition(*f.at(0, 2), 16384, f.transaction(), false));
+    CSystemManager& grid = f.livePart()->GetSystemManager();
+    auto events = [&](int y) {
+        int n = 0;
+        for (const CMeasureChunk* element : grid.GetSystem(y)->GetMeasureAt(0)->GetChunks())
+            n += element->GetTag() == vl::makeTag("vert") ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(events(2), 1);
+    EXPECT_EQ(events(3), 2);
+    EXPECT_EQ(completeSpanners(grid.GetStaff(0), vl::makeTag("bea-")), 2);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
+    CScoreClipboard empty;
+    f.livePart();
+    EXPECT_FALSE(empty.PasteAtPosition(*f.at(0, 2), 0, f.transaction(), false));
+    EXPECT_FALSE(empty.PasteAtBarline(*f.livePart(), 0, f.transaction(), false));
+}

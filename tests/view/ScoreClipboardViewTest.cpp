@@ -1,0 +1,322 @@
+// The score view's clipboard commands on a window offscreen: Copy, Cut, Paste with the options dialog,
+// Delete, each one undo step back to the saved bytes.
+#include "app/Velmora4Doc.h"
+#include "app/settings/ProgramCatalogue.h"
+#include "app/toolbars/Palette.h"
+#include "dialogs/commands/DialogPaste.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoList.h"
+#include "host/settings/PropertiesOwner.h"
+#include "platform/docview/FrameWnd.h"
+#include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreClipboard.h"
+#include "score/ScoreFile.h"
+#include "score/ScoreSelection.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutLine.h"
+#include "tests/app/ModalTestSupport.h"
+#include "tests/render/EngravedScore.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using vl::makeTag;
+using vl::test::EngravedScore;
+
+namespace {
+
+struct ProgramSettings
+{
+    ProgramSettings()
+    {
+        BuildProgramPreferences(owner, 0);
+        BuildProgramSettings(owner, CString());
+        IPropertiesOwner::SetProgramSettings(&owner);
+    }
+    ~ProgramSettings() { IPropertiesOwner::SetProgramSettings(nullptr); }
+    IPropertiesOwner owner;
+};
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bars 1 and 2 hold a slur across the barline, a tie chain over it, a triplet, a clef, key and 3/4
+// change in bar 2; bars 3 to 5 are empty. With two parts the second is a copy of the first.
+std::string writeScore(const QTemporaryDir& dir, bool twoParts)
+{
+    EngravedScore s(1, 5);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.time(0, 4, 4);
+    s.note(0, 0, 60, 0.0, vl::test::kQuarterMask);
+    s.note(0, 0, 62, 0.25, vl::test::kQuarterMask);
+    s.note(0, 0, 64, 0.5, vl::test::kEighthMask);
+    s.note(0, 0, 65, 0.625, vl::test::kEighthMask);
+    s.note(0, 0, 67, 0.75, vl::test::kEighthMask);
+    CNoteChunk* a = s.note(0, 0, 69, 0.875, vl::test::kEighthMask);
+    s.tuplet(0, 0, 8192 * 2, 8192 * 3 + 4096, 3, 2, "3");
+    CNoteChunk* b = s.note(0, 1, 69, 0.0, vl::test::kQuarterMask);
+    CNoteChunk* c = s.note(0, 1, 69, 0.25, vl::test::kHalfMask);
+    s.tie(a, b);
+    s.tie(b, c);
+    s.slur(0, 0, 0, 1, 8192, false);
+    s.key(0, 1, 2, 128);
+    s.clef(0, 1, CClefChunk::kBass, 24576);
+    s.time(1, 3, 4);
+    s.time(2, 4, 4);
+    s.end();
+    s.respace();
+    if (twoParts)
+        s.document.GetScore()->AddPart(s.document.GetScore()->GetPart(0)->Clone(s.document.GetScore()));
+    s.layOut();
+    const std::string path = dir.path().toStdString() + "/clip.zar";
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+    return path;
+}
+
+class ScoreClipboardView : public ::testing::Test
+{
+protected:
+    void open(bool twoParts = false)
+    {
+        path = writeScore(dir, twoParts);
+        document = std::make_unique<CVelmora4Doc>();
+        document->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
+        CPalette::Instance().Reset();
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
+        context.m_pCurrentDoc = document.get();
+        frame = new CFrameWnd;
+        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, nullptr, 0,
+                      &context);
+        frame->ShowWindow(SW_SHOW);
+        frame->widget()->resize(900, 700);
+        QCoreApplication::processEvents();
+        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+        ASSERT_NE(view, nullptr);
+        view->OnInitialUpdate();
+        saved = savedBytes();
+        CScoreCursor::GetScoreClipboard().Clear();
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->DestroyWindow();
+            QCoreApplication::processEvents();
+        }
+        document.reset();
+        CPalette::Instance().Reset();
+        CScoreCursor::GetScoreClipboard().Clear();
+    }
+
+    CScore* score() const { return document->GetScore(); }
+    CSystemManager& grid(int p = 0) const { return score()->GetPart(p)->GetSystemManager(); }
+    CUndoList& undo() const { return document->GetUndoList(); }
+    void command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    std::string savedBytes()
+    {
+        const std::string out = dir.path().toStdString() + "/now.zar";
+        CString message;
+        EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
+        return readBytes(out);
+    }
+    // Bars 1 and 2 of the part selected, as a band would select them.
+    void selectFirstBars(int p = 0)
+    {
+        auto selection = std::make_unique<CScoreSelection>();
+        for (int y = 0; y < 2; ++y) {
+            CMeasure* measure = grid(p).GetSystem(y)->GetMeasureAt(0);
+            measure->Select();
+            selection->AddMeasure(measure);
+        }
+        view->GetCursor()->SetSelection(std::move(selection));
+    }
+    int spannersOf(std::uint32_t tag) const
+    {
+        int n = 0;
+        for (const CLongChunkData* data : grid().GetStaff(0)->GetSpanners())
+            n += data->GetTag() == tag && data->IsComplete() ? 1 : 0;
+        return n;
+    }
+
+    ProgramSettings settings;
+    QTemporaryDir dir;
+    std::string path, saved;
+    std::unique_ptr<CVelmora4Doc> document;
+    CFrameWnd* frame = nullptr;
+    CVelmora4View* view = nullptr;
+};
+
+} // namespace
+
+// Copy two bars, then Paste at the end of the part in each of the dialog's bar choices: insert adds the
+// bars, replace and merge reuse the empty ones; spanners come along whole, the 3/4 bar keeps its meter
+// and the bar after the pasted ones its 4/4; one undo step gives the saved bytes back.
+TEST_F(ScoreClipboardView, CopyAndPasteThroughTheOptionsDialog)
+{
+    const struct
+    {
+        const char* what;
+        int choice;
+        int systems;
+    } cases[] = {{"insert", CDialogPaste::kInsert, 7},
+                 {"merge", CDialogPaste::kMerge, 5},
+                 {"replace", CDialogPaste::kReplace, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        selectFirstBars();
+        command(vl::viewcmd::kCopy);
+        ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+        EXPECT_EQ(view->GetCursor()->GetSelection(), nullptr) << "Copy drops the selection";
+        EXPECT_EQ(savedBytes(), saved);
+        // Paste goes after the last bar when nothing is selected: for merge and replace, bars 3 and 4
+        // are taken; choose where by selecting bar 3.
+        auto selection = std::make_unique<CScoreSelection>();
+        selection->AddMeasure(grid().GetSystem(2)->GetMeasureAt(0));
+        view->GetCursor()->SetSelection(std::move(selection));
+        bool shown = false;
+        vl::test::whenDialogShown([&](CDialog& dialog) {
+            shown = true;
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(c.choice, BN_CLICKED), 0);
+            dialog.CheckRadioButton(CDialogPaste::kInsert, CDialogPaste::kReplace, c.choice);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(c.choice, BN_CLICKED), 0);
+            dialog.EndDialog(IDOK);
+        });
+        const int steps = undo().GetUndoCount();
+        command(vl::viewcmd::kPaste);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+        EXPECT_EQ(grid().GetSystemCount(), c.systems);
+        EXPECT_EQ(spannersOf(makeTag("slu-")), 2);
+        EXPECT_EQ(spannersOf(makeTag("tie-")), 4);
+        EXPECT_EQ(spannersOf(makeTag("tup-")), 2);
+        ASSERT_NE(grid().GetSystem(3)->GetTimeSignature(), nullptr);
+        EXPECT_EQ(grid().GetSystem(3)->GetTimeSignature()->GetNumerator(), 3u);
+        if (c.systems > 4) {
+            ASSERT_NE(grid().GetSystem(4)->GetTimeSignature(), nullptr);
+            EXPECT_EQ(grid().GetSystem(4)->GetTimeSignature()->GetNumerator(), 4u);
+        }
+        EXPECT_NE(grid().GetSystem(3)->GetMeasureAt(0)->GetKeySignature(), nullptr);
+        if (c.choice == CDialogPaste::kInsert) {
+            score()->Repaginate(nullptr);
+            const QImage picture = view->backingImage() ? (view->Invalidate(FALSE), view->UpdateWindow(),
+                                                           view->backingImage()->copy())
+                                                        : QImage();
+            if (const char* out = std::getenv("VELMORA_PASTE_PNG"))
+                picture.save(out);
+        }
+        command(vl::viewcmd::kUndo);
+        EXPECT_EQ(savedBytes(), saved);
+        TearDown();
+    }
+}
+
+// Copy and Cut with selections in two parts copy nothing and Cut then deletes nothing; Cut of one part
+// deletes its selection as one step; Paste with an empty clipboard and a cancelled options dialog
+// change nothing.
+TEST_F(ScoreClipboardView, CutCopiesBeforeItDeletesAndNothingChangesWithoutMusic)
+{
+    open(true);
+    selectFirstBars(0);
+    selectFirstBars(1);
+    command(vl::viewcmd::kCut);
+    EXPECT_FALSE(CScoreCursor::GetScoreClipboard().HasFragment());
+    EXPECT_EQ(savedBytes(), saved);
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+    command(vl::viewcmd::kCopy);
+    EXPECT_FALSE(CScoreCursor::GetScoreClipboard().HasFragment());
+
+    command(vl::viewcmd::kPaste);
+    EXPECT_EQ(savedBytes(), saved);
+
+    for (int y = 0; y < 2; ++y)
+        grid(1).GetSystem(y)->GetMeasureAt(0)->Deselect();
+    selectFirstBars(0);
+    command(vl::viewcmd::kCut);
+    ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    EXPECT_NE(savedBytes(), saved);
+
+    bool shown = false;
+    vl::test::whenDialogShown([&](CDialog& dialog) {
+        shown = true;
+        dialog.EndDialog(IDCANCEL);
+    });
+    command(vl::viewcmd::kPaste);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+// The structure commands of the current line and part, each one undo step back to the saved bytes; the
+// staff commands' enable tests on a single regular staff.
+TEST_F(ScoreClipboardView, StructureCommandsAreOneStepEachAndStaffCommandsKnowWhenTheyApply)
+{
+    const struct
+    {
+        const char* what;
+        void (CScoreCursor::*run)();
+        int systemsChange;
+        int parts;
+    } cases[] = {{"insert below", &CScoreCursor::InsertSystemAfterLine, 1, 2},
+                 {"insert above", &CScoreCursor::InsertSystemBeforeLine, 1, 2},
+                 {"remove the line's systems", &CScoreCursor::DeleteLineSystems, -100, 2},
+                 {"remove the part", &CScoreCursor::RemoveCurrentPart, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(true);
+        CScoreCursor* cursor = view->GetCursor();
+        ASSERT_TRUE(cursor->Refresh());
+        EXPECT_FALSE(cursor->CanRemoveStaff());
+        EXPECT_FALSE(cursor->CanInsertStaffAbove()) << "the first main staff";
+        EXPECT_FALSE(cursor->CanInsertStaffBelow()) << "no main staff after it";
+        EXPECT_FALSE(cursor->IsOssiaRow());
+        const int systems = grid().GetSystemCount();
+        const int lineSystems = cursor->GetCurrentLine()->GetSystemCount();
+        (cursor->*c.run)();
+        EXPECT_EQ(undo().GetUndoCount(), 1);
+        EXPECT_EQ(score()->GetPartCount(), c.parts);
+        if (c.systemsChange > 0)
+            EXPECT_EQ(grid().GetSystemCount(), systems + c.systemsChange);
+        else if (c.systemsChange < 0)
+            EXPECT_EQ(grid().GetSystemCount(), std::max(1, systems - lineSystems));
+        if (c.run == &CScoreCursor::InsertSystemBeforeLine) {
+            // The new first column begins the clef and meter the old one began.
+            ASSERT_NE(grid().GetSystem(0)->GetTimeSignature(), nullptr);
+            EXPECT_TRUE(grid().GetSystem(0)->HasOwnTimeSignature());
+        }
+        command(vl::viewcmd::kUndo);
+        EXPECT_EQ(savedBytes(), saved);
+        TearDown();
+    }
+}

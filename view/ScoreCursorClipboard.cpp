@@ -1,0 +1,136 @@
+// The score view's clipboard and selection commands: copy and cut into the program's music clipboard,
+// paste at a column, a barline, an event or a point, and "Delete selection".
+#include "view/ScoreCursor.h"
+
+#include "dialogs/commands/DialogPaste.h"
+#include "elements/BarlineChunk.h"
+#include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
+#include "score/Measure.h"
+#include "score/MeasureChunk.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreClipboard.h"
+#include "score/System.h"
+#include "score/TypeTag.h"
+#include "view/Velmora4View.h"
+
+namespace {
+
+constexpr UINT IDS_DELETE_SELECTION = 44043;
+// Program preference: show the paste options dialog before pasting.
+constexpr UINT kPrefAskBeforePaste = 80;
+
+bool runPasteOptions(CScoreClipboard& clipboard)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    if (program && !program->GetPrefBool(kPrefAskBeforePaste))
+        return true;
+    CDialogPaste dialog(clipboard);
+    return dialog.DoModal() == IDOK;
+}
+
+} // namespace
+
+CScoreClipboard& CScoreCursor::GetScoreClipboard()
+{
+    static CScoreClipboard clipboard;
+    static const bool hooked = (clipboard.SetOptionsDialog(runPasteOptions), true);
+    (void)hooked;
+    return clipboard;
+}
+
+void CScoreCursor::CopySelectionToClipboards()
+{
+    ResetPosition();
+    // Selections in several parts copy nothing.
+    if (m_selection && m_score && CScoreClipboard::CountPartsWithSelection(*m_score) == 1)
+        GetScoreClipboard().CopyPart(*CScoreClipboard::FirstPartWithSelection(*m_score), true, true);
+    DropSelection(true);
+    RepaintView();
+}
+
+void CScoreCursor::CutSelection()
+{
+    ResetPosition();
+    const bool copied =
+        m_selection && m_score && CScoreClipboard::CountPartsWithSelection(*m_score) == 1 &&
+        GetScoreClipboard().CopyPart(*CScoreClipboard::FirstPartWithSelection(*m_score), true, true);
+    // Nothing that did not reach the clipboard is deleted.
+    if (copied)
+        DeleteSelection();
+}
+
+void CScoreCursor::DeleteSelection()
+{
+    ResetPosition();
+    if (!m_score || !m_transaction)
+        return;
+    m_transaction->Begin(IDS_DELETE_SELECTION);
+    m_score->DeleteSelection(*m_transaction);
+    m_transaction->End();
+    DropSelection(true);
+    m_score->Repaginate(nullptr);
+    ResetPosition();
+    RepaintView();
+}
+
+bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
+{
+    ResetPosition();
+    if (!m_part || !m_transaction)
+        return false;
+    const bool done = GetScoreClipboard().PasteAtBarline(*m_part, columnIndex, *m_transaction, replace);
+    if (done) {
+        // The part was rebuilt in place: the cursor finds it again by index.
+        m_part = nullptr;
+        Refresh();
+        SyncWithScore();
+        RepaintView();
+    }
+    return done;
+}
+
+bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
+{
+    ResetPosition();
+    if (!element || !m_part)
+        return false;
+    if (element->GetTag() == vl::makeTag("brln")) {
+        const auto* barline = static_cast<const CBarlineChunk*>(element);
+        const CSystemManager& grid = m_part->GetSystemManager();
+        if (const CSystem* after = barline->GetSystemAfter())
+            return PasteAtColumn(grid.IndexOfSystem(after), replace);
+        if (const CSystem* before = barline->GetSystemBefore())
+            return PasteAtColumn(grid.IndexOfSystem(before) + 1, replace);
+        return false;
+    }
+    auto* event = dynamic_cast<CMeasureChunk*>(element);
+    if (!event || element->GetTag() != vl::makeTag("vert") || !event->GetMeasure() || !m_transaction)
+        return false;
+    const bool done = GetScoreClipboard().PasteAtPosition(*event->GetMeasure(), event->GetPosition(),
+                                                          *m_transaction, replace);
+    if (done) {
+        m_part = nullptr;
+        Refresh();
+        SyncWithScore();
+        RepaintView();
+    }
+    return done;
+}
+
+bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
+{
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    if (!m_transaction || !FindMeasurePosition(x, measure, position))
+        return false;
+    const bool done = GetScoreClipboard().PasteAtPosition(*measure, position, *m_transaction, replace);
+    if (done) {
+        m_part = nullptr;
+        Refresh();
+        SyncWithScore();
+        RepaintView();
+    }
+    return done;
+}

@@ -1,0 +1,170 @@
+// The score view's structure commands: systems of the current line, the current part, and the enable
+// tests of the staff commands.
+#include "view/ScoreCursor.h"
+
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT IDS_INSERT_SYSTEM_BELOW = 44001, IDS_INSERT_SYSTEM_ABOVE = 44002, IDS_DELETE_SYSTEM = 44003;
+
+// Every measure of the part's first column times its events again.
+void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
+{
+    if (CSystem* first = grid.GetFirstSystem())
+        for (int k = 0; k < first->GetMeasureCount(); ++k)
+            if (CMeasure* measure = first->GetMeasureAt(k))
+                measure->RebuildVerticalEvents(transaction, false, false);
+}
+
+bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
+{
+    for (int r = 0; r < line.GetRowCount(); ++r)
+        if (line.GetRow(r)->GetStaff() == staff)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CScoreCursor::InsertSystemAfterLine()
+{
+    ResetPosition();
+    CSystem* last = m_line ? m_line->GetLastSystem() : nullptr;
+    if (!last || !m_part || !m_transaction)
+        return;
+    CSystemManager& grid = m_part->GetSystemManager();
+    m_transaction->Begin(IDS_INSERT_SYSTEM_BELOW);
+    if (CSystem* made = grid.CreateSystem(m_transaction, grid.IndexOfSystem(last) + 1, false)) {
+        made->CopyLayoutParams(m_transaction, *last, true, false);
+        if (m_page)
+            made->Resize(m_transaction, m_page->GetContentWidth());
+    }
+    rebuildFirstColumn(grid, m_transaction);
+    m_transaction->End();
+}
+
+void CScoreCursor::InsertSystemBeforeLine()
+{
+    ResetPosition();
+    CSystem* first = m_line ? m_line->GetFirstSystem() : nullptr;
+    if (!first || !m_part || !m_transaction)
+        return;
+    CSystemManager& grid = m_part->GetSystemManager();
+    m_transaction->Begin(IDS_INSERT_SYSTEM_ABOVE);
+    if (CSystem* made = grid.CreateSystem(m_transaction, grid.IndexOfSystem(first), true)) {
+        made->CopyLayoutParams(m_transaction, *first, true, false);
+        first->CarrySignaturesTo(m_transaction, made);
+        if (m_page)
+            made->Resize(m_transaction, m_page->GetContentWidth());
+    }
+    rebuildFirstColumn(grid, m_transaction);
+    m_transaction->End();
+}
+
+void CScoreCursor::DeleteLineSystems()
+{
+    ResetPosition();
+    if (!m_line || !m_part || !m_transaction)
+        return;
+    CSystemManager& grid = m_part->GetSystemManager();
+    CSystem* system = m_line->GetFirstSystem();
+    CSystem* stop = m_line->GetLastSystem();
+    m_transaction->Begin(IDS_DELETE_SYSTEM);
+    while (system) {
+        CSystem* next = system == stop ? nullptr : system->GetNextSystem();
+        if (grid.GetSystemCount() == 1) {
+            // The part keeps its last column, emptied.
+            for (int k = 0; k < system->GetMeasureCount(); ++k)
+                if (CMeasure* measure = system->GetMeasureAt(k))
+                    measure->Clear(m_transaction, false);
+        }
+        if (grid.GetSystemCount() < 2)
+            break;
+        system->Delete(m_transaction);
+        system = next;
+    }
+    rebuildFirstColumn(grid, m_transaction);
+    m_transaction->End();
+    m_part->Repaginate();
+    Refresh();
+}
+
+void CScoreCursor::RemoveCurrentPart()
+{
+    ResetPosition();
+    if (!m_score || !m_part || !m_transaction || m_score->GetPartCount() < 2)
+        return;
+    const int target = std::max(0, m_score->IndexOfPart(m_part) - 1);
+    m_score->DeletePart(m_part, *m_transaction);
+    m_score->SetCurrentPart(m_score->GetPart(target));
+    const CPart* current = m_score->GetPart(target);
+    SetIndices(current ? std::max(0, m_score->IndexOfPage(current->GetFirstPage())) : 0, 0, 0);
+    Refresh();
+}
+
+bool CScoreCursor::CanRemoveStaff()
+{
+    ResetPosition();
+    if (!m_line)
+        return false;
+    int regular = 0;
+    for (int r = 0; r < m_line->GetRowCount(); ++r)
+        if (const CStaff* staff = m_line->GetRow(r)->GetStaff(); staff && staff->GetOssiaKind() == 0)
+            ++regular;
+    return regular >= 2;
+}
+
+bool CScoreCursor::IsOssiaRow()
+{
+    ResetPosition();
+    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
+    return staff && staff->GetOssiaKind() != 0;
+}
+
+bool CScoreCursor::CanInsertStaffAbove()
+{
+    ResetPosition();
+    if (!m_part)
+        return false;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    if (grid.GetMainStaffCount() == 0)
+        return true;
+    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
+    if (!staff || staff->GetOssiaKind() != 0 || !m_line)
+        return false;
+    const int main = grid.MainIndexOfStaff(staff);
+    if (main == CSystemManager::kNotFound || main == 0)
+        return false;
+    const CStaff* before = grid.GetMainStaff(main - 1);
+    return before && !lineShowsStaff(*m_line, before);
+}
+
+bool CScoreCursor::CanInsertStaffBelow()
+{
+    ResetPosition();
+    if (!m_part)
+        return false;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    if (grid.GetMainStaffCount() == 0)
+        return true;
+    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
+    if (!staff || staff->GetOssiaKind() != 0 || !m_line)
+        return false;
+    const int main = grid.MainIndexOfStaff(staff);
+    if (main == CSystemManager::kNotFound)
+        return false;
+    const CStaff* after = grid.GetMainStaff(main + 1);
+    return after && !lineShowsStaff(*m_line, after);
+}
