@@ -363,6 +363,7 @@ public:
 
 private:
     void clearResolved();
+    void forgetSelectionForRebuild();
     // Opens an edit step when the command is its outermost one.
     void beginStep(UINT nameId);
     void endStep();

@@ -75,11 +75,22 @@ void CScoreCursor::DeleteSelection()
     RepaintView();
 }
 
+void CScoreCursor::forgetSelectionForRebuild()
+{
+    // A paste rebuilds the part: the selection's measures and areas go with the old one, unmarked.
+    if (!GetScoreClipboard().HasFragment())
+        return;
+    m_selection.reset();
+    m_previousSelection.reset();
+    m_selectionRect.reset();
+}
+
 bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
 {
     ResetPosition();
     if (!m_part || !m_transaction)
         return false;
+    forgetSelectionForRebuild();
     const bool done = GetScoreClipboard().PasteAtBarline(*m_part, columnIndex, *m_transaction, replace);
     if (done) {
         // The part was rebuilt in place: the cursor finds it again by index.
@@ -108,6 +119,7 @@ bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
     auto* event = dynamic_cast<CMeasureChunk*>(element);
     if (!event || element->GetTag() != vl::makeTag("vert") || !event->GetMeasure() || !m_transaction)
         return false;
+    forgetSelectionForRebuild();
     const bool done = GetScoreClipboard().PasteAtPosition(*event->GetMeasure(), event->GetPosition(),
                                                           *m_transaction, replace);
     if (done) {
@@ -125,6 +137,7 @@ bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
     std::uint32_t position = 0;
     if (!m_transaction || !FindMeasurePosition(x, measure, position))
         return false;
+    forgetSelectionForRebuild();
     const bool done = GetScoreClipboard().PasteAtPosition(*measure, position, *m_transaction, replace);
     if (done) {
         m_part = nullptr;
