@@ -364,6 +364,11 @@ public:
 private:
     void clearResolved();
     void forgetSelectionForRebuild();
+    // After a paste: the part was rebuilt in place, so the cursor finds it again by index and repaints.
+    bool afterPartRebuilt(bool done);
+    // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main
+    // staff there is one that the cursor's line does not show.
+    bool canInsertStaffBeside(int side);
     // Opens an edit step when the command is its outermost one.
     void beginStep(UINT nameId);
     void endStep();

@@ -91,9 +91,13 @@ bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
     if (!m_part || !m_transaction)
         return false;
     forgetSelectionForRebuild();
-    const bool done = GetScoreClipboard().PasteAtBarline(*m_part, columnIndex, *m_transaction, replace);
+    return afterPartRebuilt(
+        GetScoreClipboard().PasteAtBarline(*m_part, columnIndex, *m_transaction, replace));
+}
+
+bool CScoreCursor::afterPartRebuilt(bool done)
+{
     if (done) {
-        // The part was rebuilt in place: the cursor finds it again by index.
         m_part = nullptr;
         Refresh();
         SyncWithScore();
@@ -120,15 +124,8 @@ bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
     if (!event || element->GetTag() != vl::makeTag("vert") || !event->GetMeasure() || !m_transaction)
         return false;
     forgetSelectionForRebuild();
-    const bool done = GetScoreClipboard().PasteAtPosition(*event->GetMeasure(), event->GetPosition(),
-                                                          *m_transaction, replace);
-    if (done) {
-        m_part = nullptr;
-        Refresh();
-        SyncWithScore();
-        RepaintView();
-    }
-    return done;
+    return afterPartRebuilt(GetScoreClipboard().PasteAtPosition(*event->GetMeasure(), event->GetPosition(),
+                                                                *m_transaction, replace));
 }
 
 bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
@@ -138,12 +135,5 @@ bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
     if (!m_transaction || !FindMeasurePosition(x, measure, position))
         return false;
     forgetSelectionForRebuild();
-    const bool done = GetScoreClipboard().PasteAtPosition(*measure, position, *m_transaction, replace);
-    if (done) {
-        m_part = nullptr;
-        Refresh();
-        SyncWithScore();
-        RepaintView();
-    }
-    return done;
+    return afterPartRebuilt(GetScoreClipboard().PasteAtPosition(*measure, position, *m_transaction, replace));
 }

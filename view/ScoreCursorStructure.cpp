@@ -133,7 +133,7 @@ bool CScoreCursor::IsOssiaRow()
     return staff && staff->GetOssiaKind() != 0;
 }
 
-bool CScoreCursor::CanInsertStaffAbove()
+bool CScoreCursor::canInsertStaffBeside(int side)
 {
     ResetPosition();
     if (!m_part)
@@ -145,26 +145,18 @@ bool CScoreCursor::CanInsertStaffAbove()
     if (!staff || staff->GetOssiaKind() != 0 || !m_line)
         return false;
     const int main = grid.MainIndexOfStaff(staff);
-    if (main == CSystemManager::kNotFound || main == 0)
+    if (main == CSystemManager::kNotFound || main + side < 0)
         return false;
-    const CStaff* before = grid.GetMainStaff(main - 1);
-    return before && !lineShowsStaff(*m_line, before);
+    const CStaff* beside = grid.GetMainStaff(main + side);
+    return beside && !lineShowsStaff(*m_line, beside);
+}
+
+bool CScoreCursor::CanInsertStaffAbove()
+{
+    return canInsertStaffBeside(-1);
 }
 
 bool CScoreCursor::CanInsertStaffBelow()
 {
-    ResetPosition();
-    if (!m_part)
-        return false;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    if (grid.GetMainStaffCount() == 0)
-        return true;
-    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
-    if (!staff || staff->GetOssiaKind() != 0 || !m_line)
-        return false;
-    const int main = grid.MainIndexOfStaff(staff);
-    if (main == CSystemManager::kNotFound)
-        return false;
-    const CStaff* after = grid.GetMainStaff(main + 1);
-    return after && !lineShowsStaff(*m_line, after);
+    return canInsertStaffBeside(1);
 }
