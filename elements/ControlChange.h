@@ -15,7 +15,8 @@ class CUndoTransaction;
 class IControlChange
 {
 public:
-    virtual ~IControlChange() = default;
+    // Its events no longer name it (and stop playing).
+    virtual ~IControlChange();
 
     virtual int GetEventCount() const = 0;
     virtual int GetVoice(int index) const = 0;
@@ -33,8 +34,9 @@ public:
     {
         std::erase_if(m_controlEvents, [event](const CMidiControlEvent* e) { return e == event; });
     }
-    // Forgets every one of them (the element goes away or its events are made again).
-    void ForgetControlEvents() { m_controlEvents.clear(); }
+    // Forgets every one of them as the element goes away: they no longer name it, and those in a measure
+    // stop playing (while twins are made).
+    void ForgetControlEvents();
 
 protected:
     bool IsValidIndex(int index) const { return index >= 0 && index < GetEventCount(); }

@@ -3,6 +3,7 @@
 #include "elements/OpMeasureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MetaEvent.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
 #include "midi/SysExEvent.h"
@@ -138,6 +139,8 @@ void CMidiChunk::SetEvent(const MidiEventData& event)
     // The tag is the element's own, whatever the record says.
     m_event.tag = GetTag();
     UpdateTwin();
+    // The twin follows the time and voice too.
+    MakeMidiTwinsOfElement(this);
 }
 
 bool CMidiChunk::ChangeEvent(CUndoTransaction* transaction, const MidiEventData& event)

@@ -3,11 +3,18 @@
 #include "elements/DurationChunk.h"
 #include "elements/OpNoteParam.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/TrackEvent.h"
 
 #include <algorithm>
 
 CNoteBaseChunk::CNoteBaseChunk(std::uint32_t tag, std::uint32_t id) : CChunk(tag, id) {}
+
+CNoteBaseChunk::~CNoteBaseChunk()
+{
+    // A head deleted with its element stops playing.
+    DropMidiTwin(this);
+}
 
 BOOL CNoteBaseChunk::IsHighlighted() const
 {
@@ -75,6 +82,7 @@ void CNoteBaseChunk::SetVelocity(std::int32_t velocity)
 {
     // The file keeps a byte and MIDI a 7-bit value.
     m_velocity = std::clamp(velocity, 0, 127);
+    UpdateMidiVelocityOfNote(this);
 }
 
 int CNoteBaseChunk::RefreshMidiPitch()

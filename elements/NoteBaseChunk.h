@@ -24,6 +24,7 @@ public:
     static constexpr int kParamTabValue = 6;
 
     CNoteBaseChunk(std::uint32_t tag, std::uint32_t id);
+    ~CNoteBaseChunk() override;
 
     // Its element owns it.
     bool HasOwner() const override { return GetOwner() != nullptr; }

@@ -16,6 +16,7 @@
 #include "elements/TieChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/PitchSpellingTable.h"
 #include "midi/TrackEvent.h"
 #include "render/ScoreDrawContext.h"
@@ -401,6 +402,7 @@ void CNoteChunk::SetPosition(std::uint32_t position, bool tiesStay)
     m_position = position;
     if (m_stem)
         m_stem->RelayoutChord();
+    refreshMidiTwins();
     if (tiesStay)
         return;
     for (CNoteChunk* other : {GetIncomingTieBegin(), GetOutgoingTieEnd()})
@@ -408,11 +410,18 @@ void CNoteChunk::SetPosition(std::uint32_t position, bool tiesStay)
             other->SetPosition(position, false);
 }
 
+void CNoteChunk::refreshMidiTwins()
+{
+    if (CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr; measure && measure->GetPeer())
+        RefreshMidiTwinsOfMeasure(*measure);
+}
+
 void CNoteChunk::SetAccidental(std::uint8_t accidental)
 {
     m_accidental = accidental;
     if (m_stem)
         m_stem->RelayoutChord();
+    refreshMidiTwins();
 }
 
 bool CNoteChunk::CanShareHead(const CNoteChunk& other) const

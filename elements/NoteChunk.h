@@ -164,6 +164,8 @@ public:
     static CNoteChunk* CreateInStem(CUndoTransaction* transaction, CStemChunk* stem, std::uint32_t position);
 
 private:
+    // A pitch change reaches the twins of the measure: an accidental changes the heads after it too.
+    void refreshMidiTwins();
     // The clef in force on the staff that the position's staff bits select, and that staff's accidental
     // state, at the head's vertical event (null without one).
     const CClefChunk& FindClef(std::uint32_t position) const;

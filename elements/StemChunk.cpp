@@ -15,6 +15,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/MidiElementTwins.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -275,6 +276,7 @@ void CStemChunk::RemoveNote(CNoteBaseChunk* note)
     if (found == m_notes.end())
         return;
     m_notes.erase(found);
+    DropMidiTwin(note);
     static_cast<CNoteChunk*>(note)->SetStem(nullptr);
     // An empty chord keeps the top and bottom of its last head.
     RelayoutChord();
@@ -320,6 +322,7 @@ CNoteBaseChunk* CStemChunk::CreateNote(std::uint32_t id)
 {
     auto* head = new CNoteChunk(id, 0, vl::kNoAccidental);
     head->MoveToStem(this);
+    MakeMidiTwinOfNote(head);
     return head;
 }
 

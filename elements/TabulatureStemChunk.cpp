@@ -11,6 +11,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/MidiElementTwins.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -270,6 +271,7 @@ void CTabulatureStemChunk::RemoveNote(CNoteBaseChunk* note)
     if (found == m_notes.end())
         return;
     m_notes.erase(found);
+    DropMidiTwin(note);
     static_cast<CTabulatureNoteChunk*>(note)->SetStem(nullptr);
 }
 
@@ -299,6 +301,7 @@ CNoteBaseChunk* CTabulatureStemChunk::CreateNote(std::uint32_t id)
 {
     auto* note = new CTabulatureNoteChunk(id);
     AddNote(note);
+    MakeMidiTwinOfNote(note);
     return note;
 }
 

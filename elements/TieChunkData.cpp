@@ -9,6 +9,7 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "midi/MidiElementTwins.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -269,10 +270,16 @@ void CTieChunkData::TellHead(int index, bool attach)
     CNoteChunk* head = m_notes[index];
     // The first head is where the tie starts, the second where it ends.
     const bool asEnd = index == 1;
-    if (attach)
+    if (attach) {
         head->SetTie(this, asEnd);
-    else if (head->GetTie(asEnd ? 0 : 1) == this)
+        if (m_notes[0] && m_notes[1])
+            LinkMidiTie(m_notes[0], m_notes[1]);
+    } else if (head->GetTie(asEnd ? 0 : 1) == this) {
+        // The twin of the end no longer continues the one before.
+        if (m_notes[1])
+            ClearMidiTieBackward(m_notes[1]);
         head->SetTie(nullptr, asEnd);
+    }
 }
 
 void CTieChunkData::AddNote(CNoteChunk* head)

@@ -2,6 +2,7 @@
 
 #include "elements/Operation.h"
 #include "host/ScoreHost.h"
+#include "midi/MidiElementTwins.h"
 
 CUndoList::CUndoList() = default;
 
@@ -19,6 +20,13 @@ void CUndoList::CountChange()
         return;
     if (auto* counter = dynamic_cast<IAutosaveCounter*>(m_document))
         counter->CountChange();
+}
+
+void CUndoList::commitMidi()
+{
+    // What the step changed in the score plays from now on.
+    if (m_document)
+        CommitMidiTwinOf(m_document->GetScore());
 }
 
 void CUndoList::Push(COperation* group)
@@ -39,6 +47,7 @@ bool CUndoList::Undo()
         return false;
     CountChange();
     --m_position;
+    commitMidi();
     return true;
 }
 
@@ -50,6 +59,7 @@ bool CUndoList::Redo()
         return false;
     CountChange();
     ++m_position;
+    commitMidi();
     return true;
 }
 

@@ -64,6 +64,7 @@ public:
     int GetChangeCount() const { return m_changes; }
 
 private:
+    void commitMidi();
     void CountChange();
 
     std::vector<std::unique_ptr<COperation>> m_groups;

@@ -3,6 +3,8 @@
 #include "elements/MultiOperation.h"
 #include "elements/ScoreAtomOperation.h"
 #include "elements/UndoList.h"
+#include "host/ScoreHost.h"
+#include "midi/MidiElementTwins.h"
 #include "platform/core/Log.h"
 
 CUndoTransaction::CUndoTransaction(IScoreHost* document, CUndoList* undoList, std::uint32_t* idCounter)
@@ -52,6 +54,9 @@ void CUndoTransaction::End()
     std::unique_ptr<CMultiOperation> group = std::move(m_group);
     if (group && group->GetCount() > 0 && m_undoList)
         m_undoList->Push(group.release());
+    // The edit plays from now on.
+    if (m_document)
+        CommitMidiTwinOf(m_document->GetScore());
 }
 
 void CUndoTransaction::Cancel()
@@ -65,6 +70,8 @@ void CUndoTransaction::Cancel()
     std::unique_ptr<COperation> inverse(group->CreateInverse());
     if (!inverse || !inverse->Execute())
         VL_LOG_ERROR("undo transaction: the cancelled edit could not be taken back");
+    if (m_document)
+        CommitMidiTwinOf(m_document->GetScore());
 }
 
 std::uint32_t CUndoTransaction::NewObjectId()

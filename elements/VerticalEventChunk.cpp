@@ -16,6 +16,7 @@
 #include "elements/VeCollisionLayout.h"
 #include "elements/VisitingVe.h"
 #include "elements/VoiceLayoutCandidates.h"
+#include "midi/MidiElementTwins.h"
 #include "platform/core/Log.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
@@ -713,6 +714,9 @@ void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
     if (m_lyrics.size() != before)
         if (CMeasure* measure = GetMeasure())
             measure->CountLyricLines();
+    // The first verse's syllable is sung as the column's lyric event.
+    if (index == 0)
+        MakeMidiTwinsOfElement(this);
 }
 
 int CVerticalEventChunk::CountLyrics() const

@@ -603,8 +603,8 @@ void CMidiNote::RefreshFromScore()
     CMidiNote* last = this;
     for (int guard = 0; piece && !piece->GetGeneratingGroup() && guard < kChainLimit;
          piece = piece->m_tieNext, ++guard) {
-        piece->SetTime(piece->GetTime2());
-        piece->SetDuration(piece->GetDuration2());
+        piece->SetTime(std::max(0, piece->GetTime2() + piece->m_soundingLead));
+        piece->SetDuration(std::max(0, piece->GetDuration2() + piece->m_soundingExtra));
         piece->m_velocity = piece->m_velocity2;
         last = piece;
     }

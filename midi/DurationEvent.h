@@ -207,8 +207,18 @@ public:
     bool AttachToMeasure(CMidiMeasure* measure) override;
     bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
     // A note of the score starts each render from its written values: times, lengths and velocities of
-    // its tie chain as written, the pieces a group added to the chain gone.
+    // its tie chain as written, moved by each piece's sounding offset, the pieces a group added gone.
     void RefreshFromScore() override;
+    // How the span a score note sounds differs from its written span (alt fields): the start moved by
+    // `lead` ticks (negative before the written start), the length by `extra`. Kept so that every render
+    // starts from the sounding span, a grace note before its beat.
+    void SetSoundingOffset(int lead, int extra)
+    {
+        m_soundingLead = lead;
+        m_soundingExtra = extra;
+    }
+    int GetSoundingLead() const { return m_soundingLead; }
+    int GetSoundingExtra() const { return m_soundingExtra; }
 
     void ChangeTime(CUndoTransaction* transaction, int absoluteTime) override;
     void Delete(CUndoTransaction* transaction) override;
@@ -244,6 +254,8 @@ private:
     int m_releaseVelocity = 64;
     int m_releaseVelocity2 = 64;
     int m_voice = -1;
+    int m_soundingLead = 0;
+    int m_soundingExtra = 0;
     std::uint32_t m_firstHeadId = 0;
     std::uint32_t m_lastHeadId = 0;
     std::vector<CMidiNoteGroup*> m_groups;

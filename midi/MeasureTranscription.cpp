@@ -14,6 +14,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/NoteValueGrid.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -34,6 +35,19 @@ constexpr long long kShortestValue = 4;
 // Recursion guard of the span writer; the grid halves or the span shrinks on every level, so a real
 // measure never comes near it.
 constexpr int kMaxDepth = 96;
+
+// Score edits made from MIDI data make no twins of their own: the MIDI events are there already.
+class CTwinsOff
+{
+public:
+    CTwinsOff() : m_was(MidiTwinsEnabled) { MidiTwinsEnabled = false; }
+    ~CTwinsOff() { MidiTwinsEnabled = m_was; }
+    CTwinsOff(const CTwinsOff&) = delete;
+    CTwinsOff& operator=(const CTwinsOff&) = delete;
+
+private:
+    bool m_was;
+};
 
 bool isVoice(int voice)
 {
@@ -360,6 +374,7 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
                                CUndoTransaction* transaction, int transposition,
                                const std::vector<long long>& timePoints)
 {
+    const CTwinsOff twinsOff;
     if (!note)
         return nullptr;
     note->SetScoreHeadIds(0, 0);
@@ -399,6 +414,7 @@ void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* m
                long long position, long long length, long long grid, int voice,
                const std::vector<long long>& timePoints)
 {
+    const CTwinsOff twinsOff;
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
         return;
@@ -413,6 +429,7 @@ void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* m
 void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure,
                      CMeasure* measure, CUndoTransaction* transaction, int voice, int transposition)
 {
+    const CTwinsOff twinsOff;
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
         return;
@@ -443,6 +460,7 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
 CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoTransaction* transaction,
                             const BYTE refresh[4], int transposition, MidiTiePairList* tiePairs)
 {
+    const CTwinsOff twinsOff;
     if (!midiMeasure || !measure || !transaction || !midiMeasure->GetSystem())
         return measure;
     transaction->Begin(0);
@@ -523,6 +541,7 @@ CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoT
 
 void CollectTiePairs(CMidiMeasure* midiMeasure, CUndoTransaction* transaction, MidiTiePairList& tiePairs)
 {
+    const CTwinsOff twinsOff;
     if (!midiMeasure || !transaction)
         return;
     CMeasure* measure = midiMeasure->GetScoreMeasure();
@@ -555,6 +574,7 @@ void CollectTiePairs(CMidiMeasure* midiMeasure, CUndoTransaction* transaction, M
 
 void TieConvertedNotes(CUndoTransaction* transaction, const MidiTiePairList& tiePairs, CPart* part)
 {
+    const CTwinsOff twinsOff;
     if (!transaction)
         return;
     auto twin = [](const CMidiNote* note) {

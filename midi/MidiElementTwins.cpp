@@ -1,8 +1,10 @@
 #include "midi/MidiElementTwins.h"
 
+#include "elements/ControlChange.h"
 #include "elements/DurationChunk.h"
 #include "elements/DynamicsChunkData.h"
 #include "elements/GlissChunkData.h"
+#include "elements/MidiChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
@@ -22,8 +24,10 @@
 #include "midi/MidiTrill.h"
 #include "midi/MidiTwinBuilder.h"
 #include "midi/MidiVelocityGroups.h"
+#include "midi/SysExEvent.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/TypeTag.h"
 
@@ -61,6 +65,44 @@ CMidiNote* twinOf(const CNoteBaseChunk* head)
 CMidiMeasure* midiMeasureOf(const CMeasure* measure)
 {
     return measure ? dynamic_cast<CMidiMeasure*>(measure->GetPeer()) : nullptr;
+}
+
+// The instrument of a voice of the measure's staff (made on first use); null for other voices.
+CMidiInstrument* voiceInstrument(const CMidiMeasure& measure, int voice)
+{
+    CMidiTrack* track = measure.GetTrack();
+    CStaff* staff = track ? track->GetStaff() : nullptr;
+    return staff && voice >= 0 && voice < 4 ? staff->GetVoiceInstrument(voice, true) : nullptr;
+}
+
+void setInstrument(CMidiEvent& event, CMidiInstrument* instrument)
+{
+    if (instrument && instrument != event.GetInstrument())
+        event.SetInstrument(instrument);
+}
+
+// Into the measure at its (new) time: re-sorted where it is, else moved or added.
+bool placeEvent(CMidiTrackEvent& event, CMidiMeasure& measure)
+{
+    CMidiMeasure* current = event.GetMeasure();
+    if (current == &measure) {
+        measure.RepositionEvent(&event);
+        return true;
+    }
+    if (current)
+        event.DetachFromMeasure(current, false);
+    return measure.AddEvent(&event);
+}
+
+// An event of the score goes: out of its measure (which renders again), deleted.
+void deleteEvent(CMidiTrackEvent* event)
+{
+    if (CMidiMeasure* measure = event->GetMeasure()) {
+        measure->Invalidate(false);
+        event->DetachFromMeasure(measure, true);
+    } else {
+        delete event;
+    }
 }
 
 int writtenEnd(const CMidiNote& note)
@@ -165,6 +207,7 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
             return nullptr;
         }
     }
+    twin->SetSoundingOffset(sounding.start - written.start, sounding.length - written.length);
     const int voice = note->GetVoice();
     if (CMidiTrack* track = measure->GetTrack())
         if (CStaff* staff = track->GetStaff())
@@ -229,13 +272,193 @@ CMidiTempo* MakeMidiTempo(CMeasureChunk* element, CMidiMeasure* measure, CMidiTe
     return twin;
 }
 
+CMidiTrackEvent* MakeMidiDataEvent(CMeasureChunk* element, CMidiMeasure* measure, CMidiTrackEvent* existing)
+{
+    auto* chunk = dynamic_cast<CMidiChunk*>(element);
+    if (!MidiTwinsEnabled || !chunk || !measure)
+        return existing;
+    const MidiEventData& data = chunk->GetEvent();
+    const std::uint32_t tag = chunk->GetTag();
+    BYTE status = 0;
+    int subType = 0;
+    if (tag == vl::makeTag("chpr"))
+        status = vl::midi::kChannelPressure;
+    else if (tag == vl::makeTag("kepr"))
+        status = vl::midi::kKeyPressure;
+    else if (tag == vl::makeTag("bend"))
+        status = vl::midi::kPitchBend;
+    else if (tag == vl::makeTag("pchg"))
+        status = vl::midi::kProgramChange;
+    else if (tag == vl::makeTag("meta")) {
+        status = vl::midi::kMeta;
+        subType = static_cast<int>(data.status & 255);
+    } else if (tag == vl::makeTag("sysx")) {
+        // Any stored status other than a system exclusive one is an escaped message.
+        status = data.status == vl::midi::kSysEx ? vl::midi::kSysEx : vl::midi::kSysExEscape;
+        subType = static_cast<int>(data.status & 255);
+    } else
+        return existing;
+    CMidiTrackEvent* twin = existing;
+    // A twin of another kind (the element's meta type changed) is made again.
+    if (twin && (twin->GetStatus() != status || twin->GetFactorySubType() != subType)) {
+        deleteEvent(twin);
+        twin = nullptr;
+    }
+    const int tick = std::min(ticksOf(*measure, data.time), std::max(measure->GetLength(), 0));
+    if (!twin) {
+        CMidi* song = measure->GetSong();
+        twin = song ? CMidiTrackEvent::CreateEvent(song->AllocateObjectId(), status, subType) : nullptr;
+        if (!twin)
+            return nullptr;
+    }
+    twin->SetTimes(tick);
+    if (!placeEvent(*twin, *measure)) {
+        delete twin;
+        return nullptr;
+    }
+    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(twin))
+        setInstrument(*channelEvent, voiceInstrument(*measure, data.voice));
+    if (auto* key = dynamic_cast<CMidiKeyPressure*>(twin)) {
+        key->SetKey(static_cast<int>(data.data1 & 127));
+        key->SetValue(static_cast<int>(data.data2 & 127));
+    } else if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(twin)) {
+        pressure->SetValue(static_cast<int>(data.data2 & 127));
+    } else if (auto* bend = dynamic_cast<CMidiPitchBend*>(twin)) {
+        bend->SetBend(static_cast<std::int32_t>(data.data1));
+    } else if (auto* program = dynamic_cast<CMidiProgramChange*>(twin)) {
+        program->SetProgram(static_cast<int>(data.data1 & 255));
+    } else if (auto* meta = dynamic_cast<CMidiMetaEvent*>(twin)) {
+        meta->SetData(data.bytes);
+    } else if (auto* sysEx = dynamic_cast<CMidiSysExEvent*>(twin)) {
+        sysEx->SetData(data.bytes);
+    }
+    if (twin->GetPeer() != element)
+        twin->LinkPeer(element);
+    return twin;
+}
+
+CMidiControlEvent* MakeMidiControlEvents(IControlChange* source, CMidiMeasure* measure,
+                                         CMidiControlEvent* existing)
+{
+    if (!MidiTwinsEnabled || !source || !measure)
+        return existing;
+    const int count = std::max(source->GetEventCount(), 0);
+    const int end = std::max(measure->GetLength(), 0);
+    auto apply = [&](CMidiControlEvent& event, int index) {
+        event.SetTimes(std::min(ticksOf(*measure, source->GetTimePosition(index)), end));
+        event.SetSource(source, index);
+        setInstrument(event, voiceInstrument(*measure, source->GetVoice(index)));
+        event.SetController(source->GetController(index));
+        event.SetMsb(source->GetValue(index));
+    };
+    if (existing) {
+        // A value the source no longer has is never read: its event goes.
+        const int index = existing->GetSource() == source ? existing->GetSourceIndex() : -1;
+        if (index < 0 || index >= count) {
+            deleteEvent(existing);
+            return nullptr;
+        }
+        apply(*existing, index);
+        if (CMidiMeasure* current = existing->GetMeasure())
+            current->RepositionEvent(existing);
+        return existing;
+    }
+    CMidi* song = measure->GetSong();
+    const std::vector<CMidiControlEvent*> held = source->GetControlEvents();
+    CMidiControlEvent* last = nullptr;
+    int index = 0;
+    for (; index < count && index < static_cast<int>(held.size()); ++index) {
+        CMidiControlEvent* event = held[static_cast<size_t>(index)];
+        apply(*event, index);
+        if (placeEvent(*event, *measure))
+            last = event;
+    }
+    // Values beyond the held events get theirs at once; held events beyond the values go.
+    for (; index < count && song; ++index) {
+        auto* event = new CMidiControlEvent(song->AllocateObjectId(), 0, 0);
+        apply(*event, index);
+        if (!measure->AddEvent(event)) {
+            delete event;
+            break;
+        }
+        source->AddControlEvent(event);
+        last = event;
+    }
+    for (size_t surplus = static_cast<size_t>(std::min<int>(count, static_cast<int>(held.size())));
+         surplus < held.size(); ++surplus)
+        deleteEvent(held[surplus]);
+    measure->Invalidate(false);
+    return last;
+}
+
+void DetachControlChangeEvents(CMeasureChunk* element, bool deleteThem)
+{
+    auto* source = dynamic_cast<IControlChange*>(element);
+    if (!MidiTwinsEnabled || !source)
+        return;
+    for (CMidiControlEvent* event : std::vector<CMidiControlEvent*>(source->GetControlEvents())) {
+        if (deleteThem) {
+            deleteEvent(event);
+        } else if (CMidiMeasure* measure = event->GetMeasure()) {
+            measure->Invalidate(false);
+            event->DetachFromMeasure(measure, false);
+        }
+    }
+}
+
+CMidiMetaEvent* MakeMidiLyric(CVerticalEventChunk* column, CMidiMeasure* measure, CMidiMetaEvent* existing)
+{
+    if (!MidiTwinsEnabled || !column || !measure)
+        return existing;
+    constexpr int kLyricType = 5;
+    const CLyricEntry entry = column->GetLyric(0);
+    auto* twin = dynamic_cast<CMidiMetaText*>(existing);
+    if (existing && (!twin || twin->GetTypeValue() != kLyricType)) {
+        deleteEvent(existing);
+        twin = nullptr;
+    }
+    if (column->GetLyricCount() == 0 || entry.IsEmpty()) {
+        if (twin)
+            deleteEvent(twin);
+        return nullptr;
+    }
+    CString text = entry.IsLoneExtender() ? CString() : entry.m_text;
+    if (entry.m_separator != '-' && entry.m_separator != '_')
+        text += CString(entry.m_separator);
+    if (!twin) {
+        CMidi* song = measure->GetSong();
+        twin =
+            song ? dynamic_cast<CMidiMetaText*>(CMidiMetaEvent::Create(song->AllocateObjectId(), kLyricType))
+                 : nullptr;
+        if (!twin)
+            return nullptr;
+    }
+    twin->SetTimes(std::min(ticksOf(*measure, column->GetTime()), std::max(measure->GetLength(), 0)));
+    if (!placeEvent(*twin, *measure)) {
+        delete twin;
+        return nullptr;
+    }
+    twin->SetText(text);
+    if (twin->GetPeer() != column)
+        twin->LinkPeer(column);
+    return twin;
+}
+
 CMidiSyncObject* MakeMidiTwin(CMeasureChunk* element, CMidiMeasure* measure, CMidiSyncObject* existing)
 {
     if (!element || !measure)
         return nullptr;
     const std::uint32_t tag = element->GetTag();
+    if (tag == vl::makeTag("vert"))
+        return MakeMidiLyric(static_cast<CVerticalEventChunk*>(element), measure,
+                             dynamic_cast<CMidiMetaEvent*>(existing));
     if (tag == vl::makeTag("temk") || tag == vl::makeTag("temp"))
         return MakeMidiTempo(element, measure, dynamic_cast<CMidiTempo*>(existing));
+    if (tag == vl::makeTag("pedl") || tag == vl::makeTag("ped^") || tag == vl::makeTag("pdv~") ||
+        tag == vl::makeTag("lpv~") || tag == vl::makeTag("ctrl"))
+        return MakeMidiControlEvents(dynamic_cast<IControlChange*>(element), measure, nullptr);
+    if (CMidiChunk::IsMidiChunkTag(tag))
+        return MakeMidiDataEvent(element, measure, dynamic_cast<CMidiTrackEvent*>(existing));
     return nullptr;
 }
 
@@ -323,6 +546,123 @@ void RefreshMidiEvent(CMidiTrackEvent* event)
             MakeMidiNote(head, measure, note);
         return;
     }
-    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && element)
+    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && element) {
         MakeMidiTempo(element, measure, tempo);
+        return;
+    }
+    if (auto* control = dynamic_cast<CMidiControlEvent*>(event)) {
+        MakeMidiControlEvents(control->GetSource(), measure, control);
+        return;
+    }
+    if (auto* column = dynamic_cast<CVerticalEventChunk*>(element)) {
+        MakeMidiLyric(column, measure, dynamic_cast<CMidiMetaEvent*>(event));
+        return;
+    }
+    if (element)
+        MakeMidiDataEvent(element, measure, event);
+}
+
+void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiMeasure& midiMeasure)
+{
+    for (CMeasureChunk* element : elements) {
+        if (element->GetTag() == vl::makeTag("vert")) {
+            const auto* column = static_cast<const CVerticalEventChunk*>(element);
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
+                    std::vector<CNoteBaseChunk*> heads;
+                    voice->CollectNotes(heads);
+                    for (CNoteBaseChunk* head : heads)
+                        MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
+                }
+        }
+        MakeMidiTwin(element, &midiMeasure, element->GetPeer());
+    }
+}
+
+CMidiMeasure* GetMidiTwinOfMeasure(const CMeasure* measure)
+{
+    return midiMeasureOf(measure);
+}
+
+void RefreshMidiTwinsOfMeasure(CMeasure& measure)
+{
+    CMidiMeasure* twin = midiMeasureOf(&measure);
+    if (!twin)
+        return;
+    if (MidiTwinsEnabled)
+        MakeMidiTwinsOfElements(measure.GetChunks(), *twin);
+    twin->Invalidate(false);
+}
+
+void MakeMidiTwinsOfElement(CMeasureChunk* element)
+{
+    CMidiMeasure* twin = element ? midiMeasureOf(element->GetMeasure()) : nullptr;
+    if (!MidiTwinsEnabled || !twin)
+        return;
+    MakeMidiTwinsOfElements({element}, *twin);
+    twin->Invalidate(true);
+}
+
+void DropMidiTwinsOfElement(CMeasureChunk* element)
+{
+    if (!MidiTwinsEnabled || !element)
+        return;
+    if (element->GetTag() == vl::makeTag("vert")) {
+        const auto* column = static_cast<const CVerticalEventChunk*>(element);
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
+                std::vector<CNoteBaseChunk*> heads;
+                voice->CollectNotes(heads);
+                for (CNoteBaseChunk* head : heads)
+                    DropMidiTwin(head);
+            }
+    }
+    DetachControlChangeEvents(element, true);
+    DropMidiTwin(element);
+}
+
+void MakeMidiTwinOfNote(CNoteBaseChunk* head)
+{
+    const CDurationChunk* element = head ? head->GetOwner() : nullptr;
+    CMidiMeasure* twin = element ? midiMeasureOf(element->GetMeasure()) : nullptr;
+    if (!MidiTwinsEnabled || !twin)
+        return;
+    MakeMidiNote(head, twin, head->GetMidiNote());
+    twin->Invalidate(true);
+}
+
+void UpdateMidiVelocityOfNote(CNoteBaseChunk* head)
+{
+    CMidiNote* twin = twinOf(head);
+    if (!MidiTwinsEnabled || !twin || twin->GetGeneratingGroup())
+        return;
+    const int velocity = clamp7(head->GetVelocity());
+    if (twin->GetVelocity() == velocity && twin->GetAltVelocity() == velocity)
+        return;
+    twin->SetVelocities(velocity, velocity);
+    if (CMidiMeasure* measure = twin->GetMeasure())
+        measure->Invalidate(true);
+}
+
+void DropMidiTwin(CScoreSyncObject* object)
+{
+    auto* event = object ? dynamic_cast<CMidiTrackEvent*>(object->GetPeer()) : nullptr;
+    if (!MidiTwinsEnabled || !event || event->GetGeneratingGroup())
+        return;
+    CMidiMeasure* measure = event->GetMeasure();
+    // An event outside a measure belongs to whatever holds it (an undo step): only the link goes.
+    if (!measure) {
+        object->UnlinkPeer();
+        return;
+    }
+    if (auto* note = dynamic_cast<CMidiNote*>(event))
+        dropGeneratedTail(*note);
+    measure->Invalidate(true);
+    event->DetachFromMeasure(measure, true);
+}
+
+void CommitMidiTwinOf(const CScore* score)
+{
+    if (auto* song = score ? dynamic_cast<CMidi*>(score->GetPeer()) : nullptr)
+        song->CommitAllChanges(false);
 }

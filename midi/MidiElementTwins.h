@@ -12,6 +12,10 @@
 #include <vector>
 
 class CDurationChunk;
+class CMidiMetaEvent;
+class CVerticalEventChunk;
+class CMidiControlEvent;
+class IControlChange;
 class CLongChunkData;
 class CMeasureChunk;
 class CMidiMeasure;
@@ -22,6 +26,9 @@ class CMidiTrackEvent;
 class CNoteBaseChunk;
 class CNoteChunk;
 class CMidiSyncObject;
+class CMeasure;
+class CScore;
+class CScoreSyncObject;
 
 struct MidiSpan
 {
@@ -51,8 +58,19 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
 CMidiTempo* MakeMidiTempo(CMeasureChunk* element, CMidiMeasure* measure, CMidiTempo* existing);
 // The event of a MIDI-data element (pressure, pitch bend, program change, meta, system exclusive).
 CMidiTrackEvent* MakeMidiDataEvent(CMeasureChunk* element, CMidiMeasure* measure, CMidiTrackEvent* existing);
+// The controller events of a pedal, pedal step or controller element, one per value, held by the element
+// in value order. With an event given only that one is brought up to date (deleted when its value is gone);
+// else the held events take the values in order, surplus ones are deleted and missing ones made. Returns
+// the last event brought up to date or made.
+CMidiControlEvent* MakeMidiControlEvents(IControlChange* source, CMidiMeasure* measure,
+                                         CMidiControlEvent* existing);
+// The controller events of an element that leaves its measure leave theirs (and are deleted when asked).
+void DetachControlChangeEvents(CMeasureChunk* element, bool deleteThem);
 // By the element's tag; null for elements without a twin of their own.
 CMidiSyncObject* MakeMidiTwin(CMeasureChunk* element, CMidiMeasure* measure, CMidiSyncObject* existing);
+// The lyric event (meta text of type 5) of a column's first-verse syllable: "_" sings nothing, the
+// separator follows unless it is "-" or "_"; a column without one loses its event (null).
+CMidiMetaEvent* MakeMidiLyric(CVerticalEventChunk* column, CMidiMeasure* measure, CMidiMetaEvent* existing);
 // The performance group of a slur, trill, glissando, tempo line or hairpin, made when missing and given the
 // twins of the notes the spanner covers; null for other spanners.
 CMidiNoteGroup* MakeMidiSpannerGroup(CLongChunkData* data);
@@ -67,3 +85,28 @@ void ClearMidiTieBackward(CNoteChunk* note);
 // Brings an event of the score (not generated) up to date from its score element; nothing while twins are
 // switched off or when the element or measure is missing.
 void RefreshMidiEvent(CMidiTrackEvent* event);
+
+// Twins of the elements of a measure in their order: the heads of each column's stems first, then every
+// element's own twin; existing twins are brought up to date (a head's twin in another MIDI measure moves
+// here).
+void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiMeasure& midiMeasure);
+
+// Score edits. Each does nothing while twins are switched off or where the score has no song.
+// The MIDI measure of a score measure; null without one.
+CMidiMeasure* GetMidiTwinOfMeasure(const CMeasure* measure);
+// After the measure's times changed: every twin of the measure from the score again, and the MIDI measure
+// renders at the next commit.
+void RefreshMidiTwinsOfMeasure(CMeasure& measure);
+// An element put into a measure gets its twins (a column those of its heads).
+void MakeMidiTwinsOfElement(CMeasureChunk* element);
+// An element taken out of its measure loses its twins (a column those of its heads).
+void DropMidiTwinsOfElement(CMeasureChunk* element);
+// A head made on a duration element of a measure gets its twin at once.
+void MakeMidiTwinOfNote(CNoteBaseChunk* head);
+// A head's velocity goes to its twin.
+void UpdateMidiVelocityOfNote(CNoteBaseChunk* head);
+// The twin of a score object that leaves the score is detached from its MIDI measure and deleted (a
+// note with the pieces a group tied on), and the measure renders again.
+void DropMidiTwin(CScoreSyncObject* object);
+// What waits in the pending updates of the score's song is rendered: after an edit, an undo or a redo.
+void CommitMidiTwinOf(const CScore* score);

@@ -65,6 +65,7 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
     m_system = nullptr;
     m_measure = nullptr;
     m_entry = -1;
+    m_offsetEntry = -1;
     m_index = -1;
     m_cursor.Clear();
     CMidiPart* part = m_track ? m_track->GetPart() : nullptr;
@@ -231,9 +232,18 @@ bool CMidiTrackIterator::moveOn()
 
 int CMidiTrackIterator::offset() const
 {
-    if (m_playOrder)
+    if (!m_playOrder)
+        return m_system ? m_system->GetStartTick() : 0;
+    if (m_entry < 0 || m_entry >= m_playOrder->GetEntryCount())
         return m_playOrder->GetEntryStartTime(m_entry);
-    return m_system ? m_system->GetStartTick() : 0;
+    if (m_offsetEntry >= 0 && m_entry == m_offsetEntry + 1)
+        m_offsetSum += m_playOrder->GetEntryLength(m_offsetEntry);
+    else if (m_offsetEntry >= 0 && m_entry == m_offsetEntry - 1)
+        m_offsetSum -= m_playOrder->GetEntryLength(m_entry);
+    else if (m_entry != m_offsetEntry)
+        m_offsetSum = m_playOrder->GetEntryStartTime(m_entry);
+    m_offsetEntry = m_entry;
+    return clampTime(m_offsetSum);
 }
 
 int CMidiTrackIterator::systemLength() const
@@ -289,6 +299,8 @@ void CMidiTrackIterator::LeaveMeasure(const CMidiMeasure* measure)
 
 void CMidiTrackIterator::LeaveSystem(const CMidiSystem* system)
 {
+    // The entries after the system start earlier once it is gone.
+    m_offsetEntry = -1;
     if (system)
         leaveWhile([&] { return m_system == system || (m_measure && m_measure->GetSystem() == system); });
 }
@@ -311,6 +323,7 @@ template <class Inside> void CMidiTrackIterator::leaveWhile(Inside inside)
 
 void CMidiTrackIterator::OnEntriesRemoved(const std::vector<int>& removed)
 {
+    m_offsetEntry = -1;
     if (m_entry < 0)
         return;
     const auto before = std::lower_bound(removed.begin(), removed.end(), m_entry);

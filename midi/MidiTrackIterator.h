@@ -61,6 +61,8 @@ private:
     // Enters the first system or entry in the direction of travel.
     bool enterAtEdge();
     int currentIndex() const;
+    // The start of the current system or entry; along a play order kept from entry to entry, so that an
+    // event's time does not sum the whole order again.
     int offset() const;
     int systemLength() const;
 
@@ -76,4 +78,7 @@ private:
     int m_index = -1;
     bool m_waiting = true;
     bool m_forward;
+    // The entry whose start m_offsetSum holds; -1 for none.
+    mutable int m_offsetEntry = -1;
+    mutable long long m_offsetSum = 0;
 };

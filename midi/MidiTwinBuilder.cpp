@@ -183,8 +183,18 @@ CMidiMeasure* CreateMidiMeasureForMeasure(CMeasure& measure, CMidiSystem& midiSy
     CStaff* staff = measure.GetStaff();
     auto* track = dynamic_cast<CMidiTrack*>(staff ? staff->GetPeer() : nullptr);
     CMidiPart* midiPart = midiSystem.GetPart();
-    if (measure.GetPeer() || !track || track->GetPart() != midiPart || midiSystem.GetMeasure(track))
+    if (measure.GetPeer() || !track || track->GetPart() != midiPart)
         return nullptr;
+    // The measure that stood in for a missing score measure (empty, or holding the end of the track)
+    // becomes its twin.
+    if (CMidiMeasure* standIn = midiSystem.GetMeasure(track)) {
+        if (standIn->GetPeer())
+            return nullptr;
+        standIn->SetId(measure.GetId());
+        standIn->LinkPeer(&measure);
+        FillMidiMeasure(measure, *standIn);
+        return standIn;
+    }
     auto* midiMeasure = new CMidiMeasure(measure.GetId());
     const int position = std::min(midiPart->IndexOfSystem(&midiSystem), track->GetMeasureCount());
     if (position < 0 || !track->InsertMeasureAt(position, midiMeasure, &midiSystem)) {
@@ -194,6 +204,53 @@ CMidiMeasure* CreateMidiMeasureForMeasure(CMeasure& measure, CMidiSystem& midiSy
     midiMeasure->LinkPeer(&measure);
     FillMidiMeasure(measure, *midiMeasure);
     return midiMeasure;
+}
+
+CMidiPart* CreateMidiPartForPart(CPart& part, CMidi& song)
+{
+    const CScore* score = part.GetScore();
+    const int index = score ? score->IndexOfPart(&part) : -1;
+    if (part.GetPeer() || index < 0)
+        return nullptr;
+    auto* midiPart = new CMidiPart(part.GetId(), &song);
+    if (!song.InsertPart(index, midiPart)) {
+        delete midiPart;
+        return nullptr;
+    }
+    if (!BuildMidiPart(part, *midiPart))
+        return nullptr;
+    if (score && &part == score->GetDrumPart())
+        song.SetDrumTrackPart(midiPart);
+    return midiPart;
+}
+
+CMidiTrack* CreateMidiTrackForStaff(CStaff& staff, CMidiPart& midiPart)
+{
+    const CSystemManager* grid = staff.GetSystemManager();
+    if (staff.GetPeer() || staff.GetOssiaKind() != 0 || !grid || grid->IndexOfStaff(&staff) < 0)
+        return nullptr;
+    // Track 0 is the part's first track; the staves' tracks follow in staff order, ossia staves left out.
+    int above = 0;
+    for (int s = 0; s < grid->GetStaffCount() && grid->GetStaff(s) != &staff; ++s)
+        if (grid->GetStaff(s)->GetOssiaKind() == 0)
+            ++above;
+    auto* track = new CMidiTrack(staff.GetId(), &midiPart, false);
+    if (!midiPart.InsertTrack(above + 1, track)) {
+        delete track;
+        return nullptr;
+    }
+    if (!BuildMidiTrack(staff, *track)) {
+        midiPart.RemoveTrack(track, true);
+        return nullptr;
+    }
+    return track;
+}
+
+void RemoveMidiTrackOfStaff(CStaff& staff)
+{
+    auto* track = dynamic_cast<CMidiTrack*>(staff.GetPeer());
+    if (CMidiPart* midiPart = track ? track->GetPart() : nullptr)
+        midiPart->RemoveTrack(track, true);
 }
 
 void RemoveMidiSystemOfSystem(CSystem& system)
@@ -234,19 +291,7 @@ bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
     midiMeasure.SetRepeatLast(measure.IsRepeatLast() != FALSE);
     // The heads of each column's stems first, then every element's own twin.
     const std::vector<CMeasureChunk*> elements = measure.GetChunks();
-    for (CMeasureChunk* element : elements) {
-        if (element->GetTag() == vl::makeTag("vert")) {
-            const auto* column = static_cast<const CVerticalEventChunk*>(element);
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
-                    std::vector<CNoteBaseChunk*> heads;
-                    voice->CollectNotes(heads);
-                    for (CNoteBaseChunk* head : heads)
-                        MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
-                }
-        }
-        MakeMidiTwin(element, &midiMeasure, element->GetPeer());
-    }
+    MakeMidiTwinsOfElements(elements, midiMeasure);
     // The spanners that pass through the measure make their groups.
     for (CMeasureChunk* element : elements) {
         CLongChunkData* data = nullptr;

@@ -46,6 +46,13 @@ bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure);
 // measure's id in its staff's track within that system, filled. None when the twin exists already or
 // the index or track does not fit.
 CMidiSystem* CreateMidiSystemForSystem(CSystem& system, CMidiPart& midiPart);
+// Twins of a part or staff put into a score whose song is built: the MIDI part at the part's index, built
+// whole; the track of a staff that is not an ossia staff after the tracks of the non-ossia staves above
+// it, with a measure per system. None when the twin exists already or the staff is an ossia staff.
+CMidiPart* CreateMidiPartForPart(CPart& part, CMidi& song);
+CMidiTrack* CreateMidiTrackForStaff(CStaff& staff, CMidiPart& midiPart);
+// The track of a staff that leaves its grid goes with it.
+void RemoveMidiTrackOfStaff(CStaff& staff);
 CMidiMeasure* CreateMidiMeasureForMeasure(CMeasure& measure, CMidiSystem& midiSystem);
 // The twin of a system or measure that leaves its grid goes with it (a system's with its measures).
 void RemoveMidiSystemOfSystem(CSystem& system);

@@ -1,8 +1,10 @@
 #pragma once
 // CMidiPendingUpdates: a MIDI part's measures waiting to be re-rendered after score edits. A commit lets
 // the additions spread (the first track's measure of every touched system joins) and then re-renders each
-// waiting measure once, in system order.
+// waiting measure once, in system order; measures that a render marks again (a group's other measures)
+// are rendered in a further pass.
 
+#include <unordered_set>
 #include <vector>
 
 class CMidiMeasure;
@@ -15,10 +17,15 @@ public:
     void Commit(bool full);
 
     bool IsEmpty() const { return m_set.empty(); }
-    bool Contains(const CMidiMeasure* measure) const;
+    bool Contains(const CMidiMeasure* measure) const { return m_members.contains(measure); }
+    // In order of entry.
     const std::vector<CMidiMeasure*>& GetMeasures() const { return m_set; }
 
 private:
-    std::vector<CMidiMeasure*> m_set;   // sorted by MeasureLess, no duplicates
+    // Systems may be renumbered while measures wait, so the order is taken when a commit renders them.
+    std::vector<CMidiMeasure*> m_set; // no duplicates
+    std::unordered_set<const CMidiMeasure*> m_members;
     std::vector<CMidiMeasure*> m_added; // entered since the last pass, in order of entry
+    std::unordered_set<const CMidiMeasure*> m_rendering; // this pass's measures not rendered yet
+    bool m_committing = false;
 };

@@ -1,10 +1,12 @@
 #include "midi/TrackEvent.h"
 
+#include "elements/ControlChange.h"
 #include "elements/UndoTransaction.h"
 #include "midi/InstrumentNames.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
@@ -426,6 +428,18 @@ CMidiControlEvent::CMidiControlEvent(std::uint32_t id, int controller, int value
     : CMidiEvent(id, kController, channel), m_controller(controller & 127)
 {
     SetMsb(value);
+}
+
+CMidiControlEvent::~CMidiControlEvent()
+{
+    if (IControlChange* source = std::exchange(m_source, nullptr))
+        source->ForgetControlEvent(this);
+}
+
+void CMidiControlEvent::RefreshFromScore()
+{
+    if (m_source && !GetGeneratingGroup())
+        RefreshMidiEvent(this);
 }
 
 void CMidiControlEvent::SetController(int controller)

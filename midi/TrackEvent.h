@@ -20,6 +20,7 @@
 #include <vector>
 
 class CMidi;
+class IControlChange;
 class CMidiByteBuffer;
 class CMidiInstrument;
 class CMidiMeasure;
@@ -258,6 +259,18 @@ class CMidiControlEvent : public CMidiEvent
 {
 public:
     CMidiControlEvent(std::uint32_t id, int controller, int value, BYTE channel = 0);
+    ~CMidiControlEvent() override;
+    // The score element whose controller value `index` the event plays; the element hears of the event's
+    // destruction. A copy has none.
+    IControlChange* GetSource() const { return m_source; }
+    int GetSourceIndex() const { return m_sourceIndex; }
+    void SetSource(IControlChange* source, int index)
+    {
+        m_source = source;
+        m_sourceIndex = source ? index : -1;
+    }
+    // An event of a score element takes its values from it again.
+    void RefreshFromScore() override;
     static bool IsMsbController(int controller) { return controller >= 0 && controller < 32; }
     int GetTypeValue() const override { return m_controller; }
     int GetController() const { return m_controller; }
@@ -288,6 +301,8 @@ private:
     int m_controller;
     int m_value = 0;
     bool m_hasLsb = false;
+    IControlChange* m_source = nullptr;
+    int m_sourceIndex = -1;
 };
 
 class CMidiChannelPressure : public CMidiEvent

@@ -9,6 +9,7 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
@@ -582,8 +583,10 @@ int CMeasure::GetInnerSpacingUnitPos() const
 bool CMeasure::InsertChunk(CMeasureChunk* element)
 {
     if (!element->AttachToMeasure(this) &&
-        std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end())
+        std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end()) {
         m_chunks.push_back(element);
+        MakeMidiTwinsOfElement(element);
+    }
     SortChunks();
     return true;
 }
@@ -598,6 +601,8 @@ bool CMeasure::RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectLi
     if (found == m_chunks.end() || element->GetMeasure() == this)
         return false;
     m_chunks.erase(found);
+    // Its twins stop playing, also while the element waits in an undo step.
+    DropMidiTwinsOfElement(element);
     if (isClef(element) && m_staff)
         m_staff->UpdateClefLinks();
     if (removed)

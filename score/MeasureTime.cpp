@@ -8,6 +8,7 @@
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "score/MeasureChunk.h"
 #include "score/System.h"
@@ -120,8 +121,9 @@ bool CMeasure::ComputeEventTimes(bool skipGrace)
         m_system->ComputeUsedLength();
     if (!skipGrace)
         PlaceGraceEvents();
-    if (auto* twin = dynamic_cast<CMidiMeasure*>(GetPeer()))
-        twin->Invalidate(false);
+    // The twins take the new times (and whatever else changed with them) at once; they render at the
+    // next commit.
+    RefreshMidiTwinsOfMeasure(*this);
     return CheckDuration();
 }
 

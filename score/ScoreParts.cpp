@@ -30,12 +30,7 @@ void CScore::addMidiTwin(CPart* part)
     auto* song = dynamic_cast<CMidi*>(GetPeer());
     if (!song || !part)
         return;
-    auto* midiPart = new CMidiPart(part->GetId(), song);
-    if (!song->InsertPart(IndexOfPart(part), midiPart)) {
-        delete midiPart;
-        return;
-    }
-    if (!BuildMidiPart(*part, *midiPart))
+    if (!CreateMidiPartForPart(*part, *song))
         VL_LOG_WARNING("part %u: its MIDI part could not be built", part->GetId());
 }
 

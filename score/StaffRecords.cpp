@@ -73,5 +73,6 @@ CStaff* CStaffRecords::Restore(CSystemManager& grid, int index, IScoreHost* docu
         object->AfterLoad();
     // What found no place in the grid goes now.
     list.DeleteAll();
+    grid.TwinNewStaff(staff);
     return staff;
 }

@@ -142,6 +142,7 @@ CStaff* CSystemManager::TakeStaff(const CStaff* staff)
     const int index = IndexOfStaff(staff);
     if (index == kNotFound)
         return nullptr;
+    RemoveMidiTrackOfStaff(*m_staves[static_cast<size_t>(index)]);
     CStaff* taken = m_staves[static_cast<size_t>(index)].release();
     m_staves.erase(m_staves.begin() + index);
     for (const auto& system : m_systems)
@@ -558,7 +559,14 @@ CStaff* CSystemManager::InsertStaff(std::uint32_t staffId, std::int32_t ossiaKin
     InsertStaff(index, staff);
     staff->Init(this, index, GetSystemCount());
     staff->SetOssiaKind(ossiaKind);
+    TwinNewStaff(staff);
     return staff;
+}
+
+void CSystemManager::TwinNewStaff(CStaff* staff)
+{
+    if (auto* midiPart = dynamic_cast<CMidiPart*>(m_part && staff ? m_part->GetPeer() : nullptr))
+        CreateMidiTrackForStaff(*staff, *midiPart);
 }
 
 void CSystemManager::RemoveStaff(CStaff* staff)

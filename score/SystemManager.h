@@ -118,6 +118,8 @@ public:
     CStaff* InsertStaff(std::uint32_t staffId, std::int32_t ossiaKind, int index);
     // Destroys the row with whatever measures are still in it.
     void RemoveStaff(CStaff* staff);
+    // A staff put in whole (its measures in place) gets its MIDI track when the part has a twin.
+    void TwinNewStaff(CStaff* staff);
 
     // Grid changes through the transaction: operations when it keeps undo (and the grid has a part to
     // find them again), else the changes themselves. New ids come from the transaction.

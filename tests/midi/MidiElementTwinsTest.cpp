@@ -1,6 +1,8 @@
 #include "midi/MidiElementTwins.h"
 
 #include "elements/BarlineChunk.h"
+#include "elements/MidiChunk.h"
+#include "elements/PedalChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TieChunkData.h"
@@ -10,11 +12,18 @@
 #include "midi/MetaEvent.h"
 #include "midi/MidiSlur.h"
 #include "midi/MidiTwinBuilder.h"
+#include "midi/SysExEvent.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "tests/midi/PerformanceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -361,6 +370,374 @@ TEST(MidiElementTwins, SystemsAndMeasuresInsertedLaterGetTwinsThatUndoAndRedoFol
     // A column put in without undo (recognition, paste) is twinned too.
     score.grid().InsertColumn(3, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
     expectOneMeasurePerSystem(score);
+}
+
+// Score edits through undoable steps: each step's end renders what changed, and undo and redo give the
+// bytes back.
+TEST(MidiElementTwins, EditedNotesPlayTheirNewValuesAndUndoGivesTheOldBytesBack)
+{
+    TwinScore score;
+    CStemChunk* a = score.stem(0, 100);
+    CStemChunk* b = score.stem(0, 200);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    CUndoTransaction& t = score.transaction();
+    CNoteChunk* headB = TwinScore::Head(b);
+    const int keyB = headB->GetMidiNote()->GetKey();
+
+    // A head added to a chord plays at once.
+    t.Begin(0);
+    CNoteChunk* added = CNoteChunk::CreateInStem(&t, b, vl::kMiddleLine + 4);
+    t.End();
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(added->GetMidiNote(), nullptr);
+    const int addedKey = added->GetMidiPitch(false);
+    EXPECT_NE(addedKey, keyB);
+    EXPECT_EQ(added->GetMidiNote()->GetKey(), addedKey);
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(120, 0x90, addedKey, 0x55)));
+    const std::vector<std::string> chord = score.bytes(0);
+
+    // Its pitch and velocity change: so does what plays.
+    t.Begin(0);
+    added->ChangePosition(&t, vl::kMiddleLine + 2, true);
+    added->ChangeVelocity(&t, 100);
+    t.End();
+    const int movedKey = added->GetMidiPitch(false);
+    EXPECT_NE(movedKey, addedKey);
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(120, 0x90, movedKey, 100)));
+    EXPECT_FALSE(hasEvent(score.bytes(0), hexEvent(120, 0x90, addedKey, 0x55)));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), chord);
+
+    // A deleted head stops playing; undo brings it back, redo takes it away again.
+    t.Begin(0);
+    EXPECT_TRUE(added->Delete(&t, 0));
+    t.End();
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), chord);
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(score.bytes(0), built);
+
+    // A longer first note moves the second: its twin follows the measure's new times.
+    t.Begin(0);
+    a->ChangeDurationCode(&t, 3);
+    score.at(0, 0)->RebuildVerticalEvents(&t, false, false);
+    t.End();
+    EXPECT_EQ(score.written(0), (std::vector<TwinScore::Written>{{0, 240, keyB}, {240, 120, keyB}}));
+    ASSERT_TRUE(score.undo().Undo());
+    score.at(0, 0)->ComputeEventTimes();
+    score.song()->CommitAllChanges(false);
+    EXPECT_EQ(score.bytes(0), built);
+}
+
+TEST(MidiElementTwins, DeletedColumnsAndTempoMarksStopPlayingUntilUndone)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    CStemChunk* b = score.stem(0, 200);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    CUndoTransaction& t = score.transaction();
+
+    // A tempo mark put in after the song was built gets its event.
+    t.Begin(0);
+    CTempoMarkChunk* mark = CTempoMarkChunk::Create(&t, score.at(0, 0), 200, 7000);
+    t.End();
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(mark->GetMidiTempo(), nullptr);
+    EXPECT_EQ(mark->GetMidiTempo()->GetMeasure(), score.midiMeasure(0));
+    const std::vector<std::string> marked = score.bytes(0);
+    t.Begin(0);
+    EXPECT_TRUE(mark->Delete(&t, 0));
+    t.End();
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), marked);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), built);
+
+    // The second column goes with its note; undone, the note plays again.
+    CVerticalEventChunk* column = b->GetVerticalEvent();
+    t.Begin(0);
+    EXPECT_TRUE(column->Delete(&t, 0));
+    t.End();
+    EXPECT_EQ(score.written(0).size(), 1u);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), built);
+}
+
+TEST(MidiElementTwins, TiesMadeAndTakenBackInTheScoreTieTheTwins)
+{
+    TwinScore score;
+    score.stem(0, 100, 3);
+    score.stem(0, 200);
+    CStemChunk* last = score.stem(0, 300);
+    CStemChunk* next = score.stem(1, 100);
+    score.build();
+    CMidiNote* a = TwinScore::Head(last)->GetMidiNote();
+    CMidiNote* b = TwinScore::Head(next)->GetMidiNote();
+    ASSERT_TRUE(a && b);
+    const std::vector<std::string> apart0 = score.bytes(0), apart1 = score.bytes(1);
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    ASSERT_NE(TwinScore::Head(last)->CreateTie(&t, TwinScore::Head(next), false, 0), nullptr);
+    t.End();
+    EXPECT_EQ(a->GetTieNext(), b);
+    EXPECT_FALSE(hasEvent(score.bytes(0), hexEvent(480, 0x80, a->GetKey(), 0x40)));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(a->GetTieNext(), nullptr);
+    EXPECT_EQ(score.bytes(0), apart0);
+    EXPECT_EQ(score.bytes(1), apart1);
+}
+
+TEST(MidiElementTwins, AGraceNoteKeepsItsLeadWhenItsMeasureRendersAgain)
+{
+    TwinScore score;
+    CStemChunk* before = score.stem(0, 100);
+    CStemChunk* grace = score.stem(0, 150, 5);
+    grace->GetVerticalEvent()->SetGrace(1);
+    score.stem(0, 200);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    score.midiMeasure(0)->Refresh(true);
+    score.at(0, 0)->ComputeEventTimes();
+    score.song()->CommitAllChanges(false);
+    EXPECT_EQ(score.bytes(0), built);
+    const CMidiNote* note = TwinScore::Head(before)->GetMidiNote();
+    EXPECT_EQ(note->GetDuration(), 100);
+    EXPECT_EQ(note->GetDuration2(), 120);
+    EXPECT_EQ(TwinScore::Head(grace)->GetMidiNote()->GetTime(), 100);
+}
+
+// Each staff track holds one measure per system, each the twin of its staff's measure under its id.
+void expectTracksFollowStaves(TwinScore& score, CMidiPart* part, const CPart* scorePart)
+{
+    const CSystemManager& grid = scorePart->GetSystemManager();
+    ASSERT_EQ(part->GetTrackCount(), grid.GetStaffCount() + 1);
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        CMidiTrack* track = part->GetTrack(s + 1);
+        const CStaff* staff = grid.GetStaff(s);
+        EXPECT_EQ(track->GetStaff(), staff) << s;
+        EXPECT_EQ(track->GetId(), staff->GetId()) << s;
+        ASSERT_EQ(track->GetMeasureCount(), grid.GetSystemCount()) << s;
+        for (int y = 0; y < grid.GetSystemCount(); ++y) {
+            CMidiMeasure* measure = track->GetMeasureByIndex(y);
+            EXPECT_EQ(measure->GetScoreMeasure(), staff->GetMeasureAt(y)) << s << " " << y;
+            EXPECT_EQ(measure->GetId(), staff->GetMeasureAt(y)->GetId()) << s << " " << y;
+        }
+    }
+    (void)score;
+}
+
+TEST(MidiElementTwins, StavesAndPartsInsertedLaterGetTwinsThatUndoAndRedoFollow)
+{
+    TwinScore score(2);
+    score.stem(0, 100);
+    score.build();
+    CMidiPart* part = score.song()->GetPart(0);
+    const CPart* scorePart = score.document.GetScore()->GetPart(0);
+    const auto first = score.bytes(0);
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CStaff* added = score.grid().CreateStaff(&t, 1);
+    t.End();
+    ASSERT_NE(added, nullptr);
+    expectTracksFollowStaves(score, part, scorePart);
+    const std::uint32_t trackId = part->GetTrack(2)->GetId();
+    EXPECT_EQ(score.bytes(0), first);
+
+    // A note in the new staff plays there.
+    CStemChunk* stem = score.AddStem(score.at(1, 0), 100, TwinScore::kMiddleLine, 0, 4);
+    score.at(1, 0)->ComputeEventTimes();
+    ASSERT_NE(TwinScore::Head(stem)->GetMidiNote(), nullptr);
+    EXPECT_EQ(TwinScore::Head(stem)->GetMidiNote()->GetTrack(), part->GetTrack(2));
+
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(part->GetTrackCount(), 2);
+    expectTracksFollowStaves(score, part, scorePart);
+    ASSERT_TRUE(score.undo().Redo());
+    expectTracksFollowStaves(score, part, scorePart);
+    EXPECT_EQ(part->GetTrack(2)->GetId(), trackId);
+    EXPECT_EQ(score.bytes(0), first);
+
+    // A part put in gets its MIDI part at its index, built whole; undo takes it away.
+    CScore* scoreObject = score.document.GetScore();
+    CPart* newPart = scoreObject->InsertNewPart(t, 1);
+    ASSERT_NE(newPart, nullptr);
+    ASSERT_EQ(score.song()->GetPartCount(), 2);
+    CMidiPart* midiPart = score.song()->GetPart(1);
+    EXPECT_EQ(midiPart->GetId(), newPart->GetId());
+    EXPECT_EQ(midiPart->GetPeer(), newPart);
+    EXPECT_EQ(midiPart->GetSystemCount(), newPart->GetSystemManager().GetSystemCount());
+    expectTracksFollowStaves(score, midiPart, newPart);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.song()->GetPartCount(), 1);
+    ASSERT_TRUE(score.undo().Redo());
+    ASSERT_EQ(score.song()->GetPartCount(), 2);
+    expectTracksFollowStaves(score, score.song()->GetPart(1), scoreObject->GetPart(1));
+}
+
+// (time, controller, value) of the measure's controller events, sorted.
+std::vector<std::tuple<int, int, int>> controllersOf(const CMidiMeasure* measure)
+{
+    std::vector<std::tuple<int, int, int>> out;
+    for (const CMidiTrackEvent* event : measure->GetEvents())
+        if (auto* c = dynamic_cast<const CMidiControlEvent*>(event))
+            out.emplace_back(c->GetTime(), c->GetController(), c->GetValue());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Event lines in an order that does not depend on the order simultaneous events were put in.
+std::vector<std::string> sorted(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(MidiElementTwins, PedalsPlayAControllerEventPerValueAsTheirCountShrinksAndGrows)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    score.build();
+    CMidiMeasure* measure = score.midiMeasure(0);
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CPedalChunk* pedal = CPedalChunk::Create(&t, score.at(0, 0), CPedalBaseChunk::kPed, 16384);
+    t.End();
+    ASSERT_NE(pedal, nullptr);
+    const int tick = measure->ScoreToTicks(static_cast<std::uint32_t>(pedal->GetTimePosition(0)));
+    std::vector<std::tuple<int, int, int>> ped;
+    for (int voice = 0; voice < 4; ++voice) {
+        ped.emplace_back(tick, 64, 0);
+        ped.emplace_back(tick, 64, 127);
+    }
+    std::sort(ped.begin(), ped.end());
+    EXPECT_EQ(controllersOf(measure), ped);
+    ASSERT_EQ(pedal->GetControlEvents().size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        const CMidiControlEvent* event = pedal->GetControlEvents()[static_cast<size_t>(i)];
+        EXPECT_EQ(event->GetSource(), pedal);
+        EXPECT_EQ(event->GetSourceIndex(), i);
+        EXPECT_EQ(event->GetInstrument(), score.Staff()->GetVoiceInstrument(i / 2, false));
+    }
+    const std::vector<std::string> pedalled = score.bytes(0);
+
+    // Fewer values: the surplus events go; more again: they get events at once.
+    pedal->SetKindCode(CPedalBaseChunk::kStar);
+    MakeMidiControlEvents(pedal, measure, nullptr);
+    EXPECT_EQ(controllersOf(measure), (std::vector<std::tuple<int, int, int>>(4, {tick, 64, 0})));
+    EXPECT_EQ(pedal->GetControlEvents().size(), 4u);
+    pedal->SetKindCode(CPedalBaseChunk::kPed);
+    MakeMidiControlEvents(pedal, measure, nullptr);
+    EXPECT_EQ(controllersOf(measure), ped);
+    // An event whose value is gone is deleted when it is refreshed, never read.
+    pedal->SetKindCode(CPedalBaseChunk::kStar);
+    EXPECT_EQ(MakeMidiControlEvents(pedal, measure, pedal->GetControlEvents().back()), nullptr);
+    EXPECT_EQ(pedal->GetControlEvents().size(), 7u);
+    measure->Refresh(true);
+    EXPECT_EQ(pedal->GetControlEvents().size(), 4u);
+    pedal->SetKindCode(CPedalBaseChunk::kPed);
+    MakeMidiControlEvents(pedal, measure, nullptr);
+    EXPECT_EQ(sorted(score.bytes(0)), sorted(pedalled));
+
+    // Deleted it stops playing; undone it plays again.
+    t.Begin(0);
+    EXPECT_TRUE(pedal->Delete(&t, 0));
+    t.End();
+    EXPECT_TRUE(controllersOf(measure).empty());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(sorted(score.bytes(0)), sorted(pedalled));
+}
+
+TEST(MidiElementTwins, MidiDataElementsPlayTheirEventsAndFollowTheirEdits)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    score.build();
+    CMidiMeasure* measure = score.midiMeasure(0);
+    const std::vector<std::string> built = score.bytes(0);
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CChanPressureChunk* pressure =
+        CChanPressureChunk::Create(&t, score.at(0, 0), t.NewObjectId(), kQuarter, 1, 40);
+    CProgramChangeChunk* program =
+        CProgramChangeChunk::Create(&t, score.at(0, 0), t.NewObjectId(), 2 * kQuarter, 0, 300);
+    CSysExEvChunk* sysEx = CSysExEvChunk::Create(&t, score.at(0, 0), t.NewObjectId(), 240, 0, {1, 2, 0xF7});
+    CSysExEvChunk* escaped = CSysExEvChunk::Create(&t, score.at(0, 0), t.NewObjectId(), 99, 0, {0xF8});
+    t.End();
+    ASSERT_TRUE(pressure && program && sysEx && escaped);
+    ASSERT_NE(pressure->GetMidiTwin(), nullptr);
+    EXPECT_EQ(pressure->GetMidiTwin()->GetMeasure(), measure);
+    EXPECT_EQ(pressure->GetMidiTwin()->GetTime(), 120);
+    EXPECT_EQ(pressure->GetMidiTwin()->GetValue(), 40);
+    EXPECT_EQ(pressure->GetMidiTwin()->GetInstrument(), score.Staff()->GetVoiceInstrument(1, false));
+    ASSERT_NE(program->GetMidiTwin(), nullptr);
+    EXPECT_EQ(program->GetMidiTwin()->GetTime(), 240);
+    EXPECT_EQ(program->GetMidiTwin()->GetProgram(), 300 & 255 & 127);
+    auto* sysExTwin = dynamic_cast<CMidiSysExEvent*>(sysEx->GetPeer());
+    auto* escapedTwin = dynamic_cast<CMidiSysExEvent*>(escaped->GetPeer());
+    ASSERT_TRUE(sysExTwin && escapedTwin);
+    EXPECT_EQ(sysExTwin->GetStatus(), 240);
+    EXPECT_EQ(sysExTwin->GetData(), (std::vector<BYTE>{1, 2, 0xF7}));
+    EXPECT_EQ(escapedTwin->GetStatus(), 247);
+    const std::vector<std::string> withData = score.bytes(0);
+
+    // An edit of the value and of the time moves the event.
+    t.Begin(0);
+    EXPECT_TRUE(pressure->SetPressure(&t, 50));
+    MidiEventData moved = pressure->GetEvent();
+    moved.time = 3 * kQuarter;
+    EXPECT_TRUE(pressure->ChangeEvent(&t, moved));
+    t.End();
+    EXPECT_EQ(pressure->GetMidiTwin()->GetValue(), 50);
+    EXPECT_EQ(pressure->GetMidiTwin()->GetTime(), 360);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(sorted(score.bytes(0)), sorted(withData));
+
+    // Deleted, the events go; undone, they come back.
+    t.Begin(0);
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>{pressure, program, sysEx, escaped})
+        EXPECT_TRUE(element->Delete(&t, 0));
+    t.End();
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(sorted(score.bytes(0)), sorted(withData));
+}
+
+TEST(MidiElementTwins, TheFirstVerseIsSungAsLyricEvents)
+{
+    TwinScore score;
+    CStemChunk* a = score.stem(0, 100);
+    CStemChunk* b = score.stem(0, 200);
+    CVerticalEventChunk* columnA = a->GetVerticalEvent();
+    CVerticalEventChunk* columnB = b->GetVerticalEvent();
+    columnA->SetLyric(CLyricEntry("Hal", '-', 0), 0);
+    columnB->SetLyric(CLyricEntry("_", ' ', 0), 0);
+    columnB->SetLyric(CLyricEntry("two", ' ', 1), 1);
+    score.build();
+    auto lyric = [](CVerticalEventChunk* column) { return dynamic_cast<CMidiMetaText*>(column->GetPeer()); };
+    ASSERT_TRUE(lyric(columnA) && lyric(columnB));
+    EXPECT_EQ(lyric(columnA)->GetTypeValue(), 5);
+    EXPECT_TRUE(lyric(columnA)->GetText() == "Hal");
+    EXPECT_EQ(lyric(columnA)->GetTime(), 0);
+    EXPECT_TRUE(lyric(columnB)->GetText() == " ");
+    EXPECT_EQ(lyric(columnB)->GetTime(), 120);
+    EXPECT_EQ(lyric(columnB)->GetMeasure(), score.midiMeasure(0));
+
+    // The syllable changes: so does the event; it goes: so does the event.
+    columnA->SetLyric(CLyricEntry("lo", ' ', 0), 0);
+    EXPECT_TRUE(lyric(columnA)->GetText() == "lo ");
+    columnB->SetLyric(CLyricEntry(), 0);
+    CMidiSyncObject* left = columnB->GetPeer();
+    EXPECT_TRUE(left == nullptr || dynamic_cast<CMidiMetaText*>(left) == nullptr);
+    int lyrics = 0;
+    for (const CMidiTrackEvent* event : score.midiMeasure(0)->GetEvents())
+        lyrics += event->GetStatus() == 255 && event->GetTypeValue() == 5 ? 1 : 0;
+    EXPECT_EQ(lyrics, 1);
 }
 
 } // namespace

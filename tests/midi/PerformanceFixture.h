@@ -10,6 +10,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "tests/elements/SpannerFixture.h"
 
 #include <cstdio>
@@ -20,6 +21,15 @@ namespace vl::test {
 
 struct PerformanceScore : SpannerFixture
 {
+    struct TwinsOff
+    {
+        TwinsOff() : was(MidiTwinsEnabled) { MidiTwinsEnabled = false; }
+        ~TwinsOff() { MidiTwinsEnabled = was; }
+        TwinsOff(const TwinsOff&) = delete;
+        TwinsOff& operator=(const TwinsOff&) = delete;
+        bool was;
+    };
+
     explicit PerformanceScore(int staffCount = 1, int systemCount = 3)
         : SpannerFixture(staffCount, systemCount)
     {
@@ -36,6 +46,8 @@ struct PerformanceScore : SpannerFixture
     CStemChunk* note(int system, std::uint32_t position, int key, int tick, int length, int velocity = 80,
                      int staff = 0, int code = 4, std::uint32_t head = kMiddleLine)
     {
+        // The twins are the test's own: the score's edits make none and change none of them.
+        const TwinsOff off;
         CStemChunk* stem = AddStem(at(staff, system), position, head, 0, code);
         twin(Head(stem), system, key, tick, length, velocity, staff);
         return stem;
@@ -43,6 +55,7 @@ struct PerformanceScore : SpannerFixture
     CMidiNote* twin(CNoteChunk* head, int system, int key, int tick, int length, int velocity = 80,
                     int staff = 0)
     {
+        const TwinsOff off;
         auto* midi = new CMidiNote(song()->AllocateObjectId(), key, velocity, tick, length);
         EXPECT_TRUE(midiMeasure(system, staff)->AddEvent(midi));
         midi->LinkPeer(head);
