@@ -2,32 +2,14 @@
 
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/PixelRun.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-struct Run
-{
-    int start = 0, end = 0; // end exclusive
-    bool black = false;
-    int length() const { return end - start; }
-};
-
-Run rowRun(const CRunLengthImage& runs, int x, int y)
-{
-    Run r;
-    r.black = runs.FindRunInRow(x, y, r.start, r.end) == 0;
-    return r;
-}
-
-Run columnRun(const CRunLengthImage& runs, int x, int y)
-{
-    Run r;
-    r.black = runs.FindRunInColumn(x, y, r.start, r.end) == 0;
-    return r;
-}
+using Run = TPixelRun;
 
 bool clip(const CPageRecognizer& recognizer, int left, int top, int right, int bottom, TRect16& out)
 {
@@ -64,7 +46,7 @@ int columnReach(const CRunLengthImage& runs, int x0, int x1, int y0, int limit, 
                 int& reach)
 {
     auto at = [&](int x) {
-        const Run r = columnRun(runs, x, y0);
+        const Run r = Run::InColumn(runs, x, y0);
         return reachOf(r, limit, down ? r.end - std::max(r.start, y0) : std::min(r.end, y0) - r.start);
     };
     if (x1 < x0) {
@@ -100,7 +82,7 @@ int RowReachLeft(const CRunLengthImage& runs, int y0, int y1, int x0, int limit,
     return bestOf(
         y0, std::max(y1 - y0 + 1, 0), keepLast,
         [&](int y) {
-            const Run r = rowRun(runs, x0, y);
+            const Run r = Run::InRow(runs, x0, y);
             return reachOf(r, limit, std::min(r.end, x0) - r.start);
         },
         reach);
@@ -111,7 +93,7 @@ int RowReachRight(const CRunLengthImage& runs, int y0, int y1, int x0, int limit
     return bestOf(
         y0, std::max(y1 - y0 + 1, 0), keepLast,
         [&](int y) {
-            const Run r = rowRun(runs, x0, y);
+            const Run r = Run::InRow(runs, x0, y);
             return reachOf(r, limit, r.end - std::max(r.start, x0));
         },
         reach);
@@ -146,7 +128,7 @@ struct DotScan
         for (int y = r + step; (step < 0 ? y >= limit : y <= limit) && y >= 0 && y < pageHeight; y += step) {
             bool accepted = false;
             for (int x = p; x <= q; ++x) {
-                const Run run = rowRun(runs, x, y);
+                const Run run = Run::InRow(runs, x, y);
                 const int len = run.length();
                 if (run.black && len > 2 && len >= m && len <= M) {
                     p = run.start;
@@ -203,7 +185,7 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
         int previousStart = -1;
         for (int x = zone.left + m - 1; x < zone.right - m;) {
             int nextX = x + m;
-            const Run run = rowRun(runs, x, r);
+            const Run run = Run::InRow(runs, x, r);
             if (!run.black || run.start == previousStart) {
                 x = nextX;
                 continue;
@@ -217,9 +199,9 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
             int top = scan.follow(r, c, -1, topLimit);
             int bottom = scan.follow(r, c, +1, 2 * zone.bottom - zone.top - 1);
 
-            auto whiteAt = [&](int y) { return !rowRun(runs, c, y).black; };
+            auto whiteAt = [&](int y) { return !Run::InRow(runs, c, y).black; };
             auto wideAt = [&](int y) {
-                const Run rr = rowRun(runs, c, y);
+                const Run rr = Run::InRow(runs, c, y);
                 return !rr.black || rr.length() > M;
             };
             const int rawTop = top, rawBottom = bottom;
@@ -250,7 +232,7 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
             int pa = c, pe = c;
             bool rejected = false;
             for (int y = top; y < bottom; ++y) {
-                const Run rr = rowRun(runs, c, y);
+                const Run rr = Run::InRow(runs, c, y);
                 if (!rr.black) {
                     rejected = true;
                     break;
@@ -383,7 +365,7 @@ struct LineReader
     bool columns;
     Run at(int line, int position) const
     {
-        return columns ? columnRun(runs, line, position) : rowRun(runs, position, line);
+        return columns ? Run::InColumn(runs, line, position) : Run::InRow(runs, position, line);
     }
 };
 
@@ -568,7 +550,7 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
     arms.capacity = c.capacity;
     const LineReader reader{runs, false};
     for (int y = z.top; y < z.bottom;) {
-        const Run col = columnRun(runs, cx, y);
+        const Run col = Run::InColumn(runs, cx, y);
         const int next = std::max(col.end, y + 1);
         if (!col.black || col.start < z.top) {
             y = next;
@@ -577,10 +559,10 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
         // Apex: from the run's end on the point's side, the first row narrower than 3W.
         int apex = pointUp ? col.start : col.end - 1;
         const int towards = pointUp ? 1 : -1;
-        Run row = rowRun(runs, cx, apex);
+        Run row = Run::InRow(runs, cx, apex);
         while (row.black && row.length() >= 3 * W && apex >= col.start && apex < col.end) {
             apex += towards;
-            row = rowRun(runs, cx, apex);
+            row = Run::InRow(runs, cx, apex);
         }
         if (!row.black || apex < col.start || apex >= col.end) {
             y = next;
@@ -630,7 +612,7 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
     arms.capacity = c.capacity;
     const LineReader reader{runs, true};
     for (int y = z.top; y < z.bottom;) {
-        const Run col = columnRun(runs, cx, y);
+        const Run col = Run::InColumn(runs, cx, y);
         const int next = std::max(col.end, y + 1);
         if (!col.black || col.start < z.top) {
             y = next;
@@ -638,7 +620,7 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
         }
         if (col.end > z.bottom + T)
             return false;
-        const Run row = rowRun(runs, cx, col.start);
+        const Run row = Run::InRow(runs, cx, col.start);
         if (row.length() > 2 * zoneWidth) {
             y = next;
             continue;
@@ -647,7 +629,7 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
         int px = cx, py = col.start + (col.end - col.start) / 2;
         Run pr = col;
         for (int x = cx + 1; x < z.right + W; ++x) {
-            const Run r = columnRun(runs, x, py);
+            const Run r = Run::InColumn(runs, x, py);
             if (!r.black)
                 break;
             px = x;
@@ -865,18 +847,18 @@ bool FindTenutoLine(const CPageRecognizer& recognizer, const TRect16& zoneIn, in
         overLeft + overRight > 2 * m)
         return false;
     for (int y = bandTop; y <= bandBottom; ++y) {
-        const Run r = rowRun(runs, centre, y);
+        const Run r = Run::InRow(runs, centre, y);
         if (!r.black || r.length() > 2 * W || r.start < x0 - m || r.end - 1 > x1 + m)
             return false;
     }
     const int bandMiddle = (bandTop + bandBottom) / 2;
     for (int x = x0; x <= x1; ++x) {
-        const Run r = columnRun(runs, x, bandMiddle);
+        const Run r = Run::InColumn(runs, x, bandMiddle);
         if (!r.black || r.length() > 2 * T / 3 || r.start < bandTop - m || r.end - 1 > bandBottom + m)
             return false;
     }
     for (int y : {bandTop, bandBottom}) {
-        const Run left = rowRun(runs, x0, y), right = rowRun(runs, x1, y);
+        const Run left = Run::InRow(runs, x0, y), right = Run::InRow(runs, x1, y);
         if ((left.black && left.start < x0 - m) || (right.black && right.end - 1 > x1 + m))
             return false;
     }
@@ -932,7 +914,7 @@ bool FindDownBow(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
             continue;
         const int barMiddle = barTop + barHeight / 2;
         auto legAt = [&](int x) {
-            const Run r = columnRun(runs, x, barMiddle);
+            const Run r = Run::InColumn(runs, x, barMiddle);
             return r.black && r.end > barTop + 2 * barHeight ? r.end : -1;
         };
         int leftLeg = -1, leftBottom = -1;
@@ -947,7 +929,7 @@ bool FindDownBow(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
             continue;
         bool third = false;
         for (int x = leftLeg + 1; x < rightLeg && !third; ++x) {
-            const Run r = columnRun(runs, x, barMiddle);
+            const Run r = Run::InColumn(runs, x, barMiddle);
             third = r.black && (r.end > barTop + 2 * barHeight || r.start < barTop - barHeight);
         }
         if (third)

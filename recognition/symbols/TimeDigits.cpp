@@ -1,6 +1,7 @@
 #include "recognition/symbols/TimeDigits.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/PixelRun.h"
 #include "recognition/symbols/SignProfiles.h"
 
 #include <algorithm>
@@ -72,25 +73,7 @@ struct Projector
     }
 };
 
-struct RowRun
-{
-    int start = 0, end = 0;
-    bool black = false;
-};
-
-RowRun rowRun(const CRunLengthImage& runs, int x, int y)
-{
-    RowRun r;
-    r.black = runs.FindRunInRow(x, y, r.start, r.end) == 0;
-    return r;
-}
-
-RowRun columnRun(const CRunLengthImage& runs, int x, int y)
-{
-    RowRun r;
-    r.black = runs.FindRunInColumn(x, y, r.start, r.end) == 0;
-    return r;
-}
+using RowRun = TPixelRun;
 
 struct Wall
 {
@@ -165,14 +148,14 @@ void TrimDigitRows(const CPageRecognizer& recognizer, TRect16& box)
         int y = from, lines = 0;
         skipped = 0;
         while (y >= box.top && y < box.bottom && lines < lineLimit) {
-            const RowRun run = rowRun(runs, xm, y);
+            const RowRun run = RowRun::InRow(runs, xm, y);
             if (!(run.black && run.start <= l && run.end >= r))
                 break;
             ++lines;
             y += step;
         }
         while (y >= box.top && y < box.bottom) {
-            const RowRun run = rowRun(runs, xm, y);
+            const RowRun run = RowRun::InRow(runs, xm, y);
             if (run.black || run.start > l || run.end < r)
                 break;
             y += step;
@@ -197,11 +180,11 @@ void TrimDigitColumns(const CPageRecognizer& recognizer, TRect16& box)
         return;
     const int yU = t + h / 4, yL = b - h / 4, e = (h + 4) / 8, ym = (t + b) / 2;
     const auto whiteUpper = [&](int x) {
-        const RowRun run = columnRun(runs, x, yU);
+        const RowRun run = RowRun::InColumn(runs, x, yU);
         return !run.black && run.start < t + e && run.end > ym - e;
     };
     const auto whiteLower = [&](int x) {
-        const RowRun run = columnRun(runs, x, yL);
+        const RowRun run = RowRun::InColumn(runs, x, yL);
         return !run.black && run.start < ym + e && run.end > b - e;
     };
     const auto white = [&](int x) { return whiteUpper(x) && whiteLower(x); };
@@ -239,11 +222,11 @@ void TrimDigitSides(const CPageRecognizer& recognizer, TRect16& box, int middle)
     for (int y = box.top; y < box.bottom; ++y) {
         if (y - box.top < margin || box.bottom - 1 - y < margin || std::abs(y - middle) < margin)
             continue;
-        const RowRun first = rowRun(runs, box.left, y);
+        const RowRun first = RowRun::InRow(runs, box.left, y);
         const int ink = first.black ? box.left : first.end;
         if (ink >= box.right)
             continue;
-        const RowRun last = rowRun(runs, box.right - 1, y);
+        const RowRun last = RowRun::InRow(runs, box.right - 1, y);
         const int end = last.black ? box.right : last.start;
         left = std::min(left, ink);
         right = std::max(right, end);
@@ -323,7 +306,7 @@ int ClassifyDigit(const CPageRecognizer& recognizer, const TRect16& box, std::in
             int previous = -1, falls = 0, rises = 0;
             bool black = false;
             for (int y = middle + 2; y < b && y < middle + 2 + 128; ++y) {
-                const RowRun run = rowRun(runs, l, y);
+                const RowRun run = RowRun::InRow(runs, l, y);
                 black = black || run.black;
                 const int margin = black ? 0 : run.end - l;
                 if (previous >= 0) {
@@ -481,15 +464,15 @@ int TraceDigitCavity(const CPageRecognizer& recognizer, const TRect16& half, int
     const int ys = y0 - h / 2;
     const int xm = (l + r) / 2;
     int probe = xm;
-    const RowRun at = rowRun(runs, xm, ys);
+    const RowRun at = RowRun::InRow(runs, xm, ys);
     if (at.black) {
         if (at.start <= l + 1 && at.end >= r - 1)
             return kNone;
-        const RowRun leftWhite = rowRun(runs, at.start - 1, ys);
+        const RowRun leftWhite = RowRun::InRow(runs, at.start - 1, ys);
         if (at.start > l + 1 && leftWhite.start > l) {
             probe = (leftWhite.start + leftWhite.end) / 2;
         } else if (at.end < r - 1) {
-            const RowRun rightWhite = rowRun(runs, at.end, ys);
+            const RowRun rightWhite = RowRun::InRow(runs, at.end, ys);
             if (rightWhite.end >= r)
                 return kNone;
             probe = (rightWhite.start + rightWhite.end) / 2;
@@ -502,22 +485,22 @@ int TraceDigitCavity(const CPageRecognizer& recognizer, const TRect16& half, int
     {
         int steps = 0;
         int yy = y0;
-        while (yy > t && steps < h / 4 && !columnRun(runs, probe, yy).black)
+        while (yy > t && steps < h / 4 && !RowRun::InColumn(runs, probe, yy).black)
             --yy, ++steps;
-        if (columnRun(runs, probe, yy).black)
+        if (RowRun::InColumn(runs, probe, yy).black)
             y = yy;
         else if (yy <= t)
             y = t;
         else
             y = y0;
-        while (y > t && columnRun(runs, probe, y).black)
+        while (y > t && RowRun::InColumn(runs, probe, y).black)
             --y;
     }
     int ceiling = t - 1;
     int traceProbe = probe;
     int topStart = -1, topEnd = -1;
     for (int row = y; row >= t; --row) {
-        const RowRun run = rowRun(runs, traceProbe, row);
+        const RowRun run = RowRun::InRow(runs, traceProbe, row);
         if (run.black) {
             ceiling = row;
             break;
@@ -537,7 +520,7 @@ int TraceDigitCavity(const CPageRecognizer& recognizer, const TRect16& half, int
     traceProbe = topStart >= 0 ? (topStart + topEnd) / 2 : probe;
     int edgeHits = 0;
     for (int row = ceiling + 1; row < b && row <= ceiling + 128; ++row) {
-        const RowRun run = rowRun(runs, traceProbe, row);
+        const RowRun run = RowRun::InRow(runs, traceProbe, row);
         if (run.black)
             break;
         if (run.start <= l)
@@ -545,22 +528,22 @@ int TraceDigitCavity(const CPageRecognizer& recognizer, const TRect16& half, int
         if (run.end >= r)
             return 3;
         Wall a, bw;
-        const RowRun leftBlack = rowRun(runs, run.start - 1, row);
+        const RowRun leftBlack = RowRun::InRow(runs, run.start - 1, row);
         a.start = leftBlack.start;
         a.end = run.start;
-        const RowRun beyondLeft = rowRun(runs, a.start - 1, row);
+        const RowRun beyondLeft = RowRun::InRow(runs, a.start - 1, row);
         if (!beyondLeft.black && beyondLeft.start > l)
-            a.start = rowRun(runs, beyondLeft.start - 1, row).start;
+            a.start = RowRun::InRow(runs, beyondLeft.start - 1, row).start;
         if (a.start < l) {
             a.start = l;
             ++edgeHits;
         }
-        const RowRun rightBlack = rowRun(runs, run.end, row);
+        const RowRun rightBlack = RowRun::InRow(runs, run.end, row);
         bw.start = run.end;
         bw.end = rightBlack.end;
-        const RowRun beyondRight = rowRun(runs, bw.end, row);
+        const RowRun beyondRight = RowRun::InRow(runs, bw.end, row);
         if (!beyondRight.black && beyondRight.end < r)
-            bw.end = rowRun(runs, beyondRight.end, row).end;
+            bw.end = RowRun::InRow(runs, beyondRight.end, row).end;
         bw.start = std::clamp(bw.start, l, r);
         bw.end = std::clamp(bw.end, l, r);
         A.push_back(a);
@@ -662,7 +645,7 @@ bool fiveTest(const CRunLengthImage& runs, const CPageRecognizer& recognizer, co
     bool openRight = false;
     const int column = (l + r + 1) / 2 - 1;
     for (int y = t + (h + 2) / 4 - 2; y <= t + (h + 2) / 4 + 2 && !openRight; ++y) {
-        const RowRun run = rowRun(runs, column, y);
+        const RowRun run = RowRun::InRow(runs, column, y);
         openRight = !run.black && run.start > l && run.end >= r;
     }
     if (!openRight)
@@ -680,7 +663,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
     // The top row: where the white at the last column reaches furthest left.
     int yT = t, leftmost = r - 1;
     for (int y = t; y <= t + (h + 5) / 10 && y < b; ++y) {
-        const RowRun run = rowRun(runs, r - 1, y);
+        const RowRun run = RowRun::InRow(runs, r - 1, y);
         if (run.black)
             continue;
         if (run.start < leftmost) {
@@ -694,7 +677,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
     const int diagonal = l + (3 * w + 4) / 8;
     int yD = -1;
     for (int y = yT; y < ym; ++y) {
-        const RowRun run = rowRun(runs, r - 1, y);
+        const RowRun run = RowRun::InRow(runs, r - 1, y);
         if (!run.black) {
             if (run.start > diagonal) {
                 yD = y;
@@ -704,7 +687,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
         }
         if (run.start > diagonal && run.end > r + (w + 2) / 4)
             continue;
-        if (run.start > diagonal && rowRun(runs, run.start - 1, y).start > diagonal) {
+        if (run.start > diagonal && RowRun::InRow(runs, run.start - 1, y).start > diagonal) {
             yD = y;
             break;
         }
@@ -713,7 +696,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
         return 0;
     int start = -1;
     for (int y = yD + 1; y < ym; ++y) {
-        const RowRun run = rowRun(runs, l + (3 * w + 2) / 4, y);
+        const RowRun run = RowRun::InRow(runs, l + (3 * w + 2) / 4, y);
         const bool whiteAcross = !run.black && run.start <= l && run.end >= r;
         const bool blackAcross =
             run.black && ((run.start <= l && run.end >= r) || run.start <= l - w / 4 || run.end >= r + w / 4);
@@ -729,7 +712,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
     std::vector<int> right, left;
     int probe = r - 1;
     for (int y = start; y < ym && int(right.size()) < 128; ++y) {
-        const RowRun run = rowRun(runs, probe, y);
+        const RowRun run = RowRun::InRow(runs, probe, y);
         int entry = 0;
         if (!run.black) {
             entry = run.start;
@@ -737,7 +720,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
             const int dl = probe - run.start, dr = run.end - probe;
             if (std::min(dl, dr) >= (w + 2) / 4)
                 break;
-            entry = dl >= dr ? run.end : rowRun(runs, run.start - 1, y).start;
+            entry = dl >= dr ? run.end : RowRun::InRow(runs, run.start - 1, y).start;
         }
         if (entry < l) {
             right.push_back(l);
@@ -747,7 +730,7 @@ int fourTest(const CRunLengthImage& runs, const TRect16& box, int ym)
         }
     }
     for (int y = start; y < ym && int(left.size()) < 128; ++y) {
-        const RowRun run = rowRun(runs, l, y);
+        const RowRun run = RowRun::InRow(runs, l, y);
         left.push_back(run.black ? r : std::min(run.end, r));
     }
     if (right.size() < 4)

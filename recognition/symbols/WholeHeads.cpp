@@ -1,6 +1,7 @@
 #include "recognition/symbols/WholeHeads.h"
 
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/PixelRun.h"
 #include "recognition/symbols/ShapeMoments.h"
 #include "recognition/symbols/SignProfiles.h"
 
@@ -10,33 +11,13 @@
 
 namespace {
 
-struct Run
-{
-    int start = 0, end = 0;
-    bool black = false;
-    int length() const { return end - start; }
-    int middle() const { return (start + end) / 2; }
-};
-
-Run rowRun(const CRunLengthImage& runs, int x, int y)
-{
-    Run r;
-    r.black = runs.FindRunInRow(x, y, r.start, r.end) == 0;
-    return r;
-}
-
-Run columnRun(const CRunLengthImage& runs, int x, int y)
-{
-    Run r;
-    r.black = runs.FindRunInColumn(x, y, r.start, r.end) == 0;
-    return r;
-}
+using Run = TPixelRun;
 
 } // namespace
 
 int TWholeHeadFinder::columnRunLength(int x, int y, bool& black) const
 {
-    const Run r = columnRun(m_runs, x, y);
+    const Run r = Run::InColumn(m_runs, x, y);
     black = r.black;
     return r.length();
 }
@@ -62,7 +43,7 @@ bool TWholeHeadFinder::FindStemlessHeads(TRect16& blob, int stave)
     const int x0 = blob.left, x1 = blob.right;
     int y = blob.top;
     while (y < blob.bottom) {
-        const Run r = rowRun(m_runs, x0, y);
+        const Run r = Run::InRow(m_runs, x0, y);
         if (r.black || r.start > x0 || r.end < x1)
             break;
         ++y;
@@ -143,14 +124,14 @@ void TWholeHeadFinder::TrimBandRows(TRect16& band) const
     const auto trim = [&](int h, auto rowOf) {
         int k = 0;
         for (int i = 0; i < h / 2; ++i) {
-            const Run r = rowRun(m_runs, x0, rowOf(i));
+            const Run r = Run::InRow(m_runs, x0, rowOf(i));
             if (r.black || r.end - x0 <= w / 2)
                 break;
             k = i + 1;
         }
         if (k == 0)
             for (int i = 0; i < h / 2; ++i) {
-                const Run r = rowRun(m_runs, x1 - 1, rowOf(i));
+                const Run r = Run::InRow(m_runs, x1 - 1, rowOf(i));
                 if (r.black || x1 - r.start <= w / 2)
                     break;
                 k = i + 1;
@@ -203,7 +184,7 @@ void TWholeHeadFinder::TrimBandColumns(TRect16& band) const
     // Right edge outward.
     const int top = band.top, bottom = band.bottom;
     const auto clipped = [&](int x) {
-        const Run r = columnRun(m_runs, x, ym);
+        const Run r = Run::InColumn(m_runs, x, ym);
         black = r.black;
         return std::min(r.end, bottom) - std::max(r.start, top);
     };
@@ -258,7 +239,7 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
     int probe = (band.left + band.right) / 2;
     int added = 0;
     while (band.bottom < height) {
-        const Run r = rowRun(m_runs, probe, band.bottom);
+        const Run r = Run::InRow(m_runs, probe, band.bottom);
         if (r.black || !inside(r))
             break;
         ++band.bottom;
@@ -266,9 +247,9 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
         probe = r.middle();
     }
     if (added > 0) {
-        probe = rowRun(m_runs, probe, band.bottom).middle();
+        probe = Run::InRow(m_runs, probe, band.bottom).middle();
         while (band.bottom + 1 < height) {
-            const Run r = rowRun(m_runs, probe, band.bottom + 1);
+            const Run r = Run::InRow(m_runs, probe, band.bottom + 1);
             if (!r.black || !inside(r))
                 break;
             ++band.bottom;
@@ -279,7 +260,7 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
         return;
     probe = (band.left + band.right) / 2;
     while (band.top > 0) {
-        const Run r = rowRun(m_runs, probe, band.top);
+        const Run r = Run::InRow(m_runs, probe, band.top);
         if (r.black || !inside(r))
             break;
         --band.top;
@@ -293,7 +274,7 @@ int TWholeHeadFinder::FindCrossingBar(const TRect16& band)
     const int ym = (band.top + band.bottom) / 2, h = band.bottom - band.top;
     const int xm = (band.left + band.right) / 2;
     const auto across = [&](int y) {
-        const Run r = rowRun(m_runs, xm, y);
+        const Run r = Run::InRow(m_runs, xm, y);
         return r.black && r.start <= band.left && r.end >= band.right;
     };
     for (int d = 0; d <= h / 4; ++d)
@@ -323,7 +304,7 @@ int TWholeHeadFinder::MeasureOpeningWidth(const TRect16& rect, int& left, int& r
     int spanTop = 0, spanBottom = 0;
     bool started = false;
     for (int x = xm; x < rect.right; ++x) {
-        const Run r = columnRun(m_runs, x, ym);
+        const Run r = Run::InColumn(m_runs, x, ym);
         if (!r.black)
             continue;
         if (!started) {
@@ -347,12 +328,12 @@ int TWholeHeadFinder::MeasureOpeningWidth(const TRect16& rect, int& left, int& r
     }
     int widest = 0, sum = 0, thinRows = 0;
     for (int y = spanTop; y < spanBottom; ++y) {
-        const Run r = rowRun(m_runs, xm, y);
+        const Run r = Run::InRow(m_runs, xm, y);
         if (r.black)
             continue;
         const int width = r.length();
         sum += width;
-        if (rowRun(m_runs, r.start - 1, y).length() < 5)
+        if (Run::InRow(m_runs, r.start - 1, y).length() < 5)
             ++thinRows;
         if (width > widest) {
             widest = width;
@@ -372,19 +353,19 @@ int TWholeHeadFinder::MeasureOpeningHeight(const TRect16& rect, int& top, int& b
 {
     const int xm = (rect.left + rect.right) / 2;
     int ym = (rect.top + rect.bottom) / 2;
-    Run row = rowRun(m_runs, xm, ym);
+    Run row = Run::InRow(m_runs, xm, ym);
     while (row.black) {
         if (++ym >= rect.bottom) {
             rise = 0;
             return 0;
         }
-        row = rowRun(m_runs, xm, ym);
+        row = Run::InRow(m_runs, xm, ym);
     }
     int tallest = 0, rises = 0;
     int previousTop = rect.top;
     const int from = std::max(row.start, int(rect.left)), to = std::min(row.end, int(rect.right));
     for (int x = from; x < to; ++x) {
-        const Run c = columnRun(m_runs, x, ym);
+        const Run c = Run::InColumn(m_runs, x, ym);
         const int t = std::max(c.start, int(rect.top)), b = std::min(c.end, int(rect.bottom));
         if (t < previousTop)
             ++rises;
@@ -411,7 +392,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
         m_openHeight = MeasureOpeningHeight(band, t, b, m_rise);
         const int xm = (x0 + x1) / 2;
         for (const int y : {y0 + 1, y1 - 1}) {
-            const Run run = rowRun(m_runs, xm, y);
+            const Run run = Run::InRow(m_runs, xm, y);
             if (!run.black && run.start > x0 && run.end < x1 && run.length() > 0.4 * (x1 - x0)) {
                 m_openWidth = 65535;
                 return 0;
@@ -444,11 +425,11 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             break;
         if (x < limitL)
             continue;
-        Run piece = columnRun(m_runs, x, m_barRow);
+        Run piece = Run::InColumn(m_runs, x, m_barRow);
         if (rightSide && !piece.black) {
-            piece = columnRun(m_runs, x, piece.end);
+            piece = Run::InColumn(m_runs, x, piece.end);
             if (!piece.black)
-                piece = columnRun(m_runs, x, columnRun(m_runs, x, m_barRow).start - 1);
+                piece = Run::InColumn(m_runs, x, Run::InColumn(m_runs, x, m_barRow).start - 1);
         }
         if (!piece.black || piece.length() > largest || piece.start <= y0 || piece.end >= y1)
             continue;
@@ -458,7 +439,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             limitR = x + reach;
         };
         if (!upper) {
-            const Run above = columnRun(m_runs, x, piece.start - 1);
+            const Run above = Run::InColumn(m_runs, x, piece.start - 1);
             if (above.start >= y0) {
                 if (!measurePart(limitL, above.start, limitR, piece.start, riseU)) {
                     m_openHeight = 0;
@@ -470,7 +451,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             }
         }
         if (!lower) {
-            const Run below = columnRun(m_runs, x, piece.end);
+            const Run below = Run::InColumn(m_runs, x, piece.end);
             if (below.end <= y1) {
                 if (!measurePart(limitL, piece.end, limitR, below.end, riseL)) {
                     m_openHeight = 0;
@@ -532,11 +513,11 @@ int TWholeHeadFinder::CountRowRuns(const TRect16& band) const
         int count = 0;
         int x = band.left;
         while (x < band.right && count < 3) {
-            const Run r = rowRun(m_runs, x, y);
+            const Run r = Run::InRow(m_runs, x, y);
             const int end = std::min(std::max(r.end, x + 1), int(band.right));
             if (r.black) {
                 const int s = std::max(r.start, int(band.left));
-                const int columnInk = columnRun(m_runs, (s + end) / 2, y).length();
+                const int columnInk = Run::InColumn(m_runs, (s + end) / 2, y).length();
                 const bool skip =
                     (end - s < 3 && columnInk <= tall) || (middleRow && m_bar && columnInk <= tall);
                 if (!skip) {
@@ -589,7 +570,7 @@ int TWholeHeadFinder::CountLedgerLines(const TRect16& band) const
     int count = 0;
     bool inLine = false;
     for (int y = std::max<int>(search.top, 0); y < search.bottom && count < limit; ++y) {
-        const Run a = rowRun(m_runs, search.left + 1, y), b = rowRun(m_runs, search.right - 2, y);
+        const Run a = Run::InRow(m_runs, search.left + 1, y), b = Run::InRow(m_runs, search.right - 2, y);
         const bool line = a.black && b.black && a.length() >= w / 4 && b.length() >= w / 4;
         if (line && !inLine)
             ++count;
