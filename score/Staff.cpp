@@ -855,6 +855,26 @@ void CStaff::RelinkDynamics()
     DeriveDynamicsLinks();
 }
 
+void CStaff::RemoveRedundantKeySignatures()
+{
+    CKeySignatureChunk* inForce = nullptr;
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+        CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
+        if (!key || !key->IsOwnedBy(measure))
+            continue;
+        if (!inForce || inForce->GetCount() != key->GetCount() || inForce->GetKind() != key->GetKind()) {
+            inForce = key;
+            continue;
+        }
+        // The repeat's measures go to the key in force; the last one out deletes the repeat.
+        for (CMeasure* governed : std::vector<CMeasure*>(key->GetMeasures().measures())) {
+            key->RemoveMeasure(governed, true, nullptr);
+            inForce->AddMeasure(governed);
+        }
+    }
+    RelinkKeySignatures();
+}
+
 void CStaff::RemoveRedundantClefs(CUndoTransaction* transaction)
 {
     m_clefPropagation = false;

@@ -202,6 +202,8 @@ public:
     void DeriveClefLinks();
     void UpdateClefLinks();
     void RelinkKeySignatures();
+    // Key signatures that only repeat the one in force go, without undo (an import's tidying).
+    void RemoveRedundantKeySignatures();
     // Every measure's redundant clefs go, with propagation off meanwhile; then the links are derived again.
     void RemoveRedundantClefs(CUndoTransaction* transaction);
     void ClearDynamicsLinks();

@@ -272,8 +272,17 @@ void CNiffImport::convert()
                 complete = false;
                 break;
             }
+            // NIFF staves pair, in file order, with the staves shown in this line.
+            m_builder->ResetStaff();
+            m_reader.SeekStaff(cursor, -4);
+            while (m_builder->NextStaff() && m_reader.SeekStaff(cursor, -2) >= 0)
+                convertStaff(cursor);
         }
     }
+    // Ties wait for the whole score: a tie may end in the next line.
+    if (complete)
+        flushTies();
+    m_tieBegs.Clear();
     m_reader.CloseCursor(cursor);
 }
 
@@ -365,6 +374,7 @@ bool CNiffImport::importBarlines(int cursor)
     std::vector<Record> records;
     std::int64_t measureStart = 0, current = 0;
     int n = 0, dotsBefore = 0;
+    bool previousWasMeasureStart = false, early = false;
     m_reader.SeekStaff(cursor, 0);
     for (NiffPos c = m_reader.NextChunkInStaff(cursor, 0); c != kNiffNone;
          c = m_reader.NextChunkInStaff(cursor, 0)) {
@@ -383,7 +393,9 @@ bool CNiffImport::importBarlines(int cursor)
                 current = measureStart + x;
                 n = 0;
                 dotsBefore = 0;
+                early = early || (previousWasMeasureStart && x == 0);
             }
+            previousWasMeasureStart = type == 1;
         } else if (m_reader.IsId(c, "barl")) {
             if (n == 0)
                 records.push_back({current, dotsBefore});
@@ -403,6 +415,13 @@ bool CNiffImport::importBarlines(int cursor)
             }
         }
     }
+    // A writer that puts a measure's first event at its start leaves the barlines between the measures
+    // unplaced: they go midway between the last event before and the next measure's start.
+    if (records.size() > 1 && early) {
+        std::vector<std::int64_t> xs = adjustBarlines(cursor, records.size());
+        for (std::size_t i = 0; i + 1 < records.size(); ++i)
+            records[i].x = xs[i];
+    }
     m_builder->ResetStaff();
     const NiffRect niff = m_reader.GetStaffRect(cursor);
     const NiffRect* built = m_builder->GetStaffRect(0);
@@ -414,4 +433,48 @@ bool CNiffImport::importBarlines(int cursor)
     }
     m_reader.SeekStaff(cursor, -4);
     return true;
+}
+
+std::vector<std::int64_t> CNiffImport::adjustBarlines(int cursor, std::size_t count)
+{
+    // For each barline but the last: the largest last-event x before it and the smallest next start.
+    std::vector<std::pair<std::int64_t, std::int64_t>> pairs(count - 1,
+                                                             {0, std::numeric_limits<std::int32_t>::max()});
+    const int probe = m_reader.CloneCursor(cursor);
+    if (probe >= 0) {
+        m_reader.SeekStaff(probe, -4);
+        while (m_reader.SeekStaff(probe, -2) >= 0) {
+            std::int64_t measureStart = 0, slice = 0, lastEvent = 0;
+            std::size_t starts = 0;
+            m_reader.NextChunkInStaff(probe, -4);
+            for (NiffPos c = m_reader.NextChunkInStaff(probe, 0); c != kNiffNone;
+                 c = m_reader.NextChunkInStaff(probe, 0)) {
+                if (m_reader.IsId(c, "tmsl")) {
+                    std::int32_t x = 0, y = 0;
+                    m_reader.GetChunkPlacement(c, x, y);
+                    std::uint8_t type = 0;
+                    m_reader.ChunkU8(c, 0, type);
+                    if (type != 1) {
+                        slice = measureStart + x;
+                        continue;
+                    }
+                    measureStart += x;
+                    slice = measureStart;
+                    if (starts > 0 && starts - 1 < pairs.size()) {
+                        auto& pair = pairs[starts - 1];
+                        pair.first = std::max(pair.first, lastEvent);
+                        pair.second = std::min(pair.second, measureStart);
+                    }
+                    ++starts;
+                } else if (m_reader.IsId(c, "stem") || m_reader.IsId(c, "rest")) {
+                    lastEvent = slice;
+                }
+            }
+        }
+        m_reader.CloseCursor(probe);
+    }
+    std::vector<std::int64_t> xs;
+    for (const auto& [last, next] : pairs)
+        xs.push_back((last + next) >> 1);
+    return xs;
 }

@@ -776,6 +776,14 @@ NiffPos CNiffRead::NextChunkInStaff(int cursor, int code)
     return c.chunk;
 }
 
+NiffPos CNiffRead::PeekNextChunkInStaff(int cursor) const
+{
+    if (!validCursor(cursor) || m_cursors[cursor].staff < 0 || m_cursors[cursor].chunk == kNiffNone)
+        return kNiffNone;
+    const Cursor& c = m_cursors[cursor];
+    return NextInList(m_staves[static_cast<size_t>(c.staff)].list, c.chunk);
+}
+
 NiffPos CNiffRead::GetChunk(int cursor) const
 {
     return validCursor(cursor) ? m_cursors[cursor].chunk : kNiffNone;

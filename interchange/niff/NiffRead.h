@@ -113,6 +113,8 @@ public:
     int SeekStaff(int cursor, int code);
     NiffPos NextChunkInStaff(int cursor, int code);
     NiffPos GetChunk(int cursor) const;
+    // The chunk after the cursor's in its staff, without moving the cursor.
+    NiffPos PeekNextChunkInStaff(int cursor) const;
     void GetPageSize(int cursor, std::int32_t& width, std::int32_t& height) const;
     NiffRect GetSystemRect(int cursor) const;
     NiffRect GetStaffRect(int cursor) const;

@@ -143,6 +143,15 @@ protected:
     CDocTemplate* scoreTemplate() const { return app->GetTemplateByMask(TEMPLATE_SCORE); }
     CDocTemplate* midiTemplate() const { return app->GetTemplateByMask(TEMPLATE_MIDI); }
     CDocTemplate* imageTemplate() const { return app->GetTemplateByMask(TEMPLATE_IMAGE); }
+    // The first view of the first open score, the main window sized for a picture first.
+    CView* firstScoreView(int width, int height) const
+    {
+        frame()->widget()->resize(width, height);
+        POSITION pos = scoreTemplate()->GetFirstDocPosition();
+        CDocument* doc = pos ? scoreTemplate()->GetNextDoc(pos) : nullptr;
+        POSITION views = doc ? doc->GetFirstViewPosition() : nullptr;
+        return views ? doc->GetNextView(views) : nullptr;
+    }
     static CFrameWnd* frameOf(CDocument* doc)
     {
         POSITION pos = doc->GetFirstViewPosition();

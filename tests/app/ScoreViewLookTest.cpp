@@ -39,12 +39,7 @@ TEST_F(ScoreViewLook, TheScoreWindowAtTwoZoomsWithASelectionAndThePreview)
     std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
     ASSERT_TRUE(start({path}));
     ASSERT_NE(frame(), nullptr);
-    frame()->widget()->resize(1000, 760);
-    POSITION pos = scoreTemplate()->GetFirstDocPosition();
-    CDocument* doc = scoreTemplate()->GetNextDoc(pos);
-    ASSERT_NE(doc, nullptr);
-    POSITION views = doc->GetFirstViewPosition();
-    auto* view = dynamic_cast<CVelmora4View*>(doc->GetNextView(views));
+    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->GetCursor(), nullptr);
     QCoreApplication::processEvents();

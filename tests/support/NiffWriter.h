@@ -176,6 +176,9 @@ struct NiffFileDesc
     std::vector<NiffPartDesc> parts = {{"Piano", "Pno.", 0}};
     std::vector<NiffFontDesc> fonts;
     std::string title, composer, software;
+    // Strings for the chunks of the staves (texts, chord names), first in the string table: see
+    // stringOffset.
+    std::vector<std::string> strings;
     std::vector<NiffPageDesc> pages;
 };
 
@@ -197,6 +200,35 @@ inline NiffNode repeatDots()
     return chunk("rept", be16(10));
 }
 
+// The offset of the file's string i in its string table.
+inline std::size_t stringOffset(const std::vector<std::string>& strings, std::size_t i)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < i && k < strings.size(); ++k)
+        at += strings[k].size() + 1;
+    return at;
+}
+
+// Rhythm chunks; placements are relative to the time-slice.
+inline NiffNode stem(std::vector<NiffTag> tags = {})
+{
+    return chunk("stem", {}, std::move(tags));
+}
+inline NiffNode note(int shape, int step, std::vector<NiffTag> tags = {})
+{
+    return chunk("note", {static_cast<std::uint8_t>(shape), static_cast<std::uint8_t>(step), 0, 1, 0, 4},
+                 std::move(tags));
+}
+inline NiffNode rest(int shape, std::vector<NiffTag> tags = {})
+{
+    return chunk("rest", {static_cast<std::uint8_t>(shape), 4, 0, 1, 0, 4}, std::move(tags));
+}
+// A tag of raw bytes (tag 45's six bytes, say).
+inline NiffTag tagBytes(std::uint8_t id, Bytes data)
+{
+    return NiffTag{id, std::move(data)};
+}
+
 inline Bytes writeNiff(const NiffFileDesc& d, NiffFieldMap* fields = nullptr)
 {
     // String table: every string appended with its NUL.
@@ -207,6 +239,8 @@ inline Bytes writeNiff(const NiffFileDesc& d, NiffFieldMap* fields = nullptr)
         table.push_back(0);
         return at;
     };
+    for (const std::string& text : d.strings)
+        addString(text);
     const int w = d.longOffsets ? 4 : 2;
     auto offsetBytes = [w](std::size_t at) {
         Bytes b;
@@ -237,9 +271,38 @@ inline Bytes writeNiff(const NiffFileDesc& d, NiffFieldMap* fields = nullptr)
     nnfo[11] = static_cast<std::uint8_t>(d.absoluteUnits);
     const std::size_t partLength = d.longOffsets ? 14 : 10;
     const std::size_t fontLength = d.longOffsets ? 11 : 9;
-    const std::vector<std::pair<std::string, std::size_t>> lengths = {
-        {"part", partLength}, {"fntd", fontLength}, {"pghd", 0}, {"sthd", 0}, {"tmsl", 5},
-        {"barl", 1},          {"rept", 2},          {"stem", 0}, {"note", 0}, {"rest", 0}};
+    const std::vector<std::pair<std::string, std::size_t>> lengths = {{"part", partLength},
+                                                                      {"fntd", fontLength},
+                                                                      {"pghd", 0},
+                                                                      {"sthd", 0},
+                                                                      {"tmsl", 5},
+                                                                      {"barl", 1},
+                                                                      {"rept", 2},
+                                                                      {"stem", 0},
+                                                                      {"note", 6},
+                                                                      {"rest", 6},
+                                                                      {"beam", 2},
+                                                                      {"acdl", 2},
+                                                                      {"augd", 0},
+                                                                      {"artc", 2},
+                                                                      {"pren", 1},
+                                                                      {"tmlo", 1},
+                                                                      {"tie ", 0},
+                                                                      {"slur", 0},
+                                                                      {"tupl", 0},
+                                                                      {"ornm", 2},
+                                                                      {"clef", 3},
+                                                                      {"keys", 1},
+                                                                      {"time", 2},
+                                                                      {"dynm", 1},
+                                                                      {"hrpn", 1},
+                                                                      {"octv", 2},
+                                                                      {"fing", 1},
+                                                                      {"pdlp", 1},
+                                                                      {"text", std::size_t(w)},
+                                                                      {"chrd", std::size_t(w)},
+                                                                      {"tmpo", std::size_t(w) + 6},
+                                                                      {"gtgr", std::size_t(w) + 2}};
     Bytes clt;
     for (const auto& [id, length] : lengths) {
         clt.insert(clt.end(), id.begin(), id.end());
@@ -289,6 +352,54 @@ inline Bytes writeNiff(const NiffFileDesc& d, NiffFieldMap* fields = nullptr)
         pages.push_back(list("page", systems));
     }
     return writeRifx({list("setp", setup), list("data", pages)}, fields);
+}
+
+// One guitar staff with a grid and its chord name, a key, a time, a slur over two beamed eighths, a tie, a
+// dynamic and a text: a little of everything the staff walks read.
+inline NiffFileDesc guitarPiece()
+{
+    NiffFileDesc d;
+    d.parts = {{"Guitar", "Gtr.", 0}};
+    d.strings = {"Am7", "x02010", "dolce"};
+    const auto offset = [&d](std::size_t i) {
+        return be16(static_cast<std::int32_t>(stringOffset(d.strings, i)));
+    };
+    const NiffTag slurId = tagI16(18, {1});
+    NiffStaffDesc staff;
+    staff.x = 150;
+    staff.y = 300;
+    staff.width = 2000;
+    staff.number = 0;
+    staff.chunks = {measureStart(0),
+                    eventSlice(0),
+                    chunk("clef", {1, 2, 0}),
+                    chunk("keys", {1}),
+                    chunk("time", {3, 4}),
+                    eventSlice(400),
+                    chunk("gtgr", cat({Bytes{4, 6}, offset(1)})),
+                    chunk("chrd", offset(0), {tagBytes(3, {'g', 't', 'g', 'r'})}),
+                    chunk("dynm", {5}),
+                    chunk("text", offset(2), {tagI16(1, {0, -20})}),
+                    stem(),
+                    chunk("beam", {0, 1}),
+                    chunk("slur", {}, {slurId, tagI16(28, {2})}),
+                    note(4, 0),
+                    eventSlice(700),
+                    stem(),
+                    chunk("beam", {1, 0}),
+                    chunk("slur", {}, {slurId}),
+                    note(4, 1),
+                    chunk("tie ", {}, {tagI16(18, {2}), tagI16(28, {2})}),
+                    eventSlice(1000),
+                    stem(),
+                    note(3, 1),
+                    eventSlice(1500),
+                    barline(),
+                    barline(2)};
+    NiffPageDesc page;
+    page.systems = {NiffSystemDesc{{staff}}};
+    d.pages = {page};
+    return d;
 }
 
 } // namespace vl::test

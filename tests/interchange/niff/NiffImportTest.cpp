@@ -4,7 +4,9 @@
 #include "interchange/niff/NiffRead.h"
 
 #include "elements/BarlineChunk.h"
+#include "elements/DurationChunk.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/QuestionSink.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -12,6 +14,7 @@
 #include "score/ScoreFile.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/records/InstrumentTemplateTable.h"
 #include "tests/support/NiffWriter.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 using namespace vl::test;
 
@@ -58,11 +62,12 @@ NiffFileDesc piano()
     d.composer = "Nobody";
     NiffPageDesc page;
     NiffSystemDesc first;
-    first.staves = {staff(300, 0,
-                          {measureStart(0), eventSlice(10), eventSlice(33), barline(), measureStart(33),
-                           eventSlice(5), eventSlice(33), barline(), measureStart(33), eventSlice(5),
-                           eventSlice(33), barline(1), barline(2)}),
-                    staff(400, 1)};
+    first.staves = {
+        staff(300, 0,
+              {measureStart(0), eventSlice(10), stem(), note(4, 0), chunk("augd"), eventSlice(33), barline(),
+               measureStart(33), eventSlice(5), rest(4), eventSlice(33), barline(), measureStart(33),
+               eventSlice(5), stem(), note(2, 3), eventSlice(33), barline(1), barline(2)}),
+        staff(400, 1, {measureStart(0), eventSlice(10), rest(2)})};
     NiffSystemDesc second;
     second.staves = {staff(700, 0), staff(800, 1)};
     page.systems = {first, second};
@@ -350,6 +355,27 @@ TEST(NiffImport, PianoFileBecomesAPartWithSystemsSplitAtBarlines)
     EXPECT_EQ(grid.GetSystem(3)->GetMeasureAt(1)->GetParam(1), 3300 * scale - 839 * scale - 1);
     EXPECT_EQ(in.score.GetPart(0)->GetPageTemplates().GetRecognizedPages().size(), 1u);
     EXPECT_EQ(in.score.GetPart(0)->GetPageTemplates().GetRecognizedPages()[0].m_width, 2550 * scale);
+    // The rhythm comes along: a dotted quarter, a quarter rest and a half note above, a whole rest below.
+    const auto element = [&grid](int column, int staff) -> const CDurationChunk* {
+        const auto events = grid.GetSystem(column)->GetMeasureAt(staff)->GetVerticalEvents();
+        return events.size() == 1 ? events[0]->GetVoiceElement(0) : nullptr;
+    };
+    const struct
+    {
+        int column, staff;
+        std::uint32_t tag;
+        int code, dots;
+    } rhythm[] = {{0, 0, vl::makeTag("stem"), 4, 1},
+                  {1, 0, vl::makeTag("rest"), 4, 0},
+                  {2, 0, vl::makeTag("stem"), 2, 0},
+                  {0, 1, vl::makeTag("rest"), 2, 0}};
+    for (const auto& r : rhythm) {
+        const CDurationChunk* e = element(r.column, r.staff);
+        ASSERT_NE(e, nullptr) << r.column << "/" << r.staff;
+        EXPECT_EQ(e->GetTag(), r.tag);
+        EXPECT_EQ(e->GetDurationCode(), r.code);
+        EXPECT_EQ(e->GetDots(), r.dots);
+    }
     const CInstrumentTemplateTable& templates = in.score.GetInstrumentTemplates();
     ASSERT_GE(templates.GetCount(), 1);
     EXPECT_EQ(templates.GetName(templates.GetCount() - 1), CString("Piano"));
@@ -386,6 +412,34 @@ TEST(NiffImport, BarlineCodesGiveKinds)
         EXPECT_EQ(grid.GetSystem(0)->GetNominalWidth(), 50 * 30);
         EXPECT_EQ(grid.GetSystem(0)->GetEndBarline()->GetKind(), c.kind);
     }
+}
+
+TEST(NiffImport, BarlinesOfWritersWithEventsAtMeasureStartsGoMidway)
+{
+    // Each measure's first event stands at its start and each barline at its last event: the barlines
+    // between measures move midway to the next measure's start; the last one stays.
+    NiffFileDesc d = piano();
+    std::vector<NiffNode> chunks;
+    for (int m = 0; m < 3; ++m) {
+        chunks.push_back(measureStart(m == 0 ? 0 : 30));
+        for (int x : {0, 10})
+            for (const NiffNode& n : {eventSlice(x), stem(), note(4, 0)})
+                chunks.push_back(n);
+        chunks.push_back(barline());
+        if (m == 2)
+            chunks.push_back(barline(2));
+    }
+    d.pages[0].systems[0].staves[0].chunks = chunks;
+    Imported in(writeNiff(d));
+    ASSERT_TRUE(in.ok);
+    const CSystemManager& grid = in.score.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 5);
+    const int widths[] = {20, 30, 20};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(grid.GetSystem(c)->GetNominalWidth(), widths[c] * 30) << c;
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(grid.GetSystem(c)->GetMeasureAt(0)->GetVerticalEvents().size(), 2u) << c;
+    EXPECT_EQ(grid.GetSystem(2)->GetEndBarline()->GetKind(), CBarlineChunk::kFinal);
 }
 
 TEST(NiffImport, PartsAreInstrumentTemplatesCutToTheirFields)
@@ -482,22 +536,26 @@ TEST(NiffImport, DamagedFieldsAreRefusedOrImportedCleanly)
     EXPECT_GT(imported, 0);
 }
 
-TEST(NiffImport, ImportedScoreSavesAndReloadsToTheSameBytes)
+TEST(NiffImport, ImportedScoresSaveAndReloadToTheSameBytes)
 {
-    Imported in(writeNiff(piano()));
-    ASSERT_TRUE(in.ok);
-    TempDir dir;
-    CString message;
-    const std::string first = dir.file("first.zar"), second = dir.file("second.zar");
-    ASSERT_TRUE(vl::writeScoreFile(in.score, first.c_str(), message)) << message.str();
-    std::unique_ptr<CScore> again = vl::readScoreFile(first.c_str(), nullptr, message);
-    ASSERT_NE(again, nullptr) << message.str();
-    ASSERT_TRUE(vl::writeScoreFile(*again, second.c_str(), message));
-    // Loading numbers the objects afresh; from then on the bytes hold.
-    std::unique_ptr<CScore> third = vl::readScoreFile(second.c_str(), nullptr, message);
-    ASSERT_NE(third, nullptr);
-    const std::string last = dir.file("third.zar");
-    ASSERT_TRUE(vl::writeScoreFile(*third, last.c_str(), message));
-    EXPECT_EQ(readFile(second), readFile(last));
-    EXPECT_EQ(again->GetPart(0)->GetSystemManager().GetSystemCount(), 4);
+    for (const auto& [name, file, systems] :
+         {std::tuple{"piano", piano(), 4}, std::tuple{"guitar", guitarPiece(), 2}}) {
+        SCOPED_TRACE(name);
+        Imported in(writeNiff(file));
+        ASSERT_TRUE(in.ok);
+        TempDir dir;
+        CString message;
+        const std::string first = dir.file("first.zar"), second = dir.file("second.zar");
+        ASSERT_TRUE(vl::writeScoreFile(in.score, first.c_str(), message)) << message.str();
+        std::unique_ptr<CScore> again = vl::readScoreFile(first.c_str(), nullptr, message);
+        ASSERT_NE(again, nullptr) << message.str();
+        ASSERT_TRUE(vl::writeScoreFile(*again, second.c_str(), message));
+        // Loading numbers the objects afresh; from then on the bytes hold.
+        std::unique_ptr<CScore> third = vl::readScoreFile(second.c_str(), nullptr, message);
+        ASSERT_NE(third, nullptr);
+        const std::string last = dir.file("third.zar");
+        ASSERT_TRUE(vl::writeScoreFile(*third, last.c_str(), message));
+        EXPECT_EQ(readFile(second), readFile(last));
+        EXPECT_EQ(again->GetPart(0)->GetSystemManager().GetSystemCount(), systems);
+    }
 }
