@@ -450,6 +450,10 @@ bool WndHost::mouseEvent(QEvent* event)
 bool WndHost::keyEvent(QEvent* event)
 {
     auto* ke = static_cast<QKeyEvent*>(event);
+    // X11 sends a release before every auto-repeated press while the key is held; the key stays down and
+    // no key-up goes out, so a held key gives one key-up when it is let go.
+    if (event->type() == QEvent::KeyRelease && ke->isAutoRepeat())
+        return true;
     noteModifiers(ke->modifiers());
     const int vk = virtualKeyFromQt(ke->key(), ke->modifiers());
     const bool down = event->type() == QEvent::KeyPress;

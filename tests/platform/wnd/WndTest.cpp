@@ -191,6 +191,29 @@ TEST(CWnd, MouseClickAndKeyPressReachHandlersWithWin32Codes)
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
 }
 
+TEST(CWnd, AHeldKeyRepeatsKeyDownsAndGoesUpOnce)
+{
+    // X11 sends a release before every auto-repeated press; the key stays down through them.
+    Recorder w;
+    create(w);
+    QWidget* q = w.widget();
+    send(q, QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+    for (int i = 0; i < 2; ++i) {
+        send(q, QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z", true));
+        EXPECT_LT(GetKeyState('Z'), 0);
+        send(q, QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z", true));
+    }
+    send(q, QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z"));
+    std::vector<std::pair<UINT, WORD>> keys; // message, flag word
+    for (const Event& e : w.events)
+        if (e.message == WM_KEYDOWN || e.message == WM_KEYUP)
+            keys.emplace_back(e.message, HIWORD(e.l));
+    const std::vector<std::pair<UINT, WORD>> expected = {
+        {WM_KEYDOWN, 0}, {WM_KEYDOWN, 0x4000}, {WM_KEYDOWN, 0x4000}, {WM_KEYUP, 0xC000}};
+    EXPECT_EQ(keys, expected);
+    EXPECT_GE(GetKeyState('Z'), 0);
+}
+
 TEST(CWnd, DoubleClicksNeedTheClassStyle)
 {
     WNDCLASS wc{};
