@@ -38,6 +38,8 @@ public:
     int FindByKey(DWORD key, DWORD ctrl) const;
     void PressByKey(DWORD key, DWORD ctrl, BOOL down);
 
+    // The picture's size in pixels; empty without one.
+    CSize GetBitmapSize() const { return CSize(m_nWidth, m_nHeight); }
     int GetSelected() const { return m_nSelected; }
     int GetHot() const { return m_nHot; }
     int GetPressed() const { return m_nPressed; }

@@ -12,6 +12,7 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "dialogs/EMFFrame.h"
+#include "dialogs/StepRecWnd.h"
 #include "dialogs/chords/GuchPicker.h"
 #include "host/Paths.h"
 #include "host/SoundHost.h"
@@ -213,7 +214,8 @@ BOOL CVelmora4App::InitInstance()
         GetMidiChannelRouter()->RefreshDevices();
         playback->StartEchoFromSettings();
     }
-    CVLTempoToolBoxSlider::SetTempoSink([](DWORD word, LONG port) { CTimerLibrary::MidiMessage(word, port); });
+    CVLTempoToolBoxSlider::SetTempoSink(
+        [](DWORD word, LONG port) { CTimerLibrary::MidiMessage(word, port); });
 
     bool recognitionOrScan = false;
     if (m_lpCmdLine == "-r" || m_lpCmdLine == "-s") {
@@ -289,7 +291,9 @@ bool CVelmora4App::RouteAppMessage(const MSG& msg)
         CMidiPlayback* playback = GetMidiPlayback();
         return playback && playback->HandleTimerMessage(msg);
     }
-    if (CVirtualDrumKit* kit = GetVirtualDrumKit(); kit && kit->HandleKey(msg))
+    if (TranslateStepKey(msg))
+        return true;
+    if (CVirtualDrumKit* kit = GetVirtualDrumKit(); kit && kit->PreTranslate(msg))
         return true;
     return false;
 }

@@ -16,7 +16,6 @@ class CMidiChannelRouter;
 class CMidiPlayback;
 class CMultiExtDocTemplate;
 class CView;
-class CVirtualDrumKit;
 
 class CVelmora4App : public CWinApp, public IPropertiesOwner
 {
@@ -92,7 +91,6 @@ CMainFrame* GetMainFrame();
 // Program-wide singletons, created on first use and deleted by ExitInstance.
 CMidiPlayback* GetMidiPlayback();
 CMidiChannelRouter* GetMidiChannelRouter();
-CVirtualDrumKit* GetVirtualDrumKit();
 
 // The score of every open score document computes its event times again (the MIDI device settings changed).
 void UpdateAllScoreEventTimes();

@@ -42,6 +42,7 @@ public:
     int GetNestingLevel() const { return m_level; }
     IScoreHost* GetDocument() const { return m_document; }
     std::uint32_t* GetIdCounter() const { return m_counter; }
+    CUndoList* GetUndoList() const { return m_undoList; }
     // When set, score operations run in this score instead of the document's (a score being built aside).
     void SetScoreOverride(CScore* score) { m_scoreOverride = score; }
     CScore* GetScoreOverride() const { return m_scoreOverride; }

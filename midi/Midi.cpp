@@ -3,8 +3,8 @@
 #include "elements/OpMidiDivisionChg.h"
 #include "elements/UndoTransaction.h"
 #include "host/MidiChannelRouting.h"
-#include "host/SoundHost.h"
 #include "host/ScoreHost.h"
+#include "host/SoundHost.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiHints.h"
 #include "midi/MidiInstrument.h"
@@ -557,6 +557,12 @@ void CMidi::StartPlaybackLinear()
 {
     if (IMidiPlayControl* run = GetPlayRun())
         run->Start(true);
+}
+
+bool CMidi::StartRecording(int mode)
+{
+    IMidiPlayControl* run = GetPlayRun(true);
+    return run && run->StartRecording(mode);
 }
 
 void CMidi::PausePlayback()

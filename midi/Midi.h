@@ -141,6 +141,9 @@ public:
     void StartPlayback();
     void StartPlaybackLinear();
     void PausePlayback();
+    // Records into the targets of the song's run (see IMidiPlayControl::StartRecording), attaching the
+    // run and stopping another song's.
+    bool StartRecording(int mode);
     // Stops and rewinds; every instrument then gets its sustain pedal off.
     void StopPlayback();
     // Stops a running playback (not a recording) before the song's structure changes.

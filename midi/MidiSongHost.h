@@ -43,6 +43,9 @@ public:
     virtual bool CanSeekWhilePlaying() const { return false; }
     // Plays (or resumes) the song from the run's position: along the play order, or in plain time order.
     virtual void Start(bool /*linear*/) {}
+    // Records into the run's targets: 0 from the MIDI input devices, 1 the virtual drum kit, 2 step
+    // time. False when recording did not start.
+    virtual bool StartRecording(int /*mode*/) { return false; }
     // Stops playing where it is.
     virtual void Pause() {}
     // The song goes away: the run stops and is destroyed now, or by the playback window when it lets go.

@@ -10,6 +10,7 @@
 #include "midi/PlayOrder.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
+#include "playback/MidiRecorder.h"
 #include "playback/PlaybackConsole.h"
 #include "playback/PlaybackHints.h"
 #include "playback/PlaybackScheduler.h"
@@ -43,6 +44,7 @@ CMidiPlayRun::~CMidiPlayRun()
 {
     if (CMidiPlayback* window = CMidiPlayback::Instance())
         window->ForgetRun(this);
+    m_recorder.reset();
     m_scheduler.reset();
 }
 
@@ -51,6 +53,13 @@ CPlaybackScheduler* CMidiPlayRun::EnsureScheduler()
     if (!m_scheduler)
         m_scheduler = std::make_unique<CPlaybackScheduler>(this);
     return m_scheduler.get();
+}
+
+CMidiRecorder* CMidiPlayRun::EnsureRecorder()
+{
+    if (!m_recorder)
+        m_recorder = std::make_unique<CMidiRecorder>(this);
+    return m_recorder.get();
 }
 
 int CMidiPlayRun::partCount() const
@@ -105,6 +114,21 @@ void CMidiPlayRun::Start(bool linear)
     window->Play();
 }
 
+bool CMidiPlayRun::StartRecording(int mode)
+{
+    CMidiPlayback* window = CMidiPlayback::Instance();
+    if (!window || !m_song)
+        return false;
+    if (window->GetAttachedRun() != this) {
+        window->StopPlayback();
+        window->AttachPlayRun(this);
+    }
+    EnsureScheduler();
+    EnsureRecorder();
+    window->Record(mode);
+    return window->IsRecording();
+}
+
 void CMidiPlayRun::Pause()
 {
     if (IsPlaying())
@@ -136,6 +160,8 @@ void CMidiPlayRun::OnTrackRemoved(const CMidiTrack* track)
 {
     if (m_scheduler)
         m_scheduler->OnTrackRemoved(track);
+    if (m_recorder)
+        m_recorder->RemoveTarget(track);
 }
 
 void CMidiPlayRun::OnTrackAdded(CMidiTrack* track)
@@ -175,10 +201,31 @@ void CMidiPlayRun::PrepareToPlay()
     NotifyPlaybackConsole(nullptr, kConsoleTransport, 0);
 }
 
+void CMidiPlayRun::PrepareRecording(int mode)
+{
+    if (!m_song)
+        return;
+    Rewind();
+    int offset = MapToPlayTime(0, m_song->GetCursorTime());
+    if (offset < 1)
+        offset = EnsureRecorder()->GetCountInOffset(mode);
+    SetPositionTo(offset, false);
+    m_offset = offset;
+    m_position = 0;
+    std::fill(m_partEnds.begin(), m_partEnds.end(), -1);
+    m_recording = true;
+    if (mode != CMidiRecorder::kStepTime)
+        PrepareToPlay();
+    m_loop = false;
+    EnsureRecorder()->Begin(mode);
+}
+
 void CMidiPlayRun::OnStopped()
 {
     if (m_scheduler)
         m_scheduler->Reset();
+    if (m_recording && m_recorder)
+        m_recorder->End();
     m_recording = false;
     CMidiPlayback* window = CMidiPlayback::Instance();
     if (m_song && window && window->GetRouter())
@@ -210,6 +257,8 @@ void CMidiPlayRun::Rewind()
     SetPositionTo(MapToPlayTime(0, m_startTick), true);
     if (m_scheduler)
         m_scheduler->Reset();
+    if (m_recorder)
+        m_recorder->ClearBuffer();
     m_positionSystem = nullptr;
     for (int i = 0; i < partCount() && !m_positionSystem; ++i)
         m_positionSystem = m_song->GetPart(i)->GetFirstSystem();
@@ -264,6 +313,12 @@ void CMidiPlayRun::OnEndOfData()
     }
 }
 
+void CMidiPlayRun::OnInputEvent()
+{
+    if (m_recorder && m_recording && isAttached())
+        m_recorder->Drain();
+}
+
 // ---- positioning
 
 void CMidiPlayRun::SetPlayPosition(int tick)
@@ -276,7 +331,9 @@ void CMidiPlayRun::MoveTo(int playTime)
     if (!m_song)
         return;
     playTime = std::max(playTime, 0);
-    const bool wasPlaying = IsPlaying();
+    // Step recording keeps running: its position is where the next step goes.
+    const bool stepping = m_recorder && m_recording && m_recorder->GetMode() == CMidiRecorder::kStepTime;
+    const bool wasPlaying = IsPlaying() && !stepping;
     if (wasPlaying) {
         CMidiPlayback::Instance()->StopPlayback();
         Rewind();

@@ -14,6 +14,7 @@
 
 class CMidi;
 class CMidiPlayback;
+class CMidiRecorder;
 class CMidiSystem;
 class CPlaybackScheduler;
 
@@ -30,6 +31,8 @@ public:
     CMidi* GetSong() const { return m_song; }
     CPlaybackScheduler* EnsureScheduler();
     CPlaybackScheduler* GetScheduler() const { return m_scheduler.get(); }
+    CMidiRecorder* EnsureRecorder();
+    CMidiRecorder* GetRecorder() const { return m_recorder.get(); }
 
     // IMidiPlayControl
     bool IsPlaying() const override;
@@ -38,6 +41,7 @@ public:
     bool IsPaused() const override;
     bool CanSeekWhilePlaying() const override;
     void Start(bool linear) override;
+    bool StartRecording(int mode) override;
     void Pause() override;
     void Release() override;
     void OnEventRemoved(const CMidiTrackEvent* event) override;
@@ -47,6 +51,8 @@ public:
     // Transport steps of the playback window.
     void OnAttach();
     void PrepareToPlay();
+    // Recording starts at the song's time cursor, or after the count-in from the song's start.
+    void PrepareRecording(int mode);
     void OnStopped();
     void Rewind();
 
@@ -54,6 +60,7 @@ public:
     void OnPeriod(int tick);
     void OnTakenEvent(int time, DWORD userWord);
     void OnEndOfData();
+    void OnInputEvent();
 
     // Positioning.
     void SetPlayPosition(int tick);
@@ -81,6 +88,8 @@ public:
     int GetOffset() const { return m_offset; }
     int GetStartTick() const { return m_startTick; }
     int GetEndTick() const { return m_endTick; }
+    // Step recording runs without an end.
+    void SetEndTick(int tick) { m_endTick = tick; }
     int GetEndPlayTime() const { return m_endPlayTime; }
     int GetCurrentTime() const { return m_currentTime; }
     int GetPartTime(int partIndex) const;
@@ -108,6 +117,7 @@ private:
 
     CMidi* m_song;
     std::unique_ptr<CPlaybackScheduler> m_scheduler;
+    std::unique_ptr<CMidiRecorder> m_recorder;
     int m_startTick = -1;
     int m_endTick = -1;
     int m_endPlayTime = -1;

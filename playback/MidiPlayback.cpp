@@ -10,7 +10,9 @@
 #include "midi/TrackEvent.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
+#include "playback/MidiRecorder.h"
 #include "playback/PlaybackScheduler.h"
+#include "playback/RecordingSettings.h"
 #include "playback/TimerLibrary.h"
 
 #include <algorithm>
@@ -108,8 +110,11 @@ void CMidiPlayback::onTimerMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (m_playing)
             StopPlayback();
         break;
+    case WM_INPUTEVENT:
+        if (m_run)
+            m_run->OnInputEvent();
+        break;
     default:
-        // Input events are drained by the recorder.
         break;
     }
 }
@@ -143,9 +148,7 @@ void CMidiPlayback::Play()
     m_run->PrepareToPlay();
     const LONG start = std::max(m_run->GetPosition() - 1, 0);
     const DWORD mask = outputMask();
-    CTimerLibrary::EnableSound(mask);
-    if (m_router)
-        m_router->SendDeviceVolumes();
+    enableSound();
     UINT bar = 0, beat = 0;
     periods(&bar, &beat);
     const WORD flags = WORD(GetTimerFlags() & kTimerExternalClock);
@@ -161,6 +164,89 @@ void CMidiPlayback::Play()
         m_run->OnStopped();
         m_run->Rewind();
     }
+}
+
+void CMidiPlayback::enableSound()
+{
+    CTimerLibrary::EnableSound(outputMask());
+    if (m_router)
+        m_router->SendDeviceVolumes();
+}
+
+void CMidiPlayback::sendMetronomeSettings()
+{
+    constexpr WORD clicks = kTimerAccentClicks | kTimerBeatClicks;
+    CTimerLibrary::SetTimerFlags(clicks, GetTimerFlags() & clicks);
+    const int countIn = CRecordingSettings::GetSynchroStart() ? 0 : CRecordingSettings::GetCountInBars();
+    const struct
+    {
+        int command, value;
+    } commands[] = {{138, CRecordingSettings::GetMetronomePort()},
+                    {139, CRecordingSettings::GetMetronomeChannel()},
+                    {142, CRecordingSettings::GetAccentNote()},
+                    {140, CRecordingSettings::GetAccentVelocity()},
+                    {143, CRecordingSettings::GetNormalNote()},
+                    {141, CRecordingSettings::GetNormalVelocity()},
+                    {144, countIn}};
+    for (const auto& c : commands)
+        CTimerLibrary::MidiMessage(PackCommand16(c.command, std::uint16_t(std::clamp(c.value, 0, 0xFFFF))),
+                                   0);
+}
+
+void CMidiPlayback::Record(int mode)
+{
+    if (!m_run || !m_run->GetRecorder())
+        return;
+    EndPreview();
+    m_recording = m_playing = true;
+    m_run->PrepareRecording(mode);
+    sendMetronomeSettings();
+    CTimerLibrary::SetTimerFlags(kTimerExternalClock, GetTimerFlags());
+    const CMidiRecorder* recorder = m_run->GetRecorder();
+    CTimerLibrary::SetThruPort(recorder->GetThruPort(), recorder->GetThruChannel());
+    const LONG start = std::max(m_run->GetPosition() - 1, 0);
+    if (!StartRecordingForRun(start, m_run->GetEndTick(), CRecordingSettings::GetSynchroStart(), mode)) {
+        m_run->OnStopped();
+        m_run->Rewind();
+    }
+}
+
+bool CMidiPlayback::StartRecordingForRun(LONG start, LONG end, bool waitForInput, int mode)
+{
+    if (!m_run || !m_run->GetRecorder() || !m_run->GetScheduler())
+        return false;
+    enableSound();
+    WORD flags = GetTimerFlags();
+    UINT period = 1;
+    if (mode == CMidiRecorder::kStepTime) {
+        flags &= WORD(~(kTimerAccentClicks | kTimerBeatClicks));
+        period = 0;
+    }
+    UINT bar = 0, beat = 0;
+    periods(&bar, &beat);
+    TimerRingBuffer* playBuffer = m_run->GetScheduler()->GetPlayBuffer();
+    CTimerLibrary::SetTimerData(period, bar, beat, UINT(-1), start, GetSafeHwnd(), playBuffer, flags,
+                                outputMask());
+    // The router's bit n + 1 is input device n; the drum kit plays without one.
+    DWORD devices = 0;
+    if (mode != CMidiRecorder::kDrumKit) {
+        const DWORD inputs = m_router ? m_router->GetInputDeviceMask() : 0;
+        if (inputs < 2) {
+            m_recording = m_playing = false;
+            return false;
+        }
+        devices = inputs >> 1;
+    }
+    const int result =
+        CTimerLibrary::StartRecord(period, GetSafeHwnd(), playBuffer, m_run->GetRecorder()->GetRecordBuffer(),
+                                   start, end, waitForInput ? 1 : 0, devices);
+    m_recording = m_playing = result != 0;
+    if (!m_playing) {
+        CTimerLibrary::StopRecord();
+        CTimerLibrary::StopTimer();
+        CTimerLibrary::AllNotesOff();
+    }
+    return m_playing;
 }
 
 void CMidiPlayback::StopPlayback()
@@ -238,7 +324,14 @@ bool CMidiPlayback::StartEchoFromSettings()
 
 WORD CMidiPlayback::GetTimerFlags() const
 {
-    return programSetting(kExternalClockSetting) ? kTimerExternalClock : 0;
+    WORD flags = CRecordingSettings::GetExternalClock() ? kTimerExternalClock : 0;
+    if (CRecordingSettings::GetMetronome()) {
+        if (CRecordingSettings::GetAccentClick())
+            flags |= kTimerAccentClicks;
+        if (CRecordingSettings::GetBeatClicks())
+            flags |= kTimerBeatClicks;
+    }
+    return flags;
 }
 
 // ---- note preview

@@ -24,7 +24,6 @@ public:
     static constexpr UINT kControlId = 307;
     static constexpr UINT_PTR kPreviewTimer = 1;
     static constexpr UINT kEchoSetting = 1429;
-    static constexpr UINT kExternalClockSetting = 1430;
 
     CMidiPlayback();
     ~CMidiPlayback() override;
@@ -48,6 +47,11 @@ public:
 
     // Transport.
     void Play();
+    // Records the attached run: mode 0 from the MIDI input devices, 1 the virtual drum kit, 2 step time
+    // (no timer).
+    void Record(int mode);
+    // Starts the library's recorder for the attached run; false (both flags off) when it would not start.
+    bool StartRecordingForRun(LONG start, LONG end, bool waitForInput, int mode);
     void StopPlayback();
     void AttachPlayRun(CMidiPlayRun* run);
     CMidiPlayRun* GetAttachedRun() const { return m_run; }
@@ -62,6 +66,7 @@ public:
     // The event's words start, start + step, ... while |index| <= last (last < 1: the event's count).
     void SendCommandRange(const CMidiTrackEvent* event, int step, int start, int last);
     bool StartEchoFromSettings();
+    // Bit 0 external clock; bits 1 and 2 the metronome clicks when the metronome plays while recording.
     WORD GetTimerFlags() const;
 
     // Note preview.
@@ -86,6 +91,10 @@ private:
     DWORD outputMask() const;
     // Bar and beat periods in milliseconds at the run's current time.
     void periods(UINT* bar, UINT* beat) const;
+    // Sound on for the selected devices, with their volumes.
+    void enableSound();
+    // The metronome's flags, notes, velocities, port and channel, and the count-in bars.
+    void sendMetronomeSettings();
 
     CMidiChannelRouter* m_router = nullptr;
     CMidiPlayRun* m_run = nullptr;

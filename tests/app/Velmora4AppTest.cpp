@@ -126,11 +126,13 @@ TEST_F(App, TimerMessagesNeitherIdleNorReachTheDrumKitUnlessKeys)
     MSG key = message(WM_KEYDOWN, 'A');
     MSG space = message(WM_KEYDOWN, VK_SPACE);
     EXPECT_FALSE(app->RouteAppMessage(key));
-    GetVirtualDrumKit()->Enable(true);
+    GetVirtualDrumKit()->Start(CVirtualDrumKit::kInjectAsInput);
     EXPECT_TRUE(app->RouteAppMessage(key));
     EXPECT_TRUE(app->RouteAppMessage(message(WM_KEYUP, 'A')));
     EXPECT_FALSE(app->RouteAppMessage(space));
     EXPECT_FALSE(app->RouteAppMessage(message(WM_CHAR, 'A')));
+    GetVirtualDrumKit()->Stop();
+    EXPECT_FALSE(app->RouteAppMessage(key));
 }
 
 TEST_F(App, ResetPutsTheFrameBackEvenWhenMaximised)

@@ -30,7 +30,7 @@ public:
             id = track->GetTrackId();
         notices.push_back({code, hint ? hint->GetCode() : 0, id});
     }
-    CUndoTransaction* GetUndoTransaction() override { return nullptr; }
+    CUndoTransaction* GetUndoTransaction() override { return transaction; }
     std::uint32_t* GetNextIdCounter() override { return &counter; }
     bool IsRecordArmed() const override { return false; }
     CMidiInstrumentList* GetInstrumentList() override { return &instruments; }
@@ -44,6 +44,8 @@ public:
     }
 
     std::uint32_t counter = 1000;
+    // The document's open transaction, none unless a test gives one.
+    CUndoTransaction* transaction = nullptr;
     std::vector<Notice> notices;
     CMidiInstrumentList instruments{this};
 };

@@ -5,6 +5,7 @@
 
 #include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/ToolBoxContents.h"
+#include "dialogs/StepKeypad.h"
 #include "platform/music_font/MusicFont.h"
 
 #include <QDir>
@@ -24,8 +25,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -581,6 +582,40 @@ bool writePalette()
     return true;
 }
 
+// ---- The step-recording keypad: raised keys at its hot areas, each with its key's legend in the corner
+// and what it does in the middle (note values in quarters), and the headings of the move keys.
+
+bool writeStepKeypad()
+{
+    using namespace vl::stepkeypad;
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(QColor(212, 208, 200));
+    QPainter p(&image);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(10);
+    for (const Area& a : kAreas) {
+        const QRect r(a.left, a.top, a.right - a.left, a.bottom - a.top);
+        p.fillRect(r, QColor(236, 236, 232));
+        frame(p, r, Qt::white, QColor(96, 96, 104));
+        p.setFont(small);
+        p.setPen(kDisabledInk);
+        p.drawText(r.adjusted(3, 1, -2, -2), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(a.label));
+        const QString caption = QString::fromUtf8(a.caption);
+        if (caption.isEmpty())
+            drawWord(p, QRectF(r).adjusted(4, 4, -4, -4), a.command == 324 || a.command == 326 ? "<" : ">",
+                     kInk);
+        else
+            drawWord(p, QRectF(r.left() + 4, r.center().y() - 7, r.width() - 8, 16), caption, kInk);
+    }
+    p.setFont(small);
+    p.setPen(kInk);
+    p.drawText(QRect(8, 14, 130, 30), Qt::AlignLeft | Qt::TextWordWrap, "Note value (quarters)");
+    p.drawText(QRect(8, 38, 90, 14), Qt::AlignLeft, "Beat");
+    p.drawText(QRect(8, 137, 90, 14), Qt::AlignLeft, "Bar (Ctrl)");
+    p.end();
+    return save(image, "bitmaps", kBitmap);
+}
+
 // ---- Cursors: 32 x 32 with alpha, black outlines over white, hot spots in cursors/hotspots.tsv.
 
 QPainterPath arrowPath(double x, double y, double scale)
@@ -671,7 +706,8 @@ bool writeCursors()
              p.drawLine(QPointF(25, 17), QPointF(15, 27));
          })},
         // Zoom: a magnifier whose lens centre is the hot spot.
-        {20603, 11, 11, [](QPainter& p) {
+        {20603, 11, 11,
+         [](QPainter& p) {
              p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
              p.drawLine(QPointF(18, 18), QPointF(27, 27));
              p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
@@ -703,7 +739,8 @@ bool writeCursors()
         // Nudge: arrows every way.
         {212, 15, 15, [](QPainter& p) { drawCross(p, 15.5, 15.5, 12, true); }},
         // A mode of the view with a cursor of its own: a cross hair with a ring.
-        {20607, 15, 15, [](QPainter& p) {
+        {20607, 15, 15,
+         [](QPainter& p) {
              drawCross(p, 15.5, 15.5, 13, false);
              p.setPen(QPen(Qt::black, 1));
              p.setBrush(Qt::NoBrush);
@@ -740,7 +777,7 @@ int main(int argc, char** argv)
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
-    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider() && writeCursors();
+    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider() && writeCursors() && writeStepKeypad();
     for (const BoxContents* box : {&kNavigatorBox, &kMainBox, &kZarBox, &kImageBox, &kPrintPreviewBox})
         ok = ok && writeBox(*box);
     for (const ButtonEntry& b : kConsole)

@@ -18,6 +18,10 @@ struct Log
     std::mutex mutex;
     std::vector<std::pair<DWORD, LONG>> messages;
     int calls = 0;
+    // The last SetTimerData's period and flags and the last StartRecord's device mask.
+    UINT period = 0xFFFFFFFFu;
+    WORD flags = 0;
+    DWORD recordDevices = 0;
 };
 
 Log& log()
@@ -54,11 +58,22 @@ STAND_IN int StandInCalls()
     return log().calls;
 }
 
+STAND_IN void StandInTimerData(UINT* period, WORD* flags, DWORD* recordDevices)
+{
+    std::lock_guard lock(log().mutex);
+    *period = log().period;
+    *flags = log().flags;
+    *recordDevices = log().recordDevices;
+}
+
 STAND_IN void StandInClear()
 {
     std::lock_guard lock(log().mutex);
     log().messages.clear();
     log().calls = 0;
+    log().period = 0xFFFFFFFFu;
+    log().flags = 0;
+    log().recordDevices = 0;
 }
 
 STAND_IN int InitializeDll(HWND)
@@ -74,9 +89,12 @@ STAND_IN int BeforeFreeDll()
     return 1;
 }
 
-STAND_IN int SetTimerData(UINT, UINT, UINT, UINT, LONG, HWND, TimerRingBuffer*, WORD, DWORD)
+STAND_IN int SetTimerData(UINT period, UINT, UINT, UINT, LONG, HWND, TimerRingBuffer*, WORD flags, DWORD)
 {
     count();
+    std::lock_guard lock(log().mutex);
+    log().period = period;
+    log().flags = flags;
     return 1;
 }
 
@@ -128,9 +146,11 @@ STAND_IN int StopRecord()
     return 1;
 }
 
-STAND_IN int StartRecord(UINT, HWND, TimerRingBuffer*, TimerRingBuffer*, LONG, LONG, int, DWORD)
+STAND_IN int StartRecord(UINT, HWND, TimerRingBuffer*, TimerRingBuffer*, LONG, LONG, int, DWORD devices)
 {
     count();
+    std::lock_guard lock(log().mutex);
+    log().recordDevices = devices;
     return 1;
 }
 
