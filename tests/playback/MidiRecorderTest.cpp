@@ -44,7 +44,10 @@ struct RecordSong : PlaySong
 {
     CUndoList undo;
     CUndoTransaction transaction{nullptr, &undo, &host.counter};
-    explicit RecordSong(int systems) : PlaySong(systems) { host.transaction = &transaction; }
+    explicit RecordSong(int systems, int tracks = 1) : PlaySong(systems, tracks)
+    {
+        host.transaction = &transaction;
+    }
     CMidiTrack* track() const { return part->GetTrack(0); }
 };
 
@@ -204,6 +207,29 @@ TEST_F(Recording, InputWordsBecomeTheTakesEvents)
         }
         recorder->End();
     }
+}
+
+TEST_F(Recording, NotesGoToTheTargetOfTheirRangeAndNowhereWithoutOne)
+{
+    RecordSong f(1, 2);
+    CMidiTrack* low = f.part->GetTrack(0);
+    CMidiTrack* high = f.part->GetTrack(1);
+    CMidiRecorder* recorder = recorderOf(f, CMidiRecorder::kRealTime);
+    recorder->SetTargets({low, high}, {59, 128});
+    for (int key : {50, 59, 60, 127}) {
+        recorder->ProcessInput(0, word(0x90, key, 100));
+        recorder->ProcessInput(10, word(0x80, key, 0));
+    }
+    EXPECT_EQ(eventsOf(f.song, low), (std::vector<std::string>{"n50@0+10 v100", "n59@0+10 v100"}));
+    EXPECT_EQ(eventsOf(f.song, high), (std::vector<std::string>{"n60@0+10 v100", "n127@0+10 v100"}));
+    // The last target gone, input goes nowhere.
+    recorder->RemoveTarget(low);
+    recorder->RemoveTarget(high);
+    EXPECT_FALSE(recorder->HasTarget());
+    recorder->ProcessInput(20, word(0x90, 40, 100));
+    recorder->ProcessInput(30, word(0x80, 40, 0));
+    EXPECT_EQ(eventsOf(f.song, low).size(), 2u);
+    recorder->End();
 }
 
 TEST_F(Recording, ATakeIsOneUndoStepAndAStepIsTakenBackOnTheKeypad)
@@ -655,6 +681,28 @@ TEST_F(Recording, TheStepKeyboardSizesToItsKeypadAndTurnsKeyPressesIntoOneComman
     EXPECT_FALSE(TranslateStepKey(key(WM_KEYDOWN, 101)));
     EXPECT_FALSE(TranslateStepKey(key(WM_CHAR, '5')));
     playback->AttachPlayRun(nullptr);
+}
+
+TEST_F(LiveRecording, TheEndMarkerStopsOnlyOnceTheRecordBufferIsDrained)
+{
+    CRecordingSettings::SetCountInBars(program, 0);
+    CRecordingSettings::SetMetronome(program, false);
+    song = std::make_unique<RecordSong>(2);
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->song.GetPlayRun());
+    CMidiRecorder* recorder = run->EnsureRecorder();
+    recorder->SetSingleTarget(song->track());
+    ASSERT_TRUE(song->song.StartRecording(CMidiRecorder::kDrumKit));
+    // Whatever the input thread had put before the marker, and after it, is taken before the take ends.
+    CTimerLibrary::StopRecord();
+    const TimerEventRecord records[] = {{0, 0xFF643890, 0xFF643890, 0, 0},
+                                        {100, 0xFF0000FC, 0xFF0000FC, 0, 0},
+                                        {240, 0xFF003880, 0xFF003880, 0, 0}};
+    for (const TimerEventRecord& r : records)
+        CTimerLibrary::PutEvent(recorder->GetRecordBuffer(), &r);
+    run->OnInputEvent();
+    EXPECT_FALSE(playback->IsRecording());
+    EXPECT_EQ(eventsOf(song->song, song->track()), (std::vector<std::string>{"n56@0+240 v100 drum"}));
+    EXPECT_EQ(song->undo.GetUndoCount(), 1);
 }
 
 } // namespace
