@@ -627,39 +627,17 @@ protected:
     void SetUp() override
     {
         RouterTest::SetUp();
-        CTimerLibrary::Unload();
-        module = LoadLibrary((vl::programFolder() + "/timer-stand-in/libvl5Timer.so").c_str());
-        ASSERT_NE(module, nullptr) << vl::lastModuleError();
-        clear = reinterpret_cast<void (*)()>(GetProcAddress(module, "StandInClear"));
-        count = reinterpret_cast<int (*)()>(GetProcAddress(module, "StandInMessageCount"));
-        message = reinterpret_cast<void (*)(int, DWORD*, LONG*)>(GetProcAddress(module, "StandInMessage"));
-        ASSERT_TRUE(clear && count && message);
-        ASSERT_TRUE(CTimerLibrary::ResolveExports(module, nullptr));
-        clear();
+        ASSERT_TRUE(standIn.bind(nullptr));
     }
     void TearDown() override
     {
-        CTimerLibrary::Forget();
-        if (module)
-            FreeLibrary(module);
+        standIn.unbind();
         RouterTest::TearDown();
     }
-    std::vector<DWORD> words() const
-    {
-        std::vector<DWORD> out;
-        for (int i = 0; i < count(); ++i) {
-            DWORD word = 0;
-            LONG value = 0;
-            message(i, &word, &value);
-            out.push_back(word);
-        }
-        return out;
-    }
+    void clear() const { standIn.clear(); }
+    std::vector<DWORD> words() const { return standIn.words(); }
 
-    HMODULE module = nullptr;
-    void (*clear)() = nullptr;
-    int (*count)() = nullptr;
-    void (*message)(int, DWORD*, LONG*) = nullptr;
+    TimerStandIn standIn;
 };
 
 TEST_F(StandInRouter, TheStandInsDevicesFollowTheMapper)

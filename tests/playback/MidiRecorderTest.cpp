@@ -303,37 +303,14 @@ protected:
     void SetUp() override
     {
         Recording::SetUp();
-        CTimerLibrary::Unload();
-        module = LoadLibrary((vl::programFolder() + "/timer-stand-in/libvl5Timer.so").c_str());
-        ASSERT_NE(module, nullptr) << vl::lastModuleError();
-        clear = reinterpret_cast<void (*)()>(GetProcAddress(module, "StandInClear"));
-        count = reinterpret_cast<int (*)()>(GetProcAddress(module, "StandInMessageCount"));
-        message = reinterpret_cast<void (*)(int, DWORD*, LONG*)>(GetProcAddress(module, "StandInMessage"));
-        timerData =
-            reinterpret_cast<void (*)(UINT*, WORD*, DWORD*)>(GetProcAddress(module, "StandInTimerData"));
-        ASSERT_TRUE(clear && count && message && timerData);
-        ASSERT_TRUE(CTimerLibrary::ResolveExports(module, playback->GetSafeHwnd()));
-        clear();
+        ASSERT_TRUE(standIn.bind(playback->GetSafeHwnd()));
     }
     void TearDown() override
     {
         songs.clear();
         playback.reset();
-        CTimerLibrary::Forget();
-        if (module)
-            FreeLibrary(module);
+        standIn.unbind();
         Recording::TearDown();
-    }
-    std::vector<DWORD> words() const
-    {
-        std::vector<DWORD> out;
-        for (int i = 0; i < count(); ++i) {
-            DWORD w = 0;
-            LONG value = 0;
-            message(i, &w, &value);
-            out.push_back(w);
-        }
-        return out;
     }
     RecordSong& song()
     {
@@ -342,11 +319,7 @@ protected:
         return *songs.back();
     }
 
-    HMODULE module = nullptr;
-    void (*clear)() = nullptr;
-    int (*count)() = nullptr;
-    void (*message)(int, DWORD*, LONG*) = nullptr;
-    void (*timerData)(UINT*, WORD*, DWORD*) = nullptr;
+    TimerStandIn standIn;
     std::vector<std::unique_ptr<RecordSong>> songs;
 };
 
@@ -360,21 +333,21 @@ TEST_F(StandInRecording, StepTimeRunsNoTimerAndRecordingNeedsAnInputDeviceButThe
     ASSERT_TRUE(CRecordingSettings::GetMetronome());
     RecordSong& step = song();
     EXPECT_TRUE(step.song.StartRecording(CMidiRecorder::kStepTime));
-    timerData(&period, &flags, &devices);
+    standIn.timerData(&period, &flags, &devices);
     EXPECT_EQ(period, 0u);
     EXPECT_EQ(flags & (kTimerAccentClicks | kTimerBeatClicks), 0);
     EXPECT_EQ(devices, 0b11u); // router bits 1 and 2 are input devices 0 and 1
     playback->StopPlayback();
 
     // Real time: the clicks, the metronome's settings as commands, then the record start.
-    clear();
+    standIn.clear();
     RecordSong& take = song();
     EXPECT_TRUE(take.song.StartRecording(CMidiRecorder::kRealTime));
-    timerData(&period, &flags, &devices);
+    standIn.timerData(&period, &flags, &devices);
     EXPECT_EQ(period, 1u);
     EXPECT_EQ(flags, kTimerAccentClicks | kTimerBeatClicks);
     std::vector<DWORD> metronome;
-    for (DWORD w : words())
+    for (DWORD w : standIn.words())
         if (w >> 24 >= 138 && w >> 24 <= 144)
             metronome.push_back(w);
     EXPECT_EQ(metronome,
@@ -394,7 +367,7 @@ TEST_F(StandInRecording, StepTimeRunsNoTimerAndRecordingNeedsAnInputDeviceButThe
     EXPECT_FALSE(playback->IsPlaying());
     EXPECT_TRUE(dead.song.StartRecording(CMidiRecorder::kDrumKit));
     EXPECT_TRUE(playback->IsRecording());
-    timerData(&period, &flags, &devices);
+    standIn.timerData(&period, &flags, &devices);
     EXPECT_EQ(devices, 0u);
     playback->StopPlayback();
 }
@@ -445,7 +418,7 @@ TEST_F(StandInRecording, TheDrumKitSendsCommand158OnChannel10OnceForAHeldKey)
     EXPECT_EQ(window.taken, (std::vector<bool>{true, true, true, true, true, true, true, false}));
     const DWORD noteOn = DWORD(158) << 24 | 85 << 16 | 35 << 8 | 0x99;
     const DWORD noteOff = DWORD(158) << 24 | 85 << 16 | 35 << 8 | 0x89;
-    EXPECT_EQ(words(), (std::vector<DWORD>{noteOn, noteOff}));
+    EXPECT_EQ(standIn.words(), (std::vector<DWORD>{noteOn, noteOff}));
 }
 
 } // namespace
@@ -498,16 +471,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done, int milliseconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!playback->HandleTimerMessage(msg))
-                    DispatchMessage(&msg);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return pumpPlaybackUntil(*playback, done, std::chrono::milliseconds(milliseconds));
     }
 
     TempDir folder;

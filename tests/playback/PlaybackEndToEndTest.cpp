@@ -134,19 +134,9 @@ protected:
         SettingsStoreFixture::TearDown();
     }
 
-    // Pumps the program's messages (the playback window pre-translates its own) until done or the deadline.
     bool pumpUntil(const std::function<bool()>& done, int seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!playback->HandleTimerMessage(msg))
-                    DispatchMessage(&msg);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return pumpPlaybackUntil(*playback, done, std::chrono::seconds(seconds));
     }
 
     // Every instrument the song uses on the log device (the mapper without one), on a channel of its own.

@@ -11,13 +11,21 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "platform/dl/Module.h"
+#include "platform/msg/MessageQueue.h"
+#include "playback/MidiPlayback.h"
 #include "playback/TimerLibrary.h"
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl::test {
@@ -130,6 +138,83 @@ struct PlaySong
         measure->AddEvent(e);
         return e;
     }
+};
+
+// Pumps the program's messages (the playback window pre-translates its own) until done or the deadline.
+inline bool pumpPlaybackUntil(CMidiPlayback& playback, const std::function<bool()>& done,
+                              std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!playback.HandleTimerMessage(msg))
+                DispatchMessage(&msg);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// The recording stand-in of the timing library, bound as the program binds the real one: every message
+// it was sent, and the last timer and record parameters.
+class TimerStandIn
+{
+public:
+    ~TimerStandIn() { unbind(); }
+    // Replaces a bound library; false (with the reason logged) when the stand-in cannot be bound.
+    bool bind(HWND window)
+    {
+        CTimerLibrary::Unload();
+        m_module = LoadLibrary((vl::programFolder() + "/timer-stand-in/libvl5Timer.so").c_str());
+        if (!m_module) {
+            ADD_FAILURE() << vl::lastModuleError();
+            return false;
+        }
+        m_clear = reinterpret_cast<void (*)()>(GetProcAddress(m_module, "StandInClear"));
+        m_count = reinterpret_cast<int (*)()>(GetProcAddress(m_module, "StandInMessageCount"));
+        m_message =
+            reinterpret_cast<void (*)(int, DWORD*, LONG*)>(GetProcAddress(m_module, "StandInMessage"));
+        m_timerData =
+            reinterpret_cast<void (*)(UINT*, WORD*, DWORD*)>(GetProcAddress(m_module, "StandInTimerData"));
+        if (!m_clear || !m_count || !m_message || !m_timerData ||
+            !CTimerLibrary::ResolveExports(m_module, window))
+            return false;
+        m_clear();
+        return true;
+    }
+    void unbind()
+    {
+        if (!m_module)
+            return;
+        CTimerLibrary::Forget();
+        FreeLibrary(m_module);
+        m_module = nullptr;
+    }
+    void clear() const { m_clear(); }
+    std::vector<DWORD> words() const
+    {
+        std::vector<DWORD> out;
+        for (int i = 0; i < m_count(); ++i) {
+            DWORD word = 0;
+            LONG value = 0;
+            m_message(i, &word, &value);
+            out.push_back(word);
+        }
+        return out;
+    }
+    // The last SetTimerData's period and flags and the last StartRecord's device mask.
+    void timerData(UINT* period, WORD* flags, DWORD* recordDevices) const
+    {
+        m_timerData(period, flags, recordDevices);
+    }
+
+private:
+    HMODULE m_module = nullptr;
+    void (*m_clear)() = nullptr;
+    int (*m_count)() = nullptr;
+    void (*m_message)(int, DWORD*, LONG*) = nullptr;
+    void (*m_timerData)(UINT*, WORD*, DWORD*) = nullptr;
 };
 
 // The real library, bound as the program binds it (no window: nothing is posted).
