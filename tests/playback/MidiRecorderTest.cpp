@@ -69,6 +69,18 @@ std::vector<std::string> eventsOf(CMidi& song, const CMidiTrack* track)
             std::snprintf(text, sizeof text, "n%d@%d+%d v%d%s", note->GetKey(), note->GetAbsoluteTime(),
                           note->GetDuration(), note->GetVelocity(), drum ? " drum" : "");
             out.push_back(text);
+        } else if (auto* bend = dynamic_cast<CMidiPitchBend*>(e)) {
+            std::snprintf(text, sizeof text, "bend%d@%d", bend->GetBend(), bend->GetAbsoluteTime());
+            out.push_back(text);
+        } else if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(e)) {
+            const auto* key = dynamic_cast<CMidiKeyPressure*>(e);
+            std::snprintf(text, sizeof text, "pressure%d=%d@%d", key ? key->GetKey() : -1,
+                          pressure->GetValue(), pressure->GetAbsoluteTime());
+            out.push_back(text);
+        } else if (auto* program = dynamic_cast<CMidiProgramChange*>(e)) {
+            std::snprintf(text, sizeof text, "program%d@%d", program->GetProgram(),
+                          program->GetAbsoluteTime());
+            out.push_back(text);
         } else if (auto* control = dynamic_cast<CMidiControlEvent*>(e)) {
             std::snprintf(text, sizeof text, "c%d=%d@%d", control->GetController(), control->GetValue(),
                           control->GetAbsoluteTime());
@@ -168,6 +180,15 @@ TEST_F(Recording, InputWordsBecomeTheTakesEvents)
          0,
          {{100, word(0xB0, 7, 100)}, {101, word(0xB0, 39, 64)}, {200, word(0xB0, 64, 127)}},
          {"c7=12800@100", "c39=64@101", "c64=127@200"},
+         -1},
+        {"pitch bend, key and channel pressure and a program change on a track without staff",
+         0,
+         {{10, word(0xE0, 0, 64)},
+          {20, word(0xE0, 127, 127)},
+          {30, word(0xA0, 60, 33)},
+          {40, word(0xD0, 44, 0)},
+          {50, word(0xC0, 19, 0)}},
+         {"bend0@10", "bend8191@20", "pressure60=33@30", "pressure-1=44@40", "program19@50"},
          -1},
         {"in drum-kit mode every note sounds the percussion instrument",
          1,
@@ -667,6 +688,39 @@ TEST_F(LiveRecording, TheEndMarkerStopsOnlyOnceTheRecordBufferIsDrained)
     EXPECT_FALSE(playback->IsRecording());
     EXPECT_EQ(eventsOf(song->song, song->track()), (std::vector<std::string>{"n56@0+240 v100 drum"}));
     EXPECT_EQ(song->undo.GetUndoCount(), 1);
+}
+
+TEST_F(LiveRecording, DrumKeysAreRecordedThroughTheLibraryOnThePercussionInstrument)
+{
+    CRecordingSettings::SetCountInBars(program, 0);
+    CRecordingSettings::SetMetronome(program, false);
+    song = std::make_unique<RecordSong>(2);
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->song.GetPlayRun());
+    run->EnsureRecorder()->SetSingleTarget(song->track());
+    CVirtualDrumKit* kit = GetVirtualDrumKit();
+    kit->LoadKeys();
+    ASSERT_TRUE(song->song.StartRecording(CMidiRecorder::kDrumKit));
+    ASSERT_TRUE(kit->IsActive());
+    vl::setKeyDown(VK_SHIFT, false);
+    vl::setKeyDown(VK_CONTROL, false);
+    kit->KeyDown('X', 0);
+    pumpUntil([] { return false; }, 300);
+    kit->KeyUp('X', 0xC000);
+    EXPECT_TRUE(pumpUntil([&] { return !eventsOf(song->song, song->track()).empty(); }, 5000));
+    playback->StopPlayback();
+    EXPECT_FALSE(kit->IsActive());
+    const std::vector<std::string> events = eventsOf(song->song, song->track());
+    ASSERT_EQ(events.size(), 1u);
+    int key = 0, start = 0, duration = 0, velocity = 0;
+    char drum[8] = {};
+    ASSERT_EQ(std::sscanf(events[0].c_str(), "n%d@%d+%d v%d %7s", &key, &start, &duration, &velocity, drum),
+              5);
+    EXPECT_EQ(key, 36);
+    EXPECT_EQ(velocity, CVirtualDrumKit::kVelocity);
+    EXPECT_STREQ(drum, "drum");
+    // Held for 300 ms at 480 ticks a half second, late by a margin on a busy machine.
+    EXPECT_GE(duration, 280);
+    EXPECT_LE(duration, 480);
 }
 
 } // namespace
