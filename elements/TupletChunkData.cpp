@@ -190,12 +190,14 @@ CTupletChunkData* CTupletChunkData::CreateSpan(CUndoTransaction* transaction, CM
         transaction->End();
         return data;
     }
-    const std::uint32_t id = transaction ? transaction->NewObjectId() : grid->NewId();
+    // The anchors draw from the same counter as the tuplet: two counters would hand out the same ids.
+    const auto newId = [&] { return transaction ? transaction->NewObjectId() : grid->NewId(); };
+    const std::uint32_t id = newId();
     if (!COpLongChunkCreate::Apply(staff, tag, id, 0))
         return nullptr;
     auto* data = static_cast<CTupletChunkData*>(staff->FindSpannerById(id));
-    COpLongChunkEndCreate::Apply(data, beginMeasure, makeTag("tup["), grid->NewId(), beginPosition);
-    COpLongChunkEndCreate::Apply(data, endMeasure, makeTag("tup]"), grid->NewId(), endPosition);
+    COpLongChunkEndCreate::Apply(data, beginMeasure, makeTag("tup["), newId(), beginPosition);
+    COpLongChunkEndCreate::Apply(data, endMeasure, makeTag("tup]"), newId(), endPosition);
     return data;
 }
 

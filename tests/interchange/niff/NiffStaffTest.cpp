@@ -405,6 +405,11 @@ TEST(NiffNotes, TupletNodesMatchTheirStems)
     const CTupletChunkData* three = all[0]->GetTuplets()[0];
     EXPECT_EQ(three->GetActual(), 3);
     EXPECT_EQ(three->GetNormal(), 2);
+    // The tuplet and both its anchors take their ids from the import's counter (which began at 100): ids
+    // from a second counter would repeat the part's.
+    for (const std::uint32_t id :
+         {three->GetId(), three->GetBeginAnchor()->GetId(), three->GetEndAnchor()->GetId()})
+        EXPECT_GT(id, 100u);
     for (int i : {1, 2})
         EXPECT_EQ(all[i]->GetTuplets().size() == 1 ? all[i]->GetTuplets()[0] : nullptr, three) << i;
     EXPECT_TRUE(all[3]->GetTuplets().empty());  // the fourth node ends nothing but its record
