@@ -45,6 +45,8 @@ namespace {
 constexpr std::int64_t kMeasureScale = 32768;
 // A measure whose length is not known yet (no time signature) takes 4096 divisions: 8 units each.
 constexpr std::int64_t kUnknownMeasureLength = 4096;
+// Tuplet numbers tell nested or overlapping tuplets of a voice apart; the file format uses 1..16.
+constexpr int kMaxTupletNumber = 16;
 
 bool is(const CVLXmlElement* element, const char* name)
 {
@@ -287,6 +289,14 @@ bool CMusicXmlImport::fail(const CString& cause)
     return false;
 }
 
+bool CMusicXmlImport::step()
+{
+    if (!m_progress)
+        return true;
+    m_progress->Step(1);
+    return !m_progress->IsCancelled() || fail("the import was cancelled");
+}
+
 bool CMusicXmlImport::refuse(const char* what, std::int64_t value)
 {
     char buffer[512];
@@ -390,10 +400,7 @@ bool CMusicXmlImport::readScorePartwise(const CVLXmlElement* root)
             ok = readPartList(child);
         else if (is(child, "part"))
             ok = readPart(child);
-        if (m_progress)
-            m_progress->Step(1);
-        if (m_progress && m_progress->IsCancelled())
-            ok = fail("the import was cancelled");
+        ok = ok && step();
     }
     if (m_progress)
         m_progress->EndStage();
@@ -514,8 +521,7 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
                 ok = readMeasure(child, index++, *record);
             ++m_measuresRead;
         }
-        if (m_progress)
-            m_progress->Step(1);
+        ok = ok && step();
     }
     // Voices that no note bound play the first instrument in the order of the ids.
     if (ok && !record->instruments.empty())
@@ -714,6 +720,7 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
     if (!getSystem(index))
         return fail("the score cannot hold more measures");
     m_openTuplets.clear();
+    m_measureTuplets.clear();
     if (!element->GetFirstChild())
         return true;
     applyStaffLines(record, index);
@@ -750,6 +757,19 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
             measure->SetShown(m_staffShown);
             measure->RebuildVoices(m_transaction);
         }
+    // The voices of a column may have changed slots: each tuplet follows the slot most of its notes
+    // are in now.
+    for (CTupletChunkData* tuplet : m_measureTuplets) {
+        std::array<int, CVerticalEventChunk::kSlots> counts{};
+        for (const CDurationChunk* element : tuplet->GetElements())
+            if (element->GetVoice() >= 0 && element->GetVoice() < CVerticalEventChunk::kSlots)
+                ++counts[std::size_t(element->GetVoice())];
+        const auto most = std::max_element(counts.begin(), counts.end());
+        if (*most > 0 && most - counts.begin() != tuplet->GetVoice()) {
+            tuplet->SetVoice(int(most - counts.begin()));
+            tuplet->CollectElements();
+        }
+    }
     return true;
 }
 
@@ -1227,7 +1247,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         }
     }
     if (event) {
-        applyTuplet(notations, event->GetMeasure(), event);
+        applyTuplet(notations, event, slot, chord || grace ? 0 : duration);
         for (const CVLXmlElement* lyric : lyrics)
             readLyric(lyric, event);
     }
@@ -1345,7 +1365,7 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
         if (is(child, "tuplet")) {
             notations.tuplet = true;
             if (getAttribute(child, "number", value))
-                notations.tupletNumber = ParseInt(value.c_str());
+                notations.tupletNumber = std::clamp(ParseInt(value.c_str()), 0, kMaxTupletNumber);
             if (getAttribute(child, "type", value) && value == "stop")
                 notations.tupletStop = true;
         } else if (is(child, "slur")) {
@@ -1440,34 +1460,68 @@ void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CDurat
     }
 }
 
-void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure,
-                                  CVerticalEventChunk* event)
+void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CVerticalEventChunk* event,
+                                  int voice, std::int64_t advance)
 {
-    if (!notations.tuplet || !measure || (notations.actualNotes == 1 && notations.normalNotes == 1))
+    CMeasure* measure = event->GetMeasure();
+    if (!measure || voice < 0)
         return;
-    // Counts of 0 or past the bound make no tuplet.
-    if (notations.actualNotes < 1 || notations.normalNotes < 1 || notations.actualNotes > kMaxTupletCount ||
-        notations.normalNotes > kMaxTupletCount)
+    const CStaff* staff = measure->GetStaff();
+    // Time-modified notes without `<tuplet>` form a group under this number.
+    constexpr int kUnmarked = INT_MIN;
+    const int actual = notations.actualNotes, normal = notations.normalNotes;
+    const bool modified = actual != normal;
+    // A marked tuplet, a note of other counts or one in plain time ends the unmarked group.
+    const auto unmarked = m_openTuplets.find(TupletKey{staff, voice, kUnmarked});
+    if (unmarked != m_openTuplets.end() && advance > 0 &&
+        (notations.tuplet || !modified || unmarked->second.tuplet->GetActual() != actual ||
+         unmarked->second.tuplet->GetNormal() != normal))
+        m_openTuplets.erase(unmarked);
+    // Chord tones and grace notes take their place in a group only through its marks.
+    if (!notations.tuplet && (!modified || advance == 0))
         return;
+    // Counts of 0 or past the bound make no tuplet, nor do 1:1 ones.
+    if ((actual == 1 && normal == 1) || !CTupletChunkData::IsValidCount(actual) ||
+        !CTupletChunkData::IsValidCount(normal))
+        return;
+    int number = notations.tupletNumber;
+    if (!notations.tuplet) {
+        // A middle note of a marked tuplet: the span around it takes it in once it reaches further.
+        const auto first = m_openTuplets.lower_bound(TupletKey{staff, voice, INT_MIN + 1});
+        if (first != m_openTuplets.end() && std::get<0>(first->first) == staff && std::get<1>(first->first) == voice)
+            return;
+        number = kUnmarked;
+    }
     const std::uint32_t q = event->GetPosition();
-    auto open = m_openTuplets.find(notations.tupletNumber);
+    auto open = m_openTuplets.find(TupletKey{staff, voice, number});
     if (open == m_openTuplets.end()) {
         CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
             m_transaction, measure, q > 0 ? q - 1 : 0, measure, std::min<std::uint32_t>(q + 1, 32768));
         if (!tuplet)
             return;
         char label[16];
-        std::snprintf(label, sizeof label, "%d", notations.actualNotes);
-        tuplet->ChangeData(m_transaction, notations.actualNotes, notations.normalNotes, CString(label));
+        std::snprintf(label, sizeof label, "%d", actual);
+        tuplet->ChangeData(m_transaction, actual, normal, CString(label));
+        tuplet->SetVoice(voice);
         tuplet->CollectElements();
-        open = m_openTuplets.emplace(notations.tupletNumber, tuplet).first;
-    } else if (CLongChunkEnd* end = open->second->GetEndAnchor()) {
+        m_measureTuplets.push_back(tuplet);
+        open = m_openTuplets.emplace(TupletKey{staff, voice, number}, OpenTuplet{tuplet}).first;
+    } else if (CLongChunkEnd* end = open->second.tuplet->GetEndAnchor()) {
         end->MoveTo(m_transaction, std::min<std::uint32_t>(q + 1, 32768));
-        open->second->CollectElements();
+        open->second.tuplet->CollectElements();
     }
-    if (notations.tupletStop) {
-        open->second->CollectElements();
-        open->second->PlaceBracket(m_transaction);
+    bool ends = notations.tupletStop;
+    if (number == kUnmarked && advance > 0) {
+        // The group fills when its time is a whole number of the tuplet's beats, each `actual` times its
+        // shortest note.
+        OpenTuplet& group = open->second;
+        group.time += advance;
+        group.shortest = group.shortest > 0 ? std::min(group.shortest, advance) : advance;
+        ends = group.time % (group.shortest * actual) == 0;
+    }
+    if (ends) {
+        open->second.tuplet->CollectElements();
+        open->second.tuplet->PlaceBracket(m_transaction);
         m_openTuplets.erase(open);
     }
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class CBeamChunkData;
@@ -158,6 +159,9 @@ private:
     bool run(CUndoTransaction* transaction, const CVLXmlElement* root);
     bool fail(const CString& cause);
     bool refuse(const char* what, std::int64_t value);
+    // One progress step; false, the import failing, once the user has cancelled (checked after every
+    // child of the root and of a part, so a long part stops between measures).
+    bool step();
 
     void createPart();
     bool readScorePartwise(const CVLXmlElement* root);
@@ -198,7 +202,11 @@ private:
     void readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
     void readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam, int& hook);
     void applySlurs(const CMusicXmlNoteNotations& notations, CDurationChunk* stem);
-    void applyTuplet(const CMusicXmlNoteNotations& notations, CMeasure* measure, CVerticalEventChunk* event);
+    // The note's tuplet in its voice: `<tuplet>` starts and stops one; notes time-modified without any
+    // form one group of their own that ends once its sounding time fills whole beats of the tuplet
+    // (`advance`, the note's duration, is 0 for chord tones and grace notes).
+    void applyTuplet(const CMusicXmlNoteNotations& notations, CVerticalEventChunk* event, int voice,
+                     std::int64_t advance);
     bool closeTie(CNoteChunk* note, bool continues);
 
     bool readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
@@ -246,5 +254,14 @@ private:
     bool m_staffShown = true;
     int m_staffLines = 5;
     std::map<int, CBeamChunkData*> m_openBeams;
-    std::map<int, CTupletChunkData*> m_openTuplets;
+    // An open tuplet of one voice of a staff; groups formed by time-modification alone count their time.
+    struct OpenTuplet
+    {
+        CTupletChunkData* tuplet = nullptr;
+        std::int64_t time = 0;
+        std::int64_t shortest = 0;
+    };
+    using TupletKey = std::tuple<const CStaff*, int, int>; // staff, voice slot, tuplet number
+    std::map<TupletKey, OpenTuplet> m_openTuplets;
+    std::vector<CTupletChunkData*> m_measureTuplets; // made in the measure being read
 };

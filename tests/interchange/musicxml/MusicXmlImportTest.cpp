@@ -8,6 +8,7 @@
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TupletChunkData.h"
+#include "host/ProgressSink.h"
 #include "interchange/xml/VLXmlDocument.h"
 #include "midi/MidiInstrument.h"
 
@@ -892,4 +893,103 @@ TEST(MusicXmlImport, PercussionNotesFillTheDrumMap)
     EXPECT_EQ(map.GetDrumNote(5, 0x88005), 38);
     EXPECT_EQ(map.GetDrumNote(5, 0x88009), 255);
     EXPECT_EQ(map.GetDrumNote(5, 0x88003), 255);
+}
+
+TEST(MusicXmlImport, TupletsHoldOnlyTheNotesOfTheirVoice)
+{
+    // Triplet eighths in the time of a quarter (3 divisions); `extra` holds the tuplet marks if any.
+    auto triplet = [](const char* step, int duration, const char* type, const std::string& extra = "",
+                      const std::string& technical = "") {
+        return std::string("<note><pitch><step>") + step + "</step><octave>5</octave></pitch><duration>" +
+               std::to_string(duration) + "</duration><voice>1</voice><type>" + type +
+               "</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+               "</time-modification><notations>" +
+               extra + technical + "</notations></note>";
+    };
+    auto lower = [](const char* step) {
+        return std::string("<note><pitch><step>") + step +
+               "</step><octave>4</octave></pitch><duration>3</duration><voice>2</voice><type>quarter</type>"
+               "</note>";
+    };
+    const std::string attributes = "<attributes><divisions>3</divisions><time><beats>2</beats><beat-type>4"
+                                   "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    // Voice 1: a marked triplet, then a quarter and an eighth under time-modification alone; voice 2:
+    // two plain quarters under them, which keep their time.
+    const ImportedScore s = importText(onePart(
+        "<measure>" + attributes + triplet("G", 1, "eighth", "<tuplet type=\"start\"/>") +
+        triplet("A", 1, "eighth") + triplet("B", 1, "eighth", "<tuplet type=\"stop\"/>") +
+        triplet("C", 2, "quarter") + triplet("D", 1, "eighth") + "<backup><duration>6</duration></backup>" +
+        lower("E") + lower("F") + "</measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    const auto tuplets = spannersOf<CTupletChunkData>(s.grid().GetStaff(0));
+    ASSERT_EQ(tuplets.size(), 2u);
+    for (const CTupletChunkData* tuplet : tuplets) {
+        EXPECT_EQ(tuplet->GetVoice(), 0);
+        for (const CDurationChunk* element : tuplet->GetElements())
+            EXPECT_EQ(element->GetVoice(), 0);
+    }
+    EXPECT_EQ(tuplets[0]->GetElements().size() + tuplets[1]->GetElements().size(), 5u);
+    // Thirds of a quarter (32 128ths) in voice 1; voice 2's quarters keep their length and their time.
+    EXPECT_EQ(describeMeasure(s.measure(0, 0)),
+              "0: v0 s5 79 v1 s4 64;t14336: v0 s5 81;t28672: v0 s5 83;32: v0 s4 72 v1 s4 65;t71680: v0 s5 74;");
+
+    // Tablature triplets written with time-modification alone, then a plain quarter after them.
+    const ImportedScore tab = importText(onePart(
+        "<measure><attributes><divisions>3</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+        "<clef><sign>TAB</sign><line>5</line></clef><staff-details><staff-lines>6</staff-lines>"
+        "</staff-details></attributes>" +
+        triplet("E", 1, "eighth", "", "<technical><string>1</string><fret>0</fret></technical>") +
+        triplet("F", 1, "eighth", "", "<technical><string>1</string><fret>1</fret></technical>") +
+        triplet("G", 1, "eighth", "", "<technical><string>1</string><fret>3</fret></technical>") +
+        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>3</duration><voice>1</voice>"
+        "<type>quarter</type><notations><technical><string>3</string><fret>2</fret></technical></notations>"
+        "</note></measure>"));
+    ASSERT_TRUE(tab.ok) << tab.error;
+    const auto tabTuplets = spannersOf<CTupletChunkData>(tab.grid().GetStaff(0));
+    ASSERT_EQ(tabTuplets.size(), 1u);
+    EXPECT_EQ(tabTuplets[0]->GetElements().size(), 3u);
+    std::vector<std::int32_t> times;
+    for (const CVerticalEventChunk* event : tab.measure(0, 0)->GetVerticalEvents())
+        times.push_back(event->GetTime());
+    EXPECT_EQ(times, (std::vector<std::int32_t>{0, 32 * 1344 / 3, 64 * 1344 / 3, 32 * 1344}));
+}
+
+namespace {
+
+// A progress sink whose user cancels once so many steps have been taken.
+class CancellingSink : public IProgressSink
+{
+public:
+    explicit CancellingSink(int after) : m_after(after) {}
+    void BeginStage(int) override {}
+    void Step(int n) override { m_steps += n; }
+    void EndStage() override {}
+    void SetStatusText(const CString&) override {}
+    void SetStatusTextId(UINT) override {}
+    CString GetStatusText() const override { return CString(); }
+    BOOL IsCancelled() const override { return m_steps >= m_after; }
+
+private:
+    int m_after;
+    int m_steps = 0;
+};
+
+} // namespace
+
+TEST(MusicXmlImport, CancellingStopsALongPartBetweenMeasures)
+{
+    std::string measures;
+    for (int m = 0; m < 200; ++m)
+        measures += "<measure>" + std::string(m == 0 ? kAttributes44 : "") + note("C", 5, 4, "whole") + "</measure>";
+    const std::string text = onePart(measures);
+    // The part list takes the first step, each measure one more: the fifth step comes after measure 4.
+    CancellingSink sink(5);
+    CScore score;
+    CUndoTransaction transaction(nullptr, nullptr, score.GetIdCounter());
+    transaction.SetScoreOverride(&score);
+    CMusicXmlImport importer(&score, &sink);
+    EXPECT_FALSE(importer.ImportBuffer(&transaction, text.data(), text.size(), "long.xml"));
+    EXPECT_EQ(importer.GetErrorMessage().str(), "long.xml: the import was cancelled");
+    ASSERT_EQ(score.GetPartCount(), 1);
+    EXPECT_EQ(score.GetPart(0)->GetSystemManager().GetSystemCount(), 4);
 }

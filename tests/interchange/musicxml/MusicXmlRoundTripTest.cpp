@@ -408,18 +408,7 @@ TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
         const QJsonDocument report = QJsonDocument::fromJson(QByteArray::fromStdString(scored.output));
         ASSERT_TRUE(report.isObject()) << name << ": " << scored.output;
         const QJsonObject notes = report.object()["note"].toObject();
-        // What the import (not the export) does not give back yet: in these piano and string cases a
-        // triplet's span takes in the other voice's notes at its columns (their durations shrink by 2/3,
-        // their pitches and onsets stay); in the guitar case the tablature's triplets are read as plain
-        // notes, so later onsets of the tablature staff move.
-        if (name == "dev-l3-001" || name == "dev-l3-004" || name == "dev-l3-006") {
-            EXPECT_DOUBLE_EQ(report.object()["pitch"].toObject()["f1"].toDouble(), 1.0) << name;
-            EXPECT_GE(notes["f1"].toDouble(), 0.9) << name;
-        } else if (name == "dev-l4-003") {
-            EXPECT_GE(notes["f1"].toDouble(), 0.9) << name;
-        } else {
-            EXPECT_DOUBLE_EQ(notes["f1"].toDouble(), 1.0) << name << ": " << scored.output.substr(0, 2000);
-        }
+        EXPECT_DOUBLE_EQ(notes["f1"].toDouble(), 1.0) << name << ": " << scored.output.substr(0, 2000);
     }
 }
 
