@@ -32,6 +32,14 @@ using vl::makeTag;
 
 namespace {
 
+// Columns by their tags: "vert" is made only as a CVerticalEventChunk and "vis~" only as a CVisitingVe,
+// both columns. Walks over every element of a measure ask this often: cheaper than a dynamic_cast.
+CVeBaseChunk* asColumn(CMeasureChunk* element)
+{
+    const std::uint32_t tag = element->GetTag();
+    return tag == makeTag("vert") || tag == makeTag("vis~") ? static_cast<CVeBaseChunk*>(element) : nullptr;
+}
+
 enum PendingList { kSystemList = 0, kStaffList = 1, kChunkList = 2, kKeyList = 3 };
 
 // Line counts beyond this only come from damaged files; drawing and layout loop over the lines.
@@ -743,7 +751,7 @@ void CMeasure::RecomputePitches()
     // A column may leave a visiting column in this very measure (through the staff it reaches), so the
     // pass walks the list as it stood; the newcomer's own pass follows.
     for (CMeasureChunk* element : std::vector<CMeasureChunk*>(m_chunks))
-        if (auto* column = dynamic_cast<CVeBaseChunk*>(element)) {
+        if (CVeBaseChunk* column = asColumn(element)) {
             column->SetClef(GetClefAt(column->GetPosition()));
             column->ApplyAccidentals(state);
         }
@@ -880,10 +888,11 @@ void CMeasure::ApplyDynamics()
 {
     CDynaSymbolChunk* current = m_startDynamics;
     for (CMeasureChunk* element : m_chunks) {
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
-            event->SetDynamicSymbol(current);
-        else if (auto* symbol = dynamic_cast<CDynaSymbolChunk*>(element))
-            current = symbol;
+        if (element->GetTag() == makeTag("vert"))
+            static_cast<CVerticalEventChunk*>(element)->SetDynamicSymbol(current);
+        else if (element->GetTag() == makeTag("dyns"))
+            if (auto* symbol = dynamic_cast<CDynaSymbolChunk*>(element))
+                current = symbol;
     }
 }
 

@@ -4,7 +4,8 @@
 // tie, slur or measure column is quadratic in the length of the score; so is relinking the dynamics
 // along the staff for every new mark. While a staff is held, its rebuilds and relinks only note that one
 // is owed, and whoever makes a spanner rebuilds that one alone; the last release runs the owed rebuild,
-// arranges every spanner and relinks the dynamics. Holds belong to the thread that takes them
+// arranges every spanner and relinks the dynamics (only the relink when no rebuild was owed: spacing moves
+// marks and columns but makes no spanner). Holds belong to the thread that takes them
 // (an import builds its score on a worker thread while the window's thread edits other scores) and nest.
 
 class CStaff;
@@ -17,4 +18,6 @@ public:
     static bool IsHeld(const CStaff* staff);
     // True when the staff is held: its rebuild is then owed.
     static bool Defer(const CStaff* staff);
+    // True when the staff is held: its dynamics relink is then owed.
+    static bool DeferDynamics(const CStaff* staff);
 };

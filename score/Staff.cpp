@@ -369,9 +369,10 @@ void CStaff::RemoveSpanner(CLongChunkData* data)
 
 CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
 {
+    // Newest first: whoever just made a spanner (appended) looks it up by its id.
     auto found =
-        std::find_if(m_spanners.begin(), m_spanners.end(), [&](auto* d) { return d->GetId() == id; });
-    return found != m_spanners.end() ? *found : nullptr;
+        std::find_if(m_spanners.rbegin(), m_spanners.rend(), [&](auto* d) { return d->GetId() == id; });
+    return found != m_spanners.rend() ? *found : nullptr;
 }
 
 void CStaff::RebuildSpanners()
@@ -849,7 +850,7 @@ void CStaff::DeriveDynamicsLinks()
 void CStaff::RelinkDynamics()
 {
     // Every mark relinks the whole staff: an importer holding the staff relinks it once at the end.
-    if (CSpannerRebuildHold::Defer(this))
+    if (CSpannerRebuildHold::DeferDynamics(this))
         return;
     ClearDynamicsLinks();
     DeriveDynamicsLinks();

@@ -582,6 +582,9 @@ void CMusicXmlImport::finish()
                               stems.empty() ? nullptr : stems.back());
     }
     // Spaced, then a quarter wider and spaced again: imported music is dense, the room reads better.
+    // Each dynamics mark the spacing moves would relink its whole staff: held, each staff relinks once.
+    for (int i = 0; i < grid.GetStaffCount(); ++i)
+        CSpannerRebuildHold::Hold(grid.GetStaff(i));
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
     for (int y = 0; y < grid.GetSystemCount(); ++y) {
@@ -590,6 +593,8 @@ void CMusicXmlImport::finish()
     }
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
+    for (int i = 0; i < grid.GetStaffCount(); ++i)
+        CSpannerRebuildHold::Release(grid.GetStaff(i));
     // Spacing moved the columns: each tuplet's anchors go back around the notes it holds, so that a
     // later collection finds the same notes.
     std::vector<CTupletChunkData*> tuplets;
@@ -1217,7 +1222,9 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         } else if (clef && clef->GetKind() != CClefChunk::kTablature)
             word = std::uint32_t(clef->StepToPosition(step, octave + 1)) | selector;
         if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
-            head->ChangeAccidental(m_transaction, accidental);
+            // Each change lays the column out again: a new head already shows none.
+            if (accidental != head->GetAccidental())
+                head->ChangeAccidental(m_transaction, accidental);
             const bool tied = closeTie(head, tieStop);
             // The pitch is step, alter and octave; the written accidental only decides what is shown.
             // Where the key and the accidentals before do not give the alter, the head shows the one
