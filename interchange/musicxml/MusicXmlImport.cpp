@@ -1495,7 +1495,8 @@ void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CVert
     if (!notations.tuplet) {
         // A middle note of a marked tuplet: the span around it takes it in once it reaches further.
         const auto first = m_openTuplets.lower_bound(TupletKey{staff, voice, INT_MIN + 1});
-        if (first != m_openTuplets.end() && std::get<0>(first->first) == staff && std::get<1>(first->first) == voice)
+        if (first != m_openTuplets.end() && std::get<0>(first->first) == staff &&
+            std::get<1>(first->first) == voice)
             return;
         number = kUnmarked;
     }

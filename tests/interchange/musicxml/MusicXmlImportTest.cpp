@@ -911,15 +911,16 @@ TEST(MusicXmlImport, TupletsHoldOnlyTheNotesOfTheirVoice)
                "</step><octave>4</octave></pitch><duration>3</duration><voice>2</voice><type>quarter</type>"
                "</note>";
     };
-    const std::string attributes = "<attributes><divisions>3</divisions><time><beats>2</beats><beat-type>4"
-                                   "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string attributes =
+        "<attributes><divisions>3</divisions><time><beats>2</beats><beat-type>4"
+        "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
     // Voice 1: a marked triplet, then a quarter and an eighth under time-modification alone; voice 2:
     // two plain quarters under them, which keep their time.
-    const ImportedScore s = importText(onePart(
-        "<measure>" + attributes + triplet("G", 1, "eighth", "<tuplet type=\"start\"/>") +
-        triplet("A", 1, "eighth") + triplet("B", 1, "eighth", "<tuplet type=\"stop\"/>") +
-        triplet("C", 2, "quarter") + triplet("D", 1, "eighth") + "<backup><duration>6</duration></backup>" +
-        lower("E") + lower("F") + "</measure>"));
+    const ImportedScore s = importText(
+        onePart("<measure>" + attributes + triplet("G", 1, "eighth", "<tuplet type=\"start\"/>") +
+                triplet("A", 1, "eighth") + triplet("B", 1, "eighth", "<tuplet type=\"stop\"/>") +
+                triplet("C", 2, "quarter") + triplet("D", 1, "eighth") +
+                "<backup><duration>6</duration></backup>" + lower("E") + lower("F") + "</measure>"));
     ASSERT_TRUE(s.ok) << s.error;
     const auto tuplets = spannersOf<CTupletChunkData>(s.grid().GetStaff(0));
     ASSERT_EQ(tuplets.size(), 2u);
@@ -930,8 +931,9 @@ TEST(MusicXmlImport, TupletsHoldOnlyTheNotesOfTheirVoice)
     }
     EXPECT_EQ(tuplets[0]->GetElements().size() + tuplets[1]->GetElements().size(), 5u);
     // Thirds of a quarter (32 128ths) in voice 1; voice 2's quarters keep their length and their time.
-    EXPECT_EQ(describeMeasure(s.measure(0, 0)),
-              "0: v0 s5 79 v1 s4 64;t14336: v0 s5 81;t28672: v0 s5 83;32: v0 s4 72 v1 s4 65;t71680: v0 s5 74;");
+    EXPECT_EQ(
+        describeMeasure(s.measure(0, 0)),
+        "0: v0 s5 79 v1 s4 64;t14336: v0 s5 81;t28672: v0 s5 83;32: v0 s4 72 v1 s4 65;t71680: v0 s5 74;");
 
     // Tablature triplets written with time-modification alone, then a plain quarter after them.
     const ImportedScore tab = importText(onePart(
@@ -980,7 +982,8 @@ TEST(MusicXmlImport, CancellingStopsALongPartBetweenMeasures)
 {
     std::string measures;
     for (int m = 0; m < 200; ++m)
-        measures += "<measure>" + std::string(m == 0 ? kAttributes44 : "") + note("C", 5, 4, "whole") + "</measure>";
+        measures +=
+            "<measure>" + std::string(m == 0 ? kAttributes44 : "") + note("C", 5, 4, "whole") + "</measure>";
     const std::string text = onePart(measures);
     // The part list takes the first step, each measure one more: the fifth step comes after measure 4.
     CancellingSink sink(5);
