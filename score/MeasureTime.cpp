@@ -57,6 +57,7 @@ bool inVoiceRange(int voice)
 std::vector<CVerticalEventChunk*> CMeasure::GetVerticalEvents() const
 {
     std::vector<CVerticalEventChunk*> events;
+    events.reserve(m_chunks.size());
     for (CMeasureChunk* element : m_chunks)
         if (element->GetTag() == makeTag("vert"))
             events.push_back(static_cast<CVerticalEventChunk*>(element));
