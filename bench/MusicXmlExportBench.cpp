@@ -104,7 +104,9 @@ void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
         steps.push_back({Step::kEnd, "", ""});
 }
 
-void BM_MusicXmlExport(benchmark::State& state)
+// The whole export; with withLayout false the exporter's re-layout of every page (in its constructor) is
+// left out of the time, which is then the writing alone.
+void exportScore(benchmark::State& state, bool withLayout)
 {
     CScore* s = score(static_cast<int>(state.range(0)));
     if (!s) {
@@ -114,7 +116,11 @@ void BM_MusicXmlExport(benchmark::State& state)
     const std::string path = outputPath();
     std::size_t bytes = 0;
     for (auto _ : state) {
+        if (!withLayout)
+            state.PauseTiming();
         CMusicXmlExporter exporter(s, CString(path));
+        if (!withLayout)
+            state.ResumeTiming();
         if (!exporter.ExportPart(nullptr, 0)) {
             state.SkipWithError("the export failed");
             break;
@@ -125,7 +131,17 @@ void BM_MusicXmlExport(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = double(bytes) / 1e6;
 }
+void BM_MusicXmlExport(benchmark::State& state)
+{
+    exportScore(state, true);
+}
 BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MusicXmlExportWritingOnly(benchmark::State& state)
+{
+    exportScore(state, false);
+}
+BENCHMARK(BM_MusicXmlExportWritingOnly)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MusicXmlWriterBaseline(benchmark::State& state)
 {

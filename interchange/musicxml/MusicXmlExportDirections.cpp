@@ -26,6 +26,8 @@
 namespace {
 
 constexpr double kUnitsPerTenth = 54.0;
+// Model time units per quarter note.
+constexpr std::int64_t kQuarterUnits = 43008;
 // Position words up to this one lie below the staff's middle.
 constexpr std::int32_t kBelowLimit = 0x08800600;
 
@@ -228,6 +230,18 @@ void CMusicXmlExporter::writeHarmony(CVLXmlWriter& writer, const CGuitarChordChu
         writer.EndElement();
     }
     WriteFrame(writer, chord, measure ? &frameY : nullptr);
+    // A symbol right of the note it is written before changes the chord while that note sounds: its
+    // time, from its place between the notes around it, to the nearest eighth.
+    if (const CVerticalEventChunk* event = measure ? measure->FindNearestVerticalEvent(symbol->GetPosition(), -1)
+                                                   : nullptr;
+        event && symbol->GetPosition() > event->GetPosition()) {
+        const std::int64_t grid = m_divisions % 2 == 0 ? m_divisions / 2 : m_divisions;
+        const std::int64_t time = std::int64_t(measure->PositionToTime(symbol->GetPosition())) * m_divisions;
+        const std::int64_t at =
+            std::min<std::int64_t>((time / kQuarterUnits + grid / 2) / grid * grid, length - 1);
+        if (at > cursor)
+            writer.IntElement("offset", static_cast<int>(at - cursor));
+    }
     if (s >= 0)
         writer.IntElement("staff", s + 1);
     writer.EndElement();
@@ -276,13 +290,30 @@ void CMusicXmlExporter::writeSpannerDirection(CVLXmlWriter& writer, const CLongC
     if (!data)
         return;
     const bool hairpin = data->GetTag() == vl::makeTag("dyn-");
-    CMusicXmlNumberPool& pool = hairpin ? m_wedges : m_octaveShifts;
+    const bool line = data->GetTag() == vl::makeTag("cre-");
+    // Crescendo lines take their numbers from the hairpins' pool: both are dynamics that change.
+    CMusicXmlNumberPool& pool = hairpin || line ? m_wedges : m_octaveShifts;
     const int number = begin ? pool.Acquire(data->GetId()) : pool.Release(data->GetId());
     if (number == 0)
         return;
     beginDirection(writer, data->GetBasePitchEx());
-    writer.StartElement(hairpin ? "wedge" : "octave-shift", true, true);
     const std::int32_t kind = data->GetVariant();
+    if (line) {
+        // The words ("cresc.", "dim." or the line's own name) and dashes on to the line's end.
+        if (begin) {
+            const CString name = data->GetUncommonName();
+            writer.TextElement("words", !name.IsEmpty() ? name.c_str() : kind == 1 ? "cresc." : "dim.");
+            writer.EndElement();
+            writer.StartElement("direction-type", false, false);
+        }
+        writer.StartElement("dashes", true, true);
+        writer.Attribute("type", begin ? "start" : "stop");
+        writer.AttributeInt("number", number);
+        writer.CloseStartTag();
+        endDirection(writer, s);
+        return;
+    }
+    writer.StartElement(hairpin ? "wedge" : "octave-shift", true, true);
     const char* type = !begin      ? "stop"
                        : hairpin   ? (kind == 1 ? "crescendo" : "diminuendo")
                        : kind == 5 ? "down"
@@ -298,7 +329,7 @@ void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureCh
 {
     const std::uint32_t tag = element->GetTag();
     if (tag == vl::makeTag("al8[") || tag == vl::makeTag("al8]") || tag == vl::makeTag("dyn[") ||
-        tag == vl::makeTag("dyn]")) {
+        tag == vl::makeTag("dyn]") || tag == vl::makeTag("cre[") || tag == vl::makeTag("cre]")) {
         const auto* anchor = static_cast<const CLongChunkEnd*>(element);
         writeSpannerDirection(writer, anchor->GetData(), anchor->IsBeginTag(), s);
         return;

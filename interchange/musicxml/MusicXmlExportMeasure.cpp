@@ -17,6 +17,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -519,6 +520,24 @@ void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line
         writer.IntElement("system-distance", static_cast<int>(gap / kUnitsPerTenth));
     }
     writer.EndElement();
-    (void)entry;
+    // Each staff's distance from the row above it in the line; the line's first row has none.
+    for (std::size_t i = 0; i < entry.staves.size(); ++i) {
+        const CLineStaff* above = nullptr;
+        for (int r = 0; const CLineStaff* row = line->GetRegularStaffRow(r); ++r) {
+            if (row->GetStaff() == entry.staves[i]) {
+                if (above) {
+                    writer.StartElement("staff-layout", false, true);
+                    writer.AttributeInt("number", static_cast<int>(i) + 1);
+                    writer.CloseStartTag();
+                    writer.IntElement("staff-distance",
+                                      static_cast<int>((row->GetSpaceAbove() + above->GetSpaceBelow()) /
+                                                       kUnitsPerTenth));
+                    writer.EndElement();
+                }
+                break;
+            }
+            above = row;
+        }
+    }
     writer.EndElement();
 }

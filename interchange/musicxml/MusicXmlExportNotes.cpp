@@ -12,6 +12,7 @@
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TieChunkData.h"
+#include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "interchange/xml/VLXmlWriter.h"
@@ -373,7 +374,9 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
     const auto* stem = head ? dynamic_cast<const CStemChunk*>(element) : nullptr;
     const CArticulationSet* marks = stem ? &stem->GetArticulations() : nullptr;
     auto mark = [&](int index) { return marks ? marks->Get(index) : std::uint8_t(0); };
-    const bool ornaments = mark(3) || mark(5) || mark(6) || mark(7);
+    // A chord's trills go with its first head only.
+    const bool trills = spanners && stem && stem->GetTrillByIndex(0);
+    const bool ornaments = trills || mark(3) || mark(5) || mark(6) || mark(7);
     const bool technical = mark(CArticulationSet::kBowing) || tabNote;
     const bool articulations = mark(0) || mark(1) || mark(2) || mark(4);
     bool arpeggio = false;
@@ -463,6 +466,22 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             writer.WriteText(text);
             writer.EndElement();
         };
+        for (int t = 0; trills && stem->GetTrillByIndex(t); ++t) {
+            const CTrillChunkData* trill = stem->GetTrillByIndex(t);
+            const std::vector<CStemChunk*>& covered = trill->GetStems();
+            if (covered.front() == stem) {
+                writer.StartElement("trill-mark", true, false);
+                accidentalMark(static_cast<std::uint8_t>(trill->GetAccidental()), "above");
+            }
+            if (covered.size() < 2)
+                continue;
+            const bool first = covered.front() == stem, last = covered.back() == stem;
+            const int number = first  ? m_wavyLines.Acquire(trill->GetId())
+                               : last ? m_wavyLines.Release(trill->GetId())
+                                      : m_wavyLines.Find(trill->GetId());
+            if (number != 0)
+                numbered("wavy-line", first ? "start" : last ? "stop" : "continue", number);
+        }
         if (mark(3)) {
             emptyWithAttribute(writer, "turn", "placement", placementOf(mark(3)));
             accidentalMark(mark(13), "above");

@@ -254,9 +254,21 @@ void CMusicXmlExporter::writePartList(CVLXmlWriter& writer)
 
 void CMusicXmlExporter::writeScoreInstruments(CVLXmlWriter& writer, CMusicXmlPartEntry& entry)
 {
-    // One entry per distinct instrument, named by the first voice that plays it; the voices that share
-    // it name that entry in their notes too, so every reference is declared.
-    std::vector<std::pair<const CMidiInstrument*, CString>> declared;
+    // One entry per distinct sound (name, channel, program, volume, pan), named by the first voice that
+    // plays it; the voices that share it name that entry in their notes too, so every reference is
+    // declared, and readers see no change of instrument between voices that sound alike.
+    struct Sound
+    {
+        CString name;
+        int channel = 0, program = 0, volume = 100, pan = 64;
+        CString id;
+        bool operator==(const Sound& other) const
+        {
+            return name == other.name && channel == other.channel && program == other.program &&
+                   volume == other.volume && pan == other.pan;
+        }
+    };
+    std::vector<Sound> declared;
     for (int s = 0; s < static_cast<int>(entry.staves.size()); ++s) {
         const CStaff* staff = entry.staves[std::size_t(s)];
         const std::array<bool, 4> voices = CMusicXmlPartEntry::StaffVoices(staff);
@@ -264,39 +276,40 @@ void CMusicXmlExporter::writeScoreInstruments(CVLXmlWriter& writer, CMusicXmlPar
             if (!voices[std::size_t(v)])
                 continue;
             const CMidiInstrument* instrument = staff->GetVoiceSlot(v);
-            auto found = std::find_if(declared.begin(), declared.end(),
-                                      [&](const auto& d) { return d.first == instrument; });
+            Sound sound;
+            if (instrument) {
+                instrument->GetName(&sound.name);
+                sound.channel = instrument->GetChannel() & 15;
+                sound.program = instrument->GetProgram() & 127;
+                sound.volume = std::clamp(instrument->GetVolume(), 0, 127);
+                sound.pan = std::clamp(instrument->GetPan(), 0, 127);
+            } else {
+                sound.name = staff->GetName();
+            }
+            auto found = std::find(declared.begin(), declared.end(), sound);
             if (found == declared.end()) {
                 char id[96];
                 std::snprintf(id, sizeof id, "%s-S%dV%d", entry.id.c_str(), s, v);
-                CString name;
-                if (instrument)
-                    instrument->GetName(&name);
-                else
-                    name = staff->GetName();
+                sound.id = id;
                 writer.StartElement("score-instrument", false, true);
                 writer.Attribute("id", id);
                 writer.CloseStartTag();
-                writer.TextElement("instrument-name", name.c_str());
+                writer.TextElement("instrument-name", sound.name.c_str());
                 writer.EndElement();
-                declared.emplace_back(instrument, CString(id));
+                declared.push_back(sound);
                 found = declared.end() - 1;
             }
-            m_instrumentIds[{&entry, s * 4 + v}] = found->second;
+            m_instrumentIds[{&entry, s * 4 + v}] = found->id;
         }
     }
-    for (const auto& [instrument, id] : declared) {
+    for (const Sound& sound : declared) {
         writer.StartElement("midi-instrument", false, true);
-        writer.Attribute("id", id.c_str());
+        writer.Attribute("id", sound.id.c_str());
         writer.CloseStartTag();
-        const int channel = instrument ? instrument->GetChannel() & 15 : 0;
-        const int program = instrument ? instrument->GetProgram() & 127 : 0;
-        const int volume = instrument ? std::clamp(instrument->GetVolume(), 0, 127) : 100;
-        const int pan = instrument ? std::clamp(instrument->GetPan(), 0, 127) : 64;
-        writer.IntElement("midi-channel", channel + 1);
-        writer.IntElement("midi-program", program + 1);
-        writer.IntElement("volume", VolumePercent(volume));
-        writer.IntElement("pan", static_cast<int>((pan - 63.5) * 1.4173228346456692));
+        writer.IntElement("midi-channel", sound.channel + 1);
+        writer.IntElement("midi-program", sound.program + 1);
+        writer.IntElement("volume", VolumePercent(sound.volume));
+        writer.IntElement("pan", static_cast<int>((sound.pan - 63.5) * 1.4173228346456692));
         writer.EndElement();
     }
 }
