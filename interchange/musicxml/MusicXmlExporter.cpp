@@ -302,6 +302,10 @@ void CMusicXmlExporter::writeScoreInstruments(CVLXmlWriter& writer, CMusicXmlPar
             m_instrumentIds[{&entry, s * 4 + v}] = found->id;
         }
     }
+    // With one instrument the notes need not name it (some readers take every named one for a change).
+    if (declared.size() == 1)
+        for (int key = 0; key < static_cast<int>(entry.staves.size()) * 4; ++key)
+            m_instrumentIds.erase({&entry, key});
     for (const Sound& sound : declared) {
         writer.StartElement("midi-instrument", false, true);
         writer.Attribute("id", sound.id.c_str());

@@ -403,9 +403,10 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     };
     EXPECT_EQ(count("<trill-mark/>"), 2u);
     EXPECT_EQ(count("<wavy-line "), 3u);
-    // The piano's staves and voices sound alike: one instrument each part, so readers see no instrument
-    // change between them.
+    // The piano's staves and voices sound alike: one instrument each part, which the notes need not name
+    // (readers see no instrument change between them).
     EXPECT_EQ(count("<score-instrument "), 3u);
+    EXPECT_EQ(count("<instrument "), 0u);
 
     ImportedScore back = importFile(path);
     ASSERT_TRUE(back.ok) << back.error;
