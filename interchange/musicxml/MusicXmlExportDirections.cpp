@@ -232,8 +232,8 @@ void CMusicXmlExporter::writeHarmony(CVLXmlWriter& writer, const CGuitarChordChu
     WriteFrame(writer, chord, measure ? &frameY : nullptr);
     // A symbol right of the note it is written before changes the chord while that note sounds: its
     // time, from its place between the notes around it, to the nearest eighth.
-    if (const CVerticalEventChunk* event = measure ? measure->FindNearestVerticalEvent(symbol->GetPosition(), -1)
-                                                   : nullptr;
+    if (const CVerticalEventChunk* event =
+            measure ? measure->FindNearestVerticalEvent(symbol->GetPosition(), -1) : nullptr;
         event && symbol->GetPosition() > event->GetPosition()) {
         const std::int64_t grid = m_divisions % 2 == 0 ? m_divisions / 2 : m_divisions;
         const std::int64_t time = std::int64_t(measure->PositionToTime(symbol->GetPosition())) * m_divisions;

@@ -529,9 +529,9 @@ void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line
                     writer.StartElement("staff-layout", false, true);
                     writer.AttributeInt("number", static_cast<int>(i) + 1);
                     writer.CloseStartTag();
-                    writer.IntElement("staff-distance",
-                                      static_cast<int>((row->GetSpaceAbove() + above->GetSpaceBelow()) /
-                                                       kUnitsPerTenth));
+                    writer.IntElement(
+                        "staff-distance",
+                        static_cast<int>((row->GetSpaceAbove() + above->GetSpaceBelow()) / kUnitsPerTenth));
                     writer.EndElement();
                 }
                 break;

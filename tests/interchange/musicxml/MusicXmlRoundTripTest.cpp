@@ -20,6 +20,7 @@
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "score/records/GuitarChunkData.h"
@@ -420,6 +421,40 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
         EXPECT_EQ(actual[i], expected[i]);
 }
 
+// Staves of one part that sound differently keep an instrument each, and every note names its own.
+TEST(MusicXmlRoundTrip, StavesThatSoundDifferentlyNameTheirInstruments)
+{
+    ImportedScore score = importText(richScore());
+    ASSERT_TRUE(score.ok) << score.error;
+    CMidiInstrument* lower = score.grid().GetStaff(1)->GetVoiceSlot(0);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(lower, score.grid().GetStaff(0)->GetVoiceSlot(0));
+    lower->SetProgram(40);
+    const std::filesystem::path path = tempDir("instruments") / "two.xml";
+    CMusicXmlExporter exporter(score.score.get(), CString(path.string()));
+    ASSERT_TRUE(exporter.ExportPart(nullptr, 0));
+    const std::string& text = exporter.GetText();
+    const std::string piano = text.substr(text.find("<part id=\"P1\">"),
+                                          text.find("<part id=\"P2\">") - text.find("<part id=\"P1\">"));
+    EXPECT_NE(text.find("<score-instrument id=\"P1-S0V0\">"), std::string::npos);
+    EXPECT_NE(text.find("<score-instrument id=\"P1-S1V0\">"), std::string::npos);
+    EXPECT_NE(text.find("<midi-program>41</midi-program>"), std::string::npos);
+    std::size_t notes = 0, named = 0;
+    for (std::size_t at = piano.find("<note>"); at != std::string::npos; at = piano.find("<note>", at + 1)) {
+        const std::string note = piano.substr(at, piano.find("</note>", at) - at);
+        ++notes;
+        if (note.find("<rest") != std::string::npos)
+            continue;
+        const bool lowerStaff = note.find("<staff>2</staff>") != std::string::npos;
+        EXPECT_NE(note.find(lowerStaff ? "<instrument id=\"P1-S1V0\"/>" : "<instrument id=\"P1-S0V0\"/>"),
+                  std::string::npos)
+            << note;
+        ++named;
+    }
+    EXPECT_GT(named, 10u);
+    EXPECT_GT(notes, named);
+}
+
 TEST(MusicXmlRoundTrip, CorpusCasesScoreTheirTruth)
 {
     const std::string root = omrDir();
@@ -550,12 +585,13 @@ void exportForPeers(const std::filesystem::path& dir, std::vector<PeerFile>& fil
 // without the extension.
 ProcessResult runOverFiles(const std::filesystem::path& dir, const std::string& commands, bool display)
 {
-    const std::string loop = "ls \"$0\"/*.musicxml | xargs -P 3 -I{} sh -c 'f=\"{}\"; b=\"${f%.musicxml}\"; " +
-                             commands + "'";
+    const std::string loop =
+        "ls \"$0\"/*.musicxml | xargs -P 3 -I{} sh -c 'f=\"{}\"; b=\"${f%.musicxml}\"; " + commands + "'";
     QStringList arguments;
     if (display)
         arguments << "-a";
-    arguments << "/bin/sh" << "-c" << QString::fromStdString(loop) << QString::fromStdString(dir.string());
+    arguments << "/bin/sh"
+              << "-c" << QString::fromStdString(loop) << QString::fromStdString(dir.string());
     return runProcess(display ? "/usr/bin/xvfb-run" : "/bin/sh", display ? arguments : arguments.mid(1),
                       900000);
 }
@@ -581,11 +617,11 @@ TEST(MusicXmlPeers, MuseScoreReadsTheNotesWeWrite)
         const std::string name = file.path.stem().string();
         const std::filesystem::path back = dir / (name + ".back.xml");
         ASSERT_TRUE(std::filesystem::exists(back)) << name;
-        const ProcessResult scored = runProcess(
-            "/usr/bin/python3",
-            {QString::fromStdString(omrDir() + "/tools/score"), QString::fromStdString(file.path.string()),
-             QString::fromStdString(back.string()), "--json"},
-            120000);
+        const ProcessResult scored = runProcess("/usr/bin/python3",
+                                                {QString::fromStdString(omrDir() + "/tools/score"),
+                                                 QString::fromStdString(file.path.string()),
+                                                 QString::fromStdString(back.string()), "--json"},
+                                                120000);
         ASSERT_TRUE(scored.finished) << name;
         const QJsonDocument report = QJsonDocument::fromJson(QByteArray::fromStdString(scored.output));
         ASSERT_TRUE(report.isObject()) << name << ": " << scored.output << scored.errors;
@@ -652,8 +688,8 @@ TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
     if (HasFatalFailure())
         return;
     for (const PeerFile& file : files)
-        if (const std::filesystem::path original = std::filesystem::path(omrDir()) / file.path.stem() /
-                                                   "score.musicxml";
+        if (const std::filesystem::path original =
+                std::filesystem::path(omrDir()) / file.path.stem() / "score.musicxml";
             std::filesystem::exists(original))
             std::filesystem::copy_file(original, dir / (file.path.stem().string() + ".original.musicxml"));
     const ProcessResult run = runOverFiles(
