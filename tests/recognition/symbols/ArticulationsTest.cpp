@@ -5,6 +5,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,13 @@ namespace {
 
 constexpr int kHeadX = 300, kHeadY = 250;
 
-struct MarkPage
+struct MarkPage : vl::test::GlyphPage
 {
     int space;
-    QImage image{700, 500, QImage::Format_RGB32};
-    explicit MarkPage(int staffSpace = 20) : space(staffSpace)
+    explicit MarkPage(int staffSpace = 20) : GlyphPage(700, 500), space(staffSpace)
     {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
         // The note head, 1.2 spaces wide and 0.9 high, centred on (kHeadX, kHeadY).
-        painter.drawEllipse(QPointF(kHeadX, kHeadY), 0.6 * space, 0.45 * space);
+        ellipse(kHeadX, kHeadY, 0.6 * space, 0.45 * space);
     }
     TRect16 group() const
     {
@@ -38,52 +34,8 @@ struct MarkPage
                   kHeadY + int(0.45 * space) + 1);
         return g;
     }
-    // A glyph with its black box centred on (x, y).
-    void glyph(BYTE c, double x, double y)
-    {
-        const vl::MusicFont& font = vl::MusicFont::instance();
-        QRectF box;
-        double advance = 0;
-        font.glyphMetrics(c, 4.0 * space, &box, &advance);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::black);
-        font.draw(painter, QPointF(x - (box.left() + box.right()) / 2, y - (box.top() + box.bottom()) / 2),
-                  &c, 1, 4.0 * space);
-    }
-    void dot(double x, double y, double diameter)
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(QPointF(x, y), diameter / 2, diameter / 2);
-    }
-    // As a scanned page: blurred over 3 x 3 pixels and thresholded at 40 % (strokes a little thicker,
-    // edges ragged).
-    void degrade()
-    {
-        const QImage copy = image;
-        for (int y = 1; y + 1 < image.height(); ++y)
-            for (int x = 1; x + 1 < image.width(); ++x) {
-                int black = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        black +=
-                            (qGray(copy.pixel(x + dx, y + dy)) < 128 ? 1 : 0) * (dx == 0 && dy == 0 ? 2 : 1);
-                // Weights sum to 10: black from 4 on, with a fixed speckle pattern at the boundary.
-                const bool ink = black > 4 || (black == 4 && (x * 7 + y * 13) % 3 != 0);
-                image.setPixel(x, y, ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-            }
-    }
-    vl::test::DrawnPage drawn() const
-    {
-        vl::test::DrawnPage page(image.width(), image.height());
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qGray(image.pixel(x, y)) < 128)
-                    page.ink(x, y);
-        return page;
-    }
+    void glyph(BYTE c, double x, double y) { GlyphPage::glyph(c, x, y, space); }
+    void dot(double x, double y, double diameter) { ellipse(x, y, diameter / 2, diameter / 2); }
 };
 
 struct Detection

@@ -1,0 +1,76 @@
+#pragma once
+// A page drawn with the program's music font for the symbol tests: glyphs placed by the centre of their
+// black box, filled ellipses for heads and dots, the degradation of a scanned page, and the page as the
+// recognizer takes it.
+
+#include "platform/music_font/MusicFont.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace vl::test {
+
+struct GlyphPage
+{
+    QImage image;
+    GlyphPage(int width, int height) : image(width, height, QImage::Format_RGB32) { image.fill(Qt::white); }
+
+    // The black box of a glyph at the size of a stave whose spaces are `space` pixels, at the origin.
+    static QRectF glyphBox(BYTE c, int space)
+    {
+        QRectF box;
+        vl::MusicFont::instance().glyphMetrics(c, 4.0 * space, &box, nullptr);
+        return box;
+    }
+    // A glyph with its black box centred on (x, y).
+    void glyph(BYTE c, double x, double y, int space)
+    {
+        const QRectF box = glyphBox(c, space);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::black);
+        vl::MusicFont::instance().draw(
+            painter, QPointF(x - (box.left() + box.right()) / 2, y - (box.top() + box.bottom()) / 2), &c, 1,
+            4.0 * space);
+    }
+    void ellipse(double x, double y, double rx, double ry)
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(x, y), rx, ry);
+    }
+    void fill(int left, int top, int width, int height)
+    {
+        QPainter(&image).fillRect(left, top, width, height, Qt::black);
+    }
+    // As a scanned page: blurred over 3 x 3 pixels and thresholded at 40 % (strokes a little thicker,
+    // edges ragged).
+    void degrade()
+    {
+        const QImage copy = image;
+        for (int y = 1; y + 1 < image.height(); ++y)
+            for (int x = 1; x + 1 < image.width(); ++x) {
+                int black = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        black +=
+                            (qGray(copy.pixel(x + dx, y + dy)) < 128 ? 1 : 0) * (dx == 0 && dy == 0 ? 2 : 1);
+                // Weights sum to 10: black from 4 on, with a fixed speckle pattern at the boundary.
+                const bool ink = black > 4 || (black == 4 && (x * 7 + y * 13) % 3 != 0);
+                image.setPixel(x, y, ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            }
+    }
+    DrawnPage drawn() const
+    {
+        DrawnPage page(image.width(), image.height());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    page.ink(x, y);
+        return page;
+    }
+};
+
+} // namespace vl::test
