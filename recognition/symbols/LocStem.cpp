@@ -3,6 +3,8 @@
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemStore.h"
 
+#include <algorithm>
+
 void CLocStem::Reset()
 {
     CPageLocalizer* owner = m_owner;
@@ -17,6 +19,23 @@ bool CLocStem::AddHead(int position, const TRect32& rect)
     heads[headCount].position = position;
     ++headCount;
     return true;
+}
+
+void CLocStem::SortHeads()
+{
+    const int n = std::clamp(headCount, 0, kMaxStemHeads);
+    std::stable_sort(heads, heads + n, [](const TLocHead& a, const TLocHead& b) {
+        return a.position != b.position ? a.position < b.position : a.rect.left < b.rect.left;
+    });
+}
+
+void CLocStem::RemoveHead(int i)
+{
+    const int n = std::clamp(headCount, 0, kMaxStemHeads);
+    if (i < 0 || i >= n)
+        return;
+    std::copy(heads + i + 1, heads + n, heads + i);
+    headCount = n - 1;
 }
 
 void CLocStem::Examine(TStaveContext& context)

@@ -32,6 +32,10 @@ public:
 
     // Adds a head; false when the stem already holds 16.
     bool AddHead(int position, const TRect32& rect);
+    // Orders the heads by staff position, lowest first (left first on one position).
+    void SortHeads();
+    // Removes head i, keeping the order of the others; an index outside the heads does nothing.
+    void RemoveHead(int i);
     // Measures the stem's ends against the heads around it. The note-head code refines this; until then a
     // stem keeps its rectangle, clamped to the page.
     void Examine(TStaveContext& context);

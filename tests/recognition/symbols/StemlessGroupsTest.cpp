@@ -1,0 +1,79 @@
+// Heads without stems: the duplicate heads of a second, and the ledger lines between a head and its
+// stave on a drawn page.
+#include "recognition/symbols/StemlessGroups.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/StemStore.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(StemlessGroups, DuplicateHeadsOfASecondAreDropped)
+{
+    struct Head
+    {
+        int position, left;
+    };
+    struct Case
+    {
+        std::vector<Head> heads;
+        std::vector<int> kept; // positions, lowest first
+    };
+    const Case cases[] = {
+        {{{131, 100}, {130, 101}}, {131}},      // the one on the line goes, found as head j
+        {{{130, 100}, {131, 102}}, {131}},      // ... and as head i
+        {{{130, 100}, {131, 112}}, {130, 131}}, // a written second: heads side by side
+        {{{130, 100}, {132, 100}}, {130, 132}}, // a third
+        {{{129, 100}, {130, 100}, {131, 100}}, {129, 131}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        CLocStem stem;
+        for (const Head& h : c.heads)
+            stem.AddHead(h.position, TRect32{h.left, 0, h.left + 12, 9});
+        DropDuplicateHeads(stem);
+        std::vector<int> kept;
+        for (int i = 0; i < stem.headCount; ++i)
+            kept.push_back(stem.heads[i].position);
+        EXPECT_EQ(kept, c.kept) << c.heads.size();
+    }
+    CLocStem stem;
+    stem.RemoveHead(0);
+    stem.RemoveHead(-1);
+    EXPECT_EQ(stem.headCount, 0);
+}
+
+TEST(StemlessGroups, LedgerLinesBetweenAHeadAndItsStave)
+{
+    const int d = 20, top = 200;
+    vl::test::DrawnPage page(600, 500);
+    const std::vector<int> rows = page.stave(50, 550, top, d, 2);
+    const int bottom = rows[4];
+    const auto rowOf = [&](int position) { return bottom - (position - 128) * d / 2; };
+    // Ledger lines 2 spaces wide at x 290..330 for positions 138, 140 above and 126, 124 below.
+    for (const int p : {138, 140, 126, 124})
+        page.fill(290, rowOf(p) - 1, 330, rowOf(p) + 1);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    const TStaveRecord record = vl::test::staveFromRows(rows, 50, 550);
+    TStaveContext context;
+    context.stave = &record;
+    context.page = &recognizer.GetPageInfo();
+    const auto head = [&](int p) { return TRect32{298, rowOf(p) - d / 2, 322, rowOf(p) + d / 2}; };
+    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 140, head(140)), 2);
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 139, head(139)), 1) << "a head above the first ledger line";
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 124, head(124)), 2);
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 132, head(132)), 0) << "inside the stave";
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 137, head(137)), 0) << "on the space above: no ledger line";
+    // The ledger count stops at the position's own count plus two.
+    EXPECT_EQ(SearchHeadsOnLedgers(runs, TRect32{288, 0, 332, 500}, 24, 3), 3);
+    TStaveContext none;
+    EXPECT_EQ(SearchLedgerHeads(runs, none, 140, head(140)), 0);
+    const TStaveRecord flat = vl::test::staveFromRows(std::vector<int>{}, 50, 550);
+    context.stave = &flat;
+    EXPECT_EQ(SearchLedgerHeads(runs, context, 140, head(140)), 0);
+}
