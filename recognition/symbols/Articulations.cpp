@@ -739,45 +739,61 @@ std::uint32_t DetectArticulation1(const CPageRecognizer& recognizer, const TArti
     return bits;
 }
 
-std::uint32_t DetectArticulation3(const CPageRecognizer& recognizer, const TArticulationInput& in,
-                                  TRect16& above, TRect16& below)
+namespace {
+
+// A mark searched in the same zones above and below the group: the bit for each side and its finder.
+struct TSidedMark
+{
+    std::uint32_t above, below;
+    bool (*find)(const CPageRecognizer&, const TRect16& zone, const TArticulationInput&, bool above,
+                 TRect16& found);
+};
+
+const TSidedMark kAccentMark{kMarkAccentAbove, kMarkAccentBelow,
+                             [](const CPageRecognizer& recognizer, const TRect16& zone,
+                                const TArticulationInput& in, bool,
+                                TRect16& found) { return wedgeCore(recognizer, zone, in, found); }};
+const TSidedMark kStrongAccentMark{kMarkStrongAccentAbove, kMarkStrongAccentBelow,
+                                   [](const CPageRecognizer& recognizer, const TRect16& zone,
+                                      const TArticulationInput& in, bool above, TRect16& found) {
+                                       int thickness = 0;
+                                       return FindChevron(recognizer, zone, in, above, found, thickness) &&
+                                              thickness > 0;
+                                   }};
+
+// The zones reach six times T beyond the group's ends, or beyond the stem's when that lies farther.
+std::uint32_t detectSided(const CPageRecognizer& recognizer, const TArticulationInput& in,
+                          const TSidedMark& mark, TRect16& above, TRect16& below)
 {
     const TRect16& g = in.group;
     const int T = std::max(in.thickness, 0);
     TRect16 zone, found;
     std::uint32_t bits = 0;
     SetRect16(zone, g.left, std::min(g.top - 6 * T, in.yTop - 6 * T), g.right, g.top);
-    if (wedgeCore(recognizer, zone, in, found)) {
+    if (mark.find(recognizer, zone, in, true, found)) {
         above = found;
-        bits |= kMarkAccentAbove;
+        bits |= mark.above;
     }
     SetRect16(zone, g.left, g.bottom, g.right, std::max(g.bottom + 6 * T, in.yBottom + 6 * T));
-    if (wedgeCore(recognizer, zone, in, found)) {
+    if (mark.find(recognizer, zone, in, false, found)) {
         below = found;
-        bits |= kMarkAccentBelow;
+        bits |= mark.below;
     }
     return bits;
+}
+
+} // namespace
+
+std::uint32_t DetectArticulation3(const CPageRecognizer& recognizer, const TArticulationInput& in,
+                                  TRect16& above, TRect16& below)
+{
+    return detectSided(recognizer, in, kAccentMark, above, below);
 }
 
 std::uint32_t DetectArticulation4(const CPageRecognizer& recognizer, const TArticulationInput& in,
                                   TRect16& above, TRect16& below)
 {
-    const TRect16& g = in.group;
-    const int T = std::max(in.thickness, 0);
-    TRect16 zone, found;
-    int thickness = 0;
-    std::uint32_t bits = 0;
-    SetRect16(zone, g.left, std::min(g.top - 6 * T, in.yTop - 6 * T), g.right, g.top);
-    if (FindChevron(recognizer, zone, in, true, found, thickness) && thickness > 0) {
-        above = found;
-        bits |= kMarkStrongAccentAbove;
-    }
-    SetRect16(zone, g.left, g.bottom, g.right, std::max(g.bottom + 6 * T, in.yBottom + 6 * T));
-    if (FindChevron(recognizer, zone, in, false, found, thickness) && thickness > 0) {
-        below = found;
-        bits |= kMarkStrongAccentBelow;
-    }
-    return bits;
+    return detectSided(recognizer, in, kStrongAccentMark, above, below);
 }
 
 // --- Tenuto, bowing and staccato -------------------------------------------------------------------
