@@ -1,22 +1,31 @@
 // The first steps of recognising a page: run-length encoding of a 300-dpi A4 page (rows and columns)
 // and the extraction of its connected components, against one pass that only counts the ink pixels
 // of the same page in the same run (ratio ours / count). Then the symbol stage's passes on a piano
-// page of the corpus, each as a ratio to one run-length encoding of the same page in the same run.
+// page of the corpus, each as a ratio to one run-length encoding of the same page in the same run, and
+// the marks at its stems and the accidentals in front of its heads.
 
 #include "bench/BenchPages.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
+#include "recognition/classify/GlyphClassifier.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
+#include "recognition/symbols/OrnamentSearch.h"
+#include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/StemCandidates.h"
+#include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/TimeSignatures.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "recognition/text/ConnectedComponent.h"
+#include "recognition/text/Image.h"
+#include "tests/recognition/symbols/CorpusHeads.h"
 
 #include <benchmark/benchmark.h>
 #include <bit>
@@ -28,7 +37,10 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 std::int64_t countInk(const RasterImage* page)
 {
@@ -86,26 +98,35 @@ std::string corpusPage(const std::string& name)
     return {};
 }
 
-// The passes of the symbol stage on every stave the staff finder found and every measure of its
-// barlines: key and time signatures after the stave's start, measure zones with their blobs, stem
-// candidates, and the stemless head finder (with its moments) on every blob.
-void BM_SymbolStagePasses(benchmark::State& state, const char* name)
+// A corpus page prepared with its staves and barlines; null (the state skipped) when it cannot be.
+RasterImage* preparedCorpusPage(benchmark::State& state, const char* name, CPageRecognizer& recognizer)
 {
     const std::string file = corpusPage(name);
     RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
     if (!page) {
         state.SkipWithError("no shared test pages");
-        return;
+        return nullptr;
     }
     NormalizeBilevelPolarity(&page, nullptr);
-    CPageRecognizer recognizer;
     recognizer.SetDpi(300);
     recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
     if (!recognizer.PreparePage(GetImageBits(page)) || !recognizer.GetBarlines()) {
         state.SkipWithError("page not prepared");
         DeleteImage(page);
-        return;
+        return nullptr;
     }
+    return page;
+}
+
+// The passes of the symbol stage on every stave the staff finder found and every measure of its
+// barlines: key and time signatures after the stave's start, measure zones with their blobs, stem
+// candidates, and the stemless head finder (with its moments) on every blob.
+void BM_SymbolStagePasses(benchmark::State& state, const char* name)
+{
+    CPageRecognizer recognizer;
+    RasterImage* page = preparedCorpusPage(state, name, recognizer);
+    if (!page)
+        return;
     const std::int16_t sixth = 50, unit = 4;
     CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
@@ -186,5 +207,128 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
     DeleteImage(page);
 }
 BENCHMARK_CAPTURE(BM_SymbolStagePasses, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
+
+// The stem candidates of every stave, measure by measure.
+std::vector<std::vector<TRect16>> stemsOfStaves(CPageRecognizer& recognizer, CSymbolWorkBuffers& buffers)
+{
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    const TBarlineList* table = recognizer.GetBarlineTable();
+    auto finder = std::make_unique<TStemCandidateFinder>(recognizer.GetRunLengthImage());
+    std::vector<std::vector<TRect16>> stems(std::size_t(block.ValidCount()));
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const TStaveRefs refs{&block.records[s], s > 0 ? &block.records[s - 1] : nullptr,
+                              s + 1 < block.ValidCount() ? &block.records[s + 1] : nullptr};
+        buffers.ClearLists();
+        finder->ResetForStave(s);
+        for (int m = 1; m <= BarlineCount(table[s]); ++m) {
+            std::int16_t zoneArray[16] = {};
+            if (BuildMeasureZones(recognizer, m, refs, zoneArray, table[s]) &&
+                SegmentMeasureZones(recognizer, refs, buffers.Data(), zoneArray))
+                finder->FindStemCandidates(refs, buffers.Data(), zoneArray);
+        }
+        finder->RemoveContainedCandidates();
+        for (int i = 0; i < finder->Count(); ++i)
+            stems[std::size_t(s)].push_back(finder->At(i));
+    }
+    return stems;
+}
+
+// The marks at stems and the accidentals in front of heads on a piano page of the corpus: the six
+// articulation detectors and the mordent search over every stem candidate, the accidental search over
+// every filled head, each as a ratio to one run-length encoding of the same page in the same run; and
+// one grace-note classification of a head-sized picture alone.
+void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
+{
+    CPageRecognizer recognizer;
+    RasterImage* page = preparedCorpusPage(state, name, recognizer);
+    if (!page)
+        return;
+    const std::int16_t sixth = 50, unit = 4;
+    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    CSymbolWorkBuffers buffers;
+    buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height);
+    const std::vector<std::vector<TRect16>> stems = stemsOfStaves(recognizer, buffers);
+    std::vector<std::vector<vl::test::SolidHead>> heads;
+    int stemCount = 0, headCount = 0;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const TStaveRecord& record = block.records[s];
+        heads.push_back(vl::test::findSolidHeads(runs, record, record.left + 4 * record.lineDistance));
+        headCount += int(heads.back().size());
+        stemCount += int(stems[std::size_t(s)].size());
+    }
+    CImage glyph(24, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 24; ++x)
+            glyph.SetPixel(x, y,
+                           (x - 12) * (x - 12) * 4 + (y - 22) * (y - 22) * 9 < 400 || (x == 20 && y < 22));
+    CGraceNoteClassifier classifier(vl::GetClassifierModels().GetGraceNotes());
+
+    std::int16_t* P = buffers.Buffer(5);
+    double encode = 0, marks = 0, mordents = 0, accidentals = 0, classify = 0;
+    int found = 0;
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        auto t0 = now();
+        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
+        encode += seconds(now() - t0);
+        found = 0;
+        for (int s = 0; s < block.ValidCount(); ++s) {
+            const TStaveRecord& record = block.records[s];
+            const int d = std::max(record.lineDistance, 1);
+            TStaveContext context;
+            context.stave = &record;
+            context.page = &recognizer.GetPageInfo();
+            context.workBuffers = buffers.Data();
+            t0 = now();
+            for (const TRect16& stem : stems[std::size_t(s)]) {
+                TArticulationInput in;
+                in.group = stem;
+                in.thickness = 4 * d / 10;
+                in.average = d;
+                in.yTop = stem.top;
+                in.yBottom = stem.bottom;
+                in.buffers = buffers.Data();
+                in.bufferWords = buffers.ProfileWords();
+                TRect32 zones[16];
+                found += DetectStemArticulations(recognizer, in, true, zones) != 0;
+            }
+            auto t1 = now();
+            for (const TRect16& stem : stems[std::size_t(s)]) {
+                const TRect32 r{stem.left, stem.top, stem.right, stem.bottom};
+                TRect32 zone;
+                found += DetectArticulation7(runs, context, r, r, 0, zone) != 0;
+            }
+            auto t2 = now();
+            for (const vl::test::SolidHead& h : heads[std::size_t(s)]) {
+                TRect16 zone;
+                SetRect16(zone, h.left, int(h.row) - d / 2, 0, int(h.row) + d / 2 + 1);
+                std::int16_t code = std::int16_t(h.position);
+                found += FindChordAccidentals(recognizer, &zone, &code, 1, P, record);
+            }
+            auto t3 = now();
+            marks += seconds(t1 - t0);
+            mordents += seconds(t2 - t1);
+            accidentals += seconds(t3 - t2);
+        }
+        t0 = now();
+        benchmark::DoNotOptimize(classifier.Classify(&glyph));
+        classify += seconds(now() - t0);
+    }
+    const double n = double(state.iterations());
+    state.counters["encode_ms"] = 1000 * encode / n;
+    state.counters["marks_ratio"] = marks / encode;
+    state.counters["mordents_ratio"] = mordents / encode;
+    state.counters["accidentals_ratio"] = accidentals / encode;
+    state.counters["together_ratio"] = (marks + mordents + accidentals) / encode;
+    state.counters["classify_us"] = 1e6 * classify / n;
+    state.counters["classify_ratio"] = classify / encode;
+    state.counters["stems"] = stemCount;
+    state.counters["heads"] = headCount;
+    state.counters["found"] = found;
+    DeleteImage(page);
+}
+BENCHMARK_CAPTURE(BM_StemMarksAndAccidentals, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 
 } // namespace
