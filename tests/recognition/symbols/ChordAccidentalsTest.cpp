@@ -288,3 +288,38 @@ TEST(ChordAccidentals, DegenerateStavesZonesOffThePageAndLargeChords)
     for (int i = 16; i < 20; ++i)
         EXPECT_EQ(codes[std::size_t(i)], 0) << i;
 }
+
+TEST(ChordAccidentals, ChoiceBetweenTheCandidatesOfAHead)
+{
+    // A page with one tall stroke at x 80..83: a flat and a sharp whose boxes it fills are one sign.
+    vl::test::DrawnPage page(100, 100);
+    page.fill(80, 10, 83, 90);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    std::vector<std::int16_t> P(std::size_t(ProjectionCapacity(recognizer.GetRunLengthImage())));
+    struct Case
+    {
+        int sharpScore, sharpCode, flatScore, flatCode, doubleSharpScore;
+        TRect16 sharpRect, flatRect;
+        int decided; // 0: no decision
+    };
+    const TRect16 apart = R(60, 20, 70, 60), flatBox = R(20, 20, 30, 60), tall = R(78, 20, 85, 60);
+    const Case cases[] = {
+        {400, kAccSharp, 300, kAccFlat, 0, apart, flatBox, kAccSharp},
+        {300, kAccNatural, 400, kAccFlat, 0, apart, flatBox, kAccFlat},
+        {300, kAccSharp, 300, kAccFlat, 0, apart, flatBox, kAccSharp}, // equal and nonzero
+        {0, kAccSharp, 0, 0, 0, apart, flatBox, 0},                    // equal and zero
+        {200, kAccSharp, 900, kAccFlat, 818, apart, flatBox, kAccDoubleSharp},
+        {0, kAccSharp, 500, kAccDoubleFlat, 0, apart, flatBox, kAccDoubleFlat},
+        {200, kAccNatural, 900, kAccFlat, 0, tall, tall, kAccNatural}, // the flat is part of the natural
+    };
+    for (const Case& c : cases) {
+        TAccidentalSlot slot;
+        slot.sharpOrNatural = {c.sharpRect, c.sharpCode, c.sharpScore};
+        slot.flat = {c.flatRect, c.flatCode, c.flatScore};
+        slot.doubleSharp = {apart, c.doubleSharpScore ? kAccDoubleSharp : 0, c.doubleSharpScore};
+        const bool decided = ChooseAccidental(recognizer.GetRunLengthImage(), slot, P.data());
+        EXPECT_EQ(decided, c.decided != 0) << c.decided;
+        EXPECT_EQ(slot.decidedCode, c.decided);
+    }
+}
