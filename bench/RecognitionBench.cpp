@@ -32,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,41 +99,65 @@ std::string corpusPage(const std::string& name)
     return {};
 }
 
-// A corpus page prepared with its staves and barlines; null (the state skipped) when it cannot be.
-RasterImage* preparedCorpusPage(benchmark::State& state, const char* name, CPageRecognizer& recognizer)
+// A corpus page prepared with its staves and barlines, the symbol stage's work buffers, and a second
+// run-length encoding of it that each benchmark times its passes against.
+class CorpusStagePage
 {
-    const std::string file = corpusPage(name);
-    RasterImage* page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!page) {
-        state.SkipWithError("no shared test pages");
-        return nullptr;
+public:
+    ~CorpusStagePage()
+    {
+        if (page)
+            DeleteImage(page);
     }
-    NormalizeBilevelPolarity(&page, nullptr);
-    recognizer.SetDpi(300);
-    recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
-    if (!recognizer.PreparePage(GetImageBits(page)) || !recognizer.GetBarlines()) {
-        state.SkipWithError("page not prepared");
-        DeleteImage(page);
-        return nullptr;
+    // False (the state skipped) when the page cannot be read or prepared.
+    bool Prepare(benchmark::State& state, const char* name)
+    {
+        const std::string file = corpusPage(name);
+        page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
+        if (!page) {
+            state.SkipWithError("no shared test pages");
+            return false;
+        }
+        NormalizeBilevelPolarity(&page, nullptr);
+        recognizer.SetDpi(300);
+        recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
+        if (!recognizer.PreparePage(GetImageBits(page)) || !recognizer.GetBarlines()) {
+            state.SkipWithError("page not prepared");
+            return false;
+        }
+        m_encoding.emplace(recognizer.GetPageInfo(), m_sixth, m_unit);
+        buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height);
+        return true;
     }
-    return page;
-}
+    // Seconds for one run-length encoding of the page.
+    double Encode()
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_encoding->Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
+        return seconds(std::chrono::steady_clock::now() - t0);
+    }
+
+    CPageRecognizer recognizer;
+    RasterImage* page = nullptr;
+    CSymbolWorkBuffers buffers;
+
+private:
+    const std::int16_t m_sixth = 50, m_unit = 4;
+    std::optional<CRunLengthImage> m_encoding;
+};
 
 // The passes of the symbol stage on every stave the staff finder found and every measure of its
 // barlines: key and time signatures after the stave's start, measure zones with their blobs, stem
 // candidates, and the stemless head finder (with its moments) on every blob.
 void BM_SymbolStagePasses(benchmark::State& state, const char* name)
 {
-    CPageRecognizer recognizer;
-    RasterImage* page = preparedCorpusPage(state, name, recognizer);
-    if (!page)
+    CorpusStagePage prepared;
+    if (!prepared.Prepare(state, name))
         return;
-    const std::int16_t sixth = 50, unit = 4;
-    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    CPageRecognizer& recognizer = prepared.recognizer;
+    CSymbolWorkBuffers& buffers = prepared.buffers;
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     const TBarlineList* table = recognizer.GetBarlineTable();
-    CSymbolWorkBuffers buffers;
-    buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height);
     auto finder = std::make_unique<TStemCandidateFinder>(recognizer.GetRunLengthImage());
     TWholeHeadFinder heads(recognizer.GetRunLengthImage(), block);
     std::int16_t* P = buffers.Buffer(5);
@@ -140,9 +165,8 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
     int keys = 0, candidates = 0, found = 0;
     const auto now = [] { return std::chrono::steady_clock::now(); };
     for (auto _ : state) {
+        encode += prepared.Encode();
         auto t0 = now();
-        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        encode += seconds(now() - t0);
         keys = candidates = found = 0;
         for (int s = 0; s < block.ValidCount(); ++s) {
             const TStaveRecord& record = block.records[s];
@@ -204,7 +228,6 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
     state.counters["keys"] = keys;
     state.counters["candidates"] = candidates;
     state.counters["heads"] = found;
-    DeleteImage(page);
 }
 BENCHMARK_CAPTURE(BM_SymbolStagePasses, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 
@@ -239,16 +262,13 @@ std::vector<std::vector<TRect16>> stemsOfStaves(CPageRecognizer& recognizer, CSy
 // one grace-note classification of a head-sized picture alone.
 void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
 {
-    CPageRecognizer recognizer;
-    RasterImage* page = preparedCorpusPage(state, name, recognizer);
-    if (!page)
+    CorpusStagePage prepared;
+    if (!prepared.Prepare(state, name))
         return;
-    const std::int16_t sixth = 50, unit = 4;
-    CRunLengthImage encoding(recognizer.GetPageInfo(), sixth, unit);
+    CPageRecognizer& recognizer = prepared.recognizer;
+    CSymbolWorkBuffers& buffers = prepared.buffers;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const TStaveBlock& block = *recognizer.GetStaveBlock();
-    CSymbolWorkBuffers buffers;
-    buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height);
     const std::vector<std::vector<TRect16>> stems = stemsOfStaves(recognizer, buffers);
     std::vector<std::vector<vl::test::SolidHead>> heads;
     int stemCount = 0, headCount = 0;
@@ -270,9 +290,8 @@ void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
     int found = 0;
     const auto now = [] { return std::chrono::steady_clock::now(); };
     for (auto _ : state) {
+        encode += prepared.Encode();
         auto t0 = now();
-        encoding.Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        encode += seconds(now() - t0);
         found = 0;
         for (int s = 0; s < block.ValidCount(); ++s) {
             const TStaveRecord& record = block.records[s];
@@ -327,7 +346,6 @@ void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
     state.counters["stems"] = stemCount;
     state.counters["heads"] = headCount;
     state.counters["found"] = found;
-    DeleteImage(page);
 }
 BENCHMARK_CAPTURE(BM_StemMarksAndAccidentals, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 

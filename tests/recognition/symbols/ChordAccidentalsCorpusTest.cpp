@@ -3,7 +3,6 @@
 // octave; a note tied over keeps its sign unprinted). Heads are found by a plain search for solid ovals
 // on each stave (hollow heads are left out of both sides), and each head's accidental is compared in
 // order along the stave with the truth's.
-#include "images/RasterImage.h"
 #include "recognition/symbols/ChordAccidentals.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
@@ -122,12 +121,9 @@ std::map<int, Tally> runLevel2(bool degraded)
         const std::vector<vl::test::signs::StaveTruth> staves =
             vl::test::signs::readStaves(page.dir + "/" + page.json);
         const std::vector<std::vector<int>> truth = truthAccidentals(page.dir + "/" + page.json);
-        RasterImage* image = vl::test::loadPage(page.dir + "/" + page.image);
-        if (!image)
-            continue;
         CPageRecognizer recognizer;
-        vl::test::prepare(recognizer, image);
-        DeleteImage(image);
+        if (!vl::test::signs::preparePage(recognizer, page.dir + "/" + page.image))
+            continue;
         const CRunLengthImage& runs = recognizer.GetRunLengthImage();
         const TStaveBlock* block = recognizer.GetStaveBlock();
         std::vector<std::int16_t> P(std::size_t(ProjectionCapacity(runs)));

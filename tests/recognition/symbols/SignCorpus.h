@@ -3,10 +3,12 @@
 // truth says stands at its start (clef, key, time), a stand-in for the clef box until clefs are
 // recognized, and an overlay picture of the boxes found.
 
+#include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/SignProfiles.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/driver/StaffTruth.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -83,6 +85,17 @@ inline std::vector<StaveTruth> readStaves(const std::string& file)
         ++system;
     }
     return staves;
+}
+
+// The recognizer prepared on a corpus image; false when the image cannot be read.
+inline bool preparePage(CPageRecognizer& recognizer, const std::string& file)
+{
+    RasterImage* image = vl::test::loadPage(file);
+    if (!image)
+        return false;
+    vl::test::prepare(recognizer, image);
+    DeleteImage(image);
+    return true;
 }
 
 // The box of the clef at the stave's start: the first block of ink beyond the staff lines that is wider

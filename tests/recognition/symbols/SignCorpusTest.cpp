@@ -55,12 +55,9 @@ SignResult runPages(bool degraded, bool print)
         if (page.image.find(".grey.") != std::string::npos && !degraded)
             continue;
         const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
-        RasterImage* image = vl::test::loadPage(page.dir + "/" + page.image);
-        if (!image)
-            continue;
         CPageRecognizer recognizer;
-        vl::test::prepare(recognizer, image);
-        DeleteImage(image);
+        if (!preparePage(recognizer, page.dir + "/" + page.image))
+            continue;
         const CRunLengthImage& runs = recognizer.GetRunLengthImage();
         // Rows of the degraded pages differ from the truth's: their staves are taken from the finder.
         const TStaveBlock* block = recognizer.GetStaveBlock();
@@ -105,7 +102,8 @@ SignResult runPages(bool degraded, bool print)
             }
         }
         for (const auto& [system, votes] : systemVotes)
-            result.systemTimes.add(systemTruth[system], VoteSystemTimeSignature(votes.data(), int(votes.size())));
+            result.systemTimes.add(systemTruth[system],
+                                   VoteSystemTimeSignature(votes.data(), int(votes.size())));
     }
     if (print) {
         for (const auto& [text, n] : result.misses)
@@ -116,9 +114,10 @@ SignResult runPages(bool degraded, bool print)
             degraded ? "degraded" : "clean", result.keys.recall(), result.keys.precision(), result.keys.right,
             result.keys.truth, result.keys.found, result.times.recall(), result.times.precision(),
             result.times.right, result.times.truth, result.times.found);
-        std::printf("%s time per system (the staves' vote): recall %.3f precision %.3f (%d of %d, %d found)\n",
-                    degraded ? "degraded" : "clean", result.systemTimes.recall(), result.systemTimes.precision(),
-                    result.systemTimes.right, result.systemTimes.truth, result.systemTimes.found);
+        std::printf(
+            "%s time per system (the staves' vote): recall %.3f precision %.3f (%d of %d, %d found)\n",
+            degraded ? "degraded" : "clean", result.systemTimes.recall(), result.systemTimes.precision(),
+            result.systemTimes.right, result.systemTimes.truth, result.systemTimes.found);
     }
     return result;
 }
