@@ -5,6 +5,7 @@
 // the marks at its stems and the accidentals in front of its heads.
 
 #include "bench/BenchPages.h"
+#include "bench/CorpusPage.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
@@ -30,9 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <bit>
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,61 +88,24 @@ void BM_RunLengthAndComponentsA4(benchmark::State& state)
 }
 BENCHMARK(BM_RunLengthAndComponentsA4)->Unit(benchmark::kMillisecond);
 
-std::string corpusPage(const std::string& name)
-{
-    for (const char* relative : {"/../shared/omr/", "/../../shared/omr/"}) {
-        const std::string path = std::string(VELMORA_SOURCE_DIR) + relative + name + "/page-1.tif";
-        if (std::filesystem::exists(path))
-            return path;
-    }
-    return {};
-}
-
-// A corpus page prepared with its staves and barlines, the symbol stage's work buffers, and a second
-// run-length encoding of it that each benchmark times its passes against.
-class CorpusStagePage
+// A corpus page prepared with its staves and barlines, and the symbol stage's work buffers.
+class CorpusStagePage : public vl::bench::CorpusPage
 {
 public:
-    ~CorpusStagePage()
-    {
-        if (page)
-            DeleteImage(page);
-    }
     // False (the state skipped) when the page cannot be read or prepared.
     bool Prepare(benchmark::State& state, const char* name)
     {
-        const std::string file = corpusPage(name);
-        page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-        if (!page) {
-            state.SkipWithError("no shared test pages");
+        if (!CorpusPage::Prepare(state, name))
+            return false;
+        if (!recognizer.GetBarlines()) {
+            state.SkipWithError("no barlines");
             return false;
         }
-        NormalizeBilevelPolarity(&page, nullptr);
-        recognizer.SetDpi(300);
-        recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
-        if (!recognizer.PreparePage(GetImageBits(page)) || !recognizer.GetBarlines()) {
-            state.SkipWithError("page not prepared");
-            return false;
-        }
-        m_encoding.emplace(recognizer.GetPageInfo(), m_sixth, m_unit);
         buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height);
         return true;
     }
-    // Seconds for one run-length encoding of the page.
-    double Encode()
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        m_encoding->Rebuild(recognizer.GetPageInfo(), GetImageBits(page));
-        return seconds(std::chrono::steady_clock::now() - t0);
-    }
 
-    CPageRecognizer recognizer;
-    RasterImage* page = nullptr;
     CSymbolWorkBuffers buffers;
-
-private:
-    const std::int16_t m_sixth = 50, m_unit = 4;
-    std::optional<CRunLengthImage> m_encoding;
 };
 
 // The passes of the symbol stage on every stave the staff finder found and every measure of its

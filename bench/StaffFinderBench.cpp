@@ -4,6 +4,7 @@
 // the measure columns of the page result. Reported per page in ms, and as a ratio to one run-length
 // encoding of the same page in the same run.
 
+#include "bench/CorpusPage.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
@@ -14,8 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
@@ -24,60 +23,6 @@ double seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
-
-std::string omrPage(const std::string& name)
-{
-    for (const char* relative : {"/../shared/omr/", "/../../shared/omr/"}) {
-        const std::string path = std::string(VELMORA_SOURCE_DIR) + relative + name + "/page-1.tif";
-        if (std::filesystem::exists(path))
-            return path;
-    }
-    return {};
-}
-
-// A corpus page prepared for recognition, with its run-length encoding: each benchmark times its stage
-// against one encoding of the same page.
-class PreparedPage
-{
-public:
-    ~PreparedPage()
-    {
-        if (m_page)
-            DeleteImage(m_page);
-    }
-    bool Prepare(benchmark::State& state, const char* name)
-    {
-        const std::string file = omrPage(name);
-        m_page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
-        if (!m_page) {
-            state.SkipWithError("no shared test pages");
-            return false;
-        }
-        NormalizeBilevelPolarity(&m_page, nullptr);
-        recognizer.SetDpi(300);
-        recognizer.SetPageSize(GetImageWidth(m_page), GetImageHeight(m_page));
-        if (!recognizer.PreparePage(GetImageBits(m_page))) {
-            state.SkipWithError("page not prepared");
-            return false;
-        }
-        const std::int16_t sixth = 50, unit = 4;
-        m_encoding.emplace(recognizer.GetPageInfo(), sixth, unit);
-        return true;
-    }
-    // Seconds for one run-length encoding of the page.
-    double Encode()
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        m_encoding->Rebuild(recognizer.GetPageInfo(), GetImageBits(m_page));
-        return seconds(std::chrono::steady_clock::now() - t0);
-    }
-
-    CPageRecognizer recognizer;
-
-private:
-    RasterImage* m_page = nullptr;
-    std::optional<CRunLengthImage> m_encoding;
-};
 
 template <typename Step> double timed(Step&& step)
 {
@@ -97,7 +42,7 @@ void report(benchmark::State& state, const char* stageName, double stage, double
 
 void runStaffFinder(benchmark::State& state, const char* name, int (CPageRecognizer::*find)())
 {
-    PreparedPage prepared;
+    vl::bench::CorpusPage prepared;
     if (!prepared.Prepare(state, name))
         return;
     CPageRecognizer& recognizer = prepared.recognizer;
@@ -123,7 +68,7 @@ void BM_SegmentStaffFinder(benchmark::State& state, const char* name)
 
 void BM_StaffFinderAndBarlines(benchmark::State& state, const char* name)
 {
-    PreparedPage prepared;
+    vl::bench::CorpusPage prepared;
     if (!prepared.Prepare(state, name))
         return;
     CPageRecognizer& recognizer = prepared.recognizer;

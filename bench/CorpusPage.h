@@ -1,0 +1,74 @@
+#pragma once
+// Page 1 of a case of the shared corpus beside the source tree, prepared for recognition, with a second
+// run-length encoding that each benchmark times its stage against in the same run.
+
+#include "images/ImageFiles.h"
+#include "images/ImageOps.h"
+#include "images/RasterImage.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/RunLengthImage.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vl::bench {
+
+inline std::string corpusPagePath(const std::string& name)
+{
+    for (const char* relative : {"/../shared/omr/", "/../../shared/omr/"}) {
+        const std::string path = std::string(VELMORA_SOURCE_DIR) + relative + name + "/page-1.tif";
+        if (std::filesystem::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// A corpus page prepared for recognition, with its run-length encoding: each benchmark times its stage
+// against one encoding of the same page.
+class CorpusPage
+{
+public:
+    ~CorpusPage()
+    {
+        if (m_page)
+            DeleteImage(m_page);
+    }
+    bool Prepare(benchmark::State& state, const char* name)
+    {
+        const std::string file = corpusPagePath(name);
+        m_page = file.empty() ? nullptr : LoadImageFilePage(file.c_str(), 1, false, nullptr);
+        if (!m_page) {
+            state.SkipWithError("no shared test pages");
+            return false;
+        }
+        NormalizeBilevelPolarity(&m_page, nullptr);
+        recognizer.SetDpi(300);
+        recognizer.SetPageSize(GetImageWidth(m_page), GetImageHeight(m_page));
+        if (!recognizer.PreparePage(GetImageBits(m_page))) {
+            state.SkipWithError("page not prepared");
+            return false;
+        }
+        m_encoding.emplace(recognizer.GetPageInfo(), m_sixth, m_unit);
+        return true;
+    }
+    // Seconds for one run-length encoding of the page.
+    double Encode()
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_encoding->Rebuild(recognizer.GetPageInfo(), GetImageBits(m_page));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    CPageRecognizer recognizer;
+
+private:
+    // The encoding keeps references to these for its lifetime.
+    const std::int16_t m_sixth = 50, m_unit = 4;
+    RasterImage* m_page = nullptr;
+    std::optional<CRunLengthImage> m_encoding;
+};
+
+} // namespace vl::bench
