@@ -12,6 +12,7 @@
 #include "score/records/PageTemplate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -87,30 +88,43 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
     page.SetSizeFromPixels(int(header->biWidth), int(height), m_dpi);
 
     // A page on which no stave is found (a blank page) is not recognized.
-    bool ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
+    bool ok = false;
+    {
+        const CStageClock clock(job.times.prepare);
+        ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
+    }
     bool begun = false;
     if (ok && m_staveBlock) {
         if (m_staveBlock->pageSkew != 0 && job.firstAttempt) {
             job.skewSlope = m_staveBlock->pageSkew;
             ok = false;
         } else {
+            const CStageClock clock(job.times.barlines);
             result.BeginPage(&job, job.pageNumber, page, m_dpi);
             begun = true;
             ok = GetBarlines() != 0;
             result.AddStaves(*m_staveBlock);
+            if (ok)
+                ok = BuildMeasureColumns(*m_staveBlock, m_barlines.get(), 1, result) != 0;
+            if (ok)
+                RecordBarlines();
         }
     }
-    if (ok && begun)
-        ok = BuildMeasureColumns(*m_staveBlock, m_barlines.get(), 1, result) != 0;
     if (ok && begun) {
-        RecordBarlines();
+        // The text stage runs inside the symbol stage and keeps its own time.
+        const double text = job.times.text;
+        const auto start = std::chrono::steady_clock::now();
         const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
         if (settings && settings->GetSettingBool(kOssiaSetting))
             LocateOssias(*this, *m_localizer, *m_staveBlock, m_barlines.get(), progress);
         ok = RecognizeSigns(*this, *m_localizer, *m_staveBlock, m_barlines.get(), job, progress, result) > 0;
+        job.times.symbols += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                             (job.times.text - text);
     }
-    if (begun)
+    if (begun) {
+        const CStageClock clock(job.times.conversion);
         result.EndPage();
+    }
     return ok;
 }
 

@@ -60,6 +60,7 @@ bool CRecogManager::Run(IRecognitionProgress* progress)
         thread->Join();
     const bool started = !threads.empty();
     threads.clear();
+    const CStageClock clock(m_finishSeconds);
     if (!started || !m_results.CommitToScore())
         return false;
     if (m_progress) {
@@ -107,6 +108,7 @@ CRecogManager::Taken CRecogManager::TakeNextPage(TRecogPageJob& job, bool newPar
 
 bool CRecogManager::PreparePageImage(TRecogPageJob& job)
 {
+    const CStageClock clock(job.times.prepare);
     job.imageHeader = nullptr;
     if (!job.item || job.item->IsGroupMarker())
         return false;

@@ -41,6 +41,8 @@ public:
     bool GetSummary(TRecogSummary& summary) const;
     // The user answered "Rescan" to a resolution question during the run.
     bool IsRescanRequested() const { return m_rescanRequested.load(); }
+    // Seconds the last run spent putting the page results into the score and finishing its parts.
+    double GetFinishSeconds() const { return m_finishSeconds; }
 
     // For the threads, with the lock held.
     enum class Taken { kPage, kEnd, kUnprepared };
@@ -62,6 +64,8 @@ public:
     // Runs on the recognition thread before each page is recognized, outside the lock (tests slow or
     // break a page with it).
     std::function<void(const TRecogPageJob&)> m_beforePage;
+    // Runs with the lock held once a page is done with: recognized (true), failed or not prepared (false).
+    std::function<void(const TRecogPageJob&, bool)> m_afterPage;
 
 private:
     int Ask(const CString& text, const CString& first, const CString& second);
@@ -76,4 +80,5 @@ private:
     std::atomic<int> m_rescaleAnswer{-1};
     std::atomic<bool> m_aborted{false};
     int m_runPages = 0;
+    double m_finishSeconds = 0.0;
 };

@@ -4,9 +4,42 @@
 #include "platform/core/Dib.h"
 #include "platform/core/String.h"
 
+#include <chrono>
 #include <cstdint>
 
 class CRecogItem;
+
+// Seconds a page spent in each stage of its recognition (a retry on the turned page adds to them).
+struct TRecogStageTimes
+{
+    // Loading and thresholding the image, the run-length encoding and the staff finder.
+    double prepare = 0.0;
+    // Barlines, the page's lines and their measure columns.
+    double barlines = 0.0;
+    double symbols = 0.0;
+    double text = 0.0;
+    // The page result made into the page's score.
+    double conversion = 0.0;
+
+    double Total() const { return prepare + barlines + symbols + text + conversion; }
+};
+
+// Adds the time from its making to its end to one stage.
+class CStageClock
+{
+public:
+    explicit CStageClock(double& seconds) : m_seconds(seconds), m_start(std::chrono::steady_clock::now()) {}
+    ~CStageClock()
+    {
+        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    CStageClock(const CStageClock&) = delete;
+    CStageClock& operator=(const CStageClock&) = delete;
+
+private:
+    double& m_seconds;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 struct TRecogPageJob
 {
@@ -30,6 +63,7 @@ struct TRecogPageJob
     CRecogItem* item = nullptr;
     // A group marker (or an item without an image) came before the page: it starts a new part.
     bool newPart = false;
+    TRecogStageTimes times;
 };
 
 // The document's recognition summary: lines (systems) and pages recognized; the widest line's staves,

@@ -44,6 +44,12 @@ bool CRecogThread::ReportFailure(const CString& progressText)
     return answer == IDOK;
 }
 
+void CRecogThread::pageDone(const TRecogPageJob& job, bool recognized)
+{
+    if (m_manager.m_afterPage)
+        m_manager.m_afterPage(job, recognized);
+}
+
 bool CRecogThread::RecognizePages()
 {
     CRecogResultList& results = m_manager.GetResults();
@@ -57,6 +63,7 @@ bool CRecogThread::RecognizePages()
             retry = false;
             if (!m_manager.RetryPageRotated(job, job.skewSlope)) {
                 // The turned page cannot be prepared: a failed page, never recognized on the old image.
+                pageDone(job, false);
                 const CString text = RecogProgressText(job.path, job.pageNumber);
                 m_current->ReleasePart();
                 results.RemovePage(m_current);
@@ -76,6 +83,7 @@ bool CRecogThread::RecognizePages()
             if (taken == CRecogManager::Taken::kUnprepared) {
                 // Reported and skipped; like a group marker, it ends the part before it.
                 newPart = true;
+                pageDone(job, false);
                 if (!ReportFailure(RecogProgressText(job.path, job.pageNumber)))
                     return Stop();
                 continue;
@@ -110,6 +118,7 @@ bool CRecogThread::RecognizePages()
         lock.lock();
         if (ok) {
             retry = false;
+            pageDone(job, true);
             m_manager.CountPageDone();
             if (job.item)
                 job.item->GetHolder().ClearImages();
@@ -126,6 +135,7 @@ bool CRecogThread::RecognizePages()
             continue;
         }
         retry = false;
+        pageDone(job, false);
         if (job.item)
             job.item->GetHolder().ClearImages();
         m_current->ReleasePart();

@@ -26,6 +26,8 @@ private:
     // Reports a failed page; false when the run is to stop (aborted, or Cancel).
     bool ReportFailure(const CString& progressText);
     bool Stop();
+    // Tells the manager's listener the page is done with.
+    void pageDone(const TRecogPageJob& job, bool recognized);
 
     CRecogManager& m_manager;
     int m_slot;

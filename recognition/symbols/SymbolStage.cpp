@@ -5,6 +5,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/LocExc.h"
@@ -273,8 +274,10 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
     CSymbolWorkBuffers work;
     try {
         text = std::make_unique<CTextRecognizer>(&result);
-        if (settingOn(kTextSetting))
+        if (settingOn(kTextSetting)) {
+            const CStageClock clock(job.times.text);
             text->RecognizePageText(job, block, progress);
+        }
         stage.step();
 
         const std::vector<TSystemStaves> systems = CollectSystems(&result, block);

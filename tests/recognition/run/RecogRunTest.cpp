@@ -232,9 +232,23 @@ TEST_F(RunFixture, FailedPagesAreReportedAndTheRunGoesOn)
         if (job.path.str() == files[1])
             throw std::runtime_error("page broke");
     };
+    // Every page is told once when done with, the recognized one with the time of each stage.
+    std::vector<std::pair<std::string, bool>> done;
+    TRecogStageTimes recognizedTimes;
+    manager.m_afterPage = [&](const TRecogPageJob& job, bool recognized) {
+        done.emplace_back(job.path.str(), recognized);
+        if (recognized)
+            recognizedTimes = job.times;
+    };
     TestProgress progress(1);
     ASSERT_TRUE(manager.Run(&progress));
     EXPECT_EQ(imageNames(target), std::vector<std::string>{files[0]});
+    EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{
+                        {files[0], true}, {blank, false}, {"/no/such/file.tif", false}, {files[1], false}}));
+    EXPECT_GT(recognizedTimes.prepare, 0.0);
+    EXPECT_GT(recognizedTimes.barlines, 0.0);
+    EXPECT_GT(recognizedTimes.symbols, 0.0);
+    EXPECT_GT(manager.GetFinishSeconds(), 0.0);
     ASSERT_EQ(questions.boxes.size(), 3u);
     EXPECT_EQ(questions.boxes[0], "Recognition failed for page blank.tif, p. 1");
     EXPECT_EQ(questions.boxes[1], "Recognition failed for page file.tif, p. 1");
