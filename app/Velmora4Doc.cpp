@@ -30,7 +30,6 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/View.h"
-#include "platform/gdi/DC.h"
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
@@ -38,7 +37,6 @@
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
-#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PartImageList.h"
@@ -396,13 +394,7 @@ void CVelmora4Doc::MeasureScoreTexts()
         if (auto* view = dynamic_cast<CVelmora4View*>(GetNextView(pos)))
             if (view->RemeasureTexts())
                 return;
-    CDC screen;
-    if (!screen.CreateCompatibleDC(nullptr))
-        return;
-    CScoreDrawContext context(&m_score->GetTextStyles());
-    context.BeginDraw(&screen, false, false);
-    m_score->MeasureTexts(context);
-    context.EndDraw();
+    m_score->MeasureTextsOnScreen();
 }
 
 void CVelmora4Doc::finishRecognizedScore()

@@ -12,6 +12,8 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
+#include "platform/gdi/DC.h"
+#include "render/ScoreDrawContext.h"
 #include "platform/core/StringTable.h"
 #include "score/LegacyScoreReader.h"
 #include "score/Part.h"
@@ -466,6 +468,18 @@ void CScore::MeasureTexts(CScoreDrawContext& context)
     for (int i = 0; i < GetPartCount(); ++i)
         if (CPart* part = GetPart(i))
             part->MeasureTexts(context);
+}
+
+bool CScore::MeasureTextsOnScreen()
+{
+    CDC screen;
+    if (!screen.CreateCompatibleDC(nullptr))
+        return false;
+    CScoreDrawContext context(&GetTextStyles());
+    context.BeginDraw(&screen, false, false);
+    MeasureTexts(context);
+    context.EndDraw();
+    return true;
 }
 
 void CScore::Repaginate(CPart* part)

@@ -127,6 +127,8 @@ public:
     void Repaginate(CPart* part);
     // Every part measures its texts and lyrics with the context (bound to a DC).
     void MeasureTexts(CScoreDrawContext& context);
+    // The same with a screen-compatible DC, where no view measures them; false when none can be made.
+    bool MeasureTextsOnScreen();
     void CollectPages();
     // Every line of every page places its systems and lays its rows out again.
     void UpdateAllPages();
