@@ -83,6 +83,8 @@ std::int32_t CRecogPageResult::ToUnits(int pixels) const
 void CRecogPageResult::BeginPart()
 {
     m_part = new CPart(NewId());
+    // Pages are laid out on the templates of the recognized pages, so lines break where they were printed.
+    m_part->GetPageTemplates().SetLayoutMode(0);
     m_score->AddPart(m_part);
     // One measure column and no staves: the first line uses the column, its staves make the rows.
     const std::uint32_t systemId = NewId();

@@ -125,6 +125,17 @@ TEST_F(PageFixture, DistancesAndMarginsOfThePage)
     EXPECT_EQ(result.GetStaveLayout(), nullptr);
 }
 
+// A recognized part lays its pages out on the recognized pages' templates, so its lines keep the
+// margins, and with them the breaks, they were printed with.
+TEST_F(PageFixture, PagesAreLaidOutOnTheRecognizedPage)
+{
+    build(twoLines());
+    result.EndPage();
+    const CPageTemplateSet& templates = result.GetPart()->GetPageTemplates();
+    EXPECT_EQ(templates.GetPageTemplate(0).m_left, 250 * 9144 / 300);
+    EXPECT_EQ(templates.GetPageTemplate(0).m_width, letterPage().m_width);
+}
+
 TEST_F(PageFixture, CursorSlots)
 {
     build(twoLines());
