@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -80,6 +81,13 @@ std::int32_t repeatStartKind(std::int32_t kind)
 void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
 {
     using vl::makeTag;
+    // The columns where a time signature began as recognized. A merged column's signature then begins at
+    // the column after it, which must not count as that column's own: each merge would pull the next
+    // column in, down to the last one.
+    std::set<const CSystem*> ownTime;
+    for (int k = 0; k < GetSystemCount(); ++k)
+        if (GetSystem(k)->HasOwnTimeSignature())
+            ownTime.insert(GetSystem(k));
     int i = 0;
     while (i + 1 < GetSystemCount()) {
         CSystem* column = GetSystem(i);
@@ -92,7 +100,7 @@ void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
         const bool events = tags[makeTag("vert")] > 0;
         const bool clefs = tags[makeTag("clef")] > 0;
         const bool key = tags[makeTag("kysg")] > 0;
-        const bool time = column->HasOwnTimeSignature();
+        const bool time = column->HasOwnTimeSignature() && ownTime.count(column) > 0;
         CBarlineChunk* start = column->GetStartBarline();
         CBarlineChunk* end = column->GetEndBarline();
         CSystem* next = GetSystem(i + 1);

@@ -126,6 +126,19 @@ TEST(FinishRecognizedPart, ColumnsOfSignaturesAloneMerge)
     }
 }
 
+// Until note heads are read, every column holds signatures alone: the column a time signature is merged
+// away from must not pass the signature on to the next empty column and pull it in as well.
+TEST(FinishRecognizedPart, MergingATimeSignatureColumnStopsAtThatColumn)
+{
+    RecognizedLine line({700, 1100, 1500});
+    ASSERT_EQ(line.grid().GetSystemCount(), 4);
+    line.note(500);
+    ASSERT_NE(line.result.AddTimeSignature(0, 720, 400, 750, 480, 3, 4), nullptr);
+    line.result.EndPage();
+    line.grid().FinishRecognizedPart(nullptr, nullptr);
+    EXPECT_EQ(line.grid().GetSystemCount(), 3);
+}
+
 TEST(FinishRecognizedPart, TupletsFitTheirBeams)
 {
     struct Case
