@@ -1,9 +1,11 @@
 // A recognition run over the clean corpus pages (every case's page-N.tif) with one thread and with N
 // (the processors, at most 8): ms per page per core, and the speed-up of N threads over one as a ratio
-// measured in the same run. The stages so far end with the page's lines in the score.
+// measured in the same run. Then one clean A4 300-dpi page of level 2 and one of level 3, each a whole
+// run on one thread (loading, preparation, every stage, the finished score), as a ratio to one
+// run-length encoding of the same page.
 
-#include "host/ProgressSink.h"
-#include "host/RecognitionProgress.h"
+#include "bench/CorpusPage.h"
+#include "host/SilentRecognitionProgress.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
 #include "score/Score.h"
@@ -18,38 +20,6 @@
 #include <vector>
 
 namespace {
-
-class Slot final : public IProgressSink
-{
-public:
-    void BeginStage(int) override {}
-    void Step(int) override {}
-    void EndStage() override {}
-    void SetStatusText(const CString&) override {}
-    void SetStatusTextId(UINT) override {}
-    CString GetStatusText() const override { return CString(); }
-    BOOL IsCancelled() const override { return FALSE; }
-};
-
-class Progress final : public IRecognitionProgress
-{
-public:
-    explicit Progress(int threads) : m_slots(std::size_t(threads)) {}
-    int GetSlotCount() const override { return int(m_slots.size()); }
-    IProgressSink* GetSlot(int i) const override
-    {
-        return i >= 0 && i < GetSlotCount() ? const_cast<Slot*>(&m_slots[std::size_t(i)]) : nullptr;
-    }
-    void ResetSlot(int) override {}
-    BOOL IsAborted() const override { return FALSE; }
-    void Abort() override {}
-    void PageFinished() override {}
-    void RestartPages(int, int) override {}
-    void SetStatusTextId(UINT) override {}
-
-private:
-    std::vector<Slot> m_slots;
-};
 
 std::vector<std::string> cleanPages()
 {
@@ -76,7 +46,7 @@ double runOnce(const std::vector<std::string>& pages, int threads)
         list.AddItem(std::make_unique<CRecogItem>(page.c_str(), 1));
     CScore target;
     CRecogManager manager(&list, &target, 0);
-    Progress progress(threads);
+    CSilentRecognitionProgress progress(threads);
     const auto t0 = std::chrono::steady_clock::now();
     manager.Run(&progress);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -104,5 +74,24 @@ void BM_RecognitionRun(benchmark::State& state)
 }
 
 BENCHMARK(BM_RecognitionRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PageRecognition(benchmark::State& state, const char* name)
+{
+    vl::bench::CorpusPage prepared;
+    if (!prepared.Prepare(state, name))
+        return;
+    const std::vector<std::string> page{vl::bench::corpusPagePath(name)};
+    double recognition = 0, encode = 0;
+    for (auto _ : state) {
+        recognition += runOnce(page, 1);
+        encode += prepared.Encode();
+    }
+    state.counters["page_ms"] = 1000 * recognition / double(state.iterations());
+    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["ratio"] = recognition / encode;
+}
+
+BENCHMARK_CAPTURE(BM_PageRecognition, level2_l2_001, "dev-l2-001")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageRecognition, piano_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
 
 } // namespace
