@@ -111,15 +111,16 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         }
     }
     if (ok && begun) {
-        // The text stage runs inside the symbol stage and keeps its own time.
-        const double text = job.times.text;
+        // The text stage and the commit of the symbols found run inside the symbol stage and keep their
+        // own times.
+        const double inside = job.times.text + job.times.conversion;
         const auto start = std::chrono::steady_clock::now();
         const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
         if (settings && settings->GetSettingBool(kOssiaSetting))
             LocateOssias(*this, *m_localizer, *m_staveBlock, m_barlines.get(), progress);
         ok = RecognizeSigns(*this, *m_localizer, *m_staveBlock, m_barlines.get(), job, progress, result) > 0;
         job.times.symbols += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                             (job.times.text - text);
+                             (job.times.text + job.times.conversion - inside);
     }
     if (begun) {
         const CStageClock clock(job.times.conversion);

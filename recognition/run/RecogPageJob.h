@@ -18,7 +18,7 @@ struct TRecogStageTimes
     double barlines = 0.0;
     double symbols = 0.0;
     double text = 0.0;
-    // The page result made into the page's score.
+    // The symbols found made into the page's score, and the page closed.
     double conversion = 0.0;
 
     double Total() const { return prepare + barlines + symbols + text + conversion; }

@@ -532,8 +532,14 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
         if (stage.cancelled())
             throw Cancelled();
         localizer.DropDynamicsInsideWords(*text);
-        localizer.CommitAll(result);
-        text->RecognizeRemainingText(localizer);
+        {
+            const CStageClock clock(job.times.conversion);
+            localizer.CommitAll(result);
+        }
+        {
+            const CStageClock clock(job.times.text);
+            text->RecognizeRemainingText(localizer);
+        }
         stage.step();
         ok = 1;
     } catch (const Cancelled&) {
