@@ -3,6 +3,7 @@
 // from it; the aim is rendering no slower than loading (render_vs_load at most 1).
 
 #include "BenchGrid.h"
+#include "TimedLoad.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -10,7 +11,6 @@
 #include "midi/MidiTwinBuilder.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 
 #include <benchmark/benchmark.h>
@@ -51,15 +51,9 @@ void BM_MidiRender(benchmark::State& state)
     double renderSeconds = 0;
     std::int64_t events = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        CScoreReadStream in(file, nullptr);
-        auto score = std::make_unique<CScore>();
-        CString message;
-        if (!score->LoadFromStream(nullptr, in, message))
-            state.SkipWithError(message.c_str());
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto score = vl::bench::loadTimed(file, state, loadSeconds);
         auto song = std::make_unique<CMidi>();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         if (!BuildMidiSong(*score, *song))
             state.SkipWithError("the song was not built");
         renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,6 +6,7 @@
 // the ratios.
 
 #include "BenchGrid.h"
+#include "TimedLoad.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -141,13 +142,7 @@ void BM_ScoreFileLoad(benchmark::State& state)
         state.PauseTiming();
         copySeconds += secondsToCopy(file.data(), file.size());
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        CScoreReadStream in(file, nullptr);
-        auto score = std::make_unique<CScore>();
-        CString message;
-        if (!score->LoadFromStream(nullptr, in, message))
-            state.SkipWithError(message.c_str());
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto score = vl::bench::loadTimed(file, state, loadSeconds);
         state.PauseTiming();
         score.reset();
         state.ResumeTiming();
