@@ -379,6 +379,12 @@ void CStemChunk::SetParam(int index, std::int32_t value)
     case kParamAccentPercent:
         m_articulations.Set(CArticulationSet::kAccentPercent, static_cast<std::uint8_t>(value));
         break;
+    case kParamFermata:
+    case kParamFermataPercent:
+        CDurationChunk::SetParam(index, value);
+        // A fermata put on, changed or taken off (also by undo and redo) plays so at once.
+        MakeArticulationGroups();
+        break;
     default:
         CDurationChunk::SetParam(index, value);
         break;

@@ -216,9 +216,9 @@ public:
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 
-    // The performance groups that play the marks of the articulation record, one per mark, owned here.
-    // Made again from the record (kept where the mark stays) while the stem's measure has a MIDI twin;
-    // the MIDI measure then renders again.
+    // The performance groups that play the marks of the articulation record (one per mark), the fermata
+    // and the velocity as modulation, owned here. Made again from the stem (kept where the mark stays)
+    // while the stem's measure has a MIDI twin; the MIDI measure then renders again.
     void MakeArticulationGroups();
     void DeleteArticulationGroups();
     const std::vector<CMidiNoteGroup*>& GetArticulationGroups() const { return m_midiGroups; }

@@ -1,4 +1,5 @@
-// CStemChunk: the performance groups of its articulation record.
+// CStemChunk: the performance groups of its articulation record, its fermata and its velocity played as
+// modulation.
 
 #include "elements/LineChunk.h"
 #include "elements/StemChunk.h"
@@ -6,6 +7,8 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiStaccatoTenuto.h"
 #include "midi/MidiStemOrnaments.h"
+#include "midi/MidiTempoGroups.h"
+#include "midi/MidiVelocityGroups.h"
 #include "midi/PerformanceRender.h"
 
 #include <algorithm>
@@ -13,10 +16,15 @@
 
 namespace {
 
-// The order keys the record asks for, in the order the groups are made.
-std::vector<int> wantedKinds(const CArticulationSet& marks)
+// The order keys the stem asks for, in the order the groups are made.
+std::vector<int> wantedKinds(const CStemChunk& stem)
 {
+    const CArticulationSet& marks = stem.GetArticulations();
     std::vector<int> kinds;
+    if (CMidiVelocityAsMod::CarriesModifier(&stem))
+        kinds.push_back(CMidiVelocityAsMod::kOrderKey);
+    if (stem.GetFermata() != 0)
+        kinds.push_back(CMidiFermata::kOrderKey);
     if (marks.Get(1))
         kinds.push_back(CMidiAccent::kAccent);
     if (marks.Get(2))
@@ -40,10 +48,14 @@ std::vector<int> wantedKinds(const CArticulationSet& marks)
     return kinds;
 }
 
-CMidiArticulationGroup* makeGroup(int kind)
+CMidiNoteGroup* makeGroup(int kind, CStemChunk* stem)
 {
     constexpr std::uint32_t id = CMidiObject::kNoId;
     switch (kind) {
+    case CMidiVelocityAsMod::kOrderKey:
+        return new CMidiVelocityAsMod(stem, id);
+    case CMidiFermata::kOrderKey:
+        return new CMidiFermata(stem, id);
     case CMidiStaccatoTenuto::kStaccatoKey:
     case CMidiStaccatoTenuto::kTenutoKey:
         return new CMidiStaccatoTenuto(kind == CMidiStaccatoTenuto::kStaccatoKey, id);
@@ -64,7 +76,7 @@ CMidiArticulationGroup* makeGroup(int kind)
 void CStemChunk::MakeArticulationGroups()
 {
     CMidiMeasure* measure = vl::perf::midiMeasureOf(this);
-    const std::vector<int> kinds = measure ? wantedKinds(m_articulations) : std::vector<int>();
+    const std::vector<int> kinds = measure ? wantedKinds(*this) : std::vector<int>();
     std::vector<CMidiNoteGroup*> kept;
     for (CMidiNoteGroup* group : m_midiGroups) {
         if (std::find(kinds.begin(), kinds.end(), group->GetOrderKey()) != kinds.end())
@@ -76,9 +88,13 @@ void CStemChunk::MakeArticulationGroups()
     for (int kind : kinds) {
         auto at = std::find_if(kept.begin(), kept.end(),
                                [&](const CMidiNoteGroup* group) { return group->GetOrderKey() == kind; });
-        auto* group = static_cast<CMidiArticulationGroup*>(at != kept.end() ? *at : makeGroup(kind));
+        CMidiNoteGroup* group = at != kept.end() ? *at : makeGroup(kind, this);
         m_midiGroups.push_back(group);
-        group->SetChunk(this);
+        // The articulation groups take the heads' twins from the stem; the others from their element.
+        if (auto* articulation = dynamic_cast<CMidiArticulationGroup*>(group))
+            articulation->SetChunk(this);
+        else
+            group->AttachToMeasures();
     }
     if (measure)
         measure->Invalidate(false);

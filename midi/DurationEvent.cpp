@@ -3,6 +3,7 @@
 #include "elements/UndoTransaction.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
+#include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiParam.h"
@@ -597,8 +598,10 @@ CMidiTrackEvent* CMidiNote::GetOriginalEvent()
 
 void CMidiNote::RefreshFromScore()
 {
-    if (!GetPeer() || GetGeneratingGroup() || m_tiePrev)
+    if (!GetPeer() || GetGeneratingGroup() || RefreshMidiNoteFromScore(*this) || m_tiePrev)
         return;
+    // Twins switched off (the score's edits leave them alone) or a head outside the score: the chain
+    // starts again from what was written into it.
     CMidiNote* piece = this;
     CMidiNote* last = this;
     for (int guard = 0; piece && !piece->GetGeneratingGroup() && guard < kChainLimit;
@@ -812,6 +815,9 @@ bool CMidiNote::DetachFromMeasure(CMidiMeasure* measure, bool destroy)
 
 void CMidiNote::ChangeNote(CUndoTransaction* transaction, int key, int velocity)
 {
+    // A note of the score plays what its head says: the head changes, the note follows.
+    if (RouteMidiNoteChange(*this, transaction, key, velocity))
+        return;
     changeCopy<CMidiNote>(transaction, [&](CMidiNote& note) {
         note.SetKey(key);
         note.SetVelocities(velocity, velocity);
@@ -851,7 +857,7 @@ void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
 void CMidiNote::Delete(CUndoTransaction* transaction)
 {
     CMidiNote* head = GetTieStart();
-    if (!head->GetMeasure())
+    if (!head->GetMeasure() || RouteMidiNoteDelete(*head, transaction))
         return;
     runStep(transaction, kStrUndoDeleteEvent, [&] {
         // Shrunk to its first piece and silenced first, so that undo brings back length, key and velocity.

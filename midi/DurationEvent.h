@@ -206,8 +206,9 @@ public:
     bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
     bool AttachToMeasure(CMidiMeasure* measure) override;
     bool DetachFromMeasure(CMidiMeasure* measure, bool destroy) override;
-    // A note of the score starts each render from its written values: times, lengths and velocities of
-    // its tie chain as written, moved by each piece's sounding offset, the pieces a group added gone.
+    // A note of the score starts each render from its head: key, velocity, spans and ties as the score
+    // has them, the pieces a group added gone. With twins switched off it starts from what was written
+    // into its tie chain: times, lengths and velocities moved by each piece's sounding offset.
     void RefreshFromScore() override;
     // How the span a score note sounds differs from its written span (alt fields): the start moved by
     // `lead` ticks (negative before the written start), the length by `extra`. Kept so that every render

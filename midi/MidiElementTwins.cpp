@@ -133,6 +133,21 @@ void dropGeneratedTail(CMidiNote& note)
     }
 }
 
+// The voices of a column with their heads, in slot order; nothing for other elements.
+template <class Visit> void forEachVoiceOfColumn(CMeasureChunk* element, Visit visit)
+{
+    if (element->GetTag() != vl::makeTag("vert"))
+        return;
+    const auto* column = static_cast<const CVerticalEventChunk*>(element);
+    std::vector<CNoteBaseChunk*> heads;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (CDurationChunk* voice = column->GetVoiceElement(slot)) {
+            heads.clear();
+            voice->CollectNotes(heads);
+            visit(*voice, heads);
+        }
+}
+
 } // namespace
 
 MidiSpan GetMidiSpanOfDurationChunk(const CDurationChunk& element, const CMidiMeasure& measure)
@@ -542,8 +557,7 @@ void RefreshMidiEvent(CMidiTrackEvent* event)
     if (!measure)
         return;
     if (auto* note = dynamic_cast<CMidiNote*>(event)) {
-        if (auto* head = dynamic_cast<CNoteBaseChunk*>(event->GetPeer()))
-            MakeMidiNote(head, measure, note);
+        RefreshMidiNoteFromScore(*note);
         return;
     }
     if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && element) {
@@ -562,19 +576,57 @@ void RefreshMidiEvent(CMidiTrackEvent* event)
         MakeMidiDataEvent(element, measure, event);
 }
 
+bool RefreshMidiNoteFromScore(CMidiNote& note)
+{
+    auto* head = dynamic_cast<CNoteBaseChunk*>(note.GetPeer());
+    const CDurationChunk* element = head ? head->GetOwner() : nullptr;
+    CMidiMeasure* measure = element ? midiMeasureOf(element->GetMeasure()) : nullptr;
+    if (!MidiTwinsEnabled || !measure || note.GetGeneratingGroup())
+        return false;
+    return MakeMidiNote(head, measure, &note) == &note;
+}
+
+namespace {
+
+// The head a note of the score edits go to: none while twins are switched off or for notes a group made.
+CNoteChunk* scoreHeadOf(CMidiNote& note)
+{
+    if (!MidiTwinsEnabled || note.GetGeneratingGroup())
+        return nullptr;
+    auto* head = dynamic_cast<CNoteChunk*>(note.GetPeer());
+    return head && head->GetOwner() && head->GetOwner()->GetMeasure() ? head : nullptr;
+}
+
+} // namespace
+
+bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key, int velocity)
+{
+    CNoteChunk* head = scoreHeadOf(note);
+    if (!head)
+        return false;
+    if (clamp7(key) != note.GetKey())
+        head->SetMidiPitch(transaction, clamp7(key));
+    if (clamp7(velocity) != clamp7(head->GetVelocity()))
+        head->ChangeVelocity(transaction, clamp7(velocity));
+    return true;
+}
+
+bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction)
+{
+    CNoteChunk* head = transaction ? scoreHeadOf(note) : nullptr;
+    return head && head->Delete(transaction, 0);
+}
+
 void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiMeasure& midiMeasure)
 {
     for (CMeasureChunk* element : elements) {
-        if (element->GetTag() == vl::makeTag("vert")) {
-            const auto* column = static_cast<const CVerticalEventChunk*>(element);
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
-                    std::vector<CNoteBaseChunk*> heads;
-                    voice->CollectNotes(heads);
-                    for (CNoteBaseChunk* head : heads)
-                        MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
-                }
-        }
+        forEachVoiceOfColumn(element, [&](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
+            for (CNoteBaseChunk* head : heads)
+                MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
+            // The stem's marks play through groups over the twins just made.
+            if (auto* stem = dynamic_cast<CStemChunk*>(&voice); stem && MidiTwinsEnabled)
+                stem->MakeArticulationGroups();
+        });
         MakeMidiTwin(element, &midiMeasure, element->GetPeer());
     }
 }
@@ -607,16 +659,12 @@ void DropMidiTwinsOfElement(CMeasureChunk* element)
 {
     if (!MidiTwinsEnabled || !element)
         return;
-    if (element->GetTag() == vl::makeTag("vert")) {
-        const auto* column = static_cast<const CVerticalEventChunk*>(element);
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-            if (const CDurationChunk* voice = column->GetVoiceElement(slot)) {
-                std::vector<CNoteBaseChunk*> heads;
-                voice->CollectNotes(heads);
-                for (CNoteBaseChunk* head : heads)
-                    DropMidiTwin(head);
-            }
-    }
+    forEachVoiceOfColumn(element, [](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
+        if (auto* stem = dynamic_cast<CStemChunk*>(&voice))
+            stem->DeleteArticulationGroups();
+        for (CNoteBaseChunk* head : heads)
+            DropMidiTwin(head);
+    });
     DetachControlChangeEvents(element, true);
     DropMidiTwin(element);
 }

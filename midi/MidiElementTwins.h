@@ -29,6 +29,7 @@ class CMidiSyncObject;
 class CMeasure;
 class CScore;
 class CScoreSyncObject;
+class CUndoTransaction;
 
 struct MidiSpan
 {
@@ -85,6 +86,17 @@ void ClearMidiTieBackward(CNoteChunk* note);
 // Brings an event of the score (not generated) up to date from its score element; nothing while twins are
 // switched off or when the element or measure is missing.
 void RefreshMidiEvent(CMidiTrackEvent* event);
+
+// A note brings itself up to date from its head (key, velocity, spans, ties, measure), the pieces a group
+// tied on gone; false (nothing done) while twins are switched off or when the head is in no measure with a
+// MIDI twin.
+bool RefreshMidiNoteFromScore(CMidiNote& note);
+
+// MIDI edits of a note whose head is in the score go to the head through its undoable setters (the key
+// respelled in the measure's key, the velocity, the deletion of the head); the note follows when its
+// measure renders. False, nothing done, for other notes and while twins are switched off.
+bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key, int velocity);
+bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction);
 
 // Twins of the elements of a measure in their order: the heads of each column's stems first, then every
 // element's own twin; existing twins are brought up to date (a head's twin in another MIDI measure moves

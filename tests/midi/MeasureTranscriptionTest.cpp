@@ -13,6 +13,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/VoiceAllocator.h"
 #include "score/ScoreFile.h"
 #include "score/TypeTag.h"
@@ -435,6 +436,13 @@ TEST(TranscribeMeasure, ANoteRebuiltFromAScoreNoteKeepsItsHeadShape)
     ASSERT_NE(model, nullptr);
     model->ChangeHeadType(&t, 2);
     t.End();
+    // The link is the test's own, to a head elsewhere: with twins on a render would make the note that
+    // head's twin again, so they stay off until the note is written.
+    struct TwinsOff
+    {
+        TwinsOff() { MidiTwinsEnabled = false; }
+        ~TwinsOff() { MidiTwinsEnabled = true; }
+    } off;
     CMidiNote* note = f.note(0, 0, 300, 60);
     note->LinkPeer(model);
     f.transcribeAll();

@@ -1,5 +1,6 @@
 #include "midi/MidiElementTwins.h"
 
+#include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
 #include "elements/MidiChunk.h"
 #include "elements/PedalChunk.h"
@@ -11,6 +12,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiSlur.h"
+#include "midi/MidiTempoGroups.h"
 #include "midi/MidiTwinBuilder.h"
 #include "midi/SysExEvent.h"
 #include "score/Part.h"
@@ -109,6 +111,36 @@ TEST(MidiElementTwins, EveryHeadGetsANoteWithItsPitchSpanVelocityAndVoice)
     score.midiMeasure(0)->Refresh(true);
     EXPECT_EQ(score.bytes(0), bytes);
     EXPECT_EQ(score.midiMeasure(0)->GetEvents().front(), first);
+}
+
+TEST(MidiElementTwins, ARenderTakesEveryNoteFromItsHeadAgain)
+{
+    TwinScore score;
+    CStemChunk* a = score.stem(0, 100, 3); // half, tied to the next
+    CStemChunk* b = score.stem(0, 200);
+    score.stem(0, 300);
+    score.AddTie(TwinScore::Head(a), TwinScore::Head(b));
+    score.build();
+    const std::vector<std::string> bytes = score.bytes(0);
+
+    // Values put into the twins behind the score's back, written and sounding alike, do not survive a
+    // render; the head's velocity set without telling its twin does.
+    CMidiNote* twinA = TwinScore::Head(a)->GetMidiNote();
+    CMidiNote* twinB = TwinScore::Head(b)->GetMidiNote();
+    ASSERT_EQ(twinA->GetTieNext(), twinB);
+    twinA->SetKey(20);
+    twinA->SetTime(5);
+    twinA->SetTime2(7);
+    twinA->SetDuration2(9);
+    twinA->SetVelocities(1, 1);
+    twinB->SetTiedFrom(nullptr);
+    score.midiMeasure(0)->Refresh(true);
+    EXPECT_EQ(score.bytes(0), bytes);
+    EXPECT_EQ(twinA->GetTieNext(), twinB);
+
+    TwinScore::Head(b)->SetVelocity(30);
+    score.midiMeasure(0)->Refresh(true);
+    EXPECT_EQ(twinB->GetVelocity(), 30);
 }
 
 TEST(MidiElementTwins, ANoteSoundsOnlyToTheMeasureEnd)
@@ -428,6 +460,95 @@ TEST(MidiElementTwins, EditedNotesPlayTheirNewValuesAndUndoGivesTheOldBytesBack)
     ASSERT_TRUE(score.undo().Undo());
     score.at(0, 0)->ComputeEventTimes();
     score.song()->CommitAllChanges(false);
+    EXPECT_EQ(score.bytes(0), built);
+}
+
+// A stored score's stems play their marks and fermatas from the first render; a fermata put on and taken
+// off plays so at once, and undo and redo follow.
+TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
+{
+    TwinScore score;
+    CStemChunk* a = score.stem(0, 100);
+    CStemChunk* b = score.stem(0, 200);
+    CArticulationSet marks = a->GetArticulations();
+    marks.Set(0, 1); // staccato
+    a->SetArticulations(marks);
+    b->SetFermata(1);
+    b->SetFermataPercent(50);
+    score.build();
+
+    CMidiNote* twinA = TwinScore::Head(a)->GetMidiNote();
+    ASSERT_NE(twinA, nullptr);
+    ASSERT_EQ(a->GetArticulationGroups().size(), 1u);
+    EXPECT_LT(twinA->GetDuration(), twinA->GetDuration2());
+    auto fermataOf = [](const CStemChunk* stem) -> const CMidiFermata* {
+        for (CMidiNoteGroup* group : stem->GetArticulationGroups())
+            if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
+                return fermata;
+        return nullptr;
+    };
+    const CMidiFermata* held = fermataOf(b);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->GetStartTempo(), nullptr);
+    EXPECT_EQ(held->GetStartTempo()->GetAbsoluteTime(), 120);
+    EXPECT_EQ(held->GetHeldBpm(), 60);
+    const std::vector<std::string> built = score.bytes(0);
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    b->ChangeFermata(&t, 0);
+    t.End();
+    EXPECT_EQ(fermataOf(b), nullptr);
+    t.Begin(0);
+    a->ChangeFermata(&t, -1);
+    t.End();
+    ASSERT_NE(fermataOf(a), nullptr);
+    EXPECT_EQ(fermataOf(a)->GetStartTempo()->GetAbsoluteTime(), 0);
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(fermataOf(a), nullptr);
+    ASSERT_NE(fermataOf(b), nullptr);
+    EXPECT_EQ(fermataOf(b)->GetHeldBpm(), 60);
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(fermataOf(b), nullptr);
+}
+
+// MIDI edits of a note of the score go to its head; the note follows, and undo gives back both.
+TEST(MidiElementTwins, AMidiEditOfANoteOfTheScoreChangesItsHeadAndUndoRestoresBoth)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    CStemChunk* b = score.stem(0, 200);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    CNoteChunk* head = TwinScore::Head(b);
+    CMidiNote* twin = head->GetMidiNote();
+    const std::uint32_t position = head->GetPosition();
+    const int key = twin->GetKey();
+    CUndoTransaction& t = score.transaction();
+
+    t.Begin(0);
+    twin->ChangeNote(&t, key + 2, 100);
+    t.End();
+    EXPECT_EQ(head->GetMidiPitch(false), key + 2);
+    EXPECT_EQ(head->GetVelocity(), 100);
+    EXPECT_EQ(twin->GetKey(), key + 2);
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(120, 0x90, key + 2, 100)));
+    // A render takes the note from its head: the edit stays.
+    score.midiMeasure(0)->Refresh(true);
+    EXPECT_EQ(twin->GetKey(), key + 2);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(head->GetPosition(), position);
+    EXPECT_EQ(score.bytes(0), built);
+
+    t.Begin(0);
+    twin->Delete(&t);
+    t.End();
+    EXPECT_TRUE(b->GetNotes().empty());
+    EXPECT_FALSE(hasEvent(score.bytes(0), hexEvent(120, 0x90, key, 0x55)));
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_EQ(b->GetNotes().size(), 1u);
     EXPECT_EQ(score.bytes(0), built);
 }
 

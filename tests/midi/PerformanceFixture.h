@@ -1,7 +1,10 @@
 #pragma once
 // A score of one staff (or more) over a few systems linked to the document's song, where each stem put in
-// gets a MIDI note in its staff's track, linked to its head by hand. Measures render through their own
-// refresh, and their events read back as "tick:bytes" lines.
+// gets a MIDI note in its staff's track, linked to its head by hand: its key, times and length are the
+// test's, not the score's. So the fixture keeps the score's twins switched off for its life: no edit makes
+// or changes a note, and each render starts a note from what the test wrote into it (with twins on a
+// render takes every note from its head again). Measures render through their own refresh, and their
+// events read back as "tick:bytes" lines.
 
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
@@ -14,6 +17,7 @@
 #include "tests/elements/SpannerFixture.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@ struct PerformanceScore : SpannerFixture
     {
         song()->SetDocument(&document);
         document.GetScore()->LinkMidi(song());
+        // Linking the song switches the twins on: off they go after it.
+        m_twinsOff.emplace();
     }
 
     CMidi* song() { return document.GetMidi(); }
@@ -46,8 +52,6 @@ struct PerformanceScore : SpannerFixture
     CStemChunk* note(int system, std::uint32_t position, int key, int tick, int length, int velocity = 80,
                      int staff = 0, int code = 4, std::uint32_t head = kMiddleLine)
     {
-        // The twins are the test's own: the score's edits make none and change none of them.
-        const TwinsOff off;
         CStemChunk* stem = AddStem(at(staff, system), position, head, 0, code);
         twin(Head(stem), system, key, tick, length, velocity, staff);
         return stem;
@@ -55,7 +59,6 @@ struct PerformanceScore : SpannerFixture
     CMidiNote* twin(CNoteChunk* head, int system, int key, int tick, int length, int velocity = 80,
                     int staff = 0)
     {
-        const TwinsOff off;
         auto* midi = new CMidiNote(song()->AllocateObjectId(), key, velocity, tick, length);
         EXPECT_TRUE(midiMeasure(system, staff)->AddEvent(midi));
         midi->LinkPeer(head);
@@ -102,6 +105,9 @@ struct PerformanceScore : SpannerFixture
                 out.push_back({n->GetAbsoluteTime(), n->GetKey(), n->GetDuration(), n->GetVelocity()});
         return out;
     }
+
+private:
+    std::optional<TwinsOff> m_twinsOff;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const PerformanceScore::Played& p)
