@@ -43,6 +43,14 @@ struct TwinScore : vl::test::SpannerFixture
     {
         return AddStem(at(0, system), position, head, 0, code);
     }
+    // Two quarters from the first beat of the first measure, then the song: the second one's stem.
+    CStemChunk* buildTwoQuarters()
+    {
+        stem(0, 100);
+        CStemChunk* second = stem(0, 200);
+        build();
+        return second;
+    }
     void build()
     {
         for (int y = 0; y < grid().GetSystemCount(); ++y)
@@ -518,9 +526,7 @@ TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
 TEST(MidiElementTwins, AMidiEditOfANoteOfTheScoreChangesItsHeadAndUndoRestoresBoth)
 {
     TwinScore score;
-    score.stem(0, 100);
-    CStemChunk* b = score.stem(0, 200);
-    score.build();
+    CStemChunk* b = score.buildTwoQuarters();
     const std::vector<std::string> built = score.bytes(0);
     CNoteChunk* head = TwinScore::Head(b);
     CMidiNote* twin = head->GetMidiNote();
@@ -555,9 +561,7 @@ TEST(MidiElementTwins, AMidiEditOfANoteOfTheScoreChangesItsHeadAndUndoRestoresBo
 TEST(MidiElementTwins, DeletedColumnsAndTempoMarksStopPlayingUntilUndone)
 {
     TwinScore score;
-    score.stem(0, 100);
-    CStemChunk* b = score.stem(0, 200);
-    score.build();
+    CStemChunk* b = score.buildTwoQuarters();
     const std::vector<std::string> built = score.bytes(0);
     CUndoTransaction& t = score.transaction();
 
