@@ -604,9 +604,13 @@ bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key
     CNoteChunk* head = scoreHeadOf(note);
     if (!head)
         return false;
-    if (clamp7(key) != note.GetKey())
+    // Only what the edit changes goes to the head: the note's velocity may be a group's, not the head's.
+    // Both are compared before the head changes, as a new pitch brings the note up to date at once.
+    const bool newKey = clamp7(key) != note.GetKey();
+    const bool newVelocity = clamp7(velocity) != note.GetVelocity();
+    if (newKey)
         head->SetMidiPitch(transaction, clamp7(key));
-    if (clamp7(velocity) != clamp7(head->GetVelocity()))
+    if (newVelocity)
         head->ChangeVelocity(transaction, clamp7(velocity));
     return true;
 }

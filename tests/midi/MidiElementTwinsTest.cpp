@@ -548,6 +548,16 @@ TEST(MidiElementTwins, AMidiEditOfANoteOfTheScoreChangesItsHeadAndUndoRestoresBo
     EXPECT_EQ(head->GetPosition(), position);
     EXPECT_EQ(score.bytes(0), built);
 
+    // A pitch edit of a note a group made louder leaves the head's velocity alone.
+    const int written = head->GetVelocity();
+    twin->SetVelocities(written + 20, written);
+    t.Begin(0);
+    twin->ChangeNote(&t, key + 1, twin->GetVelocity());
+    t.End();
+    EXPECT_EQ(head->GetMidiPitch(false), key + 1);
+    EXPECT_EQ(head->GetVelocity(), written);
+    ASSERT_TRUE(score.undo().Undo());
+
     t.Begin(0);
     twin->Delete(&t);
     t.End();
