@@ -4,7 +4,9 @@
 #include "score/LongChunk.h"
 #include "score/Staff.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vl {
 
@@ -28,7 +30,8 @@ CLongChunkData* SpannerDataOperation::FindData() const
 
 } // namespace vl
 
-COpLongChunkCreate::COpLongChunkCreate(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t variant)
+COpLongChunkCreate::COpLongChunkCreate(CStaff* staff, std::uint32_t tag, std::uint32_t id,
+                                       std::int32_t variant)
     : m_tag(tag), m_variant(variant)
 {
     SetTargetFromData(staff, id);
@@ -50,7 +53,19 @@ bool COpLongChunkCreate::Apply(CStaff* staff, std::uint32_t tag, std::uint32_t i
 
 bool COpLongChunkCreate::Execute()
 {
-    return ResolveMainTarget() && Apply(Target<CStaff>(kStaffLevel), m_tag, GetDataId(), m_variant);
+    if (!ResolveMainTarget())
+        return false;
+    CStaff* staff = Target<CStaff>(kStaffLevel);
+    if (!Apply(staff, m_tag, GetDataId(), m_variant))
+        return false;
+    // The data came in last: the ones that stood after its old place go behind it again, in order.
+    const std::vector<CLongChunkData*> spanners = staff->GetSpanners();
+    if (m_index >= 0 && static_cast<size_t>(m_index) + 1 < spanners.size())
+        for (auto it = spanners.begin() + m_index; it + 1 != spanners.end(); ++it) {
+            staff->RemoveSpanner(*it);
+            staff->AddSpanner(*it);
+        }
+    return true;
 }
 
 COperation* COpLongChunkCreate::CreateInverse() const
@@ -78,7 +93,14 @@ bool COpLongChunkDel::Apply(CLongChunkData* data)
 
 bool COpLongChunkDel::Execute()
 {
-    return ResolveMainTarget() && Apply(FindData());
+    if (!ResolveMainTarget())
+        return false;
+    CLongChunkData* data = FindData();
+    if (const CStaff* staff = Target<CStaff>(kStaffLevel); data && staff) {
+        const auto& spanners = staff->GetSpanners();
+        m_index = static_cast<int>(std::find(spanners.begin(), spanners.end(), data) - spanners.begin());
+    }
+    return Apply(data);
 }
 
 COperation* COpLongChunkDel::CreateInverse() const
@@ -87,6 +109,7 @@ COperation* COpLongChunkDel::CreateInverse() const
     CopyTargetTo(*inverse);
     inverse->m_tag = m_tag;
     inverse->m_variant = m_variant;
+    inverse->m_index = m_index;
     inverse->Reset();
     return inverse;
 }

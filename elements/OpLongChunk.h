@@ -1,6 +1,7 @@
 #pragma once
 // COpLongChunkCreate and COpLongChunkDel: spanner data comes into or leaves its staff's spanner list, each
-// the other's inverse under the same id, tag and variant. Operations on spanner data locate it by its
+// the other's inverse under the same id, tag and variant; data put back by an undo takes its old place in
+// the list, so that the staff is stored as it was. Operations on spanner data locate it by its
 // staff (part and staff levels) and its own id at the element level, and find it again in the staff's
 // spanner list on every run.
 
@@ -43,6 +44,8 @@ private:
 
     std::uint32_t m_tag = 0;
     std::int32_t m_variant = 0;
+    // The place in the staff's list; -1 at the end.
+    int m_index = -1;
 };
 
 class COpLongChunkDel : public vl::SpannerDataOperation
@@ -61,4 +64,6 @@ private:
 
     std::uint32_t m_tag = 0;
     std::int32_t m_variant = 0;
+    // Where the data stood in the staff's list when it left.
+    int m_index = -1;
 };
