@@ -1,7 +1,10 @@
 // Pasting another grid's columns into this one (the score clipboard's paste, without undo: the caller
 // builds the result on a copy of the part and records it as one step).
 #include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -49,6 +52,46 @@ void moveElements(CMeasure& from, CMeasure& to, std::int32_t shift)
     }
 }
 
+// The key and clef in force at the start of a measure. The first pasted bar begins with those it began
+// with where it was copied, and the bar after the pasted ones with those it began with before the paste:
+// what the pasted bars change does not carry on past them.
+struct StartState
+{
+    int keyCount = 0;
+    std::uint8_t keyKind = 0;
+    bool hasClef = false;
+    std::int32_t clefKind = 0;
+};
+
+StartState startOf(const CMeasure* measure)
+{
+    StartState state;
+    if (!measure)
+        return state;
+    if (const CKeySignatureChunk* key = measure->GetKeySignature()) {
+        state.keyCount = key->GetCount();
+        state.keyKind = key->GetKind();
+    }
+    if (const CClefChunk* clef = measure->GetStartClef()) {
+        state.hasClef = true;
+        state.clefKind = clef->GetKind();
+    }
+    return state;
+}
+
+void restoreStart(CMeasure* measure, const StartState& state, CUndoTransaction& direct)
+{
+    if (!measure)
+        return;
+    // ChangeKeySignature leaves a measure alone whose key in force already matches.
+    if (!measure->HasOwnKeySignature())
+        measure->ChangeKeySignature(&direct, state.keyCount, state.keyKind);
+    const CClefChunk* clef = measure->GetStartClef();
+    if (state.hasClef && !measure->GetOwnStartClef() && (!clef || clef->GetKind() != state.clefKind))
+        if (CClefChunk* made = CClefChunk::CreateInMeasure(&direct, measure, 0, direct.NewObjectId()))
+            made->ChangeKind(&direct, state.clefKind);
+}
+
 void deleteElementsIn(CMeasure& measure, std::int32_t from, std::int32_t to, CUndoTransaction* transaction)
 {
     for (CMeasureChunk* element : std::vector<CMeasureChunk*>(measure.GetChunks())) {
@@ -69,6 +112,15 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
     const int rows = std::min(GetStaffCount(), other.GetStaffCount());
     // The meter in force where the columns come in, which the column after them keeps.
     const Meter before = meterOf(GetSystem(index) ? GetSystem(index) : GetSystem(index - 1));
+    // How the first pasted column and the one that follows the pasted ones begin, per row.
+    std::vector<StartState> first, following;
+    std::vector<CMeasure*> followingMeasures;
+    const CSystem* follower = GetSystem(insert ? index : index + count);
+    for (int k = 0; k < rows; ++k) {
+        first.push_back(startOf(other.GetSystem(0)->GetMeasureAt(k)));
+        followingMeasures.push_back(follower ? follower->GetMeasureAt(k) : nullptr);
+        following.push_back(startOf(followingMeasures.back()));
+    }
     std::vector<CMeasure*> merged;
     for (int i = 0; i < count; ++i) {
         CSystem* source = other.GetSystem(i);
@@ -100,13 +152,23 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
             }
         }
         const Meter pasted = meterOf(source);
-        if (pasted.numerator != 0 && (source->HasOwnTimeSignature() || i == 0) && pasted != meterOf(target))
+        // The first pasted column shows a meter only where it differs from the one in force before it.
+        const Meter current =
+            i == 0 && y > 0 && !target->HasOwnTimeSignature() ? meterOf(GetSystem(y - 1)) : meterOf(target);
+        if (pasted.numerator != 0 && (source->HasOwnTimeSignature() || i == 0) && pasted != current)
             target->ChangeTimeSignature(nullptr, pasted.numerator, pasted.denominator);
     }
     if (CSystem* next = GetSystem(index + count); next && before.numerator != 0 && meterOf(next) != before)
         next->ChangeTimeSignature(nullptr, before.numerator, before.denominator);
     moveSpanners(other, *this, rows);
     Renumber();
+    RelinkStaffSignatures();
+    CUndoTransaction direct(nullptr, nullptr, GetIdCounter());
+    for (int k = 0; k < rows; ++k) {
+        restoreStart(GetStaff(k)->GetMeasureAt(index), first[static_cast<size_t>(k)], direct);
+        RelinkStaffSignatures();
+        restoreStart(followingMeasures[static_cast<size_t>(k)], following[static_cast<size_t>(k)], direct);
+    }
     RelinkStaffSignatures();
     for (CMeasure* measure : merged)
         measure->RebuildVoices(nullptr);

@@ -91,6 +91,7 @@ bool CScoreCursor::Refresh()
 {
     // Nothing found must leave nothing behind: the old pointers may name a layout that is gone.
     clearResolved();
+    dropStaleSelection();
     const int pages = m_score ? m_score->GetPageCount() : 0;
     m_pageIndex = std::clamp(m_pageIndex, 0, std::max(pages - 1, 0));
     if (pages == 0)

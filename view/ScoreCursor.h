@@ -293,6 +293,12 @@ public:
     void InsertRepeatLast(LONG x);
     void DeleteRepeatLast(LONG x, LONG y);
     void SetMultiRestAt(LONG x, int count);
+    // Signature clicks, each one step: the tool's meter (the custom tool's beats and unit), key or clef at
+    // the measure under x; a clicked clef changes in place. A percussion or tablature staff takes no key,
+    // a percussion staff no clef but the one clicked.
+    void SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std::uint32_t unit, bool hidden);
+    void SetKeySignatureAt(LONG x, int tool, bool hidden);
+    void SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched);
     void DeleteMultiRest(LONG x, LONG y);
     void InsertAltRepeat(CBarlineChunk* barline);
     void EditAltRepeat(CBarlineChunk* barline);
@@ -364,6 +370,8 @@ public:
 private:
     void clearResolved();
     void forgetSelectionForRebuild();
+    // Drops a selection naming objects no part of the score holds any longer.
+    void dropStaleSelection();
     // After a paste: the part was rebuilt in place, so the cursor finds it again by index and repaints.
     bool afterPartRebuilt(bool done);
     // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main

@@ -11,9 +11,14 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreClipboard.h"
+#include "score/ScoreObjectList.h"
+#include "score/ScoreSelection.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "view/Velmora4View.h"
+
+#include <unordered_set>
 
 namespace {
 
@@ -83,6 +88,39 @@ void CScoreCursor::forgetSelectionForRebuild()
     m_selection.reset();
     m_previousSelection.reset();
     m_selectionRect.reset();
+}
+
+void CScoreCursor::dropStaleSelection()
+{
+    if (!m_score || (!m_selection && !m_previousSelection))
+        return;
+    // The undo of a paste, or its redo, reads the part back in place: its objects are new ones.
+    std::unordered_set<const CMeasure*> measures;
+    std::unordered_set<const CChunk*> chunks;
+    for (int p = 0; p < m_score->GetPartCount(); ++p) {
+        CScoreObjectList list;
+        m_score->GetPart(p)->AppendToList(list);
+        for (const CScoreObject* object : list)
+            if (const auto* chunk = dynamic_cast<const CChunk*>(object))
+                chunks.insert(chunk);
+        list.Clear();
+        // Spanner pieces and visiting copies are never stored but can be picked.
+        const CSystemManager& grid = m_score->GetPart(p)->GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (int k = 0; k < grid.GetSystem(y)->GetMeasureCount(); ++k)
+                if (const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(k)) {
+                    measures.insert(measure);
+                    chunks.insert(measure->GetChunks().begin(), measure->GetChunks().end());
+                }
+    }
+    const auto stale = [&](const std::unique_ptr<CScoreSelection>& selection) {
+        return selection && !selection->RefersOnlyTo(measures, chunks);
+    };
+    if (stale(m_selection) || stale(m_previousSelection)) {
+        m_selection.reset();
+        m_previousSelection.reset();
+        m_selectionRect.reset();
+    }
 }
 
 bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)

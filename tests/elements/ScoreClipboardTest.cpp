@@ -1,4 +1,5 @@
 #include "score/ScoreClipboard.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
@@ -191,4 +192,57 @@ TEST(ScoreClipboard, PasteAtAPositionRunsOnIntoTheNextBarAndLeavesOutWhatPassesT
     f.livePart();
     EXPECT_FALSE(empty.PasteAtPosition(*f.at(0, 2), 0, f.transaction(), false));
     EXPECT_FALSE(empty.PasteAtBarline(*f.livePart(), 0, f.transaction(), false));
+}
+
+// The first pasted bar begins with the key it had where it was copied and shows a meter only where the
+// one in force differs; the bar after the pasted ones begins with the key and meter it had before.
+TEST(ScoreClipboard, SignaturesChangedByPastedBarsDoNotCarryOnPastThem)
+{
+    const struct
+    {
+        const char* what;
+        int index;
+        int keys[6];
+        bool ownMeterAtIndex;
+        std::uint32_t meterAfter;
+    } cases[] = {{"insert at the start", 0, {0, 2, 0, 2, 2, 2}, true, 4},
+                 {"insert after the first bar", 1, {0, 0, 2, 2, 2, 2}, false, 3},
+                 {"insert after the key change", 2, {0, 2, 0, 2, 2, 2}, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipboardFixture f;
+        // Bar 1 is in 4/4; bar 2 changes to 3/4 and D major, which bars 3 and 4 keep.
+        f.system(0)->ChangeTimeSignature(nullptr, 4, 4);
+        {
+            CUndoTransaction direct(nullptr, nullptr, f.document.GetIdCounter());
+            ASSERT_TRUE(f.at(0, 1)->ChangeKeySignature(&direct, 2, CKeySignatureChunk::kSharps));
+            f.grid().RelinkStaffSignatures();
+        }
+        f.selectBars(0, 1);
+        CScoreClipboard clipboard;
+        ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
+        f.at(0, 0)->Deselect();
+        f.at(0, 1)->Deselect();
+        const std::string saved = bytesOf(*f.document.GetScore());
+        clipboard.SetAskBeforePaste(false);
+        clipboard.GetOptions().insertBars = 1;
+        ASSERT_TRUE(clipboard.PasteAtBarline(*f.livePart(), c.index, f.transaction(), false));
+        CSystemManager& grid = f.livePart()->GetSystemManager();
+        ASSERT_EQ(grid.GetSystemCount(), 6);
+        for (int y = 0; y < 6; ++y) {
+            const CKeySignatureChunk* key = grid.GetSystem(y)->GetMeasureAt(0)->GetKeySignature();
+            EXPECT_EQ(key ? key->GetCount() : 0, c.keys[y]) << "bar " << y + 1;
+        }
+        EXPECT_EQ(grid.GetSystem(c.index)->HasOwnTimeSignature(), c.ownMeterAtIndex);
+        const CSystem* after = grid.GetSystem(c.index + 2);
+        ASSERT_NE(after->GetTimeSignature(), nullptr);
+        EXPECT_EQ(after->GetTimeSignature()->GetNumerator(), c.meterAfter);
+        // Nothing pasted is left selected.
+        for (int y = 0; y < 6; ++y) {
+            const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(0);
+            EXPECT_FALSE(measure->IsSelected() || measure->HasSelection(0)) << "bar " << y + 1;
+        }
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
+    }
 }

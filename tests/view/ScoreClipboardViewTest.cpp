@@ -4,6 +4,7 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/commands/DialogPaste.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
@@ -66,8 +67,8 @@ std::string readBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Bars 1 and 2 hold a slur across the barline, a tie chain over it, a triplet, a clef, key and 3/4
-// change in bar 2; bars 3 to 5 are empty. With two parts the second is a copy of the first.
+// Bars 1 and 2 hold a slur across the barline, a tie chain over it, a beamed triplet, a clef, key and
+// 3/4 change in bar 2; bars 3 to 5 are empty. With two parts the second is a copy of the first.
 std::string writeScore(const QTemporaryDir& dir, bool twoParts)
 {
     EngravedScore s(1, 5);
@@ -76,11 +77,15 @@ std::string writeScore(const QTemporaryDir& dir, bool twoParts)
     s.time(0, 4, 4);
     s.note(0, 0, 60, 0.0, vl::test::kQuarterMask);
     s.note(0, 0, 62, 0.25, vl::test::kQuarterMask);
-    s.note(0, 0, 64, 0.5, vl::test::kEighthMask);
-    s.note(0, 0, 65, 0.625, vl::test::kEighthMask);
-    s.note(0, 0, 67, 0.75, vl::test::kEighthMask);
-    CNoteChunk* a = s.note(0, 0, 69, 0.875, vl::test::kEighthMask);
-    s.tuplet(0, 0, 8192 * 2, 8192 * 3 + 4096, 3, 2, "3");
+    CNoteChunk* triplet[] = {s.note(0, 0, 64, 0.5, vl::test::kEighthMask),
+                             s.note(0, 0, 65, 0.625, vl::test::kEighthMask),
+                             s.note(0, 0, 67, 0.75, vl::test::kEighthMask)};
+    CNoteChunk* a = s.note(0, 0, 69, 0.875, vl::test::kQuarterMask);
+    s.tuplet(0, 0, 8192 * 2, 8192 * 3, 3, 2, "3");
+    CBeamChunkData* beam = CBeamChunkData::CreateInStaff(&s.transaction(), s.grid().GetStaff(0));
+    for (CNoteChunk* note : triplet)
+        beam->AssociateChunk(&s.transaction(), note->GetStem());
+    beam->PlaceBeamEnds(&s.transaction());
     CNoteChunk* b = s.note(0, 1, 69, 0.0, vl::test::kQuarterMask);
     CNoteChunk* c = s.note(0, 1, 69, 0.25, vl::test::kHalfMask);
     s.tie(a, b);
@@ -221,6 +226,7 @@ TEST_F(ScoreClipboardView, CopyAndPasteThroughTheOptionsDialog)
         EXPECT_EQ(spannersOf(makeTag("slu-")), 2);
         EXPECT_EQ(spannersOf(makeTag("tie-")), 4);
         EXPECT_EQ(spannersOf(makeTag("tup-")), 2);
+        EXPECT_EQ(spannersOf(makeTag("bea-")), 2);
         ASSERT_NE(grid().GetSystem(3)->GetTimeSignature(), nullptr);
         EXPECT_EQ(grid().GetSystem(3)->GetTimeSignature()->GetNumerator(), 3u);
         if (c.systems > 4) {
@@ -228,6 +234,11 @@ TEST_F(ScoreClipboardView, CopyAndPasteThroughTheOptionsDialog)
             EXPECT_EQ(grid().GetSystem(4)->GetTimeSignature()->GetNumerator(), 4u);
         }
         EXPECT_NE(grid().GetSystem(3)->GetMeasureAt(0)->GetKeySignature(), nullptr);
+        // The first pasted bar begins in C major and treble again after the D major, bass clef bar.
+        const CMeasure* first = grid().GetSystem(2)->GetMeasureAt(0);
+        ASSERT_NE(first->GetStartClef(), nullptr);
+        EXPECT_EQ(first->GetStartClef()->GetKind(), CClefChunk::kTreble);
+        EXPECT_EQ(first->GetKeySignature() ? first->GetKeySignature()->GetCount() : 0, 0);
         if (c.choice == CDialogPaste::kInsert) {
             score()->Repaginate(nullptr);
             const QImage picture = view->backingImage() ? (view->Invalidate(FALSE), view->UpdateWindow(),
@@ -276,12 +287,10 @@ TEST_F(ScoreClipboardView, CutCopiesBeforeItDeletesAndNothingChangesWithoutMusic
     command(vl::viewcmd::kPaste);
     EXPECT_TRUE(shown);
     EXPECT_EQ(undo().GetUndoCount(), 1);
-    // Undoing the cut brings the bars and their spanners back (the staff lists the spanners in another
-    // order, so the bytes are not compared).
+    // Undoing the cut brings the bars and their spanners back as they were stored.
     command(vl::viewcmd::kUndo);
     EXPECT_EQ(grid().GetSystemCount(), 5);
-    EXPECT_EQ(spannersOf(makeTag("tie-")), 2);
-    EXPECT_EQ(spannersOf(makeTag("slu-")), 1);
+    EXPECT_EQ(savedBytes(), saved);
 }
 
 // The structure commands of the current line and part, each one undo step; the
@@ -322,10 +331,32 @@ TEST_F(ScoreClipboardView, StructureCommandsAreOneStepEachAndStaffCommandsKnowWh
             ASSERT_NE(grid().GetSystem(0)->GetTimeSignature(), nullptr);
             EXPECT_TRUE(grid().GetSystem(0)->HasOwnTimeSignature());
         }
-        // Undone, the grid is back (tie shapes are laid out again, so the bytes are not compared).
+        // Undone, the grid is back (tie shapes are arranged again for the rows they are laid out in, so
+        // the bytes are not compared).
         command(vl::viewcmd::kUndo);
         EXPECT_EQ(score()->GetPartCount(), 2);
         EXPECT_EQ(grid().GetSystemCount(), systems);
         TearDown();
     }
+}
+
+// A paste reads the part back in place, and so does its undo: a selection made in between names
+// measures that are gone once the paste is undone; the view drops it instead of reaching them.
+TEST_F(ScoreClipboardView, ASelectionMadeAfterAPasteDoesNotOutliveItsUndo)
+{
+    open();
+    selectFirstBars();
+    command(vl::viewcmd::kCopy);
+    ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+    settings.owner.SetPrefBool(80, false);
+    command(vl::viewcmd::kPaste);
+    ASSERT_EQ(undo().GetUndoCount(), 1);
+    selectFirstBars();
+    ASSERT_NE(view->GetCursor()->GetSelection(), nullptr);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(view->GetCursor()->GetSelection(), nullptr);
+    // The commands that read the selection find none and change nothing.
+    command(vl::viewcmd::kCopy);
+    command(vl::viewcmd::kDelete);
+    EXPECT_EQ(savedBytes(), saved);
 }
