@@ -280,12 +280,18 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         InsertSimpleSymbol(active, point, area, position, hidden);
         SetTouchedArea(nullptr);
     }
+    if (inRange(active, 16447, 16455))
+        SetClefAt(point.docX, active, hidden, area);
     if (isSpannerTool(active) && left && !(active == 16534 && touched)) {
         // The range is chosen by the band; the spanner is made on the release.
         m_dragKind = 5;
         DropSelection(true);
         BeginSelectionRect(point);
     }
+    if (inRange(active, 16474, 16481) || active == 16497)
+        SetTimeSignatureAt(point.docX, active, palette.CustomValues()[1], palette.CustomValues()[2], hidden);
+    if (inRange(active, 16482, 16496))
+        SetKeySignatureAt(point.docX, active, hidden);
     if ((inRange(active, 16559, 16560) || inRange(active, 16462, 16467) || inRange(active, 16470, 16472)) &&
         tag == makeTag("brln"))
         InsertJumpSymbol(static_cast<CBarlineChunk*>(touched), active, 0);

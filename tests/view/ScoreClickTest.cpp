@@ -13,6 +13,7 @@
 #include "elements/DynaSymbolChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
@@ -1028,4 +1029,98 @@ TEST_F(ScoreClick, OnlyTheCursorsRowIsActiveWhileTheActiveStaffShows)
     cursor()->GetPartVoiceUse(table);
     EXPECT_EQ(table[0][0], 1);
     EXPECT_EQ(table[1][0], 0);
+}
+
+// Signature clicks, each one step that undoes to the saved bytes: a key or meter clicked into a later bar
+// begins there and runs on, the bars before keep theirs; C major on a bar under no key is a key
+// of count 0; a clef clicked inside a bar comes in at that place and one clicked at the bar's start replaces
+// the leading clef; a tablature staff takes no key and records no step.
+TEST_F(ScoreClick, SignatureClicksBeginAtTheBarClicked)
+{
+    const auto keyCount = [this](int staff, int system) {
+        const CKeySignatureChunk* key = measure(staff, system)->GetKeySignature();
+        return key ? static_cast<int>(key->GetCount()) : 0;
+    };
+    const auto clefAt = [this](int staff, int system, bool start) -> const CClefChunk* {
+        for (CMeasureChunk* element : measure(staff, system)->GetChunks())
+            if (element->GetTag() == makeTag("clef") && (element->GetPosition() == 0) == start)
+                return static_cast<const CClefChunk*>(element);
+        return nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"D major in bar 3",
+         [&] {
+             tool(16484);
+             click(pointAt(0, 2, 8192, 4));
+         },
+         [&] {
+             EXPECT_TRUE(measure(0, 2)->HasOwnKeySignature());
+             EXPECT_EQ(keyCount(0, 1), 0);
+             EXPECT_EQ(keyCount(0, 2), 2);
+             EXPECT_EQ(keyCount(0, 3), 2);
+             EXPECT_EQ(keyCount(1, 2), 0) << "the other staff keeps its key";
+         }},
+        {"3/4 in bar 2",
+         [&] {
+             tool(16478);
+             click(pointAt(0, 1, 8192, 4));
+         },
+         [&] {
+             const auto meter = [this](int system) {
+                 return part()->GetSystemManager().GetSystem(system)->GetTimeSignature()->GetNumerator();
+             };
+             EXPECT_TRUE(part()->GetSystemManager().GetSystem(1)->HasOwnTimeSignature());
+             EXPECT_EQ(meter(0), 4u);
+             EXPECT_EQ(meter(1), 3u);
+             EXPECT_EQ(meter(3), 3u);
+         }},
+        {"bass clef inside bar 2 of the treble staff",
+         [&] {
+             tool(16448);
+             click(pointAt(0, 1, 16384, 4));
+         },
+         [&] {
+             const CClefChunk* clef = clefAt(0, 1, false);
+             ASSERT_NE(clef, nullptr);
+             EXPECT_EQ(clef->GetKind(), CClefChunk::kBass);
+             EXPECT_NEAR(static_cast<double>(clef->GetPosition()), 16384.0, 4000.0);
+         }},
+        {"alto clef at the start of bar 1 replaces the treble clef",
+         [&] {
+             tool(16450);
+             click(pointAt(0, 0, 0, 4));
+         },
+         [&] {
+             const CClefChunk* clef = clefAt(0, 0, true);
+             ASSERT_NE(clef, nullptr);
+             EXPECT_EQ(clef->GetKind(), CClefChunk::kAlto);
+             EXPECT_EQ(clefAt(0, 0, false), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(4);
+        c.act();
+        EXPECT_EQ(undo().GetUndoCount(), 1);
+        c.check();
+        expectUndoRestores(c.name);
+    }
+
+    open(4);
+    tool(16482);
+    click(pointAt(0, 2, 8192, 4));
+    EXPECT_EQ(keyCount(0, 2), 0);
+    EXPECT_EQ(keyCount(0, 3), 0);
+
+    open(4, true);
+    tool(16484);
+    click(pointAt(1, 1, 8192, 4));
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+    EXPECT_EQ(savedBytes(), saved);
 }

@@ -1,0 +1,139 @@
+// The score view's signature clicks: a time signature, key signature or clef put in, or changed, where the
+// user clicks with one of the palette's signature tools.
+#include "view/ScoreCursor.h"
+
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
+
+#include <array>
+
+namespace {
+
+constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070;
+
+struct MeterTool
+{
+    int tool;
+    std::uint32_t beats, unit;
+};
+
+// A unit of 0 is the symbol form ("C" and the cut "C").
+constexpr std::array<MeterTool, 8> kMeterTools{{{16474, 4, 0},
+                                                {16475, 2, 0},
+                                                {16476, 2, 2},
+                                                {16477, 2, 4},
+                                                {16478, 3, 4},
+                                                {16479, 4, 4},
+                                                {16480, 3, 8},
+                                                {16481, 6, 8}}};
+
+constexpr int kFirstSharpKey = 16483, kFirstFlatKey = 16490, kKeysPerKind = 7;
+constexpr int kTrebleClefTool = 16447;
+
+// A staff whose pitches are no pitches takes no key.
+bool takesKey(const CStaff* staff)
+{
+    return staff && !staff->IsPercussionStaff() && !staff->IsTablatureStaff();
+}
+
+} // namespace
+
+void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std::uint32_t unit, bool hidden)
+{
+    for (const MeterTool& meter : kMeterTools)
+        if (meter.tool == tool) {
+            beats = meter.beats;
+            unit = meter.unit;
+        }
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    CSystem* system = FindMeasurePosition(x, measure, position) ? measure->GetSystem() : nullptr;
+    if (system && beats != 0) {
+        beginStep(IDS_CHANGE_TIME_SIGNATURE);
+        // A signature in force from an earlier system stays there; this system begins its own.
+        CTimeSignatureChunk* meter = system->HasOwnTimeSignature() ? system->GetTimeSignature() : nullptr;
+        if (!meter)
+            meter = CTimeSignatureChunk::CreateInSystem(m_transaction, system, newId());
+        if (meter) {
+            meter->Change(m_transaction, beats, unit, 1);
+            meter->ChangeHidden(m_transaction, hidden);
+        }
+        endStep();
+    }
+    if (m_part)
+        m_part->GetSystemManager().ComputeEventTimes();
+}
+
+void CScoreCursor::SetKeySignatureAt(LONG x, int tool, bool hidden)
+{
+    ResetPosition();
+    CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
+    if (!takesKey(staff))
+        return;
+    std::uint8_t kind = 0;
+    int count = 0;
+    if (tool >= kFirstSharpKey && tool < kFirstSharpKey + kKeysPerKind) {
+        kind = CKeySignatureChunk::kSharps;
+        count = tool - kFirstSharpKey + 1;
+    } else if (tool >= kFirstFlatKey && tool < kFirstFlatKey + kKeysPerKind) {
+        kind = CKeySignatureChunk::kFlats;
+        count = tool - kFirstFlatKey + 1;
+    }
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    if (FindMeasurePosition(x, measure, position)) {
+        beginStep(IDS_CHANGE_KEY_SIGNATURE);
+        // A key in force from an earlier measure stays there; this measure begins its own.
+        CKeySignatureChunk* key = measure->HasOwnKeySignature() ? measure->GetKeySignature() : nullptr;
+        if (!key)
+            key = CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure);
+        if (key) {
+            key->ChangeHidden(m_transaction, hidden);
+            key->ChangeKey(m_transaction, static_cast<std::uint32_t>(count), kind, 1);
+        }
+        endStep();
+    }
+    staff->RelinkKeySignatures();
+}
+
+void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched)
+{
+    ResetPosition();
+    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
+    if (!staff)
+        return;
+    const bool percussion = staff->IsPercussionStaff();
+    CClefChunk* clef = nullptr;
+    if (touched && touched->m_owner && touched->m_owner->GetTag() == vl::makeTag("clef") &&
+        (percussion || (touched->m_flags & 0x80) == 0))
+        clef = static_cast<CClefChunk*>(touched->m_owner);
+    // A percussion staff keeps its clef unless the clef itself is clicked.
+    if (percussion && !clef)
+        return;
+    beginStep(IDS_INSERT_CLEF);
+    const std::int32_t kind = tool - kTrebleClefTool + 1;
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    if (!clef && FindMeasurePosition(x, measure, position)) {
+        // At the measure's start its leading clef changes rather than a second one coming in.
+        CClefChunk* leading = measure->GetOwnStartClef();
+        clef = position < 1 && leading
+                   ? leading
+                   : CClefChunk::CreateInMeasure(m_transaction, measure, position, newId());
+    }
+    if (clef) {
+        clef->ChangeVisibility(m_transaction, hidden);
+        clef->ChangeKind(m_transaction, kind);
+    }
+    endStep();
+}
