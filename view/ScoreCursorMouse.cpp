@@ -189,6 +189,9 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
     };
 
+    if (const int barlineTool = palette.FindCheckedTool(16456, 16461); barlineTool && tag == makeTag("brln"))
+        ChangeBarlineKind(static_cast<CBarlineChunk*>(touched), barlineTool - 16455,
+                          (area->m_flags & CBarlineChunk::kAreaEndsLine) != 0);
     // Endings alternate between their start and end tools.
     const bool endingStart = isToolCurrent(16468) && touched && tag == makeTag("brln");
     if (endingStart) {

@@ -1,7 +1,8 @@
-// The score view's signature clicks: a time signature, key signature or clef put in, or changed, where the
-// user clicks with one of the palette's signature tools.
+// The score view's signature and barline clicks: a time signature, key signature or clef put in, or
+// changed, where the user clicks with one of the palette's signature tools; a clicked barline's kind.
 #include "view/ScoreCursor.h"
 
+#include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070;
+constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070,
+               IDS_CHANGE_BARLINE = 44117;
 
 struct MeterTool
 {
@@ -135,5 +137,28 @@ void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched
         clef->ChangeVisibility(m_transaction, hidden);
         clef->ChangeKind(m_transaction, kind);
     }
+    endStep();
+}
+
+void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide)
+{
+    if (!barline)
+        return;
+    // Where a left repeat begins a line, the kind chosen at the end of the line before is drawn there and
+    // the repeat stays.
+    const std::int32_t current = barline->GetKind();
+    const bool beginsRepeat = current == CBarlineChunk::kLeftRepeat ||
+                              current == CBarlineChunk::kLeftRepeatDouble ||
+                              current == CBarlineChunk::kLeftRepeatFinal;
+    if (lineEndSide && beginsRepeat) {
+        if (kind == CBarlineChunk::kSingle)
+            kind = CBarlineChunk::kLeftRepeat;
+        else if (kind == CBarlineChunk::kDouble)
+            kind = CBarlineChunk::kLeftRepeatDouble;
+        else if (kind == CBarlineChunk::kFinal)
+            kind = CBarlineChunk::kLeftRepeatFinal;
+    }
+    beginStep(IDS_CHANGE_BARLINE);
+    barline->SetParam(m_transaction, 0, kind);
     endStep();
 }

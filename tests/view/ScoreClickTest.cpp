@@ -1031,10 +1031,10 @@ TEST_F(ScoreClick, OnlyTheCursorsRowIsActiveWhileTheActiveStaffShows)
     EXPECT_EQ(table[1][0], 0);
 }
 
-// Signature clicks, each one step that undoes to the saved bytes: a key or meter clicked into a later bar
-// begins there and runs on, the bars before keep theirs; C major on a bar under no key is a key
-// of count 0; a clef clicked inside a bar comes in at that place and one clicked at the bar's start replaces
-// the leading clef; a tablature staff takes no key and records no step.
+// Signature and barline clicks, each one step that undoes to the saved bytes: a key or meter clicked into a
+// later bar begins there and runs on, the bars before keep theirs; C major on a bar under no key is a key of
+// count 0; a clef clicked inside a bar comes in at that place and one clicked at the bar's start replaces the
+// leading clef; a tablature staff takes no key and records no step.
 TEST_F(ScoreClick, SignatureClicksBeginAtTheBarClicked)
 {
     const auto keyCount = [this](int staff, int system) {
@@ -1101,6 +1101,16 @@ TEST_F(ScoreClick, SignatureClicksBeginAtTheBarClicked)
              ASSERT_NE(clef, nullptr);
              EXPECT_EQ(clef->GetKind(), CClefChunk::kAlto);
              EXPECT_EQ(clefAt(0, 0, false), nullptr);
+         }},
+        {"a double barline for a single one",
+         [&] {
+             tool(16457);
+             click(barlineAfter(0, 1));
+         },
+         [&] {
+             const CBarlineChunk* barline = part()->GetSystemManager().GetSystem(1)->GetEndBarline();
+             ASSERT_NE(barline, nullptr);
+             EXPECT_EQ(barline->GetKind(), CBarlineChunk::kDouble);
          }},
     };
     for (const Case& c : cases) {
