@@ -59,6 +59,16 @@ struct ClipboardFixture : SpannerFixture
         for (int y = first; y <= last; ++y)
             at(0, y)->Select();
     }
+    // Bars 1 and 2 copied, then unselected; the clipboard pastes without asking.
+    bool copyFirstBars(CScoreClipboard& clipboard)
+    {
+        selectBars(0, 1);
+        const bool copied = clipboard.CopyPart(*livePart(), true, true);
+        at(0, 0)->Deselect();
+        at(0, 1)->Deselect();
+        clipboard.SetAskBeforePaste(false);
+        return copied;
+    }
     CStemChunk *a, *b, *c, *d;
 };
 
@@ -129,14 +139,10 @@ TEST(ScoreClipboard, PasteAtABarlineInsertsMergesOrReplacesAsOneUndoStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClipboardFixture f;
-        f.selectBars(0, 1);
         CScoreClipboard clipboard;
-        ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
-        f.at(0, 0)->Deselect();
-        f.at(0, 1)->Deselect();
+        ASSERT_TRUE(f.copyFirstBars(clipboard));
         const std::string saved = bytesOf(*f.document.GetScore());
         const auto oldIds = idsOf(*f.livePart());
-        clipboard.SetAskBeforePaste(false);
         clipboard.GetOptions().insertBars = c.insert;
         clipboard.GetOptions().replaceBars = c.replace;
         const int steps = f.undo().GetUndoCount();
@@ -218,13 +224,9 @@ TEST(ScoreClipboard, SignaturesChangedByPastedBarsDoNotCarryOnPastThem)
             ASSERT_TRUE(f.at(0, 1)->ChangeKeySignature(&direct, 2, CKeySignatureChunk::kSharps));
             f.grid().RelinkStaffSignatures();
         }
-        f.selectBars(0, 1);
         CScoreClipboard clipboard;
-        ASSERT_TRUE(clipboard.CopyPart(*f.livePart(), true, true));
-        f.at(0, 0)->Deselect();
-        f.at(0, 1)->Deselect();
+        ASSERT_TRUE(f.copyFirstBars(clipboard));
         const std::string saved = bytesOf(*f.document.GetScore());
-        clipboard.SetAskBeforePaste(false);
         clipboard.GetOptions().insertBars = 1;
         ASSERT_TRUE(clipboard.PasteAtBarline(*f.livePart(), c.index, f.transaction(), false));
         CSystemManager& grid = f.livePart()->GetSystemManager();
