@@ -299,6 +299,8 @@ public:
     void SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std::uint32_t unit, bool hidden);
     void SetKeySignatureAt(LONG x, int tool, bool hidden);
     void SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched);
+    // In hidden-symbols mode with no tool: the touched element is shown or hidden, one step.
+    void ToggleHidden();
     // The barline's kind, one step; clicked at the end of a line, a left repeat there stays.
     void ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide);
     void DeleteMultiRest(LONG x, LONG y);

@@ -302,6 +302,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         InsertRepeatLast(point.docX);
     if (active == 16431 && withinLines(0))
         SetMultiRestAt(point.docX, palette.CustomValues()[0]);
+    if (active == 0 && hidden)
+        ToggleHidden();
     if (m_dragKind != 5)
         SyncWithScore();
 }

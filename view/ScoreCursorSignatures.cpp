@@ -1,10 +1,16 @@
 // The score view's signature and barline clicks: a time signature, key signature or clef put in, or
-// changed, where the user clicks with one of the palette's signature tools; a clicked barline's kind.
+// changed, where the user clicks with one of the palette's signature tools; a clicked barline's kind; and
+// the hidden-symbols click, which shows or hides the element under the pointer.
 #include "view/ScoreCursor.h"
+
+#include "app/toolbars/Palette.h"
 
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
+#include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
@@ -16,12 +22,14 @@
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
 constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070,
-               IDS_CHANGE_BARLINE = 44117;
+               IDS_CHANGE_BARLINE = 44117, IDS_CHANGE_VISIBILITY = 44115;
 
 struct MeterTool
 {
@@ -41,6 +49,19 @@ constexpr std::array<MeterTool, 8> kMeterTools{{{16474, 4, 0},
 
 constexpr int kFirstSharpKey = 16483, kFirstFlatKey = 16490, kKeysPerKind = 7;
 constexpr int kTrebleClefTool = 16447;
+
+// The filter of the hidden-symbols click (the exclusive modes with the lyric mode).
+constexpr DWORD kHiddenClickFilter = 0x31BF58;
+
+// Elements of the measure whose own visibility a hidden-symbols click turns over.
+bool togglesInMeasure(std::uint32_t tag)
+{
+    using vl::makeTag;
+    static constexpr std::uint32_t kTags[] = {
+        makeTag("dyn~"), makeTag("acc~"), makeTag("cre~"), makeTag("slu~"), makeTag("temp"), makeTag("tri~"),
+        makeTag("clef"), makeTag("tup~"), makeTag("dyns"), makeTag("al8~"), makeTag("guch"), makeTag("pedl")};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
 
 // A staff whose pitches are no pitches takes no key.
 bool takesKey(const CStaff* staff)
@@ -160,5 +181,34 @@ void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, 
     }
     beginStep(IDS_CHANGE_BARLINE);
     barline->SetParam(m_transaction, 0, kind);
+    endStep();
+}
+
+void CScoreCursor::ToggleHidden()
+{
+    ResetPosition();
+    CLayoutArea* area = GetTouchedArea();
+    if (HasSavedViewState() || !area || !area->m_owner ||
+        !area->PassesFilter(GetPaletteModes() & kHiddenClickFilter,
+                            static_cast<UINT>(CPalette::Instance().GetActiveTool()), 0))
+        return;
+    CChunk* element = area->m_owner;
+    const std::uint32_t tag = element->GetTag();
+    beginStep(IDS_CHANGE_VISIBILITY);
+    if (togglesInMeasure(tag)) {
+        if (auto* measureElement = dynamic_cast<CMeasureChunk*>(element))
+            measureElement->ChangeVisibility(m_transaction, !measureElement->IsHidden());
+    } else if (tag == vl::makeTag("stem") || tag == vl::makeTag("rest") || tag == vl::makeTag("note")) {
+        // A head shows or hides with its stem.
+        CChunk* owner = tag == vl::makeTag("note") ? static_cast<CNoteChunk*>(element)->GetStem() : element;
+        if (auto* duration = dynamic_cast<CDurationChunk*>(owner))
+            duration->ChangeHidden(m_transaction, !duration->IsHidden());
+    } else if (tag == vl::makeTag("tmsg")) {
+        auto* meter = static_cast<CTimeSignatureChunk*>(element);
+        meter->ChangeHidden(m_transaction, !meter->IsHidden());
+    } else if (tag == vl::makeTag("kysg")) {
+        auto* key = static_cast<CKeySignatureChunk*>(element);
+        key->ChangeHidden(m_transaction, !key->IsHidden());
+    }
     endStep();
 }

@@ -1134,3 +1134,25 @@ TEST_F(ScoreClick, SignatureClicksBeginAtTheBarClicked)
     EXPECT_EQ(undo().GetUndoCount(), 0);
     EXPECT_EQ(savedBytes(), saved);
 }
+
+// In hidden-symbols mode with no tool, a click hides the touched stem in one undo step; a click on
+// nothing changes nothing.
+TEST_F(ScoreClick, HiddenSymbolsClickTurnsTheTouchedElementsVisibilityOver)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    CStemChunk* stem = stemAt(0, 1, 0);
+    ASSERT_NE(stem, nullptr);
+    saved = savedBytes();
+    CPalette& palette = CPalette::Instance();
+    palette.ClearToolChecks(true);
+    palette.SetFlags(CScoreCursor::kHiddenSymbolsMode, CScoreCursor::kHiddenSymbolsMode);
+    ASSERT_EQ(palette.GetActiveTool(), 0);
+    const int steps = undo().GetUndoCount();
+    click(pointAt(0, 3, 16384, 4));
+    EXPECT_EQ(undo().GetUndoCount(), steps);
+    click(pointOfElement(0, 1, stem, 4));
+    EXPECT_TRUE(stem->IsHidden());
+    EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+    expectUndoRestores("hidden stem");
+}
