@@ -217,6 +217,9 @@ public:
     bool OnMouseMove(int px, int py, UINT keys);
     void OnLButtonUp();
     void InsertModeClick(const ViewPoint& point, bool left);
+    // Ctrl+click: the palette takes the tool of the touched element (a time signature's fraction, too),
+    // or of the bar under the point when it repeats the last bar or is a multi-bar rest.
+    void PickToolFromElement(const ViewPoint& point);
     void DeleteModeClick(const ViewPoint& point);
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }

@@ -11,6 +11,7 @@
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -18,6 +19,7 @@
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -98,8 +100,10 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     // Painting controllers and picking a tool with Ctrl come with their own work; the press stops here.
     if (AnyControllersShown() && !handOrZoom)
         return true;
-    if (ctrl)
+    if (ctrl) {
+        PickToolFromElement(point);
         return true;
+    }
     if (modes & kInsert)
         InsertModeClick(point, true);
     if (modes & kDeleteGroup)
@@ -157,6 +161,42 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
             m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
         }
     }
+}
+
+void CScoreCursor::PickToolFromElement(const ViewPoint& point)
+{
+    constexpr std::uint32_t kPicking = 0x4000;
+    constexpr int kTimeSignatureTool = 16497, kRepeatLastTool = 16473, kMultiRestTool = 16431;
+    if (!ResetPosition() || !m_view)
+        return;
+    CPalette& palette = CPalette::Instance();
+    palette.SetFlags(kPicking, kPicking);
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    if (const CLayoutArea* area = GetTouchedArea(); area && area->m_owner) {
+        palette.ClearToolChecks(true);
+        const UINT tool = area->m_owner->GetPaletteId(area);
+        if (tool == kTimeSignatureTool)
+            if (const auto* meter = dynamic_cast<const CTimeSignatureChunk*>(area->m_owner)) {
+                std::uint32_t numerator = 0, denominator = 0;
+                meter->GetFraction(numerator, denominator);
+                palette.CustomValues()[1] = static_cast<std::uint16_t>(numerator);
+                palette.CustomValues()[2] = static_cast<std::uint16_t>(denominator);
+            }
+        if (tool != 0)
+            m_view->SendMessage(WM_COMMAND, tool, 0);
+    } else if (FindMeasurePosition(point.docX, measure, position)) {
+        const CSystem* system = measure->GetSystem();
+        if (measure->IsRepeatLast()) {
+            palette.ClearToolChecks(true);
+            m_view->SendMessage(WM_COMMAND, kRepeatLastTool, 0);
+        } else if (system && system->GetMultiRestCount() != 0) {
+            palette.ClearToolChecks(true);
+            palette.CustomValues()[0] = static_cast<std::uint16_t>(system->GetMultiRestCount());
+            m_view->SendMessage(WM_COMMAND, kMultiRestTool, 0);
+        }
+    }
+    palette.SetFlags(kPicking, 0);
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)

@@ -1156,3 +1156,27 @@ TEST_F(ScoreClick, HiddenSymbolsClickTurnsTheTouchedElementsVisibilityOver)
     EXPECT_EQ(undo().GetUndoCount(), steps + 1);
     expectUndoRestores("hidden stem");
 }
+
+// Ctrl+click picks the tool of what it touches: a bass clef inside a bar gives the bass clef
+// tool, a bar repeating the last one the repeat tool; the score does not change.
+TEST_F(ScoreClick, CtrlClickPicksTheToolOfTheTouchedElement)
+{
+    CPalette& palette = CPalette::Instance();
+    tool(16448);
+    click(pointAt(0, 1, 16384, 4));
+    const CClefChunk* clef = nullptr;
+    for (CMeasureChunk* element : measure(0, 1)->GetChunks())
+        if (element->GetTag() == makeTag("clef"))
+            clef = static_cast<const CClefChunk*>(element);
+    ASSERT_NE(clef, nullptr);
+    tool(16473);
+    click(pointAt(0, 2, 16384, 4));
+    ASSERT_TRUE(measure(0, 2)->IsRepeatLast());
+    saved = savedBytes();
+    tool(16403);
+    click(pointOfElement(0, 1, clef, 4), MK_CONTROL);
+    EXPECT_EQ(palette.GetActiveTool(), 16448);
+    click(pointAt(0, 2, 16384, 4), MK_CONTROL);
+    EXPECT_EQ(palette.GetActiveTool(), 16473);
+    EXPECT_EQ(savedBytes(), saved);
+}
