@@ -23,6 +23,7 @@
 #include "images/ui/ImageView.h"
 #include "images/ui/PdfToTiff.h"
 #include "images/ui/ThresholdDlg.h"
+#include "midi/InstrumentNames.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrumentList.h"
 #include "midiedit/MidiBaseFrame.h"
@@ -194,6 +195,7 @@ BOOL CVelmora4App::InitInstance()
     // The MIDI model tells the router of every instrument change.
     vl::midi::SetChannelRouter(GetMidiChannelRouter());
     QDir().mkpath(QString::fromStdString(GetUserDataPath(CString()).str()));
+    LoadCustomNamesAtStartup();
     if (!registerTemplates())
         return FALSE;
     // Grey pages opened for recognition ask the user for their threshold.

@@ -1,6 +1,8 @@
 #include "midi/InstrumentNames.h"
 
+#include "host/settings/PropertiesOwner.h"
 #include "platform/core/Types.h"
+#include "platform/settings/PrivateProfile.h"
 
 #include <array>
 
@@ -13,6 +15,10 @@ struct NameSet
     int firstIndex;
     int count;
 };
+
+constexpr UINT kLastCustomNameFile = 147;
+constexpr const char* kInstrumentSection = "InstrumentNames";
+constexpr const char* kDrumSection = "DrumNames";
 
 constexpr std::array<NameSet, kNameSetCount> kNameSets = {{
     {20756, 22001, 0, 128},
@@ -52,6 +58,19 @@ CustomNames& customNames()
 bool inRange(int index)
 {
     return index >= 0 && index < 128;
+}
+
+void rememberCustomNameFile(const CString& path)
+{
+    if (const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings())
+        const_cast<IPropertiesOwner*>(settings)->SetSettingString(kLastCustomNameFile, path.c_str());
+}
+
+CString keyOf(int i)
+{
+    CString key;
+    key.Format("%d", i);
+    return key;
 }
 
 } // namespace
@@ -104,4 +123,41 @@ void InitCustomNames()
         SetCustomInstrumentName(i, GetInstrumentName(i, kNameSetGeneralMidi));
         SetCustomDrumName(i, GetDrumName(i, kNameSetGeneralMidiDrums));
     }
+}
+
+bool SaveCustomNames(int instrumentSet, int drumSet, const CString& path)
+{
+    vl::PrivateProfile file;
+    for (int i = 0; i < 128; ++i) {
+        file.WriteString(kInstrumentSection, keyOf(i).c_str(), GetInstrumentName(i, instrumentSet).c_str());
+        file.WriteString(kDrumSection, keyOf(i).c_str(), GetDrumName(i, drumSet).c_str());
+    }
+    if (path.IsEmpty() || !file.Save(path.c_str()))
+        return false;
+    rememberCustomNameFile(path);
+    return true;
+}
+
+bool LoadCustomNames(const CString& path)
+{
+    vl::PrivateProfile file;
+    if (path.IsEmpty() || !vl::IsWritableFile(path.c_str()) || !file.Load(path.c_str()))
+        return false;
+    for (int i = 0; i < 128; ++i) {
+        CString instrument(file.GetString(kInstrumentSection, keyOf(i).c_str()).c_str());
+        CString drum(file.GetString(kDrumSection, keyOf(i).c_str()).c_str());
+        instrument.Trim();
+        drum.Trim();
+        SetCustomInstrumentName(i, instrument);
+        SetCustomDrumName(i, drum);
+    }
+    rememberCustomNameFile(path);
+    return true;
+}
+
+void LoadCustomNamesAtStartup()
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    if (!settings || !LoadCustomNames(settings->GetSettingString(kLastCustomNameFile)))
+        InitCustomNames();
 }

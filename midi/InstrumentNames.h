@@ -21,3 +21,12 @@ void SetCustomInstrumentName(int index, const CString& text);
 void SetCustomDrumName(int index, const CString& text);
 // Fills the custom lists from the General MIDI programs and drum keys.
 void InitCustomNames();
+
+// Custom name files (".CIF"): an initialization file with the sections "InstrumentNames" and "DrumNames",
+// keys 0 to 127. Saving writes the names of the two sets given; loading fills the custom lists. Either
+// remembers the path as the last custom name file (setting 147). Loading needs an existing, writable
+// file and changes nothing otherwise.
+bool SaveCustomNames(int instrumentSet, int drumSet, const CString& path);
+bool LoadCustomNames(const CString& path);
+// The custom names of the last file, else the General MIDI names.
+void LoadCustomNamesAtStartup();
