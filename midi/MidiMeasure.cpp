@@ -816,22 +816,18 @@ void CMidiMeasure::FillDrumPattern(const CDrumPattern* pattern)
     }
     for (CMidiTrackEvent* event : kept)
         AddEvent(event);
-    const int beat = barLength / numerator;
     int bar = part->GetFirstBarOfSystem(m_system);
     for (int i = 0; i < bars; ++i, ++bar) {
         const int offset = barLength * i;
-        const long long relative = static_cast<long long>(bar) - static_cast<long long>(pattern->begin);
-        const int patternBar = static_cast<int>(((relative % pattern->measures) + pattern->measures) % pattern->measures);
-        for (const CDrumPatternEvent& item : pattern->GetEvents()) {
-            if (item.measure != patternBar)
-                continue;
-            const int start = beat * item.beat + beat * item.position / 1000;
+        pattern->SeekMeasure(static_cast<std::uint32_t>(bar));
+        while (const CDrumPatternEvent* item = pattern->NextEvent()) {
+            // Events come in time order: the first past the bar ends it.
+            const int start = item->GetTickInMeasure(barLength, numerator);
             if (start >= barLength)
-                continue;
-            const int duration = std::min(std::max(beat * item.duration / 1000, 1), barLength - start);
-            if (duration <= 0)
-                continue;
-            auto* note = new CMidiNote(song->AllocateObjectId(), item.key, item.velocity, offset + start, duration);
+                break;
+            const int duration = std::min(item->GetDurationTicks(barLength, numerator), barLength - start);
+            auto* note =
+                new CMidiNote(song->AllocateObjectId(), item->key, item->velocity, offset + start, duration);
             note->SetInstrument(drums);
             AddEvent(note);
         }

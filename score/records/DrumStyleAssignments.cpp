@@ -15,6 +15,8 @@ CDrumStyleAssignments& CDrumStyleAssignments::operator=(const CDrumStyleAssignme
 {
     if (this == &other)
         return *this;
+    m_iteration = 0;
+    m_current = other.m_current;
     m_entries.clear();
     for (const auto& entry : other.m_entries)
         m_entries.push_back(std::make_unique<CDrumPattern>(*entry));
@@ -159,4 +161,104 @@ bool CDrumStyleAssignments::operator==(const CDrumStyleAssignments& other) const
                       [](const auto& a, const auto& b) {
                           return a->begin == b->begin && a->end == b->end && a->GetName() == b->GetName();
                       });
+}
+
+void CDrumStyleAssignments::FindAt(std::uint32_t measure)
+{
+    m_iteration = 0;
+    while (m_iteration < m_entries.size() &&
+           !(m_entries[m_iteration]->begin <= measure && m_entries[m_iteration]->end >= measure))
+        ++m_iteration;
+}
+
+const CDrumPattern* CDrumStyleAssignments::GetNext()
+{
+    return m_iteration < m_entries.size() ? m_entries[m_iteration++].get() : nullptr;
+}
+
+void CDrumStyleAssignments::SetCurrent(int index)
+{
+    m_current = index >= 0 && index < GetCount() ? index : -1;
+}
+
+const CDrumPattern* CDrumStyleAssignments::GetNextOfCurrent() const
+{
+    return m_current >= 0 && m_current + 1 < GetCount() ? &GetAt(m_current + 1) : nullptr;
+}
+
+int CDrumStyleAssignments::GetLowerBound() const
+{
+    // The list's first entry is never examined: its begin is measure 0 anyway.
+    for (int i = m_current - 1; i > 0; --i)
+        if (GetAt(i).IsNamed())
+            return static_cast<int>(GetAt(i).begin) + 1;
+    return 0;
+}
+
+int CDrumStyleAssignments::GetUpperBound() const
+{
+    constexpr int kLastEditableMeasure = 998;
+    if (m_current < 0)
+        return 0;
+    const CDrumPattern& current = GetAt(m_current);
+    if (current.end == CDrumPattern::kOpenEnd)
+        return kLastEditableMeasure;
+    for (int i = m_current + 1; i < GetCount(); ++i) {
+        const CDrumPattern& entry = GetAt(i);
+        if (entry.end == CDrumPattern::kOpenEnd)
+            return kLastEditableMeasure;
+        if (entry.IsNamed())
+            return static_cast<int>(entry.end) - 1;
+    }
+    return static_cast<int>(current.end);
+}
+
+void CDrumStyleAssignments::ClearCurrent()
+{
+    if (m_current < 0)
+        return;
+    CDrumPattern& current = *m_entries[static_cast<size_t>(m_current)];
+    if (!current.IsNamed() && current.end == CDrumPattern::kOpenEnd && m_current > 0)
+        m_entries[static_cast<size_t>(m_current) - 1]->end = CDrumPattern::kOpenEnd;
+    current.Clear();
+    Normalize(true);
+    SetCurrent(m_current);
+}
+
+bool CDrumStyleAssignments::swapWith(int neighbour)
+{
+    if (m_current < 0 || neighbour < 0 || neighbour >= GetCount())
+        return false;
+    CDrumPattern& a = *m_entries[static_cast<size_t>(m_current)];
+    CDrumPattern& b = *m_entries[static_cast<size_t>(neighbour)];
+    std::swap(a.begin, b.begin);
+    std::swap(a.end, b.end);
+    SortByBegin();
+    Normalize(false);
+    // The current entry moves with its style.
+    const auto moved =
+        std::find_if(m_entries.begin(), m_entries.end(), [&a](const auto& e) { return e.get() == &a; });
+    SetCurrent(moved == m_entries.end() ? m_current : static_cast<int>(moved - m_entries.begin()));
+    return true;
+}
+
+bool CDrumStyleAssignments::SwapWithNext()
+{
+    return swapWith(m_current < 0 ? -1 : m_current + 1);
+}
+
+bool CDrumStyleAssignments::SwapWithPrevious()
+{
+    return swapWith(m_current - 1);
+}
+
+bool CDrumStyleAssignments::LoadPatterns()
+{
+    for (auto& entry : m_entries) {
+        if (entry->IsNamed() && !entry->HasEvents())
+            entry->Load(true);
+        if (entry->HasEvents())
+            return true;
+    }
+    return false;
 }

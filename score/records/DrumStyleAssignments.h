@@ -30,6 +30,29 @@ public:
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     const CDrumPattern& GetAt(int i) const { return *m_entries[static_cast<size_t>(i)]; }
 
+    // Iteration: FindAt places it on the entry holding a measure (past the end when none holds it).
+    void FindAt(std::uint32_t measure);
+    void ResetIteration() { m_iteration = 0; }
+    const CDrumPattern* GetNext();
+
+    // The entry being edited: -1 or an index outside the list clears it.
+    void SetCurrent(int index);
+    int GetCurrentIndex() const { return m_current; }
+    bool IsCurrentFirst() const { return m_current <= 0; }
+    bool IsCurrentLast() const { return m_current < 0 || m_current == GetCount() - 1; }
+    const CDrumPattern* GetNextOfCurrent() const;
+    // The range, in measures from 1, within which the current entry's begin and end may be edited.
+    int GetLowerBound() const;
+    int GetUpperBound() const;
+    // Silences the current entry; an open-ended silence hands its open end to the entry before it.
+    void ClearCurrent();
+    // The current entry trades ranges with its neighbour; false without one.
+    bool SwapWithNext();
+    bool SwapWithPrevious();
+    // Loads the events of named entries that have none, up to the first entry with events; false when
+    // no entry has any.
+    bool LoadPatterns();
+
     // The list as the score record carries it: replaces this one. Damage (a count that cannot fit, a
     // measure beyond the open end) marks the stream.
     void Read(CScoreReadStream& stream);
@@ -40,6 +63,9 @@ public:
 
 private:
     void SortByBegin();
+    bool swapWith(int neighbour);
 
     std::vector<std::unique_ptr<CDrumPattern>> m_entries;
+    size_t m_iteration = 0;
+    int m_current = -1;
 };

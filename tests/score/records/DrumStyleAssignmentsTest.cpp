@@ -162,3 +162,149 @@ TEST_F(DrumStyles, AssignedStylesLoadTheirEventsFromTheUserFolder)
     wrong.SetName("Wrong");
     EXPECT_FALSE(wrong.Load(true));
 }
+
+TEST(CDrumPatternEvent, EventsKeepTheirPlaceInTheBeat)
+{
+    // An event at beat 3, position 500 of a 4-beat measure of 1920 ticks lies at 3 x 480 + 240.
+    struct Case
+    {
+        CDrumPatternEvent event;
+        int measureLength, beats, time, duration;
+    };
+    const Case cases[] = {
+        {{0, 3, 500, 38, 250, 100}, 1920, 4, 1680, 120},
+        {{0, 0, 0, 38, 0, 100}, 1920, 4, 0, 1},          // a duration of 0 still sounds a tick
+        {{0, 2, 0, 38, 1000, 100}, 3, 4, 2, 1},          // a measure shorter than its beats: one-tick beats
+        {{0, 1, 999, 38, 1000, 100}, 960, 0, 1919, 960}, // no beats: the measure is one beat
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.event.GetTickInMeasure(c.measureLength, c.beats), c.time) << c.measureLength;
+        EXPECT_EQ(c.event.GetDurationTicks(c.measureLength, c.beats), c.duration) << c.measureLength;
+    }
+    CDrumPatternEvent made;
+    made.SetFromTicks(1680, 120, 1920, 4);
+    EXPECT_EQ(made.beat, 3);
+    EXPECT_EQ(made.position, 500);
+    EXPECT_EQ(made.duration, 250);
+    made.SetFromTicks(5, 5, 0, 0);
+    EXPECT_EQ(made.beat, 5);
+}
+
+TEST(CDrumPattern, TheWalkRepeatsThePatternFromItsFirstMeasure)
+{
+    // A 2-measure pattern assigned from measure 10: measures 10, 12, 14 play its first measure.
+    CDrumPattern pattern;
+    pattern.AddEvent({0, 0, 0, 36, 500, 100});
+    pattern.AddEvent({1, 0, 0, 38, 500, 100});
+    pattern.AddEvent({0, 2, 0, 36, 500, 100});
+    pattern.begin = 10;
+    ASSERT_EQ(pattern.measures, 2);
+    for (std::uint32_t measure = 10; measure <= 14; ++measure) {
+        pattern.SeekMeasure(measure);
+        std::vector<int> keys;
+        while (const CDrumPatternEvent* event = pattern.NextEvent())
+            keys.push_back(event->key);
+        EXPECT_EQ(keys, measure % 2 == 0 ? (std::vector<int>{36, 36}) : (std::vector<int>{38})) << measure;
+    }
+    // Counts never wrap past 16 bits.
+    pattern.AddEvent({0xFFFF, 0xFF, 0, 36, 0, 1});
+    EXPECT_EQ(pattern.measures, 0xFFFF);
+    EXPECT_EQ(pattern.beats, 0x100);
+    pattern.ExtendMeasures(3);
+    EXPECT_EQ(pattern.measures, 0xFFFF);
+
+    pattern.SetNameFromFileName("Funk.2.vld");
+    EXPECT_EQ(pattern.GetName(), CString("Funk"));
+    pattern.begin = 0;
+    EXPECT_EQ(pattern.FormatRange(), CString("  1 - ...\tFunk"));
+    pattern.end = 11;
+    EXPECT_EQ(pattern.FormatRange(), CString("  1 - 12 \tFunk"));
+    EXPECT_STREQ(GetDrumStyleName(0), "Rock");
+    EXPECT_STREQ(GetDrumStyleName(23), "Waltz");
+    EXPECT_STREQ(GetDrumStyleName(24), "Unknown");
+}
+
+TEST(CDrumStyleAssignments, CurrentEntryBoundsSwapsAndClearing)
+{
+    CDrumStyleAssignments list;
+    list.Clear();
+    list.AddRange("Rock", 2, 5);
+    list.AddRange("Pop", 6, 9);
+    expectRanges(list, {{"", 0, 1}, {"Rock", 2, 5}, {"Pop", 6, 9}, {"", 10, kOpen}});
+    list.FindAt(7);
+    EXPECT_EQ(list.GetNext()->GetName(), CString("Pop"));
+    EXPECT_FALSE(list.GetNext()->IsNamed());
+    EXPECT_EQ(list.GetNext(), nullptr);
+
+    list.SetCurrent(2);
+    EXPECT_EQ(list.GetLowerBound(), 3);   // after Rock's first measure, shown from 1
+    EXPECT_EQ(list.GetUpperBound(), 998); // the open-ended silence follows
+    list.SetCurrent(1);
+    EXPECT_EQ(list.GetLowerBound(), 0);
+    EXPECT_EQ(list.GetUpperBound(), 8);
+    EXPECT_TRUE(list.SwapWithNext());
+    expectRanges(list, {{"", 0, 1}, {"Pop", 2, 5}, {"Rock", 6, 9}, {"", 10, kOpen}});
+    EXPECT_EQ(list.GetCurrentIndex(), 2);
+    EXPECT_TRUE(list.SwapWithPrevious());
+    expectRanges(list, {{"", 0, 1}, {"Rock", 2, 5}, {"Pop", 6, 9}, {"", 10, kOpen}});
+    list.SetCurrent(0);
+    EXPECT_FALSE(list.SwapWithPrevious());
+    list.SetCurrent(17);
+    EXPECT_EQ(list.GetCurrentIndex(), -1);
+    EXPECT_FALSE(list.SwapWithNext());
+
+    list.SetCurrent(1);
+    list.ClearCurrent();
+    expectRanges(list, {{"", 0, 5}, {"Pop", 6, 9}, {"", 10, kOpen}});
+
+    // A style followed by the open-ended silence may grow to the last editable measure.
+    CDrumStyleAssignments closed;
+    closed.AddRange("Rock", 0, 3);
+    closed.SetCurrent(0);
+    EXPECT_EQ(closed.GetUpperBound(), 998);
+}
+
+TEST_F(DrumStyles, SavedStylesReadBackAndHideTheProgramsStyleOfTheirName)
+{
+    CDrumPattern style;
+    style.SetName("Shuffle");
+    EXPECT_FALSE(style.Exists());
+    style.category = 16;
+    style.beats = 4;
+    style.AddEvent({0, 0, 0, 42, 500, 90});
+    style.AddEvent({1, 3, 500, 38, 250, 110});
+    ASSERT_TRUE(style.Save());
+    EXPECT_TRUE(style.Exists());
+    CDrumPattern read;
+    read.SetName("Shuffle");
+    ASSERT_TRUE(read.Load(true));
+    EXPECT_EQ(read.GetEvents(), style.GetEvents());
+    EXPECT_EQ(read.category, 16);
+    EXPECT_EQ(read.measures, 2);
+    EXPECT_EQ(read.beats, 4);
+
+    // Beats and measures of 0 in a file read as 1.
+    writeStyle("Zero", std::string("VLDP\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00", 15));
+    CDrumPattern zero;
+    zero.SetName("Zero");
+    ASSERT_TRUE(zero.Load(false));
+    EXPECT_EQ(zero.beats, 1);
+    EXPECT_EQ(zero.measures, 1);
+
+    CDrumPattern escape;
+    escape.SetName("../Shuffle");
+    EXPECT_FALSE(escape.Save());
+
+    // The program's own styles; a user's style of the same name hides it.
+    CDrumPattern rock;
+    rock.SetName("Rock Beat");
+    ASSERT_TRUE(rock.Exists());
+    ASSERT_TRUE(rock.Load(true));
+    EXPECT_EQ(rock.beats, 4);
+    EXPECT_EQ(rock.GetEvents().size(), 13u);
+    CDrumPattern mine = style;
+    mine.SetName("Rock Beat");
+    ASSERT_TRUE(mine.Save());
+    ASSERT_TRUE(rock.Load(true));
+    EXPECT_EQ(rock.GetEvents(), style.GetEvents());
+}
