@@ -1,6 +1,7 @@
 #include "playback/MidiChannelRouter.h"
 
 #include "app/Velmora4App.h"
+#include "dialogs/InstrumentSettingsDialog.h"
 #include "dialogs/MidiDeviceDialog.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
@@ -746,6 +747,15 @@ bool CMidiChannelRouter::HoldsInstrumentOf(const CMidiInstrumentList* list) cons
     // Registered instruments are alive: one that is destroyed lets go of the router first.
     return std::any_of(m_registered.begin(), m_registered.end(),
                        [list](const auto& entry) { return entry.first->GetList() == list; });
+}
+
+bool CMidiChannelRouter::EditInstrumentSettings(CWnd* parent)
+{
+    CInstrumentSettingsDialog dialog(*this, parent);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    ApplyChannelSetups(dialog.m_devices);
+    return true;
 }
 
 bool CMidiChannelRouter::EditMidiDevices(CWnd* parent)

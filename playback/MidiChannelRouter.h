@@ -169,6 +169,9 @@ public:
     // The MIDI Devices command: the devices dialog over copies of the lists; on OK the lists, selections
     // and setting 1825 are taken and echo restarted. True when OK was pressed and echo could restart.
     bool EditMidiDevices(CWnd* parent);
+    // The instrument settings dialog over a copy of the output devices; on OK every device's channel
+    // set-ups go back to the device of the same port (slots, volumes and the selection stay). True on OK.
+    bool EditInstrumentSettings(CWnd* parent);
 
     // IMidiChannelRouter
     bool HoldsInstrumentOf(const CMidiInstrumentList* list) const override;
