@@ -14,6 +14,7 @@
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "dialogs/templates/InstrumentTemplatesDialog.h"
 #include "interchange/musicxml/MusicXmlExporter.h"
 #include "interchange/niff/NiffImport.h"
 #include "midi/Midi.h"
@@ -95,6 +96,7 @@ BEGIN_MESSAGE_MAP(CVelmora4Doc, CDocument)
 ON_COMMAND(CVelmora4Doc::kCommandPlayPause, OnPlayPause)
 ON_COMMAND(CVelmora4Doc::kCommandStop, OnMidiStop)
 ON_COMMAND(CVelmora4Doc::kCommandRewind, OnMidiRewind)
+ON_COMMAND(CVelmora4Doc::kCommandInstrumentTemplates, OnInstrumentTemplates)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandRewind, OnUpdateTransport)
@@ -129,6 +131,23 @@ void CVelmora4Doc::OnMidiStop()
         playback->StopPlayback();
     else
         m_midi->StopPlayback();
+}
+
+void CVelmora4Doc::OnInstrumentTemplates()
+{
+    CScore* score = GetScore();
+    if (!score)
+        return;
+    CInstrumentTemplatesDialog dialog(AfxGetMainWnd());
+    dialog.m_table = score->GetInstrumentTemplates();
+    if (dialog.DoModal() != IDOK)
+        return;
+    constexpr UINT IDS_CHANGE_SCORE_VOICES = 44091;
+    m_transaction.Begin(IDS_CHANGE_SCORE_VOICES);
+    CVelmora4App* app = GetVelmoraApp();
+    score->ChangeInstrumentTemplates(dialog.m_table, m_transaction,
+                                     app ? &app->GetMainThreadRequests() : nullptr);
+    m_transaction.End();
 }
 
 void CVelmora4Doc::OnMidiRewind()

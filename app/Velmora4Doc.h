@@ -95,6 +95,9 @@ public:
     void OnMidiStop();
     void OnMidiRewind();
     void OnUpdateTransport(CCmdUI* pCmdUI);
+    // "&Instrument Templates...": the templates dialog over a copy of the score's table; OK is one undo step.
+    static constexpr UINT kCommandInstrumentTemplates = 32816;
+    void OnInstrumentTemplates();
     bool IsBusy() const { return m_busy; }
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }
