@@ -262,3 +262,29 @@ bool CDrumStyleAssignments::LoadPatterns()
     }
     return false;
 }
+
+void CDrumStyleAssignments::SetCurrentBegin(std::uint32_t begin)
+{
+    if (m_current < 0)
+        return;
+    CDrumPattern& current = *m_entries[static_cast<size_t>(m_current)];
+    current.begin = std::min(begin, CDrumPattern::kOpenEnd);
+    current.end = std::max(current.end, current.begin);
+    if (m_current + 1 < GetCount() && m_entries[static_cast<size_t>(m_current) + 1]->begin == current.begin)
+        ++m_entries[static_cast<size_t>(m_current) + 1]->begin;
+    Normalize(true);
+    SetCurrent(m_current);
+}
+
+void CDrumStyleAssignments::SetCurrentEnd(std::uint32_t end)
+{
+    if (m_current < 0)
+        return;
+    CDrumPattern& current = *m_entries[static_cast<size_t>(m_current)];
+    const bool grew = end > current.end;
+    current.end = std::min(end, CDrumPattern::kOpenEnd);
+    if (grew && current.end < CDrumPattern::kOpenEnd && m_current + 1 < GetCount())
+        m_entries[static_cast<size_t>(m_current) + 1]->begin = current.end + 1;
+    Normalize(true);
+    SetCurrent(m_current);
+}

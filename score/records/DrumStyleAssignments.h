@@ -44,6 +44,11 @@ public:
     // The range, in measures from 1, within which the current entry's begin and end may be edited.
     int GetLowerBound() const;
     int GetUpperBound() const;
+    // The current entry starts at `begin` (its end follows when it lay before); a next entry starting
+    // there moves one measure later. The list is normalized again.
+    void SetCurrentBegin(std::uint32_t begin);
+    // The current entry ends at `end`; when it grew, the next entry starts right after it.
+    void SetCurrentEnd(std::uint32_t end);
     // Silences the current entry; an open-ended silence hands its open end to the entry before it.
     void ClearCurrent();
     // The current entry trades ranges with its neighbour; false without one.

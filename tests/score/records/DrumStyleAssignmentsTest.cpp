@@ -308,3 +308,25 @@ TEST_F(DrumStyles, SavedStylesReadBackAndHideTheProgramsStyleOfTheirName)
     ASSERT_TRUE(rock.Load(true));
     EXPECT_EQ(rock.GetEvents(), style.GetEvents());
 }
+
+TEST(CDrumStyleAssignments, EditingTheCurrentEntrysRange)
+{
+    CDrumStyleAssignments list;
+    list.Clear();
+    list.AddRange("Rock", 2, 5);
+    list.AddRange("Pop", 6, 9);
+    list.SetCurrent(1);
+    // Rock moved to begin at Pop's first measure: Pop starts one later.
+    list.SetCurrentBegin(6);
+    expectRanges(list, {{"", 0, 5}, {"Rock", 6, 6}, {"Pop", 7, 9}, {"", 10, kOpen}});
+    list.SetCurrent(1);
+    // Growing the end pushes the next entry's start along.
+    list.SetCurrentEnd(8);
+    expectRanges(list, {{"", 0, 5}, {"Rock", 6, 8}, {"Pop", 9, 9}, {"", 10, kOpen}});
+    // "Insert Silents" at measure 5 into a list with one style from measure 1.
+    CDrumStyleAssignments one;
+    one.Clear();
+    one.AddOpenEnded("Rock", 0);
+    one.AddOpenEnded("", 4);
+    expectRanges(one, {{"Rock", 0, 3}, {"", 4, kOpen}});
+}
