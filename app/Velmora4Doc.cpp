@@ -12,6 +12,7 @@
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/NewEmfDlg.h"
+#include "dialogs/drums/DrumTrackCreateDialog.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
 #include "dialogs/templates/InstrumentTemplatesDialog.h"
@@ -97,6 +98,7 @@ ON_COMMAND(CVelmora4Doc::kCommandPlayPause, OnPlayPause)
 ON_COMMAND(CVelmora4Doc::kCommandStop, OnMidiStop)
 ON_COMMAND(CVelmora4Doc::kCommandRewind, OnMidiRewind)
 ON_COMMAND(CVelmora4Doc::kCommandInstrumentTemplates, OnInstrumentTemplates)
+ON_COMMAND(CVelmora4Doc::kCommandGenerateDrumStyle, OnGenerateDrumStyle)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandRewind, OnUpdateTransport)
@@ -148,6 +150,18 @@ void CVelmora4Doc::OnInstrumentTemplates()
     score->ChangeInstrumentTemplates(dialog.m_table, m_transaction,
                                      app ? &app->GetMainThreadRequests() : nullptr);
     m_transaction.End();
+}
+
+void CVelmora4Doc::OnGenerateDrumStyle()
+{
+    CDrumTrackCreateDialog dialog(m_midi.get(), AfxGetMainWnd());
+    dialog.m_name = m_drumPattern.GetName();
+    dialog.m_style = m_drumPattern.category;
+    dialog.m_length = m_drumPattern.measures;
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_drumPattern.SetName(dialog.m_name);
+    m_drumPattern.category = std::uint8_t(dialog.m_style);
 }
 
 void CVelmora4Doc::OnMidiRewind()

@@ -98,6 +98,9 @@ public:
     // "&Instrument Templates...": the templates dialog over a copy of the score's table; OK is one undo step.
     static constexpr UINT kCommandInstrumentTemplates = 32816;
     void OnInstrumentTemplates();
+    // Generates a drum style from the song's percussion; the document's pattern takes its name and style.
+    static constexpr UINT kCommandGenerateDrumStyle = 22466;
+    void OnGenerateDrumStyle();
     bool IsBusy() const { return m_busy; }
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }

@@ -15,6 +15,7 @@
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "score/records/DrumPattern.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/elements/ScoreGrid.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
@@ -160,6 +161,19 @@ TEST_F(DrumTrackCreateDialogTest, WithoutASongOkDoesNothing)
     style.SetName("Nothing");
     EXPECT_FALSE(style.Exists());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DrumTrackCreateDialogTest, TheDocumentsCommandStartsFromItsPatternAndKeepsItOnCancel)
+{
+    ScoreGrid grid(1, 2);
+    runSteps({{whenShown<Dialog>(), [] {
+                   Dialog& d = *shown<Dialog>();
+                   EXPECT_EQ(selected(d, Dialog::kStyle), "Rock");
+                   type(d, Dialog::kName, "Changed");
+                   postClick(d, IDCANCEL);
+               }}});
+    grid.document.OnGenerateDrumStyle();
+    EXPECT_TRUE(grid.document.GetDrumPattern().GetName().IsEmpty());
 }
 
 } // namespace
