@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -39,11 +40,13 @@ public:
         m_capacity = newCapacity;
     }
 
-    // An initialised record's index; grows by 1000 records when none is free.
+    // An initialised record's index; grows by 1000 records, or by half the capacity once that is more, when
+    // none is free: a fixed step would copy the whole pool again every thousand records, and the first
+    // layout of a large score would take time growing with the square of its size.
     int Allocate()
     {
         if (m_freeCount == 0)
-            Grow(m_capacity + kGrowth);
+            Grow(m_capacity + std::max(kGrowth, m_capacity / 2));
         const int index = m_free[static_cast<size_t>(--m_freeCount)];
         m_records[static_cast<size_t>(index)].Init(static_cast<Pool*>(this), index);
         return index;

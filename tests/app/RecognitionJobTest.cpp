@@ -23,11 +23,9 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProgressBar>
 #include <QScreen>
 
 #include <filesystem>
@@ -365,22 +363,12 @@ TEST_F(RecognitionJob, PicturesOfATwoPageRun)
             QCoreApplication::processEvents();
             if (takePicture("recognition-run-1-pages.png", dialog))
                 taken.push_back("pages");
-            // The progress dialog, once a bar has moved (or a few seconds after it showed).
-            auto shownSince = std::make_shared<QElapsedTimer>();
+            // The progress dialog as soon as it shows: both pages run at once, so its bars may only move
+            // when the run is about to close it.
             vl::test::whenReady(
-                [shownSince] {
-                    auto* progress = dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog());
-                    if (!progress)
-                        return false;
-                    if (!shownSince->isValid())
-                        shownSince->start();
-                    for (const QProgressBar* bar : progress->widget()->findChildren<QProgressBar*>())
-                        if (bar->value() > bar->minimum())
-                            return true;
-                    return shownSince->elapsed() > 3000;
-                },
+                [] { return dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog()) != nullptr; },
                 [&taken] {
-                    QCoreApplication::processEvents();
+                    // The picture paints the dialog itself: letting events run first could close it.
                     if (takePicture("recognition-run-2-progress.png", vl::test::shownModalDialog()))
                         taken.push_back("progress");
                 });

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using vl::makeTag;
 
 namespace {
@@ -52,6 +54,20 @@ TEST(CLayoutNodePool, HandsOutTheHighestIndexFirstAndGrowsBy1000)
     EXPECT_EQ(pool.GetFreeCount(), 1000);
     EXPECT_EQ(pool.Get(1999), nullptr);
     EXPECT_EQ(pool.Allocate(), 1999);
+}
+
+TEST(CLayoutNodePool, LargePoolsGrowByHalfTheirSize)
+{
+    // Steps of 1000 until the pool holds 2000, then by half: a large layout copies its records a few
+    // times, not once per thousand.
+    CLayoutNodePool pool;
+    std::vector<int> capacities = {pool.GetCapacity()};
+    while (capacities.size() < 6) {
+        pool.Allocate();
+        if (pool.GetCapacity() != capacities.back())
+            capacities.push_back(pool.GetCapacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int>{1000, 2000, 3000, 4500, 6750, 10125}));
 }
 
 TEST(CLayoutNode, PartnersAreExclusive)
