@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -766,6 +767,37 @@ TEST(MusicXmlImport, ChordSymbolsAtOnePositionSpreadBeforeIt)
     EXPECT_LT(symbols[0].second, symbols[1].second);
     EXPECT_LT(symbols[1].second, symbols[2].second);
     EXPECT_LE(symbols[2].second, columns[1]);
+}
+
+// Spacing moves the columns away from their times; each chord symbol stays on its note, and a change
+// during a held note stays between that note and the barline.
+TEST(MusicXmlImport, ChordSymbolsFollowTheirNotesWhenSpaced)
+{
+    auto harmony = [](const char* step, int offset) {
+        return std::string("<harmony print-frame=\"no\"><root><root-step>") + step +
+               "</root-step></root><kind>major</kind><offset>" + std::to_string(offset) + "</offset></harmony>";
+    };
+    const std::string attributes = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4"
+                                   "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const ImportedScore s = importText(onePart(
+        "<measure>" + attributes + harmony("C", 0) + harmony("G", 4) + harmony("F", 6) +
+        note("C", 4, 2, "quarter") + note("D", 4, 1, "eighth") + note("E", 4, 1, "eighth") +
+        note("G", 4, 4, "half") + "</measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    std::map<int, std::uint32_t> symbols; // root letter -> position
+    std::vector<std::uint32_t> columns;
+    for (const CMeasureChunk* chunk : s.measure(0, 0)->GetChunks()) {
+        if (const auto* symbol = dynamic_cast<const CGuitarChordChunk*>(chunk))
+            symbols[symbol->GetChord().root] = symbol->GetPosition();
+        if (dynamic_cast<const CVerticalEventChunk*>(chunk))
+            columns.push_back(chunk->GetPosition());
+    }
+    ASSERT_EQ(columns.size(), 4u);
+    ASSERT_EQ(symbols.size(), 3u);
+    EXPECT_EQ(symbols[1], columns[0]); // C on the quarter
+    EXPECT_EQ(symbols[5], columns[3]); // G on the half note
+    EXPECT_GT(symbols[4], columns[3]); // F while the half note sounds
+    EXPECT_LT(symbols[4], 32768u);
 }
 
 TEST(MusicXmlImport, ALargeFileImportsCompletely)

@@ -654,8 +654,10 @@ std::multiset<int> soundingKeys(const CScore& score)
     return keys;
 }
 
-// (tick, key) of every note a MIDI file starts, read by our reader; ok false when it cannot be read.
-std::multiset<std::pair<int, int>> playedNotes(const std::filesystem::path& midi, bool& ok)
+// (tick, key) of every note a MIDI file starts, read by our reader; ok false when it cannot be read. The
+// notes of LilyPond's chord-name tracks (named "...Chords:") go to chordNotes.
+std::multiset<std::pair<int, int>> playedNotes(const std::filesystem::path& midi, bool& ok,
+                                               std::multiset<std::pair<int, int>>& chordNotes)
 {
     std::multiset<std::pair<int, int>> played;
     FakeSongHost host;
@@ -666,18 +668,37 @@ std::multiset<std::pair<int, int>> playedNotes(const std::filesystem::path& midi
     for (int p = 0; ok && p < song.GetPartCount(); ++p)
         for (int t = 0; t < song.GetPart(p)->GetTrackCount(); ++t) {
             CMidiTrack* track = song.GetPart(p)->GetTrack(t);
+            CString name;
+            track->GetName(&name);
+            auto& notes = name.str().find("Chords") != std::string::npos ? chordNotes : played;
             for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e))
                 if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
-                    played.emplace(n->GetAbsoluteTime(), n->GetKey());
+                    notes.emplace(n->GetAbsoluteTime(), n->GetKey());
         }
     return played;
+}
+
+// Whether a MusicXML file moves a chord symbol from its note by a harmony offset other than 0.
+bool movesAChordSymbol(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.find("<harmony"); at != std::string::npos; at = text.find("<harmony", at + 1)) {
+        const std::string harmony = text.substr(at, text.find("</harmony>", at) - at);
+        if (const std::size_t offset = harmony.find("<offset>");
+            offset != std::string::npos && harmony.compare(offset + 8, 2, "0<") != 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
 // LilyPond's converter reads each file and LilyPond plays it. A corpus case must play as the case's own
 // file does (the same notes at the same ticks); every head of the rich score, which has no such file,
-// must sound.
+// must sound. The converter times a chord symbol that changes during a held note by where it is written
+// (by its offset in the case's file, by its place before the next note in ours) and gets neither right:
+// where the case's file moves a symbol by an offset, the chord names' notes are compared without ticks.
 TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
 {
     if (!peersInstalled({"musicxml2ly", "lilypond"}))
@@ -706,17 +727,9 @@ TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
     };
     for (const PeerFile& file : files) {
         const std::string name = file.path.stem().string();
-        // What the import (not the export) does not give back yet. In these two piano cases a triplet's
-        // span takes in the other voice's notes: one voice's tuplet ends in the other (the converter
-        // stops), the other voice's notes shrink to triplet lengths (a tie no longer joins). The guitar's
-        // tablature triplets are read as plain notes (later onsets move, the keys stay). In the lead
-        // sheets the chord symbols keep the places they had before the import spaced the notes, so some
-        // are written before a neighbouring note (their keys stay).
-        if (name == "dev-l3-004" || name == "dev-l3-006")
-            continue;
-        const bool importFault = name == "dev-l4-003" || name == "dev-l4-001" || name == "dev-l4-004";
         bool ok = false, originalOk = false;
-        const auto played = playedNotes(dir / (name + ".midi"), ok);
+        std::multiset<std::pair<int, int>> chords, originalChords;
+        const auto played = playedNotes(dir / (name + ".midi"), ok, chords);
         EXPECT_TRUE(ok) << name << " not played: " << run.output;
         if (!ok)
             continue;
@@ -726,11 +739,12 @@ TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
             EXPECT_TRUE(std::includes(keys.begin(), keys.end(), ours.begin(), ours.end())) << name;
             continue;
         }
-        const auto original = playedNotes(dir / (name + ".original.midi"), originalOk);
+        const auto original = playedNotes(dir / (name + ".original.midi"), originalOk, originalChords);
         ASSERT_TRUE(originalOk) << name << ": the original did not play";
-        if (importFault)
-            EXPECT_EQ(keysOf(played), keysOf(original)) << name;
+        EXPECT_EQ(played, original) << name;
+        if (movesAChordSymbol(dir / (name + ".original.musicxml")))
+            EXPECT_EQ(keysOf(chords), keysOf(originalChords)) << name;
         else
-            EXPECT_EQ(played, original) << name;
+            EXPECT_EQ(chords, originalChords) << name;
     }
 }
