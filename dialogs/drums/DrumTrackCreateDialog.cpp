@@ -1,5 +1,6 @@
 #include "dialogs/drums/DrumTrackCreateDialog.h"
 
+#include "dialogs/DlgItemNumber.h"
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiFlatIterator.h"
@@ -16,6 +17,7 @@
 #include "score/records/DrumPattern.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -66,8 +68,8 @@ BOOL CDrumTrackCreateDialog::OnInitDialog()
     for (const auto& [spin, edit] : {std::pair{kFirstSpin, kFirst}, std::pair{kLengthSpin, kLength}})
         if (auto* control = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(spin)))
             control->SetBuddy(GetDlgItem(edit));
-    setNumber(kFirst, m_first);
-    setNumber(kLength, m_length);
+    SetDlgItemNumber(*this, kFirst, m_first, m_updating);
+    SetDlgItemNumber(*this, kLength, m_length, m_updating);
     updateRanges();
     m_ready = true;
     return TRUE;
@@ -80,45 +82,22 @@ CMidiTrack* CDrumTrackCreateDialog::selectedTrack() const
     return item >= 0 ? reinterpret_cast<CMidiTrack*>(tracks->GetItemData(item)) : nullptr;
 }
 
-int CDrumTrackCreateDialog::number(int id) const
-{
-    CString text;
-    GetDlgItemText(id, text);
-    long long value = 0;
-    for (const char c : std::string(text.c_str())) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min<long long>(value * 10 + (c - '0'), 1 << 30);
-    }
-    return int(value);
-}
-
-void CDrumTrackCreateDialog::setNumber(int id, int value)
-{
-    const bool was = m_updating;
-    m_updating = true;
-    CString text;
-    text.Format("%d", value);
-    SetDlgItemText(id, text);
-    m_updating = was;
-}
-
 void CDrumTrackCreateDialog::updateRanges()
 {
     if (!m_song)
         return;
     const CMidiTrack* track = selectedTrack();
     const int count = track ? track->GetPart()->GetSystemCount() : m_song->GetMeasureCount();
-    m_first = std::clamp(number(kFirst), 1, std::max(count, 1));
-    m_length = std::max(number(kLength), 1);
+    m_first = GetDlgItemNumber(*this, kFirst, 1, std::max(count, 1));
+    m_length = GetDlgItemNumber(*this, kLength, 1, std::numeric_limits<int>::max());
     if (m_first + m_length > count)
         m_length = std::max(count - m_first + 1, 1);
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(kFirstSpin)))
         spin->SetRange32(1, std::max(count, 1));
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(kLengthSpin)))
         spin->SetRange32(1, std::max(count - m_first + 1, 1));
-    setNumber(kFirst, m_first);
-    setNumber(kLength, m_length);
+    SetDlgItemNumber(*this, kFirst, m_first, m_updating);
+    SetDlgItemNumber(*this, kLength, m_length, m_updating);
 }
 
 void CDrumTrackCreateDialog::OnRangeChange()

@@ -32,8 +32,6 @@ protected:
 private:
     void updateRanges();
     CMidiTrack* selectedTrack() const;
-    int number(int id) const;
-    void setNumber(int id, int value);
 
     CMidi* m_song;
     bool m_ready = false;

@@ -1,5 +1,6 @@
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 
+#include "dialogs/DlgItemNumber.h"
 #include "elements/OpScore.h"
 #include "elements/UndoTransaction.h"
 #include "host/Paths.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -78,7 +80,7 @@ BOOL CSelectAutoDrumPtrn::OnInitDialog()
         from->SetRange32(1, kMaxFrom);
         from->SetPos32(1);
     }
-    setNumber(kFrom, 1);
+    SetDlgItemNumber(*this, kFrom, 1, m_updating);
     m_assignments.Normalize(true);
     fillAssignments(0);
     if (auto* parts = dynamic_cast<CComboBox*>(GetDlgItem(kParts))) {
@@ -150,35 +152,9 @@ void CSelectAutoDrumPtrn::fillAssignments(int shift)
     updateControls();
 }
 
-int CSelectAutoDrumPtrn::numberIn(int id, int low, int high) const
-{
-    CString text;
-    GetDlgItemText(id, text);
-    // Typed digits are held to the range before they are read, so a long number never wraps.
-    long long value = 0;
-    bool any = false;
-    for (const char c : std::string(text.c_str())) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min<long long>(value * 10 + (c - '0'), 1LL << 40);
-        any = true;
-    }
-    return any ? int(std::clamp<long long>(value, low, std::max(low, high))) : low;
-}
-
-void CSelectAutoDrumPtrn::setNumber(int id, int value)
-{
-    const bool was = m_updating;
-    m_updating = true;
-    CString text;
-    text.Format("%d", value);
-    SetDlgItemText(id, text);
-    m_updating = was;
-}
-
 std::uint32_t CSelectAutoDrumPtrn::fromMeasure() const
 {
-    return std::uint32_t(numberIn(kFrom, 1, kMaxFrom) - 1);
+    return std::uint32_t(GetDlgItemNumber(*this, kFrom, 1, kMaxFrom) - 1);
 }
 
 void CSelectAutoDrumPtrn::updateControls()
@@ -218,9 +194,9 @@ void CSelectAutoDrumPtrn::updateControls()
         button->EnableWindow(!m_assignments.IsCurrentFirst());
     if (CWnd* button = GetDlgItem(kSwapNext))
         button->EnableWindow(!m_assignments.IsCurrentLast());
-    setNumber(kBegin, int(current->begin) + 1);
+    SetDlgItemNumber(*this, kBegin, int(current->begin) + 1, m_updating);
     if (closed)
-        setNumber(kEnd, int(current->end) + 1);
+        SetDlgItemNumber(*this, kEnd, int(current->end) + 1, m_updating);
 }
 
 void CSelectAutoDrumPtrn::OnSelectEntry()
@@ -272,7 +248,7 @@ void CSelectAutoDrumPtrn::OnBeginChange()
 {
     if (!m_ready || m_updating || m_assignments.GetCurrentIndex() < 0)
         return;
-    const std::uint32_t begin = std::uint32_t(numberIn(kBegin, m_beginLow, m_high) - 1);
+    const std::uint32_t begin = std::uint32_t(GetDlgItemNumber(*this, kBegin, m_beginLow, m_high) - 1);
     m_assignments.SetCurrentBegin(begin);
     // The line of the entry that now begins there.
     int line = 0;
@@ -288,7 +264,7 @@ void CSelectAutoDrumPtrn::OnEndChange()
 {
     if (!m_ready || m_updating || m_assignments.GetCurrentIndex() < 0)
         return;
-    m_assignments.SetCurrentEnd(std::uint32_t(numberIn(kEnd, m_endLow, m_high) - 1));
+    m_assignments.SetCurrentEnd(std::uint32_t(GetDlgItemNumber(*this, kEnd, m_endLow, m_high) - 1));
     fillAssignments(0);
 }
 

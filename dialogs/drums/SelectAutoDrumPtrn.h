@@ -45,9 +45,6 @@ private:
     void fillStyles(const CString& folder);
     void fillAssignments(int shift);
     void updateControls();
-    // The number in an edit, held to [low, high]; `low` when it holds none.
-    int numberIn(int id, int low, int high) const;
-    void setNumber(int id, int value);
     std::uint32_t fromMeasure() const;
 
     CScore& m_score;
