@@ -13,6 +13,7 @@
 #include "score/Score.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -31,6 +32,25 @@ CString upper(CString text)
     return text;
 }
 
+struct StyleSort
+{
+    const CListCtrl* list;
+    int column;
+};
+
+// Names and categories compare in upper case, byte by byte; beats and measures as numbers.
+int compareStyles(LPARAM first, LPARAM second, LPARAM data)
+{
+    const auto& sort = *reinterpret_cast<const StyleSort*>(data);
+    const CString a = sort.list->GetItemText(int(first), sort.column);
+    const CString b = sort.list->GetItemText(int(second), sort.column);
+    if (sort.column >= 2) {
+        const int x = std::atoi(a.c_str()), y = std::atoi(b.c_str());
+        return x < y ? -1 : x > y;
+    }
+    return std::string(upper(a).c_str()).compare(upper(b).c_str());
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSelectAutoDrumPtrn, CDialog)
@@ -44,6 +64,7 @@ ON_BN_CLICKED(CSelectAutoDrumPtrn::kSwapNext, OnSwapNext)
 ON_CONTROL(EN_CHANGE, CSelectAutoDrumPtrn::kBegin, OnBeginChange)
 ON_CONTROL(EN_CHANGE, CSelectAutoDrumPtrn::kEnd, OnEndChange)
 ON_CONTROL(CBN_SELCHANGE, CSelectAutoDrumPtrn::kParts, OnPartChange)
+ON_NOTIFY(LVN_COLUMNCLICK, CSelectAutoDrumPtrn::kStyles, OnSortStyles)
 END_MESSAGE_MAP()
 
 CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore& score, CWnd* parent)
@@ -273,6 +294,18 @@ void CSelectAutoDrumPtrn::OnPartChange()
     const auto* parts = dynamic_cast<const CComboBox*>(GetDlgItem(kParts));
     CPart* chosen = parts ? m_score.GetPart(parts->GetCurSel()) : nullptr;
     m_part = chosen ? chosen : m_score.GetPart(0);
+}
+
+void CSelectAutoDrumPtrn::OnSortStyles(NMHDR* header, LRESULT* result)
+{
+    auto* styles = dynamic_cast<CListCtrl*>(GetDlgItem(kStyles));
+    const auto* click = reinterpret_cast<const NMLISTVIEW*>(header);
+    if (styles && click && click->iSubItem >= 0 && click->iSubItem < 4) {
+        StyleSort sort{styles, click->iSubItem};
+        styles->SortItemsEx(compareStyles, DWORD_PTR(&sort));
+    }
+    if (result)
+        *result = 0;
 }
 
 bool EditAutomaticDrumTrack(CScore& score, CUndoTransaction& transaction, CWnd* parent)

@@ -39,6 +39,7 @@ protected:
     void OnBeginChange();
     void OnEndChange();
     void OnPartChange();
+    void OnSortStyles(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:

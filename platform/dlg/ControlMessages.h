@@ -224,6 +224,9 @@ typedef TCITEM* LPTCITEM;
 #define LVCFMT_RIGHT 0x0001
 #define LVCFMT_CENTER 0x0002
 #define LVN_ITEMCHANGED (0U - 101U)
+#define LVN_COLUMNCLICK (0U - 108U)
+// A sort order: negative, zero or positive as the first row goes before, with or after the second.
+typedef int (*PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 struct LVITEM
 {
     UINT mask;

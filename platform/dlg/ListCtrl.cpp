@@ -5,8 +5,11 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
@@ -40,6 +43,13 @@ BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
                      [this](QTreeWidgetItem* item, int column) { reportClick(NM_CLICK, item, column); });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
                      [this](QTreeWidgetItem* item, int column) { reportClick(NM_DBLCLK, item, column); });
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int column) {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        sendNotify(&nm.hdr);
+    });
     return createControl(t, dwStyle, rect, pParentWnd, nID);
 }
 
@@ -333,4 +343,43 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
+}
+
+BOOL CListCtrl::SortItemsEx(PFNLVCOMPARE compare, DWORD_PTR data)
+{
+    QTreeWidget* t = tree();
+    if (!t || !compare)
+        return FALSE;
+    const int count = t->topLevelItemCount();
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(static_cast<LPARAM>(a), static_cast<LPARAM>(b), static_cast<LPARAM>(data)) < 0;
+    });
+    std::vector<QTreeWidgetItem*> items;
+    std::vector<UINT> states;
+    QTreeWidgetItem* current = t->currentItem();
+    for (const int i : order) {
+        items.push_back(t->topLevelItem(i));
+        states.push_back(actualState(i));
+    }
+    {
+        // Taking the rows out would report them unselected; they are put back as they were.
+        const QSignalBlocker quiet(t);
+        for (int i = count - 1; i >= 0; --i)
+            t->takeTopLevelItem(i);
+        for (QTreeWidgetItem* item : items)
+            t->addTopLevelItem(item);
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->setSelected(states[i] & LVIS_SELECTED);
+        if (current)
+            t->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    }
+    // The rows' last reported states move with them, so only real changes are reported.
+    std::vector<UINT> reported;
+    for (const int i : order)
+        reported.push_back(m_states[static_cast<size_t>(i)]);
+    m_states = std::move(reported);
+    reportStates();
+    return TRUE;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CListCtrl in report mode on a QTreeWidget: columns, rows of texts with a data value each, selection
 // and focus. Every change of a row's selected or focused state, the program's own included, reports
-// LVN_ITEMCHANGED to the parent; clicks on rows report NM_CLICK and NM_DBLCLK (NMITEMACTIVATE).
+// LVN_ITEMCHANGED to the parent; clicks on rows report NM_CLICK and NM_DBLCLK (NMITEMACTIVATE), clicks
+// on a column header LVN_COLUMNCLICK (NMLISTVIEW, iSubItem the column).
 
 #include "platform/dlg/ControlWnd.h"
 
@@ -36,6 +37,9 @@ public:
     UINT GetSelectedCount() const;
     // The next row after nItem (-1: from the start) with the LVNI_SELECTED/LVNI_FOCUSED flags, or -1.
     int GetNextItem(int nItem, int nFlags) const;
+    // Reorders the rows; `compare` gets the two rows' indexes before sorting and `data`. Rows that
+    // compare equal keep their order; selection and focus stay with their rows.
+    BOOL SortItemsEx(PFNLVCOMPARE compare, DWORD_PTR data);
 
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

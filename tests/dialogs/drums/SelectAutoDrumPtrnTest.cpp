@@ -8,11 +8,18 @@
 #include "tests/elements/ScoreGrid.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace vl::test;
 
@@ -28,6 +35,26 @@ void click(Dialog& d, int id)
 void type(Dialog& d, int id, const char* text)
 {
     qobject_cast<QLineEdit*>(d.GetDlgItem(id)->widget())->setText(text);
+}
+
+// A click on the header of `column`, as the mouse gives it.
+void clickHeader(CListCtrl& list, int column)
+{
+    QHeaderView* header = qobject_cast<QTreeWidget*>(list.widget())->header();
+    const QPointF at(header->sectionViewportPosition(column) + 4, header->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &event);
+    }
+}
+
+std::vector<std::string> column(const CListCtrl& list, int column)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        texts.push_back(list.GetItemText(i, column).str());
+    return texts;
 }
 
 class SelectAutoDrumPtrnTest : public PageDialogs
@@ -104,6 +131,43 @@ TEST_F(SelectAutoDrumPtrnTest, SilenceFromAMeasureAndAMovedEndReachTheScoreAsOne
     EXPECT_EQ(score.GetDrumPart(), grid.part);
     ASSERT_TRUE(grid.undo().Undo());
     EXPECT_EQ(score.GetDrumAssignments(), plan);
+}
+
+TEST_F(SelectAutoDrumPtrnTest, AHeaderClickSortsTheStylesByItsColumnKeepingTheSelection)
+{
+    ScoreGrid grid(1, 4);
+    CScore& score = *grid.document.GetScore();
+    runSteps({{whenShown<Dialog>(), [] {
+                   Dialog& d = *shown<Dialog>();
+                   auto& styles = *dynamic_cast<CListCtrl*>(d.GetDlgItem(Dialog::kStyles));
+                   const std::vector<std::string> names = column(styles, 0);
+                   const auto mine = std::find(names.begin(), names.end(), "Mine") - names.begin();
+                   styles.SetItemState(int(mine), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                   // Beats as numbers: the user's three-beat styles first, each name kept with its values.
+                   clickHeader(styles, 2);
+                   const std::vector<std::string> beats = column(styles, 2);
+                   EXPECT_TRUE(std::is_sorted(beats.begin(), beats.end(), [](const auto& a, const auto& b) {
+                       return std::stoi(a) < std::stoi(b);
+                   }));
+                   EXPECT_EQ(beats.front(), "3");
+                   const int selected = styles.GetNextItem(-1, LVNI_SELECTED);
+                   ASSERT_GE(selected, 0);
+                   EXPECT_EQ(styles.GetItemText(selected, 0), CString("Mine"));
+                   EXPECT_EQ(styles.GetItemText(selected, 2), CString("3"));
+                   EXPECT_EQ(styles.GetSelectedCount(), 1u);
+                   // Back to the names, compared in upper case.
+                   clickHeader(styles, 0);
+                   const std::vector<std::string> sorted = column(styles, 0);
+                   EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](std::string a, std::string b) {
+                       for (std::string* s : {&a, &b})
+                           std::transform(s->begin(), s->end(), s->begin(), ::toupper);
+                       return a < b;
+                   }));
+                   EXPECT_EQ(sorted.size(), names.size());
+                   d.widget()->grab().save(QString::fromStdString(picturePath("drum-styles-by-name.png")));
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_FALSE(EditAutomaticDrumTrack(score, grid.transaction(), nullptr));
 }
 
 } // namespace
