@@ -6,6 +6,7 @@
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/Edit.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
@@ -24,6 +25,7 @@ constexpr int kColumnEnds[3] = {85, 125, 203};
 
 BEGIN_MESSAGE_MAP(CInstrumentTemplatesDialog, CDialog)
 ON_WM_DRAWITEM()
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(CInstrumentTemplatesDialog::kAdd, OnAdd)
 ON_BN_CLICKED(CInstrumentTemplatesDialog::kDefault, OnDefault)
 ON_BN_CLICKED(CInstrumentTemplatesDialog::kResetDefault, OnResetDefault)
@@ -37,6 +39,15 @@ CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(CWnd* parent) : CDialog(I
 CComboBox* CInstrumentTemplatesDialog::combo(int id) const
 {
     return dynamic_cast<CComboBox*>(GetDlgItem(id));
+}
+
+HBRUSH CInstrumentTemplatesDialog::OnCtlColor(CDC* dc, CWnd* control, UINT)
+{
+    // The "Drum Set" legend wears the colour of the percussion rows it explains.
+    if (!dc || !control || control->GetDlgCtrlID() != kDrumSetLegend)
+        return nullptr;
+    dc->SetTextColor(kPercussionInk);
+    return reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
 BOOL CInstrumentTemplatesDialog::OnInitDialog()

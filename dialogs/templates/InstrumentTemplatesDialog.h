@@ -9,6 +9,7 @@
 #include "score/records/InstrumentTemplateTable.h"
 
 class CComboBox;
+class CDC;
 
 class CInstrumentTemplatesDialog : public CDialog
 {
@@ -17,7 +18,7 @@ public:
     static constexpr int kStrip = 1088, kList = 1120, kInstrumentSets = 1138, kDrumSets = 1143, kEdit = 1153,
                          kPrograms = 1137, kDrumKits = 1144, kTranspositions = 1142, kAdd = 1025,
                          kDefault = 1026, kResetDefault = 1027, kInstrumentSettings = 1035,
-                         kKeepAsDefault = 1168;
+                         kKeepAsDefault = 1168, kDrumSetLegend = 1089;
     static constexpr int kHeaders[4] = {1172, 2119, 2120, 2121};
     enum Column { kNone = -1, kName, kAbbreviation, kInstrument, kTransposition };
 
@@ -46,6 +47,7 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnAdd();
     void OnDefault();
     void OnResetDefault();

@@ -1,13 +1,40 @@
 #include "platform/dlg/Static.h"
 
 #include "platform/dlg/QtText.h"
+#include "platform/gdi/DC.h"
 #include "platform/gdi/GdiData.h"
 #include "platform/res/Resources.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
+class StaticLabel : public QLabel
+{
+public:
+    explicit StaticLabel(CStatic* owner) : m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        COLORREF color = 0;
+        // Set only on a change: a new palette repaints the label.
+        if (m_owner->askTextColor(color)) {
+            const QColor ink = QColor::fromRgb(vl::toQRgb(color));
+            if (palette().color(QPalette::WindowText) != ink) {
+                QPalette colours = palette();
+                colours.setColor(QPalette::WindowText, ink);
+                setPalette(colours);
+            }
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    CStatic* m_owner;
+};
 
 namespace {
 // "&Name:" shows as "Name:" (the letter is the dialog's shortcut); "&&" is one ampersand.
@@ -25,7 +52,7 @@ QString withoutMnemonics(const QString& text)
 
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    auto* label = new QLabel;
+    auto* label = new StaticLabel(this);
     const UINT type = dwStyle & SS_TYPEMASK;
     if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
         label->setFrameStyle(type == SS_ETCHEDFRAME ? (QFrame::Box | QFrame::Sunken)
@@ -48,6 +75,19 @@ BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pP
     }
     label->setTextFormat(Qt::PlainText);
     return createControl(label, dwStyle, rect, pParentWnd, nID);
+}
+
+bool CStatic::askTextColor(COLORREF& color)
+{
+    CWnd* parent = GetParent();
+    CDC dc;
+    if (!parent || !dc.CreateCompatibleDC(nullptr))
+        return false;
+    if (!parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc),
+                             reinterpret_cast<LPARAM>(m_hWnd)))
+        return false;
+    color = dc.GetTextColor();
+    return true;
 }
 
 HBITMAP CStatic::SetBitmap(HBITMAP hBitmap)

@@ -84,6 +84,10 @@ typedef CREATESTRUCT* LPCREATESTRUCT;
 #define WM_VSCROLL 0x0115
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUSELECT 0x011F
+// A static control asks its parent how to draw its text: wParam the drawing context (a CDC address),
+// lParam the control. A parent that answers sets the text colour in the context and returns a brush.
+#define WM_CTLCOLORSTATIC 0x0138
+#define CTLCOLOR_STATIC 6
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202

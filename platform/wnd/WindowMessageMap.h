@@ -23,6 +23,12 @@ class CScrollBar;
 #define ON_WM_PAINT() VL_WM_ENTRY(WM_PAINT, (void)c; VL_SELF(t)->OnPaint(); return 0;)
 #define ON_WM_ERASEBKGND()                                                                                   \
     VL_WM_ENTRY(WM_ERASEBKGND, return VL_SELF(t)->OnEraseBkgnd(reinterpret_cast<CDC*>(c.wParam));)
+// Only static controls ask; a null brush leaves them as they are.
+#define ON_WM_CTLCOLOR()                                                                                     \
+    VL_WM_ENTRY(WM_CTLCOLORSTATIC,                                                                           \
+                return reinterpret_cast<LRESULT>(VL_SELF(t)->OnCtlColor(                                     \
+                    reinterpret_cast<CDC*>(c.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)),   \
+                    CTLCOLOR_STATIC));)
 #define ON_WM_SIZE()                                                                                         \
     VL_WM_ENTRY(WM_SIZE, VL_SELF(t)->OnSize(static_cast<UINT>(c.wParam), static_cast<SHORT>(LOWORD(c.lParam)),  \
                                             static_cast<SHORT>(HIWORD(c.lParam)));                          \

@@ -6,6 +6,7 @@
 
 #include "dialogs/commands/VLColorDlg.h"
 #include "platform/dlg/ComboBox.h"
+#include "platform/dlg/Static.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <utility>
 
 using namespace vl::test;
 
@@ -101,6 +103,42 @@ TEST_F(InstrumentTemplatesDialogTest, CellEditorsStoreTheirValues)
     EXPECT_EQ(dialog.m_table.GetAt(1).program, 200);
     EXPECT_TRUE(dialog.m_hasSelection);
     EXPECT_EQ(dialog.m_selectedName, CString("Piano"));
+}
+
+// How many of the label's pixels are strongly red, and how many are dark (black text).
+std::pair<int, int> redAndDark(CWnd& label)
+{
+    const QImage image = label.widget()->grab().toImage();
+    int red = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+            dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+        }
+    return {red, dark};
+}
+
+TEST_F(InstrumentTemplatesDialogTest, TheDrumSetLegendIsDrawnInRed)
+{
+    Dialog dialog;
+    dialog.m_table = tableOf(2);
+    dialog.m_table.GetAt(1).percussion = 1;
+    runSteps({{whenShown<Dialog>(), [] {
+                   Dialog& d = *shown<Dialog>();
+                   const auto [red, dark] = redAndDark(*d.GetDlgItem(Dialog::kDrumSetLegend));
+                   EXPECT_GT(red, 20);
+                   EXPECT_EQ(dark, 0);
+                   // The dialog's other labels keep the usual ink.
+                   CWnd* other = d.GetDlgItem(Dialog::kHeaders[2]);
+                   ASSERT_NE(dynamic_cast<CStatic*>(other), nullptr);
+                   EXPECT_EQ(redAndDark(*other).first, 0);
+                   EXPECT_GT(redAndDark(*other).second, 0);
+                   d.widget()->grab().save(
+                       QString::fromStdString(picturePath("instrument-templates-legend.png")));
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST_F(InstrumentTemplatesDialogTest, TwoHundredFiftySixTemplatesLeaveNoRoomToAdd)
