@@ -122,6 +122,24 @@ void CInstrumentSettingsDialogCustom::OnEdit()
     enableButtons();
 }
 
+BOOL CInstrumentSettingsDialogCustom::PreTranslateMessage(MSG* msg)
+{
+    CWnd* editor = GetDlgItem(kEditor);
+    CListBox* names = list();
+    if (m_editing && msg && editor && names && msg->message == WM_KEYDOWN && msg->hwnd == editor->m_hWnd &&
+        (msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
+        const int row = names->GetCurSel() + (msg->wParam == VK_UP ? -1 : 1);
+        // Past the first or last row the editor stays where it is.
+        if (row < 0 || row >= kNames)
+            return TRUE;
+        endEdit(true);
+        names->SetCurSel(row);
+        OnEdit();
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
 void CInstrumentSettingsDialogCustom::endEdit(bool store)
 {
     CListBox* names = list();

@@ -27,6 +27,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // Up and Down in the editor move it to the row above or below, storing its text.
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override;
     void OnCancel() override;
     void OnEdit();

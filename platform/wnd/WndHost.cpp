@@ -483,6 +483,18 @@ bool WndHost::keyEvent(QEvent* event)
     return true;
 }
 
+bool WndHost::preTranslateControlKey(QKeyEvent* event)
+{
+    const int vk = virtualKeyFromQt(event->key(), event->modifiers());
+    if (!vk || !m_wnd)
+        return false;
+    MSG msg{m_wnd->m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 1, GetTickCount(), lastCursorPos()};
+    for (CWnd* w = m_wnd; w && !w->translatesKeys(); w = w->GetParent())
+        if (w->PreTranslateMessage(&msg))
+            return true;
+    return false;
+}
+
 bool WndHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_widget)
@@ -517,7 +529,11 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        return (m_selfDrawn || (m_wnd && m_wnd->translatesKeys())) && keyEvent(event);
+        if (m_selfDrawn || (m_wnd && m_wnd->translatesKeys()))
+            return keyEvent(event);
+        // The control's own widget handles the key unless a dialog takes it first, as a dialog sees its
+        // controls' keys before they do.
+        return event->type() == QEvent::KeyPress && preTranslateControlKey(static_cast<QKeyEvent*>(event));
     case QEvent::FocusIn:
         deliver(WM_SETFOCUS, 0, 0);
         return false;

@@ -13,6 +13,7 @@
 
 #include <map>
 
+class QKeyEvent;
 class QScrollBar;
 
 namespace vl {
@@ -61,6 +62,9 @@ private:
     LRESULT deliver(UINT message, WPARAM wParam, LPARAM lParam);
     bool mouseEvent(QEvent* event);
     bool keyEvent(QEvent* event);
+    // A standard control's key press, offered first to the control and its parents' PreTranslateMessage
+    // (up to a window that translates its own keys); true when one of them took it.
+    bool preTranslateControlKey(QKeyEvent* event);
     void resized();
     void layoutScrollBars();
     void scrollAction(int bar, int action);

@@ -8,7 +8,9 @@
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
 
@@ -36,6 +38,67 @@ protected:
 void click(Dialog& d, int id)
 {
     d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(d.GetDlgItem(id)->GetSafeHwnd()));
+}
+
+// A key pressed in the editor, as the keyboard gives it.
+void press(Dialog& d, Qt::Key key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(d.GetDlgItem(Dialog::kEditor)->widget(), &event);
+}
+
+QLineEdit* editor(Dialog& d)
+{
+    return qobject_cast<QLineEdit*>(d.GetDlgItem(Dialog::kEditor)->widget());
+}
+
+TEST_F(CustomNamesDialog, UpAndDownInTheEditorStoreTheTextAndEditTheNextRow)
+{
+    Dialog dialog;
+    runSteps({{whenShown<Dialog>(),
+               [] {
+                   Dialog& d = *shown<Dialog>();
+                   auto* names = static_cast<CListBox*>(d.GetDlgItem(Dialog::kList));
+                   names->SetCurSel(1);
+                   click(d, Dialog::kEdit);
+                   editor(d)->setText("Upright");
+                   press(d, Qt::Key_Down);
+                   EXPECT_EQ(d.GetWorkingName(0, 1), CString("Upright"));
+                   ASSERT_TRUE(d.IsEditing());
+                   EXPECT_EQ(names->GetCurSel(), 2);
+                   EXPECT_EQ(editor(d)->text().toStdString(), "El. Grand Piano");
+                   editor(d)->setText("Stage");
+                   press(d, Qt::Key_Up);
+                   press(d, Qt::Key_Up);
+                   EXPECT_EQ(d.GetWorkingName(0, 2), CString("Stage"));
+                   EXPECT_EQ(names->GetCurSel(), 0);
+                   // Not above the first row; other keys still type.
+                   press(d, Qt::Key_Up);
+                   EXPECT_EQ(names->GetCurSel(), 0);
+                   EXPECT_TRUE(d.IsEditing());
+                   editor(d)->setText("Piano");
+                   QKeyEvent letter(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
+                   QApplication::sendEvent(editor(d), &letter);
+                   EXPECT_EQ(editor(d)->text().toStdString(), "Pianos");
+                   postClick(d, IDOK);
+               }},
+              {[] { return !shown<Dialog>()->IsEditing(); },
+               [] {
+                   // Nor below the last.
+                   Dialog& d = *shown<Dialog>();
+                   static_cast<CListBox*>(d.GetDlgItem(Dialog::kList))->SetCurSel(127);
+                   click(d, Dialog::kEdit);
+                   press(d, Qt::Key_Down);
+                   EXPECT_EQ(static_cast<CListBox*>(d.GetDlgItem(Dialog::kList))->GetCurSel(), 127);
+                   EXPECT_TRUE(d.IsEditing());
+                   d.widget()->grab().save(QString::fromStdString(picturePath("custom-names-last-row.png")));
+                   postClick(d, IDCANCEL);
+               }},
+              {[] { return !shown<Dialog>()->IsEditing(); }, [] { postClick(*shown<Dialog>(), IDOK); }}});
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(GetInstrumentName(0, kNameSetCustomInstruments), CString("Pianos"));
+    EXPECT_EQ(GetInstrumentName(1, kNameSetCustomInstruments), CString("Upright"));
+    EXPECT_EQ(GetInstrumentName(2, kNameSetCustomInstruments), CString("Stage"));
 }
 
 TEST_F(CustomNamesDialog, TakingNamesFromASetAndEditingInPlace)
