@@ -2,10 +2,15 @@
 // through the playback window and the MIDI log device chosen by name in the profile, while the test pumps
 // the message loop. What the device received is compared with a table derived from the song.
 
+#include "elements/OpScore.h"
 #include "elements/TempoMarkChunk.h"
+#include "midi/DurationEvent.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrumentList.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
 #include "platform/midi/MidiLog.h"
 #include "platform/midi/Synthesizer.h"
 #include "platform/msg/MessageQueue.h"
@@ -13,6 +18,8 @@
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
 #include "playback/PlaybackHints.h"
+#include "score/records/DrumPattern.h"
+#include "score/records/DrumStyleAssignments.h"
 #include "tests/elements/SpannerFixture.h"
 #include "tests/host/settings/SettingsStoreFixture.h"
 #include "tests/playback/PlaybackTestSupport.h"
@@ -30,8 +37,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace vl::test;
 
@@ -313,6 +323,88 @@ TEST_F(PlaybackEndToEnd, InstrumentsThatAreNotFixedPlayOnTheChannelsTheRouterGav
     // No two melodic instruments share while channels remain, and none sits on the percussion channel.
     EXPECT_EQ(channels.size(), used.size());
     EXPECT_EQ(channels.count(9), 0u);
+    expectHeard(*song, heard);
+}
+
+// A drum style assigned from the second measure: its notes are rendered into the song as one undo step,
+// undo takes them away, and after redo the device hears the kick and snare on the percussion channel
+// from that measure on, with the staff's notes.
+TEST_F(PlaybackEndToEnd, AnAutomaticDrumTrackFromTheSecondMeasureIsHeardOnThePercussionChannel)
+{
+    // The style lives in a private user folder for this test alone.
+    struct DataHome
+    {
+        std::string old;
+        bool had;
+        explicit DataHome(const std::string& path) : had(std::getenv("XDG_DATA_HOME") != nullptr)
+        {
+            if (had)
+                old = std::getenv("XDG_DATA_HOME");
+            setenv("XDG_DATA_HOME", path.c_str(), 1);
+        }
+        ~DataHome() { had ? (void)setenv("XDG_DATA_HOME", old.c_str(), 1) : (void)unsetenv("XDG_DATA_HOME"); }
+    } home(folder.path());
+    CDrumPattern beat;
+    beat.SetName("Beat");
+    beat.AddEvent({0, 0, 0, 36, 500, 100});
+    beat.AddEvent({0, 2, 0, 38, 500, 90});
+    ASSERT_TRUE(beat.Save());
+    score = std::make_unique<SpannerFixture>(1, 3);
+    SpannerFixture& s = *score;
+    for (int y = 0; y < 3; ++y) {
+        s.AddStem(s.at(0, y), 100, SpannerFixture::kMiddleLine, 0, 4);
+        s.at(0, y)->ComputeEventTimes();
+    }
+    CMidi* song = s.document.GetMidi();
+    song->SetDocument(&s.document);
+    s.document.GetScore()->LinkMidi(song);
+    CMidiPart* part = song->GetPart(0);
+    const int tracks = part->GetTrackCount();
+
+    CDrumStyleAssignments plan;
+    plan.Clear();
+    plan.AddOpenEnded("Beat", 1);
+    CUndoTransaction& t = s.transaction();
+    t.Begin(0);
+    t.Execute(new COpScoreDrumTrack(s.document.GetScore(), &plan, s.part));
+    t.End();
+    CMidiTrack* drums = part->GetExistingAutoDrumTrack();
+    ASSERT_NE(drums, nullptr);
+    const auto drumNotes = [&](const CMidiTrack* track) {
+        std::vector<std::pair<int, int>> notes; // measure, key
+        int index = 0;
+        for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext(), ++index)
+            for (CMidiTrackEvent* e : m->GetEvents())
+                if (auto* note = dynamic_cast<CMidiNote*>(e))
+                    notes.emplace_back(index, note->GetKey());
+        return notes;
+    };
+    const std::vector<std::pair<int, int>> rendered = {{1, 36}, {1, 38}, {2, 36}, {2, 38}};
+    EXPECT_EQ(drumNotes(drums), rendered);
+    ASSERT_TRUE(s.undo().Undo());
+    EXPECT_EQ(part->GetExistingAutoDrumTrack(), nullptr);
+    EXPECT_EQ(part->GetTrackCount(), tracks);
+    ASSERT_TRUE(s.undo().Redo());
+    drums = part->GetExistingAutoDrumTrack();
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(drumNotes(drums), rendered);
+
+    const std::vector<vl::MidiLogLine> heard = playToEnd(*song);
+    CMidiInstrument* percussion = song->GetInstrumentList()->GetPercussionInstrument();
+    ASSERT_NE(percussion, nullptr);
+    EXPECT_EQ(int(percussion->GetPort()), logPort);
+    EXPECT_EQ(percussion->GetChannel(), 9);
+    std::vector<int> drumKeys;
+    for (const vl::MidiLogLine& line : heard)
+        if ((line.bytes[0] & 0xF0) == 0x90 && line.bytes[2] != 0 && (line.bytes[0] & 0x0F) == 9)
+            drumKeys.push_back(line.bytes[1]);
+    EXPECT_EQ(drumKeys, (std::vector<int>{36, 38, 36, 38}));
+    // The first of them after the first staff note: the drums start in the second measure.
+    const auto firstOn = std::find_if(heard.begin(), heard.end(), [](const vl::MidiLogLine& line) {
+        return (line.bytes[0] & 0xF0) == 0x90 && line.bytes[2] != 0;
+    });
+    ASSERT_NE(firstOn, heard.end());
+    EXPECT_NE(firstOn->bytes[0] & 0x0F, 9);
     expectHeard(*song, heard);
 }
 
