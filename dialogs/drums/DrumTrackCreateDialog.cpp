@@ -17,7 +17,6 @@
 #include "score/records/DrumPattern.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -89,9 +88,8 @@ void CDrumTrackCreateDialog::updateRanges()
     const CMidiTrack* track = selectedTrack();
     const int count = track ? track->GetPart()->GetSystemCount() : m_song->GetMeasureCount();
     m_first = GetDlgItemNumber(*this, kFirst, 1, std::max(count, 1));
-    m_length = GetDlgItemNumber(*this, kLength, 1, std::numeric_limits<int>::max());
-    if (m_first + m_length > count)
-        m_length = std::max(count - m_first + 1, 1);
+    // The range ends at the song's end.
+    m_length = GetDlgItemNumber(*this, kLength, 1, std::max(count - m_first + 1, 1));
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(kFirstSpin)))
         spin->SetRange32(1, std::max(count, 1));
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(kLengthSpin)))

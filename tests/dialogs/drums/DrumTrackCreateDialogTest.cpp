@@ -101,6 +101,10 @@ TEST_F(DrumTrackCreateDialogTest, HiHatEighthsAndATiedBassBecomeATwoMeasureStyle
                    dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(Dialog::kLengthSpin))->GetRange32(low, high);
                    EXPECT_EQ(low, 1);
                    EXPECT_EQ(high, 3);
+                   // A length past any int is held to the range as well.
+                   type(d, Dialog::kLength, "99999999999");
+                   d.GetDlgItemText(Dialog::kLength, length);
+                   EXPECT_EQ(length, CString("3"));
                    // No name: a message, the dialog stays.
                    postClick(d, IDOK);
                }},
