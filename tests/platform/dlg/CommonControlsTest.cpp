@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ protected:
                 entry += " " + std::to_string(nm->iItem) + " " + std::to_string(nm->uOldState) + ">" +
                          std::to_string(nm->uNewState) + " data " + std::to_string(nm->lParam);
             }
+            if (hdr->code == LVN_COLUMNCLICK)
+                entry += " column " + std::to_string(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
             if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK) {
                 const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
                 entry += " " + std::to_string(nm->iItem) + " " + std::to_string(nm->iSubItem);
@@ -241,6 +244,52 @@ TEST(CommonControls, ListInReportModeKeepsRowsAndReportsStateChangesAndClicks)
     EXPECT_TRUE(list->DeleteAllItems());
     EXPECT_EQ(list->GetSelectedCount(), 0u);
     EXPECT_EQ(list->GetNextItem(-1, LVNI_ALL), -1);
+    dlg.DestroyWindow();
+}
+
+// Rows by their second column's number, as the program's sort orders get them: the two rows' indexes.
+int byNumber(LPARAM first, LPARAM second, LPARAM data)
+{
+    const auto* list = reinterpret_cast<const CListCtrl*>(data);
+    return std::atoi(list->GetItemText(int(first), 1).c_str()) -
+           std::atoi(list->GetItemText(int(second), 1).c_str());
+}
+
+TEST(CommonControls, ListHeaderClicksReportTheColumnAndSortingKeepsRowStates)
+{
+    ControlsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(controlsTemplate()));
+    auto* list = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    auto* q = qobject_cast<QTreeWidget*>(list->widget());
+    list->InsertColumn(0, "Part");
+    list->InsertColumn(1, "Staves");
+    const char* rows[][2] = {{"Violin", "2"}, {"Flute", "1"}, {"Organ", "3"}, {"Oboe", "1"}};
+    for (int i = 0; i < 4; ++i) {
+        list->InsertItem(i, rows[i][0]);
+        list->SetItemText(i, 1, rows[i][1]);
+        list->SetItemData(i, DWORD_PTR(100 + i));
+    }
+    list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    dlg.log.clear();
+    emit q->header()->sectionClicked(1);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -108 column 1"}));
+
+    // Equal rows keep their order; the selected, focused row moves with its state and nothing reports.
+    dlg.log.clear();
+    ASSERT_TRUE(list->SortItemsEx(byNumber, DWORD_PTR(list)));
+    std::vector<std::string> order;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        order.push_back(list->GetItemText(i, 0).str());
+    EXPECT_EQ(order, (std::vector<std::string>{"Flute", "Oboe", "Violin", "Organ"}));
+    EXPECT_EQ(list->GetItemData(2), 100u);
+    EXPECT_EQ(list->GetItemState(2, LVIS_SELECTED | LVIS_FOCUSED), UINT(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(list->GetSelectedCount(), 1u);
+    EXPECT_TRUE(dlg.log.empty()) << ::testing::PrintToString(dlg.log);
+    // A later click reports the rows at their new places.
+    q->setCurrentItem(q->topLevelItem(0));
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -101 0 0>3 data 101", "N 1103 -101 2 3>0 data 100"}))
+        << ::testing::PrintToString(dlg.log);
     dlg.DestroyWindow();
 }
 

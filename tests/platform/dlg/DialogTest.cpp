@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -257,6 +259,39 @@ TEST(Dialog, NotificationsReachTheMessageMap)
     dlg.GetDlgItem(IDC_RADIO_A)->SendMessage(BM_CLICK);
     EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_RADIO_A, IDC_RADIO_C), int(IDC_RADIO_A));
     EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_RADIO_B), 0u);
+    dlg.DestroyWindow();
+}
+
+// Takes Up pressed in its name edit; every other key goes on to the control.
+class ArrowDialog : public StaffDialog
+{
+public:
+    std::vector<std::string> keys;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN && msg->hwnd == GetDlgItem(IDC_NAME)->GetSafeHwnd()) {
+            keys.push_back(std::to_string(msg->wParam));
+            return msg->wParam == VK_UP;
+        }
+        return StaffDialog::PreTranslateMessage(msg);
+    }
+};
+
+TEST(Dialog, ADialogSeesItsControlsKeysFirstAndLetsThroughWhatItLeaves)
+{
+    ArrowDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(staffTemplate()));
+    auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_NAME)->widget());
+    name->setText("Viola");
+    name->setCursorPosition(5);
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_Up, ""}, std::pair{Qt::Key_Left, ""}, std::pair{Qt::Key_X, "x"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(name, &press);
+    }
+    EXPECT_EQ(dlg.keys, (std::vector<std::string>{std::to_string(VK_UP), std::to_string(VK_LEFT), "88"}));
+    // Left, which the dialog left alone, moved the cursor; X typed.
+    EXPECT_EQ(name->text().toStdString(), "Violxa");
     dlg.DestroyWindow();
 }
 
