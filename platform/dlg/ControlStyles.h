@@ -39,6 +39,7 @@
 #define SS_RIGHT 0x2L
 #define SS_ICON 0x3L
 #define SS_BLACKRECT 0x4L
+#define SS_LEFTNOWORDWRAP 0xCL
 #define SS_ETCHEDFRAME 0x12L
 #define SS_BITMAP 0xEL
 #define SS_TYPEMASK 0x1FL

@@ -94,7 +94,11 @@ BOOL CDialog::build(const vl::DialogTemplate& t, CWnd* pParentWnd, bool modal)
     font.setPointSize(t.fontPoints);
     w->setFont(font);
     const CRect size = vl::dialogUnitsToPixels(CRect(0, 0, t.size.cx, t.size.cy), m_baseUnits);
-    w->setFixedSize(size.Width(), size.Height());
+    // A sizing frame lets the user (and the program) resize the dialog; others keep the template's size.
+    if (t.style & WS_THICKFRAME)
+        w->resize(size.Width(), size.Height());
+    else
+        w->setFixedSize(size.Width(), size.Height());
     SetOwner(pParentWnd);
     if (!attachWidget(w, child ? pParentWnd : nullptr, 0, child ? t.style : t.style | WS_POPUP, 0,
                       t.caption.c_str(), nullptr))

@@ -71,7 +71,7 @@ BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pP
                              : type == SS_CENTER ? Qt::AlignHCenter
                                                  : Qt::AlignLeft) |
                             Qt::AlignTop);
-        label->setWordWrap(true);
+        label->setWordWrap(type != SS_LEFTNOWORDWRAP);
     }
     label->setTextFormat(Qt::PlainText);
     return createControl(label, dwStyle, rect, pParentWnd, nID);
