@@ -65,6 +65,8 @@ static_assert(sizeof(Effect) == 192);
 enum EffectOpcode : std::int32_t {
     effOpen = 0,
     effClose = 1,
+    effGetParamLabel = 6,
+    effGetParamDisplay = 7,
     effGetParamName = 8,
     effSetSampleRate = 10,
     effSetBlockSize = 11,
@@ -72,10 +74,48 @@ enum EffectOpcode : std::int32_t {
     effEditGetRect = 13,
     effEditOpen = 14,
     effEditClose = 15,
+    effEditIdle = 19,
     effProcessEvents = 25,
     effSetBypass = 44,
+    effGetVendorString = 47,
+    effGetProductString = 48,
     effCanDo = 51,
+    effGetParameterProperties = 56,
 };
+
+// An editor's rectangle, as effEditGetRect points to it.
+struct EditorRect
+{
+    std::int16_t top;
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
+};
+
+constexpr std::int32_t kParameterUsesIntegerMinMax = 1 << 1;
+
+// What effGetParameterProperties fills in.
+struct ParameterProperties
+{
+    float stepFloat;
+    float smallStepFloat;
+    float largeStepFloat;
+    char label[64];
+    std::int32_t flags;
+    std::int32_t minInteger;
+    std::int32_t maxInteger;
+    std::int32_t stepInteger;
+    std::int32_t largeStepInteger;
+    char shortLabel[8];
+    std::int16_t displayIndex;
+    std::int16_t category;
+    std::int16_t numParametersInCategory;
+    std::int16_t reserved;
+    char categoryLabel[24];
+    char future[16];
+};
+static_assert(offsetof(ParameterProperties, flags) == 76);
+static_assert(sizeof(ParameterProperties) == 152);
 
 // Host opcodes a plug-in sends through the callback.
 enum HostOpcode : std::int32_t {

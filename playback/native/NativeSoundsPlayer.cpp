@@ -1,7 +1,11 @@
 #include "playback/native/NativeSoundsPlayer.h"
 
+#include "dialogs/NativeEffectParamsDialog.h"
+#include "dialogs/NativePlaybackSetupDialog.h"
+#include "dialogs/VstEditorWnd.h"
 #include "host/SoundHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "platform/msg/MessageQueue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +17,7 @@ namespace {
 // The living player, set by its constructor and cleared first thing by its destructor, so that a handle is
 // never taken for a player that is going away.
 std::atomic<CNativeSoundsPlayer*> g_player{nullptr};
+CWnd* g_windowOwner = nullptr;
 
 constexpr std::intptr_t kHostVersion = 2400;
 constexpr std::intptr_t kVendorVersion = 1013;
@@ -90,13 +95,141 @@ bool CNativeSoundsPlayer::LoadChain()
 bool CNativeSoundsPlayer::Shutdown()
 {
     // Editor windows and parameter dialogs go before the plug-ins they show.
+    destroyWindows();
     return CVstHost::Shutdown();
 }
 
-std::intptr_t CNativeSoundsPlayer::Automate(CVstEffect*, std::int32_t, float)
+void CNativeSoundsPlayer::destroyWindows()
 {
-    // The value moves the parameter's row of an open parameter dialog; the player keeps nothing itself.
+    m_editors.clear();
+    std::map<int, std::unique_ptr<CNativeEffectParamsDialog>> parameters;
+    {
+        std::lock_guard lock(m_parametersLock);
+        parameters.swap(m_parameters);
+    }
+}
+
+bool CNativeSoundsPlayer::Restart()
+{
+    GetEngine().StopTimer();
+    Shutdown();
+    return Start() && GetEngine().StartTimer();
+}
+
+void CNativeSoundsPlayer::SetWindowOwner(CWnd* owner)
+{
+    g_windowOwner = owner;
+}
+
+int CNativeSoundsPlayer::indexOf(const CVstEffect* effect) const
+{
+    const auto& plugins = GetPlugins();
+    for (size_t i = 0; effect && i < plugins.size(); ++i)
+        if (plugins[i]->GetEffect() == effect)
+            return int(i);
+    return -1;
+}
+
+std::intptr_t CNativeSoundsPlayer::Automate(CVstEffect* calling, std::int32_t index, float value)
+{
+    // Plug-ins automate from any thread: the row moves on the window's own thread, by a posted message.
+    if (!calling || index < 0 || index >= calling->GetParameterCount())
+        return 1;
+    std::lock_guard lock(m_parametersLock);
+    auto it = m_parameters.find(indexOf(calling));
+    if (it != m_parameters.end() && it->second->GetSafeHwnd()) {
+        DWORD bits = 0;
+        static_assert(sizeof bits == sizeof value);
+        std::memcpy(&bits, &value, sizeof bits);
+        ::PostMessage(it->second->GetSafeHwnd(), CNativeEffectParamsDialog::kAutomatedMessage, WPARAM(index),
+                      LPARAM(bits));
+    }
     return 1;
+}
+
+std::intptr_t CNativeSoundsPlayer::SizeWindow(CVstEffect* calling, std::int32_t width, std::intptr_t height)
+{
+    auto it = m_editors.find(indexOf(calling));
+    if (!calling || it == m_editors.end() || !it->second->GetSafeHwnd())
+        return 0;
+    it->second->SizeClient(width, int(std::clamp<std::intptr_t>(height, 1, 8192)));
+    return 1;
+}
+
+bool CNativeSoundsPlayer::ShowEditor(int index)
+{
+    if (auto it = m_editors.find(index); it != m_editors.end()) {
+        it->second->ShowWindow(SW_SHOW);
+        return true;
+    }
+    const auto& plugins = GetPlugins();
+    if (index < 0 || size_t(index) >= plugins.size() || !plugins[size_t(index)]->GetEffect())
+        return false;
+    auto editor = std::make_unique<CVstEditorWnd>(plugins[size_t(index)]->GetEffect(), this);
+    if (!editor->CreateEditor(g_windowOwner))
+        return false;
+    editor->ShowWindow(SW_SHOW);
+    m_editors[index] = std::move(editor);
+    return true;
+}
+
+void CNativeSoundsPlayer::HideEditor(int index)
+{
+    if (auto it = m_editors.find(index); it != m_editors.end())
+        it->second->ShowWindow(SW_HIDE);
+}
+
+bool CNativeSoundsPlayer::EditorVisible(int index) const
+{
+    auto it = m_editors.find(index);
+    return it != m_editors.end() && it->second->IsWindowVisible();
+}
+
+CVstEditorWnd* CNativeSoundsPlayer::GetEditor(int index) const
+{
+    auto it = m_editors.find(index);
+    return it == m_editors.end() ? nullptr : it->second.get();
+}
+
+bool CNativeSoundsPlayer::ShowParameters(int index)
+{
+    if (CNativeEffectParamsDialog* dialog = GetParametersDialog(index)) {
+        dialog->ShowWindow(SW_SHOW);
+        return true;
+    }
+    const auto& plugins = GetPlugins();
+    CVstPlugin* plugin = index >= 0 && size_t(index) < plugins.size() ? plugins[size_t(index)].get() : nullptr;
+    auto dialog = std::make_unique<CNativeEffectParamsDialog>(plugin, this);
+    if (!dialog->CreateModeless(g_windowOwner))
+        return false;
+    dialog->ShowWindow(SW_SHOW);
+    std::lock_guard lock(m_parametersLock);
+    m_parameters[index] = std::move(dialog);
+    return true;
+}
+
+void CNativeSoundsPlayer::HideParameters(int index)
+{
+    if (CNativeEffectParamsDialog* dialog = GetParametersDialog(index))
+        dialog->ShowWindow(SW_HIDE);
+}
+
+bool CNativeSoundsPlayer::ParametersVisible(int index) const
+{
+    const CNativeEffectParamsDialog* dialog = GetParametersDialog(index);
+    return dialog && dialog->IsWindowVisible();
+}
+
+CNativeEffectParamsDialog* CNativeSoundsPlayer::GetParametersDialog(int index) const
+{
+    auto it = m_parameters.find(index);
+    return it == m_parameters.end() ? nullptr : it->second.get();
+}
+
+void CNativeSoundsPlayer::OnVstWindowClosed()
+{
+    if (CNativePlaybackSetupDialog* setup = CNativePlaybackSetupDialog::GetOpen(); setup && setup->GetSafeHwnd())
+        setup->UpdateButtons();
 }
 
 std::intptr_t CNativeSoundsPlayer::GetVersion(CVstEffect*)

@@ -5,9 +5,18 @@
 // message sent to it reaches the plug-ins at the next block; closing the device destroys it.
 
 #include "playback/native/VstHost.h"
+#include "playback/native/VstWndListener.h"
 #include "timerlib/TimerApi.h"
 
-class CNativeSoundsPlayer : public CVstHost
+#include <map>
+#include <memory>
+#include <mutex>
+
+class CNativeEffectParamsDialog;
+class CVstEditorWnd;
+class CWnd;
+
+class CNativeSoundsPlayer : public CVstHost, public CVstWndListener
 {
 public:
     static constexpr UINT kPluginPathsSetting = 1824;
@@ -20,6 +29,7 @@ public:
     bool Shutdown() override;
 
     std::intptr_t Automate(CVstEffect* calling, std::int32_t index, float value) override;
+    std::intptr_t SizeWindow(CVstEffect* calling, std::int32_t width, std::intptr_t height) override;
     std::intptr_t GetVersion(CVstEffect* calling) override;
     std::intptr_t PinConnected(CVstEffect* calling, std::int32_t index, std::intptr_t value) override;
     std::intptr_t GetTime(CVstEffect* calling, std::intptr_t filter) override;
@@ -33,10 +43,39 @@ public:
     bool CanOpenFileSelector() override { return true; }
     bool CanCloseFileSelector() override { return true; }
 
+    // Render timer stopped, shut down, started with the chain as the setting holds it now, timer started;
+    // false leaves the player shut down.
+    bool Restart();
+
+    // The windows of the plug-in at `index` (0 = the first line of the chain), made on first show and kept
+    // until shutdown. An editor needs a plug-in with one; a parameter window beyond the chain is empty.
+    bool ShowEditor(int index);
+    void HideEditor(int index);
+    bool EditorVisible(int index) const;
+    bool ShowParameters(int index);
+    void HideParameters(int index);
+    bool ParametersVisible(int index) const;
+    CNativeEffectParamsDialog* GetParametersDialog(int index) const;
+    CVstEditorWnd* GetEditor(int index) const;
+    // The owner of the windows (the main window; none in tests).
+    static void SetWindowOwner(CWnd* owner);
+
+    // Refreshes an open set-up dialog.
+    void OnVstWindowClosed() override;
+
     // The living player, or null.
     static CNativeSoundsPlayer* GetCurrentPlayer();
     // The complete lines of a plug-in path text: text after the last line feed is not a line.
     static std::vector<CString> SplitPluginPaths(const CString& text);
+
+private:
+    void destroyWindows();
+    int indexOf(const CVstEffect* effect) const;
+
+    std::map<int, std::unique_ptr<CVstEditorWnd>> m_editors;
+    // Automation looks the dialogs up from the plug-ins' threads.
+    std::mutex m_parametersLock;
+    std::map<int, std::unique_ptr<CNativeEffectParamsDialog>> m_parameters;
 };
 
 // The device procedures the timing library calls; the two volume procedures are one.

@@ -69,6 +69,27 @@ std::intptr_t CVstEffect::Dispatch(std::int32_t opcode, std::int32_t index, std:
     return m_effect->dispatcher(m_effect, opcode, index, value, ptr, option);
 }
 
+CString CVstEffect::GetText(std::int32_t opcode, std::int32_t index) const
+{
+    char text[1024] = {};
+    Dispatch(opcode, index, 0, text);
+    text[63] = '\0';
+    return CString(text);
+}
+
+float CVstEffect::GetParameter(int index) const
+{
+    return m_effect && m_effect->getParameter && index >= 0 && index < GetParameterCount()
+               ? m_effect->getParameter(m_effect, index)
+               : 0.0f;
+}
+
+void CVstEffect::SetParameter(int index, float value) const
+{
+    if (m_effect && m_effect->setParameter && index >= 0 && index < GetParameterCount())
+        m_effect->setParameter(m_effect, index, value);
+}
+
 CVstPlugin::~CVstPlugin()
 {
     ReleaseEffect();
@@ -273,7 +294,7 @@ std::intptr_t CVstHost::dispatch(CVstEffect* calling, std::int32_t opcode, std::
     case vl::vst::audioMasterGetTime:
         return GetTime(calling, value);
     case vl::vst::audioMasterSizeWindow:
-        return 0; // resizing needs an open editor window
+        return SizeWindow(calling, index, value);
     case vl::vst::audioMasterGetSampleRate:
         return GetSampleRate(calling);
     case vl::vst::audioMasterGetBlockSize:
@@ -318,13 +339,10 @@ std::intptr_t CVstHost::dispatch(CVstEffect* calling, std::int32_t opcode, std::
 
 std::intptr_t CVstHost::Automate(CVstEffect* calling, std::int32_t index, float value)
 {
-    if (!calling)
+    if (!calling || index < 0 || index >= calling->GetParameterCount())
         return 1;
     if (calling->GetBypassParameter() < 0) {
-        char name[64] = {};
-        calling->Dispatch(vl::vst::effGetParamName, index, 0, name);
-        name[sizeof name - 1] = '\0';
-        std::string lower(name);
+        std::string lower = calling->GetText(vl::vst::effGetParamName, index).str();
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (lower == "bypass")
@@ -338,6 +356,11 @@ std::intptr_t CVstHost::Automate(CVstEffect* calling, std::int32_t index, float 
             calling->SetBypass(value == 1.0f);
     }
     return 1;
+}
+
+std::intptr_t CVstHost::SizeWindow(CVstEffect*, std::int32_t, std::intptr_t)
+{
+    return 0;
 }
 
 std::intptr_t CVstHost::GetVersion(CVstEffect*)

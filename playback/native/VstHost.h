@@ -10,6 +10,7 @@
 #include "platform/vst/VstAbi.h"
 #include "playback/native/PlayerEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,13 @@ public:
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
                            void* ptr = nullptr, float option = 0.0f) const;
     CVstEffectBuffers& GetBuffers() { return m_buffers; }
+    // A text the plug-in writes (a parameter's name, label or display, vendor, product): it gets a zeroed
+    // buffer far larger than the nominal size, and the text is cut to 63 characters.
+    CString GetText(std::int32_t opcode, std::int32_t index = 0) const;
+    int GetParameterCount() const { return m_effect ? std::max(m_effect->numParams, 0) : 0; }
+    float GetParameter(int index) const;
+    void SetParameter(int index, float value) const;
+    bool HasEditor() const { return m_effect && (m_effect->flags & vl::vst::kFlagHasEditor); }
 
     bool IsBypassed() const { return m_bypass; }
     void SetBypass(bool bypass) { m_bypass = bypass; }
@@ -125,6 +133,8 @@ public:
     // Callback handlers whose answers differ between the base and the player; `calling` is the effect
     // the request comes from, null when it is not registered (yet).
     virtual std::intptr_t Automate(CVstEffect* calling, std::int32_t index, float value);
+    // Resizes the calling effect's open editor window; 0 without one.
+    virtual std::intptr_t SizeWindow(CVstEffect* calling, std::int32_t width, std::intptr_t height);
     virtual std::intptr_t GetVersion(CVstEffect* calling);
     virtual std::intptr_t PinConnected(CVstEffect* calling, std::int32_t index, std::intptr_t value);
     virtual std::intptr_t GetTime(CVstEffect* calling, std::intptr_t filter);

@@ -3,6 +3,7 @@
 
 #include "tests/support/vst-test-plugin/TestPluginState.h"
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@ struct Instance
     vl::vst::Effect record{};
     TestPluginState state;
     vl::vst::HostCallback host = nullptr;
+    float parameters[kTestPluginParameters] = {};
+    vl::vst::EditorRect editorRect{};
 };
 
 struct Config
@@ -35,11 +38,27 @@ Instance* instanceOf(vl::vst::Effect* effect)
     return static_cast<Instance*>(effect->object);
 }
 
-std::intptr_t dispatcher(vl::vst::Effect* effect, std::int32_t opcode, std::int32_t, std::intptr_t value,
+std::intptr_t dispatcher(vl::vst::Effect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                          void* ptr, float option)
 {
     Instance* self = instanceOf(effect);
+    const bool parameter = index >= 0 && index < effect->numParams;
     switch (opcode) {
+    case vl::vst::effGetParamName:
+        if (parameter)
+            std::snprintf(static_cast<char*>(ptr), 16, "Level %d", index);
+        return 0;
+    case vl::vst::effGetParamDisplay:
+        if (parameter)
+            std::snprintf(static_cast<char*>(ptr), 16, "%.2f", double(self->parameters[index]));
+        return 0;
+    case vl::vst::effGetParamLabel:
+        if (parameter)
+            std::snprintf(static_cast<char*>(ptr), 8, "dB");
+        return 0;
+    case vl::vst::effEditGetRect:
+        *static_cast<vl::vst::EditorRect**>(ptr) = &self->editorRect;
+        return 1;
     case vl::vst::effClose: {
         std::lock_guard lock(g_lock);
         g_live.erase(effect);
@@ -101,10 +120,14 @@ void processReplacing(vl::vst::Effect* effect, float** inputs, float** outputs, 
     }
 }
 
-void setParameter(vl::vst::Effect*, std::int32_t, float) {}
-float getParameter(vl::vst::Effect*, std::int32_t)
+void setParameter(vl::vst::Effect* effect, std::int32_t index, float value)
 {
-    return 0.0f;
+    if (index >= 0 && index < effect->numParams)
+        instanceOf(effect)->parameters[index] = value;
+}
+float getParameter(vl::vst::Effect* effect, std::int32_t index)
+{
+    return index >= 0 && index < effect->numParams ? instanceOf(effect)->parameters[index] : 0.0f;
 }
 
 } // namespace
@@ -136,6 +159,10 @@ __attribute__((visibility("default"))) vl::vst::Effect* VSTPluginMain(vl::vst::H
     r.numInputs = config.inputs;
     r.numOutputs = config.outputs;
     r.flags = vl::vst::kFlagCanReplacing;
+    if (config.mode == kTestPluginWithParameters) {
+        r.numParams = kTestPluginParameters;
+        r.flags |= vl::vst::kFlagHasEditor;
+    }
     r.object = self;
     r.processReplacing = &processReplacing;
     std::lock_guard lock(g_lock);

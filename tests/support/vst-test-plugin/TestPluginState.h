@@ -28,7 +28,15 @@ struct TestPluginState
 };
 
 // Modes of the next effect the entry point makes.
-enum TestPluginMode { kTestPluginNormal = 0, kTestPluginNullEffect = 1, kTestPluginWrongMagic = 2 };
+// A plug-in "with parameters" has kTestPluginParameters of them, named "Level <n>", and an editor whose
+// rectangle is empty.
+enum TestPluginMode {
+    kTestPluginNormal = 0,
+    kTestPluginNullEffect = 1,
+    kTestPluginWrongMagic = 2,
+    kTestPluginWithParameters = 3,
+};
+constexpr int kTestPluginParameters = 100;
 
 extern "C" {
 // Queues the counts and mode of the next effect the entry point makes (later ones take the defaults).
