@@ -13,6 +13,10 @@ constexpr UINT ID_APP_RESET_FRAME = 32877;
 constexpr UINT ID_APP_RESET_TOOLS = 32928;
 // "Midi &Devices...": the output router's devices dialog.
 constexpr UINT ID_MIDI_DEVICES = 22433;
+// "VST Playback Set&up...": the native sounds player's chain of plug-ins.
+constexpr UINT ID_NATIVE_PLAYBACK_SETUP = 22443;
+// "Open VST plugin editor": shows or hides the editor of the chain's first plug-in.
+constexpr UINT ID_NATIVE_PLUGIN_EDITOR = 32809;
 constexpr UINT ID_FILE_OPEN_SCORES = 32914;
 constexpr UINT ID_FILE_OPEN_IMAGES = 63528;
 constexpr UINT ID_FILE_OPEN_RECENT_SCORE = 63529;

@@ -11,6 +11,8 @@
 #include "app/toolbars/ToolBoxContents.h"
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
+#include "dialogs/NativePlaybackSetupDialog.h"
+#include "host/settings/PropertiesOwner.h"
 #include "platform/core/Log.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Document.h"
@@ -19,6 +21,7 @@
 #include "platform/msg/Atom.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
+#include "playback/native/NativeSoundsPlayer.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -57,6 +60,9 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_IMAGE_TOOLBAR, OnUpdateToggleBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MINI_CONSOLE, OnUpdateToggleBar)
 ON_COMMAND_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnTransport)
 ON_COMMAND(ID_MIDI_DEVICES, OnMidiDevices)
+ON_COMMAND(ID_NATIVE_PLAYBACK_SETUP, OnNativePlaybackSetup)
+ON_COMMAND(ID_NATIVE_PLUGIN_EDITOR, OnNativePluginEditor)
+ON_UPDATE_COMMAND_UI(ID_NATIVE_PLUGIN_EDITOR, OnUpdateNativePluginEditor)
 ON_UPDATE_COMMAND_UI_RANGE(CVLMiniConsole::kToBeginning, CVLMiniConsole::kRecord, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_MIDI_PANE, OnUpdateScoreOrMidiPane)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_IMAGE, OnUpdateScoreOrImagePane)
@@ -261,6 +267,38 @@ void CMainFrame::OnMidiDevices()
     CMidiChannelRouter* router = GetMidiChannelRouter();
     if (router && router->EditMidiDevices(this))
         RefreshRoutingAfterDeviceChange();
+}
+
+void CMainFrame::OnNativePlaybackSetup()
+{
+    constexpr UINT kModWheelVelocity = 1825;
+    auto* settings = dynamic_cast<IPropertiesOwner*>(AfxGetApp());
+    CNativePlaybackSetupDialog dialog(this);
+    dialog.m_modulation = settings && settings->GetSettingBool(kModWheelVelocity);
+    CNativeSoundsPlayer::SetWindowOwner(this);
+    dialog.DoModal();
+    if (settings)
+        settings->SetSettingBool(kModWheelVelocity, dialog.m_modulation != 0);
+    UpdateAllScoreEventTimes();
+}
+
+void CMainFrame::OnNativePluginEditor()
+{
+    CNativeSoundsPlayer* player = CNativeSoundsPlayer::GetCurrentPlayer();
+    if (!player)
+        return;
+    CNativeSoundsPlayer::SetWindowOwner(this);
+    if (player->EditorVisible(0))
+        player->HideEditor(0);
+    else
+        player->ShowEditor(0);
+}
+
+void CMainFrame::OnUpdateNativePluginEditor(CCmdUI* pCmdUI)
+{
+    CNativeSoundsPlayer* player = CNativeSoundsPlayer::GetCurrentPlayer();
+    pCmdUI->Enable(player != nullptr);
+    pCmdUI->SetCheck(player && player->EditorVisible(0));
 }
 
 void CMainFrame::OnTransport(UINT nID)

@@ -87,6 +87,9 @@ protected:
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
     void OnTransport(UINT nID);
     void OnMidiDevices();
+    void OnNativePlaybackSetup();
+    void OnNativePluginEditor();
+    void OnUpdateNativePluginEditor(CCmdUI* pCmdUI);
     void OnUpdateTransport(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
