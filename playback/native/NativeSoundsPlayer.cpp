@@ -24,13 +24,15 @@ constexpr std::intptr_t kVendorVersion = 1013;
 constexpr size_t kMaxVendorText = 64;
 constexpr WORD kTechnologySoftwareSynth = 7;
 
-void copyText(char* target, const char* text)
+// 1 once the text is copied; 0 for a request without a place to copy it to.
+std::intptr_t copyText(char* target, const char* text)
 {
     if (!target)
-        return;
+        return 0;
     const size_t n = std::min(std::strlen(text), kMaxVendorText - 1);
     std::memcpy(target, text, n);
     target[n] = '\0';
+    return 1;
 }
 
 CString pluginPathSetting()
@@ -259,14 +261,12 @@ std::intptr_t CNativeSoundsPlayer::GetBlockSize(CVstEffect*)
 
 std::intptr_t CNativeSoundsPlayer::GetVendorString(CVstEffect*, char* text)
 {
-    copyText(text, "Corvane Corporation");
-    return 1;
+    return copyText(text, "Corvane Corporation");
 }
 
 std::intptr_t CNativeSoundsPlayer::GetProductString(CVstEffect*, char* text)
 {
-    copyText(text, "Velmora");
-    return 1;
+    return copyText(text, "Velmora");
 }
 
 std::intptr_t CNativeSoundsPlayer::GetVendorVersion(CVstEffect*)

@@ -187,6 +187,10 @@ TEST_F(NativeSoundsDevice, TheHostAnswersPlugInRequests)
     EXPECT_STREQ(text, "Corvane Corporation");
     EXPECT_EQ(ask(vl::vst::audioMasterGetProductString, text), 1);
     EXPECT_STREQ(text, "Velmora");
+    // Requests without a place for the answer get none.
+    EXPECT_EQ(ask(vl::vst::audioMasterGetVendorString), 0);
+    EXPECT_EQ(ask(vl::vst::audioMasterGetProductString), 0);
+    EXPECT_EQ(ask(vl::vst::audioMasterCanDo), 0);
     char sizeWindow[] = "sizeWindow", wrongCase[] = "SizeWindow", events[] = "sendVstEvents",
          receive[] = "receiveVstMidiEvent";
     EXPECT_EQ(ask(vl::vst::audioMasterCanDo, sizeWindow), 1);
