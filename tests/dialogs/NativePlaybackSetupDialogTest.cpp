@@ -12,9 +12,11 @@
 #include "tests/playback/native/NativeSoundTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include <filesystem>
 
@@ -316,6 +318,42 @@ TEST_F(NativePlaybackSetup, KarsShowsItsThreeParameters)
     panel.GetRow(0)->Refresh();
     EXPECT_FLOAT_EQ(effect->GetParameter(0), before);
     dialog->widget()->grab().save(QString::fromStdString(picturePath("kars-parameters.png")));
+}
+
+} // namespace
+
+namespace {
+
+// A plug-in's own editor draws into the native window it is given: only a display server shows it.
+TEST_F(NativePlaybackSetup, NekobiOpensItsOwnEditorUnderADisplayServer)
+{
+    const std::string nekobi = "/usr/lib/vst/Nekobi-vst.so";
+    if (!std::filesystem::exists(nekobi))
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "plug-in editors need an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    setChain(nekobi + "\n");
+    CNativeSoundsPlayer* player = openPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->ShowEditor(0));
+    CVstEditorWnd* editor = player->GetEditor(0);
+    CRect client;
+    editor->GetClientRect(&client);
+    EXPECT_GT(client.Width(), 100);
+    EXPECT_GT(client.Height(), 100);
+    // The editor draws on its idle calls, which the window's timer makes.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(editor->widget()->winId());
+    picture.save(QString::fromStdString(picturePath("nekobi-editor.png")));
+    EXPECT_EQ(picture.width(), client.Width());
+    ASSERT_TRUE(player->ShowParameters(0));
+    EXPECT_EQ(player->GetParametersDialog(0)->GetPanel().GetRowCount(),
+              std::min(player->GetPlugins().front()->GetEffect()->GetParameterCount(), 8));
+    player->HideEditor(0);
+    EXPECT_FALSE(player->EditorVisible(0));
 }
 
 } // namespace
