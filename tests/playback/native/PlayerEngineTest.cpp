@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,77 @@ TEST_F(PlayerEngineChain, TheRenderTimerRendersBlocksOnItsOwn)
     EXPECT_EQ(player.GetEngine().GetWaveOutput().GetBufferCount(), 0);
     const std::string bytes = vl::test::readFile(wavePath);
     EXPECT_GE(bytes.size(), 44u + 10u * 3528u);
+}
+
+} // namespace
+
+namespace {
+
+// Debian's dpf-plugins-vst: a synthesizer without inputs and two effects, one with its own editor.
+class RealPlugIns : public vl::test::NativeSoundFixture
+{
+protected:
+    void SetUp() override
+    {
+        NativeSoundFixture::SetUp();
+        for (const char* name : {"Kars", "MaFreeverb", "Nekobi"}) {
+            if (!std::filesystem::exists(path(name))) {
+                GTEST_SKIP() << path(name) << " is missing: install dpf-plugins-vst (tools/install-deps)";
+            }
+        }
+    }
+    static std::string path(const char* name) { return std::string("/usr/lib/vst/") + name + "-vst.so"; }
+};
+
+TEST_F(RealPlugIns, EachLoadsWithItsOwnShape)
+{
+    setChain(path("Kars") + "\n" + path("Nekobi") + "\n" + path("MaFreeverb") + "\n");
+    CNativeSoundsPlayer player;
+    ASSERT_TRUE(player.Start());
+    const struct
+    {
+        int inputs, outputs, parameters;
+        bool synth, editor;
+    } expected[] = {{0, 1, 3, true, false}, {0, 1, 8, true, true}, {1, 1, -1, false, false}};
+    for (size_t i = 0; i < 3; ++i) {
+        const CVstEffect* effect = player.GetPlugins()[i]->GetEffect();
+        const vl::vst::Effect* record = effect->GetEffect();
+        EXPECT_EQ(record->magic, vl::vst::kEffectMagic) << i;
+        EXPECT_EQ(record->numInputs, expected[i].inputs) << i;
+        EXPECT_EQ(record->numOutputs, expected[i].outputs) << i;
+        EXPECT_EQ((record->flags & vl::vst::kFlagIsSynth) != 0, expected[i].synth) << i;
+        EXPECT_EQ(effect->HasEditor(), expected[i].editor) << i;
+        if (expected[i].parameters >= 0) {
+            EXPECT_EQ(effect->GetParameterCount(), expected[i].parameters) << i;
+        }
+    }
+    EXPECT_TRUE(player.Shutdown());
+}
+
+TEST_F(RealPlugIns, ASynthesizerThroughAReverbSoundsAfterANoteOn)
+{
+    setChain(path("Kars") + "\n" + path("MaFreeverb") + "\n");
+    CNativeSoundsPlayer player;
+    ASSERT_TRUE(player.Start());
+    CPlayerEngine& engine = player.GetEngine();
+    engine.SetRunningForTest(true);
+    engine.RenderBlock(882, 1000);
+    const auto loudest = [&engine] {
+        float peak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 882; ++i)
+                peak = std::max(peak, std::fabs(engine.GetOutput(c)[i]));
+        return peak;
+    };
+    EXPECT_EQ(loudest(), 0.0f);
+    ASSERT_TRUE(engine.QueueEventAt(0x7F3C90, 1020));
+    float peak = 0.0f;
+    for (int i = 1; i <= 5; ++i) {
+        engine.RenderBlock(882, 1000 + DWORD(20 * i));
+        peak = std::max(peak, loudest());
+    }
+    EXPECT_GT(peak, 0.001f);
+    EXPECT_TRUE(player.Shutdown());
 }
 
 } // namespace
