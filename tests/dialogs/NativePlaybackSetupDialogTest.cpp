@@ -119,6 +119,45 @@ TEST_F(NativePlaybackSetup, ButtonsFollowTheSelectionAndTheFirstLineStaysFirst)
     EXPECT_EQ(storedChain(), "/a.so\n/b.so\n");
 }
 
+// The set-up with the file choice answered by the test.
+class ChosenSetup : public Dialog
+{
+public:
+    CString choice;
+
+protected:
+    CString ChoosePlugin() override { return choice; }
+};
+
+TEST_F(NativePlaybackSetup, AddAppendsAndChangeReplacesTheSelectedLine)
+{
+    setChain("/a.so\n/b.so\n");
+    ChosenSetup dialog;
+    runSteps({{whenShown<ChosenSetup>(), [] {
+                   ChosenSetup& d = *shown<ChosenSetup>();
+                   pick(d, 0);
+                   d.choice = "/new.so";
+                   click(d, Dialog::kAdd);
+                   EXPECT_EQ(entries(d, Dialog::kList),
+                             (std::vector<std::string>{"/a.so", "/b.so", "/new.so"}));
+                   EXPECT_EQ(selected(d, Dialog::kList), "/a.so");
+                   d.choice = "/first.so";
+                   click(d, Dialog::kChange);
+                   EXPECT_EQ(entries(d, Dialog::kList),
+                             (std::vector<std::string>{"/first.so", "/b.so", "/new.so"}));
+                   EXPECT_EQ(selected(d, Dialog::kList), "/first.so");
+                   // A cancelled choice changes nothing.
+                   d.choice = "";
+                   click(d, Dialog::kAdd);
+                   click(d, Dialog::kChange);
+                   EXPECT_EQ(entries(d, Dialog::kList).size(), 3u);
+                   postClick(d, IDCANCEL);
+               }}});
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    // Cancel keeps the stored chain.
+    EXPECT_EQ(storedChain(), "/a.so\n/b.so\n");
+}
+
 TEST_F(NativePlaybackSetup, ApplyStoresTheNonEmptyLinesAndRestartsThePlayer)
 {
     setChain(testChain(1));
