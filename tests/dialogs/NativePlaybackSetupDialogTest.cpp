@@ -268,6 +268,33 @@ TEST_F(ParameterWindows, RowsFitThePanelAndScrollByWholeRows)
     EXPECT_EQ(player->GetParametersDialog(0), dialog);
 }
 
+TEST_F(ParameterWindows, ResizingTheWindowGivesThePanelMoreRowsAndCentresTheButtons)
+{
+    ASSERT_TRUE(player->ShowParameters(0));
+    CNativeEffectParamsDialog* dialog = player->GetParametersDialog(0);
+    const int before = dialog->GetPanel().GetRowCount();
+    CRect frame;
+    dialog->GetWindowRect(&frame);
+    dialog->MoveWindow(frame.left, frame.top, 900, 700);
+    QApplication::processEvents();
+    CRect client, ok, cancel, panel;
+    dialog->GetClientRect(&client);
+    dialog->GetDlgItem(IDOK)->GetWindowRect(&ok);
+    dialog->GetDlgItem(IDCANCEL)->GetWindowRect(&cancel);
+    dialog->ScreenToClient(&ok);
+    dialog->ScreenToClient(&cancel);
+    dialog->GetPanel().GetClientRect(&panel);
+    EXPECT_GT(dialog->GetPanel().GetRowCount(), before);
+    EXPECT_EQ(dialog->GetPanel().GetRowCount(), panel.Height() / CNativeEffectParamControls::kHeight);
+    EXPECT_NEAR((ok.left + cancel.right) / 2, client.Width() / 2, 2);
+    EXPECT_LE(ok.bottom, client.bottom);
+    // Too small a window still leaves the panel its least height.
+    dialog->MoveWindow(frame.left, frame.top, 300, 40);
+    QApplication::processEvents();
+    dialog->GetPanel().GetClientRect(&panel);
+    EXPECT_GE(panel.Height(), 26);
+}
+
 TEST_F(ParameterWindows, TheSliderSetsTheParameterAndTheEndsComeFromTheDisplayTexts)
 {
     effect->SetParameter(0, 0.4f);
