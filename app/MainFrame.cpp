@@ -275,7 +275,6 @@ void CMainFrame::OnNativePlaybackSetup()
     auto* settings = dynamic_cast<IPropertiesOwner*>(AfxGetApp());
     CNativePlaybackSetupDialog dialog(this);
     dialog.m_modulation = settings && settings->GetSettingBool(kModWheelVelocity);
-    CNativeSoundsPlayer::SetWindowOwner(this);
     dialog.DoModal();
     if (settings)
         settings->SetSettingBool(kModWheelVelocity, dialog.m_modulation != 0);
@@ -287,7 +286,6 @@ void CMainFrame::OnNativePluginEditor()
     CNativeSoundsPlayer* player = CNativeSoundsPlayer::GetCurrentPlayer();
     if (!player)
         return;
-    CNativeSoundsPlayer::SetWindowOwner(this);
     if (player->EditorVisible(0))
         player->HideEditor(0);
     else

@@ -5,6 +5,7 @@
 #include "dialogs/VstEditorWnd.h"
 #include "host/SoundHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "platform/docview/WinApp.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace {
 // The living player, set by its constructor and cleared first thing by its destructor, so that a handle is
 // never taken for a player that is going away.
 std::atomic<CNativeSoundsPlayer*> g_player{nullptr};
-CWnd* g_windowOwner = nullptr;
 
 constexpr std::intptr_t kHostVersion = 2400;
 constexpr std::intptr_t kVendorVersion = 1013;
@@ -118,11 +118,6 @@ bool CNativeSoundsPlayer::Restart()
     return Start() && GetEngine().StartTimer();
 }
 
-void CNativeSoundsPlayer::SetWindowOwner(CWnd* owner)
-{
-    g_windowOwner = owner;
-}
-
 int CNativeSoundsPlayer::indexOf(const CVstEffect* effect) const
 {
     const auto& plugins = GetPlugins();
@@ -168,7 +163,7 @@ bool CNativeSoundsPlayer::ShowEditor(int index)
     if (index < 0 || size_t(index) >= plugins.size() || !plugins[size_t(index)]->GetEffect())
         return false;
     auto editor = std::make_unique<CVstEditorWnd>(plugins[size_t(index)]->GetEffect(), this);
-    if (!editor->CreateEditor(g_windowOwner))
+    if (!editor->CreateEditor(AfxGetMainWnd()))
         return false;
     editor->ShowWindow(SW_SHOW);
     m_editors[index] = std::move(editor);
@@ -202,7 +197,7 @@ bool CNativeSoundsPlayer::ShowParameters(int index)
     const auto& plugins = GetPlugins();
     CVstPlugin* plugin = index >= 0 && size_t(index) < plugins.size() ? plugins[size_t(index)].get() : nullptr;
     auto dialog = std::make_unique<CNativeEffectParamsDialog>(plugin, this);
-    if (!dialog->CreateModeless(g_windowOwner))
+    if (!dialog->CreateModeless(AfxGetMainWnd()))
         return false;
     dialog->ShowWindow(SW_SHOW);
     std::lock_guard lock(m_parametersLock);

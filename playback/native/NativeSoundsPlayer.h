@@ -14,7 +14,6 @@
 
 class CNativeEffectParamsDialog;
 class CVstEditorWnd;
-class CWnd;
 
 class CNativeSoundsPlayer : public CVstHost, public CVstWndListener
 {
@@ -47,8 +46,8 @@ public:
     // false leaves the player shut down.
     bool Restart();
 
-    // The windows of the plug-in at `index` (0 = the first line of the chain), made on first show and kept
-    // until shutdown. An editor needs a plug-in with one; a parameter window beyond the chain is empty.
+    // The windows of the plug-in at `index` (0 = the first line of the chain), owned by the main window,
+    // made on first show and kept until shutdown. An editor needs a plug-in with one; a parameter window beyond the chain is empty.
     bool ShowEditor(int index);
     void HideEditor(int index);
     bool EditorVisible(int index) const;
@@ -57,8 +56,6 @@ public:
     bool ParametersVisible(int index) const;
     CNativeEffectParamsDialog* GetParametersDialog(int index) const;
     CVstEditorWnd* GetEditor(int index) const;
-    // The owner of the windows (the main window; none in tests).
-    static void SetWindowOwner(CWnd* owner);
 
     // Refreshes an open set-up dialog.
     void OnVstWindowClosed() override;
