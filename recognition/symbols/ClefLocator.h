@@ -1,0 +1,68 @@
+#pragma once
+// Clefs on the page: at a stave's start (the best of the bass, treble and C matchers, else the
+// percussion test) and inside measures (every accepted candidate recorded as a clef change). Each
+// matcher cuts the column profile of a stave window into candidate ranges and scores each with its
+// shape scorer (ClefScores.h).
+
+#include "recognition/driver/Rect16.h"
+#include "recognition/symbols/ClefScores.h"
+
+#include <cstdint>
+
+class CPageRecognizer;
+class CLocMgrClef;
+struct TStaveRecord;
+
+// Clef kinds of the score model's clef that the matchers produce.
+enum : int { kClefG2 = 1, kClefF4 = 2, kClefC2 = 3, kClefC3 = 4, kClefC4 = 5, kClefPercussion = 10 };
+// The value of a clef change recorded inside a measure: kind + this flag.
+constexpr int kClefInMeasure = 128;
+
+// One stave's clef changes: word 0 one past the last used word, word 1 the last inserted entry, entries
+// of four words (a rectangle) from word 4 in ascending left x (then top y).
+constexpr int kClefChangeWords = 1024;
+void ResetClefChanges(std::int16_t* list);
+// False, and nothing changes, when the list is full.
+bool InsertRectSorted(std::int16_t* list, const TRect16& rect);
+
+// What a matcher needs besides its window.
+struct TClefSearch
+{
+    const CPageRecognizer& recognizer;
+    EClefMode mode = EClefMode::Best;
+    int stave = 0;
+    std::int16_t* profile = nullptr; // the window's column counts (changed in place)
+    std::int16_t* work = nullptr;    // the scorer's buffer
+    int words = 0;                   // entries of each buffer
+    std::int16_t* changes = nullptr; // change mode: the stave's clef-change list
+    CLocMgrClef* manager = nullptr;  // change mode: where changes are recorded
+    TRect16 spanA, spanB;            // the stave's extent at the window's left and right
+};
+
+struct TClefHit
+{
+    double score = -1.0;
+    TRect16 rect;
+    int kind = 0;
+};
+
+// The run of the profile through `start`: its maximum, or -1 when profile[start] is not above t.
+int FindProfileRunAt(const std::int16_t* profile, int& start, int limit, int t, int& last, int& peak);
+
+TClefHit FindFClef(TClefSearch& search, const TRect16& window, int H);
+TClefHit FindGClef(TClefSearch& search, const TRect16& window, int minimum);
+TClefHit FindCClef(TClefSearch& search, const TRect16& window, int minimum);
+TClefHit TestPercussionClef(const CPageRecognizer& recognizer, const TRect16& window,
+                            const std::int16_t* profile);
+
+void AddClefChange(CLocMgrClef& manager, int stave, std::int16_t* list, const TRect16& rect, int value);
+
+// The kind of the stave's start clef (0 none) and its box; the box never starts left of the stave.
+int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, TRect16& rect);
+// Clef changes in a measure window [window.left = measure start, window.right = its end].
+void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
+                            const TRect16& window, std::int16_t* changes, CLocMgrClef& manager);
+
+// The decision between the three scores: a kind, 0 for none, -1 when all three are too low and the
+// percussion test decides.
+int DecideStartClef(double g, double f, double c, int cKind);

@@ -1,0 +1,156 @@
+// The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
+// clef-change list, a percussion clef drawn on a stave, and staves or windows it must refuse.
+#include "recognition/symbols/ClefLocator.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(ClefLocator, StartClefDecisionTable)
+{
+    struct Case
+    {
+        double g, f, c;
+        int cKind, kind;
+    };
+    const Case cases[] = {
+        {0.64, 0.66, 0.55, 4, -1}, // every score exactly at its threshold: the percussion test decides
+        {0.65, 0.64, 0.55, 4, 1},  // G just above
+        {0.65, 0.66, 0.55, 4, 0},  // G above its threshold but below an F that is not: nothing
+        {0.64, 0.67, 0.55, 4, 2},  // F just above
+        {0.64, 0.66, 0.56, 5, 5},  // C just above: its kind
+        {0.80, 0.90, 0.10, 3, 2},  // F beats a G above its threshold
+        {0.80, 0.80, 0.10, 3, 1},  // equal G and F: G
+        {0.70, 0.75, 0.60, 3, 2},  // F above its threshold and above C
+        {0.65, 0.66, 0.60, 3, 3},  // G above 0.64 but below C, F not above 0.66: the C kind
+        {0.65, 0.70, 0.70, 5, 2},  // equal F and C: F
+        {0.65, 0.60, 0.65, 4, 1},  // equal G and C: G
+        {0.65, 0.66, 0.65, 4, 4},  // G below F, F not above its threshold: the C kind although c = g
+        {0.50, 0.60, 0.50, 4, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideStartClef(c.g, c.f, c.c, c.cKind), c.kind) << c.g << " " << c.f << " " << c.c;
+}
+
+TEST(ClefLocator, ProfileRunsStopBelowFiveSixthsOrAfterALongShallowDip)
+{
+    //                                  0  1  2   3   4   5   6   7   8  9  10  11 12
+    const std::vector<std::int16_t> p = {0, 5, 20, 30, 12, 25, 40, 20, 20, 9, 30, 30, 0};
+    const int n = int(p.size());
+    int start = 0, last = 0, peak = 0;
+    EXPECT_EQ(FindProfileRunAt(p.data(), start, n, 12, last, peak), -1) << "not above the threshold";
+    start = 3;
+    // t = 12: 5t/6 = 10, so index 9 (9) ends the run; the walk left stops at index 1 (5).
+    EXPECT_EQ(FindProfileRunAt(p.data(), start, n, 12, last, peak), 40);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(last, 8);
+    EXPECT_EQ(peak, 6);
+    start = 3;
+    // t = 24: the dip at 4 (12) is at most 5t/6 = 20 and ends the run at once.
+    EXPECT_EQ(FindProfileRunAt(p.data(), start, n, 24, last, peak), 30);
+    EXPECT_EQ(last, 3);
+    start = 11;
+    EXPECT_EQ(FindProfileRunAt(p.data(), start, n, 12, last, peak), 30);
+    EXPECT_EQ(start, 10);
+    EXPECT_EQ(peak, 11) << "equal values: the one found first, at the start index";
+    start = n;
+    EXPECT_EQ(FindProfileRunAt(p.data(), start, n, 0, last, peak), -1) << "start past the end";
+}
+
+TEST(ClefLocator, ChangeListKeepsLeftXOrderAndRefusesWhenFull)
+{
+    std::vector<std::int16_t> list(kClefChangeWords);
+    ResetClefChanges(list.data());
+    EXPECT_TRUE(InsertRectSorted(list.data(), TRect16{50, 10, 60, 40}));
+    EXPECT_TRUE(InsertRectSorted(list.data(), TRect16{20, 10, 30, 40}));
+    EXPECT_TRUE(InsertRectSorted(list.data(), TRect16{50, 5, 60, 40}));
+    EXPECT_EQ(list[0], 16);
+    EXPECT_EQ(list[1], 8) << "the last inserted entry";
+    EXPECT_EQ(list[4], 20);
+    EXPECT_EQ(list[8], 50);
+    EXPECT_EQ(list[9], 5);
+    EXPECT_EQ(list[12], 50);
+    EXPECT_EQ(list[13], 10);
+    while (list[0] + 4 <= kClefChangeWords)
+        ASSERT_TRUE(InsertRectSorted(list.data(), TRect16{100, 0, 110, 40}));
+    const std::vector<std::int16_t> full = list;
+    EXPECT_FALSE(InsertRectSorted(list.data(), TRect16{0, 0, 10, 40}));
+    EXPECT_EQ(list, full) << "a full list is left as it was";
+    list[0] = 2;
+    EXPECT_FALSE(InsertRectSorted(list.data(), TRect16{0, 0, 10, 40})) << "a damaged header";
+}
+
+namespace {
+
+constexpr int kLeft = 100, kRight = 900, kTop = 100, kSpace = 20;
+
+struct StavePage
+{
+    vl::test::DrawnPage page{1000, 400};
+    std::vector<int> rows = page.stave(kLeft, kRight, kTop, kSpace, 1);
+};
+
+} // namespace
+
+TEST(ClefLocator, PercussionBarsOnAStaveAreKind10)
+{
+    StavePage p;
+    // Two bars from just under the second line down through the fourth, 0.55 spaces apart.
+    const int s = kSpace;
+    p.page.fill(kLeft + 30, kTop + s + 3, kLeft + 30 + 6, kTop + 3 * s + 2);
+    p.page.fill(kLeft + 30 + 17, kTop + s + 3, kLeft + 30 + 23, kTop + 3 * s + 2);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    TRect16 rect;
+    EXPECT_EQ(LocateStaveStartClef(recognizer, record, rect), kClefPercussion);
+    EXPECT_GE(rect.left, kLeft);
+    EXPECT_LE(rect.left, kLeft + 36);
+    EXPECT_GE(rect.right, kLeft + 42);
+    // Bars 0.4 spaces apart or closer are not a pair.
+    StavePage q;
+    q.page.fill(kLeft + 30, kTop + s + 3, kLeft + 30 + 6, kTop + 3 * s + 2);
+    q.page.fill(kLeft + 30 + 13, kTop + s + 3, kLeft + 30 + 19, kTop + 3 * s + 2);
+    CPageRecognizer second;
+    vl::test::prepare(second, q.page, 300);
+    TRect16 none;
+    EXPECT_NE(LocateStaveStartClef(second, vl::test::staveFromRows(q.rows, kLeft, kRight), none),
+              kClefPercussion);
+}
+
+TEST(ClefLocator, DegenerateStavesAndWindowsFindNothing)
+{
+    StavePage p;
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    TRect16 rect{1, 2, 3, 4};
+    // An empty stave: no clef; the out rectangle keeps what it had but never starts left of the stave.
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    EXPECT_EQ(LocateStaveStartClef(recognizer, record, rect), 0);
+    EXPECT_EQ(rect.left, kLeft);
+    EXPECT_EQ(rect.top, 2);
+    // Four lines, all lines on one row, a stave off the page's right.
+    TStaveRecord four =
+        vl::test::staveFromRows(std::vector<int>(p.rows.begin(), p.rows.end() - 1), kLeft, kRight);
+    EXPECT_EQ(LocateStaveStartClef(recognizer, four, rect), 0);
+    TStaveRecord flat = vl::test::staveFromRows(std::vector<int>(5, kTop), kLeft, kRight);
+    EXPECT_EQ(LocateStaveStartClef(recognizer, flat, rect), 0);
+    TStaveRecord off = vl::test::staveFromRows(p.rows, 5000, 6000);
+    EXPECT_EQ(LocateStaveStartClef(recognizer, off, rect), 0);
+    // Measure windows: reversed, off the page, on a degenerate stave; nothing is recorded.
+    CLocMgrClef manager;
+    std::vector<std::int16_t> list(kClefChangeWords);
+    ResetClefChanges(list.data());
+    LocateMeasureStartClef(recognizer, record, 0, TRect16{500, 0, 400, 0}, list.data(), manager);
+    LocateMeasureStartClef(recognizer, record, 0, TRect16{2000, 0, 3000, 0}, list.data(), manager);
+    LocateMeasureStartClef(recognizer, record, 0, TRect16{-300, 0, -100, 0}, list.data(), manager);
+    LocateMeasureStartClef(recognizer, flat, 0, TRect16{200, 0, 400, 0}, list.data(), manager);
+    LocateMeasureStartClef(recognizer, record, 0, TRect16{200, 0, 800, 0}, list.data(), manager);
+    EXPECT_EQ(manager.Count(), 0);
+    EXPECT_EQ(list[0], 4);
+}
