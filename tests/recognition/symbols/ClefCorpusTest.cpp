@@ -30,10 +30,7 @@ ClefTally runPages(bool degraded)
     ClefTally tally;
     const bool verbose = std::getenv("VELMORA_CLEF_ALL_STAVES") != nullptr;
     for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
-        if (page.image.find(".bmp") != std::string::npos &&
-            std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
-            continue;
-        if (page.image.find(".grey.") != std::string::npos && !degraded)
+        if (!countedImage(page, degraded))
             continue;
         const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
         CPageRecognizer recognizer;

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,17 @@ inline std::vector<StaveTruth> readStaves(const std::string& file)
         ++system;
     }
     return staves;
+}
+
+// Whether a corpus image counts in a measurement: a BMP twin of a TIFF page is skipped, and grey
+// images count only among the degraded ones.
+template <typename Page>
+bool countedImage(const Page& page, bool degraded)
+{
+    if (page.image.find(".bmp") != std::string::npos &&
+        std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
+        return false;
+    return degraded || page.image.find(".grey.") == std::string::npos;
 }
 
 // The recognizer prepared on a corpus image; false when the image cannot be read.

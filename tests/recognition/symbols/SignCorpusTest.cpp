@@ -49,10 +49,7 @@ SignResult runPages(bool degraded, bool print)
 {
     SignResult result;
     for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
-        if (page.image.find(".bmp") != std::string::npos &&
-            std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
-            continue;
-        if (page.image.find(".grey.") != std::string::npos && !degraded)
+        if (!countedImage(page, degraded))
             continue;
         const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
         CPageRecognizer recognizer;
