@@ -90,8 +90,7 @@ inline std::vector<StaveTruth> readStaves(const std::string& file)
 
 // Whether a corpus image counts in a measurement: a BMP twin of a TIFF page is skipped, and grey
 // images count only among the degraded ones.
-template <typename Page>
-bool countedImage(const Page& page, bool degraded)
+template <typename Page> bool countedImage(const Page& page, bool degraded)
 {
     if (page.image.find(".bmp") != std::string::npos &&
         std::filesystem::exists(page.dir + "/" + page.json.substr(0, 6) + ".tif"))
