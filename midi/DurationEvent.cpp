@@ -829,6 +829,8 @@ void CMidiNote::ChangeTiedDuration(CUndoTransaction* transaction, int duration)
     CMidiNote* head = GetTieStart();
     if (!head->GetMeasure() || duration < 0 || head->GetTiedDuration(0) == duration)
         return;
+    if (RouteMidiNoteLength(*head, transaction, duration))
+        return;
     execute(transaction, new COpMidiEventDurationChg(GetSong(), head, duration));
 }
 
@@ -839,6 +841,12 @@ void CMidiNote::ChangeTimeAndDuration(CUndoTransaction* transaction, int absolut
         return;
     if (head->GetAbsoluteTime() == absoluteTime && head->GetTiedDuration(0) == duration)
         return;
+    // A note of the score keeps the time its column gives it; the edit is taken whole or not at all.
+    if (IsMidiNoteOfTheScore(*head)) {
+        if (head->GetAbsoluteTime() == absoluteTime)
+            head->ChangeTiedDuration(transaction, duration);
+        return;
+    }
     head->ChangeTime(transaction, absoluteTime);
     head->ChangeTiedDuration(transaction, duration);
 }
@@ -851,7 +859,15 @@ void CMidiNote::ChangeTime(CUndoTransaction* transaction, int absoluteTime)
         head->ChangeTime(transaction, absoluteTime);
         return;
     }
+    // A note of the score keeps the time its column gives it.
+    if (IsMidiNoteOfTheScore(*this))
+        return;
     CMidiDurationEvent::ChangeTime(transaction, absoluteTime);
+}
+
+void CMidiNote::ChangeVoice(CUndoTransaction* transaction, int voice)
+{
+    RouteMidiNoteVoice(*GetTieStart(), transaction, voice);
 }
 
 void CMidiNote::Delete(CUndoTransaction* transaction)

@@ -223,6 +223,7 @@ public:
 
     void ChangeTime(CUndoTransaction* transaction, int absoluteTime) override;
     void Delete(CUndoTransaction* transaction) override;
+    void ChangeVoice(CUndoTransaction* transaction, int voice) override;
     CMidiTrackEvent* InsertCopy(CUndoTransaction* transaction, CMidiMeasure* measure, int time) override;
     void ChangeNote(CUndoTransaction* transaction, int key, int velocity);
     void ChangeKey(CUndoTransaction* transaction, int key) { ChangeNote(transaction, key, m_velocity); }

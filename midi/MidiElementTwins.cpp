@@ -621,6 +621,109 @@ bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction)
     return head && head->Delete(transaction, 0);
 }
 
+namespace {
+
+// The code and dots (up to two) whose written length under the element's tuplets is `ticks` in the
+// measure; false when no single note value is that long.
+bool noteValueOfTicks(const CDurationChunk& element, const CMidiMeasure& measure, int ticks, int& code,
+                      int& dots)
+{
+    const std::int64_t plain =
+        CDurationChunk::DottedDurationToTime(element.GetDurationCode(), element.GetDots());
+    const std::int64_t scaled = element.GetLength(true);
+    if (plain <= 0 || ticks <= 0)
+        return false;
+    for (int c = 1; c <= 9; ++c)
+        for (int d = 0; d <= 2; ++d)
+            if (ticksOf(measure, CDurationChunk::DottedDurationToTime(c, d) * scaled / plain) == ticks) {
+                code = c;
+                dots = d;
+                return true;
+            }
+    return false;
+}
+
+// The head goes into the stem in the slot of its column, one of its stem's length made when the slot is
+// empty; the stem it leaves goes when no head is left on it. False, nothing done, when the slot holds a
+// rest or a stem of another kind.
+bool moveHeadToSlot(CUndoTransaction* transaction, CNoteChunk* head, int slot)
+{
+    CStemChunk* from = head->GetStem();
+    CVerticalEventChunk* column = from->GetVerticalEvent();
+    CStemChunk* to = nullptr;
+    if (CDurationChunk* held = column->GetVoiceElement(slot)) {
+        to = held->GetTag() == from->GetTag() ? dynamic_cast<CStemChunk*>(held) : nullptr;
+        if (!to || to == from)
+            return false;
+    } else {
+        to = CStemChunk::CreateInVoice(transaction, column, slot, from->GetDurationCode());
+        if (!to)
+            return false;
+        if (from->GetDots() != 0)
+            to->ChangeDots(transaction, from->GetDots(), false);
+    }
+    head->ChangeStem(transaction, to);
+    if (!from->HasHeads())
+        from->Delete(transaction, 0);
+    return true;
+}
+
+// The head of a score note a MIDI edit of its length or voice goes to: plain stems only, the transaction
+// recording.
+CNoteChunk* movableHeadOf(CMidiNote& note, CUndoTransaction* transaction)
+{
+    CNoteChunk* head = transaction ? scoreHeadOf(note) : nullptr;
+    const CStemChunk* stem = head ? head->GetStem() : nullptr;
+    return stem && stem->GetTag() == vl::makeTag("stem") && stem->GetVerticalEvent() ? head : nullptr;
+}
+
+} // namespace
+
+bool RouteMidiNoteLength(CMidiNote& note, CUndoTransaction* transaction, int duration)
+{
+    if (!scoreHeadOf(note))
+        return false;
+    CNoteChunk* head = movableHeadOf(note, transaction);
+    const CMidiMeasure* measure = note.GetMeasure();
+    if (!head || !measure || note.GetTieNext() || note.GetTiePrev())
+        return true;
+    CStemChunk* stem = head->GetStem();
+    int code = 0;
+    int dots = 0;
+    if (!noteValueOfTicks(*stem, *measure, duration, code, dots))
+        return true;
+    // The stem takes the value, a chord's other heads with it.
+    stem->ChangeDurationCode(transaction, code);
+    stem->ChangeDots(transaction, dots, false);
+    return true;
+}
+
+bool IsMidiNoteOfTheScore(CMidiNote& note)
+{
+    return scoreHeadOf(note) != nullptr;
+}
+
+bool RouteMidiNoteVoice(CMidiNote& note, CUndoTransaction* transaction, int voice)
+{
+    if (!scoreHeadOf(note))
+        return false;
+    CNoteChunk* head = movableHeadOf(note, transaction);
+    if (!head || voice < 0 || voice >= CVerticalEventChunk::kSlots || head->GetStem()->GetVoice() == voice)
+        return true;
+    CStemChunk* stem = head->GetStem();
+    CVerticalEventChunk* column = stem->GetVerticalEvent();
+    CMeasure* measure = stem->GetMeasure();
+    if (!column->GetVoiceElement(voice) && stem->GetNotes().size() < 2)
+        stem->ChangeVoice(transaction, voice);
+    else if (!moveHeadToSlot(transaction, head, voice))
+        return true;
+    // The voice is the user's choice: the rebuild of the measure's voices keeps it.
+    head->GetStem()->ChangePermanentVoice(transaction, voice);
+    if (measure)
+        measure->RebuildVoices(transaction);
+    return true;
+}
+
 void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiMeasure& midiMeasure)
 {
     for (CMeasureChunk* element : elements) {

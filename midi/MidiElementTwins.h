@@ -97,6 +97,16 @@ bool RefreshMidiNoteFromScore(CMidiNote& note);
 // measure renders. False, nothing done, for other notes and while twins are switched off.
 bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key, int velocity);
 bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction);
+// A length edit of such a note: its stem (a chord with it) takes the note value, up to two dots under its
+// tuplets, of the new written length. A length no single note value has, a tied note or a tablature head
+// change nothing. True when the note is a score note (then the caller leaves the MIDI note alone).
+bool RouteMidiNoteLength(CMidiNote& note, CUndoTransaction* transaction, int duration);
+// Whether the note plays a head of the score (twins switched on); the score's columns place such a note
+// in time, so a MIDI time edit leaves it where it is.
+bool IsMidiNoteOfTheScore(CMidiNote& note);
+// A voice change of such a note: the head joins the stem of the voice in its column, or one made there with
+// its stem's length; a stem of one head changes voice as a whole. True when the note is a score note.
+bool RouteMidiNoteVoice(CMidiNote& note, CUndoTransaction* transaction, int voice);
 
 // Twins of the elements of a measure in their order: the heads of each column's stems first, then every
 // element's own twin; existing twins are brought up to date (a head's twin in another MIDI measure moves

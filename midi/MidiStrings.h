@@ -66,6 +66,7 @@ constexpr UINT kStrUndoKeySignature = 44069;
 constexpr UINT kStrUndoTempo = 44111;
 constexpr UINT kStrUndoText = 44126;
 constexpr UINT kStrUndoChannel = 44140;
+constexpr UINT kStrUndoVoice = 44095;
 constexpr UINT kStrUndoVelocity = 44143;
 constexpr UINT kStrUndoInstrument = 44144;
 constexpr UINT kStrUndoChannelPressure = 44145;

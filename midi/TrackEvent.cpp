@@ -17,6 +17,8 @@
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiInstrument.h"
 #include "midi/SysExEvent.h"
+#include "score/Chunk.h"
+#include "score/Measure.h"
 
 #include <algorithm>
 #include <climits>
@@ -402,6 +404,16 @@ bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam&
     if (field == kColumnChannel || field >= kColumnPitch) {
         if (!editor.IsNumeric())
             return false;
+        if (field == kColumnChannel && GetPeer()) {
+            // An event of the score has the voice of its element in place of a channel of its own.
+            runStep(transaction, kStrUndoVoice, [&] {
+                CMidiMeasure* measure = GetMeasure();
+                ChangeVoice(transaction, editor.GetValue() % 4);
+                if (CMeasure* scoreMeasure = measure ? measure->GetScoreMeasure() : nullptr)
+                    scoreMeasure->RebuildVoices(transaction);
+            });
+            return true;
+        }
         if (field == kColumnChannel) {
             runStep(transaction, kStrUndoChannel, [&] { ChangeChannel(transaction, editor.GetValue() - 1); });
             return true;
@@ -409,6 +421,12 @@ bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam&
         return applyValueEdit(transaction, field, editor.GetValue());
     }
     return CMidiTrackEvent::ApplyFieldEdit(transaction, editor);
+}
+
+void CMidiEvent::ChangeVoice(CUndoTransaction* transaction, int voice)
+{
+    if (auto* element = dynamic_cast<CChunk*>(GetPeer()))
+        element->ChangeVoice(transaction, voice);
 }
 
 void CMidiEvent::ChangeChannel(CUndoTransaction* transaction, int channel)

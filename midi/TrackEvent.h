@@ -229,6 +229,8 @@ public:
     std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
     bool ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor) override;
     void ChangeChannel(CUndoTransaction* transaction, int channel);
+    // The score twin moves to another voice (0..3) with undo; nothing without one.
+    virtual void ChangeVoice(CUndoTransaction* transaction, int voice);
 
 protected:
     // The two data bytes of message `index`, before the channel is added to the status.

@@ -11,6 +11,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
+#include "midi/MidiParam.h"
 #include "midi/MidiSlur.h"
 #include "midi/MidiTempoGroups.h"
 #include "midi/MidiTwinBuilder.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -566,6 +568,70 @@ TEST(MidiElementTwins, AMidiEditOfANoteOfTheScoreChangesItsHeadAndUndoRestoresBo
     ASSERT_TRUE(score.undo().Undo());
     ASSERT_EQ(b->GetNotes().size(), 1u);
     EXPECT_EQ(score.bytes(0), built);
+}
+
+// Length and voice edits of a note of the score change its head; a render keeps them, and undo gives back
+// the score and the built bytes. Edits the score cannot write, and time edits, change nothing.
+TEST(MidiElementTwins, MidiLengthAndVoiceEditsOfANoteOfTheScoreReachItsHeadTimeEditsLeaveIt)
+{
+    TwinScore score;
+    CStemChunk* b = score.buildTwoQuarters();
+    const std::vector<std::string> built = score.bytes(0);
+    CNoteChunk* head = TwinScore::Head(b);
+    CMidiNote* twin = head->GetMidiNote();
+    const int key = twin->GetKey();
+    const int start = score.midiMeasure(0)->GetSystem()->GetStartTick();
+    const int nextStart = score.midiMeasure(1)->GetSystem()->GetStartTick();
+    CUndoTransaction& t = score.transaction();
+    using W = TwinScore::Written;
+    const auto edit = [&](const std::function<void()>& work) {
+        t.Begin(0);
+        work();
+        t.End();
+    };
+    const auto rendersAndUndoes = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> edited = score.bytes(0);
+        score.midiMeasure(0)->Refresh(true);
+        score.midiMeasure(1)->Refresh(true);
+        EXPECT_EQ(score.bytes(0), edited);
+        ASSERT_TRUE(score.undo().Undo());
+        EXPECT_EQ(score.bytes(0), built);
+        EXPECT_TRUE(score.written(1).empty());
+    };
+
+    // A half: the stem takes the value.
+    edit([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 240); });
+    EXPECT_EQ(b->GetDurationCode(), 3);
+    EXPECT_EQ(score.written(0), (std::vector<W>{{0, 120, key}, {120, 240, key}}));
+    rendersAndUndoes("length");
+    // A dotted eighth.
+    edit([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 90); });
+    EXPECT_EQ(score.written(0), (std::vector<W>{{0, 120, key}, {120, 90, key}}));
+    rendersAndUndoes("dotted length");
+    // No single note value is 130 ticks long: nothing changes.
+    edit([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 130); });
+    EXPECT_EQ(score.bytes(0), built);
+
+    // The score's columns place its notes in time: a move changes nothing, nor does an edit of time and
+    // length together; one of the length alone is taken.
+    edit([&] { head->GetMidiNote()->ChangeTime(&t, start + 360); });
+    edit([&] { head->GetMidiNote()->ChangeTimeAndDuration(&t, nextStart + 120, 60); });
+    EXPECT_EQ(score.bytes(0), built);
+    EXPECT_TRUE(score.written(1).empty());
+    edit([&] { head->GetMidiNote()->ChangeTimeAndDuration(&t, start + 120, 60); });
+    EXPECT_EQ(score.written(0), (std::vector<W>{{0, 120, key}, {120, 60, key}}));
+    rendersAndUndoes("length with the same time");
+
+    // Voice 2, by the channel column of the event list (its value mod 4 for an event of the score).
+    edit([&] {
+        EXPECT_TRUE(
+            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 2, 1, 16)));
+    });
+    EXPECT_EQ(head->GetStem()->GetVoice(), 2);
+    EXPECT_EQ(head->GetMidiNote()->GetVoice(), 2);
+    rendersAndUndoes("voice");
+    EXPECT_EQ(head->GetStem()->GetVoice(), 0);
 }
 
 TEST(MidiElementTwins, DeletedColumnsAndTempoMarksStopPlayingUntilUndone)
