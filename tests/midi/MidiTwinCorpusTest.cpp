@@ -10,16 +10,12 @@
 #include "midi/Midi.h"
 #include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
-#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/support/OmrTruth.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -86,12 +82,6 @@ std::vector<std::string> twinNotes(const CMeasure* measure, const CMidiMeasure* 
     return out;
 }
 
-QJsonObject readJson(const std::filesystem::path& file)
-{
-    QFile in(QString::fromStdString(file.string()));
-    return in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll()).object() : QJsonObject();
-}
-
 } // namespace
 
 TEST(MidiTwinCorpus, EveryNoteOfTheTruthHasItsTwinWithKeyTimeAndLength)
@@ -122,34 +112,17 @@ TEST(MidiTwinCorpus, EveryNoteOfTheTruthHasItsTwinWithKeyTimeAndLength)
         ASSERT_EQ(document.GetScore()->GetPartCount(), 1);
         const CSystemManager& grid = document.GetScore()->GetPart(0)->GetSystemManager();
         int caseNotes = 0;
-        for (int page = 1; std::filesystem::exists(dir / ("page-" + std::to_string(page) + ".json"));
-             ++page) {
-            const QJsonObject truth = readJson(dir / ("page-" + std::to_string(page) + ".json"));
-            for (const QJsonValue& systemValue : truth["systems"].toArray())
-                for (const QJsonValue& staffValue : systemValue.toObject()["staves"].toArray()) {
-                    const QJsonObject staff = staffValue.toObject();
-                    if (staff["kind"].toString() != "standard")
-                        continue;
-                    const int row = staff["staff"].toInt();
-                    for (const QJsonValue& measureValue : staff["measures"].toArray()) {
-                        const QJsonObject m = measureValue.toObject();
-                        const int number = m["number"].toInt();
-                        SCOPED_TRACE("staff " + std::to_string(row) + ", measure " + std::to_string(number));
-                        const CSystem* system = grid.GetSystem(number - 1);
-                        ASSERT_NE(system, nullptr);
-                        const CMeasure* measure = system->GetMeasureAt(row);
-                        ASSERT_NE(measure, nullptr);
-                        const CMidiMeasure* midiMeasure = GetMidiTwinOfMeasure(measure);
-                        ASSERT_NE(midiMeasure, nullptr);
-                        const std::vector<std::string> expected = truthNotes(m["events"].toArray());
-                        EXPECT_EQ(twinNotes(measure, midiMeasure), expected);
-                        ++measures;
-                        caseNotes += static_cast<int>(expected.size());
-                        tied += static_cast<int>(std::count_if(expected.begin(), expected.end(),
-                                                               [](auto& e) { return e.ends_with(" tied"); }));
-                    }
-                }
-        }
+        vl::test::forEachTruthMeasure(
+            dir, grid, [&](const QJsonObject& m, const CSystem*, const CMeasure* measure) {
+                const CMidiMeasure* midiMeasure = GetMidiTwinOfMeasure(measure);
+                ASSERT_NE(midiMeasure, nullptr);
+                const std::vector<std::string> expected = truthNotes(m["events"].toArray());
+                EXPECT_EQ(twinNotes(measure, midiMeasure), expected);
+                ++measures;
+                caseNotes += static_cast<int>(expected.size());
+                tied += static_cast<int>(std::count_if(expected.begin(), expected.end(),
+                                                       [](auto& e) { return e.ends_with(" tied"); }));
+            });
         EXPECT_GT(caseNotes, 0);
         notes += caseNotes;
         std::printf("[ corpus   ] %s: %d notes compared with their twins\n", name.c_str(), caseNotes);

@@ -6,6 +6,7 @@
 
 #include "elements/GuitarChordChunk.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/support/OmrTruth.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -132,14 +133,6 @@ std::vector<int> truthChordRoots(const QJsonArray& symbols)
     return out;
 }
 
-QJsonObject readJson(const std::string& file)
-{
-    QFile in(QString::fromStdString(file));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(in.readAll()).object();
-}
-
 // Imports every corpus case from the file that fileOf names for its folder and compares it with the
 // case's truth; returns the totals compared.
 struct CorpusTotals
@@ -171,53 +164,33 @@ void compareCorpus(const std::string& root,
         ASSERT_TRUE(score.ImportMusicXml(CString(file.string()), nullptr, message)) << message.str();
         ASSERT_EQ(score.GetPartCount(), 1);
         const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
-        for (int page = 1; std::filesystem::exists(dir / ("page-" + std::to_string(page) + ".json"));
-             ++page) {
-            const QJsonObject truth = readJson((dir / ("page-" + std::to_string(page) + ".json")).string());
-            for (const QJsonValue& systemValue : truth["systems"].toArray())
-                for (const QJsonValue& staffValue : systemValue.toObject()["staves"].toArray()) {
-                    const QJsonObject staff = staffValue.toObject();
-                    if (staff["kind"].toString() != "standard")
-                        continue;
-                    const int row = staff["staff"].toInt();
-                    ASSERT_LT(row, grid.GetStaffCount());
-                    for (const QJsonValue& measureValue : staff["measures"].toArray()) {
-                        const QJsonObject m = measureValue.toObject();
-                        const int number = m["number"].toInt();
-                        SCOPED_TRACE("staff " + std::to_string(row) + ", measure " + std::to_string(number));
-                        const CSystem* system = grid.GetSystem(number - 1);
-                        ASSERT_NE(system, nullptr);
-                        const CMeasure* measure = system->GetMeasureAt(row);
-                        ASSERT_NE(measure, nullptr);
-                        const Entries expected = truthEntries(m["events"].toArray());
-                        EXPECT_EQ(importedEntries(measure), expected);
-                        const Entries lyrics = truthLyrics(m["events"].toArray());
-                        EXPECT_EQ(importedLyrics(measure), lyrics);
-                        syllables += static_cast<int>(lyrics.size());
-                        const std::vector<int> roots = truthChordRoots(m["chord_symbols"].toArray());
-                        EXPECT_EQ(importedChordRoots(measure), roots);
-                        chords += static_cast<int>(roots.size());
-                        ++measures;
-                        notes += static_cast<int>(expected.size());
-                        // Clef, key and time in force at the measure's start.
-                        const QJsonObject clef = m["clef"].toObject();
-                        const CClefChunk* own = measure->GetClefAt(0);
-                        ASSERT_NE(own, nullptr);
-                        EXPECT_EQ(own->GetKind(), CMusicXmlImport::ClefKind(
-                                                      CString(clef["sign"].toString().toStdString()),
-                                                      clef["line"].toInt(), clef["octave_change"].toInt()));
-                        const CKeySignatureChunk* key = measure->GetKeySignature();
-                        const int fifths =
-                            key ? (key->GetKind() == vl::kSharp ? 1 : -1) * key->GetCount() : 0;
-                        EXPECT_EQ(fifths, m["key_fifths"].toInt());
-                        const QJsonObject time = m["time"].toObject();
-                        ASSERT_NE(system->GetTimeSignature(), nullptr);
-                        EXPECT_EQ(int(system->GetTimeSignature()->GetNumerator()), time["beats"].toInt());
-                        EXPECT_EQ(int(system->GetTimeSignature()->GetDenominator()),
-                                  time["beat_type"].toInt());
-                    }
-                }
-        }
+        forEachTruthMeasure(
+            dir, grid, [&](const QJsonObject& m, const CSystem* system, const CMeasure* measure) {
+                const Entries expected = truthEntries(m["events"].toArray());
+                EXPECT_EQ(importedEntries(measure), expected);
+                const Entries lyrics = truthLyrics(m["events"].toArray());
+                EXPECT_EQ(importedLyrics(measure), lyrics);
+                syllables += static_cast<int>(lyrics.size());
+                const std::vector<int> roots = truthChordRoots(m["chord_symbols"].toArray());
+                EXPECT_EQ(importedChordRoots(measure), roots);
+                chords += static_cast<int>(roots.size());
+                ++measures;
+                notes += static_cast<int>(expected.size());
+                // Clef, key and time in force at the measure's start.
+                const QJsonObject clef = m["clef"].toObject();
+                const CClefChunk* own = measure->GetClefAt(0);
+                ASSERT_NE(own, nullptr);
+                EXPECT_EQ(own->GetKind(),
+                          CMusicXmlImport::ClefKind(CString(clef["sign"].toString().toStdString()),
+                                                    clef["line"].toInt(), clef["octave_change"].toInt()));
+                const CKeySignatureChunk* key = measure->GetKeySignature();
+                const int fifths = key ? (key->GetKind() == vl::kSharp ? 1 : -1) * key->GetCount() : 0;
+                EXPECT_EQ(fifths, m["key_fifths"].toInt());
+                const QJsonObject time = m["time"].toObject();
+                ASSERT_NE(system->GetTimeSignature(), nullptr);
+                EXPECT_EQ(int(system->GetTimeSignature()->GetNumerator()), time["beats"].toInt());
+                EXPECT_EQ(int(system->GetTimeSignature()->GetDenominator()), time["beat_type"].toInt());
+            });
     }
 }
 
