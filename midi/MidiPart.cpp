@@ -7,6 +7,7 @@
 #include "midi/MidiHints.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiSongHost.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
@@ -286,6 +287,9 @@ void CMidiPart::RemoveSystem(CMidiSystem* system, bool allMeasures)
     if (!system || system->GetPart() != this || !m_systems.contains(system))
         return;
     StopPlayback();
+    // A recording run goes on: its iterators leave the system while it is still in the part.
+    if (IMidiPlayControl* run = m_song ? m_song->FindPlayRun() : nullptr)
+        run->OnSystemRemoved(system);
     CMidiSystem* next = m_systems.unlink(system);
     if (next)
         RenumberSystemsFrom(next);

@@ -10,6 +10,7 @@
 
 class CHint;
 class CMidi;
+class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
 class CMidiInstrumentList;
@@ -53,6 +54,7 @@ public:
     // Notices given before the object leaves the song.
     virtual void OnEventRemoved(const CMidiTrackEvent* /*event*/) {}
     virtual void OnTrackRemoved(const CMidiTrack* /*track*/) {}
+    virtual void OnSystemRemoved(const CMidiSystem* /*system*/) {}
     virtual void OnTrackAdded(CMidiTrack* /*track*/) {}
 
 protected:

@@ -164,6 +164,12 @@ void CMidiPlayRun::OnTrackRemoved(const CMidiTrack* track)
         m_recorder->RemoveTarget(track);
 }
 
+void CMidiPlayRun::OnSystemRemoved(const CMidiSystem* system)
+{
+    if (m_scheduler)
+        m_scheduler->OnSystemRemoved(system);
+}
+
 void CMidiPlayRun::OnTrackAdded(CMidiTrack* track)
 {
     if (m_scheduler)

@@ -46,6 +46,7 @@ public:
     void Release() override;
     void OnEventRemoved(const CMidiTrackEvent* event) override;
     void OnTrackRemoved(const CMidiTrack* track) override;
+    void OnSystemRemoved(const CMidiSystem* system) override;
     void OnTrackAdded(CMidiTrack* track) override;
 
     // Transport steps of the playback window.

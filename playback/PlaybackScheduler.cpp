@@ -516,18 +516,31 @@ void CPlaybackScheduler::OnEventRemoved(const CMidiTrackEvent* event)
         m_iterator->OnEventRemoved(event);
 }
 
+void CPlaybackScheduler::dropMeasures(const std::function<bool(const CMidiMeasure*)>& gone)
+{
+    auto inGone = [&](const CMidiEventCursor& c) {
+        const CMidiMeasure* measure = c.GetMeasure();
+        return measure && gone(measure);
+    };
+    std::erase_if(m_cursors, [&](const Entry& e) { return inGone(e.cursor); });
+    std::erase_if(m_sounding, inGone);
+    for (auto& list : m_pending)
+        std::erase_if(list,
+                      [&](const Pending& p) { return p.note->GetMeasure() && gone(p.note->GetMeasure()); });
+}
+
 void CPlaybackScheduler::OnTrackRemoved(const CMidiTrack* track)
 {
-    auto onTrack = [track](const CMidiEventCursor& c) {
-        CMidiMeasure* measure = c.GetMeasure();
-        return measure && measure->GetTrack() == track;
-    };
-    std::erase_if(m_cursors, [&](const Entry& e) { return onTrack(e.cursor); });
-    std::erase_if(m_sounding, onTrack);
-    for (auto& list : m_pending)
-        std::erase_if(list, [track](const Pending& p) { return p.note->GetTrack() == track; });
+    dropMeasures([track](const CMidiMeasure* measure) { return measure->GetTrack() == track; });
     if (m_iterator)
         m_iterator->OnTrackRemoved(track);
+}
+
+void CPlaybackScheduler::OnSystemRemoved(const CMidiSystem* system)
+{
+    dropMeasures([system](const CMidiMeasure* measure) { return measure->GetSystem() == system; });
+    if (m_iterator)
+        m_iterator->OnSystemRemoved(system);
 }
 
 void CPlaybackScheduler::OnTrackAdded(CMidiTrack* track)

@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 class CMidi;
 class CMidiFlatIterator;
+class CMidiMeasure;
 class CMidiNote;
 class CMidiPlayRun;
 class CMidiSystem;
@@ -54,6 +56,7 @@ public:
     // Song changes, told before the object leaves the song.
     void OnEventRemoved(const CMidiTrackEvent* event);
     void OnTrackRemoved(const CMidiTrack* track);
+    void OnSystemRemoved(const CMidiSystem* system);
     void OnTrackAdded(CMidiTrack* track);
     void OnSongRemoved();
 
@@ -63,6 +66,8 @@ public:
     size_t GetOutstandingCount() const { return m_cursors.size(); }
 
 private:
+    // Cursors, sounding notes and pending note-offs in the measures `gone` picks leave the run.
+    void dropMeasures(const std::function<bool(const CMidiMeasure*)>& gone);
     struct Entry
     {
         std::uint32_t sequence;

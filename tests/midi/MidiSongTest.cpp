@@ -206,6 +206,13 @@ TEST(CMidi, StructuralChangesStopPlaybackButNotRecording)
     f.part->RemoveTrack(f.part->GetFirstTrack(), true);
     EXPECT_TRUE(play.playing);
     EXPECT_EQ(play.stops, 1);
+    // A recording run hears of a system before it leaves the part.
+    const int systems = f.part->GetSystemCount();
+    CMidiSystem* last = f.part->GetSystem(systems - 1);
+    f.part->RemoveSystem(last, true);
+    delete last;
+    EXPECT_EQ(play.systemsAtRemoval, std::vector<int>{systems});
+    EXPECT_TRUE(play.playing);
     f.song.SetPlayControl(nullptr);
 }
 

@@ -4,6 +4,8 @@
 #include "host/Hint.h"
 #include "midi/MidiHints.h"
 #include "midi/MidiInstrumentList.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
 #include "midi/MidiSongHost.h"
 
 #include <cstdint>
@@ -61,9 +63,16 @@ public:
         ++stops;
     }
 
+    // The system count of the removed system's part when the notice came.
+    void OnSystemRemoved(const CMidiSystem* system) override
+    {
+        systemsAtRemoval.push_back(system->GetPart()->GetSystemCount());
+    }
+
     bool playing = false;
     bool recording = false;
     int stops = 0;
+    std::vector<int> systemsAtRemoval;
 };
 
 } // namespace vl::test

@@ -266,6 +266,29 @@ TEST_F(PlaybackSchedulerTest, RemovedEventsLeaveTheCursorListBeforeTheyGo)
     f.song.SetPlayControl(nullptr);
 }
 
+// A system taken out of the part while a run that records walks the song: the run's cursors and
+// iterator leave it first.
+TEST_F(PlaybackSchedulerTest, ARemovedSystemLeavesTheRunBeforeItGoes)
+{
+    PlaySong f(3);
+    f.note(0, 240, 60);
+    f.note(1920, 240, 64);
+    f.note(3840, 240, 67);
+    Scheduled s(f.song);
+    f.song.SetPlayControl(&s.run);
+    s.scheduler->Prepare();
+    const size_t before = s.scheduler->GetOutstandingCount();
+    CMidiSystem* middle = f.part->GetSystem(1);
+    f.part->RemoveSystem(middle, true);
+    delete middle;
+    EXPECT_EQ(s.scheduler->GetOutstandingCount(), before - 2);
+    // The records already handed to the library come back; only the notes still in the song light up.
+    f.host.notices.clear();
+    s.take(100);
+    EXPECT_EQ(highlights(f.host), 4);
+    f.song.SetPlayControl(nullptr);
+}
+
 TEST_F(PlaybackSchedulerTest, ALinearRunMapsTimesUnchanged)
 {
     PlaySong f(3);
