@@ -46,6 +46,7 @@ bool COpClefIns::Execute()
     auto* clef = new CClefChunk(id);
     clef->SetPosition(m_position);
     clef->AttachToMeasure(measure);
+    measure->PlaceBefore(id, m_follower);
     updateClefLinks(measure);
     return true;
 }
@@ -76,6 +77,7 @@ bool COpClefDel::Execute()
     if (!clef || clef->GetMeasure() != measure)
         return false;
     // The measure re-derives the staff's clefs as the clef leaves.
+    m_follower = measure->GetFollowerId(clef);
     clef->DetachFromMeasure(measure, true, nullptr);
     updateClefLinks(measure);
     return true;
@@ -88,6 +90,7 @@ COperation* COpClefDel::CreateInverse() const
     inverse->SetDepth(0);
     inverse->Reset();
     inverse->m_position = m_position;
+    inverse->m_follower = m_follower;
     return inverse;
 }
 

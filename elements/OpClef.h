@@ -22,6 +22,7 @@ private:
     COpClefIns() = default;
 
     std::uint32_t m_position = 0;
+    std::uint32_t m_follower = 0;
 };
 
 class COpClefDel : public CScoreAtomOperation
@@ -37,6 +38,8 @@ private:
     COpClefDel() = default;
 
     std::uint32_t m_position = 0;
+    // The element after the clef at its position when it left, so that undo puts it back before it.
+    std::uint32_t m_follower = 0;
 };
 
 class COpClefChg : public CScoreAtomOperation

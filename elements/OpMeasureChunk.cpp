@@ -164,8 +164,11 @@ bool MeasureChunkPresence::Remove(CMeasureChunk* element)
 
 bool MeasureChunkPresence::ExecuteInsert(Factory factory)
 {
-    return ResolveMainTarget() && Insert(factory, m_tag, GetTargetIds()[kElementLevel],
-                                         Target<CMeasure>(kMeasureLevel), m_position, m_word);
+    const std::uint32_t id = GetTargetIds()[kElementLevel];
+    if (!ResolveMainTarget() || !Insert(factory, m_tag, id, Target<CMeasure>(kMeasureLevel), m_position, m_word))
+        return false;
+    Target<CMeasure>(kMeasureLevel)->PlaceBefore(id, m_follower);
+    return true;
 }
 
 bool MeasureChunkPresence::ExecuteRemove()
@@ -173,7 +176,10 @@ bool MeasureChunkPresence::ExecuteRemove()
     if (!ResolveMainTarget())
         return false;
     CMeasureChunk* element = elementAt(Target<CScoreObject>(kElementLevel));
-    return element && element->GetMeasure() == Target<CMeasure>(kMeasureLevel) && Remove(element);
+    if (!element || element->GetMeasure() != Target<CMeasure>(kMeasureLevel))
+        return false;
+    m_follower = element->GetMeasure()->GetFollowerId(element);
+    return Remove(element);
 }
 
 } // namespace vl

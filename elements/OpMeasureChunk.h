@@ -44,12 +44,15 @@ protected:
         partner->m_position = m_position;
         partner->m_tag = m_tag;
         partner->m_word = m_word;
+        partner->m_follower = m_follower;
         return partner;
     }
 
     std::uint32_t m_position = 0;
     std::uint32_t m_tag = 0;
     std::uint32_t m_word = 0;
+    // The element after this one at its position when it left, so that undo puts it back before it.
+    std::uint32_t m_follower = 0;
 };
 
 } // namespace vl

@@ -620,6 +620,30 @@ bool CMeasure::RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectLi
     return true;
 }
 
+std::uint32_t CMeasure::GetFollowerId(const CMeasureChunk* element) const
+{
+    auto found = std::find(m_chunks.begin(), m_chunks.end(), element);
+    if (found == m_chunks.end() || ++found == m_chunks.end() || (*found)->GetPosition() != element->GetPosition())
+        return 0;
+    return (*found)->GetId();
+}
+
+void CMeasure::PlaceBefore(std::uint32_t id, std::uint32_t followerId)
+{
+    if (followerId == 0 || followerId == id)
+        return;
+    auto byId = [this](std::uint32_t wanted) {
+        return std::find_if(m_chunks.begin(), m_chunks.end(),
+                            [wanted](const CMeasureChunk* element) { return element->GetId() == wanted; });
+    };
+    auto element = byId(id);
+    auto follower = byId(followerId);
+    if (element == m_chunks.end() || follower == m_chunks.end() ||
+        (*element)->GetPosition() != (*follower)->GetPosition() || element < follower)
+        return;
+    std::rotate(follower, element, element + 1);
+}
+
 void CMeasure::SortChunks()
 {
     std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {

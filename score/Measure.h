@@ -158,6 +158,10 @@ public:
     // The element list (see the header comment for its order).
     // Takes the element through its own attach (which calls back); equal positions keep entry order.
     bool InsertChunk(CMeasureChunk* element);
+    // The undo of a deletion puts an element back where it stood among those of its position: the id of
+    // the element after it at that position (0 for none), and the move in front of that one again.
+    std::uint32_t GetFollowerId(const CMeasureChunk* element) const;
+    void PlaceBefore(std::uint32_t id, std::uint32_t followerId);
     // Lets the element detach itself (which calls back), then drops it from the list, collects it in
     // removed when given and deletes it when asked.
     bool RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectList* removed);

@@ -345,6 +345,16 @@ public:
     void DeleteLineSystems();
     // "Delete part" when the score has more than one; the part before it (or the new first) is current.
     void RemoveCurrentPart();
+    // "Insert staff": the regular staff next to the current row's, shown again in this line or made new.
+    void InsertStaffAbove();
+    void InsertStaffBelow();
+    // "Delete staff": the current row's staff is cleared and hidden in this line.
+    void RemoveCurrentStaff();
+    // "Change bracketing" of the part's staves by the menu command: 32951 no brace or grand staff, 32952
+    // one brace, 32953 one grand staff over all of them. IsBracketKind: the current staff's grouping.
+    static constexpr UINT kBracketNone = 32951, kBracketBrace = 32952, kBracketGrand = 32953;
+    void SetBracket(UINT command);
+    bool IsBracketKind(UINT command);
     // Enable tests: two or more regular rows in the line; a main staff next to the current one that the
     // line does not show (true without main staves; false on ossia rows and the first resp. last staff).
     bool CanRemoveStaff();
@@ -384,6 +394,7 @@ private:
     // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
+    void insertStaffBeside(UINT nameId, bool below);
     // Opens an edit step when the command is its outermost one.
     void beginStep(UINT nameId);
     void endStep();

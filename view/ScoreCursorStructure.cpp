@@ -2,6 +2,8 @@
 // tests of the staff commands.
 #include "view/ScoreCursor.h"
 
+#include "dialogs/BracketDlg.h"
+
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -14,10 +16,14 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 constexpr UINT IDS_INSERT_SYSTEM_BELOW = 44001, IDS_INSERT_SYSTEM_ABOVE = 44002, IDS_DELETE_SYSTEM = 44003;
+constexpr UINT IDS_INSERT_STAFF_ABOVE = 44005, IDS_INSERT_STAFF_BELOW = 44006;
+constexpr UINT IDS_CHANGE_BRACKETING = 44106;
 
 // Every measure of the part's first column times its events again.
 void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
@@ -112,6 +118,79 @@ void CScoreCursor::RemoveCurrentPart()
     const CPart* current = m_score->GetPart(target);
     SetIndices(current ? std::max(0, m_score->IndexOfPage(current->GetFirstPage())) : 0, 0, 0);
     Refresh();
+}
+
+void CScoreCursor::insertStaffBeside(UINT nameId, bool below)
+{
+    ResetPosition();
+    if (!m_line || !m_row || !m_part || !m_transaction)
+        return;
+    m_transaction->Begin(nameId);
+    m_line->InsertStaffNear(m_transaction, m_row, below);
+    rebuildFirstColumn(m_part->GetSystemManager(), m_transaction);
+    m_transaction->End();
+    SyncWithScore();
+}
+
+void CScoreCursor::InsertStaffAbove()
+{
+    insertStaffBeside(IDS_INSERT_STAFF_ABOVE, false);
+}
+
+void CScoreCursor::InsertStaffBelow()
+{
+    insertStaffBeside(IDS_INSERT_STAFF_BELOW, true);
+}
+
+void CScoreCursor::RemoveCurrentStaff()
+{
+    ResetPosition();
+    if (!m_line || !m_row || !m_transaction)
+        return;
+    m_line->DeleteStaffRow(m_transaction, m_row);
+    SyncWithScore();
+}
+
+void CScoreCursor::SetBracket(UINT command)
+{
+    ResetPosition();
+    if (!m_part || !m_transaction)
+        return;
+    const std::uint32_t groups[] = {0, CStaff::kBrace, CStaff::kGrand};
+    if (command < kBracketNone || command > kBracketGrand)
+        return;
+    CSystemManager& grid = m_part->GetSystemManager();
+    std::vector<std::uint32_t> flags;
+    for (int k = 0; k < grid.GetStaffCount(); ++k)
+        flags.push_back(grid.GetStaff(k)->GetGroupingFlags());
+    CBracketDlg editor(flags);
+    editor.SetGroup(0, false, true);
+    if (const std::uint32_t group = groups[command - kBracketNone])
+        editor.SetGroup(group, false, true);
+    m_transaction->Begin(IDS_CHANGE_BRACKETING);
+    for (int k = 0; k < grid.GetStaffCount(); ++k)
+        if (editor.GetFlags()[static_cast<size_t>(k)] != flags[static_cast<size_t>(k)])
+            grid.GetStaff(k)->ChangeBracketing(m_transaction, editor.GetFlags()[static_cast<size_t>(k)]);
+    m_transaction->End();
+    SyncWithScore();
+}
+
+bool CScoreCursor::IsBracketKind(UINT command)
+{
+    ResetPosition();
+    const std::uint32_t flags = m_row && m_row->GetStaff() ? m_row->GetStaff()->GetGroupingFlags() : 0;
+    const std::uint32_t braces = CStaff::kBrace | CStaff::kBraceBegin | CStaff::kBraceEnd;
+    const std::uint32_t grands = CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd;
+    switch (command) {
+    case kBracketNone:
+        return (flags & (braces | grands)) == 0;
+    case kBracketBrace:
+        return (flags & braces) != 0;
+    case kBracketGrand:
+        return (flags & grands) != 0;
+    default:
+        return false;
+    }
 }
 
 bool CScoreCursor::CanRemoveStaff()

@@ -4,6 +4,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -414,6 +415,104 @@ void CLayoutLine::ShowStaff(CUndoTransaction* transaction, int staffIndex, bool 
         if (!measure.IsShown())
             measure.ChangeVisibility(transaction, false);
     });
+}
+
+namespace {
+
+constexpr UINT IDS_DELETE_STAFF = 44004;
+constexpr std::int32_t kTopOssia = 1, kBottomOssia = 2;
+
+std::int32_t ossiaKindOfRow(const CLineStaff* row)
+{
+    return row && row->GetStaff() ? row->GetStaff()->GetOssiaKind() : 0;
+}
+
+void clearAndHide(CUndoTransaction* transaction, const CLineStaff& row)
+{
+    for (CMeasure* measure : row.GetMeasures())
+        measure->Clear(transaction, true);
+}
+
+} // namespace
+
+void CLayoutLine::DeleteStaffRow(CUndoTransaction* transaction, const CLineStaff* row)
+{
+    const int r = IndexOfStaffRow(row);
+    if (r < 0)
+        return;
+    transaction->Begin(IDS_DELETE_STAFF);
+    // The last row's texts go up, any other row's down, to the nearest regular row.
+    const int step = r == GetRowCount() - 1 ? -1 : 1;
+    const CLineStaff* target = nullptr;
+    for (int t = r + step; t >= 0 && t < GetRowCount() && !target; t += step)
+        if (!GetRow(t)->IsOssia())
+            target = GetRow(t);
+    if (target && target->GetMeasures().size() == row->GetMeasures().size())
+        for (size_t k = 0; k < row->GetMeasures().size(); ++k)
+            row->GetMeasures()[k]->MoveTextsAndTempoTo(transaction, target->GetMeasures()[k]);
+    // The row's own ossia staves go with it.
+    for (int t = r - 1; t >= 0 && ossiaKindOfRow(GetRow(t)) == kTopOssia; --t)
+        clearAndHide(transaction, *GetRow(t));
+    for (int t = r + 1; t < GetRowCount() && ossiaKindOfRow(GetRow(t)) == kBottomOssia; ++t)
+        clearAndHide(transaction, *GetRow(t));
+    // The staff carries on after the line with the key and clef it had in it.
+    CStaff* staff = row->GetStaff();
+    for (CMeasure* measure : row->GetMeasures())
+        if (CMeasure* next = staff ? staff->GetNextMeasure(measure) : nullptr)
+            measure->CarrySignaturesTo(transaction, next);
+    clearAndHide(transaction, *row);
+    if (CSystem* first = staff && staff->GetSystemManager() ? staff->GetSystemManager()->GetFirstSystem() : nullptr)
+        for (int k = 0; k < first->GetMeasureCount(); ++k)
+            if (CMeasure* measure = first->GetMeasureAt(k))
+                measure->RebuildVerticalEvents(transaction, false, false);
+    transaction->End();
+}
+
+CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below)
+{
+    CStaff* base = IndexOfStaffRow(row) >= 0 ? row->GetStaff() : nullptr;
+    CSystemManager* grid = base ? base->GetSystemManager() : nullptr;
+    if (!grid)
+        return nullptr;
+    const int i = base->GetIndex();
+    const int n = grid->GetStaffCount();
+    // A new staff goes between the neighbour's ossia staves and the row's: below a bottom ossia above,
+    // above a top ossia below.
+    const std::int32_t between = below ? kTopOssia : kBottomOssia;
+    const int step = below ? 1 : -1;
+    int index = -1;
+    CStaff* staff = nullptr;
+    for (int j = i + step; j >= 0 && j < n; j += step) {
+        CStaff* other = grid->GetStaff(j);
+        if (other->GetOssiaKind() != 0) {
+            if (other->GetOssiaKind() == between)
+                index = below ? j : j + 1;
+            continue;
+        }
+        if (!HasStaff(other))
+            staff = other;
+        else if (index < 0)
+            index = below ? j : j + 1;
+        break;
+    }
+    if (!staff) {
+        if (index < 0)
+            index = below ? n : 0;
+        staff = grid->CreateStaff(transaction, index);
+        if (!staff)
+            return nullptr;
+    }
+    ShowStaff(transaction, staff->GetIndex(), false);
+    // Hidden measures before the first shown one take its size, so the staff keeps one size throughout.
+    const CMeasure* shown = nullptr;
+    for (int k = 0; k < staff->GetMeasureCount() && !shown; ++k)
+        if (const CMeasure* measure = staff->GetMeasureAt(k); measure && measure->IsShown())
+            shown = measure;
+    for (int k = 0; shown && staff->GetMeasureAt(k) != shown; ++k)
+        if (CMeasure* measure = staff->GetMeasureAt(k))
+            for (int param = 0; param < 3; ++param)
+                measure->ChangeParam(transaction, param, shown->GetParam(param));
+    return staff;
 }
 
 void CLayoutLine::SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,

@@ -84,6 +84,18 @@ public:
     // Edits of one staff in the line's systems, or with toEnd in every later system of the part too,
     // through the transaction. A staff index outside the systems changes nothing.
     void ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
+    // One undo step: the row's texts and tempo marks go to the nearest regular row below it (above it for
+    // the last row) when both rows have as many measures; the top ossia staves directly above and the
+    // bottom ossia staves directly below are cleared and hidden; each measure hands its own key signature
+    // and start clef on to the staff's next measure and is cleared and hidden. A row not in the line
+    // changes nothing.
+    void DeleteStaffRow(CUndoTransaction* transaction, const CLineStaff* row);
+    // The regular staff next to the row's, above or below it and past the ossia staves between: a
+    // regular staff without a row in this line is shown again; otherwise a new staff goes next to the
+    // row's, below a bottom ossia of the staff above it and above a top ossia of the staff below it.
+    // Earlier hidden measures of that staff take the size of its first shown one. Null when the row is
+    // not in the line.
+    CStaff* InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below);
     // The spaces above and below and the line spacing of the row's staff.
     void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
                             std::int32_t below, std::int32_t spacing, bool toEnd);

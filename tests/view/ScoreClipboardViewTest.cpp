@@ -23,6 +23,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "view/ScoreCursor.h"
@@ -43,6 +44,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using vl::makeTag;
 using vl::test::EngravedScore;
@@ -106,12 +108,37 @@ std::string writeScore(const QTemporaryDir& dir, bool twoParts)
     return path;
 }
 
+// Three bars on a regular staff, its bottom ossia and a second regular staff, each with a note; with
+// hideFirst the first staff and its ossia are hidden, so the line shows the last staff alone.
+std::string writeStaves(const QTemporaryDir& dir, bool hideFirst)
+{
+    EngravedScore s(3, 3);
+    s.begin();
+    for (int staff = 0; staff < 3; ++staff) {
+        s.clef(staff, 0, CClefChunk::kTreble);
+        s.note(staff, 0, 64 + staff, 0.0, vl::test::kWholeMask);
+    }
+    s.time(0, 4, 4);
+    s.end();
+    s.grid().GetStaff(1)->SetOssiaKind(2);
+    for (int y = 0; y < 3 && hideFirst; ++y)
+        for (int staff = 0; staff < 2; ++staff)
+            s.measure(staff, y)->SetShown(false);
+    s.respace();
+    s.layOut();
+    const std::string path = dir.path().toStdString() + "/staves.zar";
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+    return path;
+}
+
 class ScoreClipboardView : public ::testing::Test
 {
 protected:
-    void open(bool twoParts = false)
+    void open(bool twoParts = false) { openFile(writeScore(dir, twoParts)); }
+    void openFile(const std::string& file)
     {
-        path = writeScore(dir, twoParts);
+        path = file;
         document = std::make_unique<CVelmora4Doc>();
         document->m_bAutoDelete = FALSE;
         ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
@@ -358,5 +385,92 @@ TEST_F(ScoreClipboardView, ASelectionMadeAfterAPasteDoesNotOutliveItsUndo)
     // The commands that read the selection find none and change nothing.
     command(vl::viewcmd::kCopy);
     command(vl::viewcmd::kDelete);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+// The staff commands on the line's rows, one undo step each that gives the saved bytes back: removing a
+// staff hides it with its bottom ossia; inserting above the last staff goes below the first staff's
+// ossia, or shows the first staff again when the line does not show it; inserting below the last staff
+// adds one at the end.
+TEST_F(ScoreClipboardView, StaffCommandsShowMakeAndHideStavesOneStepEach)
+{
+    const struct
+    {
+        const char* what;
+        bool hideFirst;
+        int staff; // whose row is current
+        void (CScoreCursor::*run)();
+        int staves;
+        int shownStaff;  // shown in the line after, -1 none
+        std::vector<int> hidden; // staves hidden in the line after
+    } cases[] = {{"remove the first staff", false, 0, &CScoreCursor::RemoveCurrentStaff, 3, 2, {0, 1}},
+                 {"insert below the ossia of the staff above", false, 2, &CScoreCursor::InsertStaffAbove, 4, 2, {}},
+                 {"insert at the end", false, 2, &CScoreCursor::InsertStaffBelow, 4, 3, {}},
+                 {"show the hidden staff above again", true, 2, &CScoreCursor::InsertStaffAbove, 3, 0, {1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFile(writeStaves(dir, c.hideFirst));
+        CScoreCursor* cursor = view->GetCursor();
+        ASSERT_TRUE(cursor->Refresh());
+        const CLayoutLine* line = cursor->GetCurrentLine();
+        ASSERT_NE(line, nullptr);
+        cursor->SetIndices(0, 0, line->IndexOfStaffRow(line->FindRowOfStaff(grid().GetStaff(c.staff))));
+        ASSERT_TRUE(cursor->Refresh());
+        ASSERT_EQ(cursor->GetCursorRow()->GetStaff(), grid().GetStaff(c.staff));
+        EXPECT_EQ(cursor->CanInsertStaffAbove(), c.hideFirst);
+        EXPECT_EQ(cursor->CanRemoveStaff(), !c.hideFirst);
+        (cursor->*c.run)();
+        EXPECT_EQ(undo().GetUndoCount(), 1);
+        ASSERT_EQ(grid().GetStaffCount(), c.staves);
+        if (c.shownStaff >= 0) {
+            EXPECT_EQ(grid().GetStaff(c.shownStaff)->GetOssiaKind(), 0);
+            for (int y = 0; y < 3; ++y)
+                EXPECT_TRUE(grid().GetSystem(y)->GetMeasureAt(c.shownStaff)->IsShown()) << y;
+        }
+        for (int staff : c.hidden)
+            EXPECT_FALSE(grid().GetSystem(0)->GetMeasureAt(staff)->IsShown()) << staff;
+        command(vl::viewcmd::kUndo);
+        EXPECT_EQ(grid().GetStaffCount(), 3);
+        EXPECT_EQ(savedBytes(), saved);
+        TearDown();
+    }
+}
+
+// The bracketing commands over the part's staves (the ossia staff among them), one undo step each; the
+// menu's radio marks follow the current staff.
+TEST_F(ScoreClipboardView, BracketCommandsGroupThePartsStaves)
+{
+    openFile(writeStaves(dir, false));
+    CScoreCursor* cursor = view->GetCursor();
+    ASSERT_TRUE(cursor->Refresh());
+    EXPECT_TRUE(cursor->IsBracketKind(CScoreCursor::kBracketNone));
+    cursor->SetBracket(CScoreCursor::kBracketGrand);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    // The staves' bracket stays.
+    const std::uint32_t groups = 0x770;
+    EXPECT_EQ(grid().GetStaff(0)->GetGroupingFlags() & groups, CStaff::kGrand | CStaff::kGrandBegin);
+    EXPECT_EQ(grid().GetStaff(1)->GetGroupingFlags() & groups, CStaff::kGrand);
+    EXPECT_EQ(grid().GetStaff(2)->GetGroupingFlags() & groups, CStaff::kGrand | CStaff::kGrandEnd);
+    EXPECT_TRUE(cursor->IsBracketKind(CScoreCursor::kBracketGrand));
+    EXPECT_FALSE(cursor->IsBracketKind(CScoreCursor::kBracketBrace));
+    const std::string grand = savedBytes();
+    if (const char* out = std::getenv("VELMORA_STAVES_PNG"); out && view->backingImage()) {
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        view->backingImage()->save(out);
+    }
+    cursor->SetBracket(CScoreCursor::kBracketBrace);
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+    EXPECT_EQ(grid().GetStaff(2)->GetGroupingFlags() & groups, CStaff::kBrace | CStaff::kBraceEnd);
+    EXPECT_TRUE(cursor->IsBracketKind(CScoreCursor::kBracketBrace));
+    cursor->SetBracket(CScoreCursor::kBracketNone);
+    EXPECT_EQ(grid().GetStaff(0)->GetGroupingFlags() & groups, 0u);
+    // Again: nothing changes, and no step is recorded.
+    cursor->SetBracket(CScoreCursor::kBracketNone);
+    EXPECT_EQ(undo().GetUndoCount(), 3);
+    command(vl::viewcmd::kUndo);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), grand);
+    command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), saved);
 }
