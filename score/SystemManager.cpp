@@ -652,15 +652,15 @@ void CSystemManager::CreateMissingMeasures(int staffIndex, CUndoTransaction* tra
         CreateMeasure(y, staffIndex, transaction);
 }
 
-CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index)
+CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind)
 {
     index = std::clamp(index, 0, GetStaffCount());
     const std::uint32_t id = NewId(transaction);
     if (RecordsUndo(transaction)) {
-        if (!transaction->Execute(new COpStaffIns(m_part, index, id, 0)))
+        if (!transaction->Execute(new COpStaffIns(m_part, index, id, ossiaKind)))
             return nullptr;
     } else {
-        InsertStaff(id, 0, index);
+        InsertStaff(id, ossiaKind, index);
     }
     CStaff* staff = FindStaffById(id);
     if (staff)

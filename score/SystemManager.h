@@ -125,8 +125,8 @@ public:
     // find them again), else the changes themselves. New ids come from the transaction.
     // A new column with a new measure in every row.
     CSystem* CreateSystem(CUndoTransaction* transaction, int index, bool side);
-    // A new row (the index clamped) with a new measure in every column.
-    CStaff* CreateStaff(CUndoTransaction* transaction, int index);
+    // A new row (the index clamped) of the ossia kind (0 a regular staff) with a new measure in every column.
+    CStaff* CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind = 0);
     // A new measure in every column that has none in the row.
     void CreateMissingMeasures(int staffIndex, CUndoTransaction* transaction);
     // A new measure in an empty cell; null when the cell is not empty.

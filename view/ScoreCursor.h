@@ -350,6 +350,12 @@ public:
     void InsertStaffBelow();
     // "Delete staff": the current row's staff is cleared and hidden in this line.
     void RemoveCurrentStaff();
+    // "Insert ossia" above or below the row under the view pixel: an ossia over the bar under it, on an
+    // ossia staff next to the row (of the row's own kind on an ossia row). Nothing when that staff has
+    // no bar there. "Delete ossia": the ossia of the ossia row under the pixel goes, and the staff with
+    // its last ossia.
+    void InsertOssiaAt(int px, int py, bool above);
+    void DeleteOssiaAt(int px, int py);
     // "Change bracketing" of the part's staves by the menu command: 32951 no brace or grand staff, 32952
     // one brace, 32953 one grand staff over all of them. IsBracketKind: the current staff's grouping.
     static constexpr UINT kBracketNone = 32951, kBracketBrace = 32952, kBracketGrand = 32953;

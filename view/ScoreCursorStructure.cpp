@@ -4,13 +4,16 @@
 
 #include "dialogs/BracketDlg.h"
 
+#include "elements/OssiaChunkData.h"
 #include "elements/UndoTransaction.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
@@ -24,6 +27,8 @@ namespace {
 constexpr UINT IDS_INSERT_SYSTEM_BELOW = 44001, IDS_INSERT_SYSTEM_ABOVE = 44002, IDS_DELETE_SYSTEM = 44003;
 constexpr UINT IDS_INSERT_STAFF_ABOVE = 44005, IDS_INSERT_STAFF_BELOW = 44006;
 constexpr UINT IDS_CHANGE_BRACKETING = 44106;
+constexpr UINT IDS_INSERT_OSSIA_ABOVE = 44137, IDS_INSERT_OSSIA_BELOW = 44138, IDS_DELETE_OSSIA = 44139;
+constexpr std::int32_t kTopOssia = 1, kBottomOssia = 2;
 
 // Every measure of the part's first column times its events again.
 void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
@@ -148,6 +153,51 @@ void CScoreCursor::RemoveCurrentStaff()
     if (!m_line || !m_row || !m_transaction)
         return;
     m_line->DeleteStaffRow(m_transaction, m_row);
+    SyncWithScore();
+}
+
+void CScoreCursor::InsertOssiaAt(int px, int py, bool above)
+{
+    const ViewPoint point = MakeClickPoint(px, py);
+    TrackPageAt(point);
+    TrackTouchAt(point, false, 0);
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    const LONG x = rowX(m_row, point.docX);
+    if (!m_row || !m_line || !m_transaction || !m_row->FindMeasureAt(x, measure, offset, false))
+        return;
+    const int system = measure->GetSystem() ? static_cast<int>(measure->GetSystem()->GetIndex()) : -1;
+    const std::int32_t kind = m_row->IsOssia() ? m_row->GetStaff()->GetOssiaKind() : above ? kTopOssia : kBottomOssia;
+    m_transaction->Begin(above ? IDS_INSERT_OSSIA_ABOVE : IDS_INSERT_OSSIA_BELOW);
+    CStaff* staff = m_line->InsertStaffNear(m_transaction, m_row, !above, kind, x);
+    if (CMeasure* target = staff && system >= 0 ? staff->GetMeasureAt(system) : nullptr) {
+        COssiaChunkData::CreateInStaff(m_transaction, target, 0, target, COssiaChunkData::kLastPosition);
+        if (!target->IsShown())
+            target->ChangeVisibility(m_transaction, false);
+    }
+    m_transaction->End();
+    SyncWithScore();
+}
+
+void CScoreCursor::DeleteOssiaAt(int px, int py)
+{
+    const ViewPoint point = MakeClickPoint(px, py);
+    TrackPageAt(point);
+    TrackTouchAt(point, false, 0);
+    if (!m_row || !m_row->IsOssia() || !m_transaction)
+        return;
+    CLongChunkData* ossia = m_row->FindOssiaAt(rowX(m_row, point.docX));
+    if (!ossia)
+        return;
+    CStaff* staff = m_row->GetStaff();
+    m_transaction->Begin(IDS_DELETE_OSSIA);
+    ossia->Delete(m_transaction, 0);
+    const auto& left = staff->GetSpanners();
+    if (std::none_of(left.begin(), left.end(), [](const CLongChunkData* data) {
+            return data->GetTag() == vl::makeTag("oss-");
+        }))
+        staff->GetSystemManager()->DeleteStaff(m_transaction, staff);
+    m_transaction->End();
     SyncWithScore();
 }
 

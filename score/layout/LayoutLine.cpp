@@ -468,7 +468,8 @@ void CLayoutLine::DeleteStaffRow(CUndoTransaction* transaction, const CLineStaff
     transaction->End();
 }
 
-CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below)
+CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below,
+                                     std::int32_t kind, LONG x)
 {
     CStaff* base = IndexOfStaffRow(row) >= 0 ? row->GetStaff() : nullptr;
     CSystemManager* grid = base ? base->GetSystemManager() : nullptr;
@@ -476,6 +477,8 @@ CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineS
         return nullptr;
     const int i = base->GetIndex();
     const int n = grid->GetStaffCount();
+    if (kind != 0)
+        return insertOssiaNear(transaction, *grid, i, below, kind, x);
     // A new staff goes between the neighbour's ossia staves and the row's: below a bottom ossia above,
     // above a top ossia below.
     const std::int32_t between = below ? kTopOssia : kBottomOssia;
@@ -502,7 +505,13 @@ CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineS
         if (!staff)
             return nullptr;
     }
-    ShowStaff(transaction, staff->GetIndex(), false);
+    return finishInsertedStaff(transaction, staff, true);
+}
+
+CStaff* CLayoutLine::finishInsertedStaff(CUndoTransaction* transaction, CStaff* staff, bool show)
+{
+    if (show)
+        ShowStaff(transaction, staff->GetIndex(), false);
     // Hidden measures before the first shown one take its size, so the staff keeps one size throughout.
     const CMeasure* shown = nullptr;
     for (int k = 0; k < staff->GetMeasureCount() && !shown; ++k)
@@ -513,6 +522,23 @@ CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineS
             for (int param = 0; param < 3; ++param)
                 measure->ChangeParam(transaction, param, shown->GetParam(param));
     return staff;
+}
+
+CStaff* CLayoutLine::insertOssiaNear(CUndoTransaction* transaction, CSystemManager& grid, int i, bool below,
+                                     std::int32_t kind, LONG x)
+{
+    // A top ossia below the row or a bottom one above it always comes new, right beside the row.
+    const int index = below ? i + 1 : i;
+    const int beside = below ? i + 1 : i - 1;
+    if ((kind == kTopOssia) != below && beside >= 0 && beside < grid.GetStaffCount()) {
+        CStaff* other = grid.GetStaff(beside);
+        const CLineStaff* otherRow = FindRowOfStaff(other);
+        // An ossia staff of the kind beside the row takes the new ossia unless its row has one there.
+        if (other->GetOssiaKind() == kind && (!otherRow || !otherRow->FindOssiaAt(x)))
+            return finishInsertedStaff(transaction, other, false);
+    }
+    CStaff* made = grid.CreateStaff(transaction, index, kind);
+    return made ? finishInsertedStaff(transaction, made, false) : nullptr;
 }
 
 void CLayoutLine::SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,

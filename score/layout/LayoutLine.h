@@ -24,6 +24,7 @@ class CStaffBox;
 class CStaffBoxPool;
 class CMeasure;
 class CSystem;
+class CSystemManager;
 class CUndoTransaction;
 
 class CLayoutLine
@@ -93,9 +94,12 @@ public:
     // The regular staff next to the row's, above or below it and past the ossia staves between: a
     // regular staff without a row in this line is shown again; otherwise a new staff goes next to the
     // row's, below a bottom ossia of the staff above it and above a top ossia of the staff below it.
-    // Earlier hidden measures of that staff take the size of its first shown one. Null when the row is
-    // not in the line.
-    CStaff* InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below);
+    // An ossia staff (kind 1 above the row, 2 below it) goes next to the row; one of that kind already
+    // there is reused when the line does not show it or its row has no ossia at x (from the row's left
+    // edge). Earlier hidden measures of the staff take the size of its first shown one. Null when the row
+    // is not in the line.
+    CStaff* InsertStaffNear(CUndoTransaction* transaction, const CLineStaff* row, bool below,
+                            std::int32_t kind = 0, LONG x = 0);
     // The spaces above and below and the line spacing of the row's staff.
     void SetStaffSizeParams(CUndoTransaction* transaction, int rowIndex, std::int32_t above,
                             std::int32_t below, std::int32_t spacing, bool toEnd);
@@ -171,6 +175,11 @@ public:
     static void ChangeLineSpacing(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);
 
 private:
+    CStaff* insertOssiaNear(CUndoTransaction* transaction, CSystemManager& grid, int i, bool below,
+                            std::int32_t kind, LONG x);
+    // Shows a regular staff's measures in the line when asked; earlier hidden measures take the size of
+    // the first shown one.
+    CStaff* finishInsertedStaff(CUndoTransaction* transaction, CStaff* staff, bool show);
     void DestroyRows();
     void ReleaseStaffBoxes();
     void ComputeGroupFlags();

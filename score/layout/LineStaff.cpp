@@ -2,6 +2,7 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -72,6 +73,24 @@ void CLineStaff::WidenToFiveLines()
         m_topStep = kFiveLineTop;
         m_bottomStep = kFiveLineBottom;
     }
+}
+
+CLongChunkData* CLineStaff::FindOssiaAt(LONG x) const
+{
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    if (!m_staff || !FindMeasureAt(x, measure, offset, false))
+        return nullptr;
+    const int at = m_staff->IndexOfMeasure(measure);
+    for (CLongChunkData* data : m_staff->GetSpanners()) {
+        const CLongChunkEnd* begin = data->GetBeginAnchor();
+        const CLongChunkEnd* end = data->GetEndAnchor();
+        if (data->GetTag() != vl::makeTag("oss-") || !begin || !end)
+            continue;
+        if (m_staff->IndexOfMeasure(begin->GetMeasure()) <= at && at <= m_staff->IndexOfMeasure(end->GetMeasure()))
+            return data;
+    }
+    return nullptr;
 }
 
 bool CLineStaff::IsOssia() const

@@ -18,6 +18,7 @@ class CLayoutArea;
 class CLayoutBoxPool;
 class CLayoutLine;
 class CLayoutNodePool;
+class CLongChunkData;
 class CMeasure;
 class CMeasureChunk;
 class CScoreSelection;
@@ -65,6 +66,9 @@ public:
     // the boundary of two measures belongs to the right one. With clamp a point left of the row finds
     // the first measure and one right of it the last, at offsets outside the measure.
     bool FindMeasureAt(LONG x, CMeasure*& measure, LONG& offset, bool clamp) const;
+    // The ossia spanner of the row's staff that covers the measure under x (x from the row's left edge);
+    // null when none does.
+    CLongChunkData* FindOssiaAt(LONG x) const;
     // x's offset in the measure; false when the measure is not in the row.
     bool FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offset) const;
 

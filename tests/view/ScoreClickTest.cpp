@@ -14,6 +14,7 @@
 #include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
@@ -27,12 +28,14 @@
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/Staff.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -45,6 +48,8 @@
 #include "view/Velmora4ViewCommands.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1178,5 +1183,46 @@ TEST_F(ScoreClick, CtrlClickPicksTheToolOfTheTouchedElement)
     EXPECT_EQ(palette.GetActiveTool(), 16448);
     click(pointAt(0, 2, 16384, 4), MK_CONTROL);
     EXPECT_EQ(palette.GetActiveTool(), 16473);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+// Insert ossia above the lower staff's second bar, then delete it at the same bar: the first makes a top
+// ossia staff between the two with an ossia over that bar alone, the second takes the ossia and, with it
+// the staff's last, the staff. One undo step each; undone, the saved bytes.
+TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
+{
+    CSystemManager& grid = score()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    CPoint p = pointAt(1, 1, 16384, 4);
+    cursor()->InsertOssiaAt(p.x, p.y, true);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    ASSERT_EQ(grid.GetStaffCount(), 3);
+    CStaff* ossia = grid.GetStaff(1);
+    EXPECT_EQ(ossia->GetOssiaKind(), 1);
+    ASSERT_EQ(ossia->GetSpanners().size(), 1u);
+    const CLongChunkData* data = ossia->GetSpanners().front();
+    EXPECT_EQ(data->GetTag(), vl::makeTag("oss-"));
+    EXPECT_EQ(data->GetBeginAnchor()->GetMeasure(), measure(1, 1));
+    EXPECT_EQ(data->GetEndAnchor()->GetMeasure(), measure(1, 1));
+    EXPECT_TRUE(measure(1, 1)->IsShown());
+    const std::string inserted = savedBytes();
+    if (const char* out = std::getenv("VELMORA_OSSIA_PNG"); out && view->backingImage()) {
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        view->backingImage()->save(out);
+    }
+
+    // Not on an ossia row: nothing.
+    p = pointAt(2, 1, 16384, 4);
+    cursor()->DeleteOssiaAt(p.x, p.y);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    p = pointAt(1, 1, 16384, 4);
+    cursor()->DeleteOssiaAt(p.x, p.y);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 2);
+    EXPECT_EQ(grid.GetStaffCount(), 2);
+
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), inserted);
+    command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), saved);
 }
