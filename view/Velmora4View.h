@@ -143,6 +143,12 @@ public:
     void OnEditPaste();
     void OnUpdateEditSelection(CCmdUI* ui);
     void OnUpdateEditPaste(CCmdUI* ui);
+    // Insert staff above / below and remove staff, enabled by the cursor's tests; the bracketing radio
+    // commands of the current part.
+    void OnStaffCommand(UINT id);
+    void OnUpdateStaffCommand(CCmdUI* ui);
+    void OnBracketCommand(UINT id);
+    void OnUpdateBracketCommand(CCmdUI* ui);
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

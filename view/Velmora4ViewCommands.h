@@ -14,6 +14,8 @@ constexpr UINT kEscape = 2;
 constexpr UINT kFirstTool = 16400, kLastTool = 16574;
 constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
 constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637;
+constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
+constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 
 } // namespace vl::viewcmd
 
@@ -51,4 +53,12 @@ constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637;
     ON_COMMAND(vl::viewcmd::kCut, OnEditCut)                                                                 \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kCut, OnUpdateEditSelection)                                           \
     ON_COMMAND(vl::viewcmd::kPaste, OnEditPaste)                                                             \
-    ON_UPDATE_COMMAND_UI(vl::viewcmd::kPaste, OnUpdateEditPaste)
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kPaste, OnUpdateEditPaste)                                             \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove, OnStaffCommand)         \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnStaffCommand)         \
+    ON_COMMAND_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnStaffCommand)                   \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove, OnUpdateStaffCommand) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnUpdateStaffCommand) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnUpdateStaffCommand)   \
+    ON_COMMAND_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnBracketCommand)                \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnUpdateBracketCommand)

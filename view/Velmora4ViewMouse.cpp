@@ -379,6 +379,40 @@ void CVelmora4View::OnEditPaste()
     UpdateAllDocumentViews();
 }
 
+void CVelmora4View::OnStaffCommand(UINT id)
+{
+    if (!m_cursor)
+        return;
+    if (id == vl::viewcmd::kInsertStaffAbove)
+        m_cursor->InsertStaffAbove();
+    else if (id == vl::viewcmd::kInsertStaffBelow)
+        m_cursor->InsertStaffBelow();
+    else
+        m_cursor->RemoveCurrentStaff();
+    Invalidate(TRUE);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateStaffCommand(CCmdUI* ui)
+{
+    const UINT id = ui->m_nID;
+    ui->Enable(m_cursor && (id == vl::viewcmd::kInsertStaffAbove   ? m_cursor->CanInsertStaffAbove()
+                            : id == vl::viewcmd::kInsertStaffBelow ? m_cursor->CanInsertStaffBelow()
+                                                                   : m_cursor->CanRemoveStaff()));
+}
+
+void CVelmora4View::OnBracketCommand(UINT id)
+{
+    if (m_cursor)
+        m_cursor->SetBracket(id);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateBracketCommand(CCmdUI* ui)
+{
+    ui->SetRadio(m_cursor && m_cursor->IsBracketKind(ui->m_nID));
+}
+
 void CVelmora4View::OnUpdateEditSelection(CCmdUI* ui)
 {
     ui->Enable(m_cursor && m_cursor->GetSelection() && !m_cursor->GetSelection()->IsEmpty());

@@ -436,6 +436,25 @@ TEST_F(ScoreClipboardView, StaffCommandsShowMakeAndHideStavesOneStepEach)
     }
 }
 
+// The view's staff commands run only where the cursor's tests enable them: above the last staff while
+// the line shows the first, nothing; once the first is removed, Insert staff above shows it again.
+TEST_F(ScoreClipboardView, StaffMenuCommandsFollowTheirEnableTests)
+{
+    openFile(writeStaves(dir, false));
+    CScoreCursor* cursor = view->GetCursor();
+    ASSERT_TRUE(cursor->Refresh());
+    command(vl::viewcmd::kInsertStaffAbove);
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+    command(vl::viewcmd::kRemoveStaff);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    EXPECT_FALSE(grid().GetSystem(0)->GetMeasureAt(0)->IsShown());
+    ASSERT_TRUE(cursor->Refresh());
+    command(vl::viewcmd::kInsertStaffAbove);
+    EXPECT_EQ(undo().GetUndoCount(), 2);
+    EXPECT_EQ(grid().GetStaffCount(), 3);
+    EXPECT_TRUE(grid().GetSystem(0)->GetMeasureAt(0)->IsShown());
+}
+
 // The bracketing commands over the part's staves (the ossia staff among them), one undo step each; the
 // menu's radio marks follow the current staff.
 TEST_F(ScoreClipboardView, BracketCommandsGroupThePartsStaves)
@@ -444,7 +463,7 @@ TEST_F(ScoreClipboardView, BracketCommandsGroupThePartsStaves)
     CScoreCursor* cursor = view->GetCursor();
     ASSERT_TRUE(cursor->Refresh());
     EXPECT_TRUE(cursor->IsBracketKind(CScoreCursor::kBracketNone));
-    cursor->SetBracket(CScoreCursor::kBracketGrand);
+    command(CScoreCursor::kBracketGrand);
     EXPECT_EQ(undo().GetUndoCount(), 1);
     // The staves' bracket stays.
     const std::uint32_t groups = 0x770;
@@ -459,7 +478,7 @@ TEST_F(ScoreClipboardView, BracketCommandsGroupThePartsStaves)
         view->UpdateWindow();
         view->backingImage()->save(out);
     }
-    cursor->SetBracket(CScoreCursor::kBracketBrace);
+    command(CScoreCursor::kBracketBrace);
     EXPECT_EQ(undo().GetUndoCount(), 2);
     EXPECT_EQ(grid().GetStaff(2)->GetGroupingFlags() & groups, CStaff::kBrace | CStaff::kBraceEnd);
     EXPECT_TRUE(cursor->IsBracketKind(CScoreCursor::kBracketBrace));
