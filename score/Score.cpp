@@ -717,6 +717,9 @@ bool CScore::LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
 
     for (CScoreObject* object : list)
         object->AfterLoad();
+    // Records that no part's grid took go before the empty ones are looked for: a tie whose other head
+    // was among them is left with one head and must go in this load, not in the next one.
+    list.DeleteLoose();
     for (CScoreObject* object : std::vector<CScoreObject*>(list.begin(), list.end()))
         if (object->RemoveIfEmpty(nullptr))
             list.Remove(object);
@@ -725,7 +728,7 @@ bool CScore::LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
         part->GetSystemManager().ComputeEventTimes();
     }
     RenumberParts();
-    // Records that no part's grid took.
+    // The grids own what is left in the list.
     list.DeleteAll();
     return true;
 }

@@ -97,15 +97,37 @@ void CScoreObjectList::Remove(CScoreObject* object)
     std::erase(m_objects, object);
 }
 
+std::vector<CScoreObject*> CScoreObjectList::roots() const
+{
+    std::vector<CScoreObject*> found;
+    for (CScoreObject* object : m_objects)
+        if (!object->HasOwner())
+            found.push_back(object);
+    return found;
+}
+
 void CScoreObjectList::DeleteAll()
 {
     // The owners are found before anything goes: a deleted owner takes its contents along.
-    std::vector<CScoreObject*> roots;
-    for (CScoreObject* object : m_objects)
-        if (!object->HasOwner())
-            roots.push_back(object);
+    const std::vector<CScoreObject*> owners = roots();
     m_objects.clear();
-    for (CScoreObject* object : roots)
+    for (CScoreObject* object : owners)
+        delete object;
+}
+
+void CScoreObjectList::DeleteLoose()
+{
+    const std::vector<CScoreObject*> owners = roots();
+    if (owners.empty())
+        return;
+    CScoreObjectList contents;
+    for (CScoreObject* owner : owners)
+        owner->AppendToList(contents);
+    std::unordered_set<CScoreObject*> gone(contents.begin(), contents.end());
+    gone.insert(owners.begin(), owners.end());
+    contents.Clear();
+    std::erase_if(m_objects, [&](CScoreObject* object) { return gone.contains(object); });
+    for (CScoreObject* object : owners)
         delete object;
 }
 

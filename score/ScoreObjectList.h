@@ -38,6 +38,9 @@ public:
     void Remove(CScoreObject* object);
     // Deletes every object that no other object owns; owned ones go with their owners.
     void DeleteAll();
+    // Deletes the objects that no other object owns, with their contents, and takes them all out of the
+    // list; the owned objects stay listed.
+    void DeleteLoose();
     void Clear() { m_objects.clear(); }
 
     int GetCount() const { return static_cast<int>(m_objects.size()); }
@@ -46,6 +49,8 @@ public:
     auto end() const { return m_objects.end(); }
 
 private:
+    std::vector<CScoreObject*> roots() const;
+
     std::vector<CScoreObject*> m_objects;
 };
 

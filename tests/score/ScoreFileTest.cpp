@@ -23,6 +23,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -590,6 +591,34 @@ TEST(ScoreFile, EveryChangedByteLoadsOrIsRefusedCleanly)
         }
     }
     EXPECT_GT(loaded, 0);
+}
+
+// A damaged file that loads is saved in a settled form. This one lists a column under no measure, and a
+// tie runs from that column's head to a head that stays: the column is dropped on loading, and the tie
+// with it in the same load. Only the first load may renumber; later saves give the same bytes again.
+TEST(ScoreFile, SavingALoadedDamagedFileSettles)
+{
+    const std::string stored = vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/fixed-point.zar");
+    ASSERT_FALSE(stored.empty());
+    std::vector<BYTE> saves[3];
+    std::vector<BYTE> bytes(stored.begin(), stored.end());
+    for (auto& save : saves) {
+        CString message;
+        auto loaded = read(bytes, nullptr, message);
+        ASSERT_TRUE(loaded) << message.c_str();
+        save = write(*loaded);
+        bytes = save;
+    }
+    const auto tagsOf = [](const std::vector<BYTE>& file) {
+        std::vector<std::uint32_t> tags;
+        for (const RecordHead& head : recordsOf(file))
+            tags.push_back(head.tag);
+        return tags;
+    };
+    const auto first = tagsOf(saves[0]);
+    EXPECT_EQ(std::count(first.begin(), first.end(), makeTag("tie-")), 1);
+    EXPECT_EQ(first, tagsOf(saves[1]));
+    EXPECT_EQ(saves[1], saves[2]);
 }
 
 TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
