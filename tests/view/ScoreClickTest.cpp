@@ -42,6 +42,8 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
@@ -59,32 +61,15 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 using vl::makeTag;
 using vl::test::EngravedScore;
+using vl::test::ProgramSettings;
+using vl::test::readFile;
 
 namespace {
-
-struct ProgramSettings
-{
-    ProgramSettings()
-    {
-        BuildProgramPreferences(owner, 0);
-        BuildProgramSettings(owner, CString());
-        IPropertiesOwner::SetProgramSettings(&owner);
-    }
-    ~ProgramSettings() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    IPropertiesOwner owner;
-};
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Treble and bass staff (or a six-string tablature below the treble), 4/4, four bars: one bar per system,
 // all on one page.
@@ -170,7 +155,7 @@ protected:
         const std::string out = dir.path().toStdString() + "/now.zar";
         CString message;
         EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
-        return readBytes(out);
+        return readFile(out);
     }
 
     // The row of the staff on the page's line that holds the system.

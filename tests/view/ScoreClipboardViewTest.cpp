@@ -26,6 +26,8 @@
 #include "score/layout/LineStaff.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
+#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
@@ -40,34 +42,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 using vl::makeTag;
 using vl::test::EngravedScore;
+using vl::test::ProgramSettings;
+using vl::test::readFile;
 
 namespace {
-
-struct ProgramSettings
-{
-    ProgramSettings()
-    {
-        BuildProgramPreferences(owner, 0);
-        BuildProgramSettings(owner, CString());
-        IPropertiesOwner::SetProgramSettings(&owner);
-    }
-    ~ProgramSettings() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    IPropertiesOwner owner;
-};
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Bars 1 and 2 hold a slur across the barline, a tie chain over it, a beamed triplet, a clef, key and
 // 3/4 change in bar 2; bars 3 to 5 are empty. With two parts the second is a copy of the first.
@@ -180,7 +164,7 @@ protected:
         const std::string out = dir.path().toStdString() + "/now.zar";
         CString message;
         EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
-        return readBytes(out);
+        return readFile(out);
     }
     // Bars 1 and 2 of the part selected, as a band would select them.
     void selectFirstBars(int p = 0)
