@@ -8,6 +8,8 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/Midi.h"
+#include "midi/MidiTwinBuilder.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -47,7 +49,10 @@ class FileDocument : public CVelmora4Doc, public PropertiesBase
 {
 public:
     FileDocument() { BuildDocumentPreferences(properties(), {}); }
-    IPropertiesOwner& properties() { return *dynamic_cast<IPropertiesOwner*>(static_cast<CVelmora4Doc*>(this)); }
+    IPropertiesOwner& properties()
+    {
+        return *dynamic_cast<IPropertiesOwner*>(static_cast<CVelmora4Doc*>(this));
+    }
 };
 
 struct RecordHead
@@ -134,7 +139,8 @@ CPart* addPart(CScore& score, std::uint32_t& id, int staves, int systems)
         clef->SetKind(s % 2 ? CClefChunk::kBass : CClefChunk::kTreble);
         grid.GetSystem(0)->GetMeasureAt(s)->InsertChunk(clef);
         auto* key = new CKeySignatureChunk(id++);
-        key->SetKey(static_cast<std::uint8_t>(s + 1), s % 2 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps, 0);
+        key->SetKey(static_cast<std::uint8_t>(s + 1),
+                    s % 2 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps, 0);
         key->AddMeasure(grid.GetSystem(systems > 1 ? 1 : 0)->GetMeasureAt(s));
     }
     score.AddPart(part);
@@ -389,13 +395,15 @@ TEST(ScoreFile, DamagedFilesAreRefusedWithAMessage)
     missingPart[18] = 0x7E;
     CString message;
     EXPECT_FALSE(read(missingPart, nullptr, message));
-    EXPECT_EQ(message, CString("The score file is damaged: its score names a part that the file does not hold."));
+    EXPECT_EQ(message,
+              CString("The score file is damaged: its score names a part that the file does not hold."));
 
     // The same part named twice.
     std::vector<BYTE> twice = file;
     std::memcpy(&twice[22], &twice[18], 4);
     EXPECT_FALSE(read(twice, nullptr, message));
-    EXPECT_EQ(message, CString("The score file is damaged: its score names a part that the file does not hold."));
+    EXPECT_EQ(message,
+              CString("The score file is damaged: its score names a part that the file does not hold."));
 
     // A file cut anywhere is damaged, never half loaded.
     for (size_t cut : {size_t(7), size_t(30), file.size() / 2, file.size() - 1}) {
@@ -414,7 +422,8 @@ TEST(ScoreFile, DamagedFilesAreRefusedWithAMessage)
     const auto heads = recordsOf(bytes);
     ASSERT_EQ(heads[1].tag, makeTag("staf"));
     for (size_t i = 2; i + 4 <= bytes.size(); ++i) {
-        const std::uint32_t word = (std::uint32_t(bytes[i]) << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3];
+        const std::uint32_t word =
+            (std::uint32_t(bytes[i]) << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3];
         // The part record's staff list: a count of 1 and the staff's id.
         if (word == heads[1].id && bytes[i - 1] == 1 && bytes[i - 2] == 0) {
             bytes[i + 3] = static_cast<BYTE>(systemId);
@@ -543,7 +552,7 @@ TEST(ScoreFile, OlderScoreRecordsLackTheFieldsOfLaterVersions)
         std::uint16_t volume;
         std::uint32_t pan;
     } cases[] = {
-        {582, true, 1000, 11}, {580, true, 1000, 11}, {575, true, 1000, 11}, {527, true, 65535, 11},
+        {582, true, 1000, 11}, {580, true, 1000, 11},  {575, true, 1000, 11},  {527, true, 65535, 11},
         {524, true, 65535, 0}, {515, false, 65535, 0}, {512, false, 65535, 0},
     };
     for (const auto& c : cases) {
@@ -598,7 +607,8 @@ TEST(ScoreFile, EveryChangedByteLoadsOrIsRefusedCleanly)
 // with it in the same load. Only the first load may renumber; later saves give the same bytes again.
 TEST(ScoreFile, SavingALoadedDamagedFileSettles)
 {
-    const std::string stored = vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/fixed-point.zar");
+    const std::string stored =
+        vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/fixed-point.zar");
     ASSERT_FALSE(stored.empty());
     std::vector<BYTE> saves[3];
     std::vector<BYTE> bytes(stored.begin(), stored.end());
@@ -619,6 +629,20 @@ TEST(ScoreFile, SavingALoadedDamagedFileSettles)
     EXPECT_EQ(std::count(first.begin(), first.end(), makeTag("tie-")), 1);
     EXPECT_EQ(first, tagsOf(saves[1]));
     EXPECT_EQ(saves[1], saves[2]);
+}
+
+// A damaged file that loads also plays: here a measure starts near the largest tick, and the times of its
+// events are held to the range instead of overflowing.
+TEST(ScoreFile, ADamagedFileWithAHugeTickLoadsAndPlays)
+{
+    const std::string text =
+        vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/tick-overflow.zar");
+    ASSERT_FALSE(text.empty());
+    CString message;
+    auto loaded = read(std::vector<BYTE>(text.begin(), text.end()), nullptr, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    CMidi song;
+    EXPECT_TRUE(BuildMidiSong(*loaded, song));
 }
 
 TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
