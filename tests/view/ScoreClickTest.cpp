@@ -33,9 +33,9 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/Staff.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -61,6 +61,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,16 +108,8 @@ protected:
         CPalette& palette = CPalette::Instance();
         palette.Reset();
         palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = document.get();
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(900, 700);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+        window = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+        view = window->view;
         ASSERT_NE(view, nullptr);
         view->OnInitialUpdate();
         view->ScrollToPixels(0, 0);
@@ -125,12 +118,8 @@ protected:
 
     void close()
     {
-        if (frame) {
-            frame->DestroyWindow();
-            QCoreApplication::processEvents();
-            frame = nullptr;
-            view = nullptr;
-        }
+        window.reset();
+        view = nullptr;
         document.reset();
     }
 
@@ -299,7 +288,7 @@ protected:
     std::string path;
     std::string saved;
     std::unique_ptr<CVelmora4Doc> document;
-    CFrameWnd* frame = nullptr;
+    std::unique_ptr<vl::test::ScoreWindow> window;
     CVelmora4View* view = nullptr;
 };
 

@@ -127,16 +127,8 @@ protected:
         document->m_bAutoDelete = FALSE;
         ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
         CPalette::Instance().Reset();
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CVelmora4View);
-        context.m_pCurrentDoc = document.get();
-        frame = new CFrameWnd;
-        frame->Create(nullptr, "Score", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, nullptr, 0,
-                      &context);
-        frame->ShowWindow(SW_SHOW);
-        frame->widget()->resize(900, 700);
-        QCoreApplication::processEvents();
-        view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+        window = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+        view = window->view;
         ASSERT_NE(view, nullptr);
         view->OnInitialUpdate();
         saved = savedBytes();
@@ -144,12 +136,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) {
-            frame->DestroyWindow();
-            QCoreApplication::processEvents();
-            frame = nullptr;
-            view = nullptr;
-        }
+        window.reset();
+        view = nullptr;
         document.reset();
         CPalette::Instance().Reset();
         CScoreCursor::GetScoreClipboard().Clear();
@@ -189,7 +177,7 @@ protected:
     QTemporaryDir dir;
     std::string path, saved;
     std::unique_ptr<CVelmora4Doc> document;
-    CFrameWnd* frame = nullptr;
+    std::unique_ptr<vl::test::ScoreWindow> window;
     CVelmora4View* view = nullptr;
 };
 
@@ -385,12 +373,13 @@ TEST_F(ScoreClipboardView, StaffCommandsShowMakeAndHideStavesOneStepEach)
         int staff; // whose row is current
         void (CScoreCursor::*run)();
         int staves;
-        int shownStaff;  // shown in the line after, -1 none
+        int shownStaff;          // shown in the line after, -1 none
         std::vector<int> hidden; // staves hidden in the line after
-    } cases[] = {{"remove the first staff", false, 0, &CScoreCursor::RemoveCurrentStaff, 3, 2, {0, 1}},
-                 {"insert below the ossia of the staff above", false, 2, &CScoreCursor::InsertStaffAbove, 4, 2, {}},
-                 {"insert at the end", false, 2, &CScoreCursor::InsertStaffBelow, 4, 3, {}},
-                 {"show the hidden staff above again", true, 2, &CScoreCursor::InsertStaffAbove, 3, 0, {1}}};
+    } cases[] = {
+        {"remove the first staff", false, 0, &CScoreCursor::RemoveCurrentStaff, 3, 2, {0, 1}},
+        {"insert below the ossia of the staff above", false, 2, &CScoreCursor::InsertStaffAbove, 4, 2, {}},
+        {"insert at the end", false, 2, &CScoreCursor::InsertStaffBelow, 4, 3, {}},
+        {"show the hidden staff above again", true, 2, &CScoreCursor::InsertStaffAbove, 3, 0, {1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         openFile(writeStaves(dir, c.hideFirst));
