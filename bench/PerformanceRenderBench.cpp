@@ -74,7 +74,7 @@ struct PerformedSong
                     CArticulationSet marks = stem->GetArticulations();
                     marks.Set(0, 1);
                     stem->SetArticulations(marks);
-                    stem->MakeArticulationGroups();
+                    stem->MakeMidiGroups();
                 }
                 auto* slur = new CSlurChunkData(id++);
                 owned.emplace_back(slur);

@@ -8,6 +8,9 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiArpeggio.h"
+#include "midi/MidiElementTwins.h"
+#include "midi/MidiTwinBuilder.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -183,10 +186,13 @@ void CArpeggioChunk::AttachToVe(CVerticalEventChunk* event)
     m_event = event;
     if (event)
         event->SetArpeggio(this);
+    // Put in (or back by undo) after the song was built: it plays at once.
+    MakeMidiTwin();
 }
 
 void CArpeggioChunk::DetachFromVe(bool destroy)
 {
+    DropMidiTwin();
     CVerticalEventChunk* event = m_event;
     m_event = nullptr;
     if (event && event->GetArpeggio() == this)
@@ -199,6 +205,7 @@ void CArpeggioChunk::SetPitchRange(std::int32_t top, std::int32_t bottom)
 {
     m_top = top;
     m_bottom = bottom;
+    refreshMidiTwins({this});
 }
 
 bool CArpeggioChunk::ChangePitches(CUndoTransaction* transaction, std::int32_t top, std::int32_t bottom)
@@ -212,8 +219,11 @@ bool CArpeggioChunk::ChangePitches(CUndoTransaction* transaction, std::int32_t t
 void CArpeggioChunk::SetSpread(std::int32_t value)
 {
     const auto spread = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-    for (CArpeggioChunk* a : GetChain())
+    for (CArpeggioChunk* a : GetChain()) {
         a->m_spread = spread;
+        if (a->m_midiTwin)
+            a->m_midiTwin->InvalidateMeasures();
+    }
 }
 
 bool CArpeggioChunk::ChangeProperty(CUndoTransaction* transaction, std::int32_t value)
@@ -228,6 +238,8 @@ void CArpeggioChunk::Connect(CArpeggioChunk* lower, bool both)
 {
     if (lower == this)
         return;
+    CArpeggioChunk* oldLower = m_lower;
+    CArpeggioChunk* oldUpper = lower ? lower->m_upper : nullptr;
     if (both && m_lower && m_lower != lower && m_lower->m_upper == this)
         m_lower->m_upper = nullptr;
     m_lower = lower;
@@ -236,12 +248,16 @@ void CArpeggioChunk::Connect(CArpeggioChunk* lower, bool both)
             lower->m_upper->m_lower = nullptr;
         lower->m_upper = this;
     }
+    // A mark's range reaches to its partners: every mark whose partner changed takes its notes again.
+    refreshMidiTwins({this, oldLower, lower, oldUpper});
 }
 
 void CArpeggioChunk::SetUpperPartner(CArpeggioChunk* upper, bool both)
 {
     if (upper == this)
         return;
+    CArpeggioChunk* oldUpper = m_upper;
+    CArpeggioChunk* oldLower = upper ? upper->m_lower : nullptr;
     if (both && m_upper && m_upper != upper && m_upper->m_lower == this)
         m_upper->m_lower = nullptr;
     m_upper = upper;
@@ -250,6 +266,7 @@ void CArpeggioChunk::SetUpperPartner(CArpeggioChunk* upper, bool both)
             upper->m_lower->m_upper = nullptr;
         upper->m_lower = this;
     }
+    refreshMidiTwins({this, oldUpper, upper, oldLower});
 }
 
 bool CArpeggioChunk::ConnectTo(CUndoTransaction* transaction, CArpeggioChunk* lower)
@@ -446,4 +463,41 @@ void CArpeggioChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, D
                                    static_cast<int>(at.m_rect.top), m_arrow);
         },
         m_upper ? CScoreDrawContext::kStateFullStrength : 0);
+}
+
+void CArpeggioChunk::MakeMidiTwin()
+{
+    if (!MidiTwinsEnabled)
+        return;
+    CMidiMeasure* measure = m_event ? GetMidiTwinOfMeasure(m_event->GetMeasure()) : nullptr;
+    if (!measure) {
+        DropMidiTwin();
+        return;
+    }
+    if (!m_midiTwin) {
+        m_midiTwin = std::make_unique<CMidiArpeggio>(CMidiObject::kNoId);
+        m_midiTwin->LinkPeer(this);
+    }
+    const std::vector<CNoteChunk*> notes = CollectNotes();
+    RefillMidiGroup(m_midiTwin.get(), std::vector<CNoteBaseChunk*>(notes.begin(), notes.end()));
+}
+
+void CArpeggioChunk::DropMidiTwin()
+{
+    if (!m_midiTwin)
+        return;
+    // The notes it spread play from their own times again.
+    m_midiTwin->InvalidateMeasures();
+    m_midiTwin.reset();
+}
+
+void CArpeggioChunk::refreshMidiTwins(std::initializer_list<CArpeggioChunk*> marks)
+{
+    std::vector<CArpeggioChunk*> done;
+    for (CArpeggioChunk* mark : marks) {
+        if (!mark || !mark->m_midiTwin || std::find(done.begin(), done.end(), mark) != done.end())
+            continue;
+        done.push_back(mark);
+        mark->MakeMidiTwin();
+    }
 }

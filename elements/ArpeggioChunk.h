@@ -8,8 +8,10 @@
 #include "score/Chunk.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CMidiArpeggio;
 class CNoteChunk;
 class CVerticalEventChunk;
 
@@ -90,9 +92,17 @@ public:
     // The arpeggios of the chain from the topmost down (bounded).
     std::vector<CArpeggioChunk*> GetChain() const;
 
+    // The performance group that spreads its chord, owned here: made while its measure has a MIDI twin
+    // and given the twins of the heads in its range again whenever they, the range or the chain change.
+    void MakeMidiTwin();
+    void DropMidiTwin();
+    CMidiArpeggio* GetMidiTwin() const { return m_midiTwin.get(); }
+
 private:
     // The range's step bounds in the step form of note heads; an unset top spans the chord's heads.
     void GetStepRange(std::int64_t& top, std::int64_t& bottom) const;
+    // The twins of the marks given (each once) take their notes again.
+    static void refreshMidiTwins(std::initializer_list<CArpeggioChunk*> marks);
 
     std::int32_t m_arrow;
     CArpeggioChunk* m_upper = nullptr;
@@ -101,4 +111,5 @@ private:
     std::int32_t m_top = kUnsetTop;
     std::int32_t m_bottom = 0;
     std::uint8_t m_spread = kDefaultSpread;
+    std::unique_ptr<CMidiArpeggio> m_midiTwin;
 };

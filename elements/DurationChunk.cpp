@@ -34,6 +34,7 @@ CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t
 
 CDurationChunk::~CDurationChunk()
 {
+    DeleteMidiGroups();
     for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
         RemoveTuplet(tuplet);
     if (m_beamPiece)
@@ -154,10 +155,13 @@ void CDurationChunk::SetParam(int index, std::int32_t value)
         SetDurationCode(value);
         break;
     case kParamFermata:
-        SetFermata(static_cast<std::int8_t>(value));
-        break;
     case kParamFermataPercent:
-        SetFermataPercent(static_cast<std::uint8_t>(value));
+        if (index == kParamFermata)
+            SetFermata(static_cast<std::int8_t>(value));
+        else
+            SetFermataPercent(static_cast<std::uint8_t>(value));
+        // A fermata put on, changed or taken off (also by undo and redo) plays so at once.
+        MakeMidiGroups();
         break;
     default:
         break;

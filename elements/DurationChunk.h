@@ -16,6 +16,7 @@ class CBeamChunkData;
 class CDynaSymbolChunk;
 class CLongChunkEnd;
 class CMeasure;
+class CMidiNoteGroup;
 class CNoteBaseChunk;
 class CTupletChunkData;
 class CVerticalEventChunk;
@@ -207,6 +208,20 @@ public:
     void SetRecogRect(const CRecogRect& rect) { m_recogRect = rect; }
     const std::vector<CTupletChunkData*>& GetTuplets() const { return m_tuplets; }
 
+    // The performance groups that play its marks (the fermata, the velocity as modulation and a stem's
+    // articulations), owned here. Made again from the element (a group is kept while its mark stays)
+    // while its measure has a MIDI twin; the MIDI measure then renders again.
+    void MakeMidiGroups();
+    void DeleteMidiGroups();
+    const std::vector<CMidiNoteGroup*>& GetMidiGroups() const { return m_midiGroups; }
+
+protected:
+    // The order keys of the groups its marks ask for, in the order they are made.
+    virtual void CollectMidiGroupKinds(std::vector<int>& kinds) const;
+    virtual CMidiNoteGroup* MakeMidiGroup(int kind);
+    // A new or kept group takes its notes: by default from the twins of the element's heads.
+    virtual void BindMidiGroup(CMidiNoteGroup* group);
+
 private:
     friend class CVerticalEventChunk;
 
@@ -225,4 +240,5 @@ private:
     std::int8_t m_fermata = 0;
     std::uint8_t m_fermataPercent = kDefaultFermataPercent;
     CRecogRect m_recogRect;
+    std::vector<CMidiNoteGroup*> m_midiGroups;
 };

@@ -16,7 +16,7 @@ bool COpStemArticulationChg::Execute()
     if (!stem)
         return false;
     stem->SetArticulations(m_articulations);
-    stem->MakeArticulationGroups();
+    stem->MakeMidiGroups();
     return true;
 }
 

@@ -65,7 +65,8 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
-    DeleteArticulationGroups();
+    // Its articulation groups go while the stem is whole.
+    DeleteMidiGroups();
     if (m_tremolo)
         m_tremolo->RemoveStem(this);
     for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_slurs))
@@ -378,12 +379,6 @@ void CStemChunk::SetParam(int index, std::int32_t value)
         break;
     case kParamAccentPercent:
         m_articulations.Set(CArticulationSet::kAccentPercent, static_cast<std::uint8_t>(value));
-        break;
-    case kParamFermata:
-    case kParamFermataPercent:
-        CDurationChunk::SetParam(index, value);
-        // A fermata put on, changed or taken off (also by undo and redo) plays so at once.
-        MakeArticulationGroups();
         break;
     default:
         CDurationChunk::SetParam(index, value);

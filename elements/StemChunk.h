@@ -216,12 +216,11 @@ public:
     // Each head with its pitch through ties.
     void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& pitches) const;
 
-    // The performance groups that play the marks of the articulation record (one per mark), the fermata
-    // and the velocity as modulation, owned here. Made again from the stem (kept where the mark stays)
-    // while the stem's measure has a MIDI twin; the MIDI measure then renders again.
-    void MakeArticulationGroups();
-    void DeleteArticulationGroups();
-    const std::vector<CMidiNoteGroup*>& GetArticulationGroups() const { return m_midiGroups; }
+protected:
+    // The marks of the articulation record play through one group each, after the fermata's.
+    void CollectMidiGroupKinds(std::vector<int>& kinds) const override;
+    CMidiNoteGroup* MakeMidiGroup(int kind) override;
+    void BindMidiGroup(CMidiNoteGroup* group) override;
 
 private:
     // A new stem plays its staccato, tenuto, accent and fermata by the program's default amounts.
@@ -236,7 +235,6 @@ private:
     std::vector<CAll8ChunkData*> m_ottavas;
     std::vector<CTrillChunkData*> m_trills;
     CLongTremoloChunkData* m_tremolo = nullptr;
-    std::vector<CMidiNoteGroup*> m_midiGroups;
     std::uint32_t m_topPosition = 0;
     std::uint32_t m_bottomPosition = 0;
     // [staff above, own, below][right, left]: highest and lowest step.

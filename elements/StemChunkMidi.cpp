@@ -1,5 +1,4 @@
-// CStemChunk: the performance groups of its articulation record, its fermata and its velocity played as
-// modulation.
+// CStemChunk: the performance groups of its articulation record.
 
 #include "elements/LineChunk.h"
 #include "elements/StemChunk.h"
@@ -9,22 +8,11 @@
 #include "midi/MidiStemOrnaments.h"
 #include "midi/MidiTempoGroups.h"
 #include "midi/MidiVelocityGroups.h"
-#include "midi/PerformanceRender.h"
 
-#include <algorithm>
-#include <memory>
-
-namespace {
-
-// The order keys the stem asks for, in the order the groups are made.
-std::vector<int> wantedKinds(const CStemChunk& stem)
+void CStemChunk::CollectMidiGroupKinds(std::vector<int>& kinds) const
 {
-    const CArticulationSet& marks = stem.GetArticulations();
-    std::vector<int> kinds;
-    if (CMidiVelocityAsMod::CarriesModifier(&stem))
-        kinds.push_back(CMidiVelocityAsMod::kOrderKey);
-    if (stem.GetFermata() != 0)
-        kinds.push_back(CMidiFermata::kOrderKey);
+    CDurationChunk::CollectMidiGroupKinds(kinds);
+    const CArticulationSet& marks = GetArticulations();
     if (marks.Get(1))
         kinds.push_back(CMidiAccent::kAccent);
     if (marks.Get(2))
@@ -45,17 +33,15 @@ std::vector<int> wantedKinds(const CStemChunk& stem)
         kinds.push_back(CMidiTremolo::kOrderKey);
     if (marks.Get(3))
         kinds.push_back(CMidiTurn::kOrderKey);
-    return kinds;
 }
 
-CMidiNoteGroup* makeGroup(int kind, CStemChunk* stem)
+CMidiNoteGroup* CStemChunk::MakeMidiGroup(int kind)
 {
     constexpr std::uint32_t id = CMidiObject::kNoId;
     switch (kind) {
     case CMidiVelocityAsMod::kOrderKey:
-        return new CMidiVelocityAsMod(stem, id);
     case CMidiFermata::kOrderKey:
-        return new CMidiFermata(stem, id);
+        return CDurationChunk::MakeMidiGroup(kind);
     case CMidiStaccatoTenuto::kStaccatoKey:
     case CMidiStaccatoTenuto::kTenutoKey:
         return new CMidiStaccatoTenuto(kind == CMidiStaccatoTenuto::kStaccatoKey, id);
@@ -71,41 +57,13 @@ CMidiNoteGroup* makeGroup(int kind, CStemChunk* stem)
     }
 }
 
-} // namespace
-
-void CStemChunk::MakeArticulationGroups()
+void CStemChunk::BindMidiGroup(CMidiNoteGroup* group)
 {
-    CMidiMeasure* measure = vl::perf::midiMeasureOf(this);
-    const std::vector<int> kinds = measure ? wantedKinds(*this) : std::vector<int>();
-    std::vector<CMidiNoteGroup*> kept;
-    for (CMidiNoteGroup* group : m_midiGroups) {
-        if (std::find(kinds.begin(), kinds.end(), group->GetOrderKey()) != kinds.end())
-            kept.push_back(group);
-        else
-            delete group;
-    }
-    m_midiGroups.clear();
-    for (int kind : kinds) {
-        auto at = std::find_if(kept.begin(), kept.end(),
-                               [&](const CMidiNoteGroup* group) { return group->GetOrderKey() == kind; });
-        CMidiNoteGroup* group = at != kept.end() ? *at : makeGroup(kind, this);
-        m_midiGroups.push_back(group);
-        // The articulation groups take the heads' twins from the stem; the others from their element.
-        if (auto* articulation = dynamic_cast<CMidiArticulationGroup*>(group))
-            articulation->SetChunk(this);
-        else
-            group->AttachToMeasures();
-    }
-    if (measure)
-        measure->Invalidate(false);
-}
-
-void CStemChunk::DeleteArticulationGroups()
-{
-    std::vector<CMidiNoteGroup*> groups;
-    groups.swap(m_midiGroups);
-    for (CMidiNoteGroup* group : groups)
-        delete group;
+    // The articulation groups take the heads' twins from the stem.
+    if (auto* articulation = dynamic_cast<CMidiArticulationGroup*>(group))
+        articulation->SetChunk(this);
+    else
+        CDurationChunk::BindMidiGroup(group);
 }
 
 void CStemChunk::takeDefaultAmounts()

@@ -1,5 +1,6 @@
 #include "midi/MidiElementTwins.h"
 
+#include "elements/ArpeggioChunk.h"
 #include "elements/ControlChange.h"
 #include "elements/DurationChunk.h"
 #include "elements/DynamicsChunkData.h"
@@ -146,6 +147,12 @@ template <class Visit> void forEachVoiceOfColumn(CMeasureChunk* element, Visit v
             voice->CollectNotes(heads);
             visit(*voice, heads);
         }
+}
+
+CArpeggioChunk* arpeggioOf(CMeasureChunk* element)
+{
+    return element->GetTag() == vl::makeTag("vert") ? static_cast<CVerticalEventChunk*>(element)->GetArpeggio()
+                                                    : nullptr;
 }
 
 } // namespace
@@ -730,10 +737,12 @@ void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiM
         forEachVoiceOfColumn(element, [&](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
             for (CNoteBaseChunk* head : heads)
                 MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
-            // The stem's marks play through groups over the twins just made.
-            if (auto* stem = dynamic_cast<CStemChunk*>(&voice); stem && MidiTwinsEnabled)
-                stem->MakeArticulationGroups();
+            // The element's marks play through groups over the twins just made.
+            if (MidiTwinsEnabled)
+                voice.MakeMidiGroups();
         });
+        if (CArpeggioChunk* arpeggio = arpeggioOf(element))
+            arpeggio->MakeMidiTwin();
         MakeMidiTwin(element, &midiMeasure, element->GetPeer());
     }
 }
@@ -767,11 +776,12 @@ void DropMidiTwinsOfElement(CMeasureChunk* element)
     if (!MidiTwinsEnabled || !element)
         return;
     forEachVoiceOfColumn(element, [](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
-        if (auto* stem = dynamic_cast<CStemChunk*>(&voice))
-            stem->DeleteArticulationGroups();
+        voice.DeleteMidiGroups();
         for (CNoteBaseChunk* head : heads)
             DropMidiTwin(head);
     });
+    if (CArpeggioChunk* arpeggio = arpeggioOf(element))
+        arpeggio->DropMidiTwin();
     DetachControlChangeEvents(element, true);
     DropMidiTwin(element);
 }

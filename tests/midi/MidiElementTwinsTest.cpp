@@ -1,5 +1,6 @@
 #include "midi/MidiElementTwins.h"
 
+#include "elements/ArpeggioChunk.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
 #include "elements/MidiChunk.h"
@@ -11,6 +12,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
+#include "midi/MidiArpeggio.h"
 #include "midi/MidiParam.h"
 #include "midi/MidiSlur.h"
 #include "midi/MidiTempoGroups.h"
@@ -489,10 +491,10 @@ TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
 
     CMidiNote* twinA = TwinScore::Head(a)->GetMidiNote();
     ASSERT_NE(twinA, nullptr);
-    ASSERT_EQ(a->GetArticulationGroups().size(), 1u);
+    ASSERT_EQ(a->GetMidiGroups().size(), 1u);
     EXPECT_LT(twinA->GetDuration(), twinA->GetDuration2());
     auto fermataOf = [](const CStemChunk* stem) -> const CMidiFermata* {
-        for (CMidiNoteGroup* group : stem->GetArticulationGroups())
+        for (CMidiNoteGroup* group : stem->GetMidiGroups())
             if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
                 return fermata;
         return nullptr;
@@ -522,6 +524,113 @@ TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
     EXPECT_EQ(score.bytes(0), built);
     ASSERT_TRUE(score.undo().Redo());
     EXPECT_EQ(fermataOf(b), nullptr);
+}
+
+// A fermata over a rest holds the time of the rest as a stem's does over its notes.
+TEST(MidiElementTwins, ARestsFermataHoldsItsTimeAndFollowsItsEdits)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    CRestChunk* rest = score.AddRest(0, 0, 200, 4);
+    score.stem(0, 300);
+    rest->SetFermata(1);
+    rest->SetFermataPercent(50);
+    score.build();
+
+    auto fermataOf = [](const CDurationChunk* element) -> const CMidiFermata* {
+        for (CMidiNoteGroup* group : element->GetMidiGroups())
+            if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
+                return fermata;
+        return nullptr;
+    };
+    const CMidiFermata* held = fermataOf(rest);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->GetStartTempo(), nullptr);
+    ASSERT_NE(held->GetEndTempo(), nullptr);
+    EXPECT_EQ(held->GetStartTempo()->GetAbsoluteTime(), 120);
+    EXPECT_EQ(held->GetEndTempo()->GetAbsoluteTime(), 240);
+    EXPECT_EQ(held->GetHeldBpm(), 60);
+    EXPECT_EQ(held->GetStartTempo()->GetMicrosecondsPerQuarter(), 1000000u);
+    EXPECT_EQ(held->GetEndTempo()->GetMicrosecondsPerQuarter(), 500000u);
+    CMidiMeasure* first = held->GetStartTempo()->GetMeasure();
+    ASSERT_NE(first, nullptr);
+    const std::vector<std::string> built = PerformanceScore::bytes(first);
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    rest->ChangeFermata(&t, 0);
+    t.End();
+    EXPECT_EQ(fermataOf(rest), nullptr);
+    EXPECT_NE(PerformanceScore::bytes(first), built);
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_NE(fermataOf(rest), nullptr);
+    EXPECT_EQ(PerformanceScore::bytes(first), built);
+
+    // The column that goes takes the rest's group and its tempi with it.
+    t.Begin(0);
+    ASSERT_TRUE(rest->GetVerticalEvent()->Delete(&t, 0));
+    t.End();
+    for (const CMidiTrackEvent* event : first->GetEvents())
+        EXPECT_FALSE(dynamic_cast<const CMidiTempo*>(event) && event->GetGeneratingGroup());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(PerformanceScore::bytes(first), built);
+}
+
+// An arpeggio spreads the starts of its chord's notes, from the lowest up, as soon as it is put in.
+TEST(MidiElementTwins, AnArpeggioSpreadsItsChordAndFollowsItsEdits)
+{
+    TwinScore score;
+    CStemChunk* chord = score.stem(0, 100, 3);
+    chord->AddNote(new CNoteChunk(score.nextId++, vl::kMiddleLine + 2, 0));
+    chord->AddNote(new CNoteChunk(score.nextId++, vl::kMiddleLine + 4, 0));
+    score.stem(0, 200, 3);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    // Played (start, length) of the chord's notes from the lowest up.
+    auto played = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (const CNoteChunk* head : chord->GetNotes())
+            out.emplace_back(head->GetMidiNote()->GetTime(), head->GetMidiNote()->GetDuration());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Spans = std::vector<std::pair<int, int>>;
+    ASSERT_EQ(played(), (Spans{{0, 240}, {0, 240}, {0, 240}}));
+
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CArpeggioChunk* arpeggio = CArpeggioChunk::Create(&t, chord->GetVerticalEvent(), 0);
+    t.End();
+    ASSERT_NE(arpeggio, nullptr);
+    ASSERT_NE(arpeggio->GetMidiTwin(), nullptr);
+    EXPECT_EQ(arpeggio->GetMidiTwin()->GetNotes().size(), 3u);
+    t.Begin(0);
+    ASSERT_TRUE(arpeggio->ChangeProperty(&t, 64));
+    t.End();
+    // Half the chord's length spread over three keys: 40 ticks apart.
+    EXPECT_EQ(played(), (Spans{{0, 240}, {40, 200}, {80, 160}}));
+    const std::vector<std::string> spread = score.bytes(0);
+
+    // A range that leaves the top note out spreads two keys.
+    t.Begin(0);
+    ASSERT_TRUE(arpeggio->ChangePitches(&t, vl::kMiddleLine + 2, vl::kMiddleLine));
+    t.End();
+    EXPECT_EQ(played(), (Spans{{0, 240}, {0, 240}, {60, 180}}));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), spread);
+
+    t.Begin(0);
+    ASSERT_TRUE(arpeggio->Delete(&t, 0));
+    t.End();
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), spread);
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), built);
+    ASSERT_TRUE(score.undo().Redo());
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(score.bytes(0), spread);
 }
 
 // MIDI edits of a note of the score go to its head; the note follows, and undo gives back both.

@@ -67,7 +67,7 @@ TEST(PerformanceGroups, StaccatoAndTenutoSetTheStemsLengths)
                   c.percent);
         stem->SetArticulations(marks);
         mark(score, stem, c.markIndex, 1);
-        ASSERT_EQ(stem->GetArticulationGroups().size(), 1u);
+        ASSERT_EQ(stem->GetMidiGroups().size(), 1u);
         score.render(c.system);
         CMidiNote* note = PerformanceScore::midiOf(stem);
         EXPECT_EQ(note->GetDuration(), c.expected) << c.markIndex << "/" << int(c.percent);
@@ -85,7 +85,7 @@ TEST(PerformanceGroups, ATenutoAcrossTheBarLineTiesOnAndRendersTheSameTwice)
     CMidiNote* note = PerformanceScore::midiOf(stem);
     ASSERT_NE(note->GetTieNext(), nullptr);
     EXPECT_EQ(note->GetTiedDuration(0), 156);
-    EXPECT_EQ(note->GetTieNext()->GetGeneratingGroup(), stem->GetArticulationGroups()[0]);
+    EXPECT_EQ(note->GetTieNext()->GetGeneratingGroup(), stem->GetMidiGroups()[0]);
     const auto next = score.bytes(1);
     expectStableRender(score, 0);
     EXPECT_EQ(score.bytes(1), next);
@@ -93,7 +93,7 @@ TEST(PerformanceGroups, ATenutoAcrossTheBarLineTiesOnAndRendersTheSameTwice)
 
     // The mark goes: the note plays as written and the piece in the next measure is gone.
     mark(score, stem, 4, 0);
-    EXPECT_TRUE(stem->GetArticulationGroups().empty());
+    EXPECT_TRUE(stem->GetMidiGroups().empty());
     score.render(0);
     EXPECT_EQ(note->GetTieNext(), nullptr);
     EXPECT_EQ(note->GetDuration(), 120);
