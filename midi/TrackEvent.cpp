@@ -401,14 +401,26 @@ bool CMidiEvent::WriteBytes(CMidiByteBuffer& buffer, int) const
 CString CMidiEvent::GetColumnText(int column, int layer) const
 {
     if (column == kColumnChannel)
-        return number(GetChannel() + 1);
+        return number(GetColumnChannel() + 1);
     return CMidiTrackEvent::GetColumnText(column, layer);
+}
+
+int CMidiEvent::GetColumnChannel() const
+{
+    return hasVoiceColumn() ? static_cast<const CChunk*>(GetPeer())->GetVoice() : GetChannel();
+}
+
+bool CMidiEvent::hasVoiceColumn() const
+{
+    const auto* element = dynamic_cast<const CChunk*>(GetPeer());
+    return element && element->GetVoice() >= 0 && element->GetVoice() <= 3;
 }
 
 std::unique_ptr<CMidiParam> CMidiEvent::CreateFieldEditor(int column) const
 {
     if (column == kColumnChannel)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnChannel, GetChannel() + 1, 1, 16));
+        return std::make_unique<CMidiParam>(
+            CMidiParam::Number(kColumnChannel, GetColumnChannel() + 1, 1, hasVoiceColumn() ? 4 : 16));
     return CMidiTrackEvent::CreateFieldEditor(column);
 }
 
@@ -419,10 +431,11 @@ bool CMidiEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam&
         if (!editor.IsNumeric())
             return false;
         if (field == kColumnChannel && GetPeer()) {
-            // An event of the score has the voice of its element in place of a channel of its own.
+            // An event of the score has the voice of its element in place of a channel of its own; the
+            // column counts voices from 1, as it shows them.
             runStep(transaction, kStrUndoVoice, [&] {
                 CMidiMeasure* measure = GetMeasure();
-                ChangeVoice(transaction, editor.GetValue() % 4);
+                ChangeVoice(transaction, ((editor.GetValue() - 1) % 4 + 4) % 4);
                 if (CMeasure* scoreMeasure = measure ? measure->GetScoreMeasure() : nullptr)
                     scoreMeasure->RebuildVoices(transaction);
             });

@@ -231,8 +231,13 @@ public:
     void ChangeChannel(CUndoTransaction* transaction, int channel);
     // The score twin moves to another voice (0..3) with undo; nothing without one.
     virtual void ChangeVoice(CUndoTransaction* transaction, int voice);
+    // What the channel column shows and edits, from 0: the voice (0..3) of a score twin, whose edit there
+    // changes its voice, else the channel.
+    int GetColumnChannel() const;
 
 protected:
+    // The score twin has a voice, which the channel column shows and edits.
+    bool hasVoiceColumn() const;
     // The two data bytes of message `index`, before the channel is added to the status.
     virtual std::pair<int, int> messageData(int index) const = 0;
     // How many data bytes a message of this status has on the wire.

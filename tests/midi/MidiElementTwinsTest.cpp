@@ -732,13 +732,17 @@ TEST(MidiElementTwins, MidiLengthAndVoiceEditsOfANoteOfTheScoreReachItsHeadTimeE
     EXPECT_EQ(score.written(0), (std::vector<W>{{0, 120, key}, {120, 60, key}}));
     rendersAndUndoes("length with the same time");
 
-    // Voice 2, by the channel column of the event list (its value mod 4 for an event of the score).
+    // Voice 2, by the channel column of the event list, which shows an event of the score's voice from 1
+    // and takes back the number it shows.
+    EXPECT_EQ(head->GetMidiNote()->GetColumnText(vl::midi::kColumnChannel, 0), CString("1"));
+    EXPECT_EQ(head->GetMidiNote()->CreateFieldEditor(vl::midi::kColumnChannel)->GetValue(), 1);
     edit([&] {
         EXPECT_TRUE(
-            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 2, 1, 16)));
+            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 3, 1, 4)));
     });
     EXPECT_EQ(head->GetStem()->GetVoice(), 2);
     EXPECT_EQ(head->GetMidiNote()->GetVoice(), 2);
+    EXPECT_EQ(head->GetMidiNote()->GetColumnText(vl::midi::kColumnChannel, 0), CString("3"));
     rendersAndUndoes("voice");
     EXPECT_EQ(head->GetStem()->GetVoice(), 0);
 }
