@@ -9,6 +9,7 @@
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
 #include "elements/TempoChange.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TrillChunkData.h"
@@ -596,11 +597,11 @@ bool RefreshMidiNoteFromScore(CMidiNote& note)
 namespace {
 
 // The head a note of the score edits go to: none while twins are switched off or for notes a group made.
-CNoteChunk* scoreHeadOf(CMidiNote& note)
+CNoteBaseChunk* scoreHeadOf(CMidiNote& note)
 {
     if (!MidiTwinsEnabled || note.GetGeneratingGroup())
         return nullptr;
-    auto* head = dynamic_cast<CNoteChunk*>(note.GetPeer());
+    auto* head = dynamic_cast<CNoteBaseChunk*>(note.GetPeer());
     return head && head->GetOwner() && head->GetOwner()->GetMeasure() ? head : nullptr;
 }
 
@@ -608,15 +609,18 @@ CNoteChunk* scoreHeadOf(CMidiNote& note)
 
 bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key, int velocity)
 {
-    CNoteChunk* head = scoreHeadOf(note);
+    CNoteBaseChunk* head = scoreHeadOf(note);
     if (!head)
         return false;
     // Only what the edit changes goes to the head: the note's velocity may be a group's, not the head's.
     // Both are compared before the head changes, as a new pitch brings the note up to date at once.
     const bool newKey = clamp7(key) != note.GetKey();
     const bool newVelocity = clamp7(velocity) != note.GetVelocity();
-    if (newKey)
-        head->SetMidiPitch(transaction, clamp7(key));
+    // A staff head is spelled in its measure's key; a tablature head takes a fret that sounds the key.
+    if (auto* staffHead = dynamic_cast<CNoteChunk*>(head); newKey && staffHead)
+        staffHead->SetMidiPitch(transaction, clamp7(key));
+    else if (auto* tabHead = dynamic_cast<CTabulatureNoteChunk*>(head); newKey && tabHead)
+        tabHead->ChangeSoundingPitch(transaction, clamp7(key));
     if (newVelocity)
         head->ChangeVelocity(transaction, clamp7(velocity));
     return true;
@@ -624,7 +628,7 @@ bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key
 
 bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction)
 {
-    CNoteChunk* head = transaction ? scoreHeadOf(note) : nullptr;
+    CNoteBaseChunk* head = transaction ? scoreHeadOf(note) : nullptr;
     return head && head->Delete(transaction, 0);
 }
 
@@ -675,13 +679,16 @@ bool moveHeadToSlot(CUndoTransaction* transaction, CNoteChunk* head, int slot)
     return true;
 }
 
-// The head of a score note a MIDI edit of its length or voice goes to: plain stems only, the transaction
-// recording.
-CNoteChunk* movableHeadOf(CMidiNote& note, CUndoTransaction* transaction)
+// The head of a score note a MIDI edit of its length or voice goes to: heads of stems and tablature stems
+// in a column, the transaction recording.
+CNoteBaseChunk* movableHeadOf(CMidiNote& note, CUndoTransaction* transaction)
 {
-    CNoteChunk* head = transaction ? scoreHeadOf(note) : nullptr;
-    const CStemChunk* stem = head ? head->GetStem() : nullptr;
-    return stem && stem->GetTag() == vl::makeTag("stem") && stem->GetVerticalEvent() ? head : nullptr;
+    CNoteBaseChunk* head = transaction ? scoreHeadOf(note) : nullptr;
+    const CDurationChunk* owner = head ? head->GetOwner() : nullptr;
+    return owner && (owner->GetTag() == vl::makeTag("stem") || owner->GetTag() == vl::makeTag("tstm")) &&
+                   owner->GetVerticalEvent()
+               ? head
+               : nullptr;
 }
 
 } // namespace
@@ -690,11 +697,11 @@ bool RouteMidiNoteLength(CMidiNote& note, CUndoTransaction* transaction, int dur
 {
     if (!scoreHeadOf(note))
         return false;
-    CNoteChunk* head = movableHeadOf(note, transaction);
+    CNoteBaseChunk* head = movableHeadOf(note, transaction);
     const CMidiMeasure* measure = note.GetMeasure();
     if (!head || !measure || note.GetTieNext() || note.GetTiePrev())
         return true;
-    CStemChunk* stem = head->GetStem();
+    CDurationChunk* stem = head->GetOwner();
     int code = 0;
     int dots = 0;
     if (!noteValueOfTicks(*stem, *measure, duration, code, dots))
@@ -714,18 +721,23 @@ bool RouteMidiNoteVoice(CMidiNote& note, CUndoTransaction* transaction, int voic
 {
     if (!scoreHeadOf(note))
         return false;
-    CNoteChunk* head = movableHeadOf(note, transaction);
-    if (!head || voice < 0 || voice >= CVerticalEventChunk::kSlots || head->GetStem()->GetVoice() == voice)
+    CNoteBaseChunk* head = movableHeadOf(note, transaction);
+    if (!head || voice < 0 || voice >= CVerticalEventChunk::kSlots || head->GetOwner()->GetVoice() == voice)
         return true;
-    CStemChunk* stem = head->GetStem();
+    CDurationChunk* stem = head->GetOwner();
     CVerticalEventChunk* column = stem->GetVerticalEvent();
     CMeasure* measure = stem->GetMeasure();
-    if (!column->GetVoiceElement(voice) && stem->GetNotes().size() < 2)
+    std::vector<CNoteBaseChunk*> chord;
+    stem->CollectNotes(chord);
+    // A head alone takes its stem along; a staff chord's head moves to a stem of that voice. A tablature
+    // chord keeps its heads together, one per string.
+    auto* staffHead = dynamic_cast<CNoteChunk*>(head);
+    if (!column->GetVoiceElement(voice) && chord.size() < 2)
         stem->ChangeVoice(transaction, voice);
-    else if (!moveHeadToSlot(transaction, head, voice))
+    else if (!staffHead || !moveHeadToSlot(transaction, staffHead, voice))
         return true;
     // The voice is the user's choice: the rebuild of the measure's voices keeps it.
-    head->GetStem()->ChangePermanentVoice(transaction, voice);
+    head->GetOwner()->ChangePermanentVoice(transaction, voice);
     if (measure)
         measure->RebuildVoices(transaction);
     return true;

@@ -6,6 +6,8 @@
 #include "elements/MidiChunk.h"
 #include "elements/PedalChunk.h"
 #include "elements/SlurChunkData.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/UndoList.h"
@@ -747,6 +749,78 @@ TEST(MidiElementTwins, MidiLengthAndVoiceEditsOfANoteOfTheScoreReachItsHeadTimeE
     EXPECT_EQ(head->GetStem()->GetVoice(), 0);
 }
 
+// The same routes for a tablature note: a new key takes a fret, a length the stem, a voice the stem.
+TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
+{
+    TwinScore score;
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    ASSERT_TRUE(score.Staff()->MakeTablatureStaff(&t, 6));
+    t.End();
+    auto tabStem = [&](std::uint32_t position, int fret) {
+        auto* column = new CVerticalEventChunk(score.nextId++);
+        column->SetPosition(position);
+        column->AttachToMeasure(score.at(0, 0));
+        auto* stem = new CTabulatureStemChunk(score.nextId++, 4, 0);
+        stem->SetVoiceSlot(0);
+        EXPECT_TRUE(stem->SetVerticalEvent(column));
+        auto* note = new CTabulatureNoteChunk(score.nextId++);
+        note->SetString(0);
+        note->SetFret(fret);
+        EXPECT_TRUE(stem->AddNote(note));
+        return stem;
+    };
+    tabStem(100, 3);
+    CTabulatureStemChunk* b = tabStem(200, 5);
+    score.build();
+    const std::vector<std::string> built = score.bytes(0);
+    auto* head = static_cast<CTabulatureNoteChunk*>(b->GetFirstNote());
+    CMidiNote* twin = head->GetMidiNote();
+    ASSERT_NE(twin, nullptr);
+    const int key = twin->GetKey();
+    const auto edit = [&](const std::function<void()>& work) {
+        t.Begin(0);
+        work();
+        t.End();
+    };
+    const auto rendersAndUndoes = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> edited = score.bytes(0);
+        score.midiMeasure(0)->Refresh(true);
+        EXPECT_EQ(score.bytes(0), edited);
+        ASSERT_TRUE(score.undo().Undo());
+        EXPECT_EQ(score.bytes(0), built);
+    };
+
+    edit([&] { twin->ChangeNote(&t, key + 2, 100); });
+    EXPECT_EQ(head->GetString(), 0);
+    EXPECT_EQ(head->GetFret(), 7);
+    EXPECT_EQ(head->GetVelocity(), 100);
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(120, 0x90, key + 2, 100)));
+    rendersAndUndoes("key and velocity");
+    EXPECT_EQ(head->GetFret(), 5);
+
+    edit([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 240); });
+    EXPECT_EQ(b->GetDurationCode(), 3);
+    EXPECT_EQ(head->GetMidiNote()->GetDuration2(), 240);
+    rendersAndUndoes("length");
+
+    edit([&] {
+        EXPECT_TRUE(
+            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 3, 1, 4)));
+    });
+    EXPECT_EQ(b->GetVoice(), 2);
+    EXPECT_EQ(head->GetMidiNote()->GetVoice(), 2);
+    rendersAndUndoes("voice");
+    EXPECT_EQ(b->GetVoice(), 0);
+
+    edit([&] { head->GetMidiNote()->Delete(&t); });
+    EXPECT_EQ(b->GetFirstNote(), nullptr);
+    EXPECT_FALSE(hasEvent(score.bytes(0), hexEvent(120, 0x90, key, 0x55)));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), built);
+}
+
 TEST(MidiElementTwins, DeletedColumnsAndTempoMarksStopPlayingUntilUndone)
 {
     TwinScore score;
@@ -1055,3 +1129,4 @@ TEST(MidiElementTwins, TheFirstVerseIsSungAsLyricEvents)
 }
 
 } // namespace
+
