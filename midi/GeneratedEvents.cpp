@@ -134,7 +134,7 @@ void CGeneratedEvents::Delete(CMidiTrackEvent* event)
 void CGeneratedEvents::AdoptTieContinuations(CMidiNote* note)
 {
     int guard = 0;
-    for (CMidiNote* next = note ? note->GetTieNext() : nullptr; next && guard < kChainLimit;
+    for (CMidiNote* next = note ? note->GetTieNext() : nullptr; next && !next->GetPeer() && guard < kChainLimit;
          next = next->GetTieNext(), ++guard)
         if (!next->GetGeneratingGroup())
             Append(next);
@@ -154,8 +154,9 @@ void CGeneratedEvents::destroy(std::vector<CMidiTrackEvent*> events)
         std::vector<CMidiTrackEvent*> chain{event};
         if (event->GetStatus() == kNoteOn) {
             int guard = 0;
-            for (CMidiNote* next = static_cast<CMidiNote*>(event)->GetTieNext(); next && guard < kChainLimit;
-                 next = next->GetTieNext(), ++guard)
+            // A note of the score that a figure goes on into is never a piece of the figure.
+            for (CMidiNote* next = static_cast<CMidiNote*>(event)->GetTieNext();
+                 next && !next->GetPeer() && guard < kChainLimit; next = next->GetTieNext(), ++guard)
                 chain.push_back(next);
         }
         for (auto piece = chain.rbegin(); piece != chain.rend(); ++piece)

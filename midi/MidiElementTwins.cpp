@@ -121,7 +121,12 @@ void dropGeneratedTail(CMidiNote& note)
     CMidiNote* first = keep->GetTieNext();
     if (!first)
         return;
-    CMidiNote* tail = first->GetTieEnd();
+    // A note of the score that an ornament's figure goes on into is not one of the pieces.
+    CMidiNote* tail = first;
+    for (int guard = 0; tail->GetTieNext() && !tail->GetTieNext()->GetPeer() && guard < vl::midi::kChainLimit; ++guard)
+        tail = tail->GetTieNext();
+    if (tail->GetTieNext())
+        tail->SetTiedTo(nullptr);
     for (;;) {
         CMidiNote* before = tail->GetTiePrev();
         const bool last = tail == first;
@@ -133,6 +138,16 @@ void dropGeneratedTail(CMidiNote& note)
             break;
         tail = before;
     }
+}
+
+// The note goes on from the figure an ornament plays in place of `written`: the note before it (by tie or
+// by sequence) is one the group made, whose sequence leads back to `written`.
+bool followsFigureOf(const CMidiNote& note, const CMidiNote& written)
+{
+    const CMidiNote* before = note.GetTiePrev() ? note.GetTiePrev() : note.GetSequencePrev();
+    for (int guard = 0; before && before->GetGeneratingGroup() && guard < vl::midi::kChainLimit; ++guard)
+        before = before->GetSequencePrev();
+    return before == &written && (note.GetTiePrev() ? note.GetTiePrev() : note.GetSequencePrev()) != &written;
 }
 
 // The voices of a column with their heads, in slot order; nothing for other elements.
@@ -251,10 +266,13 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     else if (twin->GetTieNext() && !twin->GetTieNext()->GetGeneratingGroup())
         twin->SetTiedTo(nullptr);
     CMidiNote* prev = head ? twinOf(head->GetIncomingTieBegin()) : nullptr;
-    if (prev && prev != twin && prev->GetKey() == key && IsTiedContinuation(prev, twin))
-        twin->SetTiedFrom(prev);
-    else if (twin->GetTiePrev())
+    if (prev && prev != twin && prev->GetKey() == key && IsTiedContinuation(prev, twin)) {
+        // An ornament on the note before has joined its figure to this one: the link stays the figure's.
+        if (!followsFigureOf(*twin, *prev))
+            twin->SetTiedFrom(prev);
+    } else if (twin->GetTiePrev()) {
         twin->SetTiedFrom(nullptr);
+    }
     twin->UpdateEndEvent();
     return twin;
 }

@@ -46,14 +46,18 @@ void CMidiStemOrnament::Render(CMidiMeasure* measure)
     }
     Generated().BeginRun(measure);
     CMidiNote* note = vl::perf::twinOf(stem->GetNotes().back());
-    if (vl::perf::qualifies(note, measure, this) && !note->GetTieNext() && note->GetTrack()) {
+    // A note tied on to a note of the score plays its figure over its own length and goes on into that
+    // note; one that a group split keeps its chain.
+    const bool plays = vl::perf::qualifies(note, measure, this) && note->GetTrack();
+    CMidiNote* continuation = plays ? vl::perf::cutWrittenContinuation(*note) : nullptr;
+    if (plays && !note->GetTieNext()) {
         const int d = note->GetDuration();
         const std::vector<Figure> notes = figure(*note, d);
+        CMidiNote* previous = note;
         if (!notes.empty()) {
             const int s = note->GetAbsoluteTime();
             CMidiTrack* track = note->GetTrack();
             vl::perf::setPlayedLength(note, notes.front().length, nullptr);
-            CMidiNote* previous = note;
             for (size_t i = 1; i < notes.size(); ++i) {
                 CMidiNote* added = vl::perf::takeGeneratedNote(Generated(), *note);
                 if (!added)
@@ -64,6 +68,7 @@ void CMidiStemOrnament::Render(CMidiMeasure* measure)
                 previous = added;
             }
         }
+        vl::perf::joinWrittenContinuation(*previous, continuation);
     }
     Generated().EndRun();
     deleteUncovered();

@@ -36,15 +36,20 @@ void CMidiTrill::Render(CMidiMeasure* measure)
     const int perQuarter = song->GetTicksPerQuarter();
     Generated().BeginRun(measure);
     for (CMidiNote* note : std::vector<CMidiNote*>(GetNotes())) {
-        // A speed of 0 plays nothing; a tied note keeps its chain.
-        if (speed < 1 || perQuarter < 1 || !vl::perf::qualifies(note, measure, this) || note->GetTieNext())
+        // A speed of 0 plays nothing. A note tied on to a note of the score trills over its own length and
+        // goes on into that note; one that a group split keeps its chain.
+        if (speed < 1 || perQuarter < 1 || !vl::perf::qualifies(note, measure, this))
             continue;
+        CMidiNote* continuation = vl::perf::cutWrittenContinuation(*note);
         const int d = std::max(note->GetDuration(), 1);
         const double q = static_cast<double>(d) / perQuarter;
         const int count = 2 * static_cast<int>(std::ceil(speed * q * 0.5));
         const int step = count > 0 ? d / count : 0;
-        if (step < 1 || step >= d)
+        if (note->GetTieNext() || step < 1 || step >= d) {
+            if (continuation)
+                note->SetTiedTo(continuation);
             continue;
+        }
         const int s = note->GetAbsoluteTime();
         const int upper = upperKeyOf(*note, trill->GetAccidental());
         CMidiTrack* track = note->GetTrack();
@@ -61,6 +66,7 @@ void CMidiTrill::Render(CMidiMeasure* measure)
             previous->SetSequenceNext(added);
             previous = added;
         }
+        vl::perf::joinWrittenContinuation(*previous, continuation);
     }
     Generated().EndRun();
     deleteUncovered();

@@ -91,4 +91,24 @@ CMidiNote* takeGeneratedNote(CGeneratedEvents& generated, CMidiNote& written)
     return note;
 }
 
+CMidiNote* cutWrittenContinuation(CMidiNote& note)
+{
+    CMidiNote* next = note.GetTieNext();
+    if (!next || next->GetGeneratingGroup() || !next->GetPeer())
+        return nullptr;
+    note.SetTiedTo(nullptr);
+    return next;
+}
+
+void joinWrittenContinuation(CMidiNote& last, CMidiNote* continuation)
+{
+    if (!continuation || continuation == &last)
+        return;
+    if (last.GetKey() == continuation->GetKey() &&
+        static_cast<long long>(last.GetAbsoluteTime()) + last.GetDuration() == continuation->GetAbsoluteTime())
+        last.SetTiedTo(continuation);
+    else
+        last.SetSequenceNext(continuation);
+}
+
 } // namespace vl::perf

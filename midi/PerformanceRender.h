@@ -36,4 +36,12 @@ void placeNote(CMidiTrack* track, CMidiNote* note, int tick, int length, CGenera
 // voice, instrument) in no sequence; null when the song gives no id.
 CMidiNote* takeGeneratedNote(CGeneratedEvents& generated, CMidiNote& written);
 
+// An ornament that replaces a written note by a figure plays the figure over the note's own length and then
+// goes on into the note the score ties it to. The continuation is cut from the note (and returned) only
+// when the note's forward tie leads straight to a note of the score; null otherwise, nothing cut.
+CMidiNote* cutWrittenContinuation(CMidiNote& note);
+// Joins the figure's last note to the continuation: by a tie when it has the continuation's key and ends
+// where it starts, else through the sequence links.
+void joinWrittenContinuation(CMidiNote& last, CMidiNote* continuation);
+
 } // namespace vl::perf

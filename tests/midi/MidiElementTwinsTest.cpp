@@ -10,6 +10,7 @@
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TieChunkData.h"
+#include "elements/TrillChunkData.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -18,6 +19,7 @@
 #include "midi/MidiParam.h"
 #include "midi/MidiSlur.h"
 #include "midi/MidiTempoGroups.h"
+#include "midi/MidiTrill.h"
 #include "midi/MidiTwinBuilder.h"
 #include "midi/SysExEvent.h"
 #include "score/Part.h"
@@ -65,6 +67,13 @@ struct TwinScore : vl::test::SpannerFixture
         document.GetScore()->LinkMidi(song());
     }
     CMidi* song() { return document.GetMidi(); }
+    // One undo step of the work.
+    template <class Work> void step(Work work)
+    {
+        transaction().Begin(0);
+        work();
+        transaction().End();
+    }
     CMidiMeasure* midiMeasure(int system)
     {
         return song()->GetPart(0)->GetTrack(1)->GetMeasureByIndex(system);
@@ -479,6 +488,15 @@ TEST(MidiElementTwins, EditedNotesPlayTheirNewValuesAndUndoGivesTheOldBytesBack)
 
 // A stored score's stems play their marks and fermatas from the first render; a fermata put on and taken
 // off plays so at once, and undo and redo follow.
+// The fermata group a duration element owns, or null.
+const CMidiFermata* fermataOf(const CDurationChunk* element)
+{
+    for (CMidiNoteGroup* group : element->GetMidiGroups())
+        if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
+            return fermata;
+    return nullptr;
+}
+
 TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
 {
     TwinScore score;
@@ -495,12 +513,6 @@ TEST(MidiElementTwins, AStemsMarksAndFermataPlayFromTheScoreAndFollowItsEdits)
     ASSERT_NE(twinA, nullptr);
     ASSERT_EQ(a->GetMidiGroups().size(), 1u);
     EXPECT_LT(twinA->GetDuration(), twinA->GetDuration2());
-    auto fermataOf = [](const CStemChunk* stem) -> const CMidiFermata* {
-        for (CMidiNoteGroup* group : stem->GetMidiGroups())
-            if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
-                return fermata;
-        return nullptr;
-    };
     const CMidiFermata* held = fermataOf(b);
     ASSERT_NE(held, nullptr);
     ASSERT_NE(held->GetStartTempo(), nullptr);
@@ -539,12 +551,6 @@ TEST(MidiElementTwins, ARestsFermataHoldsItsTimeAndFollowsItsEdits)
     rest->SetFermataPercent(50);
     score.build();
 
-    auto fermataOf = [](const CDurationChunk* element) -> const CMidiFermata* {
-        for (CMidiNoteGroup* group : element->GetMidiGroups())
-            if (auto* fermata = dynamic_cast<const CMidiFermata*>(group))
-                return fermata;
-        return nullptr;
-    };
     const CMidiFermata* held = fermataOf(rest);
     ASSERT_NE(held, nullptr);
     ASSERT_NE(held->GetStartTempo(), nullptr);
@@ -559,9 +565,7 @@ TEST(MidiElementTwins, ARestsFermataHoldsItsTimeAndFollowsItsEdits)
     const std::vector<std::string> built = PerformanceScore::bytes(first);
 
     CUndoTransaction& t = score.transaction();
-    t.Begin(0);
-    rest->ChangeFermata(&t, 0);
-    t.End();
+    score.step([&] { rest->ChangeFermata(&t, 0); });
     EXPECT_EQ(fermataOf(rest), nullptr);
     EXPECT_NE(PerformanceScore::bytes(first), built);
     ASSERT_TRUE(score.undo().Undo());
@@ -569,9 +573,7 @@ TEST(MidiElementTwins, ARestsFermataHoldsItsTimeAndFollowsItsEdits)
     EXPECT_EQ(PerformanceScore::bytes(first), built);
 
     // The column that goes takes the rest's group and its tempi with it.
-    t.Begin(0);
-    ASSERT_TRUE(rest->GetVerticalEvent()->Delete(&t, 0));
-    t.End();
+    score.step([&] { EXPECT_TRUE(rest->GetVerticalEvent()->Delete(&t, 0)); });
     for (const CMidiTrackEvent* event : first->GetEvents())
         EXPECT_FALSE(dynamic_cast<const CMidiTempo*>(event) && event->GetGeneratingGroup());
     ASSERT_TRUE(score.undo().Undo());
@@ -600,30 +602,23 @@ TEST(MidiElementTwins, AnArpeggioSpreadsItsChordAndFollowsItsEdits)
     ASSERT_EQ(played(), (Spans{{0, 240}, {0, 240}, {0, 240}}));
 
     CUndoTransaction& t = score.transaction();
-    t.Begin(0);
-    CArpeggioChunk* arpeggio = CArpeggioChunk::Create(&t, chord->GetVerticalEvent(), 0);
-    t.End();
+    CArpeggioChunk* arpeggio = nullptr;
+    score.step([&] { arpeggio = CArpeggioChunk::Create(&t, chord->GetVerticalEvent(), 0); });
     ASSERT_NE(arpeggio, nullptr);
     ASSERT_NE(arpeggio->GetMidiTwin(), nullptr);
     EXPECT_EQ(arpeggio->GetMidiTwin()->GetNotes().size(), 3u);
-    t.Begin(0);
-    ASSERT_TRUE(arpeggio->ChangeProperty(&t, 64));
-    t.End();
+    score.step([&] { EXPECT_TRUE(arpeggio->ChangeProperty(&t, 64)); });
     // Half the chord's length spread over three keys: 40 ticks apart.
     EXPECT_EQ(played(), (Spans{{0, 240}, {40, 200}, {80, 160}}));
     const std::vector<std::string> spread = score.bytes(0);
 
     // A range that leaves the top note out spreads two keys.
-    t.Begin(0);
-    ASSERT_TRUE(arpeggio->ChangePitches(&t, vl::kMiddleLine + 2, vl::kMiddleLine));
-    t.End();
+    score.step([&] { EXPECT_TRUE(arpeggio->ChangePitches(&t, vl::kMiddleLine + 2, vl::kMiddleLine)); });
     EXPECT_EQ(played(), (Spans{{0, 240}, {0, 240}, {60, 180}}));
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_EQ(score.bytes(0), spread);
 
-    t.Begin(0);
-    ASSERT_TRUE(arpeggio->Delete(&t, 0));
-    t.End();
+    score.step([&] { EXPECT_TRUE(arpeggio->Delete(&t, 0)); });
     EXPECT_EQ(score.bytes(0), built);
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_EQ(score.bytes(0), spread);
@@ -754,9 +749,7 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
 {
     TwinScore score;
     CUndoTransaction& t = score.transaction();
-    t.Begin(0);
-    ASSERT_TRUE(score.Staff()->MakeTablatureStaff(&t, 6));
-    t.End();
+    score.step([&] { EXPECT_TRUE(score.Staff()->MakeTablatureStaff(&t, 6)); });
     auto tabStem = [&](std::uint32_t position, int fret) {
         auto* column = new CVerticalEventChunk(score.nextId++);
         column->SetPosition(position);
@@ -778,11 +771,6 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
     CMidiNote* twin = head->GetMidiNote();
     ASSERT_NE(twin, nullptr);
     const int key = twin->GetKey();
-    const auto edit = [&](const std::function<void()>& work) {
-        t.Begin(0);
-        work();
-        t.End();
-    };
     const auto rendersAndUndoes = [&](const char* what) {
         SCOPED_TRACE(what);
         const std::vector<std::string> edited = score.bytes(0);
@@ -792,7 +780,7 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
         EXPECT_EQ(score.bytes(0), built);
     };
 
-    edit([&] { twin->ChangeNote(&t, key + 2, 100); });
+    score.step([&] { twin->ChangeNote(&t, key + 2, 100); });
     EXPECT_EQ(head->GetString(), 0);
     EXPECT_EQ(head->GetFret(), 7);
     EXPECT_EQ(head->GetVelocity(), 100);
@@ -800,12 +788,12 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
     rendersAndUndoes("key and velocity");
     EXPECT_EQ(head->GetFret(), 5);
 
-    edit([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 240); });
+    score.step([&] { head->GetMidiNote()->ChangeTiedDuration(&t, 240); });
     EXPECT_EQ(b->GetDurationCode(), 3);
     EXPECT_EQ(head->GetMidiNote()->GetDuration2(), 240);
     rendersAndUndoes("length");
 
-    edit([&] {
+    score.step([&] {
         EXPECT_TRUE(
             head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 3, 1, 4)));
     });
@@ -814,7 +802,7 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
     rendersAndUndoes("voice");
     EXPECT_EQ(b->GetVoice(), 0);
 
-    edit([&] { head->GetMidiNote()->Delete(&t); });
+    score.step([&] { head->GetMidiNote()->Delete(&t); });
     EXPECT_EQ(b->GetFirstNote(), nullptr);
     EXPECT_FALSE(hasEvent(score.bytes(0), hexEvent(120, 0x90, key, 0x55)));
     ASSERT_TRUE(score.undo().Undo());
@@ -1129,4 +1117,106 @@ TEST(MidiElementTwins, TheFirstVerseIsSungAsLyricEvents)
 }
 
 } // namespace
+
+
+// An ornament on a note the score ties on plays its figure over the note's own length and goes on into the
+// tied note: its last note is tied to it when it has its key, else followed by it. Taken off, the tie is
+// the score's again.
+TEST(MidiElementTwins, AnOrnamentOnATiedNoteGoesOnIntoTheTiedNote)
+{
+    struct Case
+    {
+        int mark;
+        bool tiedOn; // the figure ends on the written key, where the tied note starts
+    } cases[] = {{5, true}, {3, true}, {7, false}};
+    for (const Case& c : cases) {
+        for (bool acrossTheBar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mark " << c.mark << (acrossTheBar ? " across the bar" : ""));
+            TwinScore score;
+            score.stem(0, 100, 3);
+            CStemChunk* a = score.stem(0, acrossTheBar ? 300 : 200);
+            CStemChunk* b = acrossTheBar ? score.stem(1, 100) : score.stem(0, 300);
+            if (acrossTheBar)
+                score.stem(0, 200);
+            score.AddTie(TwinScore::Head(a), TwinScore::Head(b));
+            score.build();
+            const std::vector<std::string> plain0 = score.bytes(0), plain1 = score.bytes(1);
+            CMidiNote* written = TwinScore::Head(a)->GetMidiNote();
+            CMidiNote* tied = TwinScore::Head(b)->GetMidiNote();
+            ASSERT_EQ(written->GetTieNext(), tied);
+
+            CUndoTransaction& t = score.transaction();
+            CArticulationSet marks = a->GetArticulations();
+            marks.Set(c.mark, 1);
+            score.step([&] { a->ChangeArticulations(&t, marks); });
+            EXPECT_EQ(written->GetTieNext(), nullptr);
+            CMidiNote* last = c.tiedOn ? tied->GetTiePrev() : tied->GetSequencePrev();
+            ASSERT_NE(last, nullptr);
+            EXPECT_NE(last->GetGeneratingGroup(), nullptr);
+            EXPECT_EQ(last->GetKey(), tied->GetKey());
+            if (c.tiedOn) {
+                // One sounding note from the figure's last start to the tied note's end.
+                EXPECT_EQ(static_cast<long long>(last->GetAbsoluteTime()) + last->GetDuration(),
+                          tied->GetAbsoluteTime());
+                EXPECT_EQ(last->GetTieEnd(), tied);
+            } else {
+                EXPECT_EQ(tied->GetTiePrev(), nullptr);
+            }
+            // The figure is the same whichever measure renders again, and in either order.
+            const std::vector<std::string> ornamented0 = score.bytes(0), ornamented1 = score.bytes(1);
+            EXPECT_NE(ornamented0, plain0);
+            for (int first : {1, 0}) {
+                score.midiMeasure(first)->Refresh(true);
+                score.midiMeasure(1 - first)->Refresh(true);
+                EXPECT_EQ(score.bytes(0), ornamented0);
+                EXPECT_EQ(score.bytes(1), ornamented1);
+            }
+            ASSERT_TRUE(score.undo().Undo());
+            EXPECT_EQ(written->GetTieNext(), tied);
+            EXPECT_EQ(score.bytes(0), plain0);
+            EXPECT_EQ(score.bytes(1), plain1);
+            ASSERT_TRUE(score.undo().Redo());
+            EXPECT_EQ(score.bytes(0), ornamented0);
+            EXPECT_EQ(score.bytes(1), ornamented1);
+        }
+    }
+}
+
+// A trill on a tied note trills over the note's own length, ends on the upper note and goes on into the
+// tied note.
+TEST(MidiElementTwins, ATrillOnATiedNoteGoesOnIntoTheTiedNote)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    CStemChunk* a = score.stem(0, 200);
+    CStemChunk* b = score.stem(0, 300);
+    score.AddTie(TwinScore::Head(a), TwinScore::Head(b));
+    auto* trill = new CTrillChunkData(score.nextId++);
+    trill->SetStaff(score.Staff());
+    for (auto [position, tag] : {std::pair{190u, vl::makeTag("tri[")}, std::pair{210u, vl::makeTag("tri]")}}) {
+        auto* anchor = new CLongChunkEnd(score.nextId++, tag);
+        anchor->SetPosition(position);
+        anchor->AttachToMeasure(score.at(0, 0));
+        trill->AttachAnchor(anchor);
+    }
+    trill->SetValue(4);
+    score.Arrange();
+    score.build();
+    ASSERT_NE(dynamic_cast<CMidiTrill*>(trill->GetPeer()), nullptr);
+
+    CMidiNote* written = TwinScore::Head(a)->GetMidiNote();
+    CMidiNote* tied = TwinScore::Head(b)->GetMidiNote();
+    // Four notes a quarter: two pairs of 30 ticks, the last on the upper note.
+    EXPECT_EQ(written->GetTieNext(), nullptr);
+    EXPECT_EQ(written->GetDuration(), 30);
+    CMidiNote* last = tied->GetSequencePrev();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last->GetGeneratingGroup(), nullptr);
+    EXPECT_GT(last->GetKey(), tied->GetKey());
+    EXPECT_EQ(last->GetTime() + last->GetDuration(), tied->GetTime());
+    EXPECT_EQ(tied->GetTiePrev(), nullptr);
+    const std::vector<std::string> trilled = score.bytes(0);
+    score.midiMeasure(0)->Refresh(true);
+    EXPECT_EQ(score.bytes(0), trilled);
+}
 
