@@ -25,3 +25,21 @@ int LeastCommonMultiple(int a, int b)
         return std::numeric_limits<int>::min();
     return static_cast<int>(result);
 }
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    std::int64_t product = static_cast<std::int64_t>(a) * b;
+    std::int64_t divisor = c;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    // The product of two ints and half a divisor stay well inside 64 bits.
+    const std::int64_t half = divisor / 2;
+    const std::int64_t result = (product >= 0 ? product + half : product - half) / divisor;
+    if (result > std::numeric_limits<int>::max() || result < -std::numeric_limits<int>::max())
+        return -1;
+    return static_cast<int>(result);
+}

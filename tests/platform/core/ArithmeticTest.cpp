@@ -28,3 +28,33 @@ TEST(LeastCommonMultiple, DividesFirstAndSaturates)
     for (const auto& c : cases)
         EXPECT_EQ(LeastCommonMultiple(c.a, c.b), c.expected) << c.a << ", " << c.b;
 }
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroAndGivesMinusOneWhenItCannot)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct
+    {
+        int a, b, c, expected;
+    } cases[] = {
+        {10, 3, 4, 8},   // 7.5 up
+        {10, 3, 5, 6},
+        {-10, 3, 4, -8}, // -7.5 away from zero
+        {10, -3, 4, -8},
+        {10, 3, -4, -8},
+        {-10, -3, -4, -8},
+        {7, 1, 3, 2},    // 2.33 down
+        {8, 1, 3, 3},    // 2.67 up
+        {-8, 1, 3, -3},
+        {0, 5, 7, 0},
+        {5, 7, 0, -1},   // no divisor
+        {kMax, kMax, 1, -1},
+        {kMax, 2, 2, kMax},
+        {kMin, 1, 1, -1}, // beyond the symmetric range
+        {kMin, 1, -1, -1},
+        {kMin, -1, 2, 1073741824},
+        {65536, 65536, 65536, 65536}, // the product leaves 32 bits, the result does not
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
+}
