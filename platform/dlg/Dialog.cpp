@@ -371,6 +371,7 @@ BOOL CDialog::adoptControl(UINT nID, CWnd* control)
         c.text = text.c_str();
     if (!vl::createControlAs(control, c, it->second.second, this))
         return FALSE;
+    control->PreSubclassWindow();
     // Back into its place in the tab order: after the control the template lists before it.
     QWidget* previous = nullptr;
     for (const auto& [id, entry] : m_layout) {

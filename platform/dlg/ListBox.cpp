@@ -111,6 +111,16 @@ void CListBox::ResetContent()
         list()->clear();
 }
 
+int CListBox::GetItemRect(int nIndex, LPRECT lpRect) const
+{
+    if (nIndex < 0 || nIndex >= GetCount() || !lpRect)
+        return LB_ERR;
+    QListWidget* view = list();
+    const QRect r = view->visualItemRect(view->item(nIndex)).translated(view->viewport()->pos());
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return 0;
+}
+
 int CListBox::GetText(int nIndex, CString& rString) const
 {
     if (nIndex < 0 || nIndex >= GetCount())

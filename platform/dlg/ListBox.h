@@ -31,6 +31,8 @@ public:
     int SelItemRange(BOOL bSelect, int nFirstItem, int nLastItem);
     int GetTopIndex() const;
     int SetTopIndex(int nIndex);
+    // The item's rectangle in the list's client coordinates (it may lie outside the visible part).
+    int GetItemRect(int nIndex, LPRECT lpRect) const;
 
     DWORD_PTR GetItemData(int nIndex) const;
     int SetItemData(int nIndex, DWORD_PTR dwItemData);

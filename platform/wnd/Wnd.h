@@ -107,6 +107,9 @@ public:
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                   const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Called when a control of a dialog template has been made again as this window (SubclassDlgItem,
+    // DDX_Control), so that a derived control can set itself up as its own Create would.
+    virtual void PreSubclassWindow() {}
     virtual BOOL DestroyWindow();
     // Called last, after the handle is gone; windows that own themselves delete themselves here.
     virtual void PostNcDestroy();
