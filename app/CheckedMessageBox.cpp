@@ -143,9 +143,17 @@ int CCheckedMessageBox::ShowWithButtons(UINT captionId, UINT messageId, UINT che
                                         const CString& label1, const CString& label2, const CString& label3,
                                         int checkValue)
 {
+    return ShowChoice(loadText(captionId), loadText(messageId), loadText(checkTextId), label1, label2, label3,
+                      checkValue);
+}
+
+int CCheckedMessageBox::ShowChoice(const CString& caption, const CString& message, const CString& checkText,
+                                   const CString& label1, const CString& label2, const CString& label3,
+                                   int checkValue)
+{
     const UINT type = label2.IsEmpty() ? MB_OK : label3.IsEmpty() ? MB_YESNO : MB_YESNOCANCEL;
     setCustomLabels(label1, label2, label3);
-    return arm(loadText(captionId), loadText(messageId), loadText(checkTextId), type, checkValue);
+    return arm(caption, message, checkText, type, checkValue);
 }
 
 int CCheckedMessageBox::ShowFull(UINT captionId, UINT messageId, UINT checkTextId, UINT label1Id,
@@ -334,5 +342,16 @@ int ShowCheckedMessageBoxWithButtons(UINT captionId, UINT messageId, UINT checkT
                                            checkValue ? *checkValue : 1);
     if (checkValue)
         *checkValue = box.GetCheckValue();
+    return result;
+}
+
+int ShowCheckedChoiceBox(const CString& caption, const CString& message, const CString& checkText,
+                         const CString& label1, const CString& label2, const CString& label3, int* doNotShow)
+{
+    CCheckedMessageBox box(AfxGetMainWnd());
+    const int result =
+        box.ShowChoice(caption, message, checkText, label1, label2, label3, doNotShow ? *doNotShow : 0);
+    if (doNotShow)
+        *doNotShow = box.GetCheckValue();
     return result;
 }

@@ -30,6 +30,9 @@ public:
     // Three labels: the Yes-No-Cancel set; no third: Yes-No; no second: OK.
     int ShowWithButtons(UINT captionId, UINT messageId, UINT checkTextId, const CString& label1,
                         const CString& label2, const CString& label3, int checkValue);
+    // The same with the texts themselves.
+    int ShowChoice(const CString& caption, const CString& message, const CString& checkText,
+                   const CString& label1, const CString& label2, const CString& label3, int checkValue);
     // Labels from string ids (0: none); `extraType` is or-ed into the type.
     int ShowFull(UINT captionId, UINT messageId, UINT checkTextId, UINT label1Id, UINT label2Id,
                  UINT label3Id, UINT extraType, int checkValue);
@@ -75,3 +78,8 @@ private:
 int ShowCheckedMessageBox(UINT captionId, UINT messageId, UINT checkTextId, UINT type, int* checkValue);
 int ShowCheckedMessageBoxWithButtons(UINT captionId, UINT messageId, UINT checkTextId, const CString& label1,
                                      const CString& label2, const CString& label3, int* checkValue);
+// A three-way question with its own button labels: IDYES for the first, IDNO for the second, IDCANCEL for
+// the third (also Escape and the close box). The check box starts from *doNotShow (clear when null) and
+// its final state is written back there.
+int ShowCheckedChoiceBox(const CString& caption, const CString& message, const CString& checkText,
+                         const CString& label1, const CString& label2, const CString& label3, int* doNotShow);

@@ -1,0 +1,81 @@
+#pragma once
+// The layout dialogs' tests: a score of two parts (two staves, then one) with enough columns for several
+// pages each, saved and opened again in a real score window whose cursor the dialogs move, with the
+// program's preferences registered.
+
+#include "app/Velmora4Doc.h"
+#include "elements/UndoList.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreFile.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutPage.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/render/EngravedScore.h"
+#include "tests/score/GridFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/view/ScoreWindowFixture.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace vl::test {
+
+class LayoutDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EngravedScore s(2, kSystems);
+        auto* second = new CPart(11);
+        s.document.GetScore()->AddPart(second);
+        growGrid(second->GetSystemManager(), 1, kSystems);
+        second->GetSystemManager().GetSystem(0)->SetWidth(CSystem::kDefaultWidth);
+        for (int y = 0; y < kSystems; ++y)
+            second->GetSystemManager().GetSystem(y)->GetMeasureAt(0)->SetShown(true);
+        fillPages(s);
+        path = dir.path().toStdString() + "/two-parts.zar";
+        CString message;
+        ASSERT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+        document = std::make_unique<CVelmora4Doc>();
+        document->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
+        window = std::make_unique<ScoreWindow>(document.get(), 900, 700);
+        view = window->view;
+        ASSERT_NE(view, nullptr);
+        view->OnInitialUpdate();
+        saved = savedBytes();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        document.reset();
+    }
+
+    CScore* score() const { return document->GetScore(); }
+    CScoreCursor* cursor() const { return view->GetCursor(); }
+    CUndoList& undo() const { return document->GetUndoList(); }
+    std::string savedBytes()
+    {
+        const std::string out = dir.path().toStdString() + "/now.zar";
+        CString message;
+        EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
+        return readFile(out);
+    }
+
+    static constexpr int kSystems = 40;
+    ProgramSettings program;
+    QTemporaryDir dir;
+    std::string path;
+    std::string saved;
+    std::unique_ptr<CVelmora4Doc> document;
+    std::unique_ptr<ScoreWindow> window;
+    CVelmora4View* view = nullptr;
+};
+
+} // namespace vl::test
