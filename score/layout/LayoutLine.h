@@ -169,6 +169,10 @@ public:
     // Starts a new line at the barline (from the barline's properties); false unless systems stand on
     // both sides of it.
     bool SplitAtBarline(CUndoTransaction* transaction, const CBarlineChunk* barline, LONG delta);
+    // Space above, space below and staff line distance of one staff's measures in the line, or from the
+    // line's first system to the end of the part.
+    void SetStaffSpacing(CUndoTransaction* transaction, int staffIndex, std::int32_t above, std::int32_t below,
+                         std::int32_t lineDistance, bool toEnd);
     // A size of every measure of the row; the other two stay.
     static void ChangeSpaceAbove(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);
     static void ChangeSpaceBelow(CUndoTransaction* transaction, const CLineStaff& row, std::int32_t value);

@@ -112,6 +112,13 @@ void CLayoutLine::SetInnerMargin(CUndoTransaction* transaction, std::int32_t val
         grid->GetSystem(i)->ChangeParam(transaction, kInnerMargin, value);
 }
 
+void CLayoutLine::SetStaffSpacing(CUndoTransaction* transaction, int staffIndex, std::int32_t above,
+                                  std::int32_t below, std::int32_t lineDistance, bool toEnd)
+{
+    ForEachMeasureOfStaff(staffIndex, toEnd,
+                          [&](CMeasure& measure) { measure.ChangeSizeParams(transaction, above, below, lineDistance); });
+}
+
 void CLayoutLine::SetTopSpace(CUndoTransaction* transaction, std::int32_t value)
 {
     if (CSystem* first = GetFirstSystem())
