@@ -75,6 +75,8 @@ public:
 
     CScore* GetScore() const { return m_score; }
     CVelmora4View* GetView() const { return m_view; }
+    // The document's transaction that the cursor's edits go through (may be null).
+    CUndoTransaction* GetTransaction() const { return m_transaction; }
     CScoreDrawContext& GetDrawContext() { return m_context; }
     void SetPrinting(bool printing) { m_printing = printing; }
 
