@@ -237,6 +237,9 @@ public:
     // The scanned image point under a view point and its page index (-1 when nothing maps).
     CPoint MapPointToImage(CPoint point, int& pageIndex);
     bool IsStaffEditable(const CLineStaff* row);
+    // While a layout dialog works on the current line, that line's rows show as the active ones.
+    void SetStaffSpacingMode(bool on) { m_staffSpacingMode = on; }
+    bool IsStaffSpacingMode() const { return m_staffSpacingMode; }
     static constexpr int kVoiceTableStaves = 100;
     using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
     void GetPartVoiceUse(VoiceUseTable& table);
@@ -432,6 +435,7 @@ private:
     CLayoutPage* m_page = nullptr;
     CLayoutLine* m_line = nullptr;
     CLineStaff* m_row = nullptr;
+    bool m_staffSpacingMode = false;
     // The touched area by pool index and owner: the pool moves and reuses its records.
     int m_touchedIndex = -1;
     const CChunk* m_touchedOwner = nullptr;

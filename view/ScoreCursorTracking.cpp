@@ -309,6 +309,8 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
         return false;
     if (!showActiveStaff())
         return true;
+    if (m_staffSpacingMode)
+        return row && m_line && row->GetLine() == m_line;
     if (modes & kUntrackedModes)
         return true;
     const CVelmora4Doc* doc = m_view ? m_view->GetDocument() : nullptr;

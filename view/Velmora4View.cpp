@@ -4,6 +4,7 @@
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/layout/SpacingDlg.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/PrintDialog.h"
@@ -661,4 +662,18 @@ bool CVelmora4View::PrintPages(const char* printerName, const char* output)
 void CVelmora4View::OnFilePrint()
 {
     vl::printViewWithDialog(this, *this, GetDocument() ? GetDocument()->GetTitle() : CString());
+}
+
+void CVelmora4View::OnStaffSpacing()
+{
+    CScoreCursor* cursor = GetCursor();
+    if (!cursor)
+        return;
+    cursor->SetStaffSpacingMode(true);
+    Invalidate(TRUE);
+    CENFSpacingDlg dialog(this);
+    dialog.SetCursor(cursor);
+    dialog.DoModal();
+    cursor->SetStaffSpacingMode(false);
+    UpdateAllDocumentViews();
 }

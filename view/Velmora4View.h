@@ -148,6 +148,8 @@ public:
     void OnStaffCommand(UINT id);
     void OnUpdateStaffCommand(CCmdUI* ui);
     void OnBracketCommand(UINT id);
+    // "Staff Spacing...": the spacing dialog on the cursor's line, which shows as the active one meanwhile.
+    void OnStaffSpacing();
     void OnUpdateBracketCommand(CCmdUI* ui);
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;

@@ -16,6 +16,7 @@ constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
 constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
+constexpr UINT kStaffSpacing = 35025;
 
 } // namespace vl::viewcmd
 
@@ -24,6 +25,7 @@ constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
     ON_UPDATE_COMMAND_UI_RANGE(id, id, OnUpdateModeCommand)
 
 #define VELMORA4VIEW_EDIT_COMMANDS()                                                                         \
+    ON_COMMAND(vl::viewcmd::kStaffSpacing, OnStaffSpacing)                                                   \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsert)                                                          \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsertAlt)                                                       \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kDeleteGroup)                                                     \

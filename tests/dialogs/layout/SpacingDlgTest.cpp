@@ -235,3 +235,26 @@ TEST_F(SpacingDialog, TheTopOffsetSpinStepsWholeUnitsWithinItsRange)
     EXPECT_EQ(texts[2], "-3200");
     EXPECT_EQ(savedBytes(), saved);
 }
+
+TEST_F(SpacingDialog, TheStaffSpacingCommandRunsTheDialogWithTheWholeLineActive)
+{
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, true);
+    cursor()->GoTo(1, 1);
+    cursor()->NextLine();
+    CLayoutLine* current = lineAt(0, 1);
+    CLayoutLine* other = lineAt(0, 2);
+    std::vector<bool> seen;
+    runSteps({{whenShown<CENFSpacingDlg>(), [&] {
+                   CENFSpacingDlg& d = *shown<CENFSpacingDlg>();
+                   seen = {cursor()->IsStaffSpacingMode(), cursor()->IsStaffEditable(current->GetRow(0)),
+                           cursor()->IsStaffEditable(current->GetRow(1)),
+                           cursor()->IsStaffEditable(other->GetRow(0))};
+                   window->paint().save(QString::fromStdString(picturePath("spacing-line-active.png")));
+                   postClick(d, IDCANCEL);
+               }}});
+    view->SendMessage(WM_COMMAND, 35025);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true, false}));
+    EXPECT_FALSE(cursor()->IsStaffSpacingMode());
+    EXPECT_EQ(transactionLevel(), 0);
+    EXPECT_EQ(savedBytes(), saved);
+}
