@@ -1,0 +1,76 @@
+// One keystroke in the Spacing dialog over a line of 20 staves of the generated score: the typed system
+// spacing takes back the line's open step, sets every staff's three sizes and the line's system spacing
+// and top offset again, and lays the part's pages out anew for the cursor. Against it, in the same run, one
+// re-layout of the part's pages alone, and the cursor's own catching up with the score (which the keystroke
+// includes). Counters: "keystroke_ms", "relayout_ms", "cursor_sync_ms" and "ratio" (keystroke over
+// re-layout).
+
+#include "BenchApplication.h"
+#include "BenchDocument.h"
+#include "dialogs/layout/SpacingDlg.h"
+#include "elements/UndoTransaction.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/SystemManager.h"
+#include "tests/view/ScoreWindowFixture.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr int kStaves = 20;
+constexpr int kSystemSpacingEdit = 1007;
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
+{
+    vl::bench::Application();
+    CVelmora4Doc doc;
+    vl::bench::fillDocument(doc, kStaves, static_cast<int>(state.range(0)));
+    vl::test::ScoreWindow window(&doc, 1200, 900);
+    CVelmora4View* view = window.view;
+    if (!view) {
+        state.SkipWithError("no view");
+        return;
+    }
+    view->OnInitialUpdate();
+    CScoreCursor* cursor = view->GetCursor();
+    cursor->ResetPosition();
+    CENFSpacingDlg dialog(view);
+    dialog.SetCursor(cursor);
+    if (!dialog.Create(CENFSpacingDlg::IDD, view)) {
+        state.SkipWithError("no dialog");
+        return;
+    }
+    CPart* part = doc.GetScore()->GetPart(0);
+    double keystroke = 0, relayout = 0, sync = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        dialog.SetDlgItemText(kSystemSpacingEdit, (typed++ % 2) ? "3.0" : "4.0");
+        keystroke += seconds(start);
+        start = std::chrono::steady_clock::now();
+        part->Repaginate();
+        relayout += seconds(start);
+        start = std::chrono::steady_clock::now();
+        cursor->SyncWithScore();
+        sync += seconds(start);
+    }
+    doc.GetTransaction().Cancel();
+    dialog.DestroyWindow();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["keystroke_ms"] = keystroke / runs * 1000.0;
+    state.counters["relayout_ms"] = relayout / runs * 1000.0;
+    state.counters["cursor_sync_ms"] = sync / runs * 1000.0;
+    state.counters["ratio"] = relayout > 0 ? keystroke / relayout : 0;
+}
+BENCHMARK(BM_SpacingKeystrokeVsPartRelayout)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
