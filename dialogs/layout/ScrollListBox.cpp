@@ -187,11 +187,17 @@ int CScrollListBox::SetItemText(int index, LPCTSTR text)
     return index;
 }
 
+CScrollListBox::CellRecord* CScrollListBox::record(std::vector<CellRecord>& records, int index)
+{
+    return index >= 0 && index < static_cast<int>(records.size()) ? &records[static_cast<size_t>(index)] : nullptr;
+}
+
 int CScrollListBox::SetItemEnabled(int index, int enabled)
 {
-    if (index < 0 || index >= static_cast<int>(m_items.size()))
+    CellRecord* item = record(m_items, index);
+    if (!item)
         return LB_ERR;
-    m_items[static_cast<size_t>(index)].enabled = enabled;
+    item->enabled = enabled;
     repaint();
     return index;
 }
@@ -205,18 +211,20 @@ int CScrollListBox::IsItemEnabled(int index) const
 
 int CScrollListBox::SetItemColor(int index, COLORREF color)
 {
-    if (index < 0 || index >= static_cast<int>(m_items.size()))
+    CellRecord* item = record(m_items, index);
+    if (!item)
         return LB_ERR;
-    m_items[static_cast<size_t>(index)].color = color;
+    item->color = color;
     repaint();
     return index;
 }
 
 int CScrollListBox::SetColumnEnabled(int column, int enabled)
 {
-    if (column < 0 || column >= static_cast<int>(m_columns.size()))
+    CellRecord* col = record(m_columns, column);
+    if (!col)
         return LB_ERR;
-    m_columns[static_cast<size_t>(column)].enabled = enabled;
+    col->enabled = enabled;
     repaint();
     return column;
 }

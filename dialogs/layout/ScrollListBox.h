@@ -83,6 +83,8 @@ private:
     void notifyParent(UINT code, int position, bool post);
     void forwardToParent();
     void repaint();
+    // The record at index, or null out of range.
+    static CellRecord* record(std::vector<CellRecord>& records, int index);
     // The cell rectangles of a row's item rectangle, one per column.
     std::vector<CRect> cellRects(const CRect& item) const;
 

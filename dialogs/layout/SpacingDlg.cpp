@@ -25,21 +25,7 @@
 
 namespace {
 
-enum : UINT {
-    IDC_TABLE = 1000,
-    IDC_TOP = 1001,
-    IDC_TOP_SPIN,
-    IDC_BOTTOM,
-    IDC_BOTTOM_SPIN,
-    IDC_LINE_DISTANCE,
-    IDC_LINE_DISTANCE_SPIN,
-    IDC_SYSTEM_SPACING,
-    IDC_SYSTEM_SPACING_SPIN,
-    IDC_TOP_OFFSET,
-    IDC_TOP_OFFSET_SPIN,
-    IDC_COPY_TARGET,
-    IDC_COPY,
-};
+using D = CENFSpacingDlg;
 
 // The undo step's name: "Change spacing".
 constexpr UINT IDS_CHANGE_SPACING = 44114;
@@ -61,11 +47,11 @@ struct Field
 };
 
 constexpr Field kFields[] = {
-    {IDC_TOP, IDC_TOP_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_top, true},
-    {IDC_BOTTOM, IDC_BOTTOM_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_bottom, true},
-    {IDC_LINE_DISTANCE, IDC_LINE_DISTANCE_SPIN, 1, 1000, 0.01, "%.02f", &CENFSpacingDlg::m_lineDistance, true},
-    {IDC_SYSTEM_SPACING, IDC_SYSTEM_SPACING_SPIN, 1, 100, 0.1, "%.1lf", &CENFSpacingDlg::m_systemSpacing, true},
-    {IDC_TOP_OFFSET, IDC_TOP_OFFSET_SPIN, -3200, 3200, 1, "%.0lf", &CENFSpacingDlg::m_topOffset, false},
+    {D::IDC_TOP, D::IDC_TOP_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_top, true},
+    {D::IDC_BOTTOM, D::IDC_BOTTOM_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_bottom, true},
+    {D::IDC_LINE_DISTANCE, D::IDC_LINE_DISTANCE_SPIN, 1, 1000, 0.01, "%.02f", &CENFSpacingDlg::m_lineDistance, true},
+    {D::IDC_SYSTEM_SPACING, D::IDC_SYSTEM_SPACING_SPIN, 1, 100, 0.1, "%.1lf", &CENFSpacingDlg::m_systemSpacing, true},
+    {D::IDC_TOP_OFFSET, D::IDC_TOP_OFFSET_SPIN, -3200, 3200, 1, "%.0lf", &CENFSpacingDlg::m_topOffset, false},
 };
 
 const Field* fieldOfEdit(UINT id)
@@ -111,8 +97,8 @@ CMeasure* firstMeasure(const CLineStaff& row)
 BEGIN_MESSAGE_MAP(CENFSpacingDlg, CEMFPrevNextDialog)
 ON_WM_LBUTTONDOWN()
 ON_WM_VSCROLL()
-ON_CONTROL_RANGE(EN_CHANGE, IDC_TOP, IDC_TOP_OFFSET, OnValueChange)
-ON_BN_CLICKED(IDC_COPY, OnCopy)
+ON_CONTROL_RANGE(EN_CHANGE, CENFSpacingDlg::IDC_TOP, CENFSpacingDlg::IDC_TOP_OFFSET, OnValueChange)
+ON_BN_CLICKED(CENFSpacingDlg::IDC_COPY, OnCopy)
 END_MESSAGE_MAP()
 
 CENFSpacingDlg::CENFSpacingDlg(CWnd* pParent) : CEMFPrevNextDialog(IDD, pParent) {}

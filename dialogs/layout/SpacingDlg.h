@@ -21,6 +21,22 @@ public:
     // Preference: page units (0 inches, else centimetres).
     static constexpr UINT kPrefPageUnits = 48;
     enum : int { kCopyNextSystems = 0, kCopyAllSystems = 1 };
+    // Controls of the template.
+    enum : UINT {
+        IDC_TABLE = 1000,
+        IDC_TOP = 1001,
+        IDC_TOP_SPIN,
+        IDC_BOTTOM,
+        IDC_BOTTOM_SPIN,
+        IDC_LINE_DISTANCE,
+        IDC_LINE_DISTANCE_SPIN,
+        IDC_SYSTEM_SPACING,
+        IDC_SYSTEM_SPACING_SPIN,
+        IDC_TOP_OFFSET,
+        IDC_TOP_OFFSET_SPIN,
+        IDC_COPY_TARGET,
+        IDC_COPY,
+    };
 
     explicit CENFSpacingDlg(CWnd* pParent = nullptr);
 

@@ -139,13 +139,7 @@ protected:
     CUndoList& undo() const { return document->GetUndoList(); }
 
     // The bytes the document's score writes now.
-    std::string savedBytes()
-    {
-        const std::string out = dir.path().toStdString() + "/now.zar";
-        CString message;
-        EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
-        return readFile(out);
-    }
+    std::string savedBytes() { return vl::test::scoreBytes(*score(), dir.path().toStdString()); }
 
     // The row of the staff on the page's line that holds the system.
     CLineStaff* rowOf(int staff, int system) const

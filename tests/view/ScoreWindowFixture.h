@@ -6,8 +6,12 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
+#include "score/ScoreFile.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
 #include "view/Velmora4View.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -23,6 +27,15 @@ inline void fillPages(EngravedScore& s)
         s.note(0, y, 60 + y % 7, 0.0, kWholeMask);
     s.end();
     s.layOut();
+}
+
+// The bytes the score writes now, through the file "now.zar" in `folder`.
+inline std::string scoreBytes(const CScore& score, const std::string& folder)
+{
+    const std::string out = folder + "/now.zar";
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(score, out.c_str(), message)) << message.c_str();
+    return readFile(out);
 }
 
 // The program's preferences and settings registered for the test's lifetime.

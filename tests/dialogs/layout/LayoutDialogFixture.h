@@ -60,13 +60,7 @@ protected:
     CScore* score() const { return document->GetScore(); }
     CScoreCursor* cursor() const { return view->GetCursor(); }
     CUndoList& undo() const { return document->GetUndoList(); }
-    std::string savedBytes()
-    {
-        const std::string out = dir.path().toStdString() + "/now.zar";
-        CString message;
-        EXPECT_TRUE(vl::writeScoreFile(*score(), out.c_str(), message)) << message.c_str();
-        return readFile(out);
-    }
+    std::string savedBytes() { return scoreBytes(*score(), dir.path().toStdString()); }
 
     static constexpr int kSystems = 40;
     ProgramSettings program;

@@ -17,21 +17,7 @@ using namespace vl::test;
 
 namespace {
 
-enum : UINT {
-    IDC_TABLE = 1000,
-    IDC_TOP = 1001,
-    IDC_TOP_SPIN,
-    IDC_BOTTOM,
-    IDC_BOTTOM_SPIN,
-    IDC_LINE_DISTANCE,
-    IDC_LINE_DISTANCE_SPIN,
-    IDC_SYSTEM_SPACING,
-    IDC_SYSTEM_SPACING_SPIN,
-    IDC_TOP_OFFSET,
-    IDC_TOP_OFFSET_SPIN,
-    IDC_COPY_TARGET,
-    IDC_COPY,
-};
+using D = CENFSpacingDlg;
 
 std::string textOf(CWnd& d, UINT id)
 {
@@ -43,7 +29,7 @@ std::string textOf(CWnd& d, UINT id)
 // Presses the table's cell (row, column) as the table hands a press on to the dialog.
 void pressCell(CENFSpacingDlg& d, int row, int column)
 {
-    auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(IDC_TABLE));
+    auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE));
     table.SetCurSel(row);
     CRect item;
     ASSERT_EQ(table.GetItemRect(row, &item), 0);
@@ -84,7 +70,7 @@ TEST_F(SpacingDialog, TheTableShowsTheLinesStavesInTheProgramsUnits)
         program.owner.SetPrefInt(CENFSpacingDlg::kPrefPageUnits, units);
         std::vector<std::string> rows;
         run([&](CENFSpacingDlg& d) {
-            auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(IDC_TABLE));
+            auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE));
             for (int i = 0; i < table.GetCount(); ++i) {
                 CString text;
                 table.GetText(i, text);
@@ -110,9 +96,9 @@ TEST_F(SpacingDialog, TypingChangesTheScoreAtOnceAndCancelOrEscapeTakeItBack)
         const INT_PTR result = run([&](CENFSpacingDlg& d) {
             levelWhileOpen = transactionLevel();
             pressCell(d, 0, 3);
-            EXPECT_TRUE(d.GetDlgItem(IDC_TOP)->IsWindowVisible());
-            EXPECT_TRUE(d.GetDlgItem(IDC_TOP_SPIN)->IsWindowVisible());
-            d.SetDlgItemText(IDC_TOP, "25.0");
+            EXPECT_TRUE(d.GetDlgItem(D::IDC_TOP)->IsWindowVisible());
+            EXPECT_TRUE(d.GetDlgItem(D::IDC_TOP_SPIN)->IsWindowVisible());
+            d.SetDlgItemText(D::IDC_TOP, "25.0");
             whileOpen = rowMeasure(lineAt(0, 0), 0)->GetParam(0);
             if (!escape) {
                 d.widget()->grab().save(QString::fromStdString(picturePath("spacing-cell-editor.png")));
@@ -141,19 +127,19 @@ TEST_F(SpacingDialog, EachVisitedLineIsOneStepAndUndoGivesTheSavedScoreBack)
     std::vector<int> levels;
     int stepsAfterMove = 0;
     const INT_PTR result = run([&](CENFSpacingDlg& d) {
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "5.0");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "5.0");
         d.SendDlgItemMessage(CEMFPrevNextDialog::IDC_NEXT_SYSTEM, BM_CLICK);
         stepsAfterMove = undo().GetUndoCount();
         levels.push_back(transactionLevel());
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "6.0");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "6.0");
         // A value of no length is raised to the smallest step; one beyond any length is refused.
-        d.SetDlgItemText(IDC_TOP_OFFSET, "-0");
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "0");
+        d.SetDlgItemText(D::IDC_TOP_OFFSET, "-0");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "0");
         EXPECT_EQ(system(firstOfSecondLine)->GetParam(0), 36);
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "1e12");
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "abc");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "1e12");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "abc");
         EXPECT_EQ(system(firstOfSecondLine)->GetParam(0), 36);
-        d.SetDlgItemText(IDC_SYSTEM_SPACING, "6.0");
+        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "6.0");
         postClick(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
@@ -182,13 +168,13 @@ TEST_F(SpacingDialog, CopyCarriesTheLineToTheFollowingLinesOrTheWholePart)
         const INT_PTR result = run([&](CENFSpacingDlg& d) {
             d.SendDlgItemMessage(CEMFPrevNextDialog::IDC_NEXT_SYSTEM, BM_CLICK);
             pressCell(d, 1, 5);
-            d.SetDlgItemText(IDC_LINE_DISTANCE, "2.50");
-            d.SetDlgItemText(IDC_SYSTEM_SPACING, "7.0");
-            d.SetDlgItemText(IDC_TOP_OFFSET, "3");
+            d.SetDlgItemText(D::IDC_LINE_DISTANCE, "2.50");
+            d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "7.0");
+            d.SetDlgItemText(D::IDC_TOP_OFFSET, "3");
             d.SendMessage(WM_COMMAND, IDOK); // finishes the cell edit only
-            EXPECT_FALSE(d.GetDlgItem(IDC_LINE_DISTANCE)->IsWindowVisible());
-            dynamic_cast<CComboBox*>(d.GetDlgItem(IDC_COPY_TARGET))->SetCurSel(target);
-            d.SendDlgItemMessage(IDC_COPY, BM_CLICK);
+            EXPECT_FALSE(d.GetDlgItem(D::IDC_LINE_DISTANCE)->IsWindowVisible());
+            dynamic_cast<CComboBox*>(d.GetDlgItem(D::IDC_COPY_TARGET))->SetCurSel(target);
+            d.SendDlgItemMessage(D::IDC_COPY, BM_CLICK);
             EXPECT_EQ(transactionLevel(), 1); // the line's next step is open
             postClick(d, IDOK);
         });
@@ -213,18 +199,18 @@ TEST_F(SpacingDialog, TheTopOffsetSpinStepsWholeUnitsWithinItsRange)
     std::vector<std::string> texts;
     int lower = 0, upper = 0;
     run([&](CENFSpacingDlg& d) {
-        auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_TOP_OFFSET_SPIN));
+        auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(D::IDC_TOP_OFFSET_SPIN));
         spin->GetRange32(lower, upper);
         spin->step(+1);
-        texts.push_back(textOf(d, IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
         spin->SetPos32(3199);
         spin->step(+1);
         spin->step(+1);
-        texts.push_back(textOf(d, IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
         spin->SetPos32(-3199);
         spin->step(-1);
         spin->step(-1);
-        texts.push_back(textOf(d, IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
         postClick(d, IDCANCEL);
     });
     EXPECT_EQ(lower, -3200);
