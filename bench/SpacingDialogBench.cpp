@@ -1,7 +1,7 @@
 // One keystroke in the Spacing dialog over a line of 20 staves of the generated score: the typed system
 // spacing takes back the line's open step, sets every staff's three sizes and the line's system spacing
 // and top offset again, and lays the part's pages out anew for the cursor. Against it, in the same run, one
-// re-layout of the part's pages alone, and the cursor's own catching up with the score (which the keystroke
+// re-layout of the part's pages after the same change made directly, and the cursor's own catching up with the score (which the keystroke
 // includes). Counters: "keystroke_ms", "relayout_ms", "cursor_sync_ms" and "ratio" (keystroke over
 // re-layout).
 
@@ -11,6 +11,7 @@
 #include "elements/UndoTransaction.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
@@ -50,13 +51,16 @@ void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
         return;
     }
     CPart* part = doc.GetScore()->GetPart(0);
+    CSystem* first = part->GetSystemManager().GetSystem(0);
     double keystroke = 0, relayout = 0, sync = 0;
     int typed = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         dialog.SetDlgItemText(kSystemSpacingEdit, (typed++ % 2) ? "3.0" : "4.0");
         keystroke += seconds(start);
+        // The same change made directly, then the part's pages laid out again.
         start = std::chrono::steady_clock::now();
+        first->SetParam(0, first->GetParam(0) == 1080 ? 1440 : 1080);
         part->Repaginate();
         relayout += seconds(start);
         start = std::chrono::steady_clock::now();
