@@ -85,12 +85,13 @@ TEST_F(SpacingDialog, TheTableShowsTheLinesStavesInTheProgramsUnits)
     }
 }
 
-TEST_F(SpacingDialog, TypingChangesTheScoreAtOnceAndCancelOrEscapeTakeItBack)
+TEST_F(SpacingDialog, TypingChangesTheScoreAtOnceAndEveryWayOfCancellingTakesItBack)
 {
     program.owner.SetPrefInt(CENFSpacingDlg::kPrefPageUnits, 1);
     const int steps = undo().GetUndoCount();
-    for (bool escape : {false, true}) {
-        SCOPED_TRACE(escape);
+    // Cancel, Escape, the close box.
+    for (int ending : {0, 1, 2}) {
+        SCOPED_TRACE(ending);
         std::int32_t whileOpen = 0;
         int levelWhileOpen = 0;
         const INT_PTR result = run([&](CENFSpacingDlg& d) {
@@ -100,10 +101,14 @@ TEST_F(SpacingDialog, TypingChangesTheScoreAtOnceAndCancelOrEscapeTakeItBack)
             EXPECT_TRUE(d.GetDlgItem(D::IDC_TOP_SPIN)->IsWindowVisible());
             d.SetDlgItemText(D::IDC_TOP, "25.0");
             whileOpen = rowMeasure(lineAt(0, 0), 0)->GetParam(0);
-            if (!escape) {
+            if (ending == 0) {
                 d.widget()->grab().save(QString::fromStdString(picturePath("spacing-cell-editor.png")));
                 window->paint().save(QString::fromStdString(picturePath("spacing-page-after.png")));
                 postClick(d, IDCANCEL);
+                return;
+            }
+            if (ending == 2) {
+                d.SendMessage(WM_CLOSE);
                 return;
             }
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
