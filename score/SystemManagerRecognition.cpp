@@ -88,6 +88,13 @@ void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
     for (int k = 0; k < GetSystemCount(); ++k)
         if (GetSystem(k)->HasOwnTimeSignature())
             ownTime.insert(GetSystem(k));
+    // A column counts as holding signatures alone when no note or rest was read in it; where none was
+    // read in the whole part (the page's heads not recognized), that says nothing about any column.
+    std::map<std::uint32_t, int> all;
+    for (int k = 0; k < GetSystemCount(); ++k)
+        GetSystem(k)->CountTags(all);
+    if (all[makeTag("vert")] == 0)
+        return;
     int i = 0;
     while (i + 1 < GetSystemCount()) {
         CSystem* column = GetSystem(i);

@@ -3,6 +3,7 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/WholeHeads.h"
@@ -239,14 +240,24 @@ bool CPageLocalizer::FindClefAt(TRect32& rect) const
     return false;
 }
 
-// Clefs and fretboard diagrams are recognized by passes of their own; until they are built none is found.
-int CPageLocalizer::LocateStaveStartClef(const TStaveRecord&, int, TRect16&)
+int CPageLocalizer::LocateStaveStartClef(const TStaveRecord& record, int, TRect16& rect)
 {
-    return 0;
+    return ::LocateStaveStartClef(m_recognizer, record, rect);
 }
 
-int CPageLocalizer::LocateMeasureStartClef(const TStaveRecord&, int, TRect16&)
+// Clef changes go straight into the clef manager; the stave's change list keeps them in x order for the
+// page. Nothing is returned: a change inside a measure does not change the clef its signatures are read in.
+int CPageLocalizer::LocateMeasureStartClef(const TStaveRecord& record, int stave, TRect16& window)
 {
+    if (stave < 0 || stave >= kClefChangeStaves)
+        return 0;
+    if (m_clefChanges.empty()) {
+        m_clefChanges.resize(std::size_t(kClefChangeStaves) * kClefChangeWords);
+        for (int s = 0; s < kClefChangeStaves; ++s)
+            ResetClefChanges(m_clefChanges.data() + std::size_t(s) * kClefChangeWords);
+    }
+    ::LocateMeasureStartClef(m_recognizer, record, stave, window,
+                             m_clefChanges.data() + std::size_t(stave) * kClefChangeWords, clefs);
     return 0;
 }
 
@@ -385,6 +396,7 @@ void CPageLocalizer::ResetPage()
     barlines.Clear();
     multiRests.Clear();
     stemlessHeads.clear();
+    m_clefChanges.clear();
     for (auto& store : m_stores)
         store.reset();
     if (m_finder)

@@ -197,4 +197,7 @@ private:
     std::unique_ptr<TStemCandidateFinder> m_finder;
     std::unique_ptr<TStemCandidateList> m_candidates;
     std::vector<TRect32> m_clefRects;
+    // The clef changes of each stave on this page, in x order (ClefLocator.h), made on the first search.
+    static constexpr int kClefChangeStaves = 64;
+    std::vector<std::int16_t> m_clefChanges;
 };

@@ -139,6 +139,19 @@ TEST(FinishRecognizedPart, MergingATimeSignatureColumnStopsAtThatColumn)
     EXPECT_EQ(line.grid().GetSystemCount(), 3);
 }
 
+// A page whose heads were not read holds no events anywhere: a line's start clef and key (or a key alone)
+// say nothing about whether the columns around them hold music, so none merges.
+TEST(FinishRecognizedPart, NoColumnMergesWhileNoEventWasRead)
+{
+    RecognizedLine line({900, 1500});
+    ASSERT_NE(line.result.AddKeySignature(0, 920, 400, 960, 480, 128, 2), nullptr);
+    ASSERT_NE(line.result.AddKeySignature(0, 1520, 400, 1560, 480, 128, 2), nullptr);
+    ASSERT_NE(line.result.AddTimeSignature(0, 970, 400, 1000, 480, 3, 4), nullptr);
+    line.result.EndPage();
+    line.grid().FinishRecognizedPart(nullptr, nullptr);
+    EXPECT_EQ(line.grid().GetSystemCount(), 3);
+}
+
 TEST(FinishRecognizedPart, TupletsFitTheirBeams)
 {
     struct Case
