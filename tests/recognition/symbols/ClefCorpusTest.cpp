@@ -28,22 +28,13 @@ ClefTally runPages(bool degraded)
 {
     ClefTally tally;
     const bool verbose = std::getenv("VELMORA_CLEF_ALL_STAVES") != nullptr;
-    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
-        if (!countedImage(page, degraded))
-            continue;
-        const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
-        CPageRecognizer recognizer;
-        if (!preparePage(recognizer, page.dir + "/" + page.image))
-            continue;
-        const TStaveBlock* block = recognizer.GetStaveBlock();
+    forEachCorpusPage(degraded, [&](const auto& page, CPageRecognizer& recognizer,
+                                    const std::vector<StaveTruth>& staves) {
         for (std::size_t s = 0; s < staves.size(); ++s) {
             const StaveTruth& truth = staves[s];
-            TStaveRecord record = vl::test::staveFromRows(truth.rows, truth.left, truth.right);
-            if (degraded) {
-                if (!block || int(s) >= block->ValidCount() || block->count != int(staves.size()))
-                    continue;
-                record = block->records[s];
-            }
+            TStaveRecord record;
+            if (!corpusStaveRecord(recognizer, staves, s, degraded, record))
+                continue;
             TRect16 rect;
             const int kind = LocateStaveStartClef(recognizer, record, rect);
             if (truth.tablature) {
@@ -67,7 +58,7 @@ ClefTally runPages(bool degraded)
                             page.image.c_str(), s, kind, truth.clefKind, rect.left, rect.top, rect.right,
                             rect.bottom);
         }
-    }
+    });
     std::printf("%s start clefs: recall %.3f precision %.3f (%d of %d staves, %d found); octave treble as "
                 "treble %d of %d; tablature staves given a clef %d of %d\n",
                 degraded ? "degraded" : "clean", tally.recall(), tally.precision(), tally.right, tally.staves,

@@ -109,6 +109,35 @@ inline bool preparePage(CPageRecognizer& recognizer, const std::string& file)
     return true;
 }
 
+// Every counted page of the corpus, prepared, with the staves its truth lists: fn(page, recognizer, staves).
+template <typename Fn> void forEachCorpusPage(bool degraded, Fn&& fn)
+{
+    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
+        if (!countedImage(page, degraded))
+            continue;
+        const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
+        CPageRecognizer recognizer;
+        if (preparePage(recognizer, page.dir + "/" + page.image))
+            fn(page, recognizer, staves);
+    }
+}
+
+// The record of stave s: made from the truth's line rows on clean pages; on degraded pages, whose rows
+// differ from the truth's, the staff finder's, and false when its staves do not match the truth's.
+inline bool corpusStaveRecord(CPageRecognizer& recognizer, const std::vector<StaveTruth>& staves,
+                              std::size_t s, bool degraded, TStaveRecord& record)
+{
+    const StaveTruth& truth = staves[s];
+    record = vl::test::staveFromRows(truth.rows, truth.left, truth.right);
+    if (!degraded)
+        return true;
+    const TStaveBlock* block = recognizer.GetStaveBlock();
+    if (!block || int(s) >= block->ValidCount() || block->count != int(staves.size()))
+        return false;
+    record = block->records[s];
+    return true;
+}
+
 // The box of the clef at the stave's start: the first block of ink beyond the staff lines that is wider
 // than a barline, with the pieces that follow it closely: small ones (the dots of a bass clef), or any
 // while the clef is still narrow (the bars and the curls of a C clef).

@@ -48,16 +48,9 @@ int keyEnd(const TRect16* entries, int key, const TRect16& clef)
 SignResult runPages(bool degraded, bool print)
 {
     SignResult result;
-    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
-        if (!countedImage(page, degraded))
-            continue;
-        const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
-        CPageRecognizer recognizer;
-        if (!preparePage(recognizer, page.dir + "/" + page.image))
-            continue;
+    forEachCorpusPage(degraded, [&](const auto& page, CPageRecognizer& recognizer,
+                                    const std::vector<StaveTruth>& staves) {
         const CRunLengthImage& runs = recognizer.GetRunLengthImage();
-        // Rows of the degraded pages differ from the truth's: their staves are taken from the finder.
-        const TStaveBlock* block = recognizer.GetStaveBlock();
         std::vector<std::int16_t> P(std::size_t(ProjectionCapacity(runs)));
         // The time values of the staves of each system that shows its time signature, and its truth.
         std::map<int, std::vector<std::int16_t>> systemVotes;
@@ -66,12 +59,9 @@ SignResult runPages(bool degraded, bool print)
             const StaveTruth& truth = staves[s];
             if (truth.tablature || truth.clefKind == 0)
                 continue;
-            TStaveRecord record = vl::test::staveFromRows(truth.rows, truth.left, truth.right);
-            if (degraded) {
-                if (!block || int(s) >= block->ValidCount() || block->count != int(staves.size()))
-                    continue;
-                record = block->records[s];
-            }
+            TStaveRecord record;
+            if (!corpusStaveRecord(recognizer, staves, s, degraded, record))
+                continue;
             TRect16 entries[kKeyEntries] = {};
             const TRect16 clef = clefBoxEstimate(runs, record);
             entries[0] = clef;
@@ -101,7 +91,7 @@ SignResult runPages(bool degraded, bool print)
         for (const auto& [system, votes] : systemVotes)
             result.systemTimes.add(systemTruth[system],
                                    VoteSystemTimeSignature(votes.data(), int(votes.size())));
-    }
+    });
     if (print) {
         for (const auto& [text, n] : result.misses)
             std::printf("%s\n", text.c_str());
