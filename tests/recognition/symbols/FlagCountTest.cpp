@@ -1,0 +1,162 @@
+// Flags on drawn stems: curved flags traced from the stem's end in both directions, the hymnal method's
+// thick bands, and the profile searches on their own.
+#include "recognition/symbols/FlagCount.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/StemStore.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kLeft = 100, kRight = 900, kTop = 200, kSpace = 20, kHeight = 4 * kSpace;
+constexpr int kStemLeft = 300, kStemRight = 303;
+
+struct FlagPage
+{
+    vl::test::DrawnPage page{1000, 500};
+    std::vector<int> rows = page.stave(kLeft, kRight, kTop, kSpace, 1);
+
+    // A stem from row top to row bottom (exclusive).
+    void stem(int top, int bottom) { page.fill(kStemLeft, top, kStemRight, bottom); }
+    // A flag leaving the stem's right edge at row y and curving away from it, 3 spaces long: down the page
+    // for direction 1, up for 0; a thick wedge that thins out.
+    void flag(int y, int direction)
+    {
+        const int dy = direction == 1 ? 1 : -1;
+        for (double s = 0; s <= 1.0; s += 0.002) {
+            const double cx = kStemRight + 1.5 + 2.0 * kSpace * (s - 0.35 * s * s);
+            const double cy = y + dy * 3.0 * kSpace * (0.5 * s + 0.5 * s * s);
+            const double r = 3.5 - 2.0 * s;
+            for (int py = int(cy - r); py <= int(cy + r); ++py)
+                for (int px = int(cx - r); px <= int(cx + r); ++px)
+                    if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r)
+                        page.ink(px, py);
+        }
+    }
+};
+
+struct Counted
+{
+    int count = 0;
+    TRect32 box;
+};
+
+Counted countOn(const FlagPage& p, const TRect32& stem, int direction, bool hymnal)
+{
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    CSymbolWorkBuffers work;
+    EXPECT_TRUE(work.Allocate(p.page.width(), p.page.height()));
+    TStaveContext context;
+    context.stave = &record;
+    context.page = &recognizer.GetPageInfo();
+    context.height = kHeight;
+    context.first.mean = 24;
+    context.workBuffers = work.Data();
+    Counted c;
+    c.count = hymnal ? CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, direction, c.box, context)
+                     : CountFlags(recognizer, stem, direction, c.box, context);
+    return c;
+}
+
+} // namespace
+
+TEST(FlagCount, CurvedFlagsAreTracedFromEitherEndOfTheStem)
+{
+    struct Case
+    {
+        int flags, direction;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    for (const Case& c : cases) {
+        FlagPage p;
+        // The stem runs 3.5 spaces from its head; flags start at its free end, 0.8 spaces apart.
+        const int top = kTop + 10, bottom = kTop + 10 + 4 * kSpace;
+        p.stem(top, bottom);
+        for (int f = 0; f < c.flags; ++f)
+            p.flag(c.direction == 1 ? top + f * 16 : bottom - 1 - f * 16, c.direction);
+        const Counted found = countOn(p, TRect32{kStemLeft, top, kStemRight, bottom}, c.direction, false);
+        EXPECT_EQ(found.count, c.flags) << c.flags << " flags, direction " << c.direction;
+        if (c.flags > 0) {
+            EXPECT_EQ(found.box.left, kStemRight);
+            EXPECT_GE(found.box.right, kStemRight + kSpace);
+        }
+    }
+}
+
+TEST(FlagCount, HymnalBandsCountByQuarterStaveHeights)
+{
+    struct Case
+    {
+        const char* name;
+        int rows, width, flags;
+    };
+    // a = 24 (the stave's mean head width), H = 80: bands are counted in 20-row units.
+    const Case cases[] = {
+        {"two quarter heights", 40, 12, 2},
+        {"1.4 quarter heights", 28, 12, 1},
+        {"no more than an eighth of the height", 10, 12, 0},
+        {"a solid block is no flag", 40, 24, 0},
+        {"the right edge white: nothing", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FlagPage p;
+        const int top = kTop + 10, bottom = kTop + 10 + 4 * kSpace;
+        p.stem(top, bottom);
+        if (c.rows > 0)
+            p.page.fill(kStemRight, top + 2, kStemRight + c.width, top + 2 + c.rows);
+        const Counted found = countOn(p, TRect32{kStemLeft, top, kStemRight, bottom}, 1, true);
+        EXPECT_EQ(found.count, c.flags) << c.name;
+    }
+}
+
+TEST(FlagCount, HymnalCountIsCappedAndNeedsAStaveOfFourPixels)
+{
+    FlagPage p;
+    p.stem(kTop - 300 + 300, kTop + 290);
+    // A band 8 quarter heights tall would count 8: capped at 6.
+    p.page.fill(kStemRight, kTop, kStemRight + 12, kTop + 200);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    TStaveContext context;
+    context.stave = &record;
+    context.page = &recognizer.GetPageInfo();
+    context.height = kHeight;
+    context.first.mean = 24;
+    TRect32 box;
+    const TRect32 stem{kStemLeft, kTop, kStemRight, kTop + 290};
+    EXPECT_EQ(CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, 1, box, context), kMaxFlags);
+    context.height = 3;
+    EXPECT_EQ(CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, 1, box, context), 0);
+}
+
+TEST(FlagCount, PeaksOfTheProfile)
+{
+    // Two humps parted by a valley above a third of the first plus one are one peak.
+    const std::vector<std::int16_t> joined = {0, 3, 6, 9, 5, 8, 4, 1, 0, 0};
+    int end = int(joined.size());
+    EXPECT_EQ(FindNextPeak(joined.data(), 1, end), 3);
+    EXPECT_EQ(end, 9);
+    // A valley at a third plus one parts them.
+    const std::vector<std::int16_t> parted = {0, 3, 6, 9, 4, 8, 4, 1, 0, 0};
+    end = int(parted.size());
+    EXPECT_EQ(FindNextPeak(parted.data(), 1, end), 3);
+    EXPECT_EQ(end, 4);
+    end = int(parted.size());
+    EXPECT_EQ(FindNextPeak(parted.data(), 5, end), 5);
+    end = 3;
+    EXPECT_EQ(FindNextPeak(parted.data(), 3, end), -1) << "no room left";
+    // A peak that falls steeply towards the stem's end is not distinct; one that thins out is.
+    const std::vector<std::int16_t> steep = {1, 1, 2, 9, 9, 7, 5, 3, 1};
+    EXPECT_FALSE(IsDistinctPeak(steep.data(), 3, 9, 1));
+    EXPECT_TRUE(IsDistinctPeak(steep.data(), 4, 9, 0));
+}
