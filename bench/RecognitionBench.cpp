@@ -15,9 +15,12 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/ChordAccidentals.h"
+#include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/FlagCount.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/OrnamentSearch.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/StemStore.h"
@@ -27,6 +30,7 @@
 #include "recognition/text/ConnectedComponent.h"
 #include "recognition/text/Image.h"
 #include "tests/recognition/symbols/CorpusHeads.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 
 #include <benchmark/benchmark.h>
 #include <bit>
@@ -193,31 +197,6 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
 }
 BENCHMARK_CAPTURE(BM_SymbolStagePasses, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 
-// The stem candidates of every stave, measure by measure.
-std::vector<std::vector<TRect16>> stemsOfStaves(CPageRecognizer& recognizer, CSymbolWorkBuffers& buffers)
-{
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    const TBarlineList* table = recognizer.GetBarlineTable();
-    auto finder = std::make_unique<TStemCandidateFinder>(recognizer.GetRunLengthImage());
-    std::vector<std::vector<TRect16>> stems(std::size_t(block.ValidCount()));
-    for (int s = 0; s < block.ValidCount(); ++s) {
-        const TStaveRefs refs{&block.records[s], s > 0 ? &block.records[s - 1] : nullptr,
-                              s + 1 < block.ValidCount() ? &block.records[s + 1] : nullptr};
-        buffers.ClearLists();
-        finder->ResetForStave(s);
-        for (int m = 1; m <= BarlineCount(table[s]); ++m) {
-            std::int16_t zoneArray[16] = {};
-            if (BuildMeasureZones(recognizer, m, refs, zoneArray, table[s]) &&
-                SegmentMeasureZones(recognizer, refs, buffers.Data(), zoneArray))
-                finder->FindStemCandidates(refs, buffers.Data(), zoneArray);
-        }
-        finder->RemoveContainedCandidates();
-        for (int i = 0; i < finder->Count(); ++i)
-            stems[std::size_t(s)].push_back(finder->At(i));
-    }
-    return stems;
-}
-
 // The marks at stems and the accidentals in front of heads on a piano page of the corpus: the six
 // articulation detectors and the mordent search over every stem candidate, the accidental search over
 // every filled head, each as a ratio to one run-length encoding of the same page in the same run; and
@@ -231,7 +210,7 @@ void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
     CSymbolWorkBuffers& buffers = prepared.buffers;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const TStaveBlock& block = *recognizer.GetStaveBlock();
-    const std::vector<std::vector<TRect16>> stems = stemsOfStaves(recognizer, buffers);
+    const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
     std::vector<std::vector<vl::test::SolidHead>> heads;
     int stemCount = 0, headCount = 0;
     for (int s = 0; s < block.ValidCount(); ++s) {
@@ -312,3 +291,69 @@ void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE(BM_StemMarksAndAccidentals, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Clefs and flags on a corpus page: the start clef of every stave, the clef-change search over every
+// measure of its barlines and the flag count of every stem candidate (both directions, as no head has
+// told it yet), each as a ratio to one run-length encoding of the same page in the same run.
+void BM_ClefsAndFlags(benchmark::State& state, const char* name)
+{
+    CorpusStagePage prepared;
+    if (!prepared.Prepare(state, name))
+        return;
+    CPageRecognizer& recognizer = prepared.recognizer;
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    const TBarlineList* table = recognizer.GetBarlineTable();
+    const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, prepared.buffers);
+    std::vector<std::int16_t> changes(kClefChangeWords);
+    CLocMgrClef manager;
+    double encode = 0, starts = 0, measures = 0, flags = 0;
+    int clefs = 0, flagged = 0, stemCount = 0;
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        encode += prepared.Encode();
+        clefs = flagged = stemCount = 0;
+        manager.Clear();
+        for (int s = 0; s < block.ValidCount(); ++s) {
+            const TStaveRecord& record = block.records[s];
+            auto t0 = now();
+            TRect16 rect;
+            clefs += LocateStaveStartClef(recognizer, record, rect) != 0;
+            starts += seconds(now() - t0);
+            t0 = now();
+            ResetClefChanges(changes.data());
+            const TBarlineList& list = table[s];
+            for (int m = 1; m < BarlineCount(list); ++m) {
+                TRect16 window;
+                SetRect16(window, list.slots[m - 1].right, 0, list.slots[m].left, 0);
+                LocateMeasureStartClef(recognizer, record, s, window, changes.data(), manager);
+            }
+            measures += seconds(now() - t0);
+            TStaveContext context;
+            context.stave = &record;
+            context.page = &recognizer.GetPageInfo();
+            context.height = record.slices[0].lineY[std::max(record.slices[0].lineCount - 1, 0)] -
+                             record.slices[0].lineY[0];
+            context.workBuffers = prepared.buffers.Data();
+            t0 = now();
+            for (const TRect16& stem : stems[std::size_t(s)])
+                for (int direction = 0; direction <= 1; ++direction) {
+                    TRect32 box;
+                    flagged += CountFlags(recognizer, TRect32{stem.left, stem.top, stem.right, stem.bottom},
+                                          direction, box, context) > 0;
+                }
+            flags += seconds(now() - t0);
+            stemCount += int(stems[std::size_t(s)].size());
+        }
+    }
+    state.counters["encode_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["start_clefs_ratio"] = starts / encode;
+    state.counters["measure_clefs_ratio"] = measures / encode;
+    state.counters["flags_ratio"] = flags / encode;
+    state.counters["together_ratio"] = (starts + measures + flags) / encode;
+    state.counters["clefs"] = clefs;
+    state.counters["clef_changes"] = manager.Count();
+    state.counters["stems"] = stemCount;
+    state.counters["flagged"] = flagged;
+}
+BENCHMARK_CAPTURE(BM_ClefsAndFlags, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClefsAndFlags, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);

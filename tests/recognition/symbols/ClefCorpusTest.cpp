@@ -3,8 +3,14 @@
 // compared with the truth's clef. The truth's octave treble clef comes out as a plain treble clef: the
 // matchers make no octave clefs.
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/driver/BarlineTables.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "recognition/symbols/FlagCount.h"
+#include "recognition/symbols/StemStore.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/SignCorpus.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +95,115 @@ TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
     // Measured when written: recall 0.843, precision 0.982 (107 of 127 staves the finder matched).
     EXPECT_GE(t.recall(), 0.8);
     EXPECT_GE(t.precision(), 0.95);
+}
+
+// The corpus has no clef change: every change the measure search records on a clean page, over every
+// measure of the staff finder's barlines, is a false one.
+TEST(ClefCorpus, MeasureClefChangesOfCleanPages)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    int measures = 0, changes = 0;
+    std::map<int, int> kinds;
+    forEachCorpusPage(false, [&](const auto& page, CPageRecognizer& recognizer, const std::vector<StaveTruth>&) {
+        const TStaveBlock* block = recognizer.GetStaveBlock();
+        const TBarlineList* table = recognizer.GetBarlines() ? recognizer.GetBarlineTable() : nullptr;
+        if (!block || !table)
+            return;
+        CLocMgrClef manager;
+        std::vector<std::int16_t> list(kClefChangeWords);
+        for (int s = 0; s < block->ValidCount() && s < kMaxStaves; ++s) {
+            ResetClefChanges(list.data());
+            const TBarlineList& barlines = table[s];
+            // The first measure (from the line's opening barline) is searched after the start clef, as
+            // the symbol stage searches it after the start signatures.
+            TRect16 start;
+            const int kind = LocateStaveStartClef(recognizer, block->records[s], start);
+            for (int m = 1; m < BarlineCount(barlines); ++m) {
+                TRect16 window = vl::test::measureWindow(barlines, m);
+                if (kind != 0)
+                    window.left = std::max(window.left, start.right);
+                LocateMeasureStartClef(recognizer, block->records[s], s, window, list.data(), manager);
+                ++measures;
+            }
+        }
+        for (int i = 0; i < manager.Count(); ++i) {
+            const TLocMgrData& d = manager.At(i);
+            ++kinds[d.value];
+            std::printf("%s %s stave %d: clef change %d at (%d %d %d %d)\n", page.dir.c_str(), page.image.c_str(),
+                        d.stave, d.value, d.rect.left, d.rect.top, d.rect.right, d.rect.bottom);
+        }
+        changes += manager.Count();
+    });
+    std::printf("clean clef changes: %d false in %d measures\n", changes, measures);
+    for (const auto& [kind, n] : kinds)
+        std::printf("  value %d: %d\n", kind, n);
+    // Measured when written: 1 false change (a treble clef in a piano measure of dev-l4-004) in 875.
+    EXPECT_GT(measures, 800);
+    EXPECT_LE(changes, 3);
+}
+
+// Start clefs (blue), clef changes (red) and the flags of every stem candidate (green; both directions
+// are tried, as no head has told the stem's) on one page, drawn over it (clef-flag-overlay.png in the
+// build's bin folder).
+TEST(ClefCorpus, OverlayOfClefsAndFlags)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const char* name = std::getenv("VELMORA_CLEF_OVERLAY_CASE");
+    RasterImage* image = vl::test::loadPage(dir + "/" + (name ? name : "dev-l4-003") + "/page-1.tif");
+    ASSERT_NE(image, nullptr);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, image);
+    DeleteImage(image);
+    ASSERT_TRUE(recognizer.GetBarlines());
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    CSymbolWorkBuffers buffers;
+    ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
+    const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
+    Overlay overlay(recognizer.GetRunLengthImage());
+    CLocMgrClef manager;
+    std::vector<std::int16_t> list(kClefChangeWords);
+    int clefs = 0, flagged = 0;
+    for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
+        const TStaveRecord& record = block.records[s];
+        TRect16 start;
+        if (LocateStaveStartClef(recognizer, record, start) != 0) {
+            overlay.box(start, QColor(40, 80, 220));
+            ++clefs;
+        }
+        ResetClefChanges(list.data());
+        const TBarlineList& barlines = recognizer.GetBarlineTable()[s];
+        for (int m = 1; m < BarlineCount(barlines); ++m) {
+            TRect16 window = vl::test::measureWindow(barlines, m);
+            window.left = std::max(window.left, start.right);
+            LocateMeasureStartClef(recognizer, record, s, window, list.data(), manager);
+        }
+        TStaveContext context;
+        context.stave = &record;
+        context.page = &recognizer.GetPageInfo();
+        context.height = record.slices[0].lineY[std::max(record.slices[0].lineCount - 1, 0)] -
+                         record.slices[0].lineY[0];
+        context.workBuffers = buffers.Data();
+        for (const TRect16& stem : stems[std::size_t(s)])
+            for (int direction = 0; direction <= 1; ++direction) {
+                TRect32 box;
+                if (CountFlags(recognizer, TRect32{stem.left, stem.top, stem.right, stem.bottom}, direction, box,
+                               context) > 0) {
+                    overlay.box(TRect16{std::int16_t(box.left), std::int16_t(box.top), std::int16_t(box.right),
+                                        std::int16_t(box.bottom)},
+                                QColor(0, 170, 0));
+                    ++flagged;
+                }
+            }
+    }
+    for (int i = 0; i < manager.Count(); ++i) {
+        const TRect32& r = manager.At(i).rect;
+        overlay.box(TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right), std::int16_t(r.bottom)},
+                    Qt::red);
+    }
+    std::printf("overlay: %d start clefs, %d clef changes, %d flagged stem ends\n", clefs, manager.Count(), flagged);
+    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/clef-flag-overlay.png"));
+    EXPECT_GT(clefs, 0);
 }

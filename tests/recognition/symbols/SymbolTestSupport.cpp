@@ -19,4 +19,11 @@ void setBarline(TBarlineList& list, int slot, int left, int top, int right, int 
                                       std::int16_t(bottom), std::int16_t(kind)};
 }
 
+TRect16 measureWindow(const TBarlineList& list, int m)
+{
+    TRect16 window;
+    SetRect16(window, list.slots[m - 1].right, 0, list.slots[m].left, 0);
+    return window;
+}
+
 } // namespace vl::test

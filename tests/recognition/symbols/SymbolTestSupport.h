@@ -2,6 +2,7 @@
 // Stave records made from known line rows (drawn pages, or the corpus truth's `lines_y` and `x_range`),
 // so that each symbol pass can be tested alone.
 
+#include "recognition/driver/Rect16.h"
 #include "recognition/driver/StaveBlock.h"
 
 struct TBarlineList;
@@ -41,5 +42,8 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).
 void setBarline(TBarlineList& list, int slot, int left, int top, int right, int bottom, int kind = 1);
+// Measure m's span (1 .. count - 1): from the right of barline m - 1 to the left of barline m; top and
+// bottom 0.
+TRect16 measureWindow(const TBarlineList& list, int m);
 
 } // namespace vl::test
