@@ -6,6 +6,8 @@
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "render/MusicGlyphMap.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +161,56 @@ TEST(FlagCount, PeaksOfTheProfile)
     const std::vector<std::int16_t> steep = {1, 1, 2, 9, 9, 7, 5, 3, 1};
     EXPECT_FALSE(IsDistinctPeak(steep.data(), 3, 9, 1));
     EXPECT_TRUE(IsDistinctPeak(steep.data(), 4, 9, 0));
+}
+
+// Flags of the music font on a stem: one and two flags hanging from an up-stem's top and rising from a
+// down-stem's bottom.
+TEST(FlagCount, FontFlagsOnAStave)
+{
+    struct Case
+    {
+        int glyph, direction, flags;
+    };
+    const Case cases[] = {{14, 1, 1}, {15, 1, 2}, {19, 0, 1}, {20, 0, 2}};
+    for (const Case& c : cases) {
+        vl::test::GlyphPage glyphs(1000, 500);
+        for (int l = 0; l < 5; ++l)
+            glyphs.fill(kLeft, kTop + l * kSpace, kRight - kLeft, 1);
+        const int top = kTop - 10, bottom = kTop + 3 * kSpace + 10;
+        glyphs.fill(kStemLeft, top, kStemRight - kStemLeft, bottom - top);
+        const BYTE code = vl::kMusicGlyphMap[std::size_t(c.glyph)];
+        const QRectF box = vl::test::GlyphPage::glyphBox(code, kSpace);
+        const double y = c.direction == 1 ? top + box.height() / 2 : bottom - box.height() / 2;
+        glyphs.glyph(code, kStemRight + box.width() / 2 - 1, y, kSpace);
+        FlagPage p;
+        p.page = glyphs.drawn();
+        const Counted found = countOn(p, TRect32{kStemLeft, top, kStemRight, bottom}, c.direction, false);
+        EXPECT_EQ(found.count, c.flags) << "glyph " << c.glyph;
+    }
+}
+
+// Stems the caller should not give still end cleanly: no stave record, an empty stem, and a stem with a
+// flag that runs past the page's top and bottom.
+TEST(FlagCount, DegenerateStemsAndStaves)
+{
+    FlagPage p;
+    p.stem(0, 500);
+    p.flag(2, 0);
+    p.flag(490, 1);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    CSymbolWorkBuffers work;
+    ASSERT_TRUE(work.Allocate(p.page.width(), p.page.height()));
+    TStaveContext context;
+    context.page = &recognizer.GetPageInfo();
+    context.height = kHeight;
+    context.workBuffers = work.Data();
+    TRect32 box;
+    EXPECT_EQ(CountFlags(recognizer, TRect32{kStemLeft, 0, kStemRight, 500}, 1, box, context), 0) << "no stave";
+    context.stave = &record;
+    EXPECT_EQ(CountFlags(recognizer, TRect32{kStemLeft, 200, kStemRight, 200}, 1, box, context), 0) << "empty";
+    for (int direction = 0; direction <= 1; ++direction)
+        EXPECT_LE(CountFlags(recognizer, TRect32{kStemLeft, -40, kStemRight, 540}, direction, box, context),
+                  kMaxFlags);
 }
