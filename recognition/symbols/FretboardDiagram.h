@@ -1,0 +1,52 @@
+#pragma once
+// Reading a fretboard diagram printed above a stave: a grid of vertical string lines and horizontal fret
+// lines, finger dots in its cells, open-string rings above the nut and a barre arc, into a guitar chord
+// record (string entries: 0 not played, 16 open, 16 + f a dot in fret cell f; a barre's first string
+// also carries 128 and the last string's index in its top four bits).
+
+#include "recognition/driver/Rect16.h"
+#include "score/records/GuitarChunkData.h"
+
+#include <cstdint>
+
+class CPageRecognizer;
+class CRunLengthImage;
+struct TStaveRecord;
+
+constexpr int kFretboardLines = 18;
+// The chord record's counts are four bits wide: a grid of more lines is no diagram.
+constexpr int kMaxDiagramLines = 15;
+
+// A set of grid lines: (start, end) pairs of rows or columns, end exclusive, in order.
+struct TFretboardLines
+{
+    int count = 0;
+    std::int16_t start[kFretboardLines] = {}, end[kFretboardLines] = {};
+    int Centre(int i) const { return (start[i] + end[i]) / 2; }
+    bool Add(int from, int to);
+    void Remove(int i);
+    bool Insert(int i, int from, int to);
+};
+
+// Where the diagram stands: its stave, the stave above (null for the page's first), the height of the
+// stave's entry in the page result (about four line distances) and the page unit.
+struct TFretboardPlace
+{
+    const TStaveRecord* stave = nullptr;
+    const TStaveRecord* above = nullptr;
+    int entryHeight = 0;
+    int unit = 1;
+};
+
+// Evens out a set of lines spaced about S apart (S found from their distances, within u): a doubled
+// first line is merged, a line that splits one gap in two is removed, and a line missing between two
+// lines 2S apart is inserted.
+void RegulariseLineSet(TFretboardLines& lines, int u);
+// The barre arc in the band: 1 and its box, else -1.
+int FindBarreAbove(const CRunLengthImage& runs, const TRect16& band, int d, int u, TRect16& barre);
+// The open-string ring in the box: its outer box and its interior, both left empty when there is none.
+void FindOpenStringMark(const CRunLengthImage& runs, const TRect16& box, int d, TRect16& outer, TRect16& inner);
+// The grid in `rect` (narrowed to it) with string spacing d read into `chord`; false when it is not a
+// valid diagram.
+bool ReadFretboardDiagram(const CPageRecognizer& recognizer, const TFretboardPlace& place, TRect16& rect, int d,
+                          CGuitarChunkData& chord);

@@ -1,0 +1,154 @@
+// Fretboard diagrams drawn above a stave: strings, frets, finger dots, an open-string ring and a barre
+// read into the chord record, and grids that are no diagram.
+#include "recognition/symbols/FretboardDiagram.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/StaveBlock.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kGridLeft = 400, kGridTop = 200, kPitch = 14, kStaveTop = 300;
+
+struct DiagramPage
+{
+    vl::test::DrawnPage page{1000, 500};
+    std::vector<int> rows = page.stave(100, 900, kStaveTop, 20, 1);
+
+    static int stringX(int s) { return kGridLeft + kPitch * s; }
+    // `strings` string lines two columns wide and `frets` fret lines below a four-row nut, 15 rows apart.
+    void grid(int strings, int frets)
+    {
+        const int right = stringX(strings - 1) + 2;
+        page.fill(kGridLeft, kGridTop, right, kGridTop + 4);
+        for (int f = 1; f < frets; ++f)
+            page.fill(kGridLeft, kGridTop + 15 * f, right, kGridTop + 15 * f + 2);
+        for (int s = 0; s < strings; ++s)
+            page.fill(stringX(s), kGridTop, stringX(s) + 2, kGridTop + 15 * (frets - 1) + 2);
+    }
+    void disk(double cx, double cy, double r, double hole = 0)
+    {
+        for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+            for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
+                const double q = (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy);
+                if (q <= r * r && q >= hole * hole)
+                    page.ink(x, y);
+            }
+    }
+    // A dot on string s in fret cell f (1 the cell below the nut).
+    void dot(int s, int f) { disk(stringX(s) + 1, kGridTop + 15 * f - 6, 4.5); }
+    void ring(int s) { disk(stringX(s) + 1, kGridTop - 8, 5, 3.5); }
+    // An arc from string a to string b, its ends bending down towards the nut.
+    void barre(int a, int b)
+    {
+        page.fill(stringX(a), kGridTop - 14, stringX(b) + 2, kGridTop - 12);
+        page.fill(stringX(a), kGridTop - 12, stringX(a) + 2, kGridTop - 8);
+        page.fill(stringX(b), kGridTop - 12, stringX(b) + 2, kGridTop - 8);
+    }
+};
+
+struct Read
+{
+    bool ok = false;
+    TRect16 rect;
+    CGuitarChunkData chord;
+};
+
+Read readDiagram(const DiagramPage& p, int strings, int frets, int staveTop = kStaveTop)
+{
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord stave =
+        vl::test::staveFromRows(std::vector<int>{staveTop, staveTop + 20, staveTop + 40, staveTop + 60, staveTop + 80},
+                                100, 900);
+    TFretboardPlace place{&stave, nullptr, 80, std::max(recognizer.GetPageUnit(), 1)};
+    Read r;
+    r.rect = TRect16{std::int16_t(kGridLeft), std::int16_t(kGridTop),
+                     std::int16_t(DiagramPage::stringX(strings - 1) + 2), std::int16_t(kGridTop + 15 * (frets - 1) + 2)};
+    r.ok = ReadFretboardDiagram(recognizer, place, r.rect, kPitch, r.chord);
+    return r;
+}
+
+} // namespace
+
+TEST(FretboardDiagram, DotsAnOpenRingAndUnplayedStrings)
+{
+    DiagramPage p;
+    p.grid(6, 5);
+    p.ring(0);
+    p.dot(1, 1);
+    p.dot(3, 2);
+    p.dot(4, 3);
+    const Read r = readDiagram(p, 6, 5);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.chord.diagramSize, 0x65) << "six strings, five fret lines with the nut";
+    const std::uint16_t expected[6] = {16, 17, 0, 18, 19, 0};
+    for (int s = 0; s < 6; ++s)
+        EXPECT_EQ(r.chord.strings[std::size_t(s)], expected[s]) << "string " << s;
+    EXPECT_EQ(r.rect.left, kGridLeft);
+    EXPECT_EQ(r.rect.top, kGridTop);
+}
+
+TEST(FretboardDiagram, ABarreMarksItsFirstStringWithItsLast)
+{
+    DiagramPage p;
+    p.grid(6, 5);
+    p.barre(1, 4);
+    p.dot(2, 2);
+    const Read r = readDiagram(p, 6, 5);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.chord.strings[1], CGuitarChunkData::kBarreStart | (4 << CGuitarChunkData::kBarreEndShift));
+    EXPECT_EQ(r.chord.strings[2], 18);
+    // A straight stroke whose ends do not bend down is no barre.
+    DiagramPage straight;
+    straight.grid(6, 5);
+    straight.page.fill(DiagramPage::stringX(1), kGridTop - 14, DiagramPage::stringX(4) + 2, kGridTop - 12);
+    const Read none = readDiagram(straight, 6, 5);
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.chord.strings[1], 0);
+}
+
+TEST(FretboardDiagram, GridsThatAreNoDiagram)
+{
+    {
+        DiagramPage p;
+        p.grid(6, 5);
+        EXPECT_TRUE(readDiagram(p, 6, 5).ok);
+        // A stave whose second line is the lowest fret line's last row.
+        EXPECT_FALSE(readDiagram(p, 6, 5, 242).ok);
+        EXPECT_TRUE(readDiagram(p, 6, 5, 243).ok);
+    }
+    {
+        DiagramPage p;
+        p.grid(6, 3);
+        EXPECT_FALSE(readDiagram(p, 6, 3).ok) << "fewer than four fret lines";
+    }
+    {
+        DiagramPage p;
+        p.grid(16, 5);
+        EXPECT_FALSE(readDiagram(p, 16, 5).ok) << "more strings than the chord record counts";
+    }
+    {
+        DiagramPage p;
+        p.grid(3, 5);
+        EXPECT_FALSE(readDiagram(p, 3, 5).ok) << "three strings";
+    }
+}
+
+TEST(FretboardDiagram, RegularisedLines)
+{
+    // Lines 10 apart with one missing and one doubled.
+    TFretboardLines lines;
+    for (int c : {100, 110, 120, 140, 150, 155, 160})
+        lines.Add(c, c + 2);
+    RegulariseLineSet(lines, 2);
+    std::vector<int> centres;
+    for (int i = 0; i < lines.count; ++i)
+        centres.push_back(lines.Centre(i));
+    EXPECT_EQ(centres, (std::vector<int>{101, 111, 121, 131, 141, 151, 161}));
+}
