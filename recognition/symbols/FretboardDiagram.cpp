@@ -2,6 +2,7 @@
 
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/MeasureZones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,4 +410,228 @@ bool ReadFretboardDiagram(const CPageRecognizer& recognizer, const TFretboardPla
     }
     rect = TRect16{strings.start[0], frets.start[0], strings.end[strings.count - 1], frets.end[frets.count - 1]};
     return true;
+}
+
+int EstimateLineSpacing(const std::vector<TFretboardLine>& lines, int first, int s, int u)
+{
+    struct Cluster
+    {
+        int sum = 0, count = 0;
+        int mean() const { return (sum + count / 2) / count; }
+    };
+    std::vector<Cluster> clusters;
+    const auto add = [&](int v) {
+        for (Cluster& c : clusters)
+            if (std::abs(c.mean() - v) <= (u + 1) / 2) {
+                c.sum += v;
+                ++c.count;
+                return;
+            }
+        if (clusters.size() < 20)
+            clusters.push_back({v, 1});
+    };
+    const int n = int(lines.size());
+    for (int i = std::max(first, 0); i + 1 < n; ++i) {
+        const int next = lines[std::size_t(i + 1)].Centre() - lines[std::size_t(i)].Centre();
+        if (next > 2 * s)
+            break;
+        if (next >= 1)
+            add(next);
+        if (i + 2 < n) {
+            const int skip = lines[std::size_t(i + 2)].Centre() - lines[std::size_t(i)].Centre();
+            if (skip >= 1 && 2 * skip < 3 * s)
+                add(skip);
+        }
+    }
+    const Cluster* best = nullptr;
+    for (const Cluster& c : clusters)
+        if (!best || c.count > best->count ||
+            (best->mean() <= 2 * u && c.mean() > best->mean() && c.count + 1 >= best->count))
+            best = &c;
+    return best && best->count >= 2 && best->mean() >= 2 * u ? best->mean() : 0;
+}
+
+namespace {
+
+// Splits a run of dark columns into its lines: each rising flank to the next steep fall, narrowed to its
+// peak when wider than a line can be.
+void splitIntoLines(const std::int16_t* p, int from, int to, int left, int LD, int u, std::vector<TFretboardLine>& lines)
+{
+    const int q = 2 * LD / 3, widest = std::max(u, LD / 3), least = u + 1 < 4 ? 2 : (u + 1) / 2;
+    int i = from;
+    while (i < to) {
+        // The line starts where the profile rises, or at the run's start.
+        int start = i;
+        for (int k = i + 2; k < to; ++k)
+            if (p[k] - p[k - 2] > q) {
+                start = p[k] - p[k - 1] >= p[k - 1] - p[k - 2] ? k : k - 1;
+                break;
+            }
+        int end = start + 1;
+        while (end < to && !(end >= 2 && p[end - 2] - p[end] > q))
+            ++end;
+        if (end - start > widest) {
+            int peak = start;
+            for (int k = start; k < end; ++k)
+                if (p[k] > p[peak])
+                    peak = k;
+            const int keep = (p[peak] + 4) / 8;
+            int a = peak, b = peak + 1;
+            while (a > start && p[peak] - p[a - 1] <= keep)
+                --a;
+            while (b < end && p[peak] - p[b] <= keep)
+                ++b;
+            if (b - a < least)
+                b = std::min(a + least, end);
+            start = a;
+            end = b;
+        }
+        if (end - start >= 1 && lines.size() < 250)
+            lines.push_back(TFretboardLine{left + start, end - start, 0, 0});
+        i = std::max(end, i + 1);
+        // Skip what is left of a falling flank.
+        while (i < to && i > from && p[i] < p[i - 1] && p[i - 1] - p[i] > q)
+            ++i;
+    }
+}
+
+bool nearlySame(const TRect16& a, const TRect16& b)
+{
+    return std::abs(a.left - b.left) <= 4 && std::abs(a.top - b.top) <= 4 && std::abs(a.right - b.right) <= 4 &&
+           std::abs(a.bottom - b.bottom) <= 4;
+}
+
+} // namespace
+
+void LocateFretboardDiagrams(const CPageRecognizer& recognizer, const TStaveRefs& staves, const TFretboardPlace& place,
+                             int strings, std::vector<TFretboardDiagram>& found, std::int16_t* diagrams, int words)
+{
+    const TStaveRecord* stave = staves.current;
+    if (!stave || stave->ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(stave->slices[0]) < 2 ||
+        stave->lineDistance < 1)
+        return;
+    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    const TPageBitmapInfo& info = runs.GetInfo();
+    const int LD = stave->lineDistance, u = std::max(place.unit, 1);
+    const TStaveSlice& first = stave->slices[0];
+    const TStaveSlice& last = stave->LastSlice();
+    const int t0 = first.lineY[0], t1 = last.lineY[0];
+    const int b0 = first.lineY[first.lineCount - 1];
+    std::int16_t zones[16] = {};
+    if (!BuildStaveZones(recognizer, staves, zones))
+        return;
+    TRect16 area;
+    area.left = std::int16_t(std::max(stave->left, 0));
+    area.right = std::int16_t(std::min(int(info.width), stave->right + LD));
+    area.bottom = std::int16_t((t0 + t1) / 2 - u);
+    const int L = area.bottom - 2 * (b0 - t0);
+    int top = std::min<int>(zones[kZoneAbove + 1], L);
+    if (staves.above && staves.above->ValidSliceCount() >= 1) {
+        const TStaveSlice& a = staves.above->slices[0];
+        const TStaveSlice& z = staves.above->LastSlice();
+        top = std::max({top, a.lineY[std::max(a.lineCount - 1, 0)], z.lineY[std::max(z.lineCount - 1, 0)]});
+    }
+    area.top = std::int16_t(std::max(top, 0));
+    const int width = area.right - area.left;
+    if (width < 4 || area.bottom - area.top < 4)
+        return;
+
+    // Dark columns, split into lines.
+    std::vector<std::int16_t> profile(static_cast<std::size_t>(width));
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectColumns(area, minimum, maximum, mean, profile.data());
+    const int t = 2 * LD + LD / 4;
+    std::vector<TFretboardLine> lines;
+    for (int i = 0; i < width;) {
+        if (profile[std::size_t(i)] < t) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < width && profile[std::size_t(j)] >= t)
+            ++j;
+        splitIntoLines(profile.data(), i, j, area.left, LD, u, lines);
+        i = j;
+    }
+    area.bottom = std::int16_t(std::min(area.bottom, std::int16_t(std::min(t0, t1) - u)));
+    // Each line traced upright, then widened to the columns nearly as dark as its darkest.
+    for (TFretboardLine& line : lines) {
+        TPoint16 a{}, b{};
+        runs.TraceVerticalLine(TRect16{std::int16_t(line.x), area.top, std::int16_t(line.x + line.width), area.bottom},
+                               u, a, b);
+        line.top = a.y;
+        line.length = std::max(b.y - a.y, 0);
+        const TRect16 band{std::int16_t(std::max(line.x - 4 * u, 0)), std::int16_t(std::max(line.top - u / 2, 0)),
+                           std::int16_t(std::min(line.x + line.width + 4 * u, int(info.width))),
+                           std::int16_t(std::min(line.top + line.length + u / 2, int(info.height)))};
+        const int n = band.right - band.left;
+        if (n < 1 || band.bottom <= band.top)
+            continue;
+        std::vector<std::int16_t> cols(static_cast<std::size_t>(n));
+        runs.ProjectColumns(band, minimum, maximum, mean, cols.data());
+        const int floor = maximum - (maximum + 8) / 16;
+        while (line.x - 1 >= band.left && cols[std::size_t(line.x - 1 - band.left)] > floor) {
+            --line.x;
+            ++line.width;
+        }
+        while (line.x + line.width < band.right && cols[std::size_t(line.x + line.width - band.left)] > floor)
+            ++line.width;
+    }
+
+    // Groups of evenly spaced lines, each read as a diagram.
+    const int n = int(lines.size());
+    for (int g = 0; g < n;) {
+        const int spacing = EstimateLineSpacing(lines, g, LD, u);
+        const int d = spacing > 1 && 4 * spacing < 7 * LD ? spacing : LD;
+        const TFretboardLine& start = lines[std::size_t(g)];
+        int count = 1, lastLine = g, high = start.top, low = start.top + start.length;
+        for (int k = g + 1; k < n; ++k) {
+            const TFretboardLine& line = lines[std::size_t(k)];
+            const int gap = line.x - lines[std::size_t(lastLine)].x;
+            if (gap >= 2 * d)
+                break;
+            if (gap < d - std::max(d / 2, u))
+                continue; // a stroke inside a cell, not a string
+            if (count >= 4 && std::abs(gap - d) > std::max(u, (d + 2) / 4))
+                break;
+            if (std::abs(gap - d) > std::max(u, (d + 1) / 3))
+                break;
+            ++count;
+            lastLine = k;
+            high = std::min(high, line.top);
+            low = std::max(low, line.top + line.length);
+        }
+        // A whole run of evenly spaced lines of another count is another instrument's grid: none of
+        // its lines starts a diagram.
+        if ((strings > 0 && count != strings) || count < 4) {
+            g = count >= 4 ? lastLine + 1 : g + 1;
+            continue;
+        }
+        const TFretboardLine& end = lines[std::size_t(lastLine)];
+        TRect16 rect{std::int16_t(start.x), std::int16_t(high), std::int16_t(end.x + end.width),
+                     std::int16_t(std::min(low, t0 - u - u / 2))};
+        TFretboardDiagram diagram;
+        if (!ReadFretboardDiagram(recognizer, place, rect, d, diagram.chord)) {
+            ++g;
+            continue;
+        }
+        {
+            diagram.rect = rect;
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const TFretboardDiagram& f) { return nearlySame(f.rect, rect); })) {
+                found.push_back(diagram);
+                if (diagrams) {
+                    const int w = std::clamp<int>(diagrams[0], 104, words);
+                    if (w + 4 <= words) {
+                        diagrams[w] = rect.left;
+                        diagrams[w + 1] = rect.top;
+                        diagrams[w + 2] = rect.right;
+                        diagrams[w + 3] = rect.bottom;
+                        diagrams[0] = std::int16_t(w + 4);
+                    }
+                }
+            }
+        }
+        g = lastLine + 1;
+    }
 }

@@ -8,10 +8,12 @@
 #include "score/records/GuitarChunkData.h"
 
 #include <cstdint>
+#include <vector>
 
 class CPageRecognizer;
 class CRunLengthImage;
 struct TStaveRecord;
+struct TStaveRefs;
 
 constexpr int kFretboardLines = 18;
 // The chord record's counts are four bits wide: a grid of more lines is no diagram.
@@ -37,6 +39,31 @@ struct TFretboardPlace
     int entryHeight = 0;
     int unit = 1;
 };
+
+// A diagram found above a stave.
+struct TFretboardDiagram
+{
+    TRect16 rect;
+    CGuitarChunkData chord;
+};
+
+// Vertical lines of the area above a stave: x, width, and after tracing the top row and the length.
+struct TFretboardLine
+{
+    int x = 0, width = 0, top = 0, length = 0;
+    int Centre() const { return x + (width + 1) / 2; }
+};
+
+// The common distance between the lines' centres from line `first` on (limit s), or 0 when no two
+// distances agree.
+int EstimateLineSpacing(const std::vector<TFretboardLine>& lines, int first, int s, int u);
+// The diagrams in the area above the stave: groups of `strings` evenly spaced vertical lines (any number
+// from 4 on when `strings` is 0 or below) read by ReadFretboardDiagram. Each new diagram goes into
+// `found`, unless one there has all four sides within 4 pixels of it, and into the rectangle list
+// `diagrams` (the symbol stage's list of words: word 0 one past the last, entries from word 104) while it
+// has room for `words`.
+void LocateFretboardDiagrams(const CPageRecognizer& recognizer, const TStaveRefs& staves, const TFretboardPlace& place,
+                             int strings, std::vector<TFretboardDiagram>& found, std::int16_t* diagrams, int words);
 
 // Evens out a set of lines spaced about S apart (S found from their distances, within u): a doubled
 // first line is merged, a line that splits one gap in two is removed, and a line missing between two

@@ -361,6 +361,46 @@ int BuildMeasureZones(const CPageRecognizer& recognizer, int i, const TStaveRefs
     return 1;
 }
 
+int BuildStaveZones(const CPageRecognizer& recognizer, const TStaveRefs& staves, std::int16_t* zones)
+{
+    if (!staves.current || !zones || staves.current->ValidSliceCount() < 1)
+        return 0;
+    const TStaveRecord& stave = *staves.current;
+    const int x0 = stave.left, x1 = stave.right;
+    const Lines a = linesAt(stave, x0), b = linesAt(stave, x1);
+    if (!a.ok || !b.ok)
+        return 0;
+    const int H = ((a.bottom + b.bottom) - (a.top + b.top)) / 2, h = H / 2;
+    const int mid = (a.top + b.top + a.bottom + b.bottom) / 4;
+    const int pageHeight = recognizer.GetPageInfo().height;
+    int aboveBottom = 0, belowTop = 0;
+    if (staves.above) {
+        const Lines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
+        aboveBottom = (p.bottom + q.bottom) / 2;
+    }
+    if (staves.below) {
+        const Lines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
+        belowTop = (p.top + q.top) / 2;
+    }
+    int top = std::min(a.top, b.top) - h, bottom = std::max(a.bottom, b.bottom) + h;
+    top = staves.above ? std::max(top, (3 * aboveBottom + top + h) / 4) : std::max(top, 0);
+    if (!staves.below)
+        bottom = std::min(bottom, pageHeight);
+    setZone(zones, kZoneOn, x0, top, x1, bottom);
+
+    const int twice = (2 * H) & ~1;
+    bottom = mid - h;
+    top = bottom - twice;
+    top = staves.above ? std::max(top, aboveBottom + H / 4) : std::max(top, 0);
+    setZone(zones, kZoneAbove, x0, top, x1, bottom);
+
+    top = mid + h;
+    bottom = top + twice;
+    bottom = staves.below ? std::min(bottom, belowTop - H / 4) : std::min(bottom, pageHeight);
+    setZone(zones, kZoneBelow, x0, top, x1, bottom);
+    return 1;
+}
+
 int SegmentMeasureZones(const CPageRecognizer& recognizer, const TStaveRefs& staves,
                         std::int16_t* const* buffers, const std::int16_t* zones)
 {

@@ -35,6 +35,9 @@ enum : int { kZoneStartX = 2, kZoneAbove = 4, kZoneOn = 8, kZoneBelow = 12 };
 // the stave has no lines there.
 int BuildMeasureZones(const CPageRecognizer& recognizer, int i, const TStaveRefs& staves, std::int16_t* zones,
                       const TBarlineList& list);
+// The three zones of a whole stave, from its left end to its right end: above, on and below it (zone
+// words as above). Returns 1, 0 without a stave.
+int BuildStaveZones(const CPageRecognizer& recognizer, const TStaveRefs& staves, std::int16_t* zones);
 // The blobs of the zones into list 0; 0 when zone 1 is empty. buffers: the ten work buffers.
 int SegmentMeasureZones(const CPageRecognizer& recognizer, const TStaveRefs& staves,
                         std::int16_t* const* buffers, const std::int16_t* zones);

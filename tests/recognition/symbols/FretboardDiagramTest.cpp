@@ -3,6 +3,7 @@
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/MeasureZones.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -20,16 +21,16 @@ struct DiagramPage
     vl::test::DrawnPage page{1000, 500};
     std::vector<int> rows = page.stave(100, 900, kStaveTop, 20, 1);
 
-    static int stringX(int s) { return kGridLeft + kPitch * s; }
+    static int stringX(int s, int left = kGridLeft) { return left + kPitch * s; }
     // `strings` string lines two columns wide and `frets` fret lines below a four-row nut, 15 rows apart.
-    void grid(int strings, int frets)
+    void grid(int strings, int frets, int left = kGridLeft)
     {
-        const int right = stringX(strings - 1) + 2;
-        page.fill(kGridLeft, kGridTop, right, kGridTop + 4);
+        const int right = stringX(strings - 1, left) + 2;
+        page.fill(left, kGridTop, right, kGridTop + 4);
         for (int f = 1; f < frets; ++f)
-            page.fill(kGridLeft, kGridTop + 15 * f, right, kGridTop + 15 * f + 2);
+            page.fill(left, kGridTop + 15 * f, right, kGridTop + 15 * f + 2);
         for (int s = 0; s < strings; ++s)
-            page.fill(stringX(s), kGridTop, stringX(s) + 2, kGridTop + 15 * (frets - 1) + 2);
+            page.fill(stringX(s, left), kGridTop, stringX(s, left) + 2, kGridTop + 15 * (frets - 1) + 2);
     }
     void disk(double cx, double cy, double r, double hole = 0)
     {
@@ -151,4 +152,48 @@ TEST(FretboardDiagram, RegularisedLines)
     for (int i = 0; i < lines.count; ++i)
         centres.push_back(lines.Centre(i));
     EXPECT_EQ(centres, (std::vector<int>{101, 111, 121, 131, 141, 151, 161}));
+}
+
+// The search above a stave: a six-string and a five-string grid side by side, read as the string count
+// setting allows; a diagram found twice is kept once; the rectangles go to the stage's list.
+TEST(FretboardDiagram, SearchAboveAStave)
+{
+    DiagramPage p;
+    p.grid(6, 5);
+    p.dot(2, 1);
+    p.grid(5, 5, 650);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    const TStaveRecord stave = vl::test::staveFromRows(p.rows, 100, 900);
+    const TStaveRefs refs{&stave, nullptr, nullptr};
+    const TFretboardPlace place{&stave, nullptr, 80, std::max(recognizer.GetPageUnit(), 1)};
+    struct Case
+    {
+        int strings;
+        std::vector<int> lefts;
+    };
+    const Case cases[] = {{6, {kGridLeft}}, {5, {650}}, {0, {kGridLeft, 650}}, {-1, {kGridLeft, 650}}, {7, {}}};
+    for (const Case& c : cases) {
+        std::vector<TFretboardDiagram> found;
+        std::vector<std::int16_t> list(1004, 0);
+        list[0] = 104;
+        LocateFretboardDiagrams(recognizer, refs, place, c.strings, found, list.data(), int(list.size()));
+        std::vector<int> lefts;
+        for (const TFretboardDiagram& f : found)
+            lefts.push_back(f.rect.left);
+        EXPECT_EQ(lefts, c.lefts) << c.strings << " strings";
+        EXPECT_EQ(list[0], 104 + 4 * int(found.size())) << c.strings << " strings";
+        LocateFretboardDiagrams(recognizer, refs, place, c.strings, found, list.data(), int(list.size()));
+        EXPECT_EQ(found.size(), c.lefts.size()) << "found again at the same place: kept once";
+    }
+    std::vector<TFretboardDiagram> found;
+    LocateFretboardDiagrams(recognizer, refs, place, 6, found, nullptr, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].chord.strings[2], 17);
+    // A full list takes no more rectangles.
+    std::vector<std::int16_t> full(108, 0);
+    full[0] = 108;
+    found.clear();
+    LocateFretboardDiagrams(recognizer, refs, place, 0, found, full.data(), int(full.size()));
+    EXPECT_EQ(full[0], 108);
 }
