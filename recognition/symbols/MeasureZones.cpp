@@ -58,6 +58,19 @@ Lines linesAt(const TStaveRecord& record, int x)
 }
 
 // The used words of a list, kept inside the buffer.
+// The mean bottom line of the stave above and top line of the stave below over [x0, x1] (0 without one).
+void neighbourRows(const TStaveRefs& staves, int x0, int x1, int& aboveBottom, int& belowTop)
+{
+    if (staves.above) {
+        const Lines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
+        aboveBottom = (p.bottom + q.bottom) / 2;
+    }
+    if (staves.below) {
+        const Lines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
+        belowTop = (p.top + q.top) / 2;
+    }
+}
+
 int usedWords(const std::int16_t* list)
 {
     return std::clamp<int>(list[0], 4, kSegmentListWords);
@@ -328,14 +341,7 @@ int BuildMeasureZones(const CPageRecognizer& recognizer, int i, const TStaveRefs
     const int pageHeight = recognizer.GetPageInfo().height;
 
     int aboveBottom = 0, belowTop = 0;
-    if (staves.above) {
-        const Lines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
-        aboveBottom = (p.bottom + q.bottom) / 2;
-    }
-    if (staves.below) {
-        const Lines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
-        belowTop = (p.top + q.top) / 2;
-    }
+    neighbourRows(staves, x0, x1, aboveBottom, belowTop);
 
     int top = mid - H, bottom = mid + H;
     top = staves.above ? std::max(top, (3 * aboveBottom + top + h) / 4) : std::max(top, 0);
@@ -374,14 +380,7 @@ int BuildStaveZones(const CPageRecognizer& recognizer, const TStaveRefs& staves,
     const int mid = (a.top + b.top + a.bottom + b.bottom) / 4;
     const int pageHeight = recognizer.GetPageInfo().height;
     int aboveBottom = 0, belowTop = 0;
-    if (staves.above) {
-        const Lines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
-        aboveBottom = (p.bottom + q.bottom) / 2;
-    }
-    if (staves.below) {
-        const Lines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
-        belowTop = (p.top + q.top) / 2;
-    }
+    neighbourRows(staves, x0, x1, aboveBottom, belowTop);
     int top = std::min(a.top, b.top) - h, bottom = std::max(a.bottom, b.bottom) + h;
     top = staves.above ? std::max(top, (3 * aboveBottom + top + h) / 4) : std::max(top, 0);
     if (!staves.below)

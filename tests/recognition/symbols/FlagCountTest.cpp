@@ -50,23 +50,35 @@ struct Counted
     TRect32 box;
 };
 
+// A flag page prepared, with its stave record, work buffers and the stave context the flag counts read.
+struct PreparedFlagPage
+{
+    explicit PreparedFlagPage(const FlagPage& p) : record(vl::test::staveFromRows(p.rows, kLeft, kRight))
+    {
+        vl::test::prepare(recognizer, p.page, 300);
+        EXPECT_TRUE(work.Allocate(p.page.width(), p.page.height()));
+        context.stave = &record;
+        context.page = &recognizer.GetPageInfo();
+        context.height = kHeight;
+        context.first.mean = 24;
+        context.workBuffers = work.Data();
+    }
+    Counted count(const TRect32& stem, int direction, bool hymnal)
+    {
+        Counted c;
+        c.count = hymnal ? CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, direction, c.box, context)
+                         : CountFlags(recognizer, stem, direction, c.box, context);
+        return c;
+    }
+    CPageRecognizer recognizer;
+    const TStaveRecord record;
+    CSymbolWorkBuffers work;
+    TStaveContext context;
+};
+
 Counted countOn(const FlagPage& p, const TRect32& stem, int direction, bool hymnal)
 {
-    CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, p.page, 300);
-    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
-    CSymbolWorkBuffers work;
-    EXPECT_TRUE(work.Allocate(p.page.width(), p.page.height()));
-    TStaveContext context;
-    context.stave = &record;
-    context.page = &recognizer.GetPageInfo();
-    context.height = kHeight;
-    context.first.mean = 24;
-    context.workBuffers = work.Data();
-    Counted c;
-    c.count = hymnal ? CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, direction, c.box, context)
-                     : CountFlags(recognizer, stem, direction, c.box, context);
-    return c;
+    return PreparedFlagPage(p).count(stem, direction, hymnal);
 }
 
 } // namespace
@@ -123,22 +135,14 @@ TEST(FlagCount, HymnalBandsCountByQuarterStaveHeights)
 TEST(FlagCount, HymnalCountIsCappedAndNeedsAStaveOfFourPixels)
 {
     FlagPage p;
-    p.stem(kTop - 300 + 300, kTop + 290);
+    p.stem(kTop, kTop + 290);
     // A band 8 quarter heights tall would count 8: capped at 6.
     p.page.fill(kStemRight, kTop, kStemRight + 12, kTop + 200);
-    CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, p.page, 300);
-    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
-    TStaveContext context;
-    context.stave = &record;
-    context.page = &recognizer.GetPageInfo();
-    context.height = kHeight;
-    context.first.mean = 24;
-    TRect32 box;
+    PreparedFlagPage prepared(p);
     const TRect32 stem{kStemLeft, kTop, kStemRight, kTop + 290};
-    EXPECT_EQ(CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, 1, box, context), kMaxFlags);
-    context.height = 3;
-    EXPECT_EQ(CountFlagsHymnal(recognizer.GetRunLengthImage(), stem, 1, box, context), 0);
+    EXPECT_EQ(prepared.count(stem, 1, true).count, kMaxFlags);
+    prepared.context.height = 3;
+    EXPECT_EQ(prepared.count(stem, 1, true).count, 0);
 }
 
 TEST(FlagCount, PeaksOfTheProfile)
@@ -197,20 +201,11 @@ TEST(FlagCount, DegenerateStemsAndStaves)
     p.stem(0, 500);
     p.flag(2, 0);
     p.flag(490, 1);
-    CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, p.page, 300);
-    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
-    CSymbolWorkBuffers work;
-    ASSERT_TRUE(work.Allocate(p.page.width(), p.page.height()));
-    TStaveContext context;
-    context.page = &recognizer.GetPageInfo();
-    context.height = kHeight;
-    context.workBuffers = work.Data();
-    TRect32 box;
-    EXPECT_EQ(CountFlags(recognizer, TRect32{kStemLeft, 0, kStemRight, 500}, 1, box, context), 0) << "no stave";
-    context.stave = &record;
-    EXPECT_EQ(CountFlags(recognizer, TRect32{kStemLeft, 200, kStemRight, 200}, 1, box, context), 0) << "empty";
+    PreparedFlagPage prepared(p);
+    prepared.context.stave = nullptr;
+    EXPECT_EQ(prepared.count(TRect32{kStemLeft, 0, kStemRight, 500}, 1, false).count, 0) << "no stave";
+    prepared.context.stave = &prepared.record;
+    EXPECT_EQ(prepared.count(TRect32{kStemLeft, 200, kStemRight, 200}, 1, false).count, 0) << "empty";
     for (int direction = 0; direction <= 1; ++direction)
-        EXPECT_LE(CountFlags(recognizer, TRect32{kStemLeft, -40, kStemRight, 540}, direction, box, context),
-                  kMaxFlags);
+        EXPECT_LE(prepared.count(TRect32{kStemLeft, -40, kStemRight, 540}, direction, false).count, kMaxFlags);
 }
