@@ -17,6 +17,7 @@
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/FlagCount.h"
+#include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/OrnamentSearch.h"
@@ -292,10 +293,11 @@ BENCHMARK_CAPTURE(BM_StemMarksAndAccidentals, piano_l3_006, "dev-l3-006")->Unit(
 
 } // namespace
 
-// Clefs and flags on a corpus page: the start clef of every stave, the clef-change search over every
-// measure of its barlines and the flag count of every stem candidate (both directions, as no head has
-// told it yet), each as a ratio to one run-length encoding of the same page in the same run.
-void BM_ClefsAndFlags(benchmark::State& state, const char* name)
+// Clefs, flags and fretboards on a corpus page: the start clef of every stave, the clef-change search over
+// every measure of its barlines, the flag count of every stem candidate (both directions, as no head has
+// told it yet) and the fretboard search above every stave, each as a ratio to one run-length encoding of
+// the same page in the same run.
+void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
 {
     CorpusStagePage prepared;
     if (!prepared.Prepare(state, name))
@@ -306,25 +308,29 @@ void BM_ClefsAndFlags(benchmark::State& state, const char* name)
     const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, prepared.buffers);
     std::vector<std::int16_t> changes(kClefChangeWords);
     CLocMgrClef manager;
-    double encode = 0, starts = 0, measures = 0, flags = 0;
-    int clefs = 0, flagged = 0, stemCount = 0;
+    double encode = 0, starts = 0, measures = 0, flags = 0, fretboards = 0;
+    int clefs = 0, flagged = 0, stemCount = 0, diagrams = 0;
     const auto now = [] { return std::chrono::steady_clock::now(); };
     for (auto _ : state) {
         encode += prepared.Encode();
-        clefs = flagged = stemCount = 0;
+        clefs = flagged = stemCount = diagrams = 0;
         manager.Clear();
         for (int s = 0; s < block.ValidCount(); ++s) {
             const TStaveRecord& record = block.records[s];
             auto t0 = now();
             TRect16 rect;
-            clefs += LocateStaveStartClef(recognizer, record, rect) != 0;
+            const bool clef = LocateStaveStartClef(recognizer, record, rect) != 0;
+            clefs += clef;
             starts += seconds(now() - t0);
             t0 = now();
             ResetClefChanges(changes.data());
             const TBarlineList& list = table[s];
             for (int m = 1; m < BarlineCount(list); ++m) {
+                // The line's first measure is searched after its start clef, as the symbol stage does.
                 TRect16 window;
                 SetRect16(window, list.slots[m - 1].right, 0, list.slots[m].left, 0);
+                if (clef)
+                    window.left = std::max(window.left, rect.right);
                 LocateMeasureStartClef(recognizer, record, s, window, changes.data(), manager);
             }
             measures += seconds(now() - t0);
@@ -343,17 +349,27 @@ void BM_ClefsAndFlags(benchmark::State& state, const char* name)
                 }
             flags += seconds(now() - t0);
             stemCount += int(stems[std::size_t(s)].size());
+            t0 = now();
+            const TStaveRefs refs{&record, s > 0 ? &block.records[s - 1] : nullptr,
+                                  s + 1 < block.ValidCount() ? &block.records[s + 1] : nullptr};
+            const TFretboardPlace place{&record, refs.above, context.height, std::max(recognizer.GetPageUnit(), 1)};
+            std::vector<TFretboardDiagram> found;
+            LocateFretboardDiagrams(recognizer, refs, place, 6, found, nullptr, 0);
+            diagrams += int(found.size());
+            fretboards += seconds(now() - t0);
         }
     }
     state.counters["encode_ms"] = 1000 * encode / double(state.iterations());
     state.counters["start_clefs_ratio"] = starts / encode;
     state.counters["measure_clefs_ratio"] = measures / encode;
     state.counters["flags_ratio"] = flags / encode;
-    state.counters["together_ratio"] = (starts + measures + flags) / encode;
+    state.counters["fretboards_ratio"] = fretboards / encode;
+    state.counters["together_ratio"] = (starts + measures + flags + fretboards) / encode;
+    state.counters["diagrams"] = diagrams;
     state.counters["clefs"] = clefs;
     state.counters["clef_changes"] = manager.Count();
     state.counters["stems"] = stemCount;
     state.counters["flagged"] = flagged;
 }
-BENCHMARK_CAPTURE(BM_ClefsAndFlags, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ClefsAndFlags, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClefsFlagsAndFretboards, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClefsFlagsAndFretboards, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
