@@ -140,13 +140,13 @@ void CPageRecognizer::RecordBarlines()
         const int count = BarlineCount(list), pieceCount = BarlineCount(pieces);
         for (int i = 1; i < count; ++i) {
             const TBarlineRecord& bar = list.slots[i];
-            manager.AddSorted(s, TRect32{bar.left, bar.top, bar.right, bar.bottom});
+            manager.Add(s, TRect32{bar.left, bar.top, bar.right, bar.bottom});
             for (int j = 1; j < pieceCount; ++j) {
                 const TBarlineRecord& piece = pieces.slots[j];
                 if (piece.left > bar.left + 2 * u)
                     break;
                 if (piece.left >= bar.left - 2 * u)
-                    manager.AddSorted(s, TRect32{piece.left, piece.top, piece.right, piece.bottom});
+                    manager.Add(s, TRect32{piece.left, piece.top, piece.right, piece.bottom});
             }
         }
     }

@@ -211,6 +211,8 @@ public:
     int GetDpiSixth() const { return m_dpiSixth; }
     const TPageBitmapInfo& GetPageInfo() const { return m_info; }
     const CRunLengthImage& GetRunLengthImage() const { return m_runs; }
+    // The symbol stage rebuilds the runs after wiping recognized symbols from the bitmap.
+    CRunLengthImage& GetRunLengthImageToRebuild() { return m_runs; }
     TStaveBlock* GetStaveBlock() { return m_staveBlock.get(); }
     TBarlineList* GetBarlineTable() { return m_barlines.get(); }
     TBarlineList* GetSpaceBarlineTable() { return m_spaceBarlines.get(); }

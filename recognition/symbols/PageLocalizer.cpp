@@ -2,14 +2,18 @@
 
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -71,132 +75,47 @@ std::vector<TRect16> offLineBlobs(const CRunLengthImage& runs, const TStaveRecor
     return blobs;
 }
 
-bool meets(const TRect32& a, const TRect32& b)
+// Dots are found on the page; the fermata over a rest is left to the rest search, which finds none yet.
+class TPageRestMarks : public IRestMarks
 {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
+public:
+    explicit TPageRestMarks(CPageRecognizer& recognizer) : m_recognizer(recognizer) {}
+    int FindFermata(const TLocMgrData&, TRect32&) override { return 0; }
+    bool FindDot(const TRect32& window, int minimum, int maximum, TRect32& dot) override
+    {
+        TRect32 clipped = window;
+        m_recognizer.GetRunLengthImage().ClampRect32ToPage(clipped);
+        if (clipped.right <= clipped.left || clipped.bottom <= clipped.top)
+            return false;
+        TRect16 zone, found;
+        Rect32To16(zone, clipped);
+        const int words = int(m_rows.size());
+        if (::FindDot(m_recognizer, zone, minimum, maximum, 0, found, m_rows.data(), m_edges.data(), words) ==
+            0)
+            return false;
+        dot = TRect32{found.left, found.top, found.right, found.bottom};
+        return true;
+    }
+    int Interline(int stave) override
+    {
+        const TStaveBlock* block = m_recognizer.GetStaveBlock();
+        if (!block || stave < 0 || stave >= std::min(block->ValidCount(), kMaxStaves))
+            return 0;
+        return block->records[stave].lineDistance;
+    }
+
+private:
+    CPageRecognizer& m_recognizer;
+    std::vector<std::int16_t> m_rows = std::vector<std::int16_t>(1024);
+    std::vector<std::int16_t> m_edges = std::vector<std::int16_t>(1024);
+};
 
 } // namespace
 
-void CLocMgr::AddRecord(int stave, const TRect32& rect, int value)
+CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
+    : eraser(recognizer.GetRunLengthImageToRebuild()), m_recognizer(recognizer)
 {
-    m_records.push_back(TLocMgrData{stave, rect, value});
 }
-
-void CLocMgr::Sort()
-{
-    std::stable_sort(m_records.begin(), m_records.end(), [](const TLocMgrData& a, const TLocMgrData& b) {
-        return a.stave != b.stave ? a.stave < b.stave : a.rect.left < b.rect.left;
-    });
-}
-
-void CLocMgr::CommitAll(CRecogPageResult& result)
-{
-    Sort();
-    int selected = -1;
-    for (const TLocMgrData& record : m_records) {
-        if (record.stave != selected) {
-            if (!result.SelectStave(0, record.stave))
-                continue;
-            selected = record.stave;
-        }
-        Commit(result, record);
-    }
-}
-
-void CLocMgrClef::Commit(CRecogPageResult& result, const TLocMgrData& record)
-{
-    result.AddClef(0, record.rect.left, record.rect.top, record.rect.right, record.rect.bottom, record.value);
-}
-
-void CLocMgrBarline::AddSorted(int stave, const TRect32& rect)
-{
-    auto at = m_records.end();
-    while (at != m_records.begin()) {
-        const TLocMgrData& before = *(at - 1);
-        if (before.stave < stave || (before.stave == stave && before.rect.left <= rect.left))
-            break;
-        --at;
-    }
-    m_records.insert(at, TLocMgrData{stave, rect, 0});
-}
-
-void CLocMgrKeySign::AddKey(int stave, bool flats, int count, const TRect16* rects)
-{
-    TKeySignRecord record;
-    record.stave = stave;
-    record.flats = flats;
-    record.count = count;
-    const int n = rects ? std::clamp(count, 0, 8) : 0;
-    bool first = true;
-    for (int i = 0; i < n; ++i) {
-        record.accidentals[i] = rects[i];
-        const TRect16& r = rects[i];
-        if (first) {
-            record.rect = TRect32{r.left, r.top, r.right, r.bottom};
-            first = false;
-        } else {
-            record.rect.left = std::min<std::int32_t>(record.rect.left, r.left);
-            record.rect.top = std::min<std::int32_t>(record.rect.top, r.top);
-            record.rect.right = std::max<std::int32_t>(record.rect.right, r.right);
-            record.rect.bottom = std::max<std::int32_t>(record.rect.bottom, r.bottom);
-        }
-    }
-    m_records.push_back(record);
-}
-
-void CLocMgrKeySign::CommitAll(CRecogPageResult& result)
-{
-    std::stable_sort(m_records.begin(), m_records.end(),
-                     [](const TKeySignRecord& a, const TKeySignRecord& b) {
-                         return a.stave != b.stave ? a.stave < b.stave : a.rect.left < b.rect.left;
-                     });
-    for (const TKeySignRecord& record : m_records) {
-        if (!result.SelectStave(0, record.stave))
-            continue;
-        result.AddKeySignature(0, record.rect.left, record.rect.top, record.rect.right, record.rect.bottom,
-                               record.flats ? 32 : 128, record.count);
-    }
-}
-
-void CLocMgrTimeSign::Add(bool firstOfSystem, int stave, const TRect32& rect, int numerator, int denominator)
-{
-    if (firstOfSystem || m_records.empty()) {
-        TTimeSignRecord record;
-        record.stave = stave;
-        record.rect = rect;
-        record.numerator = numerator;
-        record.denominator = denominator;
-        record.rects.push_back(rect);
-        record.staves.push_back(stave);
-        m_records.push_back(std::move(record));
-        return;
-    }
-    TTimeSignRecord& last = m_records.back();
-    if (last.numerator != numerator || last.denominator != denominator ||
-        int(last.rects.size()) >= kTimeSignRects)
-        return;
-    last.rects.push_back(rect);
-    last.staves.push_back(stave);
-    last.rect.left = std::min(last.rect.left, rect.left);
-    last.rect.top = std::min(last.rect.top, rect.top);
-    last.rect.right = std::max(last.rect.right, rect.right);
-    last.rect.bottom = std::max(last.rect.bottom, rect.bottom);
-}
-
-void CLocMgrTimeSign::CommitAll(CRecogPageResult& result)
-{
-    for (const TTimeSignRecord& record : m_records)
-        for (std::size_t i = 0; i < record.rects.size(); ++i) {
-            if (!result.SelectStave(0, record.staves[i]))
-                continue;
-            const TRect32& r = record.rects[i];
-            result.AddTimeSignature(0, r.left, r.top, r.right, r.bottom, record.numerator,
-                                    record.denominator);
-        }
-}
-
-CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer) : m_recognizer(recognizer) {}
 
 CPageLocalizer::~CPageLocalizer() = default;
 
@@ -232,12 +151,7 @@ int CPageLocalizer::StemStoreCount() const
 
 bool CPageLocalizer::FindClefAt(TRect32& rect) const
 {
-    for (int i = 0; i < clefs.Count(); ++i)
-        if (meets(clefs.At(i).rect, rect)) {
-            rect = clefs.At(i).rect;
-            return true;
-        }
-    return false;
+    return clefs.IsHit(rect);
 }
 
 int CPageLocalizer::LocateStaveStartClef(const TStaveRecord& record, int, TRect16& rect)
@@ -375,26 +289,81 @@ void CPageLocalizer::LocateBeamedNotes() {}
 void CPageLocalizer::LocateGraceNotes() {}
 void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
 void CPageLocalizer::FindOttavaLines(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
-void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob&, TStaveBlock&) {}
+// Wipes what the managers hold from the page bitmap, through the staff lines, then redraws the lines and
+// rebuilds the runs; the page as it was stays as the saved bitmap for the spanner search.
+void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& block)
+{
+    if (m_swappedOut)
+        SwapSavedBitmap();
+    m_saved.reset();
+    if (!eraser.Begin(job.imageHeader, block, 3))
+        return;
+    m_saved = eraser.Snapshot();
+    eraser.SetMode(1);
+    for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &clefs,
+                                                                        &keys, &times, &barlines, &rests})
+        manager->Erase(eraser);
+    eraser.RestoreStrips();
+    eraser.Rebuild();
+}
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
-void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*) {}
+// Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
+// rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.
+void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*)
+{
+    if (!m_saved || m_swappedOut)
+        return;
+    SwapSavedBitmap();
+    struct SwapBack
+    {
+        CPageLocalizer& localizer;
+        ~SwapBack() { localizer.SwapSavedBitmap(); }
+    } swapBack{*this};
+    eraser.Rebuild();
+}
 void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer&) {}
+
+void CPageLocalizer::SwapSavedBitmap()
+{
+    if (!m_saved || !eraser.IsBegun())
+        return;
+    if (m_swappedOut) {
+        eraser.SwapBitmap(m_swappedOut);
+        m_swappedOut = nullptr;
+    } else {
+        m_swappedOut = eraser.SwapBitmap(reinterpret_cast<BITMAPINFOHEADER*>(m_saved.get()));
+    }
+}
+
+IRestMarks& CPageLocalizer::RestMarks()
+{
+    if (!m_restMarks)
+        m_restMarks = std::make_unique<TPageRestMarks>(m_recognizer);
+    return *m_restMarks;
+}
 
 void CPageLocalizer::CommitAll(CRecogPageResult& result)
 {
-    keys.CommitAll(result);
-    times.CommitAll(result);
-    clefs.CommitAll(result);
+    keys.CommitAll(result, 0);
+    times.CommitAll(result, 0);
+    clefs.CommitAll(result, 0);
+    rests.SetMarks(&RestMarks());
+    rests.CommitAll(result, 0);
+    for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&guitarChords, &jumps, &multiRests, &graceNotes,
+                                                            &measureRepeats, &longPedals})
+        manager->CommitAll(result, 0);
 }
 
 void CPageLocalizer::ResetPage()
 {
-    trash.Clear();
-    clefs.Clear();
-    keys.Clear();
-    times.Clear();
-    barlines.Clear();
-    multiRests.Clear();
+    if (m_swappedOut)
+        SwapSavedBitmap();
+    for (CLocMgr* manager : std::initializer_list<CLocMgr*>{
+             &trash, &guitars, &guitarChords, &texts, &clefs, &keys, &times, &rests, &barlines, &jumps,
+             &multiRests, &graceNotes, &ossias, &measureRepeats, &longPedals})
+        manager->Clear();
+    eraser.Release();
+    m_saved.reset();
     stemlessHeads.clear();
     m_clefChanges.clear();
     for (auto& store : m_stores)

@@ -8,6 +8,8 @@
 // the stage runs in its full order; they are virtual, which also lets a test record the order.
 
 #include "recognition/driver/Rect16.h"
+#include "recognition/symbols/BitmapEraser.h"
+#include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/StemStore.h"
 
@@ -24,105 +26,6 @@ class TStemCandidateFinder;
 struct TBarlineList;
 struct TRecogPageJob;
 struct TStaveBlock;
-
-// One located symbol: stave index, rectangle and a value.
-struct TLocMgrData
-{
-    std::int32_t stave = 0;
-    TRect32 rect;
-    std::int32_t value = 0;
-};
-
-// The base of every symbol manager: its own list of records.
-class CLocMgr
-{
-public:
-    virtual ~CLocMgr() = default;
-    void AddRecord(int stave, const TRect32& rect, int value);
-    int Count() const { return int(m_records.size()); }
-    const TLocMgrData& At(int i) const { return m_records[std::size_t(i)]; }
-    virtual void Clear() { m_records.clear(); }
-    // Sorts the records, then commits them in order, selecting each record's stave in slot 0 of the
-    // result when it differs from the previous record's.
-    virtual void CommitAll(CRecogPageResult& result);
-
-protected:
-    virtual void Sort();
-    // One record into the result, whose slot 0 has the record's stave selected.
-    virtual void Commit(CRecogPageResult& /*result*/, const TLocMgrData& /*record*/) {}
-    std::vector<TLocMgrData> m_records;
-};
-
-// Clefs: value = clef kind, plus 128 for a clef inside a measure.
-class CLocMgrClef : public CLocMgr
-{
-protected:
-    void Commit(CRecogPageResult& result, const TLocMgrData& record) override;
-};
-
-// Barlines (kept, never committed): sorted by stave, then by left x.
-class CLocMgrBarline : public CLocMgr
-{
-public:
-    void AddSorted(int stave, const TRect32& rect);
-    void CommitAll(CRecogPageResult&) override {}
-};
-
-// What the trash manager holds is only erased from the working page; it makes nothing in the score.
-class CLocMgrTrash : public CLocMgr
-{
-public:
-    void CommitAll(CRecogPageResult&) override {}
-};
-
-struct TKeySignRecord
-{
-    std::int32_t stave = 0;
-    bool flats = false;
-    TRect32 rect;
-    std::int32_t count = 0;
-    TRect16 accidentals[8];
-};
-
-class CLocMgrKeySign
-{
-public:
-    // Takes at most the first 8 rectangles; a count of 0 (a key cancelled by naturals) is kept too.
-    void AddKey(int stave, bool flats, int count, const TRect16* rects);
-    int Count() const { return int(m_records.size()); }
-    const TKeySignRecord& At(int i) const { return m_records[std::size_t(i)]; }
-    void Clear() { m_records.clear(); }
-    void CommitAll(CRecogPageResult& result);
-
-private:
-    std::vector<TKeySignRecord> m_records;
-};
-
-constexpr int kTimeSignRects = 100;
-
-struct TTimeSignRecord
-{
-    std::int32_t stave = 0;
-    TRect32 rect;
-    std::int32_t numerator = 0, denominator = 0;
-    std::vector<TRect32> rects; // one per stave of the system, at most 100
-    std::vector<std::int32_t> staves;
-};
-
-class CLocMgrTimeSign
-{
-public:
-    // A new record for the first stave of a system (or when none is held); otherwise the rectangle joins
-    // the last record when it has the same numerator and denominator.
-    void Add(bool firstOfSystem, int stave, const TRect32& rect, int numerator, int denominator);
-    int Count() const { return int(m_records.size()); }
-    const TTimeSignRecord& At(int i) const { return m_records[std::size_t(i)]; }
-    void Clear() { m_records.clear(); }
-    void CommitAll(CRecogPageResult& result);
-
-private:
-    std::vector<TTimeSignRecord> m_records;
-};
 
 // A stemless head found by the free-symbol pass.
 struct TStemlessHead
@@ -182,12 +85,28 @@ public:
     // Clears every manager and the stem stores; called at the end of every page.
     virtual void ResetPage();
 
+    // The page bitmap that the eraser's snapshot holds takes the place of the erased one, or gives it back.
+    void SwapSavedBitmap();
+    bool HasSavedBitmap() const { return m_saved != nullptr; }
+    // Rests take their dots and fermatas from the page through the localizer.
+    IRestMarks& RestMarks();
+
     CLocMgrTrash trash;
+    CLocMgrGuitar guitars;
+    CLocMgrGuitarChord guitarChords;
+    CLocMgrText texts;
     CLocMgrClef clefs;
     CLocMgrKeySign keys;
     CLocMgrTimeSign times;
+    CLocMgrRest rests;
     CLocMgrBarline barlines;
-    CLocMgr multiRests;
+    CLocMgrJumps jumps;
+    CLocMgrMultiMeasureRests multiRests;
+    CLocMgrGraceNotes graceNotes;
+    CLocMgrOssia ossias;
+    CLocMgrMeasureRepeat measureRepeats;
+    CLocMgrLongPedal longPedals;
+    CBitmapEraser eraser;
     // Heads without stems found by the free-symbol pass (kept for the stemless groups).
     std::vector<TStemlessHead> stemlessHeads;
 
@@ -200,4 +119,8 @@ private:
     // The clef changes of each stave on this page, in x order (ClefLocator.h), made on the first search.
     static constexpr int kClefChangeStaves = 64;
     std::vector<std::int16_t> m_clefChanges;
+    std::unique_ptr<IRestMarks> m_restMarks;
+    // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
+    std::unique_ptr<BYTE[]> m_saved;
+    BITMAPINFOHEADER* m_swappedOut = nullptr;
 };

@@ -1,0 +1,314 @@
+// The symbol managers: commit order (stave by stave, right to left), the add rules of each kind, the three
+// hit tests, index errors, the rest's dot count, clef and key erasing on a drawn page, and the localizer
+// erasing what its managers hold and searching spanners on the page as it was.
+#include "recognition/symbols/LocMgr.h"
+
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/BitmapEraser.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "score/records/PageTemplate.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records each commit as (stave, left).
+class RecordingManager : public CLocMgrPlain
+{
+public:
+    std::vector<std::pair<int, int>> committed;
+    void Commit(int i, CRecogPageResult&, int) override
+    {
+        committed.emplace_back(At(i).stave, At(i).rect.left);
+    }
+};
+
+TRect32 box(int left, int top, int right, int bottom)
+{
+    return TRect32{left, top, right, bottom};
+}
+
+// Answers dots at the given x, each 4 pixels wide, when the window reaches them; records the windows.
+class DotsAt : public IRestMarks
+{
+public:
+    explicit DotsAt(std::vector<int> xs) : m_xs(std::move(xs)) {}
+    std::vector<TRect32> windows;
+    int FindFermata(const TLocMgrData&, TRect32&) override { return 0; }
+    bool FindDot(const TRect32& window, int, int, TRect32& dot) override
+    {
+        windows.push_back(window);
+        for (int x : m_xs)
+            if (x >= window.left && x + 4 <= window.right) {
+                dot = TRect32{x, 50, x + 4, 54};
+                return true;
+            }
+        return false;
+    }
+    int Interline(int) override { return 20; }
+
+private:
+    std::vector<int> m_xs;
+};
+
+} // namespace
+
+TEST(LocMgr, CommitsStaveByStaveRightToLeft)
+{
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    TStaveBlock block;
+    block.count = 3;
+    for (int s = 0; s < 3; ++s)
+        block.records[s] =
+            vl::test::makeStave(300, 2300, 400 + 200 * s, 20, 5, s < 2 ? kStaveJoinedBelow : 0);
+    result.AddStaves(block);
+    RecordingManager manager;
+    EXPECT_EQ(manager.CommitAll(result, 0), 0);
+    EXPECT_TRUE(manager.committed.empty());
+    manager.AddRecord(0, box(10, 0, 20, 10), 0);
+    manager.AddRecord(2, box(50, 0, 60, 10), 0);
+    manager.AddRecord(1, box(30, 0, 40, 10), 0);
+    manager.AddRecord(0, box(80, 0, 90, 10), 0);
+    manager.AddRecord(9, box(80, 0, 90, 10), 0); // no such stave on the page
+    manager.AddRecord(2, box(5, 0, 15, 10), 0);
+    EXPECT_EQ(manager.CommitAll(result, 0), 6);
+    const std::vector<std::pair<int, int>> expected{{0, 80}, {0, 10}, {1, 30}, {2, 50}, {2, 5}};
+    EXPECT_EQ(manager.committed, expected);
+}
+
+TEST(LocMgr, AddRules)
+{
+    // Rests: one of the same kind meeting a held rest is dropped, another kind is kept.
+    CLocMgrRest rests;
+    rests.Add(0, box(10, 10, 20, 30), 3);
+    rests.Add(0, box(15, 20, 25, 40), 3);
+    rests.Add(0, box(15, 20, 25, 40), 4);
+    rests.Add(0, box(20, 10, 30, 30), 3); // only touches
+    EXPECT_EQ(rests.Count(), 3);
+    // Grace notes: any meeting record drops the new one.
+    CLocMgrGraceNotes grace;
+    grace.Add(1, box(10, 10, 20, 30), 1);
+    grace.Add(1, box(19, 29, 25, 40), 2);
+    grace.Add(1, box(40, 10, 50, 30), 2);
+    EXPECT_EQ(grace.Count(), 2);
+    // Keys keep their first 8 accidentals, counted as 8, the rectangle their union.
+    TRect16 accidentals[10];
+    for (int i = 0; i < 10; ++i)
+        SetRect16(accidentals[i], 100 + 10 * i, 20 + i, 108 + 10 * i, 40 + i);
+    CLocMgrKeySign keys;
+    keys.AddKey(0, true, 10, accidentals);
+    keys.AddKey(0, false, 0, accidentals);
+    ASSERT_EQ(keys.Count(), 2);
+    EXPECT_EQ(keys.At(0).count, 8);
+    EXPECT_EQ(keys.At(0).rect.right, 178);
+    EXPECT_EQ(keys.At(0).rect.bottom, 47);
+    EXPECT_EQ(keys.At(1).count, 0);
+    // A time signature continued 101 times keeps 100 rectangles; another value starts nothing.
+    CLocMgrTimeSign times;
+    times.Add(true, 0, box(10, 0, 20, 40), 3, 4);
+    for (int i = 1; i <= 101; ++i)
+        times.Add(false, i, box(10, 50 * i, 20, 50 * i + 40), 3, 4);
+    times.Add(false, 3, box(10, 0, 20, 40), 2, 4);
+    ASSERT_EQ(times.Count(), 1);
+    EXPECT_EQ(times.At(0).rects.size(), std::size_t(kTimeSignRects));
+    EXPECT_EQ(times.At(0).rect.bottom, 50 * 99 + 40);
+    // Barlines stay ordered by stave and left edge; an equal one goes before the held ones.
+    CLocMgrBarline bars;
+    bars.Add(1, box(50, 0, 52, 10));
+    bars.Add(0, box(70, 0, 72, 10));
+    bars.Add(1, box(20, 1, 22, 10));
+    bars.Add(1, box(50, 2, 52, 10));
+    const int expected[][2] = {{0, 70}, {1, 20}, {1, 50}, {1, 50}};
+    ASSERT_EQ(bars.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bars.At(i).stave, expected[i][0]);
+        EXPECT_EQ(bars.At(i).rect.left, expected[i][1]);
+    }
+    EXPECT_EQ(bars.At(2).rect.top, 2);
+    // Guitar frames within 4 pixels on every edge are one; 5 pixels make another. Kept ones grow by 3.
+    CLocMgrGuitar guitars;
+    guitars.Add(0, box(100, 100, 160, 160));
+    guitars.Add(0, box(104, 96, 164, 160)); // against the held 100, 100, 163, 163
+    guitars.Add(0, box(105, 100, 160, 160));
+    ASSERT_EQ(guitars.Count(), 2);
+    EXPECT_EQ(guitars.At(0).rect.right, 163);
+    EXPECT_EQ(guitars.At(0).rect.bottom, 163);
+}
+
+TEST(LocMgr, HitTestsAndIndexErrors)
+{
+    CLocMgrClef clefs;
+    clefs.AddRecord(0, box(10, 10, 20, 40), 1);
+    clefs.AddRecord(0, box(50, 10, 60, 40), 2);
+    // Closed edges: touching hits, and the query becomes the record's rectangle.
+    TRect32 q = box(60, 40, 70, 50);
+    EXPECT_EQ(clefs.FindHit(q), 1);
+    EXPECT_EQ(q.left, 50);
+    q = box(61, 0, 70, 50);
+    EXPECT_EQ(clefs.FindHit(q), -1);
+    EXPECT_EQ(q.left, 61);
+    // Guitar frames hit from a sixth of their height down.
+    CLocMgrGuitar guitars;
+    guitars.Add(0, box(100, 97, 157, 157)); // stored 100, 97, 160, 160: a sixth is 10
+    q = box(110, 90, 120, 106);
+    EXPECT_FALSE(guitars.IsHit(q));
+    q = box(110, 90, 120, 107);
+    EXPECT_TRUE(guitars.IsHit(q));
+    EXPECT_EQ(q.top, 97);
+    // Pedal lines: open edges, and the query stays.
+    CLocMgrLongPedal pedals;
+    pedals.Add(2, box(100, 200, 300, 220), {150, 250});
+    EXPECT_FALSE(pedals.IsHit(box(300, 200, 310, 220)));
+    EXPECT_TRUE(pedals.IsHit(box(299, 219, 310, 230)));
+    EXPECT_EQ(pedals.At(0).marks.size(), 2u);
+    // Indexes outside the records.
+    for (int bad : {-1, 2}) {
+        try {
+            clefs.RemoveAt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const CLocExc_BadNum& e) {
+            EXPECT_EQ(e.Value(), bad);
+        }
+        EXPECT_THROW(clefs.Head(bad), CLocExc_BadNum);
+    }
+    clefs.RemoveAt(0);
+    ASSERT_EQ(clefs.Count(), 1);
+    EXPECT_EQ(clefs.At(0).rect.left, 50);
+}
+
+TEST(LocMgr, RestDotsUpToThree)
+{
+    // Interline 20: the window starts 6 right of the rest and reaches 24, then 24 past each dot found.
+    struct Case
+    {
+        std::vector<int> dots;
+        int count;
+    } cases[] = {
+        {{}, 0},         {{110}, 1}, {{110, 125}, 2}, {{110, 125, 140}, 3}, {{110, 125, 140, 155}, 3},
+        {{110, 160}, 1},
+    };
+    TLocMgrData rest{0, box(90, 40, 100, 60), 5};
+    for (const Case& c : cases) {
+        DotsAt marks(c.dots);
+        EXPECT_EQ(CLocMgrRest::CountDots(marks, rest, 20), c.count) << c.dots.size();
+        ASSERT_FALSE(marks.windows.empty());
+        EXPECT_EQ(marks.windows[0].left, 106);
+        EXPECT_EQ(marks.windows[0].right, 124);
+        EXPECT_EQ(marks.windows[0].top, 34);
+        if (marks.windows.size() > 1) {
+            EXPECT_EQ(marks.windows[1].left, 114);
+        }
+    }
+}
+
+TEST(LocMgr, ClefsAndKeysEraseTheirOwnShapes)
+{
+    vl::test::DrawnPage drawn(120, 120);
+    drawn.fill(0, 0, 120, 120);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, drawn, 300);
+    const int stride = (120 + 31) / 8 & ~3;
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(stride) * 120);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = header.biHeight = 120;
+    header.biBitCount = 1;
+    std::memcpy(dib.data(), &header, sizeof header);
+    BITMAPINFOHEADER* slot = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    const auto ink = [&](int x, int y) {
+        return (dib[sizeof header + 8 + std::size_t(119 - y) * std::size_t(stride) + std::size_t(x / 8)] &
+                (0x80 >> (x % 8))) == 0;
+    };
+    CBitmapEraser eraser(recognizer.GetRunLengthImageToRebuild());
+    ASSERT_TRUE(eraser.Begin(slot, TStaveBlock(), 3));
+    eraser.SetMode(1);
+    CLocMgrClef clefs;
+    clefs.AddRecord(0, box(10, 30, 20, 60), 1);    // grown by 5 above and below
+    clefs.AddRecord(0, box(30, 30, 40, 60), 0x81); // a negative code: as it is
+    clefs.AddRecord(0, box(50, 30, 60, 60), 2);    // another kind: as it is
+    clefs.Erase(eraser);
+    EXPECT_FALSE(ink(15, 25));
+    EXPECT_FALSE(ink(15, 64));
+    EXPECT_TRUE(ink(15, 24));
+    EXPECT_TRUE(ink(35, 29));
+    EXPECT_FALSE(ink(35, 30));
+    EXPECT_TRUE(ink(55, 60));
+    // A key erases its accidentals, not the gaps of its union.
+    TRect16 accidentals[2];
+    SetRect16(accidentals[0], 70, 80, 75, 90);
+    SetRect16(accidentals[1], 90, 80, 95, 90);
+    CLocMgrKeySign keys;
+    keys.AddKey(1, false, 2, accidentals);
+    keys.Erase(eraser);
+    EXPECT_FALSE(ink(72, 85));
+    EXPECT_FALSE(ink(92, 85));
+    EXPECT_TRUE(ink(82, 85));
+}
+
+TEST(LocMgr, LocalizerErasesThenSearchesSpannersOnThePageAsItWas)
+{
+    vl::test::DrawnPage drawn(200, 140);
+    for (int l = 0; l < 5; ++l)
+        drawn.fill(20, 39 + 12 * l, 180, 42 + 12 * l);
+    drawn.fill(30, 35, 40, 95); // a clef's ink
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, drawn, 300);
+    const int stride = (200 + 31) / 8 & ~3;
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(stride) * 140);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 200;
+    header.biHeight = 140;
+    header.biBitCount = 1;
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::memcpy(dib.data() + sizeof header + 8, drawn.bits(), std::size_t(stride) * 140);
+    TRecogPageJob job;
+    job.imageHeader = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    BITMAPINFOHEADER* const page = job.imageHeader;
+    TStaveBlock block;
+    block.count = 1;
+    TStaveRecord& r = block.records[0];
+    r.lineThickness = 3;
+    r.sliceCount = 2;
+    for (int s = 0; s < 2; ++s) {
+        r.slices[s].x = 20 + 160 * s;
+        r.slices[s].lineCount = 5;
+        for (int l = 0; l < 5; ++l)
+            r.slices[s].lineY[l] = 40 + 12 * l;
+    }
+    CPageLocalizer localizer(recognizer);
+    localizer.clefs.AddRecord(0, box(30, 35, 40, 95), 0x82);
+    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    int start = 0, end = 0;
+    ASSERT_EQ(runs.FindRunInColumn(35, 45, start, end), 0);
+    localizer.EraseRecognizedSymbols(job, block);
+    ASSERT_TRUE(localizer.HasSavedBitmap());
+    // The clef is gone from the runs, the lines are back.
+    EXPECT_EQ(runs.FindRunInColumn(35, 45, start, end), 1);
+    EXPECT_EQ(runs.FindRunInColumn(35, 40, start, end), 0);
+    // Spanners see the clef again; the job keeps the erased page, the runs stay those of the page as it was.
+    localizer.LocateSpanners(job, block, nullptr);
+    EXPECT_EQ(job.imageHeader, page);
+    EXPECT_EQ(runs.FindRunInColumn(35, 45, start, end), 0);
+    // Swapped in when the page ends: the reset gives the erased page back.
+    localizer.SwapSavedBitmap();
+    EXPECT_NE(job.imageHeader, page);
+    localizer.ResetPage();
+    EXPECT_EQ(job.imageHeader, page);
+    EXPECT_FALSE(localizer.HasSavedBitmap());
+    EXPECT_EQ(localizer.clefs.Count(), 0);
+}
