@@ -514,12 +514,13 @@ TRect16 armBox(const Arms& arms, int n, bool columns)
     return box;
 }
 
+// What the chevron and wedge cores share: the zone clipped to the page, the arm buffers (work buffers 5
+// and 4, half their length each), the mark's scale W and the line thickness T, the zone's centre column.
 struct CoreSetup
 {
     TRect16 zone;
-    std::int16_t* low = nullptr;
-    std::int16_t* high = nullptr;
-    int capacity = 0;
+    int W = 1, T = 0, cx = 0;
+    Arms arms;
 };
 
 bool setupCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const TArticulationInput& in,
@@ -527,10 +528,30 @@ bool setupCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
 {
     if (!in.buffers || in.bufferWords < 4 || !recognizer.ClipRectToPage(c.zone, zoneIn))
         return false;
-    c.low = in.buffers[5];
-    c.high = in.buffers[4];
-    c.capacity = in.bufferWords / 2;
-    return c.low && c.high;
+    c.arms.low = in.buffers[5];
+    c.arms.high = in.buffers[4];
+    c.arms.capacity = in.bufferWords / 2;
+    c.W = std::max(in.average, 1);
+    c.T = std::max(in.thickness, 0);
+    c.cx = (c.zone.left + c.zone.right) / 2;
+    return c.arms.low && c.arms.high;
+}
+
+// Offers each black run of the zone's centre column that starts inside the zone, top to bottom, to `visit`,
+// which answers 1 (found), -1 (give up) or 0 (go on with the next run). True when a run was found.
+template <typename Visit> bool eachCentreRun(const CRunLengthImage& runs, const CoreSetup& c, Visit visit)
+{
+    const TRect16& z = c.zone;
+    for (int y = z.top; y < z.bottom;) {
+        const Run col = Run::InColumn(runs, c.cx, y);
+        y = std::max(col.end, y + 1);
+        if (!col.black || col.start < z.top)
+            continue;
+        const int answer = visit(col);
+        if (answer != 0)
+            return answer > 0;
+    }
+    return false;
 }
 
 // The chevron (strong accent, up-bow): point up (`pointUp`) or down. Its arm thickness is reported, or -1.
@@ -543,19 +564,10 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
         return false;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const TRect16& z = c.zone;
-    const int W = std::max(in.average, 1), T = std::max(in.thickness, 0);
-    const int cx = (z.left + z.right) / 2;
-    arms.low = c.low;
-    arms.high = c.high;
-    arms.capacity = c.capacity;
+    const int W = c.W, T = c.T, cx = c.cx;
+    arms = c.arms;
     const LineReader reader{runs, false};
-    for (int y = z.top; y < z.bottom;) {
-        const Run col = Run::InColumn(runs, cx, y);
-        const int next = std::max(col.end, y + 1);
-        if (!col.black || col.start < z.top) {
-            y = next;
-            continue;
-        }
+    return eachCentreRun(runs, c, [&](const Run& col) {
         // Apex: from the run's end on the point's side, the first row narrower than 3W.
         int apex = pointUp ? col.start : col.end - 1;
         const int towards = pointUp ? 1 : -1;
@@ -564,35 +576,28 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
             apex += towards;
             row = Run::InRow(runs, cx, apex);
         }
-        if (!row.black || apex < col.start || apex >= col.end) {
-            y = next;
-            continue;
-        }
+        if (!row.black || apex < col.start || apex >= col.end)
+            return 0;
         const int limit = pointUp ? z.bottom - 1 : z.top;
         traceArms(reader, apex, row.start, row.end, towards, limit, W, 2 * W, z.left - W, z.right + W, arms);
         const int a = arms.lowCount, b = arms.highCount;
         const int shorter = std::min(a, b) & ~1;
         const bool lengths = 3 * a >= 2 * b && 3 * b >= 2 * a && shorter >= (arc ? T / 2 : T) && shorter >= 2;
-        if (!lengths) {
-            y = next;
-            continue;
-        }
+        if (!lengths)
+            return 0;
         armLength = shorter;
         if (!arc) {
             const bool monotone = monotony(arms, true, shorter, 8, 1, 10) >= 2 * shorter &&
                                   monotony(arms, false, shorter, 8, 1, 10) >= 2 * shorter;
             const bool straight = 3 * straightness(arms, true, shorter) >= 2 * shorter &&
                                   3 * straightness(arms, false, shorter) >= 2 * shorter;
-            if (!monotone || !straight) {
-                y = next;
-                continue;
-            }
+            if (!monotone || !straight)
+                return 0;
         }
         thickness = std::min(meanThickness(arms, true, 0, shorter), meanThickness(arms, false, 0, shorter));
         found = armBox(arms, shorter, false);
-        return true;
-    }
-    return false;
+        return 1;
+    });
 }
 
 // The wedge (accent): its point to the right, traced column by column from the point leftward.
@@ -604,27 +609,15 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
         return false;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const TRect16& z = c.zone;
-    const int W = std::max(in.average, 1), T = std::max(in.thickness, 0);
-    const int cx = (z.left + z.right) / 2, zoneWidth = z.right - z.left;
-    Arms arms;
-    arms.low = c.low;
-    arms.high = c.high;
-    arms.capacity = c.capacity;
+    const int W = c.W, T = c.T, cx = c.cx, zoneWidth = z.right - z.left;
+    Arms& arms = c.arms;
     const LineReader reader{runs, true};
-    for (int y = z.top; y < z.bottom;) {
-        const Run col = Run::InColumn(runs, cx, y);
-        const int next = std::max(col.end, y + 1);
-        if (!col.black || col.start < z.top) {
-            y = next;
-            continue;
-        }
+    return eachCentreRun(runs, c, [&](const Run& col) {
         if (col.end > z.bottom + T)
-            return false;
+            return -1;
         const Run row = Run::InRow(runs, cx, col.start);
-        if (row.length() > 2 * zoneWidth) {
-            y = next;
-            continue;
-        }
+        if (row.length() > 2 * zoneWidth)
+            return 0;
         // The point: follow the upper arm right and down to its last column.
         int px = cx, py = col.start + (col.end - col.start) / 2;
         Run pr = col;
@@ -648,13 +641,11 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
              monotony(arms, false, shorter, 11, 2, 12) > 3 * shorter &&
              4 * straightness(arms, true, shorter) >= 3 * shorter &&
              4 * straightness(arms, false, shorter) >= 3 * shorter;
-        if (ok) {
-            found = armBox(arms, shorter, true);
-            return true;
-        }
-        y = next;
-    }
-    return false;
+        if (!ok)
+            return 0;
+        found = armBox(arms, shorter, true);
+        return 1;
+    });
 }
 
 } // namespace
