@@ -8,6 +8,7 @@
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/MultiMeasureRest.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
@@ -230,9 +231,18 @@ void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::in
     m_finder->FindStemCandidates(staves, buffers, zones);
 }
 
-bool CPageLocalizer::TestMultiRestMeasure(const TStaveRecord&, const std::int16_t*, TRect32&, int&)
+// The number over a bar is read once the text recognizer reads page rectangles; until then a bar counts 2.
+bool CPageLocalizer::TestMultiRestMeasure(const TStaveRecord& record, const std::int16_t* zones,
+                                          TRect32& rest, int& count)
 {
-    return false;
+    const int top = std::min(zones[kZoneAbove + 1], zones[kZoneOn + 1]);
+    const TRect32 measure{zones[kZoneOn], top, zones[kZoneOn + 2], zones[kZoneOn + 3]};
+    CMultiMeasureRestFinder finder(m_recognizer.GetRunLengthImage(), record);
+    if (!finder.TryMeasure(measure, TCharacterReader()))
+        return false;
+    rest = finder.Bar();
+    count = finder.Count();
+    return true;
 }
 
 void CPageLocalizer::FindJumpSigns(const TStaveRecord&, const std::int16_t*, std::int16_t* const*, int) {}

@@ -1,0 +1,60 @@
+#pragma once
+// The multi-measure rest: a thick bar on the middle line of a five-line stave between two short strokes
+// from the second line to the fourth, its number of measures written above the stave. The finder looks for
+// the bar in one measure, scores its left stroke, its middle and its right stroke, and reads the number
+// over the bar's middle half.
+
+#include "platform/core/String.h"
+#include "recognition/driver/Rect16.h"
+#include "recognition/driver/StaveBlock.h"
+
+#include <functional>
+#include <vector>
+
+class CRunLengthImage;
+
+// One character read in a page rectangle: its text and the reader's alternatives.
+struct TReadCharacter
+{
+    CString text;
+    CString alternatives;
+};
+// Reads the characters of a page rectangle in reading order.
+using TCharacterReader = std::function<std::vector<TReadCharacter>(const TRect32&)>;
+
+// The digits of the characters read as one number; 0 when none is read or when the number does not fit.
+int ReadMeasureCount(const std::vector<TReadCharacter>& characters);
+
+class CMultiMeasureRestFinder
+{
+public:
+    CMultiMeasureRestFinder(const CRunLengthImage& runs, const TStaveRecord& record);
+
+    // `measure`: the measure's rectangle (its top above the stave, where the number is written). True when
+    // a bar was found: Bar() and Count() are then valid, the count 2 when the number cannot be read.
+    bool TryMeasure(const TRect32& measure, const TCharacterReader& reader);
+    const TRect32& Bar() const { return m_bar; }
+    int Count() const { return m_count; }
+    // Where the number was read (valid after a found bar).
+    const TRect32& NumberRect() const { return m_number; }
+
+    // The three ratios of a bar (left stroke, middle, right stroke) together accept it.
+    static bool Accepts(double r1, double r2, double r3);
+
+private:
+    // The black run through y2 at column x: its first and last row; false on white.
+    bool RunAt(int x, int& first, int& last) const;
+    bool IsStroke(int first, int last) const;
+    double LeftStroke(int start, int right, int& left, int& cursor) const;
+    double Middle(int right, int& cursor) const;
+    double RightStroke(int right, int& cursor) const;
+    void PlaceNumber(const TRect32& measure, int left, int cursor);
+
+    const CRunLengthImage& m_runs;
+    const TStaveRecord& m_record;
+    TStaveSlice m_slice;
+    int m_t = 1;
+    TRect32 m_bar;
+    TRect32 m_number;
+    int m_count = 0;
+};

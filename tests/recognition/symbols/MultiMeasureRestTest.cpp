@@ -1,0 +1,152 @@
+// The multi-measure rest finder on drawn staves at the corpus's smallest and largest interlines (17, 23):
+// a bar between two strokes is found with its number read above it, or counted 2 when unread; a whole rest,
+// a plain stave and a six-line stave give nothing; the number's digits and the ratios that accept a bar.
+#include "recognition/symbols/MultiMeasureRest.h"
+
+#include "recognition/driver/PageRecognizer.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+struct Drawn
+{
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+    std::vector<int> rows; // top row of each line
+};
+
+enum class Mark { Bar, WholeRest, Nothing };
+
+// A stave from x 100 to 1100 with its top line at 200; the mark in 400..700.
+void draw(Drawn& d, int interline, int lines, Mark mark)
+{
+    const int thickness = 3;
+    vl::test::DrawnPage page(1200, 500);
+    d.rows = page.stave(100, 1100, 200, interline, thickness, lines);
+    const int mid = d.rows[2] + thickness / 2;
+    const int y1 = d.rows[1] + thickness / 2, y3 = d.rows[3] + thickness / 2;
+    if (mark == Mark::Bar) {
+        const int stroke = std::max(2, interline / 8), half = 7 * interline / 20;
+        page.fill(400, y1 - 1, 400 + stroke, y3 + 2);
+        page.fill(400 + stroke, mid - half, 700 - stroke, mid + half + 1);
+        page.fill(700 - stroke, y1 - 1, 700, y3 + 2);
+    } else if (mark == Mark::WholeRest) {
+        page.fill(520, y1, 520 + 6 * interline / 5, y1 + interline / 2);
+    }
+    ASSERT_NE(vl::test::prepare(d.recognizer, page, 300), 0);
+    ASSERT_GE(d.recognizer.GetStaveBlock()->ValidCount(), 1);
+    d.record = d.recognizer.GetStaveBlock()->records[0];
+    // The barline stage measures the lines' thickness.
+    d.record.lineThickness = thickness;
+}
+
+} // namespace
+
+TEST(MultiMeasureRest, BarFoundAndNumberRead)
+{
+    for (int interline : {17, 23}) {
+        Drawn d;
+        draw(d, interline, 5, Mark::Bar);
+        CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
+        const TRect32 measure{130, 60, 1080, 400};
+        ASSERT_TRUE(finder.TryMeasure(measure, TCharacterReader())) << interline;
+        EXPECT_NEAR(finder.Bar().left, 400, 1) << interline;
+        EXPECT_NEAR(finder.Bar().right, 700, 1) << interline;
+        EXPECT_EQ(finder.Count(), 2) << interline;
+        // The reader is asked over the bar's middle half, above the top line.
+        TRect32 asked;
+        const auto reader = [&](const TRect32& r) {
+            asked = r;
+            return std::vector<TReadCharacter>{{"1", ""}, {"2", ""}};
+        };
+        ASSERT_TRUE(finder.TryMeasure(measure, reader));
+        EXPECT_EQ(finder.Count(), 12);
+        EXPECT_NEAR(asked.left, 475, 2);
+        EXPECT_NEAR(asked.right, 625, 2);
+        EXPECT_LE(asked.bottom, d.rows[0]);
+        EXPECT_EQ(asked.top, 55);
+        // Nothing readable, and a number too long for a count, count 2.
+        const auto unreadable = [](const TRect32&) {
+            return std::vector<TReadCharacter>{{"?", "x"}, {"", ""}};
+        };
+        ASSERT_TRUE(finder.TryMeasure(measure, unreadable));
+        EXPECT_EQ(finder.Count(), 2);
+        const auto tooLong = [](const TRect32&) {
+            return std::vector<TReadCharacter>(11, TReadCharacter{"9", ""});
+        };
+        ASSERT_TRUE(finder.TryMeasure(measure, tooLong));
+        EXPECT_EQ(finder.Count(), 2);
+    }
+}
+
+TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
+{
+    const std::pair<int, Mark> cases[] = {{5, Mark::WholeRest}, {5, Mark::Nothing}, {6, Mark::Bar}};
+    for (int interline : {17, 23})
+        for (const auto& [lines, mark] : cases) {
+            Drawn d;
+            draw(d, interline, lines, mark);
+            // The staff finder keeps five of six lines; a tablature stave's record holds all six.
+            if (lines == 6)
+                for (TStaveSlice& slice : d.record.slices) {
+                    slice.lineY[5] = 2 * slice.lineY[4] - slice.lineY[3];
+                    slice.lineCount = 6;
+                }
+            CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
+            EXPECT_FALSE(finder.TryMeasure(TRect32{130, 60, 1080, 400}, TCharacterReader()))
+                << interline << " " << lines << " lines, mark " << int(mark);
+        }
+}
+
+TEST(MultiMeasureRest, DigitsAndRatios)
+{
+    const auto read = [](std::vector<std::pair<std::string, std::string>> cs) {
+        std::vector<TReadCharacter> characters;
+        for (const auto& [text, alternatives] : cs)
+            characters.push_back(TReadCharacter{text.c_str(), alternatives.c_str()});
+        return ReadMeasureCount(characters);
+    };
+    EXPECT_EQ(read({{"1", ""}, {"2", ""}}), 12);
+    EXPECT_EQ(read({{"B", ""}, {"l", ""}}), 91);
+    EXPECT_EQ(read({{"O", ""}, {"g", ""}, {"I", ""}, {"t", ""}}), 311);
+    EXPECT_EQ(read({{"", "7"}, {"x", "4"}, {"?", "?"}}), 74);
+    EXPECT_EQ(read({}), 0);
+    EXPECT_EQ(read({{"2", ""},
+                    {"1", ""},
+                    {"4", ""},
+                    {"7", ""},
+                    {"4", ""},
+                    {"8", ""},
+                    {"3", ""},
+                    {"6", ""},
+                    {"4", ""},
+                    {"7", ""}}),
+              2147483647);
+    EXPECT_EQ(read({{"2", ""},
+                    {"1", ""},
+                    {"4", ""},
+                    {"7", ""},
+                    {"4", ""},
+                    {"8", ""},
+                    {"3", ""},
+                    {"6", ""},
+                    {"4", ""},
+                    {"8", ""}}),
+              0);
+    struct Case
+    {
+        double r1, r2, r3;
+        bool accepted;
+    } cases[] = {
+        {0.40, 0.45, 0.5, false}, {0.40, 0.45, 0.6, true}, {0.32, 1, 1, false},
+        {1, 0.39, 1, false},      {1, 0.4, 0.49, false},   {1, 0.4, 0.5, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMultiMeasureRestFinder::Accepts(c.r1, c.r2, c.r3), c.accepted)
+            << c.r1 << " " << c.r2 << " " << c.r3;
+}
