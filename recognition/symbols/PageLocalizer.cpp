@@ -1,12 +1,15 @@
 #include "recognition/symbols/PageLocalizer.h"
 
+#include "recognition/classify/GlyphClassifier.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/ExtraStave.h"
 #include "recognition/symbols/FuzzyScore.h"
+#include "recognition/symbols/JumpSigns.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/MultiMeasureRest.h"
 #include "recognition/symbols/StemCandidates.h"
@@ -178,10 +181,18 @@ int CPageLocalizer::LocateMeasureStartClef(const TStaveRecord& record, int stave
 
 void CPageLocalizer::LocateFretboardDiagrams(const TStaveRefs&, std::int16_t* const*, int) {}
 
-// The ossia test belongs to the other share of the localizer; until it is built no ossia is found.
-bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs&, const std::int16_t*, int)
+// An ossia drawn above the measure becomes a stave of its own, inserted before the stave it belongs to.
+bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16_t* zones, int stave)
 {
-    return false;
+    TStaveBlock* block = m_recognizer.GetStaveBlock();
+    if (!block || !staves.current)
+        return false;
+    // The host's record moves down when the new one goes in before it.
+    const TStaveRecord host = *staves.current;
+    const TRect32 region{zones[kZoneAbove], zones[kZoneAbove + 1], zones[kZoneAbove + 2],
+                         zones[kZoneAbove + 3]};
+    int right = 0;
+    return DetectExtraStave(m_recognizer.GetRunLengthImage(), host, region, stave, right, *block, true);
 }
 
 // The free-symbol scanner's share that is built: every blob of ink off the staff lines in every measure is
@@ -245,7 +256,23 @@ bool CPageLocalizer::TestMultiRestMeasure(const TStaveRecord& record, const std:
     return true;
 }
 
-void CPageLocalizer::FindJumpSigns(const TStaveRecord&, const std::int16_t*, std::int16_t* const*, int) {}
+// Segno and coda signs over the start of each measure; the running x starts again on every stave.
+void CPageLocalizer::FindJumpSigns(const TStaveRecord& record, const std::int16_t* zones,
+                                   std::int16_t* const*, int stave)
+{
+    if (!m_jumpSearch) {
+        m_jumpClassifier = std::make_unique<CJumpSignClassifier>(vl::GetClassifierModels().GetJumpSigns());
+        m_jumpSearch =
+            std::make_unique<TJumpSignSearch>(m_recognizer.GetRunLengthImage(), *m_jumpClassifier, jumps);
+    }
+    if (stave != m_jumpStave) {
+        m_jumpSearch->BeginStave();
+        m_jumpStave = stave;
+    }
+    const TRect32 segment{zones[kZoneAbove], zones[kZoneAbove + 1], zones[kZoneAbove + 2],
+                          zones[kZoneAbove + 3]};
+    m_jumpSearch->Search(segment, record.lineDistance, stave);
+}
 
 void CPageLocalizer::SetupStaveContext(int stave, const TStaveRecord& record, int high, int low)
 {
@@ -374,6 +401,7 @@ void CPageLocalizer::ResetPage()
         manager->Clear();
     eraser.Release();
     m_saved.reset();
+    m_jumpStave = -1;
     stemlessHeads.clear();
     m_clefChanges.clear();
     for (auto& store : m_stores)

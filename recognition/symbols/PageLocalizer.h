@@ -22,6 +22,8 @@ class CPageRecognizer;
 class CRecogPageResult;
 class CTextRecognizer;
 class IProgressSink;
+class TGlyphClassifier;
+class TJumpSignSearch;
 class TStemCandidateFinder;
 struct TBarlineList;
 struct TRecogPageJob;
@@ -120,6 +122,9 @@ private:
     static constexpr int kClefChangeStaves = 64;
     std::vector<std::int16_t> m_clefChanges;
     std::unique_ptr<IRestMarks> m_restMarks;
+    std::unique_ptr<TGlyphClassifier> m_jumpClassifier;
+    std::unique_ptr<TJumpSignSearch> m_jumpSearch;
+    int m_jumpStave = -1;
     // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
     std::unique_ptr<BYTE[]> m_saved;
     BITMAPINFOHEADER* m_swappedOut = nullptr;
