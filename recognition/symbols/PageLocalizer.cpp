@@ -15,6 +15,7 @@
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -340,6 +341,9 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &clefs,
                                                                         &keys, &times, &barlines, &rests})
         manager->Erase(eraser);
+    for (EMark mark : {EMark::Ped, EMark::Star, EMark::PP, EMark::P, EMark::MP, EMark::FP, EMark::MF,
+                       EMark::F, EMark::FF, EMark::SF, EMark::SFZ})
+        MarkMatcher(mark).Erase(eraser);
     eraser.RestoreStrips();
     eraser.Rebuild();
 }
@@ -358,7 +362,56 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* 
     } swapBack{*this};
     eraser.Rebuild();
 }
-void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer&) {}
+void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer& text)
+{
+    DropMarksInsideWords(text.GetResultList());
+}
+
+CSymbol& CPageLocalizer::MarkMatcher(EMark mark)
+{
+    if (mark == EMark::Ped)
+        return pedalDown;
+    if (mark == EMark::Star)
+        return pedalRelease;
+    return dynamics[std::size_t(mark)];
+}
+
+bool CPageLocalizer::IsClaimedByMarks(TRect32& rect) const
+{
+    if (pedalDown.IsHit(rect) || pedalRelease.IsHit(rect))
+        return true;
+    for (const CDynamicSymbol& matcher : dynamics)
+        if (matcher.IsHit(rect))
+            return true;
+    return false;
+}
+
+void CPageLocalizer::DropMarksInsideWords(const std::vector<TRecognizedWord>& words)
+{
+    // The fortepiano goes with the other two-letter marks.
+    struct Shortest
+    {
+        int longerThan;
+        EMark mark;
+    };
+    static const Shortest kMarks[] = {
+        {4, EMark::PPPP}, {4, EMark::FFFF}, {3, EMark::PPP}, {3, EMark::FFF}, {3, EMark::SFZ},
+        {2, EMark::PP},   {2, EMark::FF},   {2, EMark::MF},  {2, EMark::MP},  {2, EMark::SF},
+        {2, EMark::FP},   {1, EMark::P},    {1, EMark::F},
+    };
+    for (const TRecognizedWord& word : words) {
+        TRect32 rect = word.rect;
+        const int length = word.text.GetLength();
+        for (const Shortest& entry : kMarks) {
+            if (length <= entry.longerThan)
+                continue;
+            CSymbol& matcher = MarkMatcher(entry.mark);
+            const int hit = matcher.FindHit(rect);
+            if (hit >= 0)
+                matcher.RemoveAt(hit);
+        }
+    }
+}
 
 void CPageLocalizer::SwapSavedBitmap()
 {
@@ -386,6 +439,11 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     clefs.CommitAll(result, 0);
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
+    // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
+    // do the marks without a matcher of their own.
+    for (EMark mark :
+         {EMark::Ped, EMark::Star, EMark::PP, EMark::P, EMark::MP, EMark::FP, EMark::MF, EMark::F, EMark::FF})
+        MarkMatcher(mark).CommitAll(result, 0);
     for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&guitarChords, &jumps, &multiRests, &graceNotes,
                                                             &measureRepeats, &longPedals})
         manager->CommitAll(result, 0);
@@ -399,6 +457,10 @@ void CPageLocalizer::ResetPage()
              &trash, &guitars, &guitarChords, &texts, &clefs, &keys, &times, &rests, &barlines, &jumps,
              &multiRests, &graceNotes, &ossias, &measureRepeats, &longPedals})
         manager->Clear();
+    for (CDynamicSymbol& matcher : dynamics)
+        matcher.Clear();
+    pedalDown.Clear();
+    pedalRelease.Clear();
     eraser.Release();
     m_saved.reset();
     m_jumpStave = -1;

@@ -12,6 +12,7 @@
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/StemStore.h"
+#include "recognition/symbols/SymbolMatchers.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,7 @@ class TJumpSignSearch;
 class TStemCandidateFinder;
 struct TBarlineList;
 struct TRecogPageJob;
+struct TRecognizedWord;
 struct TStaveBlock;
 
 // A stemless head found by the free-symbol pass.
@@ -92,6 +94,12 @@ public:
     bool HasSavedBitmap() const { return m_saved != nullptr; }
     // Rests take their dots and fermatas from the page through the localizer.
     IRestMarks& RestMarks();
+    // The first dynamics or pedal mark (pedals first) whose rectangle meets the query: the query becomes it.
+    bool IsClaimedByMarks(TRect32& rect) const;
+    // Marks found inside recognized words are the words' letters: at most one mark of each kind goes per
+    // word, of the kinds as long as the word or shorter.
+    void DropMarksInsideWords(const std::vector<TRecognizedWord>& words);
+    CSymbol& MarkMatcher(EMark mark);
 
     CLocMgrTrash trash;
     CLocMgrGuitar guitars;
@@ -109,6 +117,14 @@ public:
     CLocMgrMeasureRepeat measureRepeats;
     CLocMgrLongPedal longPedals;
     CBitmapEraser eraser;
+    std::array<CDynamicSymbol, kDynamicMarks> dynamics{
+        CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
+        CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},
+        CDynamicSymbol{EMark::MF},   CDynamicSymbol{EMark::F},    CDynamicSymbol{EMark::FF},
+        CDynamicSymbol{EMark::FFF},  CDynamicSymbol{EMark::FFFF}, CDynamicSymbol{EMark::SF},
+        CDynamicSymbol{EMark::SFZ}};
+    CPedalSymbol pedalDown{EMark::Ped};
+    CPedalSymbol pedalRelease{EMark::Star};
     // Heads without stems found by the free-symbol pass (kept for the stemless groups).
     std::vector<TStemlessHead> stemlessHeads;
 
