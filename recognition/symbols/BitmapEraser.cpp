@@ -78,8 +78,9 @@ void CBitmapEraser::AddStrips(const TStaveBlock& staves, int level)
     };
     for (int s = 0; s < count && int(m_strips.size()) < total; ++s) {
         const TStaveRecord& record = staves.records[s];
-        // The line rows are the lines' middles: half the thickness either side covers the line.
-        const int margin = std::max(record.lineThickness, 0) / 2;
+        // The record's thickness is the five lines' together: a tenth of it is half a line either side of
+        // the line's middle row.
+        const int margin = std::max(record.lineThickness, 0) / 10;
         const int slices = record.ValidSliceCount();
         for (int line = 0; line < kStripLines; ++line)
             for (int k = 0; k + 1 < slices; ++k) {

@@ -53,8 +53,9 @@ int ReadMeasureCount(const std::vector<TReadCharacter>& characters)
 CMultiMeasureRestFinder::CMultiMeasureRestFinder(const CRunLengthImage& runs, const TStaveRecord& record)
     : m_runs(runs), m_record(record)
 {
-    // The record's thickness is one line's; the strokes' rows may miss a line's middle by that much.
-    m_t = std::max(record.lineThickness, 1);
+    // The record's thickness is the five lines' together; the strokes' rows may miss a line's middle by one
+    // line's thickness.
+    m_t = record.lineThickness / kLines;
 }
 
 bool CMultiMeasureRestFinder::Accepts(double r1, double r2, double r3)
@@ -101,7 +102,7 @@ double CMultiMeasureRestFinder::LeftStroke(int start, int right, int& left, int&
 double CMultiMeasureRestFinder::Middle(int right, int& cursor) const
 {
     const int y1 = m_slice.lineY[1], y2 = m_slice.lineY[2], y3 = m_slice.lineY[3];
-    const int minimum = 3 * std::max(m_record.lineThickness, 1);
+    const int minimum = 3 * m_record.lineThickness / kLines;
     int good = 0, bad = 0;
     for (int first = 0, last = 0; cursor < right && RunAt(cursor, first, last); ++cursor) {
         if (last - first + 1 <= m_t + 2)

@@ -53,7 +53,7 @@ private:
     const CRunLengthImage& m_runs;
     const TStaveRecord& m_record;
     TStaveSlice m_slice;
-    int m_t = 1;
+    int m_t = 0;
     TRect32 m_bar;
     TRect32 m_number;
     int m_count = 0;

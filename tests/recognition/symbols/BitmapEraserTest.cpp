@@ -63,13 +63,13 @@ private:
     std::vector<BYTE> m_bytes;
 };
 
-// One stave of five lines 3 rows thick, its rows at 40, 52, ..., 88 between two slices.
+// One stave of five lines 3 rows thick (the record holds their sum), its rows at 40, 52, ..., 88 between two slices.
 TStaveBlock oneStave(int slices)
 {
     TStaveBlock block;
     block.count = 1;
     TStaveRecord& r = block.records[0];
-    r.lineThickness = 3;
+    r.lineThickness = 15; // five lines of 3
     r.lineDistance = 12;
     r.sliceCount = slices;
     for (int s = 0; s < slices; ++s) {

@@ -282,7 +282,7 @@ TEST(LocMgr, LocalizerErasesThenSearchesSpannersOnThePageAsItWas)
     TStaveBlock block;
     block.count = 1;
     TStaveRecord& r = block.records[0];
-    r.lineThickness = 3;
+    r.lineThickness = 15; // five lines of 3
     r.sliceCount = 2;
     for (int s = 0; s < 2; ++s) {
         r.slices[s].x = 20 + 160 * s;

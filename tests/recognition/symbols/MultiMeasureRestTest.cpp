@@ -41,8 +41,8 @@ void draw(Drawn& d, int interline, int lines, Mark mark)
     ASSERT_NE(vl::test::prepare(d.recognizer, page, 300), 0);
     ASSERT_GE(d.recognizer.GetStaveBlock()->ValidCount(), 1);
     d.record = d.recognizer.GetStaveBlock()->records[0];
-    // The barline stage measures the lines' thickness.
-    d.record.lineThickness = thickness;
+    // The barline stage measures the five lines' thickness together.
+    d.record.lineThickness = 5 * thickness;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -494,4 +495,60 @@ TEST(SymbolStageCorpus, DegradedPagesAreMeasured)
     // Pages whose barlines fail end before the stage; every page that reached it ran it whole.
     EXPECT_GT(f.staged, 0);
     EXPECT_EQ(f.passOrderRight, f.staged);
+}
+
+// A corpus page through the whole stage with the program's localizer: the erasing step wipes the clefs,
+// signatures and barlines it found but keeps the staff lines (erased-page.png in the build's bin folder
+// shows the page as the later passes see it).
+TEST(SymbolStageCorpus, ErasingKeepsTheStaffLines)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string page = dir + "/dev-l3-001/page-1";
+    RasterImage* image = vl::test::loadPage(page + ".tif");
+    ASSERT_NE(image, nullptr);
+    const int width = GetImageWidth(image), height = GetImageHeight(image);
+    const auto inkOf = [&](int x, int y) { return (GetImageRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
+    const std::vector<vl::test::signs::StaveTruth> staves = vl::test::signs::readStaves(page + ".json");
+    ASSERT_FALSE(staves.empty());
+    // The first stave's opening barline, between its first two lines.
+    const int barY = int((staves[0].rows[0] + staves[0].rows[1]) / 2);
+    const auto barInk = [&] {
+        int ink = 0;
+        for (int x = staves[0].left - 8; x <= staves[0].left + 8; ++x)
+            ink += inkOf(x, barY);
+        return ink;
+    };
+    ASSERT_GT(barInk(), 0);
+    TRecogPageJob job;
+    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    ASSERT_TRUE(recognizer.RecognizePage(job, nullptr, result));
+    EXPECT_EQ(job.imageHeader, GetImageDib(image));
+    QImage picture(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, inkOf(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    EXPECT_EQ(barInk(), 0);
+    // Every staff line keeps its ink at a tenth, the middle and nine tenths of its length.
+    int lines = 0, kept = 0;
+    for (const vl::test::signs::StaveTruth& s : staves)
+        for (double row : s.rows)
+            for (int x : {s.left + (s.right - s.left) / 10, (s.left + s.right) / 2,
+                          s.right - (s.right - s.left) / 10}) {
+                ++lines;
+                const int y = int(row + 0.5);
+                kept += inkOf(x, y) || inkOf(x, y - 1) || inkOf(x, y + 1);
+            }
+    EXPECT_EQ(kept, lines);
+    EXPECT_TRUE(picture.save(QString(VELMORA_BINARY_DIR) + "/erased-page.png"));
+    // The first system's start at full size, where clefs, keys and the opening barline stood.
+    EXPECT_TRUE(picture.copy(0, 250, 900, 500).save(QString(VELMORA_BINARY_DIR) + "/erased-page-start.png"));
+    DeleteImage(image);
 }
