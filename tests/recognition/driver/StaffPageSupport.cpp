@@ -5,6 +5,7 @@
 #include "images/RasterImage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vl::test {
 
@@ -20,6 +21,20 @@ void DrawnPage::ink(int x, int y)
         return;
     BYTE& byte = m_bits[std::size_t(m_height - 1 - y) * std::size_t(m_stride) + std::size_t(x / 8)];
     byte = BYTE(byte & ~(0x80 >> (x % 8)));
+}
+
+std::vector<BYTE> DrawnPage::packedDib() const
+{
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + m_bits.size(), 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = m_width;
+    header.biHeight = m_height;
+    header.biPlanes = 1;
+    header.biBitCount = 1;
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::memcpy(dib.data() + sizeof header + 8, m_bits.data(), m_bits.size());
+    return dib;
 }
 
 void DrawnPage::fill(int left, int top, int right, int bottom)

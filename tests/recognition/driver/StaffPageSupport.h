@@ -27,6 +27,8 @@ public:
     // A stave of `lines` lines; returns the rows of its lines at x0.
     std::vector<int> stave(int x0, int x1, int top, int distance, int thickness, int lines = 5, int drop = 0);
     const BYTE* bits() const { return m_bits.data(); }
+    // The page as a job hands it over: header, two palette entries, then the rows.
+    std::vector<BYTE> packedDib() const;
 
 private:
     int m_width, m_height, m_stride;

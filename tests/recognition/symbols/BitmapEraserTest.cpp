@@ -20,20 +20,10 @@ class DibPage
 {
 public:
     DibPage(CPageRecognizer& recognizer, const vl::test::DrawnPage& drawn)
-        : m_width(drawn.width()), m_height(drawn.height())
+        : m_width(drawn.width()), m_height(drawn.height()), m_stride((drawn.width() + 31) / 8 & ~3),
+          m_bytes(drawn.packedDib())
     {
         vl::test::prepare(recognizer, drawn, 300);
-        m_stride = (m_width + 31) / 8 & ~3;
-        m_bytes.assign(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(m_stride) * std::size_t(m_height), 0);
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof(BITMAPINFOHEADER);
-        header.biWidth = m_width;
-        header.biHeight = m_height;
-        header.biPlanes = 1;
-        header.biBitCount = 1;
-        std::memcpy(m_bytes.data(), &header, sizeof header);
-        std::memcpy(m_bytes.data() + sizeof header + 8, drawn.bits(),
-                    std::size_t(m_stride) * std::size_t(m_height));
         slot = reinterpret_cast<BITMAPINFOHEADER*>(m_bytes.data());
     }
     BYTE* row(int y)
@@ -59,11 +49,12 @@ public:
     BITMAPINFOHEADER* slot = nullptr;
 
 private:
-    int m_width, m_height, m_stride = 0;
+    int m_width, m_height, m_stride;
     std::vector<BYTE> m_bytes;
 };
 
-// One stave of five lines 3 rows thick (the record holds their sum), its rows at 40, 52, ..., 88 between two slices.
+// One stave of five lines 3 rows thick (the record holds their sum), its rows at 40, 52, ..., 88 between two
+// slices.
 TStaveBlock oneStave(int slices)
 {
     TStaveBlock block;
@@ -103,29 +94,35 @@ TEST(BitmapEraser, RowSpansClearExactlyTheirBits)
         {6, 10, {0x03, 0xc0, 0x00}}, {4, 20, {0x0f, 0xff, 0xf0}}, {5, 5, {0x00, 0x00, 0x00}},
         {-4, 2, {0xc0, 0x00, 0x00}},
     };
-    for (const Case& c : cases) {
-        vl::test::DrawnPage drawn(64, 8);
-        drawn.fill(0, 0, 64, 8);
+    // An all-ink page and an eraser for it.
+    struct Inked
+    {
+        static vl::test::DrawnPage inked()
+        {
+            vl::test::DrawnPage drawn(64, 8);
+            drawn.fill(0, 0, 64, 8);
+            return drawn;
+        }
+        vl::test::DrawnPage drawn = inked();
         CPageRecognizer recognizer;
-        DibPage page(recognizer, drawn);
-        CBitmapEraser eraser(recognizer.GetRunLengthImageToRebuild());
-        ASSERT_TRUE(eraser.Begin(page.slot, TStaveBlock(), 3));
-        eraser.EraseRect(TRect32{c.x0, 2, c.x1, 3});
+        DibPage page{recognizer, drawn};
+        CBitmapEraser eraser{recognizer.GetRunLengthImageToRebuild()};
+    };
+    for (const Case& c : cases) {
+        Inked t;
+        ASSERT_TRUE(t.eraser.Begin(t.page.slot, TStaveBlock(), 3));
+        t.eraser.EraseRect(TRect32{c.x0, 2, c.x1, 3});
         for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(page.row(2)[b], c.paper[std::size_t(b)]) << c.x0 << ".." << c.x1 << " byte " << b;
-        EXPECT_EQ(page.row(1)[0], 0x00);
-        EXPECT_EQ(page.row(3)[0], 0x00);
+            EXPECT_EQ(t.page.row(2)[b], c.paper[std::size_t(b)]) << c.x0 << ".." << c.x1 << " byte " << b;
+        EXPECT_EQ(t.page.row(1)[0], 0x00);
+        EXPECT_EQ(t.page.row(3)[0], 0x00);
     }
-    // A rectangle of no height changes nothing.
-    vl::test::DrawnPage drawn(64, 8);
-    drawn.fill(0, 0, 64, 8);
-    CPageRecognizer recognizer;
-    DibPage page(recognizer, drawn);
-    CBitmapEraser eraser(recognizer.GetRunLengthImageToRebuild());
-    ASSERT_TRUE(eraser.Begin(page.slot, TStaveBlock(), 3));
-    eraser.EraseRect(TRect32{0, 4, 64, 4});
-    eraser.EraseRect(TRect32{10, 0, 10, 8});
-    EXPECT_EQ(page.inkIn(0, 0, 64, 8), 64 * 8);
+    // A rectangle of no height or no width changes nothing.
+    Inked t;
+    ASSERT_TRUE(t.eraser.Begin(t.page.slot, TStaveBlock(), 3));
+    t.eraser.EraseRect(TRect32{0, 4, 64, 4});
+    t.eraser.EraseRect(TRect32{10, 0, 10, 8});
+    EXPECT_EQ(t.page.inkIn(0, 0, 64, 8), 64 * 8);
 }
 
 TEST(BitmapEraser, StripsOfAStave)

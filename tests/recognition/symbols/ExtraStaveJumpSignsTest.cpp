@@ -9,6 +9,7 @@
 #include "recognition/classify/GlyphClassifier.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocMgr.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,7 @@ namespace {
 
 TStaveRecord hostStave(int top, int interline)
 {
-    TStaveRecord r;
-    r.lineDistance = interline;
-    r.lineThickness = 2;
-    r.left = 100;
-    r.right = 900;
-    r.sliceCount = 2;
-    for (int s = 0; s < 2; ++s) {
-        r.slices[s].x = s == 0 ? 100 : 900;
-        r.slices[s].lineCount = 5;
-        for (int l = 0; l < 5; ++l)
-            r.slices[s].lineY[l] = top + l * interline;
-    }
-    return r;
+    return vl::test::makeStave(100, 900, top, interline);
 }
 
 // An ossia from x 200 to 700 with its lines at the given rows, 2 rows thick.

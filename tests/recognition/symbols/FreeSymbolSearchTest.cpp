@@ -6,6 +6,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,12 @@
 
 namespace {
 
-TStaveRecord stave(int top, int interline)
-{
-    TStaveRecord r;
-    r.lineDistance = interline;
-    r.lineThickness = 2;
-    r.left = 50;
-    r.right = 750;
-    r.sliceCount = 2;
-    for (int s = 0; s < 2; ++s) {
-        r.slices[s].x = s == 0 ? 50 : 750;
-        r.slices[s].lineCount = 5;
-        for (int l = 0; l < 5; ++l)
-            r.slices[s].lineY[l] = top + l * interline;
-    }
-    return r;
-}
-
 TStaveBlock twoStaves()
 {
     TStaveBlock block;
     block.count = 2;
-    block.records[0] = stave(100, 20);
-    block.records[1] = stave(300, 20);
+    block.records[0] = vl::test::makeStave(50, 750, 100, 20);
+    block.records[1] = vl::test::makeStave(50, 750, 300, 20);
     return block;
 }
 

@@ -222,15 +222,11 @@ TEST(LocMgr, ClefsAndKeysEraseTheirOwnShapes)
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, drawn, 300);
     const int stride = (120 + 31) / 8 & ~3;
-    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(stride) * 120);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = header.biHeight = 120;
-    header.biBitCount = 1;
-    std::memcpy(dib.data(), &header, sizeof header);
+    std::vector<BYTE> dib = drawn.packedDib();
     BITMAPINFOHEADER* slot = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     const auto ink = [&](int x, int y) {
-        return (dib[sizeof header + 8 + std::size_t(119 - y) * std::size_t(stride) + std::size_t(x / 8)] &
+        return (dib[sizeof(BITMAPINFOHEADER) + 8 + std::size_t(119 - y) * std::size_t(stride) +
+                    std::size_t(x / 8)] &
                 (0x80 >> (x % 8))) == 0;
     };
     CBitmapEraser eraser(recognizer.GetRunLengthImageToRebuild());
@@ -267,29 +263,14 @@ TEST(LocMgr, LocalizerErasesThenSearchesSpannersOnThePageAsItWas)
     drawn.fill(30, 35, 40, 95); // a clef's ink
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, drawn, 300);
-    const int stride = (200 + 31) / 8 & ~3;
-    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8 + std::size_t(stride) * 140);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 200;
-    header.biHeight = 140;
-    header.biBitCount = 1;
-    std::memcpy(dib.data(), &header, sizeof header);
-    std::memcpy(dib.data() + sizeof header + 8, drawn.bits(), std::size_t(stride) * 140);
+    std::vector<BYTE> dib = drawn.packedDib();
     TRecogPageJob job;
     job.imageHeader = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     BITMAPINFOHEADER* const page = job.imageHeader;
     TStaveBlock block;
     block.count = 1;
-    TStaveRecord& r = block.records[0];
-    r.lineThickness = 15; // five lines of 3
-    r.sliceCount = 2;
-    for (int s = 0; s < 2; ++s) {
-        r.slices[s].x = 20 + 160 * s;
-        r.slices[s].lineCount = 5;
-        for (int l = 0; l < 5; ++l)
-            r.slices[s].lineY[l] = 40 + 12 * l;
-    }
+    block.records[0] = vl::test::makeStave(20, 180, 40, 12);
+    block.records[0].lineThickness = 15; // five lines of 3
     CPageLocalizer localizer(recognizer);
     localizer.clefs.AddRecord(0, box(30, 35, 40, 95), 0x82);
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();

@@ -116,28 +116,15 @@ TEST(MultiMeasureRest, DigitsAndRatios)
     EXPECT_EQ(read({{"O", ""}, {"g", ""}, {"I", ""}, {"t", ""}}), 311);
     EXPECT_EQ(read({{"", "7"}, {"x", "4"}, {"?", "?"}}), 74);
     EXPECT_EQ(read({}), 0);
-    EXPECT_EQ(read({{"2", ""},
-                    {"1", ""},
-                    {"4", ""},
-                    {"7", ""},
-                    {"4", ""},
-                    {"8", ""},
-                    {"3", ""},
-                    {"6", ""},
-                    {"4", ""},
-                    {"7", ""}}),
-              2147483647);
-    EXPECT_EQ(read({{"2", ""},
-                    {"1", ""},
-                    {"4", ""},
-                    {"7", ""},
-                    {"4", ""},
-                    {"8", ""},
-                    {"3", ""},
-                    {"6", ""},
-                    {"4", ""},
-                    {"8", ""}}),
-              0);
+    // The largest count, and one more.
+    const auto digits = [](const char* number) {
+        std::vector<std::pair<std::string, std::string>> cs;
+        for (const char* c = number; *c; ++c)
+            cs.emplace_back(std::string(1, *c), "");
+        return cs;
+    };
+    EXPECT_EQ(read(digits("2147483647")), 2147483647);
+    EXPECT_EQ(read(digits("2147483648")), 0);
     struct Case
     {
         double r1, r2, r3;
