@@ -11,6 +11,7 @@
 #include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "platform/core/Arithmetic.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -24,6 +25,8 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 using vl::makeTag;
 
@@ -343,7 +346,10 @@ void CBeamChunkData::ImposeStemLengths(const CBeamChunk& piece)
         if (stem->GetTag() != makeTag("stem"))
             continue;
         const double x = static_cast<double>(stem->GetX()) + piece.GetLengthBefore() - firstX;
-        stem->SetStemTip(begin + static_cast<std::int32_t>(x / m_totalLength * rise));
+        // Held to the int range first: a damaged file can place a stem far outside its beam.
+        const double offset = std::clamp(x / m_totalLength * rise, static_cast<double>(INT_MIN),
+                                         static_cast<double>(INT_MAX));
+        stem->SetStemTip(ClampToInt(begin + static_cast<std::int64_t>(offset)));
     }
 }
 

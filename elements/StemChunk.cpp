@@ -16,6 +16,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/MidiElementTwins.h"
+#include "platform/core/Arithmetic.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -29,6 +30,7 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 using vl::makeTag;
@@ -458,7 +460,7 @@ std::int32_t CStemChunk::GetStemTip() const
     const CNoteChunk* anchor = GetAnchoringHead();
     const std::uint32_t word =
         anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
-    return static_cast<std::int32_t>(word << 8) + GetOwnStemLength();
+    return ClampToInt(static_cast<std::int64_t>(static_cast<std::int32_t>(word << 8)) + GetOwnStemLength());
 }
 
 bool CStemChunk::IsStemDown() const
@@ -479,8 +481,8 @@ std::pair<std::int32_t, std::int32_t> CStemChunk::GetFlagExtent() const
 {
     const std::int32_t tip = GetStemTip();
     const std::int32_t flags = std::max(GetDurationCode() - 4, 1);
-    const std::int32_t length = (6 + 2 * (flags - 1)) << 8;
-    return IsStemDown() ? std::pair{tip, tip + length} : std::pair{tip - length, tip};
+    const std::int64_t length = (6 + 2 * (flags - 1)) << 8;
+    return IsStemDown() ? std::pair{tip, ClampToInt(tip + length)} : std::pair{ClampToInt(tip - length), tip};
 }
 
 void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
@@ -501,11 +503,22 @@ void CStemChunk::FlipStem(CUndoTransaction* transaction, bool single)
     beam->Arrange();
 }
 
+namespace {
+
+// A length the beam imposes, taken in 64 bits: a damaged file can put a beam's ends far from its stems'
+// heads. It never takes the value that marks no length.
+std::int32_t heldBeamLength(std::int64_t length)
+{
+    return std::min(ClampToInt(length), CStemChunk::kUnsetLength - 1);
+}
+
+} // namespace
+
 void CStemChunk::SetStemTip(std::int32_t tip)
 {
     const CNoteChunk* anchor = GetAnchoringHead();
     const std::uint32_t word = anchor ? anchor->GetPosition() : (IsStemDown() ? m_bottomPosition : m_topPosition);
-    m_beamLength = tip - static_cast<std::int32_t>(word << 8);
+    m_beamLength = heldBeamLength(static_cast<std::int64_t>(tip) - static_cast<std::int32_t>(word << 8));
     PlaceNoteHeads();
     const CBeamChunkData* beam = GetBeam();
     const CDurationChunk* first = beam && !beam->GetStems().empty() ? beam->GetStems().front() : nullptr;
@@ -516,7 +529,7 @@ void CStemChunk::SetStemTip(std::int32_t tip)
     std::int32_t reach = lines * 375 - 188;
     if (IsGrace())
         reach /= 2;
-    m_beamLength += IsStemDown() ? -reach : reach;
+    m_beamLength = heldBeamLength(static_cast<std::int64_t>(m_beamLength) + (IsStemDown() ? -reach : reach));
 }
 
 void CStemChunk::AddSlur(CSlurChunkData* slur)

@@ -17,13 +17,13 @@
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiInstrument.h"
 #include "midi/SysExEvent.h"
+#include "platform/core/Arithmetic.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <limits>
 
 using namespace vl::midi;
 
@@ -178,26 +178,16 @@ CMidi* CMidiTrackEvent::GetSong() const
     return m_measure ? m_measure->GetSong() : nullptr;
 }
 
-namespace {
-
-// A measure's start plus a time inside it, held to the int range: a damaged file can start a measure near
+// A measure's start plus a time inside it is held to the int range: a damaged file can start a measure near
 // the largest tick.
-int tickAfter(std::int64_t start, std::int64_t time)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(start + time, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
-} // namespace
-
 int CMidiTrackEvent::GetAbsoluteTime() const
 {
-    return tickAfter(m_measure ? m_measure->GetStartTick() : 0, m_time);
+    return ClampToInt(static_cast<std::int64_t>(m_measure ? m_measure->GetStartTick() : 0) + m_time);
 }
 
 int CMidiTrackEvent::GetAbsoluteAltTime() const
 {
-    return m_measure ? tickAfter(m_measure->GetStartTick(), m_time2) : 0;
+    return m_measure ? ClampToInt(static_cast<std::int64_t>(m_measure->GetStartTick()) + m_time2) : 0;
 }
 
 CString CMidiTrackEvent::GetColumnCaption(int column) const

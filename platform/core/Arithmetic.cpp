@@ -1,8 +1,15 @@
 #include "platform/core/Arithmetic.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
+
+int ClampToInt(std::int64_t value)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 int LeastCommonMultiple(int a, int b)
 {
@@ -18,12 +25,7 @@ int LeastCommonMultiple(int a, int b)
         big = small;
         small = rest;
     }
-    const std::int64_t result = static_cast<std::int64_t>(a) / big * b;
-    if (result > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (result < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(result);
+    return ClampToInt(static_cast<std::int64_t>(a) / big * b);
 }
 
 int MulDiv(int a, int b, int c)

@@ -1,6 +1,11 @@
 #pragma once
 // Small integer helpers shared by the model and the shell.
 
+#include <cstdint>
+
+// The value held to the range of int: sums of values read from files are taken in 64 bits and held.
+int ClampToInt(std::int64_t value);
+
 // a x b divided by their greatest common divisor; 0 when either is 0. The product never overflows: the
 // quotient is taken first in 64 bits and the result saturates at the limits of int.
 int LeastCommonMultiple(int a, int b);

@@ -2,14 +2,17 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
 #include "midi/MidiTwinBuilder.h"
+#include "score/ChunkFactory.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -643,6 +646,36 @@ TEST(ScoreFile, ADamagedFileWithAHugeTickLoadsAndPlays)
     ASSERT_TRUE(loaded) << message.c_str();
     CMidi song;
     EXPECT_TRUE(BuildMidiSong(*loaded, song));
+}
+
+// The records of a damaged file, read and finished on their own as a paste or a part's load does: here a
+// beam's ends lie far from its stems' heads, and the stem lengths the beam imposes stay in range.
+TEST(ScoreFile, BeamEndsFarFromTheirStemsGiveLengthsInRange)
+{
+    const std::string text =
+        vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/stemtip-overflow.zar");
+    ASSERT_FALSE(text.empty());
+    CScoreReadStream in(std::vector<BYTE>(text.begin(), text.end()), nullptr);
+    ASSERT_TRUE(in.ReadHeader());
+    CScoreObjectList list;
+    list.ReadRecords(in, CChunkFactory::Standard());
+    vl::ScoreIdMap map;
+    list.BuildIdMap(map);
+    list.ResolveLinks(map);
+    std::uint32_t counter = 0;
+    CIdAssigner assigner;
+    assigner.SetCounter(&counter);
+    assigner.AssignNewIds(list);
+    for (CScoreObject* object : list)
+        object->AfterLoad();
+    int beamed = 0;
+    for (CScoreObject* object : list)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(object); stem && stem->GetBeam()) {
+            ++beamed;
+            EXPECT_NE(stem->GetBeamLength(), CStemChunk::kUnsetLength);
+        }
+    EXPECT_GT(beamed, 0);
+    list.DeleteAll();
 }
 
 TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
