@@ -8,6 +8,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/msg/Accelerator.h"
 #include "platform/msg/KeyState.h"
+#include "platform/msg/MessageQueue.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWidget>
 
 #include <fstream>
 #include <string>
@@ -202,6 +204,11 @@ protected:
         app.CloseAllDocuments(FALSE);
         if (app.m_pMainWnd)
             app.m_pMainWnd->DestroyWindow();
+        // The closed main frame asked the loop to end; once delivered, that would end every later modal
+        // loop of this test program at once.
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         QCoreApplication::processEvents();
     }
     CString file(const char* name)
@@ -385,14 +392,26 @@ TEST_F(DocView, AcceleratorOfTheMainFrameReachesTheView)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "\x0b");
     QApplication::sendEvent(viewOf(doc)->widget(), &press);
     EXPECT_EQ(g_log, "view500 ");
+    QKeyEvent releaseK(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(viewOf(doc)->widget(), &releaseK);
     QApplication::sendEvent(viewOf(doc)->widget(), &release);
     // With no document the frame itself takes the key: the command reaches the application.
     app.CloseAllDocuments(FALSE);
     g_log.clear();
     QApplication::sendEvent(main->widget(), &press);
+    QApplication::sendEvent(main->widget(), &releaseK);
     QApplication::sendEvent(main->widget(), &release);
     EXPECT_EQ(g_log, "main500 ");
+    EXPECT_GE(GetKeyState('K'), 0);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    // The application takes a sent press's modifiers as the keyboard's until the next press (a sent
+    // release leaves them): a plain press lets go of Ctrl, or the lists of later tests would see
+    // every click as a Ctrl+click.
+    QWidget elsewhere;
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &plain);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 TEST_F(DocView, IdleRunsAfterMessagesButNotAfterTimers)
