@@ -512,7 +512,7 @@ void CLongPedalStepChunk::RefreshVisitors()
 {
     CSystemManager* grid = GetStaff() ? GetStaff()->GetSystemManager() : nullptr;
     vl::RefreshVisitors(*this, m_visitors, [&]() -> CLongPedalStepVisitingChunk* {
-        return grid ? new CLongPedalStepVisitingChunk(grid->NewId(), this) : nullptr;
+        return grid ? new CLongPedalStepVisitingChunk(grid->NewIdDuringEdit(), this) : nullptr;
     });
 }
 

@@ -183,7 +183,7 @@ void CPedalChunk::RefreshVisitors()
 {
     CSystemManager* grid = GetStaff() ? GetStaff()->GetSystemManager() : nullptr;
     vl::RefreshVisitors(*this, m_visitors, [&]() -> CVisitingPedalChunk* {
-        return grid ? new CVisitingPedalChunk(grid->NewId(), GetKindCode(), this) : nullptr;
+        return grid ? new CVisitingPedalChunk(grid->NewIdDuringEdit(), GetKindCode(), this) : nullptr;
     });
     for (CVisitingPedalChunk* visitor : m_visitors)
         visitor->SetKindCode(GetKindCode());

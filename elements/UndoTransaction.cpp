@@ -7,6 +7,14 @@
 #include "midi/MidiElementTwins.h"
 #include "platform/core/Log.h"
 
+#include <utility>
+
+namespace {
+
+thread_local CUndoTransaction* g_open = nullptr;
+
+} // namespace
+
 CUndoTransaction::CUndoTransaction(IScoreHost* document, CUndoList* undoList, std::uint32_t* idCounter)
     : m_document(document), m_undoList(undoList), m_counter(idCounter)
 {
@@ -20,12 +28,21 @@ CUndoTransaction::~CUndoTransaction()
 {
     if (m_group)
         VL_LOG_WARNING("undo transaction destroyed while open; its edits stay applied unrecorded");
+    if (g_open == this)
+        g_open = m_outer;
+}
+
+CUndoTransaction* CUndoTransaction::GetOpen()
+{
+    return g_open;
 }
 
 void CUndoTransaction::Begin(UINT nameId)
 {
-    if (++m_level == 1)
+    if (++m_level == 1) {
         m_group = std::make_unique<CMultiOperation>(nameId);
+        m_outer = std::exchange(g_open, this);
+    }
 }
 
 bool CUndoTransaction::Execute(COperation* operation)
@@ -51,6 +68,8 @@ void CUndoTransaction::End()
     }
     if (--m_level > 0)
         return;
+    if (g_open == this)
+        g_open = m_outer;
     std::unique_ptr<CMultiOperation> group = std::move(m_group);
     if (group && group->GetCount() > 0 && m_undoList)
         m_undoList->Push(group.release());
@@ -64,6 +83,8 @@ void CUndoTransaction::Cancel()
     if (m_level > 1)
         VL_LOG_WARNING("undo transaction: cancelled from an inner level; the whole edit is taken back");
     m_level = 0;
+    if (g_open == this)
+        g_open = m_outer;
     std::unique_ptr<CMultiOperation> group = std::move(m_group);
     if (!group)
         return;

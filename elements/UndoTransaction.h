@@ -36,6 +36,8 @@ public:
     // End calls are then ignored.
     void Cancel();
     std::uint32_t NewObjectId();
+    // The transaction open on this thread (between its outermost Begin and End), if any.
+    static CUndoTransaction* GetOpen();
 
     bool KeepsUndo() const { return m_undoList != nullptr; }
     bool IsOpen() const { return m_group != nullptr; }
@@ -49,6 +51,8 @@ public:
 
 private:
     int m_level = 0;
+    // The transaction that was open on this thread when this one opened.
+    CUndoTransaction* m_outer = nullptr;
     IScoreHost* m_document;
     CScore* m_scoreOverride = nullptr;
     std::unique_ptr<CMultiOperation> m_group;

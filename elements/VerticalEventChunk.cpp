@@ -378,7 +378,7 @@ CVisitingVe* CVerticalEventChunk::GetVisitingVe(std::uint32_t direction) const
     CSystemManager* grid = GetStaff() ? GetStaff()->GetSystemManager() : nullptr;
     if (!other || !grid)
         return nullptr;
-    auto* made = new CVisitingVe(grid->NewId(), const_cast<CVerticalEventChunk*>(this), direction);
+    auto* made = new CVisitingVe(grid->NewIdDuringEdit(), const_cast<CVerticalEventChunk*>(this), direction);
     made->PlaceAt(GetPosition());
     // Kept before its measure's pass, which asks for it again.
     visitor = made;

@@ -614,6 +614,14 @@ std::uint32_t CSystemManager::NewId(CUndoTransaction* transaction)
     return transaction ? transaction->NewObjectId() : NewId();
 }
 
+std::uint32_t CSystemManager::NewIdDuringEdit()
+{
+    CUndoTransaction* open = CUndoTransaction::GetOpen();
+    const CScore* score = m_part ? m_part->GetScore() : nullptr;
+    const IScoreHost* document = score ? score->GetDocument() : nullptr;
+    return NewId(open && open->GetDocument() == document ? open : nullptr);
+}
+
 CSystem* CSystemManager::CreateSystem(CUndoTransaction* transaction, int index, bool side)
 {
     const std::uint32_t systemId = NewId(transaction);

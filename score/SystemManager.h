@@ -44,6 +44,10 @@ public:
     void SetIdCounter(std::uint32_t* counter) { m_counter = counter ? counter : &m_ownCounter; }
     std::uint32_t* GetIdCounter() const;
     std::uint32_t NewId();
+    // An id for an element that another makes as it attaches (its copies standing in other staves): from
+    // the counter of the transaction open on this thread when it edits this grid's document, which may
+    // differ from the grid's (a score built without a document), else from the grid's.
+    std::uint32_t NewIdDuringEdit();
 
     // A new part's grid: one staff and one system of width 100 with new ids.
     void InitEmpty();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,33 @@ TEST(PedalLine, StepsStandForPressRepedalAndRelease)
     single.AddStep(&alone);
     EXPECT_FALSE(single.IsComplete());
     single.RemoveStep(&alone);
+}
+
+// An edit that counts apart from the grid (an import into a score built without a document does): the
+// copies a mark or a step makes as it attaches draw from the edit's counter, so no id repeats the ones
+// the edit hands out.
+TEST(PedalLine, CopiesTakeTheirIdsFromTheOpenEditsCounter)
+{
+    PianoGrid f;
+    CLongPedalChunkData* line = makeLine(f, CLongPedalChunkData::kBracket);
+    ASSERT_NE(line, nullptr);
+    std::uint32_t ids = *f.document.GetIdCounter();
+    CUndoTransaction apart(&f.document, nullptr, &ids);
+    apart.Begin(0);
+    CPedalChunk* mark = CPedalChunk::Create(&apart, f.at(0, 0), CPedalChunk::kPed, 1000);
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(mark->GetVisitors().size(), 1u);
+    const std::uint32_t markCopy = mark->GetVisitors().front()->GetId();
+    EXPECT_EQ(markCopy, ids);
+    CLongPedalStepChunk* step = CLongPedalStepChunk::Create(&apart, f.at(0, 0), 30000, line);
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(step->GetVisitors().size(), 1u);
+    EXPECT_EQ(step->GetVisitors().front()->GetId(), ids);
+    apart.End();
+    const std::set<std::uint32_t> distinct{mark->GetId(), markCopy, step->GetId(), ids};
+    EXPECT_EQ(distinct.size(), 4u);
+    // With no edit open the grid's own counter numbers them, as when a file is read.
+    EXPECT_EQ(CUndoTransaction::GetOpen(), nullptr);
 }
 
 TEST(PedalLine, SavedAndLoadedWithItsStepsAndWrittenAgainIdentically)
