@@ -1,17 +1,20 @@
-// A program killed at any moment leaves its score file and its recovery copy either as they were or
-// complete: a child process (this test program again) saves a large score over one file and writes its
-// recovery copy, two versions in turn, until the parent kills it. A fresh start then offers the copy.
+// A program killed at any moment leaves its score file, its recovery copy and its image files either as
+// they were or complete: a child process (this test program again) saves a large score over one file and
+// writes its recovery copy, or saves a large picture as TIFF and as bitmap, two versions in turn, until
+// the parent kills it. A fresh start then offers the recovery copy.
 
 #include "app/AppIds.h"
 #include "app/Autosaver.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "bench/BenchGrid.h"
+#include "images/ImageFiles.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/wnd/Wnd.h"
 #include "score/Score.h"
+#include "tests/images/ImageTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -90,6 +93,53 @@ TEST(AutosaveKill, DISABLED_ChildSavesTwoVersionsInTurnUntilKilled)
     }
 }
 
+// The two pictures the image saves write in turn: a grey page as LZW TIFF and another as bitmap, large
+// enough that a kill lands inside a save.
+ImagePtr pictureVersion(int v)
+{
+    return greyFrom(1600, 1200, [v](int x, int y) { return v == 0 ? (x ^ y) & 0xFF : (x * 7 + y) & 0xFF; });
+}
+constexpr DWORD kPictureFormats[] = {kFormatTiffLzw, kFormatBmp};
+
+TEST(AutosaveKill, DISABLED_ChildSavesTwoPicturesInTurnUntilKilled)
+{
+    const char* target = std::getenv(kTargetVariable);
+    ASSERT_NE(target, nullptr);
+    const ImagePtr pictures[] = {pictureVersion(0), pictureVersion(1)};
+    std::printf("%s\n", kGenerated);
+    std::fflush(stdout);
+    for (unsigned round = 0;; ++round)
+        ASSERT_EQ(SaveImage(target, pictures[round % 2].get(), kPictureFormats[round % 2]), 0);
+}
+
+// Kills the child started with the filter at random moments after it says it is ready, the given number
+// of times, and asks after each kill whether the files are whole. before runs ahead of the kill.
+template <class Check, class Before>
+void killRepeatedly(const char* filter, const QProcessEnvironment& environment, int rounds, int latest,
+                    Check check, Before before)
+{
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> moment(0, latest);
+    for (int round = 0; round < rounds; ++round) {
+        std::unique_ptr<QProcess> child(startChild(filter, environment, QProcess::ForwardedErrorChannel));
+        ASSERT_TRUE(child->waitForStarted(10000));
+        QByteArray said;
+        while (!said.contains(kGenerated) && child->waitForReadyRead(120000))
+            said += child->readAllStandardOutput();
+        ASSERT_TRUE(said.contains(kGenerated)) << "round " << round;
+        before(round);
+        const int wait = moment(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        // A pid of 0 would signal this whole process group, the test runner with it.
+        const auto pid = static_cast<pid_t>(child->processId());
+        ASSERT_GT(pid, 0) << "the child ended by itself in round " << round;
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        SCOPED_TRACE("round " + std::to_string(round) + " after " + std::to_string(wait) + " ms");
+        check(round);
+    }
+}
+
 TEST(AutosaveKill, DISABLED_ChildStartsAndReopensTheCopy)
 {
     const char* out = std::getenv(kTargetVariable);
@@ -165,37 +215,25 @@ TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
     environment.insert("VELMORA_LOG", "error");
     const std::string autosave = tmp + "/velmora-" + std::to_string(::getuid()) + "/Autosave";
 
-    std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> moment(0, 400);
     constexpr int kRounds = 16;
-    for (int round = 0; round < kRounds; ++round) {
-        std::unique_ptr<QProcess> child(
-            startChild("AutosaveKill.DISABLED_ChildSaves*", environment, QProcess::ForwardedErrorChannel));
-        ASSERT_TRUE(child->waitForStarted(10000));
-        QByteArray said;
-        while (!said.contains(kGenerated) && child->waitForReadyRead(120000))
-            said += child->readAllStandardOutput();
-        ASSERT_TRUE(said.contains(kGenerated)) << "round " << round;
-        // The last round first lets a copy be written, so that the start has one to offer.
-        if (round == kRounds - 1)
-            for (int tries = 0; tries < 2400 && copiesIn(autosave).empty(); ++tries)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const int wait = moment(random);
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        // A pid of 0 would signal this whole process group, the test runner with it.
-        const auto pid = static_cast<pid_t>(child->processId());
-        ASSERT_GT(pid, 0) << "the child ended by itself in round " << round;
-        ::kill(pid, SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
-        EXPECT_TRUE(whole(target)) << "round " << round << " after " << wait << " ms";
-        const std::vector<std::string> copies = copiesIn(autosave);
-        for (const std::string& copy : copies)
-            EXPECT_TRUE(whole(copy)) << copy << " in round " << round;
-        // Only the last round's copy is left for the start.
-        if (round < kRounds - 1)
+    killRepeatedly(
+        "AutosaveKill.DISABLED_ChildSaves*Versions*", environment, kRounds, 400,
+        [&](int round) {
+            EXPECT_TRUE(whole(target));
+            const std::vector<std::string> copies = copiesIn(autosave);
             for (const std::string& copy : copies)
-                fs::remove(copy);
-    }
+                EXPECT_TRUE(whole(copy)) << copy;
+            // Only the last round's copy is left for the start.
+            if (round < kRounds - 1)
+                for (const std::string& copy : copies)
+                    fs::remove(copy);
+        },
+        [&](int round) {
+            // The last round first lets a copy be written, so that the start has one to offer.
+            if (round == kRounds - 1)
+                for (int tries = 0; tries < 2400 && copiesIn(autosave).empty(); ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
     ASSERT_EQ(copiesIn(autosave).size(), 1u);
 
     const std::string reopened = dir.file("reopened.zar");
@@ -205,6 +243,33 @@ TEST(AutosaveKill, FilesAreWholeAfterEveryKillAndAFreshStartOffersTheCopy)
     ASSERT_TRUE(start->waitForFinished(120000));
     EXPECT_EQ(start->exitCode(), 0);
     EXPECT_TRUE(readFile(reopened) == versions[0] || readFile(reopened) == versions[1]);
+}
+
+TEST(AutosaveKill, PictureFilesAreWholeAfterEveryKill)
+{
+    TempDir dir;
+    const std::string target = dir.file("page.img");
+    const ImagePtr pictures[] = {pictureVersion(0), pictureVersion(1)};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kTargetVariable, QString::fromStdString(target));
+    environment.insert("VELMORA_LOG", "error");
+    int seen[2] = {0, 0};
+    killRepeatedly(
+        "AutosaveKill.DISABLED_ChildSavesTwoPictures*", environment, 16, 300,
+        [&](int) {
+            std::error_code error;
+            if (!fs::exists(target, error))
+                return;
+            SetPtr back(LoadImageFileAsIs(target.c_str(), nullptr));
+            ASSERT_TRUE(back) << "a broken picture file";
+            ASSERT_EQ(back->count, 1);
+            const RasterImage* page = GetSetPage(back.get(), 0);
+            const bool first = samePixels(page, pictures[0].get());
+            EXPECT_TRUE(first || samePixels(page, pictures[1].get()));
+            ++seen[first ? 0 : 1];
+        },
+        [](int) {});
+    EXPECT_GT(seen[0] + seen[1], 0);
 }
 
 } // namespace
