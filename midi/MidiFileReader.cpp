@@ -27,6 +27,11 @@ constexpr std::uint32_t kTagMTrk = 0x4d54726b;
 // the music of a damaged file would otherwise grow systems without end.
 constexpr long long kMaxMeasures = 2000000;
 constexpr int kMaxSystems = 100000;
+// A few bytes can also claim a time far beyond their music: a note held for 125 million ticks would
+// become tens of thousands of tied bar pieces. The song may have this many systems and a few more per
+// byte of the file, far more than any real file's bars take.
+constexpr long long kSystemsBeyondBytes = 2048;
+constexpr long long kSystemsPerByte = 2;
 
 std::uint32_t tagOf(const BYTE b[4])
 {
@@ -450,6 +455,7 @@ CMidiMeasure* CMidiFileReader::findMeasure(TrackState& state, int time)
         system = system->GetNext();
     while (!system) {
         if (part->GetSystemCount() >= kMaxSystems ||
+            part->GetSystemCount() >= kSystemsBeyondBytes + kSystemsPerByte * m_buffer.GetSize() ||
             static_cast<long long>(part->GetSystemCount() + 1) * part->GetTrackCount() > kMaxMeasures) {
             setError(kStrTimeTooBig);
             return nullptr;

@@ -4,6 +4,7 @@
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/SysExEvent.h"
@@ -278,6 +279,45 @@ TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
     // A time-signature denominator of 2^8 cannot be stored: refused without a text.
     Loaded bad(smf(1, 120, {{0x00, 0xff, 0x58, 0x04, 4, 8, 24, 8}}));
     EXPECT_FALSE(bad.ok);
+}
+
+namespace {
+
+// A variable-length delta time.
+Bytes delta(std::uint32_t ticks)
+{
+    Bytes out{static_cast<BYTE>(ticks & 0x7f)};
+    while (ticks >>= 7)
+        out.insert(out.begin(), static_cast<BYTE>(0x80 | (ticks & 0x7f)));
+    return out;
+}
+
+} // namespace
+
+// A few bytes make no more bars than a file of their size could hold: a note held for 125 million
+// ticks is refused, while a note held over a thousand bars of a small file still reads.
+TEST(CMidiFileReader, ALongHeldNoteInAFewBytesMakesBoundedBars)
+{
+    const auto held = [](std::uint32_t ticks) {
+        Bytes events = {0x00, 0x90, 60, 100};
+        const Bytes d = delta(ticks);
+        events.insert(events.end(), d.begin(), d.end());
+        append(events, {0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00});
+        return smf(1, 960, {events});
+    };
+    const Bytes huge = held(125000000);
+    ASSERT_LT(huge.size(), 1024u);
+    Loaded refused(huge);
+    EXPECT_FALSE(refused.ok);
+    CString tooBig;
+    tooBig.LoadString(kStrTimeTooBig);
+    EXPECT_EQ(refused.error, tooBig);
+    EXPECT_EQ(refused.song.GetPartCount(), 0);
+
+    // A thousand 4/4 bars of 3840 ticks.
+    Loaded read(held(1000 * 3840));
+    ASSERT_TRUE(read.ok) << read.error.str();
+    EXPECT_EQ(read.notes(0, 0), (std::vector<Note>{{0, 60, 1000 * 3840}}));
 }
 
 TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
