@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the NIFF importer into a score in memory; an imported score is saved and
 // read back, and must read again.
+// Seeds: fuzz/corpus/NiffImport (files the tests' NIFF writer makes: a guitar staff with a little of every
+// chunk, with long string offsets, and two staves over two pages).
 
 #include "elements/UndoTransaction.h"
 #include "interchange/niff/NiffImport.h"
