@@ -283,6 +283,10 @@ public:
     // 32; any other kind: no accidentals), inserted when missing; nothing is inserted when the key in
     // force is that key already. False when the change could not be made.
     bool ChangeKeySignature(CUndoTransaction* transaction, int count, std::uint8_t kind);
+    // The clef of the whole measure becomes the kind: its own start clef changes (made when missing), the
+    // changes inside it go, and a following measure that took its clef from here gets its own start clef
+    // of the kind it had, so the music after the measure reads as before.
+    bool SetClefRange(CUndoTransaction* transaction, std::int32_t kind);
     // Every column with no voice.
     void DeleteEmptyVerticalEvents(CUndoTransaction* transaction);
     // After recognition: a column whose notes stand on the page within a fraction (program setting 525:

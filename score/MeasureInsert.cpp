@@ -1,3 +1,4 @@
+#include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
@@ -162,6 +163,29 @@ bool CMeasure::ChangeKeySignature(CUndoTransaction* transaction, int count, std:
     if (key->GetCount() == count && key->GetKind() == kind)
         return true;
     return key->ChangeKey(transaction, static_cast<std::uint32_t>(count), kind, key->GetCourtesy());
+}
+
+bool CMeasure::SetClefRange(CUndoTransaction* transaction, std::int32_t kind)
+{
+    if (!transaction)
+        return false;
+    const CClefChunk* end = m_endClef ? m_endClef : m_startClef;
+    const std::int32_t after = end ? end->GetKind() : CClefChunk::kTreble;
+    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(m_chunks))
+        if (auto* clef = dynamic_cast<CClefChunk*>(element); clef && clef->GetPosition() > 0)
+            clef->Delete(transaction, 0);
+    CClefChunk* start = GetOwnStartClef();
+    if (!start)
+        start = CClefChunk::CreateInMeasure(transaction, this, 0, transaction->NewObjectId());
+    if (!start)
+        return false;
+    if (start->GetKind() != kind && !start->ChangeKind(transaction, kind))
+        return false;
+    CMeasure* next = GetNextMeasure();
+    if (next && after != kind && !next->GetOwnStartClef())
+        if (CClefChunk* restored = CClefChunk::CreateInMeasure(transaction, next, 0, transaction->NewObjectId()))
+            restored->ChangeKind(transaction, after);
+    return true;
 }
 
 void CMeasure::DeleteEmptyVerticalEvents(CUndoTransaction* transaction)
