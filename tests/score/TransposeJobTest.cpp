@@ -1,6 +1,7 @@
 #include "score/TransposeJob.h"
 
 #include "elements/ClefChunk.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
@@ -412,6 +413,35 @@ TEST(TransposeJob, ClefModeMovesTheNotesAndSetsTheClefOfEveryMeasure)
     EXPECT_EQ(g->GetMidiPitch(false), pitches[1] + 12);
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(f.saved(), before);
+}
+
+TEST(TransposeJob, ChordSymbolsFollowTheKeyInKeyModeAndOnlyMoveOtherwise)
+{
+    ScoreFixture f(4);
+    f.transaction.Begin(44158);
+    CGuitarChordChunk* chord = CGuitarChordChunk::CreateInMeasure(&f.transaction, f.measures[1], 1000);
+    f.transaction.End();
+    ASSERT_NE(chord, nullptr);
+    CGuitarChunkData data = chord->GetChord();
+    data.root = 6;       // A
+    data.bass = 1 | 64;  // C sharp
+    chord->SetChord(data);
+    const std::uint32_t word = chord->GetPositionWord();
+
+    CTransposeChoice choice;
+    choice.oldKey = 4;
+    choice.newKey = 8;
+    choice.transposeSymbols = true;
+    f.run(choice, 4, Ctx::kUp); // E major up a major third: eight sharps are written as four flats
+    EXPECT_EQ(f.key(1), -4);
+    EXPECT_EQ(chord->GetChord().root, 2 | 128) << "D flat";
+    EXPECT_EQ(chord->GetChord().bass, 4) << "F";
+    EXPECT_EQ(chord->GetPositionWord(), word + (3u << 8)) << "a third higher";
+
+    choice.mode = Ctx::kPitchMode;
+    f.run(choice, 2, 0);
+    EXPECT_EQ(chord->GetChord().root, 2 | 128) << "pitch mode leaves the names";
+    EXPECT_EQ(chord->GetPositionWord(), word + (4u << 8));
 }
 
 TEST(TransposeJob, RestsMoveOnlyWhenAskedAndAnUnarmedJobDoesNothing)
