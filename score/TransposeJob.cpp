@@ -248,8 +248,12 @@ void CTransposeJob::TransposeNote(CMeasure& measure, CNoteChunk& note)
         m_failed = true;
         return;
     }
-    note.ChangePosition(m_transaction, (word & ~kStepMask) | static_cast<std::uint32_t>(step), true);
-    note.ChangeAccidental(m_transaction, spelled.accidental);
+    // Unchanged values record nothing: every operation makes the undo step longer to search.
+    const std::uint32_t moved = (word & ~kStepMask) | static_cast<std::uint32_t>(step);
+    if (moved != word)
+        note.ChangePosition(m_transaction, moved, true);
+    if (spelled.accidental != note.GetAccidental())
+        note.ChangeAccidental(m_transaction, spelled.accidental);
     const bool below = static_cast<std::uint32_t>(step) <= kTieBelowLimit;
     CLongChunkData* tie = note.GetTie(1);
     for (int link = 0; tie && link < kMaxTieChain; ++link) {
