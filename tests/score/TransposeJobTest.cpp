@@ -13,10 +13,15 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreReadStream.h"
+#include "score/records/GuchLibrary.h"
+#include "tests/support/TempDir.h"
 #include "score/ScoreWriteStream.h"
 #include "tests/score/GridFixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,7 +235,7 @@ struct ScoreFixture
         return job;
     }
 
-    static constexpr UINT kTransposeText = 44158;
+    static constexpr UINT kTransposeText = 44184; // "Transpose"
     std::uint32_t nextId = 1000;
     CScore score;
     CPart* part = new CPart(nextId++);
@@ -442,6 +447,66 @@ TEST(TransposeJob, ChordSymbolsFollowTheKeyInKeyModeAndOnlyMoveOtherwise)
     f.run(choice, 2, 0);
     EXPECT_EQ(chord->GetChord().root, 2 | 128) << "pitch mode leaves the names";
     EXPECT_EQ(chord->GetPositionWord(), word + (4u << 8));
+}
+
+TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheSameUndoStep)
+{
+    // A private library with a G major chord only.
+    vl::test::TempDir data;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string oldData = old ? old : "";
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    CGuitarChunkData g;
+    g.root = 5;
+    g.diagramSize = 0x65;
+    g.position = 1;
+    CGuchLibrary library;
+    library.Add(g);
+    ASSERT_TRUE(library.Write(CGuchLibrary::GetUserLibraryPath()));
+
+    ScoreFixture f;
+    f.transaction.Begin(44158);
+    CGuitarChordChunk* chord = CGuitarChordChunk::CreateInMeasure(&f.transaction, f.measures[0], 1000);
+    f.transaction.End();
+    ASSERT_NE(chord, nullptr);
+    CGuitarChunkData c = chord->GetChord();
+    c.root = 1; // C13: no such chord in the library
+    std::strcpy(c.extension.data(), "13");
+    chord->SetChord(c);
+    const std::vector<BYTE> before = f.saved();
+
+    // The editor stands in: it is asked from the job's thread and answers the library's G.
+    std::thread::id askedFrom;
+    std::uint8_t askedRoot = 0;
+    CGuitarChordChunk::SetLibraryDialogRunner([&](CGuitarChordChunk& asked, const CGuchLibrary& shown) {
+        askedFrom = std::this_thread::get_id();
+        askedRoot = asked.GetChord().root;
+        asked.SetChord(shown.GetAt(0));
+        return 0;
+    });
+    CTransposeChoice choice;
+    choice.newKey = 1;
+    choice.transposeSymbols = true;
+    CTransposeJob job(f.measures, choice);
+    f.transaction.Begin(44184);
+    job.SetMode(&f.transaction, 1, Ctx::kUp, true);
+    std::thread worker([&job] { job.Run(nullptr); });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    f.transaction.End();
+    CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
+    if (oldData.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+
+    EXPECT_EQ(askedFrom, workerId);
+    EXPECT_EQ(askedRoot, 5) << "the transposed chord, G13, is the one asked about";
+    EXPECT_EQ(chord->GetChord().root, 5);
+    EXPECT_STREQ(chord->GetChord().extension.data(), "") << "the chosen library chord";
+    EXPECT_EQ(f.undo.GetUndoCount(), 2);
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.saved(), before);
 }
 
 TEST(TransposeJob, RestsMoveOnlyWhenAskedAndAnUnarmedJobDoesNothing)
