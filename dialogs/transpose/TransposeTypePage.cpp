@@ -169,40 +169,42 @@ void CTransposeTypePage::SetClef(int clef)
     SetScrollForMode();
 }
 
-int CTransposeTypePage::GetSemitones() const
+int CTransposeTypePage::ReadNumber(int id, int low, int high, int& stored) const
 {
     if (hasWindow()) {
         BOOL number = FALSE;
-        const int value = static_cast<int>(GetDlgItemInt(IDC_SEMITONES, &number, TRUE));
+        const int value = static_cast<int>(GetDlgItemInt(id, &number, TRUE));
         if (number)
-            const_cast<CTransposeTypePage*>(this)->m_semitones = std::clamp(value, -12, 12);
+            stored = std::clamp(value, low, high);
     }
-    return m_semitones;
+    return stored;
+}
+
+void CTransposeTypePage::ShowNumber(int id, int value, int low, int high, int& stored)
+{
+    stored = std::clamp(value, low, high);
+    if (hasWindow())
+        SetDlgItemInt(id, static_cast<UINT>(stored), TRUE);
+}
+
+int CTransposeTypePage::GetSemitones() const
+{
+    return ReadNumber(IDC_SEMITONES, -12, 12, m_semitones);
 }
 
 void CTransposeTypePage::SetSemitones(int semitones)
 {
-    m_semitones = std::clamp(semitones, -12, 12);
-    if (hasWindow())
-        SetDlgItemInt(IDC_SEMITONES, static_cast<UINT>(m_semitones), TRUE);
+    ShowNumber(IDC_SEMITONES, semitones, -12, 12, m_semitones);
 }
 
 int CTransposeTypePage::GetOctaves() const
 {
-    if (hasWindow()) {
-        BOOL number = FALSE;
-        const int value = static_cast<int>(GetDlgItemInt(IDC_OCTAVES, &number, TRUE));
-        if (number)
-            const_cast<CTransposeTypePage*>(this)->m_octaves = std::clamp(value, -2, 2);
-    }
-    return m_octaves;
+    return ReadNumber(IDC_OCTAVES, -2, 2, m_octaves);
 }
 
 void CTransposeTypePage::SetOctaves(int octaves)
 {
-    m_octaves = std::clamp(octaves, -2, 2);
-    if (hasWindow())
-        SetDlgItemInt(IDC_OCTAVES, static_cast<UINT>(m_octaves), TRUE);
+    ShowNumber(IDC_OCTAVES, octaves, -2, 2, m_octaves);
 }
 
 int CTransposeTypePage::GetStrategy() const

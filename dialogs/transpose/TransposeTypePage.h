@@ -93,6 +93,9 @@ private:
     void UpdateNames();
     void UpdateControls();
     void ReadScroll() const;
+    // A number field's value clamped into its range, kept in `stored`; a text that is no number keeps it.
+    int ReadNumber(int id, int low, int high, int& stored) const;
+    void ShowNumber(int id, int value, int low, int high, int& stored);
 
     CTransposeRangePage* m_range;
     CThumbKey m_display;
@@ -100,8 +103,8 @@ private:
     mutable int m_direction = 2;
     mutable int m_key = 0;
     mutable int m_clef = 1;
-    int m_semitones = 0;
-    int m_octaves = 0;
+    mutable int m_semitones = 0;
+    mutable int m_octaves = 0;
     int m_strategy = 1;
     Options m_options;
     int m_startKey = 0;
