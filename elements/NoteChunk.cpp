@@ -288,12 +288,25 @@ bool CNoteChunk::Delete(CUndoTransaction* transaction, int filter)
 
 bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD) const
 {
-    // Cluster deletes one head of a chord.
-    constexpr UINT kClusterTool = 16409;
-    constexpr DWORD kDeleting = 0x40;
-    if (command == kClusterTool && (flags & kDeleting))
-        return true;
-    return command >= kSharpTool && command <= kNaturalTool;
+    // Cluster deletes one head of a chord; a tie or glissando tool inserts where one can start here and
+    // deletes where one does.
+    constexpr UINT kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556, kGlissandoTool = 16557;
+    constexpr DWORD kInserting = 0x10, kDeleting = 0x40;
+    const bool inserting = (flags & kInserting) != 0, deleting = (flags & kDeleting) != 0;
+    switch (command) {
+    case kClusterTool:
+        return deleting;
+    case kTieTool:
+        return inserting ? CanTie() : deleting && m_ties[1];
+    case kGlissandoTool:
+        return inserting ? !m_glissandi[1] && FindGlissandoTarget() : deleting && m_glissandi[1];
+    case kArpeggioTool: {
+        const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
+        return inserting && event && !event->GetArpeggio();
+    }
+    default:
+        return command >= kSharpTool && command <= kNaturalTool;
+    }
 }
 
 UINT CNoteChunk::GetPaletteId(const CLayoutArea* area) const
@@ -672,30 +685,85 @@ CNoteChunk* CNoteChunk::CreateInStem(CUndoTransaction* transaction, CStemChunk* 
     return head;
 }
 
-CNoteChunk* CNoteChunk::FindGlissandoTarget() const
+namespace {
+
+// The next element of the voice slot after the stem, in its measure or the following ones of the staff.
+const CDurationChunk* nextAlongStaff(const CStemChunk& stem, int voice)
 {
-    const CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    const CMeasure* measure = stem.GetMeasure();
     const CStaff* staff = measure ? measure->GetStaff() : nullptr;
     if (!staff)
+        return nullptr;
+    const CDurationChunk* next = measure->FindNextVoiceElement(&stem, voice);
+    for (const CMeasure* following = staff->GetNextMeasure(measure); !next && following;
+         following = staff->GetNextMeasure(following)) {
+        const std::vector<CVerticalEventChunk*> events = following->GetVerticalEvents();
+        for (const CVerticalEventChunk* event : events) {
+            next = event->GetVoiceElement(voice);
+            if (next)
+                break;
+        }
+    }
+    return next;
+}
+
+} // namespace
+
+CNoteChunk* CNoteChunk::FindGlissandoTarget() const
+{
+    if (!m_stem)
         return nullptr;
     const auto& chord = m_stem->GetNotes();
     const auto found = std::find(chord.begin(), chord.end(), this);
     if (found == chord.end())
         return nullptr;
     const auto index = static_cast<size_t>(found - chord.begin());
-    // The next element of the voice, in this measure or the following ones of the staff.
-    const CDurationChunk* next = measure->FindNextVoiceElement(m_stem, m_stem->GetVoice());
-    for (const CMeasure* following = staff->GetNextMeasure(measure); !next && following;
-         following = staff->GetNextMeasure(following)) {
-        const std::vector<CVerticalEventChunk*> events = following->GetVerticalEvents();
-        for (const CVerticalEventChunk* event : events) {
-            next = event->GetVoiceElement(m_stem->GetVoice());
-            if (next)
-                break;
-        }
-    }
-    const auto* stem = dynamic_cast<const CStemChunk*>(next);
+    const auto* stem = dynamic_cast<const CStemChunk*>(nextAlongStaff(*m_stem, m_stem->GetVoice()));
     return stem && index < stem->GetNotes().size() ? stem->GetNotes()[index] : nullptr;
+}
+
+CNoteChunk* CNoteChunk::FindTieTarget() const
+{
+    // A head further than this in score order (two systems) is not a neighbour to tie to.
+    constexpr std::uint64_t kFarthest = std::uint64_t{1} << 33;
+    const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
+    if (!event || !event->GetNextVe(false, false))
+        return nullptr;
+    const std::uint64_t own = event->GetOrderKey();
+    CNoteChunk* best = nullptr;
+    std::uint64_t bestKey = 0;
+    const int voices[] = {m_stem->GetVoice(), 0, 1, 2, 3};
+    for (const int voice : voices) {
+        const auto* stem = dynamic_cast<const CStemChunk*>(nextAlongStaff(*m_stem, voice));
+        if (!stem || !stem->GetVerticalEvent())
+            continue;
+        const std::uint64_t key = stem->GetVerticalEvent()->GetOrderKey();
+        for (CNoteChunk* head : stem->GetNotes())
+            if (head->m_position == m_position && (!best || key < bestKey)) {
+                best = head;
+                bestKey = key;
+            }
+    }
+    if (!best || best->m_ties[0] || bestKey < own || bestKey - own > kFarthest)
+        return nullptr;
+    return best;
+}
+
+bool CNoteChunk::TiesBelowByDefault() const
+{
+    constexpr std::uint32_t kAboveMiddle = 32773;
+    return (m_position & ~vl::kNoteStaffMask) < kAboveMiddle;
+}
+
+CTieChunkData* CNoteChunk::CreateTieToNext(CUndoTransaction* transaction, bool hidden, bool below)
+{
+    CNoteChunk* target = FindTieTarget();
+    return target ? CreateTie(transaction, target, hidden, below ? 1 : 0) : nullptr;
+}
+
+bool CNoteChunk::DeleteOutgoingTie(CUndoTransaction* transaction)
+{
+    return m_ties[1] && m_ties[1]->Delete(transaction, 0);
 }
 
 CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)

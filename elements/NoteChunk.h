@@ -149,6 +149,16 @@ public:
     CGlissChunkData* CreateGlissando(CUndoTransaction* transaction);
     bool DeleteOutgoingGlissando(CUndoTransaction* transaction);
     CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);
+    // The head a new tie from this one reaches: a head at the same position word in the staff's next
+    // element of this stem's voice, then of voices 0 to 3, the nearest in score order winning. None when
+    // the winner already has an incoming tie or lies more than two systems ahead.
+    CNoteChunk* FindTieTarget() const;
+    bool CanTie() const { return !m_ties[1] && FindTieTarget(); }
+    // A tie's own side: below from the middle line down.
+    bool TiesBelowByDefault() const;
+    // "Insert tie" to FindTieTarget's head; null (nothing recorded) without one.
+    CTieChunkData* CreateTieToNext(CUndoTransaction* transaction, bool hidden, bool below);
+    bool DeleteOutgoingTie(CUndoTransaction* transaction);
 
     // Change functions: an undo operation when the transaction records, else the direct setter.
     void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);

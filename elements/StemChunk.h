@@ -175,6 +175,12 @@ public:
     bool BeamToPrevious(CUndoTransaction* transaction);
     bool BeamToBoth(CUndoTransaction* transaction);
 
+    // "Insert multiple tie": every head that can tie gets a tie to its target on its own side, or on the
+    // other side with flip. False when none could.
+    bool InsertMultipleTie(CUndoTransaction* transaction, bool flip);
+    // "Delete multiple tie": every head's outgoing tie goes.
+    bool DeleteMultipleTie(CUndoTransaction* transaction);
+
     // Splits an even chord: the lower half moves to a new stem in a free voice, pointing down.
     void SplitChord(CUndoTransaction* transaction);
     // Every head, or those matching the model's position, accidental and pitch in stems alike, take the

@@ -10,10 +10,14 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 
+#include <vector>
+
 namespace {
 
 constexpr UINT IDS_CHANGE_ARTICULATION = 44041;
 constexpr UINT IDS_BEAM_NOTES = 44016;
+constexpr UINT IDS_INSERT_MULTIPLE_TIE = 44051;
+constexpr UINT IDS_DELETE_MULTIPLE_TIE = 44053;
 
 // Mark bytes of the record.
 constexpr int kStaccato = 0, kAccent = 1, kSoftAccent = 2, kTurn = 3, kTenuto = 4, kMordent = 5,
@@ -189,6 +193,34 @@ bool CStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWO
     if (flags & 0x100)
         return true;
     return (flags & 0x400) != 0;
+}
+
+bool CStemChunk::InsertMultipleTie(CUndoTransaction* transaction, bool flip)
+{
+    if (!transaction)
+        return false;
+    bool made = false;
+    transaction->Begin(IDS_INSERT_MULTIPLE_TIE);
+    // A tie re-sorts no chord, but the list is copied so that nothing here depends on it.
+    const std::vector<CNoteChunk*> heads = m_notes;
+    for (CNoteChunk* head : heads)
+        if (head->CanTie())
+            made = head->CreateTieToNext(transaction, false, head->TiesBelowByDefault() != flip) || made;
+    transaction->End();
+    return made;
+}
+
+bool CStemChunk::DeleteMultipleTie(CUndoTransaction* transaction)
+{
+    if (!transaction)
+        return false;
+    bool deleted = false;
+    transaction->Begin(IDS_DELETE_MULTIPLE_TIE);
+    const std::vector<CNoteChunk*> heads = m_notes;
+    for (CNoteChunk* head : heads)
+        deleted = head->DeleteOutgoingTie(transaction) || deleted;
+    transaction->End();
+    return deleted;
 }
 
 bool CStemChunk::BeamToNext(CUndoTransaction* transaction)

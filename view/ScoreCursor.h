@@ -295,6 +295,10 @@ public:
     void ClearFermata(CDurationChunk* element);
     void InsertTremolo(CStemChunk* stem, int strokes);
     void DeleteTremolo(CStemChunk* stem);
+    // Ties: the note to its target on its own side (the other with invert), or every head of the stem;
+    // each its own step, nothing recorded when no tie could be made.
+    void TieNoteToNext(CNoteChunk* note, bool hidden, bool invert);
+    void TieAllNotesOfStem(CStemChunk* stem, bool flip);
     CMeasureChunk* InsertSimpleSymbol(int paletteId, const ViewPoint& click, CLayoutArea* touched,
                                       std::uint32_t position, bool hidden);
     void InsertJumpSymbol(CBarlineChunk* barline, int paletteId, std::uint32_t placement);

@@ -606,6 +606,19 @@ void CScoreCursor::ClearFermata(CDurationChunk* element)
     endStep();
 }
 
+void CScoreCursor::TieNoteToNext(CNoteChunk* note, bool hidden, bool invert)
+{
+    // The click that calls these re-lays out the score once at its end.
+    if (note && m_transaction)
+        note->CreateTieToNext(m_transaction, hidden, note->TiesBelowByDefault() != invert);
+}
+
+void CScoreCursor::TieAllNotesOfStem(CStemChunk* stem, bool flip)
+{
+    if (stem)
+        stem->InsertMultipleTie(m_transaction, flip);
+}
+
 void CScoreCursor::InsertTremolo(CStemChunk* stem, int strokes)
 {
     if (!stem)

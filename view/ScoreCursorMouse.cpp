@@ -303,6 +303,18 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     if (isToolCurrent(16439) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched))
             SetFermata(element, belowMiddle());
+    if (isToolCurrent(16414) && tag == makeTag("note")) {
+        DrawAreaHighlight(area, false, false);
+        TieNoteToNext(static_cast<CNoteChunk*>(touched), hidden, !left);
+    }
+    if (isToolCurrent(16415) && tag == makeTag("stem")) {
+        DrawAreaHighlight(area, false, false);
+        TieAllNotesOfStem(static_cast<CStemChunk*>(touched), !left);
+    }
+    if (isToolCurrent(16557) && tag == makeTag("note")) {
+        DrawAreaHighlight(area, false, false);
+        static_cast<CNoteChunk*>(touched)->CreateGlissando(m_transaction);
+    }
     if (!palette.FindCheckedTool(16400, 16408) && !palette.FindCheckedTool(16422, 16430) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched)) {
             if (isToolCurrent(16432))
@@ -421,6 +433,14 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
                     RemoveAltRepeatEnd(barline);
             }
             touched->Unhighlight();
+        } else if (active == 16414 && tag == makeTag("note")) {
+            DrawAreaHighlight(area, false, false);
+            static_cast<CNoteChunk*>(touched)->DeleteOutgoingTie(m_transaction);
+        } else if (active == 16557 && tag == makeTag("note")) {
+            static_cast<CNoteChunk*>(touched)->DeleteOutgoingGlissando(m_transaction);
+        } else if (active == 16415 && tag == makeTag("stem")) {
+            DrawAreaHighlight(area, false, false);
+            static_cast<CStemChunk*>(touched)->DeleteMultipleTie(m_transaction);
         } else if (deletesOwnElement(active)) {
             forget();
             touched->Delete(m_transaction, 0);

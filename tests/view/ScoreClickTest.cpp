@@ -21,6 +21,7 @@
 #include "elements/StemChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
@@ -1191,6 +1192,89 @@ TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
 
     command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), inserted);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
+{
+    CPalette& palette = CPalette::Instance();
+    // Bars 1 and 2: a quarter chord (below and above the middle line) at the same place of each bar;
+    // bar 3 a quarter on another line, so the bar-2 chord has no head to tie to.
+    tool(16403);
+    const auto chordAt = [&](int system) {
+        click(notePointAt(0, system, 8192, 2));
+        click(pointOfElement(0, system, stemAt(0, system, 0), 6));
+        ASSERT_EQ(stemAt(0, system, 0)->GetNotes().size(), 2u);
+    };
+    chordAt(0);
+    chordAt(1);
+    click(notePointAt(0, 2, 8192, 3));
+    const auto head = [&](int system, size_t index) { return stemAt(0, system, 0)->GetNotes().at(index); };
+    const auto tieOf = [&](int system, size_t index) {
+        return dynamic_cast<const CTieChunkData*>(head(system, index)->GetTie(1));
+    };
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    const auto using_ = [&](int toolId, std::uint32_t mode) {
+        palette.Reset();
+        palette.SetFlags(0xFFFFFFFF, mode);
+        palette.ToolState(toolId) |= CPalette::kChecked | CPalette::kEnabled | CPalette::kExclusive;
+    };
+
+    // One tie from the lower head: to the lower head of bar 2, below, one step.
+    using_(16414, CPalette::kModeInsert);
+    click(pointOfElement(0, 0, head(0, 0), 2));
+    ASSERT_NE(tieOf(0, 0), nullptr);
+    EXPECT_EQ(head(0, 0)->GetOutgoingTieEnd(), head(1, 0));
+    EXPECT_TRUE(tieOf(0, 0)->IsBelow());
+    EXPECT_EQ(tieOf(0, 1), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("tie");
+    // The right button turns the tie over; a head whose next chord lacks its line gets none, no step.
+    rightClick(pointOfElement(0, 0, head(0, 0), 2));
+    ASSERT_NE(tieOf(0, 0), nullptr);
+    EXPECT_FALSE(tieOf(0, 0)->IsBelow());
+    command(vl::viewcmd::kUndo);
+    click(pointOfElement(0, 1, head(1, 0), 2));
+    EXPECT_EQ(tieOf(1, 0), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before);
+    EXPECT_EQ(savedBytes(), saved);
+
+    // The multiple tie ties the whole chord in one step: each head on its own side.
+    using_(16415, CPalette::kModeInsert);
+    click(pointOfElement(0, 0, stemAt(0, 0, 0), 4));
+    ASSERT_NE(tieOf(0, 0), nullptr);
+    ASSERT_NE(tieOf(0, 1), nullptr);
+    EXPECT_EQ(head(0, 1)->GetOutgoingTieEnd(), head(1, 1));
+    EXPECT_TRUE(tieOf(0, 0)->IsBelow());
+    EXPECT_FALSE(tieOf(0, 1)->IsBelow());
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    const std::string tied = savedBytes();
+    // Deleting: the tie tool takes the lower head's tie, the multiple tie the rest; a step each.
+    using_(16414, CPalette::kModeDeleteGroup);
+    click(pointOfElement(0, 0, head(0, 0), 2));
+    EXPECT_EQ(tieOf(0, 0), nullptr);
+    EXPECT_NE(tieOf(0, 1), nullptr);
+    using_(16415, CPalette::kModeDeleteGroup);
+    click(pointOfElement(0, 0, stemAt(0, 0, 0), 4));
+    EXPECT_EQ(tieOf(0, 1), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before + 3);
+    command(vl::viewcmd::kUndo);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), tied);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+
+    // The glissando joins the bar-2 chord's lower head to bar 3's head, and goes again.
+    using_(16557, CPalette::kModeInsert);
+    click(pointOfElement(0, 1, head(1, 0), 2));
+    EXPECT_NE(head(1, 0)->GetGlissando(1), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    using_(16557, CPalette::kModeDeleteGroup);
+    click(pointOfElement(0, 1, head(1, 0), 2));
+    EXPECT_EQ(head(1, 0)->GetGlissando(1), nullptr);
+    command(vl::viewcmd::kUndo);
     command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), saved);
 }
