@@ -284,10 +284,14 @@ void CDurationChunk::ChangeVoice(CUndoTransaction* transaction, int slot)
 {
     if (slot == m_voiceSlot && slot == m_permanentVoice)
         return;
-    if (transaction && transaction->KeepsUndo())
+    if (transaction && transaction->KeepsUndo()) {
+        // A slot gives an unset voice number its value; recorded first, undo unsets it again.
+        if (m_voiceNumber == 0 && slot >= 0)
+            ChangeVoiceNumber(transaction, slot + 1);
         transaction->Execute(new COpDurationChunkVoice(this, slot));
-    else if (m_verticalEvent)
+    } else if (m_verticalEvent) {
         m_verticalEvent->PlaceVoiceElement(this, slot, m_voiceSlot);
+    }
 }
 
 void CDurationChunk::ChangePermanentVoice(CUndoTransaction* transaction, int voice)

@@ -11,6 +11,7 @@
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -222,6 +223,11 @@ public:
     // Ctrl+click: the palette takes the tool of the touched element (a time signature's fraction, too),
     // or of the bar under the point when it repeats the last bar or is a multi-bar rest.
     void PickToolFromElement(const ViewPoint& point);
+    // Change-voice mode: the touched element moves to the current voice in one step "Change voice".
+    void ChangeVoiceOfTouched();
+    // The voice (1 to 4) that new notes and "Change voice" use.
+    int GetCurrentVoice() const { return m_currentVoice; }
+    void SetCurrentVoice(int voice) { m_currentVoice = std::clamp(voice, 1, 4); }
     void DeleteModeClick(const ViewPoint& point);
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }

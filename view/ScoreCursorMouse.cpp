@@ -20,12 +20,15 @@
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
+
+#include <utility>
 
 using vl::makeTag;
 
@@ -108,6 +111,10 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         InsertModeClick(point, true);
     if (modes & kDeleteGroup)
         DeleteModeClick(point);
+    if (modes & CPalette::kModeVoiceColour) {
+        ChangeVoiceOfTouched();
+        SyncWithScore();
+    }
     if ((modes & kSelect) && !HasSavedViewState()) {
         m_dragKind = 2;
         if (m_selection && !ctrlDown(keys)) {
@@ -119,6 +126,14 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         CommitSelectionRect(true, false);
         BeginSelectionRect(point);
     }
+    for (const auto& [mode, replace] : {std::pair{CPalette::kModePaste, false},
+                                        std::pair{CPalette::kModePasteReplace, true}})
+        if (modes & mode) {
+            if (CLayoutArea* area = GetTouchedArea(); area && area->m_owner)
+                PasteAtElement(area->m_owner, replace);
+            else
+                PasteAtPoint(point.docX, replace);
+        }
     if (modes & kZoom) {
         m_dragKind = 6;
         BeginSelectionRect(point);
@@ -197,6 +212,31 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
         }
     }
     palette.SetFlags(kPicking, 0);
+}
+
+void CScoreCursor::ChangeVoiceOfTouched()
+{
+    constexpr UINT kChangeVoiceText = 44095;
+    ResetPosition();
+    CLayoutArea* area = GetTouchedArea();
+    const UINT active = static_cast<UINT>(CPalette::Instance().GetActiveTool());
+    if (HasSavedViewState() || !m_part || !area || !area->m_owner ||
+        !area->PassesFilter(GetPaletteModes() & kExclusiveModes, active, 0))
+        return;
+    CChunk* element = area->m_owner;
+    beginStep(kChangeVoiceText);
+    const int slot = m_currentVoice - 1;
+    element->ChangeVoice(m_transaction, slot);
+    const std::uint32_t tag = element->GetTag();
+    if (tag == makeTag("stem") || tag == makeTag("rest")) {
+        auto* voiceElement = static_cast<CDurationChunk*>(element);
+        // The voice is the user's choice: the rebuild of the measure's voices keeps it.
+        voiceElement->ChangePermanentVoice(m_transaction, slot);
+        if (CMeasure* measure = voiceElement->GetMeasure())
+            measure->RebuildVerticalEvents(m_transaction, false, false);
+    }
+    endStep();
+    m_part->GetSystemManager().ComputeEventTimes();
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)

@@ -6,6 +6,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/commands/DialogPaste.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
@@ -33,7 +34,9 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreClipboard.h"
 #include "score/ScoreFile.h"
+#include "score/ScoreSelection.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -42,6 +45,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "tests/app/ModalTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
 #include "tests/view/ScoreWindowFixture.h"
@@ -103,6 +107,12 @@ protected:
     {
         close();
         path = writeTwoStaffScore(dir, systems, tablature);
+        load();
+    }
+
+    // The window opens the file at path again.
+    void load()
+    {
         document = std::make_unique<CVelmora4Doc>();
         document->m_bAutoDelete = FALSE;
         ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
@@ -1276,5 +1286,83 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     EXPECT_EQ(head(1, 0)->GetGlissando(1), nullptr);
     command(vl::viewcmd::kUndo);
     command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+TEST_F(ScoreClick, ChangeVoiceModeMovesTheTouchedStemToTheCurrentVoice)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    CStemChunk* stem = stemAt(0, 1, 0);
+    ASSERT_NE(stem, nullptr);
+    saved = savedBytes();
+    CPalette& palette = CPalette::Instance();
+    palette.Reset();
+    palette.SetFlags(0xFFFFFFFF, CPalette::kModeVoiceColour);
+    cursor()->SetCurrentVoice(9);
+    EXPECT_EQ(cursor()->GetCurrentVoice(), 4);
+    cursor()->SetCurrentVoice(2);
+    const int before = undo().GetUndoCount();
+    click(pointOfElement(0, 1, stem, 4));
+    EXPECT_EQ(stem->GetVoiceSlot(), 1);
+    EXPECT_EQ(events(0, 1).at(0)->GetVoiceElement(1), stem);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("change voice");
+    // Nothing touched: nothing changes.
+    click(pointAt(0, 2, 16384, 4));
+    EXPECT_EQ(undo().GetUndoCount(), before);
+}
+
+// Paste mode pastes the copied bar before the bar after a clicked barline; paste-replace mode over the
+// bar at the point clicked; each one step; an empty clipboard pastes nothing.
+TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
+{
+    tool(16403);
+    click(notePointAt(0, 0, 8192, 2));
+    // Pasting rebuilds the part from its records, and so does its undo: the score starts as loaded.
+    std::ofstream(path, std::ios::binary) << savedBytes();
+    close();
+    load();
+    auto selection = std::make_unique<CScoreSelection>();
+    measure(0, 0)->Select();
+    selection->AddMeasure(measure(0, 0));
+    cursor()->SetSelection(std::move(selection));
+    command(vl::viewcmd::kCopy);
+    ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    CPalette& palette = CPalette::Instance();
+    const auto mode = [&](std::uint32_t bits) {
+        palette.Reset();
+        palette.SetFlags(0xFFFFFFFF, bits);
+    };
+
+    mode(CPalette::kModePaste);
+    bool shown = false;
+    vl::test::whenDialogShown([&](CDialog& dialog) {
+        shown = true;
+        dialog.CheckRadioButton(CDialogPaste::kInsert, CDialogPaste::kReplace, CDialogPaste::kInsert);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogPaste::kInsert, BN_CLICKED), 0);
+        dialog.EndDialog(IDOK);
+    });
+    click(barlineAfter(0, 2));
+    EXPECT_TRUE(shown) << "the paste options come first";
+    ASSERT_EQ(part()->GetSystemManager().GetSystemCount(), 5);
+    ASSERT_NE(stemAt(0, 3, 0), nullptr);
+    EXPECT_EQ(headStep(stemAt(0, 3, 0)), 2);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("paste at a barline");
+
+    mode(CPalette::kModePasteReplace);
+    click(pointAt(0, 3, 0, 4));
+    EXPECT_EQ(part()->GetSystemManager().GetSystemCount(), 4);
+    ASSERT_NE(stemAt(0, 3, 0), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("paste over the bar clicked");
+
+    CScoreCursor::GetScoreClipboard().Clear();
+    mode(CPalette::kModePaste);
+    click(barlineAfter(0, 2));
+    EXPECT_EQ(undo().GetUndoCount(), before);
     EXPECT_EQ(savedBytes(), saved);
 }
