@@ -63,8 +63,13 @@ CSystem* CSystem::Split(CUndoTransaction* transaction, LONG x)
     if (!next)
         return nullptr;
     for (int s = 0; s < GetMeasureCount(); ++s)
-        if (CMeasure* measure = GetMeasureAt(s))
-            measure->SplitAt(x, next->GetMeasureAt(s), transaction);
+        if (CMeasure* measure = GetMeasureAt(s)) {
+            CMeasure* half = next->GetMeasureAt(s);
+            // The second half of a shown bar is shown too, or the notes moved into it would vanish.
+            if (half && measure->IsShown() && !half->IsShown())
+                half->ChangeVisibility(transaction, false);
+            measure->SplitAt(x, half, transaction);
+        }
     if (m_multiRest != 0 && x < width / 2) {
         const std::uint32_t count = m_multiRest;
         SetMultiRest(transaction, 0);

@@ -321,6 +321,8 @@ public:
     void ToggleHidden();
     // The barline's kind, one step; clicked at the end of a line, a left repeat there stays.
     void ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide);
+    // "Insert barline": the system under x splits there; the barline between the two takes the kind.
+    void InsertBarlineAt(LONG x, std::int32_t kind, bool hidden);
     void DeleteMultiRest(LONG x, LONG y);
     void InsertAltRepeat(CBarlineChunk* barline);
     void EditAltRepeat(CBarlineChunk* barline);

@@ -272,6 +272,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     if (const int barlineTool = palette.FindCheckedTool(16456, 16461); barlineTool && tag == makeTag("brln"))
         ChangeBarlineKind(static_cast<CBarlineChunk*>(touched), barlineTool - 16455,
                           (area->m_flags & CBarlineChunk::kAreaEndsLine) != 0);
+    else if (barlineTool)
+        InsertBarlineAt(point.docX, barlineTool - 16455, hidden);
     // Endings alternate between their start and end tools.
     const bool endingStart = isToolCurrent(16468) && touched && tag == makeTag("brln");
     if (endingStart) {

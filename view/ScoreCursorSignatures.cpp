@@ -20,6 +20,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070,
-               IDS_CHANGE_BARLINE = 44117, IDS_CHANGE_VISIBILITY = 44115;
+               IDS_CHANGE_BARLINE = 44117, IDS_CHANGE_VISIBILITY = 44115, IDS_INSERT_BARLINE = 44012;
 
 struct MeterTool
 {
@@ -182,6 +183,41 @@ void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, 
     beginStep(IDS_CHANGE_BARLINE);
     barline->SetParam(m_transaction, 0, kind);
     endStep();
+}
+
+void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
+{
+    if (!ResetPosition() || !m_row || !m_part)
+        return;
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    CSystem* system = m_row->FindMeasureAt(rowX(m_row, x), measure, offset, false) && measure
+                          ? measure->GetSystem()
+                          : nullptr;
+    beginStep(IDS_INSERT_BARLINE);
+    if (system) {
+        if (CLayoutLine* line = m_row->GetLine())
+            line->FixSystemWidths(m_transaction);
+        if (CSystem* next = system->Split(m_transaction, offset)) {
+            if (CBarlineChunk* barline = next->GetStartBarline()) {
+                barline->SetParam(m_transaction, 0, kind);
+                if (hidden)
+                    barline->SetParam(m_transaction, 1, 1);
+            }
+            const std::uint32_t modes = GetPaletteModes();
+            for (CSystem* side : {system, next}) {
+                if (modes & kAutoBeaming)
+                    for (int s = 0; s < side->GetMeasureCount(); ++s)
+                        if (CMeasure* beamed = side->GetMeasureAt(s))
+                            beamed->RebuildBeams(m_transaction);
+                if (modes & kAutoSpacing)
+                    side->Respace(m_transaction);
+            }
+        }
+    }
+    m_part->GetSystemManager().RelinkStaffSignatures();
+    endStep();
+    SyncWithScore();
 }
 
 void CScoreCursor::ToggleHidden()

@@ -236,6 +236,18 @@ protected:
     // The barline at the end of the system's measure.
     CPoint barlineAfter(int staff, int system, int step = 4) { return pointAt(staff, system, 32768, step); }
 
+    // The window's picture, saved where the environment variable names a file.
+    void savePicture(const char* variable)
+    {
+        const char* out = std::getenv(variable);
+        if (!out)
+            return;
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        ASSERT_NE(view->backingImage(), nullptr);
+        EXPECT_TRUE(view->backingImage()->save(out));
+    }
+
     void command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     void tool(UINT id) { command(id); }
     void move(CPoint p, UINT keys = 0) { view->SendMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y)); }
@@ -1260,6 +1272,7 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     EXPECT_TRUE(tieOf(0, 0)->IsBelow());
     EXPECT_FALSE(tieOf(0, 1)->IsBelow());
     EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    savePicture("VELMORA_TIE_PNG");
     const std::string tied = savedBytes();
     // Deleting: the tie tool takes the lower head's tie, the multiple tie the rest; a step each.
     using_(16414, CPalette::kModeDeleteGroup);
@@ -1365,4 +1378,32 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
     click(barlineAfter(0, 2));
     EXPECT_EQ(undo().GetUndoCount(), before);
     EXPECT_EQ(savedBytes(), saved);
+}
+
+// A barline tool clicked inside a bar splits its system there: the later notes go to the new bar, which
+// begins with the tool's barline; one step.
+TEST_F(ScoreClick, ABarlineClickSplitsTheSystem)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 4096, 4));
+    click(notePointAt(0, 1, 24576, 2));
+    ASSERT_EQ(events(0, 1).size(), 2u);
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    CPalette& palette = CPalette::Instance();
+    palette.Reset();
+    palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+    tool(16457);
+    click(pointAt(0, 1, 16384, 4));
+    CSystemManager& grid = part()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 5);
+    EXPECT_EQ(events(0, 1).size(), 1u);
+    ASSERT_EQ(events(0, 2).size(), 1u);
+    EXPECT_EQ(headStep(stemAt(0, 2, 0)), 2);
+    EXPECT_TRUE(measure(0, 2)->IsShown()) << "the bar's second half shows its note";
+    ASSERT_NE(grid.GetSystem(2)->GetStartBarline(), nullptr);
+    EXPECT_EQ(grid.GetSystem(2)->GetStartBarline()->GetKind(), CBarlineChunk::kDouble);
+    savePicture("VELMORA_BARLINE_PNG");
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("barline");
 }
