@@ -143,6 +143,11 @@ public:
     void OnEditPaste();
     void OnUpdateEditSelection(CCmdUI* ui);
     void OnUpdateEditPaste(CCmdUI* ui);
+    // Paste Replace: the next click pastes over the bars there (paste-replace mode), asking first.
+    void OnEditPasteReplace();
+    // Insert a system above or below the current line, remove its systems, remove the current part.
+    void OnSystemCommand(UINT id);
+    void OnUpdateRemovePart(CCmdUI* ui);
     // Insert staff above / below and remove staff, enabled by the cursor's tests; the bracketing radio
     // commands of the current part.
     void OnStaffCommand(UINT id);

@@ -13,7 +13,8 @@ constexpr UINT kDotToggle = 32848, kMultipleTieToggle = 32849, kBeamCycle = 3285
 constexpr UINT kEscape = 2;
 constexpr UINT kFirstTool = 16400, kLastTool = 16574;
 constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
-constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637;
+constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637, kPasteReplace = 57639;
+constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSystems = 32833, kRemovePart = 32831;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 constexpr UINT kStaffSpacing = 35025;
@@ -56,6 +57,12 @@ constexpr UINT kStaffSpacing = 35025;
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kCut, OnUpdateEditSelection)                                           \
     ON_COMMAND(vl::viewcmd::kPaste, OnEditPaste)                                                             \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kPaste, OnUpdateEditPaste)                                             \
+    ON_COMMAND(vl::viewcmd::kPasteReplace, OnEditPasteReplace)                                               \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemAbove, vl::viewcmd::kInsertSystemAbove, OnSystemCommand)      \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemBelow, vl::viewcmd::kInsertSystemBelow, OnSystemCommand)      \
+    ON_COMMAND_RANGE(vl::viewcmd::kRemoveSystems, vl::viewcmd::kRemoveSystems, OnSystemCommand)              \
+    ON_COMMAND_RANGE(vl::viewcmd::kRemovePart, vl::viewcmd::kRemovePart, OnSystemCommand)                    \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kRemovePart, OnUpdateRemovePart)                                       \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove, OnStaffCommand)         \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnStaffCommand)         \
     ON_COMMAND_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnStaffCommand)                   \

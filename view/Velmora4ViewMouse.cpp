@@ -422,3 +422,42 @@ void CVelmora4View::OnUpdateEditPaste(CCmdUI* ui)
 {
     ui->Enable(m_cursor && CScoreCursor::GetScoreClipboard().HasFragment());
 }
+
+void CVelmora4View::OnEditPasteReplace()
+{
+    if (!m_cursor)
+        return;
+    CScoreCursor::GetScoreClipboard().SetAskBeforePaste(true);
+    CPalette& palette = CPalette::Instance();
+    if (!(palette.GetMode() & CPalette::kModePasteReplace)) {
+        palette.SetFlags(kModeMask, CPalette::kModePasteReplace);
+        RefreshPaletteTool(false);
+    }
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnSystemCommand(UINT id)
+{
+    using namespace vl::viewcmd;
+    if (!m_cursor)
+        return;
+    if (id == kInsertSystemAbove)
+        m_cursor->InsertSystemBeforeLine();
+    else if (id == kInsertSystemBelow)
+        m_cursor->InsertSystemAfterLine();
+    else if (id == kRemoveSystems)
+        m_cursor->DeleteLineSystems();
+    else
+        m_cursor->RemoveCurrentPart();
+    if (id != kRemoveSystems)
+        if (CVelmora4Doc* doc = GetDocument(); doc && doc->GetScore())
+            doc->GetScore()->Repaginate(nullptr);
+    Invalidate(TRUE);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateRemovePart(CCmdUI* ui)
+{
+    const CVelmora4Doc* doc = GetDocument();
+    ui->Enable(m_cursor && doc && doc->GetScore() && doc->GetScore()->GetPartCount() > 1);
+}

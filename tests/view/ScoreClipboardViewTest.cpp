@@ -466,3 +466,47 @@ TEST_F(ScoreClipboardView, BracketCommandsGroupThePartsStaves)
     command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), saved);
 }
+
+// The system and part rows of the menus through the view: one undo step each; Remove part is enabled
+// while the score has more than one part. Paste Replace enters paste-replace mode, asking first.
+TEST_F(ScoreClipboardView, SystemAndPartMenuRowsRunThroughTheView)
+{
+    struct EnableState : CCmdUI
+    {
+        int enabled = -1;
+        void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    };
+    const auto removePartEnabled = [this] {
+        EnableState ui;
+        ui.m_nID = vl::viewcmd::kRemovePart;
+        view->OnUpdateRemovePart(&ui);
+        return ui.enabled;
+    };
+    open(true);
+    ASSERT_TRUE(view->GetCursor()->Refresh());
+    const int systems = grid().GetSystemCount();
+    EXPECT_EQ(removePartEnabled(), 1);
+    command(vl::viewcmd::kInsertSystemBelow);
+    EXPECT_EQ(grid().GetSystemCount(), systems + 1);
+    command(vl::viewcmd::kInsertSystemAbove);
+    EXPECT_EQ(grid().GetSystemCount(), systems + 2);
+    ASSERT_TRUE(view->GetCursor()->Refresh());
+    command(vl::viewcmd::kRemoveSystems);
+    EXPECT_LT(grid().GetSystemCount(), systems + 2);
+    command(vl::viewcmd::kRemovePart);
+    EXPECT_EQ(score()->GetPartCount(), 1);
+    EXPECT_EQ(removePartEnabled(), 0);
+    EXPECT_EQ(undo().GetUndoCount(), 4);
+    for (int step = 0; step < 4; ++step)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(score()->GetPartCount(), 2);
+    EXPECT_EQ(grid().GetSystemCount(), systems);
+
+    selectFirstBars();
+    command(vl::viewcmd::kCopy);
+    CScoreCursor::GetScoreClipboard().SetAskBeforePaste(false);
+    command(vl::viewcmd::kPasteReplace);
+    EXPECT_NE(CPalette::Instance().GetMode() & CPalette::kModePasteReplace, 0u);
+    EXPECT_TRUE(CScoreCursor::GetScoreClipboard().GetAskBeforePaste());
+    EXPECT_EQ(undo().GetUndoCount(), 0) << "the paste waits for the click";
+}
