@@ -222,3 +222,21 @@ void CPart::MergeOrSplitSelectedEvents(CUndoTransaction* transaction)
                 staff->MergeSelectedVerticalEvents(transaction);
         }
 }
+
+void CPart::BeamSelection(CUndoTransaction* transaction)
+{
+    CSystemManager& grid = GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (CStaff* staff = grid.GetStaff(s))
+            staff->BeamSelection(transaction);
+}
+
+bool CPart::ChangeSelectedStems(CUndoTransaction* transaction)
+{
+    CSystemManager& grid = GetSystemManager();
+    bool changed = false;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (CStaff* staff = grid.GetStaff(s))
+            changed = staff->ChangeSelectedStems(transaction) || changed;
+    return changed;
+}

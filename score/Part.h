@@ -123,6 +123,9 @@ public:
     // One column with a selected voice in the whole part is split into a column per selected voice;
     // several are merged, run by run, on every staff; none changes nothing.
     void MergeOrSplitSelectedEvents(CUndoTransaction* transaction);
+    // The staff selection edits on every staff (CStaff::BeamSelection, CStaff::ChangeSelectedStems).
+    void BeamSelection(CUndoTransaction* transaction);
+    bool ChangeSelectedStems(CUndoTransaction* transaction);
     // Every row of every page adds the measures inside the selection's band.
     void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
     // Every row of every page adds the areas inside the band whose elements pass the filter.

@@ -126,6 +126,12 @@ public:
     const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
     CLongChunkData* FindSpannerById(std::uint32_t id) const;
     void RebuildSpanners();
+    // Selection edits. Flip: every selected stem turns over (a beam with its first stem); true when any
+    // stem changed direction. Beam: per voice slot, grace and plain stems apart, the selected stems of
+    // an eighth or shorter join one new beam (when two or more do); beams left with one stem go.
+    bool ChangeSelectedStems(CUndoTransaction* transaction);
+    void CreateBeamForVoice(CUndoTransaction* transaction, int slot, bool grace);
+    void BeamSelection(CUndoTransaction* transaction);
     // Row-wide spanner values: every spanner of the kind takes them through its own change (one undo group
     // each, inside the caller's group when one is open). Hairpins (`dyn-`) and crescendo lines (`cre-`)
     // of a direction (1 crescendo, 2 decrescendo; any other changes nothing), every trill, the tempo

@@ -1,6 +1,7 @@
 // The staff-wide edits of CStaff: they run through the caller's transaction and reach the measures and
 // their elements through the undoable element and measure operations.
 
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -456,4 +458,81 @@ CMetaEvChunk* CStaff::SyncTrackNameEvent(CUndoTransaction* transaction)
     first->InsertChunk(made);
     made->SetTime(0);
     return made;
+}
+
+namespace {
+
+// The staff's selected voice elements (stems, rests, tablature stems), in staff order.
+std::vector<CDurationChunk*> selectedVoiceElements(const CStaff& staff)
+{
+    std::vector<CDurationChunk*> found;
+    for (int m = 0; m < staff.GetMeasureCount(); ++m)
+        if (const CMeasure* measure = staff.GetMeasureAt(m))
+            for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (CDurationChunk* element = event->GetVoiceElement(slot); element && element->IsSelected())
+                        found.push_back(element);
+    return found;
+}
+
+bool isStem(const CDurationChunk& element)
+{
+    const std::uint32_t tag = element.GetTag();
+    return tag == vl::makeTag("stem") || tag == vl::makeTag("tstm");
+}
+
+} // namespace
+
+bool CStaff::ChangeSelectedStems(CUndoTransaction* transaction)
+{
+    std::vector<std::pair<CDurationChunk*, bool>> stems;
+    for (CDurationChunk* element : selectedVoiceElements(*this))
+        if (isStem(*element))
+            stems.emplace_back(element, element->IsStemDown());
+    for (const auto& [stem, down] : stems)
+        // A beam turns over with its first stem: a later stem may already have turned with it.
+        if (stem->IsStemDown() == down)
+            stem->FlipStem(transaction, false);
+    const bool changed = std::any_of(stems.begin(), stems.end(),
+                                     [](const auto& entry) { return entry.first->IsStemDown() != entry.second; });
+    if (changed)
+        if (CMeasure* first = GetMeasureAt(0))
+            first->RebuildVerticalEvents(transaction, false, false);
+    return changed;
+}
+
+void CStaff::CreateBeamForVoice(CUndoTransaction* transaction, int slot, bool grace)
+{
+    std::vector<CDurationChunk*> stems;
+    for (CDurationChunk* element : selectedVoiceElements(*this))
+        if (isStem(*element) && element->GetDurationCode() >= 5 && element->GetVoiceSlot() == slot &&
+            element->GetVerticalEvent() && (element->GetVerticalEvent()->GetGrace() != 0) == grace)
+            stems.push_back(element);
+    if (stems.size() < 2)
+        return;
+    CBeamChunkData* beam = CBeamChunkData::CreateInStaff(transaction, this);
+    if (!beam)
+        return;
+    for (CDurationChunk* stem : stems) {
+        if (CBeamChunkData* old = stem->GetBeam())
+            old->DeassociateChunk(transaction, stem);
+        beam->AssociateChunk(transaction, stem);
+    }
+    beam->PlaceBeamEnds(transaction);
+}
+
+void CStaff::BeamSelection(CUndoTransaction* transaction)
+{
+    if (selectedVoiceElements(*this).empty())
+        return;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        for (const bool grace : {false, true})
+            CreateBeamForVoice(transaction, slot, grace);
+    std::vector<CLongChunkData*> single;
+    for (CLongChunkData* spanner : m_spanners)
+        if (auto* beam = dynamic_cast<CBeamChunkData*>(spanner); beam && beam->GetStemCount() < 2)
+            single.push_back(beam);
+    for (CLongChunkData* beam : single)
+        beam->Delete(transaction, 0);
+    RebuildSpanners();
 }

@@ -345,6 +345,10 @@ public:
     void CutSelection();
     // "Delete selection" over all parts as one step.
     void DeleteSelection();
+    // "Beam notes" and "Flip selected stems" on the current part's selection, one step each, the
+    // selection dropped after; flipping answers whether any stem turned.
+    void BeamSelection();
+    bool FlipSelectedStems();
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at

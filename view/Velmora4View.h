@@ -147,6 +147,8 @@ public:
     void OnEditPasteReplace();
     // Insert a system above or below the current line, remove its systems, remove the current part.
     void OnSystemCommand(UINT id);
+    // Beam Notes; Flip Stem, which turns the palette's stem direction over when no stem is selected.
+    void OnSelectionCommand(UINT id);
     void OnUpdateRemovePart(CCmdUI* ui);
     // Insert staff above / below and remove staff, enabled by the cursor's tests; the bracketing radio
     // commands of the current part.

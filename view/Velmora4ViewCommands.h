@@ -14,6 +14,7 @@ constexpr UINT kEscape = 2;
 constexpr UINT kFirstTool = 16400, kLastTool = 16574;
 constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
 constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637, kPasteReplace = 57639;
+constexpr UINT kBeamNotes = 32776, kFlipStem = 32837;
 constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSystems = 32833, kRemovePart = 32831;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
@@ -58,6 +59,8 @@ constexpr UINT kStaffSpacing = 35025;
     ON_COMMAND(vl::viewcmd::kPaste, OnEditPaste)                                                             \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kPaste, OnUpdateEditPaste)                                             \
     ON_COMMAND(vl::viewcmd::kPasteReplace, OnEditPasteReplace)                                               \
+    ON_COMMAND_RANGE(vl::viewcmd::kBeamNotes, vl::viewcmd::kBeamNotes, OnSelectionCommand)                   \
+    ON_COMMAND_RANGE(vl::viewcmd::kFlipStem, vl::viewcmd::kFlipStem, OnSelectionCommand)                     \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemAbove, vl::viewcmd::kInsertSystemAbove, OnSystemCommand)      \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemBelow, vl::viewcmd::kInsertSystemBelow, OnSystemCommand)      \
     ON_COMMAND_RANGE(vl::viewcmd::kRemoveSystems, vl::viewcmd::kRemoveSystems, OnSystemCommand)              \

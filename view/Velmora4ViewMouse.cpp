@@ -456,6 +456,21 @@ void CVelmora4View::OnSystemCommand(UINT id)
     UpdateAllDocumentViews();
 }
 
+void CVelmora4View::OnSelectionCommand(UINT id)
+{
+    constexpr std::uint32_t kStemDirectionBits = 0x3;
+    if (!m_cursor)
+        return;
+    if (id == vl::viewcmd::kBeamNotes) {
+        m_cursor->BeamSelection();
+    } else if (!m_cursor->FlipSelectedStems()) {
+        CPalette& palette = CPalette::Instance();
+        palette.SetFlags(kStemDirectionBits, (palette.GetMode() ^ kStemDirectionBits) & kStemDirectionBits);
+        RefreshPaletteTool(false);
+    }
+    UpdateAllDocumentViews();
+}
+
 void CVelmora4View::OnUpdateRemovePart(CCmdUI* ui)
 {
     const CVelmora4Doc* doc = GetDocument();

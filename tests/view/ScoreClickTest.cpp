@@ -1407,3 +1407,39 @@ TEST_F(ScoreClick, ABarlineClickSplitsTheSystem)
     EXPECT_EQ(undo().GetUndoCount(), before + 1);
     expectUndoRestores("barline");
 }
+
+// Beam Notes joins the selected eighths of a voice into one beam; Flip Stem turns the selected stems
+// over, or without a selection the palette's stem direction; a step each.
+TEST_F(ScoreClick, BeamNotesAndFlipStemWorkOnTheSelection)
+{
+    tool(16404);
+    for (const std::uint32_t at : {0u, 4096u, 8192u, 12288u})
+        click(notePointAt(0, 1, at, 2));
+    tool(16403);
+    click(notePointAt(0, 2, 8192, 2));
+    ASSERT_EQ(events(0, 1).size(), 4u);
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+
+    command(vl::viewcmd::kSelectAll);
+    command(vl::viewcmd::kBeamNotes);
+    const CBeamChunkData* beam = stemAt(0, 1, 0)->GetBeam();
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->GetStemCount(), 4);
+    EXPECT_EQ(stemAt(0, 2, 0)->GetBeam(), nullptr) << "a quarter takes no beam";
+    EXPECT_EQ(cursor()->GetSelection(), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("beam notes");
+
+    command(vl::viewcmd::kSelectAll);
+    command(vl::viewcmd::kFlipStem);
+    EXPECT_TRUE(stemAt(0, 1, 0)->IsStemDown());
+    EXPECT_TRUE(stemAt(0, 2, 0)->IsStemDown());
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("flip stems");
+
+    const std::uint32_t stemBits = CPalette::Instance().GetMode() & 0x3;
+    command(vl::viewcmd::kFlipStem);
+    EXPECT_EQ(CPalette::Instance().GetMode() & 0x3, stemBits ^ 0x3);
+    EXPECT_EQ(undo().GetUndoCount(), before);
+}
