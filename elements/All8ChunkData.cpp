@@ -6,6 +6,8 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiElementTwins.h"
+#include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -79,12 +81,37 @@ void CAll8ChunkData::ReleaseStems()
 
 void CAll8ChunkData::Relink()
 {
+    std::vector<CStemChunk*> touched = m_stems;
     ReleaseStems();
     for (const CVerticalEventChunk* event : GetEventsBetweenAnchors(m_pieces))
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
             if (m_voice == -1 || slot == m_voice)
                 if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
                     stem->AddOttava(this);
+    if (touched != m_stems) {
+        touched.insert(touched.end(), m_stems.begin(), m_stems.end());
+        RefreshPlayedPitches(touched);
+    }
+}
+
+void CAll8ChunkData::OnDestroy()
+{
+    // The heads' played notes lose the octave the line gave them.
+    const std::vector<CStemChunk*> released = m_stems;
+    ReleaseStems();
+    RefreshPlayedPitches(released);
+}
+
+void CAll8ChunkData::RefreshPlayedPitches(const std::vector<CStemChunk*>& stems)
+{
+    std::vector<CMeasure*> measures;
+    for (const CStemChunk* stem : stems)
+        if (CMeasure* measure = stem->GetMeasure();
+            measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
+            measures.push_back(measure);
+    for (CMeasure* measure : measures)
+        if (measure->GetPeer())
+            RefreshMidiTwinsOfMeasure(*measure);
 }
 
 void CAll8ChunkData::AddStem(CStemChunk* stem)

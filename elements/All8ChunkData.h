@@ -64,6 +64,8 @@ protected:
 
 private:
     void ReleaseStems();
+    void OnDestroy() override;
+    static void RefreshPlayedPitches(const std::vector<CStemChunk*>& stems);
 
     std::vector<CStemChunk*> m_stems;
     std::int32_t m_voice = -1;
