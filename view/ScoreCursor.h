@@ -19,6 +19,7 @@
 
 class CBarlineChunk;
 class CChunk;
+class CChunkListManager;
 class CDC;
 class CDurationChunk;
 class CMeasureChunk;
@@ -28,6 +29,7 @@ class CStemChunk;
 class CTabulatureStemChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
+class CLongChunkData;
 class CMeasure;
 class CNoteEntryPreview;
 class CPart;
@@ -389,6 +391,30 @@ public:
     bool CanInsertStaffBelow();
     bool IsOssiaRow();
 
+    // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
+    // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two
+    // anchors; null when it could not be made.
+    CLongChunkData* CreateSpanner(std::uint32_t tag, CMeasure* beginMeasure, std::uint32_t beginPosition,
+                                  CMeasure* endMeasure, std::uint32_t endPosition, std::int32_t kind);
+    // Over the selected stems (vertical events for the tempo line) of the current row's staff; a band
+    // drawn upwards puts the spanner below the notes. Too few elements or a tool the kind does not take
+    // change nothing.
+    void CreateSlur(const CScoreSelection& selection, bool hidden);
+    void CreateHairpin(const CScoreSelection& selection, int tool, bool hidden);
+    void CreateCrescendoText(const CScoreSelection& selection, int tool, bool hidden);
+    void CreateTempoLine(const CScoreSelection& selection, int tool, bool hidden);
+    void CreateOttava(const CScoreSelection& selection, int tool, bool hidden);
+    void CreateTrill(const CScoreSelection& selection, bool hidden);
+    // From the band's start to its end point on the current row, in time order.
+    void CreatePedalLine(const CScoreSelection& selection, int tool, bool hidden);
+    // Linked arpeggios down the staves from the first with a selected note, as long as each next staff
+    // has a selected chord at the same place.
+    void CreateArpeggios(const CScoreSelection& selection);
+    // A re-pedal step of the touched pedal line at the measure position under x.
+    void AddPedalStep(CLongChunkData* pedal, LONG x);
+    // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
+    void CreateSpannersOnRelease(const CScoreSelection& selection);
+
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }
     bool IsViewState() const override { return HasSavedViewState(); }
@@ -423,6 +449,12 @@ private:
     bool canInsertStaffBeside(int side);
     void insertStaffBeside(UINT nameId, bool below);
     // Opens an edit step when the command is its outermost one.
+    // The spanners' common work: the selection's elements of the manager's kind on the current row's
+    // staff, in time order (false when fewer than the minimum); closing the step and laying out again.
+    bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
+    void finishSpanner(bool rebuildStaff);
+    void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
+                            int gap, bool hidden);
     void beginStep(UINT nameId);
     void endStep();
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure

@@ -17,6 +17,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "platform/dlg/MessageBox.h"
 #include "score/Measure.h"
+#include "score/LongChunk.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/System.h"
@@ -379,10 +380,13 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     }
     if (inRange(active, 16447, 16455))
         SetClefAt(point.docX, active, hidden, area);
+    if (active == 16534 && left && tag == makeTag("ped~"))
+        if (auto* piece = dynamic_cast<CLongChunk*>(touched))
+            AddPedalStep(piece->GetData(), point.docX);
     if (isSpannerTool(active) && left && !(active == 16534 && touched)) {
         // The range is chosen by the band; the spanner is made on the release.
-        m_dragKind = 5;
         DropSelection(true);
+        m_dragKind = 5;
         BeginSelectionRect(point);
     }
     if (inRange(active, 16474, 16481) || active == 16497)
@@ -599,7 +603,16 @@ void CScoreCursor::OnLButtonUp()
         m_preview->SetSkipCount(0, 1);
         clearPartMarks(false, true);
     } else if (m_dragKind == 5) {
-        // The spanners over the range come with the spanner editing; the range is let go.
+        if (GetPaletteModes() & kInsert) {
+            // A pedal line needs only the band; the spanners are made from a copy of the selection,
+            // which their steps may drop.
+            CScoreSelection range = m_selection ? *m_selection : CScoreSelection();
+            // The band's marks go while their areas still stand: the spanner's re-layout replaces them.
+            range.Draw(*this, false);
+            if (!range.GetBand())
+                range.SetBand(m_selectionRect.get());
+            CreateSpannersOnRelease(range);
+        }
         DropSelection(true);
     } else if (m_dragKind == 6) {
         if (m_view && m_selectionRect)

@@ -1,0 +1,358 @@
+// Spanners drawn with the mouse in a real score window: a band dragged over notes with a spanner tool
+// makes the tool's spanner on release, one undo step (undo gives the saved bytes back, redo the edit).
+
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "elements/ArpeggioChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/LongPedalChunkData.h"
+#include "elements/UndoList.h"
+#include "score/LongChunk.h"
+#include "score/ScoreFile.h"
+#include "score/Staff.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
+#include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
+#include "tests/view/ScoreWindowFixture.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4ViewCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using vl::makeTag;
+using vl::test::EngravedScore;
+using vl::test::kQuarterMask;
+
+namespace {
+
+// Treble and bass staff, 4/4, two bars on one line. Bar 1: four quarters in both staves (treble E4 G4 B4
+// D5, bass the same notes an octave and a sixth lower); bar 2: one quarter at its start in the treble.
+std::string writeScore(const QTemporaryDir& dir)
+{
+    EngravedScore s(2, 2);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.clef(1, 0, CClefChunk::kBass);
+    s.time(0, 4, 4);
+    const int pitches[] = {64, 67, 71, 74};
+    for (int i = 0; i < 4; ++i) {
+        s.note(0, 0, pitches[i], i * 0.25, kQuarterMask);
+        s.note(1, 0, pitches[i] - 21, i * 0.25, kQuarterMask);
+    }
+    s.note(0, 1, 72, 0.0, kQuarterMask);
+    s.end();
+    s.respace();
+    s.layOut();
+    const std::string path = dir.path().toStdString() + "/spanners.zar";
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+    return path;
+}
+
+class ScoreSpannerDrag : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = writeScore(dir);
+        document = std::make_unique<CVelmora4Doc>();
+        document->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
+        CPalette::Instance().Reset();
+        CPalette::Instance().SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+        window = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+        view = window->view;
+        ASSERT_NE(view, nullptr);
+        view->OnInitialUpdate();
+        view->ScrollToPixels(0, 0);
+        // The user sees the page before drawing over it.
+        window->paint();
+        saved = savedBytes();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        document.reset();
+        CPalette::Instance().Reset();
+    }
+
+    CPart* part() const { return document->GetScore()->GetPart(0); }
+    CScoreCursor* cursor() const { return view->GetCursor(); }
+    CMeasure* measure(int staff, int system) const
+    {
+        return part()->GetSystemManager().GetSystem(system)->GetMeasureAt(staff);
+    }
+    CStaff* staff(int index) const { return part()->GetSystemManager().GetStaff(index); }
+
+    std::string savedBytes()
+    {
+        const std::string out = dir.path().toStdString() + "/now.zar";
+        CString message;
+        EXPECT_TRUE(vl::writeScoreFile(*document->GetScore(), out.c_str(), message)) << message.c_str();
+        return vl::test::readFile(out);
+    }
+
+    CLineStaff* rowOf(int staffIndex) const
+    {
+        const CLayoutLine* line = document->GetScore()->GetPage(0)->GetLine(0);
+        for (int r = 0; r < line->GetRowCount(); ++r)
+            if (line->GetRow(r)->GetStaff() == staff(staffIndex))
+                return line->GetRow(r);
+        return nullptr;
+    }
+
+    // The window point of (staff, system, measure position 0..32768, staff step: 0 the bottom line).
+    CPoint pointAt(int staffIndex, int system, std::uint32_t position, int step)
+    {
+        cursor()->ResetPosition();
+        CScoreDrawContext& context = cursor()->GetDrawContext();
+        CLineStaff* row = rowOf(staffIndex);
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return CPoint(0, 0);
+        context.SelectStaff(row);
+        LONG x = context.CurrentStaff() ? context.CurrentStaff()->x : 0;
+        for (CMeasure* m : row->GetMeasures()) {
+            if (m == measure(staffIndex, system))
+                break;
+            x += m->GetSystemWidth();
+        }
+        const CMeasure* target = measure(staffIndex, system);
+        x += target->GetSystemLeftPart() +
+             static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
+        const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+        const CPoint scroll = view->GetScrollPosition();
+        return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
+                      y - scroll.y + view->GetTopBand());
+    }
+
+    // A second press of the checked tool would put it away.
+    void useTool(int tool)
+    {
+        if (CPalette::Instance().GetActiveTool() != tool)
+            view->SendMessage(WM_COMMAND, static_cast<WPARAM>(tool), 0);
+    }
+
+    // A band drag from one point to another in small moves with the left button down.
+    void drag(CPoint from, CPoint to, UINT keys = 0)
+    {
+        view->SendMessage(WM_MOUSEMOVE, keys, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(from.x, from.y));
+        for (int i = 1; i <= 4; ++i) {
+            const CPoint p(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        }
+        view->SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+    }
+
+    // A band over the treble's first bar, drawn from above left down to the right (or the other way up).
+    void bandOverFirstBar(bool upwards, int staffIndex = 0, int lastStaff = 0)
+    {
+        CPoint top = pointAt(staffIndex, 0, 200, 14);
+        CPoint bottom = pointAt(lastStaff, 0, 32000, -6);
+        if (upwards)
+            drag(bottom, top);
+        else
+            drag(top, bottom);
+    }
+
+    CLongChunkData* onlySpanner(int staffIndex = 0) const
+    {
+        const auto& list = staff(staffIndex)->GetSpanners();
+        return list.size() == 1 ? list.front() : nullptr;
+    }
+
+    void expectUndoRestores(const char* what)
+    {
+        const std::string edited = savedBytes();
+        EXPECT_NE(edited, saved) << what << ": nothing changed";
+        const int steps = document->GetUndoList().GetUndoCount();
+        ASSERT_EQ(steps, 1) << what;
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        EXPECT_TRUE(savedBytes() == saved) << what << ": undo";
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kRedo, 0);
+        EXPECT_TRUE(savedBytes() == edited) << what << ": redo";
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    }
+
+    vl::test::ProgramSettings program;
+    QTemporaryDir dir;
+    std::string path;
+    std::string saved;
+    std::unique_ptr<CVelmora4Doc> document;
+    std::unique_ptr<vl::test::ScoreWindow> window;
+    CVelmora4View* view = nullptr;
+};
+
+struct SpannerCase
+{
+    int tool;
+    const char (&tag)[5];
+    std::int32_t kind;
+    // Whether the band's direction puts the line below (0: it has no base of its own, the slur).
+    bool placed;
+    bool alwaysAbove;
+};
+
+const SpannerCase kSpannerCases[] = {
+    {16436, "slu-", 0, false, false}, {16504, "dyn-", 1, true, false}, {16505, "dyn-", 2, true, false},
+    {16506, "cre-", 1, true, false},  {16507, "cre-", 2, true, false}, {16526, "acc-", 9, true, false},
+    {16527, "acc-", 3, true, false},  {16552, "acc-", 4, true, false}, {16546, "al8-", 5, true, false},
+    {16547, "al8-", 6, true, false},  {16440, "tri-", 0, true, true},
+};
+
+} // namespace
+
+TEST_F(ScoreSpannerDrag, EveryToolMakesItsSpannerOverTheBandDrawnDownOrUp)
+{
+    const auto events = measure(0, 0)->GetVerticalEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (const SpannerCase& c : kSpannerCases)
+        for (const bool upwards : {false, true}) {
+            const std::string what = std::string(c.tag) + " tool " + std::to_string(c.tool) +
+                                     (upwards ? " up" : " down");
+            useTool(c.tool);
+            bandOverFirstBar(upwards);
+            CLongChunkData* data = onlySpanner();
+            ASSERT_NE(data, nullptr) << what;
+            EXPECT_EQ(data->GetTag(), makeTag(c.tag)) << what;
+            EXPECT_EQ(data->GetVariant(), c.kind) << what;
+            ASSERT_NE(data->GetBeginAnchor(), nullptr) << what;
+            ASSERT_NE(data->GetEndAnchor(), nullptr) << what;
+            EXPECT_EQ(data->GetBeginAnchor()->GetMeasure(), measure(0, 0)) << what;
+            EXPECT_EQ(data->GetEndAnchor()->GetMeasure(), measure(0, 0)) << what;
+            // One position around the first and the last note; the first stands at the bar's start.
+            const std::uint32_t first = events.front()->GetPosition();
+            EXPECT_EQ(data->GetBeginAnchor()->GetPosition(), first > 0 ? first - 1 : 0) << what;
+            EXPECT_EQ(data->GetEndAnchor()->GetPosition(), events.back()->GetPosition() + 1) << what;
+            if (c.tag != std::string("acc-")) {
+                EXPECT_EQ(data->GetVoice(), 0) << what;
+            }
+            EXPECT_FALSE(data->IsHidden()) << what;
+            if (c.placed) {
+                // The notes reach above the top line and below the bottom one: the line sits clear of them.
+                const bool below = upwards && !c.alwaysAbove;
+                if (below) {
+                    EXPECT_LT(data->GetBasePitchEx(), 0x8800000u) << what;
+                } else {
+                    EXPECT_GT(data->GetBasePitchEx(), 0x8800E00u) << what;
+                }
+            }
+            EXPECT_TRUE(staff(1)->GetSpanners().empty()) << what;
+            expectUndoRestores(what.c_str());
+            EXPECT_TRUE(staff(0)->GetSpanners().empty()) << what;
+        }
+}
+
+TEST_F(ScoreSpannerDrag, OneStemMakesAnOttavaOrATrillButNoSlurOrHairpin)
+{
+    // Only the second bar's single note lies under the band.
+    const CPoint top = pointAt(0, 1, 100, 14), bottom = pointAt(0, 1, 32000, -6);
+    for (const int tool : {16436, 16504, 16506})
+    {
+        useTool(tool);
+        drag(top, bottom);
+        EXPECT_TRUE(staff(0)->GetSpanners().empty()) << tool;
+        EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0) << tool;
+    }
+    for (const int tool : {16546, 16440}) {
+        useTool(tool);
+        drag(top, bottom);
+        ASSERT_NE(onlySpanner(), nullptr) << tool;
+        EXPECT_EQ(onlySpanner()->GetBeginAnchor()->GetMeasure(), measure(0, 1));
+        expectUndoRestores("one stem");
+    }
+}
+
+TEST_F(ScoreSpannerDrag, HiddenSymbolsModeMakesHiddenSpanners)
+{
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kHiddenSymbols, 0);
+    useTool(16504);
+    bandOverFirstBar(false);
+    ASSERT_NE(onlySpanner(), nullptr);
+    EXPECT_TRUE(onlySpanner()->IsHidden());
+}
+
+TEST_F(ScoreSpannerDrag, APedalLineDrawnRightToLeftEqualsOneDrawnLeftToRight)
+{
+    const CPoint left = pointAt(0, 0, 4000, -4), right = pointAt(0, 0, 28000, -2);
+    std::vector<std::uint32_t> forward;
+    for (const bool reversed : {false, true}) {
+        useTool(16534);
+        if (reversed)
+            drag(right, left);
+        else
+            drag(left, right);
+        auto* pedal = dynamic_cast<CLongPedalChunkData*>(onlySpanner());
+        ASSERT_NE(pedal, nullptr) << reversed;
+        ASSERT_EQ(pedal->GetSteps().size(), 2u);
+        EXPECT_EQ(pedal->GetKind(), CLongPedalChunkData::kBracket);
+        EXPECT_GT(pedal->GetProperty0(), 0);
+        // Begin before end, whichever way the band went; base at the lower end, height up to the other.
+        const std::vector<std::uint32_t> shape = {pedal->GetSteps().front()->GetPosition(),
+                                                  pedal->GetSteps().back()->GetPosition(), pedal->GetBasePitchEx(),
+                                                  static_cast<std::uint32_t>(pedal->GetProperty0())};
+        EXPECT_LT(shape[0], shape[1]);
+        if (reversed) {
+            EXPECT_EQ(shape, forward);
+        }
+        forward = shape;
+        expectUndoRestores("pedal");
+    }
+}
+
+TEST_F(ScoreSpannerDrag, AnArpeggioBandOverBothStavesLinksTheirChords)
+{
+    useTool(16556);
+    // Over the first chord of both staves.
+    drag(pointAt(0, 0, 0, 14), pointAt(1, 0, 4000, -6));
+    const auto upper = measure(0, 0)->GetVerticalEvents().front()->GetArpeggio();
+    const auto lower = measure(1, 0)->GetVerticalEvents().front()->GetArpeggio();
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(upper->GetLowerPartner(), lower);
+    EXPECT_EQ(lower->GetUpperPartner(), upper);
+    expectUndoRestores("arpeggio");
+}
+
+TEST_F(ScoreSpannerDrag, StemsOnlyInAnotherStaffMakeNothing)
+{
+    useTool(16436);
+    // The band starts (and the cursor stands) on the treble but covers only the bass notes.
+    drag(pointAt(0, 0, 200, -8), pointAt(1, 0, 32000, -6));
+    EXPECT_TRUE(staff(0)->GetSpanners().empty());
+    EXPECT_TRUE(staff(1)->GetSpanners().empty());
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+}
+
+TEST_F(ScoreSpannerDrag, PictureOfEverySpannerKind)
+{
+    // Each kind over the first bar, the treble ones above and the bass ones below the notes.
+    for (const int tool : {16436, 16504, 16526, 16546, 16440}) {
+        useTool(tool);
+        bandOverFirstBar(false);
+    }
+    for (const int tool : {16436, 16507, 16547}) {
+        useTool(tool);
+        drag(pointAt(1, 0, 32000, -8), pointAt(1, 0, 200, 10));
+    }
+    useTool(16535);
+    drag(pointAt(0, 1, 1000, -4), pointAt(0, 1, 30000, -2));
+    EXPECT_EQ(staff(0)->GetSpanners().size(), 6u);
+    EXPECT_EQ(staff(1)->GetSpanners().size(), 3u);
+    const QImage image = window->paint();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QDir::temp().filePath("velmora-spanners.png")));
+}
