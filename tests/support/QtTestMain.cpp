@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     vl::test::TempDir runtime;
     vl::test::TempDir config;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("VELMORA_LOG", "error", 0);
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     setenv("VELMORA_CONFIG_DIR", config.path().c_str(), 1);
     // Scanners: none but the test devices a test asks for (libsane reads this folder's name once).

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
 {
     vl::test::TempDir config;
     setenv("VELMORA_CONFIG_DIR", config.path().c_str(), 1);
+    setenv("VELMORA_LOG", "error", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
