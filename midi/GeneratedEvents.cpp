@@ -134,8 +134,8 @@ void CGeneratedEvents::Delete(CMidiTrackEvent* event)
 void CGeneratedEvents::AdoptTieContinuations(CMidiNote* note)
 {
     int guard = 0;
-    for (CMidiNote* next = note ? note->GetTieNext() : nullptr; next && !next->GetPeer() && guard < kChainLimit;
-         next = next->GetTieNext(), ++guard)
+    for (CMidiNote* next = note ? note->GetTieNext() : nullptr;
+         next && !next->GetPeer() && guard < kChainLimit; next = next->GetTieNext(), ++guard)
         if (!next->GetGeneratingGroup())
             Append(next);
 }

@@ -123,7 +123,8 @@ void dropGeneratedTail(CMidiNote& note)
         return;
     // A note of the score that an ornament's figure goes on into is not one of the pieces.
     CMidiNote* tail = first;
-    for (int guard = 0; tail->GetTieNext() && !tail->GetTieNext()->GetPeer() && guard < vl::midi::kChainLimit; ++guard)
+    for (int guard = 0; tail->GetTieNext() && !tail->GetTieNext()->GetPeer() && guard < vl::midi::kChainLimit;
+         ++guard)
         tail = tail->GetTieNext();
     if (tail->GetTieNext())
         tail->SetTiedTo(nullptr);
@@ -167,8 +168,9 @@ template <class Visit> void forEachVoiceOfColumn(CMeasureChunk* element, Visit v
 
 CArpeggioChunk* arpeggioOf(CMeasureChunk* element)
 {
-    return element->GetTag() == vl::makeTag("vert") ? static_cast<CVerticalEventChunk*>(element)->GetArpeggio()
-                                                    : nullptr;
+    return element->GetTag() == vl::makeTag("vert")
+               ? static_cast<CVerticalEventChunk*>(element)->GetArpeggio()
+               : nullptr;
 }
 
 } // namespace
@@ -715,14 +717,24 @@ bool RouteMidiNoteLength(CMidiNote& note, CUndoTransaction* transaction, int dur
 {
     if (!scoreHeadOf(note))
         return false;
-    CNoteBaseChunk* head = movableHeadOf(note, transaction);
-    const CMidiMeasure* measure = note.GetMeasure();
-    if (!head || !measure || note.GetTieNext() || note.GetTiePrev())
+    // A tied note's new total is made up at the end of its chain: the last tied head takes the value that
+    // leaves the heads before it as they are. A chain with a piece a group made changes nothing.
+    CMidiNote* last = &note;
+    int before = 0;
+    for (int guard = 0; last->GetTieNext() && guard < vl::midi::kChainLimit; ++guard) {
+        if (last->GetGeneratingGroup())
+            return true;
+        before += last->GetDuration2();
+        last = last->GetTieNext();
+    }
+    CNoteBaseChunk* head = movableHeadOf(*last, transaction);
+    const CMidiMeasure* measure = last->GetMeasure();
+    if (!head || !measure || note.GetTiePrev())
         return true;
     CDurationChunk* stem = head->GetOwner();
     int code = 0;
     int dots = 0;
-    if (!noteValueOfTicks(*stem, *measure, duration, code, dots))
+    if (!noteValueOfTicks(*stem, *measure, duration - before, code, dots))
         return true;
     // The stem takes the value, a chord's other heads with it.
     stem->ChangeDurationCode(transaction, code);

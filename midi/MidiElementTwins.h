@@ -98,8 +98,9 @@ bool RefreshMidiNoteFromScore(CMidiNote& note);
 bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key, int velocity);
 bool RouteMidiNoteDelete(CMidiNote& note, CUndoTransaction* transaction);
 // A length edit of such a note: its stem (a chord with it) takes the note value, up to two dots under its
-// tuplets, of the new written length. A length no single note value has, a tied note or a tablature head
-// change nothing. True when the note is a score note (then the caller leaves the MIDI note alone).
+// tuplets, of the new written length; for a tied chain the last tied head's stem takes the value that
+// makes up the new total. A length no single note value makes up changes nothing. True when the note is
+// a score note (then the caller leaves the MIDI note alone).
 bool RouteMidiNoteLength(CMidiNote& note, CUndoTransaction* transaction, int duration);
 // Whether the note plays a head of the score (twins switched on); the score's columns place such a note
 // in time, so a MIDI time edit leaves it where it is.

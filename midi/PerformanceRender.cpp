@@ -105,7 +105,8 @@ void joinWrittenContinuation(CMidiNote& last, CMidiNote* continuation)
     if (!continuation || continuation == &last)
         return;
     if (last.GetKey() == continuation->GetKey() &&
-        static_cast<long long>(last.GetAbsoluteTime()) + last.GetDuration() == continuation->GetAbsoluteTime())
+        static_cast<long long>(last.GetAbsoluteTime()) + last.GetDuration() ==
+            continuation->GetAbsoluteTime())
         last.SetTiedTo(continuation);
     else
         last.SetSequenceNext(continuation);

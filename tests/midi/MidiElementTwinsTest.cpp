@@ -744,6 +744,56 @@ TEST(MidiElementTwins, MidiLengthAndVoiceEditsOfANoteOfTheScoreReachItsHeadTimeE
     EXPECT_EQ(head->GetStem()->GetVoice(), 0);
 }
 
+// A length edit of a tied note changes the last tied head: the heads before it keep their values. Across a
+// bar line too; a total that no single value makes up changes nothing.
+TEST(MidiElementTwins, ALengthEditOfATiedNoteChangesTheLastTiedHead)
+{
+    struct Case
+    {
+        bool acrossTheBar;
+        int total;
+        int lastCode, lastDots; // the last head's value after the edit; 0 for no change
+    } cases[] = {
+        {false, 480, 3, 0}, {false, 300, 5, 0}, {false, 420, 4, 1}, {false, 250, 0, 0},
+        {true, 480, 3, 0},  {true, 150, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.total << (c.acrossTheBar ? " across the bar" : ""));
+        TwinScore score;
+        if (c.acrossTheBar)
+            score.stem(0, 100, 3);
+        CStemChunk* a = score.stem(0, c.acrossTheBar ? 150 : 100, 3);
+        CStemChunk* b = c.acrossTheBar ? score.stem(1, 100) : score.stem(0, 200);
+        score.AddTie(TwinScore::Head(a), TwinScore::Head(b));
+        score.build();
+        const std::vector<std::string> built0 = score.bytes(0), built1 = score.bytes(1);
+        CMidiNote* first = TwinScore::Head(a)->GetMidiNote();
+        ASSERT_EQ(first->GetTieNext(), TwinScore::Head(b)->GetMidiNote());
+        // From the chain's second note as well as from its first: the edit is of the whole note.
+        CMidiNote* edited = c.acrossTheBar ? TwinScore::Head(b)->GetMidiNote() : first;
+        score.step([&] { edited->ChangeTiedDuration(&score.transaction(), c.total); });
+        EXPECT_EQ(a->GetDurationCode(), 3);
+        if (c.lastCode == 0) {
+            EXPECT_EQ(b->GetDurationCode(), 4);
+            EXPECT_EQ(score.bytes(0), built0);
+            EXPECT_EQ(score.bytes(1), built1);
+            continue;
+        }
+        EXPECT_EQ(b->GetDurationCode(), c.lastCode);
+        EXPECT_EQ(b->GetDots(), c.lastDots);
+        EXPECT_EQ(first->GetTiedDuration(1), c.total);
+        const std::vector<std::string> edited0 = score.bytes(0), edited1 = score.bytes(1);
+        score.midiMeasure(0)->Refresh(true);
+        score.midiMeasure(1)->Refresh(true);
+        EXPECT_EQ(score.bytes(0), edited0);
+        EXPECT_EQ(score.bytes(1), edited1);
+        ASSERT_TRUE(score.undo().Undo());
+        EXPECT_EQ(b->GetDurationCode(), 4);
+        EXPECT_EQ(score.bytes(0), built0);
+        EXPECT_EQ(score.bytes(1), built1);
+    }
+}
+
 // The same routes for a tablature note: a new key takes a fret, a length the stem, a voice the stem.
 TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
 {
@@ -1118,7 +1168,6 @@ TEST(MidiElementTwins, TheFirstVerseIsSungAsLyricEvents)
 
 } // namespace
 
-
 // An ornament on a note the score ties on plays its figure over the note's own length and goes on into the
 // tied note: its last note is tied to it when it has its key, else followed by it. Taken off, the tie is
 // the score's again.
@@ -1193,7 +1242,8 @@ TEST(MidiElementTwins, ATrillOnATiedNoteGoesOnIntoTheTiedNote)
     score.AddTie(TwinScore::Head(a), TwinScore::Head(b));
     auto* trill = new CTrillChunkData(score.nextId++);
     trill->SetStaff(score.Staff());
-    for (auto [position, tag] : {std::pair{190u, vl::makeTag("tri[")}, std::pair{210u, vl::makeTag("tri]")}}) {
+    for (auto [position, tag] :
+         {std::pair{190u, vl::makeTag("tri[")}, std::pair{210u, vl::makeTag("tri]")}}) {
         auto* anchor = new CLongChunkEnd(score.nextId++, tag);
         anchor->SetPosition(position);
         anchor->AttachToMeasure(score.at(0, 0));
@@ -1219,4 +1269,3 @@ TEST(MidiElementTwins, ATrillOnATiedNoteGoesOnIntoTheTiedNote)
     score.midiMeasure(0)->Refresh(true);
     EXPECT_EQ(score.bytes(0), trilled);
 }
-
