@@ -339,8 +339,9 @@ bool ReadFretboardDiagram(const CPageRecognizer& recognizer, const TFretboardPla
             continue;
         const int quarter = (bottom - top) / 4;
         for (int i = 0; i < strings.count; ++i) {
-            const TRect16 band{std::int16_t(strings.start[i] - 3 * g / 4), std::int16_t(top + quarter),
-                               std::int16_t(strings.end[i] + 3 * g / 4), std::int16_t(bottom - quarter)};
+            TRect16 band{std::int16_t(strings.start[i] - 3 * g / 4), std::int16_t(top + quarter),
+                         std::int16_t(strings.end[i] + 3 * g / 4), std::int16_t(bottom - quarter)};
+            runs.ClampRectToPage(band);
             TPoint16 a{}, b{};
             runs.TraceHorizontalLine(band, a, b);
             if (b.x > a.x)
@@ -384,8 +385,8 @@ bool ReadFretboardDiagram(const CPageRecognizer& recognizer, const TFretboardPla
         if (last < 0 || bandHeight - 1 - last > u || 4 * inked < bandHeight)
             continue;
         const int centre = strings.Centre(i);
-        const TRect16 box{std::int16_t(centre - d / 2 - u), band.top, std::int16_t(centre + d / 2 + u + 1),
-                          band.bottom};
+        TRect16 box{std::int16_t(centre - d / 2 - u), band.top, std::int16_t(centre + d / 2 + u + 1), band.bottom};
+        runs.ClampRectToPage(box);
         TRect16 outer, inner;
         FindOpenStringMark(runs, box, d, outer, inner);
         const int oh = outer.bottom - outer.top, ow = outer.right - outer.left;
