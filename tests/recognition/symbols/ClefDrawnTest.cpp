@@ -1,5 +1,7 @@
-// Clefs the corpus lacks, drawn with the program's music font on a stave: C clefs on every line they
-// stand on, clef changes inside a measure, and a clef change on a tilted stave.
+// Clefs drawn with the program's music font on a stave: treble and bass, and what the corpus lacks: C
+// clefs on every line they stand on, clef changes inside a measure, and a clef change on a tilted stave.
+// (The font's percussion clef is not among them: its bars stand 0.4 line distances apart, too close to
+// be taken as a pair.)
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "render/MusicGlyphMap.h"
@@ -14,7 +16,7 @@ namespace {
 
 constexpr int kLeft = 100, kRight = 1100, kTop = 100, kSpace = 20;
 // Glyphs of the music font, by the score renderer's indices.
-constexpr BYTE kTrebleGlyph = vl::kMusicGlyphMap[24],
+constexpr BYTE kTrebleGlyph = vl::kMusicGlyphMap[24], kBassGlyph = vl::kMusicGlyphMap[25],
                kCGlyph = vl::kMusicGlyphMap[26], kSmallTreble = vl::kMusicGlyphMap[27],
                kSmallBass = vl::kMusicGlyphMap[28];
 
@@ -53,7 +55,7 @@ void drawClef(ClefPage& p, BYTE glyph, int x, int line, double offset, int drop 
 
 } // namespace
 
-TEST(ClefDrawn, StartTrebleAndCClefs)
+TEST(ClefDrawn, StartClefs)
 {
     struct Case
     {
@@ -65,6 +67,7 @@ TEST(ClefDrawn, StartTrebleAndCClefs)
     };
     const Case cases[] = {
         {"treble", kTrebleGlyph, 2, -1.1, kClefG2},
+        {"bass", kBassGlyph, 4, 0.5, kClefF4},
         {"C on line 3 (alto)", kCGlyph, 3, 0.0, kClefC3},
         {"C on line 4 (tenor)", kCGlyph, 4, 0.0, kClefC4},
         {"C on line 2", kCGlyph, 2, 0.0, kClefC2},
