@@ -293,3 +293,27 @@ TEST(LocMgr, LocalizerErasesThenSearchesSpannersOnThePageAsItWas)
     EXPECT_FALSE(localizer.HasSavedBitmap());
     EXPECT_EQ(localizer.clefs.Count(), 0);
 }
+
+TEST(LocMgr, StemListsOfTheLocalizerByStave)
+{
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    for (int bad : {-1, 64}) {
+        try {
+            localizer.GetStemStore(bad);
+            ADD_FAILURE() << bad;
+        } catch (const CLocExc_BadNumStave& e) {
+            EXPECT_EQ(e.Value(), bad);
+            EXPECT_STREQ(e.Describe().c_str(),
+                         bad == 64 ? "CLocExc_BadNumStave(64)" : "CLocExc_BadNumStave(-1)");
+        }
+    }
+    // A stave without a list yet has no stem records; lists fill from 0 without gaps.
+    EXPECT_THROW(localizer.GetStemRecord(0, 0), CLocExc_BadNumStave);
+    localizer.GetStemStore(0);
+    localizer.GetStemStore(1);
+    EXPECT_EQ(localizer.StemStoreCount(), 2);
+    EXPECT_NO_THROW(localizer.GetStemRecord(1, 0));
+    localizer.ResetPage();
+    EXPECT_EQ(localizer.StemStoreCount(), 0);
+}
