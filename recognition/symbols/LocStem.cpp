@@ -49,21 +49,20 @@ void CLocStem::RecognizeHeads(TStaveContext& /*context*/)
         throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
 }
 
+bool CornersInGrownZone(const TRect32& zone, const TRect32& rect)
+{
+    const std::int64_t dx = (std::int64_t(zone.right) - zone.left) / 2;
+    const std::int64_t dy = (std::int64_t(zone.bottom) - zone.top) / 2;
+    const std::int64_t l = zone.left - dx, r = zone.right + dx, t = zone.top - dy, b = zone.bottom + dy;
+    const auto inside = [&](std::int64_t x, std::int64_t y) { return x >= l && x <= r && y >= t && y <= b; };
+    return inside(rect.left, rect.top) && inside(rect.right, rect.bottom);
+}
+
 bool CLocStem::IsInMarkZone(const TRect32& rect) const
 {
     const std::uint32_t bits[2] = {kStemFermataAbove, kStemFermataBelow};
-    for (int k = 0; k < 2; ++k) {
-        if (!(markFlags & bits[k]))
-            continue;
-        const TRect32& zone = markZones[2 + k];
-        const std::int64_t dx = (std::int64_t(zone.right) - zone.left) / 2;
-        const std::int64_t dy = (std::int64_t(zone.bottom) - zone.top) / 2;
-        const std::int64_t l = zone.left - dx, r = zone.right + dx, t = zone.top - dy, b = zone.bottom + dy;
-        const auto inside = [&](std::int64_t x, std::int64_t y) {
-            return x >= l && x <= r && y >= t && y <= b;
-        };
-        if (inside(rect.left, rect.top) && inside(rect.right, rect.bottom))
+    for (int k = 0; k < 2; ++k)
+        if ((markFlags & bits[k]) && CornersInGrownZone(markZones[2 + k], rect))
             return true;
-    }
     return false;
 }

@@ -21,6 +21,9 @@ struct TLocHead
 // Mark flag bits of the two fermata zones (mark zones 2 and 3).
 enum : std::uint32_t { kStemFermataAbove = 4, kStemFermataBelow = 8 };
 
+// True when both corners of `rect` lie in `zone` grown on every side by half its width and height.
+bool CornersInGrownZone(const TRect32& zone, const TRect32& rect);
+
 class CLocStem
 {
 public:

@@ -120,6 +120,7 @@ private:
 CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
     : eraser(recognizer.GetRunLengthImageToRebuild()), m_recognizer(recognizer)
 {
+    m_stavePairs.fill({1, 1});
 }
 
 CPageLocalizer::~CPageLocalizer() = default;
@@ -376,6 +377,51 @@ CSymbol& CPageLocalizer::MarkMatcher(EMark mark)
     return dynamics[std::size_t(mark)];
 }
 
+bool CPageLocalizer::IsFermataClaimed(const TRect32& rect) const
+{
+    for (const auto& store : m_stores)
+        if (store && store->FindContaining(rect))
+            return true;
+    for (int i = 0; i < rests.Count(); ++i) {
+        const TRect32& f = rests.At(i).fermata;
+        if (f.right > f.left && f.bottom > f.top && CornersInGrownZone(f, rect))
+            return true;
+    }
+    return false;
+}
+
+bool CPageLocalizer::IsClaimedByRestKind5(TRect32& rect) const
+{
+    for (int i = 0; i < rests.Count(); ++i) {
+        const TRect32& r = rests.At(i).rect;
+        if ((rests.At(i).value & 15) == 5 && rect.bottom >= r.top && rect.top <= r.bottom &&
+            rect.left <= r.right && rect.right >= r.left) {
+            rect = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPageLocalizer::IsClaimedByGuitarChord(const TRect32& rect) const
+{
+    for (int i = 0; i < guitarChords.Count(); ++i) {
+        const TRect32& r = guitarChords.At(i).rect;
+        const int h = r.bottom - r.top;
+        if (rect.left < r.right && rect.right > r.left && rect.top > r.top - h && rect.top < r.bottom &&
+            rect.bottom > r.top - h / 2)
+            return true;
+    }
+    return false;
+}
+
+std::array<std::int32_t, 2>& CPageLocalizer::GetStavePair(int stave)
+{
+    if (stave < 0 || stave >= int(m_stavePairs.size()))
+        throw CLocExc_BadNumStave(stave);
+    return m_stavePairs[std::size_t(stave)];
+}
+
 bool CPageLocalizer::IsClaimedByMarks(TRect32& rect) const
 {
     if (pedalDown.IsHit(rect) || pedalRelease.IsHit(rect))
@@ -463,6 +509,7 @@ void CPageLocalizer::ResetPage()
     pedalRelease.Clear();
     eraser.Release();
     m_saved.reset();
+    m_stavePairs.fill({1, 1});
     m_jumpStave = -1;
     stemlessHeads.clear();
     m_clefChanges.clear();

@@ -100,6 +100,16 @@ public:
     // word, of the kinds as long as the word or shorter.
     void DropMarksInsideWords(const std::vector<TRecognizedWord>& words);
     CSymbol& MarkMatcher(EMark mark);
+    // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
+    bool IsFermataClaimed(const TRect32& rect) const;
+    // The first rest of kind 5 meeting the query: the query becomes its rectangle.
+    bool IsClaimedByRestKind5(TRect32& rect) const;
+    // A chord symbol over the query: overlapping it across, the query's top from a chord height above the
+    // chord to its bottom, the query's bottom lower than half a chord height above it.
+    bool IsClaimedByGuitarChord(const TRect32& rect) const;
+    // The two admission values of a stave's beams, both 1 after every reset; CLocExc_BadNumStave outside
+    // 0..63.
+    std::array<std::int32_t, 2>& GetStavePair(int stave);
 
     CLocMgrTrash trash;
     CLocMgrGuitar guitars;
@@ -137,6 +147,7 @@ private:
     // The clef changes of each stave on this page, in x order (ClefLocator.h), made on the first search.
     static constexpr int kClefChangeStaves = 64;
     std::vector<std::int16_t> m_clefChanges;
+    std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;
     std::unique_ptr<IRestMarks> m_restMarks;
     std::unique_ptr<TGlyphClassifier> m_jumpClassifier;
     std::unique_ptr<TJumpSignSearch> m_jumpSearch;

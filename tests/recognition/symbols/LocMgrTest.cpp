@@ -317,3 +317,41 @@ TEST(LocMgr, StemListsOfTheLocalizerByStave)
     localizer.ResetPage();
     EXPECT_EQ(localizer.StemStoreCount(), 0);
 }
+
+TEST(LocMgr, LocalizerClaimsOfFermatasRestsAndChords)
+{
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    // A stem's fermata above, and a rest's fermata: each holds a query inside its box grown by half.
+    CLocStem stem;
+    stem.markFlags = kStemFermataAbove;
+    stem.markZones[2] = box(100, 50, 120, 60);
+    localizer.GetStemStore(0).InsertAt(0, stem);
+    EXPECT_TRUE(localizer.IsFermataClaimed(box(92, 46, 128, 64)));
+    EXPECT_FALSE(localizer.IsFermataClaimed(box(89, 46, 128, 64)));
+    localizer.rests.Add(1, box(300, 300, 310, 330), 5);
+    localizer.rests.Add(1, box(400, 300, 410, 330), 3);
+    EXPECT_FALSE(localizer.IsFermataClaimed(box(300, 280, 310, 290)));
+    localizer.rests.At(0).fermata = box(300, 280, 320, 290);
+    EXPECT_TRUE(localizer.IsFermataClaimed(box(292, 276, 328, 294)));
+    // Only rests of kind 5 claim.
+    TRect32 q = box(405, 320, 420, 340);
+    EXPECT_FALSE(localizer.IsClaimedByRestKind5(q));
+    q = box(305, 320, 420, 340);
+    EXPECT_TRUE(localizer.IsClaimedByRestKind5(q));
+    EXPECT_EQ(q.right, 310);
+    // A chord symbol 20 high claims what starts less than its height above it and ends below its middle
+    // line less half its height.
+    localizer.guitarChords.Add(0, box(100, 100, 200, 120), CGuitarChunkData());
+    EXPECT_TRUE(localizer.IsClaimedByGuitarChord(box(150, 85, 160, 95)));
+    EXPECT_FALSE(localizer.IsClaimedByGuitarChord(box(150, 80, 160, 95)));
+    EXPECT_FALSE(localizer.IsClaimedByGuitarChord(box(150, 85, 160, 90)));
+    EXPECT_FALSE(localizer.IsClaimedByGuitarChord(box(200, 85, 210, 95)));
+    // Stave pairs start at (1, 1) and go back to it with the page.
+    localizer.GetStavePair(63) = {0, 2};
+    EXPECT_THROW(localizer.GetStavePair(64), CLocExc_BadNumStave);
+    localizer.ResetPage();
+    EXPECT_EQ(localizer.GetStavePair(63)[0], 1);
+    EXPECT_EQ(localizer.GetStavePair(63)[1], 1);
+    EXPECT_FALSE(localizer.IsFermataClaimed(box(92, 46, 128, 64)));
+}
