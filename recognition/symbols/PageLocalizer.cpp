@@ -1,20 +1,22 @@
 #include "recognition/symbols/PageLocalizer.h"
 
-#include "recognition/classify/GlyphClassifier.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
-#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/StemCandidates.h"
+#include "recognition/symbols/WholeHeads.h"
+#include "recognition/symbols/WorkBuffers.h"
+
+// The symbol passes that erase, find rests' dots, multi-measure rests, ossias and jump signs, and read words.
+#include "recognition/classify/GlyphClassifier.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/ExtraStave.h"
 #include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/JumpSigns.h"
-#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/MultiMeasureRest.h"
-#include "recognition/symbols/StemCandidates.h"
-#include "recognition/symbols/WholeHeads.h"
-#include "recognition/symbols/WorkBuffers.h"
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
@@ -499,9 +501,23 @@ void CPageLocalizer::ResetPage()
 {
     if (m_swappedOut)
         SwapSavedBitmap();
-    for (CLocMgr* manager : std::initializer_list<CLocMgr*>{
-             &trash, &guitars, &guitarChords, &texts, &clefs, &keys, &times, &rests, &barlines, &jumps,
-             &multiRests, &graceNotes, &ossias, &measureRepeats, &longPedals})
+    trash.Clear();
+    clefs.Clear();
+    keys.Clear();
+    times.Clear();
+    barlines.Clear();
+    multiRests.Clear();
+    stemlessHeads.clear();
+    m_clefChanges.clear();
+    for (auto& store : m_stores)
+        store.reset();
+    if (m_finder)
+        m_finder->ResetForStave(-1);
+    if (m_candidates)
+        m_candidates->Clear();
+    for (CLocMgr* manager :
+         std::initializer_list<CLocMgr*>{&guitars, &guitarChords, &texts, &rests, &jumps, &graceNotes,
+                                         &ossias, &measureRepeats, &longPedals})
         manager->Clear();
     for (CDynamicSymbol& matcher : dynamics)
         matcher.Clear();
@@ -511,12 +527,4 @@ void CPageLocalizer::ResetPage()
     m_saved.reset();
     m_stavePairs.fill({1, 1});
     m_jumpStave = -1;
-    stemlessHeads.clear();
-    m_clefChanges.clear();
-    for (auto& store : m_stores)
-        store.reset();
-    if (m_finder)
-        m_finder->ResetForStave(-1);
-    if (m_candidates)
-        m_candidates->Clear();
 }

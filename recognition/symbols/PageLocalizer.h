@@ -141,12 +141,6 @@ public:
 private:
     CPageRecognizer& m_recognizer;
     std::array<std::unique_ptr<CLocStemStore>, 64> m_stores;
-    std::unique_ptr<TStemCandidateFinder> m_finder;
-    std::unique_ptr<TStemCandidateList> m_candidates;
-    std::vector<TRect32> m_clefRects;
-    // The clef changes of each stave on this page, in x order (ClefLocator.h), made on the first search.
-    static constexpr int kClefChangeStaves = 64;
-    std::vector<std::int16_t> m_clefChanges;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;
     std::unique_ptr<IRestMarks> m_restMarks;
     std::unique_ptr<TGlyphClassifier> m_jumpClassifier;
@@ -155,4 +149,10 @@ private:
     // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
     std::unique_ptr<BYTE[]> m_saved;
     BITMAPINFOHEADER* m_swappedOut = nullptr;
+    std::unique_ptr<TStemCandidateFinder> m_finder;
+    std::unique_ptr<TStemCandidateList> m_candidates;
+    std::vector<TRect32> m_clefRects;
+    // The clef changes of each stave on this page, in x order (ClefLocator.h), made on the first search.
+    static constexpr int kClefChangeStaves = 64;
+    std::vector<std::int16_t> m_clefChanges;
 };
