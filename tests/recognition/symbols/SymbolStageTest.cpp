@@ -311,6 +311,17 @@ TEST(SymbolStage, OssiaPassTestsEveryMeasureButNeverOnAFullBlock)
 
 namespace {
 
+// A corpus image through the page recognizer; the symbol stage erases what it recognized from the image.
+bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
+{
+    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    return recognizer.RecognizePage(job, nullptr, result);
+}
+
 int diatonicOf(const QJsonObject& pitch)
 {
     static const QString steps = "CDEFGAB";
@@ -374,10 +385,6 @@ CorpusFigures recognizeCorpus(bool degraded)
         if (!image)
             continue;
         ++figures.pages;
-        TRecogPageJob job;
-        job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-        job.pageNumber = 1;
-        job.firstAttempt = false;
         vl::test::RecordingQuestions questions;
         CPageRecognizer recognizer(&questions);
         auto owned = std::make_unique<RecordingLocalizer>(recognizer);
@@ -385,9 +392,8 @@ CorpusFigures recognizeCorpus(bool degraded)
         for (const StaveTruth& s : staves)
             localizer.clefKinds.push_back(s.tablature ? 0 : s.clefKind);
         recognizer.SetLocalizer(std::move(owned));
-        CRecogPageResult result{nullptr, 0};
-        result.BeginPart();
-        const bool ok = recognizer.RecognizePage(job, nullptr, result);
+        TRecogPageJob job;
+        const bool ok = recognizeImage(recognizer, image, job);
         DeleteImage(image);
         figures.recognized += ok;
         figures.staged += !localizer.passes.empty();
@@ -521,15 +527,10 @@ TEST(SymbolStageCorpus, ErasingKeepsTheStaffLines)
         return ink;
     };
     ASSERT_GT(barInk(), 0);
-    TRecogPageJob job;
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-    job.pageNumber = 1;
-    job.firstAttempt = false;
     vl::test::RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
-    CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    ASSERT_TRUE(recognizer.RecognizePage(job, nullptr, result));
+    TRecogPageJob job;
+    ASSERT_TRUE(recognizeImage(recognizer, image, job));
     EXPECT_EQ(job.imageHeader, GetImageDib(image));
     QImage picture(width, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y)
