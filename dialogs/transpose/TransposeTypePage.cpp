@@ -4,6 +4,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "platform/dlg/ComboBox.h"
+#include "platform/dlg/DataExchange.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -287,6 +288,20 @@ void CTransposeTypePage::OnOK()
     GetOctaves();
     GetStrategy();
     GetOptions();
+}
+
+void CTransposeTypePage::DoDataExchange(CDataExchange* pDX)
+{
+    CPropertyPage::DoDataExchange(pDX);
+    // The setters show the values; only reading checks them, clamping what is out of range.
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    int semitones = m_semitones;
+    DDX_Text(pDX, IDC_SEMITONES, semitones);
+    m_semitones = std::clamp(semitones, -12, 12);
+    int octaves = m_octaves;
+    DDX_Text(pDX, IDC_OCTAVES, octaves);
+    m_octaves = std::clamp(octaves, -2, 2);
 }
 
 void CTransposeTypePage::SetScrollForMode()

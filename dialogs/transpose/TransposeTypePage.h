@@ -82,6 +82,8 @@ protected:
     BOOL OnInitDialog() override;
     // Takes the controls' values before the sheet's windows go.
     void OnOK() override;
+    // Leaving the page or OK: a number field that holds no integer is refused with the usual prompt.
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     DECLARE_MESSAGE_MAP()

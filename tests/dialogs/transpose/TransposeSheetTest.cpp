@@ -190,6 +190,33 @@ TEST_F(TransposeSheet, TwentySemitonesAreStoredAsTwelveAndCancelStoresNothing)
     EXPECT_EQ(m_program.GetSettingInt(785), 2);
 }
 
+TEST_F(TransposeSheet, ANumberFieldWithoutAnIntegerKeepsTheSheetOpen)
+{
+    std::vector<std::string> messages;
+    vl::setMessageBoxHook([&](const vl::MessageBoxRequest& request) {
+        messages.push_back(request.text.str());
+        return IDOK;
+    });
+    auto s = make();
+    runSteps({{whenShown<CTransposeSheet>(),
+               [&] {
+                   Type& page = sheet()->GetTypePage();
+                   click(page, Type::IDC_MODE_PITCH);
+                   page.SetDlgItemText(Type::IDC_SEMITONES, "three");
+                   postClick(*sheet(), IDOK);
+               }},
+              {[&] { return !messages.empty() && sheet(); },
+               [] {
+                   sheet()->GetTypePage().SetDlgItemText(Type::IDC_SEMITONES, "-3");
+                   postClick(*sheet(), IDOK);
+               }}});
+    ASSERT_EQ(s->DoModal(), IDOK);
+    vl::setMessageBoxHook(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Please enter an integer.");
+    EXPECT_EQ(s->GetSettings().semitones, -3);
+}
+
 TEST_F(TransposeSheet, TheVoiceListNeedsOneStaffAndPitchMode)
 {
     auto s = make();
