@@ -509,6 +509,21 @@ TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheS
     EXPECT_EQ(f.saved(), before);
 }
 
+TEST(TransposeJob, APercussionStaffMovesLikeATrebleStaff)
+{
+    ScoreFixture f;
+    f.transaction.Begin(44158);
+    f.measures[0]->GetOwnStartClef()->ChangeKind(&f.transaction, CClefChunk::kPercussion);
+    f.transaction.End();
+    CNoteChunk* snare = f.note(0, 1000, kC5);
+    CTransposeChoice choice;
+    choice.mode = Ctx::kPitchMode;
+    choice.oldClef = CClefChunk::kPercussion;
+    f.run(choice, 2, 0);
+    EXPECT_EQ(snare->GetPosition(), kC5 + 1);
+    EXPECT_EQ(snare->GetAccidental(), vl::kNoAccidental);
+}
+
 TEST(TransposeJob, RestsMoveOnlyWhenAskedAndAnUnarmedJobDoesNothing)
 {
     ScoreFixture f;
