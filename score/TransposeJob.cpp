@@ -5,6 +5,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpArcChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
@@ -224,19 +225,26 @@ void CTransposeJob::TransposeStem(CMeasure& measure, CStemChunk& stem)
         stem.ChangeHeight(m_transaction, -height);
 }
 
-void CTransposeJob::RememberTie(CStaff* staff, std::uint32_t id)
+void CTransposeJob::RememberTie(CStaff* staff, CLongChunkData& tie)
 {
+    const std::uint32_t id = tie.GetId();
     const bool known = std::any_of(m_ties.begin(), m_ties.end(),
-                                   [&](const RememberedTie& tie) { return tie.staff == staff && tie.id == id; });
-    if (!known)
-        m_ties.push_back({staff, id});
+                                   [&](const RememberedTie& t) { return t.staff == staff && t.id == id; });
+    if (known)
+        return;
+    m_ties.push_back({staff, id});
+    // A tie's shape follows its heads only when its side changes. Its points as they are, recorded before
+    // any head moves, come back last on undo, after the heads.
+    if (auto* arc = dynamic_cast<CTieChunkData*>(&tie))
+        for (int point = 0; point < CArcChunkData::kPointCount; ++point)
+            m_transaction->Execute(new COpArcChangePoint(arc, point, arc->GetPoint(point)));
 }
 
 void CTransposeJob::TransposeNote(CMeasure& measure, CNoteChunk& note)
 {
     for (int side = 0; side < 2; ++side)
-        if (const CLongChunkData* tie = note.GetTie(side))
-            RememberTie(measure.GetStaff(), tie->GetId());
+        if (CLongChunkData* tie = note.GetTie(side))
+            RememberTie(measure.GetStaff(), *tie);
     const std::uint32_t word = note.GetPosition();
     const CTransposeContext::Spelling spelled =
         m_target.SpellNote(note.GetAccidental(), static_cast<std::int32_t>(word & kStepMask) -
@@ -305,7 +313,15 @@ void CTransposeJob::DeleteBrokenTies()
             continue;
         const CNoteChunk* first = tie->GetNote(0);
         const CNoteChunk* second = tie->GetNote(1);
-        if (first && second && first->GetPosition() != second->GetPosition())
+        if (first && second && first->GetPosition() != second->GetPosition()) {
             tie->Delete(m_transaction, 0);
+            continue;
+        }
+        // Shaped again now that both heads stand where they end up; recorded so that redo repeats it.
+        if (!tie->IsComplete())
+            continue;
+        tie->Arrange();
+        for (int point = 0; point < CArcChunkData::kPointCount; ++point)
+            m_transaction->Execute(new COpArcChangePoint(tie, point, tie->GetPoint(point)));
     }
 }

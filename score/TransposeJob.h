@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class CLongChunkData;
 class CMeasure;
 class CNoteChunk;
 class CStaff;
@@ -59,7 +60,7 @@ private:
     void StartMeasureContexts(CMeasure& measure);
     void TransposeStem(CMeasure& measure, CStemChunk& stem);
     void TransposeNote(CMeasure& measure, CNoteChunk& note);
-    void RememberTie(CStaff* staff, std::uint32_t id);
+    void RememberTie(CStaff* staff, CLongChunkData& tie);
     // Spells a step position word (no accidental); false, leaving it, when the result does not fit.
     bool SpellStep(std::uint32_t step, std::uint32_t& result);
     void ChangeKeySignatures(IProgressSink* progress);

@@ -15,10 +15,15 @@
 #include "score/ScoreReadStream.h"
 #include "score/records/GuchLibrary.h"
 #include "tests/support/TempDir.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "elements/TabulatureStemChunk.h"
 #include "score/ScoreWriteStream.h"
 #include "tests/score/GridFixture.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -244,6 +249,78 @@ struct ScoreFixture
     std::uint32_t counter = 50000;
     CUndoTransaction transaction{nullptr, &undo, &counter};
 };
+
+TEST(TransposeJob, StoredScoresMoveUpAWholeToneNoteForNoteAndUndoToTheirBytes)
+{
+    for (const char* name : {"rich.zar", "tablature.zar", "spanners.zar"}) {
+        const std::string path = vl::test::sourceDir() + "/tests/data/score/" + name;
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        CScoreReadStream in(bytes, nullptr);
+        CScore score;
+        CString message;
+        ASSERT_TRUE(score.LoadFromStream(nullptr, in, message)) << name << ": " << message.c_str();
+        CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+        std::vector<CMeasure*> measures;
+        std::vector<std::pair<CNoteChunk*, int>> pitched;
+        int tabEvents = 0;
+        for (int s = 0; s < grid.GetStaffCount(); ++s) {
+            const CStaff* staff = grid.GetStaff(s);
+            for (int m = 0; m < staff->GetMeasureCount(); ++m) {
+                CMeasure* measure = staff->GetMeasureAt(m);
+                measure->RecomputePitches();
+                measures.push_back(measure);
+                for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                    for (int slot = 0; slot < 4; ++slot) {
+                        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                            for (CNoteChunk* head : stem->GetNotes())
+                                if (!staff->IsPercussionStaff() && !staff->IsTablatureStaff())
+                                    pitched.emplace_back(head, head->GetMidiPitch(true));
+                        if (dynamic_cast<CTabulatureStemChunk*>(event->GetVoiceElement(slot)))
+                            ++tabEvents;
+                    }
+            }
+        }
+        CScoreWriteStream before;
+        ASSERT_TRUE(score.Write(before));
+
+        CUndoList undo;
+        std::uint32_t counter = 900000;
+        CUndoTransaction transaction(nullptr, &undo, &counter);
+        CTransposeChoice choice;
+        choice.newKey = 2;
+        CTransposeJob job(measures, choice);
+        transaction.Begin(44184);
+        job.SetMode(&transaction, 2, Ctx::kUp, false);
+        ASSERT_TRUE(job.Run(nullptr)) << name;
+        transaction.End();
+        EXPECT_FALSE(job.HasFailed()) << name;
+        for (auto& [head, pitch] : pitched)
+            EXPECT_EQ(head->GetMidiPitch(true), pitch + 2) << name << " head " << head->GetId();
+        CScoreWriteStream transposed;
+        ASSERT_TRUE(score.Write(transposed));
+
+        ASSERT_TRUE(undo.Undo()) << name;
+        for (CMeasure* measure : measures)
+            measure->RecomputePitches();
+        CScoreWriteStream after;
+        ASSERT_TRUE(score.Write(after));
+        EXPECT_EQ(vl::test::bytesOf(after), vl::test::bytesOf(before)) << name;
+        ASSERT_TRUE(undo.Redo()) << name;
+        for (CMeasure* measure : measures)
+            measure->RecomputePitches();
+        CScoreWriteStream again;
+        ASSERT_TRUE(score.Write(again));
+        EXPECT_EQ(vl::test::bytesOf(again), vl::test::bytesOf(transposed)) << name << ": redo";
+        if (std::string(name) == "tablature.zar") {
+            EXPECT_GT(tabEvents, 0);
+        }
+        if (std::string(name) == "spanners.zar") {
+            EXPECT_GT(pitched.size(), 0u);
+        }
+    }
+}
 
 TEST(TransposeJob, KeepingThePitchIntoGMajorRespellsAgainstTheNewKey)
 {
