@@ -1,5 +1,6 @@
 #include "dialogs/properties/DynaChunkPropDlg.h"
 
+#include "dialogs/DlgItems.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/wnd/WindowMessageMap.h"
 
@@ -14,12 +15,6 @@ namespace {
 CSliderCtrl* slider(CWnd& dialog, int id)
 {
     return static_cast<CSliderCtrl*>(dialog.GetDlgItem(id));
-}
-
-void show(CWnd& dialog, int id, bool visible)
-{
-    if (CWnd* control = dialog.GetDlgItem(id))
-        control->ShowWindow(visible ? SW_SHOW : SW_HIDE);
 }
 
 } // namespace
@@ -44,16 +39,13 @@ BOOL CDynaChunkPropDlg::OnInitDialog()
     CheckDlgButton(IDC_NONE, m_none ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_APPLY_ALL, m_applyAll ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_FUTURE_FILES, m_futureFiles ? BST_CHECKED : BST_UNCHECKED);
-    for (int id : {IDC_FIRST_SLIDER, IDC_FIRST_VALUE, IDC_FIRST_LABEL})
-        show(*this, id, !m_hideFirst);
-    for (int id : {IDC_SECOND_SLIDER, IDC_SECOND_VALUE, IDC_SECOND_LABEL})
-        show(*this, id, !m_hideSecond);
-    show(*this, IDC_NONE, !m_hideNone);
-    show(*this, IDC_APPLY_ALL, m_showApplyAll);
-    show(*this, IDC_FUTURE_FILES, m_showFutureFiles);
-    show(*this, IDC_RESET_DEFAULTS, m_showReset);
-    show(*this, IDC_NAME, m_showName);
-    show(*this, IDC_NAME_LABEL, m_showName);
+    vl::ShowDlgItems(*this, {IDC_FIRST_SLIDER, IDC_FIRST_VALUE, IDC_FIRST_LABEL}, !m_hideFirst);
+    vl::ShowDlgItems(*this, {IDC_SECOND_SLIDER, IDC_SECOND_VALUE, IDC_SECOND_LABEL}, !m_hideSecond);
+    vl::ShowDlgItems(*this, {IDC_NONE}, !m_hideNone);
+    vl::ShowDlgItems(*this, {IDC_APPLY_ALL}, m_showApplyAll);
+    vl::ShowDlgItems(*this, {IDC_FUTURE_FILES}, m_showFutureFiles);
+    vl::ShowDlgItems(*this, {IDC_RESET_DEFAULTS}, m_showReset);
+    vl::ShowDlgItems(*this, {IDC_NAME, IDC_NAME_LABEL}, m_showName);
     EnableSecond();
     return TRUE;
 }
@@ -74,9 +66,7 @@ void CDynaChunkPropDlg::EnableSecond()
 {
     // While the check button shows, it switches the second value off.
     const bool on = m_hideNone || !IsDlgButtonChecked(IDC_NONE);
-    for (int id : {IDC_SECOND_SLIDER, IDC_SECOND_VALUE})
-        if (CWnd* control = GetDlgItem(id))
-            control->EnableWindow(on);
+    vl::EnableDlgItems(*this, {IDC_SECOND_SLIDER, IDC_SECOND_VALUE}, on);
 }
 
 void CDynaChunkPropDlg::OnHScroll(UINT, UINT, CScrollBar* bar)

@@ -1,5 +1,6 @@
 #include "dialogs/properties/StaffPropDlg.h"
 
+#include "dialogs/DlgItems.h"
 #include "dialogs/drums/DrumSetDlg.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/DataExchange.h"
@@ -77,25 +78,20 @@ void CStaffPropDlg::DoDataExchange(CDataExchange* pDX)
 
 void CStaffPropDlg::UpdateControls()
 {
-    const auto enable = [this](int id, bool on) {
-        if (CWnd* control = GetDlgItem(id))
-            control->EnableWindow(on);
-    };
     auto* range = static_cast<CComboBox*>(GetDlgItem(IDC_RANGE));
     auto* type = static_cast<CComboBox*>(GetDlgItem(IDC_TYPE));
     const bool visibility = IsDlgButtonChecked(IDC_VISIBILITY) != 0;
     const bool allParts = range && range->GetCurSel() == kAllParts;
     if (visibility && allParts)
         CheckRadioButton(IDC_HIDE, IDC_SHOW, IDC_SHOW);
-    enable(IDC_HIDE, visibility && !allParts);
-    enable(IDC_SHOW, visibility);
-    enable(IDC_LINE_SPACING, m_hasCurrentLine);
-    enable(IDC_MEASURES, IsDlgButtonChecked(IDC_SET_MEASURES) != 0);
-    enable(IDC_MEASURES_SPIN, IsDlgButtonChecked(IDC_SET_MEASURES) != 0);
+    vl::EnableDlgItems(*this, {IDC_HIDE}, visibility && !allParts);
+    vl::EnableDlgItems(*this, {IDC_SHOW}, visibility);
+    vl::EnableDlgItems(*this, {IDC_LINE_SPACING}, m_hasCurrentLine);
+    vl::EnableDlgItems(*this, {IDC_MEASURES, IDC_MEASURES_SPIN}, IsDlgButtonChecked(IDC_SET_MEASURES) != 0);
     const bool applyType = IsDlgButtonChecked(IDC_APPLY_TYPE) != 0;
-    enable(IDC_TYPE, applyType);
+    vl::EnableDlgItems(*this, {IDC_TYPE}, applyType);
     const int row = type ? type->GetCurSel() : -1;
-    enable(IDC_DRUM_SET, row >= 0 && kStaffTypes[row].family == kPercussion);
+    vl::EnableDlgItems(*this, {IDC_DRUM_SET}, row >= 0 && kStaffTypes[row].family == kPercussion);
 }
 
 void CStaffPropDlg::TypeChosen()

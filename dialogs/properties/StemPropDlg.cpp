@@ -1,5 +1,6 @@
 #include "dialogs/properties/StemPropDlg.h"
 
+#include "dialogs/DlgItems.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/SliderCtrl.h"
@@ -71,33 +72,25 @@ BOOL CStemPropDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     const auto combo = [this](int id) { return static_cast<CComboBox*>(GetDlgItem(id)); };
-    const auto show = [this](int id, bool on) {
-        if (CWnd* control = GetDlgItem(id))
-            control->ShowWindow(on ? SW_SHOW : SW_HIDE);
-    };
     combo(IDC_DURATION)->SetCurSel(std::clamp(m_duration, 1, 9) - 1);
     combo(IDC_DOTS)->SetCurSel(std::clamp(m_dots, 0, 6));
     combo(IDC_HALF_BEAM)->SetCurSel(m_halfBeam == 1 ? 1 : 0);
     combo(IDC_HEAD)->SetCurSel(std::clamp(m_headType, 0, 5));
     const bool halfBeam = !m_rest && m_duration >= 5;
-    show(IDC_HALF_BEAM_LABEL, halfBeam);
-    show(IDC_HALF_BEAM, halfBeam);
+    vl::ShowDlgItems(*this, {IDC_HALF_BEAM_LABEL, IDC_HALF_BEAM}, halfBeam);
     GetDlgItem(IDC_HALF_BEAM)->EnableWindow(m_beamed);
     const bool head = !m_rest && m_duration >= 3;
-    for (int id : {IDC_HEAD_GROUP, IDC_HEAD})
-        show(id, head);
+    vl::ShowDlgItems(*this, {IDC_HEAD_GROUP, IDC_HEAD}, head);
     CheckDlgButton(IDC_APPLY_SIMILAR, m_applySimilar ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_APPLY_SELECTED, m_selected ? BST_CHECKED : BST_UNCHECKED);
     GetDlgItem(IDC_APPLY_SELECTED)->EnableWindow(m_selected);
     // The ornament's accidentals: a turn has both, each mordent one.
     const bool up = m_ornament == kTurn || m_ornament == kMordent;
     const bool down = m_ornament == kTurn || m_ornament == kInvertedMordent;
-    show(IDC_ORNAMENT_GROUP, up || down);
+    vl::ShowDlgItems(*this, {IDC_ORNAMENT_GROUP}, up || down);
     SetDlgItemText(IDC_ORNAMENT_GROUP, m_ornament == kTurn ? "Turn accidentals:" : "Mordent accidental:");
-    show(IDC_UP_LABEL, up);
-    show(IDC_UP, up);
-    show(IDC_DOWN_LABEL, down);
-    show(IDC_DOWN, down);
+    vl::ShowDlgItems(*this, {IDC_UP_LABEL, IDC_UP}, up);
+    vl::ShowDlgItems(*this, {IDC_DOWN_LABEL, IDC_DOWN}, down);
     combo(IDC_UP)->SetCurSel(codeIndex(m_up));
     combo(IDC_DOWN)->SetCurSel(codeIndex(m_down));
 
@@ -159,8 +152,7 @@ void CStemPropDlg::ReadPage(int page)
 void CStemPropDlg::EnablePage()
 {
     const bool on = !IsDlgButtonChecked(IDC_DONT_USE);
-    for (int id : {IDC_SLIDER, IDC_PERCENT, IDC_PERCENT_SIGN})
-        GetDlgItem(id)->EnableWindow(on);
+    vl::EnableDlgItems(*this, {IDC_SLIDER, IDC_PERCENT, IDC_PERCENT_SIGN}, on);
 }
 
 void CStemPropDlg::OnHScroll(UINT, UINT, CScrollBar*)

@@ -1,5 +1,6 @@
 #include "dialogs/transpose/TransposeRangePage.h"
 
+#include "dialogs/DlgItems.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/DataExchange.h"
 #include "platform/dlg/SpinButtonCtrl.h"
@@ -90,20 +91,15 @@ BOOL CTransposeRangePage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CTransposeRangePage::UpdateControls()
 {
-    const auto enable = [this](int id, bool on) {
-        if (CWnd* control = GetDlgItem(id))
-            control->EnableWindow(on);
-    };
     const int kind = GetCheckedRadioButton(IDC_ENTIRE, IDC_MEASURES) - IDC_ENTIRE;
-    for (int id : {IDC_FROM, IDC_FROM_SPIN, IDC_THROUGH, IDC_THROUGH_SPIN})
-        enable(id, kind == kMeasures);
-    enable(IDC_SELECTED, m_hasSelection);
-    enable(IDC_STAFF, kind != kSelectedArea);
+    vl::EnableDlgItems(*this, {IDC_FROM, IDC_FROM_SPIN, IDC_THROUGH, IDC_THROUGH_SPIN}, kind == kMeasures);
+    vl::EnableDlgItems(*this, {IDC_SELECTED}, m_hasSelection);
+    vl::EnableDlgItems(*this, {IDC_STAFF}, kind != kSelectedArea);
     const bool voices = m_pitchMode && GetStaffEntry() > 0;
     if (!voices) {
         m_voice = 0;
         if (auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_VOICE)))
             combo->SetCurSel(0);
     }
-    enable(IDC_VOICE, voices);
+    vl::EnableDlgItems(*this, {IDC_VOICE}, voices);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/transpose/TransposeTypePage.h"
 
+#include "dialogs/DlgItems.h"
 #include "dialogs/transpose/TransposeRangePage.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -333,21 +334,13 @@ void CTransposeTypePage::UpdateControls()
     if (!hasWindow())
         return;
     const int mode = GetMode();
-    const auto enable = [this](int id, bool on) {
-        if (CWnd* control = GetDlgItem(id))
-            control->EnableWindow(on);
-    };
-    for (int id : {IDC_MAJOR, IDC_MINOR, IDC_SCROLL})
-        enable(id, mode != kModePitch);
-    for (int id : {IDC_OCTAVES, IDC_OCTAVES_SPIN})
-        enable(id, mode == kModeClef);
-    enable(IDC_MOVE_NOTES, mode == kModeKey);
+    vl::EnableDlgItems(*this, {IDC_MAJOR, IDC_MINOR, IDC_SCROLL}, mode != kModePitch);
+    vl::EnableDlgItems(*this, {IDC_OCTAVES, IDC_OCTAVES_SPIN}, mode == kModeClef);
+    vl::EnableDlgItems(*this, {IDC_MOVE_NOTES}, mode == kModeKey);
     const bool moving = mode == kModeKey && IsDlgButtonChecked(IDC_MOVE_NOTES);
-    for (int id : {IDC_UP, IDC_DOWN, IDC_CLOSEST})
-        enable(id, moving);
-    for (int id : {IDC_SEMITONES, IDC_SEMITONES_SPIN, IDC_ENHARMONIC})
-        enable(id, mode == kModePitch);
-    enable(IDC_ASK_CHORD, IsDlgButtonChecked(IDC_TRANSPOSE_SYMBOLS) != 0);
+    vl::EnableDlgItems(*this, {IDC_UP, IDC_DOWN, IDC_CLOSEST}, moving);
+    vl::EnableDlgItems(*this, {IDC_SEMITONES, IDC_SEMITONES_SPIN, IDC_ENHARMONIC}, mode == kModePitch);
+    vl::EnableDlgItems(*this, {IDC_ASK_CHORD}, IsDlgButtonChecked(IDC_TRANSPOSE_SYMBOLS) != 0);
     if (m_range)
         m_range->SetPitchMode(mode == kModePitch);
 }
