@@ -57,10 +57,16 @@ public:
     const std::vector<CChunk*>& GetChunks() const { return m_chunks; }
     const std::vector<CMeasure*>& GetMeasures() const { return m_measures; }
 
-    // The band the selection was made with (not owned) and its device corners when attached.
+    // The band the selection was made with (not owned; null once the band is gone) and its device
+    // corners when attached, which stay.
     void SetBand(const CSelectionRect* band);
     const CSelectionRect* GetBand() const { return m_band; }
     RECT GetBandCorners() const { return m_bandCorners; }
+    void CopyBandFrom(const CScoreSelection& other)
+    {
+        m_band = other.m_band;
+        m_bandCorners = other.m_bandCorners;
+    }
 
     // The owners of the areas that pass the filter (mode bits masked by kFilterMask, the active tool).
     void CollectChunks(DWORD filterMode, UINT activeTool);

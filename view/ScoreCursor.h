@@ -343,8 +343,12 @@ public:
     // Copy: the selection's single marked part goes to the music clipboard; several marked parts copy
     // nothing. The selection is dropped.
     void CopySelectionToClipboards();
-    // Cut: as Copy, then "Delete selection" only when something was copied.
+    // Cut: as Copy, then "Delete selection" only when something was copied; it puts no picture on the
+    // clipboard.
     void CutSelection();
+    // The score inside the rectangle (view pixels of the scrolled page) as a 24-bit picture on the system
+    // clipboard. False, the clipboard unchanged, for an empty rectangle or one too large to hold.
+    bool CopyAsBitmap(const CRect& rect);
     // "Delete selection" over all parts as one step.
     void DeleteSelection();
     // "Beam notes" and "Flip selected stems" on the current part's selection, one step each, the

@@ -6,6 +6,9 @@
 #include "elements/BarlineChunk.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
+#include "images/ui/ImageClipboard.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/WindowDC.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
@@ -18,13 +21,17 @@
 #include "score/TypeTag.h"
 #include "view/Velmora4View.h"
 
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
 constexpr UINT IDS_DELETE_SELECTION = 44043, IDS_BEAM_NOTES = 44016, IDS_FLIP_SELECTED_STEMS = 44092;
 // Program preference: show the paste options dialog before pasting.
 constexpr UINT kPrefAskBeforePaste = 80;
+// The largest picture Copy puts on the clipboard: a side, and the pixel bytes.
+constexpr std::int64_t kMaxPictureSide = 16384, kMaxPictureBytes = std::int64_t{256} << 20;
 
 bool runPasteOptions(CScoreClipboard& clipboard)
 {
@@ -51,8 +58,46 @@ void CScoreCursor::CopySelectionToClipboards()
     // Selections in several parts copy nothing.
     if (m_selection && m_score && CScoreClipboard::CountPartsWithSelection(*m_score) == 1)
         GetScoreClipboard().CopyPart(*CScoreClipboard::FirstPartWithSelection(*m_score), true, true);
+    if (m_selection)
+        CopyAsBitmap(CRect(m_selection->GetBandCorners()));
     DropSelection(true);
     RepaintView();
+}
+
+bool CScoreCursor::CopyAsBitmap(const CRect& rect)
+{
+    CRect band = rect;
+    band.NormalizeRect();
+    const std::int64_t width = band.Width(), height = band.Height();
+    const std::int64_t stride = (width * 3 + 3) / 4 * 4;
+    if (!m_view || !m_view->GetSafeHwnd() || width <= 0 || height <= 0 || width > kMaxPictureSide ||
+        height > kMaxPictureSide || stride * height > kMaxPictureBytes)
+        return false;
+    m_renderingForExport = true;
+    CClientDC screen(m_view);
+    CBitmap bitmap;
+    CDC memory;
+    bool done = false;
+    if (bitmap.CreateCompatibleBitmap(&screen, static_cast<int>(width), static_cast<int>(height)) &&
+        memory.CreateCompatibleDC(&screen)) {
+        CBitmap* old = memory.SelectObject(&bitmap);
+        memory.SetViewportOrg(-band.left, -band.top);
+        Draw(&memory, &band);
+        memory.SetViewportOrg(0, 0);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        GetDIBits(memory.GetSafeHdc(), bitmap, 0, static_cast<UINT>(height), nullptr, &info, DIB_RGB_COLORS);
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        info.bmiHeader.biSizeImage = static_cast<DWORD>(stride * height);
+        std::vector<BYTE> pixels(static_cast<size_t>(stride * height));
+        done = GetDIBits(memory.GetSafeHdc(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                         DIB_RGB_COLORS) == static_cast<int>(height) &&
+               PutDibOnClipboard(&info.bmiHeader, sizeof(BITMAPINFOHEADER), pixels.data(), pixels.size());
+        memory.SelectObject(old);
+    }
+    m_renderingForExport = false;
+    return done;
 }
 
 void CScoreCursor::CutSelection()

@@ -595,8 +595,11 @@ void CScoreCursor::OnLButtonUp()
     if (m_dragKind == 2 || m_dragKind == 5)
         CommitSelectionRect(true, false);
     if (m_dragKind == 2) {
-        if (m_selection)
+        if (m_selection) {
             m_selection->SelectAll();
+            // The band goes now; its corners stay with the selection.
+            m_selection->SetBand(nullptr);
+        }
         ResetPosition();
         m_selectionRect.reset();
         m_dragKind = 0;

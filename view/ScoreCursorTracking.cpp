@@ -644,13 +644,13 @@ void CScoreCursor::SelectAll()
             }
         }
     }
-    const CSelectionRect* band = m_selection ? m_selection->GetBand() : nullptr;
     m_previousSelection.reset();
     if (selection->IsEmpty()) {
         m_selection.reset();
         return;
     }
-    selection->SetBand(band);
+    if (m_selection)
+        selection->CopyBandFrom(*m_selection);
     selection->SelectAll();
     m_selection = std::move(selection);
 }

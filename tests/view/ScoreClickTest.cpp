@@ -28,6 +28,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
+#include "platform/clip/Clipboard.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "score/LongChunk.h"
@@ -56,7 +57,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1442,4 +1446,89 @@ TEST_F(ScoreClick, BeamNotesAndFlipStemWorkOnTheSelection)
     command(vl::viewcmd::kFlipStem);
     EXPECT_EQ(CPalette::Instance().GetMode() & 0x3, stemBits ^ 0x3);
     EXPECT_EQ(undo().GetUndoCount(), before);
+}
+
+namespace {
+
+// The system clipboard's picture: its header and pixel rows, none when it holds no picture.
+struct ClipboardPicture
+{
+    BITMAPINFOHEADER header{};
+    std::vector<BYTE> pixels;
+};
+
+std::optional<ClipboardPicture> clipboardPicture()
+{
+    std::optional<ClipboardPicture> picture;
+    if (!OpenClipboard(nullptr))
+        return picture;
+    if (HANDLE block = GetClipboardData(CF_DIB)) {
+        const auto* bytes = static_cast<const BYTE*>(GlobalLock(block));
+        const size_t size = GlobalSize(block);
+        if (bytes && size >= sizeof(BITMAPINFOHEADER)) {
+            picture.emplace();
+            std::memcpy(&picture->header, bytes, sizeof(BITMAPINFOHEADER));
+            picture->pixels.assign(bytes + sizeof(BITMAPINFOHEADER), bytes + size);
+        }
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return picture;
+}
+
+void emptyClipboard()
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+} // namespace
+
+// Copy puts the band's picture on the system clipboard as a 24-bit device-independent bitmap of the
+// band's size, with the music drawn in it; Cut puts none.
+TEST_F(ScoreClick, CopyPutsThePictureOfTheBandOnTheClipboardAndCutDoesNot)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    command(vl::viewcmd::kSelect);
+    const auto band = [&] {
+        const CPoint from = pointAt(0, 1, 1000, 12);
+        const CPoint to = pointAt(1, 1, 30000, -4);
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        move(to, MK_LBUTTON);
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+        EXPECT_NE(cursor()->GetSelection(), nullptr);
+        return CSize(to.x - from.x, to.y - from.y);
+    };
+    emptyClipboard();
+    const CSize size = band();
+    command(vl::viewcmd::kCopy);
+    const std::optional<ClipboardPicture> picture = clipboardPicture();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->header.biBitCount, 24);
+    EXPECT_EQ(picture->header.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(picture->header.biWidth, size.cx);
+    EXPECT_EQ(std::abs(picture->header.biHeight), size.cy);
+    const size_t stride = (static_cast<size_t>(size.cx) * 3 + 3) / 4 * 4;
+    ASSERT_GE(picture->pixels.size(), stride * static_cast<size_t>(size.cy));
+    // Staff lines, the note and its stem are ink.
+    const auto dark = std::count_if(picture->pixels.begin(), picture->pixels.end(), [](BYTE b) { return b < 64; });
+    EXPECT_GT(dark, 3 * size.cx);
+    if (const char* out = std::getenv("VELMORA_COPY_PNG")) {
+        QImage image(size.cx, size.cy, QImage::Format_RGB888);
+        const bool bottomUp = picture->header.biHeight > 0;
+        for (int y = 0; y < size.cy; ++y) {
+            const BYTE* row = picture->pixels.data() + stride * static_cast<size_t>(bottomUp ? size.cy - 1 - y : y);
+            for (int x = 0; x < size.cx; ++x)
+                image.setPixel(x, y, qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+        }
+        image.save(out);
+    }
+
+    emptyClipboard();
+    band();
+    command(vl::viewcmd::kCut);
+    EXPECT_FALSE(clipboardPicture().has_value());
 }
