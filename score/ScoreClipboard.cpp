@@ -2,6 +2,7 @@
 
 #include "elements/OpPart.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/core/Log.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -22,7 +23,14 @@ namespace {
 
 bool measureHoldsSelection(const CMeasure* measure)
 {
-    return measure && (measure->IsSelected() || measure->HasSelection(0));
+    if (!measure)
+        return false;
+    if (measure->IsSelected() || measure->HasSelection(0))
+        return true;
+    // A band selects the notes and rests of a column without the column itself.
+    const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+    return std::any_of(events.begin(), events.end(),
+                       [](const CVerticalEventChunk* event) { return event->IsVoiceSelected(0); });
 }
 
 bool staffHoldsSelection(const CStaff& staff)

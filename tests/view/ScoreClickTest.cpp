@@ -1505,6 +1505,7 @@ TEST_F(ScoreClick, CopyPutsThePictureOfTheBandOnTheClipboardAndCutDoesNot)
     emptyClipboard();
     const CSize size = band();
     command(vl::viewcmd::kCopy);
+    EXPECT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment()) << "the band's bar is copied";
     const std::optional<ClipboardPicture> picture = clipboardPicture();
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->header.biBitCount, 24);
@@ -1531,4 +1532,7 @@ TEST_F(ScoreClick, CopyPutsThePictureOfTheBandOnTheClipboardAndCutDoesNot)
     band();
     command(vl::viewcmd::kCut);
     EXPECT_FALSE(clipboardPicture().has_value());
+    EXPECT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+    EXPECT_TRUE(events(0, 1).empty()) << "the cut note goes";
+    CScoreCursor::GetScoreClipboard().Clear();
 }
