@@ -240,6 +240,16 @@ protected:
     // The barline at the end of the system's measure.
     CPoint barlineAfter(int staff, int system, int step = 4) { return pointAt(staff, system, 32768, step); }
 
+    // Palette tools cleared, the edit mode set and, when given, one tool checked.
+    void useMode(std::uint32_t mode, int toolId = 0)
+    {
+        CPalette& palette = CPalette::Instance();
+        palette.Reset();
+        palette.SetFlags(0xFFFFFFFF, mode);
+        if (toolId)
+            palette.ToolState(toolId) |= CPalette::kChecked | CPalette::kEnabled | CPalette::kExclusive;
+    }
+
     // The window's picture, saved where the environment variable names a file.
     void savePicture(const char* variable)
     {
@@ -1224,7 +1234,6 @@ TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
 
 TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
 {
-    CPalette& palette = CPalette::Instance();
     // Bars 1 and 2: a quarter chord (below and above the middle line) at the same place of each bar;
     // bar 3 a quarter on another line, so the bar-2 chord has no head to tie to.
     tool(16403);
@@ -1242,14 +1251,9 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     };
     saved = savedBytes();
     const int before = undo().GetUndoCount();
-    const auto using_ = [&](int toolId, std::uint32_t mode) {
-        palette.Reset();
-        palette.SetFlags(0xFFFFFFFF, mode);
-        palette.ToolState(toolId) |= CPalette::kChecked | CPalette::kEnabled | CPalette::kExclusive;
-    };
 
     // One tie from the lower head: to the lower head of bar 2, below, one step.
-    using_(16414, CPalette::kModeInsert);
+    useMode(CPalette::kModeInsert, 16414);
     click(pointOfElement(0, 0, head(0, 0), 2));
     ASSERT_NE(tieOf(0, 0), nullptr);
     EXPECT_EQ(head(0, 0)->GetOutgoingTieEnd(), head(1, 0));
@@ -1268,7 +1272,7 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     EXPECT_EQ(savedBytes(), saved);
 
     // The multiple tie ties the whole chord in one step: each head on its own side.
-    using_(16415, CPalette::kModeInsert);
+    useMode(CPalette::kModeInsert, 16415);
     click(pointOfElement(0, 0, stemAt(0, 0, 0), 4));
     ASSERT_NE(tieOf(0, 0), nullptr);
     ASSERT_NE(tieOf(0, 1), nullptr);
@@ -1279,11 +1283,11 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     savePicture("VELMORA_TIE_PNG");
     const std::string tied = savedBytes();
     // Deleting: the tie tool takes the lower head's tie, the multiple tie the rest; a step each.
-    using_(16414, CPalette::kModeDeleteGroup);
+    useMode(CPalette::kModeDeleteGroup, 16414);
     click(pointOfElement(0, 0, head(0, 0), 2));
     EXPECT_EQ(tieOf(0, 0), nullptr);
     EXPECT_NE(tieOf(0, 1), nullptr);
-    using_(16415, CPalette::kModeDeleteGroup);
+    useMode(CPalette::kModeDeleteGroup, 16415);
     click(pointOfElement(0, 0, stemAt(0, 0, 0), 4));
     EXPECT_EQ(tieOf(0, 1), nullptr);
     EXPECT_EQ(undo().GetUndoCount(), before + 3);
@@ -1294,11 +1298,11 @@ TEST_F(ScoreClick, TieToolsTieHeadsToTheNextHeadAtTheirPlace)
     EXPECT_EQ(savedBytes(), saved);
 
     // The glissando joins the bar-2 chord's lower head to bar 3's head, and goes again.
-    using_(16557, CPalette::kModeInsert);
+    useMode(CPalette::kModeInsert, 16557);
     click(pointOfElement(0, 1, head(1, 0), 2));
     EXPECT_NE(head(1, 0)->GetGlissando(1), nullptr);
     EXPECT_EQ(undo().GetUndoCount(), before + 1);
-    using_(16557, CPalette::kModeDeleteGroup);
+    useMode(CPalette::kModeDeleteGroup, 16557);
     click(pointOfElement(0, 1, head(1, 0), 2));
     EXPECT_EQ(head(1, 0)->GetGlissando(1), nullptr);
     command(vl::viewcmd::kUndo);
@@ -1313,9 +1317,7 @@ TEST_F(ScoreClick, ChangeVoiceModeMovesTheTouchedStemToTheCurrentVoice)
     CStemChunk* stem = stemAt(0, 1, 0);
     ASSERT_NE(stem, nullptr);
     saved = savedBytes();
-    CPalette& palette = CPalette::Instance();
-    palette.Reset();
-    palette.SetFlags(0xFFFFFFFF, CPalette::kModeVoiceColour);
+    useMode(CPalette::kModeVoiceColour);
     cursor()->SetCurrentVoice(9);
     EXPECT_EQ(cursor()->GetCurrentVoice(), 4);
     cursor()->SetCurrentVoice(2);
@@ -1348,13 +1350,8 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
     ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
     saved = savedBytes();
     const int before = undo().GetUndoCount();
-    CPalette& palette = CPalette::Instance();
-    const auto mode = [&](std::uint32_t bits) {
-        palette.Reset();
-        palette.SetFlags(0xFFFFFFFF, bits);
-    };
 
-    mode(CPalette::kModePaste);
+    useMode(CPalette::kModePaste);
     bool shown = false;
     vl::test::whenDialogShown([&](CDialog& dialog) {
         shown = true;
@@ -1370,7 +1367,7 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
     EXPECT_EQ(undo().GetUndoCount(), before + 1);
     expectUndoRestores("paste at a barline");
 
-    mode(CPalette::kModePasteReplace);
+    useMode(CPalette::kModePasteReplace);
     click(pointAt(0, 3, 0, 4));
     EXPECT_EQ(part()->GetSystemManager().GetSystemCount(), 4);
     ASSERT_NE(stemAt(0, 3, 0), nullptr);
@@ -1378,7 +1375,7 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
     expectUndoRestores("paste over the bar clicked");
 
     CScoreCursor::GetScoreClipboard().Clear();
-    mode(CPalette::kModePaste);
+    useMode(CPalette::kModePaste);
     click(barlineAfter(0, 2));
     EXPECT_EQ(undo().GetUndoCount(), before);
     EXPECT_EQ(savedBytes(), saved);
@@ -1394,9 +1391,7 @@ TEST_F(ScoreClick, ABarlineClickSplitsTheSystem)
     ASSERT_EQ(events(0, 1).size(), 2u);
     saved = savedBytes();
     const int before = undo().GetUndoCount();
-    CPalette& palette = CPalette::Instance();
-    palette.Reset();
-    palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+    useMode(CPalette::kModeInsert);
     tool(16457);
     click(pointAt(0, 1, 16384, 4));
     CSystemManager& grid = part()->GetSystemManager();
