@@ -419,8 +419,13 @@ void CTupletChunkData::CollectElements()
 
 CString CTupletChunkData::GetRhythmSignature() const
 {
+    return RhythmSignatureOf(m_elements);
+}
+
+CString CTupletChunkData::RhythmSignatureOf(const std::vector<CDurationChunk*>& elements)
+{
     std::string text;
-    for (const CDurationChunk* element : m_elements) {
+    for (const CDurationChunk* element : elements) {
         const int base = element->GetTag() == makeTag("rest") ? 0x60 : 0x40;
         text += static_cast<char>(base + element->GetDurationCode());
         text += static_cast<char>('0' + element->GetDots());

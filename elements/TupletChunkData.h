@@ -87,6 +87,7 @@ public:
     void CollectElements();
     // Two characters per element: 0x60 for a rest, 0x40 otherwise, plus the duration code; '0' plus the dots.
     CString GetRhythmSignature() const;
+    static CString RhythmSignatureOf(const std::vector<CDurationChunk*>& elements);
     // The palette command of the counts: Duplet, Triplet ... Septuplet, else the custom group.
     UINT GetPaletteCommand() const;
     // Whether a palette command is one that inserts a tuplet.

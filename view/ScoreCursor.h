@@ -416,6 +416,15 @@ public:
     void CreateArpeggios(const CScoreSelection& selection);
     // A re-pedal step of the touched pedal line at the measure position under x.
     void AddPedalStep(CLongChunkData* pedal, LONG x);
+    // The tool's tuplet (the custom group's counts for 16503) over the selected durations of the current
+    // staff within one bar, one step; a tuplet repeated over a beamed group of the same rhythm asks
+    // whether to apply it to similar groups.
+    void InsertTupletOnSelection(const CScoreSelection& selection, int tool, int customActual,
+                                 int customNormal, bool hidden);
+    // "two quarter notes and dotted eighth rest" from a rhythm of letter-and-dots codes.
+    static CString DescribeNoteGroup(const CString& pattern);
+    // Only while the document suggests auto tuplets; Yes applies the last tuplet to similar groups.
+    void OfferAutoTuplets(const CString& description, int kind, int count, const CString& pattern);
     // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 
@@ -457,6 +466,10 @@ private:
     // staff, in time order (false when fewer than the minimum); closing the step and laying out again.
     bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
     void finishSpanner(bool rebuildStaff);
+    static std::uint32_t placeBelow(std::int32_t lowest, int gap);
+    static std::uint32_t placeAbove(std::int32_t highest, int gap);
+    // The last tuplet's groups of the current staff, each beamed group of the same rhythm within a bar.
+    void ApplyTupletToSimilarGroups(const CString& pattern);
     void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
                             int gap, bool hidden);
     void beginStep(UINT nameId);
@@ -513,6 +526,14 @@ private:
     std::unique_ptr<CNoteEntryPreview> m_preview;
     BYTE m_controllerDisplay = 0;
     std::uint32_t m_flashedId = 0;
+    // The last tuplet inserted over a band, for telling a repeated one.
+    struct LastTuplet
+    {
+        int tool = 0;
+        std::int32_t actual = 0;
+        std::int32_t normal = 0;
+        CString pattern;
+    } m_lastTuplet;
     bool m_flashing = false;
     UINT m_flashPeriod = 0;
 };

@@ -28,24 +28,10 @@ using vl::makeTag;
 
 namespace {
 
-// Packed vertical positions: step 0 and step 14 of the spanner's own staff; 256 units a step.
-constexpr std::int64_t kStepZero = 0x8800000, kStepFourteen = 0x8800E00;
-
 constexpr UINT IDS_INSERT_LEGATO = 44054, IDS_INSERT_RITENUTO = 44056, IDS_INSERT_ACCELERANDO = 44058,
-               IDS_INSERT_DECELERATION = 44060, IDS_INSERT_CRESCENDO = 44062,
-               IDS_INSERT_DECRESCENDO = 44064, IDS_INSERT_OTTAVA_ALTA = 44072,
-               IDS_INSERT_OTTAVA_BASSA = 44074, IDS_INSERT_TRILL = 44076, IDS_INSERT_ARPEGGIO = 44118;
-
-// Below the notes a spanner never sits above step 0; above them never below step 14.
-std::uint32_t placeBelow(std::int32_t lowest, int gap)
-{
-    return static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t{lowest} - gap, kStepZero));
-}
-
-std::uint32_t placeAbove(std::int32_t highest, int gap)
-{
-    return static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{highest} + gap, kStepFourteen));
-}
+               IDS_INSERT_DECELERATION = 44060, IDS_INSERT_CRESCENDO = 44062, IDS_INSERT_DECRESCENDO = 44064,
+               IDS_INSERT_OTTAVA_ALTA = 44072, IDS_INSERT_OTTAVA_BASSA = 44074, IDS_INSERT_TRILL = 44076,
+               IDS_INSERT_ARPEGGIO = 44118;
 
 std::list<CChunk*> chunksOf(const CScoreSelection& selection)
 {
@@ -89,6 +75,18 @@ bool spanOf(const CChunkListManager& manager, Span& span)
 }
 
 } // namespace
+
+// Packed vertical positions: step 0 (the bottom line) and step 14 of the own staff; 256 units a step. Below
+// the notes a spanner never sits above step 0, above them never below step 14.
+std::uint32_t CScoreCursor::placeBelow(std::int32_t lowest, int gap)
+{
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t{lowest} - gap, 0x8800000));
+}
+
+std::uint32_t CScoreCursor::placeAbove(std::int32_t highest, int gap)
+{
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{highest} + gap, 0x8800E00));
+}
 
 CLongChunkData* CScoreCursor::CreateSpanner(std::uint32_t tag, CMeasure* beginMeasure,
                                             std::uint32_t beginPosition, CMeasure* endMeasure,
@@ -180,8 +178,8 @@ void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, b
     static constexpr Kind kKinds[] = {{16526, 9, IDS_INSERT_RITENUTO},
                                       {16527, 3, IDS_INSERT_ACCELERANDO},
                                       {16552, 4, IDS_INSERT_DECELERATION}};
-    const auto* kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                    [tool](const Kind& k) { return k.tool == tool; });
+    const auto* kind =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [tool](const Kind& k) { return k.tool == tool; });
     CVeListManager events;
     Span span;
     if (kind == std::end(kKinds) || !collectForSpanner(selection, events, 1) || !spanOf(events, span))
@@ -189,8 +187,9 @@ void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, b
     beginStep(kind->step);
     if (CLongChunkData* data = CreateSpanner(makeTag("acc-"), span.beginMeasure, span.beginPosition,
                                              span.endMeasure, span.endPosition, kind->kind)) {
-        data->ChangeBasePitchEx(m_transaction, drawnUpwards(selection) ? placeBelow(events.GetLowerExtent(), 768)
-                                                                       : placeAbove(events.GetUpperExtent(), 768));
+        data->ChangeBasePitchEx(m_transaction, drawnUpwards(selection)
+                                                   ? placeBelow(events.GetLowerExtent(), 768)
+                                                   : placeAbove(events.GetUpperExtent(), 768));
         data->ChangeVisibility(m_transaction, hidden);
     }
     finishSpanner(true);
@@ -208,8 +207,9 @@ void CScoreCursor::CreateOttava(const CScoreSelection& selection, int tool, bool
                                              span.endMeasure, span.endPosition, alta ? 5 : 6)) {
         data->ChangeVoice(m_transaction, selection.GetCommonVoice());
         // Five steps clear below the notes, three above.
-        data->ChangeBasePitchEx(m_transaction, drawnUpwards(selection) ? placeBelow(stems.GetLowerExtent(), 1280)
-                                                                       : placeAbove(stems.GetUpperExtent(), 768));
+        data->ChangeBasePitchEx(m_transaction, drawnUpwards(selection)
+                                                   ? placeBelow(stems.GetLowerExtent(), 1280)
+                                                   : placeAbove(stems.GetUpperExtent(), 768));
         data->ChangeVisibility(m_transaction, hidden);
     }
     finishSpanner(true);
@@ -339,7 +339,7 @@ void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
 
 void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
 {
-    const CPalette& palette = CPalette::Instance();
+    CPalette& palette = CPalette::Instance();
     const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
     const int tool = palette.GetActiveTool();
     if (isToolCurrent(16436))
@@ -352,6 +352,10 @@ void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
         CreateCrescendoText(selection, tool, hidden);
     if (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552))
         CreateTempoLine(selection, tool, hidden);
+    const int tuplet = palette.FindCheckedTool(16498, 16503);
+    if (tuplet || isToolCurrent(16561))
+        InsertTupletOnSelection(selection, tuplet ? tuplet : 16561, palette.CustomValues()[3],
+                                palette.CustomValues()[4], hidden);
     if (isToolCurrent(16546) || isToolCurrent(16547))
         CreateOttava(selection, tool, hidden);
     if (isToolCurrent(16440))

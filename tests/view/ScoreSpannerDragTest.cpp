@@ -4,9 +4,12 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/ArpeggioChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/LongPedalChunkData.h"
+#include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
+#include "platform/dlg/MessageBox.h"
 #include "score/LongChunk.h"
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
@@ -35,11 +38,12 @@ using vl::test::kQuarterMask;
 
 namespace {
 
-// Treble and bass staff, 4/4, two bars on one line. Bar 1: four quarters in both staves (treble E4 G4 B4
-// D5, bass the same notes an octave and a sixth lower); bar 2: one quarter at its start in the treble.
+// Treble and bass staff, 4/4, three bars on one line. Bar 1: four quarters in both staves (treble E4 G4 B4
+// D5, bass the same notes an octave and a sixth lower); bar 2: one quarter at its start in the treble;
+// bar 3: eight eighths in the treble, beamed by the beat.
 std::string writeScore(const QTemporaryDir& dir)
 {
-    EngravedScore s(2, 2);
+    EngravedScore s(2, 3);
     s.begin();
     s.clef(0, 0, CClefChunk::kTreble);
     s.clef(1, 0, CClefChunk::kBass);
@@ -50,6 +54,9 @@ std::string writeScore(const QTemporaryDir& dir)
         s.note(1, 0, pitches[i] - 21, i * 0.25, kQuarterMask);
     }
     s.note(0, 1, 72, 0.0, kQuarterMask);
+    for (int i = 0; i < 8; ++i)
+        s.note(0, 2, 67 + (i % 2) * 2, i * 0.125, vl::test::kEighthMask);
+    s.measure(0, 2)->RebuildBeams(&s.transaction());
     s.end();
     s.respace();
     s.layOut();
@@ -168,9 +175,18 @@ protected:
             drag(top, bottom);
     }
 
+    // The staff's spanners but its beams.
+    std::vector<CLongChunkData*> spanners(int staffIndex) const
+    {
+        std::vector<CLongChunkData*> list;
+        for (CLongChunkData* data : staff(staffIndex)->GetSpanners())
+            if (data->GetTag() != makeTag("bea-"))
+                list.push_back(data);
+        return list;
+    }
     CLongChunkData* onlySpanner(int staffIndex = 0) const
     {
-        const auto& list = staff(staffIndex)->GetSpanners();
+        const auto list = spanners(staffIndex);
         return list.size() == 1 ? list.front() : nullptr;
     }
 
@@ -221,8 +237,8 @@ TEST_F(ScoreSpannerDrag, EveryToolMakesItsSpannerOverTheBandDrawnDownOrUp)
     ASSERT_EQ(events.size(), 4u);
     for (const SpannerCase& c : kSpannerCases)
         for (const bool upwards : {false, true}) {
-            const std::string what = std::string(c.tag) + " tool " + std::to_string(c.tool) +
-                                     (upwards ? " up" : " down");
+            const std::string what =
+                std::string(c.tag) + " tool " + std::to_string(c.tool) + (upwards ? " up" : " down");
             useTool(c.tool);
             bandOverFirstBar(upwards);
             CLongChunkData* data = onlySpanner();
@@ -250,9 +266,9 @@ TEST_F(ScoreSpannerDrag, EveryToolMakesItsSpannerOverTheBandDrawnDownOrUp)
                     EXPECT_GT(data->GetBasePitchEx(), 0x8800E00u) << what;
                 }
             }
-            EXPECT_TRUE(staff(1)->GetSpanners().empty()) << what;
+            EXPECT_TRUE(spanners(1).empty()) << what;
             expectUndoRestores(what.c_str());
-            EXPECT_TRUE(staff(0)->GetSpanners().empty()) << what;
+            EXPECT_TRUE(spanners(0).empty()) << what;
         }
 }
 
@@ -260,11 +276,10 @@ TEST_F(ScoreSpannerDrag, OneStemMakesAnOttavaOrATrillButNoSlurOrHairpin)
 {
     // Only the second bar's single note lies under the band.
     const CPoint top = pointAt(0, 1, 100, 14), bottom = pointAt(0, 1, 32000, -6);
-    for (const int tool : {16436, 16504, 16506})
-    {
+    for (const int tool : {16436, 16504, 16506}) {
         useTool(tool);
         drag(top, bottom);
-        EXPECT_TRUE(staff(0)->GetSpanners().empty()) << tool;
+        EXPECT_TRUE(spanners(0).empty()) << tool;
         EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0) << tool;
     }
     for (const int tool : {16546, 16440}) {
@@ -301,9 +316,9 @@ TEST_F(ScoreSpannerDrag, APedalLineDrawnRightToLeftEqualsOneDrawnLeftToRight)
         EXPECT_EQ(pedal->GetKind(), CLongPedalChunkData::kBracket);
         EXPECT_GT(pedal->GetProperty0(), 0);
         // Begin before end, whichever way the band went; base at the lower end, height up to the other.
-        const std::vector<std::uint32_t> shape = {pedal->GetSteps().front()->GetPosition(),
-                                                  pedal->GetSteps().back()->GetPosition(), pedal->GetBasePitchEx(),
-                                                  static_cast<std::uint32_t>(pedal->GetProperty0())};
+        const std::vector<std::uint32_t> shape = {
+            pedal->GetSteps().front()->GetPosition(), pedal->GetSteps().back()->GetPosition(),
+            pedal->GetBasePitchEx(), static_cast<std::uint32_t>(pedal->GetProperty0())};
         EXPECT_LT(shape[0], shape[1]);
         if (reversed) {
             EXPECT_EQ(shape, forward);
@@ -332,8 +347,8 @@ TEST_F(ScoreSpannerDrag, StemsOnlyInAnotherStaffMakeNothing)
     useTool(16436);
     // The band starts (and the cursor stands) on the treble but covers only the bass notes.
     drag(pointAt(0, 0, 200, -8), pointAt(1, 0, 32000, -6));
-    EXPECT_TRUE(staff(0)->GetSpanners().empty());
-    EXPECT_TRUE(staff(1)->GetSpanners().empty());
+    EXPECT_TRUE(spanners(0).empty());
+    EXPECT_TRUE(spanners(1).empty());
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
 }
 
@@ -350,9 +365,105 @@ TEST_F(ScoreSpannerDrag, PictureOfEverySpannerKind)
     }
     useTool(16535);
     drag(pointAt(0, 1, 1000, -4), pointAt(0, 1, 30000, -2));
-    EXPECT_EQ(staff(0)->GetSpanners().size(), 6u);
-    EXPECT_EQ(staff(1)->GetSpanners().size(), 3u);
+    EXPECT_EQ(spanners(0).size(), 6u);
+    EXPECT_EQ(spanners(1).size(), 3u);
     const QImage image = window->paint();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QDir::temp().filePath("velmora-spanners.png")));
+}
+
+TEST_F(ScoreSpannerDrag, ATripletOverThreeQuartersIsOneStep)
+{
+    useTool(16499);
+    // Over the first three quarters only.
+    drag(pointAt(0, 0, 200, 14), pointAt(0, 0, 20000, -6));
+    auto* tuplet = dynamic_cast<CTupletChunkData*>(onlySpanner());
+    ASSERT_NE(tuplet, nullptr);
+    EXPECT_EQ(tuplet->GetActual(), 3);
+    EXPECT_EQ(tuplet->GetNormal(), 2);
+    EXPECT_STREQ(tuplet->GetLabel().c_str(), "3");
+    EXPECT_EQ(tuplet->GetElements().size(), 3u);
+    // Stems up: the bracket lies over the notes, never lower than three steps over the staff.
+    EXPECT_GE(tuplet->GetBracketPosition(0), 0x8800E00u);
+    expectUndoRestores("triplet");
+}
+
+TEST_F(ScoreSpannerDrag, TupletsThatCannotBeTimedOrCrossABarAreNotMade)
+{
+    // Over the last quarter of bar 1 and the note of bar 2.
+    useTool(16499);
+    drag(pointAt(0, 0, 20000, 14), pointAt(0, 1, 8000, -6));
+    EXPECT_TRUE(spanners(0).empty());
+    // A custom group of no notes.
+    CPalette::Instance().CustomValues()[3] = 0;
+    // Picked as a restored tool: a click on it would ask for the counts in a dialog.
+    CPalette::Instance().SetFlags(CPalette::kModeRestoring, CPalette::kModeRestoring);
+    useTool(16503);
+    CPalette::Instance().SetFlags(CPalette::kModeRestoring, 0);
+    drag(pointAt(0, 0, 200, 14), pointAt(0, 0, 20000, -6));
+    EXPECT_TRUE(spanners(0).empty());
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+    // A custom group that can be timed is labelled with both counts.
+    CPalette::Instance().CustomValues()[3] = 5;
+    CPalette::Instance().CustomValues()[4] = 3;
+    drag(pointAt(0, 0, 200, 14), pointAt(0, 0, 20000, -6));
+    auto* tuplet = dynamic_cast<CTupletChunkData*>(onlySpanner());
+    ASSERT_NE(tuplet, nullptr);
+    EXPECT_STREQ(tuplet->GetLabel().c_str(), "5:3");
+}
+
+TEST_F(ScoreSpannerDrag, TheSameTupletTwiceOverABeamedGroupAsksAboutSimilarGroups)
+{
+    const auto beams = [this] {
+        std::vector<const CBeamChunkData*> found;
+        for (CVerticalEventChunk* event : measure(0, 2)->GetVerticalEvents())
+            if (const CDurationChunk* element = event->GetVoiceElement(0);
+                element && element->GetBeam() &&
+                std::find(found.begin(), found.end(), element->GetBeam()) == found.end())
+                found.push_back(element->GetBeam());
+        return found;
+    };
+    ASSERT_GE(beams().size(), 3u);
+    // The positions of the first three groups' first and last eighths.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
+    for (const CBeamChunkData* beam : beams())
+        groups.emplace_back(beam->GetStems().front()->GetVerticalEvent()->GetPosition(),
+                            beam->GetStems().back()->GetVerticalEvent()->GetPosition());
+    std::vector<vl::MessageBoxRequest> asked;
+    vl::setMessageBoxHook([&asked](const vl::MessageBoxRequest& request) {
+        asked.push_back(request);
+        return IDYES;
+    });
+    useTool(16499);
+    for (int g = 0; g < 2; ++g)
+        drag(pointAt(0, 2, groups[g].first > 100 ? groups[g].first - 100 : 0, 14),
+             pointAt(0, 2, groups[g].second + 200, -6));
+    vl::setMessageBoxHook(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_STREQ(asked[0].caption.c_str(), "Auto tuplets");
+    EXPECT_NE(
+        std::string(asked[0].text.c_str()).find("triplets to groups of 2 symbols containing eighth notes"),
+        std::string::npos)
+        << asked[0].text.c_str();
+    // Yes gave every other group of the bar the triplet, as one more step.
+    for (const CBeamChunkData* beam : beams())
+        EXPECT_EQ(beam->GetStems().front()->GetTuplets().size(), 1u);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 3);
+}
+
+TEST(ScoreCursorNoteGroup, DescribesEachValueOnceInCodeOrder)
+{
+    vl::test::ProgramSettings program;
+    const struct
+    {
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {"D0D0e1", "quarter notes and eighth dotted rest"},
+        {"E0", "eighth note"},
+        {"e0E0E0C1", "half dotted note, eighth notes and eighth rest"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(CScoreCursor::DescribeNoteGroup(c.pattern).c_str(), c.text) << c.pattern;
 }

@@ -1,0 +1,214 @@
+// Tuplets made over the selection that a band drag with a tuplet tool leaves, and the question that a
+// tuplet repeated over a beamed group with the same rhythm raises.
+
+#include "view/ScoreCursor.h"
+
+#include "elements/BeamChunkData.h"
+#include "elements/StemChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "host/ScoreHost.h"
+#include "host/settings/PropertiesOwner.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/res/Resources.h"
+#include "score/ChunkListManager.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LineStaff.h"
+#include "view/Velmora4View.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr UINT IDS_INSERT_TUPLET = 44081;
+// The question and the words of a group's description.
+constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_NOTE = 25110,
+               IDS_NOTES = 25111, IDS_REST = 25112, IDS_RESTS = 25113, IDS_DOTTED = 25114,
+               IDS_TUPLET_WORDS = 25113, IDS_AND = 25129, IDS_AUTO_TUPLETS_CAPTION = 25130;
+constexpr UINT kPrefSuggestAutoTuplets = 8253;
+
+struct TupletKind
+{
+    int tool;
+    std::int32_t actual;
+    std::int32_t normal;
+};
+
+constexpr TupletKind kTupletKinds[] = {{16498, 2, 3}, {16499, 3, 2}, {16500, 4, 3}, {16501, 5, 4},
+                                       {16502, 6, 4}, {16561, 7, 4}, {16503, 0, 0}};
+constexpr int kCustomGroupTool = 16503;
+
+CString loadString(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// The elements form one beamed group: every one is beamed, all by the same beam.
+bool isOneBeamedGroup(const std::vector<CDurationChunk*>& elements)
+{
+    const CBeamChunkData* beam = elements.empty() ? nullptr : elements.front()->GetBeam();
+    return beam && std::all_of(elements.begin(), elements.end(),
+                               [beam](const CDurationChunk* e) { return e->GetBeam() == beam; });
+}
+
+} // namespace
+
+void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int tool, int customActual,
+                                           int customNormal, bool hidden)
+{
+    const auto* kind = std::find_if(std::begin(kTupletKinds), std::end(kTupletKinds),
+                                    [tool](const TupletKind& k) { return k.tool == tool; });
+    if (kind == std::end(kTupletKinds))
+        return;
+    const bool custom = tool == kCustomGroupTool;
+    const std::int32_t actual = custom ? customActual : kind->actual;
+    const std::int32_t normal = custom ? customNormal : kind->normal;
+    // A group of no notes, or in the time of none, cannot be timed.
+    if (!CTupletChunkData::IsValidCount(actual) || !CTupletChunkData::IsValidCount(normal))
+        return;
+    CString label;
+    if (custom)
+        label.Format("%i:%i", actual, normal);
+    else
+        label.Format("%i", actual);
+
+    CDurationChunkListManager durations;
+    if (!collectForSpanner(selection, durations, 1))
+        return;
+    auto* first = static_cast<CDurationChunk*>(durations.GetFirstChunk());
+    auto* last = static_cast<CDurationChunk*>(durations.GetLastChunk());
+    CVerticalEventChunk* begin = first->GetVerticalEvent();
+    CVerticalEventChunk* end = last->GetVerticalEvent();
+    CMeasure* measure = begin ? begin->GetMeasure() : nullptr;
+    if (!measure || !end || end->GetMeasure() != measure)
+        return;
+
+    beginStep(IDS_INSERT_TUPLET);
+    CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(m_transaction, measure, begin->GetPosition(),
+                                                            measure, end->GetPosition());
+    if (tuplet) {
+        tuplet->ChangeData(m_transaction, actual, normal, label);
+        tuplet->CollectElements();
+        tuplet->ChangeVisibility(m_transaction, hidden);
+        // Over the stems when they point up, under them when they point down, clear of the staff.
+        const auto* stem = dynamic_cast<const CStemChunk*>(first);
+        const bool below = stem && stem->GetStemLength() < 0;
+        const std::uint32_t height =
+            below ? placeBelow(durations.GetLowerExtent(), 768) : placeAbove(durations.GetUpperExtent(), 768);
+        for (int index = 0; index < 2; ++index)
+            tuplet->ChangeBracketPosition(m_transaction, index, height);
+        followUps(measure, true, 0);
+    }
+    endStep();
+    SyncWithScore();
+    if (!tuplet)
+        return;
+
+    // The same tuplet over a beamed group of the same rhythm as the last one suggests a habit.
+    const CString pattern = tuplet->GetRhythmSignature();
+    const bool repeated = actual >= 2 && actual <= 15 && isOneBeamedGroup(tuplet->GetElements()) &&
+                          tool == m_lastTuplet.tool && actual == m_lastTuplet.actual &&
+                          normal == m_lastTuplet.normal && pattern == m_lastTuplet.pattern;
+    if (repeated) {
+        DropSelection(true);
+        OfferAutoTuplets(DescribeNoteGroup(pattern), actual, pattern.GetLength() / 2, pattern);
+    } else if (actual >= 2 && actual <= 15) {
+        m_lastTuplet.pattern = pattern;
+    }
+    m_lastTuplet.tool = tool;
+    m_lastTuplet.actual = actual;
+    m_lastTuplet.normal = normal;
+}
+
+CString CScoreCursor::DescribeNoteGroup(const CString& pattern)
+{
+    std::map<std::string, int> counts;
+    const std::string text(pattern.c_str());
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        ++counts[text.substr(i, 2)];
+    CString out;
+    size_t index = 0;
+    for (const auto& [code, count] : counts) {
+        if (index > 0)
+            out += index + 1 == counts.size() ? " " + loadString(IDS_AND) + " " : CString(", ");
+        ++index;
+        const bool rest = code[0] >= 'a' && code[0] <= 'i';
+        const int place = rest ? code[0] - 'a' : code[0] - 'A';
+        if (place >= 0 && place < 9)
+            out += loadString(IDS_FIRST_VALUE + static_cast<UINT>(place)) + " ";
+        if (code[1] > '0')
+            out += loadString(IDS_DOTTED) + " ";
+        out += loadString(rest ? (count == 1 ? IDS_REST : IDS_RESTS) : (count == 1 ? IDS_NOTE : IDS_NOTES));
+    }
+    return out;
+}
+
+void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int count, const CString& pattern)
+{
+    IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
+    IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
+    if (!document || !document->GetPreferences() || !document->GetPrefInt(kPrefSuggestAutoTuplets))
+        return;
+    // Duplets to septuplets have a word; any other count is named by its label.
+    const CString word = kind >= 2 && kind <= 7 ? loadString(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
+                                                : CTupletChunkData::DefaultLabel(kind, m_lastTuplet.normal);
+    CString question;
+    question.Format(loadString(IDS_AUTO_TUPLETS_QUESTION).c_str(), word.c_str(), count, description.c_str());
+    const int answer = MessageBox(m_view ? m_view->GetSafeHwnd() : nullptr, question,
+                                  loadString(IDS_AUTO_TUPLETS_CAPTION), MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) {
+        beginStep(IDS_INSERT_TUPLET);
+        ApplyTupletToSimilarGroups(pattern);
+        endStep();
+    }
+    SyncWithScore();
+}
+
+void CScoreCursor::ApplyTupletToSimilarGroups(const CString& pattern)
+{
+    if (!m_row || !m_part || !m_row->GetStaff())
+        return;
+    // Every beamed group of the staff within one bar, not yet in a tuplet, with the same rhythm.
+    const CSystemManager& grid = m_part->GetSystemManager();
+    std::vector<const CBeamChunkData*> seen;
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        CMeasure* measure = nullptr;
+        for (int s = 0; system && (measure = system->GetMeasureAt(s)) != nullptr; ++s)
+            if (measure->GetStaff() == m_row->GetStaff())
+                break;
+        if (!measure)
+            continue;
+        for (CVerticalEventChunk* event : measure->GetVerticalEvents())
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                const CDurationChunk* element = event->GetVoiceElement(slot);
+                const CBeamChunkData* beam = element ? element->GetBeam() : nullptr;
+                if (!beam || std::find(seen.begin(), seen.end(), beam) != seen.end())
+                    continue;
+                seen.push_back(beam);
+                const std::vector<CDurationChunk*>& group = beam->GetStems();
+                const bool fits = std::all_of(group.begin(), group.end(), [measure](const CDurationChunk* e) {
+                    return e->GetMeasure() == measure && e->GetTuplets().empty() && e->GetVerticalEvent();
+                });
+                if (!fits || group.empty() || CTupletChunkData::RhythmSignatureOf(group) != pattern)
+                    continue;
+                if (CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
+                        m_transaction, measure, group.front()->GetVerticalEvent()->GetPosition(), measure,
+                        group.back()->GetVerticalEvent()->GetPosition())) {
+                    tuplet->ChangeData(
+                        m_transaction, m_lastTuplet.actual, m_lastTuplet.normal,
+                        CTupletChunkData::DefaultLabel(m_lastTuplet.actual, m_lastTuplet.normal));
+                    tuplet->CollectElements();
+                    tuplet->PlaceBracket(m_transaction);
+                }
+            }
+    }
+}
