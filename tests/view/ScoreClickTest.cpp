@@ -94,12 +94,7 @@ std::string writeTwoStaffScore(const QTemporaryDir& dir, int systems = 4, bool t
         s.clef(1, 0, CClefChunk::kBass);
     s.time(0, 4, 4);
     s.end();
-    s.respace();
-    s.layOut();
-    const std::string path = dir.path().toStdString() + "/two-staves.zar";
-    CString message;
-    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
-    return path;
+    return vl::test::writeLaidOut(s, dir, "two-staves.zar");
 }
 
 class ScoreClick : public ::testing::Test
@@ -117,17 +112,9 @@ protected:
     // The window opens the file at path again.
     void load()
     {
-        document = std::make_unique<CVelmora4Doc>();
-        document->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
-        CPalette& palette = CPalette::Instance();
-        palette.Reset();
-        palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
-        window = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+        vl::test::openInWindow(path, document, window);
+        ASSERT_TRUE(window && window->view);
         view = window->view;
-        ASSERT_NE(view, nullptr);
-        view->OnInitialUpdate();
-        view->ScrollToPixels(0, 0);
         saved = savedBytes();
     }
 
@@ -178,27 +165,7 @@ protected:
     // top line of a five-line staff).
     CPoint pointAt(int staff, int system, std::uint32_t position, int step)
     {
-        cursor()->ResetPosition();
-        CScoreDrawContext& context = cursor()->GetDrawContext();
-        CLineStaff* row = rowOf(staff, system);
-        EXPECT_NE(row, nullptr);
-        if (!row)
-            return CPoint(0, 0);
-        context.SelectStaff(row);
-        const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
-        LONG x = record ? record->x : 0;
-        for (CMeasure* m : row->GetMeasures()) {
-            if (m == measure(staff, system))
-                break;
-            x += m->GetSystemWidth();
-        }
-        const CMeasure* target = measure(staff, system);
-        x += target->GetSystemLeftPart() +
-             static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
-        const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
-        const CPoint scroll = view->GetScrollPosition();
-        return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
-                      y - scroll.y + view->GetTopBand());
+        return vl::test::windowPointAt(view, rowOf(staff, system), measure(staff, system), position, step);
     }
 
     // A note click aims at the head's middle: the column lands 9/8 of a staff space left of the click.

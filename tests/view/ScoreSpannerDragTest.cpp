@@ -58,12 +58,7 @@ std::string writeScore(const QTemporaryDir& dir)
         s.note(0, 2, 67 + (i % 2) * 2, i * 0.125, vl::test::kEighthMask);
     s.measure(0, 2)->RebuildBeams(&s.transaction());
     s.end();
-    s.respace();
-    s.layOut();
-    const std::string path = dir.path().toStdString() + "/spanners.zar";
-    CString message;
-    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
-    return path;
+    return vl::test::writeLaidOut(s, dir, "spanners.zar");
 }
 
 class ScoreSpannerDrag : public ::testing::Test
@@ -72,16 +67,9 @@ protected:
     void SetUp() override
     {
         path = writeScore(dir);
-        document = std::make_unique<CVelmora4Doc>();
-        document->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
-        CPalette::Instance().Reset();
-        CPalette::Instance().SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
-        window = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+        vl::test::openInWindow(path, document, window);
+        ASSERT_TRUE(window && window->view);
         view = window->view;
-        ASSERT_NE(view, nullptr);
-        view->OnInitialUpdate();
-        view->ScrollToPixels(0, 0);
         // The user sees the page before drawing over it.
         window->paint();
         saved = savedBytes();
@@ -102,13 +90,7 @@ protected:
     }
     CStaff* staff(int index) const { return part()->GetSystemManager().GetStaff(index); }
 
-    std::string savedBytes()
-    {
-        const std::string out = dir.path().toStdString() + "/now.zar";
-        CString message;
-        EXPECT_TRUE(vl::writeScoreFile(*document->GetScore(), out.c_str(), message)) << message.c_str();
-        return vl::test::readFile(out);
-    }
+    std::string savedBytes() { return vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString()); }
 
     CLineStaff* rowOf(int staffIndex) const
     {
@@ -122,26 +104,7 @@ protected:
     // The window point of (staff, system, measure position 0..32768, staff step: 0 the bottom line).
     CPoint pointAt(int staffIndex, int system, std::uint32_t position, int step)
     {
-        cursor()->ResetPosition();
-        CScoreDrawContext& context = cursor()->GetDrawContext();
-        CLineStaff* row = rowOf(staffIndex);
-        EXPECT_NE(row, nullptr);
-        if (!row)
-            return CPoint(0, 0);
-        context.SelectStaff(row);
-        LONG x = context.CurrentStaff() ? context.CurrentStaff()->x : 0;
-        for (CMeasure* m : row->GetMeasures()) {
-            if (m == measure(staffIndex, system))
-                break;
-            x += m->GetSystemWidth();
-        }
-        const CMeasure* target = measure(staffIndex, system);
-        x += target->GetSystemLeftPart() +
-             static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
-        const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
-        const CPoint scroll = view->GetScrollPosition();
-        return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
-                      y - scroll.y + view->GetTopBand());
+        return vl::test::windowPointAt(view, rowOf(staffIndex), measure(staffIndex, system), position, step);
     }
 
     // A second press of the checked tool would put it away.

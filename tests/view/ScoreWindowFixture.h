@@ -3,19 +3,27 @@
 // registered for a test's lifetime, and a score view in a shown frame window (offscreen) that paints on
 // demand.
 
+#include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
+#include "app/toolbars/Palette.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/ScoreFile.h"
+#include "score/layout/LineStaff.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
+#include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <memory>
+#include <string>
 
 namespace vl::test {
 
@@ -27,15 +35,6 @@ inline void fillPages(EngravedScore& s)
         s.note(0, y, 60 + y % 7, 0.0, kWholeMask);
     s.end();
     s.layOut();
-}
-
-// The bytes the score writes now, through the file "now.zar" in `folder`.
-inline std::string scoreBytes(const CScore& score, const std::string& folder)
-{
-    const std::string out = folder + "/now.zar";
-    CString message;
-    EXPECT_TRUE(vl::writeScoreFile(score, out.c_str(), message)) << message.c_str();
-    return readFile(out);
 }
 
 // The program's preferences and settings registered for the test's lifetime.
@@ -91,5 +90,67 @@ struct ScoreWindow
     CFrameWnd* frame = nullptr;
     CVelmora4View* view = nullptr;
 };
+
+// The built score spaced, laid out and written to a file of the name in the folder; its path.
+inline std::string writeLaidOut(EngravedScore& s, const QTemporaryDir& dir, const char* name)
+{
+    s.respace();
+    s.layOut();
+    const std::string path = dir.path().toStdString() + "/" + name;
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), path.c_str(), message)) << message.c_str();
+    return path;
+}
+
+// The score file opened by a new document and shown in a 900 x 700 window scrolled to the top left, the
+// palette reset to insert mode.
+inline void openInWindow(const std::string& path, std::unique_ptr<CVelmora4Doc>& document,
+                         std::unique_ptr<ScoreWindow>& window)
+{
+    document = std::make_unique<CVelmora4Doc>();
+    document->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(document->OnOpenDocument(path.c_str()));
+    CPalette& palette = CPalette::Instance();
+    palette.Reset();
+    palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+    window = std::make_unique<ScoreWindow>(document.get(), 900, 700);
+    ASSERT_NE(window->view, nullptr);
+    window->view->OnInitialUpdate();
+    window->view->ScrollToPixels(0, 0);
+}
+
+// The bytes the score writes now, through the file "now.zar" in `folder`.
+inline std::string scoreBytes(const CScore& score, const std::string& folder)
+{
+    const std::string out = folder + "/now.zar";
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(score, out.c_str(), message)) << message.c_str();
+    return readFile(out);
+}
+
+// The window point of a measure position (0..32768) and staff step (0 the bottom line of five) in a row.
+inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure* target,
+                            std::uint32_t position, int step)
+{
+    CScoreCursor* cursor = view->GetCursor();
+    cursor->ResetPosition();
+    CScoreDrawContext& context = cursor->GetDrawContext();
+    EXPECT_NE(row, nullptr);
+    if (!row)
+        return CPoint(0, 0);
+    context.SelectStaff(row);
+    LONG x = context.CurrentStaff() ? context.CurrentStaff()->x : 0;
+    for (CMeasure* m : row->GetMeasures()) {
+        if (m == target)
+            break;
+        x += m->GetSystemWidth();
+    }
+    x += target->GetSystemLeftPart() +
+         static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
+    const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+    const CPoint scroll = view->GetScrollPosition();
+    return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
+                  y - scroll.y + view->GetTopBand());
+}
 
 } // namespace vl::test
