@@ -26,6 +26,7 @@ class CMeasureChunk;
 class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
+class CTempoMarkChunk;
 class CTabulatureStemChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
@@ -425,6 +426,10 @@ public:
     static CString DescribeNoteGroup(const CString& pattern);
     // Only while the document suggests auto tuplets; Yes applies the last tuplet to similar groups.
     void OfferAutoTuplets(const CString& description, int kind, int count, const CString& pattern);
+    // Inside a step the caller opened: a hidden quarter-note tempo mark at the measure position under the
+    // document x, its tempo from the packed height (30 at 7 steps below the staff reference, 200 at 15
+    // above; outside that nothing); null when nothing was put in.
+    CTempoMarkChunk* InsertTempoMarkAt(LONG x, std::uint32_t packedY);
     // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 

@@ -7,8 +7,10 @@
 #include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/LongPedalChunkData.h"
+#include "elements/TempoMarkChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "platform/dlg/MessageBox.h"
 #include "score/LongChunk.h"
 #include "score/ScoreFile.h"
@@ -429,4 +431,36 @@ TEST(ScoreCursorNoteGroup, DescribesEachValueOnceInCodeOrder)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(CScoreCursor::DescribeNoteGroup(c.pattern).c_str(), c.text) << c.pattern;
+}
+
+TEST_F(ScoreSpannerDrag, ATempoPressHeightGivesTheTempoOfTheMarkPutIn)
+{
+    // The document x of a point a quarter into bar 2.
+    const CPoint at = pointAt(0, 1, 8192, 4);
+    const LONG x = cursor()
+                       ->MakeClickPoint(at.x - view->GetLeftBand() + view->GetScrollPosition().x,
+                                        at.y - view->GetTopBand() + view->GetScrollPosition().y)
+                       .docX;
+    const struct
+    {
+        std::uint32_t height;
+        int tempo;
+    } cases[] = {
+        {0x087FF900, 30}, {0x08800F00, 200}, {0x08800000, 30 + 0x700 / 33}, {0x08800F01, 0}, {0x087FF8FF, 0}};
+    CUndoTransaction& transaction = document->GetTransaction();
+    for (const auto& c : cases) {
+        transaction.Begin(44107);
+        CTempoMarkChunk* mark = cursor()->InsertTempoMarkAt(x, c.height);
+        transaction.End();
+        if (c.tempo == 0) {
+            EXPECT_EQ(mark, nullptr) << std::hex << c.height;
+            continue;
+        }
+        ASSERT_NE(mark, nullptr) << std::hex << c.height;
+        EXPECT_EQ(mark->GetMeasure(), measure(0, 1));
+        EXPECT_EQ(mark->GetData().tempo, c.tempo);
+        EXPECT_EQ(mark->GetData().beat, 4);
+        EXPECT_TRUE(mark->IsHidden());
+        expectUndoRestores("tempo mark");
+    }
 }
