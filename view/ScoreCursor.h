@@ -396,6 +396,11 @@ public:
     bool CanInsertStaffBelow();
     bool IsOssiaRow();
 
+    // --- Part commands (ScoreCursorPart.cpp) ---
+    // "Automatic Drum Track...": the dialog over the score's drum track plan; OK is one undo step. True on
+    // OK.
+    bool RunDrumTrackDialog();
+
     // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
     // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two
     // anchors; null when it could not be made.

@@ -158,6 +158,7 @@ public:
     // "Staff Spacing...": the spacing dialog on the cursor's line, which shows as the active one meanwhile.
     void OnStaffSpacing();
     void OnUpdateBracketCommand(CCmdUI* ui);
+    void OnDrumTrack();
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

@@ -19,6 +19,7 @@ constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSy
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 constexpr UINT kStaffSpacing = 35025;
+constexpr UINT kDrumTrack = 33174;
 
 } // namespace vl::viewcmd
 
@@ -73,4 +74,5 @@ constexpr UINT kStaffSpacing = 35025;
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnUpdateStaffCommand) \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnUpdateStaffCommand)   \
     ON_COMMAND_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnBracketCommand)                \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnUpdateBracketCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnUpdateBracketCommand) \
+    ON_COMMAND(vl::viewcmd::kDrumTrack, OnDrumTrack)

@@ -476,3 +476,10 @@ void CVelmora4View::OnUpdateRemovePart(CCmdUI* ui)
     const CVelmora4Doc* doc = GetDocument();
     ui->Enable(m_cursor && doc && doc->GetScore() && doc->GetScore()->GetPartCount() > 1);
 }
+
+void CVelmora4View::OnDrumTrack()
+{
+    if (m_cursor && m_cursor->RunDrumTrackDialog())
+        if (CDocument* doc = GetDocument())
+            doc->UpdateAllViews(this, kHintGeneral, nullptr);
+}

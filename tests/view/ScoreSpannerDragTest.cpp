@@ -3,6 +3,7 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
@@ -18,6 +19,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
 #include "tests/view/ScoreWindowFixture.h"
@@ -463,4 +465,18 @@ TEST_F(ScoreSpannerDrag, ATempoPressHeightGivesTheTempoOfTheMarkPutIn)
         EXPECT_TRUE(mark->IsHidden());
         expectUndoRestores("tempo mark");
     }
+}
+
+TEST_F(ScoreSpannerDrag, TheDrumTrackCommandRecordsItsOkAsOneStep)
+{
+    using vl::test::Step;
+    vl::test::runSteps({{vl::test::whenShown<CSelectAutoDrumPtrn>(),
+                         [] { vl::test::postClick(*vl::test::shown<CSelectAutoDrumPtrn>(), IDCANCEL); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kDrumTrack, 0);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+    vl::test::runSteps({{vl::test::whenShown<CSelectAutoDrumPtrn>(),
+                         [] { vl::test::postClick(*vl::test::shown<CSelectAutoDrumPtrn>(), IDOK); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kDrumTrack, 0);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    EXPECT_EQ(document->GetScore()->GetDrumPart(), part());
 }
