@@ -332,7 +332,10 @@ TEST_F(ScoreSpannerDrag, PictureOfEverySpannerKind)
     }
     useTool(16535);
     drag(pointAt(0, 1, 1000, -4), pointAt(0, 1, 30000, -2));
-    EXPECT_EQ(spanners(0).size(), 6u);
+    // A triplet over bar 3's first half.
+    useTool(16499);
+    drag(pointAt(0, 2, 0, 14), pointAt(0, 2, 15000, -6));
+    EXPECT_EQ(spanners(0).size(), 7u);
     EXPECT_EQ(spanners(1).size(), 3u);
     const QImage image = window->paint();
     ASSERT_FALSE(image.isNull());
