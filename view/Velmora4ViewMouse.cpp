@@ -127,6 +127,20 @@ void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
         return;
     }
     const std::uint32_t modes = CPalette::Instance().GetMode();
+    // The hand drags the page along with the pointer. Positions are set whole: a scroll bar's 16-bit
+    // thumb word would send long scores back to the wrong place.
+    if ((modes & CPalette::kModeHand) && (nFlags & MK_LBUTTON)) {
+        const CPoint last = GetLastMouse();
+        if (point != last) {
+            const CPoint scroll = GetScrollPosition();
+            ScrollToPixels(scroll.x - (point.x - last.x), scroll.y - (point.y - last.y));
+            RefreshPaletteTool(true);
+            Invalidate(FALSE);
+            UpdateWindow();
+        }
+        CScrollZoomView::OnMouseMove(nFlags, point);
+        return;
+    }
     const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
     const bool buttons = (nFlags & (MK_LBUTTON | MK_RBUTTON)) != 0;
     const bool inBand = point.y < GetTopBand() || point.x < GetLeftBand();

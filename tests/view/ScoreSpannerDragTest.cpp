@@ -483,3 +483,25 @@ TEST_F(ScoreSpannerDrag, TheDrumTrackCommandRecordsItsOkAsOneStep)
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
     EXPECT_EQ(document->GetScore()->GetDrumPart(), part());
 }
+
+TEST_F(ScoreSpannerDrag, TheHandDragsThePageAlongWithThePointer)
+{
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kHand, 0);
+    view->ScrollToPixels(200, 200);
+    const CPoint before = view->GetScrollPosition();
+    ASSERT_GT(before.y, 0);
+    const CPoint from(400, 400);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    // Up and left by 60 in three moves: the page follows, so the view looks further down and right.
+    for (int i = 1; i <= 3; ++i)
+        view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x - 20 * i, from.y - 20 * i));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(from.x - 60, from.y - 60));
+    const CPoint after = view->GetScrollPosition();
+    EXPECT_EQ(after.y - before.y, 60);
+    // Sideways only as far as the page reaches past the window.
+    EXPECT_GE(after.x, before.x);
+    EXPECT_LE(after.x - before.x, 60);
+    // Nothing was edited.
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+}
