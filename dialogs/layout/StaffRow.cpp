@@ -1,0 +1,78 @@
+#include "dialogs/layout/StaffRow.h"
+
+#include "platform/core/TextCodec.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
+
+namespace {
+
+CStaffRow rowOf(CStaff& staff)
+{
+    CStaffRow row;
+    row.staff = &staff;
+    row.name = staff.GetName();
+    row.abbreviation = staff.GetAbbreviation();
+    row.templateIndex = staff.GetTemplateIndex();
+    for (int v = 0; v < 4; ++v)
+        row.voicePrograms[static_cast<size_t>(v)] = staff.GetVoiceProgram(v);
+    return row;
+}
+
+} // namespace
+
+std::vector<CStaffRow> BuildPartRows(CPart& part)
+{
+    std::vector<CStaffRow> rows;
+    const CSystemManager& grid = part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (CStaff* staff = grid.GetStaff(s); staff && staff->GetOssiaKind() == 0)
+            rows.push_back(rowOf(*staff));
+    return rows;
+}
+
+std::vector<CStaffRow> BuildLineRows(const CLayoutLine& line)
+{
+    std::vector<CStaffRow> rows;
+    for (int r = 0; r < line.GetRowCount(); ++r) {
+        CLineStaff* lineStaff = line.GetRow(r);
+        CStaff* staff = lineStaff ? lineStaff->GetStaff() : nullptr;
+        if (!staff || staff->GetOssiaKind() != 0)
+            continue;
+        CStaffRow row = rowOf(*staff);
+        row.lineStaff = lineStaff;
+        row.inLine = true;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<CStaffRow> CombineRows(std::vector<CStaffRow> partRows, const std::vector<CStaffRow>& lineRows)
+{
+    for (CStaffRow& row : partRows)
+        for (const CStaffRow& inLine : lineRows)
+            if (inLine.staff == row.staff) {
+                row.lineStaff = inLine.lineStaff;
+                row.inLine = true;
+            }
+    return partRows;
+}
+
+CString AbbreviationForName(const CString& name)
+{
+    const std::string& s = name.str();
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = begin + s.size();
+    const unsigned char* p = begin;
+    size_t characters = 0, fourteen = 0;
+    while (p < end) {
+        vl::nextUtf8Char(p, end);
+        if (++characters == 14)
+            fourteen = static_cast<size_t>(p - begin);
+    }
+    if (characters <= 15)
+        return name;
+    return CString(s.substr(0, fourteen) + ".");
+}

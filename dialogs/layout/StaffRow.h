@@ -1,0 +1,39 @@
+#pragma once
+// The rows of the System Manager's table: one record per regular (non-ossia) staff of a part, with what
+// the table shows and edits (name, abbreviation, instrument template, the programs of its four voices) and
+// whether the staff is present in the line of music the dialog works on. The lists are as long as the part
+// has staves.
+
+#include "platform/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CLayoutLine;
+class CLineStaff;
+class CPart;
+class CStaff;
+
+struct CStaffRow
+{
+    CStaff* staff = nullptr;
+    // The staff's row in the current line, when the staff is present there.
+    CLineStaff* lineStaff = nullptr;
+    CString name;
+    CString abbreviation;
+    std::int32_t templateIndex = 0;
+    std::array<int, 4> voicePrograms{};
+    bool inLine = false;
+    bool ossia = false;
+};
+
+// One row per regular staff of the part, in staff order.
+std::vector<CStaffRow> BuildPartRows(CPart& part);
+// One row per regular staff present in the line, with its row there.
+std::vector<CStaffRow> BuildLineRows(const CLayoutLine& line);
+// The part's rows, each taking its row in the line (and being in the line) when the line has the staff.
+std::vector<CStaffRow> CombineRows(std::vector<CStaffRow> partRows, const std::vector<CStaffRow>& lineRows);
+// The abbreviation a newly typed part name gets: the name itself up to 15 characters, else its first 14
+// characters and ".". Characters, not bytes, are counted.
+CString AbbreviationForName(const CString& name);
