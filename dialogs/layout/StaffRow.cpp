@@ -1,5 +1,6 @@
 #include "dialogs/layout/StaffRow.h"
 
+#include "midi/MidiInstrument.h"
 #include "platform/core/TextCodec.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -75,4 +76,28 @@ CString AbbreviationForName(const CString& name)
     if (characters <= 15)
         return name;
     return CString(s.substr(0, fourteen) + ".");
+}
+
+void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::vector<CStaffRow>& rows,
+                         bool names, bool voices)
+{
+    const CSystemManager& grid = part.GetSystemManager();
+    size_t i = 0;
+    for (int s = 0; s < grid.GetStaffCount() && i < rows.size(); ++s) {
+        CStaff* staff = grid.GetStaff(s);
+        if (!staff || staff->GetOssiaKind() != 0)
+            continue;
+        const CStaffRow& row = rows[i++];
+        if (names) {
+            staff->ChangeTemplate(&transaction, row.templateIndex);
+            for (int v = 0; v < 4; ++v)
+                if (CMidiInstrument* instrument = staff->GetVoiceInstrument(v))
+                    instrument->SetOwnTransposition(CMidiInstrument::kTemplateTransposition);
+            staff->ChangeNameAndAbbreviation(&transaction, row.name, row.abbreviation);
+        }
+        if (voices)
+            for (int v = 0; v < 4; ++v)
+                staff->ChangeVoiceInstrument(&transaction, v,
+                                             static_cast<std::uint8_t>(row.voicePrograms[static_cast<size_t>(v)]));
+    }
 }

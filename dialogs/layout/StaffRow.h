@@ -14,6 +14,7 @@ class CLayoutLine;
 class CLineStaff;
 class CPart;
 class CStaff;
+class CUndoTransaction;
 
 struct CStaffRow
 {
@@ -37,3 +38,9 @@ std::vector<CStaffRow> CombineRows(std::vector<CStaffRow> partRows, const std::v
 // The abbreviation a newly typed part name gets: the name itself up to 15 characters, else its first 14
 // characters and ".". Characters, not bytes, are counted.
 CString AbbreviationForName(const CString& name);
+
+// The rows' names, abbreviations and instrument templates (`names`: the voices' own transpositions give
+// way to the template's) and their voice programs (`voices`) onto the part's regular staves, staff i from
+// row i, through the transaction the caller has open.
+void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::vector<CStaffRow>& rows,
+                         bool names, bool voices);

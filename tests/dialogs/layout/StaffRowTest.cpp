@@ -1,6 +1,10 @@
 #include "dialogs/layout/StaffRow.h"
 
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
+#include "score/ScoreFile.h"
+#include "tests/support/TempDir.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -73,4 +77,46 @@ TEST(StaffRows, ANewNamesAbbreviationCountsCharacters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AbbreviationForName(c.name), CString(c.abbreviation)) << c.name;
+}
+
+TEST(StaffRows, NamesAndVoicesGoOntoTheRegularStavesInOneStep)
+{
+    EngravedScore s(3, 4);
+    s.grid().GetStaff(1)->SetOssiaKind(2);
+    s.layOut();
+    vl::test::TempDir dir;
+    const auto bytes = [&] {
+        CString message;
+        EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), dir.file("now.zar").c_str(), message));
+        return vl::test::readFile(dir.file("now.zar"));
+    };
+    const std::string saved = bytes();
+    std::vector<CStaffRow> rows = BuildPartRows(*s.part);
+    ASSERT_EQ(rows.size(), 2u);
+    rows[0].name = "Flute";
+    rows[0].abbreviation = "Fl.";
+    rows[0].voicePrograms = {73, 73, 74, 0};
+    rows[1].name = "Contrabass";
+    rows[1].abbreviation = "Cb.";
+    rows[1].voicePrograms = {43, 43, 43, 43};
+
+    for (const auto& [names, voices] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::to_string(names) + std::to_string(voices));
+        const int steps = s.document.GetUndoList().GetUndoCount();
+        CUndoTransaction& tx = s.transaction();
+        tx.Begin(44113);
+        ApplyNamesAndVoices(tx, *s.part, rows, names, voices);
+        tx.End();
+        EXPECT_EQ(s.document.GetUndoList().GetUndoCount(), steps + 1);
+        CStaff* flute = s.grid().GetStaff(0);
+        CStaff* bass = s.grid().GetStaff(2);
+        EXPECT_EQ(flute->GetName() == "Flute", names);
+        EXPECT_EQ(bass->GetAbbreviation() == "Cb.", names);
+        EXPECT_EQ(flute->GetVoiceProgram(2) == 74, voices);
+        EXPECT_EQ(bass->GetVoiceProgram(3) == 43, voices);
+        // The ossia between them is left alone.
+        EXPECT_NE(s.grid().GetStaff(1)->GetName(), "Contrabass");
+        ASSERT_TRUE(s.document.GetUndoList().Undo());
+        EXPECT_EQ(bytes(), saved);
+    }
 }
