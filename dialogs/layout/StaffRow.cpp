@@ -101,3 +101,65 @@ void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::
                                              static_cast<std::uint8_t>(row.voicePrograms[static_cast<size_t>(v)]));
     }
 }
+
+namespace {
+
+// The ossia staves that go with a regular staff: the one directly above it (kind 1), the one directly
+// below it (kind 2).
+std::vector<CStaff*> withOssias(const CSystemManager& grid, CStaff& staff)
+{
+    std::vector<CStaff*> out{&staff};
+    const int index = staff.GetIndex();
+    if (CStaff* above = grid.GetStaff(index - 1); above && above->GetOssiaKind() == 1)
+        out.push_back(above);
+    if (CStaff* below = grid.GetStaff(index + 1); below && below->GetOssiaKind() == 2)
+        out.push_back(below);
+    return out;
+}
+
+} // namespace
+
+void ApplyStaffVisibility(CUndoTransaction& transaction, CPart& part, CLayoutLine* line, ApplyScope scope,
+                          const std::vector<bool>& shown)
+{
+    const CSystemManager& grid = part.GetSystemManager();
+    // Taken first: deleting a staff renumbers the ones after it, and each must be visited once.
+    std::vector<CStaff*> staves;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (CStaff* staff = grid.GetStaff(s); staff && staff->GetOssiaKind() == 0)
+            staves.push_back(staff);
+    for (size_t i = 0; i < staves.size() && i < shown.size(); ++i) {
+        CStaff& staff = *staves[i];
+        switch (scope) {
+        case ApplyScope::kLine:
+        case ApplyScope::kLineToEnd: {
+            if (!line)
+                return;
+            const bool toEnd = scope == ApplyScope::kLineToEnd;
+            if (shown[i]) {
+                line->ShowStaff(&transaction, staff.GetIndex(), toEnd);
+                break;
+            }
+            for (CStaff* cleared : withOssias(grid, staff))
+                line->ClearAndHideStaff(&transaction, cleared->GetIndex(), toEnd);
+            break;
+        }
+        case ApplyScope::kPart:
+            if (shown[i])
+                staff.ShowAllMeasures(&transaction);
+            else
+                staff.Clear(&transaction);
+            break;
+        case ApplyScope::kPartDeleting:
+            if (shown[i]) {
+                staff.MoveLeadingSignatures(&transaction);
+                staff.ShowAllMeasures(&transaction);
+            } else {
+                staff.Delete(&transaction);
+            }
+            break;
+        case ApplyScope::kNamesOnly:
+            return;
+        }
+    }
+}

@@ -44,3 +44,14 @@ CString AbbreviationForName(const CString& name);
 // row i, through the transaction the caller has open.
 void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::vector<CStaffRow>& rows,
                          bool names, bool voices);
+
+// What "Apply To" covers: the current line, the line and the rest of the part, the part, the part with
+// hidden staves deleted, or the names only.
+enum class ApplyScope : int { kLine = 128, kLineToEnd = 4, kPart = 32, kNamesOnly = 8, kPartDeleting = 16 };
+
+// Staff i of the part's regular staves (as they are when called) is shown or, cleared of its music, hidden
+// by `shown[i]` over the scope; a hidden staff takes the ossia staves directly above and below it along.
+// With kPartDeleting a hidden staff is deleted with its ossia staves and a shown one first gets its opening
+// clef and key into its first measure.
+void ApplyStaffVisibility(CUndoTransaction& transaction, CPart& part, CLayoutLine* line, ApplyScope scope,
+                          const std::vector<bool>& shown);

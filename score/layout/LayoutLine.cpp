@@ -417,6 +417,11 @@ void CLayoutLine::ShowStaff(CUndoTransaction* transaction, int staffIndex, bool 
     });
 }
 
+void CLayoutLine::ClearAndHideStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd)
+{
+    ForEachMeasureOfStaff(staffIndex, toEnd, [&](CMeasure& measure) { measure.Clear(transaction, true); });
+}
+
 namespace {
 
 constexpr UINT IDS_DELETE_STAFF = 44004;

@@ -85,6 +85,8 @@ public:
     // Edits of one staff in the line's systems, or with toEnd in every later system of the part too,
     // through the transaction. A staff index outside the systems changes nothing.
     void ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
+    // Every measure of the staff there emptied of its elements and hidden.
+    void ClearAndHideStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
     // One undo step: the row's texts and tempo marks go to the nearest regular row below it (above it for
     // the last row) when both rows have as many measures; the top ossia staves directly above and the
     // bottom ossia staves directly below are cleared and hidden; each measure hands its own key signature

@@ -120,3 +120,109 @@ TEST(StaffRows, NamesAndVoicesGoOntoTheRegularStavesInOneStep)
         EXPECT_EQ(bytes(), saved);
     }
 }
+
+namespace {
+
+// Four staves: a regular one with a whole note in every bar and its ossia below, then two regular ones.
+struct VisibilityScore
+{
+    VisibilityScore() : s(4, 30)
+    {
+        s.grid().GetStaff(1)->SetOssiaKind(2);
+        s.begin();
+        for (int y = 0; y < 30; ++y)
+            s.note(0, y, 60, 0.0, vl::test::kWholeMask);
+        s.end();
+        s.layOut();
+        saved = bytes();
+    }
+    std::string bytes()
+    {
+        CString message;
+        EXPECT_TRUE(vl::writeScoreFile(*s.document.GetScore(), dir.file("now.zar").c_str(), message));
+        return vl::test::readFile(dir.file("now.zar"));
+    }
+    // Shown measures and elements of a staff in bars [from, to].
+    std::pair<int, int> shownAndElements(CStaff* staff, int from, int to)
+    {
+        int shown = 0, elements = 0;
+        for (int y = from; y <= to; ++y) {
+            CMeasure* m = s.grid().GetSystem(y)->GetMeasureAt(staff->GetIndex());
+            shown += m->IsShown() ? 1 : 0;
+            elements += static_cast<int>(m->GetChunks().size());
+        }
+        return {shown, elements};
+    }
+    EngravedScore s;
+    vl::test::TempDir dir;
+    std::string saved;
+};
+
+} // namespace
+
+TEST(StaffRows, HiddenStavesLoseTheirMusicOverTheScopeAndUndoTogether)
+{
+    VisibilityScore v;
+    CStaff* first = v.s.grid().GetStaff(0);
+    CStaff* ossia = v.s.grid().GetStaff(1);
+    CLayoutLine* line = v.s.part->GetPage(0)->GetLine(1);
+    const int from = static_cast<int>(line->GetFirstSystem()->GetIndex());
+    const int to = static_cast<int>(line->GetLastSystem()->GetIndex());
+    ASSERT_GT(from, 0);
+    const auto before = v.shownAndElements(first, 0, from - 1);
+    ASSERT_GT(before.second, 0);
+
+    const struct
+    {
+        ApplyScope scope;
+        int firstHidden, lastHidden;
+    } cases[] = {
+        {ApplyScope::kLine, from, to},
+        {ApplyScope::kLineToEnd, from, 29},
+        {ApplyScope::kPart, 0, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.scope));
+        CUndoTransaction& tx = v.s.transaction();
+        tx.Begin(44113);
+        ApplyStaffVisibility(tx, *v.s.part, line, c.scope, {false, true, true});
+        tx.End();
+        const int count = c.lastHidden - c.firstHidden + 1;
+        EXPECT_EQ(v.shownAndElements(first, c.firstHidden, c.lastHidden), std::make_pair(0, 0));
+        EXPECT_EQ(v.shownAndElements(ossia, c.firstHidden, c.lastHidden).first, 0);
+        if (c.firstHidden > 0) {
+            EXPECT_EQ(v.shownAndElements(first, 0, c.firstHidden - 1), v.shownAndElements(first, 0, from - 1));
+            EXPECT_EQ(v.shownAndElements(first, 0, from - 1), before);
+        }
+        // Shown staves stay shown.
+        EXPECT_EQ(v.shownAndElements(v.s.grid().GetStaff(2), c.firstHidden, c.lastHidden).first, count);
+        ASSERT_TRUE(v.s.document.GetUndoList().Undo());
+        EXPECT_EQ(v.bytes(), v.saved);
+    }
+}
+
+TEST(StaffRows, DeletingHiddenStavesVisitsEveryStaffOnce)
+{
+    VisibilityScore v;
+    CStaff* kept = v.s.grid().GetStaff(2);
+    CUndoTransaction& tx = v.s.transaction();
+    tx.Begin(44113);
+    // The first staff (with its ossia) and the last go; the deletions move the others up as they happen.
+    ApplyStaffVisibility(tx, *v.s.part, nullptr, ApplyScope::kPartDeleting, {false, true, false});
+    tx.End();
+    ASSERT_EQ(v.s.grid().GetStaffCount(), 1);
+    EXPECT_EQ(v.s.grid().GetStaff(0), kept);
+    ASSERT_TRUE(v.s.document.GetUndoList().Undo());
+    EXPECT_EQ(v.s.grid().GetStaffCount(), 4);
+    EXPECT_EQ(v.bytes(), v.saved);
+
+    // Names only changes no staff; a line scope without a line changes nothing either.
+    const int steps = v.s.document.GetUndoList().GetUndoCount();
+    for (ApplyScope scope : {ApplyScope::kNamesOnly, ApplyScope::kLine}) {
+        tx.Begin(44113);
+        ApplyStaffVisibility(tx, *v.s.part, nullptr, scope, {false, false, false});
+        tx.End();
+    }
+    EXPECT_EQ(v.s.document.GetUndoList().GetUndoCount(), steps);
+    EXPECT_EQ(v.bytes(), v.saved);
+}
