@@ -1,0 +1,86 @@
+#pragma once
+// CEMFSystemDlg: the System Manager. A table of every staff of the score (the cursor's part editable,
+// the others greyed) decides, for the current line of music or wider, which staves are shown, and carries
+// the staves' names and voice instruments. Changes collect in the dialog and go into the score as one
+// "System manager changes" step when applied. "Controlling System" chooses between working on the line
+// ("Active") and on the part as a whole ("Super"); "Apply To" chooses how far a change reaches.
+
+#include "dialogs/layout/EMFPrevNextDialog.h"
+#include "dialogs/layout/ScrollListBox.h"
+#include "dialogs/layout/StaffRow.h"
+
+#include <cstdint>
+#include <vector>
+
+class CEMFSystemDlg : public CEMFPrevNextDialog
+{
+public:
+    static constexpr UINT IDD = 141;
+    enum : UINT {
+        IDC_TABLE = 1000,
+        IDC_ROW_CHECK = 1100, // eight, one per visible table row
+        IDC_VOICE_CHECK = 1110, // four
+        IDC_APPLY_VISIBILITY = 1120,
+        IDC_APPLY_NAMES,
+        IDC_APPLY_VOICES,
+        IDC_APPLY_TO,
+        IDC_CONTROLLING,
+        IDC_APPLY,
+        IDC_APPLY_TO_NEW,
+        IDC_TEMPLATES,
+    };
+    static constexpr int kRowChecks = 8;
+    // "Controlling System" choices and "Apply To" choices, in their combo boxes' order.
+    enum : int { kActive = 0, kSuper = 1 };
+    enum : int { kApplySystem = 0, kApplySystemPlus, kApplyPart, kApplySuperSystem, kApplyAll };
+    // Row flags.
+    enum : std::uint8_t { kRowTicked = 1, kRowOtherPart = 16, kRowFixed = 32 };
+
+    explicit CEMFSystemDlg(CWnd* pParent = nullptr);
+
+    CString GetRowText(int row) override;
+    bool CanLeavePosition() override;
+    void ReloadFromCursor() override;
+    void ApplyChanges() override;
+    // Writes the collected changes into the score; false (nothing applied) when the check of the
+    // visibility refuses them.
+    bool Apply();
+
+    int m_controlling = kActive;
+    int m_applyTo = kApplyAll;
+
+    // The table's state, for the tests' eyes.
+    const std::vector<std::uint8_t>& GetRowFlags() const { return m_rowFlags; }
+    int GetFirstRow() const { return m_firstRow; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnRowCheck(UINT id);
+    void OnModeChange();
+    void OnApplyBox();
+    void OnApplyButton();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Mode
+    {
+        bool stavesCheckable, namesEditable, visibilityUsable, voicesUsable;
+    };
+    Mode mode() const;
+    void buildRows();
+    void fillTable();
+    void refreshState();
+    void updateRowChecks();
+    void updateButtons();
+    bool applyBox(UINT id) const;
+
+    CScrollListBox m_table;
+    std::vector<CStaffRow> m_partRows;
+    std::vector<CStaffRow> m_working;
+    std::vector<bool> m_shownInLine;
+    std::vector<bool> m_shownInPart;
+    std::vector<std::uint8_t> m_rowFlags;
+    int m_firstRow = 0;
+};
