@@ -11,6 +11,7 @@
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/layout/SystemDlg.h"
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/drums/DrumTrackCreateDialog.h"
 #include "dialogs/recognition/RecognitionDlg.h"
@@ -465,8 +466,10 @@ void CVelmora4Doc::ShowRecognitionSummary(CWnd* view)
         if (CDocTemplate* images = app->GetTemplateByMask(TEMPLATE_IMAGE); images && !image.IsEmpty())
             images->OpenDocumentFile(image, TRUE);
     } else if (answer == CSummaryAfterRecogDlg::IDC_OPEN_SUPER_SYSTEM) {
-        if (view && view->GetSafeHwnd())
+        if (view && view->GetSafeHwnd()) {
+            CEMFSystemDlg::OpenNextInSuperMode();
             view->SendMessage(WM_COMMAND, kSystemManagerCommand, 0);
+        }
     }
     if (dialog.m_doNotShow)
         app->SetPrefBool(kPrefShowSummary, false);

@@ -5,6 +5,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/layout/SpacingDlg.h"
+#include "dialogs/layout/SystemDlg.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/PrintDialog.h"
@@ -675,5 +676,20 @@ void CVelmora4View::OnStaffSpacing()
     dialog.SetCursor(cursor);
     dialog.DoModal();
     cursor->SetStaffSpacingMode(false);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnSystemManager()
+{
+    CScoreCursor* cursor = GetCursor();
+    if (!cursor)
+        return;
+    cursor->SetStaffSpacingMode(true);
+    Invalidate(FALSE);
+    CEMFSystemDlg dialog(this);
+    dialog.SetCursor(cursor);
+    dialog.DoModal();
+    cursor->SetStaffSpacingMode(false);
+    cursor->SyncWithScore();
     UpdateAllDocumentViews();
 }

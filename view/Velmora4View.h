@@ -157,6 +157,8 @@ public:
     void OnBracketCommand(UINT id);
     // "Staff Spacing...": the spacing dialog on the cursor's line, which shows as the active one meanwhile.
     void OnStaffSpacing();
+    // "System Manager...": the System Manager on the cursor's line, then the parts laid out again.
+    void OnSystemManager();
     void OnUpdateBracketCommand(CCmdUI* ui);
     void OnDrumTrack();
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.

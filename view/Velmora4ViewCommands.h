@@ -18,7 +18,7 @@ constexpr UINT kBeamNotes = 32776, kFlipStem = 32837;
 constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSystems = 32833, kRemovePart = 32831;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
-constexpr UINT kStaffSpacing = 35025;
+constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819;
 constexpr UINT kDrumTrack = 33174;
 
 } // namespace vl::viewcmd
@@ -29,6 +29,7 @@ constexpr UINT kDrumTrack = 33174;
 
 #define VELMORA4VIEW_EDIT_COMMANDS()                                                                         \
     ON_COMMAND(vl::viewcmd::kStaffSpacing, OnStaffSpacing)                                                   \
+    ON_COMMAND(vl::viewcmd::kSystemManager, OnSystemManager)                                                 \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsert)                                                          \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsertAlt)                                                       \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kDeleteGroup)                                                     \

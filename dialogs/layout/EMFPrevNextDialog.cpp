@@ -61,9 +61,9 @@ void CEMFPrevNextDialog::UpdateNavigationButtons(bool enable)
         UINT id;
         bool (CScoreCursor::*query)();
     } buttons[] = {
-        {IDC_PREV_PART, &CScoreCursor::HasPreviousPart}, {IDC_PREV_PAGE, &CScoreCursor::HasPreviousPage},
+        {IDC_PREV_PART, &CScoreCursor::HasPreviousPart},   {IDC_PREV_PAGE, &CScoreCursor::HasPreviousPage},
         {IDC_PREV_SYSTEM, &CScoreCursor::HasPreviousLine}, {IDC_NEXT_SYSTEM, &CScoreCursor::HasNextLine},
-        {IDC_NEXT_PAGE, &CScoreCursor::HasNextPage},     {IDC_NEXT_PART, &CScoreCursor::HasNextPart},
+        {IDC_NEXT_PAGE, &CScoreCursor::HasNextPage},       {IDC_NEXT_PART, &CScoreCursor::HasNextPart},
     };
     for (const auto& b : buttons)
         if (CWnd* button = GetDlgItem(static_cast<int>(b.id)))

@@ -71,8 +71,9 @@ void CScrollListBox::forwardToParent()
     auto after = [this, list](QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            notifyParent(static_cast<UINT>(ScrollCodeForKey(vl::virtualKeyFromQt(key->key(), key->modifiers()))),
-                         0, true);
+            notifyParent(
+                static_cast<UINT>(ScrollCodeForKey(vl::virtualKeyFromQt(key->key(), key->modifiers()))), 0,
+                true);
             return;
         }
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -189,7 +190,8 @@ int CScrollListBox::SetItemText(int index, LPCTSTR text)
 
 CScrollListBox::CellRecord* CScrollListBox::record(std::vector<CellRecord>& records, int index)
 {
-    return index >= 0 && index < static_cast<int>(records.size()) ? &records[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(records.size()) ? &records[static_cast<size_t>(index)]
+                                                                  : nullptr;
 }
 
 int CScrollListBox::SetItemEnabled(int index, int enabled)
@@ -270,16 +272,17 @@ COLORREF CScrollListBox::GetCellTextColor(const CellRecord& item, int column, bo
     if (!IsWindowEnabled())
         return GetSysColor(COLOR_GRAYTEXT);
     const CellRecord none = newRecord();
-    const CellRecord& col =
-        column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)] : none;
+    const CellRecord& col = column >= 0 && column < static_cast<int>(m_columns.size())
+                                ? m_columns[static_cast<size_t>(column)]
+                                : none;
     const bool itemColors = m_styleFlags & kItemColors;
     COLORREF color = itemColors ? item.color : col.color;
     if (selected && !(m_styleFlags & kKeepSelectedColors))
         color = GetSysColor(COLOR_HIGHLIGHTTEXT);
     if (itemColors && item.color != col.color)
         color = item.color;
-    const bool enabled = (m_styleFlags & kEnabledByEither) ? (item.enabled || col.enabled)
-                                                           : (item.enabled && col.enabled);
+    const bool enabled =
+        (m_styleFlags & kEnabledByEither) ? (item.enabled || col.enabled) : (item.enabled && col.enabled);
     return enabled ? color : GetSysColor(COLOR_GRAYTEXT);
 }
 
@@ -351,8 +354,9 @@ void CScrollListBox::DrawItem(LPDRAWITEMSTRUCT dis)
         size_t from = 0;
         for (size_t k = 0; k < cells.size(); ++k) {
             const size_t tab = s.find('\t', from);
-            const CString cellText(from < s.size() ? s.substr(from, tab == std::string::npos ? tab : tab - from)
-                                                   : std::string());
+            const CString cellText(from < s.size()
+                                       ? s.substr(from, tab == std::string::npos ? tab : tab - from)
+                                       : std::string());
             from = tab == std::string::npos ? s.size() : tab + 1;
             const CRect& cell = cells[k];
             dc.FillSolidRect(&cell, fill);
@@ -371,7 +375,8 @@ void CScrollListBox::DrawItem(LPDRAWITEMSTRUCT dis)
                 dc.SelectObject(oldBrush);
             } else {
                 dc.TextOut(cell.left, cell.top,
-                           (m_styleFlags & kEllipsis) ? FitTextToWidth(dc, cell, cellText, m_columnGap) : cellText);
+                           (m_styleFlags & kEllipsis) ? FitTextToWidth(dc, cell, cellText, m_columnGap)
+                                                      : cellText);
             }
             // Clears what the previous cell's text drew into the gap.
             if (m_columnGap > 0)

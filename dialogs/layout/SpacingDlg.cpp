@@ -9,12 +9,12 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/Staff.h"
 #include "view/ScoreCursor.h"
 
 #include <cmath>
@@ -49,8 +49,10 @@ struct Field
 constexpr Field kFields[] = {
     {D::IDC_TOP, D::IDC_TOP_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_top, true},
     {D::IDC_BOTTOM, D::IDC_BOTTOM_SPIN, 1, 1000, 0.1, "%.1lf", &CENFSpacingDlg::m_bottom, true},
-    {D::IDC_LINE_DISTANCE, D::IDC_LINE_DISTANCE_SPIN, 1, 1000, 0.01, "%.02f", &CENFSpacingDlg::m_lineDistance, true},
-    {D::IDC_SYSTEM_SPACING, D::IDC_SYSTEM_SPACING_SPIN, 1, 100, 0.1, "%.1lf", &CENFSpacingDlg::m_systemSpacing, true},
+    {D::IDC_LINE_DISTANCE, D::IDC_LINE_DISTANCE_SPIN, 1, 1000, 0.01, "%.02f", &CENFSpacingDlg::m_lineDistance,
+     true},
+    {D::IDC_SYSTEM_SPACING, D::IDC_SYSTEM_SPACING_SPIN, 1, 100, 0.1, "%.1lf",
+     &CENFSpacingDlg::m_systemSpacing, true},
     {D::IDC_TOP_OFFSET, D::IDC_TOP_OFFSET_SPIN, -3200, 3200, 1, "%.0lf", &CENFSpacingDlg::m_topOffset, false},
 };
 
@@ -151,7 +153,8 @@ BOOL CENFSpacingDlg::OnInitDialog()
     for (const Field& f : kFields)
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(f.spin))))
             spin->SetRange32(f.lower, f.upper);
-    for (UINT id : {IDC_TOP, IDC_TOP_SPIN, IDC_BOTTOM, IDC_BOTTOM_SPIN, IDC_LINE_DISTANCE, IDC_LINE_DISTANCE_SPIN})
+    for (UINT id :
+         {IDC_TOP, IDC_TOP_SPIN, IDC_BOTTOM, IDC_BOTTOM_SPIN, IDC_LINE_DISTANCE, IDC_LINE_DISTANCE_SPIN})
         GetDlgItem(static_cast<int>(id))->ShowWindow(SW_HIDE);
     m_transaction = GetCursor() ? GetCursor()->GetTransaction() : nullptr;
     ReloadFromCursor();
@@ -293,7 +296,8 @@ void CENFSpacingDlg::OnValueChange(UINT id)
     if (!m_ready || m_showing)
         return;
     // The cell editors count only while one is open.
-    if ((id == IDC_TOP || id == IDC_BOTTOM || id == IDC_LINE_DISTANCE) && static_cast<int>(id) != m_openEditor)
+    if ((id == IDC_TOP || id == IDC_BOTTOM || id == IDC_LINE_DISTANCE) &&
+        static_cast<int>(id) != m_openEditor)
         return;
     ApplySpacing(false);
 }

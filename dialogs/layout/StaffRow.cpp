@@ -97,8 +97,8 @@ void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::
         }
         if (voices)
             for (int v = 0; v < 4; ++v)
-                staff->ChangeVoiceInstrument(&transaction, v,
-                                             static_cast<std::uint8_t>(row.voicePrograms[static_cast<size_t>(v)]));
+                staff->ChangeVoiceInstrument(
+                    &transaction, v, static_cast<std::uint8_t>(row.voicePrograms[static_cast<size_t>(v)]));
     }
 }
 

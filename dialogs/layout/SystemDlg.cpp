@@ -11,11 +11,11 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
-#include "score/records/InstrumentTemplateTable.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/records/InstrumentTemplateTable.h"
 #include "view/ScoreCursor.h"
 
 #include <algorithm>
@@ -49,7 +49,12 @@ ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_VOICES, OnApplyBox)
 ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY, OnApplyButton)
 END_MESSAGE_MAP()
 
-CEMFSystemDlg::CEMFSystemDlg(CWnd* pParent) : CEMFPrevNextDialog(IDD, pParent) {}
+CEMFSystemDlg::CEMFSystemDlg(CWnd* pParent) : CEMFPrevNextDialog(IDD, pParent)
+{
+    if (s_openInSuperMode)
+        m_controlling = kSuper;
+    s_openInSuperMode = false;
+}
 
 BOOL CEMFSystemDlg::OnInitDialog()
 {
@@ -93,7 +98,8 @@ void CEMFSystemDlg::buildRows()
     m_shownInPart.assign(m_working.size(), false);
     for (size_t i = 0; i < m_working.size(); ++i) {
         m_shownInLine[i] = m_working[i].inLine;
-        m_shownInPart[i] = m_working[i].inLine || shownSomewhere(part->GetSystemManager(), *m_working[i].staff);
+        m_shownInPart[i] =
+            m_working[i].inLine || shownSomewhere(part->GetSystemManager(), *m_working[i].staff);
     }
     SetPending(false);
 }
@@ -213,7 +219,8 @@ void CEMFSystemDlg::updateRowChecks()
         place.OffsetRect(0, item.top + (item.Height() - place.Height()) / 2 - place.top);
         box->MoveWindow(&place, FALSE);
         const std::uint8_t flags = m_rowFlags[static_cast<size_t>(row)];
-        CheckDlgButton(static_cast<int>(IDC_ROW_CHECK) + k, (flags & kRowTicked) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(static_cast<int>(IDC_ROW_CHECK) + k,
+                       (flags & kRowTicked) ? BST_CHECKED : BST_UNCHECKED);
         box->EnableWindow(!(flags & (kRowOtherPart | kRowFixed)));
         box->ShowWindow(SW_SHOW);
     }
@@ -292,7 +299,8 @@ bool CEMFSystemDlg::Apply()
     CLayoutLine* line = page ? page->GetLine(cursor->GetLineIndex()) : nullptr;
     const ApplyScope scope = kScopes[std::clamp(m_applyTo, 0, static_cast<int>(kApplyAll))];
     transaction->Begin(IDS_SYSTEM_MANAGER_CHANGES);
-    ApplyNamesAndVoices(*transaction, *part, m_working, applyBox(IDC_APPLY_NAMES), applyBox(IDC_APPLY_VOICES));
+    ApplyNamesAndVoices(*transaction, *part, m_working, applyBox(IDC_APPLY_NAMES),
+                        applyBox(IDC_APPLY_VOICES));
     if (visibility)
         ApplyStaffVisibility(*transaction, *part, line, scope,
                              m_controlling == kSuper ? m_shownInPart : m_shownInLine);

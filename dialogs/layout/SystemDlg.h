@@ -18,7 +18,7 @@ public:
     static constexpr UINT IDD = 141;
     enum : UINT {
         IDC_TABLE = 1000,
-        IDC_ROW_CHECK = 1100, // eight, one per visible table row
+        IDC_ROW_CHECK = 1100,   // eight, one per visible table row
         IDC_VOICE_CHECK = 1110, // four
         IDC_APPLY_VISIBILITY = 1120,
         IDC_APPLY_NAMES,
@@ -37,6 +37,8 @@ public:
     enum : std::uint8_t { kRowTicked = 1, kRowOtherPart = 16, kRowFixed = 32 };
 
     explicit CEMFSystemDlg(CWnd* pParent = nullptr);
+    // Asked for from the report after a recognition: the next System Manager opens in "Super" (once).
+    static void OpenNextInSuperMode() { s_openInSuperMode = true; }
 
     CString GetRowText(int row) override;
     bool CanLeavePosition() override;
@@ -77,6 +79,7 @@ private:
     bool applyBox(UINT id) const;
 
     CScrollListBox m_table;
+    static inline bool s_openInSuperMode = false;
     std::vector<CStaffRow> m_partRows;
     std::vector<CStaffRow> m_working;
     std::vector<bool> m_shownInLine;

@@ -59,8 +59,8 @@ void CUnifyScoreDlg::updateEnabling()
         int control;
         int governedBy;
     } rules[] = {
-        {IDC_KEY_TOPMOST, m_unifyKeys},       {IDC_KEY_FIRST_MEASURE, m_unifyKeys},
-        {IDC_PARSE_CHANGES, m_unifyClefs},    {IDC_SPACING_ACTIVE, m_unifySpacing},
+        {IDC_KEY_TOPMOST, m_unifyKeys},      {IDC_KEY_FIRST_MEASURE, m_unifyKeys},
+        {IDC_PARSE_CHANGES, m_unifyClefs},   {IDC_SPACING_ACTIVE, m_unifySpacing},
         {IDC_SPACING_FIRST, m_unifySpacing},
     };
     for (const auto& rule : rules)

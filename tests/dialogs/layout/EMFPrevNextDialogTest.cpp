@@ -189,7 +189,8 @@ TEST_F(PrevNextDialog, PendingChangesFollowThePreferenceOrTheAnswer)
             steps.push_back({whenShown<CCheckedMessageBox>(), [&] {
                                  CCheckedMessageBox& box = *shown<CCheckedMessageBox>();
                                  boxShown = true;
-                                 for (UINT id : {UINT(IDOK), UINT(IDCANCEL), UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
+                                 for (UINT id : {UINT(IDOK), UINT(IDCANCEL),
+                                                 UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
                                      CString s;
                                      box.GetDlgItem(static_cast<int>(id))->GetWindowText(s);
                                      labels.push_back(s.c_str());
@@ -198,9 +199,8 @@ TEST_F(PrevNextDialog, PendingChangesFollowThePreferenceOrTheAnswer)
                                      box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
                                  postClick(box, static_cast<int>(c.answer));
                              }});
-        steps.push_back({[&] { return shown<PlaceDlg>() && !shown<CCheckedMessageBox>(); }, [&] {
-                             postClick(*shown<PlaceDlg>(), IDCANCEL);
-                         }});
+        steps.push_back({[&] { return shown<PlaceDlg>() && !shown<CCheckedMessageBox>(); },
+                         [&] { postClick(*shown<PlaceDlg>(), IDCANCEL); }});
         runSteps(steps);
         ASSERT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(boxShown, c.answer != 0);
@@ -241,7 +241,8 @@ TEST_F(PrevNextDialog, CellEditorsCoverTheirCellAndGiveTheRowBack)
                    CRect expected(item.left + units.right, item.top, item.left + units2.right, item.bottom);
                    d.table.ClientToScreen(&expected);
                    d.ScreenToClient(&expected);
-                   expected = CRect(expected.left - 2, expected.top - 2, expected.right - 3, expected.bottom + 2);
+                   expected =
+                       CRect(expected.left - 2, expected.top - 2, expected.right - 3, expected.bottom + 2);
                    EXPECT_EQ(rect, expected);
                    // The column under the mouse, with the selected row.
                    CPoint mouse(expected.left + 6, expected.top + 4);

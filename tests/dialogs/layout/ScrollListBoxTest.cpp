@@ -67,8 +67,15 @@ QImage drawRow(CScrollListBox& table, int row, int width, UINT state)
     image.fill(Qt::white);
     CDC dc;
     dc.attachImage(&image);
-    DRAWITEMSTRUCT dis{ODT_LISTBOX, IDC_TABLE, static_cast<UINT>(row), ODA_DRAWENTIRE, state,
-                       table.GetSafeHwnd(), reinterpret_cast<HDC>(&dc), RECT{0, 0, width, height}, 0};
+    DRAWITEMSTRUCT dis{ODT_LISTBOX,
+                       IDC_TABLE,
+                       static_cast<UINT>(row),
+                       ODA_DRAWENTIRE,
+                       state,
+                       table.GetSafeHwnd(),
+                       reinterpret_cast<HDC>(&dc),
+                       RECT{0, 0, width, height},
+                       0};
     table.DrawItem(&dis);
     return image;
 }
@@ -138,8 +145,8 @@ TEST(ScrollListBox, LongTextsEndInDotsWithinTheCellAndWholeCharacters)
     dc.attachImage(&image);
     dc.SelectStockObject(DEFAULT_GUI_FONT);
     const CRect cell(0, 0, 30, 16);
-    for (const char* text : {"Contrabassoon", "\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c\xc3\x84",
-                             "W", "WWWWWWWWWWWW"}) {
+    for (const char* text :
+         {"Contrabassoon", "\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c\xc3\x84", "W", "WWWWWWWWWWWW"}) {
         SCOPED_TRACE(text);
         const CString fitted = CScrollListBox::FitTextToWidth(dc, cell, text, 0);
         if (dc.GetTextExtent(text).cx <= 30) {
@@ -209,7 +216,7 @@ TEST(ScrollListBox, KeysSelectionsAndPressesReachTheParent)
     const struct
     {
         int key, code;
-    } keys[] = {{VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN}, {VK_END, SB_BOTTOM}, {VK_HOME, SB_TOP},
+    } keys[] = {{VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN}, {VK_END, SB_BOTTOM},    {VK_HOME, SB_TOP},
                 {VK_UP, SB_LINEUP},    {VK_DOWN, SB_LINEDOWN}, {VK_RETURN, SB_LINEUP}, {'A', SB_LINEUP}};
     for (const auto& k : keys)
         EXPECT_EQ(CScrollListBox::ScrollCodeForKey(k.key), k.code) << k.key;
@@ -243,7 +250,8 @@ TEST(ScrollListBox, KeysSelectionsAndPressesReachTheParent)
     table.SetTopIndex(0);
     CRect item;
     ASSERT_EQ(table.GetItemRect(2, &item), 0);
-    EXPECT_EQ(QPoint(item.left, item.top) - list->viewport()->pos(), list->visualItemRect(list->item(2)).topLeft());
+    EXPECT_EQ(QPoint(item.left, item.top) - list->viewport()->pos(),
+              list->visualItemRect(list->item(2)).topLeft());
     const QPoint at = list->visualItemRect(list->item(2)).topLeft() + QPoint(5, 3);
     QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

@@ -187,7 +187,8 @@ TEST_F(SpacingDialog, CopyCarriesTheLineToTheFollowingLinesOrTheWholePart)
         for (int y = 0; y < count; ++y) {
             const bool changed = target == CENFSpacingDlg::kCopyAllSystems || y >= first;
             EXPECT_EQ(system(y)->GetParam(0), changed ? 7 * 360 : oldSpacing) << y;
-            EXPECT_EQ(system(y)->GetMeasureAt(1)->GetParam(2), changed ? 900 : system(0)->GetMeasureAt(0)->GetParam(2))
+            EXPECT_EQ(system(y)->GetMeasureAt(1)->GetParam(2),
+                      changed ? 900 : system(0)->GetMeasureAt(0)->GetParam(2))
                 << y;
         }
         EXPECT_EQ(system(first)->GetParam(4), 3 * 360);

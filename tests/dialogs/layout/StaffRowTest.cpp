@@ -3,15 +3,15 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
-#include "score/ScoreFile.h"
-#include "tests/support/TempDir.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,14 +65,18 @@ TEST(StaffRows, ANewNamesAbbreviationCountsCharacters)
         {"Twenty characters!!!", "Twenty charact."},
         {"", ""},
         // Sixteen two-byte characters: fourteen whole ones and the dot.
-        {"\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+        {"\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84"
          "\xc3\x84\xc3\x84\xc3\x84",
-         "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84"
          "\xc3\x84."},
         // Fifteen two-byte characters stay whole although they take 30 bytes.
-        {"\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+        {"\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84"
          "\xc3\x84\xc3\x84",
-         "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84"
+         "\xc3\x84"
          "\xc3\x84\xc3\x84"},
     };
     for (const auto& c : cases)
@@ -100,7 +104,8 @@ TEST(StaffRows, NamesAndVoicesGoOntoTheRegularStavesInOneStep)
     rows[1].abbreviation = "Cb.";
     rows[1].voicePrograms = {43, 43, 43, 43};
 
-    for (const auto& [names, voices] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    for (const auto& [names, voices] :
+         {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(std::to_string(names) + std::to_string(voices));
         const int steps = s.document.GetUndoList().GetUndoCount();
         CUndoTransaction& tx = s.transaction();
@@ -191,7 +196,8 @@ TEST(StaffRows, HiddenStavesLoseTheirMusicOverTheScopeAndUndoTogether)
         EXPECT_EQ(v.shownAndElements(first, c.firstHidden, c.lastHidden), std::make_pair(0, 0));
         EXPECT_EQ(v.shownAndElements(ossia, c.firstHidden, c.lastHidden).first, 0);
         if (c.firstHidden > 0) {
-            EXPECT_EQ(v.shownAndElements(first, 0, c.firstHidden - 1), v.shownAndElements(first, 0, from - 1));
+            EXPECT_EQ(v.shownAndElements(first, 0, c.firstHidden - 1),
+                      v.shownAndElements(first, 0, from - 1));
             EXPECT_EQ(v.shownAndElements(first, 0, from - 1), before);
         }
         // Shown staves stay shown.

@@ -136,3 +136,29 @@ TEST_F(SystemManager, AnUntickedStaffIsHiddenInTheLineOrDeletedAsOneStepThatUndo
         cursor()->SyncWithScore();
     }
 }
+
+TEST_F(SystemManager, TheViewsCommandOpensItOnTheCursorsLine)
+{
+    bool lineMode = false;
+    std::vector<int> controlling;
+    runSteps({{whenShown<CEMFSystemDlg>(), [&] {
+                   lineMode = cursor()->IsStaffSpacingMode();
+                   controlling.push_back(shown<CEMFSystemDlg>()->m_controlling);
+                   postClick(*shown<CEMFSystemDlg>(), IDCANCEL);
+               }}});
+    view->SendMessage(WM_COMMAND, 32819);
+    EXPECT_TRUE(lineMode);
+    // Asked for from the report after a recognition it opens in "Super", once.
+    CEMFSystemDlg::OpenNextInSuperMode();
+    for (int i = 0; i < 2; ++i) {
+        runSteps({{whenShown<CEMFSystemDlg>(), [&] {
+                       controlling.push_back(shown<CEMFSystemDlg>()->m_controlling);
+                       postClick(*shown<CEMFSystemDlg>(), IDCANCEL);
+                   }}});
+        view->SendMessage(WM_COMMAND, 32819);
+    }
+    EXPECT_EQ(controlling,
+              (std::vector<int>{CEMFSystemDlg::kActive, CEMFSystemDlg::kSuper, CEMFSystemDlg::kActive}));
+    EXPECT_FALSE(cursor()->IsStaffSpacingMode());
+    EXPECT_EQ(savedBytes(), saved);
+}

@@ -18,8 +18,8 @@ constexpr int IDC_UNIFY_KEYS = 1001, IDC_KEY_TOPMOST = 1002, IDC_KEY_FIRST_MEASU
 std::vector<bool> governedEnabled(CWnd& d)
 {
     std::vector<bool> out;
-    for (int id : {IDC_KEY_TOPMOST, IDC_KEY_FIRST_MEASURE, IDC_PARSE_CHANGES, IDC_SPACING_ACTIVE,
-                   IDC_SPACING_FIRST})
+    for (int id :
+         {IDC_KEY_TOPMOST, IDC_KEY_FIRST_MEASURE, IDC_PARSE_CHANGES, IDC_SPACING_ACTIVE, IDC_SPACING_FIRST})
         out.push_back(d.GetDlgItem(id)->IsWindowEnabled() != FALSE);
     return out;
 }
