@@ -1,9 +1,9 @@
 // One keystroke in the Spacing dialog over a line of 20 staves of the generated score: the typed system
 // spacing takes back the line's open step, sets every staff's three sizes and the line's system spacing
 // and top offset again, and lays the part's pages out anew for the cursor. Against it, in the same run, one
-// re-layout of the part's pages after the same change made directly, and the cursor's own catching up with the score (which the keystroke
-// includes). Counters: "keystroke_ms", "relayout_ms", "cursor_sync_ms" and "ratio" (keystroke over
-// re-layout).
+// re-layout of the part's pages after the same change made directly, and the cursor's own catching up with
+// the score (which the keystroke includes). Counters: "keystroke_ms", "relayout_ms", "cursor_sync_ms" and
+// "ratio" (keystroke over re-layout).
 
 #include "BenchApplication.h"
 #include "BenchDocument.h"
@@ -75,6 +75,10 @@ void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
     state.counters["cursor_sync_ms"] = sync / runs * 1000.0;
     state.counters["ratio"] = relayout > 0 ? keystroke / relayout : 0;
 }
-BENCHMARK(BM_SpacingKeystrokeVsPartRelayout)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SpacingKeystrokeVsPartRelayout)
+    ->Arg(40)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
