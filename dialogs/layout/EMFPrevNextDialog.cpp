@@ -18,22 +18,29 @@ enum : UINT {
     IDS_DO_NOT_DISPLAY = 30,
 };
 
-CString text(UINT id)
+} // namespace
+
+CString CEMFPrevNextDialog::LoadText(UINT id)
 {
     CString s;
     s.LoadString(id);
     return s;
 }
 
-// The preferences of the running program (the registered settings when there is no application).
-IPropertiesOwner* programPreferences()
+CString CEMFPrevNextDialog::ProgramTitle()
+{
+    CString title;
+    if (!title.LoadString(AFX_IDS_APP_TITLE))
+        title = "Velmora";
+    return title;
+}
+
+IPropertiesOwner* CEMFPrevNextDialog::Preferences()
 {
     if (CVelmora4App* app = GetVelmoraApp())
         return app;
     return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
 }
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CEMFPrevNextDialog, CDialog)
 ON_BN_CLICKED(IDC_PREV_PART, OnPrevPart)
@@ -111,7 +118,7 @@ bool CEMFPrevNextDialog::ConfirmPendingChanges()
 {
     if (!m_pending)
         return true;
-    IPropertiesOwner* preferences = programPreferences();
+    IPropertiesOwner* preferences = Preferences();
     const int choice = preferences ? preferences->GetPrefInt(kPrefPrevNext) : kAskForChanges;
     if (choice == kApplyChanges) {
         ApplyChanges();
@@ -119,12 +126,10 @@ bool CEMFPrevNextDialog::ConfirmPendingChanges()
     }
     if (choice == kDiscardChanges)
         return true;
-    CString title;
-    if (!title.LoadString(AFX_IDS_APP_TITLE))
-        title = "Velmora";
     int doNotShow = 0;
-    const int answer = ShowCheckedChoiceBox(title, text(IDS_PENDING_CHANGES), text(IDS_DO_NOT_DISPLAY),
-                                            text(IDS_APPLY), text(IDS_DISCARD), text(IDS_CANCEL), &doNotShow);
+    const int answer =
+        ShowCheckedChoiceBox(ProgramTitle(), LoadText(IDS_PENDING_CHANGES), LoadText(IDS_DO_NOT_DISPLAY),
+                             LoadText(IDS_APPLY), LoadText(IDS_DISCARD), LoadText(IDS_CANCEL), &doNotShow);
     if (answer == IDYES || answer == IDNO) {
         if (answer == IDYES)
             ApplyChanges();

@@ -11,6 +11,7 @@
 #include "platform/dlg/Dialog.h"
 
 class CListBox;
+class IPropertiesOwner;
 class CScoreCursor;
 class CScrollListBox;
 
@@ -60,6 +61,12 @@ public:
     void RepaintCursorView();
 
 protected:
+    // A text of the program's string table; the program's title for the questions' caption; the
+    // program's preferences (the application's, else the registered ones).
+    static CString LoadText(UINT id);
+    static CString ProgramTitle();
+    static IPropertiesOwner* Preferences();
+
     BOOL OnInitDialog() override;
     void OnPrevPart();
     void OnPrevPage();

@@ -105,18 +105,21 @@ END_MESSAGE_MAP()
 
 CENFSpacingDlg::CENFSpacingDlg(CWnd* pParent) : CEMFPrevNextDialog(IDD, pParent) {}
 
+double CENFSpacingDlg::unitsPerShown()
+{
+    // Stored lengths are 1/9144 inch: 360 to the millimetre, 914.4 to the tenth of an inch.
+    const IPropertiesOwner* prefs = Preferences();
+    return prefs && prefs->GetPrefInt(kPrefPageUnits) != 0 ? 360.0 : 914.4;
+}
+
 double CENFSpacingDlg::ToShown(std::int32_t stored) const
 {
-    const IPropertiesOwner* prefs = IPropertiesOwner::GetProgramSettings();
-    const bool millimetres = prefs && prefs->GetPrefInt(kPrefPageUnits) != 0;
-    return stored / (millimetres ? 360.0 : 914.4);
+    return stored / unitsPerShown();
 }
 
 bool CENFSpacingDlg::ToStored(double shown, std::int32_t& stored) const
 {
-    const IPropertiesOwner* prefs = IPropertiesOwner::GetProgramSettings();
-    const bool millimetres = prefs && prefs->GetPrefInt(kPrefPageUnits) != 0;
-    const double length = std::trunc(shown * (millimetres ? 360.0 : 914.4));
+    const double length = std::trunc(shown * unitsPerShown());
     if (!(std::fabs(length) <= std::numeric_limits<std::int32_t>::max()))
         return false;
     stored = static_cast<std::int32_t>(length);

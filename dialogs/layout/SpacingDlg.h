@@ -74,6 +74,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    static double unitsPerShown();
     CLayoutLine* currentLine() const;
     void fillTable();
     void showValues();

@@ -1,6 +1,8 @@
 #include "dialogs/layout/SystemDlg.h"
 
+#include "app/CheckedMessageBox.h"
 #include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/InstrumentNames.h"
 #include "midi/MidiInstrument.h"
 #include "platform/dlg/ComboBox.h"
@@ -24,6 +26,13 @@ namespace {
 
 // The undo step's name: "System manager changes".
 constexpr UINT IDS_SYSTEM_MANAGER_CHANGES = 44113;
+enum : UINT {
+    IDS_DATA_LOSS = 24843,
+    IDS_OK_NEW = 24844,
+    IDS_OK = 24845,
+    IDS_CANCEL = 24603,
+    IDS_DO_NOT_DISPLAY = 30
+};
 constexpr int kTabStops[] = {12, 66, 91, 149, 208, 266, 325};
 constexpr ApplyScope kScopes[] = {ApplyScope::kLine, ApplyScope::kLineToEnd, ApplyScope::kPart,
                                   ApplyScope::kNamesOnly, ApplyScope::kPartDeleting};
@@ -102,6 +111,7 @@ void CEMFSystemDlg::buildRows()
             m_working[i].inLine || shownSomewhere(part->GetSystemManager(), *m_working[i].staff);
     }
     SetPending(false);
+    m_dataLoss = false;
 }
 
 CString CEMFSystemDlg::GetRowText(int row)
@@ -260,6 +270,8 @@ void CEMFSystemDlg::OnRowCheck(UINT id)
     const bool ticked = IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED;
     std::uint8_t& flags = m_rowFlags[static_cast<size_t>(row)];
     flags = static_cast<std::uint8_t>(ticked ? (flags | kRowTicked) : (flags & ~kRowTicked));
+    if (!ticked && m_shownInLine[static_cast<size_t>(s)])
+        m_dataLoss = true;
     m_shownInLine[static_cast<size_t>(s)] = ticked;
     m_shownInPart[static_cast<size_t>(s)] = true;
     SetPending(true);
@@ -281,13 +293,31 @@ void CEMFSystemDlg::OnApplyBox()
     updateButtons();
 }
 
-bool CEMFSystemDlg::Apply()
+bool CEMFSystemDlg::Apply(bool closing, int* result)
 {
     const bool visibility = applyBox(IDC_APPLY_VISIBILITY);
     if (visibility && std::none_of(m_rowFlags.begin(), m_rowFlags.end(),
                                    [](std::uint8_t flags) { return (flags & kRowTicked) != 0; })) {
         AfxMessageBox("At least one staff must be checked to apply visibility.", MB_ICONERROR);
         return false;
+    }
+    if (result)
+        *result = IDOK;
+    IPropertiesOwner* prefs = Preferences();
+    if (result && visibility && closing && m_dataLoss && prefs && prefs->GetPrefBool(kPrefWarnDataLoss)) {
+        int doNotShow = 0;
+        const int answer =
+            ShowCheckedChoiceBox(ProgramTitle(), LoadText(IDS_DATA_LOSS), LoadText(IDS_DO_NOT_DISPLAY),
+                                 LoadText(IDS_OK_NEW), LoadText(IDS_OK), LoadText(IDS_CANCEL), &doNotShow);
+        prefs->SetPrefBool(kPrefWarnDataLoss, !doNotShow);
+        if (answer == IDCANCEL) {
+            updateButtons();
+            return false;
+        }
+        if (answer == IDYES) {
+            *result = kResultApplyToNew;
+            return true;
+        }
     }
     CScoreCursor* cursor = GetCursor();
     CUndoTransaction* transaction = cursor ? cursor->GetTransaction() : nullptr;
@@ -329,6 +359,7 @@ void CEMFSystemDlg::OnApplyButton()
 
 void CEMFSystemDlg::OnOK()
 {
-    if (Apply())
-        EndDialog(IDOK);
+    int result = IDOK;
+    if (Apply(true, &result))
+        EndDialog(result);
 }

@@ -44,9 +44,14 @@ public:
     bool CanLeavePosition() override;
     void ReloadFromCursor() override;
     void ApplyChanges() override;
-    // Writes the collected changes into the score; false (nothing applied) when the check of the
-    // visibility refuses them.
-    bool Apply();
+    // Writes the collected changes into the score; false (nothing applied, the dialog stays) when the
+    // check of the visibility refuses them or the user cancels. With `closing`, unticked staves may first
+    // ask whether to make a new document instead: `result` then says how the dialog ends (IDOK, or
+    // kResultApplyToNew with nothing applied here).
+    bool Apply(bool closing = false, int* result = nullptr);
+    static constexpr int kResultApplyToNew = 6;
+    // Preference: warn before an apply that may lose notes.
+    static constexpr UINT kPrefWarnDataLoss = 770;
 
     int m_controlling = kActive;
     int m_applyTo = kApplyAll;
@@ -86,4 +91,6 @@ private:
     std::vector<bool> m_shownInPart;
     std::vector<std::uint8_t> m_rowFlags;
     int m_firstRow = 0;
+    // The user unticked a staff that the line showed.
+    bool m_dataLoss = false;
 };

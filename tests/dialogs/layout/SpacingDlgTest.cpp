@@ -44,6 +44,12 @@ void pressCell(CENFSpacingDlg& d, int row, int column)
 class SpacingDialog : public LayoutDialogs
 {
 protected:
+    // The preferences live on for the test program's later tests: the page units go back to inches.
+    void TearDown() override
+    {
+        program.owner.SetPrefInt(CENFSpacingDlg::kPrefPageUnits, 0);
+        LayoutDialogs::TearDown();
+    }
     CLayoutLine* lineAt(int page, int line) const { return score()->GetPage(page)->GetLine(line); }
     CMeasure* rowMeasure(CLayoutLine* line, int row) const
     {

@@ -1,5 +1,6 @@
 #include "dialogs/layout/SystemDlg.h"
 
+#include "app/CheckedMessageBox.h"
 #include "platform/dlg/ComboBox.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -108,6 +109,7 @@ TEST_F(SystemManager, TheTableHoldsEveryPartAndTheModesDecideWhatCanBeChanged)
 
 TEST_F(SystemManager, AnUntickedStaffIsHiddenInTheLineOrDeletedAsOneStepThatUndoes)
 {
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, false);
     CStaff* second = grid().GetStaff(1);
     const int shownBefore = shownInFirstLine(second);
     ASSERT_GT(shownBefore, 0);
@@ -135,6 +137,7 @@ TEST_F(SystemManager, AnUntickedStaffIsHiddenInTheLineOrDeletedAsOneStepThatUndo
         EXPECT_EQ(savedBytes(), saved);
         cursor()->SyncWithScore();
     }
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
 }
 
 TEST_F(SystemManager, TheViewsCommandOpensItOnTheCursorsLine)
@@ -161,4 +164,71 @@ TEST_F(SystemManager, TheViewsCommandOpensItOnTheCursorsLine)
               (std::vector<int>{CEMFSystemDlg::kActive, CEMFSystemDlg::kSuper, CEMFSystemDlg::kActive}));
     EXPECT_FALSE(cursor()->IsStaffSpacingMode());
     EXPECT_EQ(savedBytes(), saved);
+}
+
+TEST_F(SystemManager, UntickingAStaffAsksBeforeOkUnlessTheWarningIsOff)
+{
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
+    CStaff* second = grid().GetStaff(1);
+    const int shownBefore = shownInFirstLine(second);
+    const struct
+    {
+        UINT answer; // the box's button: OK-New, OK, Cancel
+        bool tick;
+        INT_PTR result;
+        bool applied;
+        bool warnAfter;
+    } cases[] = {
+        {CCheckedMessageBox::IDC_THIRD_BUTTON, false, IDCANCEL, false, true},
+        {IDOK, false, CEMFSystemDlg::kResultApplyToNew, false, true},
+        {IDCANCEL, true, IDOK, true, false},
+        {0, false, IDOK, true, false}, // the warning is off now: no box
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        bool boxShown = false;
+        std::vector<std::string> labels;
+        CEMFSystemDlg dlg(view);
+        dlg.SetCursor(cursor());
+        std::vector<Step> steps{{whenShown<CEMFSystemDlg>(), [&] {
+                                     CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
+                                     choose(d, D::IDC_APPLY_TO, D::kApplySystem);
+                                     d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
+                                     d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                                     postClick(d, IDOK);
+                                 }}};
+        if (c.answer)
+            steps.push_back({whenShown<CCheckedMessageBox>(), [&] {
+                                 CCheckedMessageBox& box = *shown<CCheckedMessageBox>();
+                                 boxShown = true;
+                                 for (UINT id : {UINT(IDOK), UINT(IDCANCEL),
+                                                 UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
+                                     CString s;
+                                     box.GetDlgItem(static_cast<int>(id))->GetWindowText(s);
+                                     labels.push_back(s.c_str());
+                                 }
+                                 if (c.tick)
+                                     box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
+                                 postClick(box, static_cast<int>(c.answer));
+                             }});
+        // After Cancel in the box the dialog stays with its changes.
+        if (c.result == IDCANCEL)
+            steps.push_back({[] { return shown<CEMFSystemDlg>() && !shown<CCheckedMessageBox>(); },
+                             [] { postClick(*shown<CEMFSystemDlg>(), IDCANCEL); }});
+        runSteps(steps);
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(boxShown, c.answer != 0);
+        if (c.answer) {
+            EXPECT_EQ(labels, (std::vector<std::string>{"OK-New", "OK", "Cancel"}));
+        }
+        EXPECT_EQ(shownInFirstLine(second) == 0, c.applied);
+        EXPECT_EQ(program.owner.GetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss), c.warnAfter);
+        if (c.applied) {
+            ASSERT_TRUE(undo().Undo());
+            cursor()->SyncWithScore();
+        }
+        EXPECT_EQ(shownInFirstLine(second), shownBefore);
+        EXPECT_EQ(savedBytes(), saved);
+    }
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
 }
