@@ -178,7 +178,6 @@ TEST_F(PrevNextDialog, PendingChangesFollowThePreferenceOrTheAnswer)
         prefs.SetPrefInt(CEMFPrevNextDialog::kPrefPrevNext, c.preference);
         cursor()->GoTo(1, 1);
         PlaceDlg dlg(cursor());
-        bool boxShown = false;
         std::vector<std::string> labels;
         std::vector<Step> steps{{whenShown<PlaceDlg>(), [&] {
                                      PlaceDlg& d = *shown<PlaceDlg>();
@@ -186,24 +185,12 @@ TEST_F(PrevNextDialog, PendingChangesFollowThePreferenceOrTheAnswer)
                                      postClick(d, CEMFPrevNextDialog::IDC_NEXT_SYSTEM);
                                  }}};
         if (c.answer)
-            steps.push_back({whenShown<CCheckedMessageBox>(), [&] {
-                                 CCheckedMessageBox& box = *shown<CCheckedMessageBox>();
-                                 boxShown = true;
-                                 for (UINT id : {UINT(IDOK), UINT(IDCANCEL),
-                                                 UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
-                                     CString s;
-                                     box.GetDlgItem(static_cast<int>(id))->GetWindowText(s);
-                                     labels.push_back(s.c_str());
-                                 }
-                                 if (c.tick)
-                                     box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
-                                 postClick(box, static_cast<int>(c.answer));
-                             }});
+            steps.push_back(answerCheckedBox(c.answer, c.tick, labels));
         steps.push_back({[&] { return shown<PlaceDlg>() && !shown<CCheckedMessageBox>(); },
                          [&] { postClick(*shown<PlaceDlg>(), IDCANCEL); }});
         runSteps(steps);
         ASSERT_EQ(dlg.DoModal(), IDCANCEL);
-        EXPECT_EQ(boxShown, c.answer != 0);
+        EXPECT_EQ(!labels.empty(), c.answer != 0);
         EXPECT_EQ(dlg.applied, c.applied);
         EXPECT_EQ(dlg.reloads > 0, c.moved);
         EXPECT_EQ(cursor()->GetLineIndex() == 1, c.moved);

@@ -3,6 +3,7 @@
 // pages each, saved and opened again in a real score window whose cursor the dialogs move, with the
 // program's preferences registered.
 
+#include "app/CheckedMessageBox.h"
 #include "app/Velmora4Doc.h"
 #include "elements/UndoList.h"
 #include "score/Part.h"
@@ -25,6 +26,23 @@
 #include <string>
 
 namespace vl::test {
+
+// The step that answers the three-way question box when it shows: its button labels (in order) go to
+// `labels`, the check box is ticked when asked, then `button` (IDOK, IDCANCEL or the third) is pressed.
+inline Step answerCheckedBox(UINT button, bool tick, std::vector<std::string>& labels)
+{
+    return {whenShown<CCheckedMessageBox>(), [button, tick, &labels] {
+                CCheckedMessageBox& box = *shown<CCheckedMessageBox>();
+                for (UINT id : {UINT(IDOK), UINT(IDCANCEL), UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
+                    CString text;
+                    box.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
+                    labels.push_back(text.c_str());
+                }
+                if (tick)
+                    box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
+                postClick(box, static_cast<int>(button));
+            }};
+}
 
 class LayoutDialogs : public ::testing::Test
 {

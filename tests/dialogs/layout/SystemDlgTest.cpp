@@ -186,7 +186,6 @@ TEST_F(SystemManager, UntickingAStaffAsksBeforeOkUnlessTheWarningIsOff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        bool boxShown = false;
         std::vector<std::string> labels;
         CEMFSystemDlg dlg(view);
         dlg.SetCursor(cursor());
@@ -198,26 +197,14 @@ TEST_F(SystemManager, UntickingAStaffAsksBeforeOkUnlessTheWarningIsOff)
                                      postClick(d, IDOK);
                                  }}};
         if (c.answer)
-            steps.push_back({whenShown<CCheckedMessageBox>(), [&] {
-                                 CCheckedMessageBox& box = *shown<CCheckedMessageBox>();
-                                 boxShown = true;
-                                 for (UINT id : {UINT(IDOK), UINT(IDCANCEL),
-                                                 UINT(CCheckedMessageBox::IDC_THIRD_BUTTON)}) {
-                                     CString s;
-                                     box.GetDlgItem(static_cast<int>(id))->GetWindowText(s);
-                                     labels.push_back(s.c_str());
-                                 }
-                                 if (c.tick)
-                                     box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
-                                 postClick(box, static_cast<int>(c.answer));
-                             }});
+            steps.push_back(answerCheckedBox(c.answer, c.tick, labels));
         // After Cancel in the box the dialog stays with its changes.
         if (c.result == IDCANCEL)
             steps.push_back({[] { return shown<CEMFSystemDlg>() && !shown<CCheckedMessageBox>(); },
                              [] { postClick(*shown<CEMFSystemDlg>(), IDCANCEL); }});
         runSteps(steps);
         EXPECT_EQ(dlg.DoModal(), c.result);
-        EXPECT_EQ(boxShown, c.answer != 0);
+        EXPECT_EQ(!labels.empty(), c.answer != 0);
         if (c.answer) {
             EXPECT_EQ(labels, (std::vector<std::string>{"OK-New", "OK", "Cancel"}));
         }
