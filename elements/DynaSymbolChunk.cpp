@@ -5,6 +5,7 @@
 #include "elements/OpMarkValues.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiElementTwins.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -128,7 +129,13 @@ CDynaSymbolChunk* CDynaSymbolChunk::Create(CUndoTransaction* transaction, CMeasu
 
 void CDynaSymbolChunk::SetVolume(std::int32_t volume)
 {
-    m_volume = std::clamp(volume, 0, kMaxVolume);
+    volume = std::clamp(volume, 0, kMaxVolume);
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    // The notes it governs play at the new level.
+    for (CVerticalEventChunk* event : m_events)
+        UpdateMidiVelocitiesOfColumn(event);
 }
 
 bool CDynaSymbolChunk::ChangeVolume(CUndoTransaction* transaction, std::int32_t volume)

@@ -1,6 +1,7 @@
 #include "elements/NoteBaseChunk.h"
 
 #include "elements/DurationChunk.h"
+#include "elements/DynaSymbolChunk.h"
 #include "elements/OpNoteParam.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiElementTwins.h"
@@ -83,6 +84,35 @@ void CNoteBaseChunk::SetVelocity(std::int32_t velocity)
     // The file keeps a byte and MIDI a 7-bit value.
     m_velocity = std::clamp(velocity, 0, 127);
     UpdateMidiVelocityOfNote(this);
+}
+
+namespace {
+
+// The volume that scales a head's velocity; 0 when nothing scales it.
+std::int32_t scalingVolumeOf(const CNoteBaseChunk& head)
+{
+    const CDurationChunk* owner = head.GetOwner();
+    const CDynaSymbolChunk* mark = owner ? owner->GetDynamicsSource() : nullptr;
+    return mark ? mark->GetVolume() : 0;
+}
+
+} // namespace
+
+std::int32_t CNoteBaseChunk::GetSoundingVelocity() const
+{
+    const std::int32_t volume = scalingVolumeOf(*this);
+    if (volume <= 0)
+        return m_velocity;
+    // A note-on of velocity 0 would be a note-off: a scaled note always sounds.
+    return std::clamp(m_velocity * volume / 100, 1, 127);
+}
+
+std::int32_t CNoteBaseChunk::StoredVelocityFor(std::int32_t sounding) const
+{
+    const std::int32_t volume = scalingVolumeOf(*this);
+    if (volume <= 0)
+        return std::clamp(sounding, 0, 127);
+    return std::clamp((std::clamp(sounding, 1, 127) * 100 + volume - 1) / volume, 0, 127);
 }
 
 int CNoteBaseChunk::RefreshMidiPitch()

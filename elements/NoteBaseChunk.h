@@ -46,8 +46,16 @@ public:
     void ChangeVelocity(CUndoTransaction* transaction, std::int32_t velocity);
 
     CMidiNote* GetMidiNote() const;
+    // The stored velocity, as the file keeps it and the editors show it.
     std::int32_t GetVelocity() const { return m_velocity; }
     void SetVelocity(std::int32_t velocity);
+    // What the head plays: the stored velocity scaled by the volume of the dynamics mark in force at its
+    // column (times volume / 100, kept to 1..127); the stored velocity itself without a mark or under one
+    // of volume 0 (a mark with no level).
+    std::int32_t GetSoundingVelocity() const;
+    // The stored velocity that makes the head sound at `sounding` (1..127) under its mark: the least that
+    // reaches it, 127 when none does.
+    std::int32_t StoredVelocityFor(std::int32_t sounding) const;
     // The cached key: the MIDI note's when there is one, else the computed pitch.
     int RefreshMidiPitch();
     std::int32_t GetCachedMidiPitch() const { return m_midiPitch; }

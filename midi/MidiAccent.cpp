@@ -21,7 +21,7 @@ void CMidiAccent::Render(CMidiMeasure* measure)
         CMidiNote* note = vl::perf::twinOf(head);
         if (!vl::perf::qualifies(note, measure, this))
             continue;
-        const long long v = head->GetVelocity();
+        const long long v = head->GetSoundingVelocity();
         note->SetVelocity(
             vl::perf::clamp7(static_cast<int>(std::max(-1000LL, std::min(1000LL, v + v * percent / 100)))),
             true);

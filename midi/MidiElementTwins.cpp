@@ -220,7 +220,7 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
         return existing;
     CMidi* song = measure->GetSong();
     const int key = clamp7(note->GetMidiPitch(false));
-    const int velocity = clamp7(note->GetVelocity());
+    const int velocity = clamp7(note->GetSoundingVelocity());
     const MidiSpan written = GetMidiSpanOfNote(*note, *measure);
     const MidiSpan sounding = ApplyNoteLeadOffset(*note, *measure, written);
 
@@ -641,8 +641,9 @@ bool RouteMidiNoteChange(CMidiNote& note, CUndoTransaction* transaction, int key
         staffHead->SetMidiPitch(transaction, clamp7(key));
     else if (auto* tabHead = dynamic_cast<CTabulatureNoteChunk*>(head); newKey && tabHead)
         tabHead->ChangeSoundingPitch(transaction, clamp7(key));
+    // The note plays the head's velocity scaled by its dynamics mark: the head stores what sounds as typed.
     if (newVelocity)
-        head->ChangeVelocity(transaction, clamp7(velocity));
+        head->ChangeVelocity(transaction, head->StoredVelocityFor(clamp7(velocity)));
     return true;
 }
 
@@ -843,12 +844,22 @@ void UpdateMidiVelocityOfNote(CNoteBaseChunk* head)
     CMidiNote* twin = twinOf(head);
     if (!MidiTwinsEnabled || !twin || twin->GetGeneratingGroup())
         return;
-    const int velocity = clamp7(head->GetVelocity());
+    const int velocity = clamp7(head->GetSoundingVelocity());
     if (twin->GetVelocity() == velocity && twin->GetAltVelocity() == velocity)
         return;
     twin->SetVelocities(velocity, velocity);
     if (CMidiMeasure* measure = twin->GetMeasure())
         measure->Invalidate(true);
+}
+
+void UpdateMidiVelocitiesOfColumn(CVerticalEventChunk* column)
+{
+    if (!MidiTwinsEnabled || !column)
+        return;
+    forEachVoiceOfColumn(column, [](CDurationChunk&, const std::vector<CNoteBaseChunk*>& heads) {
+        for (CNoteBaseChunk* head : heads)
+            UpdateMidiVelocityOfNote(head);
+    });
 }
 
 void DropMidiTwin(CScoreSyncObject* object)

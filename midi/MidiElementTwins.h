@@ -126,8 +126,10 @@ void MakeMidiTwinsOfElement(CMeasureChunk* element);
 void DropMidiTwinsOfElement(CMeasureChunk* element);
 // A head made on a duration element of a measure gets its twin at once.
 void MakeMidiTwinOfNote(CNoteBaseChunk* head);
-// A head's velocity goes to its twin.
+// A head's sounding velocity goes to its twin.
 void UpdateMidiVelocityOfNote(CNoteBaseChunk* head);
+// The column's heads play at a new dynamics level (another mark in force, or its volume changed).
+void UpdateMidiVelocitiesOfColumn(CVerticalEventChunk* column);
 // The twin of a score object that leaves the score is detached from its MIDI measure and deleted (a
 // note with the pieces a group tied on), and the measure renders again.
 void DropMidiTwin(CScoreSyncObject* object);

@@ -912,9 +912,14 @@ void CMeasure::ApplyDynamics()
 {
     CDynaSymbolChunk* current = m_startDynamics;
     for (CMeasureChunk* element : m_chunks) {
-        if (element->GetTag() == makeTag("vert"))
-            static_cast<CVerticalEventChunk*>(element)->SetDynamicSymbol(current);
-        else if (element->GetTag() == makeTag("dyns"))
+        if (element->GetTag() == makeTag("vert")) {
+            auto* column = static_cast<CVerticalEventChunk*>(element);
+            // The column's notes play at the level of the mark now in force.
+            if (column->GetDynamicSymbol() != current) {
+                column->SetDynamicSymbol(current);
+                UpdateMidiVelocitiesOfColumn(column);
+            }
+        } else if (element->GetTag() == makeTag("dyns"))
             if (auto* symbol = dynamic_cast<CDynaSymbolChunk*>(element))
                 current = symbol;
     }

@@ -3,6 +3,7 @@
 #include "elements/ArpeggioChunk.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
+#include "elements/DynaSymbolChunk.h"
 #include "elements/MidiChunk.h"
 #include "elements/PedalChunk.h"
 #include "elements/SlurChunkData.h"
@@ -1164,6 +1165,128 @@ TEST(MidiElementTwins, TheFirstVerseIsSungAsLyricEvents)
     for (const CMidiTrackEvent* event : score.midiMeasure(0)->GetEvents())
         lyrics += event->GetStatus() == 255 && event->GetTypeValue() == 5 ? 1 : 0;
     EXPECT_EQ(lyrics, 1);
+}
+
+// Notes play their heads' velocities scaled by the dynamics mark in force at their column, across the
+// bar too; marks put in, taken out or given a new volume re-render the notes they govern, and undo and
+// redo follow. A mark of volume 0 leaves the velocities as they are.
+TEST(MidiElementTwins, NotesPlayAtTheLevelOfTheDynamicsMarkInForce)
+{
+    TwinScore score;
+    score.stem(0, 100);
+    score.stem(0, 200);
+    CStemChunk* third = score.stem(0, 300);
+    score.stem(1, 100);
+    CUndoTransaction& t = score.transaction();
+    CDynaSymbolChunk* piano = nullptr;
+    score.step([&] { piano = CDynaSymbolChunk::Create(&t, score.at(0, 0), 5, 50); });
+    ASSERT_NE(piano, nullptr);
+    ASSERT_EQ(piano->GetVolume(), 65);
+    score.build();
+    const int key = TwinScore::Head(third)->GetMidiPitch(false);
+    // The velocity of each note-on of the two measures in order.
+    auto levels = [&] {
+        std::vector<int> out;
+        for (int system : {0, 1})
+            for (const std::string& event : score.bytes(system))
+                if (event.find(":90") != std::string::npos)
+                    out.push_back(std::stoi(event.substr(event.size() - 2), nullptr, 16));
+        return out;
+    };
+    // 85 x 65 / 100 = 55.25: the mark's level carries into the next measure.
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 55, 55}));
+    const std::vector<std::string> piano0 = score.bytes(0), piano1 = score.bytes(1);
+
+    // A forte between the second and third notes: 85 x 95 / 100 = 80 from there on.
+    CDynaSymbolChunk* forte = nullptr;
+    score.step([&] { forte = CDynaSymbolChunk::Create(&t, score.at(0, 0), 8, 250); });
+    ASSERT_NE(forte, nullptr);
+    ASSERT_EQ(forte->GetVolume(), 95);
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 80, 80}));
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(240, 0x90, key, 80)));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.bytes(0), piano0);
+    EXPECT_EQ(score.bytes(1), piano1);
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 80, 80}));
+    // Redo put in a mark of its own.
+    forte = dynamic_cast<CDynaSymbolChunk*>(score.at(0, 0)->FindLastChunkByTag(vl::makeTag("dyns")));
+    ASSERT_NE(forte, nullptr);
+    ASSERT_EQ(forte->GetKind(), 8);
+
+    // The piano's new volume reaches only its own notes, through the measure's command as well.
+    score.step([&] { score.at(0, 0)->ChangeDynamicsVolume(&t, 40, 5); });
+    EXPECT_EQ(levels(), (std::vector<int>{34, 34, 80, 80}));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 80, 80}));
+    // A volume of 0 is no level: the heads' own velocities play.
+    score.step([&] { forte->ChangeVolume(&t, 0); });
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 85, 85}));
+    ASSERT_TRUE(score.undo().Undo());
+
+    // A deleted mark governs nothing: the piano's level goes on.
+    score.step([&] { EXPECT_TRUE(forte->Delete(&t, 0)); });
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 55, 55}));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(levels(), (std::vector<int>{55, 55, 80, 80}));
+}
+
+// The scaled level of a head, as its note-on plays it: truncated, a loud mark kept to 127 and a quiet one
+// never silencing the note; kinds without a level and volume 0 leave the velocity.
+TEST(MidiElementTwins, AScaledVelocityIsTruncatedAndKeptToTheMidiRange)
+{
+    struct Case
+    {
+        int kind, volume, velocity, sounds;
+    };
+    const Case cases[] = {
+        {5, 65, 85, 55}, {8, 95, 100, 95}, {14, 125, 120, 127}, {3, 45, 1, 1},
+        {7, 100, 77, 77}, {0, -1, 85, 85},   {8, 0, 85, 85},      {8, 95, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TwinScore score(1);
+        CStemChunk* stem = score.stem(0, 100);
+        CNoteChunk* head = TwinScore::Head(stem);
+        head->SetVelocity(c.velocity);
+        CUndoTransaction& t = score.transaction();
+        CDynaSymbolChunk* mark = nullptr;
+        score.step([&] { mark = CDynaSymbolChunk::Create(&t, score.at(0, 0), c.kind, 50); });
+        ASSERT_NE(mark, nullptr);
+        if (c.volume >= 0)
+            mark->SetVolume(c.volume);
+        score.build();
+        const int key = head->GetMidiPitch(false);
+        EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(0, 0x90, key, c.sounds)))
+            << "kind " << c.kind << " volume " << c.volume << " velocity " << c.velocity;
+        EXPECT_EQ(head->GetSoundingVelocity(), c.sounds);
+    }
+}
+
+// A velocity typed into a note under a mark is what the note plays: the head stores the velocity that
+// the mark's level brings to it; undo gives both back.
+TEST(MidiElementTwins, AMidiVelocityEditUnderADynamicsMarkPlaysAsTyped)
+{
+    TwinScore score(1);
+    CStemChunk* stem = score.stem(0, 100);
+    CUndoTransaction& t = score.transaction();
+    score.step([&] { CDynaSymbolChunk::Create(&t, score.at(0, 0), 5, 50); });
+    score.build();
+    CNoteChunk* head = TwinScore::Head(stem);
+    CMidiNote* twin = head->GetMidiNote();
+    ASSERT_NE(twin, nullptr);
+    const int key = twin->GetKey();
+    const std::vector<std::string> built = score.bytes(0);
+
+    score.step([&] { twin->ChangeNote(&t, key, 70); });
+    EXPECT_EQ(head->GetVelocity(), 108); // 108 x 65 / 100 = 70.2
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(0, 0x90, key, 70)));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(head->GetVelocity(), 85);
+    EXPECT_EQ(score.bytes(0), built);
+    // Louder than the level can bring the stored maximum to: the loudest it can play.
+    score.step([&] { twin->ChangeNote(&t, key, 120); });
+    EXPECT_EQ(head->GetVelocity(), 127);
+    EXPECT_TRUE(hasEvent(score.bytes(0), hexEvent(0, 0x90, key, 82)));
 }
 
 } // namespace
