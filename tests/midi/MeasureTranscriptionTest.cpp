@@ -18,6 +18,7 @@
 #include "score/ScoreFile.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/midi/MeasureDescription.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 
 namespace {
 
+using vl::test::describe;
 using vl::test::ScoreGrid;
 
 // Restores the process-wide voice limit after a case.
@@ -90,37 +92,6 @@ struct Transcription : ScoreGrid
     vl::test::TempDir folder;
     CMidiTrack* track = nullptr;
 };
-
-// The measure as "position:voice:kind" tokens in column order; positions in 512ths of a whole, notes
-// N<code>[dots] with their pitches ("~" when tied on), rests R<code>.
-std::string describe(const CMeasure* measure)
-{
-    std::ostringstream out;
-    for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            const CDurationChunk* element = event->GetVoiceElement(slot);
-            if (!element)
-                continue;
-            if (out.tellp() > 0)
-                out << ' ';
-            out << event->GetTime() / 336 << ':' << slot << ':';
-            const std::string dots(static_cast<size_t>(element->GetDots()), '.');
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
-                out << 'N' << stem->GetDurationCode() << dots << '[';
-                bool first = true;
-                for (CNoteBaseChunk* h = stem->GetFirstNote(); h; h = stem->GetNextNote(h)) {
-                    const auto* head = dynamic_cast<const CNoteChunk*>(h);
-                    out << (first ? "" : ",") << head->GetMidiPitch(true)
-                        << (head->GetOutgoingTieEnd() ? "~" : "");
-                    first = false;
-                }
-                out << ']';
-            } else {
-                out << 'R' << element->GetDurationCode() << dots;
-            }
-        }
-    return out.str();
-}
 
 } // namespace
 

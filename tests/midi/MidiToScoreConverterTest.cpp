@@ -1,0 +1,276 @@
+#include "midi/MidiToScoreConverter.h"
+
+#include "app/Velmora4Doc.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TempoMarkChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "midi/DurationEvent.h"
+#include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
+#include "midi/QuantizeParams.h"
+#include "midi/VoiceAllocator.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/ScoreFile.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "tests/midi/MeasureDescription.h"
+#include "tests/midi/MidiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using vl::test::describe;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// A track of a Standard MIDI File written from events at absolute ticks (kept in the order given at
+// equal ticks), ended by an end-of-track event.
+struct TrackWriter
+{
+    std::vector<std::pair<int, Bytes>> events;
+
+    TrackWriter& at(int tick, Bytes bytes)
+    {
+        events.emplace_back(tick, std::move(bytes));
+        return *this;
+    }
+    TrackWriter& note(int channel, int tick, int length, int key)
+    {
+        at(tick, {BYTE(0x90 | channel), BYTE(key), 100});
+        return at(tick + length, {BYTE(0x80 | channel), BYTE(key), 0});
+    }
+    TrackWriter& tempo(int tick, int bpm)
+    {
+        const int us = 60000000 / bpm;
+        return at(tick, {0xFF, 0x51, 3, BYTE(us >> 16), BYTE(us >> 8), BYTE(us)});
+    }
+    Bytes bytes() const
+    {
+        std::vector<std::pair<int, Bytes>> sorted = events;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Bytes body;
+        int last = 0;
+        for (const auto& [tick, data] : sorted) {
+            unsigned delta = unsigned(tick - last);
+            last = tick;
+            Bytes var = {BYTE(delta & 0x7F)};
+            while (delta >>= 7)
+                var.insert(var.begin(), BYTE(0x80 | (delta & 0x7F)));
+            body.insert(body.end(), var.begin(), var.end());
+            body.insert(body.end(), data.begin(), data.end());
+        }
+        body.insert(body.end(), {0, 0xFF, 0x2F, 0});
+        Bytes out = {'M',
+                     'T',
+                     'r',
+                     'k',
+                     BYTE(body.size() >> 24),
+                     BYTE(body.size() >> 16),
+                     BYTE(body.size() >> 8),
+                     BYTE(body.size())};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    }
+};
+
+Bytes midiFile(const std::vector<TrackWriter>& tracks, int division = 120)
+{
+    Bytes out = {'M',           'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, BYTE(tracks.size()), BYTE(division >> 8),
+                 BYTE(division)};
+    for (const TrackWriter& t : tracks) {
+        const Bytes b = t.bytes();
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// A song read from bytes and a new score document it is converted into.
+struct Conversion
+{
+    explicit Conversion(const Bytes& bytes, int maxVoice = 0)
+    {
+        song.SetDocument(&host);
+        CMidiFileReader reader(bytes.data(), int(bytes.size()));
+        read = reader.Read(&song);
+        SetMaxVoiceIndex(maxVoice);
+        SetMeasuresPerSystemChoice(0);
+    }
+    ~Conversion()
+    {
+        SetMaxVoiceIndex(3);
+        SetMeasuresPerSystemChoice(3);
+    }
+    bool convert()
+    {
+        CMidiToScoreConverter converter(&song);
+        return converter.ConvertSong(score(), document.GetTransaction(), nullptr);
+    }
+    CScore* score() { return document.GetScore(); }
+    CSystemManager& grid(int part = 0) { return score()->GetPart(part)->GetSystemManager(); }
+    CMeasure* at(int staff, int system) { return grid().GetSystem(system)->GetMeasureAt(staff); }
+
+    vl::test::FakeSongHost host;
+    CMidi song;
+    bool read = false;
+    CVelmora4Doc document;
+};
+
+// Three bars of 3/4 at 90 a quarter in G major, 60 from the second bar on: a melody with an eighth rest
+// and a note tied over the second barline, and a low line for the bass clef.
+Bytes melodyAndBass()
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 90).at(0, {0xFF, 0x58, 4, 3, 2, 24, 8}).at(0, {0xFF, 0x59, 2, 1, 0}).tempo(480, 60);
+    TrackWriter melody;
+    melody.at(0, {0xC0, 73})
+        .note(0, 0, 120, 72)
+        .note(0, 120, 60, 74)
+        .note(0, 240, 120, 76)
+        .note(0, 360, 240, 79)
+        .note(0, 720 - 120, 240, 78);
+    TrackWriter bass;
+    bass.at(0, {0xC1, 32}).note(1, 0, 360, 43).note(1, 360, 360, 50).note(1, 720, 360, 43);
+    return midiFile({conductor, melody, bass});
+}
+
+} // namespace
+
+TEST(MidiToScoreConverter, ASongBecomesStavesOfNotesRestsAndTiesInOneUndoStep)
+{
+    Conversion f(melodyAndBass());
+    ASSERT_TRUE(f.read);
+    ASSERT_EQ(f.song.GetPartCount(), 1);
+    CQuantizeParams params;
+    QuantizeSongOnDuration(params, &f.song, 30, 30);
+    RemoveNoteOverlapsInSong(params, &f.song, true);
+    ASSERT_EQ(f.score()->GetPartCount(), 0);
+    ASSERT_TRUE(f.convert());
+
+    ASSERT_EQ(f.score()->GetPartCount(), 1);
+    CSystemManager& grid = f.grid();
+    // The end of the tracks opens a fourth bar.
+    ASSERT_EQ(f.song.GetPart(0)->GetSystemCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 4);
+    ASSERT_EQ(grid.GetStaffCount(), 3);
+    for (int y = 0; y < 3; ++y) {
+        const CTimeSignatureChunk* time = grid.GetSystem(y)->GetTimeSignature();
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->GetNumerator(), 3u);
+        EXPECT_EQ(time->GetDenominator(), 4u);
+    }
+    // The conductor track has no notes: its staff stays hidden.
+    for (int y = 0; y < 3; ++y)
+        EXPECT_FALSE(f.at(0, y)->IsShown()) << y;
+    EXPECT_EQ(describe(f.at(1, 0)), "0:0:N4[72] 128:0:N5[74] 192:0:R5 256:0:N4[76]");
+    EXPECT_EQ(describe(f.at(1, 1)), "0:0:N3[79] 256:0:N4[78~]");
+    EXPECT_EQ(describe(f.at(1, 2)), "0:0:N4[78] 128:0:R3");
+    EXPECT_EQ(describe(f.at(2, 0)), "0:0:N3.[43]");
+    EXPECT_EQ(describe(f.at(2, 2)), "0:0:N3.[43]");
+    ASSERT_NE(f.at(1, 0)->GetKeySignature(), nullptr);
+    EXPECT_EQ(f.at(1, 0)->GetKeySignature()->GetSignedCount(), 1);
+    ASSERT_NE(f.at(1, 0)->GetStartClef(), nullptr);
+    EXPECT_EQ(f.at(1, 0)->GetStartClef()->GetKind(), CClefChunk::kTreble);
+    ASSERT_NE(f.at(2, 0)->GetStartClef(), nullptr);
+    EXPECT_EQ(f.at(2, 0)->GetStartClef()->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(grid.GetStaff(2)->GetVoiceProgram(0), 32);
+
+    // The default tempo counts quarters; each tempo event is a mark at its place in its measure.
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 9;
+    f.score()->GetDefaultTempo(beat, dots, bpm);
+    EXPECT_EQ(std::make_tuple(beat, dots, bpm),
+              std::make_tuple(std::uint16_t(4), std::uint8_t(0), std::uint16_t(90)));
+    std::vector<std::tuple<int, std::uint32_t, int>> marks;
+    for (int y = 0; y < 3; ++y)
+        for (int s = 0; s < 3; ++s)
+            for (CMeasureChunk* element : f.at(s, y)->GetChunks())
+                if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(element)) {
+                    std::int32_t b = 0, d = 0, t = 0;
+                    mark->GetData(b, d, t);
+                    marks.emplace_back(y * 10 + s, mark->GetPosition(), t);
+                }
+    const std::vector<std::tuple<int, std::uint32_t, int>> expected = {{1, 0u, 90}, {11, 32768u / 3, 60}};
+    EXPECT_EQ(marks, expected);
+
+    // Saved and read back the score is the same.
+    vl::test::TempDir folder;
+    const std::string path = folder.file("converted.zar");
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*f.score(), path.c_str(), message)) << message.c_str();
+    CVelmora4Doc other;
+    std::unique_ptr<CScore> loaded = vl::readScoreFile(path.c_str(), &other, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    for (int y = 0; y < 3; ++y)
+        for (int s = 1; s < 3; ++s)
+            EXPECT_EQ(describe(loaded->GetPart(0)->GetSystemManager().GetSystem(y)->GetMeasureAt(s)),
+                      describe(f.at(s, y)));
+
+    // One undo takes the whole conversion back; redo brings it again.
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(f.score()->GetPartCount(), 0);
+    ASSERT_TRUE(f.document.GetUndoList().Redo());
+    ASSERT_EQ(f.score()->GetPartCount(), 1);
+    EXPECT_EQ(describe(f.at(1, 1)), "0:0:N3[79] 256:0:N4[78~]");
+}
+
+TEST(MidiToScoreConverter, TheConvertedScorePlaysTheNotesOfTheFile)
+{
+    Conversion f(melodyAndBass());
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    // The score's own song, rendered from the notation.
+    f.song.SetDocument(nullptr);
+    CMidi* rendered = f.document.GetMidi();
+    rendered->SetDocument(&f.document);
+    f.score()->LinkMidi(rendered);
+    rendered->RenderAllParts();
+    // (start, key, sounding length) of every chain of tied notes, in absolute ticks at 120 a quarter.
+    std::multiset<std::tuple<int, int, int>> heard;
+    CMidiPart* part = rendered->GetPart(0);
+    ASSERT_NE(part, nullptr);
+    for (int k = 0; k < part->GetTrackCount(); ++k)
+        for (CMidiTrackEvent* e = part->GetTrack(k)->GetEventAfter(nullptr); e;
+             e = part->GetTrack(k)->GetEventAfter(e))
+            if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
+                heard.emplace(e->GetMeasure()->GetStartTick() + n->GetTime(), n->GetKey(),
+                              n->GetTiedDuration(0));
+    const std::multiset<std::tuple<int, int, int>> expected = {{0, 72, 120},   {120, 74, 60},  {240, 76, 120},
+                                                               {360, 79, 240}, {600, 78, 240}, {0, 43, 360},
+                                                               {360, 50, 360}, {720, 43, 360}};
+    EXPECT_EQ(heard, expected);
+}
+
+TEST(MidiToScoreConverter, TempoMarkPositionsAndDamagedLengths)
+{
+    struct Case
+    {
+        long long time;
+        int beat, measure, denominator;
+        std::uint32_t position;
+    };
+    const Case cases[] = {
+        {0, 120, 480, 4, 0},      {240, 120, 480, 4, 16384}, {120, 120, 360, 4, 10922},
+        {100, 120, 480, 4, 6784}, {60, 240, 720, 2, 2730},   {10, 0, 480, 4, 0},
+        {10, 120, 0, 4, 0},       {-5, 120, 480, 4, 0},      {1LL << 40, 120, 480, 4, 32767},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TempoMarkPosition(c.time, c.beat, c.measure, c.denominator), c.position)
+            << c.time << ' ' << c.beat << ' ' << c.measure;
+}
