@@ -13,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTwinBuilder.h"
+#include "midi/QuantizeParams.h"
 #include "midi/VoiceAllocator.h"
 #include "score/DrumSetMap.h"
 #include "score/Measure.h"
@@ -129,6 +130,31 @@ std::uint32_t TempoMarkPosition(long long time, int beatTicks, int measureTicks,
     // Multiplied out before dividing: the fractions alone are below 1.
     const long long position = steps * beatTicks * 32768 / (grid * measureTicks);
     return static_cast<std::uint32_t>(std::clamp(position, 0LL, 32767LL));
+}
+
+bool ConvertMidiSong(CMidi* song, CScore* score, CUndoTransaction& transaction,
+                     const MidiConversionOptions& options, IProgressSink* progress)
+{
+    if (!song || !score)
+        return false;
+    // The worker reads the song: nothing may play or record it meanwhile.
+    if (song->IsPlaying() || song->IsRecording())
+        song->StopPlayback();
+    CQuantizeParams params;
+    params.mode = std::clamp(options.mode, 0, 2);
+    params.tolerance = std::max(1, std::min(options.startGrid, options.endGrid) / 3);
+    params.interpretTuplets = options.interpretTuplets;
+    if (options.onOff)
+        QuantizeSongOnOff(params, song, options.startGrid, options.endGrid);
+    else
+        QuantizeSongOnDuration(params, song, options.startGrid, options.endGrid);
+    SetMaxVoiceIndex(std::clamp(options.maxVoiceIndex, 0, 3));
+    if (GetMaxVoiceIndex() == 0)
+        RemoveNoteOverlapsInSong(params, song, true);
+    song->SplitTracksByChannel(options.byChannel);
+    SetMeasuresPerSystemChoice(options.measuresPerSystem);
+    CMidiToScoreConverter converter(song);
+    return converter.ConvertSong(score, transaction, progress);
 }
 
 CMidiToScoreConverter::CMidiToScoreConverter(CMidi* song) : m_song(song), m_previous(g_current)
@@ -278,11 +304,6 @@ CStaff* CMidiToScoreConverter::ConvertTrack(CMidiTrack* track, CStaff* staff, CU
             for (int voice = 0; voice < 4; ++voice)
                 staff->ChangeVoiceInstrument(&transaction, voice, static_cast<std::uint8_t>(program));
         }
-        for (int voice = 0; drums && voice < 4; ++voice)
-            if (CMidiInstrument* own = staff->GetVoiceInstrument(voice)) {
-                own->SetChannel(kMidiDrumChannel);
-                own->SetChannelFixed(true);
-            }
     }
 
     long long keySum = 0;
@@ -304,6 +325,11 @@ CStaff* CMidiToScoreConverter::ConvertTrack(CMidiTrack* track, CStaff* staff, CU
         const int lines = map.AssignUsedDrums(used);
         staff->MakePercussionStaff(&transaction);
         staff->ChangeDrumSet(&transaction, map);
+        for (int voice = 0; voice < 4; ++voice)
+            if (CMidiInstrument* own = staff->GetVoiceInstrument(voice)) {
+                own->SetChannel(kMidiDrumChannel);
+                own->SetChannelFixed(true);
+            }
         // The drum map's rows keep the distance of the lines.
         for (int i = 0; i < staff->GetMeasureCount(); ++i)
             if (CMeasure* measure = staff->GetMeasureAt(i)) {

@@ -27,6 +27,25 @@ void SetMeasuresPerSystemChoice(int count);
 // grid of the beat first.
 std::uint32_t TempoMarkPosition(long long time, int beatTicks, int measureTicks, int denominator);
 
+// The choices of the conversion dialog.
+struct MidiConversionOptions
+{
+    bool onOff = false; // starts and ends onto their grids, else starts and lengths
+    int startGrid = 30; // ticks
+    int endGrid = 30;   // ticks: the end or the length grid
+    int mode = 2;       // shorten (0), lengthen (1) or justify (2) lengths
+    bool interpretTuplets = false;
+    bool byChannel = true;     // a format-0 song gets one track per channel
+    int maxVoiceIndex = 0;     // 0-3: one to four voices
+    int measuresPerSystem = 3; // 0: the layout breaks the lines
+};
+
+// The conversion command's whole sequence: the song's playback stops, its notes are quantized without undo,
+// a one-voice conversion removes overlaps with chords evened out, the tracks are split by channel once,
+// and the song is converted into the score. False when the user cancelled.
+bool ConvertMidiSong(CMidi* song, CScore* score, CUndoTransaction& transaction,
+                     const MidiConversionOptions& options, IProgressSink* progress);
+
 class CMidiToScoreConverter
 {
 public:

@@ -5,14 +5,18 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "host/ProgressSink.h"
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/QuantizeParams.h"
 #include "midi/VoiceAllocator.h"
+#include "score/DrumSetMap.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -273,4 +278,104 @@ TEST(MidiToScoreConverter, TempoMarkPositionsAndDamagedLengths)
     for (const Case& c : cases)
         EXPECT_EQ(TempoMarkPosition(c.time, c.beat, c.measure, c.denominator), c.position)
             << c.time << ' ' << c.beat << ' ' << c.measure;
+}
+
+namespace {
+
+// A progress whose user presses Cancel after the given number of steps.
+class CancellingProgress final : public IProgressSink
+{
+public:
+    explicit CancellingProgress(int steps) : m_left(steps) {}
+    void BeginStage(int) override {}
+    void Step(int) override { --m_left; }
+    void EndStage() override {}
+    void SetStatusText(const CString&) override {}
+    void SetStatusTextId(UINT) override {}
+    CString GetStatusText() const override { return CString(); }
+    BOOL IsCancelled() const override { return m_left <= 0; }
+
+private:
+    int m_left;
+};
+
+} // namespace
+
+TEST(MidiToScoreConverter, AFormatZeroSongSplitsByChannelAndItsDrumsGetAPercussionStaff)
+{
+    TrackWriter all;
+    all.tempo(0, 120).at(0, {0xC0, 0}).note(0, 0, 480, 76).note(0, 480, 480, 77);
+    for (int beat = 0; beat < 8; ++beat)
+        all.note(9, beat * 120, 60, beat % 2 ? 38 : 36).note(9, beat * 120, 60, 42);
+    Bytes bytes = midiFile({all});
+    bytes[9] = 0; // format 0
+    Conversion f(bytes);
+    ASSERT_TRUE(f.read);
+    ASSERT_FALSE(f.song.AreTracksSplit());
+    MidiConversionOptions options;
+    options.maxVoiceIndex = 1;
+    options.measuresPerSystem = 0;
+    ASSERT_TRUE(ConvertMidiSong(&f.song, f.score(), f.document.GetTransaction(), options, nullptr));
+    EXPECT_TRUE(f.song.AreTracksSplit());
+
+    std::array<bool, 256> used{};
+    used[36] = used[38] = used[42] = true;
+    CDrumSetMap map;
+    const int lines = map.AssignUsedDrums(used);
+    int percussion = 0, melodic = 0;
+    CSystemManager& grid = f.grid();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        CMeasure* first = grid.GetStaff(s)->GetMeasureAt(0);
+        const bool shown = first->IsShown();
+        const CClefChunk* clef = first->GetStartClef();
+        if (!shown || !clef)
+            continue;
+        if (clef->GetKind() == CClefChunk::kPercussion) {
+            ++percussion;
+            EXPECT_EQ(first->GetParam(4), lines);
+            EXPECT_EQ(grid.GetStaff(s)->GetDrumSetMap(), map);
+            for (int voice = 0; voice < 4; ++voice)
+                EXPECT_EQ(grid.GetStaff(s)->GetVoiceInstrument(voice)->GetChannel(), 9) << voice;
+        } else {
+            ++melodic;
+            EXPECT_EQ(clef->GetKind(), CClefChunk::kTreble);
+            EXPECT_EQ(describe(first), "0:0:N2[76]");
+        }
+    }
+    EXPECT_EQ(percussion, 1);
+    EXPECT_EQ(melodic, 1);
+}
+
+TEST(MidiToScoreConverter, ACancelledConversionFailsAndKeepsWhatItMadeAsOneUndoStep)
+{
+    Conversion f(melodyAndBass());
+    ASSERT_TRUE(f.read);
+    CancellingProgress progress(2);
+    CMidiToScoreConverter converter(&f.song);
+    EXPECT_EQ(CMidiToScoreConverter::GetCurrent(), &converter);
+    EXPECT_FALSE(converter.ConvertSong(f.score(), f.document.GetTransaction(), &progress));
+    EXPECT_TRUE(MidiTwinsEnabled);
+    ASSERT_EQ(f.score()->GetPartCount(), 1);
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(f.score()->GetPartCount(), 0);
+}
+
+TEST(MidiToScoreConverter, DamagedFilesConvertWithoutCrashOrHang)
+{
+    const Bytes good = melodyAndBass();
+    for (size_t cut = 14; cut < good.size(); cut += 5)
+        for (int flip = 0; flip < 2; ++flip) {
+            Bytes bytes(good.begin(), good.begin() + long(cut));
+            if (flip)
+                for (size_t i = 22; i < bytes.size(); i += 9)
+                    bytes[i] = BYTE(bytes[i] ^ 0x5A);
+            Conversion f(bytes);
+            if (!f.read)
+                continue;
+            MidiConversionOptions options;
+            options.maxVoiceIndex = 3;
+            EXPECT_TRUE(ConvertMidiSong(&f.song, f.score(), f.document.GetTransaction(), options, nullptr))
+                << cut;
+            EXPECT_EQ(f.score()->GetPartCount(), f.song.GetPartCount());
+        }
 }
