@@ -379,3 +379,29 @@ TEST(MidiToScoreConverter, DamagedFilesConvertWithoutCrashOrHang)
             EXPECT_EQ(f.score()->GetPartCount(), f.song.GetPartCount());
         }
 }
+
+TEST(MidiToScoreConverter, TheClefFollowsTheAverageKey)
+{
+    struct Case
+    {
+        std::vector<int> keys;
+        std::int32_t clef;
+    };
+    const Case cases[] = {
+        {{59, 60, 60, 60, 60, 60, 60, 60, 60, 60}, CClefChunk::kBass}, // 59.9
+        {{60, 60, 60, 60}, CClefChunk::kTreble},
+        {{40, 80}, CClefChunk::kTreble},
+        {{40, 79}, CClefChunk::kBass},
+    };
+    for (const Case& c : cases) {
+        TrackWriter track;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            track.note(0, int(i) * 120, 120, c.keys[i]);
+        Conversion f(midiFile({track}));
+        ASSERT_TRUE(f.read);
+        ASSERT_TRUE(f.convert());
+        const CClefChunk* clef = f.at(0, 0)->GetStartClef();
+        ASSERT_NE(clef, nullptr);
+        EXPECT_EQ(clef->GetKind(), c.clef) << c.keys.size();
+    }
+}
