@@ -11,6 +11,7 @@
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMeasureRebuild.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTwinBuilder.h"
@@ -404,4 +405,35 @@ TEST(MidiToScoreConverter, TheClefFollowsTheAverageKey)
         ASSERT_NE(clef, nullptr);
         EXPECT_EQ(clef->GetKind(), c.clef) << c.keys.size();
     }
+}
+
+TEST(CollectTieChainMeasures, EveryMeasureOfTheChainOnceBySystemThenTrackDownward)
+{
+    // A note over three bars of 4/4 in the second track, and a note of the third track in bar 2.
+    TrackWriter conductor;
+    conductor.tempo(0, 120);
+    TrackWriter upper;
+    upper.note(0, 240, 480 * 2 + 120, 67);
+    TrackWriter lower;
+    lower.note(1, 480, 240, 48);
+    Conversion f(midiFile({conductor, upper, lower}));
+    ASSERT_TRUE(f.read);
+    CMidiTrack* track = f.song.GetPart(0)->GetTrack(1);
+    std::vector<CMidiNote*> pieces;
+    for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e))
+        if (auto* n = dynamic_cast<CMidiNote*>(e))
+            pieces.push_back(n);
+    ASSERT_EQ(pieces.size(), 3u);
+
+    CMidiTrackEvent* other = f.song.GetPart(0)->GetTrack(2)->GetMeasureByIndex(1)->GetEvents().front();
+    std::vector<CMidiMeasure*> measures;
+    CollectTieChainMeasures(dynamic_cast<CMidiNote*>(other), measures);
+    CollectTieChainMeasures(pieces[1], measures);
+    CollectTieChainMeasures(pieces[2], measures); // nothing new
+    CollectTieChainMeasures(nullptr, measures);
+    std::vector<std::pair<int, int>> order;
+    for (const CMidiMeasure* m : measures)
+        order.emplace_back(m->GetSystem()->GetIndex(), m->GetTrack()->GetIndex());
+    const std::vector<std::pair<int, int>> expected = {{0, 1}, {1, 2}, {1, 1}, {2, 1}};
+    EXPECT_EQ(order, expected);
 }
