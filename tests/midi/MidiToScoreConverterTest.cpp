@@ -25,6 +25,8 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "tests/midi/MeasureDescription.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -436,4 +438,28 @@ TEST(CollectTieChainMeasures, EveryMeasureOfTheChainOnceBySystemThenTrackDownwar
         order.emplace_back(m->GetSystem()->GetIndex(), m->GetTrack()->GetIndex());
     const std::vector<std::pair<int, int>> expected = {{0, 1}, {1, 2}, {1, 1}, {2, 1}};
     EXPECT_EQ(order, expected);
+}
+
+TEST(MidiToScoreConverter, MeasuresPerSystemPutsThatManyMeasuresOnEveryLine)
+{
+    TrackWriter track;
+    for (int bar = 0; bar < 12; ++bar)
+        track.note(0, bar * 480, 480, 60 + bar);
+    Conversion f(midiFile({track}));
+    ASSERT_TRUE(f.read);
+    SetMeasuresPerSystemChoice(4);
+    ASSERT_TRUE(f.convert());
+    CPart* part = f.score()->GetPart(0);
+    std::vector<int> perLine;
+    for (int y = 0; y < f.grid().GetSystemCount(); ++y) {
+        const CLayoutLine* line = nullptr;
+        for (int p = 0; p < part->GetPageCount() && !line; ++p)
+            line = part->GetPage(p)->FindLineBySystem(f.grid().GetSystem(y));
+        ASSERT_NE(line, nullptr) << y;
+        if (line->GetSystemAt(0) == f.grid().GetSystem(y))
+            perLine.push_back(line->GetSystemCount());
+    }
+    ASSERT_GE(perLine.size(), 3u);
+    for (size_t i = 0; i + 1 < perLine.size(); ++i)
+        EXPECT_EQ(perLine[i], 4) << i;
 }
