@@ -140,6 +140,15 @@ struct Conversion
     CVelmora4Doc document;
 };
 
+// The elements of the first system's top shown measure, where tempo marks go.
+const std::vector<CMeasureChunk*>& firstShownMeasureOf(Conversion& f)
+{
+    CMeasure* measure = f.at(0, 0);
+    while (!measure->IsShown() && measure->GetMeasureBelow(false))
+        measure = measure->GetMeasureBelow(false);
+    return measure->GetChunks();
+}
+
 // Three bars of 3/4 at 90 a quarter in G major, 60 from the second bar on: a melody with an eighth rest
 // and a note tied over the second barline, and a low line for the bass clef.
 Bytes melodyAndBass()
@@ -462,4 +471,31 @@ TEST(MidiToScoreConverter, MeasuresPerSystemPutsThatManyMeasuresOnEveryLine)
     ASSERT_GE(perLine.size(), 3u);
     for (size_t i = 0; i + 1 < perLine.size(); ++i)
         EXPECT_EQ(perLine[i], 4) << i;
+}
+
+TEST(MidiToScoreConverter, ASixEightSongKeepsItsQuarterTempoAndTwoTemposInABarMakeTwoMarks)
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 100).at(0, {0xFF, 0x58, 4, 6, 3, 24, 8}).tempo(240, 50);
+    TrackWriter melody;
+    melody.note(0, 0, 720, 69);
+    Conversion f(midiFile({conductor, melody}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 9;
+    f.score()->GetDefaultTempo(beat, dots, bpm);
+    EXPECT_EQ(std::make_tuple(beat, dots, bpm),
+              std::make_tuple(std::uint16_t(4), std::uint8_t(0), std::uint16_t(100)));
+    std::vector<std::pair<std::uint32_t, int>> marks;
+    for (CMeasureChunk* element : firstShownMeasureOf(f))
+        if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(element)) {
+            std::int32_t b = 0, d = 0, t = 0;
+            mark->GetData(b, d, t);
+            EXPECT_EQ(b, 4);
+            marks.emplace_back(mark->GetPosition(), t);
+        }
+    // Tick 240 of a bar of six eighths (360 ticks) is two thirds into it.
+    const std::vector<std::pair<std::uint32_t, int>> expected = {{0u, 100}, {21845u, 50}};
+    EXPECT_EQ(marks, expected);
 }
