@@ -662,10 +662,6 @@ TEST(ScoreFile, BeamEndsFarFromTheirStemsGiveLengthsInRange)
     vl::ScoreIdMap map;
     list.BuildIdMap(map);
     list.ResolveLinks(map);
-    std::uint32_t counter = 0;
-    CIdAssigner assigner;
-    assigner.SetCounter(&counter);
-    assigner.AssignNewIds(list);
     for (CScoreObject* object : list)
         object->AfterLoad();
     int beamed = 0;
