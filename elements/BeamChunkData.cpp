@@ -347,8 +347,8 @@ void CBeamChunkData::ImposeStemLengths(const CBeamChunk& piece)
             continue;
         const double x = static_cast<double>(stem->GetX()) + piece.GetLengthBefore() - firstX;
         // Held to the int range first: a damaged file can place a stem far outside its beam.
-        const double offset = std::clamp(x / m_totalLength * rise, static_cast<double>(INT_MIN),
-                                         static_cast<double>(INT_MAX));
+        const double offset =
+            std::clamp(x / m_totalLength * rise, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
         stem->SetStemTip(ClampToInt(begin + static_cast<std::int64_t>(offset)));
     }
 }

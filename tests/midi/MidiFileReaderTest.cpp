@@ -314,6 +314,14 @@ TEST(CMidiFileReader, ALongHeldNoteInAFewBytesMakesBoundedBars)
     EXPECT_EQ(refused.error, tooBig);
     EXPECT_EQ(refused.song.GetPartCount(), 0);
 
+    // The fuzzer's file of 154 bytes whose second track waits 78 million ticks ran over 30 s.
+    const std::string found =
+        vl::test::readFile(vl::test::sourceDir() + "/tests/data/midi/regress/long-delta.mid");
+    ASSERT_FALSE(found.empty());
+    Loaded fuzzed(Bytes(found.begin(), found.end()));
+    EXPECT_FALSE(fuzzed.ok);
+    EXPECT_EQ(fuzzed.error, tooBig);
+
     // A thousand 4/4 bars of 3840 ticks.
     Loaded read(held(1000 * 3840));
     ASSERT_TRUE(read.ok) << read.error.str();
