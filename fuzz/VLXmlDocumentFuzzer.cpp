@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the XML element tree in blocks of every size, checks the links of what it
 // builds, and writes the tree back with the XML writer: the written document must parse again into the
-// same elements, attributes and texts.
+// same elements, attributes and texts (a character that XML cannot hold coming back as the writer's '?').
 
 #include "interchange/xml/VLXmlDocument.h"
 #include "interchange/xml/VLXmlWriter.h"
+#include "platform/core/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -55,17 +57,31 @@ void write(CVLXmlWriter& w, const CVLXmlElement* e)
     w.EndElement();
 }
 
+// The text as the writer keeps it.
+std::string asWritten(const CString& text)
+{
+    const std::string& in = text.str();
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    std::string out;
+    while (p < end) {
+        const char32_t c = vl::nextUtf8Char(p, end);
+        vl::appendUtf8(out, CVLXmlWriter::CanWrite(c) ? c : U'?');
+    }
+    return out;
+}
+
 void compare(const CVLXmlElement* a, const CVLXmlElement* b)
 {
     check(a->GetName() == b->GetName(), "name");
     const CVLXmlAttribute* x = a->GetFirstAttribute();
     const CVLXmlAttribute* y = b->GetFirstAttribute();
     for (; x && y; x = x->GetNextAttribute(), y = y->GetNextAttribute())
-        check(x->GetName() == y->GetName() && x->GetValue() == y->GetValue(), "attribute");
+        check(x->GetName() == y->GetName() && asWritten(x->GetValue()) == y->GetValue().str(), "attribute");
     check(!x && !y, "attribute count");
     check(a->GetChildCount() == b->GetChildCount(), "child count after writing");
     if (!a->GetFirstChild())
-        check(a->GetText() == b->GetText(), "text");
+        check(asWritten(a->GetText()) == b->GetText().str(), "text");
     for (const CVLXmlElement *c = a->GetFirstChild(), *d = b->GetFirstChild(); c && d;
          c = c->GetNextSibling(), d = d->GetNextSibling())
         compare(c, d);

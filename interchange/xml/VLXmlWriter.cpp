@@ -161,6 +161,16 @@ void CVLXmlWriter::DoubleElement(const char* name, double value)
     TextElement(name, formatFixed(value, 2).c_str());
 }
 
+bool CVLXmlWriter::CanWrite(char32_t c)
+{
+    // Tab, line feed and carriage return are handled by the writer's escapes; XML 1.0 allows no other
+    // control character and not U+FFFE or U+FFFF: such a character could only make the document
+    // unreadable.
+    if (c == '\t' || c == '\n' || c == '\r')
+        return true;
+    return !(c < 0x20 || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF);
+}
+
 void CVLXmlWriter::putEscaped(const char* text, bool inAttribute)
 {
     if (!text)
@@ -199,13 +209,10 @@ void CVLXmlWriter::putEscaped(const char* text, bool inAttribute)
             m_buffer += "&gt;";
             break;
         default:
-            // XML 1.0 allows no other control character, not even as a reference, and not U+FFFE or
-            // U+FFFF: such a character could only make the document unreadable. The C1 range is where
-            // bytes that are neither UTF-8 nor Windows-1252 end up.
-            if (c < 0x20 || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
-                m_buffer += '?';
-            else
+            if (CanWrite(c))
                 vl::appendUtf8(m_buffer, c);
+            else
+                m_buffer += '?';
             break;
         }
     }

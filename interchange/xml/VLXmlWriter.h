@@ -43,6 +43,10 @@ public:
     void IntElement(const char* name, int value);
     void DoubleElement(const char* name, double value); // two decimals
 
+    // False for a character no XML 1.0 document can hold, not even as a reference, and for the C1
+    // controls, where bytes that are neither UTF-8 nor Windows-1252 end up: the writer puts '?' for it.
+    static bool CanWrite(char32_t c);
+
     // The document so far.
     const std::string& GetText() const { return m_buffer; }
     // Writes the document to `path` through a temporary file, so a failed save leaves an existing file as
