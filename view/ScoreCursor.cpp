@@ -21,6 +21,7 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
+#include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -225,6 +226,7 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
         m_context.SetVoiceColours((program->GetSettingDword(kSettingColouringMode) & 3) != 0);
     m_score->DrawPages(m_context, this, clip);
     m_context.EndDraw();
+    DrawTextEditor(dc);
 }
 
 void CScoreCursor::DrawPageImages(CDC* dc, const CRect* clip)
@@ -674,7 +676,11 @@ void CScoreCursor::OnTimer(UINT_PTR id)
         }
         return;
     }
-    // Timer 3 blinks the in-place editor's caret: there is no editor to blink yet.
+    if (id == kCaretTimer) {
+        if (std::unique_ptr<CDC> dc = m_editor && m_view ? m_view->GetDrawingDC() : nullptr)
+            m_editor->Measure(dc.get(), true);
+        return;
+    }
     if (id != kAutoScrollTimer || !m_view)
         return;
     CRect r;

@@ -22,12 +22,14 @@ class CChunk;
 class CChunkListManager;
 class CDC;
 class CDurationChunk;
+class CInPlaceTextEditor;
 class CMeasureChunk;
 class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
 class CTempoMarkChunk;
 class CTabulatureStemChunk;
+class CTextChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
 class CLongChunkData;
@@ -214,6 +216,20 @@ public:
     CNoteEntryPreview& GetNoteEntryPreview() { return *m_preview; }
     // The selection collected again after a paint (the areas may have been laid out anew).
     void RebuildSelection();
+
+    // --- In-place text editing (ScoreCursorText.cpp) ---
+    // A new text at a view point of a measure, or an existing text at its area; an open editor is
+    // closed first. Closing turns the text into one step: a new text, a change, or the text's removal
+    // when it was emptied; a blank new text makes nothing.
+    bool BeginTextEdit(int px, int py);
+    bool EditTextElement(CTextChunk* text, const CLayoutArea& area);
+    void CloseTextEditor();
+    bool IsEditingText() const { return m_editor != nullptr; }
+    CInPlaceTextEditor* GetTextEditor() const { return m_editor.get(); }
+    // Keys and characters for the open editor; false when none is open. Escape closes it.
+    bool OnEditorKey(UINT key, bool shift);
+    bool OnEditorChar(char32_t code);
+    void DrawTextEditor(CDC* dc);
 
     // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---
     // A press in view pixels of the score area (scroll added, bands subtracted); always true.
@@ -546,4 +562,14 @@ private:
     } m_lastTuplet;
     bool m_flashing = false;
     UINT m_flashPeriod = 0;
+    // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
+    struct EditTarget
+    {
+        CMeasure* measure = nullptr;
+        std::uint32_t time = 0;
+        std::uint32_t vertical = 0;
+        std::uint32_t textId = 0;
+    };
+    std::unique_ptr<CInPlaceTextEditor> m_editor;
+    EditTarget m_editTarget;
 };

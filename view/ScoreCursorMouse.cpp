@@ -11,6 +11,7 @@
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TextChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
@@ -26,6 +27,7 @@
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
+#include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -89,7 +91,12 @@ bool ctrlDown(UINT keys)
 
 bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
 {
-    // (The in-place text editor takes presses first once it exists.)
+    // An open text editor takes presses inside it; a press elsewhere closes it and goes on.
+    if (m_editor) {
+        if (m_editor->HitTest(CPoint(px, py), true))
+            return true;
+        CloseTextEditor();
+    }
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     const ViewPoint point = MakeClickPoint(px, py);
     ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
@@ -373,6 +380,12 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
             code = static_cast<std::uint8_t>(code + 4);
         if (tag == makeTag("note"))
             InsertAccidental(static_cast<CNoteChunk*>(touched), code);
+    }
+    if (active == CTextChunk::kPaletteCommand && left) {
+        if (auto* text = dynamic_cast<CTextChunk*>(touched))
+            EditTextElement(text, *area);
+        else
+            BeginTextEdit(point.deviceX, point.deviceY);
     }
     if (isSimpleSymbolTool(active)) {
         InsertSimpleSymbol(active, point, area, position, hidden);

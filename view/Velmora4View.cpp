@@ -13,6 +13,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowDC.h"
+#include "platform/msg/KeyState.h"
 #include "platform/wnd/Cursor.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "render/ScoreDrawContext.h"
@@ -44,6 +45,8 @@ ON_WM_ACTIVATE()
 ON_WM_SETCURSOR()
 ON_WM_MOUSELEAVE()
 ON_WM_KEYUP()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_MOUSEWHEEL()
@@ -397,6 +400,20 @@ void CVelmora4View::OnMouseLeave()
     if (m_cursor)
         m_cursor->OnMouseLeave();
     Invalidate(TRUE);
+}
+
+void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (m_cursor && m_cursor->OnEditorKey(nChar, (::GetKeyState(VK_SHIFT) & 0x8000) != 0))
+        return;
+    CScrollZoomView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CVelmora4View::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (m_cursor && m_cursor->OnEditorChar(static_cast<char32_t>(nChar)))
+        return;
+    CScrollZoomView::OnChar(nChar, nRepCnt, nFlags);
 }
 
 void CVelmora4View::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)

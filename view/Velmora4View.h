@@ -174,6 +174,9 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     void OnMouseLeave();
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // An open text editor takes keys and characters first.
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnTimer(UINT_PTR nIDEvent);
     void OnFilePrint();
     DECLARE_MESSAGE_MAP()

@@ -22,6 +22,7 @@
 #include "elements/StemChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TextChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
@@ -50,6 +51,7 @@
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
 #include "tests/view/ScoreWindowFixture.h"
+#include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
@@ -1497,4 +1499,60 @@ TEST_F(ScoreClick, CopyPutsThePictureOfTheBandOnTheClipboardAndCutDoesNot)
     EXPECT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
     EXPECT_TRUE(events(0, 1).empty()) << "the cut note goes";
     CScoreCursor::GetScoreClipboard().Clear();
+}
+
+// --- Texts typed on the page ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<CTextChunk*> textsOf(const CMeasure* m)
+{
+    std::vector<CTextChunk*> out;
+    for (CMeasureChunk* c : m->GetChunks())
+        if (auto* t = dynamic_cast<CTextChunk*>(c))
+            out.push_back(t);
+    return out;
+}
+
+} // namespace
+
+class ScoreTextEdit : public ScoreClick
+{
+protected:
+    void key(UINT vk) { view->SendMessage(WM_KEYDOWN, vk, 0); }
+    void type(const std::u32string& text)
+    {
+        for (char32_t c : text)
+            view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+    }
+    // A text typed with the Text tool above the first bar's staff, closed with Escape.
+    void typeNewText(const std::u32string& text)
+    {
+        useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
+        click(pointAt(0, 0, 8000, 14));
+        ASSERT_TRUE(cursor()->IsEditingText());
+        type(text);
+        key(VK_ESCAPE);
+        EXPECT_FALSE(cursor()->IsEditingText());
+    }
+};
+
+TEST_F(ScoreTextEdit, TypedTextBecomesOneUndoableElementThatSurvivesSaving)
+{
+    const int steps = undo().GetUndoCount();
+    typeNewText(U"Allegro é");
+    const auto texts = textsOf(measure(0, 0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetText().GetLines(), std::vector<CString>{CString("Allegro é")});
+    EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+    expectUndoRestores("a typed text");
+
+    command(vl::viewcmd::kRedo);
+    const std::string edited = savedBytes();
+    close();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+    load();
+    const auto reloaded = textsOf(measure(0, 0));
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0]->GetText().GetLine(0), CString("Allegro é"));
 }

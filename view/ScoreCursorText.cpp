@@ -1,0 +1,114 @@
+// The score cursor's in-place text editing: opening the editor for a new or an existing text, routing keys
+// and characters to it, painting it over the page and turning its text into one undoable edit.
+
+#include "elements/TextChunk.h"
+#include "platform/gdi/DC.h"
+#include "platform/msg/Messages.h"
+#include "score/Measure.h"
+#include "score/Score.h"
+#include "score/layout/LayoutArea.h"
+#include "view/InPlaceTextEditor.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+
+#include <climits>
+#include <utility>
+
+namespace {
+
+constexpr UINT kInsertTextStep = 44125;
+
+} // namespace
+
+bool CScoreCursor::BeginTextEdit(int px, int py)
+{
+    CloseTextEditor();
+    const ViewPoint point = MakeClickPoint(px, py);
+    CMeasure* measure = nullptr;
+    std::uint32_t time = 0;
+    if (!m_score || !FindMeasurePosition(point.docX, measure, time))
+        return false;
+    m_context.SelectStaff(m_row);
+    m_editTarget = {measure, time, static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0)),
+                    0};
+    m_editor = std::make_unique<CInPlaceTextEditor>(px, py, GetZoom(), m_view, &m_score->GetTextStyles());
+    return true;
+}
+
+bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
+{
+    CloseTextEditor();
+    if (!text || !m_score || !m_row)
+        return false;
+    m_context.SelectStaff(m_row);
+    m_context.UpdateStaffGeometry();
+    const int x = m_context.ToDeviceX(area.m_rect.left);
+    const int y = m_context.PositionToY(static_cast<int>(text->GetPositionWord()));
+    m_editTarget = {nullptr, 0, 0, text->GetId()};
+    m_editor = std::make_unique<CInPlaceTextEditor>(x, y, GetZoom(), m_view, &m_score->GetTextStyles());
+    m_editor->SetLines(text->GetText());
+    m_editor->SetCaret(INT_MAX, INT_MAX);
+    text->SetEditing(true);
+    return true;
+}
+
+void CScoreCursor::CloseTextEditor()
+{
+    if (!m_editor)
+        return;
+    const std::unique_ptr<CInPlaceTextEditor> editor = std::move(m_editor);
+    const EditTarget target = std::exchange(m_editTarget, EditTarget{});
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->KillTimer(kCaretTimer);
+    const CTextLines& lines = editor->GetLines();
+    auto* text = target.textId ? dynamic_cast<CTextChunk*>(findElementById(target.textId)) : nullptr;
+    if (text) {
+        text->SetEditing(false);
+        if (lines.IsBlank())
+            text->Delete(m_transaction, 0);
+        else if (!(lines == text->GetText()))
+            text->ChangeText(m_transaction, lines);
+    } else if (target.measure && !target.textId && !lines.IsBlank() && CTextChunk::FitsRecord(lines)) {
+        beginStep(kInsertTextStep);
+        if (CTextChunk* created = CTextChunk::Create(m_transaction, target.measure, target.time)) {
+            created->ChangePitchPosition(m_transaction, target.vertical);
+            created->ChangeText(m_transaction, lines);
+        }
+        endStep();
+    }
+    // Texts are measured before the rows are laid out again: their hit areas take the new size.
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->RemeasureTexts();
+    SyncWithScore();
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+}
+
+bool CScoreCursor::OnEditorKey(UINT key, bool shift)
+{
+    if (!m_editor)
+        return false;
+    if (key == VK_ESCAPE)
+        CloseTextEditor();
+    else
+        m_editor->OnKey(key, shift);
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+    return true;
+}
+
+bool CScoreCursor::OnEditorChar(char32_t code)
+{
+    if (!m_editor)
+        return false;
+    // Enter, Backspace and Escape come as keys; their characters are not text.
+    if (m_editor->InsertChar(code) && m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+    return true;
+}
+
+void CScoreCursor::DrawTextEditor(CDC* dc)
+{
+    if (m_editor && dc && !dc->IsPrinting() && !m_renderingForExport)
+        m_editor->Draw(dc, true);
+}
