@@ -6,6 +6,7 @@
 #include "elements/OpMeasureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "platform/core/Log.h"
+#include "render/ScoreDrawContext.h"
 #include "render/TextBlockPainter.h"
 #include "score/Measure.h"
 #include "score/Score.h"
@@ -160,6 +161,11 @@ void CTextChunk::Measure(CDC* dc)
     CTextBlockPainter painter(dc, &lines, &styles, 100.0, false);
     m_width = painter.GetMaxLineWidth();
     m_height = painter.GetBlockHeight();
+}
+
+void CTextChunk::MeasureTexts(CScoreDrawContext& context)
+{
+    Measure(context.GetDrawDC());
 }
 
 void CTextChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)

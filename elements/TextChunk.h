@@ -46,6 +46,8 @@ public:
     // Width and height of the lines in the score's text styles at scale 100 (layout units); without a
     // score's styles the sizes stay as they are.
     void Measure(CDC* dc);
+    // The score's text pass measures texts on its drawing DC, so that their hit areas have a size.
+    void MeasureTexts(CScoreDrawContext& context) override;
     // The lines as they measure and draw: a style the table does not hold counts as style 0 (the stored
     // style is kept).
     CTextLines GetShownText(const CETextStyleMgr& styles) const;

@@ -1556,3 +1556,51 @@ TEST_F(ScoreTextEdit, TypedTextBecomesOneUndoableElementThatSurvivesSaving)
     ASSERT_EQ(reloaded.size(), 1u);
     EXPECT_EQ(reloaded[0]->GetText().GetLine(0), CString("Allegro é"));
 }
+
+TEST_F(ScoreTextEdit, BlankTextMakesNothingAndEmptiedTextGoes)
+{
+    const int steps = undo().GetUndoCount();
+    typeNewText(U"   ");
+    EXPECT_TRUE(textsOf(measure(0, 0)).empty());
+    EXPECT_EQ(undo().GetUndoCount(), steps);
+
+    typeNewText(U"Coda");
+    ASSERT_EQ(textsOf(measure(0, 0)).size(), 1u);
+    saved = savedBytes();
+    CTextChunk* text = textsOf(measure(0, 0))[0];
+    window->paint();
+    click(pointOfElement(0, 0, text, 13));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    EXPECT_TRUE(text->IsEditing());
+    for (int i = 0; i < 4; ++i)
+        key(VK_BACK);
+    // A press outside the editor closes it as Escape does (and, with the Text tool, opens a new one).
+    click(pointAt(0, 2, 16000, 4));
+    EXPECT_TRUE(textsOf(measure(0, 0)).empty());
+    key(VK_ESCAPE);
+    EXPECT_FALSE(cursor()->IsEditingText());
+    EXPECT_TRUE(textsOf(measure(0, 2)).empty());
+    expectUndoRestores("an emptied text");
+}
+
+TEST_F(ScoreTextEdit, EditedTextChangesInOneStepAndTheOpenEditorIsDrawn)
+{
+    typeNewText(U"Fine");
+    saved = savedBytes();
+    CTextChunk* text = textsOf(measure(0, 0))[0];
+    window->paint();
+    click(pointOfElement(0, 0, text, 13));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    key(VK_RETURN);
+    type(U"D.C. al ");
+    for (int i = 0; i < 3; ++i)
+        view->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    CInPlaceTextEditor* editor = cursor()->GetTextEditor();
+    editor->SetSelection({0, 1}, {4, 1});
+    const QImage shown = window->paint();
+    if (const char* out = std::getenv("VELMORA_TEXT_EDITOR_PNG"))
+        shown.save(out);
+    key(VK_ESCAPE);
+    EXPECT_EQ(text->GetText().GetLines(), (std::vector<CString>{CString("Fine"), CString("D.C. al ")}));
+    expectUndoRestores("a changed text");
+}
