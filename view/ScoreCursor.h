@@ -229,6 +229,8 @@ public:
     // Keys and characters for the open editor; false when none is open. Escape closes it.
     bool OnEditorKey(UINT key, bool shift);
     bool OnEditorChar(char32_t code);
+    // Copy, Cut, Paste and Paste Replace act on the open editor's text; false when none is open.
+    bool TextEditorCommand(UINT command);
     void DrawTextEditor(CDC* dc);
 
     // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---

@@ -10,6 +10,7 @@
 #include "view/InPlaceTextEditor.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
 
 #include <climits>
 #include <utility>
@@ -103,6 +104,22 @@ bool CScoreCursor::OnEditorChar(char32_t code)
         return false;
     // Enter, Backspace and Escape come as keys; their characters are not text.
     if (m_editor->InsertChar(code) && m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+    return true;
+}
+
+bool CScoreCursor::TextEditorCommand(UINT command)
+{
+    if (!m_editor)
+        return false;
+    switch (command) {
+    case vl::viewcmd::kCopy: m_editor->Copy(); break;
+    case vl::viewcmd::kCut: m_editor->Cut(); break;
+    case vl::viewcmd::kPaste:
+    case vl::viewcmd::kPasteReplace: m_editor->Paste(); break;
+    default: return false;
+    }
+    if (m_view && m_view->GetSafeHwnd())
         m_view->Invalidate(FALSE);
     return true;
 }

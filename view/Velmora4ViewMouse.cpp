@@ -357,6 +357,8 @@ void CVelmora4View::OnEditDelete()
 
 void CVelmora4View::OnEditCopy()
 {
+    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kCopy))
+        return;
     if (m_cursor)
         m_cursor->CopySelectionToClipboards();
     UpdateAllDocumentViews();
@@ -364,6 +366,8 @@ void CVelmora4View::OnEditCopy()
 
 void CVelmora4View::OnEditCut()
 {
+    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kCut))
+        return;
     if (m_cursor)
         m_cursor->CutSelection();
     UpdateAllDocumentViews();
@@ -371,6 +375,8 @@ void CVelmora4View::OnEditCut()
 
 void CVelmora4View::OnEditPaste()
 {
+    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kPaste))
+        return;
     if (!m_cursor)
         return;
     CScoreClipboard& clipboard = CScoreCursor::GetScoreClipboard();
@@ -429,16 +435,19 @@ void CVelmora4View::OnUpdateBracketCommand(CCmdUI* ui)
 
 void CVelmora4View::OnUpdateEditSelection(CCmdUI* ui)
 {
-    ui->Enable(m_cursor && m_cursor->GetSelection() && !m_cursor->GetSelection()->IsEmpty());
+    ui->Enable(m_cursor && (m_cursor->IsEditingText() ||
+                            (m_cursor->GetSelection() && !m_cursor->GetSelection()->IsEmpty())));
 }
 
 void CVelmora4View::OnUpdateEditPaste(CCmdUI* ui)
 {
-    ui->Enable(m_cursor && CScoreCursor::GetScoreClipboard().HasFragment());
+    ui->Enable(m_cursor && (m_cursor->IsEditingText() || CScoreCursor::GetScoreClipboard().HasFragment()));
 }
 
 void CVelmora4View::OnEditPasteReplace()
 {
+    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kPasteReplace))
+        return;
     if (!m_cursor)
         return;
     CScoreCursor::GetScoreClipboard().SetAskBeforePaste(true);

@@ -1604,3 +1604,19 @@ TEST_F(ScoreTextEdit, EditedTextChangesInOneStepAndTheOpenEditorIsDrawn)
     EXPECT_EQ(text->GetText().GetLines(), (std::vector<CString>{CString("Fine"), CString("D.C. al ")}));
     expectUndoRestores("a changed text");
 }
+
+TEST_F(ScoreTextEdit, EditMenuCopiesAndPastesTheEditorsText)
+{
+    useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
+    click(pointAt(0, 0, 8000, 14));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    type(U"Lento");
+    cursor()->GetTextEditor()->SetSelection({1, 0}, {3, 0});
+    command(vl::viewcmd::kCopy);
+    key(VK_END);
+    command(vl::viewcmd::kPaste);
+    key(VK_ESCAPE);
+    const auto texts = textsOf(measure(0, 0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Lentoen"));
+}
