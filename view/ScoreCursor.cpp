@@ -5,6 +5,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
+#include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/gdi/Bitmap.h"
@@ -67,8 +68,13 @@ CScoreCursor::~CScoreCursor()
 {
     if (CChunk* flashed = m_flashing ? findElementById(m_flashedId) : nullptr)
         flashed->SetFlash(0);
-    if (m_view && m_view->GetSafeHwnd())
+    // A text left open in the editor is shown again as it was in the document's other views.
+    if (auto* text = m_editor ? dynamic_cast<CTextChunk*>(findElementById(m_editTarget.textId)) : nullptr)
+        text->SetEditing(false);
+    if (m_view && m_view->GetSafeHwnd()) {
         m_view->KillTimer(kFlashTimer);
+        m_view->KillTimer(kCaretTimer);
+    }
     DestroyPartImageWindows();
 }
 

@@ -1620,3 +1620,16 @@ TEST_F(ScoreTextEdit, EditMenuCopiesAndPastesTheEditorsText)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Lentoen"));
 }
+
+TEST_F(ScoreTextEdit, ClosingTheWindowShowsAnOpenTextAgain)
+{
+    typeNewText(U"Trio");
+    CTextChunk* text = textsOf(measure(0, 0))[0];
+    window->paint();
+    click(pointOfElement(0, 0, text, 13));
+    ASSERT_TRUE(text->IsEditing());
+    window.reset();
+    view = nullptr;
+    EXPECT_FALSE(text->IsEditing());
+    EXPECT_EQ(text->GetText().GetLine(0), CString("Trio"));
+}
