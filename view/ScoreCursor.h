@@ -516,6 +516,7 @@ private:
     LONG rowX(const CLineStaff* row, LONG docX);
     void navigateTo(int page, int line);
     void clearPartMarks(bool selection, bool highlight);
+    void fitTextEditor();
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);

@@ -33,6 +33,7 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
     m_editTarget = {measure, time, static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0)),
                     0};
     m_editor = std::make_unique<CInPlaceTextEditor>(px, py, GetZoom(), m_view, &m_score->GetTextStyles());
+    fitTextEditor();
     return true;
 }
 
@@ -50,7 +51,15 @@ bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
     m_editor->SetLines(text->GetText());
     m_editor->SetCaret(INT_MAX, INT_MAX);
     text->SetEditing(true);
+    fitTextEditor();
     return true;
+}
+
+// Presses are tested against the text's own box at once, not only after the next paint.
+void CScoreCursor::fitTextEditor()
+{
+    if (std::unique_ptr<CDC> dc = m_view && m_view->GetSafeHwnd() ? m_view->GetDrawingDC() : nullptr)
+        m_editor->Measure(dc.get(), false);
 }
 
 void CScoreCursor::CloseTextEditor()
