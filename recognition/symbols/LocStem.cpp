@@ -1,6 +1,9 @@
 #include "recognition/symbols/LocStem.h"
 
+#include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
@@ -43,10 +46,12 @@ void CLocStem::Examine(TStaveContext& context)
     context.ClampRect(stem);
 }
 
-void CLocStem::RecognizeHeads(TStaveContext& /*context*/)
+void CLocStem::RecognizeHeads(TStaveContext& context)
 {
     if (stem.right <= stem.left || stem.bottom <= stem.top)
         throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
+    if (m_owner && context.stave)
+        TStemHeadFinder(m_owner->Recognizer().GetRunLengthImage(), *context.stave).Find(*this);
 }
 
 bool CornersInGrownZone(const TRect32& zone, const TRect32& rect)

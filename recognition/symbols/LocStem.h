@@ -16,6 +16,7 @@ struct TLocHead
 {
     TRect32 rect;
     std::int32_t position = 0; // staff position code, 128 the bottom line
+    std::int32_t kind = 0;     // kHeadFilled or kHeadHollow (StemHeads.h)
 };
 
 // Mark flag bits of the two fermata zones (mark zones 2 and 3).
@@ -60,6 +61,7 @@ public:
     TRect32 markZones[kStemMarkZones];
     std::int32_t dotCount = 0;
     std::int32_t part = 0;
+    std::int32_t direction = 0; // 1 stem up (heads at the bottom), -1 down, 0 no heads found
 
 private:
     CPageLocalizer* m_owner = nullptr;

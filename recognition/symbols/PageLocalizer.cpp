@@ -6,6 +6,7 @@
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
+#include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
 
@@ -487,6 +488,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     clefs.CommitAll(result, 0);
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
+    CommitStems(result);
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
     // do the marks without a matcher of their own.
     for (EMark mark :
@@ -495,6 +497,34 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&guitarChords, &jumps, &multiRests, &graceNotes,
                                                             &measureRepeats, &longPedals})
         manager->CommitAll(result, 0);
+}
+
+// Every stem that holds heads becomes a chord: a hollow head makes it a half, else a quarter (flags and
+// beams do not count yet).
+void CPageLocalizer::CommitStems(CRecogPageResult& result)
+{
+    for (int s = 0; s < int(m_stores.size()); ++s) {
+        CLocStemStore* store = m_stores[std::size_t(s)].get();
+        if (!store || store->Count() <= 0 || !result.SelectStave(0, s))
+            continue;
+        for (int i = 0; i < store->Count(); ++i) {
+            const CLocStem& stem = store->At(i);
+            if (stem.headCount <= 0 || stem.direction == 0)
+                continue;
+            const bool up = stem.direction > 0;
+            const int code = stem.heads[0].kind == kHeadHollow ? 3 : 4;
+            CStemChunk* chord =
+                result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, 0, up, nullptr);
+            if (!chord)
+                continue;
+            for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
+                const TLocHead& head = stem.heads[h];
+                result.AddNote(0, head.position, 0, 0, head.rect.left, head.rect.top, head.rect.right,
+                               head.rect.bottom);
+            }
+            result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
+        }
+    }
 }
 
 void CPageLocalizer::ResetPage()

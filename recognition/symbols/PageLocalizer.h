@@ -139,6 +139,8 @@ public:
     std::vector<TStemlessHead> stemlessHeads;
 
 private:
+    // The stems that hold heads, as chords of the stave they were found on.
+    void CommitStems(CRecogPageResult& result);
     CPageRecognizer& m_recognizer;
     std::array<std::unique_ptr<CLocStemStore>, 64> m_stores;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;

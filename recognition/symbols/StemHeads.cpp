@@ -1,0 +1,146 @@
+#include "recognition/symbols/StemHeads.h"
+
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/LocStem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A head is about 1.2 spaces wide and 0.8 high; the box (0.9 by 0.5 spaces, clear of the stem by 0.15)
+// keeps inside it so that a head fills it.
+constexpr int kWidthTenths = 9, kHalfHeightTenths = 25, kGapHundredths = 15;
+constexpr double kFilled = 0.8, kFilledCore = 0.9, kHollowRing = 0.45, kHollowCore = 0.45;
+// Beyond a head the row is mostly paper; a beam or another mark goes on.
+constexpr double kBeyondAtMost = 0.45;
+// Positions searched around the row where the stem ends, and the stem kept clear of heads at its far end.
+constexpr int kEndReach = 2;
+constexpr int kFarEndSpacesTenths = 25;
+
+} // namespace
+
+bool TStemHeadFinder::RowOf(int position, int x, int& row) const
+{
+    TStaveSlice slice;
+    slice.x = x;
+    GetStaveSliceAtX(slice, m_stave);
+    if (TStaveRecord::ValidLineCount(slice) < 5 || m_stave.lineDistance <= 0)
+        return false;
+    const int bottom = slice.lineY[4];
+    const double half = (slice.lineY[4] - slice.lineY[0]) / 8.0;
+    if (half <= 0)
+        return false;
+    row = int(std::lround(bottom - (position - 128) * half));
+    return true;
+}
+
+double TStemHeadFinder::Fill(const TRect32& box) const
+{
+    const TPageBitmapInfo& info = m_runs.GetInfo();
+    const int left = std::max(box.left, 0), right = std::min<int>(box.right, info.width);
+    const int top = std::max(box.top, 0), bottom = std::min<int>(box.bottom, info.height);
+    if (right <= left || bottom <= top || right - left != box.right - box.left ||
+        bottom - top != box.bottom - box.top)
+        return 0;
+    std::int64_t ink = 0;
+    for (int y = top; y < bottom; ++y)
+        if (const std::uint16_t* record = m_runs.GetRowRecord(y))
+            ink += CountInkInSpan(left, right, record);
+    return double(ink) / (double(right - left) * (bottom - top));
+}
+
+int TStemHeadFinder::Classify(const TRect32& box) const
+{
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w < 4 || h < 3)
+        return 0;
+    const TRect32 core{box.left + w / 4, box.top + h / 4, box.right - w / 4, box.bottom - h / 4};
+    const double all = Fill(box), middle = Fill(core);
+    const double area = double(w) * h, coreArea = double(core.right - core.left) * (core.bottom - core.top);
+    if (area <= coreArea)
+        return 0;
+    const double ring = (all * area - middle * coreArea) / (area - coreArea);
+    if (all >= kFilled && middle >= kFilledCore)
+        return kHeadFilled;
+    if (ring >= kHollowRing && middle <= kHollowCore)
+        return kHeadHollow;
+    return 0;
+}
+
+int TStemHeadFinder::walk(CLocStem& stem, bool up) const
+{
+    const int space = m_stave.lineDistance;
+    const int width = space * kWidthTenths / 10, half = std::max(1, space * kHalfHeightTenths / 100);
+    const int gap = std::max(1, space * kGapHundredths / 100);
+    const TRect32& s = stem.stem;
+    const int left = up ? s.left - gap - width : s.right + gap, right = left + width;
+    const int beyondLeft = up ? left - space * 4 / 10 : right + space * 2 / 10;
+    const int beyondRight = beyondLeft + space * 2 / 10;
+    const int x = (left + right) / 2;
+    int bottomRow = 0, topRow = 0;
+    if (!RowOf(128, x, bottomRow) || !RowOf(136, x, topRow) || bottomRow <= topRow)
+        return 0;
+    const double step = (bottomRow - topRow) / 8.0;
+    // The staff position whose row is nearest the stem's end.
+    const int endRow = up ? s.bottom : s.top;
+    const int endPosition = 128 + int(std::lround((bottomRow - endRow) / step));
+    const int farRow =
+        up ? s.top + space * kFarEndSpacesTenths / 10 : s.bottom - space * kFarEndSpacesTenths / 10;
+    const int direction = up ? 1 : -1;
+    int found = 0, last = -1000;
+    for (int p = endPosition - direction * kEndReach; found < kMaxStemHeads; p += direction) {
+        int row = 0;
+        if (!RowOf(p, x, row))
+            break;
+        if (up ? row < farRow : row > farRow)
+            break;
+        // Past the end's reach a chord continues only while heads follow each other a third apart.
+        if (found == 0 && direction * (p - endPosition) > kEndReach)
+            break;
+        if (found > 0 && direction * (p - last) > 2)
+            break;
+        if (found > 0 && direction * (p - last) < 2)
+            continue;
+        const TRect32 box{left, row - half, right, row + half + 1};
+        const int kind = Classify(box);
+        if (!kind || Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > kBeyondAtMost)
+            continue;
+        if (!stem.AddHead(p, box))
+            break;
+        stem.heads[stem.headCount - 1].kind = kind;
+        last = p;
+        ++found;
+    }
+    return found;
+}
+
+int TStemHeadFinder::Find(CLocStem& stem) const
+{
+    stem.headCount = 0;
+    stem.direction = 0;
+    if (m_stave.lineDistance < 4 || stem.stem.right < stem.stem.left || stem.stem.bottom <= stem.stem.top)
+        return 0;
+    // Both ends are tried: the one with more heads holds them (the bottom end on a tie).
+    CLocStem down = stem;
+    const int upCount = walk(stem, true);
+    const int downCount = walk(down, false);
+    if (downCount > upCount) {
+        stem.headCount = down.headCount;
+        std::copy(down.heads, down.heads + down.headCount, stem.heads);
+    }
+    if (stem.headCount == 0)
+        return 0;
+    stem.direction = downCount > upCount ? -1 : 1;
+    stem.SortHeads();
+    TRect32 box = stem.heads[0].rect;
+    for (int i = 1; i < stem.headCount; ++i) {
+        const TRect32& r = stem.heads[i].rect;
+        box = TRect32{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                      std::max(box.bottom, r.bottom)};
+    }
+    stem.headBox = box;
+    return stem.headCount;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Note heads at the end of a located stem: a stem up carries its heads left of it at the bottom, a stem
+// down right of it at the top. Each staff position along the stem is tried with a head-sized box beside
+// the stem; a box mostly black is a filled head, a ring of ink with a lighter middle a hollow one. Chords
+// are the run of heads from the end inwards.
+
+#include "recognition/driver/Rect16.h"
+
+class CLocStem;
+class CRunLengthImage;
+struct TStaveRecord;
+
+enum : int { kHeadFilled = 1, kHeadHollow = 2 };
+
+class TStemHeadFinder
+{
+public:
+    TStemHeadFinder(const CRunLengthImage& runs, const TStaveRecord& stave) : m_runs(runs), m_stave(stave) {}
+
+    // Fills the stem's heads, direction and head box; the number of heads (0: the stem keeps none).
+    int Find(CLocStem& stem) const;
+    // Black share (0..1) of the box, right and bottom exclusive; 0 for a box outside the page or empty.
+    double Fill(const TRect32& box) const;
+    // The kind of head in the box: kHeadFilled, kHeadHollow or 0.
+    int Classify(const TRect32& box) const;
+    // The page row of staff position `position` (128 the bottom line) at x; false without five lines.
+    bool RowOf(int position, int x, int& row) const;
+
+private:
+    // Heads from the stem end `end` (a page row) inwards on one side; count found.
+    int walk(CLocStem& stem, bool up) const;
+
+    const CRunLengthImage& m_runs;
+    const TStaveRecord& m_stave;
+};

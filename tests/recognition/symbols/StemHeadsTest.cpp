@@ -1,0 +1,134 @@
+// Heads at drawn stems: filled and hollow, on lines and in spaces, stems up and down, a chord of thirds,
+// and stems that carry none (a bare stroke, a beam leaving the stem's end, a stem at the page edge).
+#include "recognition/symbols/StemHeads.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocStem.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A filled oval (half axes a, b) centred at (cx, cy); with a hole of half axes ia, ib when ia > 0.
+void oval(vl::test::DrawnPage& page, int cx, int cy, double a, double b, double ia = 0, double ib = 0)
+{
+    for (int y = int(cy - b) - 1; y <= int(cy + b) + 1; ++y)
+        for (int x = int(cx - a) - 1; x <= int(cx + a) + 1; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const bool in = dx * dx / (a * a) + dy * dy / (b * b) <= 1.0;
+            const bool hole = ia > 0 && dx * dx / (ia * ia) + dy * dy / (ib * ib) <= 1.0;
+            if (in && !hole)
+                page.ink(x, y);
+        }
+}
+
+struct StemHeads : ::testing::Test
+{
+    // Lines at rows 100 .. 180 (positions 136 .. 128), 20 pixels apart.
+    static int row(int position) { return 180 - (position - 128) * 10; }
+
+    // A stem up at x with heads at the given positions (a stem 3 spaces above the top head).
+    void up(int x, std::vector<int> positions, bool hollow = false)
+    {
+        for (int p : positions)
+            head(x - 12, row(p), hollow);
+        page.fill(x, row(positions.back()) - 70, x + 2, row(positions.front()));
+    }
+    void down(int x, int position)
+    {
+        head(x + 15, row(position), false);
+        page.fill(x, row(position), x + 2, row(position) + 70);
+    }
+    void head(int cx, int cy, bool hollow)
+    {
+        if (hollow)
+            oval(page, cx, cy, 12, 9, 7, 4);
+        else
+            oval(page, cx, cy, 12, 9);
+    }
+    CLocStem stemAt(int left, int top, int right, int bottom)
+    {
+        CLocStem stem;
+        stem.stem = TRect32{left, top, right, bottom};
+        return stem;
+    }
+    void prepare()
+    {
+        vl::test::prepare(recognizer, page, 300);
+        record = vl::test::staveFromRows(std::vector<int>{100, 120, 140, 160, 180}, 20, 880);
+    }
+
+    vl::test::DrawnPage page{900, 300};
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+};
+
+} // namespace
+
+TEST_F(StemHeads, HeadsByKindSideAndPosition)
+{
+    page.stave(20, 880, 100, 20, 2);
+    up(100, {129});           // filled, in the bottom space, stem up
+    down(200, 134);           // filled, on the fourth line, stem down
+    up(300, {132}, true);     // hollow, on the middle line
+    up(400, {129, 131, 133}); // a chord of thirds
+    up(500, {126});           // below the stave, on a ledger line's place
+    page.line(480, 520, row(126), 2);
+    page.fill(600, 110, 602, 180); // a bare stroke
+    page.fill(700, 100, 702, 170); // a stem up whose top starts a beam to the right
+    page.fill(702, 100, 780, 110);
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+
+    struct Case
+    {
+        TRect32 stem;
+        int direction;
+        std::vector<int> positions;
+        int kind;
+    };
+    const Case cases[] = {
+        {{100, row(129) - 70, 102, row(129)}, 1, {129}, kHeadFilled},
+        {{200, row(134), 202, row(134) + 70}, -1, {134}, kHeadFilled},
+        {{300, row(132) - 70, 302, row(132)}, 1, {132}, kHeadHollow},
+        {{400, row(133) - 70, 402, row(129)}, 1, {129, 131, 133}, kHeadFilled},
+        {{500, row(126) - 70, 502, row(126)}, 1, {126}, kHeadFilled},
+        {{600, 110, 602, 180}, 0, {}, 0},
+        {{700, 100, 702, 170}, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        CLocStem stem = stemAt(c.stem.left, c.stem.top, c.stem.right, c.stem.bottom);
+        SCOPED_TRACE(c.stem.left);
+        EXPECT_EQ(finder.Find(stem), int(c.positions.size()));
+        EXPECT_EQ(stem.direction, c.direction);
+        ASSERT_EQ(stem.headCount, int(c.positions.size()));
+        for (int i = 0; i < stem.headCount; ++i) {
+            EXPECT_EQ(stem.heads[i].position, c.positions[std::size_t(i)]);
+            EXPECT_EQ(stem.heads[i].kind, c.kind);
+        }
+    }
+}
+
+TEST_F(StemHeads, EdgesAndEmptyBoxesFindNothing)
+{
+    page.stave(20, 880, 100, 20, 2);
+    page.fill(0, 100, 2, 180);
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    CLocStem atEdge = stemAt(0, 100, 2, 180);
+    EXPECT_EQ(finder.Find(atEdge), 0);
+    CLocStem pastEdge = stemAt(890, 100, 905, 180);
+    EXPECT_EQ(finder.Find(pastEdge), 0);
+    CLocStem flat = stemAt(300, 150, 302, 150);
+    EXPECT_EQ(finder.Find(flat), 0);
+    EXPECT_EQ(finder.Fill(TRect32{10, 10, 10, 20}), 0.0);
+    EXPECT_EQ(finder.Fill(TRect32{-5, 10, 5, 20}), 0.0);
+
+    TStaveRecord none; // no lines: no rows, no heads
+    const TStemHeadFinder blind(recognizer.GetRunLengthImage(), none);
+    CLocStem stem = stemAt(300, 100, 302, 180);
+    EXPECT_EQ(blind.Find(stem), 0);
+}
