@@ -50,8 +50,12 @@ void CLocStem::RecognizeHeads(TStaveContext& context)
 {
     if (stem.right <= stem.left || stem.bottom <= stem.top)
         throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
-    if (m_owner && context.stave)
-        TStemHeadFinder(m_owner->Recognizer().GetRunLengthImage(), *context.stave).Find(*this);
+    beamCount = 0;
+    if (!m_owner || !context.stave)
+        return;
+    const TStemHeadFinder finder(m_owner->Recognizer().GetRunLengthImage(), *context.stave);
+    if (finder.Find(*this) > 0 && heads[0].kind == kHeadFilled)
+        beamCount = finder.CountBeams(*this);
 }
 
 bool CornersInGrownZone(const TRect32& zone, const TRect32& rect)

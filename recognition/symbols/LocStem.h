@@ -62,6 +62,7 @@ public:
     std::int32_t dotCount = 0;
     std::int32_t part = 0;
     std::int32_t direction = 0; // 1 stem up (heads at the bottom), -1 down, 0 no heads found
+    std::int32_t beamCount = 0;
 
 private:
     CPageLocalizer* m_owner = nullptr;

@@ -499,8 +499,8 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
         manager->CommitAll(result, 0);
 }
 
-// Every stem that holds heads becomes a chord: a hollow head makes it a half, else a quarter (flags and
-// beams do not count yet).
+// Every stem that holds heads becomes a chord: a hollow head makes it a half, else a quarter shortened
+// by its beams (flags do not count yet).
 void CPageLocalizer::CommitStems(CRecogPageResult& result)
 {
     for (int s = 0; s < int(m_stores.size()); ++s) {
@@ -512,7 +512,9 @@ void CPageLocalizer::CommitStems(CRecogPageResult& result)
             if (stem.headCount <= 0 || stem.direction == 0)
                 continue;
             const bool up = stem.direction > 0;
-            const int code = stem.heads[0].kind == kHeadHollow ? 3 : 4;
+            // The score holds nothing shorter than a 128th (code 9): more beams are capped.
+            const int code =
+                stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(stem.beamCount, 0), 9);
             CStemChunk* chord =
                 result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, 0, up, nullptr);
             if (!chord)

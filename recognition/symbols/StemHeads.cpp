@@ -144,3 +144,31 @@ int TStemHeadFinder::Find(CLocStem& stem) const
     stem.headBox = box;
     return stem.headCount;
 }
+
+int TStemHeadFinder::CountBeams(const CLocStem& stem) const
+{
+    const int space = m_stave.lineDistance;
+    if (stem.direction == 0 || space < 4)
+        return 0;
+    const TRect32& s = stem.stem;
+    const int reach = space * kFarEndSpacesTenths / 10;
+    const int first = stem.direction > 0 ? s.top : s.bottom - reach;
+    const int last = stem.direction > 0 ? s.top + reach : s.bottom;
+    const int thinnest = std::max(2, space * 3 / 10), thickest = space * 9 / 10;
+    const int height = m_runs.GetInfo().height;
+    int most = 0;
+    for (const int x : {s.left - space * 13 / 10, s.right + space * 13 / 10}) {
+        int bands = 0;
+        for (int y = std::max(first, 0); y <= last && y < height;) {
+            int start = 0, end = 0;
+            const int white = m_runs.FindRunInColumn(x, y, start, end);
+            if (end <= y)
+                break;
+            if (!white && end - start >= thinnest && end - start <= thickest)
+                ++bands;
+            y = end;
+        }
+        most = std::max(most, bands);
+    }
+    return most;
+}

@@ -23,6 +23,10 @@ public:
     double Fill(const TRect32& box) const;
     // The kind of head in the box: kHeadFilled, kHeadHollow or 0.
     int Classify(const TRect32& box) const;
+    // Beams at the stem's end away from its heads: the most bands of ink, each 0.3 to 0.9 spaces thick,
+    // that a column 1.3 spaces left or right of the stem crosses within 2.5 spaces of that end (a flag
+    // ends before that column).
+    int CountBeams(const CLocStem& stem) const;
     // The page row of staff position `position` (128 the bottom line) at x; false without five lines.
     bool RowOf(int position, int x, int& row) const;
 

@@ -132,3 +132,41 @@ TEST_F(StemHeads, EdgesAndEmptyBoxesFindNothing)
     CLocStem stem = stemAt(300, 100, 302, 180);
     EXPECT_EQ(blind.Find(stem), 0);
 }
+
+TEST_F(StemHeads, BeamsAtTheFarEndButNotFlags)
+{
+    page.stave(20, 880, 100, 20, 2);
+    // Two stems joined by two beams, 10 rows thick, 6 apart.
+    up(100, {129});
+    up(160, {129});
+    const int top = row(129) - 70;
+    page.fill(100, top, 162, top + 9);
+    page.fill(100, top + 16, 162, top + 25);
+    // One beam that leaves a stem down at its bottom end to the left.
+    down(300, 134);
+    page.fill(240, row(134) + 61, 302, row(134) + 70);
+    // A flag-like stroke of 0.8 spaces right of a stem up, and a bare stem.
+    up(400, {129});
+    page.fill(402, row(129) - 70, 418, row(129) - 55);
+    up(500, {129});
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+
+    const struct
+    {
+        TRect32 stem;
+        int beams;
+    } cases[] = {
+        {{100, top, 102, row(129)}, 2},           {{160, top, 162, row(129)}, 2},
+        {{300, row(134), 302, row(134) + 70}, 1}, {{400, top, 402, row(129)}, 0},
+        {{500, top, 502, row(129)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem.left);
+        CLocStem stem = stemAt(c.stem.left, c.stem.top, c.stem.right, c.stem.bottom);
+        ASSERT_EQ(finder.Find(stem), 1);
+        EXPECT_EQ(finder.CountBeams(stem), c.beams);
+    }
+    CLocStem none = stemAt(100, top, 102, row(129)); // no heads looked for: no direction, no beams
+    EXPECT_EQ(finder.CountBeams(none), 0);
+}
