@@ -489,6 +489,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
     CommitStems(result);
+    CommitStemlessHeads(result);
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
     // do the marks without a matcher of their own.
     for (EMark mark :
@@ -526,6 +527,49 @@ void CPageLocalizer::CommitStems(CRecogPageResult& result)
             }
             result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
         }
+    }
+}
+
+bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const
+{
+    if (head.stave < 0 || head.stave >= int(m_stores.size()) || !m_stores[std::size_t(head.stave)])
+        return false;
+    CLocStemStore& store = *m_stores[std::size_t(head.stave)];
+    const int reach = std::max(1, (head.rect.right - head.rect.left) / 4);
+    for (int i = 0; i < store.Count(); ++i) {
+        const TRect32& s = store.At(i).stem;
+        if (s.right >= head.rect.left - reach && s.left <= head.rect.right + reach &&
+            s.bottom >= head.rect.top && s.top <= head.rect.bottom)
+            return true;
+    }
+    return false;
+}
+
+// Whole notes: the heads of one blob (found one after another, overlapping in x) make one chord.
+void CPageLocalizer::CommitStemlessHeads(CRecogPageResult& result)
+{
+    int selected = -1;
+    CStemChunk* chord = nullptr;
+    const TStemlessHead* first = nullptr;
+    for (const TStemlessHead& head : stemlessHeads) {
+        if (TouchesStem(head))
+            continue;
+        const bool joins = first && chord && head.stave == first->stave &&
+                           head.rect.left <= first->rect.right && head.rect.right >= first->rect.left;
+        if (!joins) {
+            chord = nullptr;
+            first = &head;
+            if (head.stave != selected && !result.SelectStave(0, head.stave)) {
+                selected = -1;
+                continue;
+            }
+            selected = head.stave;
+            chord = result.AddChordStem(0, (head.rect.left + head.rect.right) / 2, 2, 0, true, nullptr);
+            if (!chord)
+                continue;
+        }
+        result.AddNote(0, head.position, 0, 0, head.rect.left, head.rect.top, head.rect.right,
+                       head.rect.bottom);
     }
 }
 

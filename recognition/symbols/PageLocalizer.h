@@ -135,12 +135,16 @@ public:
         CDynamicSymbol{EMark::SFZ}};
     CPedalSymbol pedalDown{EMark::Ped};
     CPedalSymbol pedalRelease{EMark::Star};
-    // Heads without stems found by the free-symbol pass (kept for the stemless groups).
+    // Heads without stems found by the free-symbol pass (kept for the stemless groups; committed as whole
+    // notes).
     std::vector<TStemlessHead> stemlessHeads;
 
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
+    // Heads without stems, as whole notes; a head that a stem touches is left out (it is a stem's).
+    void CommitStemlessHeads(CRecogPageResult& result);
+    bool TouchesStem(const TStemlessHead& head) const;
     CPageRecognizer& m_recognizer;
     std::array<std::unique_ptr<CLocStemStore>, 64> m_stores;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;

@@ -3,6 +3,8 @@
 // erasing what its managers hold and searching spanners on the page as it was.
 #include "recognition/symbols/LocMgr.h"
 
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -354,4 +357,38 @@ TEST(LocMgr, LocalizerClaimsOfFermatasRestsAndChords)
     EXPECT_EQ(localizer.GetStavePair(63)[0], 1);
     EXPECT_EQ(localizer.GetStavePair(63)[1], 1);
     EXPECT_FALSE(localizer.IsFermataClaimed(box(92, 46, 128, 64)));
+}
+
+TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemTouchesThem)
+{
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::makeStave(300, 2300, 400, 20, 5, 0);
+    result.AddStaves(block);
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    // Two heads of one blob, then a head beside a stem (a half note's), then one on a stave not on the page.
+    localizer.stemlessHeads = {{0, TRect16{990, 465, 1012, 483}, 129, 0},
+                               {0, TRect16{990, 445, 1012, 463}, 131, 0},
+                               {0, TRect16{1490, 465, 1512, 483}, 129, 0},
+                               {9, TRect16{1790, 465, 1812, 483}, 129, 0}};
+    CLocStem stem; // found, but with no heads: it commits nothing itself
+    stem.stem = TRect32{1513, 400, 1515, 474};
+    localizer.GetStemStore(0).InsertAt(0, stem);
+    localizer.CommitAll(result);
+    CStemChunk* chord = result.GetCurrentStem();
+    ASSERT_NE(chord, nullptr);
+    EXPECT_EQ(chord->GetDurationCode(), 2);
+    ASSERT_EQ(chord->GetNotes().size(), 2u);
+    std::vector<std::uint32_t> positions;
+    for (const CNoteChunk* note : chord->GetNotes())
+        positions.push_back(note->GetPosition() & 0xFFFF);
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(positions, (std::vector<std::uint32_t>{32640 + 129, 32640 + 131}));
 }
