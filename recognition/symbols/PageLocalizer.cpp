@@ -516,8 +516,8 @@ void CPageLocalizer::CommitStems(CRecogPageResult& result)
             // The score holds nothing shorter than a 128th (code 9): more beams are capped.
             const int code =
                 stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(stem.beamCount, 0), 9);
-            CStemChunk* chord =
-                result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, 0, up, nullptr);
+            CStemChunk* chord = result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code,
+                                                    CountHeadDots(stem, s), up, nullptr);
             if (!chord)
                 continue;
             for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
@@ -528,6 +528,22 @@ void CPageLocalizer::CommitStems(CRecogPageResult& result)
             result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
         }
     }
+}
+
+// Dots right of the heads, counted as a rest's are: the heads reach past the stem of a stem up, and a
+// quarter space up and down from the boxes they were found in.
+int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
+{
+    const int space = RestMarks().Interline(stave);
+    if (space <= 0)
+        return 0;
+    const TRect32& box = stem.headBox;
+    TLocMgrData heads;
+    heads.stave = stave;
+    heads.rect =
+        TRect32{box.left, box.top - space / 4,
+                stem.direction > 0 ? stem.stem.right + 1 : box.right + space / 6, box.bottom + space / 4};
+    return CLocMgrRest::CountDots(RestMarks(), heads, space);
 }
 
 bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const

@@ -142,6 +142,7 @@ public:
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
+    int CountHeadDots(const CLocStem& stem, int stave);
     // Heads without stems, as whole notes; a head that a stem touches is left out (it is a stem's).
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
