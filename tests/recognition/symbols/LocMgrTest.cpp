@@ -63,22 +63,28 @@ private:
     std::vector<int> m_xs;
 };
 
+// A letter page at 300 dpi of `count` staves 200 rows apart from row 400, each joined to the next.
+void beginPage(CRecogPageResult& result, int count)
+{
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    TStaveBlock block;
+    block.count = count;
+    for (int s = 0; s < count; ++s)
+        block.records[s] =
+            vl::test::makeStave(300, 2300, 400 + 200 * s, 20, 5, s + 1 < count ? kStaveJoinedBelow : 0);
+    result.AddStaves(block);
+}
+
 } // namespace
 
 TEST(LocMgr, CommitsStaveByStaveRightToLeft)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    TStaveBlock block;
-    block.count = 3;
-    for (int s = 0; s < 3; ++s)
-        block.records[s] =
-            vl::test::makeStave(300, 2300, 400 + 200 * s, 20, 5, s < 2 ? kStaveJoinedBelow : 0);
-    result.AddStaves(block);
+    beginPage(result, 3);
     RecordingManager manager;
     EXPECT_EQ(manager.CommitAll(result, 0), 0);
     EXPECT_TRUE(manager.committed.empty());
@@ -363,14 +369,7 @@ TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemTouchesThem)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::makeStave(300, 2300, 400, 20, 5, 0);
-    result.AddStaves(block);
+    beginPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
     // Two heads of one blob, then a head beside a stem (a half note's), then one on a stave not on the page.
