@@ -117,6 +117,38 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
     return found;
 }
 
+int TStemHeadFinder::addSeconds(CLocStem& stem, bool up) const
+{
+    const int space = m_stave.lineDistance;
+    const int width = space * kWidthTenths / 10, half = std::max(1, space * kHalfHeightTenths / 100);
+    const int gap = std::max(1, space * kGapHundredths / 100);
+    const TRect32& s = stem.stem;
+    // The other side of the stem from the chord's heads.
+    const int left = up ? s.right + gap : s.left - gap - width, right = left + width;
+    const int beyondLeft = up ? right + space * 2 / 10 : left - space * 4 / 10;
+    const int beyondRight = beyondLeft + space * 2 / 10;
+    const int x = (left + right) / 2;
+    const int heads = stem.headCount;
+    int added = 0;
+    for (int i = 0; i < heads; ++i)
+        for (const int p : {stem.heads[i].position - 1, stem.heads[i].position + 1}) {
+            const bool held = std::any_of(stem.heads, stem.heads + stem.headCount,
+                                          [p](const TLocHead& h) { return h.position == p; });
+            int row = 0;
+            if (held || !RowOf(p, x, row))
+                continue;
+            const TRect32 box{left, row - half, right, row + half + 1};
+            if (Classify(box) != stem.heads[i].kind ||
+                Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > kBeyondAtMost)
+                continue;
+            if (!stem.AddHead(p, box))
+                return added;
+            stem.heads[stem.headCount - 1].kind = stem.heads[i].kind;
+            ++added;
+        }
+    return added;
+}
+
 int TStemHeadFinder::Find(CLocStem& stem) const
 {
     stem.headCount = 0;
@@ -134,6 +166,7 @@ int TStemHeadFinder::Find(CLocStem& stem) const
     if (stem.headCount == 0)
         return 0;
     stem.direction = downCount > upCount ? -1 : 1;
+    addSeconds(stem, stem.direction > 0);
     stem.SortHeads();
     TRect32 box = stem.heads[0].rect;
     for (int i = 1; i < stem.headCount; ++i) {

@@ -33,6 +33,8 @@ public:
 private:
     // Heads from the stem end `end` (a page row) inwards on one side; count found.
     int walk(CLocStem& stem, bool up) const;
+    // Heads a second from a chord's head sit on the stem's other side; count added.
+    int addSeconds(CLocStem& stem, bool up) const;
 
     const CRunLengthImage& m_runs;
     const TStaveRecord& m_stave;

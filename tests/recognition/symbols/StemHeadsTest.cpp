@@ -1,5 +1,6 @@
-// Heads at drawn stems: filled and hollow, on lines and in spaces, stems up and down, a chord of thirds,
-// and stems that carry none (a bare stroke, a beam leaving the stem's end, a stem at the page edge).
+// Heads at drawn stems: filled and hollow, on lines and in spaces, stems up and down, a chord of thirds, a
+// second across the stem, and stems that carry none (a bare stroke, a beam leaving the stem's end, a stem
+// at the page edge).
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocStem.h"
@@ -80,6 +81,9 @@ TEST_F(StemHeads, HeadsByKindSideAndPosition)
     page.fill(600, 110, 602, 180); // a bare stroke
     page.fill(700, 100, 702, 170); // a stem up whose top starts a beam to the right
     page.fill(702, 100, 780, 110);
+    head(788, row(129), false); // a second: its upper head right of the stem
+    head(815, row(130), false);
+    page.fill(800, row(130) - 70, 802, row(129));
     prepare();
     const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
 
@@ -98,6 +102,7 @@ TEST_F(StemHeads, HeadsByKindSideAndPosition)
         {{500, row(126) - 70, 502, row(126)}, 1, {126}, kHeadFilled},
         {{600, 110, 602, 180}, 0, {}, 0},
         {{700, 100, 702, 170}, 0, {}, 0},
+        {{800, row(130) - 70, 802, row(129)}, 1, {129, 130}, kHeadFilled},
     };
     for (const Case& c : cases) {
         CLocStem stem = stemAt(c.stem.left, c.stem.top, c.stem.right, c.stem.bottom);
