@@ -5,10 +5,13 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocStem.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/CorpusStems.h"
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -174,4 +177,48 @@ TEST_F(StemHeads, BeamsAtTheFarEndButNotFlags)
     }
     CLocStem none = stemAt(100, top, 102, row(129)); // no heads looked for: no direction, no beams
     EXPECT_EQ(finder.CountBeams(none), 0);
+}
+
+// The heads of every stem candidate of a level-1 page (stem-heads-overlay.png in the build's bin folder:
+// filled heads green, hollow blue, beamed stems red), counted against the page's notes.
+TEST(StemHeadsCorpus, HeadsOfALevelOnePage)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    RasterImage* image = vl::test::loadPage(dir + "/dev-l1-001/page-1.tif");
+    ASSERT_NE(image, nullptr);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, image);
+    DeleteImage(image);
+    ASSERT_TRUE(recognizer.GetBarlines());
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    CSymbolWorkBuffers buffers;
+    ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
+    const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
+    vl::test::signs::Overlay overlay(recognizer.GetRunLengthImage());
+    const auto box16 = [](const TRect32& r) {
+        return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right),
+                       std::int16_t(r.bottom)};
+    };
+    int heads = 0;
+    for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
+        const TStemHeadFinder finder(recognizer.GetRunLengthImage(), block.records[s]);
+        for (const TRect16& r : stems[std::size_t(s)]) {
+            CLocStem stem;
+            stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
+            if (finder.Find(stem) <= 0)
+                continue;
+            for (int h = 0; h < stem.headCount; ++h)
+                overlay.box(box16(stem.heads[h].rect),
+                            stem.heads[h].kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
+            if (finder.CountBeams(stem) > 0)
+                overlay.box(box16(stem.stem), Qt::red);
+            heads += stem.headCount;
+        }
+    }
+    std::printf("overlay: %d heads at stems\n", heads);
+    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/stem-heads-overlay.png"));
+    // The page holds 114 heads on stems.
+    EXPECT_GT(heads, 40);
 }
