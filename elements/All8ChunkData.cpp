@@ -7,6 +7,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/MidiElementTwins.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -168,4 +169,11 @@ CAll8ChunkData* CAll8ChunkData::CreateInStaff(CUndoTransaction* transaction, CMe
 CAll8Chunk::CAll8Chunk(std::uint32_t id, CAll8ChunkData* data, std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("al8~"), id, data, list)
 {
+}
+
+void CAll8Chunk::Paint(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* line = static_cast<const CAll8ChunkData*>(GetData());
+    context.RenderOctaveLine(IsBegin(), span.start, span.clipLeft, span.clipRight, span.end, line->IsAlta() ? 1 : 0,
+                             static_cast<int>(line->GetBasePitchEx()));
 }

@@ -76,4 +76,8 @@ class CAll8Chunk : public CLineChunk
 {
 public:
     CAll8Chunk(std::uint32_t id, CAll8ChunkData* data, std::vector<CLongChunk*>* list);
+
+protected:
+    // "8va" or "8vb" on the first piece, the dashed bracket with its hook towards the staff.
+    void Paint(CScoreDrawContext& context, const Span& span) const override;
 };

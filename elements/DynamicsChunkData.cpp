@@ -7,6 +7,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -297,6 +298,14 @@ CHarpinChunk::CHarpinChunk(std::uint32_t id, CHairpinChunkData* data, std::vecto
 {
 }
 
+void CHarpinChunk::Paint(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* hairpin = static_cast<const CHairpinChunkData*>(GetData());
+    const auto [low, high] = hairpin->GetVerticalExtent();
+    context.RenderHairpin(span.start, span.clipLeft, span.clipRight, span.end, hairpin->IsCrescendo(),
+                          static_cast<int>(vl::clampToWord(high)), static_cast<int>(vl::clampToWord(low)));
+}
+
 void CHarpinChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area)
 {
     const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(GetData());
@@ -344,4 +353,17 @@ void CHarpinChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* tra
 CCrescendoChunk::CCrescendoChunk(std::uint32_t id, CCrescendoChunkData* data, std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("cre~"), id, data, list)
 {
+}
+
+void CCrescendoChunk::Paint(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* line = static_cast<const CCrescendoChunkData*>(GetData());
+    const int base = static_cast<int>(line->GetBasePitchEx());
+    const CString text = line->GetUncommonName();
+    if (!text.IsEmpty())
+        context.RenderCrescendoText(span.clipLeft, base, text, span.state, span.line, span.start, span.clipLeft,
+                                    span.clipRight, span.end);
+    else
+        context.RenderCrescendoWord(span.clipLeft, base, line->IsCrescendo() ? 1 : 0, span.state, span.line,
+                                    span.start, span.clipLeft, span.clipRight, span.end);
 }

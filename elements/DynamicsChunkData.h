@@ -98,6 +98,12 @@ public:
     std::int32_t GetProperty0() const override { return m_opening; }
     void SetProperty0(std::int32_t value) override { m_opening = value; }
     bool IsHairpin() const override { return true; }
+    // The two arms at the base pitch plus and minus the opening.
+    std::pair<std::int64_t, std::int64_t> GetVerticalExtent() const override
+    {
+        const std::int64_t base = GetBasePitchEx();
+        return {base - m_opening, base + m_opening};
+    }
     // One group "Delete crescendo" or "Delete decrescendo"; the values are recorded first so that undoing
     // gives them back.
     bool Delete(CUndoTransaction* transaction, int flag) override;
@@ -138,6 +144,11 @@ public:
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     void SetUncommonName(const CString& text) override { m_text = text; }
     CString GetUncommonName() const override { return m_text; }
+    // The word stands on the base pitch and reaches two steps above it.
+    std::pair<std::int64_t, std::int64_t> GetVerticalExtent() const override
+    {
+        return {std::int64_t(GetBasePitchEx()) - 256, std::int64_t(GetBasePitchEx()) + 512};
+    }
     // One group "Delete crescendo" or "Delete decrescendo".
     bool Delete(CUndoTransaction* transaction, int flag) override;
     void CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source) override;
@@ -170,10 +181,18 @@ public:
     // handles carry the data's end offset.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
     void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
+
+protected:
+    // The whole wedge, its point at the begin (crescendo) or the end, clipped to the piece.
+    void Paint(CScoreDrawContext& context, const Span& span) const override;
 };
 
 class CCrescendoChunk : public CLineChunk
 {
 public:
     CCrescendoChunk(std::uint32_t id, CCrescendoChunkData* data, std::vector<CLongChunk*>* list);
+
+protected:
+    // The user's text or the word on the first piece, the dashed line when the view asks for it.
+    void Paint(CScoreDrawContext& context, const Span& span) const override;
 };

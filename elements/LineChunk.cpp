@@ -2,6 +2,10 @@
 
 #include "elements/LongChunkEnd.h"
 #include "host/settings/PropertiesOwner.h"
+#include "render/ScoreDrawContext.h"
+#include "elements/HitAreaPool.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -15,6 +19,44 @@ CLineChunk::~CLineChunk()
 {
     if (m_list)
         std::erase(*m_list, this);
+}
+
+void CLineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !m_data)
+        return;
+    const int left = static_cast<int>(area->m_rect.left);
+    const int right = static_cast<int>(area->m_rect.right);
+    // The last piece's area already reaches the end offset; the others add it to the spanner's end.
+    const int endOffset = IsEnd() ? 0 : m_data->GetEndOffset(area->GetRowLineSpacing());
+    const int state = static_cast<int>(flags) | (m_data->IsSelected() ? CScoreDrawContext::kStateSelected : 0);
+    const Span span{static_cast<int>(vl::clampToWord(std::int64_t(left) - GetLengthBefore())),
+                    left,
+                    right,
+                    static_cast<int>(vl::clampToWord(std::int64_t(right) + GetLengthAfter() + endOffset)),
+                    state,
+                    (flags & (0x1000 | 0x2000)) != 0};
+    context.PushElementColors(static_cast<signed char>(state), GetVoice(), 0);
+    Paint(context, span);
+    context.PopElementColors(1);
+}
+
+void CLineChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    const auto* line = dynamic_cast<const CLineChunkData*>(m_data);
+    if (!line)
+        return;
+    const LONG left = vl::clampToWord(std::int64_t(dx) + GetExtentBegin());
+    const std::int64_t endOffset = IsEnd() ? line->GetEndOffset(row.GetLineSpacing()) : 0;
+    const LONG right = std::max(left, vl::clampToWord(std::int64_t(dx) + GetExtentEnd() + endOffset));
+    const auto [low, high] = line->GetVerticalExtent();
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, left, vl::clampToWord(low), right, vl::clampToWord(high), left);
+        row.AddArea(index);
+    }
 }
 
 bool CLineChunk::Delete(CUndoTransaction* transaction, int)

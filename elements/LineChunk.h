@@ -6,7 +6,10 @@
 
 #include "score/LongChunk.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CLineChunk : public CLongChunk
@@ -17,8 +20,24 @@ public:
     // Leaves its data's piece list.
     ~CLineChunk() override;
 
-    void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
-    void CreateHitAreas(CHitAreaPool&, LONG, LONG, CLineStaff&) override {}
+    // Where the whole spanner runs and the part of it that one piece shows, in layout units of the row,
+    // with the colour state and whether the view asks for the word spanners' dashed lines.
+    struct Span
+    {
+        int start;
+        int clipLeft;
+        int clipRight;
+        int end;
+        int state;
+        bool line;
+    };
+
+    // The kind's painter draws the whole spanner clipped to this piece, so one shape runs on across
+    // measures and systems.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // One area from the piece's begin to its end (the last piece reaches the data's end offset further),
+    // over the rows of the data's vertical extent.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     // A piece stands for the whole spanner.
     bool Delete(CUndoTransaction* transaction, int flag) override;
     int GetVoice() const override;
@@ -31,6 +50,10 @@ public:
     bool IsEnd() const override;
     std::uint32_t GetVerticalPosition() const override;
     CLongChunkData* GetOffsetsData() const override { return m_data; }
+
+protected:
+    // Draws the kind's shape between its colours; kinds that show nothing keep this.
+    virtual void Paint(CScoreDrawContext&, const Span&) const {}
 
 private:
     CLongChunkData* m_data;
@@ -64,6 +87,12 @@ public:
     // The palette command that inserts the kind, and the tools besides 0 that select it with mask 0x40.
     virtual UINT GetPaletteCommand() const = 0;
     virtual bool IsOwnTool(UINT command) const = 0;
+    // The lowest and highest vertical position word the drawing covers (one step either side of the
+    // base pitch unless the kind says otherwise).
+    virtual std::pair<std::int64_t, std::int64_t> GetVerticalExtent() const
+    {
+        return {std::int64_t(m_basePitch) - 256, std::int64_t(m_basePitch) + 256};
+    }
     // The mask bits that always pass the filter.
     virtual DWORD GetPassingMask() const { return 0x100 | 0x400 | 0x100000; }
     // A kind's own first rule of the filter.
@@ -85,6 +114,12 @@ private:
 };
 
 namespace vl {
+
+// A position or x computed in 64 bits, held within a layout word whatever a file gave.
+inline LONG clampToWord(std::int64_t value)
+{
+    return static_cast<LONG>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 // A program setting by id; the fallback when the program has no settings (tests, tools).
 int programSettingInt(unsigned id, int fallback);

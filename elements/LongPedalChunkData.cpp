@@ -293,17 +293,19 @@ void CLongPedalChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, 
         return;
     const int base = static_cast<int>(data->GetBasePitchEx());
     const int top = base + data->GetProperty0();
-    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea&) {
-        const int start = static_cast<int>(GetExtentBegin());
-        const int end = static_cast<int>(GetExtentEnd());
+    vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& drawn) {
+        // The piece's extent is measured from its measure; the area carries the measure's place in the row.
+        const int start = static_cast<int>(drawn.m_rect.left);
+        const int end = static_cast<int>(drawn.m_rect.right);
         if (data->GetKind() == CLongPedalChunkData::kLine) {
             context.RenderPedalBracket(start, start, end, end, base, top);
             return;
         }
+        // Release notches are given from the piece's left end.
         std::vector<int> notches;
         for (const CLongPedalStepChunk* step : m_steps)
             if (!step->IsFirstStep() && !step->IsLastStep())
-                notches.push_back(static_cast<int>(step->GetX()));
+                notches.push_back(static_cast<int>(step->GetX() - GetExtentBegin()));
         context.RenderPedalLine(start, start, end, end, base, top, notches);
     });
 }
@@ -342,14 +344,12 @@ void CLongPedalChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineSta
         return;
     const std::int64_t base = static_cast<LONG>(data->GetBasePitchEx());
     const std::int64_t top = base + data->GetProperty0();
-    const auto clampWord = [](std::int64_t v) {
-        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
     const LONG left = dx + GetExtentBegin();
     const LONG right = std::max(left, dx + GetExtentEnd());
     const int index = pool.Allocate();
     if (CLayoutArea* area = pool.Get(index)) {
-        area->Set(this, left, clampWord(std::min(base, top)), right, clampWord(std::max(base, top)), left);
+        area->Set(this, left, vl::clampToWord(std::min(base, top)), right, vl::clampToWord(std::max(base, top)),
+                  left);
         row.AddArea(index);
     }
 }

@@ -6,6 +6,7 @@
 #include "elements/OpLongChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
@@ -206,4 +207,17 @@ CAccelerandoChunk::CAccelerandoChunk(std::uint32_t id, CAccelerandoChunkData* da
                                      std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("acc~"), id, data, list)
 {
+}
+
+void CAccelerandoChunk::Paint(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* line = static_cast<const CAccelerandoChunkData*>(GetData());
+    const int base = static_cast<int>(line->GetBasePitchEx());
+    const CString text = line->GetUncommonName();
+    if (!text.IsEmpty())
+        context.RenderAccelerandoText(span.clipLeft, base, text, span.state, span.line, span.start,
+                                      span.clipLeft, span.clipRight, span.end);
+    else
+        context.RenderAccelerandoWord(span.clipLeft, base, line->GetVariant(), span.state, span.line,
+                                      span.start, span.clipLeft, span.clipRight, span.end);
 }

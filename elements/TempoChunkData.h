@@ -74,6 +74,11 @@ public:
     void SetVariant(std::int32_t kind) override { ApplyKind(kind); }
     void SetUncommonName(const CString& text) override { m_text = text; }
     CString GetUncommonName() const override { return m_text; }
+    // The word stands on the base pitch and reaches two steps above it.
+    std::pair<std::int64_t, std::int64_t> GetVerticalExtent() const override
+    {
+        return {std::int64_t(GetBasePitchEx()) - 256, std::int64_t(GetBasePitchEx()) + 512};
+    }
     // One group "Delete accelerando" or "Delete descelerando".
     bool Delete(CUndoTransaction* transaction, int flag) override;
     void CopyFrom(CUndoTransaction* transaction, const CLongChunkData& source) override;
@@ -107,4 +112,8 @@ public:
     CAccelerandoChunk(std::uint32_t id, CAccelerandoChunkData* data, std::vector<CLongChunk*>* list);
     // A tempo change belongs to no voice.
     int GetVoice() const override { return -1; }
+
+protected:
+    // The user's text or "accel.", "decel.", "rit." on the first piece, the dashed line when asked.
+    void Paint(CScoreDrawContext& context, const Span& span) const override;
 };

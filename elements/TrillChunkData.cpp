@@ -7,6 +7,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -200,6 +201,13 @@ CTrillChunkData* CTrillChunkData::CreateInStaff(CUndoTransaction* transaction, C
 CTrillChunk::CTrillChunk(std::uint32_t id, CTrillChunkData* data, std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("tri~"), id, data, list)
 {
+}
+
+void CTrillChunk::Paint(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* trill = static_cast<const CTrillChunkData*>(GetData());
+    context.RenderTrill(IsBegin(), span.start, span.clipLeft, span.clipRight, span.end,
+                        static_cast<int>(trill->GetBasePitchEx()), trill->GetAccidental());
 }
 
 void CTrillChunk::ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental)

@@ -100,4 +100,8 @@ public:
     CTrillChunk(std::uint32_t id, CTrillChunkData* data, std::vector<CLongChunk*>* list);
     // The view's accidental tools.
     void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);
+
+protected:
+    // The sign with its accidental on the first piece, the wave after it to the spanner's end.
+    void Paint(CScoreDrawContext& context, const Span& span) const override;
 };

@@ -17,6 +17,7 @@
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
@@ -340,6 +341,66 @@ TEST_F(ScoreSpannerDrag, PictureOfEverySpannerKind)
     const QImage image = window->paint();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QDir::temp().filePath("velmora-spanners.png")));
+}
+
+// Every line spanner drawn over bar 1's notes has a hit area from its first to its last note and is drawn
+// there (the picture with it against the picture after undo); a pedal line in bar 2 is drawn in bar 2.
+TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
+{
+    struct Case
+    {
+        int tool;
+        int bar;
+    };
+    const Case cases[] = {{16504, 0}, {16505, 0}, {16506, 0}, {16507, 0}, {16527, 0},
+                          {16526, 0}, {16546, 0}, {16547, 0}, {16440, 0}, {16535, 1}};
+    CLineStaff* row = rowOf(0);
+    ASSERT_NE(row, nullptr);
+    // The notes' middles in bar 1, in the row's layout units.
+    std::vector<LONG> notes;
+    for (const CLayoutArea* area = nullptr; const CMeasureChunk* element : measure(0, 0)->GetChunks())
+        if (element->GetTag() == makeTag("vert") && (area = element->GetFirstLayoutArea()))
+            notes.push_back((area->m_rect.left + area->m_rect.right) / 2);
+    ASSERT_EQ(notes.size(), 4u);
+    for (const Case& c : cases) {
+        useTool(c.tool);
+        if (c.bar == 0)
+            bandOverFirstBar(c.tool == 16507 || c.tool == 16547);
+        else
+            drag(pointAt(0, 1, 1000, -4), pointAt(0, 1, 30000, -2));
+        CLongChunkData* data = onlySpanner();
+        ASSERT_NE(data, nullptr) << c.tool;
+        const QImage with = window->paint();
+        std::vector<CLongChunk*> pieces;
+        for (CMeasureChunk* element : measure(0, c.bar)->GetChunks())
+            if (auto* piece = dynamic_cast<CLongChunk*>(element); piece && piece->GetData() == data)
+                pieces.push_back(piece);
+        ASSERT_EQ(pieces.size(), 1u) << c.tool;
+        const CLayoutArea* area = pieces.front()->GetFirstLayoutArea();
+        ASSERT_NE(area, nullptr) << c.tool << ": no hit area";
+        if (c.bar == 0) {
+            EXPECT_LE(area->m_rect.left, notes.front()) << c.tool;
+            EXPECT_GE(area->m_rect.right, notes.back()) << c.tool;
+        }
+        const int areaLeft = vl::test::windowXAt(view, row, area->m_rect.left);
+        const int areaRight = vl::test::windowXAt(view, row, area->m_rect.right);
+        const int barLeft = pointAt(0, c.bar, 0, 0).x;
+        const int barRight = pointAt(0, c.bar + 1, 0, 0).x;
+        EXPECT_LE(barLeft - 2, areaLeft) << c.tool;
+        EXPECT_LE(areaRight, barRight + 2) << c.tool;
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        ASSERT_EQ(onlySpanner(), nullptr) << c.tool;
+        const QImage without = window->paint();
+        // Drawn over its own area, and nowhere in the other bars of the line.
+        const auto drawn = vl::test::pictureChange(with, without, areaLeft, areaRight);
+        EXPECT_GT(drawn.pixels, 20) << c.tool;
+        const auto elsewhere = vl::test::pictureChange(with, without, 0, with.width());
+        EXPECT_GE(elsewhere.left, barLeft - 4) << c.tool;
+        EXPECT_LE(elsewhere.right, barRight + 4) << c.tool;
+        if (c.tool == 16504) {
+            EXPECT_TRUE(with.save(QDir::temp().filePath("velmora-hairpin.png")));
+        }
+    }
 }
 
 TEST_F(ScoreSpannerDrag, ATripletOverThreeQuartersIsOneStep)

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,15 @@ inline std::string scoreBytes(const CScore& score, const std::string& folder)
     return readFile(out);
 }
 
+// The window x of an x in a row's layout units (the x of its hit areas).
+inline int windowXAt(CVelmora4View* view, CLineStaff* row, LONG x)
+{
+    CScoreDrawContext& context = view->GetCursor()->GetDrawContext();
+    context.SelectStaff(row);
+    const LONG origin = context.CurrentStaff() ? context.CurrentStaff()->x : 0;
+    return DocToDevice(origin + x, view->GetZoom()) - view->GetScrollPosition().x + view->GetLeftBand();
+}
+
 // The window point of a measure position (0..32768) and staff step (0 the bottom line of five) in a row.
 inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure* target,
                             std::uint32_t position, int step)
@@ -138,8 +148,7 @@ inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure
     EXPECT_NE(row, nullptr);
     if (!row)
         return CPoint(0, 0);
-    context.SelectStaff(row);
-    LONG x = context.CurrentStaff() ? context.CurrentStaff()->x : 0;
+    LONG x = 0;
     for (CMeasure* m : row->GetMeasures()) {
         if (m == target)
             break;
@@ -147,10 +156,32 @@ inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure
     }
     x += target->GetSystemLeftPart() +
          static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
+    const int windowX = windowXAt(view, row, x);
     const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
-    const CPoint scroll = view->GetScrollPosition();
-    return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
-                  y - scroll.y + view->GetTopBand());
+    return CPoint(windowX, y - view->GetScrollPosition().y + view->GetTopBand());
+}
+
+// The columns from x1 to x2 (clipped to the pictures) where two pictures of one size differ: how many
+// pixels, and the leftmost and rightmost column holding one (-1 without).
+struct PictureChange
+{
+    int pixels = 0;
+    int left = -1;
+    int right = -1;
+};
+inline PictureChange pictureChange(const QImage& a, const QImage& b, int x1, int x2)
+{
+    PictureChange change;
+    if (a.size() != b.size())
+        return change;
+    for (int x = std::max(0, x1); x <= std::min(a.width() - 1, x2); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++change.pixels;
+                change.left = change.left < 0 ? x : change.left;
+                change.right = x;
+            }
+    return change;
 }
 
 } // namespace vl::test
