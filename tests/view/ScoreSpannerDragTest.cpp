@@ -403,6 +403,78 @@ TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
     }
 }
 
+// A MusicXML file with a crescendo over bars 1 and 2 and a diminuendo in bar 3: each hairpin piece has a
+// hit area in its own bar and is drawn there (the picture against the same file without the wedges).
+TEST(ScoreImportedSpanners, HairpinsOfAMusicXmlFileShowInTheirBars)
+{
+    vl::test::ProgramSettings program;
+    QTemporaryDir dir;
+    const auto write = [&](bool wedges) {
+        const auto wedge = [&](const char* type) {
+            return wedges ? std::string("<direction><direction-type><wedge type=\"") + type +
+                                "\" number=\"1\"/></direction-type></direction>"
+                          : std::string();
+        };
+        std::string quarters;
+        for (int i = 0; i < 4; ++i)
+            quarters += "<note><pitch><step>G</step><octave>4</octave></pitch><duration>1</duration><voice>1"
+                        "</voice><type>quarter</type></note>";
+        const std::string text =
+            "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
+            "<part-name>Music</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\">"
+            "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time><clef>"
+            "<sign>G</sign><line>2</line></clef></attributes>" +
+            wedge("crescendo") + quarters + "</measure><measure number=\"2\">" + quarters + wedge("stop") +
+            "</measure><measure number=\"3\">" + wedge("diminuendo") + quarters + wedge("stop") +
+            "</measure></part></score-partwise>";
+        const std::string path = dir.path().toStdString() + (wedges ? "/wedges.xml" : "/plain.xml");
+        vl::test::writeFile(path, text);
+        return path;
+    };
+    std::unique_ptr<CVelmora4Doc> plainDocument, document;
+    std::unique_ptr<vl::test::ScoreWindow> plainWindow, window;
+    vl::test::openInWindow(write(false), plainDocument, plainWindow);
+    ASSERT_TRUE(plainWindow);
+    const QImage without = plainWindow->paint();
+    plainWindow.reset();
+    vl::test::openInWindow(write(true), document, window);
+    ASSERT_TRUE(window);
+    const QImage with = window->paint();
+    EXPECT_TRUE(with.save(QDir::temp().filePath("velmora-imported-hairpins.png")));
+    CVelmora4View* view = window->view;
+    CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
+    CLineStaff* row = document->GetScore()->GetPage(0)->GetLine(0)->GetRow(0);
+    std::vector<CLongChunkData*> hairpins;
+    for (CLongChunkData* data : grid.GetStaff(0)->GetSpanners())
+        if (data->GetTag() == makeTag("dyn-"))
+            hairpins.push_back(data);
+    ASSERT_EQ(hairpins.size(), 2u);
+    // A bar's barline; past the last bar, the end of the line.
+    const auto barX = [&](int bar, int beyond = 0) {
+        const CSystem* system = grid.GetSystem(bar);
+        const LONG x = vl::test::measureXIn(row, system ? system->GetMeasureAt(0) : nullptr);
+        return vl::test::windowXAt(view, row, x + beyond);
+    };
+    // The last piece reaches a little past its end anchor.
+    const int endOffset = hairpins.front()->GetEndOffset(row->GetLineSpacing());
+    int pieces = 0;
+    for (int bar = 0; bar < 3; ++bar) {
+        for (CMeasureChunk* element : grid.GetSystem(bar)->GetMeasureAt(0)->GetChunks()) {
+            if (element->GetTag() != makeTag("dyn~"))
+                continue;
+            ++pieces;
+            const CLayoutArea* area = element->GetFirstLayoutArea();
+            ASSERT_NE(area, nullptr) << "bar " << bar;
+            const int left = vl::test::windowXAt(view, row, area->m_rect.left);
+            const int right = vl::test::windowXAt(view, row, area->m_rect.right);
+            EXPECT_GE(left, barX(bar) - 1) << "bar " << bar;
+            EXPECT_LE(right, barX(bar + 1, endOffset) + 1) << "bar " << bar;
+            EXPECT_GT(vl::test::pictureChange(with, without, left, right).pixels, 10) << "bar " << bar;
+        }
+    }
+    EXPECT_EQ(pieces, 3);
+}
+
 TEST_F(ScoreSpannerDrag, ATripletOverThreeQuartersIsOneStep)
 {
     useTool(16499);

@@ -138,6 +138,19 @@ inline int windowXAt(CVelmora4View* view, CLineStaff* row, LONG x)
     return DocToDevice(origin + x, view->GetZoom()) - view->GetScrollPosition().x + view->GetLeftBand();
 }
 
+// Where a measure begins in a row, in the row's layout units (its barline before it); the row's end for
+// a measure not in it.
+inline LONG measureXIn(const CLineStaff* row, const CMeasure* target)
+{
+    LONG x = 0;
+    for (CMeasure* m : row->GetMeasures()) {
+        if (m == target)
+            break;
+        x += m->GetSystemWidth();
+    }
+    return x;
+}
+
 // The window point of a measure position (0..32768) and staff step (0 the bottom line of five) in a row.
 inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure* target,
                             std::uint32_t position, int step)
@@ -148,12 +161,7 @@ inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure
     EXPECT_NE(row, nullptr);
     if (!row)
         return CPoint(0, 0);
-    LONG x = 0;
-    for (CMeasure* m : row->GetMeasures()) {
-        if (m == target)
-            break;
-        x += m->GetSystemWidth();
-    }
+    LONG x = measureXIn(row, target);
     x += target->GetSystemLeftPart() +
          static_cast<LONG>(static_cast<long long>(position) * target->GetSystemInnerWidth() / 32768);
     const int windowX = windowXAt(view, row, x);
