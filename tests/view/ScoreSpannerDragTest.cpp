@@ -13,6 +13,7 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/print/Printers.h"
 #include "score/LongChunk.h"
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
@@ -31,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -404,7 +406,8 @@ TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
 }
 
 // A MusicXML file with a crescendo over bars 1 and 2 and a diminuendo in bar 3: each hairpin piece has a
-// hit area in its own bar and is drawn there (the picture against the same file without the wedges).
+// hit area in its own bar and is drawn there, on screen and in print (against the same file without the
+// wedges).
 TEST(ScoreImportedSpanners, HairpinsOfAMusicXmlFileShowInTheirBars)
 {
     vl::test::ProgramSettings program;
@@ -431,15 +434,30 @@ TEST(ScoreImportedSpanners, HairpinsOfAMusicXmlFileShowInTheirBars)
         vl::test::writeFile(path, text);
         return path;
     };
+    // The dark pixels of the first printed page: print goes through the same drawing.
+    const auto printedInk = [&](CVelmora4View* view, const char* name) {
+        const QString pdf = dir.filePath(name) + ".pdf", png = dir.filePath(name);
+        EXPECT_TRUE(view->PrintPages(vl::kPdfPrinterName, pdf.toStdString().c_str()));
+        QProcess::execute("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, png});
+        const QImage page(png + ".png");
+        EXPECT_FALSE(page.isNull()) << name;
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 160;
+        return dark;
+    };
     std::unique_ptr<CVelmora4Doc> plainDocument, document;
     std::unique_ptr<vl::test::ScoreWindow> plainWindow, window;
     vl::test::openInWindow(write(false), plainDocument, plainWindow);
     ASSERT_TRUE(plainWindow);
     const QImage without = plainWindow->paint();
+    const int plainInk = printedInk(plainWindow->view, "plain");
     plainWindow.reset();
     vl::test::openInWindow(write(true), document, window);
     ASSERT_TRUE(window);
     const QImage with = window->paint();
+    EXPECT_GT(printedInk(window->view, "wedges"), plainInk + 100);
     EXPECT_TRUE(with.save(QDir::temp().filePath("velmora-imported-hairpins.png")));
     CVelmora4View* view = window->view;
     CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
