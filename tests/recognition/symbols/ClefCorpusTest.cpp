@@ -152,15 +152,11 @@ TEST(ClefCorpus, OverlayOfClefsAndFlags)
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
     const char* name = std::getenv("VELMORA_CLEF_OVERLAY_CASE");
-    RasterImage* image = vl::test::loadPage(dir + "/" + (name ? name : "dev-l4-003") + "/page-1.tif");
-    ASSERT_NE(image, nullptr);
     CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, image);
-    DeleteImage(image);
+    CSymbolWorkBuffers buffers;
+    ASSERT_TRUE(vl::test::preparePage(dir + "/" + (name ? name : "dev-l4-003") + "/page-1.tif", recognizer, buffers));
     ASSERT_TRUE(recognizer.GetBarlines());
     const TStaveBlock& block = *recognizer.GetStaveBlock();
-    CSymbolWorkBuffers buffers;
-    ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
     const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
     Overlay overlay(recognizer.GetRunLengthImage());
     CLocMgrClef manager;

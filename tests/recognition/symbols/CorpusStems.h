@@ -2,16 +2,35 @@
 // The stem candidates of every stave the staff finder found on a prepared page, measure by measure of
 // its barlines, for the symbol tests and benchmarks that need stems before any head is read.
 
+#include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vl::test {
+
+// A page file prepared in the recognizer, with symbol buffers of its size.
+inline ::testing::AssertionResult preparePage(const std::string& file, CPageRecognizer& recognizer,
+                                              CSymbolWorkBuffers& buffers)
+{
+    RasterImage* image = loadPage(file);
+    if (!image)
+        return ::testing::AssertionFailure() << "cannot read " << file;
+    prepare(recognizer, image);
+    DeleteImage(image);
+    if (!buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height))
+        return ::testing::AssertionFailure() << "no buffers for " << file;
+    return ::testing::AssertionSuccess();
+}
 
 // The stem candidates of every stave, measure by measure.
 inline std::vector<std::vector<TRect16>> stemsOfStaves(CPageRecognizer& recognizer, CSymbolWorkBuffers& buffers)

@@ -4,6 +4,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 
@@ -235,13 +236,9 @@ TEST(StemCandidates, CorpusStavesOfLevelsTwoAndThree)
                 }
                 stems.push_back(n);
             }
-        RasterImage* image = vl::test::loadPage(page.dir + "/" + page.image);
-        ASSERT_NE(image, nullptr);
         CPageRecognizer recognizer;
-        vl::test::prepare(recognizer, image);
-        DeleteImage(image);
         CSymbolWorkBuffers buffers;
-        ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
+        ASSERT_TRUE(vl::test::preparePage(page.dir + "/" + page.image, recognizer, buffers));
         const std::vector<StaveTruth> staves = readStaves(page.dir + "/" + page.json);
         std::vector<TStaveRecord> records;
         for (const StaveTruth& s : staves)

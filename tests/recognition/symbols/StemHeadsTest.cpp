@@ -186,15 +186,11 @@ TEST(StemHeadsCorpus, HeadsOfALevelOnePage)
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    RasterImage* image = vl::test::loadPage(dir + "/dev-l1-001/page-1.tif");
-    ASSERT_NE(image, nullptr);
     CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, image);
-    DeleteImage(image);
+    CSymbolWorkBuffers buffers;
+    ASSERT_TRUE(vl::test::preparePage(dir + "/dev-l1-001/page-1.tif", recognizer, buffers));
     ASSERT_TRUE(recognizer.GetBarlines());
     const TStaveBlock& block = *recognizer.GetStaveBlock();
-    CSymbolWorkBuffers buffers;
-    ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
     const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
     vl::test::signs::Overlay overlay(recognizer.GetRunLengthImage());
     const auto box16 = [](const TRect32& r) {

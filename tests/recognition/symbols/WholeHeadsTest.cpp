@@ -4,6 +4,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 
@@ -144,13 +145,9 @@ TEST(WholeHeadsCorpus, WholeNotesOfLevelOne)
                     }
                 wholes.push_back(pitches);
             }
-        RasterImage* image = vl::test::loadPage(page.dir + "/" + page.image);
-        ASSERT_NE(image, nullptr);
         CPageRecognizer recognizer;
-        vl::test::prepare(recognizer, image);
-        DeleteImage(image);
         CSymbolWorkBuffers buffers;
-        ASSERT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
+        ASSERT_TRUE(vl::test::preparePage(page.dir + "/" + page.image, recognizer, buffers));
         auto block = std::make_unique<TStaveBlock>();
         block->count = int(std::min<std::size_t>(staves.size(), kMaxStaves));
         for (int s = 0; s < block->count; ++s)
