@@ -265,7 +265,10 @@ CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::
             stem->ChangeHeight(m_transaction, stemUp ? -length / 2 : length / 2);
         else if (stem->IsStemDown() == stemUp)
             stem->FlipStem(m_transaction, true);
-        stem->ChangeVoiceNumber(m_transaction, stem->GetVoice() + (stem->IsStemDown() ? 4 : 0));
+        // The new stem already carries its slot's voice number (one-based, as the loader gives it); a
+        // stem pointing down sorts after the stems of its column.
+        if (stem->IsStemDown())
+            stem->ChangeVoiceNumber(m_transaction, stem->GetVoiceNumber() + 4);
         if (measure)
             measure->RebuildVerticalEvents(m_transaction, false, false);
         applyBeamTools(stem);

@@ -72,6 +72,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1299,6 +1300,94 @@ TEST_F(ScoreClick, ChangeVoiceModeMovesTheTouchedStemToTheCurrentVoice)
     // Nothing touched: nothing changes.
     click(pointAt(0, 2, 16384, 4));
     EXPECT_EQ(undo().GetUndoCount(), before);
+}
+
+namespace {
+
+// Where two saved scores differ other than by the ids of their objects ("" when nowhere): a reopened score
+// numbers its objects afresh in record order, so ids are matched record by record (header: tag, length,
+// id; big-endian) and an id read at a difference must be the matched one.
+std::string differenceBesideObjectIds(const std::string& a, const std::string& b)
+{
+    constexpr size_t kFileHeader = 6, kRecordHeader = 10;
+    const auto word = [](const std::string& bytes, size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    const auto ids = [&](const std::string& bytes) {
+        std::vector<std::uint32_t> found;
+        for (size_t pos = kFileHeader; pos + kRecordHeader <= bytes.size();) {
+            const std::uint32_t length = word(bytes, pos + 4, 2);
+            if (length < kRecordHeader)
+                break;
+            found.push_back(word(bytes, pos + 6, 4));
+            pos += length;
+        }
+        return found;
+    };
+    const std::vector<std::uint32_t> idsA = ids(a), idsB = ids(b);
+    if (a.size() != b.size() || idsA.size() != idsB.size())
+        return "sizes differ";
+    std::map<std::uint32_t, std::uint32_t> matched;
+    for (size_t i = 0; i < idsA.size(); ++i)
+        matched.emplace(idsA[i], idsB[i]);
+    for (size_t i = 0; i < a.size();) {
+        if (a[i] == b[i]) {
+            ++i;
+            continue;
+        }
+        bool renamed = false;
+        for (size_t back = 0; back < 4 && back <= i && !renamed; ++back) {
+            const size_t at = i - back;
+            if (at + 4 > a.size())
+                continue;
+            const auto it = matched.find(word(a, at, 4));
+            renamed = it != matched.end() && it->second == word(b, at, 4);
+            if (renamed)
+                i = at + 4;
+        }
+        if (!renamed)
+            return "byte " + std::to_string(i);
+    }
+    return "";
+}
+
+} // namespace
+
+// Notes clicked into every voice of a column (and a voice-1 stem pointing down) carry the voice numbers the
+// loader gives: saved, reopened and saved again, the bytes are the same.
+TEST_F(ScoreClick, NotesClickedIntoEachVoiceSaveTheSameBytesAfterAReload)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    rightClick(notePointAt(0, 2, 8192, 2));
+    CVerticalEventChunk* column = events(0, 1).at(0);
+    // Each press on the column's left edge fills the next voice.
+    for (int voice = 2; voice <= CVerticalEventChunk::kSlots; ++voice) {
+        click(pointOfElement(0, 1, column, -5, true));
+        ASSERT_EQ(column->CountVoices(false), voice);
+    }
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        const CDurationChunk* element = column->GetVoiceElement(slot);
+        ASSERT_NE(element, nullptr) << slot;
+        EXPECT_EQ(element->GetVoiceNumber(), slot + 1 + (element->IsStemDown() ? 4 : 0)) << slot;
+    }
+    ASSERT_NE(stemAt(0, 2, 0), nullptr);
+    ASSERT_TRUE(stemAt(0, 2, 0)->IsStemDown());
+    EXPECT_EQ(stemAt(0, 2, 0)->GetVoiceNumber(), 5);
+
+    const std::string clicked = savedBytes();
+    path = dir.path().toStdString() + "/clicked-voices.zar";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << clicked;
+    }
+    close();
+    load();
+    // The reopened score numbers its objects in record order; every other byte is the same.
+    EXPECT_EQ(differenceBesideObjectIds(clicked, saved), "");
 }
 
 // Paste mode pastes the copied bar before the bar after a clicked barline; paste-replace mode over the
