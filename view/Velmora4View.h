@@ -129,6 +129,7 @@ public:
     void OnToolCommand(UINT id);
     void OnUpdateToolCommand(CCmdUI* ui);
     void OnToolCycleCommand(UINT id);
+    void OnVoiceCommand(UINT id);
     void OnEscape();
     void OnEditUndo();
     void OnEditRedo();

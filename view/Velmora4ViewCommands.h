@@ -20,6 +20,8 @@ constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaf
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819;
 constexpr UINT kDrumTrack = 33174;
+// The voice menu's "Voice %d" items, voice 1 first.
+constexpr UINT kFirstVoice = 300, kLastVoice = 304;
 
 } // namespace vl::viewcmd
 
@@ -44,6 +46,7 @@ constexpr UINT kDrumTrack = 33174;
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kAutoBeaming)                                                     \
     ON_COMMAND_RANGE(vl::viewcmd::kDotToggle, vl::viewcmd::kBeamCycle, OnToolCycleCommand)                   \
     ON_COMMAND_RANGE(vl::viewcmd::kClusterToggle, vl::viewcmd::kClusterToggle, OnToolCycleCommand)           \
+    ON_COMMAND_RANGE(vl::viewcmd::kFirstVoice, vl::viewcmd::kLastVoice, OnVoiceCommand)                      \
     ON_COMMAND(vl::viewcmd::kEscape, OnEscape)                                                               \
     ON_COMMAND_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnToolCommand)                         \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnUpdateToolCommand)         \

@@ -260,6 +260,13 @@ void CVelmora4View::OnUpdateToolCommand(CCmdUI* ui)
     ui->Enable((state & CPalette::kEnabled) != 0);
 }
 
+// The voice that clicks in change-voice mode move the touched stem or rest to.
+void CVelmora4View::OnVoiceCommand(UINT id)
+{
+    if (m_cursor)
+        m_cursor->SetCurrentVoice(static_cast<int>(id - vl::viewcmd::kFirstVoice) + 1);
+}
+
 void CVelmora4View::OnToolCycleCommand(UINT id)
 {
     using namespace vl::viewcmd;

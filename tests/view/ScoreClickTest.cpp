@@ -1290,7 +1290,11 @@ TEST_F(ScoreClick, ChangeVoiceModeMovesTheTouchedStemToTheCurrentVoice)
     useMode(CPalette::kModeVoiceColour);
     cursor()->SetCurrentVoice(9);
     EXPECT_EQ(cursor()->GetCurrentVoice(), 4);
-    cursor()->SetCurrentVoice(2);
+    // The voice menu chooses the voice.
+    command(vl::viewcmd::kFirstVoice + 2);
+    EXPECT_EQ(cursor()->GetCurrentVoice(), 3);
+    command(vl::viewcmd::kFirstVoice + 1);
+    EXPECT_EQ(cursor()->GetCurrentVoice(), 2);
     const int before = undo().GetUndoCount();
     click(pointOfElement(0, 1, stem, 4));
     EXPECT_EQ(stem->GetVoiceSlot(), 1);
