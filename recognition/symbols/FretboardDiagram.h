@@ -15,6 +15,8 @@ class CRunLengthImage;
 struct TStaveRecord;
 struct TStaveRefs;
 
+// The setting that holds the diagrams' string count (-1 when unset: any count from 4 on).
+constexpr unsigned kFretboardStringsSetting = 513;
 constexpr int kFretboardLines = 18;
 // The chord record's counts are four bits wide: a grid of more lines is no diagram.
 constexpr int kMaxDiagramLines = 15;

@@ -4,6 +4,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/StemHeads.h"
@@ -11,6 +12,7 @@
 #include "recognition/symbols/WorkBuffers.h"
 
 // The symbol passes that erase, find rests' dots, multi-measure rests, ossias and jump signs, and read words.
+#include "host/settings/PropertiesOwner.h"
 #include "recognition/classify/GlyphClassifier.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/symbols/Articulations.h"
@@ -184,7 +186,27 @@ int CPageLocalizer::LocateMeasureStartClef(const TStaveRecord& record, int stave
     return 0;
 }
 
-void CPageLocalizer::LocateFretboardDiagrams(const TStaveRefs&, std::int16_t* const*, int) {}
+// Diagrams above the stave go to the chord manager with their chords and to the frame manager, whose
+// frames keep later passes off the grid. The string count comes from the settings (-1 when unset: any).
+void CPageLocalizer::LocateFretboardDiagrams(const TStaveRefs& staves, std::int16_t* const* buffers, int stave)
+{
+    const TStaveRecord* record = staves.current;
+    if (!record || record->ValidSliceCount() < 1)
+        return;
+    const TStaveSlice& first = record->slices[0];
+    const TFretboardPlace place{record, staves.above, first.lineY[std::max(first.lineCount - 1, 0)] - first.lineY[0],
+                                std::max(m_recognizer.GetPageUnit(), 1)};
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    const int strings = settings ? settings->GetSettingInt(kFretboardStringsSetting) : -1;
+    std::vector<TFretboardDiagram> found;
+    ::LocateFretboardDiagrams(m_recognizer, staves, place, strings, found, buffers ? buffers[6] : nullptr,
+                            buffers ? CSymbolWorkBuffers::kListWords : 0);
+    for (const TFretboardDiagram& diagram : found) {
+        const TRect32 rect{diagram.rect.left, diagram.rect.top, diagram.rect.right, diagram.rect.bottom};
+        guitarChords.Add(stave, rect, diagram.chord);
+        guitars.Add(stave, rect);
+    }
+}
 
 // An ossia drawn above the measure becomes a stave of its own, inserted before the stave it belongs to.
 bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16_t* zones, int stave)

@@ -3,8 +3,12 @@
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/MeasureZones.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +200,48 @@ TEST(FretboardDiagram, SearchAboveAStave)
     found.clear();
     LocateFretboardDiagrams(recognizer, refs, place, 0, found, full.data(), int(full.size()));
     EXPECT_EQ(full[0], 108);
+}
+
+// The localizer's pass: the diagram above the stave goes to the chord and frame managers and, committed,
+// into the page result as a chord symbol; a string count set to another number finds none.
+TEST(FretboardDiagram, LocalizerCommitsTheDiagramIntoThePageResult)
+{
+    vl::test::RecognitionSettings settings;
+    DiagramPage p;
+    p.grid(6, 5);
+    p.dot(2, 1);
+    p.ring(0);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::staveFromRows(p.rows, 100, 900);
+    const TStaveRefs refs{&block.records[0], nullptr, nullptr};
+    for (const int strings : {6, 5}) {
+        settings.program().SetSettingInt(kFretboardStringsSetting, strings);
+        CRecogPageResult result{nullptr, 0};
+        result.BeginPart();
+        CPageTemplate page;
+        page.SetSizeFromPixels(1000, 500, 300);
+        result.BeginPage(nullptr, 1, page, 300);
+        result.AddStaves(block);
+        CPageLocalizer localizer(recognizer);
+        localizer.LocateFretboardDiagrams(refs, nullptr, 0);
+        if (strings != 6) {
+            EXPECT_EQ(localizer.guitarChords.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(localizer.guitarChords.Count(), 1);
+        EXPECT_EQ(localizer.guitars.Count(), 1);
+        const TGuitarChordRecord& record = localizer.guitarChords.At(0);
+        EXPECT_EQ(record.stave, 0);
+        EXPECT_EQ(record.rect.left, kGridLeft);
+        EXPECT_EQ(record.chord.strings[0], 16);
+        EXPECT_EQ(record.chord.strings[2], 17);
+        localizer.CommitAll(result);
+        EXPECT_EQ(result.GetChordLineCount(), 1);
+        localizer.ResetPage();
+        EXPECT_EQ(localizer.guitarChords.Count(), 0);
+        EXPECT_EQ(localizer.guitars.Count(), 0);
+    }
 }
