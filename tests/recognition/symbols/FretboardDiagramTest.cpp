@@ -2,10 +2,13 @@
 // read into the chord record, and grids that are no diagram.
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -244,4 +248,32 @@ TEST(FretboardDiagram, LocalizerCommitsTheDiagramIntoThePageResult)
         EXPECT_EQ(localizer.guitarChords.Count(), 0);
         EXPECT_EQ(localizer.guitars.Count(), 0);
     }
+}
+
+// The whole symbol stage on the drawn page: the diagram reaches the page result as a chord symbol.
+TEST(FretboardDiagram, SymbolStageCommitsTheDiagram)
+{
+    vl::test::RecognitionSettings settings;
+    settings.program().SetSettingInt(kFretboardStringsSetting, 6);
+    DiagramPage p;
+    p.grid(6, 5);
+    p.dot(2, 1);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, p.page, 300);
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::staveFromRows(p.rows, 100, 900);
+    auto table = std::make_unique<TBarlineList[]>(kMaxStaves);
+    vl::test::setNoBarlines(table[0]);
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(1000, 500, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    result.AddStaves(block);
+    CPageLocalizer localizer(recognizer);
+    TRecogPageJob job;
+    EXPECT_EQ(RecognizeSigns(recognizer, localizer, block, table.get(), job, nullptr, result), 1);
+    EXPECT_EQ(result.GetChordLineCount(), 1);
+    EXPECT_EQ(localizer.guitarChords.Count(), 0) << "the page's managers are cleared after the commit";
 }
