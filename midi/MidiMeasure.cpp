@@ -165,8 +165,29 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
     auto at = std::find(m_events.begin(), m_events.end(), event);
     if (at == m_events.end())
         return;
+    // The place insertSorted gives it among the others, found in place: a render mostly leaves an event
+    // where it was, and then nothing moves. The search probes as std::upper_bound does, so that a list the
+    // refresh has not yet put in order ends the same.
+    const auto from = static_cast<std::size_t>(at - m_events.begin());
+    const std::size_t others = m_events.size() - 1;
+    auto other = [&](std::size_t j) { return m_events[j < from ? j : j + 1]; };
+    std::size_t to = others;
+    if (others > 0 && EventLess(event, other(others - 1))) {
+        to = 0;
+        for (std::size_t count = others; count > 0;) {
+            const std::size_t half = count / 2;
+            if (EventLess(event, other(to + half))) {
+                count = half;
+            } else {
+                to += half + 1;
+                count -= half + 1;
+            }
+        }
+    }
+    if (to == from)
+        return;
     m_events.erase(at);
-    insertSorted(event);
+    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(to), event);
 }
 
 void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
