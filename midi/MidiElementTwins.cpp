@@ -608,7 +608,12 @@ bool RefreshMidiNoteFromScore(CMidiNote& note)
 {
     auto* head = dynamic_cast<CNoteBaseChunk*>(note.GetPeer());
     const CDurationChunk* element = head ? head->GetOwner() : nullptr;
-    CMidiMeasure* measure = element ? midiMeasureOf(element->GetMeasure()) : nullptr;
+    const CMeasure* scoreMeasure = element ? element->GetMeasure() : nullptr;
+    // Peers link both ways: a note mostly stays in its measure's twin, which then needs no cast to find.
+    CMidiMeasure* current = note.GetMeasure();
+    CMidiMeasure* measure = scoreMeasure && current && current->GetPeer() == scoreMeasure
+                                ? current
+                                : midiMeasureOf(scoreMeasure);
     if (!MidiTwinsEnabled || !measure || note.GetGeneratingGroup())
         return false;
     return MakeMidiNote(head, measure, &note) == &note;
