@@ -62,6 +62,14 @@ char32_t nextUtf8Char(const unsigned char*& p, const unsigned char* end)
     return windows1252Char(lead);
 }
 
+int utf8CharacterCount(std::string_view text)
+{
+    int n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 void appendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

@@ -16,6 +16,8 @@ int windows1252Byte(char32_t c);
 // surrogates, nothing above U+10FFFF), or else the single byte read as Windows-1252.
 char32_t nextUtf8Char(const unsigned char*& p, const unsigned char* end);
 void appendUtf8(std::string& out, char32_t c);
+// Characters of UTF-8 text (bytes that do not continue a sequence).
+int utf8CharacterCount(std::string_view text);
 
 std::string windows1252ToUtf8(std::string_view bytes);
 // Characters the code page cannot hold become '?'.

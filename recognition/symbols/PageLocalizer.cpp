@@ -13,6 +13,7 @@
 
 // The symbol passes that erase, find rests' dots, multi-measure rests, ossias and jump signs, and read words.
 #include "host/settings/PropertiesOwner.h"
+#include "platform/core/TextCodec.h"
 #include "recognition/classify/GlyphClassifier.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/symbols/Articulations.h"
@@ -390,7 +391,7 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* 
 }
 void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer& text)
 {
-    DropMarksInsideWords(text.GetResultList());
+    DropMarksInsideWords(text.GetLineList());
 }
 
 CSymbol& CPageLocalizer::MarkMatcher(EMark mark)
@@ -457,7 +458,7 @@ bool CPageLocalizer::IsClaimedByMarks(TRect32& rect) const
     return false;
 }
 
-void CPageLocalizer::DropMarksInsideWords(const std::vector<TRecognizedWord>& words)
+void CPageLocalizer::DropMarksInsideWords(const std::vector<CTextLine>& lines)
 {
     // The fortepiano goes with the other two-letter marks.
     struct Shortest
@@ -470,18 +471,19 @@ void CPageLocalizer::DropMarksInsideWords(const std::vector<TRecognizedWord>& wo
         {2, EMark::PP},   {2, EMark::FF},   {2, EMark::MF},  {2, EMark::MP},  {2, EMark::SF},
         {2, EMark::FP},   {1, EMark::P},    {1, EMark::F},
     };
-    for (const TRecognizedWord& word : words) {
-        TRect32 rect = word.rect;
-        const int length = word.text.GetLength();
-        for (const Shortest& entry : kMarks) {
-            if (length <= entry.longerThan)
-                continue;
-            CSymbol& matcher = MarkMatcher(entry.mark);
-            const int hit = matcher.FindHit(rect);
-            if (hit >= 0)
-                matcher.RemoveAt(hit);
+    for (const CTextLine& line : lines)
+        for (const CGlyphRecord& word : line.words) {
+            TRect32 rect{word.rect.left, word.rect.top, word.rect.right, word.rect.bottom};
+            const int length = vl::utf8CharacterCount(word.text.str());
+            for (const Shortest& entry : kMarks) {
+                if (length <= entry.longerThan)
+                    continue;
+                CSymbol& matcher = MarkMatcher(entry.mark);
+                const int hit = matcher.FindHit(rect);
+                if (hit >= 0)
+                    matcher.RemoveAt(hit);
+            }
         }
-    }
 }
 
 void CPageLocalizer::SwapSavedBitmap()

@@ -28,7 +28,7 @@ class TJumpSignSearch;
 class TStemCandidateFinder;
 struct TBarlineList;
 struct TRecogPageJob;
-struct TRecognizedWord;
+struct CTextLine;
 struct TStaveBlock;
 
 // A stemless head found by the free-symbol pass.
@@ -97,8 +97,8 @@ public:
     // The first dynamics or pedal mark (pedals first) whose rectangle meets the query: the query becomes it.
     bool IsClaimedByMarks(TRect32& rect) const;
     // Marks found inside recognized words are the words' letters: at most one mark of each kind goes per
-    // word, of the kinds as long as the word or shorter.
-    void DropMarksInsideWords(const std::vector<TRecognizedWord>& words);
+    // word, of the kinds as long as the word or shorter (in characters).
+    void DropMarksInsideWords(const std::vector<CTextLine>& lines);
     CSymbol& MarkMatcher(EMark mark);
     // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
     bool IsFermataClaimed(const TRect32& rect) const;

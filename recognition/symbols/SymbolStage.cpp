@@ -538,7 +538,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
         }
         {
             const CStageClock clock(job.times.text);
-            text->RecognizeRemainingText(localizer);
+            text->CommitPageText(localizer);
         }
         stage.step();
         ok = 1;

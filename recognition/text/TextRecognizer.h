@@ -1,11 +1,16 @@
 #pragma once
-// The page's text recognizer as the symbol stage holds it: made for the page result at the start of the
-// stage, it runs the text pass before the symbol passes and the one after them. The word reader is not
-// part of the program yet: both passes read no word, so the result list stays empty.
+// Reads the printed words of a page. As the page's text reader it reads the bands above, between and
+// below the staves before the symbol passes, and at the end of the page's symbol stage makes the lines
+// into chord symbols, marks the word table knows (dynamics, crescendo and tempo words, tempo marks,
+// jumps, trills, octave lines) and text elements through the page result's converters. As a region
+// reader (no page result) it reads the characters of one rectangle: a number, a label, a fret.
 
-#include "platform/core/String.h"
-#include "recognition/driver/Rect16.h"
+#include "platform/core/Dib.h"
+#include "platform/core/Geometry.h"
+#include "recognition/text/CharRecognizer.h"
+#include "recognition/text/ComponentGrouper.h"
 
+#include <memory>
 #include <vector>
 
 class CPageLocalizer;
@@ -14,22 +19,50 @@ class IProgressSink;
 struct TRecogPageJob;
 struct TStaveBlock;
 
-struct TRecognizedWord
-{
-    TRect32 rect;
-    CString text;
-};
-
 class CTextRecognizer
 {
 public:
-    explicit CTextRecognizer(CRecogPageResult* owner) : m_owner(owner) {}
+    explicit CTextRecognizer(CRecogPageResult* owner);
+    ~CTextRecognizer();
+    CTextRecognizer(const CTextRecognizer&) = delete;
+    CTextRecognizer& operator=(const CTextRecognizer&) = delete;
+
     CRecogPageResult* Owner() const { return m_owner; }
+
+    // The bands above the first stave, between neighbouring staves and below the last one.
+    void BuildTextBands(const TStaveBlock& block, int pageWidth, int pageHeight);
     void RecognizePageText(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress);
-    void RecognizeRemainingText(CPageLocalizer& localizer);
-    const std::vector<TRecognizedWord>& GetResultList() const { return m_words; }
+    // The same on a page image (a packed one-bit DIB, paper as set bits) of the given size.
+    void RecognizePageText(const BITMAPINFOHEADER* page, const TStaveBlock& block, IProgressSink* progress);
+    // Region readers. Rectangles are page pixels, right and bottom exclusive, clipped to the page.
+    void RecognizeRect(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
+    void RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
+    // The rectangle read as one digit: 0 to 9, or -1.
+    int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect);
+
+    // The end-of-page pass over the line list.
+    void CommitPageText(CPageLocalizer& localizer);
+    void CommitLine(CTextLine& line, CPageLocalizer& localizer);
+    void CommitChordLine(CTextLine& line, int referenceY, CPageLocalizer& localizer);
+    bool CommitTablePhrases(CTextLine& line, int referenceY, CPageLocalizer& localizer);
+    bool CommitTableWord(const CString& text, const RECT& rect, CPageLocalizer& localizer);
+
+    const CGlyphRecordList& GetResultList() const { return m_recognizer->GetGlyphs(); }
+    const std::vector<CTextLine>& GetLineList() const { return m_recognizer->GetLines(); }
+    std::vector<CTextLine>& GetLineList() { return m_recognizer->GetLines(); }
+    CCharRecognizer& GetCharRecognizer() { return *m_recognizer; }
+    const std::vector<TComponentBand>& GetBands() const { return m_bands; }
 
 private:
-    CRecogPageResult* m_owner = nullptr;
-    std::vector<TRecognizedWord> m_words;
+    enum class ERead { Text, Glyph, Digit };
+    // Reads the box of the page through the grouper (Text) or as one component.
+    int read(const BITMAPINFOHEADER* page, RECT box, ERead how, IProgressSink* progress, bool pageReader);
+    void flushPhrase(CString& text, RECT& rect, int size, bool italic, bool lastOfLine,
+                     CPageLocalizer& localizer);
+    bool isChordFrame(const CGlyphRecord& word, CPageLocalizer& localizer) const;
+
+    CRecogPageResult* m_owner;
+    std::unique_ptr<CCharRecognizer> m_recognizer;
+    std::vector<TComponentBand> m_bands;
+    CString m_digit; // the reading of the last number
 };

@@ -75,12 +75,19 @@ TEST(SymbolMatchers, ClaimsAndMarksInsideWords)
     q = TRect32{0, 0, 10, 10};
     EXPECT_FALSE(localizer.IsClaimedByMarks(q));
 
-    std::vector<TRecognizedWord> words{
-        {TRect32{95, 95, 145, 125}, "sub"}, // three letters: pp (one of two) and mf, not ppp
-        {TRect32{495, 295, 515, 325}, "p"}, // one letter: nothing
-        {TRect32{290, 290, 340, 330}, "fpp"},
+    auto word = [](RECT rect, const char* text) {
+        CGlyphRecord w;
+        w.rect = rect;
+        w.text = text;
+        return w;
     };
-    localizer.DropMarksInsideWords(words);
+    std::vector<CTextLine> lines{
+        {{word(RECT{95, 95, 145, 125}, "süß"), // three letters (five bytes): pp (one of two) and mf, not ppp
+          word(RECT{495, 295, 515, 325}, "p")}, // one letter: nothing
+         RECT{95, 95, 145, 125}},
+        {{word(RECT{290, 290, 340, 330}, "fpp")}, RECT{290, 290, 340, 330}},
+    };
+    localizer.DropMarksInsideWords(lines);
     EXPECT_EQ(localizer.MarkMatcher(EMark::PPP).Count(), 1);
     EXPECT_EQ(localizer.MarkMatcher(EMark::PP).Count(), 1);
     EXPECT_EQ(localizer.MarkMatcher(EMark::MF).Count(), 0);

@@ -1,0 +1,169 @@
+// The text of the engraved corpus pages: titles and composers, bar numbers, lyric syllables and chord
+// names, read by the page reader over bands taken from each page's truth staff lines (clean pages) or
+// from the staff finder (degraded pages, whose truth lines do not fit the turned or rescaled image).
+#include "recognition/text/TextRecognizer.h"
+
+#include "recognition/text/ChordSymbolParser.h"
+#include "score/records/GuitarChunkData.h"
+#include "tests/recognition/text/TextCorpusSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+using namespace vl::test;
+
+namespace {
+
+struct Tally
+{
+    int right = 0, total = 0;
+    void add(bool ok, int n = 1)
+    {
+        right += ok ? n : 0;
+        total += n;
+    }
+    double share() const { return total ? double(right) / total : 1.0; }
+};
+
+struct Figures
+{
+    Tally titles, composers, barNumbers, syllables, chords;
+};
+
+std::string lineText(const CTextLine& line)
+{
+    std::string text;
+    for (const CGlyphRecord& word : line.words)
+        text += (text.empty() ? "" : " ") + word.text.str();
+    return text;
+}
+
+// How many of the wanted items the found ones hold, each found item counted once.
+int matches(std::multiset<std::string> found, const std::vector<std::string>& wanted)
+{
+    int n = 0;
+    for (const std::string& w : wanted)
+        if (const auto it = found.find(w); it != found.end()) {
+            found.erase(it);
+            ++n;
+        }
+    return n;
+}
+
+std::string chordKey(const CGuitarChunkData& chord)
+{
+    return std::to_string(chord.root) + chord.tonality.data() + chord.extension.data();
+}
+
+void measure(const CTextRecognizer& reader, const QJsonObject& truth, Figures& figures)
+{
+    const std::vector<CTextLine>& lines = reader.GetLineList();
+    const QJsonObject header = truth["header"].toObject();
+    if (!header.isEmpty()) {
+        bool title = false, composer = false;
+        for (const CTextLine& line : lines) {
+            title = title || lineText(line) == header["title"].toString().toStdString();
+            composer = composer || lineText(line) == header["composer"].toString().toStdString();
+        }
+        figures.titles.add(title);
+        figures.composers.add(composer);
+    }
+    std::multiset<std::string> words, chords;
+    for (const CTextLine& line : lines)
+        for (const CGlyphRecord& word : line.words) {
+            words.insert(word.text.str());
+            CGuitarChunkData chord;
+            if (ParseChordSymbol(word.text, chord))
+                chords.insert(chordKey(chord));
+        }
+    std::vector<std::string> numbers, syllables, names;
+    bool first = true;
+    for (const QJsonValue& systemValue : truth["systems"].toArray()) {
+        const QJsonObject system = systemValue.toObject();
+        if (!first || system["first_measure"].toInt() > 1)
+            numbers.push_back(std::to_string(system["first_measure"].toInt()));
+        first = false;
+        for (const QJsonValue& staff : system["staves"].toArray())
+            for (const QJsonValue& measureValue : staff.toObject()["measures"].toArray()) {
+                const QJsonObject m = measureValue.toObject();
+                for (const QJsonValue& event : m["events"].toArray())
+                    if (const QJsonObject lyric = event.toObject()["lyric"].toObject(); !lyric.isEmpty())
+                        syllables.push_back(lyric["text"].toString().toStdString());
+                for (const QJsonValue& symbol : m["chord_symbols"].toArray()) {
+                    CGuitarChunkData chord;
+                    ParseChordSymbol(symbol.toObject()["text"].toString().toStdString(), chord);
+                    names.push_back(chordKey(chord));
+                }
+            }
+    }
+    figures.barNumbers.right += matches(words, numbers);
+    figures.barNumbers.total += int(numbers.size());
+    figures.syllables.right += matches(words, syllables);
+    figures.syllables.total += int(syllables.size());
+    figures.chords.right += matches(chords, names);
+    figures.chords.total += int(names.size());
+}
+
+void print(const char* kind, const Figures& f)
+{
+    std::printf("%s: titles %d/%d, composers %d/%d, bar numbers %d/%d, syllables %d/%d, chords %d/%d\n", kind,
+                f.titles.right, f.titles.total, f.composers.right, f.composers.total, f.barNumbers.right,
+                f.barNumbers.total, f.syllables.right, f.syllables.total, f.chords.right, f.chords.total);
+}
+
+// The page with the boxes of the words read, in colour by line.
+void drawLines(const text_corpus::Page& page, const CTextRecognizer& reader, const QString& file)
+{
+    const RasterImage* image = page.image.get();
+    const int width = GetImageWidth(image), height = GetImageHeight(image);
+    CImage ink(image);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = ink.GetPixel(x, y) ? qRgb(255, 255, 255) : qRgb(120, 120, 120);
+    }
+    QPainter painter(&picture);
+    const QColor colours[] = {Qt::red, Qt::blue, QColor(0, 150, 0), QColor(200, 0, 200)};
+    int n = 0;
+    for (const CTextLine& line : reader.GetLineList()) {
+        painter.setPen(QPen(colours[n++ % 4], 2));
+        for (const CGlyphRecord& word : line.words)
+            painter.drawRect(QRect(QPoint(word.rect.left, word.rect.top), QPoint(word.rect.right, word.rect.bottom)));
+    }
+    painter.end();
+    EXPECT_TRUE(picture.save(file));
+}
+
+} // namespace
+
+TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
+{
+    const auto files = staff_truth::corpusPages(false);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    Figures figures;
+    for (const auto& file : files) {
+        if (file.image.ends_with(".grey.tif"))
+            continue; // the same page as its one-bit image
+        auto page = text_corpus::loadPage(file.dir, file.json, file.image);
+        ASSERT_TRUE(page) << file.image;
+        CTextRecognizer reader(nullptr);
+        reader.RecognizePageText(page->Dib(), page->block, nullptr);
+        measure(reader, page->truth, figures);
+        if (file.dir.ends_with("dev-l4-001") && file.image == "page-1.tif")
+            drawLines(*page, reader, QString(VELMORA_BINARY_DIR) + "/text-lines-l4-001.png");
+    }
+    print("clean", figures);
+    // What the reader measured when these were set: raise them as reading improves.
+    EXPECT_EQ(figures.titles.right, figures.titles.total);
+    EXPECT_GE(figures.composers.share(), 0.6);
+    EXPECT_GE(figures.barNumbers.share(), 0.8);
+    EXPECT_GE(figures.syllables.share(), 0.8);
+    EXPECT_GE(figures.chords.share(), 0.7);
+}
