@@ -265,7 +265,12 @@ CGuitarChordChunk* CRecogPageResult::AddGuitarChord(int slot, int left, int top,
         else
             chord->SetChord(named);
     }
+    const CGuitarChunkData read = chord->GetChord();
     chord->FindInLibrary(library, sharps, flats);
+    // A name read from the page may take the key's spelling of its diagram, never another chord that
+    // shares the diagram's shape.
+    if (lookUp && !CGuchLibrary::SoundSame(read, chord->GetChord()))
+        chord->SetChord(read);
     const int lines = record.GetFretCount();
     if (lines > 1) {
         ++m_chordLines;

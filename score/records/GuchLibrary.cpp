@@ -56,26 +56,29 @@ std::string_view longTonality(const CGuitarChunkData& chord)
     return t;
 }
 
+// The semitone of a note byte (0 to 11), or a negative value for no note.
+int notePitch(std::uint8_t n)
+{
+    static constexpr int kLetter[8] = {-1, 0, 2, 4, 5, 7, 9, 11};
+    const int letter = n & CGuitarChunkData::kLetterMask;
+    if (letter < 1 || letter > 7)
+        return -1 - letter;
+    int p = kLetter[letter];
+    if (n & CGuitarChunkData::kSharp)
+        p += 1;
+    if (n & CGuitarChunkData::kFlat)
+        p -= 1;
+    return (p + 12) % 12;
+}
+
 // Semitone of the note, then natural before sharp before flat, then the byte.
 int compareNotes(std::uint8_t a, std::uint8_t b)
 {
-    auto pitch = [](std::uint8_t n) {
-        static constexpr int kLetter[8] = {-1, 0, 2, 4, 5, 7, 9, 11};
-        const int letter = n & CGuitarChunkData::kLetterMask;
-        if (letter < 1 || letter > 7)
-            return -1 - letter;
-        int p = kLetter[letter];
-        if (n & CGuitarChunkData::kSharp)
-            p += 1;
-        if (n & CGuitarChunkData::kFlat)
-            p -= 1;
-        return (p + 12) % 12;
-    };
     auto accidental = [](std::uint8_t n) {
         return (n & CGuitarChunkData::kSharp) ? 1 : (n & CGuitarChunkData::kFlat) ? 2 : 0;
     };
-    if (pitch(a) != pitch(b))
-        return pitch(a) < pitch(b) ? -1 : 1;
+    if (notePitch(a) != notePitch(b))
+        return notePitch(a) < notePitch(b) ? -1 : 1;
     if (accidental(a) != accidental(b))
         return accidental(a) < accidental(b) ? -1 : 1;
     return a == b ? 0 : (a < b ? -1 : 1);
@@ -159,6 +162,13 @@ int CGuchLibrary::CompareChordNames(const CGuitarChunkData& a, const CGuitarChun
     if (const int c = compareNoCase(textOf(a.augmentation), textOf(b.augmentation)))
         return c;
     return compareNotes(a.bass, b.bass);
+}
+
+bool CGuchLibrary::SoundSame(const CGuitarChunkData& a, const CGuitarChunkData& b)
+{
+    return notePitch(a.root) == notePitch(b.root) && notePitch(a.bass) == notePitch(b.bass) &&
+           longTonality(a) == longTonality(b) && textOf(a.extension) == textOf(b.extension) &&
+           compareNoCase(textOf(a.augmentation), textOf(b.augmentation)) == 0;
 }
 
 int CGuchLibrary::CompareChordDiagrams(const CGuitarChunkData& a, const CGuitarChunkData& b)

@@ -60,6 +60,8 @@ public:
 
     // Orders: negative, 0 or positive.
     static int CompareChordNames(const CGuitarChunkData& a, const CGuitarChunkData& b);
+    // The same chord whatever the spelling of its notes (C sharp and D flat sound the same).
+    static bool SoundSame(const CGuitarChunkData& a, const CGuitarChunkData& b);
     static int CompareChordDiagrams(const CGuitarChunkData& a, const CGuitarChunkData& b);
     static int CompareChords(const CGuitarChunkData& a, const CGuitarChunkData& b);
 

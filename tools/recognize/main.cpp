@@ -2,7 +2,8 @@
 // (and as a score file when asked). It runs the program's own recognition run with the program's default
 // settings and prints, per page, the seconds of each stage.
 //
-// Usage: recognize [--threads N] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...
+// Usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...
+// --text reads the pages' words too, as the Begin Recognition dialog's Text box does.
 // Exit status: 0 when a page was recognized and the files were written, 1 when no page was recognized,
 // 2 for a wrong command line or a file that could not be written.
 
@@ -38,6 +39,7 @@ constexpr int kMaxThreads = 64;
 struct Options
 {
     int threads = 0;
+    bool text = false;
     std::string zar;
     std::string musicXml;
     std::vector<std::string> images;
@@ -45,7 +47,7 @@ struct Options
 
 int usage()
 {
-    std::fprintf(stderr, "usage: recognize [--threads N] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
+    std::fprintf(stderr, "usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
     return 2;
 }
 
@@ -60,6 +62,8 @@ bool parse(int argc, char** argv, Options& options)
             if (!end || *end || n < 1 || n > kMaxThreads)
                 return false;
             options.threads = int(n);
+        } else if (arg == "--text") {
+            options.text = true;
         } else if (arg == "--zar" && hasValue) {
             options.zar = argv[++i];
         } else if (arg == "--musicxml" && hasValue) {
@@ -199,6 +203,8 @@ int main(int argc, char** argv)
     IPropertiesOwner settings;
     BuildProgramPreferences(settings, 0);
     BuildProgramSettings(settings, CString());
+    if (options.text)
+        settings.SetSettingBool(CRecogManager::kTextSetting, true);
     IPropertiesOwner::SetProgramSettings(&settings);
 
     CRecogList list;

@@ -27,6 +27,7 @@
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/text/ChordSymbolParser.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -573,6 +574,15 @@ TEST(ConvertersChordLibrary, WithoutAUserLibraryTheProgramsIsRead)
     ASSERT_NE(chord, nullptr);
     EXPECT_EQ(chord->GetChord().strings, program.GetAt(0).strings);
     EXPECT_EQ(result.GetChordLibrary().GetCount(), program.GetCount());
+    // Names read from a page keep their names, though the library's diagrams of them share their shapes
+    // with other chords.
+    for (const char* name : {"Ab", "Eb", "Fm", "Bb7", "Cm", "Gm", "C#m", "F"}) {
+        CGuitarChunkData read;
+        ASSERT_TRUE(ParseChordSymbol(name, read));
+        CGuitarChordChunk* looked = result.AddGuitarChord(0, 980, 200, 1020, 300, read, true, 3);
+        ASSERT_NE(looked, nullptr) << name;
+        EXPECT_TRUE(CGuchLibrary::SoundSame(looked->GetChord(), read)) << name;
+    }
 }
 
 TEST_F(Converters, PedalMarksAndLines)
