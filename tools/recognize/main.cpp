@@ -47,7 +47,8 @@ struct Options
 
 int usage()
 {
-    std::fprintf(stderr, "usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
+    std::fprintf(
+        stderr, "usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
     return 2;
 }
 
@@ -98,7 +99,8 @@ private:
     void print(const CString& caption, const CString& text)
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        std::fprintf(stderr, "recognize: %s%s%s\n", caption.c_str(), caption.IsEmpty() ? "" : ": ", text.c_str());
+        std::fprintf(stderr, "recognize: %s%s%s\n", caption.c_str(), caption.IsEmpty() ? "" : ": ",
+                     text.c_str());
     }
     std::mutex m_lock;
 };
