@@ -32,8 +32,8 @@ struct CorpusGlyphs
     // The glyph's box cut from the page, ink as set pixels.
     std::unique_ptr<CImage> Cut(const RECT& rect) const
     {
-        RasterImage* crop = CropImage(page->image.get(), int(rect.left), int(rect.top), int(rect.right - rect.left),
-                                      int(rect.bottom - rect.top));
+        RasterImage* crop = CropImage(page->image.get(), int(rect.left), int(rect.top),
+                                      int(rect.right - rect.left), int(rect.bottom - rect.top));
         auto image = std::make_unique<CImage>();
         image->Attach(crop);
         InvertImage(crop);
@@ -105,8 +105,8 @@ TEST(CharRecognizer, ClassLabelsMapToCharacters)
     {
         const char* label;
         const char* character;
-    } cases[] = {{"_B", "B"}, {"sc", ","}, {"sa", "'"}, {"sm", "-"}, {"ss", "/"},
-                 {"sz", "sz"}, {"7", "7"}, {"e", "e"}, {"s", "s"}};
+    } cases[] = {{"_B", "B"},  {"sc", ","}, {"sa", "'"}, {"sm", "-"}, {"ss", "/"},
+                 {"sz", "sz"}, {"7", "7"},  {"e", "e"},  {"s", "s"}};
     for (const auto& c : cases)
         EXPECT_EQ(MapClassLabel(c.label), c.character) << c.label;
 }
@@ -155,4 +155,25 @@ TEST(CharRecognizer, ReadsLettersOfAPage)
     EXPECT_EQ(glyphs[0].rect.left, 310) << "moved by the origin";
     EXPECT_NEAR(glyphs[1].rect.left, 310 + first->GetWidth() - 1, 2) << "cut where the letters touch";
     EXPECT_EQ(joined.text, "*") << "the component itself stands for several characters";
+}
+
+TEST(CharRecognizer, ASplitWhosePartsCountNothingScoresNothing)
+{
+    // Two sparse marks of five rows, one high on the left and one low on the right: each half is a small
+    // mark that is neither point nor dash.
+    CImage image(30, 14);
+    image.Fill(0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 15; ++x)
+            if ((x + y) % 3 == 0) {
+                image.SetPixel(x, y, 1);
+                image.SetPixel(15 + x, 9 + y, 1);
+            }
+    CCharRecognizer reader;
+    CGlyphRecord record;
+    int counter = 0;
+    const double score = reader.SplitGlyph(image, RECT{0, 0, 30, 14}, record, counter, 0, 0);
+    EXPECT_EQ(score, 0.0);
+    EXPECT_EQ(counter, 0);
+    EXPECT_TRUE(reader.GetCandidates().empty());
 }

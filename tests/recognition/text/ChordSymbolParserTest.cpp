@@ -27,7 +27,10 @@ struct ChordCase
     int bass;
 };
 
-std::string field(const char* data) { return std::string(data); }
+std::string field(const char* data)
+{
+    return std::string(data);
+}
 
 } // namespace
 
@@ -83,7 +86,8 @@ TEST(ChordSymbolParser, ReadsEveryChordNameOfTheCorpus)
     int names = 0;
     for (const auto& dir : std::filesystem::directory_iterator(root))
         for (int page = 1; page <= 2; ++page) {
-            QFile file(QString::fromStdString((dir.path() / ("page-" + std::to_string(page) + ".json")).string()));
+            QFile file(
+                QString::fromStdString((dir.path() / ("page-" + std::to_string(page) + ".json")).string()));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QJsonObject truth = QJsonDocument::fromJson(file.readAll()).object();
@@ -101,10 +105,13 @@ TEST(ChordSymbolParser, ReadsEveryChordNameOfTheCorpus)
                                                    rootStep["step"].toString().toStdString()[0])) +
                                                1;
                             const int alter = rootStep["alter"].toInt();
-                            EXPECT_EQ(chord.root, letter + (alter > 0 ? kSharp : alter < 0 ? kFlat : 0))
+                            EXPECT_EQ(chord.root, letter + (alter > 0   ? kSharp
+                                                            : alter < 0 ? kFlat
+                                                                        : 0))
                                 << text.toStdString();
                             const QString kind = symbol["kind"].toString();
-                            const std::string quality = chord.tonality.data(), extension = chord.extension.data();
+                            const std::string quality = chord.tonality.data(),
+                                              extension = chord.extension.data();
                             const std::string expectedQuality =
                                 kind == "minor" || kind == "minor-seventh" ? "m" : "";
                             const std::string expectedExtension =

@@ -20,7 +20,10 @@ CImage* imageFrom(const std::vector<std::string>& rows)
     return image;
 }
 
-std::vector<std::string> blank(int width, int height) { return std::vector<std::string>(height, std::string(width, '.')); }
+std::vector<std::string> blank(int width, int height)
+{
+    return std::vector<std::string>(height, std::string(width, '.'));
+}
 
 void box(std::vector<std::string>& rows, int x, int y, int w, int h)
 {
@@ -99,7 +102,8 @@ TEST(CComponentGrouper, DropsSpecksAndKeepsBands)
 
 TEST(CComponentGrouper, FilledDots)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> rows;
         bool filled;

@@ -22,7 +22,8 @@ struct Page
 };
 
 // One slice at each end of every stave of the truth.
-inline std::unique_ptr<Page> loadPage(const std::string& dir, const std::string& json, const std::string& file)
+inline std::unique_ptr<Page> loadPage(const std::string& dir, const std::string& json,
+                                      const std::string& file)
 {
     auto page = std::make_unique<Page>();
     page->image.reset(vl::test::loadPage(dir + "/" + file));

@@ -134,7 +134,8 @@ void drawLines(const text_corpus::Page& page, const CTextRecognizer& reader, con
     for (const CTextLine& line : reader.GetLineList()) {
         painter.setPen(QPen(colours[n++ % 4], 2));
         for (const CGlyphRecord& word : line.words)
-            painter.drawRect(QRect(QPoint(word.rect.left, word.rect.top), QPoint(word.rect.right, word.rect.bottom)));
+            painter.drawRect(
+                QRect(QPoint(word.rect.left, word.rect.top), QPoint(word.rect.right, word.rect.bottom)));
     }
     painter.end();
     EXPECT_TRUE(picture.save(file));

@@ -86,7 +86,7 @@ TEST(TextWords, PunctuationAndCapitalsFollowTheirPlaceOnTheLine)
 
 TEST(TextWords, LinesAreRankedByTheirBaselines)
 {
-    std::vector<CGlyphRecord> glyphs = row("ma", {2}, 100); // baseline 120
+    std::vector<CGlyphRecord> glyphs = row("ma", {2}, 100);     // baseline 120
     const std::vector<CGlyphRecord> upper = row("en", {2}, 60); // baseline 80, filed after
     for (CGlyphRecord g : upper) {
         g.rect.left += 200;
@@ -110,9 +110,12 @@ TEST(TextWords, LinesAreRankedByTheirBaselines)
 TEST(TextWords, LinesWithoutLettersAndEmptyListsGiveNoWords)
 {
     EXPECT_TRUE(wordsOf({}).empty());
-    std::vector<CGlyphRecord> marks{glyph("-", 50, 110, 12, 3), glyph(".", 70, 116, 4, 4), glyph("*", 80, 100, 10, 20)};
+    std::vector<CGlyphRecord> marks{glyph("-", 50, 110, 12, 3), glyph(".", 70, 116, 4, 4),
+                                    glyph("*", 80, 100, 10, 20)};
     EXPECT_TRUE(wordsOf(marks).empty());
-    EXPECT_TRUE(wordsOf({glyph("a", 50, 100, 10, 20), glyph(",", 62, 116, 4, 8), glyph(".", 90, 116, 4, 4)}).size() == 1);
+    EXPECT_TRUE(
+        wordsOf({glyph("a", 50, 100, 10, 20), glyph(",", 62, 116, 4, 8), glyph(".", 90, 116, 4, 4)}).size() ==
+        1);
 }
 
 TEST(TextLineModel, ABaselineOfTwoPointsOnOneColumnIsLevel)
