@@ -63,6 +63,8 @@ public:
     }
 
     CPageRecognizer recognizer;
+    // The page as prepared: a bottom-up one-bit record whose 0 bits are black.
+    const RasterImage* Page() const { return m_page; }
 
 private:
     // The encoding keeps references to these for its lifetime.
