@@ -117,16 +117,21 @@ void CCharRecognizer::attach(const CImage& image, RECT& rect, int x0, int& y0)
     m_measure.SetPicture(&m_picture);
 }
 
-double CCharRecognizer::ReadGlyph(const CImage& image, RECT rect, CGlyphRecord& record, bool retry,
-                                  bool collect, int& counter, int x0, int y0)
+std::optional<double> CCharRecognizer::settleGlyph(const CImage& image, RECT& rect, CGlyphRecord& record,
+                                                   int& counter, int x0, int& y0, bool digits)
 {
-    const int width = int(rect.right - rect.left);
-    if (width < 2 || rect.bottom - rect.top > kTallestGlyph) {
+    auto unreadable = [&record] {
         record.text = "*";
         record.alternatives.Empty();
         return 0.0;
-    }
+    };
+    const int width = int(rect.right - rect.left);
+    if (width < 2 || rect.bottom - rect.top > kTallestGlyph)
+        return unreadable();
     attach(image, rect, x0, y0);
+    // A box full of ink is no digit.
+    if (digits && m_picture.GetInkDensity() == 1.0)
+        return unreadable();
     const int height = int(rect.bottom - rect.top);
     if (height < 12) {
         if ((width < 12 && TestDot(rect, image, x0, y0)) || TestDash(rect)) {
@@ -135,12 +140,18 @@ double CCharRecognizer::ReadGlyph(const CImage& image, RECT rect, CGlyphRecord& 
             ++counter;
             return 0.25;
         }
-        if (height <= 6) {
-            record.text = "*";
-            record.alternatives.Empty();
-            return 0.0;
-        }
+        if (height <= 6)
+            return unreadable();
     }
+    return std::nullopt;
+}
+
+double CCharRecognizer::ReadGlyph(const CImage& image, RECT rect, CGlyphRecord& record, bool retry,
+                                  bool collect, int& counter, int x0, int y0)
+{
+    if (const std::optional<double> settled = settleGlyph(image, rect, record, counter, x0, y0, false))
+        return *settled;
+    const int width = int(rect.right - rect.left), height = int(rect.bottom - rect.top);
     m_measure.Compute();
     ClassifyShape(rect);
     const int pixels = record.pixelCount;
@@ -331,32 +342,8 @@ int CCharRecognizer::CountInk(const CImage& image, const RECT& rect, int x, int 
 double CCharRecognizer::readDigitGlyph(const CImage& image, RECT rect, CGlyphRecord& record, int& counter,
                                        int x0, int y0)
 {
-    const int width = int(rect.right - rect.left);
-    if (width < 2 || rect.bottom - rect.top > kTallestGlyph) {
-        record.text = "*";
-        record.alternatives.Empty();
-        return 0.0;
-    }
-    attach(image, rect, x0, y0);
-    if (m_picture.GetInkDensity() == 1.0) {
-        record.text = "*";
-        record.alternatives.Empty();
-        return 0.0;
-    }
-    const int height = int(rect.bottom - rect.top);
-    if (height < 12) {
-        if ((width < 12 && TestDot(rect, image, x0, y0)) || TestDash(rect)) {
-            record.text = m_candidates.back().text;
-            record.alternatives.Empty();
-            ++counter;
-            return 0.25;
-        }
-        if (height <= 6) {
-            record.text = "*";
-            record.alternatives.Empty();
-            return 0.0;
-        }
-    }
+    if (const std::optional<double> settled = settleGlyph(image, rect, record, counter, x0, y0, true))
+        return *settled;
     m_measure.Compute();
     CDigitClassifier digits;
     int best = -1;

@@ -12,6 +12,7 @@
 #include "recognition/text/GlyphRecord.h"
 #include "recognition/text/TextLineModel.h"
 
+#include <optional>
 #include <vector>
 
 class CImage;
@@ -70,6 +71,9 @@ private:
     void fileCandidates(bool confident, CGlyphRecord& record);
     // Narrows the rectangle to the rows the picture kept; answers the narrowed top offset.
     void attach(const CImage& image, RECT& rect, int x0, int& y0);
+    // The guards and small-mark rules both readers begin with: the score when they settle the glyph.
+    std::optional<double> settleGlyph(const CImage& image, RECT& rect, CGlyphRecord& record, int& counter,
+                                      int x0, int& y0, bool digits);
     double readDigitGlyph(const CImage& image, RECT rect, CGlyphRecord& record, int& counter, int x0, int y0);
     // Reads a rectangle of the source again; the score, and the reading in `record`.
     double rereadFromSource(const RECT& pageRect, CGlyphRecord& record);

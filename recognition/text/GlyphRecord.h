@@ -31,6 +31,17 @@ struct CGlyphRecord
 
 using CGlyphRecordList = std::vector<CGlyphRecord>;
 
+// The union of two rectangles; an empty one counts as nothing.
+inline RECT UniteRects(const RECT& a, const RECT& b)
+{
+    if (a.right <= a.left || a.bottom <= a.top)
+        return b;
+    if (b.right <= b.left || b.bottom <= b.top)
+        return a;
+    return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // The words of one text line, left to right, and the rectangle of its first word.
 struct CTextLine
 {

@@ -228,24 +228,25 @@ void CTextLineModel::ResolveCommaApostrophe(CGlyphRecord& g) const
     }
 }
 
+std::optional<bool> CTextLineModel::reachesBaseline(const CGlyphRecord& g) const
+{
+    const int h = g.Height(), bottom = int(g.rect.bottom);
+    switch (baselinePoints()) {
+    case 2:
+        return BaselineAt(centre(g)) - h < bottom;
+    case 1:
+        return baseline1.y - h < bottom;
+    default:
+        return std::nullopt;
+    }
+}
+
 void CTextLineModel::ResolveDash(CGlyphRecord& g) const
 {
     if (!(g.text == "-"))
         return;
-    const int h = g.Height(), bottom = int(g.rect.bottom);
-    bool low = false;
-    switch (baselinePoints()) {
-    case 2:
-        low = BaselineAt(centre(g)) - h < bottom;
-        break;
-    case 1:
-        low = baseline1.y - h < bottom;
-        break;
-    default:
-        low = nearerBottomThanMiddle(g) && std::abs(bottom - refBottom) < h;
-        break;
-    }
-    if (low)
+    const std::optional<bool> low = reachesBaseline(g);
+    if (low ? *low : nearerBottomThanMiddle(g) && std::abs(int(g.rect.bottom) - refBottom) < g.Height())
         g.text = "_";
 }
 
@@ -253,20 +254,8 @@ void CTextLineModel::ResolveDot(CGlyphRecord& g) const
 {
     if (!(g.text == "."))
         return;
-    const int h = g.Height(), bottom = int(g.rect.bottom);
-    bool onLine = true;
-    switch (baselinePoints()) {
-    case 2:
-        onLine = BaselineAt(centre(g)) - h < bottom;
-        break;
-    case 1:
-        onLine = baseline1.y - h < bottom;
-        break;
-    default:
-        onLine = !nearerBottomThanMiddle(g) || std::abs(bottom - refBottom) < h;
-        break;
-    }
-    if (!onLine)
+    const std::optional<bool> low = reachesBaseline(g);
+    if (!(low ? *low : !nearerBottomThanMiddle(g) || std::abs(int(g.rect.bottom) - refBottom) < g.Height()))
         g.text = "*";
 }
 

@@ -7,6 +7,8 @@
 #include "platform/core/Geometry.h"
 #include "recognition/text/GlyphRecord.h"
 
+#include <optional>
+
 class CTextLineModel
 {
 public:
@@ -48,4 +50,6 @@ public:
 private:
     int baselinePoints() const { return baseline1.x != 0 ? (baseline2.x != 0 ? 2 : 1) : 0; }
     bool nearerBottomThanMiddle(const CGlyphRecord& g) const;
+    // Whether the glyph's bottom lies within its height of the baseline; none without baseline points.
+    std::optional<bool> reachesBaseline(const CGlyphRecord& g) const;
 };

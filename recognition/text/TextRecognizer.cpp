@@ -61,16 +61,6 @@ bool hasAsciiLetter(const CString& text)
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
-RECT unite(const RECT& a, const RECT& b)
-{
-    if (a.right <= a.left || a.bottom <= a.top)
-        return b;
-    if (b.right <= b.left || b.bottom <= b.top)
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
 TRect32 toRect32(const RECT& r)
 {
     return TRect32{r.left, r.top, r.right, r.bottom};
@@ -299,7 +289,7 @@ void CTextRecognizer::CommitLine(CTextLine& line, CPageLocalizer& localizer)
         CString text = word.text;
         text.Remove('~');
         phrase += text + " ";
-        rect = unite(rect, word.rect);
+        rect = UniteRects(rect, word.rect);
     }
     flushPhrase(phrase, rect, size, italic, true, localizer);
 }
@@ -362,7 +352,7 @@ bool CTextRecognizer::CommitTablePhrases(CTextLine& line, int referenceY, CPageL
             std::size_t joined = 0;
             for (std::size_t i = w; i < count && joined < n && !line.words[i].used; ++i, ++joined) {
                 phrase += (joined ? " " : "") + line.words[i].text;
-                rect = unite(rect, line.words[i].rect);
+                rect = UniteRects(rect, line.words[i].rect);
             }
             if (joined == n && CommitTableWord(phrase, rect, localizer)) {
                 for (std::size_t i = w; i < w + n; ++i)

@@ -26,17 +26,6 @@ int centre(const CGlyphRecord& g)
     return int((g.rect.left + g.rect.right) / 2);
 }
 
-// The union of two rectangles; an empty one counts as nothing.
-RECT unite(const RECT& a, const RECT& b)
-{
-    if (a.right <= a.left || a.bottom <= a.top)
-        return b;
-    if (b.right <= b.left || b.bottom <= b.top)
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
 int characterCount(const CString& text)
 {
     return vl::utf8CharacterCount(text.str());
@@ -146,9 +135,9 @@ double CCharRecognizer::tryJoin(CGlyphRecord& g, const CGlyphRecord& n)
     if (g.status == 2 && n.status == 2)
         return 0.0;
     CGlyphRecord joined;
-    const double score = rereadFromSource(unite(g.rect, n.rect), joined);
+    const double score = rereadFromSource(UniteRects(g.rect, n.rect), joined);
     if (score > 0.0) {
-        g.rect = unite(g.rect, n.rect);
+        g.rect = UniteRects(g.rect, n.rect);
         g.status = 1;
         g.alternatives.Empty();
         g.text = joined.text;
