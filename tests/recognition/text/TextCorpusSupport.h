@@ -51,4 +51,18 @@ inline std::unique_ptr<Page> loadPage(const std::string& dir, const std::string&
     return page;
 }
 
+// The same page with the staves the staff finder finds in its image (truth rows fit clean images only).
+inline std::unique_ptr<Page> loadFoundPage(const std::string& dir, const std::string& json,
+                                           const std::string& file)
+{
+    auto page = loadPage(dir, json, file);
+    if (!page)
+        return nullptr;
+    CPageRecognizer recognizer;
+    page->block = TStaveBlock();
+    if (vl::test::prepare(recognizer, page->image.get()) && recognizer.GetStaveBlock())
+        page->block = *recognizer.GetStaveBlock();
+    return page;
+}
+
 } // namespace vl::test::text_corpus

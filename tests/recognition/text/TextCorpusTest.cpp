@@ -168,3 +168,25 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
     EXPECT_GE(figures.syllables.share(), 0.8);
     EXPECT_GE(figures.chords.share(), 0.7);
 }
+
+TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
+{
+    const auto files = staff_truth::corpusPages(true);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    Figures figures;
+    for (const auto& file : files) {
+        auto page = text_corpus::loadFoundPage(file.dir, file.json, file.image);
+        ASSERT_TRUE(page) << file.image;
+        CTextRecognizer reader(nullptr);
+        reader.RecognizePageText(page->Dib(), page->block, nullptr);
+        measure(reader, page->truth, figures);
+    }
+    print("degraded", figures);
+    // What the reader measured when these were set. Noise makes specks of letters' size in the title
+    // lines; turned pages have no staves (the staff finder finds none) and read nothing.
+    EXPECT_GE(figures.titles.share(), 0.45);
+    EXPECT_GE(figures.barNumbers.share(), 0.5);
+    EXPECT_GE(figures.syllables.share(), 0.9);
+    EXPECT_GE(figures.chords.share(), 0.5);
+}
