@@ -1,5 +1,6 @@
 #include "score/ScoreFile.h"
 
+#include "platform/core/ReplacingFile.h"
 #include "score/Score.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -14,6 +15,8 @@ namespace vl {
 
 std::unique_ptr<CScore> readScoreFile(const CString& path, IScoreHost* document, CString& message)
 {
+    // A save of this file that was killed may have left its temporary beside it.
+    ReplacingFile::removeStale(path.str());
     CScoreReadStream stream(path, document);
     if (!stream.LoadFile()) {
         message.LoadString(IDS_SCORE_UNREADABLE);

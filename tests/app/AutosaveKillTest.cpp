@@ -1,7 +1,8 @@
 // A program killed at any moment leaves its score file, its recovery copy and its image files either as
 // they were or complete: a child process (this test program again) saves a large score over one file and
 // writes its recovery copy, or saves a large picture as TIFF and as bitmap, two versions in turn, until
-// the parent kills it. A fresh start then offers the recovery copy.
+// the parent kills it. A fresh start then offers the recovery copy. Besides those random moments, a
+// traced child is killed before each of its save's file calls in turn.
 
 #include "app/AppIds.h"
 #include "app/Autosaver.h"
@@ -27,11 +28,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace vl::test {
 namespace {
@@ -40,15 +49,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTargetVariable = "VELMORA_KILL_TARGET";
 constexpr const char* kConfigVariable = "VELMORA_KILL_CONFIG";
+constexpr const char* kSaveVariable = "VELMORA_KILL_SAVE";
 constexpr const char* kVersions[] = {"Version A", "Version B"};
 
 // The same score in every process: ids come from the document's counter in one order.
-void fillScore(CVelmora4Doc& doc)
+void fillScore(CVelmora4Doc& doc, int staves = 12, int systems = 60)
 {
     // Id 0 names no object.
     std::uint32_t& id = *doc.GetIdCounter();
     ++id;
-    vl::bench::addNotedPart(*doc.GetScore(), id, 12, 60);
+    vl::bench::addNotedPart(*doc.GetScore(), id, staves, systems);
 }
 
 std::vector<std::string> copiesIn(const std::string& folder)
@@ -270,6 +280,203 @@ TEST(AutosaveKill, PictureFilesAreWholeAfterEveryKill)
         },
         [](int) {});
     EXPECT_GT(seen[0] + seen[1], 0);
+}
+
+// The saves a traced child makes, each of a small second version over a first.
+struct TracedSave
+{
+    const char* name;
+    DWORD format; // of a picture; 0 for a score
+};
+constexpr TracedSave kTracedSaves[] = {{"score", 0}, {"tiff", kFormatTiffLzw}, {"bitmap", kFormatBmp}};
+
+ImagePtr smallPicture(int v)
+{
+    return greyFrom(300, 200, [v](int x, int y) { return v == 0 ? (x ^ y) & 0xFF : (x * 7 + y) & 0xFF; });
+}
+
+bool saveVersion(const TracedSave& save, const std::string& path, int v)
+{
+    if (save.format)
+        return SaveImage(path.c_str(), smallPicture(v).get(), save.format) == 0;
+    CVelmora4Doc doc;
+    fillScore(doc, 2, 3);
+    doc.GetScore()->SetTitle(kVersions[v]);
+    CString message;
+    return doc.WriteScoreFile(path.c_str(), message);
+}
+
+// Asks to be traced, stops until the parent is ready, makes the second version's save and ends at once
+// (the leak check at a normal exit would need to trace this process itself).
+TEST(AutosaveKill, DISABLED_ChildSavesOnceWhileTraced)
+{
+    const char* target = std::getenv(kTargetVariable);
+    const char* kind = std::getenv(kSaveVariable);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(kind, nullptr);
+    const TracedSave& save = kTracedSaves[std::atoi(kind)];
+    CVelmora4Doc doc;
+    fillScore(doc, 2, 3);
+    doc.GetScore()->SetTitle(kVersions[1]);
+    const ImagePtr picture = smallPicture(1);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        _exit(3);
+    raise(SIGSTOP);
+    CString message;
+    const bool saved = save.format ? SaveImage(target, picture.get(), save.format) == 0
+                                   : doc.WriteScoreFile(target, message);
+    _exit(saved ? 0 : 4);
+}
+
+// The calls by which a save changes files: a kill can land before each of them.
+bool changesFiles(unsigned long long call)
+{
+    switch (call) {
+    case SYS_openat:
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+    case SYS_ftruncate:
+    case SYS_fchmod:
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_flock:
+    case SYS_close:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_unlinkat:
+#ifdef SYS_open
+    case SYS_open:
+    case SYS_rename:
+    case SYS_unlink:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Traced { Killed, Finished, Failed };
+
+// Starts the traced child and lets it run until it is about to make its file call number `at` (from 0),
+// where it is killed; Finished when it saved and ended first.
+Traced runTracedSave(int kind, const std::string& target, int at)
+{
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    std::vector<std::string> arguments = {program, "--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=AutosaveKill.DISABLED_ChildSavesOnceWhileTraced"};
+    std::vector<std::string> variables = {std::string(kTargetVariable) + "=" + target,
+                                          std::string(kSaveVariable) + "=" + std::to_string(kind),
+                                          "VELMORA_LOG=error"};
+    for (char** v = environ; *v; ++v)
+        variables.emplace_back(*v);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return Traced::Failed;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return Traced::Failed;
+    }
+    int calls = 0;
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || waitpid(pid, &status, 0) != pid)
+            return Traced::Failed;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? Traced::Finished : Traced::Failed;
+        if (WIFSIGNALED(status))
+            return Traced::Failed;
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+            return Traced::Failed;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(info.entry.nr))
+            continue;
+        if (calls++ == at) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return Traced::Killed;
+        }
+    }
+}
+
+// Which version the file holds: 0 or 1, or -1 for neither (a broken file). A score is compared byte for
+// byte; a picture by its pixels, as a TIFF file carries the time it was written.
+int versionIn(const TracedSave& save, const std::string& path, const std::string (&versions)[2])
+{
+    if (!save.format) {
+        const std::string bytes = readFile(path);
+        return bytes == versions[0] ? 0 : bytes == versions[1] ? 1 : -1;
+    }
+    SetPtr back(LoadImageFileAsIs(path.c_str(), nullptr));
+    if (!back || back->count != 1)
+        return -1;
+    for (int v = 0; v < 2; ++v)
+        if (samePixels(GetSetPage(back.get(), 0), smallPicture(v).get()))
+            return v;
+    return -1;
+}
+
+// The file is left as it was or as the new version, whichever file call the kill came before; the
+// temporaries killed saves leave go with the next save.
+TEST(AutosaveKill, ASaveKilledBeforeAnyOfItsFileCallsLeavesTheOldOrTheNewFile)
+{
+    for (int kind = 0; kind < int(std::size(kTracedSaves)); ++kind) {
+        const TracedSave& save = kTracedSaves[kind];
+        SCOPED_TRACE(save.name);
+        TempDir dir;
+        const std::string target = dir.file("target");
+        std::string versions[2];
+        for (int v = 0; v < 2; ++v) {
+            const std::string path = dir.file("version" + std::to_string(v));
+            ASSERT_TRUE(saveVersion(save, path, v));
+            versions[v] = readFile(path);
+            fs::remove(path);
+        }
+        const auto leftBeside = [&] {
+            return int(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator())) - 1;
+        };
+        int kills[2] = {0, 0};
+        int leftTemporaries = 0;
+        for (int at = 0;; ++at) {
+            ASSERT_LT(at, 400) << "the save makes too many file calls";
+            SCOPED_TRACE("killed before file call " + std::to_string(at));
+            writeFile(target, versions[0]);
+            const Traced traced = runTracedSave(kind, target, at);
+            if (traced == Traced::Failed && at == 0)
+                GTEST_SKIP() << "this system does not let a test trace its child";
+            ASSERT_NE(traced, Traced::Failed);
+            const int version = versionIn(save, target, versions);
+            ASSERT_NE(version, -1) << "a broken file";
+            if (traced == Traced::Finished) {
+                EXPECT_EQ(version, 1);
+                EXPECT_EQ(leftBeside(), 0) << "a temporary is left beside the saved file";
+                break;
+            }
+            ++kills[version];
+            leftTemporaries = std::max(leftTemporaries, leftBeside());
+        }
+        // The kills landed both before and after the file was replaced, and some left a temporary that
+        // the next save took away.
+        EXPECT_GT(kills[0], 0);
+        EXPECT_GT(kills[1], 0);
+        EXPECT_EQ(leftTemporaries, 1);
+        RecordProperty(std::string(save.name) + "_kill_points", kills[0] + kills[1]);
+    }
 }
 
 } // namespace
