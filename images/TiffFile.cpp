@@ -27,6 +27,25 @@ int wholeDpi(double value)
     return value > 100000 ? 100000 : int(value);
 }
 
+// Whether the file is large enough to hold a page of these raw bytes and rows in its compression: the
+// picture is allocated before its rows are decoded, so a few bytes claiming a huge page are refused
+// first. Fax codes take at least a bit a row; other codes expand a byte at most some thousand times.
+bool dataCanHold(TIFF* tif, std::uint64_t rawBytes, std::uint32_t rows)
+{
+    constexpr std::uint64_t kMostExpansion = 4096;
+    const std::uint64_t fileBytes = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+    case COMPRESSION_NONE: return fileBytes >= rawBytes;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return fileBytes * 8 >= rows;
+    default: return fileBytes * kMostExpansion >= rawBytes;
+    }
+}
+
 } // namespace
 
 void InstallTiffReportHandlers()
@@ -59,6 +78,8 @@ int CheckTiffPage(TiffFileHandle* handle)
     if (TIFFIsTiled(tif) ||
         TIFFScanlineSize64(tif) != (std::uint64_t(bitsPerSample) * samples * width + 7) / 8)
         return kRasterUnsupported;
+    if (!dataCanHold(tif, TIFFScanlineSize64(tif) * height, height))
+        return kRasterFailed;
     return kRasterOk;
 }
 

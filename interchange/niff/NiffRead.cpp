@@ -83,7 +83,13 @@ bool CNiffRead::ReadFile(const CString& path, IQuestionSink* questions)
         bytes.assign(header, header + got);
         if (got == 13 && std::memcmp(header, "RIFX", 4) == 0 && be32(header + 4) <= kMaxRifxSize) {
             const std::uint32_t rifx = be32(header + 4);
-            const std::size_t image = 8 + std::size_t(rifx) + (rifx & 1);
+            // The size the header claims is held to what the file holds: a short file claiming a large
+            // size is found short without allocating the claim.
+            in.seekg(0, std::ios::end);
+            const std::streamoff held = in.tellg();
+            in.seekg(13, std::ios::beg);
+            const std::size_t image =
+                std::min<std::size_t>(8 + std::size_t(rifx) + (rifx & 1), std::size_t(std::max<std::streamoff>(held, 0)));
             bytes.resize(std::max<std::size_t>(image, 13));
             in.read(reinterpret_cast<char*>(bytes.data() + 13),
                     static_cast<std::streamsize>(bytes.size() - 13));

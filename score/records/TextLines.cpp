@@ -90,6 +90,12 @@ void CTextLines::Read(CScoreReadStream& stream)
 {
     m_attribute = stream.ReadU16();
     const int count = stream.ReadU16();
+    // Each line takes at least its two length bytes: a count beyond what is left is damage.
+    if (count > (stream.GetLimit() - stream.GetPosition()) / 2) {
+        m_lines.clear();
+        stream.SetFailed();
+        return;
+    }
     m_lines.assign(static_cast<size_t>(count), CString());
     for (CString& line : m_lines) {
         line = stream.ReadString();

@@ -15,6 +15,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,10 @@ TEST(MarkChunks, RecordsOfOlderVersionsAndDamagedOnes)
     };
     for (const Case& c : cases) {
         CScoreObjectList list;
+        // A count the record cannot hold is refused before anything is made for it.
+        vl::test::LargestAllocation largest;
         EXPECT_EQ(readRecord(c.tag, c.body, 582, list) != nullptr, c.loads) << c.what;
+        EXPECT_LT(largest.bytes(), std::size_t(1) << 20) << c.what;
         list.DeleteAll();
     }
     CScoreObjectList list;

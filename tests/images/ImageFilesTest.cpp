@@ -4,6 +4,7 @@
 #include "images/ImageOps.h"
 #include "images/TiffFile.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,7 @@ TEST(ImageFiles, DamagedBmpHeadersGiveNoImage)
         {"core header", 14, 12},                    {"rows beyond the data", 22, 3},
         {"huge width", 18, 0x7fffffff},             {"top-down rows", 22, 0xfffffffe},
         {"zero width", 18, 0},                      {"bit count 2", 28, 2},
+        {"a million rows", 22, 1 << 20},            {"16384 square", 18, 16384},
     };
     for (const Case& c : cases) {
         std::string bad = good;
@@ -160,7 +162,12 @@ TEST(ImageFiles, DamagedBmpHeadersGiveNoImage)
             bad[28] = char(c.value);
         else
             putU32(bad, c.at, c.value);
+        if (c.value == 16384)
+            putU32(bad, 22, c.value);
+        // Claimed sizes are refused before the picture is allocated.
+        vl::test::LargestAllocation largest;
         EXPECT_EQ(ReadBmpImage(reinterpret_cast<const BYTE*>(bad.data()), bad.size(), nullptr), nullptr) << c.name;
+        EXPECT_LT(largest.bytes(), vl::test::kSmallAllocation) << c.name;
     }
     for (std::size_t length = 0; length < good.size(); ++length)
         EXPECT_EQ(ReadBmpImage(reinterpret_cast<const BYTE*>(good.data()), length, nullptr), nullptr) << length;
@@ -398,6 +405,81 @@ TEST(ImageFiles, DamagedTiffGivesAnErrorNeverACrash)
     vl::test::writeFile(dir.file("text.tif"), "plain text, not a picture");
     EXPECT_EQ(LoadImageFile(dir.file("text.tif").c_str(), false, nullptr), nullptr);
     EXPECT_TRUE(reports.saw("Not a TIFF"));
+}
+
+// A little-endian TIFF file of one page whose single strip holds dataBytes bytes.
+std::string tiffClaiming(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint16_t compression,
+                         std::size_t dataBytes)
+{
+    struct Entry
+    {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    const std::uint32_t dataAt = 8;
+    const std::uint32_t ifdAt = dataAt + std::uint32_t((dataBytes + 1) & ~std::size_t(1));
+    const Entry entries[] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, bits}, {259, 3, compression},
+        {262, 3, bits == 1 ? 0u : 1u}, {273, 4, dataAt}, {277, 3, 1}, {278, 4, height},
+        {279, 4, std::uint32_t(dataBytes)},
+    };
+    std::string s = "II*";
+    s += '\0';
+    const auto put = [&s](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += char(v >> (8 * i));
+    };
+    put(ifdAt, 4);
+    s += std::string(ifdAt - dataAt, '\0');
+    put(std::size(entries), 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(1, 4);
+        put(e.value, 4);
+    }
+    put(0, 4);
+    return s;
+}
+
+// A page is allocated before its rows are decoded: a file too small to hold the page it claims, in its
+// compression, is refused first.
+TEST(ImageFiles, ATiffPageItsFileCannotHoldIsRefusedBeforeAllocation)
+{
+    vl::test::TempDir dir;
+    vl::test::ReportCatcher reports;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t width, height;
+        std::uint16_t bits, compression;
+        std::size_t dataBytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"uncompressed, whole", 8, 2, 8, COMPRESSION_NONE, 16, true},
+        {"uncompressed, 16384 square in 64 bytes", 16384, 16384, 8, COMPRESSION_NONE, 64, false},
+        {"group 4, 100000 rows in 100 bytes", 20000, 100000, 1, COMPRESSION_CCITTFAX4, 100, false},
+        {"LZW, 16000 square in 200 bytes", 16000, 16000, 8, COMPRESSION_LZW, 200, false},
+        {"deflate, 16000 square in 200 bytes", 16000, 16000, 8, COMPRESSION_ADOBE_DEFLATE, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("claim.tif");
+        std::string bytes = tiffClaiming(c.width, c.height, c.bits, c.compression, c.dataBytes);
+        // The strip's bytes are a ramp, so that the whole uncompressed page has content.
+        for (std::size_t i = 0; i < c.dataBytes; ++i)
+            bytes[8 + i] = char(i * 16);
+        vl::test::writeFile(path, bytes);
+        vl::test::LargestAllocation largest;
+        SetPtr set(LoadImageFile(path.c_str(), false, nullptr));
+        int count = 0;
+        GetImageFilePageCount(path.c_str(), &count);
+        ImagePtr page(LoadImageFilePage(path.c_str(), 1, false, nullptr));
+        EXPECT_EQ(set != nullptr, c.loads);
+        EXPECT_EQ(page != nullptr, c.loads);
+        EXPECT_LT(largest.bytes(), vl::test::kSmallAllocation);
+    }
 }
 
 TEST(ImageFiles, NextTiffImageOnAWritingHandleIsRefused)

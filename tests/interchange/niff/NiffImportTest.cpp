@@ -16,6 +16,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/records/InstrumentTemplateTable.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/NiffWriter.h"
 #include "tests/support/TempDir.h"
 
@@ -200,6 +201,41 @@ TEST(NiffRead, HeaderSizeVersionAndUnits)
         EXPECT_EQ(reader.GetError(), c.error);
         EXPECT_EQ(ok, c.error == CNiffRead::kOk);
         EXPECT_EQ(questions.texts.size(), ok ? 0u : 1u);
+    }
+}
+
+// From disk a file is read no further than it holds: a short file claiming a large size is found short
+// without the claim being allocated.
+TEST(NiffRead, AFileClaimingMoreThanItHoldsIsRefusedBeforeAllocation)
+{
+    TempDir dir;
+    struct Claim
+    {
+        const char* what;
+        std::uint32_t rifx;
+        int error;
+    };
+    const Claim claims[] = {
+        {"the size written", 0, CNiffRead::kOk},
+        {"255 MiB", 255u << 20, CNiffRead::kSizeMismatch},
+        {"256 MiB", 256u << 20, CNiffRead::kSizeMismatch},
+        {"above 256 MiB", (256u << 20) + 2, CNiffRead::kNoMemory},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, CNiffRead::kNoMemory},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.what);
+        Bytes b = writeNiff(piano());
+        if (c.rifx)
+            for (int i = 0; i < 4; ++i)
+                b[4 + i] = BYTE(c.rifx >> (24 - 8 * i));
+        const std::string path = dir.file("claim.nif");
+        writeFile(path, std::string(b.begin(), b.end()));
+        CNiffRead reader;
+        RecordingQuestions questions;
+        LargestAllocation largest;
+        EXPECT_EQ(reader.ReadFile(path.c_str(), &questions), c.error == CNiffRead::kOk);
+        EXPECT_EQ(reader.GetError(), c.error);
+        EXPECT_LT(largest.bytes(), kSmallAllocation);
     }
 }
 
