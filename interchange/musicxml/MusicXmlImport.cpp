@@ -506,6 +506,14 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
     m_staffLines = 5;
     m_openBeams.clear();
     m_openTies.clear();
+    // A part of more measures than the import builds is refused before any is built.
+    std::int64_t measures = 0;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+        measures += is(child, "measure") ? 1 : 0;
+    if (measures > kMaxMeasures) {
+        m_measureNumber.Empty();
+        return refuse("the number of measures", measures);
+    }
     if (m_progress)
         m_progress->BeginStage(std::max(element->GetChildCount(), 1));
     int index = 0;
@@ -515,10 +523,7 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
         if (is(child, "measure")) {
             m_measureNumber.Empty();
             getAttribute(child, "number", m_measureNumber);
-            if (index >= kMaxMeasures)
-                ok = refuse("the number of measures", std::int64_t(index) + 1);
-            else
-                ok = readMeasure(child, index++, *record);
+            ok = readMeasure(child, index++, *record);
             ++m_measuresRead;
         }
         ok = ok && step();

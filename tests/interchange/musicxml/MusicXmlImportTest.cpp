@@ -445,6 +445,14 @@ TEST(MusicXmlImport, BadInputIsRefusedOrIgnoredNeverHalfMade)
     const std::string attributes =
         "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
         "</time></attributes>";
+    // Counts beyond what the import builds: 65 score-parts, 10001 measures of a few bytes each.
+    std::string manyParts = "<score-partwise><part-list>";
+    for (int i = 0; i <= CMusicXmlImport::kMaxParts; ++i)
+        manyParts += "<score-part id=\"P" + std::to_string(i) + "\"><part-name>A</part-name></score-part>";
+    manyParts += "</part-list></score-partwise>";
+    std::string manyMeasures;
+    for (int i = 0; i <= CMusicXmlImport::kMaxMeasures; ++i)
+        manyMeasures += "<measure/>";
     struct Case
     {
         const char* name;
@@ -452,6 +460,8 @@ TEST(MusicXmlImport, BadInputIsRefusedOrIgnoredNeverHalfMade)
         const char* error; // null: imported
         int notes;         // heads and rests in the first measure when imported
     } cases[] = {
+        {"65 parts", manyParts, "the number of parts 65", 0},
+        {"10001 measures", onePart(manyMeasures), "the number of measures 10001", 0},
         {"truncated", onePart("<measure>" + attributes + good).substr(0, 150), "line 1, column", 0},
         {"not xml", "this is not a MusicXML file", "line 1, column 1", 0},
         {"empty", "", "line", 0},
