@@ -4,6 +4,7 @@
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/StdIds.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocTemplate.h"
@@ -261,8 +262,9 @@ void ScanForRecoveryFiles(CVelmora4App& app)
         const CString path = folder + "/" + CString(name);
         if (!isRegularFile(path.str()) || CAutosaver::IsInUse(path))
             continue;
+        // A temporary that another running instance's autosave still holds is left to it.
         if (isCopyTemporary(name)) {
-            ::unlink(path.c_str());
+            vl::ReplacingFile::removeStale(folder.str() + "/" + name.substr(0, 15));
             continue;
         }
         if (!isCopyName(name, name.size()))

@@ -3,6 +3,7 @@
 #include "app/Autosaver.h"
 #include "elements/OpScore.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/shell/Shell.h"
 #include "score/ScoreFile.h"
 
@@ -320,7 +321,11 @@ TEST_F(Autosave, TheScanTouchesOnlyRecoveryCopiesAndItsOwnTemporaries)
     writeCopy(target, "Linked");
     fs::create_symlink(target, f + "/recover0005.zar");
     writeFile(f + "/recover0006.zar.tmp-a1B2c3", "half a copy");
+    // A copy another instance is writing keeps its temporary.
+    vl::ReplacingFile running(f + "/recover0007.zar");
+    ASSERT_TRUE(exists(running.temporaryPath()));
     ScanForRecoveryFiles(*app);
+    EXPECT_TRUE(exists(running.temporaryPath()));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(scoreDocuments().empty());
     for (const char* kept :
