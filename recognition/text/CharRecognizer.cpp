@@ -53,6 +53,8 @@ double CCharRecognizer::AddComponent(const CImage& image, const RECT& rect, CGly
     m_candidates.clear();
     if (record.dotPairOffset == 0)
         return -1.0;
+    // The vote is the reading's: a glyph that never reaches the italic test carries none.
+    record.italicVotes = 0;
     int count = 0;
     const double score = ReadGlyph(image, rect, record, retry, true, count, 0, 0);
     record.rect = rect;

@@ -84,6 +84,7 @@ TEST(CharRecognizer, SmallMarksAreToldByTheirShape)
     record.pixelCount = 27;
     EXPECT_DOUBLE_EQ(reader.AddComponent(*solid(9, 3), RECT{100, 60, 109, 63}, record, true), 0.25);
     record.pixelCount = 16;
+    record.italicVotes = 1; // left by an earlier glyph
     EXPECT_DOUBLE_EQ(reader.AddComponent(*solid(5, 5, true), RECT{120, 50, 125, 55}, record, true), 0.0);
     const CGlyphRecordList& glyphs = reader.GetGlyphs();
     ASSERT_EQ(glyphs.size(), 3u);
@@ -93,6 +94,7 @@ TEST(CharRecognizer, SmallMarksAreToldByTheirShape)
     EXPECT_EQ(glyphs[1].text, "-") << "equal left edges keep the filing order";
     EXPECT_EQ(glyphs[2].text, "*");
     EXPECT_EQ(glyphs[2].status, -1);
+    EXPECT_EQ(glyphs[2].italicVotes, 0) << "a glyph that never reaches the italic test";
 
     record.dotPairOffset = 0;
     EXPECT_DOUBLE_EQ(reader.AddComponent(*solid(3, 3), RECT{0, 0, 3, 3}, record, true), -1.0);
