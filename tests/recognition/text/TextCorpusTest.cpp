@@ -141,50 +141,52 @@ void drawLines(const text_corpus::Page& page, const CTextRecognizer& reader, con
     EXPECT_TRUE(picture.save(file));
 }
 
-} // namespace
-
-TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
+// Every clean one-bit page over its truth staves, or every degraded page over the staves found in it.
+Figures readCorpus(const std::vector<staff_truth::PageFile>& files, bool degraded)
 {
-    const auto files = staff_truth::corpusPages(false);
-    if (files.empty())
-        GTEST_SKIP() << "no corpus";
     Figures figures;
     for (const auto& file : files) {
-        if (file.image.ends_with(".grey.tif"))
+        if (file.image.ends_with(".grey.tif") && !degraded)
             continue; // the same page as its one-bit image
-        auto page = text_corpus::loadPage(file.dir, file.json, file.image);
-        ASSERT_TRUE(page) << file.image;
+        auto page = degraded ? text_corpus::loadFoundPage(file.dir, file.json, file.image)
+                             : text_corpus::loadPage(file.dir, file.json, file.image);
+        EXPECT_TRUE(page) << file.image;
+        if (!page)
+            continue;
         CTextRecognizer reader(nullptr);
         reader.RecognizePageText(page->Dib(), page->block, nullptr);
         measure(reader, page->truth, figures);
         if (file.dir.ends_with("dev-l4-001") && file.image == "page-1.tif")
             drawLines(*page, reader, QString(VELMORA_BINARY_DIR) + "/text-lines-l4-001.png");
     }
-    print("clean", figures);
-    // What the reader measured when these were set: raise them as reading improves.
-    EXPECT_EQ(figures.titles.right, figures.titles.total);
-    EXPECT_GE(figures.composers.share(), 0.6);
-    EXPECT_GE(figures.barNumbers.share(), 0.8);
-    EXPECT_GE(figures.syllables.share(), 0.8);
-    EXPECT_GE(figures.chords.share(), 0.7);
+    print(degraded ? "degraded" : "clean", figures);
+    return figures;
 }
 
+} // namespace
+
+// What the reader measured when these floors were set: raise them as reading improves.
+TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
+{
+    const auto files = staff_truth::corpusPages(false);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    const Figures figures = readCorpus(files, false);
+    EXPECT_EQ(figures.titles.right, figures.titles.total);
+    EXPECT_GE(figures.composers.share(), 0.7);
+    EXPECT_GE(figures.barNumbers.share(), 0.9);
+    EXPECT_GE(figures.syllables.share(), 0.95);
+    EXPECT_GE(figures.chords.share(), 0.75);
+}
+
+// Noise makes specks of letters' size in the title lines; turned pages have no staves (the staff finder
+// finds none) and read nothing.
 TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
 {
     const auto files = staff_truth::corpusPages(true);
     if (files.empty())
         GTEST_SKIP() << "no corpus";
-    Figures figures;
-    for (const auto& file : files) {
-        auto page = text_corpus::loadFoundPage(file.dir, file.json, file.image);
-        ASSERT_TRUE(page) << file.image;
-        CTextRecognizer reader(nullptr);
-        reader.RecognizePageText(page->Dib(), page->block, nullptr);
-        measure(reader, page->truth, figures);
-    }
-    print("degraded", figures);
-    // What the reader measured when these were set. Noise makes specks of letters' size in the title
-    // lines; turned pages have no staves (the staff finder finds none) and read nothing.
+    const Figures figures = readCorpus(files, true);
     EXPECT_GE(figures.titles.share(), 0.45);
     EXPECT_GE(figures.barNumbers.share(), 0.5);
     EXPECT_GE(figures.syllables.share(), 0.9);
