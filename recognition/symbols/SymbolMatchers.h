@@ -4,20 +4,23 @@
 // distances are better, -1 refuses), keeps the accepted blobs, and commits them as dynamics or pedal
 // elements of the level its mark's name gives.
 
+#include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/LocMgr.h"
 
-#include <array>
 #include <cstdint>
+
+class CRunLengthImage;
+struct TStaveBlock;
 
 // The marks in the order the free-symbol search asks them.
 enum class EMark { PPPP, PPP, PP, P, MP, FP, MF, F, FF, FFF, FFFF, SF, SFZ, Ped, Star };
 constexpr int kDynamicMarks = 13;
-constexpr int kBlobFeatures = 44;
 
-// The blob features that the matchers read (the blob description's features 37 to 43).
-struct TBlobFeatures
+// What a matcher looks at besides the blob: the page and its staves.
+struct TMatchContext
 {
-    std::array<std::int32_t, kBlobFeatures> f{};
+    const CRunLengthImage& runs;
+    const TStaveBlock& staves;
 };
 
 // What a mark is compared with: the id of its name, six reference features (when it has them) and the
@@ -40,12 +43,10 @@ public:
     // The distance of the features from the reference, truncated; -1 beyond the largest accepted or for a
     // mark without reference values.
     int Distance(const TBlobFeatures& features) const;
-    // The blob's distance from this mark, or -1. The shape tests of each mark are not built yet: every blob
-    // is refused.
-    virtual int Match(const TRect32& /*blob*/, const TBlobFeatures& /*features*/, int /*stave*/) const
-    {
-        return -1;
-    }
+    // The blob's distance from this mark when it passes the mark's size gates and shape tests, or -1.
+    // mf, f, sf and sfz are judged by size (the height of their f) and distance (sf and sfz refuse a p on
+    // their right); marks without reference values refuse all.
+    int Match(const TRect32& blob, const TBlobFeatures& features, int stave, const TMatchContext& context) const;
     void Add(int stave, const TRect32& rect) { AddRecord(stave, rect, 0); }
 
 private:

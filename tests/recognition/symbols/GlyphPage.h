@@ -6,8 +6,10 @@
 #include "platform/music_font/MusicFont.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 namespace vl::test {
 
@@ -33,6 +35,34 @@ struct GlyphPage
         vl::MusicFont::instance().draw(
             painter, QPointF(x - (box.left() + box.right()) / 2, y - (box.top() + box.bottom()) / 2), &c, 1,
             4.0 * space);
+    }
+    // Letters of the music font's dynamics face (p, f, m, s, z, r), their black box centred on (x, y);
+    // the black box, or an empty one when the font cannot be read.
+    QRectF letters(const QString& text, double x, double y, int space)
+    {
+        const QRawFont font(QString::fromStdString(vl::MusicFont::locateFontFile()), 4.0 * space);
+        if (!font.isValid())
+            return {};
+        const QList<quint32> glyphs = font.glyphIndexesForString(text);
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        QList<QPointF> positions;
+        QRectF box;
+        QPointF pen;
+        for (qsizetype k = 0; k < glyphs.size(); ++k) {
+            positions.append(pen);
+            box |= font.boundingRect(glyphs[k]).translated(pen);
+            pen += advances[k];
+        }
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        const QPointF origin(x - box.center().x(), y - box.center().y());
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::black);
+        painter.drawGlyphRun(origin, run);
+        return box.translated(origin);
     }
     void ellipse(double x, double y, double rx, double ry)
     {

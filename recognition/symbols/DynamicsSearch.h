@@ -1,0 +1,48 @@
+#pragma once
+// The dynamics recognizer of the free-symbol search: a blob not seen and not claimed yet is described and
+// offered to the dynamics and pedal matchers; the nearest one under the largest accepted distance keeps
+// it. A p may be the right half of an mp, fp or pp, so the blob doubled to the left is tried for those
+// first. Its own records are the rectangles already described, which are not tried again.
+
+#include "recognition/symbols/BlobFeatures.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
+#include "recognition/symbols/LocMgr.h"
+
+#include <initializer_list>
+
+class CPageLocalizer;
+class CRunLengthImage;
+class CSymbol;
+struct TStaveBlock;
+
+class CDynamicsSearch : public CLocMgrPlain, public IBlobRecognizer
+{
+public:
+    static constexpr int kMaxDistance = 80;
+
+    // With `pedals` (the recognition option for pedal marks) the two pedal matchers are asked too.
+    CDynamicsSearch(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& staves,
+                    bool pedals);
+
+    // True when a matcher took the blob; the rectangle becomes the mark's.
+    bool TryBlob(TRect32& rect, int stave);
+    bool Accept(TRect32& rect, int stave) override { return TryBlob(rect, stave); }
+    void Sort() override {}
+    int CommitAll(CRecogPageResult&, int) override { return Count(); }
+
+    int Tried() const { return m_tried; }
+    int SeenAgain() const { return m_seen; }
+
+private:
+    bool claimed(const TRect32& rect) const;
+    // The nearest of the marks to a described blob below the limit, or null.
+    CSymbol* nearest(std::initializer_list<int> marks, const TRect32& described, const TBlobFeatures& features,
+                     int stave, int& limit) const;
+
+    CPageLocalizer& m_localizer;
+    const CRunLengthImage& m_runs;
+    const TStaveBlock& m_staves;
+    bool m_pedals;
+    int m_tried = 0;
+    int m_seen = 0;
+};

@@ -1,0 +1,197 @@
+// The dynamics and pedal matchers on marks drawn with the music font's dynamics letters and pedal signs
+// below a stave at the corpus's smallest and largest interlines (17, 23): each mark matches its own
+// matcher and the dynamics search gives it to that matcher; the size gates; a p cut from the left half of
+// a pair is recorded as the pair.
+#include "recognition/symbols/DynamicsSearch.h"
+
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/BlobFeatures.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SymbolMatchers.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr BYTE kPedGlyph = 0x59, kStarGlyph = 0x4B;
+
+struct Mark
+{
+    const char* name;
+    QString letters; // empty: the glyph
+    BYTE glyph;
+    EMark mark;
+};
+const Mark kMarks[] = {
+    {"p", "p", 0, EMark::P},   {"pp", "pp", 0, EMark::PP},        {"mp", "mp", 0, EMark::MP},
+    {"fp", "fp", 0, EMark::FP}, {"Ped", "", kPedGlyph, EMark::Ped}, {"star", "", kStarGlyph, EMark::Star},
+};
+
+struct Drawn
+{
+    CPageRecognizer recognizer;
+    std::vector<TRect32> boxes; // by kMarks
+};
+
+// A stave from x 60 to 1540 with its top line at 150; the marks in a row three spaces below it.
+void draw(Drawn& d, int space)
+{
+    vl::test::GlyphPage page(1600, 500);
+    for (int l = 0; l < 5; ++l)
+        page.fill(60, 150 + l * space, 1480, 2);
+    const int row = 150 + 4 * space + 3 * space;
+    int x = 150;
+    for (const Mark& m : kMarks) {
+        QRectF box;
+        if (m.letters.isEmpty()) {
+            box = vl::test::GlyphPage::glyphBox(m.glyph, space);
+            page.glyph(m.glyph, x, row, space);
+            box.moveCenter(QPointF(x, row));
+        } else {
+            box = page.letters(m.letters, x, row, space);
+        }
+        d.boxes.push_back(TRect32{int(box.left()) - 3, int(box.top()) - 3, int(box.right()) + 4,
+                                  int(box.bottom()) + 4});
+        x += 8 * space;
+    }
+    ASSERT_NE(vl::test::prepare(d.recognizer, page.drawn(), 300), 0);
+    ASSERT_GE(d.recognizer.GetStaveBlock()->ValidCount(), 1);
+}
+
+} // namespace
+
+// Each mark's own matcher accepts it and the dynamics search records it there. The music font's
+// calligraphic "Ped" has no base stroke: its features lie within the pedal-down distance, but the row
+// test (the longest row in the lowest quarter) refuses it.
+TEST(DynamicsMatchers, DrawnMarksGoToTheirMatcher)
+{
+    for (int space : {17, 23}) {
+        Drawn d;
+        draw(d, space);
+        const CRunLengthImage& runs = d.recognizer.GetRunLengthImage();
+        const TStaveBlock& staves = *d.recognizer.GetStaveBlock();
+        const TMatchContext context{runs, staves};
+        CPageLocalizer localizer(d.recognizer);
+        CDynamicsSearch search(localizer, runs, staves, true);
+        for (std::size_t k = 0; k < std::size(kMarks); ++k) {
+            SCOPED_TRACE(std::string(kMarks[k].name) + " space " + std::to_string(space));
+            TRect32 blob = d.boxes[k];
+            TBlobFeatures f;
+            ASSERT_TRUE(DescribeBlob(runs, blob, f));
+            EXPECT_NEAR(blob.left, d.boxes[k].left + 3, 2);
+            const CSymbol& own = localizer.MarkMatcher(kMarks[k].mark);
+            const bool pedalDown = kMarks[k].mark == EMark::Ped;
+            EXPECT_GE(own.Distance(f), 0);
+            EXPECT_EQ(own.Match(blob, f, 0, context) >= 0, !pedalDown);
+            const int before = own.Count();
+            TRect32 offered = d.boxes[k];
+            EXPECT_EQ(search.TryBlob(offered, 0), !pedalDown);
+            EXPECT_EQ(own.Count(), before + (pedalDown ? 0 : 1));
+            // Described once: the blob again is not tried.
+            const int seen = search.SeenAgain();
+            offered = blob;
+            EXPECT_FALSE(search.TryBlob(offered, 0));
+            EXPECT_EQ(search.SeenAgain(), seen + 1);
+        }
+        // A p, a pp and an mp are three distinct dynamics; the star and fp one each.
+        EXPECT_EQ(localizer.MarkMatcher(EMark::P).Count(), 1);
+        EXPECT_EQ(localizer.MarkMatcher(EMark::Star).Count(), 1);
+        // Without the pedal option the star stays unmatched.
+        CPageLocalizer other(d.recognizer);
+        CDynamicsSearch noPedals(other, runs, staves, false);
+        TRect32 star = d.boxes[5];
+        EXPECT_FALSE(noPedals.TryBlob(star, 0));
+    }
+}
+
+// The size gates: a p is refused from 2.8 interlines wide (blank columns added on its right), a pp
+// narrower than 2.4; a star above the first stave's top line is refused.
+TEST(DynamicsMatchers, SizeGatesAndPlace)
+{
+    Drawn d;
+    draw(d, 20);
+    const CRunLengthImage& runs = d.recognizer.GetRunLengthImage();
+    const TStaveBlock& staves = *d.recognizer.GetStaveBlock();
+    const int space = staves.records[0].lineDistance;
+    const TMatchContext context{runs, staves};
+    const CSymbol p(EMark::P), pp(EMark::PP), star(EMark::Star);
+    TRect32 blob = d.boxes[0];
+    TBlobFeatures f;
+    ASSERT_TRUE(DescribeBlob(runs, blob, f));
+    ASSERT_GE(p.Match(blob, f, 0, context), 0);
+    TRect32 wide = blob;
+    wide.right = blob.left + int(2.79 * space);
+    EXPECT_GE(p.Match(wide, f, 0, context), 0);
+    wide.right = blob.left + int(std::lround(2.8 * space));
+    EXPECT_EQ(p.Match(wide, f, 0, context), -1);
+    TRect32 pair = d.boxes[1];
+    TBlobFeatures pf;
+    ASSERT_TRUE(DescribeBlob(runs, pair, pf));
+    ASSERT_GE(pp.Match(pair, pf, 0, context), 0);
+    TRect32 narrow = pair;
+    narrow.left = pair.right - int(2.35 * space);
+    EXPECT_EQ(pp.Match(narrow, pf, 0, context), -1);
+    // The distance from the reference is the answer when every test passes: features moved by exactly the
+    // largest distance are still accepted, one more is not.
+    TBlobFeatures moved = f;
+    const int own = p.Distance(f);
+    moved.f[37] = MarkReference(EMark::P).values[0] + 60;
+    for (int k = 1; k < 6; ++k)
+        moved.f[std::size_t(37 + k)] = MarkReference(EMark::P).values[k];
+    EXPECT_EQ(p.Match(blob, moved, 0, context), 60);
+    moved.f[37] += 1;
+    EXPECT_EQ(p.Match(blob, moved, 0, context), -1);
+    EXPECT_GE(own, 0);
+    TRect32 rosette = d.boxes[5];
+    TBlobFeatures sf;
+    ASSERT_TRUE(DescribeBlob(runs, rosette, sf));
+    ASSERT_GE(star.Match(rosette, sf, 0, context), 0);
+    const int lift = rosette.bottom - staves.records[0].slices[0].lineY[0] + 1;
+    TRect32 high{rosette.left, rosette.top - lift, rosette.right, rosette.bottom - lift};
+    EXPECT_EQ(star.Match(high, sf, 0, context), -1);
+}
+
+// Two p's overlapping by a tenth of a space, the right one offered alone (as the zone search may cut them
+// apart): best matched as p, then recorded as pp over the blob doubled to the left. The font's own pp and
+// mp are single blobs, which their matchers take whole.
+TEST(DynamicsMatchers, RightHalfOfAPairIsRecordedAsThePair)
+{
+    for (int space : {17, 23}) {
+        vl::test::GlyphPage page(900, 400);
+        for (int l = 0; l < 5; ++l)
+            page.fill(40, 100 + l * space, 820, 2);
+        const int row = 100 + 7 * space;
+        const QRectF left = page.letters("p", 300, row, space);
+        const QRectF right = page.letters("p", 300 + left.width() - 0.1 * space, row, space);
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
+        CPageLocalizer localizer(recognizer);
+        CDynamicsSearch search(localizer, recognizer.GetRunLengthImage(), *recognizer.GetStaveBlock(), true);
+        TRect32 blob{int(right.left()) + 1, int(right.top()) - 2, int(right.right()) + 3, int(right.bottom()) + 3};
+        ASSERT_TRUE(search.TryBlob(blob, 0)) << space;
+        EXPECT_EQ(localizer.MarkMatcher(EMark::P).Count(), 0) << space;
+        ASSERT_EQ(localizer.MarkMatcher(EMark::PP).Count(), 1) << space;
+        EXPECT_NEAR(blob.left, left.left(), 3) << space;
+        EXPECT_EQ(localizer.MarkMatcher(EMark::PP).At(0).rect.left, blob.left) << space;
+
+        // A p at the page's left edge: its blob doubled reaches off the page, is clipped to it, and the p
+        // stays a p.
+        vl::test::GlyphPage edge(900, 400);
+        for (int l = 0; l < 5; ++l)
+            edge.fill(0, 100 + l * space, 860, 2);
+        const QRectF alone = edge.letters("p", space, row, space);
+        CPageRecognizer edgeRecognizer;
+        ASSERT_NE(vl::test::prepare(edgeRecognizer, edge.drawn(), 300), 0);
+        CPageLocalizer edgeLocalizer(edgeRecognizer);
+        CDynamicsSearch edgeSearch(edgeLocalizer, edgeRecognizer.GetRunLengthImage(),
+                                   *edgeRecognizer.GetStaveBlock(), true);
+        TRect32 p{0, int(alone.top()) - 2, int(alone.right()) + 3, int(alone.bottom()) + 3};
+        ASSERT_TRUE(edgeSearch.TryBlob(p, 0)) << space;
+        EXPECT_EQ(edgeLocalizer.MarkMatcher(EMark::P).Count(), 1) << space;
+    }
+}
