@@ -3,6 +3,7 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
@@ -21,6 +22,7 @@
 #include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/JumpSigns.h"
 #include "recognition/symbols/MultiMeasureRest.h"
+#include "recognition/symbols/TimeDigits.h"
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
@@ -197,8 +199,7 @@ void CPageLocalizer::LocateFretboardDiagrams(const TStaveRefs& staves, std::int1
     const TStaveSlice& first = record->slices[0];
     const TFretboardPlace place{record, staves.above, first.lineY[std::max(first.lineCount - 1, 0)] - first.lineY[0],
                                 std::max(m_recognizer.GetPageUnit(), 1)};
-    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
-    const int strings = settings ? settings->GetSettingInt(kFretboardStringsSetting) : -1;
+    const int strings = FretboardStringsLess1() + 1;
     std::vector<TFretboardDiagram> found;
     ::LocateFretboardDiagrams(m_recognizer, staves, place, strings, found, buffers ? buffers[6] : nullptr,
                             buffers ? CSymbolWorkBuffers::kListWords : 0);
@@ -207,6 +208,12 @@ void CPageLocalizer::LocateFretboardDiagrams(const TStaveRefs& staves, std::int1
         guitarChords.Add(stave, rect, diagram.chord);
         guitars.Add(stave, rect);
     }
+}
+
+int CPageLocalizer::FretboardStringsLess1() const
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    return (settings ? settings->GetSettingInt(kFretboardStringsSetting) : -1) - 1;
 }
 
 // An ossia drawn above the measure becomes a stave of its own, inserted before the stave it belongs to.
@@ -271,13 +278,33 @@ void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::in
 }
 
 // The number over a bar is read once the text recognizer reads page rectangles; until then a bar counts 2.
+// The count over a multi-measure rest is engraved in the time signature's digits: read as one half of a
+// time signature (1 to 19) in the box trimmed to its ink; nothing when it reads no number.
+static std::vector<TReadCharacter> readRestCount(const CPageRecognizer& recognizer, const TRect32& rect)
+{
+    TRect32 ink = rect;
+    if (!ShrinkToInk(recognizer.GetRunLengthImage(), ink))
+        return {};
+    TRect16 box;
+    Rect32To16(box, ink);
+    std::vector<std::int16_t> profile(std::size_t(std::max(box.right - box.left, box.bottom - box.top)) + 2);
+    const int count =
+        ReadDigitOrNumber(recognizer, box, profile.data(), box.top, (box.top + box.bottom) / 2, box.bottom);
+    std::vector<TReadCharacter> digits;
+    if (count > 0)
+        for (const char c : std::to_string(count))
+            digits.push_back(TReadCharacter{CString(std::string(1, c).c_str()), CString()});
+    return digits;
+}
+
 bool CPageLocalizer::TestMultiRestMeasure(const TStaveRecord& record, const std::int16_t* zones,
                                           TRect32& rest, int& count)
 {
     const int top = std::min(zones[kZoneAbove + 1], zones[kZoneOn + 1]);
     const TRect32 measure{zones[kZoneOn], top, zones[kZoneOn + 2], zones[kZoneOn + 3]};
     CMultiMeasureRestFinder finder(m_recognizer.GetRunLengthImage(), record);
-    if (!finder.TryMeasure(measure, TCharacterReader()))
+    const TCharacterReader reader = [this](const TRect32& r) { return readRestCount(m_recognizer, r); };
+    if (!finder.TryMeasure(measure, reader))
         return false;
     rest = finder.Bar();
     count = finder.Count();

@@ -92,6 +92,9 @@ public:
     // The page bitmap that the eraser's snapshot holds takes the place of the erased one, or gives it back.
     void SwapSavedBitmap();
     bool HasSavedBitmap() const { return m_saved != nullptr; }
+    // The recognition setting "Fretboard Strings" minus one: the spaces between a diagram's strings (-2
+    // when the setting is absent).
+    int FretboardStringsLess1() const;
     // Rests take their dots and fermatas from the page through the localizer.
     IRestMarks& RestMarks();
     // The first dynamics or pedal mark (pedals first) whose rectangle meets the query: the query becomes it.

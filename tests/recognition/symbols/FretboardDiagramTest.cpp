@@ -240,6 +240,7 @@ TEST(FretboardDiagram, LocalizerCommitsTheDiagramIntoThePageResult)
         CRecogPageResult result{nullptr, 0};
         beginDiagramPage(result, block);
         CPageLocalizer localizer(recognizer);
+        EXPECT_EQ(localizer.FretboardStringsLess1(), strings - 1);
         localizer.LocateFretboardDiagrams(refs, nullptr, 0);
         if (strings != 6) {
             EXPECT_EQ(localizer.guitarChords.Count(), 0);

@@ -4,10 +4,17 @@
 #include "recognition/symbols/MultiMeasureRest.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/MeasureZones.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "render/MusicGlyphMap.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -136,4 +143,43 @@ TEST(MultiMeasureRest, DigitsAndRatios)
     for (const Case& c : cases)
         EXPECT_EQ(CMultiMeasureRestFinder::Accepts(c.r1, c.r2, c.r3), c.accepted)
             << c.r1 << " " << c.r2 << " " << c.r3;
+}
+
+// The localizer's pass reads a count engraved above the bar in the music font's time signature digits
+// (the time signature's reader, which knows 1 to 19 but reads no 7 and takes a 0 for a 6); without digits
+// the count is 2.
+TEST(MultiMeasureRest, LocalizerReadsTheEngravedCount)
+{
+    for (int interline : {17, 23})
+        for (const char* number : {"2", "3", "4", "5", "6", "8", "9", "12", "16", "19", ""}) {
+            vl::test::GlyphPage page(1200, 500);
+            const int top = 200, thickness = 3;
+            for (int l = 0; l < 5; ++l)
+                page.fill(100, top + l * interline, 1000, thickness);
+            const int mid = top + 2 * interline + thickness / 2;
+            const int y1 = top + interline + thickness / 2, y3 = top + 3 * interline + thickness / 2;
+            const int stroke = std::max(2, interline / 8), half = 7 * interline / 20;
+            page.fill(400, y1 - 1, stroke, y3 + 2 - (y1 - 1));
+            page.fill(400 + stroke, mid - half, 300 - 2 * stroke, 2 * half + 1);
+            page.fill(700 - stroke, y1 - 1, stroke, y3 + 2 - (y1 - 1));
+            const int digits = int(std::strlen(number));
+            for (int k = 0; k < digits; ++k)
+                page.glyph(vl::kMusicGlyphMap[std::size_t(number[k] - '0')],
+                           550 + (2 * k - digits + 1) * 0.6 * interline, top - 1.6 * interline, interline);
+            CPageRecognizer recognizer;
+            ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
+            ASSERT_GE(recognizer.GetStaveBlock()->ValidCount(), 1);
+            TStaveRecord record = recognizer.GetStaveBlock()->records[0];
+            record.lineThickness = 5 * thickness;
+            std::int16_t zones[16] = {};
+            const std::int16_t above[4] = {130, 60, 1080, std::int16_t(top)};
+            const std::int16_t on[4] = {130, std::int16_t(top), 1080, 400};
+            std::copy(above, above + 4, zones + kZoneAbove);
+            std::copy(on, on + 4, zones + kZoneOn);
+            CPageLocalizer localizer(recognizer);
+            TRect32 rest;
+            int count = 0;
+            ASSERT_TRUE(localizer.TestMultiRestMeasure(record, zones, rest, count)) << interline << " " << number;
+            EXPECT_EQ(count, *number ? std::atoi(number) : 2) << interline << " " << number;
+        }
 }
