@@ -174,6 +174,10 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
             staff->MakePercussionStaff(transaction);
         else if (looksTablature(*staff))
             staff->MakeTablatureStaff(transaction, 6);
+        // Columns read apart that stand close together on the page are one.
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            if (CMeasure* measure = staff->GetMeasureAt(m))
+                measure->MergeCloseVerticalEvents(transaction);
     }
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();

@@ -1,5 +1,5 @@
 // The clean-up of a recognized grid: staves told percussion or tablature by their line counts, columns
-// of signatures alone merged, recognized alternative endings numbered from left to right, tuplets fitted
+// of signatures alone merged, columns close on the page folded, recognized alternative endings numbered from left to right, tuplets fitted
 // to their beams, and the score's clean-up of repeated clefs.
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
@@ -150,6 +150,23 @@ TEST(FinishRecognizedPart, NoColumnMergesWhileNoEventWasRead)
     line.result.EndPage();
     line.grid().FinishRecognizedPart(nullptr, nullptr);
     EXPECT_EQ(line.grid().GetSystemCount(), 3);
+}
+
+// Two chords read as separate columns that stand within an eighth of the mean column gap on the page
+// (the "Join Offset Voices" default) become one column; columns farther apart stay.
+TEST(FinishRecognizedPart, CloseColumnsFold)
+{
+    RecognizedLine line;
+    for (int x : {600, 625, 900, 1200, 1500})
+        line.note(x);
+    line.result.EndPage();
+    CMeasure* measure = line.column(0)->GetMeasureAt(0);
+    ASSERT_NE(measure, nullptr);
+    ASSERT_EQ(measure->GetVerticalEvents().size(), 5u);
+    line.grid().FinishRecognizedPart(nullptr, nullptr);
+    measure = line.column(0)->GetMeasureAt(0);
+    ASSERT_EQ(measure->GetVerticalEvents().size(), 4u);
+    EXPECT_EQ(measure->GetVerticalEvents()[0]->CountVoices(false), 2);
 }
 
 TEST(FinishRecognizedPart, TupletsFitTheirBeams)
