@@ -265,6 +265,14 @@ public:
     // Each selected column of several voices gives its selected voices columns of their own; a column
     // left empty goes.
     void SplitSelectedVerticalEvents(CUndoTransaction* transaction);
+    // In each column with two selected voices they exchange their voice numbers (the narrower one moves
+    // behind when the numbers are equal).
+    void SwapSelectedVoiceNumbers(CUndoTransaction* transaction);
+    // Every column takes the voice order its voices propose, its spanners and beams following the slots.
+    void SetDefaultVoices(CUndoTransaction* transaction);
+    // Whether the measure, one of its elements or a voice of one of its columns is selected (a band
+    // selects notes and rests without their column).
+    bool HoldsSelection() const;
     // Notes and rests at a time, for MIDI conversion. The duration mask's highest set bit of 10..2 gives
     // the code (bit 10 breve .. bit 2 code 9; none: a quarter) and the set bits right below it the dots.
     // The column at ceil(measure length x fraction) is found or inserted; a fraction outside 0..1 or a

@@ -1,7 +1,9 @@
 // Merging the selected columns of a measure into one and splitting a selected column into one column per
-// selected voice, for the measure, its staff and the whole part; folding the columns that recognition
-// found close together on the page.
+// selected voice, for the measure, its staff and the whole part, with the part's other selection edits
+// (voice numbers, default voices, half beams, articulations); folding the columns that recognition found
+// close together on the page.
 
+#include "elements/ArticulationSet.h"
 #include "elements/DurationChunk.h"
 #include "elements/LineChunk.h"
 #include "elements/VerticalEventChunk.h"
@@ -29,6 +31,17 @@ void deleteWhenEmpty(CUndoTransaction* transaction, CVerticalEventChunk* event)
 {
     if (event && !event->HasVoices())
         event->Delete(transaction, 0);
+}
+
+// The column edit on every measure of the staff, then the voices rebuilt from the first measure on.
+void eachMeasureThenVoices(CStaff& staff, CUndoTransaction* transaction,
+                           void (CMeasure::*edit)(CUndoTransaction*))
+{
+    for (int i = 0; i < staff.GetMeasureCount(); ++i)
+        if (CMeasure* measure = staff.GetMeasureAt(i))
+            (measure->*edit)(transaction);
+    if (CMeasure* first = staff.GetMeasureAt(0))
+        first->RebuildVerticalEvents(transaction, false, false);
 }
 
 // Program setting: the fraction of the average gap within which recognised columns fold.
@@ -185,22 +198,60 @@ void CMeasure::SplitSelectedVerticalEvents(CUndoTransaction* transaction)
     }
 }
 
+void CMeasure::SwapSelectedVoiceNumbers(CUndoTransaction* transaction)
+{
+    for (CVerticalEventChunk* event : GetVerticalEvents())
+        if (hasSelectedPart(*event))
+            event->SwapVoiceNumbers(transaction);
+}
+
+void CMeasure::SetDefaultVoices(CUndoTransaction* transaction)
+{
+    for (CVerticalEventChunk* event : GetVerticalEvents())
+        event->SetDefaultVoices(transaction, true);
+}
+
+bool CMeasure::HoldsSelection() const
+{
+    if (IsSelected() || HasSelection(0))
+        return true;
+    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    return std::any_of(events.begin(), events.end(),
+                       [](const CVerticalEventChunk* event) { return event->IsVoiceSelected(0); });
+}
+
 void CStaff::MergeSelectedVerticalEvents(CUndoTransaction* transaction)
 {
-    for (int i = 0; i < GetMeasureCount(); ++i)
-        if (CMeasure* measure = GetMeasureAt(i))
-            measure->MergeSelectedVerticalEvents(transaction);
-    if (CMeasure* first = GetMeasureAt(0))
-        first->RebuildVerticalEvents(transaction, false, false);
+    eachMeasureThenVoices(*this, transaction, &CMeasure::MergeSelectedVerticalEvents);
 }
 
 void CStaff::SplitSelectedVerticalEvents(CUndoTransaction* transaction)
 {
+    eachMeasureThenVoices(*this, transaction, &CMeasure::SplitSelectedVerticalEvents);
+}
+
+void CStaff::SwapSelectedVoiceNumbers(CUndoTransaction* transaction)
+{
+    eachMeasureThenVoices(*this, transaction, &CMeasure::SwapSelectedVoiceNumbers);
+}
+
+void CStaff::SetDefaultVoices(CUndoTransaction* transaction)
+{
+    eachMeasureThenVoices(*this, transaction, &CMeasure::SetDefaultVoices);
+}
+
+void CStaff::ToggleSelectedStemFlag(CUndoTransaction* transaction)
+{
     for (int i = 0; i < GetMeasureCount(); ++i)
         if (CMeasure* measure = GetMeasureAt(i))
-            measure->SplitSelectedVerticalEvents(transaction);
-    if (CMeasure* first = GetMeasureAt(0))
-        first->RebuildVerticalEvents(transaction, false, false);
+            measure->ToggleSelectedStemFlag(transaction);
+}
+
+void CStaff::ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
+{
+    for (int i = 0; i < GetMeasureCount(); ++i)
+        if (CMeasure* measure = GetMeasureAt(i))
+            measure->ChangeSelectedArticulations(transaction, articulations);
 }
 
 void CPart::MergeOrSplitSelectedEvents(CUndoTransaction* transaction)
@@ -212,31 +263,50 @@ void CPart::MergeOrSplitSelectedEvents(CUndoTransaction* transaction)
             for (int s = 0; s < grid.GetStaffCount(); ++s)
                 if (const CMeasure* measure = system->GetMeasureAt(s))
                     selected += measure->CountSelectedVerticalEvents();
-    if (selected == 0)
-        return;
-    for (int s = 0; s < grid.GetStaffCount(); ++s)
-        if (CStaff* staff = grid.GetStaff(s)) {
-            if (selected == 1)
-                staff->SplitSelectedVerticalEvents(transaction);
-            else
-                staff->MergeSelectedVerticalEvents(transaction);
-        }
+    if (selected == 1)
+        SplitSelectedVerticalEvents(transaction);
+    else if (selected > 1)
+        MergeSelectedVerticalEvents(transaction);
+}
+
+void CPart::SplitSelectedVerticalEvents(CUndoTransaction* transaction)
+{
+    forEachStaff([&](CStaff& staff) { staff.SplitSelectedVerticalEvents(transaction); });
+}
+
+void CPart::MergeSelectedVerticalEvents(CUndoTransaction* transaction)
+{
+    forEachStaff([&](CStaff& staff) { staff.MergeSelectedVerticalEvents(transaction); });
+}
+
+void CPart::SwapSelectedVoiceNumbers(CUndoTransaction* transaction)
+{
+    forEachStaff([&](CStaff& staff) { staff.SwapSelectedVoiceNumbers(transaction); });
+}
+
+void CPart::ToggleSelectedStemFlag(CUndoTransaction* transaction)
+{
+    forEachStaff([&](CStaff& staff) { staff.ToggleSelectedStemFlag(transaction); });
+}
+
+void CPart::ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
+{
+    forEachStaff([&](CStaff& staff) { staff.ChangeSelectedArticulations(transaction, articulations); });
+}
+
+void CPart::ResetVoices(CUndoTransaction* transaction)
+{
+    forEachStaff([&](CStaff& staff) { staff.SetDefaultVoices(transaction); });
 }
 
 void CPart::BeamSelection(CUndoTransaction* transaction)
 {
-    CSystemManager& grid = GetSystemManager();
-    for (int s = 0; s < grid.GetStaffCount(); ++s)
-        if (CStaff* staff = grid.GetStaff(s))
-            staff->BeamSelection(transaction);
+    forEachStaff([&](CStaff& staff) { staff.BeamSelection(transaction); });
 }
 
 bool CPart::ChangeSelectedStems(CUndoTransaction* transaction)
 {
-    CSystemManager& grid = GetSystemManager();
     bool changed = false;
-    for (int s = 0; s < grid.GetStaffCount(); ++s)
-        if (CStaff* staff = grid.GetStaff(s))
-            changed = staff->ChangeSelectedStems(transaction) || changed;
+    forEachStaff([&](CStaff& staff) { changed = staff.ChangeSelectedStems(transaction) || changed; });
     return changed;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CArticulationSet;
 class CScoreDrawContext;
 class CScoreSelection;
 class ILayoutCursor;
@@ -123,9 +124,18 @@ public:
     // One column with a selected voice in the whole part is split into a column per selected voice;
     // several are merged, run by run, on every staff; none changes nothing.
     void MergeOrSplitSelectedEvents(CUndoTransaction* transaction);
-    // The staff selection edits on every staff (CStaff::BeamSelection, CStaff::ChangeSelectedStems).
+    // The staff selection edits of the same names on every staff, inside the caller's step: splitting
+    // and merging the selected columns, beaming and flipping the selected stems, exchanging the voice
+    // numbers of selected voices, turning half beams over and replacing articulations of selected stems.
+    void SplitSelectedVerticalEvents(CUndoTransaction* transaction);
+    void MergeSelectedVerticalEvents(CUndoTransaction* transaction);
     void BeamSelection(CUndoTransaction* transaction);
     bool ChangeSelectedStems(CUndoTransaction* transaction);
+    void SwapSelectedVoiceNumbers(CUndoTransaction* transaction);
+    void ToggleSelectedStemFlag(CUndoTransaction* transaction);
+    void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
+    // Every column of the part takes its default voice order (CMeasure::SetDefaultVoices).
+    void ResetVoices(CUndoTransaction* transaction);
     // Every row of every page adds the measures inside the selection's band.
     void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
     // Every row of every page adds the areas inside the band whose elements pass the filter.
@@ -186,6 +196,12 @@ public:
     std::vector<BYTE> TakeRecords();
 
 private:
+    template <class Fn> void forEachStaff(Fn fn)
+    {
+        for (int s = 0; s < m_manager.GetStaffCount(); ++s)
+            if (CStaff* staff = m_manager.GetStaff(s))
+                fn(*staff);
+    }
     // The staff's key from the new-score settings (sharps above 0, flats below) in its first measure.
     void setUpKeySignature(CUndoTransaction& transaction, CMeasure& first, std::int32_t key);
 

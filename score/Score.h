@@ -230,6 +230,10 @@ public:
     bool ResetVelocity(CUndoTransaction& transaction);
     void RefreshStemGeometry();
     void RespaceAll(CUndoTransaction* transaction);
+    // Within the caller's step, over the measures that hold a selection in every part: beams rebuilt
+    // (CMeasure::RebuildBeams), resp. their systems respaced; false when no measure holds one.
+    bool ApplyAutoBeams(CUndoTransaction& transaction);
+    bool ApplyAutoSpacing(CUndoTransaction& transaction);
     void ComputeEventTimes();
     void RenumberMeasures();
     void RelinkClefsAndKeys();

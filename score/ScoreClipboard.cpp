@@ -23,14 +23,7 @@ namespace {
 
 bool measureHoldsSelection(const CMeasure* measure)
 {
-    if (!measure)
-        return false;
-    if (measure->IsSelected() || measure->HasSelection(0))
-        return true;
-    // A band selects the notes and rests of a column without the column itself.
-    const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
-    return std::any_of(events.begin(), events.end(),
-                       [](const CVerticalEventChunk* event) { return event->IsVoiceSelected(0); });
+    return measure && measure->HoldsSelection();
 }
 
 bool staffHoldsSelection(const CStaff& staff)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace {
 constexpr UINT IDS_CHANGE_VELOCITY = 44130;
@@ -63,6 +64,31 @@ void CScore::RespaceAll(CUndoTransaction* transaction)
         for (int y = 0; y < grid.GetSystemCount(); ++y)
             grid.GetSystem(y)->Respace(transaction);
     }
+}
+
+bool CScore::ApplyAutoBeams(CUndoTransaction& transaction)
+{
+    bool any = false;
+    forEveryMeasure(*this, [&](CMeasure& measure) {
+        if (!measure.HoldsSelection())
+            return;
+        measure.RebuildBeams(&transaction);
+        any = true;
+    });
+    return any;
+}
+
+bool CScore::ApplyAutoSpacing(CUndoTransaction& transaction)
+{
+    std::vector<CSystem*> systems;
+    forEveryMeasure(*this, [&](CMeasure& measure) {
+        CSystem* system = measure.GetSystem();
+        if (measure.HoldsSelection() && system && (systems.empty() || systems.back() != system))
+            systems.push_back(system);
+    });
+    for (CSystem* system : systems)
+        system->Respace(&transaction);
+    return !systems.empty();
 }
 
 void CScore::ComputeEventTimes()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CArticulationSet;
 class CEventPitchProfile;
 class CLongChunkData;
 class CMeasure;
@@ -220,6 +221,11 @@ public:
     // The measure operations of the same names on every measure, then the voices rebuilt from the first.
     void MergeSelectedVerticalEvents(CUndoTransaction* transaction);
     void SplitSelectedVerticalEvents(CUndoTransaction* transaction);
+    void SwapSelectedVoiceNumbers(CUndoTransaction* transaction);
+    void SetDefaultVoices(CUndoTransaction* transaction);
+    // The measure operations of the same names on every measure.
+    void ToggleSelectedStemFlag(CUndoTransaction* transaction);
+    void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
 
     // Staff-wide edits through the transaction. Those that name a step open their own level; the
     // row-wide measure changes (hiding, spacing) run in the step the caller has open.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@ class CNoteEntryPreview;
 class CPart;
 class CScore;
 class CScoreClipboard;
+class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
 class CWnd;
@@ -370,10 +372,27 @@ public:
     bool CopyAsBitmap(const CRect& rect);
     // "Delete selection" over all parts as one step.
     void DeleteSelection();
-    // "Beam notes" and "Flip selected stems" on the current part's selection, one step each, the
-    // selection dropped after; flipping answers whether any stem turned.
+    // --- Selection and whole-score commands (ScoreCursorSelection.cpp), one undo step each ---
+    // On the current part's selection, the selection dropped after: "Beam notes", "Flip selected stems"
+    // (answers whether any stem turned), "Split voices" (a selected column of several voices gives each
+    // selected voice a column), "Vertical alignment" (selected columns in a row become one), "Swap
+    // stems" (two selected voices of a column exchange voice numbers), "Half-beam direction". "Delete
+    // selected articulations" keeps the selection.
     void BeamSelection();
     bool FlipSelectedStems();
+    void SplitVoices();
+    void AlignVertically();
+    void SwapStems();
+    void FlipHalfBeams();
+    void DeleteSelectedArticulations();
+    // "Default voices": every column of the part takes its default voice order; the selection goes.
+    void ResetVoices();
+    // "Apply auto beams" / "Apply auto space" over the measures holding a selection in every part; with
+    // none a message asks for measures first (nothing recorded). Whether any measure was selected.
+    bool ApplyAutoBeaming();
+    bool ApplyAutoSpacing();
+    // The score's "Edit tempo": the tempo marks not displayed go; whether any did.
+    bool ResetTempo();
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at
@@ -480,6 +499,12 @@ public:
 
 private:
     void clearResolved();
+    // Opens the step, runs the edit on the current part, closes; the selection dropped when asked.
+    void runSelectionStep(UINT nameId, bool dropSelection,
+                          const std::function<void(CPart&, CUndoTransaction*)>& edit);
+    bool applyToSelectedMeasures(UINT nameId, bool (CScore::*apply)(CUndoTransaction&));
+    // Every measure of the part's first column times its events again.
+    static void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
     void forgetSelectionForRebuild();
     // Drops a selection naming objects no part of the score holds any longer.
     void dropStaleSelection();

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr UINT IDS_DELETE_SELECTION = 44043, IDS_BEAM_NOTES = 44016, IDS_FLIP_SELECTED_STEMS = 44092;
+constexpr UINT IDS_DELETE_SELECTION = 44043;
 // Program preference: show the paste options dialog before pasting.
 constexpr UINT kPrefAskBeforePaste = 80;
 // The largest picture Copy puts on the clipboard: a side, and the pixel bytes.
@@ -123,33 +123,6 @@ void CScoreCursor::DeleteSelection()
     m_score->Repaginate(nullptr);
     ResetPosition();
     RepaintView();
-}
-
-void CScoreCursor::BeamSelection()
-{
-    ResetPosition();
-    if (!m_part || !m_transaction)
-        return;
-    m_transaction->Begin(IDS_BEAM_NOTES);
-    m_part->BeamSelection(m_transaction);
-    m_transaction->End();
-    DropSelection(true);
-    SyncWithScore();
-}
-
-bool CScoreCursor::FlipSelectedStems()
-{
-    ResetPosition();
-    if (!m_part || !m_transaction)
-        return false;
-    m_transaction->Begin(IDS_FLIP_SELECTED_STEMS);
-    const bool changed = m_part->ChangeSelectedStems(m_transaction);
-    m_transaction->End();
-    if (changed) {
-        DropSelection(true);
-        SyncWithScore();
-    }
-    return changed;
 }
 
 void CScoreCursor::forgetSelectionForRebuild()

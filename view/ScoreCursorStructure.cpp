@@ -30,15 +30,6 @@ constexpr UINT IDS_CHANGE_BRACKETING = 44106;
 constexpr UINT IDS_INSERT_OSSIA_ABOVE = 44137, IDS_INSERT_OSSIA_BELOW = 44138, IDS_DELETE_OSSIA = 44139;
 constexpr std::int32_t kTopOssia = 1, kBottomOssia = 2;
 
-// Every measure of the part's first column times its events again.
-void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
-{
-    if (CSystem* first = grid.GetFirstSystem())
-        for (int k = 0; k < first->GetMeasureCount(); ++k)
-            if (CMeasure* measure = first->GetMeasureAt(k))
-                measure->RebuildVerticalEvents(transaction, false, false);
-}
-
 bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
 {
     for (int r = 0; r < line.GetRowCount(); ++r)
@@ -48,6 +39,14 @@ bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
 }
 
 } // namespace
+
+void CScoreCursor::rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
+{
+    if (CSystem* first = grid.GetFirstSystem())
+        for (int k = 0; k < first->GetMeasureCount(); ++k)
+            if (CMeasure* measure = first->GetMeasureAt(k))
+                measure->RebuildVerticalEvents(transaction, false, false);
+}
 
 void CScoreCursor::InsertSystemAfterLine()
 {

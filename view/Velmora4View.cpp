@@ -8,6 +8,7 @@
 #include "dialogs/layout/SystemDlg.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/dlg/OwnerDraw.h"
 #include "platform/dlg/PrintDialog.h"
 #include "platform/docview/SplitterWnd.h"
 #include "platform/gdi/Bitmap.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 IMPLEMENT_DYNCREATE(CVelmora4View, CScrollZoomView)
 
@@ -44,6 +47,8 @@ ON_WM_SETFOCUS()
 ON_WM_ACTIVATE()
 ON_WM_SETCURSOR()
 ON_WM_MOUSELEAVE()
+ON_WM_MEASUREITEM()
+ON_WM_DRAWITEM()
 ON_WM_KEYUP()
 ON_WM_KEYDOWN()
 ON_WM_CHAR()
@@ -406,7 +411,42 @@ void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (m_cursor && m_cursor->OnEditorKey(nChar, (::GetKeyState(VK_SHIFT) & 0x8000) != 0))
         return;
+    if (runKeyTable(nChar))
+        return;
     CScrollZoomView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+bool CVelmora4View::runKeyTable(UINT key)
+{
+    // One row per key: the plain key, with Ctrl (rows 0-2), with Shift (rows 0-5). Plain letters are
+    // kept out of the accelerator table so that the editors get them as typing.
+    static constexpr char kKeys[] = "123456789ABCDFGHILOPRSTUVXYZ";
+    static constexpr UINT kPlain[] = {16401, 16402, 16403, 16404, 16405, 16406, 16407, 16408, 16400, 32850,
+                                      32776, 32845, 32848, 63547, 32900, 32936, 16456, 63502, 32855, 16510,
+                                      16425, 32837, 16499, 32853, 32849, 32878, 32901, 32879};
+    static constexpr UINT kCtrl[] = {16420, 16418, 16416};
+    static constexpr UINT kShift[] = {16423, 16424, 16425, 16426, 16427, 16428};
+    static_assert(sizeof(kPlain) / sizeof(kPlain[0]) == sizeof(kKeys) - 1);
+    size_t row = 0;
+    if (key > VK_NUMPAD0 && key <= VK_NUMPAD9) {
+        row = key - VK_NUMPAD0 - 1;
+    } else {
+        const char code = static_cast<char>(key & 0xFF);
+        const char* found = code ? std::strchr(kKeys, code) : nullptr;
+        if (!found)
+            return false;
+        row = static_cast<size_t>(found - kKeys);
+    }
+    if (::GetKeyState(VK_SHIFT) & 0x8000) {
+        if (row < std::size(kShift))
+            SendMessage(WM_COMMAND, kShift[row], 0);
+    } else if (::GetKeyState(VK_CONTROL) & 0x8000) {
+        if (row < std::size(kCtrl))
+            PostMessage(WM_COMMAND, kCtrl[row], 0);
+    } else {
+        PostMessage(WM_COMMAND, kPlain[row], 0);
+    }
+    return true;
 }
 
 void CVelmora4View::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)

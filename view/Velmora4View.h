@@ -4,6 +4,7 @@
 // off-screen copy of the visible area; the rulers and the overlays (touched element, band, selection
 // marks) are drawn on the window after it. Printing draws one layout page per printed page.
 
+#include "platform/dlg/ControlMessages.h"
 #include "platform/print/PrintJob.h"
 #include "view/Ruler.h"
 #include "view/ScrollZoomView.h"
@@ -129,6 +130,16 @@ public:
     void OnToolCommand(UINT id);
     void OnUpdateToolCommand(CCmdUI* ui);
     void OnToolCycleCommand(UINT id);
+    // The voice for new input (300-303), the colour modes (115-117) and the voice colour pop-up (32839),
+    // which turns change-voice mode on and offers the four voices at the frame's Voice Color button.
+    void OnColourModeCommand(UINT id);
+    void OnUpdateColourModeCommand(CCmdUI* ui);
+    void OnVoiceColorMenu();
+    void OnUpdateVoiceColorMenu(CCmdUI* ui);
+    // The voice pop-up's items: 64 pixels by a menu bar's height; the check mark, "Voice n" and a square
+    // of the voice's colour (program preferences 1554-1557).
+    void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     void OnVoiceCommand(UINT id);
     void OnEscape();
     void OnEditUndo();
@@ -150,6 +161,9 @@ public:
     void OnSystemCommand(UINT id);
     // Beam Notes; Flip Stem, which turns the palette's stem direction over when no stem is selected.
     void OnSelectionCommand(UINT id);
+    void OnDefaultVoices();
+    void OnApplyAutoCommand(UINT id);
+    void OnResetTempo();
     void OnUpdateRemovePart(CCmdUI* ui);
     // Insert staff above / below and remove staff, enabled by the cursor's tests; the bracketing radio
     // commands of the current part.
@@ -165,6 +179,8 @@ public:
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();
+    // How voices are coloured (program setting 160's low two bits): 0 black, 1 by voice, 2 by part.
+    static int GetVoiceColourMode();
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -183,6 +199,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The main frame's voice buttons show the cursor's voice and whether voices are coloured.
+    void showVoiceOnFrame();
+    // Letters, digits and the keypad choose palette tools and run commands; false for other keys.
+    bool runKeyTable(UINT key);
     // Paints the rulers and, unless skipped once or in the image pane, the overlays.
     void drawRulersAndOverlays(CDC* dc);
     // The cursor made when the document first has a score; false without a score.

@@ -15,13 +15,19 @@ constexpr UINT kFirstTool = 16400, kLastTool = 16574;
 constexpr UINT kUndo = 57643, kRedo = 57644, kSelectAll = 57642;
 constexpr UINT kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637, kPasteReplace = 57639;
 constexpr UINT kBeamNotes = 32776, kFlipStem = 32837;
+constexpr UINT kDeleteArticulations = 32900, kAlignVertically = 32901, kSplitVoices = 32936, kSwapStems = 63502,
+               kFlipHalfBeams = 63547, kDefaultVoices = 32892;
+constexpr UINT kApplyAutoSpacing = 63545, kApplyAutoBeaming = 63546, kResetTempo = 32992;
 constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSystems = 32833, kRemovePart = 32831;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819;
 constexpr UINT kDrumTrack = 33174;
-// The voice menu's "Voice %d" items, voice 1 first.
-constexpr UINT kFirstVoice = 300, kLastVoice = 304;
+// The voice menu's "Voice %d" items, voice 1 first; the colour modes black, by voice, by part (program
+// setting 160's low two bits) and the voice colour pop-up.
+constexpr UINT kFirstVoice = 300, kLastVoice = 304, kIdsVoiceItem = 24696;
+constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
+               kSettingVoiceColours = 160;
 
 } // namespace vl::viewcmd
 
@@ -47,6 +53,10 @@ constexpr UINT kFirstVoice = 300, kLastVoice = 304;
     ON_COMMAND_RANGE(vl::viewcmd::kDotToggle, vl::viewcmd::kBeamCycle, OnToolCycleCommand)                   \
     ON_COMMAND_RANGE(vl::viewcmd::kClusterToggle, vl::viewcmd::kClusterToggle, OnToolCycleCommand)           \
     ON_COMMAND_RANGE(vl::viewcmd::kFirstVoice, vl::viewcmd::kLastVoice, OnVoiceCommand)                      \
+    ON_COMMAND_RANGE(vl::viewcmd::kBlackVoices, vl::viewcmd::kColourByPart, OnColourModeCommand)             \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBlackVoices, vl::viewcmd::kColourByPart, OnUpdateColourModeCommand) \
+    ON_COMMAND(vl::viewcmd::kVoiceColorMenu, OnVoiceColorMenu)                                               \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kVoiceColorMenu, OnUpdateVoiceColorMenu)                               \
     ON_COMMAND(vl::viewcmd::kEscape, OnEscape)                                                               \
     ON_COMMAND_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnToolCommand)                         \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kFirstTool, vl::viewcmd::kLastTool, OnUpdateToolCommand)         \
@@ -66,6 +76,13 @@ constexpr UINT kFirstVoice = 300, kLastVoice = 304;
     ON_COMMAND(vl::viewcmd::kPasteReplace, OnEditPasteReplace)                                               \
     ON_COMMAND_RANGE(vl::viewcmd::kBeamNotes, vl::viewcmd::kBeamNotes, OnSelectionCommand)                   \
     ON_COMMAND_RANGE(vl::viewcmd::kFlipStem, vl::viewcmd::kFlipStem, OnSelectionCommand)                     \
+    ON_COMMAND_RANGE(vl::viewcmd::kDeleteArticulations, vl::viewcmd::kAlignVertically, OnSelectionCommand)   \
+    ON_COMMAND_RANGE(vl::viewcmd::kSplitVoices, vl::viewcmd::kSplitVoices, OnSelectionCommand)               \
+    ON_COMMAND_RANGE(vl::viewcmd::kSwapStems, vl::viewcmd::kSwapStems, OnSelectionCommand)                   \
+    ON_COMMAND_RANGE(vl::viewcmd::kFlipHalfBeams, vl::viewcmd::kFlipHalfBeams, OnSelectionCommand)           \
+    ON_COMMAND(vl::viewcmd::kDefaultVoices, OnDefaultVoices)                                                 \
+    ON_COMMAND_RANGE(vl::viewcmd::kApplyAutoSpacing, vl::viewcmd::kApplyAutoBeaming, OnApplyAutoCommand)     \
+    ON_COMMAND(vl::viewcmd::kResetTempo, OnResetTempo)                                                       \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemAbove, vl::viewcmd::kInsertSystemAbove, OnSystemCommand)      \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertSystemBelow, vl::viewcmd::kInsertSystemBelow, OnSystemCommand)      \
     ON_COMMAND_RANGE(vl::viewcmd::kRemoveSystems, vl::viewcmd::kRemoveSystems, OnSystemCommand)              \

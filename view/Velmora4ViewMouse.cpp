@@ -3,11 +3,19 @@
 
 #include "view/Velmora4View.h"
 
+#include "app/MainFrame.h"
+#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/UndoList.h"
+#include "elements/VerticalEventChunk.h"
+#include "host/settings/PropertiesOwner.h"
+#include "platform/dlg/OwnerDraw.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/WindowDC.h"
 #include "platform/msg/CmdUI.h"
+#include "platform/wnd/Menu.h"
+#include "platform/wnd/SystemMetrics.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -16,6 +24,8 @@
 #include "score/System.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -265,6 +275,113 @@ void CVelmora4View::OnVoiceCommand(UINT id)
 {
     if (m_cursor)
         m_cursor->SetCurrentVoice(static_cast<int>(id - vl::viewcmd::kFirstVoice) + 1);
+    showVoiceOnFrame();
+}
+
+int CVelmora4View::GetVoiceColourMode()
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    return program ? static_cast<int>(program->GetSettingDword(vl::viewcmd::kSettingVoiceColours) & 0x3) : 0;
+}
+
+void CVelmora4View::showVoiceOnFrame()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetVoiceButtonImages(m_cursor ? m_cursor->GetCurrentVoice() : 1, GetVoiceColourMode() != 0);
+}
+
+void CVelmora4View::OnColourModeCommand(UINT id)
+{
+    // The program's settings are registered read-only; the colour mode is one the user changes here.
+    auto* program = const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
+    if (!program)
+        return;
+    const DWORD kept = program->GetSettingDword(vl::viewcmd::kSettingVoiceColours) & ~DWORD{0x3};
+    program->SetSettingDword(vl::viewcmd::kSettingVoiceColours, kept | (id - vl::viewcmd::kBlackVoices));
+    showVoiceOnFrame();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateColourModeCommand(CCmdUI* ui)
+{
+    ui->SetRadio(GetVoiceColourMode() == static_cast<int>(ui->m_nID - vl::viewcmd::kBlackVoices));
+}
+
+void CVelmora4View::OnVoiceColorMenu()
+{
+    CPalette& palette = CPalette::Instance();
+    if (!(palette.GetMode() & CPalette::kModeVoiceColour)) {
+        palette.SetFlags(kModeMask, CPalette::kModeVoiceColour);
+        RefreshPaletteTool(false);
+    }
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    // Owner-drawn items: each shows its voice's colour; the item data is the voice.
+    const int current = m_cursor ? m_cursor->GetCurrentVoice() : 1;
+    for (int voice = 1; voice <= CVerticalEventChunk::kSlots; ++voice)
+        menu.AppendMenu(MF_OWNERDRAW | (voice == current ? MF_CHECKED : 0),
+                        vl::viewcmd::kFirstVoice + static_cast<UINT>(voice) - 1,
+                        reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(voice)));
+    CRect button;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->GetVoiceColorButtonRect(button);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, button.left, button.bottom, this);
+}
+
+void CVelmora4View::OnMeasureItem(int, LPMEASUREITEMSTRUCT item)
+{
+    if (!item || item->CtlType != ODT_MENU)
+        return;
+    const int height = GetSystemMetrics(SM_CYMENU);
+    // 64 pixels, or more where the menu font's "Voice n" needs them beside the check mark and the square.
+    CString format, text;
+    format.LoadString(vl::viewcmd::kIdsVoiceItem);
+    text.Format(format, static_cast<int>(item->itemData));
+    CClientDC dc(this);
+    const int needed = dc.GetTextExtent(text).cx + 2 * height + 8;
+    item->itemWidth = static_cast<UINT>(std::max(64, needed));
+    item->itemHeight = static_cast<UINT>(height);
+}
+
+void CVelmora4View::OnDrawItem(int, LPDRAWITEMSTRUCT item)
+{
+    constexpr UINT kPrefFirstVoiceColour = 1553;
+    if (!item || item->CtlType != ODT_MENU)
+        return;
+    CDC& dc = *CDC::FromHandle(item->hDC);
+    const int saved = dc.SaveDC();
+    CRect rect(item->rcItem);
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    dc.FillSolidRect(&rect, selected ? GetSysColor(COLOR_HIGHLIGHT) : dc.GetBkColor());
+    dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    dc.SetBkMode(TRANSPARENT);
+    rect.DeflateRect(2, 2);
+    const int side = rect.Height();
+    if (item->itemState & ODS_CHECKED) {
+        // A check mark in the square at the left.
+        dc.MoveTo(rect.left + side / 5, rect.top + side / 2);
+        dc.LineTo(rect.left + side * 2 / 5, rect.top + side * 4 / 5);
+        dc.LineTo(rect.left + side * 4 / 5, rect.top + side / 5);
+    }
+    rect.left += side;
+    const int voice = static_cast<int>(item->itemData);
+    CString format, text;
+    format.LoadString(vl::viewcmd::kIdsVoiceItem);
+    text.Format(format, voice);
+    dc.TextOut(rect.left, rect.top, text);
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    const CRect swatch(rect.right - side, rect.top, rect.right, rect.bottom);
+    dc.FillSolidRect(&swatch,
+                     program ? program->GetPrefDword(kPrefFirstVoiceColour + static_cast<UINT>(voice)) : 0);
+    dc.Draw3dRect(&swatch, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    dc.RestoreDC(saved);
+}
+
+void CVelmora4View::OnUpdateVoiceColorMenu(CCmdUI* ui)
+{
+    ui->SetCheck((CPalette::Instance().GetMode() & CPalette::kModeVoiceColour) != 0);
+    ui->Enable(GetVoiceColourMode() == 1);
 }
 
 void CVelmora4View::OnToolCycleCommand(UINT id)
@@ -357,6 +474,11 @@ void CVelmora4View::OnEditSelectAll()
 
 void CVelmora4View::OnEditDelete()
 {
+    // The Delete key reaches an open editor as a key, not as the command.
+    if (m_cursor && m_cursor->OnEditorKey(VK_DELETE, false)) {
+        Invalidate(FALSE);
+        return;
+    }
     if (m_cursor)
         m_cursor->DeleteSelection();
     UpdateAllDocumentViews();
@@ -488,17 +610,69 @@ void CVelmora4View::OnSystemCommand(UINT id)
 
 void CVelmora4View::OnSelectionCommand(UINT id)
 {
+    using namespace vl::viewcmd;
     constexpr std::uint32_t kStemDirectionBits = 0x3;
     if (!m_cursor)
         return;
-    if (id == vl::viewcmd::kBeamNotes) {
+    switch (id) {
+    case kBeamNotes:
         m_cursor->BeamSelection();
-    } else if (!m_cursor->FlipSelectedStems()) {
-        CPalette& palette = CPalette::Instance();
-        palette.SetFlags(kStemDirectionBits, (palette.GetMode() ^ kStemDirectionBits) & kStemDirectionBits);
-        RefreshPaletteTool(false);
+        break;
+    case kFlipStem:
+        // With no stem selected the command turns the stems of the notes still to be entered.
+        if (!m_cursor->FlipSelectedStems()) {
+            CPalette& palette = CPalette::Instance();
+            palette.SetFlags(kStemDirectionBits,
+                             (palette.GetMode() ^ kStemDirectionBits) & kStemDirectionBits);
+            RefreshPaletteTool(false);
+        }
+        break;
+    case kSplitVoices:
+        m_cursor->SplitVoices();
+        break;
+    case kAlignVertically:
+        m_cursor->AlignVertically();
+        break;
+    case kSwapStems:
+        m_cursor->SwapStems();
+        break;
+    case kFlipHalfBeams:
+        m_cursor->FlipHalfBeams();
+        break;
+    case kDeleteArticulations:
+        m_cursor->DeleteSelectedArticulations();
+        break;
+    default:
+        return;
     }
+    if (id != kBeamNotes)
+        if (CVelmora4Doc* doc = GetDocument(); doc && doc->GetScore())
+            doc->GetScore()->Repaginate(nullptr);
     UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnDefaultVoices()
+{
+    if (m_cursor)
+        m_cursor->ResetVoices();
+    Invalidate(TRUE);
+}
+
+void CVelmora4View::OnApplyAutoCommand(UINT id)
+{
+    if (!m_cursor)
+        return;
+    if (id == vl::viewcmd::kApplyAutoBeaming)
+        m_cursor->ApplyAutoBeaming();
+    else
+        m_cursor->ApplyAutoSpacing();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnResetTempo()
+{
+    if (m_cursor && m_cursor->ResetTempo())
+        UpdateAllDocumentViews();
 }
 
 void CVelmora4View::OnUpdateRemovePart(CCmdUI* ui)

@@ -18,10 +18,14 @@
 #include "elements/LongChunkEnd.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpMarkValues.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TempoMarkChunk.h"
 #include "elements/TextChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
@@ -30,8 +34,11 @@
 #include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/clip/Clipboard.h"
+#include "platform/dlg/MessageBox.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
+#include "platform/msg/CmdUI.h"
+#include "platform/wnd/SystemMetrics.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -64,9 +71,13 @@
 #include <cstring>
 #include <optional>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -266,6 +277,17 @@ protected:
                    ? static_cast<int>(stem->GetNotes().front()->GetPosition() & 0xFFFF) -
                          CLineStaff::kFiveLineBottom
                    : -100;
+    }
+
+    // A quarter note at the first quarter of the second bar, and a second voice clicked into its column
+    // below it; the column.
+    CVerticalEventChunk* clickTwoVoiceChord()
+    {
+        tool(16403);
+        click(notePointAt(0, 1, 8192, 4));
+        CVerticalEventChunk* chord = events(0, 1).at(0);
+        click(pointOfElement(0, 1, chord, -5, true));
+        return chord;
     }
 
     // Undo gives the saved bytes back; redo brings the edit again (same bytes as before the undo).
@@ -1725,4 +1747,263 @@ TEST_F(ScoreTextEdit, ClosingTheWindowShowsAnOpenTextAgain)
     view = nullptr;
     EXPECT_FALSE(text->IsEditing());
     EXPECT_EQ(text->GetText().GetLine(0), CString("Trio"));
+}
+
+// The Notes menu's selection commands, each one step over the selected music that undo takes back to the
+// saved bytes: split voices, vertical alignment, swap stems, half-beam direction, delete articulations.
+TEST_F(ScoreClick, SelectionCommandsChangeTheSelectedMusicInOneStepEach)
+{
+    // Bar 2: a chord of two voices, then two single notes, the first with a staccato.
+    CVerticalEventChunk* chord = clickTwoVoiceChord();
+    ASSERT_EQ(chord->CountVoices(false), 2);
+    click(notePointAt(0, 1, 16384, 6));
+    click(notePointAt(0, 1, 24576, 2));
+    ASSERT_EQ(events(0, 1).size(), 3u);
+    CDurationChunk* upper = chord->GetVoiceElement(0);
+    CDurationChunk* lower = chord->GetVoiceElement(1);
+    CStemChunk* marked = stemAt(0, 1, 1);
+    ASSERT_TRUE(upper && lower && marked);
+    CArticulationSet staccato;
+    staccato.Set(0, 1);
+    CUndoTransaction& transaction = document->GetTransaction();
+    transaction.Begin(0);
+    marked->ChangeArticulations(&transaction, staccato);
+    transaction.End();
+    const std::int32_t upperNumber = upper->GetVoiceNumber(), lowerNumber = lower->GetVoiceNumber();
+    ASSERT_NE(upperNumber, lowerNumber);
+    const std::int32_t halfBeam = marked->GetHalfBeamDirection();
+
+    struct Row
+    {
+        UINT command;
+        const char* what;
+        bool keepsSelection;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {vl::viewcmd::kSplitVoices, "split voices", false,
+         [&] {
+             ASSERT_EQ(events(0, 1).size(), 4u) << "the chord's voices stand in columns of their own";
+             for (const CVerticalEventChunk* column : events(0, 1))
+                 EXPECT_EQ(column->CountVoices(false), 1);
+             savePicture("VL_SPLIT_VOICES_PNG");
+         }},
+        {vl::viewcmd::kAlignVertically, "vertical alignment", false,
+         [&] {
+             ASSERT_EQ(events(0, 1).size(), 1u) << "the selected columns in a row become one";
+             EXPECT_EQ(events(0, 1).front()->CountVoices(false), 4);
+         }},
+        {vl::viewcmd::kSwapStems, "swap stems", false,
+         [&] {
+             EXPECT_EQ(upper->GetVoiceNumber(), lowerNumber);
+             EXPECT_EQ(lower->GetVoiceNumber(), upperNumber);
+         }},
+        {vl::viewcmd::kFlipHalfBeams, "half-beam direction", false,
+         [&] { EXPECT_EQ(marked->GetHalfBeamDirection(), halfBeam == 0 ? 1 : 0); }},
+        {vl::viewcmd::kDeleteArticulations, "delete articulations", true,
+         [&] { EXPECT_EQ(marked->GetArticulations(), CArticulationSet()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        saved = savedBytes();
+        const int before = undo().GetUndoCount();
+        command(vl::viewcmd::kSelectAll);
+        command(row.command);
+        EXPECT_EQ(undo().GetUndoCount(), before + 1);
+        row.check();
+        EXPECT_EQ(cursor()->GetSelection() != nullptr, row.keepsSelection);
+        expectUndoRestores(row.what);
+        EXPECT_EQ(events(0, 1).size(), 3u);
+        EXPECT_EQ(marked->GetArticulations(), staccato);
+        command(vl::viewcmd::kEscape);
+        cursor()->DropSelection(true);
+    }
+    // Nothing selected: no command records a step.
+    const int before = undo().GetUndoCount();
+    for (const Row& row : rows)
+        command(row.command);
+    EXPECT_EQ(undo().GetUndoCount(), before);
+}
+
+// "Default voices" gives a note that stands alone in the second voice of its column, not bound there (as
+// files from other programs hold them), the first voice again, as the note before it has: one step.
+TEST_F(ScoreClick, DefaultVoicesPutsALoneVoiceBackInTheFirst)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    click(notePointAt(0, 1, 16384, 4));
+    CStemChunk* stem = stemAt(0, 1, 1);
+    ASSERT_NE(stem, nullptr);
+    CUndoTransaction& transaction = document->GetTransaction();
+    transaction.Begin(0);
+    transaction.Execute(new COpDurationChunkVoice(stem, 1));
+    transaction.End();
+    ASSERT_EQ(stem->GetVoiceSlot(), 1);
+    ASSERT_EQ(stem->GetPermanentVoice(), -1);
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    command(vl::viewcmd::kDefaultVoices);
+    EXPECT_EQ(stem->GetVoiceSlot(), 0);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("default voices");
+    // A note bound to its voice by the change-voice mode stays there.
+    useMode(CPalette::kModeVoiceColour);
+    command(vl::viewcmd::kFirstVoice + 1);
+    CStemChunk* first = stemAt(0, 1, 0);
+    click(pointOfElement(0, 1, first, 4));
+    ASSERT_EQ(first->GetVoiceSlot(), 1);
+    const int bound = undo().GetUndoCount();
+    command(vl::viewcmd::kDefaultVoices);
+    EXPECT_EQ(first->GetVoiceSlot(), 1);
+    EXPECT_EQ(undo().GetUndoCount(), bound);
+}
+
+// Auto beams and auto spacing over the selected measures, one step each; with nothing selected the
+// message asks for measures and nothing is recorded. Reset Tempo removes the tempo marks that are not
+// displayed in the score's own "Edit tempo" step.
+TEST_F(ScoreClick, WholeScoreCommandsWorkOnTheSelectedMeasures)
+{
+    tool(16404);
+    for (const std::uint32_t at : {0u, 4096u, 8192u, 12288u})
+        click(notePointAt(0, 1, at, 2));
+    ASSERT_EQ(stemAt(0, 1, 0)->GetBeam(), nullptr);
+    saved = savedBytes();
+    std::vector<CString> asked;
+    vl::setMessageBoxHook([&asked](const vl::MessageBoxRequest& request) {
+        asked.push_back(request.text);
+        return IDOK;
+    });
+    const int before = undo().GetUndoCount();
+    command(vl::viewcmd::kApplyAutoBeaming);
+    command(vl::viewcmd::kApplyAutoSpacing);
+    vl::setMessageBoxHook(nullptr);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_STREQ(asked[0].c_str(), "Please select measures first.");
+    EXPECT_EQ(undo().GetUndoCount(), before);
+    EXPECT_EQ(savedBytes(), saved);
+
+    command(vl::viewcmd::kSelectAll);
+    command(vl::viewcmd::kApplyAutoBeaming);
+    // Beamed by the beat groups of 4/4.
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_NE(stemAt(0, 1, i)->GetBeam(), nullptr) << i;
+    EXPECT_EQ(stemAt(0, 1, 0)->GetBeam(), stemAt(0, 1, 1)->GetBeam());
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("apply auto beams");
+
+    cursor()->DropSelection(true);
+    CMeasure* bar = measure(0, 1);
+    const std::uint32_t position = bar->GetVerticalEvents().at(1)->GetPosition();
+    command(vl::viewcmd::kSelectAll);
+    command(vl::viewcmd::kApplyAutoSpacing);
+    EXPECT_NE(bar->GetVerticalEvents().at(1)->GetPosition(), position) << "the bar is spaced by its notes";
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    expectUndoRestores("apply auto space");
+    cursor()->DropSelection(true);
+
+    // A tempo mark that is not displayed, as the tempo controllers put them in.
+    CUndoTransaction& transaction = document->GetTransaction();
+    transaction.Begin(0);
+    const std::uint32_t id = transaction.NewObjectId();
+    transaction.Execute(new COpMeasureChunkIns(bar, makeTag("temk"), 20000, id, 0));
+    auto* mark = dynamic_cast<CTempoMarkChunk*>(bar->FindChunkById(id));
+    ASSERT_NE(mark, nullptr);
+    CTempoMarkChunk::Data data;
+    data.tempo = 90;
+    data.display = false;
+    transaction.Execute(new COpTempoMarkData(mark, data));
+    transaction.End();
+    saved = savedBytes();
+    const int marked = undo().GetUndoCount();
+    command(vl::viewcmd::kResetTempo);
+    EXPECT_EQ(bar->FindChunkById(id), nullptr);
+    EXPECT_EQ(undo().GetUndoCount(), marked + 1);
+    expectUndoRestores("reset tempo");
+    command(vl::viewcmd::kRedo);
+    command(vl::viewcmd::kResetTempo);
+    EXPECT_EQ(undo().GetUndoCount(), marked + 1) << "nothing left to reset: no step";
+}
+
+// The voice items set the voice for new input; the colour modes keep the setting's other bits and their
+// radio marks follow it; the voice colour pop-up turns change-voice mode on, offers the four voices drawn
+// by the view with the current one checked, and the chosen item sets the voice.
+TEST_F(ScoreClick, VoiceItemsColourModesAndTheVoicePopUp)
+{
+    const auto state = [this](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(view, FALSE);
+        return ui;
+    };
+    command(vl::viewcmd::kFirstVoice + 2);
+    EXPECT_EQ(cursor()->GetCurrentVoice(), 3);
+    program.owner.SetSettingDword(vl::viewcmd::kSettingVoiceColours, 0x40);
+    for (const UINT id : {116u, 117u, 115u}) {
+        command(id);
+        EXPECT_EQ(program.owner.GetSettingDword(vl::viewcmd::kSettingVoiceColours), 0x40u | (id - 115)) << id;
+        for (UINT other = 115; other <= 117; ++other)
+            EXPECT_EQ(state(other).m_nCheck, other == id ? 1 : 0) << id << " " << other;
+    }
+    // The pop-up is offered only while voices are coloured by voice.
+    EXPECT_FALSE(state(vl::viewcmd::kVoiceColorMenu).m_bEnabled);
+    command(116);
+    EXPECT_TRUE(state(vl::viewcmd::kVoiceColorMenu).m_bEnabled);
+    EXPECT_EQ(state(vl::viewcmd::kVoiceColorMenu).m_nCheck, 0);
+
+    QImage picture;
+    std::vector<bool> checked;
+    vl::test::whenReady([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                        [&] {
+                            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                            for (QAction* action : shown->actions())
+                                checked.push_back(action->isChecked());
+                            shown->setActiveAction(shown->actions()[1]);
+                            picture = shown->grab().toImage();
+                            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                            QApplication::sendEvent(shown, &enter);
+                        });
+    command(vl::viewcmd::kVoiceColorMenu);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(cursor()->GetCurrentVoice(), 2);
+    EXPECT_NE(CPalette::Instance().GetMode() & CPalette::kModeVoiceColour, 0u);
+    EXPECT_EQ(state(vl::viewcmd::kVoiceColorMenu).m_nCheck, 1);
+    // Four rows, each with its voice's colour square (the second voice's colour is blue).
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.height() >= 4 * GetSystemMetrics(SM_CYMENU), true);
+    const COLORREF second = program.owner.GetPrefDword(1555);
+    int blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            blue += picture.pixel(x, y) == qRgb(GetRValue(second), GetGValue(second), GetBValue(second));
+    EXPECT_GT(blue, 40) << "the second voice's colour square";
+    if (const char* out = std::getenv("VL_VOICE_POPUP_PNG"))
+        picture.save(out);
+}
+
+// Letters choose tools and run commands through the view's key handling (not the accelerators, so that
+// editors keep their typing): H splits the selected voices, R chooses the quarter rest, 1 and the
+// keypad's 4 choose notes; keys outside the table do nothing.
+TEST_F(ScoreClick, LetterKeysRunTheirCommands)
+{
+    ASSERT_EQ(clickTwoVoiceChord()->CountVoices(false), 2);
+    const auto key = [this](UINT code) {
+        view->SendMessage(WM_KEYDOWN, code, 0);
+        QCoreApplication::processEvents();
+    };
+    const int before = undo().GetUndoCount();
+    command(vl::viewcmd::kSelectAll);
+    key('H');
+    EXPECT_EQ(events(0, 1).size(), 2u);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    key('R');
+    EXPECT_EQ(CPalette::Instance().GetActiveTool(), 16425);
+    key('1');
+    EXPECT_EQ(CPalette::Instance().GetActiveTool(), 16401);
+    key(VK_NUMPAD0 + 4);
+    EXPECT_EQ(CPalette::Instance().GetActiveTool(), 16404);
+    key('Q');
+    key('E');
+    EXPECT_EQ(CPalette::Instance().GetActiveTool(), 16404);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
 }
