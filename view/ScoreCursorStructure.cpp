@@ -117,8 +117,9 @@ void CScoreCursor::RemoveCurrentPart()
     if (!m_score || !m_part || !m_transaction || m_score->GetPartCount() < 2)
         return;
     const int target = std::max(0, m_score->IndexOfPart(m_part) - 1);
+    // The cursor shows the part before; the score's own current part (saved with it) is left to the
+    // step, so that its undo gives the saved score back.
     m_score->DeletePart(m_part, *m_transaction);
-    m_score->SetCurrentPart(m_score->GetPart(target));
     const CPart* current = m_score->GetPart(target);
     SetIndices(current ? std::max(0, m_score->IndexOfPage(current->GetFirstPage())) : 0, 0, 0);
     Refresh();

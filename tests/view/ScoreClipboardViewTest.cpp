@@ -317,6 +317,10 @@ TEST_F(ScoreClipboardView, StructureCommandsAreOneStepEachAndStaffCommandsKnowWh
         EXPECT_FALSE(cursor->IsOssiaRow());
         const int systems = grid().GetSystemCount();
         const int lineSystems = cursor->GetCurrentLine()->GetSystemCount();
+        // Tie shapes are stored as the rows they are laid out in arrange them: the score is shown whole
+        // before its bytes are taken, as it is after the undo.
+        window->paint();
+        const std::string before = savedBytes();
         (cursor->*c.run)();
         EXPECT_EQ(undo().GetUndoCount(), 1);
         EXPECT_EQ(score()->GetPartCount(), c.parts);
@@ -330,11 +334,12 @@ TEST_F(ScoreClipboardView, StructureCommandsAreOneStepEachAndStaffCommandsKnowWh
             ASSERT_NE(grid().GetSystem(0)->GetTimeSignature(), nullptr);
             EXPECT_TRUE(grid().GetSystem(0)->HasOwnTimeSignature());
         }
-        // Undone, the grid is back (tie shapes are arranged again for the rows they are laid out in, so
-        // the bytes are not compared).
+        // Undone, the grid is back, byte for byte.
         command(vl::viewcmd::kUndo);
         EXPECT_EQ(score()->GetPartCount(), 2);
         EXPECT_EQ(grid().GetSystemCount(), systems);
+        window->paint();
+        EXPECT_TRUE(savedBytes() == before) << "undo gives the score's bytes back";
         TearDown();
     }
 }
