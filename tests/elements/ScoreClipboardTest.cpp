@@ -1,9 +1,14 @@
 #include "score/ScoreClipboard.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongPedalChunkData.h"
+#include "elements/MidiChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/ScoreObjectList.h"
 #include "tests/elements/SpannerFixture.h"
 
@@ -247,4 +252,48 @@ TEST(ScoreClipboard, SignaturesChangedByPastedBarsDoNotCarryOnPastThem)
         ASSERT_TRUE(f.undo().Undo());
         EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
     }
+}
+
+// What else the copied bars hold comes along with them: a syllable under a note, a MIDI program change
+// and a pedal line from the first bar into the second, complete with its two steps.
+TEST(ScoreClipboard, PastedBarsBringTheirLyricsMidiDataAndPedalLines)
+{
+    ClipboardFixture f;
+    CUndoTransaction& t = f.transaction();
+    t.Begin(0);
+    f.a->GetVerticalEvent()->ChangeLyric(&t, 0, "la", ' ');
+    ASSERT_NE(CProgramChangeChunk::Create(&t, f.at(0, 1), t.NewObjectId(), 8000, 0, 41), nullptr);
+    ASSERT_NE(
+        CLongPedalChunkData::Create(&t, CLongPedalChunkData::kBracket, f.at(0, 0), 4096, f.at(0, 1), 20000),
+        nullptr);
+    t.End();
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(f.copyFirstBars(clipboard));
+    const std::string saved = bytesOf(*f.document.GetScore());
+    clipboard.GetOptions().insertBars = 1;
+    clipboard.GetOptions().replaceBars = 0;
+    ASSERT_TRUE(clipboard.PasteAtBarline(*f.livePart(), 4, f.transaction(), false));
+    CSystemManager& grid = f.livePart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 6);
+    for (const int first : {0, 4}) {
+        SCOPED_TRACE(first);
+        const CMeasure* bar = grid.GetSystem(first)->GetMeasureAt(0);
+        const std::vector<CVerticalEventChunk*> columns = bar->GetVerticalEvents();
+        ASSERT_FALSE(columns.empty());
+        EXPECT_STREQ(columns.front()->GetLyric(0).m_text.c_str(), "la");
+        int programs = 0;
+        for (const CMeasureChunk* element : grid.GetSystem(first + 1)->GetMeasureAt(0)->GetChunks())
+            if (const auto* change = dynamic_cast<const CProgramChangeChunk*>(element))
+                programs += change->GetProgram() == 41 ? 1 : 0;
+        EXPECT_EQ(programs, 1);
+    }
+    int pedals = 0;
+    for (const CLongChunkData* data : grid.GetStaff(0)->GetSpanners())
+        if (const auto* line = dynamic_cast<const CLongPedalChunkData*>(data)) {
+            EXPECT_TRUE(line->IsComplete());
+            ++pedals;
+        }
+    EXPECT_EQ(pedals, 2);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
 }
