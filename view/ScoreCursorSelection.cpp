@@ -21,6 +21,12 @@ constexpr UINT IDS_BEAM_NOTES = 44016, IDS_FLIP_SELECTED_STEMS = 44092, IDS_SPLI
                IDS_APPLY_AUTO_BEAMS = 44194, IDS_APPLY_AUTO_SPACE = 44195, IDS_SELECT_MEASURES_FIRST = 44196,
                IDS_HALF_BEAM_DIRECTION = 44197, IDS_DELETE_SELECTED_ARTICULATIONS = 44199;
 
+// The part's selection edit of that name, inside the step.
+std::function<void(CPart&, CUndoTransaction*)> partEdit(void (CPart::*edit)(CUndoTransaction*))
+{
+    return [edit](CPart& part, CUndoTransaction* transaction) { (part.*edit)(transaction); };
+}
+
 } // namespace
 
 void CScoreCursor::runSelectionStep(UINT nameId, bool dropSelection,
@@ -39,8 +45,7 @@ void CScoreCursor::runSelectionStep(UINT nameId, bool dropSelection,
 
 void CScoreCursor::BeamSelection()
 {
-    runSelectionStep(IDS_BEAM_NOTES, true,
-                     [](CPart& part, CUndoTransaction* transaction) { part.BeamSelection(transaction); });
+    runSelectionStep(IDS_BEAM_NOTES, true, partEdit(&CPart::BeamSelection));
 }
 
 bool CScoreCursor::FlipSelectedStems()
@@ -60,30 +65,22 @@ bool CScoreCursor::FlipSelectedStems()
 
 void CScoreCursor::SplitVoices()
 {
-    runSelectionStep(IDS_SPLIT_VOICES, true, [](CPart& part, CUndoTransaction* transaction) {
-        part.SplitSelectedVerticalEvents(transaction);
-    });
+    runSelectionStep(IDS_SPLIT_VOICES, true, partEdit(&CPart::SplitSelectedVerticalEvents));
 }
 
 void CScoreCursor::AlignVertically()
 {
-    runSelectionStep(IDS_VERTICAL_ALIGNMENT, true, [](CPart& part, CUndoTransaction* transaction) {
-        part.MergeSelectedVerticalEvents(transaction);
-    });
+    runSelectionStep(IDS_VERTICAL_ALIGNMENT, true, partEdit(&CPart::MergeSelectedVerticalEvents));
 }
 
 void CScoreCursor::SwapStems()
 {
-    runSelectionStep(IDS_SWAP_STEMS, true, [](CPart& part, CUndoTransaction* transaction) {
-        part.SwapSelectedVoiceNumbers(transaction);
-    });
+    runSelectionStep(IDS_SWAP_STEMS, true, partEdit(&CPart::SwapSelectedVoiceNumbers));
 }
 
 void CScoreCursor::FlipHalfBeams()
 {
-    runSelectionStep(IDS_HALF_BEAM_DIRECTION, true, [](CPart& part, CUndoTransaction* transaction) {
-        part.ToggleSelectedStemFlag(transaction);
-    });
+    runSelectionStep(IDS_HALF_BEAM_DIRECTION, true, partEdit(&CPart::ToggleSelectedStemFlag));
 }
 
 void CScoreCursor::DeleteSelectedArticulations()

@@ -26,6 +26,8 @@
 #include "view/Velmora4ViewCommands.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -612,13 +614,16 @@ void CVelmora4View::OnSelectionCommand(UINT id)
 {
     using namespace vl::viewcmd;
     constexpr std::uint32_t kStemDirectionBits = 0x3;
+    static constexpr std::pair<UINT, void (CScoreCursor::*)()> kEdits[] = {
+        {kBeamNotes, &CScoreCursor::BeamSelection},
+        {kSplitVoices, &CScoreCursor::SplitVoices},
+        {kAlignVertically, &CScoreCursor::AlignVertically},
+        {kSwapStems, &CScoreCursor::SwapStems},
+        {kFlipHalfBeams, &CScoreCursor::FlipHalfBeams},
+        {kDeleteArticulations, &CScoreCursor::DeleteSelectedArticulations}};
     if (!m_cursor)
         return;
-    switch (id) {
-    case kBeamNotes:
-        m_cursor->BeamSelection();
-        break;
-    case kFlipStem:
+    if (id == kFlipStem) {
         // With no stem selected the command turns the stems of the notes still to be entered.
         if (!m_cursor->FlipSelectedStems()) {
             CPalette& palette = CPalette::Instance();
@@ -626,24 +631,12 @@ void CVelmora4View::OnSelectionCommand(UINT id)
                              (palette.GetMode() ^ kStemDirectionBits) & kStemDirectionBits);
             RefreshPaletteTool(false);
         }
-        break;
-    case kSplitVoices:
-        m_cursor->SplitVoices();
-        break;
-    case kAlignVertically:
-        m_cursor->AlignVertically();
-        break;
-    case kSwapStems:
-        m_cursor->SwapStems();
-        break;
-    case kFlipHalfBeams:
-        m_cursor->FlipHalfBeams();
-        break;
-    case kDeleteArticulations:
-        m_cursor->DeleteSelectedArticulations();
-        break;
-    default:
-        return;
+    } else {
+        const auto* edit = std::find_if(std::begin(kEdits), std::end(kEdits),
+                                        [id](const auto& entry) { return entry.first == id; });
+        if (edit == std::end(kEdits))
+            return;
+        (m_cursor.get()->*(edit->second))();
     }
     if (id != kBeamNotes)
         if (CVelmora4Doc* doc = GetDocument(); doc && doc->GetScore())
