@@ -66,6 +66,7 @@ void CScoreClipboard::Clear()
 {
     m_part = nullptr;
     m_score.reset();
+    m_sourceRows.clear();
 }
 
 namespace {
@@ -169,6 +170,9 @@ bool CScoreClipboard::copy(const CPart& part, bool trimSystems, bool dropEmptySt
     grid.Renumber();
     m_score = std::move(score);
     m_part = fragment;
+    for (int k = 0; k < source.GetStaffCount(); ++k)
+        if (keepRow[static_cast<size_t>(k)])
+            m_sourceRows.push_back(k);
     return true;
 }
 
@@ -234,7 +238,7 @@ bool CScoreClipboard::PasteAtBarline(CPart& target, int columnIndex, CUndoTransa
     grid.SetIdCounter(counter);
     // "After the barline" of the column before the index is the same place for an insert.
     grid.PasteColumns(fragment->GetSystemManager(), columnIndex, m_options.insertBars != 0,
-                      m_options.replaceBars != 0);
+                      m_options.replaceBars != 0, m_sourceRows);
     fragment.reset();
     const bool done = commit(target, *work, transaction);
     CPasteAssociationsMap::Clear();

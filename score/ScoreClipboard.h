@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMeasure;
 class CPart;
@@ -88,5 +89,8 @@ private:
     CPasteOptions m_options;
     std::unique_ptr<CScore> m_score;
     CPart* m_part = nullptr;
+    // The source staff index of each of the fragment's rows: a paste at a barline puts each row back in
+    // the staff it came from.
+    std::vector<int> m_sourceRows;
     std::function<bool(CScoreClipboard&)> m_dialog;
 };

@@ -33,11 +33,25 @@ Meter meterOf(const CSystem* system)
 }
 
 // The spanners of the other grid's rows that have a partner row here come along with their anchors.
-void moveSpanners(CSystemManager& from, CSystemManager& to, int rows)
+void moveSpanners(CSystemManager& from, CSystemManager& to, const std::vector<int>& rows)
 {
-    for (int k = 0; k < rows; ++k)
-        for (CLongChunkData* data : std::vector<CLongChunkData*>(from.GetStaff(k)->GetSpanners()))
-            data->SetStaff(to.GetStaff(k));
+    for (size_t k = 0; k < rows.size(); ++k)
+        for (CLongChunkData* data :
+             std::vector<CLongChunkData*>(from.GetStaff(static_cast<int>(k))->GetSpanners()))
+            data->SetStaff(to.GetStaff(rows[k]));
+}
+
+// This grid's row of each of the other grid's rows: the rows asked for when they all exist here, else
+// top-down; as many as both grids have.
+std::vector<int> pairRows(const std::vector<int>& asked, int ownRows, int otherRows)
+{
+    const bool usable =
+        static_cast<int>(asked.size()) == otherRows &&
+        std::all_of(asked.begin(), asked.end(), [&](int row) { return row >= 0 && row < ownRows; });
+    std::vector<int> rows;
+    for (int k = 0; k < otherRows && (usable || k < ownRows); ++k)
+        rows.push_back(usable ? asked[static_cast<size_t>(k)] : k);
+    return rows;
 }
 
 // Every element of the measure goes into the other at its position plus the shift.
@@ -103,13 +117,15 @@ void deleteElementsIn(CMeasure& measure, std::int32_t from, std::int32_t to, CUn
 
 } // namespace
 
-int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, bool replace)
+int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, bool replace,
+                                 const std::vector<int>& asked)
 {
     const int count = other.GetSystemCount();
     index = std::clamp(index, 0, GetSystemCount());
     if (count == 0 || &other == this)
         return index;
-    const int rows = std::min(GetStaffCount(), other.GetStaffCount());
+    const std::vector<int> rowOf = pairRows(asked, GetStaffCount(), other.GetStaffCount());
+    const int rows = static_cast<int>(rowOf.size());
     // The meter in force where the columns come in, which the column after them keeps.
     const Meter before = meterOf(GetSystem(index) ? GetSystem(index) : GetSystem(index - 1));
     // How the first pasted column and the one that follows the pasted ones begin, per row.
@@ -118,7 +134,8 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
     const CSystem* follower = GetSystem(insert ? index : index + count);
     for (int k = 0; k < rows; ++k) {
         first.push_back(startOf(other.GetSystem(0)->GetMeasureAt(k)));
-        followingMeasures.push_back(follower ? follower->GetMeasureAt(k) : nullptr);
+        followingMeasures.push_back(follower ? follower->GetMeasureAt(rowOf[static_cast<size_t>(k)])
+                                             : nullptr);
         following.push_back(startOf(followingMeasures.back()));
     }
     std::vector<CMeasure*> merged;
@@ -129,17 +146,18 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
         if (insert || y >= GetSystemCount()) {
             target = InsertColumn(y, source->GetNominalWidth(), CBarlineChunk::kSingle);
             for (int k = 0; k < rows; ++k) {
+                const int row = rowOf[static_cast<size_t>(k)];
                 CMeasure* moving = source->TakeMeasureAt(k);
                 other.GetStaff(k)->SetMeasureAt(i, nullptr);
-                CMeasure* made = target->TakeMeasureAt(k);
-                target->SetMeasureAt(k, moving);
-                GetStaff(k)->SetMeasureAt(y, moving);
+                CMeasure* made = target->TakeMeasureAt(row);
+                target->SetMeasureAt(row, moving);
+                GetStaff(row)->SetMeasureAt(y, moving);
                 delete made;
             }
         } else {
             target = GetSystem(y);
             for (int k = 0; k < rows; ++k) {
-                CMeasure* into = target->GetMeasureAt(k);
+                CMeasure* into = target->GetMeasureAt(rowOf[static_cast<size_t>(k)]);
                 CMeasure* from = source->GetMeasureAt(k);
                 if (!into || !from)
                     continue;
@@ -160,12 +178,13 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
     }
     if (CSystem* next = GetSystem(index + count); next && before.numerator != 0 && meterOf(next) != before)
         next->ChangeTimeSignature(nullptr, before.numerator, before.denominator);
-    moveSpanners(other, *this, rows);
+    moveSpanners(other, *this, rowOf);
     Renumber();
     RelinkStaffSignatures();
     CUndoTransaction direct(nullptr, nullptr, GetIdCounter());
     for (int k = 0; k < rows; ++k) {
-        restoreStart(GetStaff(k)->GetMeasureAt(index), first[static_cast<size_t>(k)], direct);
+        restoreStart(GetStaff(rowOf[static_cast<size_t>(k)])->GetMeasureAt(index),
+                     first[static_cast<size_t>(k)], direct);
         RelinkStaffSignatures();
         restoreStart(followingMeasures[static_cast<size_t>(k)], following[static_cast<size_t>(k)], direct);
     }

@@ -297,3 +297,36 @@ TEST(ScoreClipboard, PastedBarsBringTheirLyricsMidiDataAndPedalLines)
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
 }
+
+// Bars copied from the lower staff alone go back into the lower staff at a barline, the upper staff's
+// new bars staying empty; into a one-staff part the same fragment goes into its only staff.
+TEST(ScoreClipboard, ABarCopiedFromOneStaffIsPastedIntoThatStaff)
+{
+    SpannerFixture f(2, 2);
+    f.AddStem(f.at(1, 0), 8192);
+    f.grid().ComputeEventTimes();
+    f.at(1, 0)->Select();
+    CScoreClipboard clipboard;
+    CPart& part = *f.document.GetScore()->GetPart(0);
+    ASSERT_TRUE(clipboard.CopyPart(part, true, true));
+    f.at(1, 0)->Deselect();
+    ASSERT_EQ(clipboard.GetFragmentPart()->GetSystemManager().GetStaffCount(), 1);
+    clipboard.SetAskBeforePaste(false);
+    clipboard.GetOptions().insertBars = 1;
+    clipboard.GetOptions().replaceBars = 0;
+    const std::string saved = bytesOf(*f.document.GetScore());
+    ASSERT_TRUE(clipboard.PasteAtBarline(part, 2, f.transaction(), false));
+    CSystemManager& grid = f.document.GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 3);
+    EXPECT_TRUE(grid.GetSystem(2)->GetMeasureAt(0)->GetVerticalEvents().empty());
+    EXPECT_EQ(grid.GetSystem(2)->GetMeasureAt(1)->GetVerticalEvents().size(), 1u);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(bytesOf(*f.document.GetScore()), saved);
+
+    SpannerFixture single(1, 1);
+    ASSERT_TRUE(
+        clipboard.PasteAtBarline(*single.document.GetScore()->GetPart(0), 1, single.transaction(), false));
+    const CSystemManager& one = single.document.GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(one.GetSystemCount(), 2);
+    EXPECT_EQ(one.GetSystem(1)->GetMeasureAt(0)->GetVerticalEvents().size(), 1u);
+}
