@@ -16,13 +16,17 @@ void CMultiOperation::Add(COperation* operation)
 {
     operation->Reset();
     if (operation->GetMergeKind() != 0) {
-        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child) {
-            if ((*child)->CanMerge(*operation)) {
-                (*child)->Merge(operation);
-                (*child)->Reset();
+        // The latest child that can absorb it; only children of the same key can.
+        std::vector<std::size_t>& candidates = m_mergeable[operation->GetMergeKey()];
+        for (auto index = candidates.rbegin(); index != candidates.rend(); ++index) {
+            COperation& child = *m_children[*index];
+            if (child.CanMerge(*operation)) {
+                child.Merge(operation);
+                child.Reset();
                 return;
             }
         }
+        candidates.push_back(m_children.size());
     }
     m_children.emplace_back(operation);
 }

@@ -4,7 +4,10 @@
 
 #include "elements/Operation.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CMultiOperation : public COperation
@@ -24,4 +27,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<COperation>> m_children;
+    // Indexes of the children that may absorb a later operation, by merge key, oldest first.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_mergeable;
 };

@@ -28,6 +28,9 @@ public:
     virtual void Merge(COperation* other) { delete other; }
     // Forgets what the last run resolved, so the next run finds its target again by id.
     virtual void Reset() {}
+    // Operations that can merge have equal keys, so a step finds a merge partner without trying every
+    // earlier operation.
+    virtual std::uint64_t GetMergeKey() const { return static_cast<std::uint32_t>(m_mergeKind); }
 
     const CString& GetName() const { return m_name; }
     UINT GetNameId() const { return m_nameId; }

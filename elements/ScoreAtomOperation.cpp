@@ -38,6 +38,14 @@ bool CScoreAtomOperation::IsSameTarget(const CAtomOperation& other) const
     return CAtomOperation::IsSameTarget(other) && score && score->m_ids == m_ids;
 }
 
+std::uint64_t CScoreAtomOperation::GetMergeKey() const
+{
+    std::uint64_t key = CAtomOperation::GetMergeKey();
+    for (std::uint32_t id : m_ids)
+        key = key * 0x100000001b3ull ^ id;
+    return key;
+}
+
 bool CScoreAtomOperation::ResolveTarget(CScore* score, const Ids& ids, Pointers& pointers, int depth)
 {
     if (!score)

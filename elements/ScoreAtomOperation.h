@@ -29,6 +29,8 @@ public:
     // the part the target was taken from stays.
     void SetDocument(IScoreHost* document) override;
     bool IsSameTarget(const CAtomOperation& other) const override;
+    // The merge kind mixed with the target ids.
+    std::uint64_t GetMergeKey() const override;
 
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }

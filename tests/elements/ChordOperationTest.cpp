@@ -1,5 +1,6 @@
 #include "ChordFixture.h"
 
+#include "elements/MultiOperation.h"
 #include "elements/OpNoteParam.h"
 #include "elements/OpStemHeight.h"
 #include "elements/UndoList.h"
@@ -7,6 +8,7 @@
 #include "score/ScoreWriteStream.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -186,6 +188,35 @@ TEST(ChordOperations, OperationsOnAHeadThatIsGoneChangeNothing)
     change.Reset();
     EXPECT_FALSE(change.Execute());
     EXPECT_EQ(f.stem->GetNotes().size(), 2u);
+}
+
+// Changes of several heads, interleaved: each head's changes that continue one another fold into that
+// head's first change, whatever was added in between; the inverse restores every head.
+TEST(ChordOperations, InterleavedChangesOfManyHeadsMergePerHead)
+{
+    EditFixture f;
+    const std::vector<BYTE> before = f.saved();
+    std::vector<CNoteChunk*> heads;
+    for (CNoteChunk* head : f.stem->GetNotes())
+        heads.push_back(head);
+    CMultiOperation step(kEditText);
+    auto change = [&](CNoteChunk* head, int index, std::int32_t value) {
+        auto* operation = new COpNoteParam(head, index, value);
+        ASSERT_TRUE(operation->Execute());
+        step.Add(operation);
+    };
+    for (std::int32_t velocity : {40, 50, 60})
+        for (CNoteChunk* head : heads)
+            change(head, CNoteChunk::kParamVelocity, velocity);
+    change(heads[0], CNoteChunk::kParamHeadType, 2); // another parameter of the same head
+    change(heads[1], CNoteChunk::kParamVelocity, 70);
+    EXPECT_EQ(step.GetCount(), 4) << "one change per head and parameter";
+    for (CNoteChunk* head : heads)
+        EXPECT_EQ(head->GetParam(CNoteChunk::kParamVelocity), head == heads[1] ? 70 : 60);
+
+    std::unique_ptr<COperation> inverse(step.CreateInverse());
+    ASSERT_TRUE(inverse->Execute());
+    EXPECT_EQ(f.saved(), before);
 }
 
 TEST(ChordOperations, MovingAChordVerticallyShiftsEveryHeadAcrossStaves)
