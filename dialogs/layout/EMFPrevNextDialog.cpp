@@ -190,6 +190,25 @@ void CEMFPrevNextDialog::EndCellEdit(CScrollListBox& list, int editorId, int, in
     list.EnableWindow(TRUE);
 }
 
+int CEMFPrevNextDialog::PressedColumn(const CScrollListBox& list, CPoint point) const
+{
+    CRect frame;
+    list.GetWindowRect(&frame);
+    ScreenToClient(&frame);
+    CRect item;
+    const int row = list.GetCurSel();
+    if (!frame.PtInRect(point) || row < 0 || list.GetItemRect(row, &item) == LB_ERR)
+        return -1;
+    CPoint inList = point;
+    ClientToScreen(&inList);
+    list.ScreenToClient(&inList);
+    int column = 0;
+    for (int stop : list.GetTabStopPixels())
+        if (inList.x >= item.left + stop)
+            ++column;
+    return column;
+}
+
 int GetListCellRect(const CDialog& dialog, const CListBox& list, const int* tabStops, int& column, int& row,
                     CRect& rect, bool fromMouse)
 {

@@ -52,6 +52,9 @@ public:
     // Rebuilds row `row` from GetRowText, hides the editor, selects the row and enables the list.
     virtual void EndCellEdit(CScrollListBox& list, int editorId, int column, int row);
     virtual CString GetRowText(int row);
+    // The column of the list's selected row under a press at `point` (dialog client coordinates), counted
+    // by the list's tab stops; -1 for a press beside the list or with no row selected.
+    int PressedColumn(const CScrollListBox& list, CPoint point) const;
     virtual bool CanLeavePosition();
     // False keeps the dialog where it is (the user cancelled).
     virtual bool ConfirmPendingChanges();

@@ -330,16 +330,9 @@ void CENFSpacingDlg::OnLButtonDown(UINT, CPoint point)
     if (m_openEditor)
         finishCellEdit();
     const int row = m_table.GetCurSel();
-    CRect item;
-    if (row < 0 || m_table.GetItemRect(row, &item) == LB_ERR || !m_table.IsItemEnabled(row))
+    int column = PressedColumn(m_table, point);
+    if (column < 0 || !m_table.IsItemEnabled(row))
         return;
-    CPoint inList = point;
-    ClientToScreen(&inList);
-    m_table.ScreenToClient(&inList);
-    int column = 0;
-    for (int stop : m_table.GetTabStopPixels())
-        if (inList.x >= item.left + stop)
-            ++column;
     static constexpr UINT kEditors[] = {IDC_TOP, IDC_BOTTOM, IDC_LINE_DISTANCE};
     if (column < 3 || column > 5)
         return;

@@ -7,6 +7,9 @@
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
+#include "score/records/InstrumentTemplateTable.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +79,41 @@ CString AbbreviationForName(const CString& name)
     if (characters <= 15)
         return name;
     return CString(s.substr(0, fourteen) + ".");
+}
+
+void TakeTypedName(std::vector<CStaffRow>& rows, size_t edited, CString typed, const std::vector<CString>& offered,
+                   const CInstrumentTemplateTable& templates)
+{
+    if (edited >= rows.size())
+        return;
+    typed.Trim();
+    CStaffRow& row = rows[edited];
+    const auto same = [&typed](const CString& name) { return typed.CompareNoCase(name) == 0; };
+    if (std::none_of(offered.begin(), offered.end(), same)) {
+        row.name = typed;
+        row.abbreviation = AbbreviationForName(typed);
+        return;
+    }
+    for (const CStaffRow& other : rows) {
+        if (!same(other.name))
+            continue;
+        if (&other != &row) {
+            row.name = other.name;
+            row.abbreviation = other.abbreviation;
+            row.templateIndex = other.templateIndex;
+            row.voicePrograms = other.voicePrograms;
+        }
+        return;
+    }
+    for (int t = 0; t < templates.GetCount(); ++t) {
+        if (!same(templates.GetName(t)))
+            continue;
+        row.name = templates.GetName(t);
+        row.abbreviation = templates.GetAbbreviation(t);
+        row.templateIndex = t;
+        row.voicePrograms.fill(templates.GetAt(t).program);
+        return;
+    }
 }
 
 void ApplyNamesAndVoices(CUndoTransaction& transaction, CPart& part, const std::vector<CStaffRow>& rows,

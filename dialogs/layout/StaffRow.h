@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class CInstrumentTemplateTable;
 class CLayoutLine;
 class CLineStaff;
 class CPart;
@@ -38,6 +39,14 @@ std::vector<CStaffRow> CombineRows(std::vector<CStaffRow> partRows, const std::v
 // The abbreviation a newly typed part name gets: the name itself up to 15 characters, else its first 14
 // characters and ".". Characters, not bytes, are counted.
 CString AbbreviationForName(const CString& name);
+
+// What a part name typed or chosen for row `edited` does. A text not among `offered` (the name editor's
+// list) becomes the name, with AbbreviationForName for its abbreviation. An offered one is looked for,
+// whatever its capitals, among the rows: another row bearing it lends the edited row its name,
+// abbreviation, template and voice programs; the edited row itself changes nothing; without such a row
+// the first template of that name gives its name, abbreviation, index and program (to all four voices).
+void TakeTypedName(std::vector<CStaffRow>& rows, size_t edited, CString typed, const std::vector<CString>& offered,
+                   const CInstrumentTemplateTable& templates);
 
 // The rows' names, abbreviations and instrument templates (`names`: the voices' own transpositions give
 // way to the template's) and their voice programs (`voices`) onto the part's regular staves, staff i from

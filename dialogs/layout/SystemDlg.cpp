@@ -1,11 +1,14 @@
 #include "dialogs/layout/SystemDlg.h"
 
 #include "app/CheckedMessageBox.h"
+#include "app/Velmora4App.h"
+#include "dialogs/templates/InstrumentTemplatesDialog.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/InstrumentNames.h"
 #include "midi/MidiInstrument.h"
 #include "platform/dlg/ComboBox.h"
+#include "platform/dlg/Edit.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -17,6 +20,7 @@
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/layout/LineWidthMemo.h"
 #include "score/records/InstrumentTemplateTable.h"
 #include "view/ScoreCursor.h"
 
@@ -24,16 +28,22 @@
 
 namespace {
 
-// The undo step's name: "System manager changes".
+// The undo steps' names: "System manager changes", "Change score voices".
 constexpr UINT IDS_SYSTEM_MANAGER_CHANGES = 44113;
+constexpr UINT IDS_CHANGE_SCORE_VOICES = 44091;
 enum : UINT {
+    IDS_ADD_NEW_PART = 24846,
     IDS_DATA_LOSS = 24843,
     IDS_OK_NEW = 24844,
     IDS_OK = 24845,
     IDS_CANCEL = 24603,
     IDS_DO_NOT_DISPLAY = 30
 };
-constexpr int kTabStops[] = {12, 66, 91, 149, 208, 266, 325};
+constexpr int kTabStops[] = {12, 66, 91, 149, 208, 266, 325, 0};
+// The name editor reaches over the abbreviation column (dialog units).
+constexpr int kAbbreviationWidth = 25;
+// What "Apply to New" resets in the new part: system spacing, spaces above and below, line spacing.
+constexpr std::int32_t kNewSystemSpacing = 914, kNewSpaceAround = 2743, kNewLineSpacing = 457;
 constexpr ApplyScope kScopes[] = {ApplyScope::kLine, ApplyScope::kLineToEnd, ApplyScope::kPart,
                                   ApplyScope::kNamesOnly, ApplyScope::kPartDeleting};
 
@@ -56,6 +66,10 @@ ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_VISIBILITY, OnApplyBox)
 ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_NAMES, OnApplyBox)
 ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_VOICES, OnApplyBox)
 ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY, OnApplyButton)
+ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_TO_NEW, OnApplyToNew)
+ON_BN_CLICKED(CEMFSystemDlg::IDC_TEMPLATES, OnOpenTemplates)
+ON_CONTROL(CBN_SELCHANGE, CEMFSystemDlg::IDC_NAME_EDITOR, OnNameChoice)
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CEMFSystemDlg::CEMFSystemDlg(CWnd* pParent) : CEMFPrevNextDialog(IDD, pParent)
@@ -69,8 +83,8 @@ BOOL CEMFSystemDlg::OnInitDialog()
 {
     CEMFPrevNextDialog::OnInitDialog();
     m_table.SubclassDlgItem(IDC_TABLE, this);
-    int stops[std::size(kTabStops)];
-    std::copy(std::begin(kTabStops), std::end(kTabStops), stops);
+    int stops[std::size(kTabStops) - 1];
+    std::copy(std::begin(kTabStops), std::end(kTabStops) - 1, stops);
     m_table.SetTabStops(static_cast<int>(std::size(stops)), stops);
     m_table.SetStyleFlags(CScrollListBox::kItemColors | CScrollListBox::kNoDisabledSelection |
                           CScrollListBox::kEllipsis);
@@ -90,6 +104,15 @@ BOOL CEMFSystemDlg::OnInitDialog()
     // Voice visibility has no place in the score yet: its boxes stay unticked and disabled.
     for (int v = 0; v < 4; ++v)
         GetDlgItem(static_cast<int>(IDC_VOICE_CHECK) + v)->EnableWindow(FALSE);
+    CScore* s = score();
+    const int nameSet = s ? s->GetInstrumentTemplates().GetInstrumentNameSet() : 0;
+    m_instrumentNames.clear();
+    for (int program = 0; program < 128; ++program)
+        m_instrumentNames.push_back(GetInstrumentName(program, nameSet));
+    for (UINT editor : {IDC_NAME_EDITOR, IDC_ABBREVIATION_EDITOR, IDC_VOICE_EDITOR})
+        GetDlgItem(static_cast<int>(editor))->ShowWindow(SW_HIDE);
+    dynamic_cast<CComboBox*>(GetDlgItem(IDC_NAME_EDITOR))->LimitText(kNameLimit);
+    dynamic_cast<CEdit*>(GetDlgItem(IDC_ABBREVIATION_EDITOR))->LimitText(kAbbreviationLimit);
     ReloadFromCursor();
     return TRUE;
 }
@@ -116,22 +139,16 @@ void CEMFSystemDlg::buildRows()
 
 CString CEMFSystemDlg::GetRowText(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_working.size()))
+    const int s = row - m_firstRow;
+    if (s < 0 || s >= static_cast<int>(m_working.size()))
         return CString();
-    const CStaffRow& r = m_working[static_cast<size_t>(row)];
-    CScoreCursor* cursor = GetCursor();
-    CScore* score = cursor ? cursor->GetScore() : nullptr;
+    const CStaffRow& r = m_working[static_cast<size_t>(s)];
     CString text = "\t" + r.name + "\t" + r.abbreviation;
-    for (int program : r.voicePrograms) {
+    for (int v = 0; v < 4; ++v) {
         text += "\t";
-        if (!score)
-            continue;
-        const CInstrumentTemplateTable& templates = score->GetInstrumentTemplates();
         // A voice that plays its template's instrument shows the template's program.
-        if (program != CMidiInstrument::kTemplateProgram)
-            text += GetInstrumentName(program, templates.GetInstrumentNameSet());
-        else if (r.templateIndex >= 0 && r.templateIndex < templates.GetCount())
-            text += templates.GetProgramName(r.templateIndex);
+        if (const CScore* sc = score())
+            text += GetInstrumentName(shownProgram(r, v), sc->GetInstrumentTemplates().GetInstrumentNameSet());
     }
     return text;
 }
@@ -148,7 +165,7 @@ void CEMFSystemDlg::fillTable()
         if (current) {
             m_firstRow = m_table.GetCount();
             for (int i = 0; i < static_cast<int>(m_working.size()); ++i) {
-                m_table.AddString(GetRowText(i));
+                m_table.AddString(GetRowText(m_firstRow + i));
                 m_rowFlags.push_back(0);
             }
             continue;
@@ -241,12 +258,197 @@ bool CEMFSystemDlg::applyBox(UINT id) const
     return IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED;
 }
 
+void CEMFSystemDlg::readApplyBoxes()
+{
+    m_applyVisibility = applyBox(IDC_APPLY_VISIBILITY);
+    m_applyNames = applyBox(IDC_APPLY_NAMES);
+    m_applyVoices = applyBox(IDC_APPLY_VOICES);
+}
+
 void CEMFSystemDlg::updateButtons()
 {
+    if (m_openEditor) {
+        GetDlgItem(IDOK)->EnableWindow(TRUE);
+        GetDlgItem(IDC_APPLY)->EnableWindow(FALSE);
+        GetDlgItem(IDC_APPLY_TO_NEW)->EnableWindow(FALSE);
+        return;
+    }
     const bool anything = IsPending() || applyBox(IDC_APPLY_VISIBILITY) || applyBox(IDC_APPLY_NAMES) ||
                           applyBox(IDC_APPLY_VOICES);
     GetDlgItem(IDOK)->EnableWindow(anything);
     GetDlgItem(IDC_APPLY)->EnableWindow(anything);
+    GetDlgItem(IDC_APPLY_TO_NEW)
+        ->EnableWindow(anything && m_controlling == kActive && (m_applyTo == kApplyPart || m_applyTo == kApplyAll));
+}
+
+CScore* CEMFSystemDlg::score() const
+{
+    CScoreCursor* cursor = GetCursor();
+    return cursor ? cursor->GetScore() : nullptr;
+}
+
+const std::vector<bool>& CEMFSystemDlg::shownStaves() const
+{
+    return m_controlling == kSuper ? m_shownInPart : m_shownInLine;
+}
+
+void CEMFSystemDlg::BeginCellEdit(CListBox& list, int editorId, const CRect& cell)
+{
+    m_openEditor = editorId;
+    CEMFPrevNextDialog::BeginCellEdit(list, editorId, cell);
+    updateButtons();
+    updateRowChecks();
+}
+
+void CEMFSystemDlg::OnLButtonDown(UINT, CPoint point)
+{
+    const int row = m_openEditor ? m_editedRow : m_table.GetCurSel();
+    closeEditor(true);
+    const int column = PressedColumn(m_table, point);
+    if (column < 0 || !m_table.IsItemEnabled(row))
+        return;
+    const int s = row - m_firstRow;
+    if (s < 0 || s >= static_cast<int>(m_working.size()))
+        return;
+    if (m_controlling == kActive && !(m_rowFlags[static_cast<size_t>(row)] & kRowTicked))
+        return;
+    openEditor(row, column);
+}
+
+void CEMFSystemDlg::openEditor(int row, int column)
+{
+    const Mode m = mode();
+    CStaffRow& r = m_working[static_cast<size_t>(row - m_firstRow)];
+    int cellColumn = column, cellRow = row;
+    CRect cell;
+    if (GetListCellRect(*this, m_table, kTabStops, cellColumn, cellRow, cell, false) < 0)
+        return;
+    int editor = 0;
+    if (column == 1 && m.namesEditable) {
+        m_offeredNames.assign(1, LoadText(IDS_ADD_NEW_PART));
+        for (size_t i = 0; i < m_working.size(); ++i)
+            if (std::none_of(m_working.begin(), m_working.begin() + static_cast<std::ptrdiff_t>(i),
+                             [&](const CStaffRow& earlier) { return earlier.name == m_working[i].name; }))
+                m_offeredNames.push_back(m_working[i].name);
+        if (CScore* s = score())
+            for (int t = 0; t < s->GetInstrumentTemplates().GetCount(); ++t)
+                m_offeredNames.push_back(s->GetInstrumentTemplates().GetName(t));
+        auto* names = dynamic_cast<CComboBox*>(GetDlgItem(IDC_NAME_EDITOR));
+        names->ResetContent();
+        for (const CString& name : m_offeredNames)
+            names->AddString(name);
+        names->SetWindowText(r.name);
+        CRect widen(0, 0, kAbbreviationWidth, 0);
+        MapDialogRect(&widen);
+        cell.right += widen.Width();
+        editor = IDC_NAME_EDITOR;
+    } else if (column == 2 && m.namesEditable) {
+        SetDlgItemText(IDC_ABBREVIATION_EDITOR, r.abbreviation);
+        editor = IDC_ABBREVIATION_EDITOR;
+    } else if (column >= 3 && column <= 6) {
+        m_editedVoice = column - 3;
+        auto* voices = dynamic_cast<CComboBox*>(GetDlgItem(IDC_VOICE_EDITOR));
+        voices->ResetContent();
+        for (const CString& name : m_instrumentNames)
+            voices->AddString(name);
+        voices->SetCurSel(shownProgram(r, m_editedVoice));
+        editor = IDC_VOICE_EDITOR;
+    }
+    if (!editor)
+        return;
+    m_editedRow = row;
+    BeginCellEdit(m_table, editor, cell);
+}
+
+int CEMFSystemDlg::shownProgram(const CStaffRow& row, int voice) const
+{
+    const int program = row.voicePrograms[static_cast<size_t>(voice)];
+    if (program != CMidiInstrument::kTemplateProgram)
+        return program;
+    const CScore* s = score();
+    if (!s || row.templateIndex < 0 || row.templateIndex >= s->GetInstrumentTemplates().GetCount())
+        return 0;
+    return s->GetInstrumentTemplates().GetAt(row.templateIndex).program;
+}
+
+void CEMFSystemDlg::closeEditor(bool store)
+{
+    if (!m_openEditor)
+        return;
+    const int editor = m_openEditor;
+    m_openEditor = 0;
+    const int s = m_editedRow - m_firstRow;
+    if (store && s >= 0 && s < static_cast<int>(m_working.size())) {
+        CStaffRow& r = m_working[static_cast<size_t>(s)];
+        CString text;
+        GetDlgItem(editor)->GetWindowText(text);
+        text.Trim();
+        if (editor == static_cast<int>(IDC_VOICE_EDITOR)) {
+            const int chosen = dynamic_cast<CComboBox*>(GetDlgItem(editor))->GetCurSel();
+            if (chosen >= 0 && chosen != shownProgram(r, m_editedVoice))
+                r.voicePrograms[static_cast<size_t>(m_editedVoice)] = chosen;
+            CheckDlgButton(IDC_APPLY_VOICES, BST_CHECKED);
+        } else if (editor == static_cast<int>(IDC_ABBREVIATION_EDITOR)) {
+            r.abbreviation = text;
+            CheckDlgButton(IDC_APPLY_NAMES, BST_CHECKED);
+        } else {
+            CScore* sc = score();
+            TakeTypedName(m_working, static_cast<size_t>(s), text, m_offeredNames,
+                          sc ? sc->GetInstrumentTemplates() : CInstrumentTemplateTable());
+            CheckDlgButton(IDC_APPLY_NAMES, BST_CHECKED);
+            CheckDlgButton(IDC_APPLY_VOICES, BST_CHECKED);
+        }
+        SetPending(true);
+    }
+    const int top = m_table.GetTopIndex();
+    EndCellEdit(m_table, editor, 0, m_editedRow);
+    m_table.SetTopIndex(top);
+    m_editedRow = -1;
+    updateButtons();
+    updateRowChecks();
+}
+
+void CEMFSystemDlg::OnNameChoice()
+{
+    auto* names = dynamic_cast<CComboBox*>(GetDlgItem(IDC_NAME_EDITOR));
+    if (!m_openEditor || names->GetCurSel() != 0)
+        return;
+    CString added;
+    if (!editTemplates(true, &added) || added.IsEmpty())
+        return;
+    m_offeredNames[0] = added;
+    names->DeleteString(0);
+    names->InsertString(0, added);
+    names->SetWindowText(added);
+    closeEditor(true);
+}
+
+bool CEMFSystemDlg::editTemplates(bool adding, CString* added)
+{
+    CScoreCursor* cursor = GetCursor();
+    CScore* s = score();
+    CUndoTransaction* transaction = cursor ? cursor->GetTransaction() : nullptr;
+    if (!s || !transaction)
+        return false;
+    CInstrumentTemplatesDialog dialog(this);
+    dialog.m_table = s->GetInstrumentTemplates();
+    dialog.m_addOnOpen = adding;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    transaction->Begin(IDS_CHANGE_SCORE_VOICES);
+    CVelmora4App* app = GetVelmoraApp();
+    s->ChangeInstrumentTemplates(dialog.m_table, *transaction, app ? &app->GetMainThreadRequests() : nullptr);
+    transaction->End();
+    if (added && dialog.m_hasSelection)
+        *added = dialog.m_selectedName;
+    return true;
+}
+
+void CEMFSystemDlg::OnOpenTemplates()
+{
+    closeEditor(true);
+    if (editTemplates(false, nullptr))
+        ReloadFromCursor();
 }
 
 void CEMFSystemDlg::ReloadFromCursor()
@@ -263,6 +465,7 @@ void CEMFSystemDlg::OnVScroll(UINT, UINT, CScrollBar*)
 
 void CEMFSystemDlg::OnRowCheck(UINT id)
 {
+    closeEditor(true);
     const int row = m_table.GetTopIndex() + static_cast<int>(id - IDC_ROW_CHECK);
     const int s = row - m_firstRow;
     if (s < 0 || s >= static_cast<int>(m_working.size()))
@@ -281,6 +484,7 @@ void CEMFSystemDlg::OnRowCheck(UINT id)
 
 void CEMFSystemDlg::OnModeChange()
 {
+    closeEditor(true);
     if (auto* applyTo = dynamic_cast<CComboBox*>(GetDlgItem(IDC_APPLY_TO)))
         m_applyTo = std::max(applyTo->GetCurSel(), 0);
     if (auto* controlling = dynamic_cast<CComboBox*>(GetDlgItem(IDC_CONTROLLING)))
@@ -295,7 +499,13 @@ void CEMFSystemDlg::OnApplyBox()
 
 bool CEMFSystemDlg::Apply(bool closing, int* result)
 {
-    const bool visibility = applyBox(IDC_APPLY_VISIBILITY);
+    // Enter in an editor commits the edit and keeps the dialog open.
+    if (m_openEditor) {
+        closeEditor(true);
+        return false;
+    }
+    readApplyBoxes();
+    const bool visibility = m_applyVisibility;
     if (visibility && std::none_of(m_rowFlags.begin(), m_rowFlags.end(),
                                    [](std::uint8_t flags) { return (flags & kRowTicked) != 0; })) {
         AfxMessageBox("At least one staff must be checked to apply visibility.", MB_ICONERROR);
@@ -329,11 +539,9 @@ bool CEMFSystemDlg::Apply(bool closing, int* result)
     CLayoutLine* line = page ? page->GetLine(cursor->GetLineIndex()) : nullptr;
     const ApplyScope scope = kScopes[std::clamp(m_applyTo, 0, static_cast<int>(kApplyAll))];
     transaction->Begin(IDS_SYSTEM_MANAGER_CHANGES);
-    ApplyNamesAndVoices(*transaction, *part, m_working, applyBox(IDC_APPLY_NAMES),
-                        applyBox(IDC_APPLY_VOICES));
+    ApplyNamesAndVoices(*transaction, *part, m_working, m_applyNames, m_applyVoices);
     if (visibility)
-        ApplyStaffVisibility(*transaction, *part, line, scope,
-                             m_controlling == kSuper ? m_shownInPart : m_shownInLine);
+        ApplyStaffVisibility(*transaction, *part, line, scope, shownStaves());
     transaction->End();
     cursor->SyncWithScore();
     RepaintCursorView();
@@ -349,12 +557,56 @@ void CEMFSystemDlg::ApplyChanges()
 
 bool CEMFSystemDlg::CanLeavePosition()
 {
+    closeEditor(true);
     return ConfirmPendingChanges();
+}
+
+void CEMFSystemDlg::OnApplyToNew()
+{
+    closeEditor(true);
+    readApplyBoxes();
+    m_applyNames = true;
+    EndDialog(kResultApplyToNew);
+}
+
+void CEMFSystemDlg::ApplyToPart(CUndoTransaction& transaction, CPart& part)
+{
+    CScore* target = part.GetScore();
+    if (target)
+        target->Repaginate(nullptr);
+    transaction.Begin(IDS_SYSTEM_MANAGER_CHANGES);
+    CLineWidthMemo memo(nullptr, &part);
+    memo.Record(true);
+    ApplyNamesAndVoices(transaction, part, m_working, true, m_applyVoices);
+    if (m_applyVisibility) {
+        ApplyStaffVisibility(transaction, part, nullptr, ApplyScope::kPartDeleting, shownStaves());
+        part.ApplySpacingToAll(transaction, kNewSystemSpacing, kNewSpaceAround, kNewSpaceAround);
+        const CSystemManager& grid = part.GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (int m = 0; m < grid.GetSystem(y)->GetMeasureCount(); ++m)
+                if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(m))
+                    measure->ChangeSizeParams(&transaction, measure->GetParam(0), measure->GetParam(1),
+                                              kNewLineSpacing);
+    }
+    memo.Apply(&transaction);
+    transaction.End();
+    if (target)
+        target->Repaginate(nullptr);
 }
 
 void CEMFSystemDlg::OnApplyButton()
 {
     Apply();
+}
+
+void CEMFSystemDlg::OnCancel()
+{
+    // Cancel in an open editor drops the edit only.
+    if (m_openEditor) {
+        closeEditor(false);
+        return;
+    }
+    CEMFPrevNextDialog::OnCancel();
 }
 
 void CEMFSystemDlg::OnOK()

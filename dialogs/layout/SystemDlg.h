@@ -10,6 +10,9 @@
 #include "dialogs/layout/StaffRow.h"
 
 #include <cstdint>
+
+class CScore;
+class CUndoTransaction;
 #include <vector>
 
 class CEMFSystemDlg : public CEMFPrevNextDialog
@@ -29,6 +32,10 @@ public:
         IDC_APPLY_TO_NEW,
         IDC_TEMPLATES,
     };
+    // The in-place editors of the table's cells: name (a drop-down with an edit field), abbreviation,
+    // voice instrument.
+    enum : UINT { IDC_NAME_EDITOR = 1130, IDC_ABBREVIATION_EDITOR, IDC_VOICE_EDITOR };
+    static constexpr int kNameLimit = 127, kAbbreviationLimit = 15;
     static constexpr int kRowChecks = 8;
     // "Controlling System" choices and "Apply To" choices, in their combo boxes' order.
     enum : int { kActive = 0, kSuper = 1 };
@@ -50,6 +57,10 @@ public:
     // kResultApplyToNew with nothing applied here).
     bool Apply(bool closing = false, int* result = nullptr);
     static constexpr int kResultApplyToNew = 6;
+    // After the dialog ended with kResultApplyToNew: the changes onto `part`, a copy of the cursor's part
+    // in a new score, in one "System manager changes" group of `transaction`; part names always, hidden
+    // staves deleted and the spacing reset when "Visibility" was ticked.
+    void ApplyToPart(CUndoTransaction& transaction, CPart& part);
     // Preference: warn before an apply that may lose notes.
     static constexpr UINT kPrefWarnDataLoss = 770;
 
@@ -59,10 +70,20 @@ public:
     // The table's state, for the tests' eyes.
     const std::vector<std::uint8_t>& GetRowFlags() const { return m_rowFlags; }
     int GetFirstRow() const { return m_firstRow; }
+    const std::vector<CStaffRow>& GetRows() const { return m_working; }
+    // The open cell editor's id, 0 when none is open.
+    int GetOpenEditor() const { return m_openEditor; }
+
+    void BeginCellEdit(CListBox& list, int editorId, const CRect& cell) override;
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void OnCancel() override;
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnApplyToNew();
+    void OnOpenTemplates();
+    void OnNameChoice();
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnRowCheck(UINT id);
     void OnModeChange();
@@ -82,6 +103,17 @@ private:
     void updateRowChecks();
     void updateButtons();
     bool applyBox(UINT id) const;
+    void readApplyBoxes();
+    void openEditor(int row, int column);
+    // Commits (`store`) or drops the open editor's value and closes it.
+    void closeEditor(bool store);
+    // The instrument templates dialog on a copy of the score's table, in its mode for adding one when
+    // asked; OK replaces the table in one "Change score voices" step. `added`: the chosen template's name.
+    bool editTemplates(bool adding, CString* added);
+    const std::vector<bool>& shownStaves() const;
+    // The program a voice plays: its own, else its template's.
+    int shownProgram(const CStaffRow& row, int voice) const;
+    CScore* score() const;
 
     CScrollListBox m_table;
     static inline bool s_openInSuperMode = false;
@@ -93,4 +125,12 @@ private:
     int m_firstRow = 0;
     // The user unticked a staff that the line showed.
     bool m_dataLoss = false;
+    // The apply boxes as last read; they outlive the window for ApplyToPart.
+    bool m_applyVisibility = false, m_applyNames = false, m_applyVoices = false;
+    std::vector<CString> m_instrumentNames;
+    // The name editor's list: "Add New Part...", the rows' names, the templates' names.
+    std::vector<CString> m_offeredNames;
+    int m_openEditor = 0;
+    int m_editedRow = -1; // a table row
+    int m_editedVoice = 0;
 };

@@ -282,6 +282,12 @@ int CComboBox::SetItemHeight(int nIndex, UINT cyItemHeight)
     return 0;
 }
 
+void CComboBox::LimitText(int nMaxChars)
+{
+    if (QLineEdit* field = combo()->lineEdit())
+        field->setMaxLength(nMaxChars > 0 ? nMaxChars : 32767);
+}
+
 void CComboBox::ShowDropDown(BOOL bShowIt)
 {
     if (bShowIt)

@@ -28,6 +28,8 @@ public:
     // Index -1 is the selection field.
     int GetItemHeight(int nIndex) const;
     int SetItemHeight(int nIndex, UINT cyItemHeight);
+    // The longest text the edit field of an editable box takes (0: no limit).
+    void LimitText(int nMaxChars);
     void ShowDropDown(BOOL bShowIt = TRUE);
     BOOL GetDroppedState() const;
     void SetWindowText(LPCTSTR lpszString) override;

@@ -5,6 +5,7 @@
 
 #include "app/CheckedMessageBox.h"
 #include "app/Velmora4Doc.h"
+#include "dialogs/layout/ScrollListBox.h"
 #include "elements/UndoList.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -42,6 +43,21 @@ inline Step answerCheckedBox(UINT button, bool tick, std::vector<std::string>& l
                     box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
                 postClick(box, static_cast<int>(button));
             }};
+}
+
+// Presses the cell (row, column) of the dialog's tabbed table as the table hands a press on to the dialog:
+// the row is selected, then the dialog hears of the press in its own coordinates.
+inline void pressCell(CDialog& d, UINT tableId, int row, int column)
+{
+    auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(static_cast<int>(tableId)));
+    table.SetCurSel(row);
+    CRect item;
+    ASSERT_EQ(table.GetItemRect(row, &item), 0);
+    CPoint at(item.left + (column > 0 ? table.GetTabStopPixels()[static_cast<size_t>(column) - 1] : 0) + 3,
+              item.top + 2);
+    table.ClientToScreen(&at);
+    d.ScreenToClient(&at);
+    d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
 }
 
 class LayoutDialogs : public ::testing::Test

@@ -26,17 +26,9 @@ std::string textOf(CWnd& d, UINT id)
     return text.c_str();
 }
 
-// Presses the table's cell (row, column) as the table hands a press on to the dialog.
 void pressCell(CENFSpacingDlg& d, int row, int column)
 {
-    auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE));
-    table.SetCurSel(row);
-    CRect item;
-    ASSERT_EQ(table.GetItemRect(row, &item), 0);
-    CPoint at(item.left + table.GetTabStopPixels()[static_cast<size_t>(column) - 1] + 3, item.top + 2);
-    table.ClientToScreen(&at);
-    d.ScreenToClient(&at);
-    d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    vl::test::pressCell(d, D::IDC_TABLE, row, column);
 }
 
 } // namespace

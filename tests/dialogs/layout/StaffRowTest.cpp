@@ -10,6 +10,7 @@
 #include "score/System.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/records/InstrumentTemplateTable.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
 
@@ -81,6 +82,54 @@ TEST(StaffRows, ANewNamesAbbreviationCountsCharacters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AbbreviationForName(c.name), CString(c.abbreviation)) << c.name;
+}
+
+TEST(StaffRows, ATypedNameIsNewOrTakenFromAnotherRowOrATemplate)
+{
+    CInstrumentTemplateTable templates;
+    const int flute = templates.AddNew();
+    ASSERT_GE(flute, 0);
+    templates.SetName(flute, "Flute");
+    templates.SetAbbreviation(flute, "Fl.");
+    templates.GetAt(flute).program = 73;
+    auto rows = [] {
+        std::vector<CStaffRow> r(2);
+        r[0].name = "Violin";
+        r[0].abbreviation = "Vln.";
+        r[0].voicePrograms = {40, 41, 42, 43};
+        r[0].templateIndex = 3;
+        r[1].name = "Cello";
+        r[1].abbreviation = "Vc.";
+        r[1].voicePrograms = {42, 42, 42, 42};
+        r[1].templateIndex = 5;
+        return r;
+    };
+    const std::vector<CString> offered{"Add New Part...", "Violin", "Cello", "Flute"};
+    const struct
+    {
+        const char* typed;
+        const char* name;
+        const char* abbreviation;
+        int template_;
+        int program0, program3;
+    } cases[] = {
+        {"  Twenty characters!!!  ", "Twenty characters!!!", "Twenty charact.", 5, 42, 42}, // new, trimmed
+        {"Fifteen chars!!", "Fifteen chars!!", "Fifteen chars!!", 5, 42, 42},
+        {"vIOLIN", "Violin", "Vln.", 3, 40, 43},   // another row's, in its capitals
+        {"CELLO", "Cello", "Vc.", 5, 42, 42},      // the row's own: nothing changes
+        {"flute", "Flute", "Fl.", flute, 73, 73},  // a template's
+        {"Add New Part...", "Cello", "Vc.", 5, 42, 42},
+    };
+    for (const auto& c : cases) {
+        std::vector<CStaffRow> r = rows();
+        TakeTypedName(r, 1, c.typed, offered, templates);
+        EXPECT_EQ(r[1].name, CString(c.name)) << c.typed;
+        EXPECT_EQ(r[1].abbreviation, CString(c.abbreviation)) << c.typed;
+        EXPECT_EQ(r[1].templateIndex, c.template_) << c.typed;
+        EXPECT_EQ(r[1].voicePrograms[0], c.program0) << c.typed;
+        EXPECT_EQ(r[1].voicePrograms[3], c.program3) << c.typed;
+        EXPECT_EQ(r[0].name, CString("Violin"));
+    }
 }
 
 TEST(StaffRows, NamesAndVoicesGoOntoTheRegularStavesInOneStep)

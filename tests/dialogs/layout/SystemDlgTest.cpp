@@ -1,6 +1,8 @@
 #include "dialogs/layout/SystemDlg.h"
 
 #include "app/CheckedMessageBox.h"
+#include "dialogs/templates/InstrumentTemplatesDialog.h"
+#include "elements/UndoTransaction.h"
 #include "platform/dlg/ComboBox.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -218,4 +220,212 @@ TEST_F(SystemManager, UntickingAStaffAsksBeforeOkUnlessTheWarningIsOff)
         EXPECT_EQ(savedBytes(), saved);
     }
     program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
+}
+
+namespace {
+
+CString editorText(CEMFSystemDlg& d, UINT id)
+{
+    CString text;
+    d.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
+    return text;
+}
+
+CComboBox& comboBox(CEMFSystemDlg& d, UINT id)
+{
+    return *dynamic_cast<CComboBox*>(d.GetDlgItem(static_cast<int>(id)));
+}
+
+} // namespace
+
+TEST_F(SystemManager, CellEditorsOpenWhereTheModeAllowsAndEnterCommitsWithoutClosing)
+{
+    grid().GetStaff(0)->ChangeNameAndAbbreviation(nullptr, "Violin", "Vln.");
+    grid().GetStaff(1)->ChangeNameAndAbbreviation(nullptr, "Cello", "Vc.");
+    saved = savedBytes();
+    const int steps = undo().GetUndoCount();
+    const INT_PTR result = run([&](CEMFSystemDlg& d) {
+        auto click = [&d](UINT id) { d.SendDlgItemMessage(static_cast<int>(id), BM_CLICK); };
+        // "Active" with "System": names are grey, voices can be edited.
+        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
+        pressCell(d, D::IDC_TABLE, 0, 1);
+        EXPECT_EQ(d.GetOpenEditor(), 0);
+        pressCell(d, D::IDC_TABLE, 0, 3);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_VOICE_EDITOR));
+        EXPECT_EQ(comboBox(d, D::IDC_VOICE_EDITOR).GetCount(), 128);
+        EXPECT_TRUE(enabled(d, IDOK));
+        EXPECT_FALSE(enabled(d, D::IDC_APPLY));
+        EXPECT_FALSE(enabled(d, D::IDC_APPLY_TO_NEW));
+        // Cancel in the editor drops the choice and keeps the dialog.
+        comboBox(d, D::IDC_VOICE_EDITOR).SetCurSel(40);
+        click(IDCANCEL);
+        EXPECT_EQ(d.GetOpenEditor(), 0);
+        EXPECT_FALSE(d.GetDlgItem(D::IDC_VOICE_EDITOR)->IsWindowVisible());
+        EXPECT_NE(d.GetRows()[0].voicePrograms[0], 40);
+        EXPECT_FALSE(d.IsPending());
+
+        // "Score \ Part" makes names editable.
+        choose(d, D::IDC_APPLY_TO, D::kApplyPart);
+        pressCell(d, D::IDC_TABLE, 0, 1);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_NAME_EDITOR));
+        EXPECT_EQ(editorText(d, D::IDC_NAME_EDITOR), CString("Violin"));
+        CString first, second, third;
+        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(0, first);
+        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(1, second);
+        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(2, third);
+        EXPECT_EQ(first, CString("Add New Part..."));
+        EXPECT_EQ(second, CString("Violin"));
+        EXPECT_EQ(third, CString("Cello"));
+        comboBox(d, D::IDC_NAME_EDITOR).SetWindowText("  Viola da gamba consort ");
+        d.widget()->grab().save(QString::fromStdString(picturePath("system-manager-editor.png")));
+        click(IDOK); // Enter: commits, the dialog stays
+        EXPECT_EQ(d.GetOpenEditor(), 0);
+        EXPECT_EQ(d.GetRows()[0].name, CString("Viola da gamba consort"));
+        EXPECT_EQ(d.GetRows()[0].abbreviation, CString("Viola da gamba."));
+        EXPECT_EQ(d.IsDlgButtonChecked(D::IDC_APPLY_NAMES), BST_CHECKED);
+        EXPECT_EQ(d.IsDlgButtonChecked(D::IDC_APPLY_VOICES), BST_CHECKED);
+        EXPECT_TRUE(enabled(d, D::IDC_APPLY));
+        CString row;
+        dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE))->GetText(0, row);
+        EXPECT_EQ(std::string(row.c_str()).substr(0, 39), "\tViola da gamba consort\tViola da gamba.");
+
+        pressCell(d, D::IDC_TABLE, 1, 2);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_ABBREVIATION_EDITOR));
+        d.SetDlgItemText(D::IDC_ABBREVIATION_EDITOR, " Vc.2 ");
+        click(IDOK);
+        EXPECT_EQ(d.GetRows()[1].abbreviation, CString("Vc.2"));
+
+        pressCell(d, D::IDC_TABLE, 1, 6);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_VOICE_EDITOR));
+        comboBox(d, D::IDC_VOICE_EDITOR).SetCurSel(40);
+        // A press beside the table commits as Enter does.
+        d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        EXPECT_EQ(d.GetOpenEditor(), 0);
+        EXPECT_EQ(d.GetRows()[1].voicePrograms[3], 40);
+        postClick(d, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(grid().GetStaff(0)->GetName(), CString("Viola da gamba consort"));
+    EXPECT_EQ(grid().GetStaff(1)->GetAbbreviation(), CString("Vc.2"));
+    EXPECT_EQ(grid().GetStaff(1)->GetVoiceProgram(3), 40);
+    ASSERT_TRUE(undo().Undo());
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+TEST_F(SystemManager, ApplyToNewLeavesTheScoreAndApplyToPartChangesACopyOfThePart)
+{
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, false);
+    std::vector<bool> offered;
+    bool untickedRowEdits = true;
+    CEMFSystemDlg dlg(view);
+    dlg.SetCursor(cursor());
+    runSteps({{whenShown<CEMFSystemDlg>(), [&] {
+                   CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
+                   d.SendDlgItemMessage(D::IDC_APPLY_VOICES, BM_CLICK);
+                   for (int controlling : {D::kActive, D::kSuper})
+                       for (int scope : {D::kApplySystem, D::kApplySystemPlus, D::kApplyPart,
+                                         D::kApplySuperSystem, D::kApplyAll}) {
+                           choose(d, D::IDC_CONTROLLING, controlling);
+                           choose(d, D::IDC_APPLY_TO, scope);
+                           d.SendDlgItemMessage(D::IDC_APPLY_VOICES, BM_SETCHECK, BST_CHECKED);
+                           d.SendMessage(WM_COMMAND, D::IDC_APPLY_VOICES);
+                           offered.push_back(enabled(d, D::IDC_APPLY_TO_NEW));
+                       }
+                   choose(d, D::IDC_CONTROLLING, D::kActive);
+                   choose(d, D::IDC_APPLY_TO, D::kApplyAll);
+                   d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
+                   d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                   // An unticked row opens no editor in "Active".
+                   pressCell(d, D::IDC_TABLE, 1, 1);
+                   untickedRowEdits = d.GetOpenEditor() != 0;
+                   pressCell(d, D::IDC_TABLE, 0, 1);
+                   comboBox(d, D::IDC_NAME_EDITOR).SetWindowText("Oboe");
+                   EXPECT_FALSE(enabled(d, D::IDC_APPLY_TO_NEW)) << "not while an editor is open";
+                   d.SendDlgItemMessage(IDOK, BM_CLICK);
+                   postClick(d, D::IDC_APPLY_TO_NEW);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), CEMFSystemDlg::kResultApplyToNew);
+    EXPECT_EQ(offered, (std::vector<bool>{false, false, true, false, true, false, false, false, false, false}));
+    EXPECT_FALSE(untickedRowEdits);
+    EXPECT_EQ(savedBytes(), saved) << "the current score stays as it was";
+
+    // The new document's part: a copy read from the same file, changed without undo history.
+    CVelmora4Doc copy;
+    copy.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(copy.OnOpenDocument(path.c_str()));
+    CPart& part = *copy.GetScore()->GetPart(0);
+    std::uint32_t ids = 900000;
+    CUndoTransaction straight(nullptr, nullptr, &ids);
+    dlg.ApplyToPart(straight, part);
+    const CSystemManager& copied = part.GetSystemManager();
+    ASSERT_EQ(copied.GetStaffCount(), 1) << "the unticked staff is deleted";
+    EXPECT_EQ(copied.GetStaff(0)->GetName(), CString("Oboe"));
+    for (int y = 0; y < copied.GetSystemCount(); ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(copied.GetSystem(y)->GetParam(0), 914);
+        const CMeasure* m = copied.GetSystem(y)->GetMeasureAt(0);
+        EXPECT_EQ(m->GetParam(0), 2743);
+        EXPECT_EQ(m->GetParam(1), 2743);
+        EXPECT_EQ(m->GetParam(2), 457);
+    }
+    EXPECT_EQ(straight.GetNestingLevel(), 0);
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
+}
+
+TEST_F(SystemManager, TemplatesEditedFromTheDialogChangeTheScoreVoicesAsOneStep)
+{
+    const int templatesBefore = score()->GetInstrumentTemplates().GetCount();
+    const int steps = undo().GetUndoCount();
+    using Templates = CInstrumentTemplatesDialog;
+    auto nameNewTemplate = [](const char* name) {
+        return std::vector<Step>{
+            {[] { return shown<Templates>() && shown<Templates>()->GetEditColumn() == Templates::kName; },
+             [name] {
+                 shown<Templates>()->SetDlgItemText(Templates::kEdit, name);
+                 postClick(*shown<Templates>(), IDOK);
+             }},
+            {[] { return shown<Templates>() && shown<Templates>()->GetEditColumn() == Templates::kNone; },
+             [] { postClick(*shown<Templates>(), IDOK); }}};
+    };
+    std::vector<Step> script{{whenShown<CEMFSystemDlg>(), [] {
+                                  CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
+                                  choose(d, D::IDC_APPLY_TO, D::kApplyPart);
+                                  pressCell(d, D::IDC_TABLE, 1, 1);
+                                  // "Add New Part..."
+                                  comboBox(d, D::IDC_NAME_EDITOR).SetCurSel(0);
+                                  ::PostMessage(d.GetSafeHwnd(), WM_COMMAND,
+                                                MAKEWPARAM(D::IDC_NAME_EDITOR, CBN_SELCHANGE),
+                                                reinterpret_cast<LPARAM>(
+                                                    d.GetDlgItem(D::IDC_NAME_EDITOR)->GetSafeHwnd()));
+                              }}};
+    for (const Step& step : nameNewTemplate("Oboe d'amore"))
+        script.push_back(step);
+    CString rowName;
+    int openEditor = -1;
+    script.push_back({[] { return shown<CEMFSystemDlg>() && !shown<Templates>(); }, [&] {
+                          CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
+                          openEditor = d.GetOpenEditor();
+                          rowName = d.GetRows()[1].name;
+                          ::PostMessage(d.GetDlgItem(D::IDC_TEMPLATES)->GetSafeHwnd(), BM_CLICK, 0, 0);
+                      }});
+    script.push_back({whenShown<Templates>(), [] { postClick(*shown<Templates>(), Templates::kAdd); }});
+    for (const Step& step : nameNewTemplate("Cor anglais"))
+        script.push_back(step);
+    script.push_back({[] { return shown<CEMFSystemDlg>() && !shown<Templates>(); },
+                      [] { postClick(*shown<CEMFSystemDlg>(), IDCANCEL); }});
+    CEMFSystemDlg dlg(view);
+    dlg.SetCursor(cursor());
+    runSteps(script);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(openEditor, 0);
+    EXPECT_EQ(rowName, CString("Oboe d'amore"));
+    const CInstrumentTemplateTable& templates = score()->GetInstrumentTemplates();
+    ASSERT_EQ(templates.GetCount(), templatesBefore + 2);
+    EXPECT_EQ(templates.GetName(templatesBefore), CString("Oboe d'amore"));
+    EXPECT_EQ(templates.GetName(templatesBefore + 1), CString("Cor anglais"));
+    EXPECT_EQ(undo().GetUndoCount(), steps + 2) << "one \"Change score voices\" step each";
+    ASSERT_TRUE(undo().Undo());
+    ASSERT_TRUE(undo().Undo());
+    EXPECT_EQ(savedBytes(), saved);
 }
