@@ -1,6 +1,14 @@
 #include "platform/docview/SplitterWnd.h"
 
 #include <QSplitter>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// Pane ids run in rows of 16 from the first pane's.
+constexpr int kMaxPanes = 16;
+} // namespace
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
@@ -13,12 +21,36 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
 {
     if (m_hWnd || !pParentWnd || nRows < 1 || nCols < 1 || (nRows > 1 && nCols > 1) || nRows * nCols > 16)
         return FALSE;
-    m_nRows = nRows;
-    m_nCols = nCols;
-    m_ideal.assign(static_cast<size_t>(nRows * nCols), 0);
+    m_nRows = m_nMaxRows = nRows;
+    m_nCols = m_nMaxCols = nCols;
+    m_ideal.assign(kMaxPanes, 0);
     auto* s = new QSplitter(nRows > 1 ? Qt::Vertical : Qt::Horizontal, pParentWnd->widget());
     s->setChildrenCollapsible(false);
     return attachWidget(s, pParentWnd, nID, dwStyle | WS_CHILD, 0, nullptr, nullptr);
+}
+
+BOOL CSplitterWnd::Create(CWnd* pParentWnd, int nMaxRows, int nMaxCols, SIZE sizeMin, CCreateContext* pContext,
+                          DWORD dwStyle, UINT nID)
+{
+    if (m_hWnd || !pParentWnd || !pContext || !pContext->m_pNewViewClass || nMaxRows < 1 || nMaxCols < 1 ||
+        (nMaxRows > 1 && nMaxCols > 1) || nMaxRows * nMaxCols > kMaxPanes)
+        return FALSE;
+    m_dynamic = true;
+    m_nRows = m_nCols = 1;
+    m_nMaxRows = nMaxRows;
+    m_nMaxCols = nMaxCols;
+    m_sizeMin = sizeMin;
+    m_pDynamicViewClass = pContext->m_pNewViewClass;
+    m_ideal.assign(kMaxPanes, 0);
+    auto* s = new QSplitter(nMaxRows > 1 ? Qt::Vertical : Qt::Horizontal, pParentWnd->widget());
+    // A pane dragged below its minimum collapses, and the splitter then removes it.
+    s->setChildrenCollapsible(true);
+    QObject::connect(s, &QSplitter::splitterMoved, s, [this] { onSplitterMoved(); });
+    if (!attachWidget(s, pParentWnd, nID, dwStyle | WS_CHILD, 0, nullptr, nullptr))
+        return FALSE;
+    CRect client;
+    pParentWnd->GetClientRect(&client);
+    return CreateView(0, 0, m_pDynamicViewClass, client.Size(), pContext);
 }
 
 BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass, SIZE sizeInit,
@@ -33,12 +65,145 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass,
         return FALSE;
     }
     const size_t index = static_cast<size_t>(row + col);
-    m_ideal[index] = m_nRows > 1 ? sizeInit.cy : sizeInit.cx;
+    if (!m_dynamic)
+        m_ideal[index] = m_nRows > 1 ? sizeInit.cy : sizeInit.cx;
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, sizeInit.cx, sizeInit.cy), this,
                       static_cast<UINT>(IdFromRowCol(row, col)), pContext))
         return FALSE;
+    if (m_dynamic)
+        view->widget()->setMinimumSize(std::max(m_sizeMin.cx, 0), std::max(m_sizeMin.cy, 0));
     RecalcLayout();
     return TRUE;
+}
+
+void CSplitterWnd::DeleteView(int row, int col)
+{
+    if (CWnd* pane = GetPane(row, col))
+        pane->DestroyWindow();
+}
+
+bool CSplitterWnd::split(bool rows, int before)
+{
+    QSplitter* s = splitter();
+    int& count = rows ? m_nRows : m_nCols;
+    const int others = rows ? m_nCols : m_nRows;
+    const int maximum = rows ? m_nMaxRows : m_nMaxCols;
+    if (!m_dynamic || !s || others != 1 || count >= maximum || count >= kMaxPanes)
+        return false;
+    const QList<int> sizes = s->sizes();
+    const int last = count > 1 && sizes.size() == count ? sizes.back() : (rows ? s->height() : s->width());
+    const int minimum = rows ? m_sizeMin.cy : m_sizeMin.cx;
+    const int after = last - before - s->handleWidth();
+    if (before < minimum || after < minimum)
+        return false;
+    ++count;
+    m_ideal[static_cast<size_t>(count - 2)] = before;
+    m_ideal[static_cast<size_t>(count - 1)] = after;
+    const CSize size = rows ? CSize(s->width(), after) : CSize(after, s->height());
+    if (!CreateView(rows ? count - 1 : 0, rows ? 0 : count - 1, m_pDynamicViewClass, size, nullptr)) {
+        --count;
+        return false;
+    }
+    RecalcLayout();
+    return true;
+}
+
+BOOL CSplitterWnd::SplitRow(int cyBefore)
+{
+    return split(true, cyBefore) ? TRUE : FALSE;
+}
+
+BOOL CSplitterWnd::SplitColumn(int cxBefore)
+{
+    return split(false, cxBefore) ? TRUE : FALSE;
+}
+
+void CSplitterWnd::deletePane(int index)
+{
+    const bool rows = m_nRows > 1;
+    const int count = PaneCount();
+    if (count < 2 || index < 0 || index >= count)
+        return;
+    DeleteView(rows ? index : 0, rows ? 0 : index);
+    // The panes after it move up one place.
+    for (int i = index + 1; i < count; ++i)
+        if (CWnd* pane = rows ? GetPane(i, 0) : GetPane(0, i))
+            pane->SetDlgCtrlID(rows ? IdFromRowCol(i - 1, 0) : IdFromRowCol(0, i - 1));
+    m_ideal.erase(m_ideal.begin() + index);
+    m_ideal.push_back(0);
+    (rows ? m_nRows : m_nCols) = count - 1;
+    RecalcLayout();
+}
+
+void CSplitterWnd::DeleteRow(int row)
+{
+    if (m_nRows > 1)
+        deletePane(row);
+}
+
+void CSplitterWnd::DeleteColumn(int col)
+{
+    if (m_nCols > 1)
+        deletePane(col);
+}
+
+void CSplitterWnd::onSplitterMoved()
+{
+    QSplitter* s = splitter();
+    if (!m_dynamic || !s || PaneCount() < 2)
+        return;
+    const QList<int> sizes = s->sizes();
+    const auto collapsed = std::find(sizes.begin(), sizes.end(), 0);
+    if (collapsed == sizes.end())
+        return;
+    const int index = static_cast<int>(collapsed - sizes.begin());
+    // After the drag has finished with the splitter's handle.
+    QTimer::singleShot(0, s, [this, index] {
+        if (m_nRows > 1)
+            DeleteRow(index);
+        else
+            DeleteColumn(index);
+    });
+}
+
+void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const
+{
+    QSplitter* s = splitter();
+    cyMin = m_sizeMin.cy;
+    cyCur = 0;
+    if (!s || row < 0 || row >= m_nRows)
+        return;
+    cyCur = s->orientation() == Qt::Vertical && row < s->count() ? s->sizes()[row] : s->height();
+}
+
+void CSplitterWnd::GetColumnInfo(int col, int& cxCur, int& cxMin) const
+{
+    QSplitter* s = splitter();
+    cxMin = m_sizeMin.cx;
+    cxCur = 0;
+    if (!s || col < 0 || col >= m_nCols)
+        return;
+    cxCur = s->orientation() == Qt::Horizontal && col < s->count() ? s->sizes()[col] : s->width();
+}
+
+void CSplitterWnd::Rearrange(int nMaxRows, int nMaxCols, const std::vector<CWnd*>& panes)
+{
+    QSplitter* s = splitter();
+    if (!s || panes.empty() || (nMaxRows > 1 && nMaxCols > 1))
+        return;
+    m_nMaxRows = nMaxRows;
+    m_nMaxCols = nMaxCols;
+    const bool rows = nMaxRows > 1;
+    const int n = static_cast<int>(panes.size());
+    m_nRows = rows ? n : 1;
+    m_nCols = rows ? 1 : n;
+    s->setOrientation(rows ? Qt::Vertical : Qt::Horizontal);
+    const int total = rows ? s->height() : s->width();
+    for (int i = 0; i < n; ++i) {
+        panes[static_cast<size_t>(i)]->SetDlgCtrlID(rows ? IdFromRowCol(i, 0) : IdFromRowCol(0, i));
+        m_ideal[static_cast<size_t>(i)] = std::max((total - s->handleWidth() * (n - 1)) / n, 0);
+    }
+    RecalcLayout();
 }
 
 void CSplitterWnd::placeChildWidget(CWnd* child)
@@ -93,7 +258,21 @@ void CSplitterWnd::SetColumnInfo(int col, int cxIdeal, int cxMin)
 void CSplitterWnd::RecalcLayout()
 {
     QSplitter* s = splitter();
-    if (!s || s->count() < 2)
+    if (!s)
+        return;
+    // Each pane at the place of its id.
+    std::vector<QWidget*> ordered;
+    for (int i = 0; i < s->count(); ++i)
+        ordered.push_back(s->widget(i));
+    const auto idOf = [](QWidget* w) {
+        const CWnd* pane = CWnd::fromWidget(w);
+        return pane ? pane->GetDlgCtrlID() : 0;
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](QWidget* a, QWidget* b) { return idOf(a) < idOf(b); });
+    for (int i = 0; i < static_cast<int>(ordered.size()); ++i)
+        if (s->widget(i) != ordered[static_cast<size_t>(i)])
+            s->insertWidget(i, ordered[static_cast<size_t>(i)]);
+    if (s->count() < 2)
         return;
     // The last pane takes what the others leave.
     QList<int> sizes;
