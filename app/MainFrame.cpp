@@ -12,9 +12,13 @@
 #include "app/toolbars/ToolbarIds.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "dialogs/NativePlaybackSetupDialog.h"
+#include "dialogs/commands/DialogUndoRedo.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/core/Log.h"
 #include "platform/docview/DocTemplate.h"
+#include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/Document.h"
 #include "platform/docview/View.h"
 #include "platform/ipc/SingleInstance.h"
@@ -583,4 +587,29 @@ void CMainFrame::OnUpdateAnyViewPane(CCmdUI* pCmdUI)
 {
     CVelmora4App* app = GetVelmoraApp();
     pCmdUI->Enable(app && app->ActiveViewKindMatches(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE));
+}
+
+void CMainFrame::DropDownUndoList(UINT command, const CRect& button)
+{
+    CMDIChildWnd* child = MDIGetActive();
+    auto* document = dynamic_cast<CVelmora4Doc*>(child ? child->GetActiveDocument() : nullptr);
+    if (!document)
+        return;
+    if (!m_undoDropDown) {
+        m_undoDropDown = std::make_unique<CDialogUndoRedo>();
+        if (!m_undoDropDown->Create(this)) {
+            m_undoDropDown.reset();
+            return;
+        }
+    }
+    CPoint under(button.left, button.bottom);
+    ScreenToClient(&under);
+    m_undoDropDown->ShowList(document->GetUndoList(), command, under, [document] {
+        // The steps may have moved systems between lines: the pages are laid out again, twice as after
+        // any undo of several steps.
+        if (CScore* score = document->GetScore())
+            for (int pass = 0; pass < 2; ++pass)
+                score->Repaginate(nullptr);
+        document->UpdateAllViews(nullptr);
+    });
 }

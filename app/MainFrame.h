@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class CDialogUndoRedo;
+
 namespace vl {
 class SingleInstance;
 }
@@ -58,6 +60,10 @@ public:
     void SetVoiceButtonImages(int colourMode, bool visible);
     // The Voice Color button in screen coordinates; empty when there is none.
     void GetVoiceColorButtonRect(CRect& rect) const;
+    // The drop-down of the Undo or Redo button (CUndoList::kUndoCommand or kRedoCommand) for the active
+    // document's history, under the button (screen rectangle); made once and kept hidden between uses.
+    void DropDownUndoList(UINT command, const CRect& button);
+    CDialogUndoRedo* GetUndoDropDown() const { return m_undoDropDown.get(); }
     // Which bars a kind shows by default: Navigator, Main, ZAR, Image, mini console, Print preview.
     static bool DefaultShows(int kind, int bar);
 
@@ -114,4 +120,5 @@ private:
     CVLMiniConsole m_wndConsole;
     CVLStatusBar m_wndStatusBar;
     CView* m_activeScoreView = nullptr;
+    std::unique_ptr<CDialogUndoRedo> m_undoDropDown;
 };

@@ -217,9 +217,14 @@ void CFrameWnd::ActivateFrame(int nCmdShow)
 
 void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
 {
-    if (!m_pViewActive)
-        if (auto* view = dynamic_cast<CView*>(GetDlgItem(AFX_IDW_PANE_FIRST)))
+    if (!m_pViewActive) {
+        // The first pane, also inside a splitter that took the first pane's id.
+        CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST);
+        while (pane && !dynamic_cast<CView*>(pane))
+            pane = pane->GetDlgItem(AFX_IDW_PANE_FIRST);
+        if (auto* view = dynamic_cast<CView*>(pane))
             SetActiveView(view, FALSE);
+    }
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE);
     if (bMakeVisible) {
         ActivateFrame();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace vl {
@@ -87,6 +88,19 @@ BOOL SHGetSpecialFolderPath(HWND, LPTSTR lpszPath, int csidl, BOOL fCreate)
     return vl::copyOut(path, lpszPath, MAX_PATH);
 }
 
+namespace {
+std::function<bool(const CString&)>& openUrlHook()
+{
+    static std::function<bool(const CString&)> hook;
+    return hook;
+}
+} // namespace
+
+void vl::setOpenUrlHook(std::function<bool(const CString& address)> hook)
+{
+    openUrlHook() = std::move(hook);
+}
+
 HINSTANCE ShellExecute(HWND, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpParameters, LPCTSTR lpDirectory,
                        INT)
 {
@@ -97,8 +111,10 @@ HINSTANCE ShellExecute(HWND, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR lpPara
         return vl::result(SE_ERR_NOASSOC);
     }
     const QString file = QString::fromUtf8(lpFile);
-    if (file.contains("://") || file.startsWith("mailto:"))
-        return QDesktopServices::openUrl(QUrl(file)) ? vl::result(33) : vl::result(SE_ERR_NOASSOC);
+    if (file.contains("://") || file.startsWith("mailto:")) {
+        const bool opened = openUrlHook() ? openUrlHook()(CString(lpFile)) : QDesktopServices::openUrl(QUrl(file));
+        return opened ? vl::result(33) : vl::result(SE_ERR_NOASSOC);
+    }
     const QString dir = lpDirectory && *lpDirectory ? QString::fromUtf8(lpDirectory) : QString();
     QFileInfo info(QDir::isAbsolutePath(file) || dir.isEmpty() ? file : dir + "/" + file);
     if (!info.exists())

@@ -5,6 +5,8 @@
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
+#include <functional>
+
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_APPDATA 0x001A
 #define CSIDL_LOCAL_APPDATA 0x001C
@@ -27,6 +29,8 @@ HINSTANCE ShellExecute(HWND hwnd, LPCTSTR lpOperation, LPCTSTR lpFile, LPCTSTR l
                        LPCTSTR lpDirectory, INT nShowCmd);
 
 namespace vl {
+// While set, ShellExecute hands web addresses to the hook (its answer: opened) instead of the desktop.
+void setOpenUrlHook(std::function<bool(const CString& address)> hook);
 CString tempFolder();
 // The per-user data folder $XDG_DATA_HOME/Velmora (created on first use), without a trailing slash.
 CString userDataFolder();
