@@ -163,23 +163,23 @@ CEMFSplitter::View CEMFSplitter::CurrentView() const
 
 void CEMFSplitter::SetHorizontal()
 {
-    if (m_orientation == kHorizontal)
-        return;
-    // Score at the left, image at the right become image on top, score below.
-    std::vector<CWnd*> panes{paneAt(0)};
-    if (BothShown())
-        panes = {paneAt(1), paneAt(0)};
-    m_orientation = kHorizontal;
-    Rearrange(2, 1, panes);
+    setOrientation(kHorizontal);
 }
 
 void CEMFSplitter::SetVertical()
 {
-    if (m_orientation == kVertical)
+    setOrientation(kVertical);
+}
+
+void CEMFSplitter::setOrientation(int orientation)
+{
+    if (m_orientation == orientation)
         return;
+    // Image on top and score below become score at the left and image at the right, and back.
     std::vector<CWnd*> panes{paneAt(0)};
     if (BothShown())
         panes = {paneAt(1), paneAt(0)};
-    m_orientation = kVertical;
-    Rearrange(1, 2, panes);
+    m_orientation = orientation;
+    const bool vertical = orientation == kVertical;
+    Rearrange(vertical ? 1 : 2, vertical ? 2 : 1, panes);
 }

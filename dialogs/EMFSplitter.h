@@ -49,6 +49,7 @@ private:
     CWnd* paneAt(int position) const;
     void removeImagePane();
     void setRoles();
+    void setOrientation(int orientation);
 
     int m_orientation = kHorizontal;
 };

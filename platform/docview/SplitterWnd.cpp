@@ -166,24 +166,27 @@ void CSplitterWnd::onSplitterMoved()
     });
 }
 
-void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const
+int CSplitterWnd::currentSize(bool row, int index) const
 {
     QSplitter* s = splitter();
+    if (!s || index < 0 || index >= (row ? m_nRows : m_nCols))
+        return 0;
+    const Qt::Orientation along = row ? Qt::Vertical : Qt::Horizontal;
+    if (s->orientation() == along && index < s->count())
+        return s->sizes()[index];
+    return row ? s->height() : s->width();
+}
+
+void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const
+{
     cyMin = m_sizeMin.cy;
-    cyCur = 0;
-    if (!s || row < 0 || row >= m_nRows)
-        return;
-    cyCur = s->orientation() == Qt::Vertical && row < s->count() ? s->sizes()[row] : s->height();
+    cyCur = currentSize(true, row);
 }
 
 void CSplitterWnd::GetColumnInfo(int col, int& cxCur, int& cxMin) const
 {
-    QSplitter* s = splitter();
     cxMin = m_sizeMin.cx;
-    cxCur = 0;
-    if (!s || col < 0 || col >= m_nCols)
-        return;
-    cxCur = s->orientation() == Qt::Horizontal && col < s->count() ? s->sizes()[col] : s->width();
+    cxCur = currentSize(false, col);
 }
 
 void CSplitterWnd::Rearrange(int nMaxRows, int nMaxCols, const std::vector<CWnd*>& panes)

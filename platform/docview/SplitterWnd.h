@@ -63,6 +63,8 @@ private:
     void setInfo(int index, int ideal, int minimum);
     bool split(bool rows, int before);
     void deletePane(int index);
+    // The current height of a row (width of a column).
+    int currentSize(bool row, int index) const;
     // A pane dragged to nothing is removed.
     void onSplitterMoved();
     bool rowsRun() const { return m_nMaxRows > 1 || m_nRows > 1; }

@@ -1,11 +1,10 @@
 // The arpeggio and trill property dialogs driven as a user would: the slider, the defaults and the
 // examples.
 
-#include "app/settings/ProgramCatalogue.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "platform/dlg/SliderCtrl.h"
-#include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/dialogs/properties/PropertyDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 using namespace vl::test;
@@ -38,22 +37,7 @@ std::string textOf(CDialog& d, int id)
 
 } // namespace
 
-class SettingSliders : public PageDialogs
-{
-protected:
-    void SetUp() override
-    {
-        PageDialogs::SetUp();
-        BuildProgramSettings(m_program, "");
-        IPropertiesOwner::SetProgramSettings(&m_program);
-    }
-    void TearDown() override
-    {
-        IPropertiesOwner::SetProgramSettings(nullptr);
-        PageDialogs::TearDown();
-    }
-    IPropertiesOwner m_program;
-};
+using SettingSliders = PropertyDialogs;
 
 TEST(ArpeggioStyles, FiveStepsAndStylesBetweenThemShowInTheMiddle)
 {

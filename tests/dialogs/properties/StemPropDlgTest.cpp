@@ -1,10 +1,9 @@
 // The stem and rest property dialog driven as a user would: its articulation pages and their bytes.
 
-#include "app/settings/ProgramCatalogue.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/dlg/TabCtrl.h"
-#include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/dialogs/properties/PropertyDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QTabBar>
@@ -40,22 +39,7 @@ bool visible(Dlg& d, int id)
     return d.GetDlgItem(id)->IsWindowVisible() != FALSE;
 }
 
-class StemProperties : public PageDialogs
-{
-protected:
-    void SetUp() override
-    {
-        PageDialogs::SetUp();
-        BuildProgramSettings(m_program, "");
-        IPropertiesOwner::SetProgramSettings(&m_program);
-    }
-    void TearDown() override
-    {
-        IPropertiesOwner::SetProgramSettings(nullptr);
-        PageDialogs::TearDown();
-    }
-    IPropertiesOwner m_program;
-};
+using StemProperties = PropertyDialogs;
 
 } // namespace
 
