@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CBeamChunkData;
 class CPageLocalizer;
 struct TStaveContext;
 
@@ -17,6 +18,34 @@ struct TLocHead
     TRect32 rect;
     std::int32_t position = 0; // staff position code, 128 the bottom line
     std::int32_t kind = 0;     // kHeadFilled or kHeadHollow (StemHeads.h)
+};
+
+// A beam segment traced from a stem end (BeamEnds.h), or a page beam's line. Normalized: x1 <= x2, y the
+// beam's top edge, thickness positive; while tracing upward the thickness is negative.
+struct TLocBeamLine
+{
+    std::int32_t found = 0;
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t thickness = 0;
+    std::int32_t thicknessClass = 0; // stacked beams the measured height spans, 1..4
+    double slope = 0.0;              // dy per pixel of x
+    double intercept = 0.0;
+    CBeamChunkData* committed = nullptr;
+
+    int YAt(int x) const;
+    // Slope from the end points (unchanged when x1 == x2).
+    void SlopeFromEnds();
+};
+
+// The beams a page beam brought to one end of a stem, counted on each side of it.
+struct TLocStemEnd
+{
+    std::int32_t left = 0, right = 0;
+    std::int32_t firstY = 0, lastLeftY = 0, lastRightY = 0;
+    std::int32_t pitch = 0; // from one stacked beam to the next: positive at the top end, negative at the bottom
+    double slope = 0.0;
+    bool HasBeams() const { return left > 0 || right > 0; }
+    int Beams() const { return left > right ? left : right; }
 };
 
 // Mark flag bits of the two fermata zones (mark zones 2 and 3).
@@ -63,6 +92,12 @@ public:
     std::int32_t part = 0;
     std::int32_t direction = 0; // 1 stem up (heads at the bottom), -1 down, 0 no heads found
     std::int32_t beamCount = 0;
+    // Index 0 the top end, 1 the bottom end.
+    TLocStemEnd ends[2];
+    TLocBeamLine beamLines[2];
+    std::int32_t flagCount = 0;
+    TRect32 flagBox;
+    std::int32_t committed = 0;
 
 private:
     CPageLocalizer* m_owner = nullptr;

@@ -2,7 +2,9 @@
 
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/RunLengthImage.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/BeamEnds.h"
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/FretboardDiagram.h"
@@ -146,6 +148,13 @@ CLocStemStore& CPageLocalizer::GetStemStore(int stave)
         }
     }
     return *store;
+}
+
+CLocStemStore* CPageLocalizer::FindStemStore(int stave) const
+{
+    if (stave < 0 || stave >= int(m_stores.size()))
+        return nullptr;
+    return m_stores[std::size_t(stave)].get();
 }
 
 CLocStem& CPageLocalizer::GetStemRecord(int stave, int index)
@@ -365,7 +374,23 @@ void CPageLocalizer::ExamineStems()
     }
 }
 
-void CPageLocalizer::LocateBeams() {}
+// The beam segments at every stem's ends, then the page's beams from them, attached to their stems.
+void CPageLocalizer::LocateBeams()
+{
+    const CRunLengthImage& runs = m_recognizer.GetRunLengthImage();
+    for (auto& store : m_stores) {
+        if (!store)
+            continue;
+        TBeamTracer tracer(runs, store->Context());
+        for (int i = 0; i < store->Count(); ++i)
+            tracer.FindBeamEnds(store->At(i));
+    }
+    try {
+        beams.Sort();
+    } catch (const CLocExc&) {
+        beams.Clear();
+    }
+}
 
 void CPageLocalizer::RecognizeHeads()
 {
@@ -539,6 +564,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     clefs.CommitAll(result, 0);
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
+    beams.CommitAll(result, 0);
     CommitStems(result);
     CommitStemlessHeads(result);
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
@@ -551,8 +577,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
         manager->CommitAll(result, 0);
 }
 
-// Every stem that holds heads becomes a chord: a hollow head makes it a half, else a quarter shortened
-// by its beams (flags do not count yet).
+// Every stem that holds heads and is not in a committed beam becomes a chord of its own.
 void CPageLocalizer::CommitStems(CRecogPageResult& result)
 {
     for (int s = 0; s < int(m_stores.size()); ++s) {
@@ -560,25 +585,35 @@ void CPageLocalizer::CommitStems(CRecogPageResult& result)
         if (!store || store->Count() <= 0 || !result.SelectStave(0, s))
             continue;
         for (int i = 0; i < store->Count(); ++i) {
-            const CLocStem& stem = store->At(i);
-            if (stem.headCount <= 0 || stem.direction == 0)
-                continue;
-            const bool up = stem.direction > 0;
-            // The score holds nothing shorter than a 128th (code 9): more beams are capped.
-            const int code =
-                stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(stem.beamCount, 0), 9);
-            CStemChunk* chord = result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code,
-                                                    CountHeadDots(stem, s), up, nullptr);
-            if (!chord)
-                continue;
-            for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
-                const TLocHead& head = stem.heads[h];
-                result.AddNote(0, head.position, 0, 0, head.rect.left, head.rect.top, head.rect.right,
-                               head.rect.bottom);
-            }
-            result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
+            CLocStem& stem = store->At(i);
+            if (!stem.committed)
+                CommitStem(result, stem, s, nullptr, 0, 0);
         }
     }
+}
+
+// A hollow head makes a half; else a quarter shortened by the beams at the beamed end, or, without a
+// beam, by the beams counted beside the stem.
+void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int stave, CBeamChunkData* beam,
+                                int end, int staveOffset)
+{
+    if (stem.headCount <= 0 || stem.direction == 0)
+        return;
+    const bool up = stem.direction > 0;
+    const int shorter = beam ? stem.ends[std::clamp(end, 0, 1)].Beams() : stem.beamCount;
+    // The score holds nothing shorter than a 128th (code 9): more beams are capped.
+    const int code = stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(shorter, 0), 9);
+    CStemChunk* chord =
+        result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, CountHeadDots(stem, stave), up, beam);
+    if (!chord)
+        return;
+    for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
+        const TLocHead& head = stem.heads[h];
+        result.AddNote(0, head.position, 0, staveOffset, head.rect.left, head.rect.top, head.rect.right,
+                       head.rect.bottom);
+    }
+    result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
+    stem.committed = 1;
 }
 
 // Dots right of the heads, counted as a rest's are: the heads reach past the stem of a stem up, and a
@@ -652,6 +687,7 @@ void CPageLocalizer::ResetPage()
     multiRests.Clear();
     stemlessHeads.clear();
     m_clefChanges.clear();
+    beams.Clear();
     for (auto& store : m_stores)
         store.reset();
     if (m_finder)

@@ -10,6 +10,7 @@
 #include "recognition/driver/Rect16.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/SymbolMatchers.h"
@@ -32,6 +33,8 @@ struct CTextLine;
 struct TStaveBlock;
 
 // A stemless head found by the free-symbol pass.
+constexpr int kMaxStemStores = 64;
+
 struct TStemlessHead
 {
     std::int32_t stave = 0;
@@ -53,6 +56,8 @@ public:
     // The stem store of stave i (0..63), made on first use; CLocExc_BadNumStave outside, CLocExc_NoMemory
     // when it cannot be made.
     CLocStemStore& GetStemStore(int stave);
+    // The stem store of stave i when it was made, else none.
+    CLocStemStore* FindStemStore(int stave) const;
     CLocStem& GetStemRecord(int stave, int index);
     int StemStoreCount() const;
     bool FindClefAt(TRect32& rect) const;
@@ -129,6 +134,7 @@ public:
     CLocMgrOssia ossias;
     CLocMgrMeasureRepeat measureRepeats;
     CLocMgrLongPedal longPedals;
+    CLocMgrBeam beams{this};
     CBitmapEraser eraser;
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
@@ -142,6 +148,11 @@ public:
     // notes).
     std::vector<TStemlessHead> stemlessHeads;
 
+    // One stem with its heads as a chord of stave `stave` (selected in the result's slot 0), in `beam`
+    // when given, whose beams at stem end `end` (0 top, 1 bottom) give the duration; committed = 1.
+    void CommitStem(CRecogPageResult& result, CLocStem& stem, int stave, CBeamChunkData* beam, int end,
+                    int staveOffset);
+
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
@@ -150,7 +161,7 @@ private:
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
     CPageRecognizer& m_recognizer;
-    std::array<std::unique_ptr<CLocStemStore>, 64> m_stores;
+    std::array<std::unique_ptr<CLocStemStore>, kMaxStemStores> m_stores;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;
     std::unique_ptr<IRestMarks> m_restMarks;
     std::unique_ptr<TGlyphClassifier> m_jumpClassifier;

@@ -19,6 +19,9 @@ constexpr double kBeyondAtMost = 0.45;
 // Positions searched around the row where the stem ends, and the stem kept clear of heads at its far end.
 constexpr int kEndReach = 2;
 constexpr int kFarEndSpacesTenths = 25;
+// Heads keep this far from the far end, less from a beam there: a beamed stem over a ledger-line head is
+// short.
+constexpr int kBeamClearSpacesTenths = 20;
 
 } // namespace
 
@@ -87,8 +90,9 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
     // The staff position whose row is nearest the stem's end.
     const int endRow = up ? s.bottom : s.top;
     const int endPosition = 128 + int(std::lround((bottomRow - endRow) / step));
+    const int clear = stem.ends[up ? 0 : 1].HasBeams() ? kBeamClearSpacesTenths : kFarEndSpacesTenths;
     const int farRow =
-        up ? s.top + space * kFarEndSpacesTenths / 10 : s.bottom - space * kFarEndSpacesTenths / 10;
+        up ? s.top + space * clear / 10 : s.bottom - space * clear / 10;
     const int direction = up ? 1 : -1;
     int found = 0, last = -1000;
     for (int p = endPosition - direction * kEndReach; found < kMaxStemHeads; p += direction) {

@@ -1,0 +1,254 @@
+// Beams on drawn staves of interline 17 and 23: segments traced from stem ends, joined into page beams,
+// attached to their stems with the beams stacked at each end counted; a flag or a head touching a stem is
+// no beam, a one-stem beam is pruned, sides that disagree in slope give nothing, and the beam entries
+// follow stems removed from or inserted into a stave's list.
+#include "recognition/symbols/BeamEnds.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/LocMgrBeam.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A stave of interline d from row 100 on a page 900 wide, and stems drawn on it; beams are parallelograms
+// whose top edge runs from (x0, y0) to (x1, y1).
+struct BeamPage
+{
+    explicit BeamPage(int d) : space(d), page(900, 140 + 12 * d) { page.stave(20, 880, top, d, 2); }
+
+    int row(int line) const { return top + line * space; }
+    // A stem 3 pixels wide from row a to row b (both in).
+    void stem(int x, int a, int b) { page.fill(x, a, x + 3, b + 1); }
+    // Its rectangle as the stem search gives it (right and bottom exclusive).
+    static TRect32 stemRect(int x, int a, int b) { return TRect32{x, a, x + 3, b + 1}; }
+    void beam(int x0, int y0, int x1, int y1, int thickness)
+    {
+        for (int x = x0; x <= x1; ++x) {
+            const int y = y0 + int(std::lround(double(y1 - y0) * (x - x0) / std::max(x1 - x0, 1)));
+            page.fill(x, y, x + 1, y + thickness);
+        }
+    }
+    void head(int cx, int cy)
+    {
+        const double a = space * 0.65, b = space * 0.45;
+        for (int y = int(cy - b) - 1; y <= int(cy + b) + 1; ++y)
+            for (int x = int(cx - a) - 1; x <= int(cx + a) + 1; ++x)
+                if ((x - cx) * (x - cx) / (a * a) + (y - cy) * (y - cy) / (b * b) <= 1.0)
+                    page.ink(x, y);
+    }
+    // A stem up at x whose head sits on line `line` (0 the top line) and whose top is at row `stemTop`.
+    void up(int x, int line, int stemTop)
+    {
+        head(x - int(space * 0.6), row(line));
+        stem(x, stemTop, row(line));
+    }
+
+    // Prepares the page and a localizer whose stave 0 holds the stems.
+    void prepare(const std::vector<TRect32>& stems)
+    {
+        vl::test::prepare(recognizer, page, 300);
+        record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 880);
+        ASSERT_TRUE(work.Allocate(page.width(), page.height()));
+        localizer = std::make_unique<CPageLocalizer>(recognizer);
+        CLocStemStore& store = localizer->GetStemStore(0);
+        store.Context().Setup(&record, &recognizer.GetPageInfo(), space * 13 / 10, space * 13 / 10);
+        store.Context().workBuffers = work.Data();
+        for (const TRect32& r : stems) {
+            CLocStem s;
+            s.stem = r;
+            store.InsertAt(store.Count(), s);
+        }
+    }
+    CLocStem& stemAt(int i) { return localizer->GetStemStore(0).At(i); }
+    TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
+    // Beam ends of every stem, then the page beams.
+    void locate() { localizer->LocateBeams(); }
+
+    const int top = 100;
+    int space;
+    vl::test::DrawnPage page;
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+    CSymbolWorkBuffers work;
+    std::unique_ptr<CPageLocalizer> localizer;
+};
+
+} // namespace
+
+TEST(BeamEnds, StackedBeamsJoinTheirStemsAtBothSizes)
+{
+    for (const int d : {17, 23}) {
+        for (const int stacked : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked);
+            BeamPage p(d);
+            const int t = d / 2, pitch = d * 3 / 4;
+            const int y0 = p.row(0) - 2 * d, y1 = y0 - d / 2; // rising to the right
+            const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+            for (int k = 0; k < 3; ++k) {
+                const int y = y0 + (y1 - y0) * (xs[k] - xs[0]) / (xs[2] - xs[0]);
+                p.up(xs[k], 3, y);
+            }
+            for (int b = 0; b < stacked; ++b)
+                p.beam(xs[0], y0 + b * pitch, xs[2] + 3, y1 + b * pitch, t);
+            std::vector<TRect32> stems;
+            for (int k = 0; k < 3; ++k) {
+                const int y = y0 + (y1 - y0) * (xs[k] - xs[0]) / (xs[2] - xs[0]);
+                stems.push_back(BeamPage::stemRect(xs[k], y, p.row(3)));
+            }
+            p.prepare(stems);
+            p.locate();
+
+            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+            const CLocBeamPage& beam = p.localizer->beams.Beam(0);
+            EXPECT_EQ(beam.Count(), 3);
+            const TLocBeamLine line = CLocMgrBeam::LineOf(beam);
+            EXPECT_LT(line.slope, 0.0);
+            EXPECT_NEAR(line.thickness, t, 2);
+            // The outer stems have the beam on one side, the middle one on both; each counts the stack.
+            const int expected[3][2] = {{0, stacked}, {stacked, stacked}, {stacked, 0}};
+            for (int k = 0; k < 3; ++k) {
+                const CLocStem& s = p.stemAt(k);
+                EXPECT_EQ(s.ends[0].left, expected[k][0]) << k;
+                EXPECT_EQ(s.ends[0].right, expected[k][1]) << k;
+                EXPECT_FALSE(s.ends[1].HasBeams()) << k;
+                EXPECT_GT(s.ends[0].pitch, 0);
+            }
+        }
+    }
+}
+
+TEST(BeamEnds, FlagsHeadsAndLoneStemsMakeNoBeam)
+{
+    BeamPage p(20);
+    const int y = p.row(0) - 40;
+    p.up(200, 3, y);                 // a bare stem
+    p.up(300, 3, y);                 // a flag-like stroke shorter than a third of the stave
+    p.beam(303, y, 303 + 20, y + 10, 10);
+    p.up(500, 3, y);                 // a long stroke from one stem only: one-stem beam
+    p.beam(503, y, 580, y, 10);
+    p.prepare({BeamPage::stemRect(200, y, p.row(3)), BeamPage::stemRect(300, y, p.row(3)),
+               BeamPage::stemRect(500, y, p.row(3))});
+    TBeamTracer tracer(p.recognizer.GetRunLengthImage(), p.context());
+    EXPECT_FALSE(tracer.FindBeamEnds(p.stemAt(0)));
+    EXPECT_FALSE(tracer.FindBeamEnds(p.stemAt(1)));
+    EXPECT_FALSE(p.stemAt(1).beamLines[0].found);
+    EXPECT_TRUE(tracer.FindBeamEnds(p.stemAt(2)));
+    EXPECT_EQ(p.stemAt(2).beamLines[0].found, 1);
+    EXPECT_FALSE(p.stemAt(2).beamLines[1].found); // the head at the bottom end is no beam
+    p.locate();
+    EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
+    EXPECT_FALSE(p.stemAt(2).ends[0].HasBeams());
+}
+
+TEST(BeamEnds, SidesThatDisagreeInSlopeGiveNothing)
+{
+    TLocBeamLine left, right, out;
+    left.found = right.found = 1;
+    left.x1 = 100;
+    left.x2 = 50;
+    right.x1 = 103;
+    right.x2 = 160;
+    left.thickness = right.thickness = 8;
+    left.slope = 0.5;
+    right.slope = -0.4; // 0.9 apart
+    EXPECT_FALSE(TBeamTracer::MergeBeamSides(out, left, right));
+    right.slope = 0.3;
+    ASSERT_TRUE(TBeamTracer::MergeBeamSides(out, left, right));
+    EXPECT_EQ(out.x1, 50);
+    EXPECT_EQ(out.x2, 160);
+    EXPECT_GT(out.slope, 0.3);
+    EXPECT_LT(out.slope, 0.5);
+    right.found = 0;
+    ASSERT_TRUE(TBeamTracer::MergeBeamSides(out, left, right));
+    EXPECT_EQ(out.x2, 50); // one side: a copy of it
+
+    double slope = 1, intercept = 1;
+    const std::int16_t same[1] = {7};
+    TBeamTracer::FitLine(10, 1, 1, same, slope, intercept);
+    EXPECT_EQ(slope, 0.0);
+    EXPECT_EQ(intercept, 0.0);
+    const std::int16_t rising[5] = {20, 18, 16, 14, 12};
+    TBeamTracer::FitLine(10, 1, 5, rising, slope, intercept);
+    EXPECT_DOUBLE_EQ(slope, -2.0);
+    EXPECT_DOUBLE_EQ(intercept, 40.0);
+}
+
+TEST(BeamEnds, SegmentsJoinAcrossAGapThatIsMostlyBeam)
+{
+    BeamPage p(20);
+    p.prepare({});
+    const int y = 60, t = 10;
+    const int gap = (3 * t + 1) / 2; // 15
+    // Left segment 100..200, right 216..300; the gap 201..215 is inked in its first 10 columns only
+    // (10 of 15 = 2/3 > 5/8) in the page of the second case.
+    TLocBeamLine a, b;
+    a.found = b.found = 1;
+    a.x1 = 100, a.x2 = 200, a.y1 = a.y2 = y, a.thickness = t, a.thicknessClass = 1;
+    b.x1 = 216, b.x2 = 300, b.y1 = b.y2 = y, b.thickness = t, b.thicknessClass = 1;
+    TLocBeamLine joined = a;
+    EXPECT_FALSE(p.localizer->beams.JoinBeamLines(joined, b, gap)); // a white gap
+
+    BeamPage q(20);
+    q.beam(201, y, 210, y, t);
+    q.prepare({});
+    joined = a;
+    ASSERT_TRUE(q.localizer->beams.JoinBeamLines(joined, b, gap));
+    EXPECT_EQ(joined.x1, 100);
+    EXPECT_EQ(joined.x2, 300);
+
+    TLocBeamLine tilted = b;
+    tilted.y2 = y + 60; // far from the line
+    tilted.SlopeFromEnds();
+    joined = a;
+    EXPECT_FALSE(q.localizer->beams.JoinBeamLines(joined, tilted, gap));
+}
+
+TEST(BeamEnds, EntriesFollowRemovedAndInsertedStems)
+{
+    BeamPage p(20);
+    const int y = p.row(0) - 40;
+    const int xs[4] = {200, 260, 320, 380};
+    for (const int x : xs)
+        p.up(x, 3, y);
+    p.beam(200, y, 383, y, 10);
+    std::vector<TRect32> stems;
+    for (const int x : xs)
+        stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
+    p.prepare(stems);
+    p.locate();
+    ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+    const auto entries = [&] {
+        std::vector<std::pair<int, int>> out;
+        const CLocBeamPage& beam = p.localizer->beams.Beam(0);
+        for (int i = 0; i < beam.Count(); ++i) {
+            int stave = 0, stem = 0, side = 0;
+            beam.GetStem(i, stave, stem, side);
+            out.emplace_back(stem, side);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Entries = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    p.localizer->beams.StemRemoved(0, 1);
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {1, 0}, {2, 0}}));
+    p.localizer->beams.StemInserted(0, 0, false);
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {2, 0}, {3, 0}}));
+    p.localizer->beams.StemInserted(0, 0, true); // only bottom-end entries of the split stem move
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {3, 0}, {4, 0}}));
+    EXPECT_THROW(p.localizer->beams.Beam(1), CLocExc_BadNum);
+    EXPECT_THROW(p.localizer->beams.Beam(-1), CLocExc_BadNum);
+    for (const int stem : {0, 2, 2})
+        p.localizer->beams.StemRemoved(0, stem);
+    EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
+}
