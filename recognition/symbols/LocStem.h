@@ -12,12 +12,15 @@ struct TStaveContext;
 
 constexpr int kMaxStemHeads = 16;
 constexpr int kStemMarkZones = 16;
+constexpr unsigned kHymnalFontsSetting = 520;
 
 struct TLocHead
 {
     TRect32 rect;
     std::int32_t position = 0; // staff position code, 128 the bottom line
     std::int32_t kind = 0;     // kHeadFilled or kHeadHollow (StemHeads.h)
+    std::int32_t accidental = 0; // the score's accidental code (ChordAccidentals.h), 0 for none
+    TRect32 accidentalRect;
 };
 
 // A beam segment traced from a stem end (BeamEnds.h), or a page beam's line. Normalized: x1 <= x2, y the
@@ -75,6 +78,11 @@ public:
     // Note-head recognition of the stem once the beams are known; throws CLocExc_BadRect for an empty
     // stem rectangle.
     void RecognizeHeads(TStaveContext& context);
+    // Flags of a stem with filled heads and no beam at either end: the usual tracer, or with "Hymnal
+    // Fonts" on the band counter.
+    void CountStemFlags(const TStaveContext& context);
+    // The accidentals in front of the heads; the number of heads that got one.
+    int FindAccidentals(const TStaveContext& context);
     // True when both corners of the rectangle lie in a fermata zone that the mark flags hold, grown on
     // every side by half its width and height.
     bool IsInMarkZone(const TRect32& rect) const;

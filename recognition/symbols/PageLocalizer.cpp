@@ -600,7 +600,7 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
     if (stem.headCount <= 0 || stem.direction == 0)
         return;
     const bool up = stem.direction > 0;
-    const int shorter = beam ? stem.ends[std::clamp(end, 0, 1)].Beams() : stem.beamCount;
+    const int shorter = beam ? stem.ends[std::clamp(end, 0, 1)].Beams() : stem.flagCount;
     // The score holds nothing shorter than a 128th (code 9): more beams are capped.
     const int code = stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(shorter, 0), 9);
     CStemChunk* chord =
@@ -609,7 +609,7 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
         return;
     for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
         const TLocHead& head = stem.heads[h];
-        result.AddNote(0, head.position, 0, staveOffset, head.rect.left, head.rect.top, head.rect.right,
+        result.AddNote(0, head.position, head.accidental, staveOffset, head.rect.left, head.rect.top, head.rect.right,
                        head.rect.bottom);
     }
     result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);

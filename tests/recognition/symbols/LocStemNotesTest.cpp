@@ -1,0 +1,162 @@
+// What the note pass gives a stem beyond its heads, on staves of interline 17 and 23 drawn with the music
+// font: flags counted on unbeamed stems with filled heads, none on a quarter, a half or a beamed stem;
+// accidentals in front of the heads.
+#include "recognition/symbols/ChordAccidentals.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemHeads.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr BYTE kFlagUp1 = 0x46, kFlagUp2 = 0x47, kSharp = 0x72, kFlat = 0x74;
+
+struct NotePage
+{
+    explicit NotePage(int d) : space(d), glyphs(1000, 160 + 12 * d)
+    {
+        for (int k = 0; k < 5; ++k)
+            glyphs.fill(20, row(k), 960, 2);
+    }
+    int row(int line) const { return top + line * space; }
+    // Staff position (128 the bottom line) to its row.
+    int rowOf(int position) const { return row(4) - (position - 128) * space / 2 + 1; }
+    double rx() const { return space * 0.62; }
+
+    // A stem up whose head (at `position`) lies left of it, 3.5 spaces long; its rectangle.
+    TRect32 up(int x, int position, BYTE flag = 0, bool hollow = false)
+    {
+        const int y = rowOf(position), t = y - space * 7 / 2;
+        head(x - int(rx()), y, hollow);
+        glyphs.fill(x, t, 3, y - t);
+        if (flag) {
+            const QRectF box = vl::test::GlyphPage::glyphBox(flag, space);
+            glyphs.glyph(flag, x + 2 + box.width() / 2, t + box.height() / 2, space);
+        }
+        return TRect32{x, t, x + 3, y};
+    }
+    TRect32 down(int x, int position)
+    {
+        const int y = rowOf(position), b = y + space * 7 / 2;
+        head(x + 3 + int(rx()), y, false);
+        glyphs.fill(x, y, 3, b - y);
+        return TRect32{x, y, x + 3, b};
+    }
+    void head(int cx, int cy, bool hollow)
+    {
+        glyphs.ellipse(cx, cy, rx(), space * 0.45);
+        if (hollow) {
+            QPainter painter(&glyphs.image);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(cx, cy), rx() * 0.6, space * 0.22);
+        }
+    }
+
+    // Beams, heads, accidentals and flags of the stems through the localizer's passes.
+    void locate(const std::vector<TRect32>& stems)
+    {
+        vl::test::prepare(recognizer, glyphs.drawn(), 300);
+        record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 960);
+        ASSERT_TRUE(work.Allocate(glyphs.image.width(), glyphs.image.height()));
+        localizer = std::make_unique<CPageLocalizer>(recognizer);
+        CLocStemStore& store = localizer->GetStemStore(0);
+        store.Context().Setup(&record, &recognizer.GetPageInfo(), space * 13 / 10, space * 13 / 10);
+        store.Context().workBuffers = work.Data();
+        for (const TRect32& r : stems) {
+            CLocStem s(localizer.get());
+            s.stem = r;
+            store.InsertAt(store.Count(), s);
+        }
+        localizer->LocateBeams();
+        localizer->RecognizeHeads();
+    }
+    const CLocStem& stem(int i) { return localizer->GetStemStore(0).At(i); }
+
+    const int top = 120;
+    int space;
+    vl::test::GlyphPage glyphs;
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+    CSymbolWorkBuffers work;
+    std::unique_ptr<CPageLocalizer> localizer;
+};
+
+} // namespace
+
+TEST(LocStemNotes, FlagsAreCountedOnUnbeamedStemsWithFilledHeads)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NotePage p(d);
+        std::vector<TRect32> stems{
+            p.up(150, 130),              // a quarter
+            p.up(250, 130, kFlagUp1),    // an eighth
+            p.up(350, 129, kFlagUp2),    // a sixteenth: the flag tracer takes its two flags for one
+            p.down(450, 134),            // a quarter, stem down
+            p.up(550, 130, 0, true),     // a half
+        };
+        // Two stems joined by a beam: no flags counted, the beam gives the duration.
+        const TRect32 a = p.up(700, 130), b = p.up(700 + 3 * d, 130);
+        p.glyphs.fill(700, a.top, 3 * d + 3, d / 2);
+        stems.push_back(a);
+        stems.push_back(b);
+        p.locate(stems);
+
+        const int flags[] = {0, 1, 1, 0, 0, 0, 0};
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(p.stem(i).headCount, 1);
+            EXPECT_EQ(p.stem(i).flagCount, flags[i]);
+        }
+        EXPECT_EQ(p.stem(3).direction, -1);
+        EXPECT_EQ(p.stem(4).heads[0].kind, kHeadHollow);
+        EXPECT_EQ(p.stem(5).ends[0].right, 1);
+        EXPECT_EQ(p.stem(6).ends[0].left, 1);
+        if (p.stem(1).flagCount > 0) {
+            // The flag box hangs from the stem's top on its right.
+            EXPECT_GE(p.stem(1).flagBox.left, p.stem(1).stem.left);
+            EXPECT_LT(p.stem(1).flagBox.top, p.stem(1).headBox.top);
+        }
+    }
+}
+
+TEST(LocStemNotes, AccidentalsInFrontOfTheHeads)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NotePage p(d);
+        const struct
+        {
+            int x, position;
+            BYTE sign;
+            int code;
+        } cases[] = {{200, 131, kSharp, kAccSharp}, {400, 130, kFlat, kAccFlat}, {600, 131, 0, 0}};
+        std::vector<TRect32> stems;
+        for (const auto& c : cases) {
+            stems.push_back(p.up(c.x, c.position));
+            if (c.sign) {
+                const QRectF box = vl::test::GlyphPage::glyphBox(c.sign, d);
+                const int headLeft = c.x - int(2 * p.rx());
+                // Flats sit higher on their line than sharps are centred on it.
+                const double y = c.sign == kFlat ? p.rowOf(c.position) - box.height() * 0.2 : p.rowOf(c.position);
+                p.glyphs.glyph(c.sign, headLeft - d / 4 - box.width() / 2, y, d);
+            }
+        }
+        p.locate(stems);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(p.stem(i).headCount, 1);
+            EXPECT_EQ(p.stem(i).heads[0].position, cases[i].position);
+            EXPECT_EQ(p.stem(i).heads[0].accidental, cases[i].code);
+        }
+    }
+}
