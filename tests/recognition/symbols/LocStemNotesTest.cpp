@@ -61,8 +61,9 @@ struct NotePage
         }
     }
 
-    // Beams, heads, accidentals and flags of the stems through the localizer's passes.
-    void locate(const std::vector<TRect32>& stems)
+    // Beams, heads, accidentals and flags of the stems through the localizer's passes; `key` is a key
+    // signature's box found before them.
+    void locate(const std::vector<TRect32>& stems, const TRect16* key = nullptr)
     {
         vl::test::prepare(recognizer, glyphs.drawn(), 300);
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 960);
@@ -76,6 +77,8 @@ struct NotePage
             s.stem = r;
             store.InsertAt(store.Count(), s);
         }
+        if (key)
+            localizer->keys.AddKey(0, true, 1, key);
         localizer->LocateBeams();
         localizer->RecognizeHeads();
     }
@@ -158,5 +161,30 @@ TEST(LocStemNotes, AccidentalsInFrontOfTheHeads)
             EXPECT_EQ(p.stem(i).heads[0].position, cases[i].position);
             EXPECT_EQ(p.stem(i).heads[0].accidental, cases[i].code);
         }
+    }
+}
+
+TEST(LocStemNotes, StrokesOfASignatureCarryNoNotes)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NotePage p(d);
+        // Inside a key signature's box: a flat's stroke and bowl (a hollow "head") and a stroke with a
+        // filled blot; a filled note whose stem lies on the box's edge is a note, a hollow one is not.
+        const std::vector<TRect32> stems{p.up(120, 132, 0, true), p.up(160, 131), p.up(200, 130), p.up(400, 130)};
+        TRect16 key;
+        SetRect16(key, 100, p.row(0) - 2 * d, 200 + 3, p.row(4) + d);
+        p.locate(stems, &key);
+        EXPECT_EQ(p.stem(0).headCount, 0);
+        EXPECT_EQ(p.stem(1).headCount, 0);
+        EXPECT_EQ(p.stem(2).headCount, 1); // filled, its stem on the box's right edge
+        EXPECT_EQ(p.stem(3).headCount, 1);
+
+        NotePage edge(d);
+        const std::vector<TRect32> onEdge{edge.up(200, 130, 0, true), edge.up(300, 130)};
+        SetRect16(key, 200, edge.row(0) - 2 * d, 303, edge.row(4) + d);
+        edge.locate(onEdge, &key);
+        EXPECT_EQ(edge.stem(0).headCount, 0); // hollow: a flat's bowl even on the edge
+        EXPECT_EQ(edge.stem(1).headCount, 1);
     }
 }
