@@ -14,6 +14,8 @@ namespace {
 // keeps inside it so that a head fills it.
 constexpr int kWidthTenths = 9, kHalfHeightTenths = 25, kGapHundredths = 15;
 constexpr double kFilled = 0.8, kFilledCore = 0.9, kHollowRing = 0.45, kHollowCore = 0.45;
+// Ink of a hollow head's ring above its middle and below it, each.
+constexpr double kHollowSide = 0.25;
 // Beyond a head the row is mostly paper; a beam or another mark goes on.
 constexpr double kBeyondAtMost = 0.45;
 // Positions searched around the row where the stem ends, and the stem kept clear of heads at its far end.
@@ -40,7 +42,7 @@ bool TStemHeadFinder::RowOf(int position, int x, int& row) const
     return true;
 }
 
-double TStemHeadFinder::Fill(const TRect32& box) const
+double TStemHeadFinder::Fill(const TRect32& box, bool skipLines) const
 {
     const TPageBitmapInfo& info = m_runs.GetInfo();
     const int left = std::max(box.left, 0), right = std::min<int>(box.right, info.width);
@@ -48,11 +50,20 @@ double TStemHeadFinder::Fill(const TRect32& box) const
     if (right <= left || bottom <= top || right - left != box.right - box.left ||
         bottom - top != box.bottom - box.top)
         return 0;
+    // A staff or ledger line runs on well beyond a head on both sides.
+    const int beyond = std::max(2, m_stave.lineDistance * 6 / 10);
     std::int64_t ink = 0;
-    for (int y = top; y < bottom; ++y)
+    int rows = 0;
+    for (int y = top; y < bottom; ++y) {
+        int start = 0, end = 0;
+        if (skipLines && m_runs.FindRunInRow((left + right) / 2, y, start, end) == 0 && start <= left - beyond &&
+            end >= right + beyond)
+            continue;
+        ++rows;
         if (const std::uint16_t* record = m_runs.GetRowRecord(y))
             ink += CountInkInSpan(left, right, record);
-    return double(ink) / (double(right - left) * (bottom - top));
+    }
+    return rows > 0 ? double(ink) / (double(right - left) * rows) : 0.0;
 }
 
 int TStemHeadFinder::Classify(const TRect32& box) const
@@ -62,15 +73,30 @@ int TStemHeadFinder::Classify(const TRect32& box) const
         return 0;
     const TRect32 core{box.left + w / 4, box.top + h / 4, box.right - w / 4, box.bottom - h / 4};
     const double all = Fill(box), middle = Fill(core);
+    // A hollow head on a line is judged without the line's rows: its middle is the line's. Its ring has
+    // ink above and below the middle (a filled head beside the line fills only one side).
+    const double open = Fill(core, true);
+    const double above = Fill(TRect32{box.left, box.top, box.right, core.top}, true);
+    const double below = Fill(TRect32{box.left, core.bottom, box.right, box.bottom}, true);
     const double area = double(w) * h, coreArea = double(core.right - core.left) * (core.bottom - core.top);
     if (area <= coreArea)
         return 0;
     const double ring = (all * area - middle * coreArea) / (area - coreArea);
     if (all >= kFilled && middle >= kFilledCore)
         return kHeadFilled;
-    if (ring >= kHollowRing && middle <= kHollowCore)
+    if (ring >= kHollowRing && open <= kHollowCore && std::min(above, below) >= kHollowSide)
         return kHeadHollow;
     return 0;
+}
+
+bool TStemHeadFinder::besideOfKind(int position, int kind, int left, int right, int x, int half) const
+{
+    for (const int p : {position - 1, position + 1}) {
+        int row = 0;
+        if (RowOf(p, x, row) && Classify(TRect32{left, row - half, right, row + half + 1}) == kind)
+            return true;
+    }
+    return false;
 }
 
 int TStemHeadFinder::walk(CLocStem& stem, bool up) const
@@ -111,6 +137,10 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
         const TRect32 box{left, row - half, right, row + half + 1};
         const int kind = Classify(box);
         if (!kind || Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > kBeyondAtMost)
+            continue;
+        // Heads in the spaces either side of a line frame a head of the other kind on it: filled heads a
+        // "hollow" one, the rims of hollow heads a "filled" one.
+        if (besideOfKind(p, kind == kHeadHollow ? kHeadFilled : kHeadHollow, left, right, x, half))
             continue;
         if (!stem.AddHead(p, box))
             break;

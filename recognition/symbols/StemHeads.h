@@ -20,7 +20,8 @@ public:
     // Fills the stem's heads, direction and head box; the number of heads (0: the stem keeps none).
     int Find(CLocStem& stem) const;
     // Black share (0..1) of the box, right and bottom exclusive; 0 for a box outside the page or empty.
-    double Fill(const TRect32& box) const;
+    // With `skipLines` the rows a staff or ledger line crosses are left out.
+    double Fill(const TRect32& box, bool skipLines = false) const;
     // The kind of head in the box: kHeadFilled, kHeadHollow or 0.
     int Classify(const TRect32& box) const;
     // Beams at the stem's end away from its heads: the most bands of ink, each 0.3 to 0.9 spaces thick,
@@ -33,6 +34,8 @@ public:
 private:
     // Heads from the stem end `end` (a page row) inwards on one side; count found.
     int walk(CLocStem& stem, bool up) const;
+    // A head of `kind` in the box of a neighbouring position (between left and right, centred at x).
+    bool besideOfKind(int position, int kind, int left, int right, int x, int half) const;
     // Heads a second from a chord's head sit on the stem's other side; count added.
     int addSeconds(CLocStem& stem, bool up) const;
 

@@ -218,3 +218,37 @@ TEST(StemHeadsCorpus, HeadsOfALevelOnePage)
     // The page holds 114 heads on stems.
     EXPECT_GT(heads, 40);
 }
+
+// Heads next to a staff line: the line through a hollow head is no ink of its middle, a filled head in a
+// space is not a hollow one on the line beside it, and the heads of a chord of thirds are not read as one
+// head on the line between them.
+TEST_F(StemHeads, HeadsBesideAndOnThickLines)
+{
+    page.stave(20, 880, 100, 20, 4);
+    up(100, {132}, true);      // hollow, on the middle line (4 pixels thick)
+    down(200, 135);            // filled, in the top space, under the top line
+    up(300, {129, 131}, true); // hollow chord of thirds in the spaces
+    up(400, {129, 131});       // filled chord of thirds
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    const struct
+    {
+        TRect32 stem;
+        std::vector<int> positions;
+        int kind;
+    } cases[] = {
+        {{100, row(132) - 70, 102, row(132)}, {132}, kHeadHollow},
+        {{200, row(135), 202, row(135) + 70}, {135}, kHeadFilled},
+        {{300, row(131) - 70, 302, row(129)}, {129, 131}, kHeadHollow},
+        {{400, row(131) - 70, 402, row(129)}, {129, 131}, kHeadFilled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem.left);
+        CLocStem stem = stemAt(c.stem.left, c.stem.top, c.stem.right, c.stem.bottom);
+        ASSERT_EQ(finder.Find(stem), int(c.positions.size()));
+        for (int i = 0; i < stem.headCount; ++i) {
+            EXPECT_EQ(stem.heads[i].position, c.positions[std::size_t(i)]);
+            EXPECT_EQ(stem.heads[i].kind, c.kind);
+        }
+    }
+}
