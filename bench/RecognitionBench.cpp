@@ -19,6 +19,7 @@
 #include "recognition/symbols/FlagCount.h"
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/KeySignatures.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/OrnamentSearch.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -373,3 +374,59 @@ void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
 }
 BENCHMARK_CAPTURE(BM_ClefsFlagsAndFretboards, piano_l3_006, "dev-l3-006")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClefsFlagsAndFretboards, guitar_l4_003, "dev-l4-003")->Unit(benchmark::kMillisecond);
+
+// The note groups of every stem candidate of a page: beam segments and page beams, heads, accidentals and
+// flags, against the stem search of the same page in the same run (the candidates the groups start from).
+void BM_NoteGroups(benchmark::State& state, const char* name)
+{
+    CorpusStagePage prepared;
+    if (!prepared.Prepare(state, name))
+        return;
+    CPageRecognizer& recognizer = prepared.recognizer;
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    double search = 0, groups = 0;
+    int stems = 0, heads = 0, beams = 0;
+    for (auto _ : state) {
+        auto t0 = now();
+        const std::vector<std::vector<TRect16>> found = vl::test::stemsOfStaves(recognizer, prepared.buffers);
+        search += seconds(now() - t0);
+        t0 = now();
+        CPageLocalizer localizer(recognizer);
+        stems = heads = 0;
+        for (int s = 0; s < block.ValidCount() && s < kMaxStemStores; ++s) {
+            const TStaveRecord& record = block.records[s];
+            CLocStemStore& store = localizer.GetStemStore(s);
+            try {
+                store.Context().Setup(&record, &recognizer.GetPageInfo(), record.lineDistance * 13 / 10,
+                                      record.lineDistance * 13 / 10);
+            } catch (const CLocExc&) {
+            }
+            store.Context().workBuffers = prepared.buffers.Data();
+            for (const TRect16& r : found[std::size_t(s)]) {
+                CLocStem stem(&localizer);
+                stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
+                if (store.Count() < kStemStoreFull)
+                    store.InsertAt(store.Count(), stem);
+            }
+            stems += store.Count();
+        }
+        localizer.LocateBeams();
+        localizer.RecognizeHeads();
+        groups += seconds(now() - t0);
+        beams = localizer.beams.BeamCount();
+        for (int s = 0; s < block.ValidCount() && s < kMaxStemStores; ++s)
+            for (int i = 0; i < localizer.GetStemStore(s).Count(); ++i)
+                heads += localizer.GetStemStore(s).At(i).headCount;
+    }
+    const double n = double(state.iterations());
+    state.counters["stem_search_ms"] = 1000 * search / n;
+    state.counters["groups_ms"] = 1000 * groups / n;
+    state.counters["groups_ratio"] = groups / search;
+    state.counters["us_per_stem"] = stems > 0 ? 1e6 * groups / n / stems : 0;
+    state.counters["stems"] = stems;
+    state.counters["heads"] = heads;
+    state.counters["beams"] = beams;
+    state.counters["store_kib"] = double(sizeof(CLocStemStore)) / 1024;
+}
+BENCHMARK_CAPTURE(BM_NoteGroups, clean_l3_003, "dev-l3-003")->Unit(benchmark::kMillisecond);
