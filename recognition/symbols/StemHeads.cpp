@@ -18,12 +18,19 @@ constexpr double kFilled = 0.8, kFilledCore = 0.9, kHollowRing = 0.45, kHollowCo
 constexpr double kHollowSide = 0.25;
 // Beyond a head the row is mostly paper; a beam or another mark goes on.
 constexpr double kBeyondAtMost = 0.45;
+// A ledger line runs on beyond a filled head's box: it may fill this much.
+constexpr double kBeyondFilledAtMost = 0.6;
 // Positions searched around the row where the stem ends, and the stem kept clear of heads at its far end.
 constexpr int kEndReach = 2;
 constexpr int kFarEndSpacesTenths = 25;
 // Heads keep this far from the far end, less from a beam there: a beamed stem over a ledger-line head is
 // short.
 constexpr int kBeamClearSpacesTenths = 20;
+
+double beyondAtMost(int kind)
+{
+    return kind == kHeadFilled ? kBeyondFilledAtMost : kBeyondAtMost;
+}
 
 } // namespace
 
@@ -136,7 +143,7 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
             continue;
         const TRect32 box{left, row - half, right, row + half + 1};
         const int kind = Classify(box);
-        if (!kind || Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > kBeyondAtMost)
+        if (!kind || Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > beyondAtMost(kind))
             continue;
         // Heads in the spaces either side of a line frame a head of the other kind on it: filled heads a
         // "hollow" one, the rims of hollow heads a "filled" one.
@@ -173,7 +180,7 @@ int TStemHeadFinder::addSeconds(CLocStem& stem, bool up) const
                 continue;
             const TRect32 box{left, row - half, right, row + half + 1};
             if (Classify(box) != stem.heads[i].kind ||
-                Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > kBeyondAtMost)
+                Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > beyondAtMost(stem.heads[i].kind))
                 continue;
             if (!stem.AddHead(p, box))
                 return added;

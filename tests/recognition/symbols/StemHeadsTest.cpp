@@ -220,8 +220,8 @@ TEST(StemHeadsCorpus, HeadsOfALevelOnePage)
 }
 
 // Heads next to a staff line: the line through a hollow head is no ink of its middle, a filled head in a
-// space is not a hollow one on the line beside it, and the heads of a chord of thirds are not read as one
-// head on the line between them.
+// space is not a hollow one on the line beside it, the heads of a chord of thirds are not read as one
+// head on the line between them, and a ledger line running on beyond a filled head is no beam.
 TEST_F(StemHeads, HeadsBesideAndOnThickLines)
 {
     page.stave(20, 880, 100, 20, 4);
@@ -229,6 +229,8 @@ TEST_F(StemHeads, HeadsBesideAndOnThickLines)
     down(200, 135);            // filled, in the top space, under the top line
     up(300, {129, 131}, true); // hollow chord of thirds in the spaces
     up(400, {129, 131});       // filled chord of thirds
+    up(500, {126});            // filled, on a ledger line that runs on well beyond it
+    page.fill(470, row(126) - 3, 530, row(126) + 3);
     prepare();
     const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
     const struct
@@ -241,6 +243,7 @@ TEST_F(StemHeads, HeadsBesideAndOnThickLines)
         {{200, row(135), 202, row(135) + 70}, {135}, kHeadFilled},
         {{300, row(131) - 70, 302, row(129)}, {129, 131}, kHeadHollow},
         {{400, row(131) - 70, 402, row(129)}, {129, 131}, kHeadFilled},
+        {{500, row(126) - 70, 502, row(126)}, {126}, kHeadFilled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem.left);
