@@ -9,6 +9,7 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/LocalizerStave.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,7 @@ struct BeamPage
     {
         vl::test::prepare(recognizer, page, 300);
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 880);
-        ASSERT_TRUE(work.Allocate(page.width(), page.height()));
-        localizer = std::make_unique<CPageLocalizer>(recognizer);
-        CLocStemStore& store = localizer->GetStemStore(0);
-        store.Context().Setup(&record, &recognizer.GetPageInfo(), space * 13 / 10, space * 13 / 10);
-        store.Context().workBuffers = work.Data();
-        for (const TRect32& r : stems) {
-            CLocStem s;
-            s.stem = r;
-            store.InsertAt(store.Count(), s);
-        }
+        localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
     }
     CLocStem& stemAt(int i) { return localizer->GetStemStore(0).At(i); }
     TStaveContext& context() { return localizer->GetStemStore(0).Context(); }

@@ -8,6 +8,7 @@
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/LocalizerStave.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,16 +68,7 @@ struct NotePage
     {
         vl::test::prepare(recognizer, glyphs.drawn(), 300);
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 960);
-        ASSERT_TRUE(work.Allocate(glyphs.image.width(), glyphs.image.height()));
-        localizer = std::make_unique<CPageLocalizer>(recognizer);
-        CLocStemStore& store = localizer->GetStemStore(0);
-        store.Context().Setup(&record, &recognizer.GetPageInfo(), space * 13 / 10, space * 13 / 10);
-        store.Context().workBuffers = work.Data();
-        for (const TRect32& r : stems) {
-            CLocStem s(localizer.get());
-            s.stem = r;
-            store.InsertAt(store.Count(), s);
-        }
+        localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
         if (key)
             localizer->keys.AddKey(0, true, 1, key);
         localizer->LocateBeams();
