@@ -3,6 +3,8 @@
 #include "host/ProgressSink.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/RestRecognizer.h"
 
 #include <algorithm>
 #include <climits>
@@ -277,10 +279,50 @@ int CFreeSymbolSearch::NearestStave(const TRect32& rect) const
     return nearest;
 }
 
+bool CFreeSymbolSearch::ClassifyRest(TRect32& rect, int stave)
+{
+    TRect32 rest = rect;
+    int kind = 0, score = 0;
+    if (!m_rests->Recognize(rest, stave, kind, score))
+        return false;
+    std::vector<std::size_t> merged, taken;
+    TRect32 asked = rest;
+    while (kind >= 5 && kind <= 7) {
+        const int h = rest.bottom - rest.top, w = rest.right - rest.left;
+        std::size_t above = m_blobs.size();
+        for (std::size_t i = 0; i < m_blobs.size() && above == m_blobs.size(); ++i) {
+            const TRect32& b = m_blobs[i].rect;
+            if (!m_blobs[i].consumed && std::find(merged.begin(), merged.end(), i) == merged.end() &&
+                b.bottom <= rest.top && 2 * (rest.top - b.bottom) < h && 2 * (rest.left - b.left) <= w &&
+                2 * (b.right - rest.right) <= w && b.right > b.left && b.bottom > b.top)
+                above = i;
+        }
+        if (above == m_blobs.size())
+            break;
+        merged.push_back(above);
+        asked = unite(asked, m_blobs[above].rect);
+        TRect32 again = asked;
+        int againKind = 0;
+        if (!m_rests->Recognize(again, stave, againKind, score))
+            break;
+        rest = again;
+        kind = againKind;
+        taken = merged;
+    }
+    for (std::size_t i : taken)
+        m_blobs[i].consumed = true;
+    if (m_restManager)
+        m_restManager->Add(stave, rest, kind);
+    rect = rest;
+    return true;
+}
+
 bool CFreeSymbolSearch::Classify(TRect32& rect)
 {
     ++m_offered;
     const int stave = NearestStave(rect);
+    if (m_rests && (m_mask & kFreeRests) && stave >= 0 && ClassifyRest(rect, stave))
+        return true;
     for (IBlobRecognizer* recognizer : m_recognizers)
         if (recognizer->Accept(rect, stave))
             return true;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class CLocMgrRest;
+class CRestRecognizer;
 class CRunLengthImage;
 class IProgressSink;
 struct TStaveBlock;
@@ -41,8 +43,14 @@ public:
 
     void SetMask(int mask) { m_mask = mask; }
     int Mask() const { return m_mask; }
-    // Recognizers are asked in the order they were added.
+    // Recognizers are asked in the order they were added, after the rest recognizer (with kFreeRests), whose
+    // rests go to the manager.
     void AddRecognizer(IBlobRecognizer* recognizer) { m_recognizers.push_back(recognizer); }
+    void SetRests(CRestRecognizer* recognizer, CLocMgrRest* manager)
+    {
+        m_rests = recognizer;
+        m_restManager = manager;
+    }
 
     // Zones, blobs, single blobs, then pairs; false when the user cancelled.
     bool Run(IProgressSink* progress);
@@ -73,11 +81,15 @@ private:
     void CutColumns(int left, int right, int top, int bottom);
     void RowRanges(int left, int right, int top, int bottom, std::vector<std::pair<int, int>>& ranges);
     void TryPairs(IProgressSink* progress, bool& cancelled);
+    // A flagged rest takes in the unconsumed blobs just above it (a flag cut off by a line gap).
+    bool ClassifyRest(TRect32& rect, int stave);
 
     const CRunLengthImage& m_runs;
     const TStaveBlock& m_staves;
     int m_mask = ~0;
     std::vector<IBlobRecognizer*> m_recognizers;
+    CRestRecognizer* m_rests = nullptr;
+    CLocMgrRest* m_restManager = nullptr;
     std::vector<TBlob> m_blobs;
     std::vector<std::int16_t> m_profile;
     int m_offered = 0;

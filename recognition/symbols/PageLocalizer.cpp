@@ -7,6 +7,8 @@
 #include "recognition/symbols/BeamEnds.h"
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/FlagCount.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
@@ -25,6 +27,7 @@
 #include "recognition/symbols/JumpSigns.h"
 #include "recognition/symbols/MultiMeasureRest.h"
 #include "recognition/symbols/TimeDigits.h"
+#include "recognition/symbols/RestRecognizer.h"
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
@@ -447,7 +450,15 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     eraser.RestoreStrips();
     eraser.Rebuild();
 }
-void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
+// The second free-symbol pass, on the erased page: rests everywhere, single blobs, then pairs.
+void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+{
+    CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
+    CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreePairs);
+    search.SetRests(&restRecognizer, &rests);
+    search.Run(progress);
+}
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.
 void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*)
@@ -583,6 +594,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     keys.CommitAll(result, 0);
     times.CommitAll(result, 0);
     clefs.CommitAll(result, 0);
+    DropRestsBesideHeads();
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
     beams.CommitAll(result, 0);
@@ -651,6 +663,27 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
         TRect32{box.left, box.top - space / 4,
                 stem.direction > 0 ? stem.stem.right + 1 : box.right + space / 6, box.bottom + space / 4};
     return CLocMgrRest::CountDots(RestMarks(), heads, space);
+}
+
+// Until the notes of a stave are split into voices, everything of a measure is read as one voice: a rest
+// standing in the column of another voice's heads would push the notes after it out of time, so it is
+// left out.
+void CPageLocalizer::DropRestsBesideHeads()
+{
+    for (int i = rests.Count() - 1; i >= 0; --i) {
+        const TRestRecord& rest = rests.At(i);
+        if (rest.stave < 0 || rest.stave >= int(m_stores.size()) || !m_stores[std::size_t(rest.stave)])
+            continue;
+        CLocStemStore& store = *m_stores[std::size_t(rest.stave)];
+        for (int k = 0; k < store.Count(); ++k) {
+            const CLocStem& stem = store.At(k);
+            if (stem.headCount > 0 && stem.direction != 0 && stem.headBox.left < rest.rect.right &&
+                stem.headBox.right > rest.rect.left) {
+                rests.RemoveAt(i);
+                break;
+            }
+        }
+    }
 }
 
 bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const

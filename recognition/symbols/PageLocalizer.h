@@ -160,6 +160,7 @@ private:
     // Heads without stems, as whole notes; a head that a stem touches is left out (it is a stem's).
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
+    void DropRestsBesideHeads();
     CPageRecognizer& m_recognizer;
     std::array<std::unique_ptr<CLocStemStore>, kMaxStemStores> m_stores;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;

@@ -1025,6 +1025,23 @@ void CRestRecognizer::FindStackedFlag(const TRect32& box, int kind, int slot, in
     FlagFeatures(F, v);
 }
 
+// The box's own features join the stem and flag features of the kind; the kind's table scores them all.
+bool CRestRecognizer::ScoreFlagged(int kind, const TFeatureRow* table, std::size_t rows, double heightUnit,
+                                   double threshold, const TRect32& fitted, TRect32& box)
+{
+    double* v = m_blocks[std::size_t(kind)].value.data();
+    CommonFeatures(fitted, heightUnit, v);
+    double score = 0;
+    for (std::size_t k = 0; k < rows; ++k)
+        score += term(table[k], v[k]);
+    score /= double(rows);
+    m_blocks[std::size_t(kind)].score = m_lastScore = score;
+    if (score < threshold)
+        return false;
+    box = fitted;
+    return true;
+}
+
 bool CRestRecognizer::TestEighth(TRect32& box)
 {
     TRect32 b = box;
@@ -1079,16 +1096,7 @@ bool CRestRecognizer::TestEighth(TRect32& box)
             if (count > 0.9 * (b.right - b.left))
                 return false;
     }
-    double* v = m_blocks[kEighth].value.data();
-    double common[4];
-    CommonFeatures(b, 1.7, common);
-    std::copy(common, common + 4, v);
-    const double score = scoreOf(kEighthTable, v) / 9;
-    m_blocks[kEighth].score = m_lastScore = score;
-    if (score < 0.87)
-        return false;
-    box = b;
-    return true;
+    return ScoreFlagged(kEighth, kEighthTable, std::size(kEighthTable), 1.7, 0.87, b, box);
 }
 
 bool CRestRecognizer::TestSixteenth(TRect32& box)
@@ -1107,16 +1115,7 @@ bool CRestRecognizer::TestSixteenth(TRect32& box)
         std::abs(m_stem.top - lower.bottom) >= 0.5 * m_i || m_stem.right - m_stem.left >= w2 ||
         lower.bottom - lower.top > m_stem.bottom - m_stem.top)
         return false;
-    double* v = m_blocks[kSixteenth].value.data();
-    double common[4];
-    CommonFeatures(b, 2.55, common);
-    std::copy(common, common + 4, v);
-    const double score = scoreOf(kSixteenthTable, v) / 12;
-    m_blocks[kSixteenth].score = m_lastScore = score;
-    if (score < 0.85)
-        return false;
-    box = b;
-    return true;
+    return ScoreFlagged(kSixteenth, kSixteenthTable, std::size(kSixteenthTable), 2.55, 0.85, b, box);
 }
 
 bool CRestRecognizer::TestThirtySecond(TRect32& box)
@@ -1132,16 +1131,7 @@ bool CRestRecognizer::TestThirtySecond(TRect32& box)
     const TRect32& lowest = m_flags[kLowestFlag];
     if (empty(lowest) || std::abs(m_stem.top - lowest.bottom) > 0.3 * m_i)
         return false;
-    double* v = m_blocks[kThirtySecond].value.data();
-    double common[4];
-    CommonFeatures(b, 3.4, common);
-    std::copy(common, common + 4, v);
-    const double score = scoreOf(kThirtySecondTable, v) / 15;
-    m_blocks[kThirtySecond].score = m_lastScore = score;
-    if (score < 0.88)
-        return false;
-    box = b;
-    return true;
+    return ScoreFlagged(kThirtySecond, kThirtySecondTable, std::size(kThirtySecondTable), 3.4, 0.88, b, box);
 }
 
 // ---- The answer ----

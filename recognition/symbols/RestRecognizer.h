@@ -37,10 +37,6 @@ private:
         bool black = false;
         int length() const { return end - start; }
     };
-    struct TFeature
-    {
-        double low, high, centre;
-    };
     // The features of one scored kind, in the order of its table.
     struct TBlock
     {
@@ -69,8 +65,10 @@ private:
     bool TestBlock(TRect32& box);
     bool IsColumnProfileIrregular(const TRect32& box);
 
-    // Scoring.
-    double Score(const TFeature* table, const double* values, int count) const;
+    // Scoring: a table row is the low and high end of a feature's range and its centre.
+    using TFeatureRow = std::array<double, 3>;
+    bool ScoreFlagged(int kind, const TFeatureRow* table, std::size_t rows, double heightUnit, double threshold,
+                      const TRect32& fitted, TRect32& box);
     void CommonFeatures(const TRect32& box, double heightUnit, double* values);
     double Straightness(const TRect32& box) const;
     bool QuarterFeatures(const TRect32& box, double& score);

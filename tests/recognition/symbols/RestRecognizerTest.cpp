@@ -4,6 +4,10 @@
 #include "recognition/symbols/RestRecognizer.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -235,4 +239,63 @@ TEST(RestRecognizer, AnswersDoNotDependOnTheCandidateBefore)
             ask(used, before);
             EXPECT_TRUE(same(ask(used, after), alone)) << before.left << " then " << after.left;
         }
+}
+
+// The free-symbol search hands the blobs of a stave to the rest recognizer and keeps the rests it accepts
+// in the rest manager, each with its stave and fitted box.
+TEST(RestRecognizer, TheFreeSymbolSearchKeepsTheRestsOfAPage)
+{
+    RestPage p(20);
+    std::vector<std::pair<int, TRect32>> drawn;
+    for (int kind = 2; kind <= 7; ++kind)
+        drawn.emplace_back(kind, p.rest(kind, 200 + 180 * (kind - 2), p.usualCentre(kind)));
+    p.finish();
+    CFreeSymbolSearch search(p.recognizer.GetRunLengthImage(), p.block);
+    CRestRecognizer recognizer(p.recognizer.GetRunLengthImage(), p.block);
+    CLocMgrRest rests;
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreePairs);
+    search.SetRests(&recognizer, &rests);
+    ASSERT_TRUE(search.Run(nullptr));
+    ASSERT_EQ(rests.Count(), int(drawn.size()));
+    for (const auto& [kind, box] : drawn) {
+        int found = 0;
+        for (int i = 0; i < rests.Count(); ++i)
+            if (rests.At(i).value == kind && rests.At(i).stave == 0 && near(rests.At(i).rect, box, 2))
+                ++found;
+        EXPECT_EQ(found, 1) << kind;
+    }
+    // Without the rest bit the recognizer is not asked.
+    CLocMgrRest none;
+    CFreeSymbolSearch quiet(p.recognizer.GetRunLengthImage(), p.block);
+    quiet.SetMask(kFreeStaveZones | kFreeGapZones);
+    quiet.SetRests(&recognizer, &none);
+    ASSERT_TRUE(quiet.Run(nullptr));
+    EXPECT_EQ(none.Count(), 0);
+}
+
+// Until a stave's notes are split into voices, a rest in the column of a stem's heads (another voice's
+// rest) is left out of the commit; rests beside no heads, or beside a stem without heads, stay.
+TEST(RestRecognizer, TheLocalizerLeavesOutRestsInTheColumnOfHeads)
+{
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    CLocStem stem;
+    stem.stem = TRect32{520, 300, 522, 370};
+    stem.headCount = 1;
+    stem.direction = 1;
+    stem.headBox = TRect32{500, 360, 521, 376};
+    localizer.GetStemStore(0).InsertAt(0, stem);
+    CLocStem bare;
+    bare.stem = TRect32{820, 300, 822, 370};
+    localizer.GetStemStore(0).InsertAt(1, bare);
+    localizer.rests.Add(0, TRect32{505, 300, 520, 340}, 3); // above the head: another voice
+    localizer.rests.Add(0, TRect32{600, 300, 615, 340}, 5);
+    localizer.rests.Add(0, TRect32{812, 300, 830, 340}, 4);
+    localizer.rests.Add(1, TRect32{505, 500, 520, 540}, 4); // the same column on another stave
+    CRecogPageResult result{nullptr, 0};
+    localizer.CommitAll(result);
+    std::vector<int> left;
+    for (int i = 0; i < localizer.rests.Count(); ++i)
+        left.push_back(localizer.rests.At(i).rect.left);
+    EXPECT_EQ(left, (std::vector<int>{812, 600, 505})); // sorted right to left per stave
 }

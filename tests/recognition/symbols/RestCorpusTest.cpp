@@ -1,0 +1,181 @@
+// Rests on the clean corpus pages of levels 2 to 4 through the whole page recognizer: per stave, the rests
+// found of each kind against the truth's (places within a stave are not compared), and an overlay of one
+// page with its rests by kind (rests-overlay.png in the build's bin folder).
+#include "images/RasterImage.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SignCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps the rests the page commits (a rest beside another voice's heads is left out until voices are read).
+class RestKeepingLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    std::vector<TRestRecord> found;
+    void CommitAll(CRecogPageResult& result) override
+    {
+        CPageLocalizer::CommitAll(result);
+        for (int i = 0; i < rests.Count(); ++i)
+            found.push_back(rests.At(i));
+    }
+};
+
+int codeOf(const QString& type)
+{
+    static const std::map<QString, int> codes{{"whole", 2}, {"half", 3},  {"quarter", 4},
+                                              {"eighth", 5}, {"16th", 6}, {"32nd", 7}};
+    const auto it = codes.find(type);
+    return it == codes.end() ? 0 : it->second;
+}
+
+// Rests of each kind (codes 2 to 7) per stave of the page, in page order.
+std::vector<std::array<int, 8>> truthRests(const QJsonObject& page)
+{
+    std::vector<std::array<int, 8>> staves;
+    for (const QJsonValue& system : page["systems"].toArray())
+        for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
+            std::array<int, 8> kinds{};
+            for (const QJsonValue& measure : staff.toObject()["measures"].toArray())
+                for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                    const QJsonObject e = event.toObject();
+                    if (e["rest"].toBool() && !e["grace"].toBool())
+                        ++kinds[std::size_t(codeOf(e["type"].toString()))];
+                }
+            staves.push_back(kinds);
+        }
+    return staves;
+}
+
+struct Tally
+{
+    std::array<int, 8> right{}, truth{}, found{};
+    int sum(const std::array<int, 8>& a) const
+    {
+        int n = 0;
+        for (int k = 2; k < 8; ++k)
+            n += a[std::size_t(k)];
+        return n;
+    }
+    double recall() const { return sum(truth) ? double(sum(right)) / sum(truth) : 1.0; }
+    double precision() const { return sum(found) ? double(sum(right)) / sum(found) : 1.0; }
+};
+
+// The page's rests, and the page itself in grey under them when `overlay` is given.
+std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay)
+{
+    RasterImage* image = vl::test::loadPage(file);
+    if (!image)
+        return {};
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    auto owned = std::make_unique<RestKeepingLocalizer>(recognizer);
+    RestKeepingLocalizer& localizer = *owned;
+    recognizer.SetLocalizer(std::move(owned));
+    TRecogPageJob job;
+    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    recognizer.RecognizePage(job, nullptr, result);
+    if (overlay) {
+        const int width = GetImageWidth(image), height = GetImageHeight(image);
+        *overlay = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = GetImageRow(image, y);
+            for (int x = 0; x < width; ++x)
+                overlay->setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150)
+                                                                              : qRgb(255, 255, 255));
+        }
+    }
+    DeleteImage(image);
+    return localizer.found;
+}
+
+} // namespace
+
+TEST(RestCorpus, RestsOfTheCleanPagesByKind)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    std::map<int, Tally> levels;
+    for (const auto& page : vl::test::staff_truth::corpusPages(false)) {
+        if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
+            continue;
+        const QJsonObject json = vl::test::staff_truth::readJson(page.dir + "/" + page.json);
+        const int level = json["level"].toInt();
+        if (level < 2)
+            continue;
+        const std::vector<std::array<int, 8>> truth = truthRests(json);
+        std::vector<std::array<int, 8>> found(truth.size());
+        for (const TRestRecord& r : recognizeRests(page.dir + "/" + page.image, nullptr))
+            if (r.stave >= 0 && r.stave < int(found.size()) && r.value >= 2 && r.value <= 7)
+                ++found[std::size_t(r.stave)][std::size_t(r.value)];
+        Tally& t = levels[level];
+        for (std::size_t s = 0; s < truth.size(); ++s)
+            for (std::size_t k = 2; k < 8; ++k) {
+                t.truth[k] += truth[s][k];
+                t.found[k] += found[s][k];
+                t.right[k] += std::min(truth[s][k], found[s][k]);
+            }
+    }
+    for (const auto& [level, t] : levels) {
+        std::printf("level %d rests: recall %.3f precision %.3f; by kind (right/truth/found):", level, t.recall(),
+                    t.precision());
+        for (int k = 2; k < 8; ++k)
+            std::printf(" %d:%d/%d/%d", k, t.right[std::size_t(k)], t.truth[std::size_t(k)],
+                        t.found[std::size_t(k)]);
+        std::printf("\n");
+    }
+    ASSERT_EQ(levels.size(), 3u);
+    // The figures measured when the rests were first found, rounded down (level 3 leaves out the rests of
+    // second voices).
+    for (int level : {2, 4}) {
+        EXPECT_GE(levels[level].recall(), 0.99) << level;
+        EXPECT_GE(levels[level].precision(), 0.99) << level;
+    }
+    EXPECT_GE(levels[3].recall(), 0.76);
+    EXPECT_GE(levels[3].precision(), 0.99);
+}
+
+TEST(RestCorpus, OverlayOfALevelTwoPage)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    QImage overlay;
+    const std::vector<TRestRecord> rests = recognizeRests(dir + "/dev-l2-001/page-1.tif", &overlay);
+    ASSERT_FALSE(overlay.isNull());
+    EXPECT_FALSE(rests.empty());
+    static const QColor kColours[] = {Qt::black, Qt::black, Qt::darkGreen, Qt::green, Qt::blue,
+                                      Qt::red,   Qt::magenta, Qt::darkCyan};
+    QPainter painter(&overlay);
+    for (const TRestRecord& r : rests) {
+        painter.setPen(QPen(kColours[std::clamp(r.value, 0, 7)], 3));
+        painter.drawRect(r.rect.left - 2, r.rect.top - 2, r.rect.right - r.rect.left + 4,
+                         r.rect.bottom - r.rect.top + 4);
+        painter.drawText(r.rect.left, r.rect.top - 6, QString::number(r.value));
+    }
+    painter.end();
+    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/rests-overlay.png"));
+}
