@@ -131,7 +131,8 @@ private:
 } // namespace
 
 CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
-    : eraser(recognizer.GetRunLengthImageToRebuild()), m_recognizer(recognizer)
+    : eraser(recognizer.GetRunLengthImageToRebuild()), ottavas(recognizer.GetRunLengthImage()),
+      m_recognizer(recognizer)
 {
     m_stavePairs.fill({1, 1});
 }
@@ -429,7 +430,10 @@ void CPageLocalizer::RecognizeHeads()
 void CPageLocalizer::LocateBeamedNotes() {}
 void CPageLocalizer::LocateGraceNotes() {}
 void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
-void CPageLocalizer::FindOttavaLines(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
+void CPageLocalizer::FindOttavaLines(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+{
+    ottavas.Find(block, glyphReader, progress);
+}
 // Wipes what the managers hold from the page bitmap, through the staff lines, then redraws the lines and
 // rebuilds the runs; the page as it was stays as the saved bitmap for the spanner search.
 void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& block)
@@ -608,6 +612,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&guitarChords, &jumps, &multiRests, &graceNotes,
                                                             &measureRepeats, &longPedals})
         manager->CommitAll(result, 0);
+    ottavas.Commit(result, 0);
 }
 
 // Every stem that holds heads and is not in a committed beam becomes a chord of its own.
@@ -756,6 +761,7 @@ void CPageLocalizer::ResetPage()
         matcher.Clear();
     pedalDown.Clear();
     pedalRelease.Clear();
+    ottavas.Reset();
     eraser.Release();
     m_saved.reset();
     m_stavePairs.fill({1, 1});

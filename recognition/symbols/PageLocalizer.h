@@ -12,6 +12,7 @@
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/MeasureZones.h"
+#include "recognition/symbols/OttavaFinder.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/SymbolMatchers.h"
 
@@ -115,6 +116,8 @@ public:
     // A chord symbol over the query: overlapping it across, the query's top from a chord height above the
     // chord to its bottom, the query's bottom lower than half a chord height above it.
     bool IsClaimedByGuitarChord(const TRect32& rect) const;
+    // An octave line's rectangle meets the rectangle.
+    bool IsClaimedByOttava(const TRect32& rect) const { return ottavas.IsClaimed(rect); }
     // The two admission values of a stave's beams, both 1 after every reset; CLocExc_BadNumStave outside
     // 0..63.
     std::array<std::int32_t, 2>& GetStavePair(int stave);
@@ -136,6 +139,10 @@ public:
     CLocMgrLongPedal longPedals;
     CLocMgrBeam beams{this};
     CBitmapEraser eraser;
+    COttavaFinder ottavas;
+    // Reads the labels of octave lines and the frets of tablature in page rectangles; reads nothing until
+    // the page's text reader is given.
+    TGlyphReader glyphReader;
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
         CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},

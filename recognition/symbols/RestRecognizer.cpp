@@ -102,37 +102,25 @@ CRestRecognizer::TRun CRestRecognizer::ColumnRun(int x, int y) const
     return run;
 }
 
-const std::vector<int>& CRestRecognizer::Rows(const TRect32& box)
+const std::vector<int>& CRestRecognizer::Project(const TRect32& box, bool rows)
 {
-    m_counts.assign(std::size_t(std::max(box.bottom - box.top, 0)), 0);
+    const int from = rows ? box.top : box.left, to = rows ? box.bottom : box.right;
+    m_counts.assign(std::size_t(std::max(to - from, 0)), 0);
     TRect32 clipped = box;
     m_runs.ClampRect32ToPage(clipped);
     if (empty(clipped))
         return m_counts;
-    std::vector<std::int16_t> counts(std::size_t(clipped.bottom - clipped.top));
+    const int first = rows ? clipped.top : clipped.left, last = rows ? clipped.bottom : clipped.right;
+    std::vector<std::int16_t> counts(static_cast<std::size_t>(last - first));
     TRect16 r;
     SetRect16(r, clipped.left, clipped.top, clipped.right, clipped.bottom);
     int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectRows(r, minimum, maximum, mean, counts.data());
+    if (rows)
+        m_runs.ProjectRows(r, minimum, maximum, mean, counts.data());
+    else
+        m_runs.ProjectColumns(r, minimum, maximum, mean, counts.data());
     for (std::size_t k = 0; k < counts.size(); ++k)
-        m_counts[std::size_t(clipped.top - box.top) + k] = counts[k];
-    return m_counts;
-}
-
-const std::vector<int>& CRestRecognizer::Columns(const TRect32& box)
-{
-    m_counts.assign(std::size_t(std::max(box.right - box.left, 0)), 0);
-    TRect32 clipped = box;
-    m_runs.ClampRect32ToPage(clipped);
-    if (empty(clipped))
-        return m_counts;
-    std::vector<std::int16_t> counts(std::size_t(clipped.right - clipped.left));
-    TRect16 r;
-    SetRect16(r, clipped.left, clipped.top, clipped.right, clipped.bottom);
-    int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectColumns(r, minimum, maximum, mean, counts.data());
-    for (std::size_t k = 0; k < counts.size(); ++k)
-        m_counts[std::size_t(clipped.left - box.left) + k] = counts[k];
+        m_counts[std::size_t(first - from) + k] = counts[k];
     return m_counts;
 }
 

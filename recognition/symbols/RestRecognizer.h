@@ -50,8 +50,9 @@ private:
     TRun RowRun(int x, int y) const;
     TRun ColumnRun(int x, int y) const;
     // Black counts per row (or column) of the box; parts off the page count nothing.
-    const std::vector<int>& Rows(const TRect32& box);
-    const std::vector<int>& Columns(const TRect32& box);
+    const std::vector<int>& Project(const TRect32& box, bool rows);
+    const std::vector<int>& Rows(const TRect32& box) { return Project(box, true); }
+    const std::vector<int>& Columns(const TRect32& box) { return Project(box, false); }
 
     // Box fitting.
     bool BlankColumn(int x, int a, int b) const;

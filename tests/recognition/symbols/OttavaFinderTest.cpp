@@ -1,0 +1,141 @@
+// The octave-line finder on drawn staves at interlines 17 and 23: a labelled dashed line with a hook above
+// a stave and one below; a single dash, dashes too far apart, or a label read as "1" give none; a line
+// between two staves of a system stays with the nearer one; a line reaching into its staff is dropped.
+#include "recognition/symbols/OttavaFinder.h"
+
+#include "recognition/driver/PageRecognizer.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kLeft = 60, kRight = 1140;
+
+struct OttavaPage
+{
+    int space;
+    vl::test::DrawnPage page{1200, 900};
+    CPageRecognizer recognizer;
+    TStaveBlock block;
+    std::vector<std::vector<int>> rows;
+    std::vector<TRect32> labels; // where the reader finds an "8"
+
+    // Staves with their top lines at `tops`; `joined`: all in one system.
+    OttavaPage(int interline, const std::vector<int>& tops, bool joined) : space(interline)
+    {
+        for (int top : tops)
+            rows.push_back(page.stave(kLeft, kRight, top, interline, 2));
+        block.count = int(tops.size());
+        for (std::size_t s = 0; s < tops.size(); ++s) {
+            block.records[s] = vl::test::staveFromRows(rows[s], kLeft, kRight, 10);
+            if (joined && s > 0)
+                block.records[s].systemFlags |= kStaveJoinedAbove;
+        }
+    }
+    // A label, then `dashes` dashes from x at row y, `gap` apart, and a hook of one space after them
+    // (hook +1 down, -1 up, 0 none). Returns the label's box.
+    TRect32 line(int x, int y, int dashes, int gap, int hook)
+    {
+        const int w = space / 2;
+        const TRect32 label{x - space, y - space / 2, x - space + 3 * space / 5, y + space / 2};
+        page.fill(label.left, label.top, label.right, label.bottom);
+        labels.push_back(label);
+        int right = x;
+        for (int d = 0; d < dashes; ++d) {
+            page.fill(right, y, right + w, y + 2);
+            right += w + gap;
+        }
+        if (hook > 0)
+            page.fill(right, y, right + 2, y + space);
+        else if (hook < 0)
+            page.fill(right, y - space + 2, right + 2, y + 2);
+        return label;
+    }
+    void finish() { ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0); }
+    // Finds "8" where a label was drawn, else `other`.
+    TGlyphReader reader(const char* other = nullptr) const
+    {
+        return [this, other](const TRect32& window) {
+            std::vector<TReadGlyph> read;
+            for (const TRect32& l : labels)
+                if (window.left <= l.left && window.right >= (l.left + l.right) / 2 && window.top <= l.top + 2 &&
+                    window.bottom >= l.bottom - 2)
+                    read.push_back({l, other ? CString(other) : CString("8")});
+            return read;
+        };
+    }
+};
+
+} // namespace
+
+TEST(OttavaFinder, LinesAboveAndBelowTakeTheirSide)
+{
+    for (int interline : {17, 23}) {
+        OttavaPage p(interline, {250}, false);
+        const int s = interline;
+        const TRect32 above = p.line(300, 250 - 2 * s, 12, s / 3, 1);
+        const TRect32 below = p.line(600, 250 + 4 * s + 2 * s, 12, s / 3, -1);
+        p.finish();
+        COttavaFinder finder(p.recognizer.GetRunLengthImage());
+        finder.Find(p.block, p.reader(), nullptr);
+        ASSERT_EQ(finder.Records().size(), 2u) << s;
+        const COttavaFinder::TRecord& a = finder.Records()[0];
+        const COttavaFinder::TRecord& b = finder.Records()[1];
+        EXPECT_EQ(a.direction, 1);
+        EXPECT_EQ(b.direction, -1);
+        EXPECT_EQ(a.rect.left, above.left);
+        EXPECT_EQ(b.rect.top, below.top);
+        EXPECT_EQ(a.dashes.size(), 12u);
+        EXPECT_TRUE(finder.IsClaimed(TRect32{400, 250 - 2 * s - 1, 402, 250 - 2 * s + 1}));
+        EXPECT_FALSE(finder.IsClaimed(TRect32{400, 260, 402, 270}));
+        // A reader that reads "1", or none at all, finds nothing.
+        finder.Reset();
+        finder.Find(p.block, p.reader("1"), nullptr);
+        EXPECT_TRUE(finder.Records().empty());
+        finder.Find(p.block, TGlyphReader(), nullptr);
+        EXPECT_TRUE(finder.Records().empty());
+    }
+}
+
+TEST(OttavaFinder, DashesMustFollowEachOtherClosely)
+{
+    const int s = 20;
+    OttavaPage p(s, {300}, false);
+    p.line(200, 300 - 2 * s, 1, s / 3, 1);   // a single dash
+    p.line(500, 300 - 2 * s, 6, 2 * s, 1);   // dashes two spaces apart
+    p.line(900, 300 - 2 * s, 6, s / 3, 1);   // a line
+    p.finish();
+    COttavaFinder finder(p.recognizer.GetRunLengthImage());
+    finder.Find(p.block, p.reader(), nullptr);
+    ASSERT_EQ(finder.Records().size(), 1u);
+    EXPECT_EQ(finder.Records()[0].dashes.front().left, 900);
+    EXPECT_EQ(COttavaFinder::ChainDashes({TRect32{0, 0, 10, 2}}, s).size(), 0u);
+    EXPECT_EQ(COttavaFinder::ChainDashes({TRect32{0, 0, 10, 2}, TRect32{14, 0, 24, 2}}, s).size(), 1u);
+    EXPECT_EQ(COttavaFinder::ChainDashes({TRect32{0, 0, 10, 2}, TRect32{50, 0, 60, 2}}, s).size(), 0u);
+}
+
+TEST(OttavaFinder, TheSharedZoneKeepsOneLineForTheNearerStave)
+{
+    const int s = 20;
+    OttavaPage p(s, {150, 450}, true);
+    // Between the staves (bottom line of the first at 230), nearer the second stave; without a hook both
+    // staves keep it until the nearer one takes it.
+    p.line(300, 450 - 2 * s, 10, s / 3, 0);
+    p.finish();
+    COttavaFinder finder(p.recognizer.GetRunLengthImage());
+    finder.Find(p.block, p.reader(), nullptr);
+    ASSERT_EQ(finder.Records().size(), 1u);
+    EXPECT_EQ(finder.Records()[0].stave, 1);
+    // A line above whose label reaches into the staff is dropped.
+    OttavaPage q(s, {300}, false);
+    q.line(300, 300 - s, 10, s / 3, 1);
+    q.labels[0].bottom = 310;
+    q.finish();
+    COttavaFinder inside(q.recognizer.GetRunLengthImage());
+    inside.Find(q.block, q.reader(), nullptr);
+    EXPECT_TRUE(inside.Records().empty());
+}
