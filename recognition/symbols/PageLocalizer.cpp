@@ -13,6 +13,7 @@
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/StemHeads.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
 
@@ -132,7 +133,7 @@ private:
 
 CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
     : eraser(recognizer.GetRunLengthImageToRebuild()), ottavas(recognizer.GetRunLengthImage()),
-      m_recognizer(recognizer)
+      tablature(recognizer.GetRunLengthImage()), m_recognizer(recognizer)
 {
     m_stavePairs.fill({1, 1});
 }
@@ -429,7 +430,18 @@ void CPageLocalizer::RecognizeHeads()
 
 void CPageLocalizer::LocateBeamedNotes() {}
 void CPageLocalizer::LocateGraceNotes() {}
-void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
+// Only when tablature recognition is on; a stave reads its frets between the barlines of its list.
+void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    TBarlineList* table = m_recognizer.GetBarlineTable();
+    if (!table || !settings || !settings->GetSettingInt(kTablatureSetting))
+        return;
+    std::vector<const TBarlineList*> barlines;
+    for (int s = 0; s < std::min(block.ValidCount(), kMaxStaves); ++s)
+        barlines.push_back(&table[BarlineListIndex(block, s)]);
+    tablature.Find(block, barlines, glyphReader, progress);
+}
 void CPageLocalizer::FindOttavaLines(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     ottavas.Find(block, glyphReader, progress);
@@ -613,6 +625,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
                                                             &measureRepeats, &longPedals})
         manager->CommitAll(result, 0);
     ottavas.Commit(result, 0);
+    tablature.Commit(result, 0);
 }
 
 // Every stem that holds heads and is not in a committed beam becomes a chord of its own.
@@ -762,6 +775,7 @@ void CPageLocalizer::ResetPage()
     pedalDown.Clear();
     pedalRelease.Clear();
     ottavas.Reset();
+    tablature.Reset();
     eraser.Release();
     m_saved.reset();
     m_stavePairs.fill({1, 1});

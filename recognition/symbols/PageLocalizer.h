@@ -14,6 +14,7 @@
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/OttavaFinder.h"
 #include "recognition/symbols/StemStore.h"
+#include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/SymbolMatchers.h"
 
 #include <array>
@@ -140,6 +141,7 @@ public:
     CLocMgrBeam beams{this};
     CBitmapEraser eraser;
     COttavaFinder ottavas;
+    CTablatureReader tablature;
     // Reads the labels of octave lines and the frets of tablature in page rectangles; reads nothing until
     // the page's text reader is given.
     TGlyphReader glyphReader;

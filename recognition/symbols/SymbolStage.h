@@ -19,6 +19,8 @@ struct TSystemStaves;
 
 constexpr unsigned kTextSetting = 515;
 constexpr unsigned kOssiaSetting = 529;
+// "Recognize tablature, percussion and/or split systems (coda fragments)".
+constexpr unsigned kTablatureSetting = 531;
 constexpr int kSignStageSteps = 15;
 
 // The stave above and below s that the passes look at: ossia staves are passed over, and a stave next to

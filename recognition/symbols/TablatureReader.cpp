@@ -1,0 +1,264 @@
+#include "recognition/symbols/TablatureReader.h"
+
+#include "host/ProgressSink.h"
+#include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageResult.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kStrings = 6;
+
+// The number that the characters spell, -1 when one of them is no digit or there is none.
+int numberOf(const std::vector<TReadGlyph>& glyphs)
+{
+    if (glyphs.empty())
+        return -1;
+    int value = 0;
+    for (const TReadGlyph& g : glyphs) {
+        if (g.text.GetLength() != 1 || g.text[0] < '0' || g.text[0] > '9' || value > 99999)
+            return -1;
+        value = value * 10 + (g.text[0] - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+CTablatureReader::CTablatureReader(const CRunLengthImage& runs) : m_runs(runs) {}
+
+void CTablatureReader::Find(const TStaveBlock& staves, const std::vector<const TBarlineList*>& barlines,
+                            const TGlyphReader& reader, IProgressSink* progress)
+{
+    const int n = std::min(staves.ValidCount(), kMaxStaves);
+    if (progress) {
+        progress->BeginStage(3);
+        progress->BeginStage(n);
+    }
+    for (int s = 0; s < n; ++s) {
+        ScanStave(staves, s, s < int(barlines.size()) ? barlines[std::size_t(s)] : nullptr);
+        if (progress) {
+            progress->Step(1);
+            if (progress->IsCancelled())
+                break;
+        }
+    }
+    if (progress) {
+        progress->EndStage();
+        progress->Step(1);
+    }
+    ReadFrets(reader);
+    MergeTwoDigitFrets();
+    if (progress)
+        progress->Step(1);
+    GroupChords();
+    if (progress) {
+        progress->Step(1);
+        progress->EndStage();
+    }
+}
+
+void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlineList* barlines)
+{
+    if (!barlines || s < 0 || s >= std::min(staves.ValidCount(), kMaxStaves))
+        return;
+    const TStaveRecord& record = staves.records[s];
+    if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kStrings)
+        return;
+    const int count = BarlineCount(*barlines);
+    for (int m = 1; m < count && m < kBarlineSlots; ++m) {
+        const int x1 = barlines->slots[m - 1].right, x2 = barlines->slots[m].left;
+        TStaveSlice a, b;
+        a.x = x1;
+        b.x = x2;
+        GetStaveSliceAtX(a, record);
+        GetStaveSliceAtX(b, record);
+        if (TStaveRecord::ValidLineCount(a) != kStrings || TStaveRecord::ValidLineCount(b) != kStrings)
+            continue;
+        const int da = a.lineDistance > 0 ? a.lineDistance : (a.lineY[kStrings - 1] - a.lineY[0]) / (kStrings - 1);
+        const int db = b.lineDistance > 0 ? b.lineDistance : (b.lineY[kStrings - 1] - b.lineY[0]) / (kStrings - 1);
+        const int i = (da + db) / 2;
+        if (i <= 0 || x2 - x1 < 2 * (i + 1))
+            continue;
+        const int half = (i + 1) / 2;
+        for (int k = 0; k < kStrings; ++k) {
+            const TRect32 band{x1, std::min(a.lineY[k], b.lineY[k]) - half, x2,
+                               std::max(a.lineY[k], b.lineY[k]) + half};
+            FindFretRegions(band, a.lineY[k], s, k);
+        }
+    }
+}
+
+std::vector<int> CTablatureReader::Project(const TRect32& rect, bool rows) const
+{
+    std::vector<int> counts(std::size_t(std::max(rows ? rect.bottom - rect.top : rect.right - rect.left, 0)));
+    auto p = std::make_unique<TClampedProjection>();
+    if (counts.empty() || !(rows ? p->Rows(m_runs, rect.left, rect.top, rect.right, rect.bottom)
+                                 : p->Columns(m_runs, rect.left, rect.top, rect.right, rect.bottom)))
+        return counts;
+    const int first = rows ? rect.top : rect.left;
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        counts[k] = p->At(first + int(k), !rows);
+    return counts;
+}
+
+void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, int string)
+{
+    const int h = band.bottom - band.top, m = h / 6 + 1;
+    if (h <= 0 || band.right <= band.left)
+        return;
+    const std::vector<int> above = Project(TRect32{band.left, band.top, band.right, y - m}, false);
+    const std::vector<int> below = Project(TRect32{band.left, y + m, band.right, band.bottom}, false);
+    const int w = band.right - band.left;
+    const auto at = [](const std::vector<int>& v, int x) { return x < int(v.size()) ? v[std::size_t(x)] : 0; };
+    double meanA = 0, meanB = 0;
+    for (int x = 0; x < w; ++x) {
+        meanA += at(above, x);
+        meanB += at(below, x);
+    }
+    const double T = (meanA + meanB) / w;
+    std::vector<TRect32> candidates;
+    int start = -1;
+    for (int x = 0; x < w; ++x) {
+        const bool inked = at(above, x) + at(below, x) > T;
+        if (inked && start < 0)
+            start = x;
+        if (!inked && start >= 0) {
+            const TRect32 c{band.left + start, band.top, band.left + x, band.bottom};
+            const std::vector<int> rows = Project(c, true);
+            if (2 * int(std::count(rows.begin(), rows.end(), 0)) < h)
+                candidates.push_back(c);
+            start = -1;
+        }
+    }
+    // Pieces of one number close to each other join.
+    for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
+        TRect32& a = candidates[k];
+        TRect32& b = candidates[k + 1];
+        if (b.left - a.right <= m && b.right - a.left < h) {
+            b.left = a.left;
+            a = TRect32{};
+        }
+    }
+    for (TRect32 c : candidates) {
+        if (c.right <= c.left)
+            continue;
+        RefineTopBottom(c, y);
+        m_frets.push_back(TFret{c, stave, string, -1});
+    }
+}
+
+void CTablatureReader::RefineTopBottom(TRect32& rect, int)
+{
+    const int c = (rect.bottom - rect.top) / 2;
+    TRect32 rows{rect.left, rect.top - c, rect.right, rect.bottom + c};
+    TRect32 clipped = rows;
+    m_runs.ClampRect32ToPage(clipped);
+    if (clipped.bottom <= clipped.top || clipped.right <= clipped.left)
+        return;
+    const std::vector<int> counts = Project(clipped, true);
+    const int n = int(counts.size()), shift = clipped.top - rows.top;
+    // Index j of the projected rows, j = 0 at top - c (rows off the page count nothing).
+    const auto count = [&](int j) { return j - shift >= 0 && j - shift < n ? counts[std::size_t(j - shift)] : 0; };
+    const int total = rows.bottom - rows.top;
+    const auto weight = [](long long value, int distance) {
+        const long long d = std::abs(distance) + 1;
+        return value * value * d * d;
+    };
+    int best = -1;
+    long long bestWeight = 0;
+    for (int j = (total / 2 + 2 * c) / 3; j >= 3; --j)
+        if (j + 1 < total && count(j) < count(j + 1) && count(j) <= count(j - 1)) {
+            const long long w = weight(count(j), j - c);
+            if (best < 0 || w < bestWeight) {
+                best = j;
+                bestWeight = w;
+            }
+        }
+    const int oldBottom = rect.bottom - rows.top;
+    rect.top = best >= 0 ? rows.top + best + 1 : rect.top + 1;
+    best = -1;
+    for (int j = (total / 2 + 2 * oldBottom) / 3; j <= total - 3; ++j)
+        if (j >= 1 && j + 1 < total && count(j) < count(j - 1) && count(j) <= count(j + 1)) {
+            const long long w = weight(count(j), j - oldBottom);
+            if (best < 0 || w < bestWeight) {
+                best = j;
+                bestWeight = w;
+            }
+        }
+    if (best >= 0)
+        rect.bottom = rows.top + best;
+    if (rect.bottom <= rect.top)
+        rect.bottom = rect.top + 1;
+}
+
+void CTablatureReader::ReadFrets(const TGlyphReader& reader)
+{
+    for (TFret& f : m_frets)
+        f.value = reader ? numberOf(reader(f.rect)) : -1;
+}
+
+void CTablatureReader::MergeTwoDigitFrets()
+{
+    const auto unread = [](const TFret& f) { return f.value < 0; };
+    m_frets.erase(std::remove_if(m_frets.begin(), m_frets.end(), unread), m_frets.end());
+    for (std::size_t k = 0; k + 1 < m_frets.size(); ++k) {
+        TFret& a = m_frets[k];
+        TFret& b = m_frets[k + 1];
+        if (a.value == 1 && b.value >= 0 && b.stave == a.stave && b.string == a.string &&
+            b.rect.left - a.rect.right < std::max(a.rect.right - a.rect.left, b.rect.right - b.rect.left)) {
+            a.rect.right = b.rect.right;
+            a.value = 10 + b.value;
+            b.value = -1;
+            ++k;
+        }
+    }
+    m_frets.erase(std::remove_if(m_frets.begin(), m_frets.end(), unread), m_frets.end());
+}
+
+void CTablatureReader::GroupChords()
+{
+    for (const TFret& f : m_frets) {
+        const auto joins = [&](const TChord& c) {
+            return c.stave == f.stave && f.rect.left < (7 * c.rect.right + c.rect.left) / 8 &&
+                   f.rect.right > (7 * c.rect.left + c.rect.right) / 8;
+        };
+        const auto chord = std::find_if(m_chords.begin(), m_chords.end(), joins);
+        if (chord == m_chords.end()) {
+            m_chords.push_back(TChord{f.rect, f.stave, {f}});
+            continue;
+        }
+        chord->rect = TRect32{std::min(chord->rect.left, f.rect.left), std::min(chord->rect.top, f.rect.top),
+                              std::max(chord->rect.right, f.rect.right), std::max(chord->rect.bottom, f.rect.bottom)};
+        chord->frets.push_back(f);
+    }
+}
+
+void CTablatureReader::Commit(CRecogPageResult& result, int cursor) const
+{
+    for (const TChord& c : m_chords) {
+        if (!result.SelectStave(cursor, c.stave))
+            continue;
+        CTabulatureStemChunk* stem = result.AddTabStem(cursor, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, 9, 0);
+        if (!stem)
+            continue;
+        // Strings count from the bottom line; one outside the stave's lines is no note.
+        for (const TFret& f : c.frets) {
+            const int string = kStrings - f.string - 1;
+            if (string < 0 || string >= kStrings)
+                continue;
+            result.AddTabNote(cursor, stem, string, f.value, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
+        }
+    }
+}
+
+void CTablatureReader::Reset()
+{
+    m_frets.clear();
+    m_chords.clear();
+}

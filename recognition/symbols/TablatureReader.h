@@ -1,0 +1,62 @@
+#pragma once
+// Guitar tablature: on every six-line stave the fret numbers standing on the string lines are found
+// measure by measure, read as numbers, a "1" joined with the digit right after it into a two-digit fret,
+// and the frets standing one above the other grouped into chords, each committed as a tablature stem
+// with one note per fret.
+
+#include "recognition/driver/Rect16.h"
+#include "recognition/symbols/OttavaFinder.h"
+
+#include <vector>
+
+class CRecogPageResult;
+class CRunLengthImage;
+class IProgressSink;
+struct TBarlineList;
+struct TStaveBlock;
+
+class CTablatureReader
+{
+public:
+    struct TFret
+    {
+        TRect32 rect;
+        int stave = 0;
+        int string = 0; // 0 the stave's top line
+        int value = -1; // -1 until read, and for a box that reads as no number
+    };
+    struct TChord
+    {
+        TRect32 rect;
+        int stave = 0;
+        std::vector<TFret> frets;
+    };
+
+    explicit CTablatureReader(const CRunLengthImage& runs);
+
+    // The frets of every six-line stave, measure by measure (`barlines[s]`: stave s's barline list, null or
+    // missing to skip it), read through `reader`, then grouped into chords.
+    void Find(const TStaveBlock& staves, const std::vector<const TBarlineList*>& barlines,
+              const TGlyphReader& reader, IProgressSink* progress);
+    void Commit(CRecogPageResult& result, int cursor) const;
+    void Reset();
+    const std::vector<TFret>& Frets() const { return m_frets; }
+    const std::vector<TChord>& Chords() const { return m_chords; }
+
+    // The steps.
+    void ScanStave(const TStaveBlock& staves, int stave, const TBarlineList* barlines);
+    // The fret candidates of one string's band (right and bottom exclusive) around line row y.
+    void FindFretRegions(const TRect32& band, int y, int stave, int string);
+    void RefineTopBottom(TRect32& rect, int y);
+    void ReadFrets(const TGlyphReader& reader);
+    void MergeTwoDigitFrets();
+    void GroupChords();
+
+private:
+    // Black counts per row (or column) of a rectangle, zero off the page.
+    std::vector<int> Project(const TRect32& rect, bool rows) const;
+
+    const CRunLengthImage& m_runs;
+    std::vector<TFret> m_frets;
+    std::vector<TChord> m_chords;
+};
