@@ -180,7 +180,8 @@ void COttavaFinder::SearchZone(const TRect32& zone, const TStaveRecord& record, 
 
 void COttavaFinder::Find(const TStaveBlock& staves, const TGlyphReader& reader, IProgressSink* progress)
 {
-    const int n = std::min(staves.ValidCount(), kMaxStaves);
+    // Without a reader no chain gets its label: the zones are not even cut.
+    const int n = reader ? std::min(staves.ValidCount(), kMaxStaves) : 0;
     const int pageHeight = m_runs.GetInfo().height;
     if (progress)
         progress->BeginStage(n);

@@ -466,12 +466,13 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     eraser.RestoreStrips();
     eraser.Rebuild();
 }
-// The second free-symbol pass, on the erased page: rests everywhere, single blobs, then pairs.
+// The second free-symbol pass, on the erased page: rests everywhere. Pairs of blobs are not tried: a
+// flagged rest cut in two takes in its upper piece itself, and pairs found no other rest on the corpus.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
     CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreePairs);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests);
     search.SetRests(&restRecognizer, &rests);
     search.Run(progress);
 }

@@ -1137,6 +1137,14 @@ bool CRestRecognizer::Recognize(TRect32& box, int stave, int& kind, int& score)
     m_runs.ClampRect32ToPage(b);
     if (empty(b) || !LoadStave(b, stave))
         return false;
+    {
+        // Fitting moves an edge by less than twice the staff height: a blob farther off the staff than
+        // the window reaches cannot become a rest.
+        TStaveSlice slice;
+        if (!SliceAt((b.left + b.right) / 2, slice) || b.bottom + 2 * m_S < slice.lineY[0] - 4 * m_i ||
+            b.top - 2 * m_S > slice.lineY[4] + 4 * m_i)
+            return false;
+    }
     if (TestBlock(b)) {
         kind = m_hangs ? 2 : 3;
         return true;

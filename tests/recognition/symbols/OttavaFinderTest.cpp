@@ -108,6 +108,7 @@ TEST(OttavaFinder, DashesMustFollowEachOtherClosely)
     p.line(200, 300 - 2 * s, 1, s / 3, 1);   // a single dash
     p.line(500, 300 - 2 * s, 6, 2 * s, 1);   // dashes two spaces apart
     p.line(900, 300 - 2 * s, 6, s / 3, 1);   // a line
+    p.page.fill(100, 300 - 5 * s, 1100, 300 - 4 * s); // a long beam: one large component, traced without recursion
     p.finish();
     COttavaFinder finder(p.recognizer.GetRunLengthImage());
     finder.Find(p.block, p.reader(), nullptr);
