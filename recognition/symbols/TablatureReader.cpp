@@ -4,7 +4,10 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/run/RecogPageResult.h"
+#include "score/Measure.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -247,10 +250,13 @@ void CTablatureReader::Commit(CRecogPageResult& result, int cursor) const
         CTabulatureStemChunk* stem = result.AddTabStem(cursor, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, 9, 0);
         if (!stem)
             continue;
-        // Strings count from the bottom line; one outside the stave's lines is no note.
+        // Strings count from the bottom line of the stem's measure; one outside its lines is no note.
+        const CVerticalEventChunk* event = stem->GetVerticalEvent();
+        const CMeasure* measure = event ? event->GetMeasure() : nullptr;
+        const int lines = measure ? measure->GetParam(4) : kStrings;
         for (const TFret& f : c.frets) {
-            const int string = kStrings - f.string - 1;
-            if (string < 0 || string >= kStrings)
+            const int string = lines - f.string - 1;
+            if (string < 0 || string >= lines)
                 continue;
             result.AddTabNote(cursor, stem, string, f.value, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
         }

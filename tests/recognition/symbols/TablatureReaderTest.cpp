@@ -4,8 +4,15 @@
 // that is no number give nothing.
 #include "recognition/symbols/TablatureReader.h"
 
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/Measure.h"
+#include "score/records/PageTemplate.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -123,4 +130,52 @@ TEST(TablatureReader, FiveLineStavesAndMissingListsGiveNothing)
     SetBarlineCount(q.barlines, kBarlineSlots + 10);
     reader.Find(q.block, q.lists(), q.reader(), nullptr);
     EXPECT_EQ(reader.Frets().size(), 1u);
+}
+
+// A chord of two frets goes into the page result as one tablature stem whose notes count their strings
+// from the bottom line.
+TEST(TablatureReader, ChordsCommitAsTablatureStems)
+{
+    vl::test::RecognitionSettings settings;
+    const TStaveRecord record = vl::test::makeStave(300, 2300, 400, 20, 6);
+    vl::test::DrawnPage page(2550, 700);
+    const std::vector<int> rows = page.stave(300, 2300, 400, 20, 2, 6);
+    const auto digit = [&](int x, int string) { page.fill(x, rows[std::size_t(string)] - 7, x + 12, rows[std::size_t(string)] + 9); };
+    digit(800, 0);
+    digit(800, 5);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = record;
+    TBarlineList list;
+    SetBarlineCount(list, 2);
+    vl::test::setBarline(list, 0, 298, 400, 300, 500);
+    vl::test::setBarline(list, 1, 2298, 400, 2300, 500);
+    CTablatureReader reader(recognizer.GetRunLengthImage());
+    // Reads 3 on the top string and 5 on the bottom one.
+    reader.Find(block, {&list}, [](const TRect32& r) {
+        return std::vector<TReadGlyph>{{r, CString(r.top < 450 ? "3" : "5")}};
+    }, nullptr);
+    ASSERT_EQ(reader.Chords().size(), 1u);
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate pageTemplate;
+    pageTemplate.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, pageTemplate, 300);
+    result.AddStaves(block);
+    reader.Commit(result, 0);
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    const CMeasure* measure = result.GetCurrentMeasure(0);
+    ASSERT_NE(measure, nullptr);
+    std::vector<std::pair<int, int>> notes; // string, fret
+    for (const CMeasureChunk* chunk : measure->GetChunks())
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            for (int slot = 0; slot < 4; ++slot)
+                if (const auto* stem = dynamic_cast<const CTabulatureStemChunk*>(event->GetVoiceElement(slot)))
+                    for (const CTabulatureNoteChunk* note : stem->GetNotes())
+                        notes.emplace_back(note->GetParam(CTabulatureNoteChunk::kParamString),
+                                           note->GetParam(CTabulatureNoteChunk::kParamFret));
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 5}, {5, 3}}));
 }
