@@ -1,6 +1,6 @@
-// Rests on the clean corpus pages of levels 2 to 4 through the whole page recognizer: per stave, the rests
-// found of each kind against the truth's (places within a stave are not compared), and an overlay of one
-// page with its rests by kind (rests-overlay.png in the build's bin folder).
+// Rests on the clean and degraded corpus pages of levels 2 to 4 through the whole page recognizer: per
+// stave, the rests found of each kind against the truth's (places within a stave are not compared), and
+// an overlay of one page with its rests by kind (rests-overlay.png in the build's bin folder).
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
@@ -32,8 +32,10 @@ class RestKeepingLocalizer : public CPageLocalizer
 public:
     using CPageLocalizer::CPageLocalizer;
     std::vector<TRestRecord> found;
+    int staves = 0; // the staves whose stems were searched
     void CommitAll(CRecogPageResult& result) override
     {
+        staves = StemStoreCount();
         CPageLocalizer::CommitAll(result);
         for (int i = 0; i < rests.Count(); ++i)
             found.push_back(rests.At(i));
@@ -80,8 +82,9 @@ struct Tally
     double precision() const { return sum(found) ? double(sum(right)) / sum(found) : 1.0; }
 };
 
-// The page's rests, and the page itself in grey under them when `overlay` is given.
-std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay)
+// The page's rests, and the page itself in grey under them when `overlay` is given; `staves`: how many
+// staves the page was found to have.
+std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay, int* staves = nullptr)
 {
     RasterImage* image = vl::test::loadPage(file);
     if (!image)
@@ -98,6 +101,8 @@ std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay
     CRecogPageResult result{nullptr, 0};
     result.BeginPart();
     recognizer.RecognizePage(job, nullptr, result);
+    if (staves)
+        *staves = localizer.staves;
     if (overlay) {
         const int width = GetImageWidth(image), height = GetImageHeight(image);
         *overlay = QImage(width, height, QImage::Format_RGB32);
@@ -112,14 +117,13 @@ std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay
     return localizer.found;
 }
 
-} // namespace
 
-TEST(RestCorpus, RestsOfTheCleanPagesByKind)
+// Per level: rests by kind against the truth, stave by stave; pages whose staves were not all found are
+// left out (their staves cannot be matched by index).
+std::map<int, Tally> measureRests(bool degraded)
 {
-    if (vl::test::omrDir().empty())
-        GTEST_SKIP() << "no corpus";
     std::map<int, Tally> levels;
-    for (const auto& page : vl::test::staff_truth::corpusPages(false)) {
+    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
         if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
             continue;
         const QJsonObject json = vl::test::staff_truth::readJson(page.dir + "/" + page.json);
@@ -128,7 +132,11 @@ TEST(RestCorpus, RestsOfTheCleanPagesByKind)
             continue;
         const std::vector<std::array<int, 8>> truth = truthRests(json);
         std::vector<std::array<int, 8>> found(truth.size());
-        for (const TRestRecord& r : recognizeRests(page.dir + "/" + page.image, nullptr))
+        int staves = 0;
+        const std::vector<TRestRecord> rests = recognizeRests(page.dir + "/" + page.image, nullptr, &staves);
+        if (staves != int(truth.size()))
+            continue;
+        for (const TRestRecord& r : rests)
             if (r.stave >= 0 && r.stave < int(found.size()) && r.value >= 2 && r.value <= 7)
                 ++found[std::size_t(r.stave)][std::size_t(r.value)];
         Tally& t = levels[level];
@@ -140,13 +148,23 @@ TEST(RestCorpus, RestsOfTheCleanPagesByKind)
             }
     }
     for (const auto& [level, t] : levels) {
-        std::printf("level %d rests: recall %.3f precision %.3f; by kind (right/truth/found):", level, t.recall(),
-                    t.precision());
+        std::printf("%s level %d rests: recall %.3f precision %.3f; by kind (right/truth/found):",
+                    degraded ? "degraded" : "clean", level, t.recall(), t.precision());
         for (int k = 2; k < 8; ++k)
             std::printf(" %d:%d/%d/%d", k, t.right[std::size_t(k)], t.truth[std::size_t(k)],
                         t.found[std::size_t(k)]);
         std::printf("\n");
     }
+    return levels;
+}
+
+} // namespace
+
+TEST(RestCorpus, RestsOfTheCleanPagesByKind)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    std::map<int, Tally> levels = measureRests(false);
     ASSERT_EQ(levels.size(), 3u);
     // The figures measured when the rests were first found, rounded down (level 3 leaves out the rests of
     // second voices).
@@ -156,6 +174,17 @@ TEST(RestCorpus, RestsOfTheCleanPagesByKind)
     }
     EXPECT_GE(levels[3].recall(), 0.76);
     EXPECT_GE(levels[3].precision(), 0.99);
+}
+
+TEST(RestCorpus, RestsOfTheDegradedPagesAreMeasured)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    // Pages whose staves were all found; the figures measured when the rests were first found, rounded down.
+    for (const auto& [level, t] : measureRests(true)) {
+        EXPECT_GE(t.recall(), 0.69) << level;
+        EXPECT_GE(t.precision(), 0.99) << level;
+    }
 }
 
 TEST(RestCorpus, OverlayOfALevelTwoPage)
