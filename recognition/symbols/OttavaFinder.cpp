@@ -263,11 +263,14 @@ bool COttavaFinder::IsClaimed(const TRect32& rect) const
     return std::any_of(m_records.begin(), m_records.end(), [&](const TRecord& r) { return meets(r.rect, rect); });
 }
 
-void COttavaFinder::Commit(CRecogPageResult& result, int cursor) const
+int COttavaFinder::Commit(CRecogPageResult& result, int cursor) const
 {
+    int committed = 0;
     for (const TRecord& r : m_records)
-        if (result.SelectStave(cursor, r.stave))
-            result.AddOttavaLine(cursor, r.rect.left, r.rect.top, r.rect.right, r.rect.bottom);
+        if (result.SelectStave(cursor, r.stave) &&
+            result.AddOttavaLine(cursor, r.rect.left, r.rect.top, r.rect.right, r.rect.bottom))
+            ++committed;
+    return committed;
 }
 
 void COttavaFinder::Reset()

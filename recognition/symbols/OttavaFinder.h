@@ -44,7 +44,8 @@ public:
     void Find(const TStaveBlock& staves, const TGlyphReader& reader, IProgressSink* progress);
     // True when a record's rectangle meets the rectangle.
     bool IsClaimed(const TRect32& rect) const;
-    void Commit(CRecogPageResult& result, int cursor) const;
+    // The lines that went into the page result.
+    int Commit(CRecogPageResult& result, int cursor) const;
     void Reset();
     const std::vector<TRecord>& Records() const { return m_records; }
 

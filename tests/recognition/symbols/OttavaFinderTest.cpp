@@ -4,7 +4,10 @@
 #include "recognition/symbols/OttavaFinder.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +142,29 @@ TEST(OttavaFinder, TheSharedZoneKeepsOneLineForTheNearerStave)
     COttavaFinder inside(q.recognizer.GetRunLengthImage());
     inside.Find(q.block, q.reader(), nullptr);
     EXPECT_TRUE(inside.Records().empty());
+}
+
+// A line found above a stave goes into the page result over the measures it spans.
+TEST(OttavaFinder, LinesCommitIntoThePageResult)
+{
+    vl::test::RecognitionSettings settings;
+    const int s = 20;
+    OttavaPage p(s, {400}, false);
+    p.block.records[0] = vl::test::makeStave(kLeft, kRight, 400, s);
+    p.block.records[0].lineThickness = 10;
+    p.line(300, 400 - 2 * s, 12, s / 3, 1);
+    p.finish();
+    COttavaFinder finder(p.recognizer.GetRunLengthImage());
+    finder.Find(p.block, p.reader(), nullptr);
+    ASSERT_EQ(finder.Records().size(), 1u);
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    result.AddStaves(p.block);
+    EXPECT_EQ(finder.Commit(result, 0), 1);
+    // A page result without the stave takes nothing.
+    CRecogPageResult empty{nullptr, 0};
+    EXPECT_EQ(finder.Commit(empty, 0), 0);
 }
