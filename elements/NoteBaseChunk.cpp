@@ -6,6 +6,7 @@
 #include "elements/UndoTransaction.h"
 #include "midi/MidiElementTwins.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/ExactCast.h"
 
 #include <algorithm>
 
@@ -76,7 +77,7 @@ void CNoteBaseChunk::ChangeVelocity(CUndoTransaction* transaction, std::int32_t 
 
 CMidiNote* CNoteBaseChunk::GetMidiNote() const
 {
-    return dynamic_cast<CMidiNote*>(GetPeer());
+    return vl::exactCast<CMidiNote>(GetPeer());
 }
 
 void CNoteBaseChunk::SetVelocity(std::int32_t velocity)

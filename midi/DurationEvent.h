@@ -81,7 +81,7 @@ private:
 
 // The end of a duration event (a note-off). It has no data of its own: its messages and bytes are its
 // start's ending ones, and its edits go to the first note of its chain.
-class CMidiDurationEndEvent : public CMidiTrackEvent
+class CMidiDurationEndEvent final : public CMidiTrackEvent
 {
 public:
     CMidiDurationEndEvent(std::uint32_t id, CMidiDurationEvent* start, BYTE status);
@@ -117,7 +117,7 @@ private:
 // A note: a note-on with its length, velocities as played and as written, and its release velocity
 // (the note-off carries it). Tied pieces of one long note are chained through the tie links; notes that a
 // group plays in place of one written note through the sequence links.
-class CMidiNote : public CMidiDurationEvent
+class CMidiNote final : public CMidiDurationEvent
 {
 public:
     CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel = 0);

@@ -12,6 +12,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/ExactCast.h"
 #include "score/Measure.h"
 #include "score/records/DrumPattern.h"
 
@@ -63,7 +64,7 @@ CMidiMeasure::~CMidiMeasure()
 
 CMeasure* CMidiMeasure::GetScoreMeasure() const
 {
-    return dynamic_cast<CMeasure*>(GetPeer());
+    return vl::exactCast<CMeasure>(GetPeer());
 }
 
 CMidiPart* CMidiMeasure::GetPart() const

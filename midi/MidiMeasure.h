@@ -21,7 +21,7 @@ class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
 
-class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem
+class CMidiMeasure final : public CMidiRangeSelectionObject, public ILinkedItem
 {
 public:
     explicit CMidiMeasure(std::uint32_t id);

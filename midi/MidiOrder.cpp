@@ -6,6 +6,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/MetaEvent.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/ExactCast.h"
 
 using namespace vl::midi;
 
@@ -20,7 +21,7 @@ bool isEndOfTrack(const CMidiTrackEvent* e)
 // its note-on.
 bool endsOnItsStart(const CMidiTrackEvent* e)
 {
-    auto* end = dynamic_cast<const CMidiDurationEndEvent*>(e);
+    auto* end = vl::exactCast<CMidiDurationEndEvent>(e);
     const CMidiDurationEvent* start = end ? end->GetStart() : nullptr;
     return start && start->GetMeasure() == e->GetMeasure() && start->GetTime() == e->GetTime();
 }

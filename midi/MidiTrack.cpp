@@ -10,6 +10,7 @@
 #include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/ExactCast.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/records/DrumStyleAssignments.h"
@@ -56,7 +57,7 @@ CMidiTrack::~CMidiTrack()
 
 CStaff* CMidiTrack::GetStaff() const
 {
-    return dynamic_cast<CStaff*>(GetPeer());
+    return vl::exactCast<CStaff>(GetPeer());
 }
 
 CMidi* CMidiTrack::GetSong() const

@@ -8,6 +8,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "platform/core/ExactCast.h"
 #include "score/Measure.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool qualifies(const CMidiNote* note, const CMidiMeasure* measure, const CMidiNo
 CMidiMeasure* midiMeasureOf(const CDurationChunk* element)
 {
     const CMeasure* measure = element ? element->GetMeasure() : nullptr;
-    return measure ? dynamic_cast<CMidiMeasure*>(measure->GetPeer()) : nullptr;
+    return measure ? vl::exactCast<CMidiMeasure>(measure->GetPeer()) : nullptr;
 }
 
 CMidiNote* twinOf(const CNoteBaseChunk* head)

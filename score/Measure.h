@@ -36,7 +36,7 @@ class CTimeSignatureChunk;
 class CUndoTransaction;
 class CVerticalEventChunk;
 
-class CMeasure : public CScoreObject
+class CMeasure final : public CScoreObject
 {
 public:
     static constexpr int kParamCount = 7;

@@ -24,7 +24,7 @@ class CMidiInstrumentList;
 class CScoreWriteStream;
 class CSystemManager;
 
-class CStaff : public CScoreObject
+class CStaff final : public CScoreObject
 {
 public:
     static constexpr int kVoices = 4;
