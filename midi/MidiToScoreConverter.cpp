@@ -19,6 +19,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SpannerRebuildHold.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -132,6 +133,27 @@ std::uint32_t TempoMarkPosition(long long time, int beatTicks, int measureTicks,
     return static_cast<std::uint32_t>(std::clamp(position, 0LL, 32767LL));
 }
 
+int ConversionGridTicks(const CMidi* song, int item)
+{
+    struct Grid
+    {
+        int code;
+        bool triplet;
+    };
+    static constexpr std::array<Grid, 10> kItems = {{{9, false},
+                                                     {2, false},
+                                                     {3, false},
+                                                     {4, false},
+                                                     {5, false},
+                                                     {5, true},
+                                                     {6, false},
+                                                     {6, true},
+                                                     {7, false},
+                                                     {7, true}}};
+    const Grid grid = kItems[static_cast<std::size_t>(std::clamp(item, 0, int(kItems.size()) - 1))];
+    return grid.triplet ? GetGridTicks(song, 2, 3, grid.code, 0) : GetGridTicks(song, 1, 1, grid.code, 0);
+}
+
 bool ConvertMidiSong(CMidi* song, CScore* score, CUndoTransaction& transaction,
                      const MidiConversionOptions& options, IProgressSink* progress)
 {
@@ -142,12 +164,15 @@ bool ConvertMidiSong(CMidi* song, CScore* score, CUndoTransaction& transaction,
         song->StopPlayback();
     CQuantizeParams params;
     params.mode = std::clamp(options.mode, 0, 2);
-    params.tolerance = std::max(1, std::min(options.startGrid, options.endGrid) / 3);
+    // The grids are note values: a file's own resolution gives their ticks.
+    const int startGrid = ConversionGridTicks(song, options.startGridItem);
+    const int endGrid = ConversionGridTicks(song, options.endGridItem);
+    params.tolerance = std::max(1, std::min(startGrid, endGrid) / 3);
     params.interpretTuplets = options.interpretTuplets;
     if (options.onOff)
-        QuantizeSongOnOff(params, song, options.startGrid, options.endGrid);
+        QuantizeSongOnOff(params, song, startGrid, endGrid);
     else
-        QuantizeSongOnDuration(params, song, options.startGrid, options.endGrid);
+        QuantizeSongOnDuration(params, song, startGrid, endGrid);
     SetMaxVoiceIndex(std::clamp(options.maxVoiceIndex, 0, 3));
     if (GetMaxVoiceIndex() == 0)
         RemoveNoteOverlapsInSong(params, song, true);
@@ -278,6 +303,24 @@ void CMidiToScoreConverter::CopySystemSettings(CMidiSystem* midiSystem, CSystem*
         score->ChangeDefaultTempo(transaction, kQuarterBeat, 0, clampTempo(tempo->GetBeatsPerMinute()));
 }
 
+namespace {
+
+// Holds a staff's spanner rebuilds while its measures are written and tied: each new tie would rebuild
+// every tie of the staff, quadratic in the length of a note held over many bars.
+class CHeldStaff
+{
+public:
+    explicit CHeldStaff(CStaff* staff) : m_staff(staff) { CSpannerRebuildHold::Hold(staff); }
+    ~CHeldStaff() { CSpannerRebuildHold::Release(m_staff); }
+    CHeldStaff(const CHeldStaff&) = delete;
+    CHeldStaff& operator=(const CHeldStaff&) = delete;
+
+private:
+    CStaff* m_staff;
+};
+
+} // namespace
+
 CStaff* CMidiToScoreConverter::ConvertTrack(CMidiTrack* track, CStaff* staff, CUndoTransaction& transaction,
                                             IProgressSink* progress)
 {
@@ -344,6 +387,7 @@ CStaff* CMidiToScoreConverter::ConvertTrack(CMidiTrack* track, CStaff* staff, CU
 
     AssignVoicesInTrack(track);
     MidiTiePairList pairs;
+    CHeldStaff held(staff);
     const BYTE refresh[4] = {1, 1, 1, 1};
     for (int i = 0; i < track->GetMeasureCount(); ++i) {
         CMeasure* measure = staff->GetMeasureAt(i);

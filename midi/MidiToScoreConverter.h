@@ -27,12 +27,17 @@ void SetMeasuresPerSystemChoice(int count);
 // grid of the beat first.
 std::uint32_t TempoMarkPosition(long long time, int beatTicks, int measureTicks, int denominator);
 
+// The ticks of an item of the dialog's grid lists in the song's resolution: 0 "1/128", 1 "1/1", 2 "1/2",
+// 3 "1/4", 4 "1/8", 5 "1/8 Triplet", 6 "1/16", 7 "1/16 Triplet", 8 "1/32", 9 "1/32 Triplet"; an item
+// outside the list is the nearest one.
+int ConversionGridTicks(const CMidi* song, int item);
+
 // The choices of the conversion dialog.
 struct MidiConversionOptions
 {
-    bool onOff = false; // starts and ends onto their grids, else starts and lengths
-    int startGrid = 30; // ticks
-    int endGrid = 30;   // ticks: the end or the length grid
+    bool onOff = false;    // starts and ends onto their grids, else starts and lengths
+    int startGridItem = 6; // the grid lists' items (see ConversionGridTicks)
+    int endGridItem = 6;   // the end or the length grid
     int mode = 2;       // shorten (0), lengthen (1) or justify (2) lengths
     bool interpretTuplets = false;
     bool byChannel = true;     // a format-0 song gets one track per channel
