@@ -1,7 +1,8 @@
 // Known music engraved to MIDI by LilyPond (tests/data/midi/convert-*.ly and .mid, made again by
 // tools/midi-fixtures) read through the MIDI file reader and converted into a score as the conversion
 // command runs it: each staff's clef, key and notes, the time signatures and tempo marks must be those of
-// the source.
+// the source. The level-1 and level-2 cases of the shared corpus, engraved to MIDI the same way
+// (tests/data/midi/omr), convert with one voice into the notes of their pages' truth.
 
 #include "app/Velmora4Doc.h"
 #include "elements/ClefChunk.h"
@@ -20,15 +21,22 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "tests/images/ImageTestSupport.h"
 #include "tests/midi/MeasureDescription.h"
 #include "tests/midi/MidiTestSupport.h"
+#include "tests/support/OmrTruth.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -172,4 +180,96 @@ TEST(MidiFileConversion, ANoteHeldOverFourHundredBarsBecomesOneTieChain)
         for (CLongChunkData* spanner : grid.GetStaff(s)->GetSpanners())
             ties += dynamic_cast<CTieChunkData*>(spanner) != nullptr;
     EXPECT_GE(ties, 399);
+}
+
+namespace {
+
+constexpr long long kTicksPerWhole = 480;
+
+long long ticksOfFraction(const QString& text)
+{
+    const QStringList parts = text.split('/');
+    const long long n = parts[0].toLongLong();
+    const long long d = parts.size() > 1 ? parts[1].toLongLong() : 1;
+    return d > 0 ? n * kTicksPerWhole / d : -1;
+}
+
+std::string noteEntry(long long onset, int key, long long length)
+{
+    return std::to_string(onset) + " " + std::to_string(key) + " " + std::to_string(length);
+}
+
+// "onset key length" of every note of the truth's measure, in ticks of 480 a whole.
+std::vector<std::string> truthNotes(const QJsonArray& events)
+{
+    std::vector<std::string> out;
+    for (const QJsonValue& value : events) {
+        const QJsonObject e = value.toObject();
+        if (!e["rest"].toBool())
+            out.push_back(noteEntry(ticksOfFraction(e["onset"].toString()), e["pitch"].toObject()["midi"].toInt(),
+                                    ticksOfFraction(e["duration"].toString())));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The same of every head of the converted measure.
+std::vector<std::string> convertedNotes(const CMeasure* measure)
+{
+    std::vector<std::string> out;
+    for (const CVerticalEventChunk* column : measure->GetVerticalEvents())
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(slot)))
+                for (const CNoteChunk* head : stem->GetNotes())
+                    out.push_back(noteEntry(column->GetTime() * kTicksPerWhole / CMeasure::kWholeNote,
+                                            head->GetMidiPitch(true),
+                                            stem->GetLength(true) * kTicksPerWhole / CMeasure::kWholeNote));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(MidiFileConversion, CorpusCasesConvertIntoTheNotesOfTheirTruth)
+{
+    const std::string root = vl::test::omrDir();
+    if (root.empty())
+        GTEST_SKIP() << "the shared corpus is not present";
+    std::vector<std::string> cases;
+    for (const auto& item : std::filesystem::directory_iterator(root)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_directory() && (name.starts_with("dev-l1-") || name.starts_with("dev-l2-")))
+            cases.push_back(name);
+    }
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty());
+    for (const std::string& name : cases) {
+        SCOPED_TRACE(name);
+        FileConversion f(("omr/" + name + ".mid").c_str(), 0, false, 6);
+        ASSERT_TRUE(f.read);
+        ASSERT_TRUE(f.converted);
+        const CSystemManager& grid = f.document.GetScore()->GetPart(0)->GetSystemManager();
+        // The file's first track holds the tempo and time signature alone: its staff stays hidden, and the
+        // truth's staves are the shown ones.
+        std::vector<int> shown;
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            if (grid.GetSystem(0)->GetMeasureAt(s)->IsShown())
+                shown.push_back(s);
+        int notes = 0;
+        int matched = 0;
+        vl::test::forEachTruthMeasure(std::filesystem::path(root) / name, grid,
+                                      [&](const QJsonObject& m, const CSystem* system, const CMeasure* measure) {
+                                          const auto row = static_cast<size_t>(grid.IndexOfStaff(measure->GetStaff()));
+                                          ASSERT_LT(row, shown.size());
+                                          const std::vector<std::string> expected =
+                                              truthNotes(m["events"].toArray());
+                                          const std::vector<std::string> converted =
+                                              convertedNotes(system->GetMeasureAt(shown[row]));
+                                          EXPECT_EQ(converted, expected);
+                                          notes += static_cast<int>(expected.size());
+                                          matched += converted == expected ? static_cast<int>(expected.size()) : 0;
+                                      });
+        EXPECT_GT(notes, 0);
+        std::printf("[ corpus   ] %s: %d of %d notes in measures converted exactly\n", name.c_str(), matched, notes);
+    }
 }
