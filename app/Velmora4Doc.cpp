@@ -24,6 +24,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiToScoreConverter.h"
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
 #include "midiedit/MidiView.h"
@@ -702,6 +703,37 @@ bool CVelmora4Doc::ExportMusicXml(const CString& path)
     const bool ok = dialog.RunJob() != FALSE;
     m_busy = wasBusy;
     return ok;
+}
+
+namespace {
+
+struct MidiConversionJob
+{
+    CMidi* song;
+    CScore* score;
+    CUndoTransaction* transaction;
+    const MidiConversionOptions* options;
+};
+
+int runMidiConversionJob(CJobProgressDlg* dialog, void* argument)
+{
+    auto* job = static_cast<MidiConversionJob*>(argument);
+    return ConvertMidiSong(job->song, job->score, *job->transaction, *job->options, dialog) ? TRUE : FALSE;
+}
+
+} // namespace
+
+bool CVelmora4Doc::RunMidiConversion(CMidi* song, const MidiConversionOptions& options)
+{
+    if (m_busy || !m_score || !song)
+        return false;
+    m_busy = true;
+    MidiConversionJob job{song, m_score.get(), &GetTransaction(), &options};
+    CJobProgressDlg dialog(&runMidiConversionJob, &job);
+    dialog.SetStatusTextId(IDS_MIDI_CONVERTING);
+    const bool converted = dialog.RunJob() != FALSE;
+    m_busy = false;
+    return converted;
 }
 
 bool CVelmora4Doc::imageAssociationsValid() const

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+struct MidiConversionOptions;
 class CMidi;
 class CMultithreadProgressDlg;
 class CRecogList;
@@ -72,6 +73,9 @@ public:
     // message saying so) under a progress dialog. False when the document is busy, has no score or a
     // part could not be saved; nothing is shown then.
     bool ExportMusicXml(const CString& path);
+    // Converts the song into this (new) document's score as the conversion command asks, on a worker under
+    // a progress dialog: one undo step, false when the user cancelled (what was made stays in that step).
+    bool RunMidiConversion(CMidi* song, const MidiConversionOptions& options);
     CAutosaver& GetAutosaver() { return m_autosaver; }
     // IAutosaveCounter
     void CountChange() override { m_autosaver.CountChange(); }
