@@ -4,6 +4,7 @@
 // second. A format-0 copy of the same events (one track, sixteen channels) is read alone, read then
 // split by channel, and split alone, to weigh the split against the read.
 
+#include "bench/MidiFileBytes.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiFileReader.h"
@@ -20,22 +21,8 @@
 
 namespace {
 
-void appendVarLen(std::vector<BYTE>& out, std::uint32_t v)
-{
-    BYTE groups[5];
-    int n = 0;
-    groups[n++] = static_cast<BYTE>(v & 0x7f);
-    while (v >>= 7)
-        groups[n++] = static_cast<BYTE>((v & 0x7f) | 0x80);
-    while (n > 0)
-        out.push_back(groups[--n]);
-}
-
-void appendBE32(std::vector<BYTE>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<BYTE>(v >> shift));
-}
+using vl::bench::appendBE32;
+using vl::bench::appendVarLen;
 
 std::vector<BYTE> makeFile(int tracks, int eventsPerTrack)
 {

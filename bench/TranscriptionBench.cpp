@@ -6,6 +6,7 @@
 #include "app/Velmora4Doc.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchGrid.h"
+#include "bench/MidiFileBytes.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MeasureTranscription.h"
 #include "midi/Midi.h"
@@ -28,22 +29,8 @@ constexpr int kBars = 400;
 constexpr int kChordsPerBar = 16;
 constexpr int kNotes = kTracks * kBars * kChordsPerBar * 2;
 
-void appendVarLen(std::vector<BYTE>& out, std::uint32_t v)
-{
-    BYTE groups[5];
-    int n = 0;
-    groups[n++] = static_cast<BYTE>(v & 0x7f);
-    while (v >>= 7)
-        groups[n++] = static_cast<BYTE>((v & 0x7f) | 0x80);
-    while (n > 0)
-        out.push_back(groups[--n]);
-}
-
-void appendBE32(std::vector<BYTE>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<BYTE>(v >> shift));
-}
+using vl::bench::appendBE32;
+using vl::bench::appendVarLen;
 
 std::vector<BYTE> makeFile()
 {
