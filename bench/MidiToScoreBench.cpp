@@ -35,8 +35,8 @@ std::vector<BYTE> makeSong()
         std::vector<BYTE> events;
         const BYTE channel = static_cast<BYTE>(t & 15);
         if (t == 0) {
-            events.insert(events.end(), {0, 0xff, 0x51, 3, 0x07, 0xa1, 0x20});  // 120 a quarter
-            events.insert(events.end(), {0, 0xff, 0x58, 4, 4, 2, 24, 8});        // 4/4
+            events.insert(events.end(), {0, 0xff, 0x51, 3, 0x07, 0xa1, 0x20}); // 120 a quarter
+            events.insert(events.end(), {0, 0xff, 0x58, 4, 4, 2, 24, 8});      // 4/4
         }
         events.insert(events.end(), {0, static_cast<BYTE>(0xc0 | channel), static_cast<BYTE>(t * 5)});
         std::uint32_t rest = 0;
@@ -83,9 +83,9 @@ void BM_ReadSongToConvert(benchmark::State& state)
             return;
         benchmark::DoNotOptimize(song.GetEndTime());
     }
-    state.counters["notes/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kTracks * kMeasures * kNotesPerMeasure,
-        benchmark::Counter::kIsRate);
+    state.counters["notes/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTracks * kMeasures * kNotesPerMeasure,
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadSongToConvert)->Unit(benchmark::kMillisecond);
 
@@ -111,9 +111,9 @@ void BM_ConvertSongToScore(benchmark::State& state)
         song.reset();
         state.ResumeTiming();
     }
-    state.counters["notes/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kTracks * kMeasures * kNotesPerMeasure,
-        benchmark::Counter::kIsRate);
+    state.counters["notes/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTracks * kMeasures * kNotesPerMeasure,
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertSongToScore)->Unit(benchmark::kMillisecond);
 

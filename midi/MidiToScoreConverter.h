@@ -38,7 +38,7 @@ struct MidiConversionOptions
     bool onOff = false;    // starts and ends onto their grids, else starts and lengths
     int startGridItem = 6; // the grid lists' items (see ConversionGridTicks)
     int endGridItem = 6;   // the end or the length grid
-    int mode = 2;       // shorten (0), lengthen (1) or justify (2) lengths
+    int mode = 2;          // shorten (0), lengthen (1) or justify (2) lengths
     bool interpretTuplets = false;
     bool byChannel = true;     // a format-0 song gets one track per channel
     int maxVoiceIndex = 0;     // 0-3: one to four voices

@@ -54,8 +54,8 @@ struct FileConversion
         options.startGridItem = gridItem;
         options.endGridItem = gridItem;
         options.measuresPerSystem = 0;
-        converted = read && ConvertMidiSong(&song, document.GetScore(), document.GetTransaction(), options,
-                                            nullptr);
+        converted =
+            read && ConvertMidiSong(&song, document.GetScore(), document.GetTransaction(), options, nullptr);
     }
     ~FileConversion()
     {
@@ -82,8 +82,7 @@ std::string scoreText(CScore* score, int bars)
             continue;
         const CClefChunk* clef = first->GetStartClef();
         const CKeySignatureChunk* key = first->GetKeySignature();
-        out << "clef " << (clef ? int(clef->GetKind()) : -1) << " key "
-            << (key ? key->GetSignedCount() : 0);
+        out << "clef " << (clef ? int(clef->GetKind()) : -1) << " key " << (key ? key->GetSignedCount() : 0);
         for (int y = 0; y < std::min(bars, grid.GetSystemCount()); ++y) {
             const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s);
             out << " | ";
@@ -186,14 +185,6 @@ namespace {
 
 constexpr long long kTicksPerWhole = 480;
 
-long long ticksOfFraction(const QString& text)
-{
-    const QStringList parts = text.split('/');
-    const long long n = parts[0].toLongLong();
-    const long long d = parts.size() > 1 ? parts[1].toLongLong() : 1;
-    return d > 0 ? n * kTicksPerWhole / d : -1;
-}
-
 std::string noteEntry(long long onset, int key, long long length)
 {
     return std::to_string(onset) + " " + std::to_string(key) + " " + std::to_string(length);
@@ -206,8 +197,9 @@ std::vector<std::string> truthNotes(const QJsonArray& events)
     for (const QJsonValue& value : events) {
         const QJsonObject e = value.toObject();
         if (!e["rest"].toBool())
-            out.push_back(noteEntry(ticksOfFraction(e["onset"].toString()), e["pitch"].toObject()["midi"].toInt(),
-                                    ticksOfFraction(e["duration"].toString())));
+            out.push_back(noteEntry(vl::test::ticksOfFraction(e["onset"].toString(), kTicksPerWhole),
+                                    e["pitch"].toObject()["midi"].toInt(),
+                                    vl::test::ticksOfFraction(e["duration"].toString(), kTicksPerWhole)));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -257,19 +249,19 @@ TEST(MidiFileConversion, CorpusCasesConvertIntoTheNotesOfTheirTruth)
                 shown.push_back(s);
         int notes = 0;
         int matched = 0;
-        vl::test::forEachTruthMeasure(std::filesystem::path(root) / name, grid,
-                                      [&](const QJsonObject& m, const CSystem* system, const CMeasure* measure) {
-                                          const auto row = static_cast<size_t>(grid.IndexOfStaff(measure->GetStaff()));
-                                          ASSERT_LT(row, shown.size());
-                                          const std::vector<std::string> expected =
-                                              truthNotes(m["events"].toArray());
-                                          const std::vector<std::string> converted =
-                                              convertedNotes(system->GetMeasureAt(shown[row]));
-                                          EXPECT_EQ(converted, expected);
-                                          notes += static_cast<int>(expected.size());
-                                          matched += converted == expected ? static_cast<int>(expected.size()) : 0;
-                                      });
+        vl::test::forEachTruthMeasure(
+            std::filesystem::path(root) / name, grid,
+            [&](const QJsonObject& m, const CSystem* system, const CMeasure* measure) {
+                const auto row = static_cast<size_t>(grid.IndexOfStaff(measure->GetStaff()));
+                ASSERT_LT(row, shown.size());
+                const std::vector<std::string> expected = truthNotes(m["events"].toArray());
+                const std::vector<std::string> converted = convertedNotes(system->GetMeasureAt(shown[row]));
+                EXPECT_EQ(converted, expected);
+                notes += static_cast<int>(expected.size());
+                matched += converted == expected ? static_cast<int>(expected.size()) : 0;
+            });
         EXPECT_GT(notes, 0);
-        std::printf("[ corpus   ] %s: %d of %d notes in measures converted exactly\n", name.c_str(), matched, notes);
+        std::printf("[ corpus   ] %s: %d of %d notes in measures converted exactly\n", name.c_str(), matched,
+                    notes);
     }
 }

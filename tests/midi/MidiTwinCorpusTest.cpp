@@ -31,10 +31,7 @@ constexpr int kTicksPerWhole = 480;
 
 int ticksOfFraction(const QString& text)
 {
-    const QStringList parts = text.split('/');
-    const long long n = parts[0].toLongLong();
-    const long long d = parts.size() > 1 ? parts[1].toLongLong() : 1;
-    return d > 0 ? static_cast<int>(n * kTicksPerWhole / d) : -1;
+    return static_cast<int>(vl::test::ticksOfFraction(text, kTicksPerWhole));
 }
 
 // "time key length" of a note, with " tied" when it goes on in a tied note.

@@ -7,6 +7,7 @@
 #include "score/SystemManager.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,15 @@
 #include <string>
 
 namespace vl::test {
+
+// A fraction of the truth ("3/8", in whole notes) in ticks of `ticksPerWhole`; -1 for a zero denominator.
+inline long long ticksOfFraction(const QString& text, long long ticksPerWhole)
+{
+    const QStringList parts = text.split('/');
+    const long long n = parts[0].toLongLong();
+    const long long d = parts.size() > 1 ? parts[1].toLongLong() : 1;
+    return d > 0 ? n * ticksPerWhole / d : -1;
+}
 
 inline QJsonObject readJson(const std::filesystem::path& file)
 {
