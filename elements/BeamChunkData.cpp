@@ -318,7 +318,8 @@ void CBeamChunkData::Arrange()
     const CDurationChunk* last = m_stems.empty() ? nullptr : m_stems.back();
     m_totalLength = ArrangePieces(m_pieces, first ? first->GetX() : 0, last ? last->GetX() : 0);
     m_firstTip = first ? first->GetStemTip() : 0;
-    m_tipSpan = last ? last->GetStemTip() - m_firstTip : 0;
+    // Tips at the ends of the int range (a damaged file) have a span beyond it.
+    m_tipSpan = last ? ClampToInt(std::int64_t(last->GetStemTip()) - m_firstTip) : 0;
     const auto& pieces = m_pieces;
     for (CLongChunk* piece : pieces)
         ImposeStemLengths(*static_cast<CBeamChunk*>(piece));

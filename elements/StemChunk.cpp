@@ -390,14 +390,15 @@ void CStemChunk::SetParam(int index, std::int32_t value)
 
 std::int32_t CStemChunk::GetTopExtent() const
 {
+    // A stem of a damaged file may be as long as the int range: the sum is held to it.
     const auto top = static_cast<std::int32_t>(m_topPosition << 8);
-    return GetDurationCode() >= 3 && !IsStemDown() ? top + GetEffectiveLength() : top;
+    return GetDurationCode() >= 3 && !IsStemDown() ? ClampToInt(std::int64_t(top) + GetEffectiveLength()) : top;
 }
 
 std::int32_t CStemChunk::GetBottomExtent() const
 {
     const auto bottom = static_cast<std::int32_t>(m_bottomPosition << 8);
-    return GetDurationCode() >= 3 && IsStemDown() ? bottom + GetEffectiveLength() : bottom;
+    return GetDurationCode() >= 3 && IsStemDown() ? ClampToInt(std::int64_t(bottom) + GetEffectiveLength()) : bottom;
 }
 
 bool CStemChunk::IsGrace() const

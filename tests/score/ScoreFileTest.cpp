@@ -648,30 +648,34 @@ TEST(ScoreFile, ADamagedFileWithAHugeTickLoadsAndPlays)
     EXPECT_TRUE(BuildMidiSong(*loaded, song));
 }
 
-// The records of a damaged file, read and finished on their own as a paste or a part's load does: here a
-// beam's ends lie far from its stems' heads, and the stem lengths the beam imposes stay in range.
+// The records of a damaged file, read and finished on their own as a paste or a part's load does: a
+// beam's ends lie far from its stems' heads, or its stems' tips at both ends of the int range, and the
+// stem lengths and the tip span the beam works out stay in range.
 TEST(ScoreFile, BeamEndsFarFromTheirStemsGiveLengthsInRange)
 {
-    const std::string text =
-        vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/stemtip-overflow.zar");
-    ASSERT_FALSE(text.empty());
-    CScoreReadStream in(std::vector<BYTE>(text.begin(), text.end()), nullptr);
-    ASSERT_TRUE(in.ReadHeader());
-    CScoreObjectList list;
-    list.ReadRecords(in, CChunkFactory::Standard());
-    vl::ScoreIdMap map;
-    list.BuildIdMap(map);
-    list.ResolveLinks(map);
-    for (CScoreObject* object : list)
-        object->AfterLoad();
-    int beamed = 0;
-    for (CScoreObject* object : list)
-        if (const auto* stem = dynamic_cast<const CStemChunk*>(object); stem && stem->GetBeam()) {
-            ++beamed;
-            EXPECT_NE(stem->GetBeamLength(), CStemChunk::kUnsetLength);
-        }
-    EXPECT_GT(beamed, 0);
-    list.DeleteAll();
+    const std::pair<const char*, bool> files[] = {{"stemtip-overflow.zar", true}, {"tipspan-overflow.zar", false}};
+    for (const auto& [name, hasBeamedStems] : files) {
+        SCOPED_TRACE(name);
+        const std::string text = vl::test::readFile(vl::test::sourceDir() + "/tests/data/score/regress/" + name);
+        ASSERT_FALSE(text.empty());
+        CScoreReadStream in(std::vector<BYTE>(text.begin(), text.end()), nullptr);
+        ASSERT_TRUE(in.ReadHeader());
+        CScoreObjectList list;
+        list.ReadRecords(in, CChunkFactory::Standard());
+        vl::ScoreIdMap map;
+        list.BuildIdMap(map);
+        list.ResolveLinks(map);
+        for (CScoreObject* object : list)
+            object->AfterLoad();
+        int beamed = 0;
+        for (CScoreObject* object : list)
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(object); stem && stem->GetBeam()) {
+                ++beamed;
+                EXPECT_NE(stem->GetBeamLength(), CStemChunk::kUnsetLength);
+            }
+        EXPECT_EQ(beamed > 0, hasBeamedStems);
+        list.DeleteAll();
+    }
 }
 
 TEST(CScore, ACloneCopiesPartsAndStylesForAnotherDocument)
