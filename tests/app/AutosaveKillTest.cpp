@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <spawn.h>
@@ -328,11 +329,13 @@ TEST(AutosaveKill, DISABLED_ChildSavesOnceWhileTraced)
     _exit(saved ? 0 : 4);
 }
 
-// The calls by which a save changes files: a kill can land before each of them.
-bool changesFiles(unsigned long long call)
+// The calls by which a save changes files, and which of their arguments names the file or folder: a
+// descriptor (Fd), a folder descriptor and a path (AtPath), or a path (Path).
+enum class Names { None, Fd, AtPath, Path };
+
+Names namesOf(unsigned long long call)
 {
     switch (call) {
-    case SYS_openat:
     case SYS_write:
     case SYS_pwrite64:
     case SYS_writev:
@@ -341,18 +344,56 @@ bool changesFiles(unsigned long long call)
     case SYS_fsync:
     case SYS_fdatasync:
     case SYS_flock:
-    case SYS_close:
+    case SYS_close: return Names::Fd;
+    case SYS_openat:
     case SYS_renameat:
     case SYS_renameat2:
-    case SYS_unlinkat:
+    case SYS_unlinkat: return Names::AtPath;
 #ifdef SYS_open
     case SYS_open:
     case SYS_rename:
-    case SYS_unlink:
+    case SYS_unlink: return Names::Path;
 #endif
-        return true;
-    default:
-        return false;
+    default: return Names::None;
+    }
+}
+
+std::string linkOf(pid_t pid, unsigned long long fd)
+{
+    char buffer[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+std::string pathIn(pid_t pid, unsigned long long address)
+{
+    char buffer[4096] = {};
+    const std::string memory = "/proc/" + std::to_string(pid) + "/mem";
+    const int fd = ::open(memory.c_str(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, off_t(address));
+    ::close(fd);
+    return n > 0 ? std::string(buffer) : std::string();
+}
+
+// Whether the stopped child's call changes a file in the folder: the save's own file calls, the moments
+// a kill can land before.
+bool changesFileIn(pid_t pid, const __ptrace_syscall_info& info, const std::string& folder)
+{
+    const auto inFolder = [&folder](const std::string& path) { return path.rfind(folder + "/", 0) == 0; };
+    const auto& a = info.entry.args;
+    switch (namesOf(info.entry.nr)) {
+    case Names::Fd: return inFolder(linkOf(pid, a[0]));
+    case Names::Path: return inFolder(pathIn(pid, a[0]));
+    case Names::AtPath: {
+        const std::string path = pathIn(pid, a[1]);
+        if (!path.empty() && path[0] == '/')
+            return inFolder(path);
+        return std::int32_t(a[0]) != AT_FDCWD && inFolder(linkOf(pid, a[0]) + "/");
+    }
+    default: return false;
     }
 }
 
@@ -362,6 +403,7 @@ enum class Traced { Killed, Finished, Failed };
 // where it is killed; Finished when it saved and ended first.
 Traced runTracedSave(int kind, const std::string& target, int at)
 {
+    const std::string folder = fs::canonical(fs::path(target).parent_path()).string();
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     std::vector<std::string> arguments = {program, "--gtest_also_run_disabled_tests",
                                           "--gtest_filter=AutosaveKill.DISABLED_ChildSavesOnceWhileTraced"};
@@ -404,7 +446,7 @@ Traced runTracedSave(int kind, const std::string& target, int at)
         __ptrace_syscall_info info{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
             return Traced::Failed;
-        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(info.entry.nr))
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFileIn(pid, info, folder))
             continue;
         if (calls++ == at) {
             ::kill(pid, SIGKILL);
