@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -446,10 +447,14 @@ TEST(ScoreFile, SavingReplacesTheFileOnlyWhenComplete)
     const CString path = folder.file("quartet.zar").c_str();
     CString message;
     ASSERT_TRUE(vl::writeScoreFile(score, path, message)) << message.c_str();
+    // What a save killed earlier left beside the file goes when the file is opened.
+    const std::string killed = path.str() + ".tmp-K1lled";
+    vl::test::writeFile(killed, "half a score");
     FileDocument loadedDocument;
     auto loaded = vl::readScoreFile(path, &loadedDocument, message);
     ASSERT_TRUE(loaded) << message.c_str();
     EXPECT_EQ(loaded->GetPart(0)->GetSystemManager().GetSystemCount(), 4);
+    EXPECT_FALSE(std::filesystem::exists(killed));
 
     // A title the record cannot frame: the save fails and the old file stays.
     const std::string before = vl::test::readFile(path.str());
