@@ -1,5 +1,6 @@
 #include "dialogs/FirstPageDlg.h"
 
+#include "platform/core/TextCodec.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/DataExchange.h"
 
@@ -13,16 +14,6 @@ constexpr int IDC_COMPOSER = 1005;
 constexpr int IDC_COMPOSER_FONT = 1006;
 constexpr int IDC_SHOW_PART_NAME = 1007;
 constexpr int IDC_PART_NAME = 1008;
-
-// Characters, not bytes, of a UTF-8 text.
-int characterCount(const CString& text)
-{
-    int n = 0;
-    for (const char c : text.str())
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
 
 } // namespace
 
@@ -76,7 +67,7 @@ void CFirstPageDlg::tickOnFirstCharacter(int edit, int check)
 {
     CString text;
     GetDlgItemText(edit, text);
-    if (characterCount(text) == 1)
+    if (vl::utf8CharacterCount(text.str()) == 1)
         CheckDlgButton(check, BST_CHECKED);
 }
 

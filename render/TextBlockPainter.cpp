@@ -21,13 +21,6 @@ template <class F> void forEachChar(const CString& text, F f)
             return;
 }
 
-int characterCount(const CString& text)
-{
-    int n = 0;
-    forEachChar(text, [&](char32_t) { return ++n, true; });
-    return n;
-}
-
 } // namespace
 
 CTextBlockPainter::CTextBlockPainter(CDC* dc, const CTextLines* text, const CETextStyleMgr* styles,
@@ -160,7 +153,7 @@ int CTextBlockPainter::GetLineWidth(int line)
 {
     if (line < 0 || line >= lineCount())
         return 0;
-    return GetPrefixWidth(line, characterCount(m_text->GetLines()[static_cast<size_t>(line)]));
+    return GetPrefixWidth(line, vl::utf8CharacterCount(m_text->GetLines()[static_cast<size_t>(line)].str()));
 }
 
 int CTextBlockPainter::GetMaxLineWidth()

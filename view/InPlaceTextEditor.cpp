@@ -19,31 +19,10 @@ constexpr COLORREF kSelectionGrey = RGB(170, 170, 170);
 // More than any clipboard text a score could hold; the rest is not read.
 constexpr std::size_t kMaxPaste = 1 << 20;
 
-// The byte offset of a character column in a UTF-8 line, clamped to its ends.
-std::size_t byteOffset(const std::string& text, int column)
-{
-    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* p = begin;
-    const unsigned char* end = begin + text.size();
-    for (int i = 0; i < column && p < end; ++i)
-        vl::nextUtf8Char(p, end);
-    return static_cast<std::size_t>(p - begin);
-}
-
-int characterCount(const std::string& text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    int n = 0;
-    for (; p < end; ++n)
-        vl::nextUtf8Char(p, end);
-    return n;
-}
-
 std::string slice(const std::string& text, int from, int to)
 {
-    const std::size_t a = byteOffset(text, from);
-    return text.substr(a, byteOffset(text, to) - a);
+    const std::size_t a = vl::utf8ByteOffset(text, from);
+    return text.substr(a, vl::utf8ByteOffset(text, to) - a);
 }
 
 bool before(const CInPlaceTextEditor::Position& a, const CInPlaceTextEditor::Position& b)
@@ -68,7 +47,7 @@ void CInPlaceTextEditor::restartBlink()
 
 int CInPlaceTextEditor::lineLength(int line) const
 {
-    return characterCount(m_lines.GetLine(line).str());
+    return vl::utf8CharacterCount(m_lines.GetLine(line).str());
 }
 
 CInPlaceTextEditor::Position CInPlaceTextEditor::clamped(Position p) const
@@ -222,7 +201,7 @@ void CInPlaceTextEditor::DeleteSelection()
     auto& lines = m_lines.GetLines();
     const std::string head = slice(lines[static_cast<size_t>(r.first.line)].str(), 0, r.first.column);
     const std::string tail = lines[static_cast<size_t>(r.last.line)].str().substr(
-        byteOffset(lines[static_cast<size_t>(r.last.line)].str(), r.last.column));
+        vl::utf8ByteOffset(lines[static_cast<size_t>(r.last.line)].str(), r.last.column));
     lines[static_cast<size_t>(r.first.line)] = CString(head + tail);
     lines.erase(lines.begin() + r.first.line + 1, lines.begin() + r.last.line + 1);
     m_caret = m_selStart = m_selEnd = r.first;

@@ -64,10 +64,22 @@ char32_t nextUtf8Char(const unsigned char*& p, const unsigned char* end)
 
 int utf8CharacterCount(std::string_view text)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
     int n = 0;
-    for (const char c : text)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (; p < end; ++n)
+        nextUtf8Char(p, end);
     return n;
+}
+
+std::size_t utf8ByteOffset(std::string_view text, int column)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = begin;
+    const unsigned char* end = begin + text.size();
+    for (int i = 0; i < column && p < end; ++i)
+        nextUtf8Char(p, end);
+    return static_cast<std::size_t>(p - begin);
 }
 
 void appendUtf8(std::string& out, char32_t c)

@@ -18,28 +18,12 @@ CString CTextLines::GetLine(int line) const
     return line >= 0 && line < GetLineCount() ? m_lines[static_cast<size_t>(line)] : CString();
 }
 
-namespace {
-
-// The byte offset of a character position in a UTF-8 text, clamped to its ends.
-std::size_t byteOffset(const std::string& text, int position)
-{
-    std::size_t at = 0;
-    for (int i = 0; i < position && at < text.size(); ++i) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return at;
-}
-
-} // namespace
-
 bool CTextLines::SplitLine(int position, int line)
 {
     if (line < 0 || line >= GetLineCount())
         return false;
     const std::string text = m_lines[static_cast<size_t>(line)].str();
-    const std::size_t at = byteOffset(text, std::max(position, 0));
+    const std::size_t at = vl::utf8ByteOffset(text, position);
     m_lines[static_cast<size_t>(line)] = CString(text.substr(0, at));
     m_lines.insert(m_lines.begin() + line + 1, CString(text.substr(at)));
     return true;
@@ -60,7 +44,7 @@ bool CTextLines::InsertChar(int position, int line, const CString& character)
     if (line < 0 || line >= GetLineCount())
         return false;
     std::string text = m_lines[static_cast<size_t>(line)].str();
-    text.insert(byteOffset(text, std::max(position, 0)), character.str());
+    text.insert(vl::utf8ByteOffset(text, position), character.str());
     m_lines[static_cast<size_t>(line)] = CString(text);
     return true;
 }
@@ -70,10 +54,10 @@ bool CTextLines::DeleteChar(int position, int line)
     if (line < 0 || line >= GetLineCount() || position < 0)
         return false;
     std::string text = m_lines[static_cast<size_t>(line)].str();
-    const std::size_t from = byteOffset(text, position);
+    const std::size_t from = vl::utf8ByteOffset(text, position);
     if (from >= text.size())
         return false;
-    text.erase(from, byteOffset(text, position + 1) - from);
+    text.erase(from, vl::utf8ByteOffset(text, position + 1) - from);
     m_lines[static_cast<size_t>(line)] = CString(text);
     return true;
 }

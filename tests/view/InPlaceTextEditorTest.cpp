@@ -112,6 +112,12 @@ TEST(InPlaceTextEditor, OperationsTable)
              keys(e, {VK_DELETE});
          },
          {"aéb"}, {2, 0}, {}, {}},
+        {"a stray byte is one character", {"a\x80" "b\xC3"}, {2, 0}, {}, {},
+         [](Editor& e) {
+             keys(e, {VK_BACK, VK_END});
+             keys(e, {VK_BACK});
+         },
+         {"ab"}, {2, 0}, {}, {}},
         {"a stale selection is held to the text", {"abcdef", "ghijkl"}, {1, 0}, {5, 1}, {0, 0},
          [](Editor& e) {
              e.GetLines().GetLines().assign({CString("ab")});
