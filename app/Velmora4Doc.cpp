@@ -769,8 +769,23 @@ bool CVelmora4Doc::WriteScoreFile(const CString& path, CString& message) const
     return m_score && vl::writeScoreFile(*m_score, path, message);
 }
 
+void CVelmora4Doc::CommitTextEditors(CFrameWnd* frame)
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        if (auto* view = dynamic_cast<CVelmora4View*>(GetNextView(pos)))
+            if (!frame || view->GetParentFrame() == frame)
+                view->CommitTextEditor();
+}
+
+BOOL CVelmora4Doc::CanCloseFrame(CFrameWnd* pFrame)
+{
+    CommitTextEditors(pFrame);
+    return CDocument::CanCloseFrame(pFrame);
+}
+
 BOOL CVelmora4Doc::SaveModified()
 {
+    CommitTextEditors();
     if (!IsModified())
         return TRUE;
     const CString name = GetPathName().IsEmpty() ? GetTitle() : GetPathName();
@@ -787,6 +802,7 @@ BOOL CVelmora4Doc::SaveModified()
 
 BOOL CVelmora4Doc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 {
+    CommitTextEditors();
     CString path = lpszPathName ? lpszPathName : "";
     if (path.IsEmpty()) {
         CString filter;

@@ -62,9 +62,15 @@ public:
     // Writes the score file beside the target and renames it over it only when complete.
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     void OnCloseDocument() override;
+    // Texts still open in a score view's editor are committed first, so that they count as changes.
     BOOL SaveModified() override;
-    // A document without a real file (new, recognized, recovered) is saved under a name the user picks.
+    BOOL CanCloseFrame(CFrameWnd* pFrame) override;
+    // A document without a real file (new, recognized, recovered) is saved under a name the user picks;
+    // texts open in the score views are committed first and saved with the rest.
     BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+    // Every score view's open text editor (only those in the frame, when one is given) turns its text
+    // into the score.
+    void CommitTextEditors(CFrameWnd* frame = nullptr);
 
     // Writes the score file at the path, leaving the document's name and modified state alone and showing
     // nothing (saves and the recovery copy); false, with the message, when it cannot be written.

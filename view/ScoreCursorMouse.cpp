@@ -538,6 +538,11 @@ void CScoreCursor::DeleteBarline(CLayoutArea* area)
 
 bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
 {
+    // An open text editor takes the move: a drag with the left button extends its selection.
+    if (m_editor) {
+        m_editor->OnMouseMove(CPoint(px, py), keys);
+        return (keys & MK_LBUTTON) != 0;
+    }
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     ResetPosition();
     const ViewPoint point = MakeClickPoint(px, py);

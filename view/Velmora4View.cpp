@@ -324,6 +324,7 @@ void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* 
         palette.SaveViewState();
         CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewNone, false);
     }
+    CommitTextEditor();
     CVelmora4Doc* doc = GetDocument();
     if (bActivate && doc) {
         palette.SetRehearsalLetters(doc->GetPrefInt(kSettingRehearsalLetters) == 1);
@@ -354,8 +355,15 @@ int CVelmora4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
+void CVelmora4View::CommitTextEditor()
+{
+    if (m_cursor)
+        m_cursor->CloseTextEditor();
+}
+
 void CVelmora4View::OnClose()
 {
+    CommitTextEditor();
     CScrollZoomView::OnClose();
 }
 
@@ -407,67 +415,11 @@ void CVelmora4View::OnMouseLeave()
     Invalidate(TRUE);
 }
 
-void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
-{
-    if (m_cursor && m_cursor->OnEditorKey(nChar, (::GetKeyState(VK_SHIFT) & 0x8000) != 0))
-        return;
-    if (runKeyTable(nChar))
-        return;
-    CScrollZoomView::OnKeyDown(nChar, nRepCnt, nFlags);
-}
-
-bool CVelmora4View::runKeyTable(UINT key)
-{
-    // One row per key: the plain key, with Ctrl (rows 0-2), with Shift (rows 0-5). Plain letters are
-    // kept out of the accelerator table so that the editors get them as typing.
-    static constexpr char kKeys[] = "123456789ABCDFGHILOPRSTUVXYZ";
-    static constexpr UINT kPlain[] = {16401, 16402, 16403, 16404, 16405, 16406, 16407, 16408, 16400, 32850,
-                                      32776, 32845, 32848, 63547, 32900, 32936, 16456, 63502, 32855, 16510,
-                                      16425, 32837, 16499, 32853, 32849, 32878, 32901, 32879};
-    static constexpr UINT kCtrl[] = {16420, 16418, 16416};
-    static constexpr UINT kShift[] = {16423, 16424, 16425, 16426, 16427, 16428};
-    static_assert(sizeof(kPlain) / sizeof(kPlain[0]) == sizeof(kKeys) - 1);
-    size_t row = 0;
-    if (key > VK_NUMPAD0 && key <= VK_NUMPAD9) {
-        row = key - VK_NUMPAD0 - 1;
-    } else {
-        const char code = static_cast<char>(key & 0xFF);
-        const char* found = code ? std::strchr(kKeys, code) : nullptr;
-        if (!found)
-            return false;
-        row = static_cast<size_t>(found - kKeys);
-    }
-    if (::GetKeyState(VK_SHIFT) & 0x8000) {
-        if (row < std::size(kShift))
-            SendMessage(WM_COMMAND, kShift[row], 0);
-    } else if (::GetKeyState(VK_CONTROL) & 0x8000) {
-        if (row < std::size(kCtrl))
-            PostMessage(WM_COMMAND, kCtrl[row], 0);
-    } else {
-        PostMessage(WM_COMMAND, kPlain[row], 0);
-    }
-    return true;
-}
-
 void CVelmora4View::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (m_cursor && m_cursor->OnEditorChar(static_cast<char32_t>(nChar)))
         return;
     CScrollZoomView::OnChar(nChar, nRepCnt, nFlags);
-}
-
-void CVelmora4View::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
-{
-    CPalette& palette = CPalette::Instance();
-    // Releasing Shift ends the temporary mode it turned on.
-    if (nChar == VK_SHIFT && (palette.GetMode() & CPalette::kModeShiftTools)) {
-        palette.RestoreDefaultTools();
-        palette.SetFlags(CPalette::kModeShiftTools, 0);
-        RefreshPaletteTool(false);
-        if (CDocument* doc = GetDocument())
-            doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
-    }
-    CScrollZoomView::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 void CVelmora4View::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)

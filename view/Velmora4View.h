@@ -68,6 +68,8 @@ public:
     void SetZoomFactor(double factor);
     double GetZoomFactor() const { return m_zoomFactor; }
     CScoreCursor* GetCursor() const { return m_cursor.get(); }
+    // An open text editor turns its text into the score (closing, saving, another tool, deactivation).
+    void CommitTextEditor();
 
     // What the cursor asks of its view. A split view has two panes; pane 0 of two shows the page images.
     int GetPaneCount() const { return m_paneCount; }
@@ -111,6 +113,10 @@ public:
     bool GetSkipOverlays() const { return m_skipOverlays; }
     // "Display full pages" keeps the view state it replaced.
     bool HasSavedViewState() const { return m_savedViewState; }
+    // Holding Shift: the palette keeps its tools and modes aside and the view nudges until Shift is
+    // released (not in full-page display or with graphical controllers shown); releasing gives them back.
+    void EnterShiftNudge();
+    void LeaveShiftNudge();
 
     // Scroll and wheel handling with mirroring to the companion pane.
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -201,8 +207,6 @@ protected:
 private:
     // The main frame's voice buttons show the cursor's voice and whether voices are coloured.
     void showVoiceOnFrame();
-    // Letters, digits and the keypad choose palette tools and run commands; false for other keys.
-    bool runKeyTable(UINT key);
     // Paints the rulers and, unless skipped once or in the image pane, the overlays.
     void drawRulersAndOverlays(CDC* dc);
     // The cursor made when the document first has a score; false without a score.

@@ -259,6 +259,7 @@ void CVelmora4View::OnToolCommand(UINT id)
     if (m_hWnd)
         SetFocus();
     palette.SetFlags(kModeMask, CPalette::kModeInsert);
+    CommitTextEditor();
     RefreshPaletteTool(false);
 }
 

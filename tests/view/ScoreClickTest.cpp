@@ -39,6 +39,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/SystemMetrics.h"
+#include "platform/msg/KeyState.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -86,6 +87,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using vl::makeTag;
@@ -2006,4 +2008,187 @@ TEST_F(ScoreClick, LetterKeysRunTheirCommands)
     key('E');
     EXPECT_EQ(CPalette::Instance().GetActiveTool(), 16404);
     EXPECT_EQ(undo().GetUndoCount(), before + 1);
+}
+
+// Whatever ends the editing besides Escape and a press elsewhere commits the typed text as one step:
+// another tool, Save, the view's deactivation, closing its frame, and the view's WM_CLOSE.
+TEST_F(ScoreTextEdit, OtherToolsSavingDeactivationAndClosingCommitTheText)
+{
+    document->SetPathName(path.c_str());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"another tool", [&] { tool(16403); }},
+        {"save", [&] { command(ID_FILE_SAVE); }},
+        {"deactivation", [&] { view->OnActivateView(FALSE, nullptr, view); }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        const int steps = undo().GetUndoCount();
+        useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
+        click(pointAt(0, 0, 8000, 14));
+        ASSERT_TRUE(cursor()->IsEditingText());
+        type(U"Presto");
+        end();
+        EXPECT_FALSE(cursor()->IsEditingText());
+        const auto texts = textsOf(measure(0, 0));
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Presto"));
+        EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+        if (std::string(name) == "save") {
+            EXPECT_EQ(readFile(path), savedBytes());
+        }
+        command(vl::viewcmd::kUndo);
+        EXPECT_TRUE(textsOf(measure(0, 0)).empty());
+    }
+
+    // Closing one of the document's two windows commits what its editor holds; the other shows it.
+    auto second = std::make_unique<vl::test::ScoreWindow>(document.get(), 900, 700);
+    second->view->OnInitialUpdate();
+    second->view->ScrollToPixels(0, 0);
+    second->frame->SetActiveView(second->view, FALSE);
+    CVelmora4View* first = std::exchange(view, second->view);
+    useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
+    click(pointAt(0, 0, 8000, 14));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    type(U"Largo");
+    second->frame->SendMessage(WM_CLOSE, 0, 0);
+    second->frame = nullptr;
+    view = first;
+    QCoreApplication::processEvents();
+    const auto texts = textsOf(measure(0, 0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Largo"));
+    EXPECT_FALSE(texts[0]->IsEditing());
+
+    // The view's own WM_CLOSE (which destroys it) commits too.
+    click(pointAt(0, 1, 8000, 14));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    type(U"Adagio");
+    std::exchange(view, nullptr)->SendMessage(WM_CLOSE, 0, 0);
+    const auto closed = textsOf(measure(0, 1));
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]->GetText().GetLine(0), CString("Adagio"));
+}
+
+// A drag with the left button inside the open editor selects its text; typing replaces the selection.
+TEST_F(ScoreTextEdit, DraggingInTheEditorSelectsItsText)
+{
+    typeNewText(U"Allegro");
+    CTextChunk* text = textsOf(measure(0, 0))[0];
+    window->paint();
+    click(pointOfElement(0, 0, text, 13));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    CInPlaceTextEditor* editor = cursor()->GetTextEditor();
+    const RECT box = editor->GetRect();
+    const CPoint scroll = view->GetScrollPosition();
+    const int dx = view->GetLeftBand() - scroll.x;
+    const int y = (box.top + box.bottom) / 2 + view->GetTopBand() - scroll.y;
+    const CPoint from(box.left + 1 + dx, y), to(box.right - 1 + dx, y);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, y));
+    const CString half = editor->GetSelectedText();
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    EXPECT_GT(half.GetLength(), 0);
+    EXPECT_LT(half.GetLength(), 7);
+    EXPECT_EQ(editor->GetSelectedText(), CString("Allegro"));
+    // A move without the button leaves the selection alone.
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    EXPECT_EQ(editor->GetSelectedText(), CString("Allegro"));
+    type(U"Vivace");
+    key(VK_ESCAPE);
+    EXPECT_EQ(text->GetText().GetLine(0), CString("Vivace"));
+}
+
+class ScoreKeys : public ScoreTextEdit
+{
+protected:
+    // A key pressed with Shift or Ctrl held, as the keyboard reports it.
+    void keyWith(int modifier, UINT vk)
+    {
+        vl::setKeyDown(modifier, true);
+        key(static_cast<UINT>(modifier));
+        key(vk);
+        QCoreApplication::processEvents();
+        vl::setKeyDown(modifier, false);
+        view->SendMessage(WM_KEYUP, static_cast<WPARAM>(modifier), 0);
+    }
+    void press(UINT vk)
+    {
+        key(vk);
+        QCoreApplication::processEvents();
+    }
+    int activeTool() const { return CPalette::Instance().GetActiveTool(); }
+};
+
+// Letters and digits choose tools from one table; Shift chooses rests and nudges while held.
+TEST_F(ScoreKeys, OneKeyToolsAndTheShiftNudgeMode)
+{
+    CPalette& palette = CPalette::Instance();
+    const struct {
+        const char* name;
+        int modifier;
+        UINT key;
+        int tool; // 0: the tool before stays
+    } cases[] = {
+        {"R", 0, 'R', 16425},
+        {"3", 0, '3', 16403},
+        {"keypad 5", 0, VK_NUMPAD0 + 5, 16405},
+        {"9", 0, '9', 16400},
+        {"T", 0, 'T', 16499},
+        {"Shift+3", VK_SHIFT, '3', 16425},
+        {"Shift+6", VK_SHIFT, '6', 16428},
+        {"Shift+7 has no row", VK_SHIFT, '7', 0},
+        {"Ctrl+2", VK_CONTROL, '2', 16418},
+        {"Ctrl+4 has no row", VK_CONTROL, '4', 0},
+        {"a key outside the table", 0, 'E', 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useMode(CPalette::kModeInsert, 16401);
+        if (c.modifier)
+            keyWith(c.modifier, c.key);
+        else
+            press(c.key);
+        EXPECT_EQ(activeTool(), c.tool ? c.tool : 16401);
+        EXPECT_TRUE(palette.GetMode() & CPalette::kModeInsert);
+        EXPECT_FALSE(palette.GetMode() & CPalette::kModeShiftTools);
+    }
+
+    // While Shift is held the view nudges; the rest chosen meanwhile is the tool once it is released.
+    useMode(CPalette::kModeInsert, 16403);
+    vl::setKeyDown(VK_SHIFT, true);
+    key(VK_SHIFT);
+    EXPECT_TRUE(palette.GetMode() & CPalette::kModeNudge);
+    EXPECT_EQ(activeTool(), 0);
+    key('2');
+    EXPECT_TRUE(palette.GetMode() & CPalette::kModeNudge);
+    EXPECT_TRUE(palette.GetMode() & CPalette::kModeShiftTools);
+    vl::setKeyDown(VK_SHIFT, false);
+    view->SendMessage(WM_KEYUP, VK_SHIFT, 0);
+    EXPECT_EQ(activeTool(), 16424);
+    EXPECT_EQ(palette.GetMode() & (CPalette::kModeNudge | CPalette::kModeInsert), CPalette::kModeInsert);
+
+    // Keys go to an open text editor first: letters are text there, not tools.
+    useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
+    click(pointAt(0, 0, 8000, 14));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    press('R');
+    EXPECT_EQ(activeTool(), CTextChunk::kPaletteCommand);
+    key(VK_ESCAPE);
+}
+
+// End and Home scroll to the bottom and the top; Down and Up scroll by a line.
+TEST_F(ScoreKeys, ScrollKeys)
+{
+    view->ScrollToPixels(0, 0);
+    press(VK_END);
+    const int bottom = view->GetScrollPosition().y;
+    EXPECT_GT(bottom, 0);
+    press(VK_UP);
+    EXPECT_LT(view->GetScrollPosition().y, bottom);
+    press(VK_HOME);
+    EXPECT_EQ(view->GetScrollPosition().y, 0);
+    press(VK_DOWN);
+    EXPECT_GT(view->GetScrollPosition().y, 0);
 }

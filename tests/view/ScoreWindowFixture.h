@@ -72,9 +72,11 @@ struct ScoreWindow
         QCoreApplication::processEvents();
         view = dynamic_cast<CVelmora4View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
     }
+    // A frame closed by the test (it deletes itself) is set to null first.
     ~ScoreWindow()
     {
-        frame->DestroyWindow();
+        if (frame)
+            frame->DestroyWindow();
         QCoreApplication::processEvents();
     }
     ScoreWindow(const ScoreWindow&) = delete;
