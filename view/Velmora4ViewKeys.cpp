@@ -1,5 +1,6 @@
 // The score view's keyboard: an open text editor takes keys first; letters and digits choose tools or
-// run commands from one table, Shift held down nudges, and the page and arrow keys move through the score.
+// run commands from one table, Shift held down nudges, the page and arrow keys move through the score and
+// F2 to F9 show palette bars.
 
 #include "view/Velmora4View.h"
 
@@ -24,6 +25,10 @@ static_assert(std::size(kPlainKeys) == kKeyLetters.size());
 // Ctrl with 1 to 3: natural, flat, sharp. Shift with 1 to 6: the rests of the same values as the notes.
 constexpr UINT kCtrlKeys[] = {16420, 16418, 16416};
 constexpr UINT kShiftKeys[] = {16423, 16424, 16425, 16426, 16427, 16428};
+
+// The palette bar F2 to F9 show: Notes & Rests, Articulations, Clefs & Signatures, Barlines & Repeats,
+// Tempo, Text and Tools, Dynamics, Tempo.
+constexpr UINT kFunctionKeyBars[] = {16384, 16387, 16386, 16385, 16389, 16390, 16388, 16389};
 
 bool keyDown(int key)
 {
@@ -90,7 +95,10 @@ void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         if (!ctrl)
             OnVScroll(nChar == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
         break;
-    default: break;
+    default:
+        if (nChar >= VK_F2 && nChar <= VK_F9)
+            CPalette::Instance().ShowBar(kFunctionKeyBars[nChar - VK_F2]);
+        break;
     }
     const int row = keyRow(nChar);
     if (row >= 0 && shift) {

@@ -201,6 +201,12 @@ void CPalette::CloseAllFlyouts()
             bar->CloseFlyouts();
 }
 
+void CPalette::ShowBar(UINT barId)
+{
+    if (CPaletteBar* bar = GetBar(static_cast<int>(barId) - kFirstBarId); bar && !bar->IsVisible())
+        TogglePalette(barId, 0);
+}
+
 bool CPalette::TogglePalette(UINT barId, int toolId)
 {
     const int index = static_cast<int>(barId) - kFirstBarId;

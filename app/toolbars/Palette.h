@@ -55,6 +55,8 @@ public:
     void HidePalettes();
     void CloseAllFlyouts();
     bool TogglePalette(UINT barId, int toolId);
+    // Shows the bar unless it is shown already (a toggle would hide it).
+    void ShowBar(UINT barId);
     void SetDefaultPositions();
     void StorePositions(bool save);
     bool SyncPositions(bool capture);

@@ -1,0 +1,86 @@
+// The running program's score window where it reaches beyond the view: F2 to F9 show palette bars, and
+// closing the window commits a text still open in its editor before the program asks about saving.
+
+#include "tests/app/AppFixture.h"
+
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "app/toolbars/PaletteBar.h"
+#include "elements/TextChunk.h"
+#include "score/Measure.h"
+#include "score/layout/LineStaff.h"
+#include "tests/view/ScoreWindowFixture.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+
+#include <filesystem>
+
+namespace vl::test {
+namespace {
+
+using ScoreViewKeys = AppFixture;
+using ScoreWindowClose = AppFixture;
+
+TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
+{
+    const std::string path = dir.file("rich.zar");
+    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
+    ASSERT_TRUE(start({path}));
+    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    ASSERT_NE(view, nullptr);
+    CPalette& palette = CPalette::Instance();
+    const struct {
+        UINT key;
+        int bar; // index of the bar, 16384 + index
+    } cases[] = {{VK_F2, 0}, {VK_F3, 3}, {VK_F4, 2}, {VK_F5, 1}, {VK_F6, 5}, {VK_F7, 6}, {VK_F8, 4}, {VK_F9, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key - VK_F1 + 1);
+        palette.HidePalettes();
+        QCoreApplication::processEvents();
+        ASSERT_NE(palette.GetBar(c.bar), nullptr);
+        ASSERT_FALSE(palette.GetBar(c.bar)->IsVisible());
+        view->SendMessage(WM_KEYDOWN, c.key, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(palette.GetBar(c.bar)->IsVisible());
+        // A second press leaves it shown.
+        view->SendMessage(WM_KEYDOWN, c.key, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(palette.GetBar(c.bar)->IsVisible());
+    }
+}
+
+TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
+{
+    const std::string path = dir.file("rich.zar");
+    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
+    ASSERT_TRUE(start({path}));
+    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    ASSERT_NE(view, nullptr);
+    auto* doc = view->GetDocument();
+    ASSERT_FALSE(doc->IsModified());
+    ASSERT_EQ(readFile(path).find("Quasi niente"), std::string::npos);
+
+    view->SendMessage(WM_COMMAND, CTextChunk::kPaletteCommand, 0);
+    CLineStaff* row = const_cast<CLineStaff*>(view->GetCursor()->GetCursorRow());
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->GetMeasures().empty());
+    const CPoint at = windowPointAt(view, row, row->GetMeasures().front(), 8000, 14);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(view->GetCursor()->IsEditingText());
+    for (char c : std::string("Quasi niente"))
+        view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+
+    // The program asks about saving (the document is marked changed here: edits do not mark it yet), and
+    // "Yes" saves the typed text with the rest.
+    doc->SetModifiedFlag(TRUE);
+    boxes.clear();
+    answers = {IDYES};
+    frameOf(doc)->SendMessage(WM_CLOSE, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(readFile(path).find("Quasi niente"), std::string::npos);
+}
+
+} // namespace
+} // namespace vl::test
