@@ -5,11 +5,13 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
+#include "elements/TabulatureNoteChunk.h"
 #include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
+#include "platform/msg/Messages.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -577,9 +579,13 @@ void CScoreCursor::EndFlash()
 {
     if (!m_flashing)
         return;
-    // Found again by id: the element may be gone since it was flashed.
-    if (CChunk* flashed = findElementById(m_flashedId))
+    // Found again by id: the element may be gone since it was flashed. A tablature note loses its
+    // fret entry frame with the flash.
+    if (CChunk* flashed = findElementById(m_flashedId)) {
         flashed->SetFlash(0);
+        if (auto* note = dynamic_cast<CTabulatureNoteChunk*>(flashed))
+            note->SetEntryState(0);
+    }
     m_flashing = false;
     m_flashedId = 0;
     m_flashPeriod = 0;
@@ -587,6 +593,26 @@ void CScoreCursor::EndFlash()
         m_view->KillTimer(kFlashTimer);
         m_view->Invalidate(TRUE);
     }
+}
+
+bool CScoreCursor::OnFlashedNoteKey(UINT key)
+{
+    auto* note = dynamic_cast<CTabulatureNoteChunk*>(GetFlashedElement());
+    if (!note)
+        return false;
+    if (key >= '0' && key <= '9')
+        note->TypeFretDigit(m_transaction, static_cast<int>(key - '0'));
+    else if (key == VK_DELETE || key == VK_BACK)
+        note->DeleteFretDigit(m_transaction);
+    else {
+        EndFlash();
+        return false;
+    }
+    // Flashing again ends the flash first, which clears the entry state the typing goes on with.
+    const std::int32_t entry = note->GetEntryState();
+    FlashElement(note, false);
+    note->SetEntryState(entry);
+    return true;
 }
 
 CChunk* CScoreCursor::GetFlashedElement()

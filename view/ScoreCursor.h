@@ -211,6 +211,9 @@ public:
     void EndFlash();
     // The flashed element found again; null (and the flash forgotten) when it is gone.
     CChunk* GetFlashedElement();
+    // A flashed tablature note takes its fret from the digit keys, Delete and Backspace take the last
+    // digit off, and it flashes on; any other key ends the flash and is not consumed.
+    bool OnFlashedNoteKey(UINT key);
     // Timer 7's period in milliseconds, 0 when the flash lasts until the next one.
     UINT GetFlashPeriod() const { return m_flashPeriod; }
 

@@ -1,4 +1,4 @@
-// The score view's keyboard: an open text editor takes keys first; letters and digits choose tools or
+// The score view's keyboard: a flashed tablature note takes digits and an open text editor takes keys first; letters and digits choose tools or
 // run commands from one table, Shift held down nudges, the page and arrow keys move through the score and
 // F2 to F9 show palette bars.
 
@@ -75,6 +75,10 @@ void CVelmora4View::LeaveShiftNudge()
 void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     const bool shift = keyDown(VK_SHIFT), ctrl = keyDown(VK_CONTROL);
+    if (m_cursor && m_cursor->OnFlashedNoteKey(nChar)) {
+        Invalidate(FALSE);
+        return;
+    }
     if (m_cursor && m_cursor->OnEditorKey(nChar, shift))
         return;
     switch (nChar) {

@@ -2192,3 +2192,45 @@ TEST_F(ScoreKeys, ScrollKeys)
     press(VK_DOWN);
     EXPECT_GT(view->GetScrollPosition().y, 0);
 }
+
+// A tablature note flashing after its entry takes its fret from digit keys, one undoable change each;
+// Backspace takes the last digit off, and another key ends the flash and does its own work.
+TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
+{
+    open(4, true);
+    const CLineStaff* row = rowOf(1, 1);
+    ASSERT_NE(row, nullptr);
+    const int bottom = static_cast<int>(row->GetBottomStep() - CLineStaff::kFiveLineBottom);
+    tool(16403);
+    click(pointAt(1, 1, 8192, bottom + 4));
+    ASSERT_EQ(events(1, 1).size(), 1u);
+    auto* stem = dynamic_cast<CTabulatureStemChunk*>(events(1, 1)[0]->GetVoiceElement(0));
+    ASSERT_NE(stem, nullptr);
+    ASSERT_EQ(stem->GetNotes().size(), 1u);
+    CTabulatureNoteChunk* note = stem->GetNotes()[0];
+    ASSERT_EQ(cursor()->GetFlashedElement(), note);
+    const std::string entered = savedBytes();
+
+    for (UINT digit : {'1', '2', '5'})
+        press(digit);
+    EXPECT_EQ(note->GetFret(), 25);
+    EXPECT_NE(note->GetEntryState(), 0);
+    press(VK_BACK);
+    EXPECT_EQ(note->GetFret(), 2);
+    EXPECT_EQ(cursor()->GetFlashedElement(), note);
+    EXPECT_EQ(activeTool(), 16403);
+
+    // Another key ends the flash (and the entry frame) and chooses its tool.
+    press('R');
+    EXPECT_EQ(cursor()->GetFlashedElement(), nullptr);
+    EXPECT_EQ(note->GetEntryState(), 0);
+    EXPECT_EQ(activeTool(), 16425);
+    press('7');
+    EXPECT_EQ(note->GetFret(), 2);
+
+    // The fret travels with the saved file; undo takes the typing back to the note as entered.
+    EXPECT_NE(savedBytes(), entered);
+    while (undo().GetUndoCount() > 1 && savedBytes() != entered)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), entered);
+}
