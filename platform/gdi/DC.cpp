@@ -1,5 +1,6 @@
 #include "platform/gdi/DC.h"
 
+#include "platform/core/TextCodec.h"
 #include "platform/gdi/GdiData.h"
 #include "platform/music_font/MusicFont.h"
 
@@ -483,9 +484,18 @@ struct CDC::Impl
 
     // Text helpers.
     bool musicFont() const { return st.font->music != nullptr; }
+    // Read the way every column and saved byte of the program reads it: a byte that begins no
+    // well-formed UTF-8 sequence is its Windows-1252 character, not a replacement mark.
     QString qtext(LPCTSTR text, int count) const
     {
-        return QString::fromUtf8(text, count < 0 ? static_cast<int>(std::strlen(text)) : count);
+        const std::size_t n = count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
+        std::u32string characters;
+        characters.reserve(n);
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        const unsigned char* end = p + n;
+        while (p < end)
+            characters += vl::nextUtf8Char(p, end);
+        return QString::fromStdU32String(characters);
     }
     int textWidth(LPCTSTR text, int count) const
     {

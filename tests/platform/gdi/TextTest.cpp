@@ -290,6 +290,9 @@ TEST(CDC, CharABCWidthsTakeCodePointsAndMusicBytes)
     ASSERT_TRUE(cv.dc.GetCharABCWidths(0xE9, 0xE9, &e));
     EXPECT_EQ(euro.abcA + static_cast<int>(euro.abcB) + euro.abcC, cv.dc.GetTextExtent("\xE2\x82\xAC").cx);
     EXPECT_EQ(e.abcA + static_cast<int>(e.abcB) + e.abcC, cv.dc.GetTextExtent("\xC3\xA9").cx);
+    // A stray byte is measured as its Windows-1252 character, as the editor's columns count it.
+    EXPECT_EQ(cv.dc.GetTextExtent("a\x80").cx, cv.dc.GetTextExtent("a\xE2\x82\xAC").cx);
+    EXPECT_EQ(cv.dc.GetTextExtent("\xE9").cx, cv.dc.GetTextExtent("\xC3\xA9").cx);
     EXPECT_FALSE(cv.dc.GetCharABCWidths(5, 4, &e));
     EXPECT_FALSE(cv.dc.GetCharABCWidths(5, 5, nullptr));
 
