@@ -18,15 +18,24 @@
 namespace vl::test {
 namespace {
 
-using ScoreViewKeys = AppFixture;
-using ScoreWindowClose = AppFixture;
+class ScoreViewKeys : public AppFixture
+{
+protected:
+    // The program started on a copy of a rich score; its score view.
+    CVelmora4View* startOnRichScore()
+    {
+        path = dir.file("rich.zar");
+        std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
+        EXPECT_TRUE(start({path}));
+        return dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    }
+    std::string path;
+};
+using ScoreWindowClose = ScoreViewKeys;
 
 TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
 {
-    const std::string path = dir.file("rich.zar");
-    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
-    ASSERT_TRUE(start({path}));
-    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    CVelmora4View* view = startOnRichScore();
     ASSERT_NE(view, nullptr);
     CPalette& palette = CPalette::Instance();
     const struct {
@@ -51,10 +60,7 @@ TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
 
 TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
 {
-    const std::string path = dir.file("rich.zar");
-    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
-    ASSERT_TRUE(start({path}));
-    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    CVelmora4View* view = startOnRichScore();
     ASSERT_NE(view, nullptr);
     auto* doc = view->GetDocument();
     ASSERT_FALSE(doc->IsModified());

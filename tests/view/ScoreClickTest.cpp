@@ -1652,6 +1652,16 @@ protected:
         key(VK_ESCAPE);
         EXPECT_FALSE(cursor()->IsEditingText());
     }
+    // A text typed as above, then opened again in the editor by a press on it; the text.
+    CTextChunk* reopenTypedText(const std::u32string& text)
+    {
+        typeNewText(text);
+        CTextChunk* typed = textsOf(measure(0, 0)).at(0);
+        window->paint();
+        click(pointOfElement(0, 0, typed, 13));
+        EXPECT_TRUE(cursor()->IsEditingText());
+        return typed;
+    }
 };
 
 TEST_F(ScoreTextEdit, TypedTextBecomesOneUndoableElementThatSurvivesSaving)
@@ -1740,10 +1750,7 @@ TEST_F(ScoreTextEdit, EditMenuCopiesAndPastesTheEditorsText)
 
 TEST_F(ScoreTextEdit, ClosingTheWindowShowsAnOpenTextAgain)
 {
-    typeNewText(U"Trio");
-    CTextChunk* text = textsOf(measure(0, 0))[0];
-    window->paint();
-    click(pointOfElement(0, 0, text, 13));
+    CTextChunk* text = reopenTypedText(U"Trio");
     ASSERT_TRUE(text->IsEditing());
     window.reset();
     view = nullptr;
@@ -2072,10 +2079,7 @@ TEST_F(ScoreTextEdit, OtherToolsSavingDeactivationAndClosingCommitTheText)
 // A drag with the left button inside the open editor selects its text; typing replaces the selection.
 TEST_F(ScoreTextEdit, DraggingInTheEditorSelectsItsText)
 {
-    typeNewText(U"Allegro");
-    CTextChunk* text = textsOf(measure(0, 0))[0];
-    window->paint();
-    click(pointOfElement(0, 0, text, 13));
+    CTextChunk* text = reopenTypedText(U"Allegro");
     ASSERT_TRUE(cursor()->IsEditingText());
     CInPlaceTextEditor* editor = cursor()->GetTextEditor();
     const RECT box = editor->GetRect();
