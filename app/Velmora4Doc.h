@@ -83,8 +83,13 @@ public:
     // a progress dialog: one undo step, false when the user cancelled (what was made stays in that step).
     bool RunMidiConversion(CMidi* song, const MidiConversionOptions& options);
     CAutosaver& GetAutosaver() { return m_autosaver; }
-    // IAutosaveCounter
-    void CountChange() override { m_autosaver.CountChange(); }
+    // IAutosaveCounter: every committed, undone or redone step changes the score, so the document is
+    // marked changed too (closing it then asks to save).
+    void CountChange() override
+    {
+        m_autosaver.CountChange();
+        SetModifiedFlag(TRUE);
+    }
 
     // New documents without a score: an empty MIDI song with one track and one measure, or one
     // measured for the drum pattern.

@@ -91,6 +91,22 @@ TEST_F(Autosave, EveryNthCommitUndoOrRedoWritesTheCopyAndTheCountStaysBelowN)
     EXPECT_EQ(written, (std::vector<int>{5, 10, 15}));
 }
 
+TEST_F(Autosave, EditsUndoAndRedoMarkTheDocumentChangedAndSavingClearsIt)
+{
+    startWithRule(CAutosaver::kEveryChanges, 100);
+    CVelmora4Doc doc;
+    EXPECT_FALSE(doc.IsModified());
+    change(doc);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.DoSave(dir.file("marked.zar").c_str()));
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_TRUE(doc.GetUndoList().Undo());
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.DoSave(dir.file("marked.zar").c_str()));
+    ASSERT_TRUE(doc.GetUndoList().Redo());
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(Autosave, RulesAndIntervalsFromThePreferences)
 {
     struct Case

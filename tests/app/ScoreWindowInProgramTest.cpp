@@ -77,9 +77,8 @@ TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
     for (char c : std::string("Quasi niente"))
         view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
 
-    // The program asks about saving (the document is marked changed here: edits do not mark it yet), and
-    // "Yes" saves the typed text with the rest.
-    doc->SetModifiedFlag(TRUE);
+    // Committing the open text marks the document changed: the program asks about saving, and "Yes" saves
+    // the typed text with the rest.
     boxes.clear();
     answers = {IDYES};
     frameOf(doc)->SendMessage(WM_CLOSE, 0, 0);
