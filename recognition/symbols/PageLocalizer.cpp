@@ -37,63 +37,6 @@
 
 namespace {
 
-// Blobs of ink off the staff lines in a zone: runs of columns that hold ink away from the line rows, each
-// with the rows that ink spans. Open heads are thin in every column, so a blob is any such ink at all.
-std::vector<TRect16> offLineBlobs(const CRunLengthImage& runs, const TStaveRecord& record, int left, int top,
-                                  int right, int bottom)
-{
-    std::vector<TRect16> blobs;
-    const TPageBitmapInfo& info = runs.GetInfo();
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, int(info.width));
-    bottom = std::min(bottom, int(info.height));
-    if (right <= left || bottom <= top)
-        return blobs;
-    TStaveSlice slice;
-    slice.x = (left + right) / 2;
-    GetStaveSliceAtX(slice, record);
-    const int lines = TStaveRecord::ValidLineCount(slice);
-    const int halo = std::max(record.lineThickness / 2, 1) + 1;
-    const auto onLine = [&](int y) {
-        for (int l = 0; l < lines; ++l)
-            if (std::abs(y - slice.lineY[l]) <= halo)
-                return true;
-        return false;
-    };
-    TRect16 blob;
-    bool open = false;
-    for (int x = left; x < right; ++x) {
-        int first = -1, last = -1;
-        for (int y = top; y < bottom;) {
-            int start = 0, end = 0;
-            const bool black = runs.FindRunInColumn(x, y, start, end) == 0;
-            end = std::clamp(end, y + 1, bottom);
-            if (black)
-                for (int r = y; r < end; ++r)
-                    if (!onLine(r)) {
-                        first = first < 0 ? r : first;
-                        last = r;
-                    }
-            y = end;
-        }
-        if (first >= 0) {
-            if (!open)
-                SetRect16(blob, x, first, x + 1, last + 1);
-            blob.right = std::int16_t(x + 1);
-            blob.top = std::int16_t(std::min<int>(blob.top, first));
-            blob.bottom = std::int16_t(std::max<int>(blob.bottom, last + 1));
-            open = true;
-        } else if (open) {
-            blobs.push_back(blob);
-            open = false;
-        }
-    }
-    if (open)
-        blobs.push_back(blob);
-    return blobs;
-}
-
 // Dots are found on the page; the fermata over a rest is left to the rest search, which finds none yet.
 class TPageRestMarks : public IRestMarks
 {
@@ -244,39 +187,7 @@ bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16
     return DetectExtraStave(m_recognizer.GetRunLengthImage(), host, region, stave, right, *block, true);
 }
 
-// The free-symbol scanner's share that is built: every blob of ink off the staff lines in every measure is
-// offered to the stemless head finder; the heads found are kept for the stemless groups.
-void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgressSink*)
-{
-    TBarlineList* table = m_recognizer.GetBarlineTable();
-    if (!table)
-        return;
-    TWholeHeadFinder finder(m_recognizer.GetRunLengthImage(), block);
-    const int staves = std::min(block.ValidCount(), kMaxStaves);
-    for (int s = 0; s < staves; ++s) {
-        const TStaveRecord& record = block.records[s];
-        const TStaveRefs refs{&record, s > 0 ? &block.records[s - 1] : nullptr,
-                              s + 1 < staves ? &block.records[s + 1] : nullptr};
-        const TBarlineList& list = table[s];
-        const int count = BarlineCount(list);
-        std::int16_t zones[16] = {};
-        for (int m = 1; m <= count; ++m) {
-            zones[kZoneStartX] = 0;
-            if (!BuildMeasureZones(m_recognizer, m, refs, zones, list))
-                break;
-            const std::vector<TRect16> blobs =
-                offLineBlobs(m_recognizer.GetRunLengthImage(), record, zones[kZoneOn], zones[kZoneOn + 1],
-                             zones[kZoneOn + 2], zones[kZoneOn + 3]);
-            for (TRect16 blob : blobs) {
-                if (!finder.FindStemlessHeads(blob, s))
-                    continue;
-                for (int h = 0; h < finder.GetFoundCount(); ++h)
-                    stemlessHeads.push_back(
-                        TStemlessHead{s, finder.GetHead(h), finder.GetPosition(h), finder.LedgerCount()});
-            }
-        }
-    }
-}
+void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
 
 void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::int16_t* const* buffers,
                                                const std::int16_t* zones, int stave)
@@ -466,14 +377,17 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     eraser.RestoreStrips();
     eraser.Rebuild();
 }
-// The second free-symbol pass, on the erased page: rests everywhere. Pairs of blobs are not tried: a
-// flagged rest cut in two takes in its upper piece itself, and pairs found no other rest on the corpus.
+// The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
+// (staff lines included, so that a head between two lines keeps its ring) offered to the stemless head
+// finder; the heads found are kept for the stemless groups.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
     CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests);
+    CWholeNoteRecognizer wholeNotes(m_recognizer.GetRunLengthImage(), block, stemlessHeads);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes);
     search.SetRests(&restRecognizer, &rests);
+    search.AddRecognizer(&wholeNotes);
     search.Run(progress);
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
@@ -705,16 +619,20 @@ void CPageLocalizer::DropRestsBesideHeads()
     }
 }
 
+// A stem that ends within half a head's height of the head counts too: the staff's recognized measure is one
+// voice, and a whole note beside a chord's head in its column would push the other chords past the
+// measure's end.
 bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const
 {
     if (head.stave < 0 || head.stave >= int(m_stores.size()) || !m_stores[std::size_t(head.stave)])
         return false;
     CLocStemStore& store = *m_stores[std::size_t(head.stave)];
     const int reach = std::max(1, (head.rect.right - head.rect.left) / 4);
+    const int rise = (head.rect.bottom - head.rect.top) / 2;
     for (int i = 0; i < store.Count(); ++i) {
         const TRect32& s = store.At(i).stem;
         if (s.right >= head.rect.left - reach && s.left <= head.rect.right + reach &&
-            s.bottom >= head.rect.top && s.top <= head.rect.bottom)
+            s.bottom >= head.rect.top - rise && s.top <= head.rect.bottom + rise)
             return true;
     }
     return false;

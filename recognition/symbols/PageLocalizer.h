@@ -16,6 +16,7 @@
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/SymbolMatchers.h"
+#include "recognition/symbols/WholeNoteRecognizer.h"
 
 #include <array>
 #include <cstdint>
@@ -34,16 +35,8 @@ struct TRecogPageJob;
 struct CTextLine;
 struct TStaveBlock;
 
-// A stemless head found by the free-symbol pass.
+// The stem stores a page holds at most.
 constexpr int kMaxStemStores = 64;
-
-struct TStemlessHead
-{
-    std::int32_t stave = 0;
-    TRect16 rect;
-    std::int32_t position = 0;
-    std::int32_t ledgers = 0;
-};
 
 class CPageLocalizer
 {
@@ -166,7 +159,8 @@ private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
     int CountHeadDots(const CLocStem& stem, int stave);
-    // Heads without stems, as whole notes; a head that a stem touches is left out (it is a stem's).
+    // Heads without stems, as whole notes; a head that a stem touches or nearly touches is left out (it is
+    // a stem's, or stands beside a chord of another voice).
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
     void DropRestsBesideHeads();

@@ -521,9 +521,18 @@ int TWholeHeadFinder::CountRowRuns(const TRect16& band) const
                 const bool skip =
                     (end - s < 3 && columnInk <= tall) || (middleRow && m_bar && columnInk <= tall);
                 if (!skip) {
+                    // The inside of the ring must be white. A wall, a run from one side, may be thicker
+                    // than half the opening (the music font's whole notes are) but must stop short of the
+                    // middle column; ink clear of both sides must keep nearer to a side than to the middle.
                     if (middleRow) {
+                        const bool fromLeft = s <= band.left, fromRight = end >= band.right;
                         const int inner = s > xm ? s : end;
-                        if (std::abs(inner - xm) < std::min(inner - band.left, band.right - inner))
+                        const bool nine =
+                            fromLeft != fromRight
+                                ? s <= xm && end > xm
+                                : !fromLeft &&
+                                      std::abs(inner - xm) < std::min(inner - band.left, band.right - inner);
+                        if (nine)
                             return 9;
                     }
                     ++count;

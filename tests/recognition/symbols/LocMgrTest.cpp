@@ -365,21 +365,25 @@ TEST(LocMgr, LocalizerClaimsOfFermatasRestsAndChords)
     EXPECT_FALSE(localizer.IsFermataClaimed(box(92, 46, 128, 64)));
 }
 
-TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemTouchesThem)
+TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemReachesThem)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
     beginPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
-    // Two heads of one blob, then a head beside a stem (a half note's), then one on a stave not on the page.
+    // Two heads of one blob, then a head beside a stem (a half note's), one on a stave not on the page, and
+    // one beside a chord of another voice (its stem ends less than half a head's height above the head).
     localizer.stemlessHeads = {{0, TRect16{990, 465, 1012, 483}, 129, 0},
                                {0, TRect16{990, 445, 1012, 463}, 131, 0},
                                {0, TRect16{1490, 465, 1512, 483}, 129, 0},
-                               {9, TRect16{1790, 465, 1812, 483}, 129, 0}};
+                               {9, TRect16{1790, 465, 1812, 483}, 129, 0},
+                               {0, TRect16{2290, 465, 2312, 483}, 129, 0}};
     CLocStem stem; // found, but with no heads: it commits nothing itself
-    stem.stem = TRect32{1513, 400, 1515, 474};
+    stem.stem = TRect32{2300, 380, 2302, 458};
     localizer.GetStemStore(0).InsertAt(0, stem);
+    stem.stem = TRect32{1513, 400, 1515, 474};
+    localizer.GetStemStore(0).InsertAt(1, stem);
     localizer.CommitAll(result);
     CStemChunk* chord = result.GetCurrentStem();
     ASSERT_NE(chord, nullptr);

@@ -106,7 +106,11 @@ public:
     void ReadTablature(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("tablature"); }
     void FindOttavaLines(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("ottava"); }
     void EraseRecognizedSymbols(TRecogPageJob&, TStaveBlock&) override { note("erase"); }
-    void ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock&, IProgressSink*) override { note("free again"); }
+    void ScanFreeSymbolsAgain(TRecogPageJob& j, TStaveBlock& b, IProgressSink* p) override
+    {
+        note("free again");
+        CPageLocalizer::ScanFreeSymbolsAgain(j, b, p);
+    }
     void LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*) override { note("spanners"); }
     void DropDynamicsInsideWords(CTextRecognizer&) override { note("dynamics in words"); }
     void CommitAll(CRecogPageResult& result) override

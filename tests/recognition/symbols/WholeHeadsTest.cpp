@@ -1,11 +1,14 @@
-// Stemless heads: drawn ovals with and without ledger lines, refused staves, and the whole notes of the
-// corpus's level 1 pages (blobs from the measure zones; heads matched by staff position).
+// Stemless heads: drawn ovals with and without ledger lines, refused staves, the music font's whole notes
+// on and around a drawn stave, and the whole notes of the corpus's level 1 pages (blobs from the
+// free-symbol zone search; heads matched by staff position).
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/driver/PageRecognizer.h"
-#include "recognition/symbols/MeasureZones.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
+#include "recognition/symbols/WholeNoteRecognizer.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +97,65 @@ TEST_F(Heads, DegenerateStavesAndBlobsFindNothing)
 
 namespace {
 
+// The heads that the zone search hands the whole-note recognizer on the page.
+std::vector<TStemlessHead> searchWholeNotes(const CPageRecognizer& recognizer, const TStaveBlock& block)
+{
+    std::vector<TStemlessHead> heads;
+    CFreeSymbolSearch search(recognizer.GetRunLengthImage(), block);
+    CWholeNoteRecognizer wholeNotes(recognizer.GetRunLengthImage(), block, heads);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeWholeNotes);
+    search.AddRecognizer(&wholeNotes);
+    search.Run(nullptr);
+    return heads;
+}
+
+} // namespace
+
+// The font's whole note is a thick-walled ring whose opening is narrower than a wall: in a space it
+// touches both lines, and the zone search cuts it into its two walls (the hollow columns hold little more
+// than the lines). Every place from two ledger lines below to two above is found once, at its position,
+// with the ledger lines it stands on or under.
+TEST(WholeNotes, FontHeadsOnAndAroundTheStaveAtBothInterlines)
+{
+    for (const int space : {17, 23}) {
+        vl::test::GlyphPage page(1200, 400);
+        const int top = 120, bottom = top + 4 * space;
+        for (int k = 0; k < 5; ++k)
+            page.fill(20, top + k * space, 1160, 2);
+        const auto rowOf = [&](int position) { return bottom + 1 - (position - 128) * space / 2.0; };
+        std::map<int, int> places; // x -> position
+        for (int p = 124; p <= 140; ++p) {
+            const int x = 60 + (p - 124) * 60;
+            page.glyph(0x44, x, rowOf(p), space);
+            for (int q = 126; q >= p; q -= 2)
+                page.fill(int(x - 1.2 * space), int(rowOf(q)) - 1, int(2.4 * space), 2);
+            for (int q = 138; q <= p; q += 2)
+                page.fill(int(x - 1.2 * space), int(rowOf(q)) - 1, int(2.4 * space), 2);
+            places[x] = p;
+        }
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, page.drawn(), 300);
+        auto block = std::make_unique<TStaveBlock>();
+        block->count = 1;
+        block->records[0] = vl::test::staveFromRows(
+            std::vector<int>{top, top + space, top + 2 * space, top + 3 * space, bottom}, 20, 1180);
+        std::map<int, std::vector<TStemlessHead>> at;
+        for (const TStemlessHead& h : searchWholeNotes(recognizer, *block)) {
+            const auto place = places.lower_bound((h.rect.left + h.rect.right) / 2 - 30);
+            at[place == places.end() ? -1 : place->first].push_back(h);
+        }
+        for (const auto& [x, p] : places) {
+            SCOPED_TRACE(testing::Message() << "interline " << space << ", position " << p);
+            ASSERT_EQ(at[x].size(), 1u);
+            EXPECT_EQ(at[x][0].position, p);
+            EXPECT_EQ(at[x][0].ledgers, p < 128 ? (128 - p) / 2 : p > 136 ? (p - 136) / 2 : 0);
+        }
+        EXPECT_EQ(at.size(), places.size());
+    }
+}
+
+namespace {
+
 int diatonic(const QJsonObject& pitch)
 {
     static const QString steps = "CDEFGAB";
@@ -119,8 +181,9 @@ int bottomLine(int clefKind)
 
 } // namespace
 
-// Whole notes of the level 1 pages: every blob of every measure zone is offered to the finder; a head
-// counts when its staff position gives a pitch that a whole note of the same stave has.
+// Whole notes of the level 1 pages: every blob of the zone search is offered to the finder; a head counts
+// when its staff position gives a pitch that a whole note of the same stave has. The page is not erased
+// here, so a common-time sign can pass for a head.
 TEST(WholeHeadsCorpus, WholeNotesOfLevelOne)
 {
     if (vl::test::omrDir().empty())
@@ -153,43 +216,20 @@ TEST(WholeHeadsCorpus, WholeNotesOfLevelOne)
         for (int s = 0; s < block->count; ++s)
             block->records[s] = vl::test::staveFromRows(
                 staves[std::size_t(s)].rows, staves[std::size_t(s)].left, staves[std::size_t(s)].right);
-        TWholeHeadFinder finder(recognizer.GetRunLengthImage(), *block);
-        for (int s = 0; s < block->count; ++s) {
-            const TStaveRecord& record = block->records[s];
-            const TStaveRefs refs{&record, s > 0 ? &block->records[s - 1] : nullptr,
-                                  s + 1 < block->count ? &block->records[s + 1] : nullptr};
-            TBarlineList list;
-            vl::test::setNoBarlines(list);
-            buffers.ClearLists();
-            std::int16_t zones[16] = {};
-            const TRect16 clef = clefBoxEstimate(recognizer.GetRunLengthImage(), record);
-            zones[kZoneStartX] = std::int16_t(clef.right + 4 * record.lineDistance);
-            TStaveRecord start = record;
-            start.left = zones[kZoneStartX];
-            const TStaveRefs shifted{&start, refs.above, refs.below};
-            if (!BuildMeasureZones(recognizer, 1, shifted, zones, list) ||
-                !SegmentMeasureZones(recognizer, shifted, buffers.Data(), zones))
-                continue;
-            std::map<int, int> truth = wholes[std::size_t(s)];
-            for (const auto& [p, n] : truth)
+        const std::vector<TStemlessHead> heads = searchWholeNotes(recognizer, *block);
+        for (const auto& pitches : wholes)
+            for (const auto& [p, n] : pitches)
                 truthHeads += n;
-            const std::int16_t* blobs = buffers.Buffer(0);
-            for (int w = blobs[1]; w + 4 <= blobs[0]; w += 4) {
-                TRect16 blob;
-                SetRect16(blob, blobs[w], blobs[w + 3] - blobs[w + 2] / 2, blobs[w] + blobs[w + 1],
-                          blobs[w + 3] + blobs[w + 2] / 2 + 1);
-                if (!finder.FindStemlessHeads(blob, s))
-                    continue;
-                for (int h = 0; h < finder.GetFoundCount(); ++h) {
-                    ++found;
-                    const int pitch =
-                        bottomLine(staves[std::size_t(s)].clefKind) + finder.GetPosition(h) - 128;
-                    auto it = truth.find(pitch);
-                    if (it != truth.end() && it->second > 0) {
-                        --it->second;
-                        ++matched;
-                    }
-                }
+        for (const TStemlessHead& head : heads) {
+            ++found;
+            if (head.stave < 0 || head.stave >= int(wholes.size()))
+                continue;
+            auto& truth = wholes[std::size_t(head.stave)];
+            const int pitch = bottomLine(staves[std::size_t(head.stave)].clefKind) + head.position - 128;
+            auto it = truth.find(pitch);
+            if (it != truth.end() && it->second > 0) {
+                --it->second;
+                ++matched;
             }
         }
     }
@@ -200,4 +240,7 @@ TEST(WholeHeadsCorpus, WholeNotesOfLevelOne)
         "precision %.3f\n",
         truthHeads, found, matched, recall, precision);
     EXPECT_GT(truthHeads, 0);
+    EXPECT_GE(matched, 17);
+    EXPECT_LE(found - matched, 1);
 }
+
