@@ -381,7 +381,12 @@ bool CFreeSymbolSearch::Run(IProgressSink* progress)
         return true;
     m_blobs.erase(std::remove_if(m_blobs.begin(), m_blobs.end(), [](const TBlob& b) { return b.consumed; }),
                   m_blobs.end());
+    // Pairs are not offered as rests: a flagged rest cut in two takes in its upper piece itself, and pairs
+    // found no other rest while doubling the pass's cost.
+    const auto mask = m_mask;
+    m_mask &= ~kFreeRests;
     bool stopped = false;
     TryPairs(progress, stopped);
+    m_mask = mask;
     return !stopped;
 }

@@ -378,14 +378,15 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     eraser.Rebuild();
 }
 // The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
-// (staff lines included, so that a head between two lines keeps its ring) offered to the stemless head
-// finder; the heads found are kept for the stemless groups.
+// (staff lines included, so that a head between two lines keeps its ring), then every close pair of them
+// (a head on a ledger line is often cut in its opening), offered to the stemless head finder; the heads
+// found are kept for the stemless groups.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
     CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
     CWholeNoteRecognizer wholeNotes(m_recognizer.GetRunLengthImage(), block, stemlessHeads);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes | kFreePairs);
     search.SetRests(&restRecognizer, &rests);
     search.AddRecognizer(&wholeNotes);
     search.Run(progress);

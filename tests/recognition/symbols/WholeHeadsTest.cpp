@@ -103,7 +103,7 @@ std::vector<TStemlessHead> searchWholeNotes(const CPageRecognizer& recognizer, c
     std::vector<TStemlessHead> heads;
     CFreeSymbolSearch search(recognizer.GetRunLengthImage(), block);
     CWholeNoteRecognizer wholeNotes(recognizer.GetRunLengthImage(), block, heads);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeWholeNotes);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeWholeNotes | kFreePairs);
     search.AddRecognizer(&wholeNotes);
     search.Run(nullptr);
     return heads;
