@@ -240,7 +240,7 @@ TEST(WholeHeadsCorpus, WholeNotesOfLevelOne)
         "precision %.3f\n",
         truthHeads, found, matched, recall, precision);
     EXPECT_GT(truthHeads, 0);
-    EXPECT_GE(matched, 17);
+    EXPECT_GE(matched, 21);
     EXPECT_LE(found - matched, 1);
 }
 
