@@ -12,6 +12,7 @@
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/layout/SystemDlg.h"
+#include "dialogs/Midi2ScoreDialog.h"
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/drums/DrumTrackCreateDialog.h"
 #include "dialogs/recognition/RecognitionDlg.h"
@@ -71,6 +72,18 @@ std::vector<CString> fontFamilies()
 
 } // namespace
 
+namespace {
+
+// What the conversion command hands the new document it opens (File New with ACTION_SCORE_FROM_MIDI).
+struct PendingMidiConversion
+{
+    CMidi* song;
+    MidiConversionOptions options;
+};
+const PendingMidiConversion* g_pendingConversion = nullptr;
+
+} // namespace
+
 CVelmora4Doc::CVelmora4Doc()
     : m_instruments(std::make_unique<CMidiInstrumentList>(this)), m_score(std::make_unique<CScore>()),
       m_midi(std::make_unique<CMidi>()), m_transaction(this, &m_undoList, &m_idCounter)
@@ -101,6 +114,8 @@ ON_COMMAND(CVelmora4Doc::kCommandStop, OnMidiStop)
 ON_COMMAND(CVelmora4Doc::kCommandRewind, OnMidiRewind)
 ON_COMMAND(CVelmora4Doc::kCommandInstrumentTemplates, OnInstrumentTemplates)
 ON_COMMAND(CVelmora4Doc::kCommandGenerateDrumStyle, OnGenerateDrumStyle)
+ON_COMMAND(CVelmora4Doc::kCommandConvertMidiToScore, OnConvertMidiToScore)
+ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandConvertMidiToScore, OnUpdateConvertMidiToScore)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandRewind, OnUpdateTransport)
@@ -164,6 +179,29 @@ void CVelmora4Doc::OnGenerateDrumStyle()
         return;
     m_drumPattern.SetName(dialog.m_name);
     m_drumPattern.category = std::uint8_t(dialog.m_style);
+}
+
+void CVelmora4Doc::OnUpdateConvertMidiToScore(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_midi && (!m_score || m_midi->GetScore() != m_score.get()));
+}
+
+void CVelmora4Doc::OnConvertMidiToScore()
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (!m_midi || !app || (m_score && m_midi->GetScore() == m_score.get()))
+        return;
+    CMidi2ScoreDialog dialog(m_midi.get(), AfxGetMainWnd());
+    if (dialog.DoModal() == IDOK) {
+        const PendingMidiConversion pending{m_midi.get(), dialog.m_options};
+        g_pendingConversion = &pending;
+        app->SetActionFlag(ACTION_SCORE_FROM_MIDI);
+        if (CDocTemplate* scores = app->GetTemplateByMask(TEMPLATE_SCORE))
+            scores->OpenDocumentFile(nullptr);
+        app->ClearActionFlag(ACTION_SCORE_FROM_MIDI);
+        g_pendingConversion = nullptr;
+    }
+    UpdateAllViews(nullptr);
 }
 
 void CVelmora4Doc::OnMidiRewind()
@@ -232,7 +270,10 @@ BOOL CVelmora4Doc::OnNewDocument()
             finishRecognizedScore();
     } else if (flags & ACTION_SCORE_FROM_MIDI) {
         app->ClearActionFlag(ACTION_SCORE_FROM_MIDI);
-        VL_LOG_WARNING("MIDI to score conversion is not available in this build");
+        result = g_pendingConversion &&
+                 RunMidiConversion(g_pendingConversion->song, g_pendingConversion->options);
+        if (result)
+            finishNewScore();
     } else if (flags & ACTION_RECOVERY_COPY) {
         result = openRecoveryCopy();
     } else if (flags & ACTION_NEW_MIDI) {

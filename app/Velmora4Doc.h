@@ -116,6 +116,11 @@ public:
     // Generates a drum style from the song's percussion; the document's pattern takes its name and style.
     static constexpr UINT kCommandGenerateDrumStyle = 22466;
     void OnGenerateDrumStyle();
+    // "Convert MIDI to &ZAR...": the conversion dialog over the song; OK makes a new document whose score
+    // is converted from it. Offered while the song is not this document's score's own.
+    static constexpr UINT kCommandConvertMidiToScore = 32890;
+    void OnConvertMidiToScore();
+    void OnUpdateConvertMidiToScore(CCmdUI* pCmdUI);
     bool IsBusy() const { return m_busy; }
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }
