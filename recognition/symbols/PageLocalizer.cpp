@@ -7,7 +7,6 @@
 #include "recognition/symbols/BeamEnds.h"
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/ClefLocator.h"
-#include "recognition/symbols/FlagCount.h"
 #include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
