@@ -225,11 +225,7 @@ void CHairpinChunkData::MoveHandle(std::int32_t handle, LONG x, LONG y, const CL
         ChangeProperty0(transaction, static_cast<std::int32_t>(
                                          std::clamp<std::int64_t>(distance, kMinOpening, INT32_MAX)));
     }
-    if (handle & kMovesBasePitch)
-        vl::RunOperation(transaction, new COpLongChunkBasePitchEx(this, static_cast<std::uint32_t>(y)));
-    CLongChunkEnd* anchor = (handle & kMovesEnd) ? GetEndAnchor() : (handle & kMovesBegin) ? GetBeginAnchor() : nullptr;
-    if (anchor && row)
-        anchor->DragTo(x, row, transaction);
+    CLongChunkData::MoveHandle(handle, x, y, row, transaction);
 }
 
 CCrescendoChunkData::CCrescendoChunkData(std::uint32_t id, std::int32_t kind)
@@ -342,12 +338,6 @@ void CHarpinChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLa
         if (IsEnd())
             place(area.m_rect.right, base, H::kMovesEnd | H::kMovesBasePitch, endOffset);
     }
-}
-
-void CHarpinChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
-{
-    if (auto* hairpin = dynamic_cast<CHairpinChunkData*>(GetData()))
-        hairpin->MoveHandle(node.m_handle, x - static_cast<LONG>(node.m_words[0]), y, node.m_row, transaction);
 }
 
 CCrescendoChunk::CCrescendoChunk(std::uint32_t id, CCrescendoChunkData* data, std::vector<CLongChunk*>* list)

@@ -82,10 +82,7 @@ public:
     static constexpr std::int32_t kMinOpening = 128;
     static constexpr UINT kCrescendoCommand = 16504;
     static constexpr UINT kDecrescendoCommand = 16505;
-    // Handle kinds are bit sets.
-    static constexpr std::int32_t kMovesBegin = 1;
-    static constexpr std::int32_t kMovesEnd = 2;
-    static constexpr std::int32_t kMovesBasePitch = 4;
+    // Handle kinds are bit sets: the spanner's three, then the opening and the arm.
     static constexpr std::int32_t kChangesOpening = 8;
     static constexpr std::int32_t kUpperArm = 16;
     static constexpr std::int32_t kLowerArm = 32;
@@ -120,9 +117,9 @@ public:
     static CHairpinChunkData* CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,
                                             std::uint32_t beginPosition, CMeasure* endMeasure,
                                             std::uint32_t endPosition, std::int32_t kind);
-    // A dragged handle: the opening (never below 128), the base pitch, then the begin or end anchor,
-    // dragged to x in the row.
-    void MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row, CUndoTransaction* transaction);
+    // A dragged handle: the opening (never below 128), then the spanner's base pitch and anchor.
+    void MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row,
+                    CUndoTransaction* transaction) override;
 
 protected:
     CLongChunk* MakePiece(std::uint32_t id) override;
@@ -180,7 +177,6 @@ public:
     // Crescendo: the point at the begin, the two arms at the end; decrescendo the other way round. End
     // handles carry the data's end offset.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
-    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
 
 protected:
     // The whole wedge, its point at the begin (crescendo) or the end, clipped to the piece.

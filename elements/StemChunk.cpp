@@ -889,6 +889,19 @@ void CStemChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayo
     row.AddHandle(index);
 }
 
+void CStemChunk::Move(CLayoutNode& node, LONG, LONG y, CUndoTransaction* transaction)
+{
+    if (node.m_handle != kTipHandle)
+        return;
+    // Position words (staff bits included) compared in 64 bits: a file's positions can be anything.
+    const std::int64_t target = y;
+    const std::int64_t bottom = std::int64_t(static_cast<std::int32_t>(m_bottomPosition << 8));
+    const std::int64_t top = std::int64_t(static_cast<std::int32_t>(m_topPosition << 8));
+    if (target >= bottom && target <= top)
+        return;
+    ChangeHeight(transaction, ClampToInt(target < bottom ? target - bottom : target - top));
+}
+
 void CStemChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset, std::vector<int>& areas)
 {
     const LONG head = headWidthOf(*this, lineSpacing);

@@ -156,6 +156,9 @@ public:
     std::int32_t GetFlagBottom() const;
     // The tip handle of an unbeamed stem from a half note on, at the anchor x of the area given.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // The tip handle dragged to a position word: outside the chord's span the stem reaches from the
+    // nearer end of the span to it; inside it nothing changes.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     // The stem's hit area, then those of the marks above (flag word 0x200) and below (0x400); their
     // indices join areas.
     void LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset, std::vector<int>& areas);

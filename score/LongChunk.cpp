@@ -71,6 +71,12 @@ void CLongChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayo
         place(area.m_rect.right, kEndHandle, data ? data->GetEndOffset(spacing) : 0);
 }
 
+void CLongChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
+{
+    if (CLongChunkData* data = GetData())
+        data->MoveHandle(node.m_handle, x - static_cast<LONG>(node.m_words[0]), y, node.m_row, transaction);
+}
+
 int CLongChunk::GetBeginOffset(int size) const
 {
     const CLongChunkData* data = GetOffsetsData();
@@ -225,6 +231,18 @@ void CLongChunkData::MarkByVoices(const int* voices, int count)
 void CLongChunkData::ChangeBasePitchEx(CUndoTransaction* transaction, std::uint32_t value)
 {
     vl::RunOperation(transaction, new COpLongChunkBasePitchEx(this, value));
+}
+
+void CLongChunkData::MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row,
+                                CUndoTransaction* transaction)
+{
+    if (handle & kMovesBasePitch)
+        ChangeBasePitchEx(transaction, static_cast<std::uint32_t>(y));
+    CLongChunkEnd* anchor = (handle & kMovesEnd)     ? GetEndAnchor()
+                            : (handle & kMovesBegin) ? GetBeginAnchor()
+                                                     : nullptr;
+    if (anchor && row)
+        anchor->DragTo(x, row, transaction);
 }
 
 void CLongChunkData::ChangeProperty(CUndoTransaction* transaction, int index, std::int32_t value)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CLongChunkData;
+class CLineStaff;
 class CLongChunkEnd;
 class CMidiSyncObject;
 class CMeasure;
@@ -35,6 +36,8 @@ public:
     std::uint32_t GetReferenceId() const override;
     // Handles at the area's left edge on the first piece and at its right edge on the last.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // A dragged handle goes to the data's MoveHandle at x less the offset the handle keeps.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     bool WriteRecord(CScoreWriteStream&, bool) override { return true; }
     bool IsSpannerElement() const override { return true; }
 
@@ -113,6 +116,11 @@ public:
     virtual void WriteBody(CScoreWriteStream& stream, bool markedOnly) const;
     virtual void OnAnchorMoved(CUndoTransaction*) {}
     virtual bool IsLineSpanner() const { return false; }
+    // A dragged handle of a piece; the handle number's bits say what follows the pointer: the base pitch
+    // takes y, then the end anchor (else the begin anchor) is dragged to x in the row.
+    static constexpr std::int32_t kMovesBegin = 1, kMovesEnd = 2, kMovesBasePitch = 4;
+    virtual void MoveHandle(std::int32_t handle, LONG x, LONG y, const CLineStaff* row,
+                            CUndoTransaction* transaction);
     virtual std::uint32_t GetBasePitchEx() const { return 0; }
     virtual void SetBasePitchEx(std::uint32_t) {}
     void ChangeBasePitchEx(CUndoTransaction* transaction, std::uint32_t value);

@@ -155,6 +155,39 @@ void CMeasureSimplePosChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row,
     row.AddHandle(index);
 }
 
+void CMeasureSimplePosChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
+{
+    CMeasure* measure = GetMeasure();
+    if (node.m_handle != kPositionHandle || !measure)
+        return;
+    const std::vector<CMeasure*> none;
+    const std::vector<CMeasure*>& measures = node.m_row ? node.m_row->GetMeasures() : none;
+    const bool first = !measures.empty() && measures.front() == measure;
+    const bool last = !measures.empty() && measures.back() == measure;
+    ChangePitchPosition(transaction, static_cast<std::uint32_t>(y));
+    const LONG inner = measure->GetSystemInnerWidth();
+    if (inner <= 0)
+        return;
+    constexpr std::int64_t end = 32768;
+    std::int64_t position = std::int64_t(x - measure->GetSystemLeftPart()) * end / inner;
+    if (position < 0 && !first) {
+        if (CMeasure* previous = measure->GetPrevMeasure()) {
+            ChangeMeasure(transaction, previous);
+            position += end * ((-position + end - 1) / end);
+        } else
+            position = 0;
+    } else if (position > end && !last) {
+        if (CMeasure* next = measure->GetNextMeasure()) {
+            ChangeMeasure(transaction, next);
+            position -= end * ((position - end + end - 1) / end);
+        } else
+            position = end;
+    }
+    // Positions are unsigned: at a row's ends the element stops at the measure's edge rather than
+    // wrapping round to the far end of the score.
+    MoveTo(transaction, static_cast<std::uint32_t>(std::clamp<std::int64_t>(position, 0, end)));
+}
+
 CSimpleMeasureChunk::CSimpleMeasureChunk(std::uint32_t tag, std::uint32_t id, std::uint32_t positionWord)
     : CMeasureSimplePosChunk(tag, id, positionWord)
 {

@@ -93,6 +93,10 @@ public:
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     // One handle (number 7) at the area's stored x and the element's position word.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
+    // Handle 7 dragged to an x inside the measure and a position word: the element takes the height and
+    // the place; past the measure's ends it goes into the staff's neighbouring measure, except at the
+    // row's ends, where the place stays as dragged.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
 
     std::uint32_t GetPositionWord() const { return m_positionWord; }
     void SetPositionWord(std::uint32_t word) { m_positionWord = word; }

@@ -10,6 +10,7 @@
 #include "score/PartImageList.h"
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
+#include "score/layout/LayoutNode.h"
 
 #include <algorithm>
 #include <array>
@@ -245,6 +246,14 @@ public:
     // True when the views must be updated.
     bool OnMouseMove(int px, int py, UINT keys);
     void OnLButtonUp();
+    // Nudge mode: a press on an edit handle of the row starts its drag, one "Edit object's shape and
+    // position" step until the release. Each move finds the handle again by its reference.
+    bool GrabHandleAt(const ViewPoint& point);
+    const CLayoutNode::Reference& GetGrabbedHandle() const { return m_grabbed; }
+    // Controller painting: velocities along the path (one "Change velocity" step), or tempo from the
+    // press height ("Edit tempo": a press puts a mark in; leftward moves put more in).
+    void BeginVelocityDrag(const ViewPoint& point);
+    void BeginTempoDrag(const ViewPoint& point);
     void InsertModeClick(const ViewPoint& point, bool left);
     // Ctrl+click: the palette takes the tool of the touched element (a time signature's fraction, too),
     // or of the bar under the point when it repeats the last bar or is a multi-bar rest.
@@ -488,7 +497,8 @@ public:
     bool GetLineEdges() const override { return false; }
     bool IsVelocityMode() const override { return m_velocityMode; }
     bool IsTempoMode() const override { return m_tempoMode; }
-    bool IsHandleMode() const override { return false; }
+    // Nudge mode shows the current row's edit handles.
+    bool IsHandleMode() const override { return IsNudgeMode(); }
     bool IsStaffSelectionMode() const override { return false; }
     // Whether the row draws at full strength: with "Show active staff" only the cursor's row does, unless
     // a mode or playback needs them all (see the .cpp).
@@ -528,6 +538,10 @@ private:
     void ApplyTupletToSimilarGroups(const CString& pattern);
     void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
                             int gap, bool hidden);
+    // The moves of the drag kinds 8 to 10; true when the views must be updated.
+    bool dragHandle(const ViewPoint& point);
+    bool dragVelocities(const ViewPoint& point);
+    bool dragTempo(const ViewPoint& point);
     void beginStep(UINT nameId);
     void endStep();
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
@@ -574,6 +588,7 @@ private:
     bool m_velocityMode = false;
     bool m_tempoMode = false;
     int m_dragKind = 0;
+    CLayoutNode::Reference m_grabbed{0u, 0, 0};
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;

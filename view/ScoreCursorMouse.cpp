@@ -109,8 +109,14 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     const std::uint32_t modes = GetPaletteModes();
     const bool handOrZoom = (modes & (CPalette::kModeHand | kZoom)) != 0;
     // Painting controllers and picking a tool with Ctrl come with their own work; the press stops here.
-    if (AnyControllersShown() && !handOrZoom)
+    if (m_velocityMode && !handOrZoom) {
+        BeginVelocityDrag(point);
         return true;
+    }
+    if (m_tempoMode && !handOrZoom) {
+        BeginTempoDrag(point);
+        return true;
+    }
     if (ctrl) {
         PickToolFromElement(point);
         return true;
@@ -119,6 +125,8 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         InsertModeClick(point, true);
     if (modes & kDeleteGroup)
         DeleteModeClick(point);
+    if (modes & kNudgeMode)
+        GrabHandleAt(point);
     if (modes & CPalette::kModeVoiceColour) {
         ChangeVoiceOfTouched();
         SyncWithScore();
@@ -591,6 +599,12 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
         MoveSelectionRect(px - scroll.x, py - scroll.y, m_dragPoint, client);
         return false;
     }
+    case 8:
+        return dragHandle(point);
+    case 9:
+        return dragVelocities(point);
+    case 10:
+        return dragTempo(point);
     case 0:
         break;
     default:
@@ -642,6 +656,24 @@ void CScoreCursor::OnLButtonUp()
         m_selectionRect.reset();
         m_dragKind = 0;
         m_preview->SetSkipCount(0, 1);
+    } else if (m_dragKind == 8 && m_transaction && m_transaction->GetNestingLevel() > 0) {
+        // The nudged element's line keeps the widths it shows, and the columns are timed again.
+        m_dragKind = 0;
+        SyncWithScore();
+        if (m_line)
+            m_line->FixSystemWidths(m_transaction);
+        if (m_part)
+            rebuildFirstColumn(m_part->GetSystemManager(), m_transaction);
+        clearPartMarks(false, true);
+        endStep();
+        ResetPosition();
+    } else if (m_dragKind == 9 || m_dragKind == 10) {
+        const bool tempo = m_dragKind == 10;
+        m_dragKind = 0;
+        endStep();
+        if (tempo)
+            RelayoutPageRows();
+        ResetPosition();
     }
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kAutoScrollTimer);

@@ -182,6 +182,13 @@ public:
     void OnSystemManager();
     void OnUpdateBracketCommand(CCmdUI* ui);
     void OnDrumTrack();
+    // Graphical controllers (Velmora4ViewPart.cpp): the display mode (modes 2 and 3 paint with the
+    // mouse) and which controller shows; a second choice of the shown one hides it or shows it in line
+    // view. Carried out by the score pane.
+    void OnControllerDisplay(UINT id);
+    void OnUpdateControllerDisplay(CCmdUI* ui);
+    void OnControllerKind(UINT id);
+    void OnUpdateControllerKind(CCmdUI* ui);
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

@@ -23,6 +23,9 @@ constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaf
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
 constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819;
 constexpr UINT kDrumTrack = 33174;
+// Graphical controllers: display modes invisible, background, filled, line (id - kControllersInvisible);
+// which controller shows.
+constexpr UINT kControllersInvisible = 32980, kControllersLine = 32983, kVelocity = 32988, kTempo = 32989;
 // The voice menu's "Voice %d" items, voice 1 first; the colour modes black, by voice, by part (program
 // setting 160's low two bits) and the voice colour pop-up.
 constexpr UINT kFirstVoice = 300, kLastVoice = 304, kIdsVoiceItem = 24696;
@@ -97,3 +100,11 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_COMMAND_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnBracketCommand)                \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnUpdateBracketCommand) \
     ON_COMMAND(vl::viewcmd::kDrumTrack, OnDrumTrack)
+
+// The drag, controller, ruler and part commands (Velmora4ViewPart.cpp).
+#define VELMORA4VIEW_PART_COMMANDS()                                                                         \
+    ON_COMMAND_RANGE(vl::viewcmd::kControllersInvisible, vl::viewcmd::kControllersLine, OnControllerDisplay) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kControllersInvisible, vl::viewcmd::kControllersLine,           \
+                               OnUpdateControllerDisplay)                                                    \
+    ON_COMMAND_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnControllerKind)                         \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnUpdateControllerKind)

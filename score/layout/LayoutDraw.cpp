@@ -376,12 +376,16 @@ void CLineStaff::DrawHandles(CScoreDrawContext& context)
     CLayoutNodePool* pool = m_nodePool;
     if (!pool)
         return;
+    if (!m_handlesPrepared)
+        PrepareHandles();
     context.SelectStaff(this);
     context.UpdateStaffGeometry();
     for (int index : m_handles) {
         if (CLayoutNode* node = pool->Get(index)) {
             CPoint point;
             context.RenderLayoutHandle(node->m_x, node->m_y, &point);
+            // Where the user sees the handle is where a press picks it.
+            node->m_drawn = point;
         }
     }
 }

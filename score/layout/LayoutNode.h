@@ -11,6 +11,7 @@
 class CChunk;
 class CLayoutNodePool;
 class CLineStaff;
+class CUndoTransaction;
 
 class CLayoutNode
 {
@@ -32,6 +33,13 @@ public:
     // Asks a spanner owner's data to highlight (or unhighlight) all its pieces; the view calls it when a
     // drag starts.
     void HighlightSpanner(bool highlight) const;
+    // Moves the handle to a row x and a packed vertical position through its owner's Move: owners that
+    // move their handles themselves get the x from the row's left edge, the others the x inside the
+    // measure under it (their own measure for measure elements). Nothing without a row or a measure there.
+    void MoveTo(LONG x, LONG y, CUndoTransaction* transaction);
+    // What a nudge drag calls: a handle of a selected owner takes every handle of its row with the same
+    // number and a selected owner along by the same distance; any other handle moves alone.
+    void Drag(LONG x, LONG y, CUndoTransaction* transaction);
 
     // The first handle of the row drawn less than 4 device units away in both axes, or null.
     static CLayoutNode* FindHandleAt(const CLineStaff& row, POINT devicePoint);

@@ -8,18 +8,24 @@
 #include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/LongPedalChunkData.h"
+#include "elements/NoteChunk.h"
+#include "elements/SlurChunkData.h"
+#include "elements/StemChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/print/Printers.h"
 #include "score/LongChunk.h"
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
+#include "score/MeasureChunk.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
@@ -35,6 +41,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -655,4 +662,174 @@ TEST_F(ScoreSpannerDrag, TheHandDragsThePageAlongWithThePointer)
     EXPECT_LE(after.x - before.x, 60);
     // Nothing was edited.
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+}
+
+// --- Nudge and controller drags ---------------------------------------------------------------------
+
+namespace {
+
+// A handle's window point: where the last paint drew it.
+CPoint handlePoint(CVelmora4View* view, const CLayoutNode& node)
+{
+    return CPoint(node.m_drawn.x - view->GetScrollPosition().x + view->GetLeftBand(),
+                  node.m_drawn.y - view->GetScrollPosition().y + view->GetTopBand());
+}
+
+CLayoutNode* findHandle(const CLineStaff* row, const std::function<bool(const CLayoutNode&)>& match)
+{
+    for (int index : row->GetHandles())
+        if (CLayoutNode* node = row->GetNodePool()->Get(index); node && match(*node))
+            return node;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
+{
+    CStemChunk* lone = nullptr;
+    for (CVerticalEventChunk* event : measure(0, 1)->GetVerticalEvents())
+        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)))
+            lone = stem;
+    ASSERT_NE(lone, nullptr);
+    const struct
+    {
+        const char* what;
+        int tool; // the spanner made first over bar 1, 0 for none
+        std::function<bool(const CLayoutNode&)> handle;
+        int dx, dy; // window pixels
+        std::function<std::uint64_t()> value; // what the drag changes
+    } cases[] = {
+        {"slur begin height", 16436,
+         [](const CLayoutNode& n) { return n.m_owner && n.m_owner->GetTag() == makeTag("slu~") && n.m_handle == 0; },
+         0, -30, [this] { return std::uint64_t(static_cast<CSlurChunkData*>(onlySpanner())->GetHeight(true)); }},
+        // The end anchor crosses the barline into bar 2.
+        {"trill end", 16440,
+         [](const CLayoutNode& n) {
+             return n.m_owner && n.m_owner->GetTag() == makeTag("tri~") && n.m_handle == CLongChunk::kEndHandle;
+         },
+         0, 0,
+         [this] {
+             return std::uint64_t(onlySpanner()->GetEndAnchor()->GetMeasure() == measure(0, 1) ? 2 : 1);
+         }},
+        {"stem tip", 0, [lone](const CLayoutNode& n) { return n.m_owner == lone; }, 0, -25,
+         [lone] { return std::uint64_t(std::uint32_t(lone->GetStemTip())); }},
+    };
+    for (const auto& c : cases) {
+        if (c.tool) {
+            useTool(c.tool);
+            bandOverFirstBar(false);
+            ASSERT_NE(onlySpanner(), nullptr) << c.what;
+        }
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kNudge, 0);
+        // The handles show (and can be picked) once painted.
+        window->paint();
+        const CLineStaff* row = rowOf(0);
+        CLayoutNode* node = findHandle(row, c.handle);
+        ASSERT_NE(node, nullptr) << c.what;
+        const CPoint from = handlePoint(view, *node);
+        // The trill's end goes to the middle of bar 2.
+        const CPoint to = c.dx || c.dy || c.tool != 16440 ? CPoint(from.x + c.dx, from.y + c.dy)
+                                                          : CPoint(pointAt(0, 1, 16000, 0).x, from.y);
+        const std::string before = savedBytes();
+        const std::uint64_t old = c.value();
+        const int steps = document->GetUndoList().GetUndoCount();
+        drag(from, to);
+        EXPECT_EQ(cursor()->GetDragKind(), 0) << c.what;
+        EXPECT_NE(c.value(), old) << c.what;
+        EXPECT_EQ(document->GetUndoList().GetUndoCount(), steps + 1) << c.what;
+        EXPECT_EQ(document->GetTransaction().GetNestingLevel(), 0) << c.what;
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        EXPECT_TRUE(savedBytes() == before) << c.what << ": undo";
+        EXPECT_EQ(c.value(), old) << c.what;
+        // Back to inserting for the next case.
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kNudge, 0);
+        if (c.tool)
+            view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    }
+}
+
+TEST_F(ScoreSpannerDrag, NudgeModeShowsTheRowsHandles)
+{
+    useTool(16436);
+    bandOverFirstBar(false);
+    const QImage plain = window->paint();
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kNudge, 0);
+    const QImage handles = window->paint();
+    CLayoutNode* node = findHandle(rowOf(0), [](const CLayoutNode& n) {
+        return n.m_owner && n.m_owner->GetTag() == makeTag("slu~") && n.m_handle == 0;
+    });
+    ASSERT_NE(node, nullptr);
+    const CPoint at = handlePoint(view, *node);
+    // A 5 by 5 square where the slur begins.
+    EXPECT_GT(vl::test::pictureChange(plain, handles, at.x - 3, at.x + 3).pixels, 10);
+    EXPECT_TRUE(handles.save(QDir::temp().filePath("velmora-nudge-handles.png")));
+}
+
+TEST_F(ScoreSpannerDrag, PaintingVelocitiesIsOneStep)
+{
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kVelocity, 0);
+    EXPECT_TRUE(cursor()->IsVelocityMode());
+    EXPECT_TRUE(cursor()->IsControllersLineView());
+    CScoreDrawContext& context = cursor()->GetDrawContext();
+    context.SelectStaff(rowOf(0));
+    // High on the velocity scale (position 0x800C00: velocity (0x800C00 - 0x7FF800) / 44 = 116).
+    const int y = context.StepToY(0x80000 | 0x800C) - view->GetScrollPosition().y + view->GetTopBand();
+    const CPoint from(pointAt(0, 0, 0, 0).x - 4, y), to(pointAt(0, 0, 32000, 0).x, y);
+    window->paint();
+    drag(from, to);
+    const auto* stem = dynamic_cast<CStemChunk*>(measure(0, 0)->GetVerticalEvents()[1]->GetVoiceElement(0));
+    ASSERT_NE(stem, nullptr);
+    // The velocity the scale gives at the drag's height, near 116.
+    context.SelectStaff(rowOf(0));
+    const int height = context.GetPositionAtY(y + view->GetScrollPosition().y - view->GetTopBand(), false, 0);
+    const int expected = CLineStaff::VelocityOfWord(height & ~0x2F000000);
+    EXPECT_NEAR(expected, 116, 8);
+    EXPECT_EQ(stem->GetNotes().front()->GetVelocity(), expected);
+    expectUndoRestores("velocity");
+    // A second choice of the shown controller in line view hides it.
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kVelocity, 0);
+    EXPECT_FALSE(cursor()->IsVelocityMode());
+    EXPECT_TRUE(cursor()->IsControllersInvisible());
+}
+
+TEST_F(ScoreSpannerDrag, TempoPressesPutMarksInAndRightwardDragsOnlyTakeThemOut)
+{
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kTempo, 0);
+    EXPECT_TRUE(cursor()->IsTempoMode());
+    window->paint();
+    CScoreDrawContext& context = cursor()->GetDrawContext();
+    context.SelectStaff(rowOf(0));
+    // Position 0x800400: tempo 30 + (0x800400 - 0x7FF900) / 33 = 115.
+    const int y = context.StepToY(0x80000 | 0x8004) - view->GetScrollPosition().y + view->GetTopBand();
+    const auto marks = [this](int system) {
+        std::vector<CTempoMarkChunk*> list;
+        CMeasure* m = measure(0, system);
+        for (CMeasureChunk* c = m->FindNextChunkByTag(nullptr, makeTag("temk")); c;
+             c = m->FindNextChunkByTag(c, makeTag("temk")))
+            list.push_back(static_cast<CTempoMarkChunk*>(c));
+        return list;
+    };
+    // A press alone: one mark at the press, one step.
+    const CPoint press(pointAt(0, 1, 16000, 0).x, y);
+    drag(press, press);
+    ASSERT_EQ(marks(1).size(), 1u);
+    EXPECT_NEAR(marks(1).front()->GetData().tempo, 115, 2);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    // Leftwards from bar 3 to bar 2's start: each move puts a mark at the pointer and takes out those it
+    // passed (the press's one and the last move's): one mark stays, where the drag ended.
+    drag(CPoint(pointAt(0, 2, 16000, 0).x, y), CPoint(pointAt(0, 1, 4000, 0).x, y));
+    ASSERT_EQ(marks(1).size(), 1u);
+    EXPECT_LT(marks(1).front()->GetPosition(), 8000u);
+    EXPECT_TRUE(marks(2).empty());
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 2);
+    const std::string withMarks = savedBytes();
+    // Rightwards from bar 1 over the rest: the press's mark stays, those passed over go.
+    drag(CPoint(pointAt(0, 0, 16000, 0).x, y), CPoint(pointAt(0, 2, 32000, 0).x, y));
+    EXPECT_EQ(marks(0).size(), 1u);
+    EXPECT_TRUE(marks(1).empty());
+    EXPECT_TRUE(marks(2).empty());
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 3);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    EXPECT_TRUE(savedBytes() == withMarks);
 }
