@@ -692,10 +692,14 @@ TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
         if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)))
             lone = stem;
     ASSERT_NE(lone, nullptr);
+    // A mezzopiano under bar 1's second note, clicked in first.
+    const auto dynamic = [this]() -> CMeasureChunk* {
+        return measure(0, 0)->FindNextChunkByTag(nullptr, makeTag("dyns"));
+    };
     const struct
     {
         const char* what;
-        int tool; // the spanner made first over bar 1, 0 for none
+        int tool; // the spanner made over bar 1 (or the symbol clicked in) first, 0 for none
         std::function<bool(const CLayoutNode&)> handle;
         int dx, dy; // window pixels
         std::function<std::uint64_t()> value; // what the drag changes
@@ -714,9 +718,22 @@ TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
          }},
         {"stem tip", 0, [lone](const CLayoutNode& n) { return n.m_owner == lone; }, 0, -25,
          [lone] { return std::uint64_t(std::uint32_t(lone->GetStemTip())); }},
+        // Across the barline into bar 2, and lower.
+        {"dynamic mark", 16511, [dynamic](const CLayoutNode& n) { return n.m_owner && n.m_owner == dynamic(); },
+         0, 0,
+         [this] {
+             CMeasureChunk* mark = measure(0, 1)->FindNextChunkByTag(nullptr, makeTag("dyns"));
+             return mark ? std::uint64_t(static_cast<CMeasureSimplePosChunk*>(mark)->GetPositionWord()) : 0;
+         }},
     };
     for (const auto& c : cases) {
-        if (c.tool) {
+        if (c.tool == 16511) {
+            useTool(c.tool);
+            const CPoint at = pointAt(0, 0, 8192, -5);
+            view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            ASSERT_NE(dynamic(), nullptr) << c.what;
+        } else if (c.tool) {
             useTool(c.tool);
             bandOverFirstBar(false);
             ASSERT_NE(onlySpanner(), nullptr) << c.what;
@@ -728,9 +745,10 @@ TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
         CLayoutNode* node = findHandle(row, c.handle);
         ASSERT_NE(node, nullptr) << c.what;
         const CPoint from = handlePoint(view, *node);
-        // The trill's end goes to the middle of bar 2.
-        const CPoint to = c.dx || c.dy || c.tool != 16440 ? CPoint(from.x + c.dx, from.y + c.dy)
-                                                          : CPoint(pointAt(0, 1, 16000, 0).x, from.y);
+        // The trill's end and the mark go to the middle of bar 2, the mark two steps lower too.
+        const bool across = c.tool == 16440 || c.tool == 16511;
+        const CPoint to = across ? CPoint(pointAt(0, 1, 16000, 0).x, from.y + (c.tool == 16511 ? 8 : 0))
+                                 : CPoint(from.x + c.dx, from.y + c.dy);
         const std::string before = savedBytes();
         const std::uint64_t old = c.value();
         const int steps = document->GetUndoList().GetUndoCount();
