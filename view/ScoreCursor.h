@@ -44,6 +44,8 @@ class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
 class CWnd;
+class IProgressSink;
+class Ruler;
 
 class CScoreCursor : public ILayoutCursor, public ISelectionPainter
 {
@@ -450,6 +452,25 @@ public:
     // OK.
     bool RunDrumTrackDialog();
 
+    // --- Ruler guides (ScoreCursorRuler.cpp) ---
+    // The marks of the current page, line and rows: line indents and second offset, the header
+    // spacings, the line's top space, each row's top and bottom line and the space below the last row.
+    // None in the image pane, in full-page display, while exporting or in zoom and hand modes.
+    void BuildRulerGuides(Ruler& vertical, Ruler& horizontal);
+    // A released mark (kind in bits 8-15, row in bits 0-7) at a position in document units: one "Change
+    // position" step, the part laid out again. A line left without width is refused: false, no step.
+    bool ApplyRulerMark(UINT id, int position);
+    // The line's left or right indent to the mark, as a progress job with the document busy; with
+    // "Minimize reformating" the other lines keep their widths.
+    void SetLineWidthFromLeft(int position);
+    void SetLineWidthFromRight(int position);
+    void ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress);
+    // The first row takes the whole move in its space above; a later row shares its space above and the
+    // row before's space below in two halves. Never below 0.
+    void SetRowTop(int rowIndex, int position);
+    // The row's line spacing from its height down to the mark (at least 2).
+    void SetRowLineSpacing(int rowIndex, int position);
+
     // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
     // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two
     // anchors; null when it could not be made.
@@ -542,6 +563,9 @@ private:
     bool dragHandle(const ViewPoint& point);
     bool dragVelocities(const ViewPoint& point);
     bool dragTempo(const ViewPoint& point);
+    void runLineWidth(bool fromLeft, int position);
+    // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
+    void clearScanLayoutFlag();
     void beginStep(UINT nameId);
     void endStep();
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure

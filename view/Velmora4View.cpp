@@ -161,7 +161,8 @@ std::unique_ptr<CDC> CVelmora4View::GetDrawingDC()
 
 void CVelmora4View::UpdateRulerGuides()
 {
-    // The guides are the score pane's: the cursor builds them with its ruler work.
+    if (m_cursor)
+        m_cursor->BuildRulerGuides(m_verticalRuler, m_horizontalRuler);
 }
 
 bool CVelmora4View::RemeasureTexts()
@@ -233,9 +234,11 @@ void CVelmora4View::CenterOn(int px, int py, int mode, bool propagate)
     }
 }
 
-void CVelmora4View::ApplyRulerMark(UINT, int)
+void CVelmora4View::ApplyRulerMark(UINT id, int position)
 {
-    // The cursor's ruler operation moves the margin or indent; then every view shows it.
+    // The cursor moves the margin, indent or spacing; then every view shows it.
+    if (m_cursor)
+        m_cursor->ApplyRulerMark(id, position);
     if (CDocument* doc = GetDocument())
         doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
 }

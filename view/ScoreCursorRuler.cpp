@@ -1,0 +1,281 @@
+// Ruler guides: the marks the cursor puts on the view's rulers for its page, line and rows, and what
+// releasing a dragged mark changes, one "Change position" step each.
+
+#include "view/ScoreCursor.h"
+
+#include "app/JobProgressDlg.h"
+#include "app/Velmora4Doc.h"
+#include "app/toolbars/Palette.h"
+#include "elements/UndoTransaction.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "score/layout/LineWidthMemo.h"
+#include "view/Ruler.h"
+#include "view/Velmora4View.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT IDS_CHANGE_POSITION = 44134;
+// Document settings: how part names show (the second offset's mark follows it), whether line and
+// system widths survive a re-layout.
+constexpr UINT kPrefPartNames = 8240, kPrefKeepLineWidths = 8251;
+// Palette modes under which no guide shows: zoom and hand.
+constexpr std::uint32_t kNoGuideModes = 0x200800;
+constexpr COLORREF kSystemColour = 0;
+constexpr COLORREF kTopFill = 0x0000FF, kTopShadow = 0x000033, kTopLight = 0xCCCCFF;
+constexpr COLORREF kBottomFill = 0xFF0000, kBottomShadow = 0x330000, kBottomLight = 0xFFCCCC;
+// Row marks carry the row index in their id's low byte.
+constexpr int kMaxMarkedRows = 256;
+
+int documentPref(const CScore* score, UINT id, int fallback)
+{
+    IScoreHost* host = score ? score->GetDocument() : nullptr;
+    const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
+    return document && document->GetPreferences() ? document->GetPrefInt(id) : fallback;
+}
+
+// Clears the document's busy flag on every way out of a job.
+class BusyScope
+{
+public:
+    explicit BusyScope(CVelmora4View* view) : m_document(view ? view->GetDocument() : nullptr)
+    {
+        if (m_document)
+            m_document->SetBusy(true);
+    }
+    ~BusyScope()
+    {
+        if (m_document)
+            m_document->SetBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    CVelmora4Doc* m_document;
+};
+
+} // namespace
+
+void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
+{
+    if (m_view && m_view->IsImagePane())
+        return;
+    vertical.ClearMarks();
+    horizontal.ClearMarks();
+    if (!ResetPosition() || !m_page || !m_line || !m_part)
+        return;
+    if (HasSavedViewState() || m_renderingForExport || (GetPaletteModes() & kNoGuideModes))
+        return;
+    const CLayoutPage& page = *m_page;
+    const auto mark = [](Ruler& ruler, LONG position, std::uint32_t id, BYTE side, BYTE style) {
+        // Marks stand on the page: never before its edge.
+        ruler.AddRulerMarkColored(std::max<LONG>(position, 0), id, side, style, kSystemColour, kSystemColour,
+                                  kSystemColour);
+    };
+    mark(horizontal, page.m_left + m_line->GetLeftIndent(), 256, 1, 0);
+    mark(horizontal, page.m_width - page.m_right - m_line->GetRightIndent(), 512, 1, 0);
+    const int names = documentPref(m_score, kPrefPartNames, 3);
+    const bool firstLine = page.IsFirstPageOfPart() && page.IsFirstLine(m_line);
+    if (names == 0 || names == 2 || names == 4 || ((names == 1 || names == 3) && firstLine))
+        mark(horizontal, page.m_left + m_line->GetNamesOffset(), 768, 0, 0);
+    const LONG title = page.GetTitleHeight(), composer = page.GetComposerHeight();
+    if (title > 0)
+        mark(vertical, static_cast<LONG>(m_part->GetParam(2)) + title + page.m_top, 2560, 0, 1);
+    if (composer > 0)
+        mark(vertical, static_cast<LONG>(m_part->GetParam(3)) + composer + title + page.m_top, 2816, 0, 1);
+    mark(vertical, m_line->GetTop() + m_line->GetTopSpace(), 1024, 1, 1);
+    const int rows = std::min(m_line->GetRowCount(), kMaxMarkedRows);
+    for (int i = 0; i < rows; ++i) {
+        CLineStaff* row = m_line->GetRow(i);
+        const LONG top = m_line->GetStaffRowY(row);
+        const LONG bottom = top + row->GetStaffHeight();
+        const auto index = static_cast<std::uint32_t>(i);
+        vertical.AddRulerMarkColored(std::max<LONG>(top, 0), 1280 + index, 1, 0, kTopFill, kTopShadow, kTopLight);
+        vertical.AddRulerMarkColored(std::max<LONG>(bottom, 0), 1536 + index, 0, 0, kBottomFill, kBottomShadow,
+                                     kBottomLight);
+        if (i == m_line->GetRowCount() - 1)
+            vertical.AddRulerMarkColored(std::max<LONG>(bottom + row->GetSpaceBelow(), 0), 1792 + index, 1, 0,
+                                         kTopFill, kTopShadow, kTopLight);
+    }
+}
+
+bool CScoreCursor::ApplyRulerMark(UINT id, int position)
+{
+    ResetPosition();
+    if (!m_transaction || !m_part)
+        return false;
+    const UINT kind = id & 0xFF00;
+    const int rowIndex = static_cast<int>(id & 0xFF);
+    // A line left without width for its music is refused before any step.
+    if ((kind == 0x100 || kind == 0x200) && m_page && m_line) {
+        const LONG left = kind == 0x100 ? position - m_page->m_left : m_line->GetLeftIndent();
+        const LONG right =
+            kind == 0x200 ? m_page->m_width - m_page->m_right - position : m_line->GetRightIndent();
+        if (m_page->GetContentWidth() - left - right <= 0)
+            return false;
+    }
+    beginStep(IDS_CHANGE_POSITION);
+    switch (kind) {
+    case 0x100:
+        SetLineWidthFromLeft(position);
+        break;
+    case 0x200:
+        SetLineWidthFromRight(position);
+        break;
+    case 0x300:
+        if (m_line && m_page)
+            m_line->SetNamesOffset(m_transaction, position - m_page->m_left);
+        break;
+    case 0x400:
+        if (m_line) {
+            m_line->SetTopSpace(m_transaction, std::max<LONG>(position - m_line->GetTop(), 0));
+            clearScanLayoutFlag();
+        }
+        break;
+    case 0x500:
+        SetRowTop(rowIndex, position);
+        break;
+    case 0x600:
+        SetRowLineSpacing(rowIndex, position);
+        break;
+    case 0x700:
+        if (CLineStaff* row = m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr) {
+            const LONG below = position - m_line->GetStaffRowY(row) - row->GetStaffHeight();
+            CLayoutLine::ChangeSpaceBelow(m_transaction, *row, std::max<LONG>(below, 0));
+            clearScanLayoutFlag();
+        }
+        break;
+    case 0xA00:
+        if (m_page)
+            m_part->ChangeParam(*m_transaction, 2,
+                                static_cast<std::uint32_t>(
+                                    std::max<LONG>(position - m_page->GetTitleHeight() - m_page->m_top, 0)));
+        break;
+    case 0xB00:
+        if (m_page)
+            m_part->ChangeParam(*m_transaction, 3,
+                                static_cast<std::uint32_t>(std::max<LONG>(
+                                    position - m_page->GetComposerHeight() - m_page->GetTitleHeight() -
+                                        m_page->m_top,
+                                    0)));
+        break;
+    default:
+        break;
+    }
+    m_part->Repaginate();
+    ResetPosition();
+    endStep();
+    return true;
+}
+
+void CScoreCursor::clearScanLayoutFlag()
+{
+    if (m_score && m_transaction && m_score->GetParam(0))
+        m_score->ChangeParam(*m_transaction, 0, 0);
+}
+
+namespace {
+
+struct LineWidthJob
+{
+    CScoreCursor* cursor;
+    bool fromLeft;
+    int position;
+};
+
+int runLineWidthJob(CJobProgressDlg* dialog, void* argument)
+{
+    const auto* job = static_cast<const LineWidthJob*>(argument);
+    job->cursor->ChangeLineWidth(job->fromLeft, job->position, dialog);
+    return TRUE;
+}
+
+} // namespace
+
+void CScoreCursor::SetLineWidthFromLeft(int position)
+{
+    runLineWidth(true, position);
+}
+
+void CScoreCursor::SetLineWidthFromRight(int position)
+{
+    runLineWidth(false, position);
+}
+
+void CScoreCursor::runLineWidth(bool fromLeft, int position)
+{
+    BusyScope busy(m_view);
+    LineWidthJob job{this, fromLeft, position};
+    if (m_view && m_view->GetSafeHwnd()) {
+        CJobProgressDlg dialog(&runLineWidthJob, &job);
+        dialog.RunJob();
+    } else {
+        ChangeLineWidth(fromLeft, position, nullptr);
+    }
+}
+
+void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)
+{
+    if (progress)
+        progress->BeginStage(2);
+    // With "Minimize reformating" every other line and system keeps its width.
+    std::unique_ptr<CLineWidthMemo> memo;
+    if (documentPref(m_score, kPrefKeepLineWidths, 1) != 0 && m_part) {
+        memo = std::make_unique<CLineWidthMemo>(progress, m_part);
+        memo->Record(false);
+        ResetPosition();
+    }
+    if (m_line && m_page) {
+        if (fromLeft)
+            m_line->SetLeftIndent(m_transaction, position - m_page->m_left);
+        else
+            m_line->SetRightIndent(m_transaction, m_page->m_width - m_page->m_right - position);
+    }
+    if (progress)
+        progress->Step(1);
+    if (memo)
+        memo->Apply(m_transaction);
+    if (progress) {
+        progress->Step(1);
+        progress->EndStage();
+    }
+    if (!memo)
+        clearScanLayoutFlag();
+}
+
+void CScoreCursor::SetRowTop(int rowIndex, int position)
+{
+    if (!m_line || rowIndex < 0 || rowIndex >= m_line->GetRowCount())
+        return;
+    CLineStaff* row = m_line->GetRow(rowIndex);
+    CLineStaff* previous = rowIndex > 0 ? m_line->GetRow(rowIndex - 1) : nullptr;
+    const LONG moved = position - m_line->GetStaffRowY(row);
+    const LONG sum = std::max<LONG>(row->GetSpaceAbove() + moved + (previous ? previous->GetSpaceBelow() : 0), 0);
+    if (previous) {
+        CLayoutLine::ChangeSpaceAbove(m_transaction, *row, sum / 2);
+        CLayoutLine::ChangeSpaceBelow(m_transaction, *previous, sum / 2);
+    } else {
+        CLayoutLine::ChangeSpaceAbove(m_transaction, *row, sum);
+    }
+    clearScanLayoutFlag();
+}
+
+void CScoreCursor::SetRowLineSpacing(int rowIndex, int position)
+{
+    if (!m_line || rowIndex < 0 || rowIndex >= m_line->GetRowCount())
+        return;
+    CLineStaff* row = m_line->GetRow(rowIndex);
+    const LONG steps = (row->GetTopStep() | 0x80000) - (row->GetBottomStep() | 0x80000);
+    // A one-line staff has no height to scale its spacing by: it keeps its spacing.
+    if (steps == 0)
+        return;
+    const LONG height = position - m_line->GetStaffRowY(row);
+    CLayoutLine::ChangeLineSpacing(m_transaction, *row, std::max<LONG>(2 * height / steps, 2));
+    clearScanLayoutFlag();
+}
