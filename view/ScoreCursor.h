@@ -304,7 +304,8 @@ public:
     void ScrollToLine(int dx, const CRect* visible);
     void ScrollToRow(int dx, const CRect& visible);
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
-    void SelectAll();
+    // Every measure of the part, or of one staff of it (by index), with its elements.
+    void SelectAll(int staffIndex = -1);
     void DropSelection(bool deleteIt);
     void EndInteraction(CPoint devicePoint);
     // The selected stems of the current part, in grid order.
@@ -451,6 +452,14 @@ public:
     // "Automatic Drum Track...": the dialog over the score's drum track plan; OK is one undo step. True on
     // OK.
     bool RunDrumTrackDialog();
+    // "Insert part above/below current": the new-part dialog's part at the index, made current and
+    // scrolled to. False, the cursor unmoved, on Cancel or when no part could be made.
+    bool InsertPartAbove();
+    bool InsertPartBelow();
+    bool InsertPart(int index);
+    // "Select entire part": every measure and element of the current row's staff, earlier selection and
+    // marks dropped. The point is not used (the view passes -1, -1).
+    void SelectEntireStaff(int x, int y);
 
     // --- Ruler guides (ScoreCursorRuler.cpp) ---
     // The marks of the current page, line and rows: line indents and second offset, the header
@@ -582,6 +591,7 @@ private:
     LONG rowX(const CLineStaff* row, LONG docX);
     void navigateTo(int page, int line);
     void clearPartMarks(bool selection, bool highlight);
+    static void clearMarksOf(const CPart& part, bool selection, bool highlight);
     void fitTextEditor();
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);

@@ -546,9 +546,13 @@ void CScoreCursor::ScrollToRow(int dx, const CRect& visible)
 
 void CScoreCursor::clearPartMarks(bool selection, bool highlight)
 {
-    if (!m_part)
-        return;
-    const CSystemManager& grid = m_part->GetSystemManager();
+    if (m_part)
+        clearMarksOf(*m_part, selection, highlight);
+}
+
+void CScoreCursor::clearMarksOf(const CPart& part, bool selection, bool highlight)
+{
+    const CSystemManager& grid = part.GetSystemManager();
     for (int y = 0; y < grid.GetSystemCount(); ++y) {
         const CSystem* system = grid.GetSystem(y);
         for (int s = 0; system; ++s) {
@@ -619,7 +623,7 @@ std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
     return stems;
 }
 
-void CScoreCursor::SelectAll()
+void CScoreCursor::SelectAll(int staffIndex)
 {
     if (!ResetPosition() || !m_part)
         return;
@@ -633,6 +637,8 @@ void CScoreCursor::SelectAll()
             CMeasure* measure = system->GetMeasureAt(s);
             if (!measure)
                 break;
+            if (staffIndex >= 0 && s != staffIndex)
+                continue;
             selection->AddMeasure(measure);
             for (CMeasureChunk* element : measure->GetChunks()) {
                 selection->AddChunk(element);

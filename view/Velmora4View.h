@@ -189,6 +189,10 @@ public:
     void OnUpdateControllerDisplay(CCmdUI* ui);
     void OnControllerKind(UINT id);
     void OnUpdateControllerKind(CCmdUI* ui);
+    // "Insert part above/below current" through the new-part dialog; "Select entire part" (the current
+    // staff).
+    void OnInsertPart(UINT id);
+    void OnSelectEntireStaff();
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

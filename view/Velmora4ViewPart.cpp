@@ -1,5 +1,5 @@
-// The score view's controller display commands: which graphical controller shows and how. Painting
-// them with the mouse is the cursor's drag work.
+// The score view's controller display commands (which graphical controller shows and how; painting
+// them with the mouse is the cursor's drag work) and its commands on whole parts.
 
 #include "view/Velmora4View.h"
 
@@ -87,4 +87,23 @@ void CVelmora4View::OnUpdateControllerKind(CCmdUI* ui)
     const bool tempo = ui->m_nID == vl::viewcmd::kTempo;
     ui->SetRadio(cursor && !cursor->IsControllersInvisible() &&
                  (tempo ? cursor->IsTempoKind() : cursor->IsVelocityKind()));
+}
+
+void CVelmora4View::OnInsertPart(UINT id)
+{
+    if (!m_cursor)
+        return;
+    if (id == vl::viewcmd::kInsertPartAbove)
+        m_cursor->InsertPartAbove();
+    else
+        m_cursor->InsertPartBelow();
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnSelectEntireStaff()
+{
+    if (!m_cursor)
+        return;
+    m_cursor->SelectEntireStaff(-1, -1);
+    UpdateAllDocumentViews();
 }

@@ -3,6 +3,7 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/NewEmfDlg.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/BeamChunkData.h"
@@ -26,6 +27,7 @@
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutNode.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
@@ -850,4 +852,50 @@ TEST_F(ScoreSpannerDrag, TempoPressesPutMarksInAndRightwardDragsOnlyTakeThemOut)
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 3);
     view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
     EXPECT_TRUE(savedBytes() == withMarks);
+}
+
+// --- Part commands ------------------------------------------------------------------------------------
+
+TEST_F(ScoreSpannerDrag, SelectEntirePartSelectsTheCurrentStaffOnly)
+{
+    // The cursor stands on the bass staff.
+    const CPoint at = pointAt(1, 0, 16000, 4);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(cursor()->GetRowIndex(), 1);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kSelectEntireStaff, 0);
+    for (int system = 0; system < 3; ++system) {
+        EXPECT_FALSE(measure(0, system)->IsSelected()) << system;
+        EXPECT_TRUE(measure(1, system)->IsSelected()) << system;
+    }
+    ASSERT_NE(cursor()->GetSelection(), nullptr);
+    EXPECT_FALSE(cursor()->GetSelection()->IsEmpty());
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+}
+
+TEST_F(ScoreSpannerDrag, APartInsertedBelowTheLastIsAppendedAndShown)
+{
+    using vl::test::postClick;
+    using vl::test::shown;
+    using vl::test::whenShown;
+    vl::test::runSteps({{whenShown<CNewEmfDlg>(), [] { postClick(*shown<CNewEmfDlg>(), IDCANCEL); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kInsertPartBelow, 0);
+    EXPECT_EQ(document->GetScore()->GetPartCount(), 1);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+    EXPECT_EQ(cursor()->GetPartIndex(), 0);
+
+    vl::test::runSteps({{whenShown<CNewEmfDlg>(), [] { postClick(*shown<CNewEmfDlg>(), IDOK); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kInsertPartBelow, 0);
+    CScore* score = document->GetScore();
+    ASSERT_EQ(score->GetPartCount(), 2);
+    EXPECT_EQ(score->GetPart(0), part());
+    EXPECT_EQ(cursor()->GetPartIndex(), 1);
+    EXPECT_EQ(cursor()->GetPart(), score->GetPart(1));
+    // The view stands on the new part's first page.
+    ASSERT_NE(score->GetPart(1)->GetFirstPage(), nullptr);
+    EXPECT_EQ(cursor()->GetPageIndex(), score->GetPart(1)->GetFirstPage()->GetScorePageIndex());
+    EXPECT_EQ(cursor()->GetLineIndex(), 0);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    EXPECT_EQ(score->GetPartCount(), 1);
+    EXPECT_TRUE(savedBytes() == saved);
 }
