@@ -44,6 +44,8 @@ class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
 class CWnd;
+class CJobProgressDlg;
+class CPageTemplateSet;
 class IProgressSink;
 class Ruler;
 
@@ -452,6 +454,14 @@ public:
     // "Automatic Drum Track...": the dialog over the score's drum track plan; OK is one undo step. True on
     // OK.
     bool RunDrumTrackDialog();
+    // "Page Setup...": the page setup dialog on the part's templates; OK or Apply is one "Page settings"
+    // step (a progress job, the document busy meanwhile), then every part is laid out again. False
+    // after Apply (the view stays in full-page display), true otherwise.
+    bool RunPageSetup();
+    // The job's work: the current part takes the set, and with allParts every part its paper and fixed
+    // templates.
+    void ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates, bool keepWidths,
+                               bool allParts);
     // "Insert part above/below current": the new-part dialog's part at the index, made current and
     // scrolled to. False, the cursor unmoved, on Cancel or when no part could be made.
     bool InsertPartAbove();
@@ -573,6 +583,14 @@ private:
     bool dragVelocities(const ViewPoint& point);
     bool dragTempo(const ViewPoint& point);
     void runLineWidth(bool fromLeft, int position);
+    // A page margin (ruler kind 0x800 top, 0x900 bottom, 0xC00 left, 0xD00 right) to the mark: the
+    // current page's scanned-page template takes the difference.
+    void moveMargin(UINT kind, int position);
+    // A document setting of the score's document; the fallback without one.
+    int documentPrefInt(UINT id, int fallback) const;
+    // A job under a progress dialog with the document busy (cleared however the job ends); run directly
+    // when the view has no window.
+    void runBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
     // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
     void clearScanLayoutFlag();
     void beginStep(UINT nameId);

@@ -2,15 +2,121 @@
 
 #include "view/ScoreCursor.h"
 
+#include "app/JobProgressDlg.h"
+#include "app/Velmora4Doc.h"
 #include "dialogs/NewEmfDlg.h"
+#include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "elements/UndoTransaction.h"
+#include "host/ScoreHost.h"
+#include "host/settings/PropertiesOwner.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/Velmora4View.h"
+
+namespace {
+
+constexpr UINT IDS_PAGE_SETTINGS = 44135;
+// Document setting "Minimize reformating": line and system widths survive a re-layout.
+constexpr UINT kPrefKeepLineWidths = 8251;
+
+// Clears the document's busy flag on every way out of a job.
+class BusyScope
+{
+public:
+    explicit BusyScope(CVelmora4View* view) : m_document(view ? view->GetDocument() : nullptr)
+    {
+        if (m_document)
+            m_document->SetBusy(true);
+    }
+    ~BusyScope()
+    {
+        if (m_document)
+            m_document->SetBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    CVelmora4Doc* m_document;
+};
+
+struct PageTemplatesJob
+{
+    CScoreCursor* cursor;
+    const CPageTemplateSet* templates;
+    bool keepWidths;
+    bool allParts;
+};
+
+int runPageTemplatesJob(CJobProgressDlg* dialog, void* argument)
+{
+    const auto* job = static_cast<const PageTemplatesJob*>(argument);
+    job->cursor->ApplyPageTemplatesJob(dialog, *job->templates, job->keepWidths, job->allParts);
+    return TRUE;
+}
+
+} // namespace
+
+int CScoreCursor::documentPrefInt(UINT id, int fallback) const
+{
+    IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
+    const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
+    return document && document->GetPreferences() ? document->GetPrefInt(id) : fallback;
+}
+
+void CScoreCursor::runBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument)
+{
+    BusyScope busy(m_view);
+    if (m_view && m_view->GetSafeHwnd()) {
+        CJobProgressDlg dialog(job, argument);
+        dialog.RunJob();
+    } else {
+        job(nullptr, argument);
+    }
+}
+
+void CScoreCursor::ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates,
+                                         bool keepWidths, bool allParts)
+{
+    if (progress)
+        progress->BeginStage(2);
+    if (m_part && m_transaction)
+        m_part->ChangePageTemplates(*m_transaction, templates, keepWidths, progress);
+    if (progress)
+        progress->Step(1);
+    if (allParts && m_score && m_transaction)
+        m_score->ApplyPageTemplatesToParts(*m_transaction, templates, keepWidths, progress);
+    if (progress) {
+        progress->Step(1);
+        progress->EndStage();
+    }
+}
+
+bool CScoreCursor::RunPageSetup()
+{
+    ResetPosition();
+    if (!m_part || !m_score || !m_transaction)
+        return true;
+    CDialogDocumentPageSetup dialog(m_view);
+    dialog.m_set = m_part->GetPageTemplates();
+    dialog.m_partCount = m_score->GetPartCount();
+    dialog.m_minimizeReformatting = documentPrefInt(kPrefKeepLineWidths, 1) != 0;
+    const INT_PTR result = dialog.DoModal();
+    if (result != IDOK && result != CDialogDocumentPageSetup::kApplied)
+        return true;
+    beginStep(IDS_PAGE_SETTINGS);
+    PageTemplatesJob job{this, &dialog.m_set, dialog.m_minimizeReformatting != FALSE, dialog.m_allParts != FALSE};
+    runBusyJob(&runPageTemplatesJob, &job);
+    clearScanLayoutFlag();
+    endStep();
+    m_score->Repaginate(nullptr);
+    ResetPosition();
+    return result != CDialogDocumentPageSetup::kApplied;
+}
 
 bool CScoreCursor::RunDrumTrackDialog()
 {

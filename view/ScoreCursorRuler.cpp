@@ -4,7 +4,6 @@
 #include "view/ScoreCursor.h"
 
 #include "app/JobProgressDlg.h"
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/UndoTransaction.h"
 #include "score/Part.h"
@@ -29,36 +28,10 @@ constexpr std::uint32_t kNoGuideModes = 0x200800;
 constexpr COLORREF kSystemColour = 0;
 constexpr COLORREF kTopFill = 0x0000FF, kTopShadow = 0x000033, kTopLight = 0xCCCCFF;
 constexpr COLORREF kBottomFill = 0xFF0000, kBottomShadow = 0x330000, kBottomLight = 0xFFCCCC;
+// The part's layout mode under which its pages take the scanned pages' margins.
+constexpr std::int32_t kScannedPagesLayout = 5;
 // Row marks carry the row index in their id's low byte.
 constexpr int kMaxMarkedRows = 256;
-
-int documentPref(const CScore* score, UINT id, int fallback)
-{
-    IScoreHost* host = score ? score->GetDocument() : nullptr;
-    const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
-    return document && document->GetPreferences() ? document->GetPrefInt(id) : fallback;
-}
-
-// Clears the document's busy flag on every way out of a job.
-class BusyScope
-{
-public:
-    explicit BusyScope(CVelmora4View* view) : m_document(view ? view->GetDocument() : nullptr)
-    {
-        if (m_document)
-            m_document->SetBusy(true);
-    }
-    ~BusyScope()
-    {
-        if (m_document)
-            m_document->SetBusy(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    CVelmora4Doc* m_document;
-};
 
 } // namespace
 
@@ -70,17 +43,29 @@ void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
     horizontal.ClearMarks();
     if (!ResetPosition() || !m_page || !m_line || !m_part)
         return;
-    if (HasSavedViewState() || m_renderingForExport || (GetPaletteModes() & kNoGuideModes))
-        return;
     const CLayoutPage& page = *m_page;
     const auto mark = [](Ruler& ruler, LONG position, std::uint32_t id, BYTE side, BYTE style) {
         // Marks stand on the page: never before its edge.
         ruler.AddRulerMarkColored(std::max<LONG>(position, 0), id, side, style, kSystemColour, kSystemColour,
                                   kSystemColour);
     };
+    if (m_renderingForExport)
+        return;
+    // The full pages show their margins, where the part's pages follow the scanned ones.
+    if (HasSavedViewState()) {
+        if (m_part->GetPageTemplates().GetLayoutMode() == kScannedPagesLayout) {
+            mark(vertical, page.m_top, 2048, 1, 0);
+            mark(vertical, page.m_height - page.m_bottom, 2304, 1, 0);
+            mark(horizontal, page.m_left, 3072, 1, 0);
+            mark(horizontal, page.m_width - page.m_right, 3328, 1, 0);
+        }
+        return;
+    }
+    if (GetPaletteModes() & kNoGuideModes)
+        return;
     mark(horizontal, page.m_left + m_line->GetLeftIndent(), 256, 1, 0);
     mark(horizontal, page.m_width - page.m_right - m_line->GetRightIndent(), 512, 1, 0);
-    const int names = documentPref(m_score, kPrefPartNames, 3);
+    const int names = documentPrefInt(kPrefPartNames, 3);
     const bool firstLine = page.IsFirstPageOfPart() && page.IsFirstLine(m_line);
     if (names == 0 || names == 2 || names == 4 || ((names == 1 || names == 3) && firstLine))
         mark(horizontal, page.m_left + m_line->GetNamesOffset(), 768, 0, 0);
@@ -118,6 +103,16 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         const LONG right =
             kind == 0x200 ? m_page->m_width - m_page->m_right - position : m_line->GetRightIndent();
         if (m_page->GetContentWidth() - left - right <= 0)
+            return false;
+    }
+    // Margins that would leave the page no room for music are refused too.
+    if (m_page && (kind == 0x800 || kind == 0x900 || kind == 0xC00 || kind == 0xD00)) {
+        const CLayoutPage& page = *m_page;
+        const std::int64_t top = kind == 0x800 ? position : page.m_top;
+        const std::int64_t bottom = kind == 0x900 ? std::int64_t(page.m_height) - position : page.m_bottom;
+        const std::int64_t left = kind == 0xC00 ? position : page.m_left;
+        const std::int64_t right = kind == 0xD00 ? std::int64_t(page.m_width) - position : page.m_right;
+        if (page.m_height - top - bottom <= 0 || page.m_width - left - right <= 0)
             return false;
     }
     beginStep(IDS_CHANGE_POSITION);
@@ -165,6 +160,12 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
                                         m_page->m_top,
                                     0)));
         break;
+    case 0x800:
+    case 0x900:
+    case 0xC00:
+    case 0xD00:
+        moveMargin(kind, position);
+        break;
     default:
         break;
     }
@@ -172,6 +173,34 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
     ResetPosition();
     endStep();
     return true;
+}
+
+void CScoreCursor::moveMargin(UINT kind, int position)
+{
+    if (!m_page || !m_part)
+        return;
+    const CLayoutPage& page = *m_page;
+    CPageTemplateSet templates = m_part->GetPageTemplates();
+    const int index = page.GetPageNumber();
+    // Each margin grows by how far its mark moved into the page.
+    switch (kind) {
+    case 0x800:
+        templates.AdjustTopOffset(index, position - page.m_top);
+        break;
+    case 0x900:
+        templates.AdjustBottomOffset(index, page.m_height - page.m_bottom - position);
+        break;
+    case 0xC00:
+        templates.AdjustLeftOffset(index, position - page.m_left);
+        break;
+    default:
+        templates.AdjustRightOffset(index, page.m_width - page.m_right - position);
+        break;
+    }
+    // Top and bottom always lay the lines out anew; sideways "Minimize reformating" keeps the widths.
+    const bool keepWidths = (kind == 0xC00 || kind == 0xD00) && documentPrefInt(kPrefKeepLineWidths, 1) != 0;
+    m_part->ChangePageTemplates(*m_transaction, templates, keepWidths, nullptr);
+    clearScanLayoutFlag();
 }
 
 void CScoreCursor::clearScanLayoutFlag()
@@ -210,14 +239,8 @@ void CScoreCursor::SetLineWidthFromRight(int position)
 
 void CScoreCursor::runLineWidth(bool fromLeft, int position)
 {
-    BusyScope busy(m_view);
     LineWidthJob job{this, fromLeft, position};
-    if (m_view && m_view->GetSafeHwnd()) {
-        CJobProgressDlg dialog(&runLineWidthJob, &job);
-        dialog.RunJob();
-    } else {
-        ChangeLineWidth(fromLeft, position, nullptr);
-    }
+    runBusyJob(&runLineWidthJob, &job);
 }
 
 void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)
@@ -226,7 +249,7 @@ void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* p
         progress->BeginStage(2);
     // With "Minimize reformating" every other line and system keeps its width.
     std::unique_ptr<CLineWidthMemo> memo;
-    if (documentPref(m_score, kPrefKeepLineWidths, 1) != 0 && m_part) {
+    if (documentPrefInt(kPrefKeepLineWidths, 1) != 0 && m_part) {
         memo = std::make_unique<CLineWidthMemo>(progress, m_part);
         memo->Record(false);
         ResetPosition();

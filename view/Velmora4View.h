@@ -10,6 +10,7 @@
 #include "view/ScrollZoomView.h"
 
 #include <memory>
+#include <optional>
 
 class CScoreCursor;
 class CScoreDrawContext;
@@ -112,7 +113,7 @@ public:
     void SetSkipOverlays(bool skip) { m_skipOverlays = skip; }
     bool GetSkipOverlays() const { return m_skipOverlays; }
     // "Display full pages" keeps the view state it replaced.
-    bool HasSavedViewState() const { return m_savedViewState; }
+    bool HasSavedViewState() const { return m_savedViewState.has_value(); }
     // Holding Shift: the palette keeps its tools and modes aside and the view nudges until Shift is
     // released (not in full-page display or with graphical controllers shown); releasing gives them back.
     void EnterShiftNudge();
@@ -193,6 +194,14 @@ public:
     // staff).
     void OnInsertPart(UINT id);
     void OnSelectEntireStaff();
+    // "Display full pages" and "Return to Main View": the pages whole at 50% with the hand, the margin
+    // guides on the rulers, no editing; leaving gives back zoom, page view, modes and scroll position.
+    // Entering again while on keeps what was put aside first.
+    void EnterFullPageDisplay();
+    void LeaveFullPageDisplay();
+    void OnUpdateEnterFullPageDisplay(CCmdUI* ui);
+    // "Page Setup...": in full-page display; back to the main view unless the dialog was left by Apply.
+    void OnPageSetup();
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();
@@ -239,5 +248,13 @@ private:
     bool m_scanViewAutoShown = false;
     bool m_scanLayoutSnapshot = false;
     bool m_skipOverlays = false;
-    bool m_savedViewState = false;
+    // What the full-page display put aside, to be given back when it ends.
+    struct SavedViewState
+    {
+        double zoom = 0;
+        std::uint32_t pageViewMode = 0;
+        std::uint32_t paletteFlags = 0;
+        CPoint scroll{0, 0};
+    };
+    std::optional<SavedViewState> m_savedViewState;
 };

@@ -27,6 +27,7 @@ constexpr UINT kDrumTrack = 33174;
 // which controller shows.
 constexpr UINT kControllersInvisible = 32980, kControllersLine = 32983, kVelocity = 32988, kTempo = 32989;
 constexpr UINT kInsertPartAbove = 32828, kInsertPartBelow = 32829, kSelectEntireStaff = 32970;
+constexpr UINT kFullPages = 34109, kMainView = 33199, kPageSetup = 32818;
 // The voice menu's "Voice %d" items, voice 1 first; the colour modes black, by voice, by part (program
 // setting 160's low two bits) and the voice colour pop-up.
 constexpr UINT kFirstVoice = 300, kLastVoice = 304, kIdsVoiceItem = 24696;
@@ -110,4 +111,8 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_COMMAND_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnControllerKind)                         \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnUpdateControllerKind)         \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertPartAbove, vl::viewcmd::kInsertPartBelow, OnInsertPart)            \
-    ON_COMMAND(vl::viewcmd::kSelectEntireStaff, OnSelectEntireStaff)
+    ON_COMMAND(vl::viewcmd::kSelectEntireStaff, OnSelectEntireStaff)                                          \
+    ON_COMMAND(vl::viewcmd::kFullPages, EnterFullPageDisplay)                                                \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kFullPages, OnUpdateEnterFullPageDisplay)                              \
+    ON_COMMAND(vl::viewcmd::kMainView, LeaveFullPageDisplay)                                                 \
+    ON_COMMAND(vl::viewcmd::kPageSetup, OnPageSetup)

@@ -1,9 +1,13 @@
 // The score view's controller display commands (which graphical controller shows and how; painting
-// them with the mouse is the cursor's drag work) and its commands on whole parts.
+// them with the mouse is the cursor's drag work), its commands on whole parts, the full-page display and
+// the page setup.
 
 #include "view/Velmora4View.h"
 
+#include "app/MainFrame.h"
+#include "app/Velmora4App.h"
 #include "app/toolbars/Palette.h"
+#include "score/Score.h"
 #include "platform/msg/CmdUI.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
@@ -26,6 +30,17 @@ void recordShownControllers(CScoreCursor& cursor)
     const bool visible = !cursor.IsControllersInvisible();
     cursor.SetVelocityMode(visible && cursor.IsVelocityKind());
     cursor.SetTempoMode(visible && cursor.IsTempoKind());
+}
+
+// The full-page display shows the pages whole.
+constexpr UINT kZoom50Command = 40278;
+// The page view mode of the full-page display: pages side by side.
+constexpr std::uint32_t kHorizontalPages = 0;
+
+void setFrameLayout(int kind)
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetViewKind(kind, true);
 }
 
 } // namespace
@@ -106,4 +121,68 @@ void CVelmora4View::OnSelectEntireStaff()
         return;
     m_cursor->SelectEntireStaff(-1, -1);
     UpdateAllDocumentViews();
+}
+
+void CVelmora4View::EnterFullPageDisplay()
+{
+    if (IsImagePane()) {
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->EnterFullPageDisplay();
+        return;
+    }
+    CScore* score = m_cursor ? m_cursor->GetScore() : nullptr;
+    if (!score || m_savedViewState)
+        return;
+    CPalette& palette = CPalette::Instance();
+    m_savedViewState = SavedViewState{GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition()};
+    setFrameLayout(CMainFrame::kPrintPreview);
+    OnZoom(kZoom50Command);
+    score->SetPageViewMode(kHorizontalPages);
+    palette.SetFlags(0xFFFFFFFFu, CPalette::kModeHand);
+    RefreshPaletteTool(false);
+    UpdateAllDocumentViews();
+    OnActivateView(TRUE, this, nullptr);
+}
+
+void CVelmora4View::LeaveFullPageDisplay()
+{
+    if (IsImagePane()) {
+        if (CVelmora4View* companion = GetCompanionPane(); companion && companion != this)
+            companion->LeaveFullPageDisplay();
+        return;
+    }
+    setFrameLayout(CMainFrame::kScore);
+    if (const std::optional<SavedViewState> saved = m_savedViewState) {
+        m_savedViewState.reset();
+        if (CScore* score = m_cursor ? m_cursor->GetScore() : nullptr)
+            score->SetPageViewMode(saved->pageViewMode);
+        SetZoom(saved->zoom);
+        UpdateAllDocumentViews();
+        CPalette::Instance().SetFlags(0xFFFFFFFFu, saved->paletteFlags);
+        RefreshPaletteTool(false);
+        ScrollToPixels(saved->scroll.x, saved->scroll.y);
+    }
+    OnActivateView(TRUE, this, nullptr);
+}
+
+void CVelmora4View::OnUpdateEnterFullPageDisplay(CCmdUI* ui)
+{
+    ui->Enable(!scorePaneOf(this)->HasSavedViewState());
+}
+
+void CVelmora4View::OnPageSetup()
+{
+    CVelmora4View* pane = scorePaneOf(this);
+    if (pane != this) {
+        pane->OnPageSetup();
+        return;
+    }
+    if (!m_cursor)
+        return;
+    EnterFullPageDisplay();
+    m_scanLayoutSnapshot = m_cursor->GetScore()->GetParam(0) != 0;
+    const bool back = m_cursor->RunPageSetup();
+    UpdateAllDocumentViews();
+    if (back)
+        LeaveFullPageDisplay();
 }

@@ -3,12 +3,15 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "score/Score.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/Part.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/Ruler.h"
@@ -219,6 +222,109 @@ TEST_F(ScoreRulerGuides, DraggingARowTopMarkOnTheRulerMovesTheRow)
     EXPECT_NEAR(static_cast<double>(row(0)->GetSpaceAbove() - above), moved, 100.0 / view->GetZoom() + 1);
     // The guides follow the new layout.
     EXPECT_EQ(findMark(view->GetVerticalRuler(), 1280)->position, rowTop(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScoreRulerGuides, FullPageDisplayShowsWholePagesAndGivesTheViewBack)
+{
+    CPalette& palette = CPalette::Instance();
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kInsert, 0);
+    const std::uint32_t modes = palette.GetMode();
+    const double zoom = view->GetZoom();
+    document->GetScore()->SetPageViewMode(1);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kFullPages, 0);
+    EXPECT_TRUE(view->HasSavedViewState());
+    EXPECT_EQ(palette.GetMode(), static_cast<std::uint32_t>(CPalette::kModeHand));
+    EXPECT_EQ(document->GetScore()->GetPageViewMode(), 0u);
+    EXPECT_NE(view->GetZoom(), zoom);
+    // No line guides there; entering again keeps what the first entry put aside.
+    EXPECT_EQ(findMark(view->GetVerticalRuler(), 1280), nullptr);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kFullPages, 0);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kMainView, 0);
+    EXPECT_FALSE(view->HasSavedViewState());
+    EXPECT_EQ(palette.GetMode(), modes);
+    EXPECT_EQ(document->GetScore()->GetPageViewMode(), 1u);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    EXPECT_NE(findMark(view->GetVerticalRuler(), 1280), nullptr);
+}
+
+TEST_F(ScoreRulerGuides, PageSetupOkReturnsToTheMainViewApplyStaysInFullPages)
+{
+    using vl::test::postClick;
+    using vl::test::shown;
+    using vl::test::whenShown;
+    vl::test::runSteps(
+        {{whenShown<CDialogDocumentPageSetup>(), [] { postClick(*shown<CDialogDocumentPageSetup>(), IDCANCEL); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
+    EXPECT_FALSE(view->HasSavedViewState());
+    EXPECT_EQ(undoCount(), 0);
+    vl::test::runSteps({{whenShown<CDialogDocumentPageSetup>(),
+                         // The "Apply" button (its result is kApplied).
+                         [] { postClick(*shown<CDialogDocumentPageSetup>(), 1030); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
+    EXPECT_TRUE(view->HasSavedViewState());
+    EXPECT_FALSE(document->IsBusy());
+    vl::test::runSteps(
+        {{whenShown<CDialogDocumentPageSetup>(), [] { postClick(*shown<CDialogDocumentPageSetup>(), IDOK); }}});
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
+    EXPECT_FALSE(view->HasSavedViewState());
+    EXPECT_FALSE(document->IsBusy());
+    EXPECT_EQ(document->GetTransaction().GetNestingLevel(), 0);
+}
+
+TEST_F(ScoreRulerGuides, MarginMarksOfScannedPagesMoveTheMarginsInFullPageDisplay)
+{
+    // Pages that follow a scanned page's margins.
+    CPart* part = document->GetScore()->GetPart(0);
+    CPageTemplateSet templates = part->GetPageTemplates();
+    templates.AddRecognizedPage(templates.GetTemplate(CPageTemplateSet::kCentered));
+    templates.SetLayoutMode(5);
+    part->GetPageTemplates() = templates;
+    document->GetScore()->Repaginate(nullptr);
+    window->paint();
+    saved = bytes();
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kFullPages, 0);
+    view->UpdateRulerGuides();
+    const CLayoutPage& p = *page();
+    const struct
+    {
+        std::uint32_t id;
+        bool vertical;
+        LONG position;
+    } marks[] = {{2048, true, p.m_top},
+                 {2304, true, p.m_height - p.m_bottom},
+                 {3072, false, p.m_left},
+                 {3328, false, p.m_width - p.m_right}};
+    for (const auto& m : marks) {
+        const Ruler::Mark* found =
+            findMark(m.vertical ? view->GetVerticalRuler() : view->GetHorizontalRuler(), m.id);
+        ASSERT_NE(found, nullptr) << m.id;
+        EXPECT_EQ(found->position, m.position) << m.id;
+    }
+    const struct
+    {
+        UINT id;
+        LONG position;
+        std::function<bool()> moved;
+    } cases[] = {
+        {2048, p.m_top + 500, [&, top = p.m_top] { return page()->m_top == top + 500; }},
+        {2304, p.m_height - p.m_bottom - 700, [&, bottom = p.m_bottom] { return page()->m_bottom == bottom + 700; }},
+        {3072, p.m_left - 300, [&, left = p.m_left] { return page()->m_left == left - 300; }},
+        {3328, p.m_width - p.m_right - 400, [&, right = p.m_right] { return page()->m_right == right + 400; }},
+    };
+    for (const auto& c : cases) {
+        view->ApplyRulerMark(c.id, static_cast<int>(c.position));
+        EXPECT_TRUE(c.moved()) << c.id;
+        EXPECT_EQ(undoCount(), 1) << c.id;
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        EXPECT_TRUE(bytes() == saved) << c.id << ": undo";
+    }
+    // A bottom margin above the top one leaves no page: refused.
+    view->ApplyRulerMark(2304, static_cast<int>(page()->m_top - 10));
+    EXPECT_EQ(undoCount(), 0);
 }
 
 } // namespace
