@@ -5,8 +5,6 @@
 #include "view/ScoreCursor.h"
 
 #include "elements/UndoTransaction.h"
-#include "score/Part.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
@@ -57,8 +55,8 @@ bool CScoreCursor::dragHandle(const ViewPoint& point)
     const bool neighbour = (node->m_words[2] & ~0xFEu) != 0;
     const int y = m_context.GetPositionAtY(point.deviceY, neighbour,
                                            static_cast<int>(static_cast<std::uint32_t>(node->m_y) & kStaffBits));
+    // The moves time their own measures again (a move operation does): only the line is laid out anew.
     node->Drag(rowX(m_row, point.docX), y, m_transaction);
-    m_part->GetSystemManager().ComputeEventTimes();
     if (m_line)
         m_line->Relayout();
     m_row->EnsureLaidOut();
