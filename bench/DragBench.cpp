@@ -105,7 +105,8 @@ void BM_DragMoveVsLineRelayout(benchmark::State& state)
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         for (int i = 1; i <= kMoves; ++i)
-            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(bandFrom.x + 100 * i, bandFrom.y + 80 * i));
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                              MAKELPARAM(bandFrom.x + 100 * i, bandFrom.y + 80 * i));
         bandSeconds += seconds(start);
         state.PauseTiming();
         view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(bandFrom.x + 100 * kMoves, bandFrom.y + 80 * kMoves));

@@ -53,8 +53,8 @@ bool CScoreCursor::dragHandle(const ViewPoint& point)
         return false;
     m_context.SelectStaff(m_row);
     const bool neighbour = (node->m_words[2] & ~0xFEu) != 0;
-    const int y = m_context.GetPositionAtY(point.deviceY, neighbour,
-                                           static_cast<int>(static_cast<std::uint32_t>(node->m_y) & kStaffBits));
+    const int y = m_context.GetPositionAtY(
+        point.deviceY, neighbour, static_cast<int>(static_cast<std::uint32_t>(node->m_y) & kStaffBits));
     // The moves time their own measures again (a move operation does): only the line is laid out anew.
     node->Drag(rowX(m_row, point.docX), y, m_transaction);
     if (m_line)

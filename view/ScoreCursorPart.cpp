@@ -5,8 +5,8 @@
 #include "app/JobProgressDlg.h"
 #include "app/Velmora4Doc.h"
 #include "dialogs/NewEmfDlg.h"
-#include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
+#include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "elements/UndoTransaction.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
@@ -109,7 +109,8 @@ bool CScoreCursor::RunPageSetup()
     if (result != IDOK && result != CDialogDocumentPageSetup::kApplied)
         return true;
     beginStep(IDS_PAGE_SETTINGS);
-    PageTemplatesJob job{this, &dialog.m_set, dialog.m_minimizeReformatting != FALSE, dialog.m_allParts != FALSE};
+    PageTemplatesJob job{this, &dialog.m_set, dialog.m_minimizeReformatting != FALSE,
+                         dialog.m_allParts != FALSE};
     runBusyJob(&runPageTemplatesJob, &job);
     clearScanLayoutFlag();
     endStep();
@@ -144,8 +145,8 @@ bool CScoreCursor::InsertPart(int index)
     CNewEmfDlg dialog(m_view);
     if (dialog.RunForNewPart(*m_score) != IDOK)
         return false;
-    CPart* part =
-        m_score->InsertPartFromSettings(index, *m_transaction, dialog.m_settings, dialog.m_layout, dialog.m_pageSet);
+    CPart* part = m_score->InsertPartFromSettings(index, *m_transaction, dialog.m_settings, dialog.m_layout,
+                                                  dialog.m_pageSet);
     CLayoutPage* first = part ? part->GetFirstPage() : nullptr;
     const int pageIndex = first ? first->GetScorePageIndex() : -1;
     // A part that could not be made (or laid out) leaves the cursor where it was.

@@ -81,9 +81,10 @@ void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
         const LONG top = m_line->GetStaffRowY(row);
         const LONG bottom = top + row->GetStaffHeight();
         const auto index = static_cast<std::uint32_t>(i);
-        vertical.AddRulerMarkColored(std::max<LONG>(top, 0), 1280 + index, 1, 0, kTopFill, kTopShadow, kTopLight);
-        vertical.AddRulerMarkColored(std::max<LONG>(bottom, 0), 1536 + index, 0, 0, kBottomFill, kBottomShadow,
-                                     kBottomLight);
+        vertical.AddRulerMarkColored(std::max<LONG>(top, 0), 1280 + index, 1, 0, kTopFill, kTopShadow,
+                                     kTopLight);
+        vertical.AddRulerMarkColored(std::max<LONG>(bottom, 0), 1536 + index, 0, 0, kBottomFill,
+                                     kBottomShadow, kBottomLight);
         if (i == m_line->GetRowCount() - 1)
             vertical.AddRulerMarkColored(std::max<LONG>(bottom + row->GetSpaceBelow(), 0), 1792 + index, 1, 0,
                                          kTopFill, kTopShadow, kTopLight);
@@ -140,7 +141,8 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         SetRowLineSpacing(rowIndex, position);
         break;
     case 0x700:
-        if (CLineStaff* row = m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr) {
+        if (CLineStaff* row =
+                m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr) {
             const LONG below = position - m_line->GetStaffRowY(row) - row->GetStaffHeight();
             CLayoutLine::ChangeSpaceBelow(m_transaction, *row, std::max<LONG>(below, 0));
             clearScanLayoutFlag();
@@ -154,11 +156,10 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         break;
     case 0xB00:
         if (m_page)
-            m_part->ChangeParam(*m_transaction, 3,
-                                static_cast<std::uint32_t>(std::max<LONG>(
-                                    position - m_page->GetComposerHeight() - m_page->GetTitleHeight() -
-                                        m_page->m_top,
-                                    0)));
+            m_part->ChangeParam(
+                *m_transaction, 3,
+                static_cast<std::uint32_t>(std::max<LONG>(
+                    position - m_page->GetComposerHeight() - m_page->GetTitleHeight() - m_page->m_top, 0)));
         break;
     case 0x800:
     case 0x900:
@@ -279,7 +280,8 @@ void CScoreCursor::SetRowTop(int rowIndex, int position)
     CLineStaff* row = m_line->GetRow(rowIndex);
     CLineStaff* previous = rowIndex > 0 ? m_line->GetRow(rowIndex - 1) : nullptr;
     const LONG moved = position - m_line->GetStaffRowY(row);
-    const LONG sum = std::max<LONG>(row->GetSpaceAbove() + moved + (previous ? previous->GetSpaceBelow() : 0), 0);
+    const LONG sum =
+        std::max<LONG>(row->GetSpaceAbove() + moved + (previous ? previous->GetSpaceBelow() : 0), 0);
     if (previous) {
         CLayoutLine::ChangeSpaceAbove(m_transaction, *row, sum / 2);
         CLayoutLine::ChangeSpaceBelow(m_transaction, *previous, sum / 2);

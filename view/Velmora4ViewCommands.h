@@ -106,12 +106,12 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
 // The drag, controller, ruler and part commands (Velmora4ViewPart.cpp).
 #define VELMORA4VIEW_PART_COMMANDS()                                                                         \
     ON_COMMAND_RANGE(vl::viewcmd::kControllersInvisible, vl::viewcmd::kControllersLine, OnControllerDisplay) \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kControllersInvisible, vl::viewcmd::kControllersLine,           \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kControllersInvisible, vl::viewcmd::kControllersLine,            \
                                OnUpdateControllerDisplay)                                                    \
-    ON_COMMAND_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnControllerKind)                         \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnUpdateControllerKind)         \
-    ON_COMMAND_RANGE(vl::viewcmd::kInsertPartAbove, vl::viewcmd::kInsertPartBelow, OnInsertPart)            \
-    ON_COMMAND(vl::viewcmd::kSelectEntireStaff, OnSelectEntireStaff)                                          \
+    ON_COMMAND_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnControllerKind)                          \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kVelocity, vl::viewcmd::kTempo, OnUpdateControllerKind)          \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertPartAbove, vl::viewcmd::kInsertPartBelow, OnInsertPart)             \
+    ON_COMMAND(vl::viewcmd::kSelectEntireStaff, OnSelectEntireStaff)                                         \
     ON_COMMAND(vl::viewcmd::kFullPages, EnterFullPageDisplay)                                                \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kFullPages, OnUpdateEnterFullPageDisplay)                              \
     ON_COMMAND(vl::viewcmd::kMainView, LeaveFullPageDisplay)                                                 \

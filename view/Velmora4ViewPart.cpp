@@ -7,8 +7,8 @@
 #include "app/MainFrame.h"
 #include "app/Velmora4App.h"
 #include "app/toolbars/Palette.h"
-#include "score/Score.h"
 #include "platform/msg/CmdUI.h"
+#include "score/Score.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
 
@@ -62,8 +62,8 @@ void CVelmora4View::OnControllerDisplay(UINT id)
 void CVelmora4View::OnUpdateControllerDisplay(CCmdUI* ui)
 {
     const CScoreCursor* cursor = scorePaneOf(this)->GetCursor();
-    ui->SetRadio(cursor &&
-                 cursor->GetControllerMode() == static_cast<int>(ui->m_nID - vl::viewcmd::kControllersInvisible));
+    ui->SetRadio(cursor && cursor->GetControllerMode() ==
+                               static_cast<int>(ui->m_nID - vl::viewcmd::kControllersInvisible));
 }
 
 void CVelmora4View::OnControllerKind(UINT id)
@@ -134,7 +134,8 @@ void CVelmora4View::EnterFullPageDisplay()
     if (!score || m_savedViewState)
         return;
     CPalette& palette = CPalette::Instance();
-    m_savedViewState = SavedViewState{GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition()};
+    m_savedViewState =
+        SavedViewState{GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition()};
     setFrameLayout(CMainFrame::kPrintPreview);
     OnZoom(kZoom50Command);
     score->SetPageViewMode(kHorizontalPages);

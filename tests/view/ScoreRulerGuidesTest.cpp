@@ -6,11 +6,11 @@
 #include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/Part.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/view/ScoreWindowFixture.h"
@@ -80,7 +80,8 @@ protected:
     const Ruler::Mark* findMark(const Ruler& ruler, std::uint32_t id) const
     {
         const auto& marks = ruler.GetMarks();
-        const auto it = std::find_if(marks.begin(), marks.end(), [id](const Ruler::Mark& m) { return m.id == id; });
+        const auto it =
+            std::find_if(marks.begin(), marks.end(), [id](const Ruler::Mark& m) { return m.id == id; });
         return it == marks.end() ? nullptr : &*it;
     }
 
@@ -131,11 +132,13 @@ TEST_F(ScoreRulerGuides, TheCurrentLineShowsItsIndentsSpacesAndRowMarks)
     const QImage picture = window->paint();
     CPoint origin;
     view->GetPageOrigin(1, origin);
-    const int y = static_cast<int>(rowTop(0) * view->GetZoom() / 100.0) + origin.y - view->GetScrollPosition().y;
+    const int y =
+        static_cast<int>(rowTop(0) * view->GetZoom() / 100.0) + origin.y - view->GetScrollPosition().y;
     int coloured = 0;
     for (int x = 0; x < Ruler::kBand; ++x)
         for (int dy = -6; dy <= 6; ++dy) {
-            const QColor c = picture.pixelColor(x, std::clamp(y + Ruler::kBand + dy, 0, picture.height() - 1));
+            const QColor c =
+                picture.pixelColor(x, std::clamp(y + Ruler::kBand + dy, 0, picture.height() - 1));
             coloured += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
         }
     EXPECT_GT(coloured, 5);
@@ -158,7 +161,8 @@ TEST_F(ScoreRulerGuides, ReleasedMarksChangeTheLayoutInOneStep)
         LONG position;
         std::function<bool()> changed;
     } cases[] = {
-        {"first row down by 600", 1280, rowTop(0) + 600, [&] { return row(0)->GetSpaceAbove() == above0 + 600; }},
+        {"first row down by 600", 1280, rowTop(0) + 600,
+         [&] { return row(0)->GetSpaceAbove() == above0 + 600; }},
         {"first row up past its space", 1280, rowTop(0) - above0 - 1000,
          [&] { return row(0)->GetSpaceAbove() == 0; }},
         // An odd sum loses one unit.
@@ -256,8 +260,8 @@ TEST_F(ScoreRulerGuides, PageSetupOkReturnsToTheMainViewApplyStaysInFullPages)
     using vl::test::postClick;
     using vl::test::shown;
     using vl::test::whenShown;
-    vl::test::runSteps(
-        {{whenShown<CDialogDocumentPageSetup>(), [] { postClick(*shown<CDialogDocumentPageSetup>(), IDCANCEL); }}});
+    vl::test::runSteps({{whenShown<CDialogDocumentPageSetup>(),
+                         [] { postClick(*shown<CDialogDocumentPageSetup>(), IDCANCEL); }}});
     view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
     EXPECT_FALSE(view->HasSavedViewState());
     EXPECT_EQ(undoCount(), 0);
@@ -267,8 +271,8 @@ TEST_F(ScoreRulerGuides, PageSetupOkReturnsToTheMainViewApplyStaysInFullPages)
     view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
     EXPECT_TRUE(view->HasSavedViewState());
     EXPECT_FALSE(document->IsBusy());
-    vl::test::runSteps(
-        {{whenShown<CDialogDocumentPageSetup>(), [] { postClick(*shown<CDialogDocumentPageSetup>(), IDOK); }}});
+    vl::test::runSteps({{whenShown<CDialogDocumentPageSetup>(),
+                         [] { postClick(*shown<CDialogDocumentPageSetup>(), IDOK); }}});
     view->SendMessage(WM_COMMAND, vl::viewcmd::kPageSetup, 0);
     EXPECT_FALSE(view->HasSavedViewState());
     EXPECT_FALSE(document->IsBusy());
@@ -311,9 +315,11 @@ TEST_F(ScoreRulerGuides, MarginMarksOfScannedPagesMoveTheMarginsInFullPageDispla
         std::function<bool()> moved;
     } cases[] = {
         {2048, p.m_top + 500, [&, top = p.m_top] { return page()->m_top == top + 500; }},
-        {2304, p.m_height - p.m_bottom - 700, [&, bottom = p.m_bottom] { return page()->m_bottom == bottom + 700; }},
+        {2304, p.m_height - p.m_bottom - 700,
+         [&, bottom = p.m_bottom] { return page()->m_bottom == bottom + 700; }},
         {3072, p.m_left - 300, [&, left = p.m_left] { return page()->m_left == left - 300; }},
-        {3328, p.m_width - p.m_right - 400, [&, right = p.m_right] { return page()->m_right == right + 400; }},
+        {3328, p.m_width - p.m_right - 400,
+         [&, right = p.m_right] { return page()->m_right == right + 400; }},
     };
     for (const auto& c : cases) {
         view->ApplyRulerMark(c.id, static_cast<int>(c.position));

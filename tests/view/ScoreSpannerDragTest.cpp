@@ -20,9 +20,9 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/print/Printers.h"
 #include "score/LongChunk.h"
+#include "score/MeasureChunk.h"
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
-#include "score/MeasureChunk.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -703,16 +703,20 @@ TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
         const char* what;
         int tool; // the spanner made over bar 1 (or the symbol clicked in) first, 0 for none
         std::function<bool(const CLayoutNode&)> handle;
-        int dx, dy; // window pixels
+        int dx, dy;                           // window pixels
         std::function<std::uint64_t()> value; // what the drag changes
     } cases[] = {
         {"slur begin height", 16436,
-         [](const CLayoutNode& n) { return n.m_owner && n.m_owner->GetTag() == makeTag("slu~") && n.m_handle == 0; },
-         0, -30, [this] { return std::uint64_t(static_cast<CSlurChunkData*>(onlySpanner())->GetHeight(true)); }},
+         [](const CLayoutNode& n) {
+             return n.m_owner && n.m_owner->GetTag() == makeTag("slu~") && n.m_handle == 0;
+         },
+         0, -30,
+         [this] { return std::uint64_t(static_cast<CSlurChunkData*>(onlySpanner())->GetHeight(true)); }},
         // The end anchor crosses the barline into bar 2.
         {"trill end", 16440,
          [](const CLayoutNode& n) {
-             return n.m_owner && n.m_owner->GetTag() == makeTag("tri~") && n.m_handle == CLongChunk::kEndHandle;
+             return n.m_owner && n.m_owner->GetTag() == makeTag("tri~") &&
+                    n.m_handle == CLongChunk::kEndHandle;
          },
          0, 0,
          [this] {
@@ -721,8 +725,8 @@ TEST_F(ScoreSpannerDrag, NudgeDragsMoveAHandleInOneUndoStep)
         {"stem tip", 0, [lone](const CLayoutNode& n) { return n.m_owner == lone; }, 0, -25,
          [lone] { return std::uint64_t(std::uint32_t(lone->GetStemTip())); }},
         // Across the barline into bar 2, and lower.
-        {"dynamic mark", 16511, [dynamic](const CLayoutNode& n) { return n.m_owner && n.m_owner == dynamic(); },
-         0, 0,
+        {"dynamic mark", 16511,
+         [dynamic](const CLayoutNode& n) { return n.m_owner && n.m_owner == dynamic(); }, 0, 0,
          [this] {
              CMeasureChunk* mark = measure(0, 1)->FindNextChunkByTag(nullptr, makeTag("dyns"));
              return mark ? std::uint64_t(static_cast<CMeasureSimplePosChunk*>(mark)->GetPositionWord()) : 0;
