@@ -43,7 +43,11 @@ bool COpLongChunkEndCreate::Execute()
     CLongChunkData* data = staff ? staff->FindSpannerById(dataId) : nullptr;
     if (const CPart* part = Target<CPart>(kPartLevel); !data && part)
         data = part->GetSystemManager().FindSpannerById(dataId);
-    return Apply(data, measure, m_tag, GetTargetIds()[kElementLevel], m_position);
+    const std::uint32_t id = GetTargetIds()[kElementLevel];
+    if (!Apply(data, measure, m_tag, id, m_position))
+        return false;
+    measure->PlaceBefore(id, m_follower);
+    return true;
 }
 
 COperation* COpLongChunkEndCreate::CreateInverse() const
@@ -81,7 +85,10 @@ bool COpLongChunkEndDel::Apply(CLongChunkEnd* anchor)
 bool COpLongChunkEndDel::Execute()
 {
     auto* anchor = ResolveMainTarget() ? dynamic_cast<CLongChunkEnd*>(Target<CScoreObject>(kElementLevel)) : nullptr;
-    return anchor && Apply(anchor);
+    if (!anchor || !anchor->GetMeasure())
+        return false;
+    m_follower = anchor->GetMeasure()->GetFollowerId(anchor);
+    return Apply(anchor);
 }
 
 COperation* COpLongChunkEndDel::CreateInverse() const
@@ -92,6 +99,7 @@ COperation* COpLongChunkEndDel::CreateInverse() const
     inverse->TargetPointers()[kElementLevel] = nullptr;
     inverse->m_tag = m_tag;
     inverse->m_position = m_position;
+    inverse->m_follower = m_follower;
     inverse->Reset();
     return inverse;
 }

@@ -2,7 +2,8 @@
 // COpLongChunkEndCreate and COpLongChunkEndDel: a spanner's begin or end anchor comes into or leaves its
 // measure, each the other's inverse under the same ids. The locator holds the measure, the anchor's id
 // at the element level and its data's id at the level below; the data is looked for in the measure's
-// staff first and then in every staff of the part. The data's pieces follow at once.
+// staff first and then in every staff of the part. The data's pieces follow at once. A removed anchor
+// comes back before the element that followed it at its position, so undo keeps the measure's order.
 
 #include "elements/ScoreAtomOperation.h"
 
@@ -30,6 +31,7 @@ private:
 
     std::uint32_t m_tag = 0;
     std::uint32_t m_position = 0;
+    std::uint32_t m_follower = 0;
 };
 
 class COpLongChunkEndDel : public CScoreAtomOperation
@@ -47,4 +49,5 @@ private:
 
     std::uint32_t m_tag = 0;
     std::uint32_t m_position = 0;
+    std::uint32_t m_follower = 0;
 };

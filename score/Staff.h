@@ -270,12 +270,12 @@ public:
     // One profile list per measure, in measure order (a missing measure leaves its list empty).
     void CollectVoiceRecords(std::vector<std::vector<std::unique_ptr<CEventPitchProfile>>>& profiles) const;
     bool HasSelectedElement(std::uint32_t tag) const;
+    // A clef of the kind at the start of the first measure.
+    void InsertFirstClef(CUndoTransaction* transaction, std::int32_t kind);
 
 private:
     void SizePendingLists();
     CMeasure* GetFirstShownMeasure() const;
-    // A clef of the kind at the start of the first measure.
-    void InsertFirstClef(CUndoTransaction* transaction, std::int32_t kind);
     // Line count and line distance of every measure; the distance scaled so the staff keeps its height.
     void ChangeLines(CUndoTransaction* transaction, int lines, int minLinesToScale);
 

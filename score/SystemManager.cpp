@@ -1,6 +1,7 @@
 #include "score/SystemManager.h"
 
 #include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpStaffIns.h"
 #include "elements/OpSystemIns.h"
@@ -660,7 +661,8 @@ void CSystemManager::CreateMissingMeasures(int staffIndex, CUndoTransaction* tra
         CreateMeasure(y, staffIndex, transaction);
 }
 
-CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind)
+CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind,
+                                    const CStaff* base)
 {
     index = std::clamp(index, 0, GetStaffCount());
     const std::uint32_t id = NewId(transaction);
@@ -671,8 +673,17 @@ CStaff* CSystemManager::CreateStaff(CUndoTransaction* transaction, int index, st
         InsertStaff(id, ossiaKind, index);
     }
     CStaff* staff = FindStaffById(id);
-    if (staff)
-        CreateMissingMeasures(staff->GetIndex(), transaction);
+    if (!staff)
+        return nullptr;
+    CreateMissingMeasures(staff->GetIndex(), transaction);
+    if (base && base != staff) {
+        for (int k = 0; k < staff->GetMeasureCount(); ++k)
+            if (CMeasure* from = base->GetMeasureAt(k))
+                from->CopyParamsTo(staff->GetMeasureAt(k), transaction, false, false);
+        const CMeasure* first = base->GetMeasureAt(0);
+        if (const CClefChunk* clef = first && transaction ? first->GetClefAt(0) : nullptr)
+            staff->InsertFirstClef(transaction, clef->GetKind());
+    }
     return staff;
 }
 

@@ -133,7 +133,10 @@ public:
     // A new column with a new measure in every row.
     CSystem* CreateSystem(CUndoTransaction* transaction, int index, bool side);
     // A new row (the index clamped) of the ossia kind (0 a regular staff) with a new measure in every column.
-    CStaff* CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind = 0);
+    // With a base staff each new measure takes the size, lines and place of the base's measure in its
+    // column (scaled between regular and ossia sizes), and the first one the clef that starts the base.
+    CStaff* CreateStaff(CUndoTransaction* transaction, int index, std::int32_t ossiaKind = 0,
+                        const CStaff* base = nullptr);
     // A new measure in every column that has none in the row.
     void CreateMissingMeasures(int staffIndex, CUndoTransaction* transaction);
     // A new measure in an empty cell; null when the cell is not empty.

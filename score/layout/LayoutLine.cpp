@@ -506,7 +506,7 @@ CStaff* CLayoutLine::InsertStaffNear(CUndoTransaction* transaction, const CLineS
     if (!staff) {
         if (index < 0)
             index = below ? n : 0;
-        staff = grid->CreateStaff(transaction, index);
+        staff = grid->CreateStaff(transaction, index, 0, base);
         if (!staff)
             return nullptr;
     }
@@ -537,12 +537,12 @@ CStaff* CLayoutLine::insertOssiaNear(CUndoTransaction* transaction, CSystemManag
     const int beside = below ? i + 1 : i - 1;
     if ((kind == kTopOssia) != below && beside >= 0 && beside < grid.GetStaffCount()) {
         CStaff* other = grid.GetStaff(beside);
-        const CLineStaff* otherRow = FindRowOfStaff(other);
+        CLineStaff* otherRow = FindRowOfStaff(other);
         // An ossia staff of the kind beside the row takes the new ossia unless its row has one there.
         if (other->GetOssiaKind() == kind && (!otherRow || !otherRow->FindOssiaAt(x)))
             return finishInsertedStaff(transaction, other, false);
     }
-    CStaff* made = grid.CreateStaff(transaction, index, kind);
+    CStaff* made = grid.CreateStaff(transaction, index, kind, grid.GetStaff(i));
     return made ? finishInsertedStaff(transaction, made, false) : nullptr;
 }
 

@@ -75,22 +75,54 @@ void CLineStaff::WidenToFiveLines()
     }
 }
 
-CLongChunkData* CLineStaff::FindOssiaAt(LONG x) const
+CLongChunkData* CLineStaff::FindOssiaAt(LONG x)
 {
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_staff || !FindMeasureAt(x, measure, offset, false))
+    if (!m_staff)
         return nullptr;
-    const int at = m_staff->IndexOfMeasure(measure);
-    for (CLongChunkData* data : m_staff->GetSpanners()) {
-        const CLongChunkEnd* begin = data->GetBeginAnchor();
-        const CLongChunkEnd* end = data->GetEndAnchor();
-        if (data->GetTag() != vl::makeTag("oss-") || !begin || !end)
-            continue;
-        if (m_staff->IndexOfMeasure(begin->GetMeasure()) <= at && at <= m_staff->IndexOfMeasure(end->GetMeasure()))
-            return data;
-    }
+    if (!m_laidOut)
+        Layout();
+    for (const OssiaRange& range : m_ossiaRanges)
+        if (range.start <= x && x <= range.end)
+            return m_staff->FindSpannerById(range.id);
     return nullptr;
+}
+
+void CLineStaff::ClipToOssiaRanges()
+{
+    m_ossiaRanges.clear();
+    if (!IsOssia())
+        return;
+    const auto isOssiaPiece = [](const CLayoutArea* area) {
+        return area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("oss~");
+    };
+    for (int index : m_areas) {
+        const CLayoutArea* area = m_areaPool->Get(index);
+        if (!isOssiaPiece(area))
+            continue;
+        const CLongChunkData* data = static_cast<const CLongChunk*>(area->m_owner)->GetData();
+        if (data)
+            m_ossiaRanges.push_back({area->m_rect.left, area->m_rect.right, data->GetBasePitchEx(), data->GetId()});
+    }
+    const auto meetsARange = [this](const CLayoutArea& area) {
+        const auto within = [](LONG x, const OssiaRange& range) { return range.start <= x && x <= range.end; };
+        return std::any_of(m_ossiaRanges.begin(), m_ossiaRanges.end(), [&](const OssiaRange& range) {
+            return within(area.m_rect.left, range) || within(area.m_rect.right, range) ||
+                   (area.m_rect.left < range.start && area.m_rect.right > range.end);
+        });
+    };
+    std::vector<int> kept;
+    for (int index : m_areas) {
+        CLayoutArea* area = m_areaPool->Get(index);
+        if (!area)
+            continue;
+        if (isOssiaPiece(area) || meetsARange(*area)) {
+            kept.push_back(index);
+            continue;
+        }
+        area->m_row = nullptr;
+        area->Release();
+    }
+    m_areas = std::move(kept);
 }
 
 bool CLineStaff::IsOssia() const
@@ -248,6 +280,7 @@ void CLineStaff::Layout()
         return w * h;
     };
     std::stable_sort(m_areas.begin(), m_areas.end(), [&](int a, int b) { return size(a) < size(b); });
+    ClipToOssiaRanges();
     for (auto* list : {&m_areas, &m_lineAreas, &m_lyricAreas}) {
         for (int index : *list) {
             if (CLayoutArea* area = m_areaPool->Get(index))
@@ -272,6 +305,7 @@ void CLineStaff::ReleaseAreas(bool lyricsOnly)
         return;
     releaseListed(m_areas, m_areaPool);
     releaseListed(m_lineAreas, m_areaPool);
+    m_ossiaRanges.clear();
     m_laidOut = false;
     // The overlays' boxes stand where the areas stood.
     ReleaseBoxes();

@@ -66,9 +66,19 @@ public:
     // the boundary of two measures belongs to the right one. With clamp a point left of the row finds
     // the first measure and one right of it the last, at offsets outside the measure.
     bool FindMeasureAt(LONG x, CMeasure*& measure, LONG& offset, bool clamp) const;
-    // The ossia spanner of the row's staff that covers the measure under x (x from the row's left edge);
-    // null when none does.
-    CLongChunkData* FindOssiaAt(LONG x) const;
+    // The stretch of one ossia spanner in an ossia row: x from the row's left edge, bounds included.
+    struct OssiaRange
+    {
+        LONG start = 0;
+        LONG end = 0;
+        std::uint32_t position = 0; // the spanner's vertical position word
+        std::uint32_t id = 0;       // the spanner's id
+    };
+    // Rebuilt by each layout of an ossia row; empty for other rows.
+    const std::vector<OssiaRange>& GetOssiaRanges() const { return m_ossiaRanges; }
+    // The ossia spanner of the row's staff whose laid-out stretch holds x (x from the row's left edge):
+    // the first such range; null when none does. Lays the row out first when it is not.
+    CLongChunkData* FindOssiaAt(LONG x);
     // x's offset in the measure; false when the measure is not in the row.
     bool FindOffsetInMeasure(const CMeasure* measure, LONG x, LONG& offset) const;
 
@@ -195,6 +205,8 @@ public:
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
+    // An ossia row keeps the areas of its ossia pieces and of what meets their stretches; the rest goes.
+    void ClipToOssiaRanges();
     void InsertTempoPoint(CChunk* owner, LONG x, LONG y);
     // The vertical-event columns of the row's k-th measure as (left x, time) in x order.
     std::vector<std::pair<LONG, std::int64_t>> ColumnsOf(size_t k) const;
@@ -221,6 +233,7 @@ private:
     std::vector<int> m_handles;
     std::vector<int> m_boxes;
     std::vector<int> m_tempoPoints;
+    std::vector<OssiaRange> m_ossiaRanges;
     bool m_eventBoxesBuilt = false;
     bool m_tempoPointsBuilt = false;
 };

@@ -573,6 +573,27 @@ TEST(LineSpannerOperations, CreateDeleteAndValueChangesUndoToTheSavedBytes)
     }
 }
 
+// An anchor that stood before a column at its position comes back there when its deletion is undone,
+// at the start and at the end of a measure.
+TEST(LineSpannerOperations, UndoneDeletionPutsTheAnchorsBackBeforeTheColumnsAtTheirPositions)
+{
+    SpannerFixture f;
+    auto* hairpin = addLine(f, new CHairpinChunkData(f.nextId++, 1), f.at(0, 0), 0, f.at(0, 1), 8192);
+    f.AddStem(f.at(0, 0), 0);
+    f.AddStem(f.at(0, 1), 8192);
+    f.Arrange();
+    const std::uint32_t id = hairpin->GetId();
+    ASSERT_EQ(f.at(0, 0)->GetChunks().front(), hairpin->GetBeginAnchor());
+    const std::vector<BYTE> before = f.save();
+    ASSERT_TRUE(hairpin->GetBeginAnchor()->Delete(&f.transaction(), 0));
+    ASSERT_EQ(f.Staff()->FindSpannerById(id), nullptr);
+    ASSERT_TRUE(f.undo().Undo());
+    f.Arrange();
+    ASSERT_NE(f.Staff()->FindSpannerById(id), nullptr);
+    EXPECT_EQ(f.at(0, 0)->GetChunks().front(), f.Staff()->FindSpannerById(id)->GetBeginAnchor());
+    EXPECT_EQ(f.save(), before);
+}
+
 TEST(LineSpannerOperations, DeleteGroupsCarryTheirNames)
 {
     SpannerFixture f;

@@ -1192,7 +1192,14 @@ TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
 {
     CSystemManager& grid = score()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 2);
-    CPoint p = pointAt(1, 1, 16384, 4);
+    // The ossia commands take the page point of the context click: the window point without the rulers,
+    // scrolled.
+    const auto pagePointAt = [&](int staff, int system) {
+        const CPoint window = pointAt(staff, system, 16384, 4);
+        return CPoint(window.x - view->GetLeftBand() + view->GetScrollPosition().x,
+                      window.y - view->GetTopBand() + view->GetScrollPosition().y);
+    };
+    CPoint p = pagePointAt(1, 1);
     cursor()->InsertOssiaAt(p.x, p.y, true);
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
     ASSERT_EQ(grid.GetStaffCount(), 3);
@@ -1204,6 +1211,11 @@ TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
     EXPECT_EQ(data->GetBeginAnchor()->GetMeasure(), measure(1, 1));
     EXPECT_EQ(data->GetEndAnchor()->GetMeasure(), measure(1, 1));
     EXPECT_TRUE(measure(1, 1)->IsShown());
+    // The ossia starts with the bass clef of its staff and has its sizes at 3/4 spacing, 1/4 spaces.
+    ASSERT_NE(measure(1, 0)->GetClefAt(0), nullptr);
+    EXPECT_EQ(measure(1, 0)->GetClefAt(0)->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(measure(1, 1)->GetParam(2), measure(2, 1)->GetParam(2) * 3 / 4);
+    EXPECT_EQ(measure(1, 1)->GetParam(0), measure(2, 1)->GetParam(0) / 4);
     const std::string inserted = savedBytes();
     if (const char* out = std::getenv("VELMORA_OSSIA_PNG"); out && view->backingImage()) {
         view->Invalidate(FALSE);
@@ -1211,11 +1223,14 @@ TEST_F(ScoreClick, OssiaCommandsMakeAndRemoveAnOssiaStaff)
         view->backingImage()->save(out);
     }
 
+    // The points below are taken from the page as painted with the new, smaller ossia row.
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
     // Not on an ossia row: nothing.
-    p = pointAt(2, 1, 16384, 4);
+    p = pagePointAt(2, 1);
     cursor()->DeleteOssiaAt(p.x, p.y);
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
-    p = pointAt(1, 1, 16384, 4);
+    p = pagePointAt(1, 1);
     cursor()->DeleteOssiaAt(p.x, p.y);
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 2);
     EXPECT_EQ(grid.GetStaffCount(), 2);

@@ -93,18 +93,23 @@ std::string writeScore(const QTemporaryDir& dir, bool twoParts)
 }
 
 // Three bars on a regular staff, its bottom ossia and a second regular staff, each with a note; with
-// hideFirst the first staff and its ossia are hidden, so the line shows the last staff alone.
-std::string writeStaves(const QTemporaryDir& dir, bool hideFirst)
+// hideFirst the first staff and its ossia are hidden, so the line shows the last staff alone. Another
+// clef for the last staff gives it wider spacing as well.
+std::string writeStaves(const QTemporaryDir& dir, bool hideFirst, std::int32_t lastClef = CClefChunk::kTreble)
 {
     EngravedScore s(3, 3);
     s.begin();
     for (int staff = 0; staff < 3; ++staff) {
-        s.clef(staff, 0, CClefChunk::kTreble);
+        s.clef(staff, 0, staff == 2 ? lastClef : CClefChunk::kTreble);
         s.note(staff, 0, 64 + staff, 0.0, vl::test::kWholeMask);
     }
     s.time(0, 4, 4);
     s.end();
     s.grid().GetStaff(1)->SetOssiaKind(2);
+    for (int y = 0; y < 3 && lastClef != CClefChunk::kTreble; ++y) {
+        s.measure(2, y)->SetParam(0, 1400 + 100 * y);
+        s.measure(2, y)->SetParam(2, 720);
+    }
     for (int y = 0; y < 3 && hideFirst; ++y)
         for (int staff = 0; staff < 2; ++staff)
             s.measure(staff, y)->SetShown(false);
@@ -412,6 +417,30 @@ TEST_F(ScoreClipboardView, StaffCommandsShowMakeAndHideStavesOneStepEach)
         EXPECT_EQ(savedBytes(), saved);
         TearDown();
     }
+}
+
+// A staff made beside a row takes that row's clef, lines and sizes, bar by bar.
+TEST_F(ScoreClipboardView, NewStavesTakeTheClefAndSizesOfTheRowBesideThem)
+{
+    openFile(writeStaves(dir, false, CClefChunk::kBass));
+    CScoreCursor* cursor = view->GetCursor();
+    ASSERT_TRUE(cursor->Refresh());
+    const CLayoutLine* line = cursor->GetCurrentLine();
+    ASSERT_NE(line, nullptr);
+    cursor->SetIndices(0, 0, line->IndexOfStaffRow(line->FindRowOfStaff(grid().GetStaff(2))));
+    ASSERT_TRUE(cursor->Refresh());
+    const CStaff* base = grid().GetStaff(2);
+    cursor->InsertStaffBelow();
+    ASSERT_EQ(grid().GetStaffCount(), 4);
+    const CStaff* made = grid().GetStaff(3);
+    ASSERT_NE(made->GetMeasureAt(0)->GetClefAt(0), nullptr);
+    EXPECT_EQ(made->GetMeasureAt(0)->GetClefAt(0)->GetKind(), CClefChunk::kBass);
+    for (int y = 0; y < 3; ++y)
+        for (int param : {0, 1, 2, 4, 5})
+            EXPECT_EQ(made->GetMeasureAt(y)->GetParam(param), base->GetMeasureAt(y)->GetParam(param))
+                << y << " " << param;
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
 }
 
 // The view's staff commands run only where the cursor's tests enable them: above the last staff while
