@@ -289,6 +289,15 @@ void CPart::ToggleSelectedStemFlag(CUndoTransaction* transaction)
     forEachStaff([&](CStaff& staff) { staff.ToggleSelectedStemFlag(transaction); });
 }
 
+void CPart::NudgeSelection(CUndoTransaction* transaction, int steps, int staves)
+{
+    forEachStaff([&](CStaff& staff) {
+        for (int i = 0; i < staff.GetMeasureCount(); ++i)
+            if (CMeasure* measure = staff.GetMeasureAt(i))
+                measure->MoveSelectedVertically(transaction, steps, staves);
+    });
+}
+
 void CPart::ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
 {
     forEachStaff([&](CStaff& staff) { staff.ChangeSelectedArticulations(transaction, articulations); });

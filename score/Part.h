@@ -136,6 +136,9 @@ public:
     void ChangeSelectedArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
     // Every column of the part takes its default voice order (CMeasure::SetDefaultVoices).
     void ResetVoices(CUndoTransaction* transaction);
+    // The selected stems and rests of every measure move by staff steps and by staves
+    // (CMeasure::MoveSelectedVertically), inside the caller's step.
+    void NudgeSelection(CUndoTransaction* transaction, int steps, int staves);
     // Every row of every page adds the measures inside the selection's band.
     void AddRectToSelection(CScoreSelection& selection, CScoreDrawContext& context) const;
     // Every row of every page adds the areas inside the band whose elements pass the filter.

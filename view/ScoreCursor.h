@@ -404,6 +404,9 @@ public:
     void DeleteSelectedArticulations();
     // "Default voices": every column of the part takes its default voice order; the selection goes.
     void ResetVoices();
+    // "Edit object's shape and position": the selected notes and rests move by staff steps (up when
+    // positive) and by staves (down when positive); the selection stays for the next nudge.
+    void NudgeSelection(int steps, int staves);
     // "Apply auto beams" / "Apply auto space" over the measures holding a selection in every part; with
     // none a message asks for measures first (nothing recorded). Whether any measure was selected.
     bool ApplyAutoBeaming();

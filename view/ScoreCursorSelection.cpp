@@ -1,6 +1,6 @@
 // The score view's selection and whole-score commands: beaming, flipping, splitting and aligning the
 // selected music, voice numbers and default voices, half beams and articulations, auto beams and spacing
-// over the selected measures, and resetting the tempo.
+// over the selected measures, nudging the selected notes and rests, and resetting the tempo.
 #include "view/ScoreCursor.h"
 
 #include "elements/ArticulationSet.h"
@@ -19,7 +19,8 @@ namespace {
 constexpr UINT IDS_BEAM_NOTES = 44016, IDS_FLIP_SELECTED_STEMS = 44092, IDS_SPLIT_VOICES = 44099,
                IDS_DEFAULT_VOICES = 44100, IDS_VERTICAL_ALIGNMENT = 44136, IDS_SWAP_STEMS = 44155,
                IDS_APPLY_AUTO_BEAMS = 44194, IDS_APPLY_AUTO_SPACE = 44195, IDS_SELECT_MEASURES_FIRST = 44196,
-               IDS_HALF_BEAM_DIRECTION = 44197, IDS_DELETE_SELECTED_ARTICULATIONS = 44199;
+               IDS_HALF_BEAM_DIRECTION = 44197, IDS_DELETE_SELECTED_ARTICULATIONS = 44199,
+               IDS_EDIT_SHAPE_AND_POSITION = 44090;
 
 // The part's selection edit of that name, inside the step.
 std::function<void(CPart&, CUndoTransaction*)> partEdit(void (CPart::*edit)(CUndoTransaction*))
@@ -97,6 +98,13 @@ void CScoreCursor::ResetVoices()
     runSelectionStep(IDS_DEFAULT_VOICES, true, [](CPart& part, CUndoTransaction* transaction) {
         part.ResetVoices(transaction);
         rebuildFirstColumn(part.GetSystemManager(), transaction);
+    });
+}
+
+void CScoreCursor::NudgeSelection(int steps, int staves)
+{
+    runSelectionStep(IDS_EDIT_SHAPE_AND_POSITION, false, [steps, staves](CPart& part, CUndoTransaction* transaction) {
+        part.NudgeSelection(transaction, steps, staves);
     });
 }
 

@@ -1,6 +1,6 @@
 // The score view's keyboard: a flashed tablature note takes digits and an open text editor takes keys first; letters and digits choose tools or
-// run commands from one table, Shift held down nudges, the page and arrow keys move through the score and
-// F2 to F9 show palette bars.
+// run commands from one table, Shift held down nudges, Ctrl with Up or Down nudges the selection, the page
+// and arrow keys move through the score and F2 to F9 show palette bars.
 
 #include "view/Velmora4View.h"
 
@@ -96,8 +96,14 @@ void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     case VK_RIGHT: OnHScroll(SB_LINERIGHT, 0, nullptr); break;
     case VK_UP:
     case VK_DOWN:
-        if (!ctrl)
+        if (!ctrl) {
             OnVScroll(nChar == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+        } else if (m_cursor) {
+            m_cursor->NudgeSelection(nChar == VK_UP ? 1 : -1, 0);
+            Invalidate(FALSE);
+            if (CVelmora4Doc* doc = GetDocument())
+                doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+        }
         break;
     default:
         if (nChar >= VK_F2 && nChar <= VK_F9)

@@ -2212,6 +2212,44 @@ TEST_F(ScoreKeys, ScrollKeys)
     EXPECT_GT(view->GetScrollPosition().y, 0);
 }
 
+// Ctrl+Up and Ctrl+Down move the selected notes a staff step up or down, one undo step each, and keep
+// the selection for the next press; with nothing selected nothing moves and no step is recorded.
+TEST_F(ScoreKeys, CtrlUpAndDownNudgeTheSelectedNotes)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    click(notePointAt(0, 1, 16384, 6));
+    ASSERT_EQ(events(0, 1).size(), 2u);
+    const CStemChunk* first = stemAt(0, 1, 0);
+    const CStemChunk* second = stemAt(0, 1, 1);
+    const int low = headStep(first), high = headStep(second);
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    keyWith(VK_CONTROL, VK_UP);
+    EXPECT_EQ(undo().GetUndoCount(), before) << "nothing selected";
+    EXPECT_EQ(headStep(first), low);
+
+    command(vl::viewcmd::kSelectAll);
+    keyWith(VK_CONTROL, VK_UP);
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+    EXPECT_EQ(headStep(stemAt(0, 1, 0)), low + 1);
+    EXPECT_EQ(headStep(stemAt(0, 1, 1)), high + 1);
+    EXPECT_NE(cursor()->GetSelection(), nullptr);
+    keyWith(VK_CONTROL, VK_DOWN);
+    keyWith(VK_CONTROL, VK_DOWN);
+    EXPECT_EQ(undo().GetUndoCount(), before + 3);
+    EXPECT_EQ(headStep(stemAt(0, 1, 0)), low - 1);
+    savePicture("VL_NUDGE_PNG");
+    for (int i = 0; i < 3; ++i)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+    // Plain Up still scrolls.
+    view->ScrollToPixels(0, 40);
+    press(VK_UP);
+    EXPECT_LT(view->GetScrollPosition().y, 40);
+    EXPECT_EQ(undo().GetUndoCount(), before);
+}
+
 // A tablature note flashing after its entry takes its fret from digit keys, one undoable change each;
 // Backspace takes the last digit off, and another key ends the flash and does its own work.
 TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
