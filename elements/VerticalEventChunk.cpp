@@ -890,8 +890,20 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
         row.AddArea(index);
     if (m_arpeggio && !m_arpeggio->IsHidden())
         m_arpeggio->AddHitArea(pool, x, unit, row);
+    CreateLyricArea(pool, dx, row);
+}
+
+std::uint32_t CVerticalEventChunk::LyricPositionWord(const CLineStaff& row)
+{
+    return static_cast<std::uint32_t>(lyricWord(row.GetBottomStep() - kLyricDrop));
+}
+
+void CVerticalEventChunk::CreateLyricArea(CHitAreaPool& pool, LONG dx, CLineStaff& row)
+{
     if (m_lyrics.empty() || row.IsOssia())
         return;
+    const int unit = row.GetLineSpacing();
+    const LONG x = dx + GetX();
     LONG half = unit;
     for (const CLyricEntry& entry : m_lyrics)
         half = std::max<LONG>(half, entry.m_width / 2);

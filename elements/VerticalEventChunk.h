@@ -55,6 +55,10 @@ public:
     // The column's area over the whole staff, grown over its voices, the areas of every shown voice
     // element and head, and a lyric area below the staff when the column has lyrics.
     void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
+    // The lyric area alone (none without lyrics or on an ossia row), for a layout of the lyrics only.
+    void CreateLyricArea(CHitAreaPool& pool, LONG dx, CLineStaff& row);
+    // The position word from which the row's lyric line 0 hangs.
+    static std::uint32_t LyricPositionWord(const CLineStaff& row);
     // The column's lyrics are measured with the score's lyric style.
     void MeasureTexts(CScoreDrawContext& context) override { MeasureLyrics(context); }
     bool HasContent() const override { return HasVoices(); }

@@ -233,7 +233,9 @@ public:
     // when it was emptied; a blank new text makes nothing.
     bool BeginTextEdit(int px, int py);
     bool EditTextElement(CTextChunk* text, const CLayoutArea& area);
-    void CloseTextEditor();
+    // With relayout the part's pages are laid out again after the commit; the lyric moves between
+    // syllables lay out only the line's lyrics themselves.
+    void CloseTextEditor(bool relayout = true);
     bool IsEditingText() const { return m_editor != nullptr; }
     CInPlaceTextEditor* GetTextEditor() const { return m_editor.get(); }
     // Keys and characters for the open editor; false when none is open. Escape closes it.
@@ -241,6 +243,13 @@ public:
     bool OnEditorChar(char32_t code);
     // Copy, Cut, Paste and Paste Replace act on the open editor's text; false when none is open.
     bool TextEditorCommand(UINT command);
+
+    // --- Lyric typing (ScoreCursorLyrics.cpp) ---
+    // Opens the editor on lyric line kind - 3 (kinds 3 to 12: lines 0 to 9) of the area's column.
+    bool EditLyricLine(const CLayoutArea& area, int kind);
+    bool IsEditingLyric() const { return m_editor && m_editTarget.columnId != 0; }
+    // The line of the open lyric editor, -1 without one.
+    int GetEditedLyricLine() const { return IsEditingLyric() ? m_editTarget.lyricLine : -1; }
     void DrawTextEditor(CDC* dc);
 
     // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---
@@ -618,6 +627,13 @@ private:
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
+    // Lyric typing: the editor on a column's line, the moves between syllables and lines.
+    bool openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd);
+    CVerticalEventChunk* editedLyricColumn() const;
+    bool onLyricKey(UINT key, bool shift);
+    bool onLyricChar(char32_t code);
+    // Commits the syllable inside the caller's step and lays the line's lyrics out again.
+    void commitLyric();
 
     CScore* m_score;
     CUndoTransaction* m_transaction;
@@ -670,6 +686,10 @@ private:
         std::uint32_t time = 0;
         std::uint32_t vertical = 0;
         std::uint32_t textId = 0;
+        // A lyric syllable: its column, line and whether a separator typed changed it.
+        std::uint32_t columnId = 0;
+        int lyricLine = -1;
+        bool lyricChanged = false;
     };
     std::unique_ptr<CInPlaceTextEditor> m_editor;
     EditTarget m_editTarget;

@@ -42,6 +42,7 @@ constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette
 constexpr UINT kBarlineQuestion = 54055;
 constexpr UINT IDS_DELETE_BARLINE = 44049;
 constexpr int kStepMargin = 11;
+constexpr int kLyricTool = 16530;
 
 bool inRange(int id, int first, int last)
 {
@@ -394,6 +395,10 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
             EditTextElement(text, *area);
         else
             BeginTextEdit(point.deviceX, point.deviceY);
+    }
+    if (active == kLyricTool && touched && tag == makeTag("vert")) {
+        EditLyricLine(*area, 3);
+        return;
     }
     if (isSimpleSymbolTool(active)) {
         InsertSimpleSymbol(active, point, area, position, hidden);

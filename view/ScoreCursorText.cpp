@@ -2,6 +2,7 @@
 // and characters to it, painting it over the page and turning its text into one undoable edit.
 
 #include "elements/TextChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/Messages.h"
 #include "score/Measure.h"
@@ -62,7 +63,7 @@ void CScoreCursor::fitTextEditor()
         m_editor->Measure(dc.get(), false);
 }
 
-void CScoreCursor::CloseTextEditor()
+void CScoreCursor::CloseTextEditor(bool relayout)
 {
     if (!m_editor)
         return;
@@ -72,7 +73,12 @@ void CScoreCursor::CloseTextEditor()
         m_view->KillTimer(kCaretTimer);
     const CTextLines& lines = editor->GetLines();
     auto* text = target.textId ? dynamic_cast<CTextChunk*>(findElementById(target.textId)) : nullptr;
-    if (text) {
+    auto* column = target.columnId ? dynamic_cast<CVerticalEventChunk*>(findElementById(target.columnId)) : nullptr;
+    if (column) {
+        column->SetLyricIndexInEdit(-1);
+        if (target.lyricChanged || editor->IsModified())
+            column->ChangeLyric(m_transaction, target.lyricLine, lines.GetLine(0), editor->GetSeparator());
+    } else if (text) {
         text->SetEditing(false);
         if (lines.IsBlank())
             text->Delete(m_transaction, 0);
@@ -89,7 +95,8 @@ void CScoreCursor::CloseTextEditor()
     // Texts are measured before the rows are laid out again: their hit areas take the new size.
     if (m_view && m_view->GetSafeHwnd())
         m_view->RemeasureTexts();
-    SyncWithScore();
+    if (relayout)
+        SyncWithScore();
     if (m_view && m_view->GetSafeHwnd())
         m_view->Invalidate(FALSE);
 }
@@ -100,7 +107,7 @@ bool CScoreCursor::OnEditorKey(UINT key, bool shift)
         return false;
     if (key == VK_ESCAPE)
         CloseTextEditor();
-    else
+    else if (!(IsEditingLyric() && onLyricKey(key, shift)))
         m_editor->OnKey(key, shift);
     if (m_view && m_view->GetSafeHwnd())
         m_view->Invalidate(FALSE);
@@ -111,8 +118,10 @@ bool CScoreCursor::OnEditorChar(char32_t code)
 {
     if (!m_editor)
         return false;
+    if (IsEditingLyric() && onLyricChar(code))
+        return true;
     // Enter, Backspace and Escape come as keys; their characters are not text.
-    if (m_editor->InsertChar(code) && m_view && m_view->GetSafeHwnd())
+    if (m_editor && m_editor->InsertChar(code) && m_view && m_view->GetSafeHwnd())
         m_view->Invalidate(FALSE);
     return true;
 }

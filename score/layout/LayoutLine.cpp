@@ -392,6 +392,12 @@ void CLayoutLine::Relayout()
     }
 }
 
+void CLayoutLine::RelayoutLyrics()
+{
+    for (const auto& row : m_rows)
+        row->LayoutLyrics();
+}
+
 void CLayoutLine::ForEachMeasureOfStaff(int staffIndex, bool toEnd,
                                         const std::function<void(CMeasure&)>& visit) const
 {

@@ -81,6 +81,8 @@ public:
     void RelayoutRows();
     // Places the systems and lays every row out at once.
     void Relayout();
+    // Only the rows' lyric areas are laid out again; everything else keeps its place.
+    void RelayoutLyrics();
 
     // Edits of one staff in the line's systems, or with toEnd in every later system of the part too,
     // through the transaction. A staff index outside the systems changes nothing.

@@ -290,6 +290,27 @@ void CLineStaff::Layout()
     m_laidOut = true;
 }
 
+void CLineStaff::LayoutLyrics()
+{
+    if (!m_laidOut || !m_areaPool)
+        return;
+    ReleaseAreas(true);
+    LONG x = 0;
+    for (CMeasure* measure : m_measures) {
+        if (measure->IsShown())
+            for (CMeasureChunk* element : measure->GetChunks())
+                if (auto* column = !element->IsHidden() ? dynamic_cast<CVerticalEventChunk*>(element) : nullptr)
+                    column->CreateLyricArea(*m_areaPool, x, *this);
+        x += measure->GetSystemWidth();
+    }
+    for (int index : m_lyricAreas)
+        if (CLayoutArea* area = m_areaPool->Get(index))
+            area->SetRow(this);
+    // The lyric line handle hangs from the first lyric area.
+    if (m_handlesPrepared)
+        PrepareHandles();
+}
+
 void CLineStaff::EnsureLaidOut()
 {
     if (!m_laidOut)

@@ -91,6 +91,9 @@ public:
     // Lays the elements of every measure out into the row's hit areas, measure after measure at the
     // justified widths of their systems, smallest areas first, and marks the row laid out.
     void Layout();
+    // The lyric areas alone laid out again (after a syllable changed): the other records stay. A row not
+    // laid out is left to its next full layout.
+    void LayoutLyrics();
     // Lays the row out when a change left it without its records; then its handles.
     void EnsureLaidOut();
     bool IsLaidOut() const { return m_laidOut; }

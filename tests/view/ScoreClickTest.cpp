@@ -2119,6 +2119,81 @@ TEST_F(ScoreTextEdit, DraggingInTheEditorSelectsItsText)
     EXPECT_EQ(text->GetText().GetLine(0), CString("Vivace"));
 }
 
+// Lyrics typed under four notes with the Lyric tool: "-", " " and "_" end a syllable and move on (a "-"
+// typed first is the syllable), Enter goes to the next line from the row's first note, Shift+Enter makes
+// room for a line, Backspace at the start goes back and unjoins the syllable before. Each syllable is one
+// undo step; all undone, the saved bytes.
+TEST_F(ScoreTextEdit, LyricsTypedUnderNotesSyllableBySyllable)
+{
+    tool(16403);
+    for (std::uint32_t at : {0u, 8192u, 16384u, 24576u})
+        click(notePointAt(0, 1, at, 4));
+    const auto columns = events(0, 1);
+    ASSERT_EQ(columns.size(), 4u);
+    window->paint();
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    const auto syllable = [&](int column, int line) {
+        const CLyricEntry entry = columns[static_cast<size_t>(column)]->GetLyric(line);
+        return std::string(entry.m_text.c_str()) + "|" + entry.m_separator;
+    };
+
+    useMode(CPalette::kModeInsert, 16530);
+    click(pointOfElement(0, 1, columns[0], 10));
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    EXPECT_EQ(cursor()->GetEditedLyricLine(), 0);
+    type(U"Hel-lo -day");
+    EXPECT_EQ(syllable(0, 0), "Hel|-");
+    EXPECT_EQ(syllable(1, 0), "lo| ");
+    EXPECT_EQ(syllable(2, 0), "-| ");
+    EXPECT_EQ(undo().GetUndoCount(), before + 3);
+    window->paint();
+    key(VK_RETURN);
+    EXPECT_EQ(syllable(3, 0), "day| ");
+    EXPECT_EQ(cursor()->GetEditedLyricLine(), 1);
+    type(U"la");
+    if (const char* out = std::getenv("VL_LYRIC_EDITOR_PNG"))
+        window->paint().save(out);
+    key(VK_ESCAPE);
+    EXPECT_FALSE(cursor()->IsEditingText());
+    EXPECT_EQ(syllable(0, 1), "la| ");
+    EXPECT_EQ(undo().GetUndoCount(), before + 5);
+
+    // An extender: the next note's syllable becomes "_" and typing goes on after it.
+    window->paint();
+    click(pointOfElement(0, 1, columns[1], 10));
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    type(U"_");
+    EXPECT_EQ(syllable(1, 0), "lo|_");
+    EXPECT_EQ(syllable(2, 0), "_|_");
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    // Backspace at the start goes back to the extender, which no longer joins on.
+    key(VK_HOME);
+    key(VK_BACK);
+    EXPECT_EQ(syllable(2, 0), "_| ");
+    EXPECT_EQ(cursor()->GetTextEditor()->GetLines().GetLine(0), CString("_"));
+    key(VK_ESCAPE);
+    EXPECT_EQ(undo().GetUndoCount(), before + 7);
+
+    // Shift+Enter makes room: line 1 moves down to line 2 and the editor opens on the new line 1.
+    window->paint();
+    click(pointOfElement(0, 1, columns[0], 10));
+    vl::setKeyDown(VK_SHIFT, true);
+    key(VK_RETURN);
+    vl::setKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(cursor()->GetEditedLyricLine(), 1);
+    type(U"x");
+    key(VK_ESCAPE);
+    EXPECT_EQ(syllable(0, 1), "x| ");
+    EXPECT_EQ(syllable(0, 2), "la| ");
+    window->paint();
+    savePicture("VL_LYRICS_PNG");
+
+    while (undo().GetUndoCount() > before)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
 class ScoreKeys : public ScoreTextEdit
 {
 protected:

@@ -1,0 +1,264 @@
+// The score cursor's lyric typing: the in-place editor opened on one syllable line of a column, and the
+// keys that commit a syllable and move to the next or previous column or to another line. Each move
+// that commits is one "Set lyric" step; only the line's lyrics are laid out again between syllables.
+
+#include "elements/LyricEntry.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "platform/gdi/DC.h"
+#include "platform/msg/Messages.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "elements/HitAreaPool.h"
+#include "view/InPlaceTextEditor.h"
+#include "view/ScoreCursor.h"
+#include "view/Velmora4View.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr UINT kSetLyricStep = 44129;
+constexpr int kLyricKindBase = 3;
+constexpr int kLastLyricLine = 9;
+
+// The columns that take syllables, in the staff's order: not grace notes, in shown measures.
+std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure)
+{
+    std::vector<CVerticalEventChunk*> columns;
+    if (!measure.IsShown())
+        return columns;
+    for (CVerticalEventChunk* column : measure.GetVerticalEvents())
+        if (!column->GetGrace() && !column->IsHidden())
+            columns.push_back(column);
+    return columns;
+}
+
+// The column next to this one in its staff (direction +1 or -1), across measures; null at either end.
+CVerticalEventChunk* neighbourColumn(const CVerticalEventChunk& column, int direction)
+{
+    const CMeasure* measure = column.GetMeasure();
+    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return nullptr;
+    const std::vector<CVerticalEventChunk*> own = lyricColumnsOf(*measure);
+    const auto at = std::find(own.begin(), own.end(), &column);
+    if (at != own.end()) {
+        const auto index = (at - own.begin()) + direction;
+        if (index >= 0 && index < static_cast<std::ptrdiff_t>(own.size()))
+            return own[static_cast<size_t>(index)];
+    }
+    for (int m = staff->IndexOfMeasure(measure) + direction; m >= 0 && m < staff->GetMeasureCount(); m += direction) {
+        const CMeasure* other = staff->GetMeasureAt(m);
+        const std::vector<CVerticalEventChunk*> columns = other ? lyricColumnsOf(*other) : std::vector<CVerticalEventChunk*>{};
+        if (!columns.empty())
+            return direction > 0 ? columns.front() : columns.back();
+    }
+    return nullptr;
+}
+
+// The row of the part's layout that holds the measure.
+CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure)
+{
+    for (int p = 0; p < part.GetPageCount(); ++p) {
+        const CLayoutPage* page = part.GetPage(p);
+        for (int l = 0; page && l < page->GetLineCount(); ++l) {
+            const CLayoutLine* line = page->GetLine(l);
+            for (int r = 0; line && r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                const auto& measures = row->GetMeasures();
+                if (std::find(measures.begin(), measures.end(), measure) != measures.end())
+                    return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The column's x in the row (its area's kind word), laying the row out first; false when it has no area.
+bool columnX(CLineStaff& row, const CVerticalEventChunk* column, LONG& x)
+{
+    row.EnsureLaidOut();
+    for (int index : row.GetAreas())
+        if (const CLayoutArea* area = row.GetAreaPool()->Get(index); area && area->m_owner == column) {
+            x = area->m_kind;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool CScoreCursor::EditLyricLine(const CLayoutArea& area, int kind)
+{
+    auto* column = dynamic_cast<CVerticalEventChunk*>(area.m_owner);
+    if (!column || kind < kLyricKindBase || kind > kLyricKindBase + kLastLyricLine)
+        return false;
+    CloseTextEditor();
+    return openLyricEditor(column, kind - kLyricKindBase, true);
+}
+
+CVerticalEventChunk* CScoreCursor::editedLyricColumn() const
+{
+    return IsEditingLyric() ? dynamic_cast<CVerticalEventChunk*>(findElementById(m_editTarget.columnId)) : nullptr;
+}
+
+bool CScoreCursor::openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd)
+{
+    if (!column || !m_score || !m_part || line < 0 || line > kLastLyricLine)
+        return false;
+    CLineStaff* row = rowOfMeasure(*m_part, column->GetMeasure());
+    LONG x = 0;
+    if (!row || !m_context.IsStaffRegistered(row) || !columnX(*row, column, x))
+        return false;
+    m_row = row;
+    if (CLayoutLine* layoutLine = row->GetLine()) {
+        m_line = layoutLine;
+        m_rowIndex = layoutLine->IndexOfStaffRow(row);
+    }
+    m_context.SelectStaff(row);
+    m_context.UpdateStaffGeometry();
+    const int px = m_context.ToDeviceX(x);
+    // The lines lie a text height apart, which the lyric style's font gives on the view's DC.
+    std::unique_ptr<CDC> dc = m_view && m_view->GetSafeHwnd() ? m_view->GetDrawingDC() : nullptr;
+    m_context.BeginDraw(dc.get(), false, false);
+    const int py = static_cast<int>(
+        m_context.GetLyricLineY(static_cast<int>(CVerticalEventChunk::LyricPositionWord(*row)), line, 0));
+    m_context.EndDraw();
+    const CLyricEntry entry = column->GetLyric(line);
+    m_editTarget = EditTarget{};
+    m_editTarget.columnId = column->GetId();
+    m_editTarget.lyricLine = line;
+    m_editor = std::make_unique<CInPlaceTextEditor>(px, py, GetZoom(), m_view, &m_score->GetTextStyles());
+    m_editor->SetLines(CTextLines(entry.m_text, CInPlaceTextEditor::kCentredStyle));
+    m_editor->SetSeparator(entry.IsEmpty() ? ' ' : entry.m_separator);
+    if (caretAtEnd)
+        m_editor->SetCaret(INT_MAX, INT_MAX);
+    column->SetLyricIndexInEdit(line);
+    fitTextEditor();
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+    return true;
+}
+
+void CScoreCursor::commitLyric()
+{
+    CLayoutLine* line = m_row ? m_row->GetLine() : nullptr;
+    CloseTextEditor(false);
+    if (line)
+        line->RelayoutLyrics();
+}
+
+bool CScoreCursor::onLyricKey(UINT key, bool shift)
+{
+    CVerticalEventChunk* column = editedLyricColumn();
+    const int line = m_editTarget.lyricLine;
+    if (!column)
+        return false;
+    switch (key) {
+    case VK_RETURN: {
+        // The next line, from the row's first column; Shift first makes room for it in every column.
+        if (line >= kLastLyricLine || !m_row)
+            return true;
+        CLineStaff* row = m_row;
+        beginStep(kSetLyricStep);
+        commitLyric();
+        if (shift)
+            for (CMeasure* measure : row->GetMeasures())
+                if (measure->GetLyricLineCount() < kLastLyricLine + 1)
+                    measure->InsertLyricLine(m_transaction, line + 1);
+        endStep();
+        if (shift && row->GetLine())
+            row->GetLine()->RelayoutLyrics();
+        for (CMeasure* measure : row->GetMeasures())
+            if (const auto columns = lyricColumnsOf(*measure); !columns.empty())
+                return openLyricEditor(columns.front(), line + 1, false), true;
+        return true;
+    }
+    case VK_UP:
+    case VK_DOWN: {
+        const int to = key == VK_UP ? line - 1 : line + 1;
+        if (to < 0 || to > kLastLyricLine)
+            return true;
+        beginStep(kSetLyricStep);
+        commitLyric();
+        endStep();
+        openLyricEditor(column, to, true);
+        return true;
+    }
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const bool left = key == VK_LEFT;
+        if (left ? !m_editor->IsCaretAtStart() : !m_editor->IsCaretAtEnd())
+            return false;
+        CVerticalEventChunk* next = neighbourColumn(*column, left ? -1 : 1);
+        if (!next)
+            return true;
+        beginStep(kSetLyricStep);
+        commitLyric();
+        endStep();
+        openLyricEditor(next, line, left);
+        return true;
+    }
+    case VK_BACK: {
+        if (!m_editor->IsCaretAtStart())
+            return false;
+        CVerticalEventChunk* previous = neighbourColumn(*column, -1);
+        if (!previous)
+            return true;
+        // The previous syllable no longer joins this one.
+        beginStep(kSetLyricStep);
+        commitLyric();
+        if (const CLyricEntry entry = previous->GetLyric(line); !entry.IsEmpty() && entry.m_separator != ' ')
+            previous->ChangeLyric(m_transaction, line, entry.m_text, ' ');
+        endStep();
+        if (m_row && m_row->GetLine())
+            m_row->GetLine()->RelayoutLyrics();
+        openLyricEditor(previous, line, true);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CScoreCursor::onLyricChar(char32_t code)
+{
+    if (code != U' ' && code != U'\t' && code != U'-' && code != U'_')
+        return false;
+    CVerticalEventChunk* column = editedLyricColumn();
+    if (!column)
+        return false;
+    const int line = m_editTarget.lyricLine;
+    const bool empty = m_editor->GetLines().IsBlank();
+    // A hyphen or an extender typed first is the syllable itself; otherwise the character ends it.
+    const bool asText = empty && (code == U'-' || code == U'_');
+    if (asText) {
+        m_editor->InsertChar(code);
+        m_editor->SetSeparator(' ');
+    } else {
+        m_editor->SetSeparator(static_cast<char>(code));
+    }
+    if (code != U'\t')
+        m_editTarget.lyricChanged = true;
+    CVerticalEventChunk* next = neighbourColumn(*column, 1);
+    beginStep(kSetLyricStep);
+    commitLyric();
+    // An extender runs over the next column, whose syllable becomes "_"; typing goes on after it.
+    if (code == U'_' && !asText && next) {
+        next->ChangeLyric(m_transaction, line, "_", '_');
+        next = neighbourColumn(*next, 1);
+    }
+    endStep();
+    if (m_row && m_row->GetLine())
+        m_row->GetLine()->RelayoutLyrics();
+    if (next)
+        openLyricEditor(next, line, true);
+    return true;
+}
