@@ -4,7 +4,9 @@
 #include "platform/docview/WinApp.h"
 #include "platform/wnd/Wnd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 HANDLE CopyTextToClipboard(const CString& text)
 {
@@ -26,4 +28,19 @@ HANDLE CopyTextToClipboard(const CString& text)
     }
     CloseClipboard();
     return handle;
+}
+
+CString GetClipboardText(std::size_t limit)
+{
+    std::string text;
+    if (!OpenClipboard(nullptr))
+        return CString();
+    if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
+        if (const auto* data = static_cast<const char*>(GlobalLock(block))) {
+            text.assign(data, strnlen(data, std::min(GlobalSize(block), limit)));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return CString(text);
 }

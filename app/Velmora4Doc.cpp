@@ -133,6 +133,15 @@ void CVelmora4Doc::Play()
     m_midi->StartPlayback();
 }
 
+bool CVelmora4Doc::StepPlayback(int systems)
+{
+    auto* run = m_midi && m_midi->IsPlaying() ? dynamic_cast<CMidiPlayRun*>(m_midi->GetPlayRun()) : nullptr;
+    if (!run)
+        return false;
+    run->MoveBySystems(systems);
+    return true;
+}
+
 void CVelmora4Doc::OnPlayPause()
 {
     if (m_midi && m_midi->IsPlaying())

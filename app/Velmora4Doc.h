@@ -106,6 +106,9 @@ public:
     static constexpr UINT kCommandPlayPause = 32869, kCommandStop = 32870, kCommandRewind = 32871;
     // Play: resumes a paused run, else plays the song from the time cursor; a playing run pauses.
     void Play();
+    // While the song plays, its position moves by whole systems (back when negative); false when it
+    // does not play.
+    bool StepPlayback(int systems);
     void OnPlayPause();
     void OnMidiStop();
     void OnMidiRewind();

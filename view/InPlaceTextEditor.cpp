@@ -1,7 +1,6 @@
 #include "view/InPlaceTextEditor.h"
 
 #include "app/ClipboardText.h"
-#include "platform/clip/Clipboard.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/Messages.h"
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -317,18 +315,7 @@ void CInPlaceTextEditor::Cut()
 
 void CInPlaceTextEditor::Paste()
 {
-    std::string text;
-    if (!OpenClipboard(nullptr))
-        return;
-    if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
-        if (const auto* data = static_cast<const char*>(GlobalLock(block))) {
-            const std::size_t size = std::min(GlobalSize(block), kMaxPaste);
-            text.assign(data, strnlen(data, size));
-            GlobalUnlock(block);
-        }
-    }
-    CloseClipboard();
-    PasteText(CString(text));
+    PasteText(GetClipboardText(kMaxPaste));
 }
 
 void CInPlaceTextEditor::PasteText(const CString& text)

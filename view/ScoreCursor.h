@@ -241,6 +241,9 @@ public:
     // Keys and characters for the open editor; false when none is open. Escape closes it.
     bool OnEditorKey(UINT key, bool shift);
     bool OnEditorChar(char32_t code);
+    // A right press on the open editor runs the text style dialog and gives the editor the style chosen;
+    // a right press beside it closes it. False when no editor is open.
+    bool EditorStylePress(int px, int py);
     // Copy, Cut, Paste and Paste Replace act on the open editor's text; false when none is open.
     bool TextEditorCommand(UINT command);
 

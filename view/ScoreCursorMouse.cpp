@@ -163,6 +163,8 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
 
 void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
 {
+    if (EditorStylePress(px, py))
+        return;
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
     TrackTouchAt(point, false, 0);

@@ -1,6 +1,7 @@
 // The score cursor's in-place text editing: opening the editor for a new or an existing text, routing keys
 // and characters to it, painting it over the page and turning its text into one undoable edit.
 
+#include "dialogs/text/TextStylesCommand.h"
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/gdi/DC.h"
@@ -99,6 +100,31 @@ void CScoreCursor::CloseTextEditor(bool relayout)
         SyncWithScore();
     if (m_view && m_view->GetSafeHwnd())
         m_view->Invalidate(FALSE);
+}
+
+bool CScoreCursor::EditorStylePress(int px, int py)
+{
+    if (!m_editor)
+        return false;
+    if (!m_editor->HitTest(CPoint(px, py), true)) {
+        CloseTextEditor();
+        return true;
+    }
+    // The editor stands aside while the dialog runs; it comes back with the style chosen there. Lyrics
+    // keep the lyric style.
+    std::unique_ptr<CInPlaceTextEditor> editor = std::move(m_editor);
+    CTextStylesCommand command;
+    command.Init(m_score, m_transaction);
+    const bool lyric = m_editTarget.columnId != 0;
+    const int chosen = command.Run(editor->GetLines().GetAttribute(), lyric);
+    m_editor = std::move(editor);
+    if (chosen >= 0 && !lyric) {
+        m_editor->GetLines().SetAttribute(static_cast<std::uint16_t>(chosen));
+        fitTextEditor();
+    }
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->Invalidate(FALSE);
+    return true;
 }
 
 bool CScoreCursor::OnEditorKey(UINT key, bool shift)

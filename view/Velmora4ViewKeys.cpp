@@ -92,8 +92,12 @@ void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         break;
     case VK_HOME: OnVScroll(SB_TOP, 0, nullptr); break;
     case VK_END: OnVScroll(SB_BOTTOM, 0, nullptr); break;
-    case VK_LEFT: OnHScroll(SB_LINELEFT, 0, nullptr); break;
-    case VK_RIGHT: OnHScroll(SB_LINERIGHT, 0, nullptr); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        // A playing song steps a system back or on; otherwise the page scrolls.
+        if (CVelmora4Doc* doc = GetDocument(); !doc || !doc->StepPlayback(nChar == VK_LEFT ? -1 : 1))
+            OnHScroll(nChar == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0, nullptr);
+        break;
     case VK_UP:
     case VK_DOWN:
         if (!ctrl) {

@@ -1,5 +1,6 @@
-// The running program's score window where it reaches beyond the view: F2 to F9 show palette bars, and
-// closing the window commits a text still open in its editor before the program asks about saving.
+// The running program's score window where it reaches beyond the view: F2 to F9 show palette bars, Left
+// and Right step a playing song, and closing the window commits a text still open in its editor before
+// the program asks about saving.
 
 #include "tests/app/AppFixture.h"
 
@@ -7,6 +8,9 @@
 #include "app/toolbars/Palette.h"
 #include "app/toolbars/PaletteBar.h"
 #include "elements/TextChunk.h"
+#include "midi/Midi.h"
+#include "playback/MidiPlayRun.h"
+#include "playback/TimerLibrary.h"
 #include "score/Measure.h"
 #include "score/layout/LineStaff.h"
 #include "tests/view/ScoreWindowFixture.h"
@@ -85,6 +89,38 @@ TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_NE(readFile(path).find("Quasi niente"), std::string::npos);
+}
+
+// While the song plays, Right and Left move its position a system on and back instead of scrolling;
+// stopped, they scroll the page again.
+TEST_F(ScoreViewKeys, LeftAndRightStepAPlayingSongBySystems)
+{
+    CVelmora4View* view = startOnRichScore();
+    ASSERT_NE(view, nullptr);
+    CVelmora4Doc* doc = view->GetDocument();
+    ASSERT_TRUE(doc && doc->GetMidi());
+    ASSERT_TRUE(CTimerLibrary::IsLoaded());
+    doc->OnCmdMsg(CVelmora4Doc::kCommandPlayPause, CN_COMMAND, nullptr, nullptr);
+    if (!doc->GetMidi()->IsPlaying())
+        GTEST_SKIP() << "the song does not play here";
+    auto* run = dynamic_cast<CMidiPlayRun*>(doc->GetMidi()->GetPlayRun());
+    ASSERT_NE(run, nullptr);
+    const CPoint scrolled = view->GetScrollPosition();
+    const int start = run->GetPosition();
+    view->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    const int on = run->GetPosition();
+    EXPECT_GT(on, start);
+    view->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_GT(run->GetPosition(), on);
+    view->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(run->GetPosition(), on);
+    EXPECT_TRUE(doc->GetMidi()->IsPlaying());
+    EXPECT_EQ(view->GetScrollPosition(), scrolled);
+    doc->OnCmdMsg(CVelmora4Doc::kCommandStop, CN_COMMAND, nullptr, nullptr);
+    ASSERT_FALSE(doc->GetMidi()->IsPlaying());
+    const int stopped = run->GetPosition();
+    view->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(run->GetPosition(), stopped);
 }
 
 } // namespace

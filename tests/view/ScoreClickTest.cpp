@@ -7,6 +7,7 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/commands/DialogPaste.h"
+#include "dialogs/text/TextStylesDlg.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
@@ -66,6 +67,8 @@
 #include "view/Velmora4ViewCommands.h"
 
 #include <gtest/gtest.h>
+
+#include <QListWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -2117,6 +2120,44 @@ TEST_F(ScoreTextEdit, DraggingInTheEditorSelectsItsText)
     type(U"Vivace");
     key(VK_ESCAPE);
     EXPECT_EQ(text->GetText().GetLine(0), CString("Vivace"));
+}
+
+// A right press on the open editor runs the text style dialog: the style chosen there is the editor's, and
+// the text keeps it when it closes. A right press beside the editor closes it.
+TEST_F(ScoreTextEdit, RightPressOnTheEditorChoosesItsTextStyle)
+{
+    CTextChunk* text = reopenTypedText(U"Allegro");
+    ASSERT_TRUE(cursor()->IsEditingText());
+    CInPlaceTextEditor* editor = cursor()->GetTextEditor();
+    const std::uint16_t before = editor->GetLines().GetAttribute();
+    const RECT box = editor->GetRect();
+    const CPoint scroll = view->GetScrollPosition();
+    const CPoint inside((box.left + box.right) / 2 + view->GetLeftBand() - scroll.x,
+                        (box.top + box.bottom) / 2 + view->GetTopBand() - scroll.y);
+    bool shown = false;
+    vl::test::whenDialogShown([&](CDialog& dialog) {
+        shown = true;
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CTextStylesDlg::IDC_STYLES)->widget());
+        ASSERT_NE(list, nullptr);
+        list->setCurrentRow(2);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inside.x, inside.y));
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(cursor()->IsEditingText());
+    ASSERT_EQ(cursor()->GetTextEditor(), editor);
+    const std::uint16_t chosen = editor->GetLines().GetAttribute();
+    EXPECT_NE(chosen, before);
+    key(VK_ESCAPE);
+    EXPECT_EQ(text->GetText().GetAttribute(), chosen);
+
+    // Beside the editor: it closes, keeping the text.
+    window->paint();
+    click(pointOfElement(0, 0, text, 13));
+    ASSERT_TRUE(cursor()->IsEditingText());
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inside.x + 300, inside.y + 200));
+    EXPECT_FALSE(cursor()->IsEditingText());
+    EXPECT_EQ(text->GetText().GetLine(0), CString("Allegro"));
 }
 
 // Lyrics typed under four notes with the Lyric tool: "-", " " and "_" end a syllable and move on (a "-"
