@@ -12,6 +12,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/Messages.h"
+#include "playback/MidiPlayback.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -34,6 +35,9 @@
 #include <cstdlib>
 
 namespace {
+
+// A typed fret sounds for a quarter note.
+constexpr int kFretAuditionTicks = 120;
 
 bool programPref(UINT id)
 {
@@ -608,6 +612,9 @@ bool CScoreCursor::OnFlashedNoteKey(UINT key)
         EndFlash();
         return false;
     }
+    // The fret as it now sounds, a quarter note long (silent where the program plays nothing).
+    if (CMidiPlayback* playback = CMidiPlayback::Instance())
+        playback->PreviewNote(note->GetMidiPitch(false), kFretAuditionTicks, nullptr, false);
     // Flashing again ends the flash first, which clears the entry state the typing goes on with.
     const std::int32_t entry = note->GetEntryState();
     FlashElement(note, false);

@@ -41,6 +41,8 @@
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/msg/KeyState.h"
+#include "midi/DurationEvent.h"
+#include "playback/MidiPlayback.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -2384,9 +2386,15 @@ TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
     ASSERT_EQ(cursor()->GetFlashedElement(), note);
     const std::string entered = savedBytes();
 
+    // The program's playback window sounds each digit's fret as it is typed.
+    CMidiPlayback playback;
+    ASSERT_TRUE(playback.CreateHidden(nullptr));
     for (UINT digit : {'1', '2', '5'})
         press(digit);
     EXPECT_EQ(note->GetFret(), 25);
+    ASSERT_NE(playback.GetPreviewNote(), nullptr);
+    EXPECT_EQ(playback.GetPreviewNote()->GetKey(), note->GetMidiPitch(false));
+    playback.EndPreview();
     EXPECT_NE(note->GetEntryState(), 0);
     press(VK_BACK);
     EXPECT_EQ(note->GetFret(), 2);
