@@ -2,6 +2,7 @@
 // keys that commit a syllable and move to the next or previous column or to another line. Each move
 // that commits is one "Set lyric" step; only the line's lyrics are laid out again between syllables.
 
+#include "elements/HitAreaPool.h"
 #include "elements/LyricEntry.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -15,7 +16,6 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "elements/HitAreaPool.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
