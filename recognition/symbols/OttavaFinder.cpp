@@ -159,7 +159,10 @@ void COttavaFinder::SearchZone(const TRect32& zone, const TStaveRecord& record, 
         return;
     for (const std::vector<TRect32>& chain : ChainDashes(ExtractDashes(zone, i), i)) {
         const TRect32& first = chain.front();
-        TRect32 window{first.left - 6 * t, first.top - 3 * t, first.left + 3 * t, first.bottom + 3 * t};
+        // The label stands before the first dash, its middle at the dashes' height; a printed "8va" is some
+        // three spaces wide and one and a half tall, more than lines' thicknesses measure.
+        const int across = std::max(6 * t, 4 * i), up = std::max(3 * t, i);
+        TRect32 window{first.left - across, first.top - up, first.left + 3 * t, first.bottom + up};
         m_runs.ClampRect32ToPage(window);
         if (!reader || window.right <= window.left || window.bottom <= window.top)
             continue;

@@ -338,10 +338,26 @@ void CPageLocalizer::RecognizeHeads()
     }
 }
 
+// A text recognizer of its own for every rectangle: its lists only grow.
+TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
+{
+    return [page](const TRect32& r) {
+        CTextRecognizer text(nullptr);
+        text.RecognizeRect(page, r.left, r.top, r.right, r.bottom);
+        std::vector<TReadGlyph> read;
+        for (const CGlyphRecord& g : text.GetResultList())
+            read.push_back({TRect32{int(g.rect.left), int(g.rect.top), int(g.rect.right), int(g.rect.bottom)},
+                            g.text});
+        std::stable_sort(read.begin(), read.end(),
+                         [](const TReadGlyph& a, const TReadGlyph& b) { return a.rect.left < b.rect.left; });
+        return read;
+    };
+}
+
 void CPageLocalizer::LocateBeamedNotes() {}
 void CPageLocalizer::LocateGraceNotes() {}
 // Only when tablature recognition is on; a stave reads its frets between the barlines of its list.
-void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+void CPageLocalizer::ReadTablature(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress)
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     TBarlineList* table = m_recognizer.GetBarlineTable();
@@ -350,11 +366,11 @@ void CPageLocalizer::ReadTablature(TRecogPageJob&, TStaveBlock& block, IProgress
     std::vector<const TBarlineList*> barlines;
     for (int s = 0; s < std::min(block.ValidCount(), kMaxStaves); ++s)
         barlines.push_back(&table[BarlineListIndex(block, s)]);
-    tablature.Find(block, barlines, glyphReader, progress);
+    tablature.Find(block, barlines, PageTextReader(job.imageHeader), progress);
 }
-void CPageLocalizer::FindOttavaLines(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+void CPageLocalizer::FindOttavaLines(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress)
 {
-    ottavas.Find(block, glyphReader, progress);
+    ottavas.Find(block, PageTextReader(job.imageHeader), progress);
 }
 // Wipes what the managers hold from the page bitmap, through the staff lines, then redraws the lines and
 // rebuilds the runs; the page as it was stays as the saved bitmap for the spanner search.

@@ -7,6 +7,7 @@
 // Passes whose recognizers are not part of the program yet are kept as passes that find nothing, so that
 // the stage runs in its full order; they are virtual, which also lets a test record the order.
 
+#include "platform/core/Dib.h"
 #include "recognition/driver/Rect16.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocMgr.h"
@@ -110,6 +111,9 @@ public:
     // A chord symbol over the query: overlapping it across, the query's top from a chord height above the
     // chord to its bottom, the query's bottom lower than half a chord height above it.
     bool IsClaimedByGuitarChord(const TRect32& rect) const;
+    // Octave labels and frets are read from the page image: the characters of a page rectangle, left to
+    // right.
+    static TGlyphReader PageTextReader(const BITMAPINFOHEADER* page);
     // An octave line's rectangle meets the rectangle.
     bool IsClaimedByOttava(const TRect32& rect) const { return ottavas.IsClaimed(rect); }
     // The two admission values of a stave's beams, both 1 after every reset; CLocExc_BadNumStave outside
@@ -135,9 +139,6 @@ public:
     CBitmapEraser eraser;
     COttavaFinder ottavas;
     CTablatureReader tablature;
-    // Reads the labels of octave lines and the frets of tablature in page rectangles; reads nothing until
-    // the page's text reader is given.
-    TGlyphReader glyphReader;
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
         CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},

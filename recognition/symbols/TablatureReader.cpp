@@ -17,16 +17,18 @@ namespace {
 
 constexpr int kStrings = 6;
 
-// The number that the characters spell, -1 when one of them is no digit or there is none.
+// The number that the characters spell, -1 when one of them is no digit or there is none. Only digits are
+// printed on a string, so a round letter read there is a 0.
 int numberOf(const std::vector<TReadGlyph>& glyphs)
 {
     if (glyphs.empty())
         return -1;
     int value = 0;
     for (const TReadGlyph& g : glyphs) {
-        if (g.text.GetLength() != 1 || g.text[0] < '0' || g.text[0] > '9' || value > 99999)
+        const char c = g.text.GetLength() == 1 ? (g.text[0] == 'o' || g.text[0] == 'O' ? '0' : g.text[0]) : 0;
+        if (c < '0' || c > '9' || value > 99999)
             return -1;
-        value = value * 10 + (g.text[0] - '0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }

@@ -397,6 +397,8 @@ bool CTextRecognizer::CommitTableWord(const CString& text, const RECT& rect, CPa
             change->SetUncommonName(canonical);
         break;
     case ETextWordType::Ottava: {
+        if (localizer.IsClaimedByOttava(toRect32(rect)))
+            break;
         const CCursorKeeper keep(result);
         result.SelectStaveNearestY(0, middle);
         if (CAll8ChunkData* line = result.AddOttavaLine(0, l, t, r, b); line && kind != 0)

@@ -4,12 +4,22 @@
 #include "recognition/symbols/OttavaFinder.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/text/TextRecognizer.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -167,4 +177,63 @@ TEST(OttavaFinder, LinesCommitIntoThePageResult)
     // A page result without the stave takes nothing.
     CRecogPageResult empty{nullptr, 0};
     EXPECT_EQ(finder.Commit(empty, 0), 0);
+}
+
+// A line as it is printed: "8va" in a serif face, the dashes after it at the label's middle and a hook down
+// a gap after them; the localizer reads the label from the page image through the text reader.
+TEST(OttavaFinder, ThePrintedLabelIsReadFromThePage)
+{
+    vl::test::RecognitionSettings settings;
+    const int s = 20, top = 400;
+    vl::test::GlyphPage picture(1200, 700);
+    std::vector<int> rows;
+    for (int l = 0; l < 5; ++l) {
+        rows.push_back(top + l * s);
+        picture.fill(kLeft, top + l * s, kRight - kLeft, 2);
+    }
+    QPainter painter(&picture.image);
+    QFont font("Liberation Serif");
+    font.setPixelSize(2 * s);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QRect label = QFontMetrics(font).boundingRect("8va").translated(300, top - 2 * s);
+    painter.drawText(300, top - 2 * s, "8va");
+    const int y = label.center().y();
+    int x = label.right() + s / 2;
+    for (int d = 0; d < 12; ++d, x += s / 2 + s / 3)
+        painter.fillRect(x, y, s / 2, 2, Qt::black);
+    painter.fillRect(x, y, 2, s, Qt::black);
+    painter.end();
+    const vl::test::DrawnPage page = picture.drawn();
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
+    std::vector<BYTE> dib = page.packedDib();
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::staveFromRows(rows, kLeft, kRight, 2);
+    TRecogPageJob job;
+    job.imageHeader = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    CPageLocalizer localizer(recognizer);
+    localizer.FindOttavaLines(job, block, nullptr);
+    ASSERT_EQ(localizer.ottavas.Records().size(), 1u);
+    const COttavaFinder::TRecord& line = localizer.ottavas.Records()[0];
+    EXPECT_EQ(line.direction, 1);
+
+    // The label's word is the line's: the word table adds no second line for it, but does for a word
+    // elsewhere.
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    CPageTemplate pageTemplate;
+    pageTemplate.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, pageTemplate, 300);
+    result.AddStaves(block);
+    ASSERT_EQ(localizer.ottavas.Commit(result, 0), 1);
+    const CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(0);
+    ASSERT_NE(staff, nullptr);
+    CTextRecognizer words(&result);
+    EXPECT_TRUE(words.CommitTableWord("8va", RECT{label.left(), label.top(), label.right(), label.bottom()},
+                                      localizer));
+    EXPECT_EQ(staff->GetSpanners().size(), 1u);
+    EXPECT_TRUE(words.CommitTableWord("8va", RECT{800, label.top(), 856, label.bottom()}, localizer));
+    EXPECT_EQ(staff->GetSpanners().size(), 2u);
 }

@@ -10,12 +10,16 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "score/Measure.h"
 #include "score/records/PageTemplate.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
+#include <QFont>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,4 +182,54 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
                                            note->GetParam(CTabulatureNoteChunk::kParamFret));
     std::sort(notes.begin(), notes.end());
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 5}, {5, 3}}));
+}
+
+// Frets printed as an engraver prints them, digits in a serif face on a gap cut in their line, read from
+// the page image by the text reader: 12 on one string, a chord of 0 and 3, a 7 alone.
+TEST(TablatureReader, PrintedFretsAreReadFromThePage)
+{
+    const int s = 20, top = 200;
+    vl::test::GlyphPage picture(1200, 500);
+    std::vector<int> rows;
+    for (int l = 0; l < 6; ++l) {
+        rows.push_back(top + l * s);
+        picture.fill(kLeft, top + l * s, kRight - kLeft, 2);
+    }
+    QPainter painter(&picture.image);
+    QFont font("Liberation Serif");
+    font.setPixelSize(s);
+    painter.setFont(font);
+    const auto fret = [&](const char* text, int x, int string) {
+        const QRect box = painter.fontMetrics().boundingRect(text).translated(x, 0);
+        const int baseline = rows[std::size_t(string)] + 1 + (box.height() * 3) / 8 - 2;
+        painter.fillRect(x - 2, rows[std::size_t(string)] - s / 2 + 2, box.width() + 4, s - 3, Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(x, baseline, text);
+    };
+    fret("12", 200, 2);
+    fret("0", 400, 0);
+    fret("3", 400, 1);
+    fret("7", 800, 5);
+    painter.end();
+    const vl::test::DrawnPage page = picture.drawn();
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
+    const std::vector<BYTE> dib = page.packedDib();
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::staveFromRows(rows, kLeft, kRight, 2);
+    TBarlineList barlines;
+    SetBarlineCount(barlines, 2);
+    vl::test::setBarline(barlines, 0, kLeft, top, kLeft + 2, rows.back());
+    vl::test::setBarline(barlines, 1, kRight - 2, top, kRight, rows.back());
+    CTablatureReader reader(recognizer.GetRunLengthImage());
+    reader.Find(block, {&barlines},
+                CPageLocalizer::PageTextReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);
+    std::vector<std::tuple<int, int, int>> frets; // left, string, value
+    for (const CTablatureReader::TFret& f : reader.Frets())
+        frets.emplace_back(f.rect.left / 100, f.string, f.value);
+    std::sort(frets.begin(), frets.end());
+    // The 0 is read as a letter o by the text reader: on a string it is the digit.
+    EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{2, 2, 12}, {4, 0, 0}, {4, 1, 3}, {8, 5, 7}}));
+    EXPECT_EQ(reader.Chords().size(), 3u);
 }
