@@ -6,10 +6,14 @@
 #include "platform/music_font/MusicFont.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+
+#include <vector>
 
 namespace vl::test {
 
@@ -63,6 +67,32 @@ struct GlyphPage
         painter.setPen(Qt::black);
         painter.drawGlyphRun(origin, run);
         return box.translated(origin);
+    }
+    // Printed text in a serif face `size` pixels high, its black box starting at x and centred on row y;
+    // `clear`: on paper wiped around it first (a fret on its string). The black box.
+    QRect text(const QString& text, int x, int y, int size, bool clear = false)
+    {
+        QFont font("Liberation Serif");
+        font.setPixelSize(size);
+        const QRect box = QFontMetrics(font).tightBoundingRect(text);
+        const QPoint origin(x - box.left(), y - box.center().y());
+        QPainter painter(&image);
+        if (clear)
+            painter.fillRect(box.translated(origin).adjusted(-2, -2, 2, 2), Qt::white);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(origin, text);
+        return box.translated(origin);
+    }
+    // `count` lines two pixels thick, `space` apart from row `top`; their rows.
+    std::vector<int> stave(int left, int right, int top, int space, int count)
+    {
+        std::vector<int> rows;
+        for (int l = 0; l < count; ++l) {
+            rows.push_back(top + l * space);
+            fill(left, top + l * space, right - left, 2);
+        }
+        return rows;
     }
     void ellipse(double x, double y, double rx, double ry)
     {

@@ -11,15 +11,11 @@
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -168,11 +164,7 @@ TEST(OttavaFinder, LinesCommitIntoThePageResult)
     finder.Find(p.block, p.reader(), nullptr);
     ASSERT_EQ(finder.Records().size(), 1u);
     CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(p.block);
+    vl::test::beginPage(result, p.block);
     EXPECT_EQ(finder.Commit(result, 0), 1);
     // A page result without the stave takes nothing.
     CRecogPageResult empty{nullptr, 0};
@@ -186,24 +178,13 @@ TEST(OttavaFinder, ThePrintedLabelIsReadFromThePage)
     vl::test::RecognitionSettings settings;
     const int s = 20, top = 400;
     vl::test::GlyphPage picture(1200, 700);
-    std::vector<int> rows;
-    for (int l = 0; l < 5; ++l) {
-        rows.push_back(top + l * s);
-        picture.fill(kLeft, top + l * s, kRight - kLeft, 2);
-    }
-    QPainter painter(&picture.image);
-    QFont font("Liberation Serif");
-    font.setPixelSize(2 * s);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QRect label = QFontMetrics(font).boundingRect("8va").translated(300, top - 2 * s);
-    painter.drawText(300, top - 2 * s, "8va");
+    const std::vector<int> rows = picture.stave(kLeft, kRight, top, s, 5);
+    const QRect label = picture.text("8va", 300, top - 2 * s, 2 * s);
     const int y = label.center().y();
     int x = label.right() + s / 2;
     for (int d = 0; d < 12; ++d, x += s / 2 + s / 3)
-        painter.fillRect(x, y, s / 2, 2, Qt::black);
-    painter.fillRect(x, y, 2, s, Qt::black);
-    painter.end();
+        picture.fill(x, y, s / 2, 2);
+    picture.fill(x, y, 2, s);
     const vl::test::DrawnPage page = picture.drawn();
     CPageRecognizer recognizer;
     ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
@@ -222,11 +203,7 @@ TEST(OttavaFinder, ThePrintedLabelIsReadFromThePage)
     // The label's word is the line's: the word table adds no second line for it, but does for a word
     // elsewhere.
     CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    CPageTemplate pageTemplate;
-    pageTemplate.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, pageTemplate, 300);
-    result.AddStaves(block);
+    vl::test::beginPage(result, block);
     ASSERT_EQ(localizer.ottavas.Commit(result, 0), 1);
     const CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(0);
     ASSERT_NE(staff, nullptr);

@@ -1,8 +1,19 @@
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/records/PageTemplate.h"
 
 namespace vl::test {
+
+void beginPage(CRecogPageResult& result, const TStaveBlock& block)
+{
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    result.AddStaves(block);
+}
 
 void setNoBarlines(TBarlineList& list)
 {

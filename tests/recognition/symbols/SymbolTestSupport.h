@@ -5,6 +5,7 @@
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/StaveBlock.h"
 
+class CRecogPageResult;
 struct TBarlineList;
 
 #include <cmath>
@@ -38,6 +39,8 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
     return staveFromRows(std::vector<double>(rows.begin(), rows.end()), left, right, thickness);
 }
 
+// The result's part begun on a letter page at 300 dpi that holds the block's staves.
+void beginPage(CRecogPageResult& result, const TStaveBlock& block);
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).

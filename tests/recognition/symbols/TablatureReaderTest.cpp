@@ -12,14 +12,11 @@
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "score/Measure.h"
-#include "score/records/PageTemplate.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
-#include <QFont>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,11 +160,7 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
     }, nullptr);
     ASSERT_EQ(reader.Chords().size(), 1u);
     CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    CPageTemplate pageTemplate;
-    pageTemplate.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, pageTemplate, 300);
-    result.AddStaves(block);
+    vl::test::beginPage(result, block);
     reader.Commit(result, 0);
     ASSERT_TRUE(result.SelectStave(0, 0));
     const CMeasure* measure = result.GetCurrentMeasure(0);
@@ -190,27 +183,14 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 {
     const int s = 20, top = 200;
     vl::test::GlyphPage picture(1200, 500);
-    std::vector<int> rows;
-    for (int l = 0; l < 6; ++l) {
-        rows.push_back(top + l * s);
-        picture.fill(kLeft, top + l * s, kRight - kLeft, 2);
-    }
-    QPainter painter(&picture.image);
-    QFont font("Liberation Serif");
-    font.setPixelSize(s);
-    painter.setFont(font);
+    const std::vector<int> rows = picture.stave(kLeft, kRight, top, s, 6);
     const auto fret = [&](const char* text, int x, int string) {
-        const QRect box = painter.fontMetrics().boundingRect(text).translated(x, 0);
-        const int baseline = rows[std::size_t(string)] + 1 + (box.height() * 3) / 8 - 2;
-        painter.fillRect(x - 2, rows[std::size_t(string)] - s / 2 + 2, box.width() + 4, s - 3, Qt::white);
-        painter.setPen(Qt::black);
-        painter.drawText(x, baseline, text);
+        picture.text(text, x, rows[std::size_t(string)] + 1, s, true);
     };
     fret("12", 200, 2);
     fret("0", 400, 0);
     fret("3", 400, 1);
     fret("7", 800, 5);
-    painter.end();
     const vl::test::DrawnPage page = picture.drawn();
     CPageRecognizer recognizer;
     ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
