@@ -39,58 +39,78 @@ bool firstOfSystem(const TStaveBlock& staves, int s)
 
 COttavaFinder::COttavaFinder(const CRunLengthImage& runs) : m_runs(runs) {}
 
-std::vector<TRect32> COttavaFinder::ExtractDashes(const TRect32& zoneIn, int interline)
+std::vector<TRect32> COttavaFinder::Components(const TRect32& rect) const
+{
+    // The rectangle's black runs row by row; runs of neighbouring rows that touch, corners included, join.
+    // A piece is named by its first run in reading order, so the pieces come in the order of their first
+    // pixel.
+    struct TRun
+    {
+        int start, end, row;
+    };
+    std::vector<TRun> runs;
+    std::vector<std::size_t> rowStart;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        rowStart.push_back(runs.size());
+        for (int x = rect.left; x < rect.right;) {
+            int start = 0, end = 0;
+            const bool black = m_runs.FindRunInRow(x, y, start, end) == 0;
+            end = std::min(end, rect.right);
+            if (black && end > std::max(start, rect.left))
+                runs.push_back({std::max(start, rect.left), end, y});
+            x = std::max(end, x + 1);
+        }
+    }
+    rowStart.push_back(runs.size());
+    std::vector<std::size_t> parent(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        parent[r] = r;
+    const auto root = [&](std::size_t r) {
+        while (parent[r] != r)
+            r = parent[r] = parent[parent[r]];
+        return r;
+    };
+    for (std::size_t row = 1; row + 1 < rowStart.size(); ++row) {
+        std::size_t above = rowStart[row - 1];
+        for (std::size_t r = rowStart[row]; r < rowStart[row + 1]; ++r) {
+            while (above < rowStart[row] && runs[above].end < runs[r].start)
+                ++above;
+            for (std::size_t a = above; a < rowStart[row] && runs[a].start <= runs[r].end; ++a) {
+                const std::size_t x = root(a), y = root(r);
+                parent[std::max(x, y)] = std::min(x, y);
+            }
+        }
+    }
+    std::vector<TRect32> boxes;
+    std::vector<std::size_t> box(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const TRun& run = runs[r];
+        const std::size_t first = root(r);
+        if (first == r) {
+            box[r] = boxes.size();
+            boxes.push_back(TRect32{run.start, run.row, run.end, run.row + 1});
+            continue;
+        }
+        TRect32& b = boxes[box[first]];
+        b.left = std::min(b.left, run.start);
+        b.right = std::max(b.right, run.end);
+        b.bottom = run.row + 1;
+    }
+    return boxes;
+}
+
+std::vector<TRect32> COttavaFinder::ExtractDashes(const TRect32& zoneIn, int interline) const
 {
     std::vector<TRect32> dashes;
     TRect32 zone = zoneIn;
     m_runs.ClampRect32ToPage(zone);
-    const int w = zone.right - zone.left - 1, h = zone.bottom - zone.top;
-    if (w <= 0 || h <= 0)
+    // The zone's last column is left out.
+    --zone.right;
+    if (zone.right <= zone.left || zone.bottom <= zone.top)
         return dashes;
-    // The zone's ink, one byte a pixel, its last column left out.
-    m_bits.assign(std::size_t(w) * std::size_t(h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = zone.left; x < zone.left + w;) {
-            int start = 0, end = 0;
-            const bool black = m_runs.FindRunInRow(x, zone.top + y, start, end) == 0;
-            end = std::min(end, zone.left + w);
-            if (black)
-                for (int c = std::max(start, zone.left); c < end; ++c)
-                    m_bits[std::size_t(y) * std::size_t(w) + std::size_t(c - zone.left)] = 1;
-            x = std::max(end, x + 1);
-        }
-    // Eight-connected components, traced with a stack of their own (a long line would overflow the
-    // thread's stack by recursion).
-    std::vector<std::pair<int, int>> stack;
-    for (int y0 = 0; y0 < h; ++y0)
-        for (int x0 = 0; x0 < w; ++x0) {
-            if (!m_bits[std::size_t(y0) * std::size_t(w) + std::size_t(x0)])
-                continue;
-            int left = x0, right = x0, top = y0, bottom = y0;
-            m_bits[std::size_t(y0) * std::size_t(w) + std::size_t(x0)] = 0;
-            stack.assign(1, {x0, y0});
-            while (!stack.empty()) {
-                const auto [x, y] = stack.back();
-                stack.pop_back();
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                            continue;
-                        unsigned char& bit = m_bits[std::size_t(ny) * std::size_t(w) + std::size_t(nx)];
-                        if (bit) {
-                            bit = 0;
-                            stack.emplace_back(nx, ny);
-                        }
-                    }
-            }
-            if (bottom - top + 1 <= interline / 2 && top > 0 && bottom < h - 2)
-                dashes.push_back(TRect32{zone.left + left, zone.top + top, zone.left + right + 1, zone.top + bottom + 1});
-        }
+    for (const TRect32& c : Components(zone))
+        if (c.bottom - c.top <= interline / 2 && c.top > zone.top && c.bottom < zone.bottom - 1)
+            dashes.push_back(c);
     std::stable_sort(dashes.begin(), dashes.end(),
                      [](const TRect32& a, const TRect32& b) { return a.left < b.left; });
     return dashes;
@@ -99,10 +119,18 @@ std::vector<TRect32> COttavaFinder::ExtractDashes(const TRect32& zoneIn, int int
 std::vector<std::vector<TRect32>> COttavaFinder::ChainDashes(const std::vector<TRect32>& dashes, int interline)
 {
     std::vector<std::vector<TRect32>> chains;
+    // The chains that may still grow, in the order they were started: dashes come by their left edges, so a
+    // chain whose last dash ends 2i or more before a dash's left takes no later dash either (a page of
+    // specks makes thousands of one-dash chains).
+    std::vector<std::size_t> open;
     for (const TRect32& d : dashes) {
         const int dh = d.bottom - d.top, dw = d.right - d.left;
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::size_t c) { return d.left - chains[c].back().right >= 2 * interline; }),
+                   open.end());
         bool taken = false;
-        for (std::vector<TRect32>& chain : chains) {
+        for (const std::size_t c : open) {
+            std::vector<TRect32>& chain = chains[c];
             const TRect32& l = chain.back();
             const int lh = l.bottom - l.top, lw = l.right - l.left, gap = d.left - l.right;
             if (2 * (lh + 2) > dh + 2 && 2 * (lw + 2) > dw + 2 && lh + 2 < 2 * dh + 4 && lw + 2 < 2 * dw + 4 &&
@@ -112,8 +140,10 @@ std::vector<std::vector<TRect32>> COttavaFinder::ChainDashes(const std::vector<T
                 break;
             }
         }
-        if (!taken)
+        if (!taken) {
+            open.push_back(chains.size());
             chains.push_back({d});
+        }
     }
     chains.erase(std::remove_if(chains.begin(), chains.end(), [](const auto& c) { return c.size() < 2; }),
                  chains.end());
@@ -165,6 +195,14 @@ void COttavaFinder::SearchZone(const TRect32& zone, const TStaveRecord& record, 
         TRect32 window{first.left - across, first.top - up, first.left + 3 * t, first.bottom + up};
         m_runs.ClampRect32ToPage(window);
         if (!reader || window.right <= window.left || window.bottom <= window.top)
+            continue;
+        // Only a window holding a character-sized piece of ink (not cut by its left, top or bottom edge) is
+        // read: on a speckled page most chains are specks, and a read costs a text recognizer.
+        const std::vector<TRect32> pieces = Components(window);
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const TRect32& c) {
+                return 2 * (c.bottom - c.top) > i && c.bottom - c.top <= 2 * i && c.right - c.left <= 3 * i &&
+                       c.left > window.left && c.top > window.top && c.bottom < window.bottom;
+            }))
             continue;
         const std::vector<TReadGlyph> read = reader(window);
         const auto label = std::find_if(read.begin(), read.end(), [](const TReadGlyph& g) {

@@ -50,7 +50,7 @@ public:
     const std::vector<TRecord>& Records() const { return m_records; }
 
     // The search's steps. Zones are page rectangles (right and bottom exclusive).
-    std::vector<TRect32> ExtractDashes(const TRect32& zone, int interline);
+    std::vector<TRect32> ExtractDashes(const TRect32& zone, int interline) const;
     static std::vector<std::vector<TRect32>> ChainDashes(const std::vector<TRect32>& dashes, int interline);
     // +1, -1 or 0 from the hook at the chain's end.
     int DecideDirection(const std::vector<TRect32>& chain, int interline) const;
@@ -58,8 +58,10 @@ public:
 
 private:
     void SearchZone(const TRect32& zone, const TStaveRecord& record, int stave, const TGlyphReader& reader);
+    // The boxes of the rectangle's eight-connected pieces of ink, clipped to it, in the order of their first
+    // pixel (rows from the top, each from the left).
+    std::vector<TRect32> Components(const TRect32& rect) const;
 
     const CRunLengthImage& m_runs;
     std::vector<TRecord> m_records;
-    std::vector<unsigned char> m_bits;
 };

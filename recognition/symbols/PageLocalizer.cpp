@@ -338,12 +338,16 @@ void CPageLocalizer::RecognizeHeads()
     }
 }
 
-// A text recognizer of its own for every rectangle: its lists only grow.
+// A text recognizer of its own for every rectangle: its lists only grow. The page is converted for the
+// reader once, at its first read.
 TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
 {
-    return [page](const TRect32& r) {
+    auto raster = std::make_shared<std::shared_ptr<RasterImage>>();
+    return [page, raster](const TRect32& r) {
+        if (!*raster)
+            *raster = CTextRecognizer::PageRaster(page);
         CTextRecognizer text(nullptr);
-        text.RecognizeRect(page, r.left, r.top, r.right, r.bottom);
+        text.RecognizeRect(raster->get(), r.left, r.top, r.right, r.bottom);
         std::vector<TReadGlyph> read;
         for (const CGlyphRecord& g : text.GetResultList())
             read.push_back({TRect32{int(g.rect.left), int(g.rect.top), int(g.rect.right), int(g.rect.bottom)},

@@ -27,23 +27,6 @@ namespace {
 // Chord symbols show their names only, without their diagrams.
 constexpr unsigned kChordNamesOnlySetting = 532;
 
-struct TPageRaster
-{
-    RasterImage* image = nullptr;
-    ~TPageRaster() { DeleteImage(image); }
-};
-
-// The page's one-bit DIB as a raster, paper as set bits; null for any other image.
-RasterImage* rasterOf(const BITMAPINFOHEADER* header)
-{
-    if (!header || header->biBitCount != 1 || header->biSize < sizeof(BITMAPINFOHEADER) ||
-        header->biWidth < 1 || header->biHeight < 1)
-        return nullptr;
-    const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + 8;
-    const std::size_t stride = std::size_t((header->biWidth + 31) / 32) * 4;
-    return CreateImageFromDib(header, nullptr, 0, bits, stride * std::size_t(header->biHeight));
-}
-
 void invert(CImage& image)
 {
     if (RasterImage* raster = image.GetRasterImage())
@@ -99,6 +82,17 @@ CTextRecognizer::CTextRecognizer(CRecogPageResult* owner)
 
 CTextRecognizer::~CTextRecognizer() = default;
 
+std::shared_ptr<RasterImage> CTextRecognizer::PageRaster(const BITMAPINFOHEADER* header)
+{
+    if (!header || header->biBitCount != 1 || header->biSize < sizeof(BITMAPINFOHEADER) ||
+        header->biWidth < 1 || header->biHeight < 1)
+        return nullptr;
+    const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + 8;
+    const std::size_t stride = std::size_t((header->biWidth + 31) / 32) * 4;
+    return std::shared_ptr<RasterImage>(
+        CreateImageFromDib(header, nullptr, 0, bits, stride * std::size_t(header->biHeight)), DeleteImage);
+}
+
 void CTextRecognizer::BuildTextBands(const TStaveBlock& block, int pageWidth, int pageHeight)
 {
     m_bands.clear();
@@ -151,6 +145,11 @@ void CTextRecognizer::RecognizePageText(const BITMAPINFOHEADER* page, const TSta
 
 void CTextRecognizer::RecognizeRect(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom)
 {
+    RecognizeRect(PageRaster(page).get(), left, top, right, bottom);
+}
+
+void CTextRecognizer::RecognizeRect(const RasterImage* page, int left, int top, int right, int bottom)
+{
     m_bands.clear();
     read(page, RECT{left, top, right, bottom}, ERead::Text, nullptr, false);
 }
@@ -172,21 +171,26 @@ int CTextRecognizer::ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect)
 int CTextRecognizer::read(const BITMAPINFOHEADER* page, RECT box, ERead how, IProgressSink* progress,
                           bool pageReader)
 {
-    // Without the text models nothing is read; the page goes on.
+    // Without the text models nothing is read (not even converted); the page goes on.
     if (!vl::GetClassifierModels().HasTextModels() || !page)
         return -1;
-    const int pageWidth = int(page->biWidth), pageHeight = int(page->biHeight);
+    return read(PageRaster(page).get(), box, how, progress, pageReader);
+}
+
+int CTextRecognizer::read(const RasterImage* page, RECT box, ERead how, IProgressSink* progress,
+                          bool pageReader)
+{
+    if (!vl::GetClassifierModels().HasTextModels() || !page)
+        return -1;
+    const int pageWidth = GetImageWidth(page), pageHeight = GetImageHeight(page);
     box.left = std::max<LONG>(box.left, 0);
     box.top = std::max<LONG>(box.top, 0);
     box.right = std::min<LONG>(box.right, pageWidth);
     box.bottom = std::min<LONG>(box.bottom, pageHeight);
     if (box.right <= box.left || box.bottom <= box.top)
         return -1;
-    TPageRaster raster{rasterOf(page)};
-    if (!raster.image)
-        return -1;
     const int w = int(box.right - box.left), h = int(box.bottom - box.top);
-    RasterImage* crop = CropImage(raster.image, int(box.left), int(box.top), w, h);
+    RasterImage* crop = CropImage(page, int(box.left), int(box.top), w, h);
     if (!crop)
         return -1;
     auto image = std::make_unique<CImage>();

@@ -16,6 +16,7 @@
 class CPageLocalizer;
 class CRecogPageResult;
 class IProgressSink;
+struct RasterImage;
 struct TRecogPageJob;
 struct TStaveBlock;
 
@@ -34,8 +35,12 @@ public:
     void RecognizePageText(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress);
     // The same on a page image (a packed one-bit DIB, paper as set bits) of the given size.
     void RecognizePageText(const BITMAPINFOHEADER* page, const TStaveBlock& block, IProgressSink* progress);
+    // The page image as the readers take it, converted once for many reads of one page; null for any page
+    // that is no one-bit image.
+    static std::shared_ptr<RasterImage> PageRaster(const BITMAPINFOHEADER* page);
     // Region readers. Rectangles are page pixels, right and bottom exclusive, clipped to the page.
     void RecognizeRect(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
+    void RecognizeRect(const RasterImage* page, int left, int top, int right, int bottom);
     void RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
     // The rectangle read as one digit: 0 to 9, or -1.
     int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect);
@@ -57,6 +62,7 @@ private:
     enum class ERead { Text, Glyph, Digit };
     // Reads the box of the page through the grouper (Text) or as one component.
     int read(const BITMAPINFOHEADER* page, RECT box, ERead how, IProgressSink* progress, bool pageReader);
+    int read(const RasterImage* page, RECT box, ERead how, IProgressSink* progress, bool pageReader);
     void flushPhrase(CString& text, RECT& rect, int size, bool italic, bool lastOfLine,
                      CPageLocalizer& localizer);
     bool isChordFrame(const CGlyphRecord& word, CPageLocalizer& localizer) const;
