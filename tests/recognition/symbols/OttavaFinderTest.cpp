@@ -128,6 +128,29 @@ TEST(OttavaFinder, DashesMustFollowEachOtherClosely)
     EXPECT_EQ(COttavaFinder::ChainDashes({TRect32{0, 0, 10, 2}, TRect32{50, 0, 60, 2}}, s).size(), 0u);
 }
 
+// A chain of specks with nothing of a character's size before it costs no read; a labelled line is read.
+TEST(OttavaFinder, OnlyAWindowHoldingACharacterIsRead)
+{
+    const int s = 20;
+    OttavaPage p(s, {300}, false);
+    p.line(700, 300 - 2 * s, 6, s / 3, 1);
+    for (int d = 0; d < 4; ++d)
+        p.page.fill(200 + d * s, 300 - 2 * s, 200 + d * s + 8, 300 - 2 * s + 3); // specks in a row
+    // A stroke that the window's top (3 line thicknesses above the specks) cuts to a character's height.
+    p.page.fill(170, 300 - 2 * s - 45, 173, 300 - 2 * s - 10);
+    p.finish();
+    COttavaFinder finder(p.recognizer.GetRunLengthImage());
+    std::vector<TRect32> read;
+    const TGlyphReader labels = p.reader();
+    finder.Find(p.block, [&](const TRect32& window) {
+        read.push_back(window);
+        return labels(window);
+    }, nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_LT(read[0].left, 700 - s);
+    ASSERT_EQ(finder.Records().size(), 1u);
+}
+
 TEST(OttavaFinder, TheSharedZoneKeepsOneLineForTheNearerStave)
 {
     const int s = 20;
