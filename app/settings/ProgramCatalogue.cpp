@@ -282,9 +282,9 @@ void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
     BuildDocumentDefaultsPages(owner, {});
 }
 
-void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder)
+void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, bool persist)
 {
-    owner.CreateSettingsSet(1);
+    owner.CreateSettingsSet(persist ? 1 : 0);
     CPropertyBuilder& b = owner.GetBuilder();
     for (const Plain& s : kSettingsBefore)
         registerPlain(b, s);

@@ -11,4 +11,5 @@ class IPropertiesOwner;
 // default of "Driver for 'Save as PDF' option".
 void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver);
 // `pluginFolder` is the VST folder that the sound engine found at start-up, the default of its plug-ins.
-void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder);
+// `persist` false: values set later stay in memory and never reach the settings store.
+void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, bool persist = true);

@@ -338,16 +338,27 @@ void CPageLocalizer::RecognizeHeads()
     }
 }
 
-// A text recognizer of its own for every rectangle: its lists only grow. The page is converted for the
-// reader once, at its first read.
-TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
+namespace {
+
+// The page as the text recognizer takes it, converted at the first call and shared by every copy.
+std::function<const RasterImage*()> rasterOnDemand(const BITMAPINFOHEADER* page)
 {
     auto raster = std::make_shared<std::shared_ptr<RasterImage>>();
-    return [page, raster](const TRect32& r) {
+    return [page, raster]() -> const RasterImage* {
         if (!*raster)
             *raster = CTextRecognizer::PageRaster(page);
+        return raster->get();
+    };
+}
+
+} // namespace
+
+// A text recognizer of its own for every rectangle: its lists only grow.
+TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
+{
+    return [raster = rasterOnDemand(page)](const TRect32& r) {
         CTextRecognizer text(nullptr);
-        text.RecognizeRect(raster->get(), r.left, r.top, r.right, r.bottom);
+        text.RecognizeRect(raster(), r.left, r.top, r.right, r.bottom);
         std::vector<TReadGlyph> read;
         for (const CGlyphRecord& g : text.GetResultList())
             read.push_back({TRect32{int(g.rect.left), int(g.rect.top), int(g.rect.right), int(g.rect.bottom)},
@@ -355,6 +366,13 @@ TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
         std::stable_sort(read.begin(), read.end(),
                          [](const TReadGlyph& a, const TReadGlyph& b) { return a.rect.left < b.rect.left; });
         return read;
+    };
+}
+
+TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
+{
+    return [raster = rasterOnDemand(page)](const TRect32& r) {
+        return CTextRecognizer(nullptr).ReadNumber(raster(), RECT{r.left, r.top, r.right, r.bottom});
     };
 }
 
@@ -370,7 +388,7 @@ void CPageLocalizer::ReadTablature(TRecogPageJob& job, TStaveBlock& block, IProg
     std::vector<const TBarlineList*> barlines;
     for (int s = 0; s < std::min(block.ValidCount(), kMaxStaves); ++s)
         barlines.push_back(&table[BarlineListIndex(block, s)]);
-    tablature.Find(block, barlines, PageTextReader(job.imageHeader), progress);
+    tablature.Find(block, barlines, PageNumberReader(job.imageHeader), progress);
 }
 void CPageLocalizer::FindOttavaLines(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress)
 {

@@ -17,28 +17,12 @@ namespace {
 
 constexpr int kStrings = 6;
 
-// The number that the characters spell, -1 when one of them is no digit or there is none. Only digits are
-// printed on a string, so a round letter read there is a 0.
-int numberOf(const std::vector<TReadGlyph>& glyphs)
-{
-    if (glyphs.empty())
-        return -1;
-    int value = 0;
-    for (const TReadGlyph& g : glyphs) {
-        const char c = g.text.GetLength() == 1 ? (g.text[0] == 'o' || g.text[0] == 'O' ? '0' : g.text[0]) : 0;
-        if (c < '0' || c > '9' || value > 99999)
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 } // namespace
 
 CTablatureReader::CTablatureReader(const CRunLengthImage& runs) : m_runs(runs) {}
 
 void CTablatureReader::Find(const TStaveBlock& staves, const std::vector<const TBarlineList*>& barlines,
-                            const TGlyphReader& reader, IProgressSink* progress)
+                            const TNumberReader& reader, IProgressSink* progress)
 {
     const int n = std::min(staves.ValidCount(), kMaxStaves);
     if (progress) {
@@ -202,10 +186,10 @@ void CTablatureReader::RefineTopBottom(TRect32& rect, int)
         rect.bottom = rect.top + 1;
 }
 
-void CTablatureReader::ReadFrets(const TGlyphReader& reader)
+void CTablatureReader::ReadFrets(const TNumberReader& reader)
 {
     for (TFret& f : m_frets)
-        f.value = reader ? numberOf(reader(f.rect)) : -1;
+        f.value = reader ? reader(f.rect) : -1;
 }
 
 void CTablatureReader::MergeTwoDigitFrets()

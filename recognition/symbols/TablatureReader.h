@@ -5,8 +5,8 @@
 // with one note per fret.
 
 #include "recognition/driver/Rect16.h"
-#include "recognition/symbols/OttavaFinder.h"
 
+#include <functional>
 #include <vector>
 
 class CRecogPageResult;
@@ -14,6 +14,9 @@ class CRunLengthImage;
 class IProgressSink;
 struct TBarlineList;
 struct TStaveBlock;
+
+// Reads a page rectangle as one digit: 0 to 9, or -1 for anything else.
+using TNumberReader = std::function<int(const TRect32&)>;
 
 class CTablatureReader
 {
@@ -37,7 +40,7 @@ public:
     // The frets of every six-line stave, measure by measure (`barlines[s]`: stave s's barline list, null or
     // missing to skip it), read through `reader`, then grouped into chords.
     void Find(const TStaveBlock& staves, const std::vector<const TBarlineList*>& barlines,
-              const TGlyphReader& reader, IProgressSink* progress);
+              const TNumberReader& reader, IProgressSink* progress);
     void Commit(CRecogPageResult& result, int cursor) const;
     void Reset();
     const std::vector<TFret>& Frets() const { return m_frets; }
@@ -48,7 +51,7 @@ public:
     // The fret candidates of one string's band (right and bottom exclusive) around line row y.
     void FindFretRegions(const TRect32& band, int y, int stave, int string);
     void RefineTopBottom(TRect32& rect, int y);
-    void ReadFrets(const TGlyphReader& reader);
+    void ReadFrets(const TNumberReader& reader);
     void MergeTwoDigitFrets();
     void GroupChords();
 

@@ -161,6 +161,11 @@ void CTextRecognizer::RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int
 
 int CTextRecognizer::ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect)
 {
+    return ReadNumber(PageRaster(page).get(), rect);
+}
+
+int CTextRecognizer::ReadNumber(const RasterImage* page, const RECT& rect)
+{
     if (read(page, rect, ERead::Digit, nullptr, false) < 0)
         return -1;
     const CString& text = m_digit;

@@ -44,6 +44,7 @@ public:
     void RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
     // The rectangle read as one digit: 0 to 9, or -1.
     int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect);
+    int ReadNumber(const RasterImage* page, const RECT& rect);
 
     // The end-of-page pass over the line list.
     void CommitPageText(CPageLocalizer& localizer);

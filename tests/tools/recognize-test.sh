@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # recognize: an unreadable image is reported by name and the run goes on with the next page; a run in which
-# no page was recognized fails and writes nothing; a wrong command line is refused.
+# no page was recognized fails and writes nothing; a wrong command line is refused; --text and --tablature
+# hold for their run only (nothing reaches the settings store, or the next run would read with them).
 set -uo pipefail
 recognize=$1
 page=$2
@@ -23,6 +24,10 @@ grep -Eq '^2 +page-1\.tif +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+$
 status=$?
 [ $status -eq 1 ] || fail "no page recognized: status $status"
 [ ! -e "$dir/none.musicxml" ] || fail "a file written although no page was recognized"
+
+VELMORA_CONFIG_DIR="$dir/config" "$recognize" --threads 1 --text --tablature --musicxml "$dir/words.musicxml" \
+    "$page" >/dev/null 2>&1 || fail "a run with --text and --tablature failed"
+[ -z "$(ls -A "$dir/config" 2>/dev/null)" ] || fail "the run stored settings: $(cat "$dir/config"/* 2>/dev/null)"
 
 "$recognize" --threads 0 --musicxml "$dir/x.musicxml" "$page" >/dev/null 2>&1
 [ $? -eq 2 ] || fail "--threads 0 accepted"

@@ -2,8 +2,9 @@
 // (and as a score file when asked). It runs the program's own recognition run with the program's default
 // settings and prints, per page, the seconds of each stage.
 //
-// Usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...
-// --text reads the pages' words too, as the Begin Recognition dialog's Text box does.
+// Usage: recognize [--threads N] [--text] [--tablature] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...
+// --text reads the pages' words too, as the Begin Recognition dialog's Text box does; --tablature reads the
+// frets of six-line staves, as its Tablature box does.
 // Exit status: 0 when a page was recognized and the files were written, 1 when no page was recognized,
 // 2 for a wrong command line or a file that could not be written.
 
@@ -17,6 +18,7 @@
 #include "platform/thread/Clock.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
 
@@ -40,6 +42,7 @@ struct Options
 {
     int threads = 0;
     bool text = false;
+    bool tablature = false;
     std::string zar;
     std::string musicXml;
     std::vector<std::string> images;
@@ -48,7 +51,8 @@ struct Options
 int usage()
 {
     std::fprintf(
-        stderr, "usage: recognize [--threads N] [--text] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
+        stderr,
+        "usage: recognize [--threads N] [--text] [--tablature] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...\n");
     return 2;
 }
 
@@ -65,6 +69,8 @@ bool parse(int argc, char** argv, Options& options)
             options.threads = int(n);
         } else if (arg == "--text") {
             options.text = true;
+        } else if (arg == "--tablature") {
+            options.tablature = true;
         } else if (arg == "--zar" && hasValue) {
             options.zar = argv[++i];
         } else if (arg == "--musicxml" && hasValue) {
@@ -204,9 +210,13 @@ int main(int argc, char** argv)
     vl::ProfileStore::setApplicationKey("Corvane", "Velmora recognize defaults");
     IPropertiesOwner settings;
     BuildProgramPreferences(settings, 0);
-    BuildProgramSettings(settings, CString());
+    // The run's own choices (--text, --tablature) stay in memory: stored, they would become every later
+    // run's defaults.
+    BuildProgramSettings(settings, CString(), false);
     if (options.text)
         settings.SetSettingBool(CRecogManager::kTextSetting, true);
+    if (options.tablature)
+        settings.SetSettingBool(kTablatureSetting, true);
     IPropertiesOwner::SetProgramSettings(&settings);
 
     CRecogList list;

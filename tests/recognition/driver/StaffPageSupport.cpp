@@ -4,6 +4,8 @@
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,6 +85,18 @@ RasterImage* loadPage(const std::string& file)
     if (page)
         NormalizeBilevelPolarity(&page, nullptr);
     return page;
+}
+
+QImage overlayOf(const RasterImage* page)
+{
+    const int width = GetImageWidth(page), height = GetImageHeight(page);
+    QImage overlay(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = GetImageRow(page, y);
+        for (int x = 0; x < width; ++x)
+            overlay.setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150) : qRgb(255, 255, 255));
+    }
+    return overlay;
 }
 
 int prepare(CPageRecognizer& recognizer, const RasterImage* page)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 struct RasterImage;
 
 namespace vl::test {
@@ -47,5 +48,7 @@ int prepare(CPageRecognizer& recognizer, const DrawnPage& page, int dpi);
 // A corpus page made bilevel the way the page holder keeps it; none when it cannot be read.
 RasterImage* loadPage(const std::string& file);
 int prepare(CPageRecognizer& recognizer, const RasterImage* page);
+// A one-bit page as a colour picture to draw findings on: ink grey, paper white.
+QImage overlayOf(const RasterImage* page);
 
 } // namespace vl::test

@@ -9,6 +9,7 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,24 +96,11 @@ std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay
     RestKeepingLocalizer& localizer = *owned;
     recognizer.SetLocalizer(std::move(owned));
     TRecogPageJob job;
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-    job.pageNumber = 1;
-    job.firstAttempt = false;
-    CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    recognizer.RecognizePage(job, nullptr, result);
+    vl::test::recognizeImage(recognizer, image, job);
     if (staves)
         *staves = localizer.staves;
-    if (overlay) {
-        const int width = GetImageWidth(image), height = GetImageHeight(image);
-        *overlay = QImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const BYTE* row = GetImageRow(image, y);
-            for (int x = 0; x < width; ++x)
-                overlay->setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150)
-                                                                              : qRgb(255, 255, 255));
-        }
-    }
+    if (overlay)
+        *overlay = vl::test::overlayOf(image);
     DeleteImage(image);
     return localizer.found;
 }

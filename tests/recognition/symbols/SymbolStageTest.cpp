@@ -14,6 +14,7 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -315,17 +316,6 @@ TEST(SymbolStage, OssiaPassTestsEveryMeasureButNeverOnAFullBlock)
 
 namespace {
 
-// A corpus image through the page recognizer; the symbol stage erases what it recognized from the image.
-bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
-{
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-    job.pageNumber = 1;
-    job.firstAttempt = false;
-    CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    return recognizer.RecognizePage(job, nullptr, result);
-}
-
 int diatonicOf(const QJsonObject& pitch)
 {
     static const QString steps = "CDEFGAB";
@@ -397,7 +387,7 @@ CorpusFigures recognizeCorpus(bool degraded)
             localizer.clefKinds.push_back(s.tablature ? 0 : s.clefKind);
         recognizer.SetLocalizer(std::move(owned));
         TRecogPageJob job;
-        const bool ok = recognizeImage(recognizer, image, job);
+        const bool ok = vl::test::recognizeImage(recognizer, image, job);
         DeleteImage(image);
         figures.recognized += ok;
         figures.staged += !localizer.passes.empty();
@@ -534,7 +524,7 @@ TEST(SymbolStageCorpus, ErasingKeepsTheStaffLines)
     vl::test::RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;
-    ASSERT_TRUE(recognizeImage(recognizer, image, job));
+    ASSERT_TRUE(vl::test::recognizeImage(recognizer, image, job));
     EXPECT_EQ(job.imageHeader, GetImageDib(image));
     QImage picture(width, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y)

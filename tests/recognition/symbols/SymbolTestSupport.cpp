@@ -1,6 +1,9 @@
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
+#include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "score/records/PageTemplate.h"
 
@@ -13,6 +16,16 @@ void beginPage(CRecogPageResult& result, const TStaveBlock& block)
     page.SetSizeFromPixels(2550, 3300, 300);
     result.BeginPage(nullptr, 1, page, 300);
     result.AddStaves(block);
+}
+
+bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
+{
+    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    return recognizer.RecognizePage(job, nullptr, result);
 }
 
 void setNoBarlines(TBarlineList& list)

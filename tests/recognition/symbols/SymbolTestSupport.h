@@ -5,8 +5,11 @@
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/StaveBlock.h"
 
+class CPageRecognizer;
 class CRecogPageResult;
+struct RasterImage;
 struct TBarlineList;
+struct TRecogPageJob;
 
 #include <cmath>
 #include <vector>
@@ -41,6 +44,9 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
 
 // The result's part begun on a letter page at 300 dpi that holds the block's staves.
 void beginPage(CRecogPageResult& result, const TStaveBlock& block);
+// A corpus image through the page recognizer as page 1 into a result of its own; the symbol stage erases
+// what it recognized from the image. False when the page was not recognized.
+bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job);
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).

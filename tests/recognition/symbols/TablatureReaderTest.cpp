@@ -10,8 +10,13 @@
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "images/RasterImage.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "score/Measure.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/driver/StaffTruth.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
@@ -19,8 +24,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,7 +48,7 @@ struct TabPage
     TStaveBlock block;
     TBarlineList barlines;
     std::vector<int> rows;
-    std::vector<TReadGlyph> digits; // what the reader reads where
+    std::vector<std::pair<TRect32, int>> digits; // what the reader reads where (-1: no digit)
 
     TabPage(int interline, int lines) : space(interline)
     {
@@ -51,23 +64,22 @@ struct TabPage
         vl::test::setBarline(barlines, 3, 1100, kTop, 1102, kTop + 100);
     }
     // A digit (a block the size of a printed one) centred on string `string` with its left edge at x.
-    void digit(const char* text, int x, int string)
+    void digit(int value, int x, int string)
     {
         const int y = rows[std::size_t(string)] + 1, w = 3 * space / 5, h = 4 * space / 5;
         page.fill(x, y - h / 2, x + w, y + h / 2);
-        digits.push_back({TRect32{x, y - h / 2, x + w, y + h / 2}, CString(text)});
+        digits.emplace_back(TRect32{x, y - h / 2, x + w, y + h / 2}, value);
     }
     void finish() { ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0); }
-    TGlyphReader reader() const
+    TNumberReader reader() const
     {
         return [this](const TRect32& r) {
-            std::vector<TReadGlyph> read;
-            for (const TReadGlyph& g : digits) {
-                const int cx = (g.rect.left + g.rect.right) / 2, cy = (g.rect.top + g.rect.bottom) / 2;
+            for (const auto& [rect, value] : digits) {
+                const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
                 if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom)
-                    read.push_back(g);
+                    return value;
             }
-            return read;
+            return -1;
         };
     }
     std::vector<const TBarlineList*> lists() const { return {&barlines}; }
@@ -80,14 +92,14 @@ TEST(TablatureReader, FretsAndChords)
     for (int interline : {17, 23}) {
         TabPage p(interline, 6);
         const int w = 3 * interline / 5;
-        p.digit("1", 200, 2);
-        p.digit("2", 200 + w + 2, 2); // 12 on the third string
-        p.digit("1", 350, 0);
-        p.digit("2", 350, 1); // a chord of 1 and 2
-        p.digit("3", 350 + w - w / 8 + 1, 4); // beside the chord's outer eighth: a chord of its own
-        p.digit("x", 450, 3);                 // read as no number
-        p.digit("5", 610, 0);                 // in the narrow measure
-        p.digit("7", 800, 5);
+        p.digit(1, 200, 2);
+        p.digit(2, 200 + w + 2, 2); // 12 on the third string
+        p.digit(1, 350, 0);
+        p.digit(2, 350, 1); // a chord of 1 and 2
+        p.digit(3, 350 + w - w / 8 + 1, 4); // beside the chord's outer eighth: a chord of its own
+        p.digit(-1, 450, 3);                // read as no number
+        p.digit(5, 610, 0);                 // in the narrow measure
+        p.digit(7, 800, 5);
         p.finish();
         CTablatureReader reader(p.recognizer.GetRunLengthImage());
         reader.Find(p.block, p.lists(), p.reader(), nullptr);
@@ -117,13 +129,13 @@ TEST(TablatureReader, FretsAndChords)
 TEST(TablatureReader, FiveLineStavesAndMissingListsGiveNothing)
 {
     TabPage p(20, 5);
-    p.digit("3", 300, 1);
+    p.digit(3, 300, 1);
     p.finish();
     CTablatureReader reader(p.recognizer.GetRunLengthImage());
     reader.Find(p.block, p.lists(), p.reader(), nullptr);
     EXPECT_TRUE(reader.Frets().empty());
     TabPage q(20, 6);
-    q.digit("3", 300, 1);
+    q.digit(3, 300, 1);
     q.finish();
     reader.Find(q.block, {}, q.reader(), nullptr);
     EXPECT_TRUE(reader.Frets().empty());
@@ -155,9 +167,7 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
     vl::test::setBarline(list, 1, 2298, 400, 2300, 500);
     CTablatureReader reader(recognizer.GetRunLengthImage());
     // Reads 3 on the top string and 5 on the bottom one.
-    reader.Find(block, {&list}, [](const TRect32& r) {
-        return std::vector<TReadGlyph>{{r, CString(r.top < 450 ? "3" : "5")}};
-    }, nullptr);
+    reader.Find(block, {&list}, [](const TRect32& r) { return r.top < 450 ? 3 : 5; }, nullptr);
     ASSERT_EQ(reader.Chords().size(), 1u);
     CRecogPageResult result{nullptr, 0};
     vl::test::beginPage(result, block);
@@ -177,17 +187,18 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 5}, {5, 3}}));
 }
 
-// Frets printed as an engraver prints them, digits in a serif face on a gap cut in their line, read from
-// the page image by the text reader: 12 on one string, a chord of 0 and 3, a 7 alone.
+// Frets printed as an engraver prints them, digits in a serif face a little taller than a space on a gap
+// cut in their line, each read from the page image as one digit: "1" and "2" two pixels apart on one
+// string are 12, a chord of 0 and 3, a 7 alone.
 TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 {
     const int s = 20, top = 200;
     vl::test::GlyphPage picture(1200, 500);
     const std::vector<int> rows = picture.stave(kLeft, kRight, top, s, 6);
     const auto fret = [&](const char* text, int x, int string) {
-        picture.text(text, x, rows[std::size_t(string)] + 1, s, true);
+        return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * s / 2, true);
     };
-    fret("12", 200, 2);
+    fret("2", fret("1", 200, 2).right() + 3, 2);
     fret("0", 400, 0);
     fret("3", 400, 1);
     fret("7", 800, 5);
@@ -204,12 +215,119 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
     vl::test::setBarline(barlines, 1, kRight - 2, top, kRight, rows.back());
     CTablatureReader reader(recognizer.GetRunLengthImage());
     reader.Find(block, {&barlines},
-                CPageLocalizer::PageTextReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);
+                CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);
     std::vector<std::tuple<int, int, int>> frets; // left, string, value
     for (const CTablatureReader::TFret& f : reader.Frets())
         frets.emplace_back(f.rect.left / 100, f.string, f.value);
     std::sort(frets.begin(), frets.end());
-    // The 0 is read as a letter o by the text reader: on a string it is the digit.
     EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{2, 2, 12}, {4, 0, 0}, {4, 1, 3}, {8, 5, 7}}));
     EXPECT_EQ(reader.Chords().size(), 3u);
+}
+
+namespace {
+
+// Keeps the frets the page read.
+class FretKeepingLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    std::vector<CTablatureReader::TFret> frets;
+    void CommitAll(CRecogPageResult& result) override
+    {
+        frets = tablature.Frets();
+        CPageLocalizer::CommitAll(result);
+    }
+};
+
+using TStringFret = std::pair<int, int>;
+
+// How many of the two sequences' entries agree in order (their longest common subsequence).
+std::size_t agreeingInOrder(const std::vector<TStringFret>& a, const std::vector<TStringFret>& b)
+{
+    std::vector<std::size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < b.size(); ++j)
+            next[j + 1] = a[i] == b[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+        std::swap(row, next);
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+// The guitar case's clean page through the whole page recognizer with tablature on: per tablature staff,
+// the frets read (string from the top line, number) in reading order against the truth's. The figures
+// measured when the frets were first read digit by digit, rounded down (all 69 right; read as words, 13
+// of the 3s were 8s); tab-overlay.png in the build's bin folder shows every fret box with its reading.
+TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    vl::test::RecognitionSettings settings;
+    settings.program().SetSettingBool(kTablatureSetting, true);
+    const std::string file = dir + "/dev-l4-003/page-1.tif";
+    const QJsonObject json = vl::test::staff_truth::readJson(dir + "/dev-l4-003/page-1.json");
+    std::vector<std::vector<TStringFret>> truth; // per staff of the page, empty for a five-line one
+    for (const QJsonValue& system : json["systems"].toArray())
+        for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
+            truth.emplace_back();
+            for (const QJsonValue& measure : staff.toObject()["measures"].toArray())
+                for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                    const QJsonObject tab = event.toObject()["tab"].toObject();
+                    if (!tab.isEmpty())
+                        truth.back().emplace_back(tab["string"].toInt() - 1, tab["fret"].toInt());
+                }
+        }
+    RasterImage* image = vl::test::loadPage(file);
+    ASSERT_NE(image, nullptr);
+    QImage overlay = vl::test::overlayOf(image);
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    auto owned = std::make_unique<FretKeepingLocalizer>(recognizer);
+    FretKeepingLocalizer& localizer = *owned;
+    recognizer.SetLocalizer(std::move(owned));
+    TRecogPageJob job;
+    const bool recognized = vl::test::recognizeImage(recognizer, image, job);
+    DeleteImage(image);
+    ASSERT_TRUE(recognized);
+
+    std::vector<CTablatureReader::TFret> frets = localizer.frets;
+    std::sort(frets.begin(), frets.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.stave, a.rect.left, a.string) < std::tie(b.stave, b.rect.left, b.string);
+    });
+    std::size_t right = 0, truthCount = 0, found = 0, staves = 0;
+    for (std::size_t s = 0; s < truth.size(); ++s) {
+        std::vector<TStringFret> read;
+        for (const CTablatureReader::TFret& f : frets)
+            if (f.stave == int(s) && f.value >= 0)
+                read.emplace_back(f.string, f.value);
+        if (truth[s].empty()) {
+            EXPECT_TRUE(read.empty()) << "five-line staff " << s;
+            continue;
+        }
+        ++staves;
+        right += agreeingInOrder(read, truth[s]);
+        truthCount += truth[s].size();
+        found += read.size();
+    }
+    EXPECT_EQ(staves, 6u);
+    const double recall = double(right) / double(std::max<std::size_t>(truthCount, 1));
+    const double precision = double(right) / double(std::max<std::size_t>(found, 1));
+    std::printf("tablature frets: %zu right of %zu in the truth, %zu read (recall %.3f, precision %.3f)\n", right,
+                truthCount, found, recall, precision);
+    EXPECT_GE(recall, 0.98);
+    EXPECT_GE(precision, 0.98);
+
+    QPainter painter(&overlay);
+    QFont font = painter.font();
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(QPen(Qt::blue, 2));
+    for (const CTablatureReader::TFret& f : localizer.frets) {
+        painter.drawRect(f.rect.left - 1, f.rect.top - 1, f.rect.right - f.rect.left + 2, f.rect.bottom - f.rect.top + 2);
+        painter.drawText(f.rect.left, f.rect.top - 4, QString::number(f.value));
+    }
+    painter.end();
+    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/tab-overlay.png"));
 }
