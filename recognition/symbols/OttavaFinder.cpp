@@ -154,9 +154,11 @@ int COttavaFinder::DecideDirection(const std::vector<TRect32>& chain, int interl
 {
     if (chain.size() < 2)
         return 0;
-    // The hook stands after the last dash, about one gap further on.
+    // The hook stands a gap after the last flat dash, or at the end of one more dash that it joins (that
+    // piece is no flat dash, so it ends no chain): the band reaches one dash and gap further.
     const TRect32& e = chain.back();
     const int gap = std::max(e.left - chain[chain.size() - 2].right, 0);
+    const int period = gap + e.right - e.left;
     const auto largest = [&](TRect32 region, int& height) {
         m_runs.ClampRect32ToPage(region);
         height = region.bottom - region.top;
@@ -170,7 +172,7 @@ int COttavaFinder::DecideDirection(const std::vector<TRect32>& chain, int interl
         m_runs.ProjectColumns(r, minimum, maximum, mean, counts.data());
         return maximum;
     };
-    const int left = e.right - interline / 2, right = e.right + gap + interline / 2;
+    const int left = e.right - interline / 2, right = e.right + gap + period + interline / 2;
     int belowHeight = 0, aboveHeight = 0;
     const int below = largest(TRect32{left, e.bottom, right, e.bottom + 2 * interline}, belowHeight);
     const int above = largest(TRect32{left, e.top - 2 * interline, right, e.top}, aboveHeight);

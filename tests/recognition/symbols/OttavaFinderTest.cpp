@@ -46,10 +46,11 @@ struct OttavaPage
         }
     }
     // A label, then `dashes` dashes from x at row y, `gap` apart, and a hook of one space after them
-    // (hook +1 down, -1 up, 0 none). Returns the label's box.
-    TRect32 line(int x, int y, int dashes, int gap, int hook)
+    // (hook +1 down, -1 up, 0 none), a gap after the last dash or, `joined`, at the end of a space-long
+    // last dash, as engravers draw it. Returns the label's box.
+    TRect32 line(int x, int y, int dashes, int gap, int hook, bool joined = false)
     {
-        const int w = space / 2;
+        const int w = joined ? space : space / 2;
         const TRect32 label{x - space, y - space / 2, x - space + 3 * space / 5, y + space / 2};
         page.fill(label.left, label.top, label.right, label.bottom);
         labels.push_back(label);
@@ -58,6 +59,8 @@ struct OttavaPage
             page.fill(right, y, right + w, y + 2);
             right += w + gap;
         }
+        if (joined)
+            right -= gap + 2;
         if (hook > 0)
             page.fill(right, y, right + 2, y + space);
         else if (hook < 0)
@@ -101,6 +104,16 @@ TEST(OttavaFinder, LinesAboveAndBelowTakeTheirSide)
         EXPECT_EQ(a.dashes.size(), 12u);
         EXPECT_TRUE(finder.IsClaimed(TRect32{400, 250 - 2 * s - 1, 402, 250 - 2 * s + 1}));
         EXPECT_FALSE(finder.IsClaimed(TRect32{400, 260, 402, 270}));
+        // The hooks drawn at the end of the last dash tell the same.
+        OttavaPage q(interline, {250}, false);
+        q.line(300, 250 - 2 * s, 12, s / 3, 1, true);
+        q.line(600, 250 + 6 * s, 12, s / 3, -1, true);
+        q.finish();
+        COttavaFinder joined(q.recognizer.GetRunLengthImage());
+        joined.Find(q.block, q.reader(), nullptr);
+        ASSERT_EQ(joined.Records().size(), 2u) << s;
+        EXPECT_EQ(joined.Records()[0].direction, 1) << s;
+        EXPECT_EQ(joined.Records()[1].direction, -1) << s;
         // A reader that reads "1", or none at all, finds nothing.
         finder.Reset();
         finder.Find(p.block, p.reader("1"), nullptr);
