@@ -113,13 +113,16 @@ void halveDoubleBlanks(std::string& s)
     s = std::move(out);
 }
 
+// Letters alike but for case. A read capital I also stands for the word's l: the word builder turns every l
+// of a word without small letters into an I, so a printed "Al" arrives as "AI".
 bool sameLetters(const std::string& a, const char* b)
 {
     const std::string_view w(b);
     if (a.size() != w.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(w[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(w[i])) &&
+            !(a[i] == 'I' && w[i] == 'l'))
             return false;
     return true;
 }

@@ -266,7 +266,8 @@ void CCharRecognizer::commitWord(CGlyphRecord& w)
     if (w.IsRejected())
         return;
     const int length = characterCount(w.text);
-    if (length > 1 && holds(w.text, "O") && holds(w.text, "234567890"))
+    // A 1 beside an O makes it a digit too (bar 10 is read "1O"); the l and I below stay apart from 1.
+    if (length > 1 && holds(w.text, "O") && holds(w.text, "1234567890"))
         w.text.Replace('O', '0');
     if (length >= 2 && holds(w.text, "234567890")) {
         if (holds(w.text, "l"))

@@ -174,7 +174,7 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
     const Figures figures = readCorpus(files, false);
     EXPECT_EQ(figures.titles.right, figures.titles.total);
     EXPECT_GE(figures.composers.share(), 0.7);
-    EXPECT_GE(figures.barNumbers.share(), 0.9);
+    EXPECT_GE(figures.barNumbers.share(), 0.95);
     EXPECT_GE(figures.syllables.share(), 0.95);
     EXPECT_GE(figures.chords.share(), 0.75);
 }
@@ -188,7 +188,7 @@ TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, true);
     EXPECT_GE(figures.titles.share(), 0.45);
-    EXPECT_GE(figures.barNumbers.share(), 0.5);
+    EXPECT_GE(figures.barNumbers.share(), 0.53);
     EXPECT_GE(figures.syllables.share(), 0.9);
     EXPECT_GE(figures.chords.share(), 0.5);
 }

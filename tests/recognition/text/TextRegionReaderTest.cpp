@@ -54,8 +54,8 @@ TEST(TextRegionReader, NumbersTitlesAndGlyphsOfAPage)
     const CGlyphRecord* seven = words.Word("7");
     ASSERT_TRUE(seven);
     EXPECT_EQ(CTextRecognizer(nullptr).ReadNumber(dib, seven->rect), 7);
-    // The zero of bar number 10 (which the word reader takes for a capital O).
-    const CGlyphRecord* ten = words.Word("1O");
+    // The zero of bar number 10: the character reader takes it for a capital O, the word beside the 1 is 10.
+    const CGlyphRecord* ten = words.Word("10");
     ASSERT_TRUE(ten);
     const CGlyphRecord* zero = nullptr;
     for (const CGlyphRecord& g : words.glyphs)

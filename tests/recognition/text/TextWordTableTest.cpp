@@ -38,6 +38,9 @@ TEST(TextWordTable, ReadsTheWordsOfTheScoreAndTheirMisreadings)
         {"poco rit.", true, ETextWordType::TempoChange, 9, "poco rit."},
         {"rit_", true, ETextWordType::TempoChange, 9, ""},
         {"D.S. Al Coda", true, ETextWordType::Jump, 2, ""},
+        {"D.S. AI Coda", true, ETextWordType::Jump, 2, ""}, // "Al" as the word builder commits it
+        {"D.S. Ai Coda", false, {}, 0, ""},
+        {"FINE", true, ETextWordType::Jump, 5, ""},
         {"(1)- Coda", true, ETextWordType::Jump, 8, ""},
         {"Allegretto", true, ETextWordType::Tempo, 6, ""},
         {"tr", true, ETextWordType::Trill, 0, ""},

@@ -60,7 +60,8 @@ TEST(TextWords, DigitsAndLettersAreToldApartInsideAWord)
     {
         const char* letters;
         const char* word;
-    } cases[] = {{"O5", "05"}, {"l2", "12"}, {"Il", "II"}, {"all", "all"}, {"mO", "mO"}};
+    } cases[] = {{"O5", "05"}, {"l2", "12"}, {"Il", "II"}, {"all", "all"}, {"mO", "mO"},
+                 {"1O", "10"}, {"1OO", "100"}, {"IO", "IO"}, {"Al", "AI"}}; // bar 10; "AI" finds "al" in the table
     for (const auto& c : cases)
         EXPECT_EQ(wordsOf(row(c.letters, {1, 1})), Words{c.word}) << c.letters;
 }
