@@ -299,3 +299,32 @@ TEST(RestRecognizer, TheLocalizerLeavesOutRestsInTheColumnOfHeads)
         left.push_back(localizer.rests.At(i).rect.left);
     EXPECT_EQ(left, (std::vector<int>{812, 600, 505})); // sorted right to left per stave
 }
+
+// A quarter rest a tenth smaller than its staff's scores about 0.8: below the acceptance of 0.835 but above
+// 0.7, so it is measured a second time over the box it was handed, scores the same and is refused; at its
+// size it is taken at the first measurement.
+TEST(RestRecognizer, AQuarterScoringAboutEightyTwiceIsRefused)
+{
+    for (int interline : {17, 23}) {
+        const int s = interline;
+        for (const double scale : {0.9, 1.0}) {
+            RestPage p(interline);
+            const double y = p.usualCentre(4) - 5 * s;
+            p.page.glyph(kRestGlyph[4], 400, y, scale * s);
+            p.finish();
+            CRestRecognizer recognizer(p.recognizer.GetRunLengthImage(), p.block);
+            TRect32 box{400 - s, int(y - 2 * s), 400 + s, int(y + 2 * s)};
+            int kind = 0, score = 0;
+            const bool found = recognizer.Recognize(box, 0, kind, score);
+            if (scale < 1.0) {
+                EXPECT_FALSE(found) << s;
+                EXPECT_GE(score, 70) << s; // the last measurement's score
+                EXPECT_LT(score, 83) << s;
+            } else {
+                EXPECT_TRUE(found) << s;
+                EXPECT_EQ(kind, 4) << s;
+                EXPECT_GE(score, 84) << s;
+            }
+        }
+    }
+}
