@@ -9,7 +9,6 @@
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SymbolStage.h"
-#include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
@@ -206,20 +205,6 @@ TEST(FretboardDiagram, SearchAboveAStave)
     EXPECT_EQ(full[0], 108);
 }
 
-namespace {
-
-// The drawn page's result at 300 dpi, its staves those of the block.
-void beginDiagramPage(CRecogPageResult& result, const TStaveBlock& block)
-{
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(1000, 500, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
-}
-
-} // namespace
-
 // The localizer's pass: the diagram above the stave goes to the chord and frame managers and, committed,
 // into the page result as a chord symbol; a string count set to another number finds none.
 TEST(FretboardDiagram, LocalizerCommitsTheDiagramIntoThePageResult)
@@ -238,7 +223,7 @@ TEST(FretboardDiagram, LocalizerCommitsTheDiagramIntoThePageResult)
     for (const int strings : {6, 5}) {
         settings.program().SetSettingInt(kFretboardStringsSetting, strings);
         CRecogPageResult result{nullptr, 0};
-        beginDiagramPage(result, block);
+        vl::test::beginPage(result, block, 1000, 500);
         CPageLocalizer localizer(recognizer);
         EXPECT_EQ(localizer.FretboardStringsLess1(), strings - 1);
         localizer.LocateFretboardDiagrams(refs, nullptr, 0);
@@ -277,7 +262,7 @@ TEST(FretboardDiagram, SymbolStageCommitsTheDiagram)
     auto table = std::make_unique<TBarlineList[]>(kMaxStaves);
     vl::test::setNoBarlines(table[0]);
     CRecogPageResult result{nullptr, 0};
-    beginDiagramPage(result, block);
+    vl::test::beginPage(result, block, 1000, 500);
     CPageLocalizer localizer(recognizer);
     TRecogPageJob job;
     EXPECT_EQ(RecognizeSigns(recognizer, localizer, block, table.get(), job, nullptr, result), 1);

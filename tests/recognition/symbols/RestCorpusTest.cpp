@@ -87,22 +87,20 @@ struct Tally
 // staves the page was found to have.
 std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay, int* staves = nullptr)
 {
-    RasterImage* image = vl::test::loadPage(file);
-    if (!image)
-        return {};
     vl::test::RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
-    auto owned = std::make_unique<RestKeepingLocalizer>(recognizer);
-    RestKeepingLocalizer& localizer = *owned;
-    recognizer.SetLocalizer(std::move(owned));
-    TRecogPageJob job;
-    vl::test::recognizeImage(recognizer, image, job);
+    RestKeepingLocalizer* localizer = nullptr;
+    vl::test::recognizeCorpusPage(file, recognizer, localizer);
+    if (!localizer)
+        return {};
     if (staves)
-        *staves = localizer.staves;
-    if (overlay)
+        *staves = localizer->staves;
+    if (overlay) {
+        RasterImage* image = vl::test::loadPage(file);
         *overlay = vl::test::overlayOf(image);
-    DeleteImage(image);
-    return localizer.found;
+        DeleteImage(image);
+    }
+    return localizer->found;
 }
 
 

@@ -9,11 +9,11 @@
 
 namespace vl::test {
 
-void beginPage(CRecogPageResult& result, const TStaveBlock& block)
+void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width, int height)
 {
     result.BeginPart();
     CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
+    page.SetSizeFromPixels(width, height, 300);
     result.BeginPage(nullptr, 1, page, 300);
     result.AddStaves(block);
 }

@@ -2,8 +2,12 @@
 // Stave records made from known line rows (drawn pages, or the corpus truth's `lines_y` and `x_range`),
 // so that each symbol pass can be tested alone.
 
+#include "images/RasterImage.h"
+#include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageJob.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
 
 class CPageRecognizer;
 class CRecogPageResult;
@@ -12,6 +16,8 @@ struct TBarlineList;
 struct TRecogPageJob;
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vl::test {
@@ -42,11 +48,28 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
     return staveFromRows(std::vector<double>(rows.begin(), rows.end()), left, right, thickness);
 }
 
-// The result's part begun on a letter page at 300 dpi that holds the block's staves.
-void beginPage(CRecogPageResult& result, const TStaveBlock& block);
+// The result's part begun on a page of that many pixels at 300 dpi (a letter page by default) that holds
+// the block's staves.
+void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width = 2550, int height = 3300);
 // A corpus image through the page recognizer as page 1 into a result of its own; the symbol stage erases
 // what it recognized from the image. False when the page was not recognized.
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job);
+// A corpus page file through the recognizer with a localizer of the test's own (one that keeps what it
+// finds), handed back in `localizer`; false when the page cannot be read or was not recognized.
+template <class Localizer>
+bool recognizeCorpusPage(const std::string& file, CPageRecognizer& recognizer, Localizer*& localizer)
+{
+    RasterImage* image = loadPage(file);
+    if (!image)
+        return false;
+    auto owned = std::make_unique<Localizer>(recognizer);
+    localizer = owned.get();
+    recognizer.SetLocalizer(std::move(owned));
+    TRecogPageJob job;
+    const bool recognized = recognizeImage(recognizer, image, job);
+    DeleteImage(image);
+    return recognized;
+}
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).

@@ -279,18 +279,11 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
                         truth.back().emplace_back(tab["string"].toInt() - 1, tab["fret"].toInt());
                 }
         }
-    RasterImage* image = vl::test::loadPage(file);
-    ASSERT_NE(image, nullptr);
-    QImage overlay = vl::test::overlayOf(image);
     vl::test::RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
-    auto owned = std::make_unique<FretKeepingLocalizer>(recognizer);
-    FretKeepingLocalizer& localizer = *owned;
-    recognizer.SetLocalizer(std::move(owned));
-    TRecogPageJob job;
-    const bool recognized = vl::test::recognizeImage(recognizer, image, job);
-    DeleteImage(image);
-    ASSERT_TRUE(recognized);
+    FretKeepingLocalizer* kept = nullptr;
+    ASSERT_TRUE(vl::test::recognizeCorpusPage(file, recognizer, kept));
+    const FretKeepingLocalizer& localizer = *kept;
 
     std::vector<CTablatureReader::TFret> frets = localizer.frets;
     std::sort(frets.begin(), frets.end(), [](const auto& a, const auto& b) {
@@ -319,6 +312,9 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
     EXPECT_GE(recall, 0.98);
     EXPECT_GE(precision, 0.98);
 
+    RasterImage* image = vl::test::loadPage(file);
+    QImage overlay = vl::test::overlayOf(image);
+    DeleteImage(image);
     QPainter painter(&overlay);
     QFont font = painter.font();
     font.setPixelSize(18);
