@@ -321,7 +321,8 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
     painter.setFont(font);
     painter.setPen(QPen(Qt::blue, 2));
     for (const CTablatureReader::TFret& f : localizer.frets) {
-        painter.drawRect(f.rect.left - 1, f.rect.top - 1, f.rect.right - f.rect.left + 2, f.rect.bottom - f.rect.top + 2);
+        painter.drawRect(f.rect.left - 1, f.rect.top - 1, f.rect.right - f.rect.left + 2,
+                         f.rect.bottom - f.rect.top + 2);
         painter.drawText(f.rect.left, f.rect.top - 4, QString::number(f.value));
     }
     painter.end();
