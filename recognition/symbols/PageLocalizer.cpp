@@ -75,7 +75,8 @@ private:
 
 CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
     : eraser(recognizer.GetRunLengthImageToRebuild()), ottavas(recognizer.GetRunLengthImage()),
-      tablature(recognizer.GetRunLengthImage()), m_recognizer(recognizer)
+      tablature(recognizer.GetRunLengthImage()), spanners(recognizer.GetRunLengthImage(), this),
+      m_recognizer(recognizer)
 {
     m_stavePairs.fill({1, 1});
 }
@@ -430,10 +431,15 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.
-void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* const*)
+// A page that was not erased is searched as it is.
+void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock& block, std::int16_t* const* buffers)
 {
-    if (!m_saved || m_swappedOut)
+    if (m_swappedOut)
         return;
+    if (!m_saved) {
+        spanners.Run(block.ValidCount(), buffers);
+        return;
+    }
     SwapSavedBitmap();
     struct SwapBack
     {
@@ -441,6 +447,7 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock&, std::int16_t* 
         ~SwapBack() { localizer.SwapSavedBitmap(); }
     } swapBack{*this};
     eraser.Rebuild();
+    spanners.Run(block.ValidCount(), buffers);
 }
 void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer& text)
 {
@@ -579,6 +586,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
         manager->CommitAll(result, 0);
     ottavas.Commit(result, 0);
     tablature.Commit(result, 0);
+    spanners.CommitAll(result, 0);
 }
 
 // Every stem that holds heads and is not in a committed beam becomes a chord of its own.
@@ -717,6 +725,7 @@ void CPageLocalizer::ResetPage()
     stemlessHeads.clear();
     m_clefChanges.clear();
     beams.Clear();
+    spanners.Clear();
     for (auto& store : m_stores)
         store.reset();
     if (m_finder)

@@ -14,6 +14,7 @@
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/OttavaFinder.h"
+#include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/SymbolMatchers.h"
@@ -140,6 +141,8 @@ public:
     CBitmapEraser eraser;
     COttavaFinder ottavas;
     CTablatureReader tablature;
+    // Slurs, ties and hairpins, found on the page before erasing.
+    CSpannerLocalizer spanners;
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
         CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},

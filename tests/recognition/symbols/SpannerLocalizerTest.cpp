@@ -1,0 +1,387 @@
+// Slurs, ties and hairpins drawn on two synthetic staves: the arc record's tests as tables, the tracers on
+// drawn strokes, and the whole pass over a drawn page.
+#include "recognition/symbols/SpannerLocalizer.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <memory>
+
+namespace {
+
+constexpr int kSpace = 20, kTop0 = 200, kTop1 = 500, kLeft = 40, kRight = 960;
+
+struct SpannerPage : vl::test::GlyphPage
+{
+    SpannerPage() : GlyphPage(1000, 800)
+    {
+        for (int top : {kTop0, kTop1})
+            for (int l = 0; l < 5; ++l)
+                fill(kLeft, top + l * kSpace - 1, kRight - kLeft, 2);
+    }
+    // A crescent from (x0, y) to (x1, y) bulging `rise` rows up (negative: down), `thickness` at its middle.
+    void arc(double x0, double x1, double y, double rise, double thickness, double y1 = -1)
+    {
+        if (y1 < 0)
+            y1 = y;
+        QPainterPath path;
+        const double xm = (x0 + x1) / 2, ym = (y + y1) / 2;
+        const double inner = rise > 0 ? rise - thickness : rise + thickness;
+        path.moveTo(x0, y);
+        path.quadTo(xm, ym - 2 * rise, x1, y1);
+        path.quadTo(xm, ym - 2 * inner, x0, y);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillPath(path, Qt::black);
+    }
+    void stroke(double x0, double y0, double x1, double y1, double width = 2)
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    // A hairpin between x0 and x1 around row y, open `opening` rows at its wide end.
+    void hairpin(int x0, int x1, int y, int opening, bool crescendo)
+    {
+        const int tip = crescendo ? x0 : x1, wide = crescendo ? x1 : x0;
+        stroke(tip, y, wide, y - opening / 2);
+        stroke(tip, y, wide, y + opening / 2);
+    }
+};
+
+std::vector<int> rows(int top)
+{
+    std::vector<int> r;
+    for (int l = 0; l < 5; ++l)
+        r.push_back(top + l * kSpace);
+    return r;
+}
+
+// A page localizer whose two staves have their contexts set up, and a spanner pass on it.
+struct Pass
+{
+    CPageRecognizer recognizer;
+    TStaveRecord records[2];
+    CSymbolWorkBuffers work;
+    std::unique_ptr<CPageLocalizer> localizer;
+    std::unique_ptr<CSpannerLocalizer> spanners;
+
+    explicit Pass(const SpannerPage& page, int staves = 2)
+    {
+        vl::test::prepare(recognizer, page.drawn(), 300);
+        const TPageBitmapInfo& info = recognizer.GetPageInfo();
+        EXPECT_TRUE(work.Allocate(info.width, info.height));
+        localizer = std::make_unique<CPageLocalizer>(recognizer);
+        for (int s = 0; s < staves; ++s) {
+            // The line thickness word holds the plain column weight of the stave: five lines of 2 pixels.
+            records[s] = vl::test::staveFromRows(rows(s == 0 ? kTop0 : kTop1), kLeft, kRight, 10);
+            TStaveContext& context = localizer->GetStemStore(s).Context();
+            context.Setup(&records[s], &info, kSpace * 13 / 10, kSpace * 13 / 10);
+            context.workBuffers = work.Data();
+        }
+        spanners = std::make_unique<CSpannerLocalizer>(recognizer.GetRunLengthImage(), localizer.get());
+        spanners->SelectStave(0, staves);
+    }
+    void run(int staves = 2) { spanners->Run(staves, work.Data()); }
+    const CArcheInfo* find(int kind) const
+    {
+        for (const auto& arc : spanners->Arcs())
+            if (arc->kind == kind)
+                return arc.get();
+        return nullptr;
+    }
+    int count(int kind) const
+    {
+        int n = 0;
+        for (const auto& arc : spanners->Arcs())
+            n += arc->kind == kind;
+        return n;
+    }
+};
+
+CArcheInfo arcWith(TRect32 core, TArchePoint left, TArchePoint right, int orientation)
+{
+    CArcheInfo arc(nullptr, nullptr);
+    arc.kind = CArcheInfo::kTie;
+    arc.core = core;
+    arc.leftEnd = left;
+    arc.rightEnd = right;
+    arc.orientation = orientation;
+    arc.UpdateSpanRect();
+    return arc;
+}
+
+} // namespace
+
+TEST(CArcheInfo, LineRowsAndAVerticalLine)
+{
+    CArcheInfo arc(nullptr, nullptr);
+    arc.first[0] = {100, 50};
+    arc.first[1] = {200, 70};
+    EXPECT_EQ(arc.FirstLineY(150), 60);
+    EXPECT_EQ(arc.FirstLineY(100), 50);
+    arc.second[0] = {120, 10};
+    arc.second[1] = {120, 90};
+    for (int x : {0, 120, 500})
+        EXPECT_EQ(arc.SecondLineY(x), 90) << x;
+}
+
+TEST(CArcheInfo, AbsorptionRules)
+{
+    // Opposite arcs whose spans overlap by 60 % of the smaller: the larger is kept whichever came first.
+    {
+        CArcheInfo small = arcWith({20, 0, 80, 5}, {10, 20}, {100, 20}, 0);
+        CArcheInfo large = arcWith({100, 15, 180, 20}, {46, 0}, {200, 0}, 1);
+        ASSERT_TRUE(small.AbsorbInto(large));
+        EXPECT_EQ(large.core.left, 100) << "the kept larger arc stays";
+        CArcheInfo keptSmall = small;
+        ASSERT_TRUE(large.AbsorbInto(keptSmall));
+        EXPECT_EQ(keptSmall.core.left, 100) << "the kept smaller arc takes the larger";
+    }
+    // Same orientation, the new core 3 pixels right of a kept core 20 pixels high: the kept arc extends;
+    // 7 pixels (not under 6) is another arc.
+    for (const auto& [gap, absorbed] : {std::pair{3, true}, std::pair{7, false}}) {
+        CArcheInfo kept = arcWith({100, 50, 200, 70}, {80, 90}, {220, 90}, 0);
+        const int left = 200 + gap;
+        CArcheInfo added = arcWith({left, 50, left + 60, 70}, {left - 30, 90}, {left + 90, 90}, 0);
+        EXPECT_EQ(added.AbsorbInto(kept), absorbed) << gap;
+        EXPECT_EQ(kept.core.right, absorbed ? left + 60 : 200) << gap;
+        EXPECT_EQ(kept.rightEnd.x, absorbed ? left + 90 : 220) << gap;
+    }
+    // Ends at the core (a leg never left the seed) make a duplicate; disjoint spans never meet.
+    CArcheInfo kept = arcWith({100, 50, 200, 70}, {80, 90}, {220, 90}, 0);
+    EXPECT_TRUE(arcWith({150, 50, 210, 70}, {151, 60}, {260, 90}, 0).AbsorbInto(kept));
+    EXPECT_FALSE(arcWith({400, 50, 500, 70}, {380, 90}, {520, 90}, 0).AbsorbInto(kept));
+    // Empty spans give a ratio of 0, not a division by zero.
+    CArcheInfo flat = arcWith({100, 50, 200, 50}, {90, 50}, {210, 50}, 0);
+    CArcheInfo other = arcWith({120, 40, 190, 50}, {100, 50}, {205, 50}, 1);
+    EXPECT_FALSE(other.AbsorbInto(flat));
+}
+
+TEST(CArcheInfo, HairpinStaves)
+{
+    const TStaveRecord upper = vl::test::staveFromRows(rows(kTop0), kLeft, kRight);
+    const TStaveRecord lower = vl::test::staveFromRows(rows(kTop1), kLeft, kRight);
+    TStaveContext a, b;
+    a.Clear();
+    b.Clear();
+    a.stave = &upper;
+    b.stave = &lower;
+    a.height = b.height = 4 * kSpace;
+    struct Case
+    {
+        int top, bottom, stave, count;
+        bool rejected;
+        int expected;
+    } cases[] = {
+        // Exactly midway between the bottom line (280) and the top line (500): the lower stave.
+        {380, 400, 1, 2, false, 1},
+        {380, 400, 0, 2, false, 1},
+        {300, 320, 1, 2, false, 0},
+        {440, 470, 0, 2, false, 1},
+        // Reaching into a stave, and above the first stave.
+        {270, 300, 0, 2, true, -1},
+        {150, 170, 0, 2, false, 0},
+        {150, 199, 0, 2, true, -1},
+        // Below the last stave.
+        {600, 620, 1, 2, false, 1},
+    };
+    for (const Case& c : cases) {
+        CArcheInfo hairpin(nullptr, nullptr);
+        hairpin.core = {300, c.top, 500, c.bottom};
+        hairpin.stave = -1;
+        const TStaveContext& context = c.stave == 0 ? a : b;
+        const bool rejected = hairpin.AssignStave(context, c.stave == 1 ? &a : nullptr, c.stave == 0 ? &b : nullptr,
+                                                  c.stave, c.count);
+        EXPECT_EQ(rejected, c.rejected) << c.top << " " << c.stave;
+        if (!c.rejected) {
+            EXPECT_EQ(hairpin.stave, c.expected) << c.top << " " << c.stave;
+        }
+    }
+}
+
+// The wedge tests on drawn hairpins whose recorded core reaches past the tip: 30 % of the width passes a
+// decrescendo (limit 35 %) and fails a crescendo (limit 25 %); a solid wedge fails.
+TEST(CArcheInfo, WedgeTipLimits)
+{
+    SpannerPage page;
+    page.hairpin(100, 240, 400, 40, false); // decrescendo, tip at 240
+    page.hairpin(660, 800, 400, 24, true);  // crescendo, tip at 660
+    {
+        QPainter painter(&page.image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(QPolygonF{QPointF(400, 700), QPointF(560, 688), QPointF(560, 712)});
+    }
+    Pass pass(page);
+    const TStaveContext& context = pass.spanners->Context();
+    auto decrescendo = [&](int left, int right) {
+        CArcheInfo arc(&pass.recognizer.GetRunLengthImage(), nullptr);
+        arc.kind = CArcheInfo::kDecrescendo;
+        arc.second[0] = {100, 380};
+        arc.second[1] = {240, 400};
+        arc.first[0] = {100, 420};
+        arc.first[1] = {240, 400};
+        arc.core = {left, 380, right, 420};
+        return arc.CheckWedgeFromLeft(context);
+    };
+    auto crescendo = [&](int left, int right, int tip, int y) {
+        CArcheInfo arc(&pass.recognizer.GetRunLengthImage(), nullptr);
+        arc.kind = CArcheInfo::kCrescendo;
+        arc.first[0] = {tip, y};
+        arc.first[1] = {tip + 140 + (tip == 400 ? 20 : 0), y - 12};
+        arc.second[0] = {tip, y};
+        arc.second[1] = {tip + 140 + (tip == 400 ? 20 : 0), y + 12};
+        arc.core = {left, y - 12, right, y + 12};
+        return arc.CheckWedgeFromRight(context);
+    };
+    EXPECT_TRUE(decrescendo(100, 240));
+    EXPECT_TRUE(decrescendo(100, 300)) << "tip at 30 % from the right end";
+    EXPECT_FALSE(decrescendo(100, 340)) << "tip at 41 %";
+    EXPECT_TRUE(crescendo(660, 800, 660, 400));
+    EXPECT_FALSE(crescendo(600, 800, 660, 400)) << "tip at 30 % from the left end";
+    EXPECT_FALSE(crescendo(400, 560, 400, 700)) << "solid inside";
+    EXPECT_FALSE(decrescendo(100, 100)) << "width 0";
+}
+
+TEST(CSpannerLocalizer, LegGapsAndHeads)
+{
+    // Legs going down and left at 45 degrees above the first stave, with a jog of 3 or 4 pixels to the right
+    // at row 150; a third leg runs into a head and goes on below it.
+    SpannerPage page;
+    auto leg = [&](int x, int from, int to, int width) {
+        for (int y = from; y < to; ++y)
+            page.fill(x - (y - from), y, width, 1);
+    };
+    leg(300, 100, 150, 3);
+    leg(300 - 49 + 3, 150, 190, 3); // starts 3 pixels right of the run above
+    leg(500, 100, 150, 3);
+    leg(500 - 49 + 4, 150, 190, 3);
+    leg(700, 60, 180, 2);
+    page.ellipse(640, 120, 14, 9);
+    Pass pass(page);
+    TArchePoint end;
+    ASSERT_TRUE(pass.spanners->TraceLegDownLeft({300, 100}, end, true));
+    EXPECT_GE(end.y, 185) << "a 3-pixel jog is crossed";
+    ASSERT_TRUE(pass.spanners->TraceLegDownLeft({500, 100}, end, true));
+    EXPECT_EQ(end.y, 149) << "a 4-pixel jog ends the leg";
+    ASSERT_TRUE(pass.spanners->TraceLegDownLeft({700, 60}, end, true));
+    EXPECT_GT(end.y, 160) << "carried across the head";
+    // A trace that cannot leave its row returns its start.
+    page.fill(800, 50, 40, 1);
+    Pass flat(page);
+    ASSERT_TRUE(flat.spanners->TraceLegDownLeft({800, 50}, end, true));
+    EXPECT_EQ(end, (TArchePoint{800, 50}));
+}
+
+TEST(CSpannerLocalizer, HairpinLineTurningVerticalFails)
+{
+    SpannerPage page;
+    page.stroke(300, 100, 200, 110);
+    page.fill(199, 110, 2, 40);
+    page.stroke(500, 100, 400, 110);
+    Pass pass(page);
+    TArchePoint point{299, 100};
+    EXPECT_FALSE(pass.spanners->TraceWedgeLineLeft(point, {300, 100}));
+    TArchePoint plain{499, 100};
+    EXPECT_TRUE(pass.spanners->TraceWedgeLineLeft(plain, {500, 100}));
+    EXPECT_LE(plain.x, 405);
+    // The right tracer on the mirror image.
+    SpannerPage mirror;
+    mirror.stroke(300, 100, 400, 110);
+    mirror.fill(399, 110, 2, 40);
+    Pass right(mirror);
+    TArchePoint moving{301, 100};
+    EXPECT_FALSE(right.spanners->TraceWedgeLineRight({300, 100}, moving));
+}
+
+// The pass over a drawn page: a tie above the first stave, a slur below it, and a crescendo and a
+// decrescendo between the staves; none of them on the staff lines.
+TEST(CSpannerLocalizer, PassFindsArcsAndHairpins)
+{
+    SpannerPage page;
+    page.arc(150, 330, 170, 16, 4);          // tie above stave 0
+    page.arc(420, 640, 310, -22, 4, 340);    // slur below stave 0, ends 30 rows apart
+    page.hairpin(150, 350, 400, 24, true);   // crescendo
+    page.hairpin(450, 650, 400, 24, false);  // decrescendo
+    Pass pass(page);
+    pass.run();
+    const CArcheInfo* tie = pass.find(CArcheInfo::kTie);
+    const CArcheInfo* slur = pass.find(CArcheInfo::kSlur);
+    const CArcheInfo* crescendo = pass.find(CArcheInfo::kCrescendo);
+    const CArcheInfo* decrescendo = pass.find(CArcheInfo::kDecrescendo);
+    ASSERT_TRUE(tie);
+    EXPECT_EQ(tie->orientation, 0);
+    // The thin steep tips of a drawn arc end the legs a little inside.
+    EXPECT_NEAR(tie->leftEnd.x, 150, 20);
+    EXPECT_NEAR(tie->rightEnd.x, 330, 20);
+    EXPECT_EQ(tie->stave, 0);
+    ASSERT_TRUE(slur);
+    EXPECT_EQ(slur->orientation, 1);
+    EXPECT_NEAR(slur->leftEnd.x, 420, 20);
+    EXPECT_NEAR(slur->rightEnd.x, 640, 20);
+    ASSERT_TRUE(crescendo);
+    EXPECT_NEAR(crescendo->core.left, 150, 10);
+    EXPECT_NEAR(crescendo->core.right, 350, 10);
+    ASSERT_TRUE(decrescendo);
+    EXPECT_NEAR(decrescendo->core.left, 450, 10);
+    EXPECT_NEAR(decrescendo->core.right, 650, 10);
+    EXPECT_EQ(pass.count(CArcheInfo::kTie) + pass.count(CArcheInfo::kSlur), 2);
+    EXPECT_EQ(pass.count(CArcheInfo::kCrescendo), 1);
+    EXPECT_EQ(pass.count(CArcheInfo::kDecrescendo), 1);
+}
+
+TEST(CSpannerLocalizer, FlatStrokeBelowTheStaveIsAPedalLine)
+{
+    SpannerPage page;
+    const int y = kTop0 + 4 * kSpace + 60;
+    page.fill(200, y - 1, 300, 3);
+    page.fill(200, y - 20, 2, 20);
+    page.fill(498, y - 20, 2, 20);
+    Pass pass(page, 1);
+    pass.run(1);
+    EXPECT_TRUE(pass.spanners->Arcs().empty());
+    ASSERT_EQ(pass.localizer->longPedals.Count(), 1);
+    const TRect32& line = pass.localizer->longPedals.At(0).rect;
+    EXPECT_NEAR(line.left, 200, 4);
+    EXPECT_NEAR(line.right, 500, 4);
+}
+
+TEST(CSpannerLocalizer, HairpinDuplicatesKeepTheLargerOrTheFirst)
+{
+    SpannerPage page;
+    Pass pass(page);
+    auto hairpin = [&](TRect32 core) {
+        CArcheInfo arc(nullptr, nullptr);
+        arc.kind = CArcheInfo::kCrescendo;
+        arc.core = core;
+        pass.spanners->Keep(arc);
+    };
+    hairpin({100, 380, 300, 404});
+    hairpin({110, 380, 300, 404}); // smaller, covering more than half of each
+    hairpin({500, 380, 700, 404});
+    hairpin({500, 380, 700, 404}); // equal: the first is kept
+    hairpin({800, 380, 900, 404});
+    EXPECT_FALSE(pass.spanners->IsHairpinDuplicate(0));
+    EXPECT_TRUE(pass.spanners->IsHairpinDuplicate(1));
+    EXPECT_FALSE(pass.spanners->IsHairpinDuplicate(2));
+    EXPECT_TRUE(pass.spanners->IsHairpinDuplicate(3));
+    EXPECT_FALSE(pass.spanners->IsHairpinDuplicate(4));
+}
+
+TEST(CSpannerLocalizer, SeedsOnStaffLinesAreDropped)
+{
+    SpannerPage page;
+    Pass pass(page);
+    pass.run();
+    EXPECT_TRUE(pass.spanners->Arcs().empty());
+}
