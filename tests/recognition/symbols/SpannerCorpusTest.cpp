@@ -1,0 +1,208 @@
+// Ties, slurs and hairpins on the level 3 and 4 corpus pages through the whole page recognizer: per stave,
+// the committed spanners of each kind against the truth's starts (places within a stave are not
+// compared), and an overlay of a level-3 page with every spanner kept (spanners-overlay.png in the build's
+// bin folder).
+#include "images/RasterImage.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SignCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Kind { kTie, kSlur, kCrescendo, kDecrescendo, kKinds };
+const char* const kNames[kKinds] = {"ties", "slurs", "crescendos", "decrescendos"};
+
+// Keeps a copy of the spanners as they stand after the page's commit.
+class SpannerKeepingLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    std::vector<CArcheInfo> found;
+    int staves = 0;
+    void CommitAll(CRecogPageResult& result) override
+    {
+        staves = StemStoreCount();
+        CPageLocalizer::CommitAll(result);
+        for (const auto& arc : spanners.Arcs())
+            found.push_back(*arc);
+    }
+};
+
+int kindOf(const CArcheInfo& arc)
+{
+    switch (arc.kind) {
+    case CArcheInfo::kTie: return kTie;
+    case CArcheInfo::kSlur: return kSlur;
+    case CArcheInfo::kCrescendo: return kCrescendo;
+    case CArcheInfo::kDecrescendo: return kDecrescendo;
+    default: return -1;
+    }
+}
+
+std::vector<std::array<int, kKinds>> truthSpanners(const QJsonObject& page)
+{
+    std::vector<std::array<int, kKinds>> staves;
+    for (const QJsonValue& system : page["systems"].toArray())
+        for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
+            std::array<int, kKinds> kinds{};
+            for (const QJsonValue& measure : staff.toObject()["measures"].toArray())
+                for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                    const QJsonObject e = event.toObject();
+                    kinds[kTie] += e["tie_start"].toBool();
+                    kinds[kSlur] += e["slur_start"].toBool();
+                    kinds[kCrescendo] += e["hairpin_start"].toString() == "crescendo";
+                    kinds[kDecrescendo] += e["hairpin_start"].toString() == "diminuendo";
+                }
+            staves.push_back(kinds);
+        }
+    return staves;
+}
+
+std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overlay, int* staves = nullptr)
+{
+    RasterImage* image = vl::test::loadPage(file);
+    if (!image)
+        return {};
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    auto owned = std::make_unique<SpannerKeepingLocalizer>(recognizer);
+    SpannerKeepingLocalizer& localizer = *owned;
+    recognizer.SetLocalizer(std::move(owned));
+    TRecogPageJob job;
+    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.pageNumber = 1;
+    job.firstAttempt = false;
+    CRecogPageResult result{nullptr, 0};
+    result.BeginPart();
+    recognizer.RecognizePage(job, nullptr, result);
+    if (staves)
+        *staves = localizer.staves;
+    if (overlay) {
+        const int width = GetImageWidth(image), height = GetImageHeight(image);
+        *overlay = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = GetImageRow(image, y);
+            for (int x = 0; x < width; ++x)
+                overlay->setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150)
+                                                                              : qRgb(255, 255, 255));
+        }
+    }
+    DeleteImage(image);
+    return localizer.found;
+}
+
+struct Tally
+{
+    std::array<int, kKinds> right{}, truth{}, found{};
+    double recall(int k) const { return truth[k] ? double(right[k]) / truth[k] : 1.0; }
+    double precision(int k) const { return found[k] ? double(right[k]) / found[k] : 1.0; }
+};
+
+// Levels 3 and 4; pages whose staves were not all found are left out.
+std::map<int, Tally> measureSpanners(bool degraded)
+{
+    std::map<int, Tally> levels;
+    for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
+        if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
+            continue;
+        const QJsonObject json = vl::test::staff_truth::readJson(page.dir + "/" + page.json);
+        const int level = json["level"].toInt();
+        if (level < 3)
+            continue;
+        const auto truth = truthSpanners(json);
+        int staves = 0;
+        const std::vector<CArcheInfo> arcs = recognizeSpanners(page.dir + "/" + page.image, nullptr, &staves);
+        if (staves != int(truth.size()))
+            continue;
+        std::vector<std::array<int, kKinds>> found(truth.size());
+        for (const CArcheInfo& arc : arcs)
+            if (arc.committed && kindOf(arc) >= 0 && arc.stave >= 0 && arc.stave < int(found.size()))
+                ++found[std::size_t(arc.stave)][std::size_t(kindOf(arc))];
+        Tally& t = levels[level];
+        for (std::size_t s = 0; s < truth.size(); ++s)
+            for (std::size_t k = 0; k < kKinds; ++k) {
+                t.truth[k] += truth[s][k];
+                t.found[k] += found[s][k];
+                t.right[k] += std::min(truth[s][k], found[s][k]);
+            }
+    }
+    for (const auto& [level, t] : levels) {
+        std::printf("%s level %d:", degraded ? "degraded" : "clean", level);
+        for (int k = 0; k < kKinds; ++k)
+            std::printf(" %s recall %.3f precision %.3f (%d/%d/%d);", kNames[k], t.recall(k), t.precision(k),
+                        t.right[std::size_t(k)], t.truth[std::size_t(k)], t.found[std::size_t(k)]);
+        std::printf("\n");
+    }
+    return levels;
+}
+
+} // namespace
+
+TEST(SpannerCorpus, CleanPages)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    std::map<int, Tally> levels = measureSpanners(false);
+    ASSERT_EQ(levels.size(), 2u);
+    // The figures measured when the pass was first run, rounded down.
+    const Tally& t = levels[3];
+    EXPECT_GE(t.recall(kTie), 0.60);
+    EXPECT_GE(t.precision(kTie), 0.88);
+    EXPECT_GE(t.recall(kSlur), 0.60);
+    EXPECT_GE(t.precision(kSlur), 0.60);
+    EXPECT_GE(t.recall(kCrescendo) + t.recall(kDecrescendo), 1.0);
+}
+
+TEST(SpannerCorpus, DegradedPagesAreMeasured)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    for (const auto& [level, t] : measureSpanners(true)) {
+        EXPECT_GE(t.precision(kTie), 0.6) << level;
+        EXPECT_GE(t.recall(kTie), 0.1) << level;
+    }
+}
+
+TEST(SpannerCorpus, OverlayOfALevelThreePage)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    QImage overlay;
+    const std::vector<CArcheInfo> arcs = recognizeSpanners(dir + "/dev-l3-006/page-1.tif", &overlay);
+    ASSERT_FALSE(overlay.isNull());
+    EXPECT_FALSE(arcs.empty());
+    static const QColor kColours[kKinds] = {Qt::blue, Qt::darkGreen, Qt::red, Qt::magenta};
+    QPainter painter(&overlay);
+    for (const CArcheInfo& arc : arcs) {
+        const int k = kindOf(arc);
+        if (k < 0)
+            continue;
+        painter.setPen(QPen(kColours[k], arc.committed ? 3 : 1));
+        const TRect32& r = arc.IsHairpin() ? arc.core : arc.span;
+        painter.drawRect(r.left - 2, r.top - 2, r.right - r.left + 4, r.bottom - r.top + 4);
+        if (arc.IsArc()) {
+            painter.drawEllipse(QPoint(arc.leftEnd.x, arc.leftEnd.y), 5, 5);
+            painter.drawEllipse(QPoint(arc.rightEnd.x, arc.rightEnd.y), 5, 5);
+        }
+    }
+    painter.end();
+    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/spanners-overlay.png"));
+}
