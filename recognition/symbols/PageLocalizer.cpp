@@ -432,12 +432,12 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.
 // A page that was not erased is searched as it is.
-void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock& block, std::int16_t* const* buffers)
+void CPageLocalizer::LocateSpanners(TRecogPageJob& job, TStaveBlock& block, std::int16_t* const* buffers)
 {
     if (m_swappedOut)
         return;
     if (!m_saved) {
-        spanners.Run(block.ValidCount(), buffers);
+        spanners.Run(block.ValidCount(), buffers, job.imageHeader);
         return;
     }
     SwapSavedBitmap();
@@ -447,7 +447,7 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob&, TStaveBlock& block, std::int
         ~SwapBack() { localizer.SwapSavedBitmap(); }
     } swapBack{*this};
     eraser.Rebuild();
-    spanners.Run(block.ValidCount(), buffers);
+    spanners.Run(block.ValidCount(), buffers, job.imageHeader);
 }
 void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer& text)
 {

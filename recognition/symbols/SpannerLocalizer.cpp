@@ -32,6 +32,7 @@ CSpannerLocalizer::CSpannerLocalizer(const CRunLengthImage& runs, CPageLocalizer
 void CSpannerLocalizer::Clear()
 {
     m_arcs.clear();
+    m_endings.clear();
 }
 
 int CSpannerLocalizer::lineDistance() const
@@ -87,9 +88,10 @@ bool CSpannerLocalizer::SelectStave(int s, int count)
     return true;
 }
 
-void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers)
+void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers, const BITMAPINFOHEADER* bitmap)
 {
     m_buffers = buffers;
+    m_bitmap = bitmap;
     const int n = std::clamp(staveCount, 0, kMaxStaves);
     for (int s = 0; s < n; ++s) {
         if (!SelectStave(s, n))
@@ -156,6 +158,9 @@ bool CSpannerLocalizer::TrySeed(const TRect32& seed, bool fromTop)
     for (const auto& arc : m_arcs)
         if (y >= arc->core.top && y <= arc->core.bottom && seed.left <= arc->core.right && seed.right >= arc->core.left)
             return true;
+    // An ending does not use the seed up.
+    if (fromTop)
+        FindEnding(seed);
     TRect32 s = seed;
     if (!FindCrescendo(s) && !FindDecrescendo(s))
         TryArc(seed, fromTop);
@@ -300,5 +305,14 @@ void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
         }
         if (isCommittable(i))
             arc.Commit(result, slot, !(above && below));
+    }
+    for (const CEnding& ending : m_endings) {
+        if (!result.SelectStave(slot, ending.stave))
+            continue;
+        TRect32 query = ending.rect;
+        if (m_localizer && m_localizer->guitars.IsHit(query))
+            continue;
+        result.AddEnding(slot, ending.rect.left, ending.rect.top, ending.rect.right, ending.rect.bottom, ending.leftHook,
+                         ending.rightHook, ending.numbers);
     }
 }

@@ -8,11 +8,15 @@
 
 #include "recognition/driver/Rect16.h"
 #include "recognition/symbols/ArcheInfo.h"
+#include "recognition/symbols/Ending.h"
 #include "recognition/symbols/StemStore.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+struct BITMAPINFOHEADER;
+struct CGlyphRecord;
 class CPageLocalizer;
 class CRecogPageResult;
 class CRunLengthImage;
@@ -24,8 +28,8 @@ public:
 
     void Clear();
     // The whole pass over the page's `staveCount` staves, whose stem stores hold their contexts; contexts
-    // without work buffers take `buffers`.
-    void Run(int staveCount, std::int16_t* const* buffers = nullptr);
+    // without work buffers take `buffers`. Ending numbers are read on `bitmap` (none: not read).
+    void Run(int staveCount, std::int16_t* const* buffers = nullptr, const BITMAPINFOHEADER* bitmap = nullptr);
     // Makes stave s (of `count`) the current one; false when its context is not set up.
     bool SelectStave(int s, int count);
     void ScanStaveRegion(int x0, int top, int x1, int bottom);
@@ -50,6 +54,16 @@ public:
     int ChooseArcStave(int stave, int sign, int x, int y) const;
     bool HasMatchingArc(const CArcheInfo& arc);
     bool MergeStaveArc(const CArcheInfo& arc);
+
+    // Volta brackets.
+    bool FindEnding(const TRect32& seed);
+    void ReadEndingNumber(CEnding& ending) const;
+    static std::uint8_t EndingNumbers(const std::vector<CGlyphRecord>& words, const TRect32& area, int d);
+    bool IsInsideEnding(const TRect32& rect) const;
+    // A horizontal line followed to its true ends (gaps bridged when asked); `row`: the line's top row.
+    void RefineLineEnds(TRect32& rect, bool bridge, int* row = nullptr) const;
+    double MeanRowThickness(int x0, int y, int x1, const TStaveContext& context) const;
+    const std::vector<CEnding>& Endings() const { return m_endings; }
 
     // Tracers: a hairpin line down and left (run start) or down and right (run end); true when it moved.
     bool TraceWedgeLineLeft(TArchePoint& point, TArchePoint other) const;
@@ -91,6 +105,8 @@ private:
     int measureArc(TRect32& seed, TArchePoint& left, TArchePoint& right, int dy, bool moveRows) const;
     CArcheInfo makeArc(const TRect32& seed, TArchePoint left, TArchePoint right, int dy) const;
     bool isCommittable(int index) const;
+    int hookLength(int from, int to, int y, int c) const;
+    static constexpr std::size_t kMaxEndings = 256;
 
     const CRunLengthImage& m_runs;
     CPageLocalizer* m_localizer;
@@ -99,5 +115,7 @@ private:
     int m_count = 0;
     int m_reach = 0;
     std::int16_t* const* m_buffers = nullptr;
+    const BITMAPINFOHEADER* m_bitmap = nullptr;
     std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
+    std::vector<CEnding> m_endings;
 };

@@ -4,6 +4,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "recognition/text/GlyphRecord.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -384,4 +385,92 @@ TEST(CSpannerLocalizer, SeedsOnStaffLinesAreDropped)
     Pass pass(page);
     pass.run();
     EXPECT_TRUE(pass.spanners->Arcs().empty());
+}
+
+namespace {
+
+// A volta bracket above the first stave: its line at row 140 from x0 to x1, hooks `left` and `right`
+// pixels long (0: none), and its number text inside the left hook.
+void volta(SpannerPage& page, int x0, int x1, int left, int right, const QString& text)
+{
+    page.fill(x0, 139, x1 - x0, 3);
+    if (left)
+        page.fill(x0, 139, 3, left);
+    if (right)
+        page.fill(x1 - 3, 139, 3, right);
+    if (text.isEmpty())
+        return;
+    QPainter painter(&page.image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont font("DejaVu Serif");
+    font.setPixelSize(30);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(x0 + 10, 174), text);
+}
+
+} // namespace
+
+TEST(CSpannerLocalizer, VoltaBrackets)
+{
+    struct Case
+    {
+        int x0, x1, left, right;
+        QString text;
+        bool found;
+        bool leftHook, rightHook;
+        int mask;
+    } cases[] = {
+        {200, 600, 36, 36, "1.", true, true, true, 1},
+        {200, 600, 36, 0, "1, 2.", true, true, false, 3},
+        {200, 600, 0, 36, "", true, false, true, 0},
+        {200, 320, 36, 36, "1.", false, false, false, 0}, // under five head widths
+        {200, 600, 20, 20, "", false, false, false, 0},   // hooks shorter than 1.5 line distances
+        {200, 600, 70, 0, "", false, false, false, 0},    // the hook reaches into the stave
+    };
+    for (const Case& c : cases) {
+        SpannerPage page;
+        volta(page, c.x0, c.x1, c.left, c.right, c.text);
+        Pass pass(page);
+        const std::vector<BYTE> dib = page.drawn().packedDib();
+        pass.spanners->Run(2, pass.work.Data(), reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()));
+        const auto& endings = pass.spanners->Endings();
+        ASSERT_EQ(endings.size(), c.found ? 1u : 0u) << c.x1 << " " << c.left << " " << c.right;
+        if (!c.found)
+            continue;
+        const CEnding& e = endings.front();
+        EXPECT_EQ(e.stave, 0);
+        EXPECT_NEAR(e.rect.left, c.x0, 2);
+        EXPECT_NEAR(e.rect.right, c.x1, 2);
+        EXPECT_EQ(e.leftHook, c.leftHook);
+        EXPECT_EQ(e.rightHook, c.rightHook);
+        EXPECT_EQ(int(e.numbers), c.mask) << c.text.toStdString();
+        EXPECT_TRUE(pass.spanners->Arcs().empty());
+    }
+}
+
+TEST(CSpannerLocalizer, EndingNumbersFromWords)
+{
+    auto word = [](int left, int top, const char* text) {
+        CGlyphRecord r;
+        r.rect = RECT{left, top, left + 14, top + 24};
+        r.text = text;
+        return r;
+    };
+    const TRect32 area{100, 100, 400, 160};
+    struct Case
+    {
+        std::vector<CGlyphRecord> words;
+        int mask;
+    } cases[] = {
+        {{word(104, 104, "1."), word(130, 104, "2.")}, 3},
+        {{word(104, 104, "l.")}, 1},
+        {{word(104, 104, "I"), word(124, 104, "8")}, 129},
+        {{word(104, 104, "x"), word(130, 104, "3")}, 4},
+        {{word(150, 104, "2")}, 0},  // two line distances right of the area's left
+        {{word(104, 150, "2")}, 0},  // two line distances below its top
+        {{word(104, 104, "9")}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSpannerLocalizer::EndingNumbers(c.words, area, 20), c.mask);
 }
