@@ -437,7 +437,7 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob& job, TStaveBlock& block, std:
     if (m_swappedOut)
         return;
     if (!m_saved) {
-        spanners.Run(block.ValidCount(), buffers, job.imageHeader);
+        spanners.Run(block.ValidCount(), buffers, job.imageHeader, job.tuplets);
         return;
     }
     SwapSavedBitmap();
@@ -447,7 +447,7 @@ void CPageLocalizer::LocateSpanners(TRecogPageJob& job, TStaveBlock& block, std:
         ~SwapBack() { localizer.SwapSavedBitmap(); }
     } swapBack{*this};
     eraser.Rebuild();
-    spanners.Run(block.ValidCount(), buffers, job.imageHeader);
+    spanners.Run(block.ValidCount(), buffers, job.imageHeader, job.tuplets);
 }
 void CPageLocalizer::DropDynamicsInsideWords(CTextRecognizer& text)
 {

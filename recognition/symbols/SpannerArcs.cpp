@@ -39,6 +39,8 @@ bool CSpannerLocalizer::Keep(const CArcheInfo& arc)
 
 bool CSpannerLocalizer::TryArc(TRect32 seed, bool fromTop)
 {
+    if (IsInsideTuplet(seed))
+        return false;
     const int xm = (seed.left + seed.right) / 2;
     if (seed.bottom >= StaveTopLineY(m_context, xm) && seed.bottom <= StaveBottomLineY(m_context, xm)) {
         TRect32 query = seed;

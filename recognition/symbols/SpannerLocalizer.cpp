@@ -33,6 +33,7 @@ void CSpannerLocalizer::Clear()
 {
     m_arcs.clear();
     m_endings.clear();
+    m_tuplets.clear();
 }
 
 int CSpannerLocalizer::lineDistance() const
@@ -67,7 +68,7 @@ bool CSpannerLocalizer::inkInColumn(int x, int y, int& s, int& e) const
 
 const TStaveContext* CSpannerLocalizer::contextOf(int stave) const
 {
-    if (stave == m_stave)
+    if (stave == m_stave && m_context.stave)
         return &m_context;
     const CLocStemStore* store = m_localizer ? m_localizer->FindStemStore(stave) : nullptr;
     return store && store->Context().stave ? &store->Context() : nullptr;
@@ -88,11 +89,16 @@ bool CSpannerLocalizer::SelectStave(int s, int count)
     return true;
 }
 
-void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers, const BITMAPINFOHEADER* bitmap)
+void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers, const BITMAPINFOHEADER* bitmap,
+                            bool tuplets)
 {
     m_buffers = buffers;
     m_bitmap = bitmap;
+    m_tupletsOn = tuplets;
     const int n = std::clamp(staveCount, 0, kMaxStaves);
+    m_count = n;
+    if (m_tupletsOn)
+        FindBeamTuplets();
     for (int s = 0; s < n; ++s) {
         if (!SelectStave(s, n))
             continue;
@@ -281,7 +287,8 @@ bool CSpannerLocalizer::IsHairpinDuplicate(int index) const
 
 bool CSpannerLocalizer::isCommittable(int index) const
 {
-    return !IsHairpinDuplicate(index);
+    const CArcheInfo& arc = *m_arcs[std::size_t(index)];
+    return !IsInsideTuplet(arc.IsHairpin() ? arc.core : arc.span) && !IsHairpinDuplicate(index);
 }
 
 void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
@@ -306,6 +313,8 @@ void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
         if (isCommittable(i))
             arc.Commit(result, slot, !(above && below));
     }
+    for (int tag : {1, 2, 0})
+        CommitTuplets(result, slot, tag);
     for (const CEnding& ending : m_endings) {
         if (!result.SelectStave(slot, ending.stave))
             continue;

@@ -9,6 +9,7 @@
 #include "recognition/driver/Rect16.h"
 #include "recognition/symbols/ArcheInfo.h"
 #include "recognition/symbols/Ending.h"
+#include "recognition/symbols/Tuplet.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <cstdint>
@@ -28,8 +29,10 @@ public:
 
     void Clear();
     // The whole pass over the page's `staveCount` staves, whose stem stores hold their contexts; contexts
-    // without work buffers take `buffers`. Ending numbers are read on `bitmap` (none: not read).
-    void Run(int staveCount, std::int16_t* const* buffers = nullptr, const BITMAPINFOHEADER* bitmap = nullptr);
+    // without work buffers take `buffers`. Ending and tuplet numbers are read on `bitmap` (none: not read);
+    // tuplets are searched only when asked.
+    void Run(int staveCount, std::int16_t* const* buffers = nullptr, const BITMAPINFOHEADER* bitmap = nullptr,
+             bool tuplets = false);
     // Makes stave s (of `count`) the current one; false when its context is not set up.
     bool SelectStave(int s, int count);
     void ScanStaveRegion(int x0, int top, int x1, int bottom);
@@ -64,6 +67,16 @@ public:
     void RefineLineEnds(TRect32& rect, bool bridge, int* row = nullptr) const;
     double MeanRowThickness(int x0, int y, int x1, const TStaveContext& context) const;
     const std::vector<CEnding>& Endings() const { return m_endings; }
+
+    // Tuplets: numbers over and under beamed groups; a rectangle near a complete tuplet is the tuplet's.
+    void FindBeamTuplets();
+    void BoxFromStems(TRect32& box, int group) const;
+    int ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const;
+    bool IsInsideTuplet(const TRect32& rect) const;
+    bool IsDuplicateTuplet(int index) const;
+    void CommitTuplets(CRecogPageResult& result, int slot, int tag);
+    void KeepTuplet(const CTuplet& tuplet);
+    const std::vector<CTuplet>& Tuplets() const { return m_tuplets; }
 
     // Tracers: a hairpin line down and left (run start) or down and right (run end); true when it moved.
     bool TraceWedgeLineLeft(TArchePoint& point, TArchePoint other) const;
@@ -106,6 +119,8 @@ private:
     CArcheInfo makeArc(const TRect32& seed, TArchePoint left, TArchePoint right, int dy) const;
     bool isCommittable(int index) const;
     int hookLength(int from, int to, int y, int c) const;
+    bool touchesCompleteTuplet(const TRect32& rect) const;
+    static constexpr std::size_t kMaxTuplets = 512;
     static constexpr std::size_t kMaxEndings = 256;
 
     const CRunLengthImage& m_runs;
@@ -118,4 +133,6 @@ private:
     const BITMAPINFOHEADER* m_bitmap = nullptr;
     std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
     std::vector<CEnding> m_endings;
+    std::vector<CTuplet> m_tuplets;
+    bool m_tupletsOn = false;
 };

@@ -1,6 +1,6 @@
 // Ties, slurs and hairpins on the level 3 and 4 corpus pages through the whole page recognizer: per stave,
 // the committed spanners of each kind against the truth's starts (places within a stave are not
-// compared), and an overlay of a level-3 page with every spanner kept (spanners-overlay.png in the build's
+// compared), tuplets against the truth's groups, and an overlay of a level-3 page with every spanner kept (spanners-overlay.png in the build's
 // bin folder).
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -26,8 +26,8 @@
 
 namespace {
 
-enum Kind { kTie, kSlur, kCrescendo, kDecrescendo, kKinds };
-const char* const kNames[kKinds] = {"ties", "slurs", "crescendos", "decrescendos"};
+enum Kind { kTie, kSlur, kCrescendo, kDecrescendo, kTuplet, kKinds };
+const char* const kNames[kKinds] = {"ties", "slurs", "crescendos", "decrescendos", "tuplets"};
 
 // Keeps a copy of the spanners as they stand after the page's commit.
 class SpannerKeepingLocalizer : public CPageLocalizer
@@ -35,6 +35,7 @@ class SpannerKeepingLocalizer : public CPageLocalizer
 public:
     using CPageLocalizer::CPageLocalizer;
     std::vector<CArcheInfo> found;
+    std::vector<CTuplet> tuplets;
     int staves = 0;
     void CommitAll(CRecogPageResult& result) override
     {
@@ -42,6 +43,9 @@ public:
         CPageLocalizer::CommitAll(result);
         for (const auto& arc : spanners.Arcs())
             found.push_back(*arc);
+        for (int i = 0; i < int(spanners.Tuplets().size()); ++i)
+            if (spanners.Tuplets()[std::size_t(i)].IsComplete() && !spanners.IsDuplicateTuplet(i))
+                tuplets.push_back(spanners.Tuplets()[std::size_t(i)]);
     }
 };
 
@@ -62,7 +66,17 @@ std::vector<std::array<int, kKinds>> truthSpanners(const QJsonObject& page)
     for (const QJsonValue& system : page["systems"].toArray())
         for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
             std::array<int, kKinds> kinds{};
-            for (const QJsonValue& measure : staff.toObject()["measures"].toArray())
+            for (const QJsonValue& measure : staff.toObject()["measures"].toArray()) {
+                // Each note of a triplet is marked: three notes of one voice make a group.
+                std::map<int, int> voices;
+                for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                    const QJsonObject e = event.toObject();
+                    if (!e["tuplet"].isNull() && !e["tuplet"].isUndefined() && !e["chord"].toBool() &&
+                        !e["grace"].toBool())
+                        ++voices[e["voice"].toInt(1)];
+                }
+                for (const auto& [voice, n] : voices)
+                    kinds[kTuplet] += n / 3;
                 for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
                     const QJsonObject e = event.toObject();
                     kinds[kTie] += e["tie_start"].toBool();
@@ -70,12 +84,14 @@ std::vector<std::array<int, kKinds>> truthSpanners(const QJsonObject& page)
                     kinds[kCrescendo] += e["hairpin_start"].toString() == "crescendo";
                     kinds[kDecrescendo] += e["hairpin_start"].toString() == "diminuendo";
                 }
+            }
             staves.push_back(kinds);
         }
     return staves;
 }
 
-std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overlay, int* staves = nullptr)
+std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overlay, int* staves = nullptr,
+                                          std::vector<CTuplet>* tuplets = nullptr)
 {
     RasterImage* image = vl::test::loadPage(file);
     if (!image)
@@ -89,11 +105,14 @@ std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overl
     job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
     job.pageNumber = 1;
     job.firstAttempt = false;
+    job.tuplets = true;
     CRecogPageResult result{nullptr, 0};
     result.BeginPart();
     recognizer.RecognizePage(job, nullptr, result);
     if (staves)
         *staves = localizer.staves;
+    if (tuplets)
+        *tuplets = localizer.tuplets;
     if (overlay) {
         const int width = GetImageWidth(image), height = GetImageHeight(image);
         *overlay = QImage(width, height, QImage::Format_RGB32);
@@ -128,13 +147,17 @@ std::map<int, Tally> measureSpanners(bool degraded)
             continue;
         const auto truth = truthSpanners(json);
         int staves = 0;
-        const std::vector<CArcheInfo> arcs = recognizeSpanners(page.dir + "/" + page.image, nullptr, &staves);
+        std::vector<CTuplet> tuplets;
+        const std::vector<CArcheInfo> arcs = recognizeSpanners(page.dir + "/" + page.image, nullptr, &staves, &tuplets);
         if (staves != int(truth.size()))
             continue;
         std::vector<std::array<int, kKinds>> found(truth.size());
         for (const CArcheInfo& arc : arcs)
             if (arc.committed && kindOf(arc) >= 0 && arc.stave >= 0 && arc.stave < int(found.size()))
                 ++found[std::size_t(arc.stave)][std::size_t(kindOf(arc))];
+        for (const CTuplet& t : tuplets)
+            if (t.stave >= 0 && t.stave < int(found.size()))
+                ++found[std::size_t(t.stave)][kTuplet];
         Tally& t = levels[level];
         for (std::size_t s = 0; s < truth.size(); ++s)
             for (std::size_t k = 0; k < kKinds; ++k) {
@@ -168,6 +191,8 @@ TEST(SpannerCorpus, CleanPages)
     EXPECT_GE(t.recall(kSlur), 0.60);
     EXPECT_GE(t.precision(kSlur), 0.60);
     EXPECT_GE(t.recall(kCrescendo) + t.recall(kDecrescendo), 1.0);
+    EXPECT_GE(t.recall(kTuplet), 0.9);
+    EXPECT_GE(t.precision(kTuplet), 0.95);
 }
 
 TEST(SpannerCorpus, DegradedPagesAreMeasured)
@@ -186,10 +211,11 @@ TEST(SpannerCorpus, OverlayOfALevelThreePage)
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
     QImage overlay;
-    const std::vector<CArcheInfo> arcs = recognizeSpanners(dir + "/dev-l3-006/page-1.tif", &overlay);
+    std::vector<CTuplet> tuplets;
+    const std::vector<CArcheInfo> arcs = recognizeSpanners(dir + "/dev-l3-006/page-1.tif", &overlay, nullptr, &tuplets);
     ASSERT_FALSE(overlay.isNull());
     EXPECT_FALSE(arcs.empty());
-    static const QColor kColours[kKinds] = {Qt::blue, Qt::darkGreen, Qt::red, Qt::magenta};
+    static const QColor kColours[kKinds] = {Qt::blue, Qt::darkGreen, Qt::red, Qt::magenta, Qt::darkCyan};
     QPainter painter(&overlay);
     for (const CArcheInfo& arc : arcs) {
         const int k = kindOf(arc);
@@ -202,6 +228,12 @@ TEST(SpannerCorpus, OverlayOfALevelThreePage)
             painter.drawEllipse(QPoint(arc.leftEnd.x, arc.leftEnd.y), 5, 5);
             painter.drawEllipse(QPoint(arc.rightEnd.x, arc.rightEnd.y), 5, 5);
         }
+    }
+    EXPECT_FALSE(tuplets.empty());
+    painter.setPen(QPen(Qt::darkCyan, 3));
+    for (const CTuplet& t : tuplets) {
+        painter.drawRect(t.rect.left, t.rect.top, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top);
+        painter.drawText(t.numberRect.left, t.numberRect.top - 4, QString::number(t.number));
     }
     painter.end();
     EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/spanners-overlay.png"));

@@ -3,6 +3,7 @@
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/TupletNumber.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "recognition/text/GlyphRecord.h"
 #include "tests/recognition/symbols/GlyphPage.h"
@@ -473,4 +474,98 @@ TEST(CSpannerLocalizer, EndingNumbersFromWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSpannerLocalizer::EndingNumbers(c.words, area, 20), c.mask);
+}
+
+TEST(CTuplet, HooksNumberBoxAndStave)
+{
+    SpannerPage page;
+    Pass pass(page);
+    CTuplet tuplet(pass.localizer.get());
+    EXPECT_FALSE(tuplet.IsComplete());
+    tuplet.SetLeftHook({100, 200, 110, 220});
+    EXPECT_EQ(tuplet.GetNumberBox(40).left, 111);
+    EXPECT_EQ(tuplet.GetNumberBox(40).right, 151);
+    EXPECT_EQ(tuplet.GetNumberBox(0).right, 0) << "one hook and no width: no box";
+    tuplet.SetRightHook({300, 196, 310, 220});
+    ASSERT_TRUE(tuplet.IsComplete());
+    EXPECT_EQ(tuplet.rect.left, 100);
+    EXPECT_EQ(tuplet.rect.top, 196);
+    EXPECT_EQ(tuplet.rect.right, 310);
+    tuplet.rect.top = 200;
+    // Hooks 20 pixels tall: the number is looked for 20 pixels beyond the bracket, on its side.
+    const TRect32 above = tuplet.GetNumberBox(0);
+    EXPECT_EQ(above.left, 111);
+    EXPECT_EQ(above.right, 300);
+    EXPECT_EQ(above.top, 180);
+    EXPECT_EQ(above.bottom, 220);
+    tuplet.placement = 1;
+    const TRect32 below = tuplet.GetNumberBox(0);
+    EXPECT_EQ(below.top, 200);
+    EXPECT_EQ(below.bottom, 240);
+    EXPECT_TRUE(tuplet.IsNear({95, 195, 315, 225}));
+    EXPECT_FALSE(tuplet.IsNear({80, 195, 315, 225}));
+    // Two staves are held: indices are clamped to them.
+    tuplet.SetStave(5);
+    EXPECT_EQ(tuplet.stave, 1);
+    tuplet.SetStave(-2);
+    EXPECT_EQ(tuplet.stave, 0);
+}
+
+// A tuplet number drawn above the first stave, read by measuring its glyph from the middle of a search
+// box; a box under a line distance tall is not read; a number cut by the top line is found in the box
+// moved above it.
+TEST(TTupletNumberReader, DrawnNumbers)
+{
+    SpannerPage page;
+    QPainter painter(&page.image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont font("DejaVu Serif");
+    font.setPixelSize(30);
+    font.setItalic(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(400, 160), "3");
+    painter.drawText(QPointF(600, 160), "5");
+    painter.end();
+    Pass pass(page);
+    const std::vector<BYTE> dib = page.drawn().packedDib();
+    const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    const TStaveContext& context = pass.localizer->GetStemStore(0).Context();
+    TTupletNumberReader reader(pass.recognizer.GetRunLengthImage(), bitmap, context);
+    TRect32 number;
+    EXPECT_EQ(reader.Read(number, {370, 120, 450, 180}, false), 3);
+    EXPECT_GE(number.left, 395);
+    EXPECT_LE(number.right, 425);
+    EXPECT_EQ(reader.Read(number, {570, 120, 650, 180}, false), 5);
+    TRect32 flat{395, 140, 425, 155};
+    EXPECT_EQ(reader.ReadDigitInBox(flat), -1);
+    EXPECT_EQ(reader.Read(number, {700, 120, 780, 180}, false), -1) << "nothing there";
+    // Through the pass: only 2 to 10 count, and only with a page bitmap.
+    EXPECT_EQ(pass.spanners->ReadTupletNumber(number, {370, 120, 450, 180}, &context), -1) << "no bitmap";
+}
+
+TEST(CSpannerLocalizer, TupletDuplicates)
+{
+    SpannerPage page;
+    Pass pass(page);
+    auto tuplet = [&](int left, int tag) {
+        CTuplet t(pass.localizer.get());
+        t.SetLeftHook({left, 150, left + 20, 170});
+        t.SetRightHook({left + 80, 150, left + 100, 170});
+        t.numberRect = {left + 40, 140, left + 60, 170};
+        t.tag = tag;
+        pass.spanners->KeepTuplet(t);
+    };
+    tuplet(100, 2);
+    tuplet(110, 2); // the same group found again: the first is kept
+    tuplet(400, 2);
+    tuplet(410, 1); // a bracket goes before a beamed group's number
+    tuplet(700, 0);
+    tuplet(705, 2); // a beamed group's number before a slur-shaped mark
+    EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(0));
+    EXPECT_TRUE(pass.spanners->IsDuplicateTuplet(1));
+    EXPECT_TRUE(pass.spanners->IsDuplicateTuplet(2));
+    EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(3));
+    EXPECT_TRUE(pass.spanners->IsDuplicateTuplet(4));
+    EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(5));
 }

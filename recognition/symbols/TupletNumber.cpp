@@ -1,0 +1,270 @@
+#include "recognition/symbols/TupletNumber.h"
+
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/StemStore.h"
+#include "recognition/text/TextRecognizer.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isEmpty(const TRect32& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool same(const TRect32& a, const TRect32& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TRect32 unite(const TRect32& a, const TRect32& b)
+{
+    if (isEmpty(a))
+        return b;
+    if (isEmpty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+TTupletNumberReader::TTupletNumberReader(const CRunLengthImage& runs, const BITMAPINFOHEADER* bitmap,
+                                         const TStaveContext& context)
+    : m_runs(runs), m_bitmap(bitmap), m_context(context)
+{
+    if (const TStaveRecord* record = context.stave) {
+        m_distance = record->lineDistance;
+        const int lines = TStaveRecord::ValidLineCount(record->slices[0]);
+        m_thickness = lines > 0 ? record->lineThickness / lines : 0;
+    }
+    m_maxWidth = int(1.7 * m_distance);
+}
+
+// The black run of the row at x, or the nearer black run beside the white run there.
+bool TTupletNumberReader::nearestRun(int x, int y, int& s, int& e) const
+{
+    if (m_runs.FindRunInRow(x, y, s, e) == 0)
+        return e > s;
+    const int ws = s, we = e;
+    const int width = m_runs.GetInfo().width;
+    if (x - ws + 1 < we - x && ws - 1 >= 0)
+        return m_runs.FindRunInRow(ws - 1, y, s, e) == 0 && e > s;
+    if (we < width)
+        return m_runs.FindRunInRow(we, y, s, e) == 0 && e > s;
+    return false;
+}
+
+bool TTupletNumberReader::addRun(TBuild& box, int s, int e, int y, int searchLeft, int searchRight) const
+{
+    if (e - s > m_maxWidth)
+        for (int l = 0; l < TStaveRecord::ValidLineCount(m_slice); ++l)
+            if (m_slice.lineY[l] - m_thickness < y && y < m_slice.lineY[l] + m_thickness)
+                return true;
+    const bool inside = (s >= searchLeft && s < searchRight) || (e > searchLeft && e <= searchRight);
+    if (!inside || e - s > m_maxWidth)
+        return false;
+    if ((!box.hasLeft || s < box.left) && (!box.hasRight || box.right - s <= m_maxWidth)) {
+        box.left = s;
+        box.hasLeft = true;
+    }
+    if ((!box.hasRight || e > box.right) && (!box.hasLeft || e - box.left <= m_maxWidth)) {
+        box.right = e;
+        box.hasRight = true;
+    }
+    return true;
+}
+
+bool TTupletNumberReader::acceptsRow(TBuild& box, int y, const TRect32& search) const
+{
+    int s = 0, e = 0;
+    const int cx = (search.left + search.right) / 2;
+    return y >= 0 && y < m_runs.GetInfo().height && nearestRun(cx, y, s, e) &&
+           addRun(box, s, e, y, search.left, search.right);
+}
+
+TRect32 TTupletNumberReader::FindNumberRows(const TRect32& search) const
+{
+    const int cy = (search.top + search.bottom) / 2;
+    TBuild down;
+    down.top = cy;
+    down.bottom = search.bottom;
+    for (int y = cy; y < search.bottom; ++y) {
+        if (acceptsRow(down, y, search))
+            continue;
+        if (y != down.top) {
+            down.bottom = y;
+            break;
+        }
+        down.top = y + 1;
+    }
+    TBuild up;
+    up.top = search.top;
+    up.bottom = cy;
+    for (int y = cy - 1; y >= search.top; --y) {
+        if (acceptsRow(up, y, search))
+            continue;
+        if (y != up.bottom - 1) {
+            up.top = y + 1;
+            break;
+        }
+        up.bottom -= 1;
+    }
+    TBuild result = down;
+    if (up.bottom == down.top) {
+        result = up;
+        result.bottom = down.bottom;
+        result.hasLeft = up.hasLeft || down.hasLeft;
+        result.hasRight = up.hasRight || down.hasRight;
+        result.left = !up.hasLeft ? down.left : !down.hasLeft ? up.left : std::min(up.left, down.left);
+        result.right = !up.hasRight ? down.right : !down.hasRight ? up.right : std::max(up.right, down.right);
+    } else if (!(up.bottom - up.top < down.bottom - down.top)) {
+        result = up;
+    }
+    if (!result.hasLeft || !result.hasRight)
+        return {};
+    return {result.left, result.top, result.right, result.bottom};
+}
+
+TRect32 TTupletNumberReader::ExtendNumberRows(const TRect32& search, TRect32 rows) const
+{
+    if (isEmpty(rows))
+        return rows;
+    TBuild box{rows.left, rows.top, rows.right, rows.bottom, true, true};
+    if (rows.top == search.top)
+        while (acceptsRow(box, box.top - 1, search))
+            --box.top;
+    if (rows.bottom == search.bottom)
+        while (acceptsRow(box, box.bottom, search))
+            ++box.bottom;
+    return {box.left, box.top, box.right, box.bottom};
+}
+
+TRect32 TTupletNumberReader::WidenNumberBox(TRect32 box) const
+{
+    if (isEmpty(box))
+        return box;
+    const int left0 = box.left, right0 = box.right;
+    for (int y = box.top; y < box.bottom; ++y) {
+        int s = 0, e = 0;
+        bool black = m_runs.FindRunInRow(left0, y, s, e) == 0;
+        if (!black && s == left0 && left0 > 0)
+            black = m_runs.FindRunInRow(left0 - 1, y, s, e) == 0;
+        if (black && s < box.left && box.right - s <= m_maxWidth)
+            box.left = s;
+        black = m_runs.FindRunInRow(right0 - 1, y, s, e) == 0;
+        if (!black && e == right0)
+            black = m_runs.FindRunInRow(right0, y, s, e) == 0;
+        if (black && e > box.right && e - box.left <= m_maxWidth)
+            box.right = e;
+    }
+    return box;
+}
+
+bool TTupletNumberReader::MoveNumberBoxOffStaffLine(const TRect32& box, TRect32& moved) const
+{
+    const int h = box.bottom - box.top, cx = (box.left + box.right) / 2;
+    const int lines = TStaveRecord::ValidLineCount(m_slice);
+    const int height = m_runs.GetInfo().height;
+    auto covered = [&](const TRect32& r, int y) {
+        int s = 0, e = 0;
+        return y >= 0 && y < height && nearestRun(cx, y, s, e) && s <= r.left && e >= r.right;
+    };
+    if (lines >= 1 && box.top < m_slice.lineY[0] && m_slice.lineY[0] < box.bottom) {
+        moved = {box.left, m_slice.lineY[0] - h, box.right, m_slice.lineY[0]};
+        while (moved.top > 0 && covered(moved, moved.bottom - 1)) {
+            --moved.top;
+            --moved.bottom;
+        }
+        moved.top = std::max(moved.top, 0);
+        return true;
+    }
+    if (lines >= 5 && box.top < m_slice.lineY[4] && m_slice.lineY[4] < box.bottom) {
+        moved = {box.left, m_slice.lineY[4], box.right, m_slice.lineY[4] + h};
+        while (moved.bottom < height && covered(moved, moved.top)) {
+            ++moved.top;
+            ++moved.bottom;
+        }
+        moved.bottom = std::min(moved.bottom, height - 1);
+        return true;
+    }
+    return false;
+}
+
+int TTupletNumberReader::FirstDigitOfWords(const std::vector<CGlyphRecord>& words, TRect32& box)
+{
+    for (const CGlyphRecord& word : words) {
+        const char first = word.text.GetAt(0);
+        const bool digit = first >= '0' && first <= '9';
+        if (word.text.IsEmpty() || !(digit || first == 'O' || first == 'o'))
+            continue;
+        box = {word.rect.left, word.rect.top, word.rect.right, word.rect.bottom};
+        return digit ? first - '0' : 0;
+    }
+    return -1;
+}
+
+int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
+{
+    const int h = box.bottom - box.top;
+    if (!m_bitmap || isEmpty(box) || h > int(3.0 * m_distance) || h < m_distance)
+        return -1;
+    CTextRecognizer reader(nullptr);
+    reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
+    return FirstDigitOfWords(reader.GetResultList(), box);
+}
+
+int TTupletNumberReader::ReadSecondDigit(TRect32& box, int digit) const
+{
+    const int w = box.right - box.left, g = w / 4, width = m_runs.GetInfo().width;
+    auto onPage = [&](int x) { return x >= 0 && x < width; };
+    TRect32 left{box.left - g - w, box.top, box.left - g, box.bottom};
+    if (onPage(left.left) && onPage(left.right)) {
+        const int tens = ReadDigitInBox(left);
+        if (tens > 0) {
+            box = unite(box, left);
+            return tens * 10 + digit;
+        }
+    }
+    TRect32 right{box.right + g, box.top, box.right + g + w, box.bottom};
+    if (onPage(right.left) && onPage(right.right)) {
+        const int units = ReadDigitInBox(right);
+        if (units > 0) {
+            box = unite(box, right);
+            return digit * 10 + units;
+        }
+    }
+    return digit;
+}
+
+int TTupletNumberReader::Read(TRect32& number, const TRect32& search, bool singleDigit, std::vector<TRect32>* tried,
+                              bool moved) const
+{
+    number = search;
+    std::vector<TRect32> own;
+    std::vector<TRect32>& list = tried ? *tried : own;
+    m_slice = TStaveSlice{};
+    m_slice.x = (search.left + search.right) / 2;
+    if (m_context.stave)
+        GetStaveSliceAtX(m_slice, *m_context.stave);
+    const TRect32 rows = FindNumberRows(search);
+    const TRect32 extended = ExtendNumberRows(search, rows);
+    const TRect32 widened = WidenNumberBox(extended);
+    for (TRect32 box : {rows, extended, widened, unite(extended, widened)}) {
+        if (std::any_of(list.begin(), list.end(), [&](const TRect32& r) { return same(r, box); }))
+            continue;
+        list.push_back(box);
+        const int digit = ReadDigitInBox(box);
+        if (digit < 0)
+            continue;
+        const int value = singleDigit ? digit : ReadSecondDigit(box, digit);
+        number = box;
+        return value;
+    }
+    TRect32 off;
+    if (singleDigit || moved || !MoveNumberBoxOffStaffLine(search, off) || same(off, search) ||
+        std::any_of(list.begin(), list.end(), [&](const TRect32& r) { return same(r, off); }))
+        return -1;
+    list.push_back(off);
+    return Read(number, off, false, &list, true);
+}
