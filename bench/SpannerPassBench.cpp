@@ -1,0 +1,77 @@
+// The spanner pass of one page (slurs, ties, hairpins, voltas, tuplets over beams) on a clean level-3 page
+// and a degraded one of the shared corpus: ms per page on one thread, as a ratio to one run-length
+// encoding of the same page timed in the same run. The pass runs once more after the page's own run, on
+// the same runs, and only that second run is timed.
+
+#include "bench/CorpusPage.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+
+namespace {
+
+class TimedSpannerLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    double seconds = 0;
+    void LocateSpanners(TRecogPageJob& job, TStaveBlock& block, std::int16_t* const* buffers) override
+    {
+        CPageLocalizer::LocateSpanners(job, block, buffers);
+        spanners.Clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        spanners.Run(block.ValidCount(), buffers, job.imageHeader, true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
+void BM_SpannerPass(benchmark::State& state, const char* name, const char* image)
+{
+    vl::bench::CorpusPage prepared;
+    if (!prepared.Prepare(state, name))
+        return;
+    std::string file = vl::bench::corpusPagePath(name);
+    file.replace(file.size() - std::string("page-1.tif").size(), std::string::npos, image);
+    RasterImage* source = LoadImageFilePage(file.c_str(), 1, false, nullptr);
+    if (!source) {
+        state.SkipWithError("no such corpus image");
+        return;
+    }
+    NormalizeBilevelPolarity(&source, nullptr);
+    double pass = 0, encode = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage* page = NewImageRecord();
+        CopyImage(page, source);
+        TRecogPageJob job;
+        job.imageHeader = GetImageDib(page);
+        job.pageNumber = 1;
+        job.firstAttempt = false;
+        job.tuplets = true;
+        CPageRecognizer recognizer;
+        auto owned = std::make_unique<TimedSpannerLocalizer>(recognizer);
+        TimedSpannerLocalizer& localizer = *owned;
+        recognizer.SetLocalizer(std::move(owned));
+        CRecogPageResult result{nullptr, 0};
+        result.BeginPart();
+        recognizer.RecognizePage(job, nullptr, result);
+        pass += localizer.seconds;
+        encode += prepared.Encode();
+        DeleteImage(page);
+        state.ResumeTiming();
+    }
+    DeleteImage(source);
+    state.counters["spanners_ms"] = 1000 * pass / double(state.iterations());
+    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["ratio"] = pass / encode;
+}
+
+BENCHMARK_CAPTURE(BM_SpannerPass, clean_l3_006, "dev-l3-006", "page-1.tif")->Unit(benchmark::kMillisecond);
+// dev-l3-003's degraded page finds no staves before the symbol stage; dev-l3-001's is noisy as well.
+BENCHMARK_CAPTURE(BM_SpannerPass, degraded_l3_001, "dev-l3-001", "page-1.deg1.tif")->Unit(benchmark::kMillisecond);
+
+} // namespace
