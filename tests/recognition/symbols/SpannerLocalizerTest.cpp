@@ -1,12 +1,15 @@
 // Slurs, ties and hairpins drawn on two synthetic staves: the arc record's tests as tables, the tracers on
 // drawn strokes, and the whole pass over a drawn page.
 #include "recognition/symbols/SpannerLocalizer.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/records/PageTemplate.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/TupletNumber.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "recognition/text/GlyphRecord.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -568,4 +571,85 @@ TEST(CSpannerLocalizer, TupletDuplicates)
     EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(3));
     EXPECT_TRUE(pass.spanners->IsDuplicateTuplet(4));
     EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(5));
+}
+
+// The commit order on a page result of one stave (top line at row 400, lines 20 pixels apart) with quarter
+// chords: ties first, where the ends meet two heads of one pitch; slurs in a second sweep; an arc between
+// a tie above and a tie below is never a slur.
+TEST(CSpannerLocalizer, CommitTiesFirstThenSlurs)
+{
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
+    CPageTemplate paper;
+    paper.SetSizeFromPixels(2550, 3300, 300);
+    result.BeginPart();
+    result.BeginPage(nullptr, 1, paper, 300);
+    result.AddStaves(block);
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    auto row = [](int steps) { return 440 - 10 * steps; };
+    auto chord = [&](int x, int steps) {
+        ASSERT_NE(result.AddChordStem(0, x, 6, 0, true, nullptr), nullptr);
+        ASSERT_NE(result.AddNote(0, steps, 0, 0, x - 20, row(steps) - 7, x, row(steps) + 7), nullptr);
+    };
+    chord(1000, 1);
+    chord(1200, 1);
+    chord(1500, 3);
+    chord(1800, 5);
+    SpannerPage page;
+    Pass pass(page, 1);
+    auto arc = [&](int kind, TRect32 core, TArchePoint left, TArchePoint right, int orientation) {
+        CArcheInfo a(nullptr, nullptr);
+        a.kind = kind;
+        a.core = core;
+        a.leftEnd = left;
+        a.rightEnd = right;
+        a.orientation = orientation;
+        a.UpdateSpanRect();
+        pass.spanners->Keep(a);
+    };
+    // A slur's first guess that is a tie (two heads of one pitch), and a tie's guess that is a slur.
+    arc(CArcheInfo::kSlur, {1010, row(1) + 6, 1175, row(1) + 14}, {1005, row(1) + 8}, {1178, row(1) + 8}, 1);
+    arc(CArcheInfo::kTie, {1250, row(4), 1450, row(4) + 3}, {1205, row(1) - 8}, {1480, row(3) - 8}, 0);
+    // An arc from 1500 to 1800 enclosed by two arcs guessed as ties, one above and one below it.
+    arc(CArcheInfo::kSlur, {1550, row(6), 1750, row(6) + 3}, {1505, row(3) - 8}, {1780, row(5) - 8}, 0);
+    arc(CArcheInfo::kTie, {1550, row(9), 1750, row(9) + 3}, {1505, row(8)}, {1780, row(8)}, 0);
+    arc(CArcheInfo::kTie, {1550, row(-4), 1750, row(-4) + 3}, {1505, row(-2)}, {1780, row(-2)}, 1);
+    pass.spanners->CommitAll(result, 0);
+    const auto& arcs = pass.spanners->Arcs();
+    EXPECT_EQ(arcs[0]->kind, CArcheInfo::kTie);
+    EXPECT_EQ(arcs[0]->committed, 1);
+    EXPECT_EQ(arcs[1]->kind, CArcheInfo::kSlur);
+    EXPECT_EQ(arcs[1]->committed, 1);
+    EXPECT_EQ(arcs[2]->committed, 0) << "between two ties: no slur";
+}
+
+// A stave arc cut by a head into two pieces: a piece reaching past its core on one side only whose end
+// meets a kept arc's end (within 1.5 head widths and c rows) joins it; a whole arc or a far piece does not.
+TEST(CSpannerLocalizer, StaveArcPiecesJoin)
+{
+    const CArcheInfo kept = arcWith({130, 240, 170, 244}, {100, 250}, {200, 250}, 0);
+    struct Case
+    {
+        TRect32 core;
+        TArchePoint left, right;
+        bool merged;
+        int left0, right0;
+    } cases[] = {
+        {{60, 240, 97, 244}, {40, 252}, {98, 250}, true, 40, 200},    // the piece before it
+        {{260, 240, 289, 244}, {232, 250}, {290, 251}, true, 100, 290}, // the piece after it
+        {{10, 240, 50, 244}, {2, 252}, {51, 250}, false, 100, 200},   // too far
+        {{60, 240, 80, 244}, {40, 252}, {98, 250}, false, 100, 200},  // reaches past both ends: whole
+    };
+    for (const Case& c : cases) {
+        SpannerPage page;
+        Pass p(page);
+        p.spanners->Keep(kept);
+        const CArcheInfo piece = arcWith(c.core, c.left, c.right, 0);
+        EXPECT_EQ(p.spanners->MergeStaveArc(piece), c.merged) << c.core.left;
+        EXPECT_EQ(p.spanners->Arcs()[0]->leftEnd.x, c.left0) << c.core.left;
+        EXPECT_EQ(p.spanners->Arcs()[0]->rightEnd.x, c.right0) << c.core.left;
+    }
 }
