@@ -307,6 +307,12 @@ bool CSpannerLocalizer::MergeStaveArc(const CArcheInfo& n)
     return false;
 }
 
+bool CSpannerLocalizer::assignHairpinStave(CArcheInfo& arc) const
+{
+    return arc.AssignStave(m_context, m_stave > 0 ? contextOf(m_stave - 1) : nullptr,
+                           m_stave < m_count - 1 ? contextOf(m_stave + 1) : nullptr, m_stave, m_count);
+}
+
 bool CSpannerLocalizer::FindCrescendo(TRect32& seed)
 {
     const int x0 = seed.left, x1 = seed.right, y = seed.top, xm = (x0 + x1) / 2;
@@ -358,8 +364,7 @@ bool CSpannerLocalizer::FindCrescendo(TRect32& seed)
     if (xr - tip.x < 2 * b() || lower - upper < 0.6 * lineThickness())
         return false;
     arc.core = {tip.x, upper, xr, lower};
-    if (arc.AssignStave(m_context, m_stave > 0 ? contextOf(m_stave - 1) : nullptr,
-                        m_stave < m_count - 1 ? contextOf(m_stave + 1) : nullptr, m_stave, m_count))
+    if (assignHairpinStave(arc))
         return false;
     if (!balanced(arc.firstLength, arc.secondLength, b()) || !arc.CheckWedgeFromRight(m_context))
         return false;
@@ -419,8 +424,7 @@ bool CSpannerLocalizer::FindDecrescendo(TRect32& seed)
     if (tip.x - xl < 2 * b() || lower - upper < 0.6 * lineThickness())
         return false;
     arc.core = {xl, upper, tip.x, lower};
-    if (arc.AssignStave(m_context, m_stave > 0 ? contextOf(m_stave - 1) : nullptr,
-                        m_stave < m_count - 1 ? contextOf(m_stave + 1) : nullptr, m_stave, m_count))
+    if (assignHairpinStave(arc))
         return false;
     if (!balanced(arc.firstLength, arc.secondLength, b()) || !arc.CheckWedgeFromLeft(m_context))
         return false;

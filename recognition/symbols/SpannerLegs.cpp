@@ -54,6 +54,11 @@ struct TLegStall
         }
         return ++count > limit;
     }
+    // Where the leg stood still: the origin's edge on the leg's side, the row where the stall began.
+    TArchePoint origin(int dx, int dy, int y) const
+    {
+        return {dx < 0 ? originStart : originEnd - 1, y - count * dy};
+    }
 };
 
 } // namespace
@@ -160,7 +165,7 @@ bool CSpannerLocalizer::TraceLeg(TArchePoint start, TArchePoint& end, bool flag,
                 }
             }
             if (stall.step(s, e, ps, pe, c() / 2.0)) {
-                end = {dx < 0 ? stall.originStart : stall.originEnd - 1, y - stall.count * dy};
+                end = stall.origin(dx, dy, y);
                 return true;
             }
             end = {dx < 0 ? s : e - 1, y};
@@ -192,7 +197,7 @@ bool CSpannerLocalizer::TraceStaveLeg(TArchePoint start, TArchePoint& end, int d
                 return crossJunction(ps, y - dy, end, start, false, dx, dy, true) == Cross::Done;
         }
         if (stall.step(s, e, ps, pe, c() / 2.0)) {
-            end = {dx < 0 ? stall.originStart : stall.originEnd - 1, y - stall.count * dy};
+            end = stall.origin(dx, dy, y);
             return true;
         }
         end = {dx < 0 ? s : e - 1, y};

@@ -118,6 +118,8 @@ private:
     int measureArc(TRect32& seed, TArchePoint& left, TArchePoint& right, int dy, bool moveRows) const;
     CArcheInfo makeArc(const TRect32& seed, TArchePoint left, TArchePoint right, int dy) const;
     bool isCommittable(int index) const;
+    // True when the hairpin lies in no gap between staves (AssignStave with the current stave's neighbours).
+    bool assignHairpinStave(CArcheInfo& arc) const;
     int hookLength(int from, int to, int y, int c) const;
     bool touchesCompleteTuplet(const TRect32& rect) const;
     static constexpr std::size_t kMaxTuplets = 512;

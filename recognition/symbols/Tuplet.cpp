@@ -12,6 +12,18 @@ bool isEmpty(const TRect32& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// The tuplet's rectangle takes in a hook: the hook itself when it is the first.
+void joinHook(TRect32& rect, const TRect32& hook, bool left)
+{
+    if (isEmpty(rect)) {
+        rect = hook;
+        return;
+    }
+    rect.top = std::min(rect.top, hook.top);
+    rect.bottom = std::max(rect.bottom, hook.bottom);
+    (left ? rect.left : rect.right) = left ? hook.left : hook.right;
+}
+
 } // namespace
 
 bool CTuplet::Touches(const TRect32& r) const
@@ -28,25 +40,13 @@ void CTuplet::SetStave(int index)
 void CTuplet::SetLeftHook(const TRect32& hook)
 {
     leftHook = hook;
-    if (isEmpty(rect)) {
-        rect = hook;
-        return;
-    }
-    rect.top = std::min(rect.top, hook.top);
-    rect.bottom = std::max(rect.bottom, hook.bottom);
-    rect.left = hook.left;
+    joinHook(rect, hook, true);
 }
 
 void CTuplet::SetRightHook(const TRect32& hook)
 {
     rightHook = hook;
-    if (isEmpty(rect)) {
-        rect = hook;
-        return;
-    }
-    rect.top = std::min(rect.top, hook.top);
-    rect.bottom = std::max(rect.bottom, hook.bottom);
-    rect.right = hook.right;
+    joinHook(rect, hook, false);
 }
 
 bool CTuplet::IsComplete() const

@@ -8,6 +8,7 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -87,20 +88,13 @@ struct Tally
 // staves the page was found to have.
 std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay, int* staves = nullptr)
 {
-    vl::test::RecordingQuestions questions;
-    CPageRecognizer recognizer(&questions);
-    RestKeepingLocalizer* localizer = nullptr;
-    vl::test::recognizeCorpusPage(file, recognizer, localizer);
-    if (!localizer)
-        return {};
-    if (staves)
-        *staves = localizer->staves;
-    if (overlay) {
-        RasterImage* image = vl::test::loadPage(file);
-        *overlay = vl::test::overlayOf(image);
-        DeleteImage(image);
-    }
-    return localizer->found;
+    std::vector<TRestRecord> found;
+    vl::test::runCorpusPage<RestKeepingLocalizer>(file, overlay, [&](RestKeepingLocalizer& localizer) {
+        if (staves)
+            *staves = localizer.staves;
+        found = localizer.found;
+    });
+    return found;
 }
 
 

@@ -9,6 +9,7 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 
 #include <gtest/gtest.h>
@@ -93,38 +94,18 @@ std::vector<std::array<int, kKinds>> truthSpanners(const QJsonObject& page)
 std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overlay, int* staves = nullptr,
                                           std::vector<CTuplet>* tuplets = nullptr)
 {
-    RasterImage* image = vl::test::loadPage(file);
-    if (!image)
-        return {};
-    vl::test::RecordingQuestions questions;
-    CPageRecognizer recognizer(&questions);
-    auto owned = std::make_unique<SpannerKeepingLocalizer>(recognizer);
-    SpannerKeepingLocalizer& localizer = *owned;
-    recognizer.SetLocalizer(std::move(owned));
-    TRecogPageJob job;
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-    job.pageNumber = 1;
-    job.firstAttempt = false;
-    job.tuplets = true;
-    CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    recognizer.RecognizePage(job, nullptr, result);
-    if (staves)
-        *staves = localizer.staves;
-    if (tuplets)
-        *tuplets = localizer.tuplets;
-    if (overlay) {
-        const int width = GetImageWidth(image), height = GetImageHeight(image);
-        *overlay = QImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const BYTE* row = GetImageRow(image, y);
-            for (int x = 0; x < width; ++x)
-                overlay->setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150)
-                                                                              : qRgb(255, 255, 255));
-        }
-    }
-    DeleteImage(image);
-    return localizer.found;
+    std::vector<CArcheInfo> found;
+    vl::test::runCorpusPage<SpannerKeepingLocalizer>(
+        file, overlay,
+        [&](SpannerKeepingLocalizer& localizer) {
+            if (staves)
+                *staves = localizer.staves;
+            if (tuplets)
+                *tuplets = localizer.tuplets;
+            found = localizer.found;
+        },
+        true);
+    return found;
 }
 
 struct Tally
