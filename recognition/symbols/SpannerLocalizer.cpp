@@ -3,6 +3,7 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/PedalBracket.h"
 
@@ -263,7 +264,9 @@ bool CSpannerLocalizer::AddPedalLine(const TRect32& rect, int stave)
 // of equal size the first is kept.
 bool CSpannerLocalizer::IsHairpinDuplicate(int index) const
 {
-    const CArcheInfo& h = *m_arcs.at(std::size_t(index));
+    if (index < 0 || index >= int(m_arcs.size()))
+        throw CLocExc_BadNum(index);
+    const CArcheInfo& h = *m_arcs[std::size_t(index)];
     if (!h.IsHairpin())
         return false;
     auto area = [](const TRect32& r) { return double(r.right - r.left) * double(r.bottom - r.top); };

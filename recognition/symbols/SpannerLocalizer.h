@@ -39,6 +39,7 @@ public:
     bool TrySeed(const TRect32& seed, bool fromTop);
     bool RemovePairedArcs();
     bool AddPedalLine(const TRect32& rect, int stave);
+    // CLocExc_BadNum for an index outside the arc list (the page ends, not the program).
     bool IsHairpinDuplicate(int index) const;
     void CommitAll(CRecogPageResult& result, int slot);
 
@@ -73,6 +74,7 @@ public:
     void BoxFromStems(TRect32& box, int group) const;
     int ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const;
     bool IsInsideTuplet(const TRect32& rect) const;
+    // CLocExc_BadNum for an index outside the tuplet list.
     bool IsDuplicateTuplet(int index) const;
     void CommitTuplets(CRecogPageResult& result, int slot, int tag);
     void KeepTuplet(const CTuplet& tuplet);

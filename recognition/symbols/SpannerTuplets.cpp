@@ -4,6 +4,7 @@
 
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/TupletNumber.h"
 
@@ -151,7 +152,9 @@ void CSpannerLocalizer::KeepTuplet(const CTuplet& tuplet)
 // first, then beamed groups, then slur-shaped marks; among equals the first.
 bool CSpannerLocalizer::IsDuplicateTuplet(int i) const
 {
-    const CTuplet& t = m_tuplets.at(std::size_t(i));
+    if (i < 0 || i >= int(m_tuplets.size()))
+        throw CLocExc_BadNum(i);
+    const CTuplet& t = m_tuplets[std::size_t(i)];
     for (int j = 0; j < int(m_tuplets.size()); ++j) {
         const CTuplet& o = m_tuplets[std::size_t(j)];
         if (j == i || (t.tag == 2 && o.tag == 0) || (t.tag == 1 && o.tag != 1) || (o.tag == t.tag && j > i))

@@ -4,6 +4,7 @@
 #include "recognition/run/RecogPageResult.h"
 #include "score/records/PageTemplate.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/TupletNumber.h"
 #include "recognition/symbols/WorkBuffers.h"
@@ -515,8 +516,7 @@ TEST(CTuplet, HooksNumberBoxAndStave)
 }
 
 // A tuplet number drawn above the first stave, read by measuring its glyph from the middle of a search
-// box; a box under a line distance tall is not read; a number cut by the top line is found in the box
-// moved above it.
+// box; a box under a line distance tall is not read.
 TEST(TTupletNumberReader, DrawnNumbers)
 {
     SpannerPage page;
@@ -571,6 +571,8 @@ TEST(CSpannerLocalizer, TupletDuplicates)
     EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(3));
     EXPECT_TRUE(pass.spanners->IsDuplicateTuplet(4));
     EXPECT_FALSE(pass.spanners->IsDuplicateTuplet(5));
+    EXPECT_THROW(pass.spanners->IsDuplicateTuplet(6), CLocExc_BadNum);
+    EXPECT_THROW(pass.spanners->IsHairpinDuplicate(0), CLocExc_BadNum);
 }
 
 // The commit order on a page result of one stave (top line at row 400, lines 20 pixels apart) with quarter
