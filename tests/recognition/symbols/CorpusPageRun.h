@@ -5,8 +5,8 @@
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
-#include "recognition/run/RecogPageResult.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <QImage>
 
@@ -29,26 +29,13 @@ bool runCorpusPage(const std::string& file, QImage* overlay, const std::function
     Localizer& localizer = *owned;
     recognizer.SetLocalizer(std::move(owned));
     TRecogPageJob job;
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
-    job.pageNumber = 1;
-    job.firstAttempt = false;
     job.tuplets = tuplets;
-    CRecogPageResult result{nullptr, 0};
-    result.BeginPart();
-    recognizer.RecognizePage(job, nullptr, result);
+    const bool recognized = recognizeImage(recognizer, image, job);
     after(localizer);
-    if (overlay) {
-        const int width = GetImageWidth(image), height = GetImageHeight(image);
-        *overlay = QImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const BYTE* row = GetImageRow(image, y);
-            for (int x = 0; x < width; ++x)
-                overlay->setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(150, 150, 150)
-                                                                              : qRgb(255, 255, 255));
-        }
-    }
+    if (overlay)
+        *overlay = overlayOf(image);
     DeleteImage(image);
-    return true;
+    return recognized;
 }
 
 } // namespace vl::test

@@ -54,22 +54,6 @@ void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width = 2
 // A corpus image through the page recognizer as page 1 into a result of its own; the symbol stage erases
 // what it recognized from the image. False when the page was not recognized.
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job);
-// A corpus page file through the recognizer with a localizer of the test's own (one that keeps what it
-// finds), handed back in `localizer`; false when the page cannot be read or was not recognized.
-template <class Localizer>
-bool recognizeCorpusPage(const std::string& file, CPageRecognizer& recognizer, Localizer*& localizer)
-{
-    RasterImage* image = loadPage(file);
-    if (!image)
-        return false;
-    auto owned = std::make_unique<Localizer>(recognizer);
-    localizer = owned.get();
-    recognizer.SetLocalizer(std::move(owned));
-    TRecogPageJob job;
-    const bool recognized = recognizeImage(recognizer, image, job);
-    DeleteImage(image);
-    return recognized;
-}
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).

@@ -19,6 +19,7 @@
 #include "tests/recognition/driver/StaffTruth.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -279,13 +280,11 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
                         truth.back().emplace_back(tab["string"].toInt() - 1, tab["fret"].toInt());
                 }
         }
-    vl::test::RecordingQuestions questions;
-    CPageRecognizer recognizer(&questions);
-    FretKeepingLocalizer* kept = nullptr;
-    ASSERT_TRUE(vl::test::recognizeCorpusPage(file, recognizer, kept));
-    const FretKeepingLocalizer& localizer = *kept;
-
-    std::vector<CTablatureReader::TFret> frets = localizer.frets;
+    std::vector<CTablatureReader::TFret> frets;
+    QImage overlay;
+    ASSERT_TRUE(vl::test::runCorpusPage<FretKeepingLocalizer>(
+        file, &overlay, [&](FretKeepingLocalizer& localizer) { frets = localizer.frets; }));
+    const std::vector<CTablatureReader::TFret> kept = frets;
     std::sort(frets.begin(), frets.end(), [](const auto& a, const auto& b) {
         return std::tie(a.stave, a.rect.left, a.string) < std::tie(b.stave, b.rect.left, b.string);
     });
@@ -312,15 +311,12 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
     EXPECT_GE(recall, 0.98);
     EXPECT_GE(precision, 0.98);
 
-    RasterImage* image = vl::test::loadPage(file);
-    QImage overlay = vl::test::overlayOf(image);
-    DeleteImage(image);
     QPainter painter(&overlay);
     QFont font = painter.font();
     font.setPixelSize(18);
     painter.setFont(font);
     painter.setPen(QPen(Qt::blue, 2));
-    for (const CTablatureReader::TFret& f : localizer.frets) {
+    for (const CTablatureReader::TFret& f : kept) {
         painter.drawRect(f.rect.left - 1, f.rect.top - 1, f.rect.right - f.rect.left + 2,
                          f.rect.bottom - f.rect.top + 2);
         painter.drawText(f.rect.left, f.rect.top - 4, QString::number(f.value));
