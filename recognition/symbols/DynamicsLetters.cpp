@@ -154,11 +154,16 @@ bool IsLetterP(const CRunLengthImage& runs, TRect32 rect, int interline)
     return true;
 }
 
-bool IsLetterM(const CRunLengthImage& runs, const TRect32& rect)
+namespace {
+
+// Whether most rows of the band from `from` to `to` percent of the rectangle's height down cross a number
+// of black runs that `legs` accepts.
+template <typename Legs>
+bool mostRowsCross(const CRunLengthImage& runs, const TRect32& rect, int from, int to, Legs legs)
 {
     const int h = rect.bottom - rect.top;
-    int rows = 0, three = 0;
-    for (int y = rect.top + 35 * h / 100; y <= rect.top + 60 * h / 100; ++y) {
+    int rows = 0, accepted = 0;
+    for (int y = rect.top + from * h / 100; y <= rect.top + to * h / 100; ++y) {
         int count = 0;
         for (int x = rect.left; x < rect.right;) {
             const TPixelRun run = TPixelRun::InRow(runs, x, y);
@@ -168,7 +173,63 @@ bool IsLetterM(const CRunLengthImage& runs, const TRect32& rect)
             x = stop;
         }
         ++rows;
-        three += count == 3 ? 1 : 0;
+        accepted += legs(count) ? 1 : 0;
     }
-    return rows > 0 && 2 * three > rows;
+    return rows > 0 && 2 * accepted > rows;
+}
+
+} // namespace
+
+bool IsLetterM(const CRunLengthImage& runs, const TRect32& rect)
+{
+    return mostRowsCross(runs, rect, 35, 60, [](int count) { return count == 3; });
+}
+
+bool IsLetterMBeforeF(const CRunLengthImage& runs, const TRect32& rect)
+{
+    const TRect32 left{rect.left, rect.top, rect.left + 3 * (rect.right - rect.left) / 5, rect.bottom};
+    return mostRowsCross(runs, left, 40, 65, [](int count) { return count >= 3; });
+}
+
+namespace {
+
+// The mean x of the black pixels of rows [top, bottom) of the rectangle; false when they hold none.
+bool meanInkX(const CRunLengthImage& runs, const TRect32& rect, int top, int bottom, double& mean)
+{
+    long long sum = 0, count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = rect.left; x < rect.right;) {
+            const TPixelRun run = TPixelRun::InRow(runs, x, y);
+            const int end = std::min(std::max(run.end, x + 1), int(rect.right));
+            if (run.black)
+                for (int k = std::max(run.start, int(rect.left)); k < end; ++k) {
+                    sum += k;
+                    ++count;
+                }
+            x = end;
+        }
+    if (count == 0)
+        return false;
+    mean = double(sum) / double(count);
+    return true;
+}
+
+} // namespace
+
+bool IsLetterF(const CRunLengthImage& runs, const TRect32& rect, int interline)
+{
+    const int h = rect.bottom - rect.top;
+    if (h < 10 || rect.right <= rect.left || interline <= 0)
+        return false;
+    for (int x = rect.left; x < rect.right; ++x)
+        for (int y = rect.top; y < rect.bottom;) {
+            const TPixelRun run = TPixelRun::InColumn(runs, x, y);
+            if (run.black && std::min(run.end, int(rect.bottom)) - std::max(run.start, int(rect.top)) > 0.65 * h)
+                return false;
+            y = std::max(run.end, y + 1);
+        }
+    const int tenth = std::max(1, h / 10);
+    double top = 0, bottom = 0;
+    return meanInkX(runs, rect, rect.top, rect.top + tenth, top) &&
+           meanInkX(runs, rect, rect.bottom - tenth, rect.bottom, bottom) && top - bottom >= 0.7 * interline;
 }

@@ -1,8 +1,11 @@
 #include "recognition/symbols/DynamicsSearch.h"
 
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/PageLocalizer.h"
+
+#include <algorithm>
 
 CDynamicsSearch::CDynamicsSearch(CPageLocalizer& localizer, const CRunLengthImage& runs,
                                  const TStaveBlock& staves, bool pedals)
@@ -36,6 +39,81 @@ CSymbol* CDynamicsSearch::nearest(std::initializer_list<int> marks, const TRect3
     return best;
 }
 
+namespace {
+
+bool black(const CRunLengthImage& runs, int x, int y)
+{
+    int start = 0, end = 0;
+    return runs.FindRunInRow(x, y, start, end) == 0 && start <= x && x < end;
+}
+
+// Whether column x holds ink beside ink of column `from` (its row or a diagonal one) in the rows of r.
+bool touches(const CRunLengthImage& runs, int x, int from, const TRect32& r)
+{
+    for (int y = r.top; y < r.bottom; ++y)
+        if (black(runs, x, y) &&
+            (black(runs, from, y) || (y > r.top && black(runs, from, y - 1)) || (y + 1 < r.bottom && black(runs, from, y + 1))))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The zone search may cut a mark's letter off at a column (an f's hook reaches over its neighbour's
+// column): the mark takes in the ink that touches its sides, at most two spaces each way, so that erasing
+// it leaves no piece behind.
+TRect32 CDynamicsSearch::takeInTouchingInk(TRect32 mark, int stave) const
+{
+    const int interline = stave >= 0 && stave < kMaxStaves ? m_staves.records[stave].lineDistance : 0;
+    const int pageWidth = m_runs.GetInfo().width;
+    const int left = std::max(0, mark.left - 2 * interline), right = std::min(pageWidth, mark.right + 2 * interline);
+    while (mark.right < right && touches(m_runs, mark.right, mark.right - 1, mark))
+        ++mark.right;
+    while (mark.left > left && touches(m_runs, mark.left - 1, mark.left, mark))
+        --mark.left;
+    return mark;
+}
+
+// A letter taken as a mark of its own before the mark it belongs to was seen.
+void CDynamicsSearch::dropLettersInside(const TRect32& mark, int stave)
+{
+    for (int m = 0; m <= int(EMark::Star); ++m) {
+        CSymbol& matcher = m_localizer.MarkMatcher(EMark(m));
+        for (int i = matcher.Count() - 1; i >= 0; --i) {
+            const TRect32& r = matcher.At(i).rect;
+            if (matcher.At(i).stave == stave && r.left >= mark.left && r.right <= mark.right && r.top >= mark.top &&
+                r.bottom <= mark.bottom)
+                matcher.RemoveAt(i);
+        }
+    }
+}
+
+// The right letter of a two-letter mark: the blob widened to the left (within the page) is tried for the
+// marks ending in that letter, a p by its own width (as wide as the letter before it), an f by at least
+// two spaces (an m is wider than an f). The widened mark takes the letters recorded inside it.
+bool CDynamicsSearch::widened(const TRect32& described, EMark letter, int stave, TRect32& rect)
+{
+    using M = EMark;
+    const bool p = letter == M::P;
+    const int width = described.right - described.left;
+    const int interline = stave >= 0 && stave < kMaxStaves ? m_staves.records[stave].lineDistance : 0;
+    TRect32 doubled{described.left - (p ? width : std::max(width, 2 * interline)), described.top, described.right,
+                    described.bottom};
+    TBlobFeatures features;
+    if (!DescribeBlob(m_runs, doubled, features))
+        return false;
+    int limit = kMaxDistance;
+    CSymbol* pair = p ? nearest({int(M::PP), int(M::MP), int(M::FP)}, doubled, features, stave, limit)
+                      : nearest({int(M::MF), int(M::FF), int(M::SF)}, doubled, features, stave, limit);
+    if (!pair)
+        return false;
+    doubled = takeInTouchingInk(doubled, stave);
+    dropLettersInside(doubled, stave);
+    pair->Add(stave, doubled);
+    rect = doubled;
+    return true;
+}
+
 bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
 {
     ++m_tried;
@@ -63,20 +141,8 @@ bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
     using M = EMark;
     CSymbol* best =
         nearest({int(M::PPPP), int(M::PPP), int(M::PP), int(M::P)}, described, features, stave, limit);
-    if (best && best->Mark() == M::P) {
-        // The right half of a two-letter mark: the blob doubled to the left, within the page.
-        TRect32 doubled{2 * described.left - described.right, described.top, described.right, described.bottom};
-        TBlobFeatures pairFeatures;
-        int wider = kMaxDistance;
-        CSymbol* pair = nullptr;
-        if (DescribeBlob(m_runs, doubled, pairFeatures))
-            pair = nearest({int(M::PP), int(M::MP), int(M::FP)}, doubled, pairFeatures, stave, wider);
-        if (pair) {
-            pair->Add(stave, doubled);
-            rect = doubled;
-            return true;
-        }
-    }
+    if (best && best->Mark() == M::P && widened(described, M::P, stave, rect))
+        return true;
     std::initializer_list<int> rest = {int(M::MP), int(M::FP),   int(M::MF), int(M::F),   int(M::FF),
                                        int(M::FFF), int(M::FFFF), int(M::SF), int(M::SFZ)};
     if (CSymbol* other = nearest(rest, described, features, stave, limit))
@@ -86,6 +152,9 @@ bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
             best = pedal;
     if (!best)
         return false;
+    if ((best->Mark() == M::F || best->Mark() == M::SF) && widened(described, M::F, stave, rect))
+        return true;
+    described = takeInTouchingInk(described, stave);
     best->Add(stave, described);
     rect = described;
     return true;

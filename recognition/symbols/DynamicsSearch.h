@@ -1,19 +1,22 @@
 #pragma once
 // The dynamics recognizer of the free-symbol search: a blob not seen and not claimed yet is described and
 // offered to the dynamics and pedal matchers; the nearest one under the largest accepted distance keeps
-// it. A p may be the right half of an mp, fp or pp, so the blob doubled to the left is tried for those
-// first. Its own records are the rectangles already described, which are not tried again.
+// it. A p may be the right half of an mp, fp or pp, and an f of an mf or sf, so the blob widened to the left
+// is tried for those first. Its own records are the rectangles already described, which are not tried again.
 
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/SymbolMatchers.h"
 
 #include <initializer_list>
 
 class CPageLocalizer;
 class CRunLengthImage;
-class CSymbol;
 struct TStaveBlock;
+
+// The recognition option "&Pedals": the free-symbol search also looks for pedal marks.
+constexpr unsigned kPedalsSetting = 522;
 
 class CDynamicsSearch : public CLocMgrPlain, public IBlobRecognizer
 {
@@ -35,6 +38,11 @@ public:
 
 private:
     bool claimed(const TRect32& rect) const;
+    void dropLettersInside(const TRect32& mark, int stave);
+    TRect32 takeInTouchingInk(TRect32 mark, int stave) const;
+    // The blob ending in `letter` (p or f) widened to the left to a two-letter mark, recorded when one
+    // matches; the rectangle becomes the mark's.
+    bool widened(const TRect32& described, EMark letter, int stave, TRect32& rect);
     // The nearest of the marks to a described blob below the limit, or null.
     CSymbol* nearest(std::initializer_list<int> marks, const TRect32& described, const TBlobFeatures& features,
                      int stave, int& limit) const;

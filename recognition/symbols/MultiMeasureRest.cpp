@@ -33,10 +33,10 @@ int digitOf(char c)
 
 } // namespace
 
-int ReadMeasureCount(const std::vector<TReadCharacter>& characters)
+int ReadMeasureCount(const std::vector<TReadGlyph>& characters)
 {
     int count = 0;
-    for (const TReadCharacter& c : characters) {
+    for (const TReadGlyph& c : characters) {
         int digit = c.text.IsEmpty() ? -1 : digitOf(c.text[0]);
         if (digit < 0 && !c.alternatives.IsEmpty())
             digit = digitOf(c.alternatives[0]);
@@ -146,7 +146,7 @@ void CMultiMeasureRestFinder::PlaceNumber(const TRect32& measure, int left, int 
     r.top = std::max(r.top - 5, 0);
 }
 
-bool CMultiMeasureRestFinder::TryMeasure(const TRect32& measure, const TCharacterReader& reader)
+bool CMultiMeasureRestFinder::TryMeasure(const TRect32& measure, const TGlyphReader& reader)
 {
     if (m_record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(m_record.slices[0]) != kLines)
         return false;

@@ -4,26 +4,16 @@
 // the bar in one measure, scores its left stroke, its middle and its right stroke, and reads the number
 // over the bar's middle half.
 
-#include "platform/core/String.h"
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/GlyphReader.h"
 
-#include <functional>
 #include <vector>
 
 class CRunLengthImage;
 
-// One character read in a page rectangle: its text and the reader's alternatives.
-struct TReadCharacter
-{
-    CString text;
-    CString alternatives;
-};
-// Reads the characters of a page rectangle in reading order.
-using TCharacterReader = std::function<std::vector<TReadCharacter>(const TRect32&)>;
-
 // The digits of the characters read as one number; 0 when none is read or when the number does not fit.
-int ReadMeasureCount(const std::vector<TReadCharacter>& characters);
+int ReadMeasureCount(const std::vector<TReadGlyph>& characters);
 
 class CMultiMeasureRestFinder
 {
@@ -32,7 +22,7 @@ public:
 
     // `measure`: the measure's rectangle (its top above the stave, where the number is written). True when
     // a bar was found: Bar() and Count() are then valid, the count 2 when the number cannot be read.
-    bool TryMeasure(const TRect32& measure, const TCharacterReader& reader);
+    bool TryMeasure(const TRect32& measure, const TGlyphReader& reader);
     const TRect32& Bar() const { return m_bar; }
     int Count() const { return m_count; }
     // Where the number was read (valid after a found bar).

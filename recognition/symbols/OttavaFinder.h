@@ -4,8 +4,8 @@
 // pieces of ink (dashes); dashes that follow each other at regular gaps form chains; the text just left
 // of a chain's first dash is read, and a chain with a label becomes a record whose hook tells the side.
 
-#include "platform/core/String.h"
 #include "recognition/driver/Rect16.h"
+#include "recognition/symbols/GlyphReader.h"
 
 #include <functional>
 #include <vector>
@@ -16,14 +16,6 @@ class IProgressSink;
 struct TStaveBlock;
 struct TStaveRecord;
 
-// One character read in a page rectangle, with its box.
-struct TReadGlyph
-{
-    TRect32 rect;
-    CString text;
-};
-// Reads the characters of a page rectangle in reading order.
-using TGlyphReader = std::function<std::vector<TReadGlyph>(const TRect32&)>;
 
 class COttavaFinder
 {

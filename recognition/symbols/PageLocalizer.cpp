@@ -5,8 +5,8 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/BeamEnds.h"
-#include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/ClefLocator.h"
+#include "recognition/symbols/DynamicsSearch.h"
 #include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
@@ -26,7 +26,6 @@
 #include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/JumpSigns.h"
 #include "recognition/symbols/MultiMeasureRest.h"
-#include "recognition/symbols/TimeDigits.h"
 #include "recognition/symbols/RestRecognizer.h"
 #include "recognition/text/TextRecognizer.h"
 
@@ -187,7 +186,18 @@ bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16
     return DetectExtraStave(m_recognizer.GetRunLengthImage(), host, region, stave, right, *block, true);
 }
 
-void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock&, IProgressSink*) {}
+// The first free-symbol pass, before anything is erased: dynamics and pedal marks in the gaps above, between
+// and below the staves, single blobs and then close pairs (a mark's letters often stand apart).
+void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    const bool pedals = settings && settings->GetSettingBool(kPedalsSetting);
+    CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
+    CDynamicsSearch marks(*this, m_recognizer.GetRunLengthImage(), block, pedals);
+    search.SetMask(kFreeGapZones | kFreeDynamics | kFreePairs);
+    search.AddRecognizer(&marks);
+    search.Run(progress);
+}
 
 void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::int16_t* const* buffers,
                                                const std::int16_t* zones, int stave)
@@ -202,34 +212,14 @@ void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::in
     m_finder->FindStemCandidates(staves, buffers, zones);
 }
 
-// The number over a bar is read once the text recognizer reads page rectangles; until then a bar counts 2.
-// The count over a multi-measure rest is engraved in the time signature's digits: read as one half of a
-// time signature (1 to 19) in the box trimmed to its ink; nothing when it reads no number.
-static std::vector<TReadCharacter> readRestCount(const CPageRecognizer& recognizer, const TRect32& rect)
-{
-    TRect32 ink = rect;
-    if (!ShrinkToInk(recognizer.GetRunLengthImage(), ink))
-        return {};
-    TRect16 box;
-    Rect32To16(box, ink);
-    std::vector<std::int16_t> profile(std::size_t(std::max(box.right - box.left, box.bottom - box.top)) + 2);
-    const int count =
-        ReadDigitOrNumber(recognizer, box, profile.data(), box.top, (box.top + box.bottom) / 2, box.bottom);
-    std::vector<TReadCharacter> digits;
-    if (count > 0)
-        for (const char c : std::to_string(count))
-            digits.push_back(TReadCharacter{CString(std::string(1, c).c_str()), CString()});
-    return digits;
-}
-
-bool CPageLocalizer::TestMultiRestMeasure(const TStaveRecord& record, const std::int16_t* zones,
-                                          TRect32& rest, int& count)
+// The number over a bar is read by the text recognizer on the page as it was given (nothing is erased yet).
+bool CPageLocalizer::TestMultiRestMeasure(const BITMAPINFOHEADER* page, const TStaveRecord& record,
+                                          const std::int16_t* zones, TRect32& rest, int& count)
 {
     const int top = std::min(zones[kZoneAbove + 1], zones[kZoneOn + 1]);
     const TRect32 measure{zones[kZoneOn], top, zones[kZoneOn + 2], zones[kZoneOn + 3]};
     CMultiMeasureRestFinder finder(m_recognizer.GetRunLengthImage(), record);
-    const TCharacterReader reader = [this](const TRect32& r) { return readRestCount(m_recognizer, r); };
-    if (!finder.TryMeasure(measure, reader))
+    if (!finder.TryMeasure(measure, PageTextReader(page)))
         return false;
     rest = finder.Bar();
     count = finder.Count();
@@ -363,7 +353,7 @@ TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
         std::vector<TReadGlyph> read;
         for (const CGlyphRecord& g : text.GetResultList())
             read.push_back({TRect32{int(g.rect.left), int(g.rect.top), int(g.rect.right), int(g.rect.bottom)},
-                            g.text});
+                            g.text, g.alternatives});
         std::stable_sort(read.begin(), read.end(),
                          [](const TReadGlyph& a, const TReadGlyph& b) { return a.rect.left < b.rect.left; });
         return read;

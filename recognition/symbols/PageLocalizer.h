@@ -68,8 +68,9 @@ public:
     virtual void ScanFreeSymbols(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress);
     virtual void FindMeasureStemCandidates(const TStaveRefs& staves, std::int16_t* const* buffers,
                                            const std::int16_t* zones, int stave);
-    virtual bool TestMultiRestMeasure(const TStaveRecord& record, const std::int16_t* zones, TRect32& rest,
-                                      int& count);
+    // A multi-measure rest in the measure, its number read from the page image.
+    virtual bool TestMultiRestMeasure(const BITMAPINFOHEADER* page, const TStaveRecord& record,
+                                      const std::int16_t* zones, TRect32& rest, int& count);
     virtual void FindJumpSigns(const TStaveRecord& record, const std::int16_t* zones,
                                std::int16_t* const* buffers, int stave);
     virtual void SetupStaveContext(int stave, const TStaveRecord& record, int high, int low);

@@ -209,6 +209,9 @@ int CSymbol::Match(const TRect32& b, const TBlobFeatures& features, int stave, c
     case EMark::P:
         if (w < i || h < 1.4 * i || w >= 2.8 * i || features.f[42] == 0 || (distance = Distance(features)) < 0)
             return -1;
+        // An m standing apart from its p or f passes the p test too: its three legs tell it.
+        if (IsLetterM(runs, b))
+            return -1;
         return IsLetterP(runs, b, interline) ? distance : -1;
     case EMark::MP:
         if (w < 2.6 * i || w > 3.8 * i || h < 1.5 * i || (distance = Distance(features)) < 0)
@@ -220,18 +223,35 @@ int CSymbol::Match(const TRect32& b, const TBlobFeatures& features, int stave, c
         if (w < 2 * i || h < 2 * i || (distance = Distance(features)) < 0)
             return -1;
         return isFortePiano(runs, b, interline) ? distance : -1;
-    case EMark::SF:
-    case EMark::SFZ:
-        // Their letters end in f or z: a p on the right is another mark.
-        if (IsLetterP(runs, TRect32{centre, b.top, b.right, b.bottom}, interline))
-            return -1;
-        [[fallthrough]];
     case EMark::MF:
     case EMark::F:
-        // Each holds an f, which reaches from above the other letters to below them.
-        if (w < 0.7 * i || h < 2.2 * i)
+    case EMark::FF:
+    case EMark::SF:
+    case EMark::SFZ: {
+        // Each ends in an italic f, which reaches from above the other letters to below them; f stands
+        // alone, ff is two of them, mf has the m's three legs on its left (the m is wider than the f), sf
+        // and sfz have neither and no p on their right. ff has no reference features: its two f's answer
+        // its largest distance.
+        if (w < 0.7 * i || h < 2.2 * i || h > 2.9 * i || !IsLetterF(runs, b, interline))
+            return -1;
+        const bool alone = w < 1.7 * i;
+        if ((m_mark == EMark::F) != alone)
+            return -1;
+        if (alone)
+            return Distance(features);
+        const bool ff = IsLetterF(runs, TRect32{b.left, b.top, centre, b.bottom}, interline) &&
+                        IsLetterF(runs, TRect32{centre, b.top, b.right, b.bottom}, interline);
+        if ((m_mark == EMark::FF) != ff)
+            return -1;
+        if (ff)
+            return MarkReference(EMark::FF).maximum;
+        const bool m = IsLetterMBeforeF(runs, b);
+        if ((m_mark == EMark::MF) != m)
+            return -1;
+        if (m_mark != EMark::MF && IsLetterP(runs, TRect32{centre, b.top, b.right, b.bottom}, interline))
             return -1;
         return Distance(features);
+    }
     case EMark::Ped:
         if (w < 2.9 * i || w > 3.8 * i || h < 1.62 * i || h > 2.3 * i || (distance = Distance(features)) < 0)
             return -1;

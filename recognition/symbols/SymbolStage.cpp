@@ -485,7 +485,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
                     break;
                 TRect32 rest;
                 int restCount = 0;
-                if (localizer.TestMultiRestMeasure(record, zones, rest, restCount))
+                if (localizer.TestMultiRestMeasure(job.imageHeader, record, zones, rest, restCount))
                     localizer.multiRests.AddRecord(s, rest, restCount);
             }
             for (int k = 1; k < 4; ++k)

@@ -7,18 +7,24 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/BlobFeatures.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/run/RecogPageJob.h"
 #include "recognition/symbols/SymbolMatchers.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr BYTE kPedGlyph = 0x59, kStarGlyph = 0x4B;
+constexpr BYTE kPedGlyph = 0x59, kStarGlyph = 0x4B, kSharp = 0x72, kFlat = 0x74, kFlagUp1 = 0x46,
+               kQuarterRest = 0x64;
+const char* const kNames[] = {"pppp", "ppp", "pp", "p", "mp", "fp", "mf", "f", "ff", "fff", "ffff", "sf", "sfz",
+                              "Ped", "*"};
 
 struct Mark
 {
@@ -194,4 +200,56 @@ TEST(DynamicsMatchers, RightHalfOfAPairIsRecordedAsThePair)
         ASSERT_TRUE(edgeSearch.TryBlob(p, 0)) << space;
         EXPECT_EQ(edgeLocalizer.MarkMatcher(EMark::P).Count(), 1) << space;
     }
+}
+
+// The localizer's first free-symbol pass on a drawn page, below a stave: the forte marks as the font sets
+// them (f, ff, mf), an m and an f set apart (two blobs: the m alone is no p, and the f takes its m in as
+// an mf), a p, and the shapes of a stave's neighbourhood that are no dynamics (a sharp, a flat, an eighth
+// note's flag on its stem, a quarter rest). Pedal marks only with the pedal option (the font's calligraphic
+// "Ped" is refused by its base-row test, as the pedal matcher is written).
+TEST(DynamicsMatchers, TheFirstPassFindsTheMarksBetweenTheStaves)
+{
+    for (int space : {17, 23})
+        for (bool pedals : {false, true}) {
+            SCOPED_TRACE("space " + std::to_string(space) + (pedals ? " pedals" : ""));
+            vl::test::RecognitionSettings settings;
+            settings.program().SetSettingBool(kPedalsSetting, pedals);
+            vl::test::GlyphPage page(2000, 500);
+            for (int l = 0; l < 5; ++l)
+                page.fill(40, 100 + l * space, 1920, 2);
+            const int row = 100 + 4 * space + 3 * space;
+            double x = 100;
+            const auto next = [&](const QRectF& box) { x = box.right() + 3 * space; };
+            next(page.letters("f", x, row, space));
+            next(page.letters("ff", x, row, space));
+            next(page.letters("mf", x, row, space));
+            const QRectF m = page.letters("m", x, row, space);
+            const QRectF apartF = page.letters("f", m.right() + space, row, space);
+            x = apartF.right() + 3 * space;
+            next(page.letters("p", x, row, space));
+            for (BYTE sign : {kSharp, kFlat, kQuarterRest}) {
+                page.glyph(sign, x, row, space);
+                x += 4 * space;
+            }
+            page.fill(int(x), int(row - 1.5 * space), std::max(2, space / 8), 3 * space);
+            page.glyph(kFlagUp1, x + 0.4 * space, row - 0.8 * space, space);
+            page.glyph(kPedGlyph, x + 6 * space, row, space);
+            page.glyph(kStarGlyph, x + 10 * space, row, space);
+
+            CPageRecognizer recognizer;
+            ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
+            ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
+            CPageLocalizer localizer(recognizer);
+            TRecogPageJob job;
+            localizer.ScanFreeSymbols(job, *recognizer.GetStaveBlock(), nullptr);
+            std::string found;
+            for (int k = 0; k <= int(EMark::Star); ++k)
+                for (int i = 0; i < localizer.MarkMatcher(EMark(k)).Count(); ++i)
+                    found += std::string(kNames[k]) + " ";
+            EXPECT_EQ(found, pedals ? "p mf mf f ff * " : "p mf mf f ff ");
+            // The m set apart is part of its mark.
+            const CSymbol& mf = localizer.MarkMatcher(EMark::MF);
+            ASSERT_EQ(mf.Count(), 2);
+            EXPECT_NEAR(std::max(mf.At(0).rect.left, mf.At(1).rect.left), m.left(), 3);
+        }
 }

@@ -61,7 +61,7 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
         draw(d, interline, 5, Mark::Bar);
         CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
         const TRect32 measure{130, 60, 1080, 400};
-        ASSERT_TRUE(finder.TryMeasure(measure, TCharacterReader())) << interline;
+        ASSERT_TRUE(finder.TryMeasure(measure, TGlyphReader())) << interline;
         EXPECT_NEAR(finder.Bar().left, 400, 1) << interline;
         EXPECT_NEAR(finder.Bar().right, 700, 1) << interline;
         EXPECT_EQ(finder.Count(), 2) << interline;
@@ -69,7 +69,7 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
         TRect32 asked;
         const auto reader = [&](const TRect32& r) {
             asked = r;
-            return std::vector<TReadCharacter>{{"1", ""}, {"2", ""}};
+            return std::vector<TReadGlyph>{{{}, "1", ""}, {{}, "2", ""}};
         };
         ASSERT_TRUE(finder.TryMeasure(measure, reader));
         EXPECT_EQ(finder.Count(), 12);
@@ -79,12 +79,12 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
         EXPECT_EQ(asked.top, 55);
         // Nothing readable, and a number too long for a count, count 2.
         const auto unreadable = [](const TRect32&) {
-            return std::vector<TReadCharacter>{{"?", "x"}, {"", ""}};
+            return std::vector<TReadGlyph>{{{}, "?", "x"}, {{}, "", ""}};
         };
         ASSERT_TRUE(finder.TryMeasure(measure, unreadable));
         EXPECT_EQ(finder.Count(), 2);
         const auto tooLong = [](const TRect32&) {
-            return std::vector<TReadCharacter>(11, TReadCharacter{"9", ""});
+            return std::vector<TReadGlyph>(11, TReadGlyph{{}, "9", ""});
         };
         ASSERT_TRUE(finder.TryMeasure(measure, tooLong));
         EXPECT_EQ(finder.Count(), 2);
@@ -105,7 +105,7 @@ TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
                     slice.lineCount = 6;
                 }
             CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
-            EXPECT_FALSE(finder.TryMeasure(TRect32{130, 60, 1080, 400}, TCharacterReader()))
+            EXPECT_FALSE(finder.TryMeasure(TRect32{130, 60, 1080, 400}, TGlyphReader()))
                 << interline << " " << lines << " lines, mark " << int(mark);
         }
 }
@@ -113,9 +113,9 @@ TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
 TEST(MultiMeasureRest, DigitsAndRatios)
 {
     const auto read = [](std::vector<std::pair<std::string, std::string>> cs) {
-        std::vector<TReadCharacter> characters;
+        std::vector<TReadGlyph> characters;
         for (const auto& [text, alternatives] : cs)
-            characters.push_back(TReadCharacter{text.c_str(), alternatives.c_str()});
+            characters.push_back(TReadGlyph{{}, text.c_str(), alternatives.c_str()});
         return ReadMeasureCount(characters);
     };
     EXPECT_EQ(read({{"1", ""}, {"2", ""}}), 12);
@@ -145,41 +145,51 @@ TEST(MultiMeasureRest, DigitsAndRatios)
             << c.r1 << " " << c.r2 << " " << c.r3;
 }
 
-// The localizer's pass reads a count engraved above the bar in the music font's time signature digits
-// (the time signature's reader, which knows 1 to 19 but reads no 7 and takes a 0 for a 6); without digits
-// the count is 2.
-TEST(MultiMeasureRest, LocalizerReadsTheEngravedCount)
+// The localizer's pass reads the count above the bar with the text recognizer, from the page image it is
+// given: printed in a text face, or engraved in the music font's digits (of which the text recognizer
+// does not read the 6, 8, 9 and 0 yet); without a number the count is 2.
+TEST(MultiMeasureRest, LocalizerReadsTheNumberOverTheBar)
 {
+    const std::vector<const char*> printedNumbers{"2", "3", "4", "5", "6", "7", "8", "9", "10", "12", "16", "19", "24", ""};
+    const std::vector<const char*> engravedNumbers{"2", "3", "4", "5", "7", "12", ""};
     for (int interline : {17, 23})
-        for (const char* number : {"2", "3", "4", "5", "6", "8", "9", "12", "16", "19", ""}) {
-            vl::test::GlyphPage page(1200, 500);
-            const int top = 200, thickness = 3;
-            for (int l = 0; l < 5; ++l)
-                page.fill(100, top + l * interline, 1000, thickness);
-            const int mid = top + 2 * interline + thickness / 2;
-            const int y1 = top + interline + thickness / 2, y3 = top + 3 * interline + thickness / 2;
-            const int stroke = std::max(2, interline / 8), half = 7 * interline / 20;
-            page.fill(400, y1 - 1, stroke, y3 + 2 - (y1 - 1));
-            page.fill(400 + stroke, mid - half, 300 - 2 * stroke, 2 * half + 1);
-            page.fill(700 - stroke, y1 - 1, stroke, y3 + 2 - (y1 - 1));
-            const int digits = int(std::strlen(number));
-            for (int k = 0; k < digits; ++k)
-                page.glyph(vl::kMusicGlyphMap[std::size_t(number[k] - '0')],
-                           550 + (2 * k - digits + 1) * 0.6 * interline, top - 1.6 * interline, interline);
-            CPageRecognizer recognizer;
-            ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
-            ASSERT_GE(recognizer.GetStaveBlock()->ValidCount(), 1);
-            TStaveRecord record = recognizer.GetStaveBlock()->records[0];
-            record.lineThickness = 5 * thickness;
-            std::int16_t zones[16] = {};
-            const std::int16_t above[4] = {130, 60, 1080, std::int16_t(top)};
-            const std::int16_t on[4] = {130, std::int16_t(top), 1080, 400};
-            std::copy(above, above + 4, zones + kZoneAbove);
-            std::copy(on, on + 4, zones + kZoneOn);
-            CPageLocalizer localizer(recognizer);
-            TRect32 rest;
-            int count = 0;
-            ASSERT_TRUE(localizer.TestMultiRestMeasure(record, zones, rest, count)) << interline << " " << number;
-            EXPECT_EQ(count, *number ? std::atoi(number) : 2) << interline << " " << number;
-        }
+        for (bool printed : {false, true})
+            for (const char* number : printed ? printedNumbers : engravedNumbers) {
+                vl::test::GlyphPage picture(1200, 500);
+                const int top = 200, thickness = 3;
+                for (int l = 0; l < 5; ++l)
+                    picture.fill(100, top + l * interline, 1000, thickness);
+                const int mid = top + 2 * interline + thickness / 2;
+                const int y1 = top + interline + thickness / 2, y3 = top + 3 * interline + thickness / 2;
+                const int stroke = std::max(2, interline / 8), half = 7 * interline / 20;
+                picture.fill(400, y1 - 1, stroke, y3 + 2 - (y1 - 1));
+                picture.fill(400 + stroke, mid - half, 300 - 2 * stroke, 2 * half + 1);
+                picture.fill(700 - stroke, y1 - 1, stroke, y3 + 2 - (y1 - 1));
+                const int digits = int(std::strlen(number));
+                if (printed && digits > 0)
+                    picture.text(number, 550 - digits * interline / 2, top - 1.6 * interline, 2 * interline);
+                for (int k = 0; k < digits && !printed; ++k)
+                    picture.glyph(vl::kMusicGlyphMap[std::size_t(number[k] - '0')],
+                                  550 + (2 * k - digits + 1) * 0.6 * interline, top - 1.6 * interline, interline);
+                const vl::test::DrawnPage page = picture.drawn();
+                CPageRecognizer recognizer;
+                ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
+                ASSERT_GE(recognizer.GetStaveBlock()->ValidCount(), 1);
+                std::vector<BYTE> dib = page.packedDib();
+                TStaveRecord record = recognizer.GetStaveBlock()->records[0];
+                record.lineThickness = 5 * thickness;
+                std::int16_t zones[16] = {};
+                const std::int16_t above[4] = {130, 60, 1080, std::int16_t(top)};
+                const std::int16_t on[4] = {130, std::int16_t(top), 1080, 400};
+                std::copy(above, above + 4, zones + kZoneAbove);
+                std::copy(on, on + 4, zones + kZoneOn);
+                CPageLocalizer localizer(recognizer);
+                TRect32 rest;
+                int count = 0;
+                ASSERT_TRUE(localizer.TestMultiRestMeasure(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), record,
+                                                           zones, rest, count))
+                    << interline << " " << number;
+                EXPECT_EQ(count, *number ? std::atoi(number) : 2)
+                    << interline << (printed ? " printed " : " engraved ") << number;
+            }
 }

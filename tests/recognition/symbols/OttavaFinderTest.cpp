@@ -76,7 +76,7 @@ struct OttavaPage
             for (const TRect32& l : labels)
                 if (window.left <= l.left && window.right >= (l.left + l.right) / 2 && window.top <= l.top + 2 &&
                     window.bottom >= l.bottom - 2)
-                    read.push_back({l, other ? CString(other) : CString("8")});
+                    read.push_back({l, other ? CString(other) : CString("8"), {}});
             return read;
         };
     }
