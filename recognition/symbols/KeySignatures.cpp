@@ -1,6 +1,7 @@
 #include "recognition/symbols/KeySignatures.h"
 
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/AccidentalScores.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/TimeSignatures.h"
@@ -76,6 +77,17 @@ bool timeSignatureAt(const CPageRecognizer& recognizer, const TRect16& rect, std
 {
     TRect16 copy = rect;
     return TimeSignatureAt(recognizer, copy, P, record) != 0;
+}
+
+// A column within a sixth of the stave height after the sign holding most of a space's height of ink over
+// the sign's rows (the staff lines there hold much less): a note head.
+bool headBehind(const CRunLengthImage& runs, const TRect16& sign, int H, std::int16_t* P)
+{
+    TRect16 behind;
+    SetRect16(behind, sign.right + 1, sign.top, sign.right + 1 + std::max(2, H / 6), sign.bottom);
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectColumns(behind, minimum, maximum, mean, P);
+    return maximum >= H / 5;
 }
 
 } // namespace
@@ -181,6 +193,10 @@ int WalkKeySignature(const CPageRecognizer& recognizer, TRect16* entries, int ki
         entries[i + 1].left = entry.right;
         entries[i + 1].right = entry.right;
     }
+    // A key signature ends in a gap; an accidental with a head right behind it is the first note's own,
+    // though it stands at a position of the key's row.
+    while (count > 0 && headBehind(recognizer.GetRunLengthImage(), entries[count - 1], H, P))
+        --count;
     return count;
 }
 
@@ -371,7 +387,9 @@ int FindKeyFlatAt(const CPageRecognizer& recognizer, TRect16& entry, int positio
         const TProjection s = ProjectColumnsOf(runs, left, top, mid, bottom, P);
         return s.maximum >= L / 2 + L / 4;
     };
-    if (longStroke(y + q, lines.bottom) || longStroke(lines.top, y - (H >> 1)))
+    // Below a flat low on the stave the rows reach past the bottom line: a note's stem down from its head is
+    // no flat.
+    if (longStroke(y + q, std::max(int(lines.bottom), y + q + (H >> 2))) || longStroke(lines.top, y - (H >> 1)))
         return 0;
     TRect16 box;
     const int score = ScoreFlatSign(runs, left, y - q, right, y + q, box, y, H, P);

@@ -1,0 +1,85 @@
+// Key signatures on drawn staves at the corpus's interlines against what stands at a key's positions and
+// is none: the first note's own sharp or flat right before its head (after the clef), and a note whose
+// stem goes down from a head low on the stave right after a barline (on the corpus page dev-l2-001 an
+// engraved one was read as a flat: the test for a long stroke below a flat looked no further than the
+// bottom line; the drawn head is refused by the flat's shape score either way), while a real flat there
+// is still found.
+#include "recognition/symbols/KeySignatures.h"
+
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/StaveBlock.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr BYTE kSharp = 0x72, kFlat = 0x74;
+constexpr int kLeft = 100, kRight = 1100, kTop = 150, kStart = 200;
+
+enum class After { Gap, Head, Nothing };
+
+struct Case
+{
+    const char* name;
+    BYTE sign;     // 0: none
+    int position;  // of the sign (treble clef: 136 the top line)
+    After after;   // what follows the sign
+    bool stemDown; // a head at `position` right after the start, its stem down past the stave
+    int mode;      // 1 after the clef, 0 at a barline
+    int clef;      // 1 treble, 4 alto
+    int key;
+};
+
+int findKey(int space, const Case& c)
+{
+    vl::test::GlyphPage page(1200, 500);
+    const std::vector<int> rows = page.stave(kLeft, kRight, kTop, space, 5);
+    const auto rowOf = [&](int position) { return kTop + 4 * space - (position - 128) * space / 2; };
+    const int y = rowOf(c.position);
+    double x = kStart + space;
+    if (c.sign != 0) {
+        const QRectF box = vl::test::GlyphPage::glyphBox(c.sign, space);
+        page.glyph(c.sign, x + box.width() / 2, c.sign == kFlat ? y - box.height() * 0.2 : y, space);
+        x += box.width();
+    }
+    const double rx = 0.65 * space, ry = 0.45 * space;
+    if (c.after == After::Head)
+        page.ellipse(x + 0.25 * space + rx, y, rx, ry);
+    if (c.after == After::Gap)
+        page.ellipse(x + 1.5 * space + rx, y, rx, ry);
+    if (c.stemDown) {
+        page.ellipse(x + rx, y, rx, ry);
+        page.fill(int(x), y, std::max(2, space / 8), int(3.5 * space));
+    }
+    CPageRecognizer recognizer;
+    if (vl::test::prepare(recognizer, page.drawn(), 300) == 0)
+        return -1;
+    const TStaveRecord record = vl::test::staveFromRows(rows, kLeft, kRight);
+    TRect16 entries[kKeyEntries] = {};
+    SetRect16(entries[0], kStart, kTop, kStart, kTop + 4 * space);
+    std::vector<std::int16_t> P(4 * 1200);
+    return FindKeySignature(recognizer, c.mode, c.clef, entries, record, P.data());
+}
+
+} // namespace
+
+TEST(KeySignaturesDrawn, NotesRightAfterTheStartAreNoKey)
+{
+    const Case cases[] = {
+        {"a sharp on the top line, a gap, then its note", kSharp, 136, After::Gap, false, 1, 1, 1 + kKeySharps},
+        {"the note's own sharp on the top line", kSharp, 136, After::Head, false, 1, 1, 0},
+        {"a flat on the middle line, a gap, then its note", kFlat, 132, After::Gap, false, 1, 1, 1 + kKeyFlats},
+        {"the note's own flat on the middle line", kFlat, 132, After::Head, false, 1, 1, 0},
+        {"alto clef: a flat in the second space after a barline", kFlat, 131, After::Gap, false, 0, 4, 1 + kKeyFlats},
+        {"alto clef: a head in the second space, stem down, after a barline", 0, 131, After::Nothing, true, 0, 4, 0},
+    };
+    for (int space : {17, 23})
+        for (const Case& c : cases)
+            EXPECT_EQ(findKey(space, c), c.key) << c.name << ", space " << space;
+}
