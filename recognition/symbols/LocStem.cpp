@@ -146,3 +146,426 @@ bool CLocStem::IsInMarkZone(const TRect32& rect) const
             return true;
     return false;
 }
+
+namespace {
+
+bool meets(const TRect32& a, const TRect32& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TRect32 unite(const TRect32& a, const TRect32& b)
+{
+    if (a.right <= a.left || a.bottom <= a.top)
+        return b;
+    if (b.right <= b.left || b.bottom <= b.top)
+        return a;
+    return TRect32{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
+int centreY(const TLocHead& h)
+{
+    return (h.rect.top + h.rect.bottom) / 2;
+}
+
+int heldHeads(const CLocStem& stem)
+{
+    return std::clamp(stem.headCount, 0, kMaxStemHeads);
+}
+
+int stemLength(const CLocStem& stem)
+{
+    return stem.stem.bottom - stem.stem.top;
+}
+
+// Removes the heads whose flag is set, keeping the marks in step with them.
+int removeHeads(CLocStem& stem, const bool* drop, std::uint8_t* marks)
+{
+    int removed = 0;
+    for (int i = heldHeads(stem) - 1; i >= 0; --i) {
+        if (!drop[i])
+            continue;
+        stem.RemoveHead(i);
+        if (marks)
+            std::copy(marks + i + 1, marks + kMaxStemHeads, marks + i), marks[kMaxStemHeads - 1] = 0;
+        ++removed;
+    }
+    if (removed)
+        stem.UpdateHeadBox();
+    return removed;
+}
+
+// Heads of two stems that cover each other: the same position marks both shared (1), another position
+// conflicting (2). A shared head without an accidental takes its twin's. True when anything was marked.
+bool markShared(CLocStem& a, CLocStem& b, std::uint8_t* ma, std::uint8_t* mb, int& shared, int& lowest,
+                int& highest)
+{
+    std::fill(ma, ma + kMaxStemHeads, 0);
+    std::fill(mb, mb + kMaxStemHeads, 0);
+    shared = 0;
+    lowest = 255;
+    highest = 0;
+    bool marked = false;
+    for (int i = 0; i < heldHeads(a); ++i) {
+        TLocHead& x = a.heads[i];
+        if (!meets(x.rect, b.headBox))
+            continue;
+        const int w = x.rect.right - x.rect.left, h = x.rect.bottom - x.rect.top;
+        for (int j = 0; j < heldHeads(b); ++j) {
+            TLocHead& y = b.heads[j];
+            const int ox = std::min(x.rect.right, y.rect.right) - std::max(x.rect.left, y.rect.left);
+            const int oy = std::min(x.rect.bottom, y.rect.bottom) - std::max(x.rect.top, y.rect.top);
+            if (ox <= 0 || oy <= 0 || ox * 5 < w || oy * 6 < h)
+                continue;
+            marked = true;
+            if (x.position == y.position) {
+                ma[i] = mb[j] = 1;
+                ++shared;
+                lowest = std::min(lowest, x.position);
+                highest = std::max(highest, x.position);
+                if (x.accidental == 0 && y.accidental != 0)
+                    x.accidental = y.accidental, x.accidentalRect = y.accidentalRect;
+                else if (y.accidental == 0 && x.accidental != 0)
+                    y.accidental = x.accidental, y.accidentalRect = x.accidentalRect;
+                break;
+            }
+            if (!ma[i])
+                ma[i] = 2;
+            if (!mb[j])
+                mb[j] = 2;
+        }
+    }
+    return marked;
+}
+
+// Removes the marked heads (at `position` only, or at every other position); true when none is left.
+bool giveUpMarked(CLocStem& stem, const std::uint8_t* marks, int position, bool atPosition)
+{
+    bool drop[kMaxStemHeads] = {};
+    for (int i = 0; i < heldHeads(stem); ++i)
+        drop[i] = marks[i] != 0 && (stem.heads[i].position == position) == atPosition;
+    removeHeads(stem, drop, nullptr);
+    return stem.headCount <= 0;
+}
+
+} // namespace
+
+void CLocStem::UpdateHeadBox()
+{
+    headBox = TRect32();
+    for (int i = 0; i < heldHeads(*this); ++i)
+        headBox = unite(headBox, heads[i].rect);
+}
+
+TRect32 CLocStem::GroupBox() const
+{
+    TRect32 box = unite(stem, headBox);
+    for (int i = 0; i < heldHeads(*this); ++i)
+        if (heads[i].accidental != 0)
+            box = unite(box, heads[i].accidentalRect);
+    return box;
+}
+
+bool CLocStem::IsHeadLeft(int i) const
+{
+    const TRect32& r = heads[std::clamp(i, 0, kMaxStemHeads - 1)].rect;
+    return r.left + r.right < stem.left + stem.right;
+}
+
+bool CLocStem::NeedsSplit(int height) const
+{
+    const int n = heldHeads(*this);
+    if (n >= 2 && ends[0].HasBeams() && ends[1].HasBeams())
+        return true;
+    bool left = false, right = false;
+    for (int i = 0; i < n; ++i)
+        (IsHeadLeft(i) ? left : right) = true;
+    return left && right && headBox.top - stem.top >= 3 * height / 8 &&
+           stem.bottom - headBox.bottom >= 3 * height / 8;
+}
+
+void CLocStem::SplitVoices(CLocStem& lower)
+{
+    const int n = heldHeads(*this);
+    CLocStem upper = *this;
+    CLocStem moved(m_owner);
+    moved.stem = stem;
+    moved.second = second;
+    moved.part = part;
+    bool goes[kMaxStemHeads] = {};
+    int cut = 0, movedTop = 0;
+    bool filled = false, hollow = false;
+    for (int i = 0; i < n; ++i)
+        (heads[i].kind == kHeadHollow ? hollow : filled) = true;
+    if (filled && hollow) {
+        // One voice of each kind: which kind lies lower decides which moves.
+        TRect32 boxes[3];
+        bool filledRight = false, leftAllFilled = true, filledLeft = false, rightAllFilled = true;
+        int heights = 0;
+        for (int i = 0; i < n; ++i) {
+            const TLocHead& h = heads[i];
+            const bool isFilled = h.kind != kHeadHollow;
+            boxes[isFilled ? 1 : 2] = unite(boxes[isFilled ? 1 : 2], h.rect);
+            heights += h.rect.bottom - h.rect.top;
+            if (IsHeadLeft(i)) {
+                leftAllFilled = leftAllFilled && isFilled;
+                filledLeft = filledLeft || isFilled;
+            } else {
+                rightAllFilled = rightAllFilled && isFilled;
+                filledRight = filledRight || isFilled;
+            }
+        }
+        const bool filledMoves = filledRight && !leftAllFilled &&
+                                 (!filledLeft || rightAllFilled || boxes[2].bottom <= boxes[1].bottom);
+        const int movingKind = filledMoves ? 1 : 2;
+        const int h = heights / std::max(n, 1);
+        for (int i = 0; i < n; ++i)
+            goes[i] = (heads[i].kind != kHeadHollow) == filledMoves;
+        cut = boxes[3 - movingKind].bottom - h / 2;
+        movedTop = boxes[movingKind].top + h / 2;
+    } else {
+        int y = 0, twin = -1;
+        for (int i = 0; i + 1 < n && twin < 0; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (heads[i].position == heads[j].position) {
+                    twin = heads[i].position;
+                    y = (centreY(heads[i]) + centreY(heads[j]) + 1) / 2;
+                    break;
+                }
+        if (twin < 0) {
+            int rows[kMaxStemHeads];
+            for (int i = 0; i < n; ++i)
+                rows[i] = centreY(heads[i]);
+            std::sort(rows, rows + n);
+            int best = 0;
+            for (int i = 1; i + 1 < n; ++i)
+                if (rows[i + 1] - rows[i] < rows[best + 1] - rows[best])
+                    best = i;
+            y = n >= 2 ? (rows[best] + rows[best + 1]) / 2 : stem.bottom;
+        }
+        for (int i = 0; i < n; ++i)
+            goes[i] = centreY(heads[i]) > y || (heads[i].position == twin && !IsHeadLeft(i));
+        cut = y;
+        movedTop = y + 1;
+    }
+    int moving = 0;
+    for (int i = 0; i < n; ++i)
+        moving += goes[i] ? 1 : 0;
+    if (moving >= kMaxStemHeads)
+        throw CLocExc_NoEmptyNote();
+    upper.headCount = 0;
+    for (int i = 0; i < n; ++i)
+        (goes[i] ? moved : upper).heads[(goes[i] ? moved : upper).headCount++] = heads[i];
+    upper.stem.bottom = cut;
+    moved.stem.top = movedTop;
+    moved.ends[1] = ends[1];
+    moved.beamLines[1] = beamLines[1];
+    upper.ends[1] = TLocStemEnd();
+    upper.beamLines[1] = TLocBeamLine();
+    for (CLocStem* s : {&upper, &moved}) {
+        s->SortHeads();
+        s->UpdateHeadBox();
+    }
+    upper.direction = 1;
+    moved.direction = -1;
+    *this = upper;
+    lower = moved;
+}
+
+int CLocStem::Preference(int height, const CLocStem& other) const
+{
+    const int score = stemLength(*this) > (4 * height + 6) / 7 ? 1 : 0;
+    const int q = (height + 2) / 4;
+    const int above = headBox.top - stem.top, below = stem.bottom - headBox.bottom;
+    int left = 0;
+    for (int i = 0; i < heldHeads(*this); ++i)
+        left += IsHeadLeft(i) ? 1 : 0;
+    const int right = heldHeads(*this) - left;
+    if (above > q && below < q && left >= right)
+        return score + 1;
+    if (above < q && below > q && left <= right)
+        return score + 1;
+    if (direction > 0 && other.direction < 0 && other.flagCount > 0 && meets(stem, other.flagBox) && below > q)
+        return score + 1;
+    return score;
+}
+
+bool CLocStem::ApplyChordRule(std::uint8_t* marks)
+{
+    const int n = heldHeads(*this);
+    if (n == 0 || direction == 0)
+        return false;
+    SortHeads();
+    // From the note end: the lowest head of a stem up, the highest of a stem down.
+    const bool up = direction > 0;
+    bool drop[kMaxStemHeads] = {};
+    int previous = -1;
+    for (int k = 0; k < n; ++k) {
+        const int i = up ? k : n - 1 - k;
+        const bool wrong = IsHeadLeft(i) != up;
+        bool invalid = false;
+        if (previous < 0) {
+            invalid = wrong;
+        } else {
+            const int step = std::abs(heads[i].position - heads[previous].position);
+            invalid = step == 0 || (wrong && step != 1) || (step == 1 && IsHeadLeft(i) == IsHeadLeft(previous));
+        }
+        if (invalid && (!marks || marks[i] != 0))
+            drop[i] = true;
+        else
+            previous = i;
+    }
+    return removeHeads(*this, drop, marks) > 0;
+}
+
+bool CLocStem::ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int height)
+{
+    dropFirst = 0;
+    if (!meets(a.headBox, b.headBox))
+        return false;
+    const bool single = heldHeads(a) == 1 && heldHeads(b) == 1;
+    std::uint8_t ma[kMaxStemHeads], mb[kMaxStemHeads];
+    int shared = 0, lowest = 255, highest = 0;
+    // Each round removes a head or ends the loop: at most all heads of both stems.
+    for (int round = 0;; ++round) {
+        if (!markShared(a, b, ma, mb, shared, lowest, highest))
+            return false;
+        const bool changedA = a.ApplyChordRule(ma);
+        const bool changedB = b.ApplyChordRule(mb);
+        if (a.headCount <= 0 || b.headCount <= 0) {
+            dropFirst = a.headCount <= 0 ? 1 : 0;
+            return true;
+        }
+        if ((!changedA && !changedB) || round > 2 * kMaxStemHeads)
+            break;
+    }
+    const int pa = a.Preference(height, b), pb = b.Preference(height, a);
+    if ((a.direction > 0) != (b.direction > 0)) {
+        if (pa != pb) {
+            CLocStem& loser = pa < pb ? a : b;
+            const std::uint8_t* marks = pa < pb ? ma : mb;
+            bool drop[kMaxStemHeads] = {};
+            for (int i = 0; i < heldHeads(loser); ++i)
+                drop[i] = marks[i] != 0;
+            removeHeads(loser, drop, nullptr);
+            dropFirst = &loser == &a ? 1 : 0;
+            return loser.headCount <= 0;
+        }
+        if (single) {
+            if (shared == 1)
+                return false;
+            dropFirst = stemLength(a) < stemLength(b) ? 1 : 0;
+            return true;
+        }
+        if (shared == 0)
+            return false;
+        // The shared heads between the voices: the chosen stem keeps the boundary head.
+        CLocStem& chosen = (b.direction < 0 && heldHeads(a) >= 2) || heldHeads(b) == 1 ? b : a;
+        CLocStem& other = &chosen == &a ? b : a;
+        const int boundary = chosen.direction < 0 ? highest : lowest;
+        giveUpMarked(other, &chosen == &a ? mb : ma, boundary, true);
+        giveUpMarked(chosen, &chosen == &a ? ma : mb, boundary, false);
+        return false;
+    }
+    // One direction: of two stems up the right one stays, of two down the left one.
+    bool aLoses = pa < pb;
+    if (pa == pb) {
+        const bool bLeft = b.stem.left + b.stem.right < a.stem.left + a.stem.right;
+        aLoses = !((a.direction > 0 && bLeft) || (a.direction < 0 && !bLeft));
+    }
+    CLocStem& loser = aLoses ? a : b;
+    const bool rightSide = a.direction > 0;
+    bool drop[kMaxStemHeads] = {};
+    int onSide = 0;
+    for (int i = 0; i < heldHeads(loser); ++i)
+        onSide += (drop[i] = loser.IsHeadLeft(i) != rightSide) ? 1 : 0;
+    if (onSide == 0 || onSide == heldHeads(loser)) {
+        dropFirst = aLoses ? 1 : 0;
+        return true;
+    }
+    removeHeads(loser, drop, nullptr);
+    return false;
+}
+
+bool CLocStem::CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int height)
+{
+    dropFirst = 0;
+    if (a.stem.left < b.stem.right && b.stem.left < a.stem.right)
+        return false;
+    const bool aLeft = a.stem.left < b.stem.left;
+    CLocStem& l = aLeft ? a : b;
+    const CLocStem& r = aLeft ? b : a;
+    for (int k = 0; k < heldHeads(r); ++k) {
+        const TLocHead& h = r.heads[k];
+        if (h.accidental == 0 || !meets(h.accidentalRect, l.stem))
+            continue;
+        const TRect32& sign = h.accidentalRect;
+        if (sign.top <= l.stem.top)
+            l.stem.top = sign.bottom;
+        else
+            l.stem.bottom = sign.top;
+        dropFirst = aLeft ? 1 : 0;
+        if (stemLength(l) < (3 * height + 2) / 4)
+            return true;
+        const int reach = (height + 4) / 8;
+        bool drop[kMaxStemHeads] = {};
+        for (int i = 0; i < heldHeads(l); ++i) {
+            const TRect32& n = l.heads[i].rect;
+            const int y = centreY(l.heads[i]);
+            const int ox = std::min(n.right, sign.right) - std::max(n.left, sign.left);
+            const int oy = std::min(n.bottom, sign.bottom) - std::max(n.top, sign.top);
+            drop[i] = y < l.stem.top || y >= l.stem.bottom || (ox >= reach && oy >= reach);
+        }
+        removeHeads(l, drop, nullptr);
+        if (l.headCount <= 0)
+            return true;
+    }
+    return false;
+}
+
+bool CLocStem::Validate(int height)
+{
+    if (direction == 0 && heldHeads(*this) > 0)
+        direction = headBox.top - stem.top > stem.bottom - headBox.bottom ? 1 : -1;
+    ApplyChordRule();
+    const int n0 = heldHeads(*this);
+    if (n0 <= 0)
+        return true;
+    // A chord of both kinds keeps its filled heads.
+    bool hollow[kMaxStemHeads] = {};
+    int hollows = 0;
+    for (int i = 0; i < n0; ++i)
+        hollows += (hollow[i] = heads[i].kind == kHeadHollow) ? 1 : 0;
+    if (hollows > 0 && hollows < n0)
+        removeHeads(*this, hollow, nullptr);
+    SortHeads();
+    const bool up = direction > 0;
+    const int above = headBox.top - stem.top, below = stem.bottom - headBox.bottom;
+    // Heads nearer the far end of a short stem belong to something else.
+    if (stemLength(*this) < (3 * height + 2) / 4 && (up ? above < below : below < above))
+        return true;
+    if (heldHeads(*this) == 1) {
+        const int y = centreY(heads[0]);
+        if ((up ? y - stem.top : stem.bottom - y) < (height + 2) / 4)
+            return true;
+    }
+    if (stemLength(*this) <= (3 * height + 4) / 8)
+        return true;
+    // Filled "heads" at the flag end of a chord are the flag.
+    if (flagCount > 0 && hollows == 0) {
+        for (int i = 0; i < heldHeads(*this) && headCount > 1;) {
+            const TRect32& r = heads[i].rect;
+            const int h = r.bottom - r.top;
+            const int oy = std::min(r.bottom, flagBox.bottom) - std::max(r.top, flagBox.top);
+            const bool overlaps = meets(r, flagBox) && 2 * oy > h;
+            const bool atEnd = up ? r.top - stem.top <= 3 * h / 2 : stem.bottom - r.bottom <= 3 * h / 2;
+            if (overlaps && atEnd)
+                RemoveHead(i);
+            else
+                ++i;
+        }
+        UpdateHeadBox();
+    }
+    return false;
+}

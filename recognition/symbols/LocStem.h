@@ -87,6 +87,37 @@ public:
     // every side by half its width and height.
     bool IsInMarkZone(const TRect32& rect) const;
 
+    // The heads' bounding box (empty without heads).
+    void UpdateHeadBox();
+    // The stem, its heads and their accidentals.
+    TRect32 GroupBox() const;
+    // True when head i lies left of the stem's middle.
+    bool IsHeadLeft(int i) const;
+
+    // Conflicts between stems; `height` is the stave's height (four spaces). True when the stem carries
+    // two voices: two or more heads with beams at both ends, or heads on both sides of the stem, kept
+    // 3/8 of the stave height from both ends.
+    bool NeedsSplit(int height) const;
+    // The stem keeps its upper voice and points up; `lower` (to go right after it) takes the lower voice,
+    // the bottom end's beams, and points down. CLocExc_NoEmptyNote when the lower voice would need 16
+    // heads; both records stay as they were then.
+    void SplitVoices(CLocStem& lower);
+    // How strongly the heads' place on the stem says they belong to it: 0, 1 or 2.
+    int Preference(int height, const CLocStem& other) const;
+    // Drops heads a chord cannot hold: on the wrong side before the first on the right side, repeats of
+    // a position, and seconds that do not alternate sides. With `marks` only marked heads go (the marks
+    // follow the heads). True when any head went.
+    bool ApplyChordRule(std::uint8_t* marks = nullptr);
+    // Two stems whose heads overlap: shared heads go to the stem they belong to. True when one stem is to
+    // be removed; `dropFirst` says which (1 a, 0 b).
+    static bool ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int height);
+    // One stem that is only the stroke of an accidental of the other's heads is cut at it; true when the
+    // rest is too short or holds no head (`dropFirst` as above).
+    static bool CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int height);
+    // True when the note group is not plausible and the stem is to be removed; otherwise drops hollow
+    // heads of a mixed chord and heads that are only a flag, and shortens the stem to its heads.
+    bool Validate(int height);
+
     std::int32_t transferMark = 0;
     TRect32 stem;
     TRect32 second;

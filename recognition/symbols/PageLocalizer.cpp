@@ -327,6 +327,66 @@ void CPageLocalizer::RecognizeHeads()
             }
         }
     }
+    for (int s = 0; s < int(m_stores.size()); ++s)
+        if (m_stores[std::size_t(s)])
+            CleanUpStems(s, *m_stores[std::size_t(s)]);
+}
+
+void CPageLocalizer::RemoveStem(int stave, CLocStemStore& store, int i)
+{
+    store.RemoveAt(i);
+    beams.StemRemoved(stave, i);
+}
+
+void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
+{
+    const TStaveRecord* record = store.Context().stave;
+    const int height = record ? 4 * record->lineDistance : 0;
+    if (height <= 0)
+        return;
+    for (int i = 0; i < store.Count(); ++i) {
+        if (!store.At(i).NeedsSplit(height))
+            continue;
+        try {
+            CLocStem lower(this);
+            CLocStem upper = store.At(i);
+            upper.SplitVoices(lower);
+            store.InsertAt(i + 1, lower);
+            store.At(i) = upper;
+            beams.StemInserted(stave, i, true);
+            ++i;
+        } catch (const CLocExc&) {
+        }
+    }
+    for (int i = 0; i < store.Count(); ++i) {
+        for (int j = i + 1; j < store.Count();) {
+            CLocStem& a = store.At(i);
+            CLocStem& b = store.At(j);
+            int dropFirst = 0;
+            bool drop = false;
+            try {
+                const TRect32 ga = a.GroupBox(), gb = b.GroupBox();
+                if (ga.left < gb.right && gb.left < ga.right && ga.top < gb.bottom && gb.top < ga.bottom)
+                    drop = CLocStem::ResolveOverlap(a, b, dropFirst, height) ||
+                           CLocStem::CutAtAccidental(a, b, dropFirst, height);
+            } catch (const CLocExc&) {
+            }
+            if (!drop) {
+                ++j;
+            } else if (dropFirst) {
+                RemoveStem(stave, store, i);
+                j = i + 1;
+            } else {
+                RemoveStem(stave, store, j);
+            }
+        }
+    }
+    for (int i = 0; i < store.Count();) {
+        if (store.At(i).headCount > 0 && store.At(i).Validate(height))
+            RemoveStem(stave, store, i);
+        else
+            ++i;
+    }
 }
 
 namespace {

@@ -170,6 +170,11 @@ private:
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
     void DropRestsBesideHeads();
+    // After the heads: stems of two voices are split, stems whose heads overlap settle them, and
+    // implausible note groups go; beams follow every removal and insertion. Stems without heads stay:
+    // a whole note is not read beside one (its head is a missed head of the stem).
+    void CleanUpStems(int stave, CLocStemStore& store);
+    void RemoveStem(int stave, CLocStemStore& store, int i);
     CPageRecognizer& m_recognizer;
     std::array<std::unique_ptr<CLocStemStore>, kMaxStemStores> m_stores;
     std::array<std::array<std::int32_t, 2>, 64> m_stavePairs;

@@ -209,13 +209,7 @@ int TStemHeadFinder::Find(CLocStem& stem) const
     stem.direction = downCount > upCount ? -1 : 1;
     addSeconds(stem, stem.direction > 0);
     stem.SortHeads();
-    TRect32 box = stem.heads[0].rect;
-    for (int i = 1; i < stem.headCount; ++i) {
-        const TRect32& r = stem.heads[i].rect;
-        box = TRect32{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                      std::max(box.bottom, r.bottom)};
-    }
-    stem.headBox = box;
+    stem.UpdateHeadBox();
     return stem.headCount;
 }
 

@@ -1,0 +1,239 @@
+// Stems that disagree: a stem of two voices split in two, twin stems over one chord, an accidental's
+// stroke taken for a stem, and note groups that cannot be, on stem records built in code (a staff space
+// of 20 pixels, the stave 80 high, position 128 the bottom line at row 400).
+#include "recognition/symbols/ChordAccidentals.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/StemHeads.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSpace = 20, kHeight = 4 * kSpace, kHeadWidth = 26;
+
+int rowOf(int position)
+{
+    return 400 - (position - 128) * kSpace / 2;
+}
+
+struct Head
+{
+    int position;
+    bool left;
+    int kind = kHeadFilled;
+};
+
+// A stem 3 pixels wide at x from top to bottom with its heads beside it.
+CLocStem makeStem(int x, int top, int bottom, const std::vector<Head>& heads, int direction)
+{
+    CLocStem stem;
+    stem.stem = TRect32{x, top, x + 3, bottom};
+    for (const Head& h : heads) {
+        const int y = rowOf(h.position), left = h.left ? x - kHeadWidth : x + 3;
+        stem.AddHead(h.position, TRect32{left, y - 8, left + kHeadWidth, y + 9});
+        stem.heads[stem.headCount - 1].kind = h.kind;
+    }
+    stem.SortHeads();
+    stem.UpdateHeadBox();
+    stem.direction = direction;
+    return stem;
+}
+
+} // namespace
+
+TEST(LocStemConflicts, TwoVoicesOnOneStemAreSplit)
+{
+    // Heads in the stem's middle on both sides: the upper voice left, the lower right.
+    CLocStem stem = makeStem(300, 200, 600, {{134, true}, {133, false}}, 1);
+    stem.ends[1].left = 1;
+    stem.beamLines[1].found = 1;
+    ASSERT_TRUE(stem.NeedsSplit(kHeight));
+    CLocStem lower;
+    stem.SplitVoices(lower);
+    ASSERT_EQ(stem.headCount, 1);
+    ASSERT_EQ(lower.headCount, 1);
+    EXPECT_EQ(stem.heads[0].position, 134);
+    EXPECT_EQ(lower.heads[0].position, 133);
+    EXPECT_EQ(stem.direction, 1);
+    EXPECT_EQ(lower.direction, -1);
+    // The cut lies between the two heads' centres; the lower stem takes the bottom end's beams.
+    EXPECT_EQ(stem.stem.top, 200);
+    EXPECT_EQ(lower.stem.bottom, 600);
+    EXPECT_EQ(lower.stem.top, stem.stem.bottom + 1);
+    EXPECT_GT(stem.stem.bottom, rowOf(134));
+    EXPECT_LT(stem.stem.bottom, rowOf(133));
+    EXPECT_EQ(lower.ends[1].left, 1);
+    EXPECT_EQ(lower.beamLines[1].found, 1);
+    EXPECT_FALSE(stem.ends[1].HasBeams());
+    EXPECT_EQ(stem.beamLines[1].found, 0);
+    EXPECT_EQ(lower.headBox.top, lower.heads[0].rect.top);
+}
+
+TEST(LocStemConflicts, WhichStemsCarryTwoVoices)
+{
+    const struct
+    {
+        const char* what;
+        CLocStem stem;
+        bool split;
+    } cases[] = {
+        {"a chord at the bottom end", makeStem(300, 200, rowOf(130) + 8, {{130, true}, {132, true}}, 1), false},
+        {"heads on both sides at the bottom end (a second)",
+         makeStem(300, 200, rowOf(130) + 8, {{130, true}, {131, false}}, 1), false},
+        {"heads on both sides in the middle", makeStem(300, 200, 600, {{134, true}, {133, false}}, 1), true},
+        {"heads on both sides, too near the top", makeStem(300, rowOf(134) - 20, 600, {{134, true}, {133, false}}, 1),
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stem.NeedsSplit(kHeight), c.split) << c.what;
+    // Beams at both ends and two heads: two voices wherever the heads are.
+    CLocStem beamed = makeStem(300, 200, rowOf(130) + 8, {{130, true}, {132, true}}, 1);
+    beamed.ends[0].right = 1;
+    beamed.ends[1].left = 2;
+    EXPECT_TRUE(beamed.NeedsSplit(kHeight));
+}
+
+TEST(LocStemConflicts, SplitsByKindAndAtAUnison)
+{
+    // A half note above, a quarter below: the filled head (right of the stem) moves to the lower stem.
+    CLocStem mixed = makeStem(300, 200, 600, {{134, true, kHeadHollow}, {132, false, kHeadFilled}}, 1);
+    CLocStem lower;
+    mixed.SplitVoices(lower);
+    ASSERT_EQ(lower.headCount, 1);
+    EXPECT_EQ(lower.heads[0].kind, kHeadFilled);
+    EXPECT_EQ(mixed.heads[0].kind, kHeadHollow);
+    EXPECT_LE(mixed.stem.bottom, lower.stem.top);
+
+    // Two heads on one position: the one right of the stem goes down.
+    CLocStem unison = makeStem(300, 200, 600, {{133, true}, {133, false}}, 1);
+    CLocStem low;
+    unison.SplitVoices(low);
+    ASSERT_EQ(low.headCount, 1);
+    ASSERT_EQ(unison.headCount, 1);
+    EXPECT_FALSE(low.IsHeadLeft(0));
+    EXPECT_TRUE(unison.IsHeadLeft(0));
+}
+
+TEST(LocStemConflicts, ASplitThatWouldMoveSixteenHeadsChangesNothing)
+{
+    // Two heads on the top position, both right of the stem, and fourteen below them: all would move.
+    std::vector<Head> heads{{150, false}, {150, false}};
+    for (int p = 148; heads.size() < 16; p -= 2)
+        heads.push_back({p, heads.size() % 2 == 0});
+    CLocStem stem = makeStem(300, 0, 800, heads, 1);
+    ASSERT_EQ(stem.headCount, 16);
+    const CLocStem before = stem;
+    CLocStem lower;
+    lower.headCount = 3;
+    EXPECT_THROW(stem.SplitVoices(lower), CLocExc_NoEmptyNote);
+    EXPECT_EQ(stem.headCount, 16);
+    EXPECT_EQ(stem.stem.bottom, before.stem.bottom);
+    EXPECT_EQ(lower.headCount, 3);
+}
+
+TEST(LocStemConflicts, TwinStemsOverOneChordKeepOne)
+{
+    // Two stems up 4 pixels apart found over the same heads: the right one stays; of two stems down, the
+    // left one.
+    for (const int direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        const bool left = direction > 0;
+        const int top = direction > 0 ? 250 : rowOf(131) - 8, bottom = direction > 0 ? rowOf(131) + 8 : 520;
+        CLocStem a = makeStem(300, top, bottom, {{131, left}, {133, left}}, direction);
+        CLocStem b = makeStem(304, top, bottom, {{131, left}, {133, left}}, direction);
+        // The heads are the same page boxes: b's lie where a's do.
+        for (int i = 0; i < 2; ++i)
+            b.heads[i].rect = a.heads[i].rect;
+        b.UpdateHeadBox();
+        int dropFirst = -1;
+        ASSERT_TRUE(CLocStem::ResolveOverlap(a, b, dropFirst, kHeight));
+        EXPECT_EQ(dropFirst, direction > 0 ? 1 : 0);
+    }
+}
+
+TEST(LocStemConflicts, OneHeadEachOfTwoStems)
+{
+    // A stem up and a stem down of the same weight, one head each, overlapping a step apart: the shorter
+    // stem goes. One head that both share is left to both.
+    const int y = rowOf(131);
+    const CLocStem up = makeStem(300, y - 40, y + 8, {{131, true}}, 1);
+    const CLocStem down = makeStem(300 - kHeadWidth - 3, y - 8, y + 70, {{131, false}}, -1);
+    for (const int position : {132, 131}) {
+        SCOPED_TRACE(position);
+        CLocStem a = up, b = down;
+        b.heads[0].rect = a.heads[0].rect;
+        b.heads[0].position = position;
+        b.UpdateHeadBox();
+        int dropFirst = -1;
+        EXPECT_EQ(CLocStem::ResolveOverlap(a, b, dropFirst, kHeight), position != 131);
+        EXPECT_EQ(dropFirst, position != 131 ? 1 : 0);
+    }
+    // Heads apart: nothing to settle.
+    CLocStem a = up, other = makeStem(500, y - 70, y + 8, {{131, true}}, 1);
+    int dropFirst = -1;
+    EXPECT_FALSE(CLocStem::ResolveOverlap(a, other, dropFirst, kHeight));
+}
+
+TEST(LocStemConflicts, AStrokeOfANaturalIsNoStem)
+{
+    // A natural in front of a head right of it: its left stroke was found as a short stem with a "head".
+    CLocStem note = makeStem(400, 200, rowOf(131) + 8, {{131, true}}, 1);
+    note.heads[0].accidental = kAccNatural;
+    note.heads[0].accidentalRect = TRect32{340, rowOf(131) - 30, 360, rowOf(131) + 30};
+    const CLocStem stroke = makeStem(342, rowOf(131) - 30, rowOf(131) + 30, {{131, false}}, -1);
+    int dropFirst = -1;
+    CLocStem first = stroke;
+    ASSERT_TRUE(CLocStem::CutAtAccidental(first, note, dropFirst, kHeight));
+    EXPECT_EQ(dropFirst, 1);
+    CLocStem second = stroke;
+    ASSERT_TRUE(CLocStem::CutAtAccidental(note, second, dropFirst, kHeight));
+    EXPECT_EQ(dropFirst, 0);
+    // A long stem that the accidental only touches at its end is cut, not dropped; the head by the
+    // accidental goes with the cut.
+    CLocStem lng = makeStem(342, rowOf(131) - 200, rowOf(131) - 20, {{136, false}}, -1);
+    EXPECT_FALSE(CLocStem::CutAtAccidental(lng, note, dropFirst, kHeight));
+    EXPECT_EQ(lng.stem.bottom, note.heads[0].accidentalRect.top);
+    EXPECT_EQ(lng.headCount, 1);
+}
+
+TEST(LocStemConflicts, ChordRuleAndValidation)
+{
+    // A repeated position goes; a second on the other side stays; a third on the wrong side goes.
+    CLocStem chord = makeStem(300, 200, rowOf(130) + 8, {{130, true}, {131, false}, {132, true}, {134, false}}, 1);
+    EXPECT_TRUE(chord.ApplyChordRule());
+    ASSERT_EQ(chord.headCount, 3);
+    EXPECT_EQ(chord.heads[0].position, 130);
+    EXPECT_EQ(chord.heads[1].position, 131);
+    EXPECT_EQ(chord.heads[2].position, 132);
+    EXPECT_FALSE(chord.ApplyChordRule());
+
+    const struct
+    {
+        const char* what;
+        CLocStem stem;
+        bool removed;
+        int heads;
+    } cases[] = {
+        {"a quarter", makeStem(300, rowOf(131) - 70, rowOf(131) + 8, {{131, true}}, 1), false, 1},
+        {"a short stem with its head at the wrong end",
+         makeStem(300, rowOf(131) - 8, rowOf(131) + 45, {{131, true}}, 1), true, 0},
+        {"a head near the far end of its stem", makeStem(300, rowOf(131) - 10, rowOf(131) + 70, {{131, true}}, 1),
+         true, 0},
+        {"a stem of a quarter of the stave", makeStem(300, rowOf(131) - 12, rowOf(131) + 8, {{131, true}}, 1), true,
+         0},
+        {"a chord of both kinds keeps its filled heads",
+         makeStem(300, rowOf(131) - 70, rowOf(131) + 8, {{131, true, kHeadFilled}, {133, true, kHeadHollow}}, 1),
+         false, 1},
+        {"a head on the wrong side alone", makeStem(300, rowOf(131) - 70, rowOf(131) + 8, {{131, false}}, 1), true,
+         0},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(c.stem.Validate(kHeight), c.removed) << c.what;
+        if (!c.removed) {
+            EXPECT_EQ(c.stem.headCount, c.heads) << c.what;
+        }
+    }
+}
