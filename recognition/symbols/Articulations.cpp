@@ -1026,9 +1026,12 @@ std::uint32_t DetectStemArticulations(const CPageRecognizer& recognizer, const T
                                       bool bowings, TRect32* zones)
 {
     std::uint32_t bits = 0;
-    auto run = [&](auto detector) {
+    auto run = [&](auto detector, int tenths = 3) {
+        TArticulationInput own = in;
+        if (in.space > 0)
+            own.thickness = in.space * tenths / 10;
         TRect16 above, below;
-        const std::uint32_t found = detector(recognizer, in, above, below);
+        const std::uint32_t found = detector(recognizer, own, above, below);
         for (int k = 0; k < 16; ++k) {
             if (!(found & (1u << k)) || !zones)
                 continue;
@@ -1044,8 +1047,8 @@ std::uint32_t DetectStemArticulations(const CPageRecognizer& recognizer, const T
         run(DetectArticulation2);
     run(DetectArticulation3);
     run(DetectArticulation4);
-    run(DetectArticulation5);
+    run(DetectArticulation5, 4);
     if (!(bits & (kMarkFermataAbove | kMarkFermataBelow)))
-        run(DetectArticulation6);
+        run(DetectArticulation6, 6);
     return bits;
 }

@@ -44,6 +44,10 @@ struct TArticulationInput
     int yBottom = 0;
     std::int16_t* const* buffers = nullptr;
     int bufferWords = 0;
+    // With a staff space, DetectStemArticulations gives each detector its T from it by the size of its
+    // mark (no one T serves them all: the staccato's dot needs 0.6 space, the tenuto 0.4, the others 0.3)
+    // and `thickness` is not read.
+    int space = 0;
 };
 
 // Extent searches: the row (or column) of the range whose black run through the fixed position reaches

@@ -2,6 +2,7 @@
 
 #include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/FlagCount.h"
 #include "recognition/symbols/LocExc.h"
@@ -569,3 +570,31 @@ bool CLocStem::Validate(int height)
     }
     return false;
 }
+
+bool CLocStem::FindArticulations(const TStaveContext& context)
+{
+    markFlags = 0;
+    std::fill(markZones, markZones + kStemMarkZones, TRect32());
+    if (!m_owner || !context.stave || !context.page || !context.workBuffers || heldHeads(*this) == 0)
+        return false;
+    // The heads' boxes keep inside the heads (0.9 by 0.5 spaces of about 1.2 by 0.9): the marks lie
+    // beyond the whole heads.
+    const int space = context.stave->lineDistance;
+    const TRect32 heads{headBox.left - space * 3 / 20, headBox.top - space / 4, headBox.right + space * 3 / 20,
+                        headBox.bottom + space / 4};
+    const TRect32 g = unite(heads, stem);
+    const TStemHeadFinder finder(m_owner->Recognizer().GetRunLengthImage(), *context.stave);
+    TArticulationInput in;
+    if (!finder.RowOf(136, (g.left + g.right) / 2, in.yTop) || !finder.RowOf(128, (g.left + g.right) / 2, in.yBottom))
+        return false;
+    SetRect16(in.group, g.left, g.top, g.right, g.bottom);
+    in.space = space;
+    in.average = context.first.mean;
+    in.buffers = context.workBuffers;
+    in.bufferWords = 4 * std::max({int(context.page->width), int(context.page->height), 1});
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    const bool bowings = settings && settings->GetSettingBool(kBowingsSetting);
+    markFlags = DetectStemArticulations(m_owner->Recognizer(), in, bowings, markZones);
+    return markFlags != 0;
+}
+

@@ -13,6 +13,7 @@ struct TStaveContext;
 constexpr int kMaxStemHeads = 16;
 constexpr int kStemMarkZones = 16;
 constexpr unsigned kHymnalFontsSetting = 520;
+constexpr unsigned kBowingsSetting = 523;
 
 struct TLocHead
 {
@@ -117,6 +118,9 @@ public:
     // True when the note group is not plausible and the stem is to be removed; otherwise drops hollow
     // heads of a mixed chord and heads that are only a flag, and shortens the stem to its heads.
     bool Validate(int height);
+    // The articulation marks around the note group (bowings with setting 523) into the mark flags and
+    // zones; true when any was found.
+    bool FindArticulations(const TStaveContext& context);
 
     std::int32_t transferMark = 0;
     TRect32 stem;

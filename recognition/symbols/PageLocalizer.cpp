@@ -1,5 +1,6 @@
 #include "recognition/symbols/PageLocalizer.h"
 
+#include "elements/StemChunk.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
@@ -382,10 +383,13 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
         }
     }
     for (int i = 0; i < store.Count();) {
-        if (store.At(i).headCount > 0 && store.At(i).Validate(height))
+        CLocStem& stem = store.At(i);
+        if (stem.headCount > 0 && stem.Validate(height)) {
             RemoveStem(stave, store, i);
-        else
-            ++i;
+            continue;
+        }
+        stem.FindArticulations(store.Context());
+        ++i;
     }
 }
 
@@ -669,6 +673,12 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
         result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, CountHeadDots(stem, stave), up, beam);
     if (!chord)
         return;
+    // The half beam points to the side with more beams at the stem's beamed end.
+    if (beam) {
+        const TLocStemEnd& e = stem.ends[std::clamp(end, 0, 1)];
+        if (e.left != e.right)
+            chord->SetParam(CStemChunk::kParamHalfBeam, e.left > e.right ? 0 : 1);
+    }
     for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
         const TLocHead& head = stem.heads[h];
         result.AddNote(0, head.position, head.accidental, staveOffset, head.rect.left, head.rect.top, head.rect.right,

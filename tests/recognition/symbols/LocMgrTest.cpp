@@ -395,3 +395,38 @@ TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemReachesThem)
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (std::vector<std::uint32_t>{32640 + 129, 32640 + 131}));
 }
+
+// A beamed stem's duration comes from the most beams at its beamed end, and its half beam points to the
+// side with more of them (left more: 0, right more: 1, as many: left as it was).
+TEST(LocMgr, BeamedStemsTakeTheirHalfBeamFromTheSideWithMoreBeams)
+{
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+    beginPage(result, 1);
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    const struct
+    {
+        int left, right, code, halfBeam;
+    } cases[] = {{1, 2, 6, 1}, {2, 1, 6, 0}, {3, 1, 7, 0}, {0, 1, 5, 1}};
+    int x = 700;
+    for (const auto& c : cases) {
+        CBeamChunkData* beam = result.AddBeam(0, 380, 380);
+        ASSERT_NE(beam, nullptr);
+        CLocStem stem;
+        stem.stem = TRect32{x, 380, x + 3, 470};
+        stem.AddHead(129, TRect32{x - 24, 462, x - 2, 476});
+        stem.UpdateHeadBox();
+        stem.direction = 1;
+        stem.ends[0].left = c.left;
+        stem.ends[0].right = c.right;
+        localizer.CommitStem(result, stem, 0, beam, 0, 0);
+        CStemChunk* chord = result.GetCurrentStem();
+        ASSERT_NE(chord, nullptr);
+        EXPECT_EQ(chord->GetDurationCode(), c.code) << c.left << "/" << c.right;
+        EXPECT_EQ(chord->GetParam(CStemChunk::kParamHalfBeam), c.halfBeam) << c.left << "/" << c.right;
+        EXPECT_EQ(stem.committed, 1);
+        x += 200;
+    }
+}

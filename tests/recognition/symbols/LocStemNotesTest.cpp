@@ -2,6 +2,7 @@
 // font: flags counted on unbeamed stems with filled heads, none on a quarter, a half or a beamed stem;
 // accidentals in front of the heads.
 #include "recognition/symbols/ChordAccidentals.h"
+#include "recognition/symbols/Articulations.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -178,5 +179,23 @@ TEST(LocStemNotes, StrokesOfASignatureCarryNoNotes)
         edge.locate(onEdge, &key);
         EXPECT_EQ(edge.stem(0).headCount, 0); // hollow: a flat's bowl even on the edge
         EXPECT_EQ(edge.stem(1).headCount, 1);
+    }
+}
+
+// Marks beside a note group: a staccato dot below a stem-up head is found in the zone below the head; a
+// plain note has none.
+TEST(LocStemNotes, ArticulationMarksAroundTheNoteGroup)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NotePage p(d);
+        std::vector<TRect32> stems{p.up(200, 131), p.up(700, 131)};
+        const int below = p.rowOf(131) + d * 9 / 20 + d * 3 / 10;
+        p.glyphs.ellipse(200 - p.rx(), below + d / 5, d * 0.2, d * 0.2);
+        p.locate(stems);
+        ASSERT_EQ(p.localizer->GetStemStore(0).Count(), 2);
+        EXPECT_EQ(p.stem(0).markFlags, kMarkStaccatoBelow);
+        EXPECT_GE(p.stem(0).markZones[11].top, p.stem(0).headBox.bottom);
+        EXPECT_EQ(p.stem(1).markFlags, 0u);
     }
 }
