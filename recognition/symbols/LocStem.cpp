@@ -45,6 +45,41 @@ void CLocStem::RemoveHead(int i)
     headCount = n - 1;
 }
 
+TLocHead& CLocStem::Head(int i)
+{
+    if (i < 0 || i >= kMaxStemHeads)
+        throw CLocExc_BadNumNote(i);
+    return heads[i];
+}
+
+const TLocHead& CLocStem::Head(int i) const
+{
+    if (i < 0 || i >= kMaxStemHeads)
+        throw CLocExc_BadNumNote(i);
+    return heads[i];
+}
+
+bool CLocStem::ClipStem(int top, int bottom)
+{
+    const int newTop = std::max(stem.top, top), newBottom = std::min(stem.bottom, bottom);
+    if (newTop == stem.top && newBottom == stem.bottom)
+        return false;
+    stem.top = newTop;
+    stem.bottom = newBottom;
+    int removed = 0;
+    for (int i = std::clamp(headCount, 0, kMaxStemHeads) - 1; i >= 0; --i) {
+        const TRect32& r = heads[i].rect;
+        const int sixth = ((r.bottom - r.top) * 2 + 6) / 12;
+        if (!(r.top < newBottom - sixth && r.bottom > newTop + sixth)) {
+            RemoveHead(i);
+            ++removed;
+        }
+    }
+    if (removed)
+        UpdateHeadBox();
+    return removed > 0;
+}
+
 void CLocStem::Examine(TStaveContext& context)
 {
     context.ClampRect(stem);
@@ -270,7 +305,7 @@ TRect32 CLocStem::GroupBox() const
 
 bool CLocStem::IsHeadLeft(int i) const
 {
-    const TRect32& r = heads[std::clamp(i, 0, kMaxStemHeads - 1)].rect;
+    const TRect32& r = Head(i).rect;
     return r.left + r.right < stem.left + stem.right;
 }
 
@@ -501,22 +536,23 @@ bool CLocStem::CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int hei
         const TLocHead& h = r.heads[k];
         if (h.accidental == 0 || !meets(h.accidentalRect, l.stem))
             continue;
-        const TRect32& sign = h.accidentalRect;
-        if (sign.top <= l.stem.top)
-            l.stem.top = sign.bottom;
-        else
-            l.stem.bottom = sign.top;
+        const TRect32 sign = h.accidentalRect;
         dropFirst = aLeft ? 1 : 0;
+        if (sign.top <= l.stem.top ? sign.bottom >= l.stem.bottom : false)
+            return true;
+        if (sign.top <= l.stem.top)
+            l.ClipStem(sign.bottom, l.stem.bottom);
+        else
+            l.ClipStem(l.stem.top, sign.top);
         if (stemLength(l) < (3 * height + 2) / 4)
             return true;
         const int reach = (height + 4) / 8;
         bool drop[kMaxStemHeads] = {};
         for (int i = 0; i < heldHeads(l); ++i) {
             const TRect32& n = l.heads[i].rect;
-            const int y = centreY(l.heads[i]);
             const int ox = std::min(n.right, sign.right) - std::max(n.left, sign.left);
             const int oy = std::min(n.bottom, sign.bottom) - std::max(n.top, sign.top);
-            drop[i] = y < l.stem.top || y >= l.stem.bottom || (ox >= reach && oy >= reach);
+            drop[i] = ox >= reach && oy >= reach;
         }
         removeHeads(l, drop, nullptr);
         if (l.headCount <= 0)

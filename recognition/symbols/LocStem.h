@@ -73,6 +73,13 @@ public:
     void SortHeads();
     // Removes head i, keeping the order of the others; an index outside the heads does nothing.
     void RemoveHead(int i);
+    // Slot i (0..15, held or not); CLocExc_BadNumNote outside.
+    TLocHead& Head(int i);
+    const TLocHead& Head(int i) const;
+    // Moves the stem's top down to `top` and its bottom up to `bottom` (never outwards); when either
+    // moved, a head stays only while its top lies more than a sixth of its height (rounded) above the new
+    // bottom and its bottom as far below the new top. True when a head was removed.
+    bool ClipStem(int top, int bottom);
     // Measures the stem's ends against the heads around it. The note-head code refines this; until then a
     // stem keeps its rectangle, clamped to the page.
     void Examine(TStaveContext& context);

@@ -237,3 +237,36 @@ TEST(LocStemConflicts, ChordRuleAndValidation)
         }
     }
 }
+
+TEST(LocStemConflicts, NoteSlotsAndClippingTheStem)
+{
+    CLocStem stem = makeStem(300, 200, 600, {{130, true}}, 1);
+    EXPECT_EQ(&stem.Head(15), &stem.heads[15]);
+    try {
+        stem.Head(16);
+        ADD_FAILURE() << "slot 16 answered";
+    } catch (const CLocExc_BadNumNote& e) {
+        EXPECT_EQ(e.Value(), 16);
+    }
+    EXPECT_THROW(stem.Head(-1), CLocExc_BadNumNote);
+
+    // A head 17 rows high (a sixth of it: 3 rows) from row 391 to 408: it stays while its top lies more
+    // than 3 rows above the stem's bottom.
+    const int headTop = stem.heads[0].rect.top;
+    const struct
+    {
+        int bottom;
+        bool removed;
+    } cases[] = {{headTop + 4, false}, {headTop + 3, true}, {600, false}};
+    for (const auto& c : cases) {
+        CLocStem clipped = stem;
+        EXPECT_EQ(clipped.ClipStem(200, c.bottom), c.removed) << c.bottom;
+        EXPECT_EQ(clipped.headCount, c.removed ? 0 : 1) << c.bottom;
+        EXPECT_EQ(clipped.stem.bottom, c.bottom) << c.bottom;
+    }
+    // The stem never grows.
+    CLocStem longer = stem;
+    EXPECT_FALSE(longer.ClipStem(100, 700));
+    EXPECT_EQ(longer.stem.top, 200);
+    EXPECT_EQ(longer.stem.bottom, 600);
+}
