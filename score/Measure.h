@@ -240,6 +240,8 @@ public:
                             CDurationChunk*& after) const;
     bool HasVoice(int voice) const;
     void GetUsedVoices(bool used[4]) const;
+    // For the eye: held[v] when voice v has an element here, shown[v] when one of them is not hidden.
+    void GetVoiceVisibility(bool held[4], bool shown[4]) const;
     int CountUsedVoices() const;
     // The least common multiple of every element's divisions of a quarter note (1 for an empty measure).
     std::int64_t GetSubdivision() const;
@@ -366,6 +368,8 @@ public:
     // The element of the voice slot (0..3; others are ignored) in every column, and every column left
     // empty.
     void DeleteVoice(CUndoTransaction* transaction, int voice);
+    // Every element of the voice (its heads, beams and ties go with it) hidden, through the transaction.
+    void HideVoice(CUndoTransaction* transaction, int voice);
     // Texts, tempo marks and tempo symbols go to the other measure.
     void MoveTextsAndTempoTo(CUndoTransaction* transaction, CMeasure* measure);
     // Parameters 0..3 scaled between regular and ossia staves; unless layoutOnly also the line count and

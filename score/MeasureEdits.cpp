@@ -293,6 +293,15 @@ void CMeasure::DeleteVoice(CUndoTransaction* transaction, int voice)
     }
 }
 
+void CMeasure::HideVoice(CUndoTransaction* transaction, int voice)
+{
+    if (voice < 0 || voice >= CVerticalEventChunk::kSlots)
+        return;
+    for (CVerticalEventChunk* event : GetVerticalEvents())
+        if (CDurationChunk* element = event->GetVoiceElement(voice); element && !element->IsHidden())
+            element->ChangeHidden(transaction, true);
+}
+
 void CMeasure::MoveTextsAndTempoTo(CUndoTransaction* transaction, CMeasure* measure)
 {
     if (!measure || measure == this)

@@ -492,6 +492,18 @@ void CMeasure::GetUsedVoices(bool used[4]) const
             used[v] = used[v] || !event->IsVoiceSlotFree(v);
 }
 
+void CMeasure::GetVoiceVisibility(bool held[4], bool shown[4]) const
+{
+    std::fill(held, held + CVerticalEventChunk::kSlots, false);
+    std::fill(shown, shown + CVerticalEventChunk::kSlots, false);
+    for (const CVerticalEventChunk* event : GetVerticalEvents())
+        for (int v = 0; v < CVerticalEventChunk::kSlots; ++v)
+            if (const CDurationChunk* element = event->GetVoiceElement(v)) {
+                held[v] = true;
+                shown[v] = shown[v] || !element->IsHidden();
+            }
+}
+
 bool CMeasure::HasVoice(int voice) const
 {
     bool used[CVerticalEventChunk::kSlots];

@@ -160,6 +160,8 @@ public:
     // Parameter 0 of every system, and spaces above and below (parameters 0 and 1) of every measure.
     void ApplySpacingToAll(CUndoTransaction& transaction, std::int32_t systemSpacing, std::int32_t spaceAbove,
                            std::int32_t spaceBelow);
+    // The grid's HideVoices, then the part's pages laid out again.
+    void HideVoices(CUndoTransaction& transaction, const CSystemManager::VoiceFlags& shown);
     // The first system's left indent (parameter 1) takes the value, every other system's 0; every right
     // indent (parameter 2) 0.
     void ResetSystemParams(CUndoTransaction& transaction, std::int32_t firstIndent);

@@ -1,5 +1,5 @@
-// CPart: lines appended at the end, spacing and system parameters set part-wide, the layout lines found
-// by bar number or system, and the part's scanned page images.
+// CPart: lines appended at the end, spacing, system parameters and voice visibility set part-wide, the
+// layout lines found by bar number or system, and the part's scanned page images.
 
 #include "score/Part.h"
 
@@ -59,6 +59,12 @@ void CPart::AppendLines(CUndoTransaction& transaction, int lines, int n)
             next->CopyLayoutParams(&transaction, *system, false, false);
         }
     }
+    Repaginate();
+}
+
+void CPart::HideVoices(CUndoTransaction& transaction, const CSystemManager::VoiceFlags& shown)
+{
+    m_manager.HideVoices(&transaction, shown);
     Repaginate();
 }
 

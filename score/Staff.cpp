@@ -711,6 +711,26 @@ bool CStaff::HasAnyShownMeasure() const
                        [](const CMeasure* measure) { return measure && measure->IsShown(); });
 }
 
+bool CStaff::IsVoiceShown(int voice, int first, int last) const
+{
+    if (voice < 0 || voice >= kVoices)
+        return false;
+    bool held = false;
+    first = std::max(first, 0);
+    last = std::min(last, GetMeasureCount() - 1);
+    for (int y = first; y <= last; ++y) {
+        const CMeasure* measure = m_measures[static_cast<size_t>(y)];
+        if (!measure)
+            continue;
+        bool holds[kVoices], shown[kVoices];
+        measure->GetVoiceVisibility(holds, shown);
+        if (shown[voice])
+            return true;
+        held = held || holds[voice];
+    }
+    return !held;
+}
+
 void CStaff::DeleteContents(CScoreObjectList* removed)
 {
     for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {

@@ -190,6 +190,9 @@ public:
     // Every measure holds nothing but clefs, MIDI meta events and spanner anchors or pieces.
     bool IsEmpty() const;
     bool HasAnyShownMeasure() const;
+    // Whether the voice shows in the measures of systems first..last: it does unless it has elements
+    // there and every one of them is hidden.
+    bool IsVoiceShown(int voice, int first, int last) const;
     // Clears and detaches every measure, destroys the spanner data and leaves the grid. With a list, the
     // list takes what was removed and the staff itself; otherwise all of it is deleted, the staff too.
     void DeleteContents(CScoreObjectList* removed);
@@ -260,6 +263,8 @@ public:
     void MoveLeadingSignatures(CUndoTransaction* transaction);
     void HideAllMeasures(CUndoTransaction* transaction);
     void ShowAllMeasures(CUndoTransaction* transaction);
+    // Every element of the voice in the measures of systems first..last hidden.
+    void HideVoice(CUndoTransaction* transaction, int voice, int first, int last);
     void ChangeStaffSpacing(CUndoTransaction* transaction, std::int32_t above, std::int32_t below,
                             std::int32_t lineDistance);
     // The hidden measures before the first shown one take its spacing.

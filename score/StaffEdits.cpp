@@ -362,6 +362,15 @@ void CStaff::ShowAllMeasures(CUndoTransaction* transaction)
             measure->ChangeVisibility(transaction, false);
 }
 
+void CStaff::HideVoice(CUndoTransaction* transaction, int voice, int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, GetMeasureCount() - 1);
+    for (int y = first; y <= last; ++y)
+        if (CMeasure* measure = m_measures[static_cast<size_t>(y)])
+            measure->HideVoice(transaction, voice);
+}
+
 void CStaff::ChangeStaffSpacing(CUndoTransaction* transaction, std::int32_t above, std::int32_t below,
                                 std::int32_t lineDistance)
 {

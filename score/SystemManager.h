@@ -209,6 +209,13 @@ public:
     using VoiceTable = std::array<std::array<const CMidiInstrument*, 4>, kVoiceTableStaves>;
     void GetVoiceTable(VoiceTable& table) const;
     void FillMissingVoices(CUndoTransaction* transaction, const VoiceTable& table);
+    // Which voices of the first staves show (by staff index, ossia staves counted), four a staff. A voice
+    // shows unless it has elements and every one of them is hidden; past the last staff nothing shows.
+    using VoiceFlags = std::array<std::array<bool, 4>, kVoiceTableStaves>;
+    void GetVoiceVisibility(VoiceFlags& shown) const;
+    // Every voice of those staves whose flag is clear is hidden in all the staff's measures; a voice is
+    // never shown here.
+    void HideVoices(CUndoTransaction* transaction, const VoiceFlags& shown);
     // Pans a piano's two staves apart: a pan controller for each voice at the start of each staff, the
     // upper to the left, the lower to the right; one undo step "Change controller value" for each staff.
     void SetPianoPan(CUndoTransaction* transaction, CStaff* upper, CStaff* lower);

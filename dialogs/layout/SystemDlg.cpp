@@ -60,6 +60,8 @@ bool shownSomewhere(const CSystemManager& grid, const CStaff& staff)
 BEGIN_MESSAGE_MAP(CEMFSystemDlg, CEMFPrevNextDialog)
 ON_WM_VSCROLL()
 ON_CONTROL_RANGE(BN_CLICKED, CEMFSystemDlg::IDC_ROW_CHECK, CEMFSystemDlg::IDC_ROW_CHECK + 7, OnRowCheck)
+ON_CONTROL_RANGE(BN_CLICKED, CEMFSystemDlg::IDC_VOICE_CHECK, CEMFSystemDlg::IDC_VOICE_CHECK + 3, OnVoiceCheck)
+ON_CONTROL(LBN_SELCHANGE, CEMFSystemDlg::IDC_TABLE, OnTableSelection)
 ON_CONTROL(CBN_SELCHANGE, CEMFSystemDlg::IDC_APPLY_TO, OnModeChange)
 ON_CONTROL(CBN_SELCHANGE, CEMFSystemDlg::IDC_CONTROLLING, OnModeChange)
 ON_BN_CLICKED(CEMFSystemDlg::IDC_APPLY_VISIBILITY, OnApplyBox)
@@ -101,9 +103,6 @@ BOOL CEMFSystemDlg::OnInitDialog()
         controlling->AddString("Super");
         controlling->SetCurSel(m_controlling);
     }
-    // Voice visibility has no place in the score yet: its boxes stay unticked and disabled.
-    for (int v = 0; v < 4; ++v)
-        GetDlgItem(static_cast<int>(IDC_VOICE_CHECK) + v)->EnableWindow(FALSE);
     CScore* s = score();
     const int nameSet = s ? s->GetInstrumentTemplates().GetInstrumentNameSet() : 0;
     m_instrumentNames.clear();
@@ -126,6 +125,13 @@ void CEMFSystemDlg::buildRows()
     CLayoutPage* page = score ? score->GetPage(cursor->GetPageIndex()) : nullptr;
     const CLayoutLine* line = page ? page->GetLine(cursor->GetLineIndex()) : nullptr;
     m_working = CombineRows(m_partRows, line ? BuildLineRows(*line) : std::vector<CStaffRow>{});
+    m_voiceShown.assign(m_working.size(), {true, true, true, true});
+    m_lineVoices = {};
+    m_partVoices = {};
+    if (line)
+        line->GetVoiceVisibility(m_lineVoices);
+    if (part)
+        part->GetSystemManager().GetVoiceVisibility(m_partVoices);
     m_shownInLine.assign(m_working.size(), false);
     m_shownInPart.assign(m_working.size(), false);
     for (size_t i = 0; i < m_working.size(); ++i) {
@@ -147,7 +153,7 @@ CString CEMFSystemDlg::GetRowText(int row)
     for (int v = 0; v < 4; ++v) {
         text += "\t";
         // A voice that plays its template's instrument shows the template's program.
-        if (const CScore* sc = score())
+        if (const CScore* sc = score(); sc && isVoiceVisible(r, v))
             text += GetInstrumentName(shownProgram(r, v), sc->GetInstrumentTemplates().GetInstrumentNameSet());
     }
     return text;
@@ -207,6 +213,9 @@ void CEMFSystemDlg::refreshState()
         if (mine && !m.stavesCheckable)
             flags |= kRowFixed;
     }
+    // The voices a row names follow the controlling system.
+    for (int i = 0; i < static_cast<int>(m_working.size()); ++i)
+        m_table.SetItemText(m_firstRow + i, GetRowText(m_firstRow + i));
     m_table.SetColumnEnabled(0, m.namesEditable);
     m_table.SetColumnEnabled(1, m.namesEditable);
     const struct
@@ -222,7 +231,52 @@ void CEMFSystemDlg::refreshState()
             CheckDlgButton(static_cast<int>(box.id), BST_UNCHECKED);
     }
     updateRowChecks();
+    updateVoiceChecks();
     updateButtons();
+}
+
+bool CEMFSystemDlg::isVoiceVisible(const CStaffRow& row, int voice) const
+{
+    const int s = row.staff ? row.staff->GetIndex() : -1;
+    // The score's flags reach the first staves only; the staves beyond keep what they show.
+    if (s >= CSystemManager::kVoiceTableStaves)
+        return true;
+    const CSystemManager::VoiceFlags& flags = m_controlling == kSuper ? m_partVoices : m_lineVoices;
+    return s >= 0 && voice >= 0 && voice < 4 && flags[static_cast<size_t>(s)][static_cast<size_t>(voice)];
+}
+
+void CEMFSystemDlg::updateVoiceChecks()
+{
+    const int row = m_table.GetCurSel();
+    const int s = row - m_firstRow;
+    const bool mine = s >= 0 && s < static_cast<int>(m_working.size());
+    const bool usable = mine && mode().stavesCheckable && m_controlling == kActive &&
+                        m_applyTo != kApplySuperSystem && (m_rowFlags[static_cast<size_t>(row)] & kRowTicked) &&
+                        m_working[static_cast<size_t>(s)].staff->GetIndex() < CSystemManager::kVoiceTableStaves;
+    for (int v = 0; v < 4; ++v) {
+        const int id = static_cast<int>(IDC_VOICE_CHECK) + v;
+        GetDlgItem(id)->EnableWindow(usable);
+        const bool ticked = usable && m_voiceShown[static_cast<size_t>(s)][static_cast<size_t>(v)];
+        CheckDlgButton(id, ticked ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
+CSystemManager::VoiceFlags CEMFSystemDlg::voiceFlagsFor(const CPart& part) const
+{
+    CSystemManager::VoiceFlags flags;
+    for (auto& voices : flags)
+        voices.fill(true);
+    const CSystemManager& grid = part.GetSystemManager();
+    size_t i = 0;
+    for (int s = 0; s < grid.GetStaffCount() && s < CSystemManager::kVoiceTableStaves; ++s) {
+        const CStaff* staff = grid.GetStaff(s);
+        if (!staff || staff->GetOssiaKind() != 0)
+            continue;
+        if (i < m_voiceShown.size())
+            flags[static_cast<size_t>(s)] = m_voiceShown[i];
+        ++i;
+    }
+    return flags;
 }
 
 void CEMFSystemDlg::updateRowChecks()
@@ -304,6 +358,7 @@ void CEMFSystemDlg::OnLButtonDown(UINT, CPoint point)
 {
     const int row = m_openEditor ? m_editedRow : m_table.GetCurSel();
     closeEditor(true);
+    updateVoiceChecks();
     const int column = PressedColumn(m_table, point);
     if (column < 0 || !m_table.IsItemEnabled(row))
         return;
@@ -345,7 +400,7 @@ void CEMFSystemDlg::openEditor(int row, int column)
     } else if (column == 2 && m.namesEditable) {
         SetDlgItemText(IDC_ABBREVIATION_EDITOR, r.abbreviation);
         editor = IDC_ABBREVIATION_EDITOR;
-    } else if (column >= 3 && column <= 6) {
+    } else if (column >= 3 && column <= 6 && isVoiceVisible(r, column - 3)) {
         m_editedVoice = column - 3;
         auto* voices = dynamic_cast<CComboBox*>(GetDlgItem(IDC_VOICE_EDITOR));
         voices->ResetContent();
@@ -479,7 +534,28 @@ void CEMFSystemDlg::OnRowCheck(UINT id)
     m_shownInPart[static_cast<size_t>(s)] = true;
     SetPending(true);
     m_table.SetCurSel(row);
+    updateVoiceChecks();
     updateButtons();
+}
+
+void CEMFSystemDlg::OnVoiceCheck(UINT id)
+{
+    closeEditor(true);
+    const int s = m_table.GetCurSel() - m_firstRow;
+    if (s < 0 || s >= static_cast<int>(m_working.size()))
+        return;
+    const bool ticked = IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED;
+    m_voiceShown[static_cast<size_t>(s)][id - IDC_VOICE_CHECK] = ticked;
+    if (!ticked)
+        m_dataLoss = true;
+    SetPending(true);
+    updateButtons();
+}
+
+void CEMFSystemDlg::OnTableSelection()
+{
+    updateRowChecks();
+    updateVoiceChecks();
 }
 
 void CEMFSystemDlg::OnModeChange()
@@ -540,8 +616,18 @@ bool CEMFSystemDlg::Apply(bool closing, int* result)
     const ApplyScope scope = kScopes[std::clamp(m_applyTo, 0, static_cast<int>(kApplyAll))];
     transaction->Begin(IDS_SYSTEM_MANAGER_CHANGES);
     ApplyNamesAndVoices(*transaction, *part, m_working, m_applyNames, m_applyVoices);
-    if (visibility)
+    if (visibility && scope != ApplyScope::kNamesOnly) {
+        const CSystemManager::VoiceFlags voices = voiceFlagsFor(*part);
+        if (scope == ApplyScope::kPart || scope == ApplyScope::kPartDeleting)
+            part->HideVoices(*transaction, voices);
+        else if (line)
+            line->HideVoices(transaction, voices, scope == ApplyScope::kLineToEnd);
+        score->Repaginate(nullptr);
+        // The layout above made new lines; the staves are shown or hidden in the cursor's line of now.
+        page = score->GetPage(cursor->GetPageIndex());
+        line = page ? page->GetLine(cursor->GetLineIndex()) : nullptr;
         ApplyStaffVisibility(*transaction, *part, line, scope, shownStaves());
+    }
     transaction->End();
     cursor->SyncWithScore();
     RepaintCursorView();
@@ -577,6 +663,11 @@ void CEMFSystemDlg::ApplyToPart(CUndoTransaction& transaction, CPart& part)
     transaction.Begin(IDS_SYSTEM_MANAGER_CHANGES);
     CLineWidthMemo memo(nullptr, &part);
     memo.Record(true);
+    if (m_applyVisibility) {
+        part.HideVoices(transaction, voiceFlagsFor(part));
+        if (target)
+            target->Repaginate(nullptr);
+    }
     ApplyNamesAndVoices(transaction, part, m_working, true, m_applyVoices);
     if (m_applyVisibility) {
         ApplyStaffVisibility(transaction, part, nullptr, ApplyScope::kPartDeleting, shownStaves());

@@ -8,12 +8,14 @@
 #include "dialogs/layout/EMFPrevNextDialog.h"
 #include "dialogs/layout/ScrollListBox.h"
 #include "dialogs/layout/StaffRow.h"
+#include "score/SystemManager.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CScore;
 class CUndoTransaction;
-#include <vector>
 
 class CEMFSystemDlg : public CEMFPrevNextDialog
 {
@@ -73,6 +75,8 @@ public:
     const std::vector<CStaffRow>& GetRows() const { return m_working; }
     // The open cell editor's id, 0 when none is open.
     int GetOpenEditor() const { return m_openEditor; }
+    // The voices the user left ticked, per row of the cursor's part.
+    const std::vector<std::array<bool, 4>>& GetVoicesShown() const { return m_voiceShown; }
 
     void BeginCellEdit(CListBox& list, int editorId, const CRect& cell) override;
 
@@ -86,6 +90,8 @@ protected:
     void OnNameChoice();
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnRowCheck(UINT id);
+    void OnVoiceCheck(UINT id);
+    void OnTableSelection();
     void OnModeChange();
     void OnApplyBox();
     void OnApplyButton();
@@ -101,6 +107,12 @@ private:
     void fillTable();
     void refreshState();
     void updateRowChecks();
+    // The four voice boxes for the selected row.
+    void updateVoiceChecks();
+    // Whether the score shows the row's voice: in the part in "Super", in the line otherwise.
+    bool isVoiceVisible(const CStaffRow& row, int voice) const;
+    // The voices to keep, by the staff index of `part`'s grid: its regular staff i from row i.
+    CSystemManager::VoiceFlags voiceFlagsFor(const CPart& part) const;
     void updateButtons();
     bool applyBox(UINT id) const;
     void readApplyBoxes();
@@ -123,8 +135,12 @@ private:
     std::vector<bool> m_shownInPart;
     std::vector<std::uint8_t> m_rowFlags;
     int m_firstRow = 0;
-    // The user unticked a staff that the line showed.
+    // The user unticked a staff that the line showed, or a voice.
     bool m_dataLoss = false;
+    // The voices the user keeps, per row; all ticked on opening and after each move.
+    std::vector<std::array<bool, 4>> m_voiceShown;
+    // Which voices the score shows in the current line and in the part.
+    CSystemManager::VoiceFlags m_lineVoices{}, m_partVoices{};
     // The apply boxes as last read; they outlive the window for ApplyToPart.
     bool m_applyVisibility = false, m_applyNames = false, m_applyVoices = false;
     std::vector<CString> m_instrumentNames;

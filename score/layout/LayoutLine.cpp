@@ -428,6 +428,42 @@ void CLayoutLine::ClearAndHideStaff(CUndoTransaction* transaction, int staffInde
     ForEachMeasureOfStaff(staffIndex, toEnd, [&](CMeasure& measure) { measure.Clear(transaction, true); });
 }
 
+void CLayoutLine::GetVoiceVisibility(CSystemManager::VoiceFlags& shown) const
+{
+    for (auto& voices : shown)
+        voices.fill(false);
+    const CSystem* first = GetFirstSystem();
+    if (!first)
+        return;
+    const int from = static_cast<int>(first->GetIndex()), to = static_cast<int>(GetLastSystem()->GetIndex());
+    for (const auto& row : m_rows) {
+        const CStaff* staff = row->GetStaff();
+        const int s = staff ? staff->GetIndex() : -1;
+        if (s < 0 || s >= CSystemManager::kVoiceTableStaves)
+            continue;
+        for (int voice = 0; voice < CStaff::kVoices; ++voice)
+            shown[static_cast<size_t>(s)][static_cast<size_t>(voice)] = staff->IsVoiceShown(voice, from, to);
+    }
+}
+
+void CLayoutLine::HideVoices(CUndoTransaction* transaction, const CSystemManager::VoiceFlags& shown, bool toEnd)
+{
+    const CSystem* first = GetFirstSystem();
+    if (!first)
+        return;
+    const int from = static_cast<int>(first->GetIndex());
+    const int to = toEnd ? 0x7FFFFFFF : static_cast<int>(GetLastSystem()->GetIndex());
+    for (const auto& row : m_rows) {
+        CStaff* staff = row->GetStaff();
+        const int s = staff ? staff->GetIndex() : -1;
+        if (s < 0 || s >= CSystemManager::kVoiceTableStaves)
+            continue;
+        for (int voice = 0; voice < CStaff::kVoices; ++voice)
+            if (!shown[static_cast<size_t>(s)][static_cast<size_t>(voice)])
+                staff->HideVoice(transaction, voice, from, to);
+    }
+}
+
 namespace {
 
 constexpr UINT IDS_DELETE_STAFF = 44004;

@@ -4,6 +4,7 @@
 // part, from the score's pool) and keeps the layout parameters of its first system.
 
 #include "platform/core/Geometry.h"
+#include "score/SystemManager.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,6 @@ class CStaffBox;
 class CStaffBoxPool;
 class CMeasure;
 class CSystem;
-class CSystemManager;
 class CUndoTransaction;
 
 class CLayoutLine
@@ -89,6 +89,12 @@ public:
     void ShowStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
     // Every measure of the staff there emptied of its elements and hidden.
     void ClearAndHideStaff(CUndoTransaction* transaction, int staffIndex, bool toEnd);
+    // Which voices of the staves with a row here show in the line's systems, by staff index as the grid
+    // gives them (nothing for the staves without a row).
+    void GetVoiceVisibility(CSystemManager::VoiceFlags& shown) const;
+    // Each voice of those staves whose flag is clear is hidden in the line's systems, or with toEnd from
+    // the line's first system to the end of the part.
+    void HideVoices(CUndoTransaction* transaction, const CSystemManager::VoiceFlags& shown, bool toEnd);
     // One undo step: the row's texts and tempo marks go to the nearest regular row below it (above it for
     // the last row) when both rows have as many measures; the top ossia staves directly above and the
     // bottom ossia staves directly below are cleared and hidden; each measure hands its own key signature

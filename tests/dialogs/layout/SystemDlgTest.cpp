@@ -10,6 +10,7 @@
 #include "tests/dialogs/layout/LayoutDialogFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
+#include <QListWidget>
 #include <QWidget>
 
 using namespace vl::test;
@@ -428,4 +429,224 @@ TEST_F(SystemManager, TemplatesEditedFromTheDialogChangeTheScoreVoicesAsOneStep)
     ASSERT_TRUE(undo().Undo());
     ASSERT_TRUE(undo().Undo());
     EXPECT_EQ(savedBytes(), saved);
+}
+
+namespace {
+
+// Selects a table row as a click on it does: the list tells the dialog of the new selection.
+void selectRow(CEMFSystemDlg& d, int row)
+{
+    qobject_cast<QListWidget*>(d.GetDlgItem(D::IDC_TABLE)->widget())->setCurrentRow(row);
+}
+
+struct VoiceBoxes
+{
+    std::vector<bool> enabled, ticked;
+};
+
+VoiceBoxes voiceBoxes(CEMFSystemDlg& d)
+{
+    VoiceBoxes boxes;
+    for (int v = 0; v < 4; ++v) {
+        boxes.enabled.push_back(enabled(d, D::IDC_VOICE_CHECK + static_cast<UINT>(v)));
+        boxes.ticked.push_back(d.IsDlgButtonChecked(static_cast<int>(D::IDC_VOICE_CHECK) + v) == BST_CHECKED);
+    }
+    return boxes;
+}
+
+std::string rowText(CEMFSystemDlg& d, int row)
+{
+    CString text;
+    dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE))->GetText(row, text);
+    return text.c_str();
+}
+
+// The texts of the row's four voice cells.
+std::vector<std::string> voiceCells(CEMFSystemDlg& d, int row)
+{
+    const std::string text = rowText(d, row);
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (int tab = 0; tab < 3; ++tab)
+        at = text.find('\t', at) + 1;
+    while (at != 0 && cells.size() < 4) {
+        const size_t next = text.find('\t', at);
+        cells.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? 0 : next + 1;
+    }
+    return cells;
+}
+
+} // namespace
+
+class SystemManagerVoices : public SystemManager
+{
+protected:
+    void SetUp() override
+    {
+        SystemManager::SetUp();
+        // Two voices on the upper staff, one on the lower, in every column; written straight into the
+        // score so that the saved bytes hold them.
+        CUndoTransaction straight(document.get(), nullptr, document->GetIdCounter());
+        for (int y = 0; y < kSystems; ++y) {
+            grid().GetSystem(y)->GetMeasureAt(0)->InsertNoteAt(&straight, 72, 0.0, kHalfMask, 0);
+            grid().GetSystem(y)->GetMeasureAt(0)->InsertNoteAt(&straight, 60, 0.0, kQuarterMask, 1);
+            grid().GetSystem(y)->GetMeasureAt(1)->InsertNoteAt(&straight, 48, 0.0, kHalfMask, 0);
+        }
+        score()->Repaginate(nullptr);
+        cursor()->SyncWithScore();
+        saved = savedBytes();
+        // The file that "Apply to New" copies the part from.
+        CString message;
+        ASSERT_TRUE(vl::writeScoreFile(*score(), path.c_str(), message)) << message.c_str();
+    }
+    // Columns of the upper staff whose second voice shows.
+    std::vector<bool> secondVoice() const
+    {
+        std::vector<bool> shown;
+        for (int y = 0; y < kSystems; ++y)
+            shown.push_back(grid().GetStaff(0)->IsVoiceShown(1, y, y));
+        return shown;
+    }
+    // The columns of the cursor's line.
+    std::pair<int, int> firstLine() const
+    {
+        CLayoutLine* line = score()->GetPage(0)->GetLine(0);
+        return {static_cast<int>(line->GetFirstSystem()->GetIndex()),
+                static_cast<int>(line->GetLastSystem()->GetIndex())};
+    }
+};
+
+TEST_F(SystemManagerVoices, TheBoxesFollowTheSelectedTickedRowInActiveOnly)
+{
+    std::vector<VoiceBoxes> seen;
+    std::vector<std::string> cells;
+    run([&](CEMFSystemDlg& d) {
+        cells = voiceCells(d, 0);
+        seen.push_back(voiceBoxes(d)); // nothing selected
+        selectRow(d, 0);
+        seen.push_back(voiceBoxes(d));
+        d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
+        selectRow(d, 1);
+        seen.push_back(voiceBoxes(d));
+        selectRow(d, 0);
+        seen.push_back(voiceBoxes(d)); // the untick is remembered per row
+        selectRow(d, 2);
+        seen.push_back(voiceBoxes(d)); // another part's row
+        d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
+        seen.push_back(voiceBoxes(d)); // the unticked row is selected
+        selectRow(d, 0);
+        choose(d, D::IDC_APPLY_TO, D::kApplySuperSystem);
+        seen.push_back(voiceBoxes(d));
+        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
+        choose(d, D::IDC_CONTROLLING, D::kSuper);
+        seen.push_back(voiceBoxes(d));
+        postClick(d, IDCANCEL);
+    });
+    EXPECT_EQ(cells.size(), 4u);
+    for (const std::string& cell : cells)
+        EXPECT_FALSE(cell.empty()) << "every voice shows in the line";
+    using B = std::vector<bool>;
+    const B none(4, false), all(4, true);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].enabled, none);
+    EXPECT_EQ(seen[1].enabled, all);
+    EXPECT_EQ(seen[1].ticked, all);
+    EXPECT_EQ(seen[2].ticked, all);
+    EXPECT_EQ(seen[3].ticked, (B{true, false, true, true}));
+    EXPECT_EQ(seen[4].enabled, none);
+    EXPECT_EQ(seen[5].enabled, none);
+    EXPECT_EQ(seen[5].ticked, none);
+    EXPECT_EQ(seen[6].enabled, none);
+    EXPECT_EQ(seen[7].enabled, none);
+    EXPECT_EQ(seen[7].ticked, none);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+TEST_F(SystemManagerVoices, AnUntickedVoiceIsHiddenOverTheScopeInOneStepAndItsCellGoesBlank)
+{
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, false);
+    const auto [first, last] = firstLine();
+    for (int scope : {D::kApplySystem, D::kApplySystemPlus, D::kApplyPart, D::kApplyAll}) {
+        SCOPED_TRACE(scope);
+        const int steps = undo().GetUndoCount();
+        const INT_PTR result = run([&](CEMFSystemDlg& d) {
+            choose(d, D::IDC_APPLY_TO, scope);
+            selectRow(d, 0);
+            d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
+            d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+            postClick(d, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(undo().GetUndoCount(), steps + 1);
+        const std::vector<bool> shown = secondVoice();
+        for (int y = 0; y < kSystems; ++y) {
+            const bool hidden = scope == D::kApplySystem       ? y >= first && y <= last
+                                : scope == D::kApplySystemPlus ? y >= first
+                                                               : true;
+            EXPECT_EQ(shown[static_cast<size_t>(y)], !hidden) << y;
+        }
+        EXPECT_TRUE(grid().GetStaff(0)->IsVoiceShown(0, 0, kSystems - 1)) << "the first voice stays";
+        EXPECT_EQ(grid().GetStaffCount(), 2) << "both staves stay ticked";
+
+        // Opened again: the voice's cell is blank in the line, and in the part once the whole part hides
+        // it; a blank cell opens no editor.
+        std::vector<std::string> activeCells, superCells;
+        int editor = -1;
+        run([&](CEMFSystemDlg& d) {
+            activeCells = voiceCells(d, 0);
+            choose(d, D::IDC_APPLY_TO, D::kApplySystem);
+            pressCell(d, D::IDC_TABLE, 0, 4);
+            editor = d.GetOpenEditor();
+            if (scope == D::kApplySystem)
+                d.widget()->grab().save(QString::fromStdString(picturePath("system-manager-voices.png")));
+            choose(d, D::IDC_CONTROLLING, D::kSuper);
+            superCells = voiceCells(d, 0);
+            postClick(d, IDCANCEL);
+        });
+        ASSERT_EQ(activeCells.size(), 4u);
+        ASSERT_EQ(superCells.size(), 4u);
+        EXPECT_FALSE(activeCells[0].empty());
+        EXPECT_TRUE(activeCells[1].empty());
+        // "System +" from the first line reaches the whole part.
+        EXPECT_EQ(superCells[1].empty(), scope != D::kApplySystem);
+        EXPECT_EQ(editor, 0);
+
+        ASSERT_TRUE(undo().Undo());
+        cursor()->SyncWithScore();
+        EXPECT_EQ(savedBytes(), saved);
+    }
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
+}
+
+TEST_F(SystemManagerVoices, AnUntickedVoiceAsksBeforeOkAndApplyToNewHidesItInTheCopy)
+{
+    program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, true);
+    std::vector<std::string> labels;
+    CEMFSystemDlg dlg(view);
+    dlg.SetCursor(cursor());
+    runSteps({{whenShown<CEMFSystemDlg>(),
+               [] {
+                   CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
+                   choose(d, D::IDC_APPLY_TO, D::kApplyPart);
+                   selectRow(d, 0);
+                   d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
+                   d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                   postClick(d, IDOK);
+               }},
+              answerCheckedBox(IDOK, false, labels)}); // "OK-New"
+    EXPECT_EQ(dlg.DoModal(), CEMFSystemDlg::kResultApplyToNew);
+    EXPECT_EQ(labels, (std::vector<std::string>{"OK-New", "OK", "Cancel"}));
+    EXPECT_EQ(savedBytes(), saved) << "nothing applied here";
+
+    CVelmora4Doc copy;
+    copy.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(copy.OnOpenDocument(path.c_str()));
+    CUndoTransaction straight(nullptr, nullptr, copy.GetIdCounter());
+    CPart& part = *copy.GetScore()->GetPart(0);
+    dlg.ApplyToPart(straight, part);
+    const CStaff& upper = *part.GetSystemManager().GetStaff(0);
+    EXPECT_FALSE(upper.IsVoiceShown(1, 0, kSystems - 1));
+    EXPECT_TRUE(upper.IsVoiceShown(0, 0, kSystems - 1));
+    EXPECT_TRUE(part.GetSystemManager().GetStaff(1)->IsVoiceShown(0, 0, kSystems - 1));
 }
