@@ -5,28 +5,19 @@
 #include "platform/dlg/Dialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
 namespace vl::test {
 
-// Polls every 10 ms (modal loops included) until `ready` holds, then runs `action` once.
-inline void whenReady(std::function<bool()> ready, std::function<void()> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
-        if (!ready())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start();
-}
+// How long a step may wait for its condition before the test gives up on it.
+inline constexpr int kStepTimeoutMs = 120000;
 
 // The modal dialog on top, once it is on the screen.
 inline CDialog* shownModalDialog()
@@ -35,6 +26,45 @@ inline CDialog* shownModalDialog()
     if (!w || !w->windowHandle() || !w->windowHandle()->isVisible())
         return nullptr;
     return dynamic_cast<CDialog*>(CWnd::fromWidget(w));
+}
+
+// Cancels every modal window on the screen, so that every DoModal waiting in the test returns.
+inline void cancelModalWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowModality() == Qt::NonModal)
+            continue;
+        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::fromWidget(w)))
+            dialog->EndDialog(IDCANCEL);
+        else
+            w->close();
+    }
+}
+
+// Polls every 10 ms (modal loops included) until `ready` holds, then runs `action` once. A condition
+// that has not held after kStepTimeoutMs fails the test and cancels the modal windows instead, so that a
+// step that can never come (a click on a disabled button, a box that never shows) does not hang it.
+inline void whenReady(std::function<bool()> ready, std::function<void()> action, int timeoutMs = kStepTimeoutMs)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, action, waited, timeoutMs] {
+        if (!ready()) {
+            if (waited.elapsed() < timeoutMs)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "a test step waited " << timeoutMs << " ms for its condition; modal windows cancelled";
+            cancelModalWindows();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
 }
 
 // Runs `action` on the modal dialog as soon as it is on the screen.

@@ -51,19 +51,24 @@ struct Step
 {
     std::function<bool()> ready;
     std::function<void()> action;
+    int timeoutMs = kStepTimeoutMs;
 };
 
-// Runs each step once its condition holds, in order.
+// Runs each step once its condition holds, in order. A step whose condition never holds fails the test
+// and cancels the modal windows; the steps after it are dropped.
 inline void runSteps(std::vector<Step> steps)
 {
     if (steps.empty())
         return;
     Step first = steps.front();
     steps.erase(steps.begin());
-    whenReady(first.ready, [first, steps] {
-        first.action();
-        runSteps(steps);
-    });
+    whenReady(
+        first.ready,
+        [first, steps] {
+            first.action();
+            runSteps(steps);
+        },
+        first.timeoutMs);
 }
 
 template <class Dialog> Dialog* shown()
