@@ -4,6 +4,7 @@
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/EMFSplitter.h"
 #include "dialogs/layout/SpacingDlg.h"
 #include "dialogs/layout/SystemDlg.h"
 #include "host/settings/PropertiesOwner.h"
@@ -269,8 +270,13 @@ void CVelmora4View::OnInitialUpdate()
             if (const CPart* part = score->GetPart(i))
                 images = part->GetImages().GetCount() > 0;
         // The split frame splits at half the client height; every view rebuilds its image windows.
-        if (images)
+        if (images) {
+            CRect client;
+            GetClientRect(&client);
+            if (auto* splitter = dynamic_cast<CEMFSplitter*>(GetParent()))
+                splitter->PostMessage(CEMFSplitter::WM_SPLIT_REQUEST, static_cast<WPARAM>(client.Height() / 2), 0);
             doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
+        }
     }
     OnUpdate(nullptr, kHintGeneral, nullptr);
     // A recognized score reports its systems at its first showing.

@@ -278,6 +278,8 @@ void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
     notificationsPage(b);
     pdfPage(b, pdfDriver);
     autosavePage(b);
+    // The score window's "Close Overlay" keeps the overlay view mode (on) or not; no page shows it.
+    b.AddBool(73, kFromRegistry, TRUE);
     // No main window exists yet, so the font lists stay empty.
     BuildDocumentDefaultsPages(owner, {});
 }
