@@ -59,7 +59,8 @@ void CEMFFrame::OnSize(UINT nType, int cx, int cy)
         if (m_splitter.GetRowCount() == 2)
             m_splitter.SetRowInfo(0, (cy - GetSystemMetrics(SM_CYHSCROLL) - kSplitGap) >> 1, kCentredMinimum);
         if (m_splitter.GetColumnCount() == 2)
-            m_splitter.SetColumnInfo(0, (cx - GetSystemMetrics(SM_CXVSCROLL) - kSplitGap) >> 1, kCentredMinimum);
+            m_splitter.SetColumnInfo(0, (cx - GetSystemMetrics(SM_CXVSCROLL) - kSplitGap) >> 1,
+                                     kCentredMinimum);
         m_splitter.RecalcLayout();
     }
     CChildFrame::OnSize(nType, cx, cy);
@@ -97,9 +98,9 @@ void CEMFFrame::OnCloseOverlay()
         settings = const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
     if (settings && settings->GetSettingBool(kSettingAskOverlay)) {
         int doNotShow = 0;
-        const int answer =
-            ShowCheckedChoiceBox(text(IDS_OVERLAY_TITLE), text(IDS_OVERLAY_QUESTION), text(IDS_OVERLAY_DONT_SHOW),
-                                 text(IDS_KEEP_OVERLAY), text(IDS_SPLIT_SCREEN), CString(), &doNotShow);
+        const int answer = ShowCheckedChoiceBox(text(IDS_OVERLAY_TITLE), text(IDS_OVERLAY_QUESTION),
+                                                text(IDS_OVERLAY_DONT_SHOW), text(IDS_KEEP_OVERLAY),
+                                                text(IDS_SPLIT_SCREEN), CString(), &doNotShow);
         if (answer == IDYES || answer == IDNO)
             settings->SetPrefBool(kPrefKeepOverlay, answer == IDYES);
         if (doNotShow)

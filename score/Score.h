@@ -5,6 +5,7 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
+#include "score/PageAssociation.h"
 #include "score/PartImageList.h"
 #include "score/ScoreObject.h"
 #include "score/records/DrumStyleAssignments.h"
@@ -259,6 +260,10 @@ public:
     bool AddPartImage(int partIndex, int image, const CString& fileName, std::int32_t pageNumber);
     // One list of picture slots per part, one slot per image of the part, all empty.
     void GetImagesInfo(std::vector<CPartImageSlots>& slots) const;
+    // Appends one record per layout page of every part, in part and page order: the scanned page the
+    // page's image slot holds (its file's page count, or -1 when the file was not read), else an empty
+    // record.
+    void BuildPageAssociations(std::vector<CPageAssociation>& list) const;
     // "Delete selection" over all parts: every part's grid deletes its selected elements and the columns
     // left with no shown measure (never a part's last one), within the caller's undo step.
     void DeleteSelection(CUndoTransaction& transaction);

@@ -193,6 +193,22 @@ bool CScore::AddPartImage(int partIndex, int image, const CString& fileName, std
     return part && part->AddImage(image, fileName, pageNumber);
 }
 
+void CScore::BuildPageAssociations(std::vector<CPageAssociation>& list) const
+{
+    for (size_t p = 0; p < m_parts.size(); ++p) {
+        const CPart& part = *m_parts[p];
+        for (int i = 0; i < part.GetPageCount(); ++i) {
+            const CPartImage* image = part.GetImages().GetAt(i);
+            if (image && !image->fileName.IsEmpty())
+                CPageAssociation::AddTo(list, image->fileName, image->page + 1,
+                                        image->pageCount > 0 ? image->pageCount : -1,
+                                        static_cast<std::int32_t>(p), i);
+            else
+                CPageAssociation::AddTo(list, CString(), 0, 0, static_cast<std::int32_t>(p), i);
+        }
+    }
+}
+
 void CScore::GetImagesInfo(std::vector<CPartImageSlots>& slots) const
 {
     slots.clear();

@@ -5,6 +5,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/EMFSplitter.h"
+#include "dialogs/commands/AssociateDlg.h"
 #include "dialogs/layout/SpacingDlg.h"
 #include "dialogs/layout/SystemDlg.h"
 #include "host/settings/PropertiesOwner.h"
@@ -264,24 +265,31 @@ void CVelmora4View::OnInitialUpdate()
         if (doc->GetNextView(pos) == this)
             RemeasureTexts();
     }
-    if (m_paneCount != 2 && score) {
-        bool images = false;
-        for (int i = 0; i < score->GetPartCount() && !images; ++i)
-            if (const CPart* part = score->GetPart(i))
-                images = part->GetImages().GetCount() > 0;
-        // The split frame splits at half the client height; every view rebuilds its image windows.
-        if (images) {
-            CRect client;
-            GetClientRect(&client);
-            if (auto* splitter = dynamic_cast<CEMFSplitter*>(GetParent()))
-                splitter->PostMessage(CEMFSplitter::WM_SPLIT_REQUEST, static_cast<WPARAM>(client.Height() / 2), 0);
-            doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
-        }
-    }
+    requestImagePane();
     OnUpdate(nullptr, kHintGeneral, nullptr);
     // A recognized score reports its systems at its first showing.
     if (doc)
         doc->ShowRecognitionSummary(this);
+}
+
+void CVelmora4View::requestImagePane()
+{
+    CVelmora4Doc* doc = GetDocument();
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    if (m_paneCount == 2 || !score)
+        return;
+    bool images = false;
+    for (int i = 0; i < score->GetPartCount() && !images; ++i)
+        if (const CPart* part = score->GetPart(i))
+            images = part->GetImages().GetCount() > 0;
+    if (!images)
+        return;
+    // The split frame splits at half the client height; every view rebuilds its image windows.
+    CRect client;
+    GetClientRect(&client);
+    if (auto* splitter = dynamic_cast<CEMFSplitter*>(GetParent()))
+        splitter->PostMessage(CEMFSplitter::WM_SPLIT_REQUEST, static_cast<WPARAM>(client.Height() / 2), 0);
+    doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
 }
 
 void CVelmora4View::generalUpdate()
@@ -696,6 +704,29 @@ void CVelmora4View::OnStaffSpacing()
     dialog.DoModal();
     cursor->SetStaffSpacingMode(false);
     UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnAssociateImages()
+{
+    CVelmora4Doc* doc = GetDocument();
+    CScore* score = doc ? doc->GetScore() : nullptr;
+    if (!score)
+        return;
+    CAssociateDlg dialog(this);
+    score->BuildPageAssociations(dialog.m_pages);
+    dialog.m_partCount = score->GetPartCount();
+    if (dialog.DoModal() != IDOK)
+        return;
+    for (const CPageAssociation& record : dialog.m_pages) {
+        const CPart* part = score->GetPart(record.part);
+        // A page the user disassociated loses the image it had.
+        if (record.HasImage())
+            score->AddPartImage(record.part, record.page, record.imagePath, record.imagePage);
+        else if (part && part->GetImages().GetAt(record.page))
+            score->AddPartImage(record.part, record.page, CString(), 1);
+    }
+    requestImagePane();
+    doc->UpdateAllViews(nullptr, kHintPageImages, nullptr);
 }
 
 void CVelmora4View::OnSystemManager()

@@ -181,6 +181,9 @@ public:
     void OnStaffSpacing();
     // "System Manager...": the System Manager on the cursor's line, then the parts laid out again.
     void OnSystemManager();
+    // "Associate Image Files...": the association dialog over the score's pages; on OK the pages take
+    // their images and a one-pane window asks for the image pane.
+    void OnAssociateImages();
     void OnUpdateBracketCommand(CCmdUI* ui);
     void OnDrumTrack();
     // Graphical controllers (Velmora4ViewPart.cpp): the display mode (modes 2 and 3 paint with the
@@ -233,6 +236,8 @@ private:
     bool ensureCursor();
     // The general update: status texts, ruler guides, scroll sizes.
     void generalUpdate();
+    // With one pane and page images in the score: asks the splitter for the image pane at half the height.
+    void requestImagePane();
 
     CScoreDrawContext* m_context = nullptr;
     std::unique_ptr<CScoreDrawContext> m_printContext;

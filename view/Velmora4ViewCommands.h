@@ -21,7 +21,7 @@ constexpr UINT kApplyAutoSpacing = 63545, kApplyAutoBeaming = 63546, kResetTempo
 constexpr UINT kInsertSystemAbove = 32827, kInsertSystemBelow = 32830, kRemoveSystems = 32833, kRemovePart = 32831;
 constexpr UINT kInsertStaffAbove = 32917, kInsertStaffBelow = 32919, kRemoveStaff = 32921;
 constexpr UINT kBracketNone = 32951, kBracketGrand = 32953;
-constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819;
+constexpr UINT kStaffSpacing = 35025, kSystemManager = 32819, kAssociateImages = 32814;
 constexpr UINT kDrumTrack = 33174;
 // Graphical controllers: display modes invisible, background, filled, line (id - kControllersInvisible);
 // which controller shows.
@@ -43,6 +43,7 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
 #define VELMORA4VIEW_EDIT_COMMANDS()                                                                         \
     ON_COMMAND(vl::viewcmd::kStaffSpacing, OnStaffSpacing)                                                   \
     ON_COMMAND(vl::viewcmd::kSystemManager, OnSystemManager)                                                 \
+    ON_COMMAND(vl::viewcmd::kAssociateImages, OnAssociateImages)                                             \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsert)                                                          \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kInsertAlt)                                                       \
     VELMORA4VIEW_MODE_COMMAND(vl::viewcmd::kDeleteGroup)                                                     \
@@ -59,7 +60,8 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_COMMAND_RANGE(vl::viewcmd::kClusterToggle, vl::viewcmd::kClusterToggle, OnToolCycleCommand)           \
     ON_COMMAND_RANGE(vl::viewcmd::kFirstVoice, vl::viewcmd::kLastVoice, OnVoiceCommand)                      \
     ON_COMMAND_RANGE(vl::viewcmd::kBlackVoices, vl::viewcmd::kColourByPart, OnColourModeCommand)             \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBlackVoices, vl::viewcmd::kColourByPart, OnUpdateColourModeCommand) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBlackVoices, vl::viewcmd::kColourByPart,                        \
+                               OnUpdateColourModeCommand)                                                    \
     ON_COMMAND(vl::viewcmd::kVoiceColorMenu, OnVoiceColorMenu)                                               \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kVoiceColorMenu, OnUpdateVoiceColorMenu)                               \
     ON_COMMAND(vl::viewcmd::kEscape, OnEscape)                                                               \
@@ -96,11 +98,14 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove, OnStaffCommand)         \
     ON_COMMAND_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnStaffCommand)         \
     ON_COMMAND_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnStaffCommand)                   \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove, OnUpdateStaffCommand) \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow, OnUpdateStaffCommand) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffAbove, vl::viewcmd::kInsertStaffAbove,               \
+                               OnUpdateStaffCommand)                                                         \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kInsertStaffBelow, vl::viewcmd::kInsertStaffBelow,               \
+                               OnUpdateStaffCommand)                                                         \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kRemoveStaff, vl::viewcmd::kRemoveStaff, OnUpdateStaffCommand)   \
     ON_COMMAND_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnBracketCommand)                \
-    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand, OnUpdateBracketCommand) \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand,                        \
+                               OnUpdateBracketCommand)                                                       \
     ON_COMMAND(vl::viewcmd::kDrumTrack, OnDrumTrack)
 
 // The drag, controller, ruler and part commands (Velmora4ViewPart.cpp).

@@ -250,9 +250,10 @@ void CEMFSystemDlg::updateVoiceChecks()
     const int row = m_table.GetCurSel();
     const int s = row - m_firstRow;
     const bool mine = s >= 0 && s < static_cast<int>(m_working.size());
-    const bool usable = mine && mode().stavesCheckable && m_controlling == kActive &&
-                        m_applyTo != kApplySuperSystem && (m_rowFlags[static_cast<size_t>(row)] & kRowTicked) &&
-                        m_working[static_cast<size_t>(s)].staff->GetIndex() < CSystemManager::kVoiceTableStaves;
+    const bool usable =
+        mine && mode().stavesCheckable && m_controlling == kActive && m_applyTo != kApplySuperSystem &&
+        (m_rowFlags[static_cast<size_t>(row)] & kRowTicked) &&
+        m_working[static_cast<size_t>(s)].staff->GetIndex() < CSystemManager::kVoiceTableStaves;
     for (int v = 0; v < 4; ++v) {
         const int id = static_cast<int>(IDC_VOICE_CHECK) + v;
         GetDlgItem(id)->EnableWindow(usable);

@@ -76,16 +76,6 @@ CString folderOf(const CString& path)
     return slash == std::string::npos ? CString() : CString(whole.substr(0, slash).c_str());
 }
 
-bool hasPdfExtension(const CString& path)
-{
-    const std::string& whole = path.str();
-    const std::size_t dot = whole.find_last_of('.');
-    if (dot == std::string::npos || whole.find_first_of("/\\", dot) != std::string::npos)
-        return false;
-    CString ext(whole.substr(dot + 1).c_str());
-    return ext.CompareNoCase("pdf") == 0;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CRecognitionDlg, CDialog)
@@ -216,7 +206,7 @@ void CRecognitionDlg::appendEntry(const CString& text, std::unique_ptr<CRecogIte
 bool CRecognitionDlg::AddImageFile(const CString& path)
 {
     CString file = path;
-    if (hasPdfExtension(path)) {
+    if (vl::hasPdfExtension(path)) {
         // Converted into a TIFF file beside it, whose pages are added.
         const CString tiff = vl::tiffNameForPdf(path);
         if (!s_pdfConverter || !s_pdfConverter(path, tiff))

@@ -100,13 +100,7 @@ void CImageInfoDlg::SetFileInfo(const CString& path, int page)
 BOOL CImageInfoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (CWnd* place = GetDlgItem(IDC_PREVIEW_PLACE)) {
-        CRect rect;
-        place->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        place->ShowWindow(SW_HIDE);
-        m_preview.Create(rect, this, IDC_PREVIEW);
-    }
+    m_preview.CreateInPlaceOf(this, IDC_PREVIEW_PLACE, IDC_PREVIEW);
     SetDlgItemText(1088, m_title);
     SetDlgItemText(1089, number(m_page));
     SetDlgItemText(1090, m_type);

@@ -144,6 +144,16 @@ void removeAbandonedConversions(const CString& tiffName)
 
 namespace vl {
 
+bool hasPdfExtension(const CString& path)
+{
+    const std::string& whole = path.str();
+    const std::size_t dot = whole.find_last_of('.');
+    if (dot == std::string::npos || whole.find_first_of("/\\", dot) != std::string::npos)
+        return false;
+    CString ext(whole.substr(dot + 1).c_str());
+    return ext.CompareNoCase("pdf") == 0;
+}
+
 CString tiffNameForPdf(const CString& pdfName)
 {
     const std::string& path = pdfName.str();

@@ -15,6 +15,8 @@ bool IsPdfLibraryPresent();
 bool FileCanBeOpened(const CString& fileName);
 
 namespace vl {
+// Whether the file's extension (after its last '.') is "pdf" in any letter case.
+bool hasPdfExtension(const CString& path);
 // The TIFF file a PDF file converts into: the same path with "tif" after its last '.'.
 CString tiffNameForPdf(const CString& pdfName);
 // The folder the renderer is loaded from: the program folder unless a test names another (empty: back

@@ -27,6 +27,18 @@ BOOL CPreviewWnd::Create(const RECT& rect, CWnd* pParentWnd, UINT nID)
     return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, pParentWnd, nID);
 }
 
+BOOL CPreviewWnd::CreateInPlaceOf(CWnd* parent, int placeId, UINT nID)
+{
+    CWnd* place = parent ? parent->GetDlgItem(placeId) : nullptr;
+    if (!place)
+        return FALSE;
+    CRect rect;
+    place->GetWindowRect(&rect);
+    parent->ScreenToClient(&rect);
+    place->ShowWindow(SW_HIDE);
+    return Create(rect, parent, nID);
+}
+
 CRect CPreviewWnd::clientArea() const
 {
     CRect client;

@@ -17,6 +17,8 @@ public:
     ~CPreviewWnd() override;
 
     BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
+    // Created over the parent's placeholder control, which is hidden.
+    BOOL CreateInPlaceOf(CWnd* parent, int placeId, UINT nID);
 
     // Page `page` (from 1) of a file, or an empty preview without a file; 1 when a preview was made.
     int ShowPage(const char* fileName, int page);

@@ -446,7 +446,8 @@ void CLayoutLine::GetVoiceVisibility(CSystemManager::VoiceFlags& shown) const
     }
 }
 
-void CLayoutLine::HideVoices(CUndoTransaction* transaction, const CSystemManager::VoiceFlags& shown, bool toEnd)
+void CLayoutLine::HideVoices(CUndoTransaction* transaction, const CSystemManager::VoiceFlags& shown,
+                             bool toEnd)
 {
     const CSystem* first = GetFirstSystem();
     if (!first)

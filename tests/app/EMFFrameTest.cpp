@@ -64,7 +64,7 @@ protected:
     static std::vector<int> allMarks(CEMFFrame& frame)
     {
         return {marks(frame, F::ID_VIEW_IMAGE_AND_SCORE).radio, marks(frame, F::ID_VIEW_IMAGE_ONLY).radio,
-                marks(frame, F::ID_VIEW_SCORE_ONLY).radio,      marks(frame, F::ID_SPLIT_HORIZONTAL).check,
+                marks(frame, F::ID_VIEW_SCORE_ONLY).radio, marks(frame, F::ID_SPLIT_HORIZONTAL).check,
                 marks(frame, F::ID_SPLIT_VERTICAL).check};
     }
     static void command(CEMFFrame& frame, UINT id)
@@ -155,22 +155,23 @@ TEST_F(ScoreFrame, CloseOverlayAsksUntilToldNotToAndAlwaysTurnsTheSplitHorizonta
         command(*frame, F::ID_SPLIT_VERTICAL);
         std::vector<std::string> labels;
         std::string title;
-        whenReady([] { return dynamic_cast<CCheckedMessageBox*>(shownModalDialog()) != nullptr; },
-                  [&] {
-                      auto& box = *dynamic_cast<CCheckedMessageBox*>(shownModalDialog());
-                      CString text;
-                      box.GetWindowText(text);
-                      title = text.c_str();
-                      for (UINT id : {UINT(IDOK), UINT(IDCANCEL)}) {
-                          box.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
-                          labels.push_back(text.c_str());
-                      }
-                      if (c.tick)
-                          box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
-                      ::PostMessage(box.GetDlgItem(std::string(c.button) == "Keep  Overlay" ? IDOK : IDCANCEL)
-                                        ->GetSafeHwnd(),
-                                    BM_CLICK, 0, 0);
-                  });
+        whenReady(
+            [] { return dynamic_cast<CCheckedMessageBox*>(shownModalDialog()) != nullptr; },
+            [&] {
+                auto& box = *dynamic_cast<CCheckedMessageBox*>(shownModalDialog());
+                CString text;
+                box.GetWindowText(text);
+                title = text.c_str();
+                for (UINT id : {UINT(IDOK), UINT(IDCANCEL)}) {
+                    box.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
+                    labels.push_back(text.c_str());
+                }
+                if (c.tick)
+                    box.CheckDlgButton(CCheckedMessageBox::IDC_CHECK, BST_CHECKED);
+                ::PostMessage(
+                    box.GetDlgItem(std::string(c.button) == "Keep  Overlay" ? IDOK : IDCANCEL)->GetSafeHwnd(),
+                    BM_CLICK, 0, 0);
+            });
         command(*frame, F::ID_CLOSE_OVERLAY);
         EXPECT_EQ(title, "Overlay");
         EXPECT_EQ(labels, (std::vector<std::string>{"Keep  Overlay", "Split screen "}));

@@ -44,7 +44,8 @@ inline void cancelModalWindows()
 // Polls every 10 ms (modal loops included) until `ready` holds, then runs `action` once. A condition
 // that has not held after kStepTimeoutMs fails the test and cancels the modal windows instead, so that a
 // step that can never come (a click on a disabled button, a box that never shows) does not hang it.
-inline void whenReady(std::function<bool()> ready, std::function<void()> action, int timeoutMs = kStepTimeoutMs)
+inline void whenReady(std::function<bool()> ready, std::function<void()> action,
+                      int timeoutMs = kStepTimeoutMs)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -56,7 +57,8 @@ inline void whenReady(std::function<bool()> ready, std::function<void()> action,
                 return;
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "a test step waited " << timeoutMs << " ms for its condition; modal windows cancelled";
+            ADD_FAILURE() << "a test step waited " << timeoutMs
+                          << " ms for its condition; modal windows cancelled";
             cancelModalWindows();
             return;
         }
