@@ -1,6 +1,8 @@
 #pragma once
-// The two number forms of a Standard MIDI File, for the benchmarks that generate files.
+// The two number forms of a Standard MIDI File, appended to the byte vectors the benchmarks generate files
+// in, written by the file writer's own buffer.
 
+#include "midi/MidiByteBuffer.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
@@ -8,22 +10,24 @@
 
 namespace vl::bench {
 
+inline void appendWritten(std::vector<BYTE>& out, const CMidiByteBuffer& written)
+{
+    out.insert(out.end(), written.GetData(), written.GetData() + written.GetSize());
+}
+
 // A variable-length quantity: seven bits a byte, the high bit set on all but the last.
 inline void appendVarLen(std::vector<BYTE>& out, std::uint32_t v)
 {
-    BYTE groups[5];
-    int n = 0;
-    groups[n++] = static_cast<BYTE>(v & 0x7f);
-    while (v >>= 7)
-        groups[n++] = static_cast<BYTE>((v & 0x7f) | 0x80);
-    while (n > 0)
-        out.push_back(groups[--n]);
+    CMidiByteBuffer written(0, nullptr);
+    written.WriteVarLen(static_cast<std::int32_t>(v));
+    appendWritten(out, written);
 }
 
 inline void appendBE32(std::vector<BYTE>& out, std::uint32_t v)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<BYTE>(v >> shift));
+    CMidiByteBuffer written(0, nullptr);
+    written.WriteUInt32BE(v);
+    appendWritten(out, written);
 }
 
 } // namespace vl::bench
