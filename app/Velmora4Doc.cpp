@@ -200,6 +200,9 @@ void CVelmora4Doc::OnConvertMidiToScore()
     CVelmora4App* app = GetVelmoraApp();
     if (!m_midi || !app || (m_score && m_midi->GetScore() == m_score.get()))
         return;
+    // A recording in progress ends first, so that its notes are part of what is converted.
+    if (m_midi->IsRecording())
+        OnMidiStop();
     CMidi2ScoreDialog dialog(m_midi.get(), AfxGetMainWnd());
     if (dialog.DoModal() == IDOK) {
         const PendingMidiConversion pending{m_midi.get(), dialog.m_options};
@@ -279,10 +282,7 @@ BOOL CVelmora4Doc::OnNewDocument()
             finishRecognizedScore();
     } else if (flags & ACTION_SCORE_FROM_MIDI) {
         app->ClearActionFlag(ACTION_SCORE_FROM_MIDI);
-        result = g_pendingConversion &&
-                 RunMidiConversion(g_pendingConversion->song, g_pendingConversion->options);
-        if (result)
-            finishNewScore();
+        result = buildScoreFromMidi();
     } else if (flags & ACTION_RECOVERY_COPY) {
         result = openRecoveryCopy();
     } else if (flags & ACTION_NEW_MIDI) {
@@ -365,6 +365,23 @@ CString fileStem(const CString& path)
 }
 
 } // namespace
+
+bool CVelmora4Doc::buildScoreFromMidi()
+{
+    if (!g_pendingConversion)
+        return false;
+    WaitCursor wait;
+    if (!RunMidiConversion(g_pendingConversion->song, g_pendingConversion->options))
+        return false;
+    // The layout places elements by the systems it made: it settles in two passes.
+    m_score->Repaginate(nullptr);
+    m_score->Repaginate(nullptr);
+    if (CVelmora4App* app = GetVelmoraApp())
+        app->SetSettingInt(SETTING_MIDI_CONVERSION_COUNT,
+                           std::max(0, app->GetSettingInt(SETTING_MIDI_CONVERSION_COUNT)) + 1);
+    finishNewScore();
+    return true;
+}
 
 CRecogList* CVelmora4Doc::BuildPageList()
 {

@@ -202,6 +202,8 @@ private:
                                const CSystemTemplateTable& table, const CPageTemplateSet& pages);
     // The document's settings start from the program's stored defaults.
     void finishNewScore();
+    // The new document's score converted from the song of the pending conversion command.
+    bool buildScoreFromMidi();
     // After a recognition: marks the score as recognized and counts the run.
     void finishRecognizedScore();
     bool openMidiFile(const CString& path);

@@ -1,6 +1,8 @@
 #include "midiedit/MidiOverView.h"
 
+#include "app/AppIds.h"
 #include "app/MainFrame.h"
+#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
@@ -12,6 +14,10 @@
 #include <algorithm>
 
 IMPLEMENT_DYNCREATE(CMidiOverView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CMidiOverView, CScrollView)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -51,6 +57,19 @@ CSize CMidiOverView::extent() const
         measures = std::max(measures, track.GetMeasureCount());
     });
     return CSize(kNameWidth + (measures + 1) * kBoxWidth, (rows + 1) * kRowHeight);
+}
+
+int CMidiOverView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CScrollView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    // A MIDI file opened for conversion asks for the conversion once its song is shown.
+    CVelmora4App* app = GetVelmoraApp();
+    if (app && (app->GetActionFlags() & ACTION_MIDI_TO_SCORE_AFTER_OPEN)) {
+        app->ClearActionFlag(ACTION_MIDI_TO_SCORE_AFTER_OPEN);
+        PostMessage(WM_COMMAND, CVelmora4Doc::kCommandConvertMidiToScore, 0);
+    }
+    return 0;
 }
 
 void CMidiOverView::OnInitialUpdate()

@@ -17,6 +17,10 @@ public:
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     void OnMidiUpdate(void* sender, DWORD code, CHint* hint) override;
 
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    DECLARE_MESSAGE_MAP()
+
 private:
     CSize extent() const;
 };
