@@ -13,6 +13,7 @@
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMeasureRebuild.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTwinBuilder.h"
 #include "midi/NoteValueGrid.h"
@@ -35,19 +36,6 @@ constexpr long long kShortestValue = 4;
 // Recursion guard of the span writer; the grid halves or the span shrinks on every level, so a real
 // measure never comes near it.
 constexpr int kMaxDepth = 96;
-
-// Score edits made from MIDI data make no twins of their own: the MIDI events are there already.
-class CTwinsOff
-{
-public:
-    CTwinsOff() : m_was(MidiTwinsEnabled) { MidiTwinsEnabled = false; }
-    ~CTwinsOff() { MidiTwinsEnabled = m_was; }
-    CTwinsOff(const CTwinsOff&) = delete;
-    CTwinsOff& operator=(const CTwinsOff&) = delete;
-
-private:
-    bool m_was;
-};
 
 bool isVoice(int voice)
 {
@@ -374,7 +362,7 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
                                CUndoTransaction* transaction, int transposition,
                                const std::vector<long long>& timePoints)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     if (!note)
         return nullptr;
     note->SetScoreHeadIds(0, 0);
@@ -401,12 +389,8 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
         return nullptr;
     note->SetScoreHeadIds(writer.GetFirstHead()->GetId(), writer.GetLastHead()->GetId());
 
-    // A note rebuilt from a score note keeps that note's head shape.
-    if (const auto* source = dynamic_cast<const CNoteChunk*>(note->GetPeer()))
-        for (CNoteBaseChunk* head : writer.GetHeads())
-            if (auto* made = dynamic_cast<CNoteChunk*>(head);
-                made && made->GetHeadType() != source->GetHeadType())
-                made->ChangeHeadType(transaction, source->GetHeadType());
+    // A note rebuilt from a score note keeps that note's look.
+    CopyNoteLookFromSource(note, measure, transaction);
     return writer.GetFirstHead();
 }
 
@@ -414,7 +398,7 @@ void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* m
                long long position, long long length, long long grid, int voice,
                const std::vector<long long>& timePoints)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
         return;
@@ -429,7 +413,7 @@ void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* m
 void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* midiMeasure,
                      CMeasure* measure, CUndoTransaction* transaction, int voice, int transposition)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     MeasureFrame frame;
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
         return;
@@ -460,7 +444,7 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
 CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoTransaction* transaction,
                             const BYTE refresh[4], int transposition, MidiTiePairList* tiePairs)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     if (!midiMeasure || !measure || !transaction || !midiMeasure->GetSystem())
         return measure;
     transaction->Begin(0);
@@ -541,7 +525,7 @@ CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoT
 
 void CollectTiePairs(CMidiMeasure* midiMeasure, CUndoTransaction* transaction, MidiTiePairList& tiePairs)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     if (!midiMeasure || !transaction)
         return;
     CMeasure* measure = midiMeasure->GetScoreMeasure();
@@ -574,7 +558,7 @@ void CollectTiePairs(CMidiMeasure* midiMeasure, CUndoTransaction* transaction, M
 
 void TieConvertedNotes(CUndoTransaction* transaction, const MidiTiePairList& tiePairs, CPart* part)
 {
-    const CTwinsOff twinsOff;
+    const CMidiTwinsOff twinsOff;
     if (!transaction)
         return;
     auto twin = [](const CMidiNote* note) {

@@ -43,20 +43,6 @@ constexpr std::uint16_t kQuarterBeat = 4;
 int g_measuresPerSystem = 3;
 CMidiToScoreConverter* g_current = nullptr;
 
-// Score elements make no MIDI twins while a song is written into the score; the previous state comes
-// back on every way out.
-class CTwinsPaused
-{
-public:
-    CTwinsPaused() : m_was(MidiTwinsEnabled) { MidiTwinsEnabled = false; }
-    ~CTwinsPaused() { MidiTwinsEnabled = m_was; }
-    CTwinsPaused(const CTwinsPaused&) = delete;
-    CTwinsPaused& operator=(const CTwinsPaused&) = delete;
-
-private:
-    bool m_was;
-};
-
 // A stage of a progress that may be absent; it ends with its scope.
 class CStage
 {
@@ -204,7 +190,7 @@ bool CMidiToScoreConverter::ConvertSong(CScore* score, CUndoTransaction& transac
         return false;
     score->SetTitle(CString());
     score->SetComposer(CString());
-    const CTwinsPaused paused;
+    const CMidiTwinsOff paused;
     const CStage stage(progress, m_song->GetPartCount());
     transaction.Begin(kConvertCommandId);
     bool done = true;

@@ -21,6 +21,22 @@ class CSystem;
 // score measures from MIDI data turns it off so that its own edits do not create events a second time.
 inline bool MidiTwinsEnabled = true;
 
+// Score edits made from MIDI data make no twins of their own (the MIDI events are there already) while
+// it lives; the switch comes back as it was on every way out.
+class CMidiTwinsOff
+{
+public:
+    CMidiTwinsOff() : m_was(MidiTwinsEnabled) { MidiTwinsEnabled = false; }
+    ~CMidiTwinsOff() { MidiTwinsEnabled = m_was; }
+    CMidiTwinsOff(const CMidiTwinsOff&) = delete;
+    CMidiTwinsOff& operator=(const CMidiTwinsOff&) = delete;
+    // Twins again before the end, for rendering what was written.
+    void Enable() { MidiTwinsEnabled = true; }
+
+private:
+    bool m_was;
+};
+
 // Relative length of a note value (duration code, dots) on its own scale, a quarter 16384: code 0 counts
 // as a quarter, codes 1..3 are breve, whole and half, each code from 5 on halves; any other code is a
 // quarter. Each dot adds the next half. Never 0.

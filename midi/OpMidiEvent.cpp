@@ -57,6 +57,12 @@ CMidiTrackEvent* EventLocator::findEvent(CMidi* song) const
     return nullptr;
 }
 
+bool EventLocator::rendersFromScore(CMidi* song) const
+{
+    const CMidiTrack* t = findTrack(song);
+    return t && t->GetStaff();
+}
+
 } // namespace vl::midi
 
 using vl::midi::EventLocator;
@@ -80,7 +86,9 @@ COpMidiEventDataChg::COpMidiEventDataChg(CMidi* song, const CMidiTrackEvent* eve
 bool COpMidiEventDataChg::Execute()
 {
     CMidiTrackEvent* event = m_where.findEvent(GetSong());
-    if (!event || !m_state || event->GetStatus() != m_state->GetStatus())
+    if (!event)
+        return m_where.rendersFromScore(GetSong());
+    if (!m_state || event->GetStatus() != m_state->GetStatus())
         return false;
     m_oldState = cloneOf(event);
     event->AssignData(*m_state);
@@ -108,7 +116,9 @@ COpMidiEventTimeChg::COpMidiEventTimeChg(CMidi* song, const CMidiTrackEvent* eve
 bool COpMidiEventTimeChg::Execute()
 {
     CMidiTrackEvent* event = m_where.findEvent(GetSong());
-    CMidiTrack* track = event ? event->GetTrack() : nullptr;
+    if (!event)
+        return m_where.rendersFromScore(GetSong());
+    CMidiTrack* track = event->GetTrack();
     if (!track || m_time < 0)
         return false;
     m_oldTime = event->GetAbsoluteTime();
@@ -135,7 +145,10 @@ COpMidiEventDurationChg::COpMidiEventDurationChg(CMidi* song, const CMidiTrackEv
 
 bool COpMidiEventDurationChg::Execute()
 {
-    auto* note = dynamic_cast<CMidiNote*>(m_where.findEvent(GetSong()));
+    CMidiTrackEvent* event = m_where.findEvent(GetSong());
+    if (!event)
+        return m_where.rendersFromScore(GetSong());
+    auto* note = dynamic_cast<CMidiNote*>(event);
     CMidiTrack* track = note ? note->GetTrack() : nullptr;
     if (!track || m_duration < 0)
         return false;
@@ -188,7 +201,9 @@ COpMidiEventDel::COpMidiEventDel(CMidi* song, const CMidiTrackEvent* event)
 bool COpMidiEventDel::Execute()
 {
     CMidiTrackEvent* event = m_where.findEvent(GetSong());
-    CMidiMeasure* measure = event ? event->GetMeasure() : nullptr;
+    if (!event)
+        return m_where.rendersFromScore(GetSong());
+    CMidiMeasure* measure = event->GetMeasure();
     if (!measure)
         return false;
     m_where = EventLocator::of(event);

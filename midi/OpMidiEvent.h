@@ -31,6 +31,10 @@ struct EventLocator
     CMidiMeasure* findMeasure(CMidi* song) const;
     // Looks through the whole track: a move may have put the event into another measure.
     CMidiTrackEvent* findEvent(CMidi* song) const;
+    // Whether the track's events are rendered from a staff. An edit there is followed in its step by the
+    // rebuild of the staff's measures, whose score operations bring the events of either side back: an
+    // operation that finds its event gone has nothing left to do.
+    bool rendersFromScore(CMidi* song) const;
 };
 
 } // namespace vl::midi

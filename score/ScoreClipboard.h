@@ -42,6 +42,7 @@ public:
     void Clear();
     bool HasFragment() const { return m_part != nullptr; }
     const CPart* GetFragmentPart() const { return m_part; }
+    CPart* GetFragmentPart() { return m_part; }
     const CScore* GetFragmentScore() const { return m_score.get(); }
 
     bool GetAskBeforePaste() const { return m_askBeforePaste != 0; }

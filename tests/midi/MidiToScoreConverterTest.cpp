@@ -5,6 +5,8 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
 #include "midi/DurationEvent.h"
 #include "midi/Midi.h"
@@ -498,4 +500,125 @@ TEST(MidiToScoreConverter, ASixEightSongKeepsItsQuarterTempoAndTwoTemposInABarMa
     // Tick 240 of a bar of six eighths (360 ticks) is two thirds into it.
     const std::vector<std::pair<std::uint32_t, int>> expected = {{0u, 100}, {21845u, 50}};
     EXPECT_EQ(marks, expected);
+}
+
+namespace {
+
+// The score as its file's bytes, its spanners laid out as the view lays them out before it draws.
+std::string scoreFileBytes(CScore& score)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p)
+        for (int k = 0; k < score.GetPart(p)->GetSystemManager().GetStaffCount(); ++k)
+            score.GetPart(p)->GetSystemManager().GetStaff(k)->RebuildSpanners();
+    vl::test::TempDir folder;
+    const std::string path = folder.file("score.zar");
+    CString message;
+    EXPECT_TRUE(vl::writeScoreFile(score, path.c_str(), message)) << message.c_str();
+    return vl::test::readFile(path);
+}
+
+// (measure, tick, key, velocity, length, linked to a head) of every note of a track.
+std::vector<std::tuple<int, int, int, int, int, bool>> notesOf(CMidiTrack* track)
+{
+    std::vector<std::tuple<int, int, int, int, int, bool>> out;
+    int index = 0;
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = track->GetNextMeasure(m), ++index)
+        for (const CMidiTrackEvent* e : m->GetEvents())
+            if (const auto* n = dynamic_cast<const CMidiNote*>(e))
+                out.emplace_back(index, n->GetTime(), n->GetKey(), n->GetVelocity(), n->GetDuration(),
+                                 n->GetPeer() != nullptr);
+    return out;
+}
+
+} // namespace
+
+TEST(MidiMeasureRebuild, MovingATieChainRebuildsItsMeasuresAndTheirEventsInOneUndoStep)
+{
+    // Four bars of 4/4: a quarter, a note held from beat 2 of bar 1 to beat 2 of bar 3, quarters after it.
+    TrackWriter track;
+    track.note(0, 0, 120, 60).note(0, 120, 480 * 2, 67).note(0, 1080, 120, 64).note(0, 1200, 240, 62);
+    track.note(0, 1440, 480, 60);
+    Conversion f(midiFile({track}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    // The score's own song, rendered from the notation, as in the editor.
+    f.song.SetDocument(nullptr);
+    CMidi* song = f.document.GetMidi();
+    song->SetDocument(&f.document);
+    f.score()->LinkMidi(song);
+    song->RenderAllParts();
+    CUndoTransaction& transaction = f.document.GetTransaction();
+
+    // A verse on the held note's column and on the first column of bar 2.
+    CVerticalEventChunk* held = f.at(0, 0)->FindVerticalEventAtTime(336 * 128, false);
+    CVerticalEventChunk* bar2 = f.at(0, 1)->GetVerticalEvents().front();
+    ASSERT_NE(held, nullptr);
+    transaction.Begin(0);
+    held->ChangeLyric(&transaction, 0, "la", ' ');
+    bar2->ChangeLyric(&transaction, 0, "lu", ' ');
+    transaction.End();
+
+    CMidiTrack* midiTrack = song->GetPart(0)->GetTrack(1);
+    ASSERT_NE(midiTrack, nullptr);
+    ASSERT_EQ(midiTrack->GetStaff(), f.grid().GetStaff(0));
+    std::vector<CMidiNote*> chain;
+    for (CMidiTrackEvent* e = midiTrack->GetEventAfter(nullptr); e; e = midiTrack->GetEventAfter(e))
+        if (auto* n = dynamic_cast<CMidiNote*>(e); n && n->GetKey() == 67)
+            chain.push_back(n);
+    ASSERT_EQ(chain.size(), 3u);
+    const std::string bytesBefore = scoreFileBytes(*f.score());
+    const auto notesBefore = notesOf(midiTrack);
+    std::vector<std::string> before;
+    for (int y = 0; y < 4; ++y)
+        before.push_back(describe(f.at(0, y)));
+    EXPECT_EQ(before[0], "0:0:N4[60] 128:0:N3.[67~]");
+
+    // The editor moves the chain up a tone; its notes also take a velocity of their own.
+    transaction.Begin(0);
+    for (CMidiNote* piece : chain) {
+        std::unique_ptr<CMidiTrackEvent> state(piece->Clone());
+        auto* moved = static_cast<CMidiNote*>(state.get());
+        moved->SetKey(69);
+        moved->SetVelocity(5);
+        piece->ChangeData(&transaction, *state);
+    }
+    std::vector<CMidiMeasure*> measures;
+    CollectTieChainMeasures(chain[1], measures);
+    ASSERT_EQ(measures.size(), 3u);
+    ConvertMidiMeasuresToScore(measures, transaction);
+    transaction.End();
+
+    EXPECT_TRUE(MidiTwinsEnabled);
+    std::vector<std::string> after;
+    for (int y = 0; y < 4; ++y)
+        after.push_back(describe(f.at(0, y)));
+    EXPECT_EQ(after[0], "0:0:N4[60] 128:0:N3.[69~]");
+    EXPECT_EQ(after[1], "0:0:N2[69~]");
+    EXPECT_EQ(after[2], "0:0:N4[69] 128:0:N4[64] 256:0:N3[62]");
+    EXPECT_EQ(after[3], before[3]);
+    // The lyrics stay with the columns that start at the same times.
+    EXPECT_EQ(f.at(0, 0)->FindVerticalEventAtTime(336 * 128, false)->GetLyric(0).m_text, CString("la"));
+    EXPECT_EQ(f.at(0, 1)->GetVerticalEvents().front()->GetLyric(0).m_text, CString("lu"));
+    // The notes of the rebuilt measures are those the new notation renders: linked, at its velocity.
+    const auto notesAfter = notesOf(midiTrack);
+    ASSERT_EQ(notesAfter.size(), notesBefore.size());
+    for (size_t i = 0; i < notesAfter.size(); ++i) {
+        const auto& [measure, tick, key, velocity, length, linked] = notesAfter[i];
+        EXPECT_TRUE(linked) << i;
+        EXPECT_EQ(velocity, std::get<3>(notesBefore[i])) << i;
+        EXPECT_EQ(key, std::get<2>(notesBefore[i]) == 67 ? 69 : std::get<2>(notesBefore[i])) << i;
+        EXPECT_EQ(std::make_tuple(measure, tick, length),
+                  std::make_tuple(std::get<0>(notesBefore[i]), std::get<1>(notesBefore[i]),
+                                  std::get<4>(notesBefore[i])))
+            << i;
+    }
+
+    // One undo brings back the old notation and the old events; redo the new ones.
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(scoreFileBytes(*f.score()), bytesBefore);
+    EXPECT_EQ(notesOf(midiTrack), notesBefore);
+    ASSERT_TRUE(f.document.GetUndoList().Redo());
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(describe(f.at(0, y)), after[size_t(y)]) << y;
+    EXPECT_EQ(notesOf(midiTrack), notesAfter);
 }
