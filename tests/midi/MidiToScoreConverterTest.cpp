@@ -622,3 +622,59 @@ TEST(MidiMeasureRebuild, MovingATieChainRebuildsItsMeasuresAndTheirEventsInOneUn
         EXPECT_EQ(describe(f.at(0, y)), after[size_t(y)]) << y;
     EXPECT_EQ(notesOf(midiTrack), notesAfter);
 }
+
+TEST(MidiMeasureRebuild, APartRebuildsEveryStaffFromItsOwnOldMeasures)
+{
+    // Two staves of two bars; nothing edited, so the rebuild writes the same notation again.
+    TrackWriter upper;
+    upper.note(0, 0, 240, 72).note(0, 240, 240, 74).note(0, 480, 240, 76).note(0, 720, 240, 77);
+    TrackWriter lower;
+    lower.note(1, 0, 480, 48).note(1, 480, 240, 43).note(1, 720, 240, 45);
+    Conversion f(midiFile({upper, lower}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    f.song.SetDocument(nullptr);
+    CMidi* song = f.document.GetMidi();
+    song->SetDocument(&f.document);
+    f.score()->LinkMidi(song);
+    song->RenderAllParts();
+    CUndoTransaction& transaction = f.document.GetTransaction();
+    ASSERT_EQ(f.grid().GetStaffCount(), 2);
+
+    // A verse under the second column of each staff's second bar.
+    transaction.Begin(0);
+    f.at(0, 1)->FindVerticalEventAtTime(336 * 256, false)->ChangeLyric(&transaction, 0, "up", ' ');
+    f.at(1, 1)->FindVerticalEventAtTime(336 * 256, false)->ChangeLyric(&transaction, 0, "low", ' ');
+    transaction.End();
+    std::vector<std::string> before;
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 2; ++y)
+            before.push_back(describe(f.at(k, y)));
+    const std::string bytesBefore = scoreFileBytes(*f.score());
+    const auto upperBefore = notesOf(song->GetPart(0)->GetTrack(1));
+    const auto lowerBefore = notesOf(song->GetPart(0)->GetTrack(2));
+
+    // A MIDI part without a score part and a null one change nothing.
+    CMidiPart loose(1, nullptr);
+    ConvertPartToScore(&loose, transaction);
+    ConvertPartToScore(nullptr, transaction);
+    ConvertTrackToScore(nullptr, transaction);
+    EXPECT_FALSE(f.document.GetUndoList().CanRedo());
+
+    transaction.Begin(0);
+    ConvertPartToScore(song->GetPart(0), transaction);
+    transaction.End();
+    std::vector<std::string> after;
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 2; ++y)
+            after.push_back(describe(f.at(k, y)));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(f.at(0, 1)->FindVerticalEventAtTime(336 * 256, false)->GetLyric(0).m_text, CString("up"));
+    EXPECT_EQ(f.at(1, 1)->FindVerticalEventAtTime(336 * 256, false)->GetLyric(0).m_text, CString("low"));
+    EXPECT_EQ(notesOf(song->GetPart(0)->GetTrack(1)), upperBefore);
+    EXPECT_EQ(notesOf(song->GetPart(0)->GetTrack(2)), lowerBefore);
+
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(scoreFileBytes(*f.score()), bytesBefore);
+    EXPECT_EQ(notesOf(song->GetPart(0)->GetTrack(2)), lowerBefore);
+}
