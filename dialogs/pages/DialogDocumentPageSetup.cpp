@@ -3,7 +3,6 @@
 #include "dialogs/pages/PageTemplateSettings.h"
 #include "host/Paths.h"
 #include "host/settings/PropertiesOwner.h"
-#include "platform/core/Log.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/ListBox.h"
 #include "platform/dlg/MessageBox.h"
@@ -78,9 +77,6 @@ constexpr DWORD_PTR kSeparator = 99;
 constexpr int kFromRecognition = 0;
 constexpr int kCenterOnPage = 5;
 
-constexpr std::uint16_t kVersion007 = 576;
-constexpr std::uint16_t kVersion008 = 582;
-
 CString text(UINT id)
 {
     CString s;
@@ -141,47 +137,15 @@ void CDialogDocumentPageSetup::LoadDefaultLibrary()
 
 void CDialogDocumentPageSetup::LoadLibrary()
 {
-    m_library.clear();
     CScoreReadStream in(GetLibraryPath(true), nullptr);
-    if (!in.LoadFile()) {
-        LoadDefaultLibrary();
-        return;
-    }
-    const CString header = in.ReadString();
-    if (header == "VER 007")
-        in.SetVersion(kVersion007);
-    else if (header == "VER 008")
-        in.SetVersion(kVersion008);
-    const int count = in.ReadU8();
-    if (in.HasFailed() || in.GetVersion() == 0) {
-        VL_LOG_WARNING("page layouts: %s is not a page layout library", in.GetFileName().c_str());
-        LoadDefaultLibrary();
-        return;
-    }
-    CPageTemplate scratch;
-    for (int i = 0; i < count; ++i) {
-        scratch.Read(in, false);
-        // A file shorter than its count keeps the records read whole.
-        if (in.HasFailed()) {
-            VL_LOG_WARNING("page layouts: %s ends after %d of %d layouts", in.GetFileName().c_str(), i,
-                           count);
-            break;
-        }
-        m_library.push_back(scratch);
-    }
-    if (m_library.empty() && count > 0)
+    if (!in.LoadFile() || !CPageTemplate::ReadLibrary(in, m_library))
         LoadDefaultLibrary();
 }
 
 void CDialogDocumentPageSetup::SaveLibrary()
 {
     CScoreWriteStream out(GetLibraryPath(true));
-    out.WriteString("VER 008");
-    // The count and the records written always agree, whatever the library holds.
-    const size_t count = std::min(m_library.size(), kMaxLibrarySize);
-    out.Write(static_cast<std::uint8_t>(count));
-    for (size_t i = 0; i < count; ++i)
-        m_library[i].Write(out);
+    CPageTemplate::WriteLibrary(out, m_library);
     // A failed write keeps the old file; the stream logs it.
     out.SaveFile();
 }

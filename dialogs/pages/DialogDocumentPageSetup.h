@@ -16,8 +16,7 @@ public:
     static constexpr UINT IDD = 24640;
     // The result of Apply.
     static constexpr int kApplied = 20900;
-    // The file's count is one byte.
-    static constexpr size_t kMaxLibrarySize = 255;
+    static constexpr size_t kMaxLibrarySize = CPageTemplate::kMaxLibrarySize;
 
     explicit CDialogDocumentPageSetup(CWnd* pParent = nullptr);
 

@@ -226,6 +226,49 @@ bool CPageTemplate::Equals(const CPageTemplate& other) const
     return copy == *this;
 }
 
+namespace {
+
+constexpr std::uint16_t kLibraryVersion007 = 576;
+constexpr std::uint16_t kLibraryVersion008 = 582;
+
+} // namespace
+
+bool CPageTemplate::ReadLibrary(CScoreReadStream& stream, std::vector<CPageTemplate>& library)
+{
+    library.clear();
+    const CString header = stream.ReadString();
+    if (header == "VER 007")
+        stream.SetVersion(kLibraryVersion007);
+    else if (header == "VER 008")
+        stream.SetVersion(kLibraryVersion008);
+    const int count = stream.ReadU8();
+    if (stream.HasFailed() || stream.GetVersion() == 0) {
+        VL_LOG_WARNING("page layouts: %s is not a page layout library", stream.GetFileName().c_str());
+        return false;
+    }
+    CPageTemplate scratch;
+    for (int i = 0; i < count; ++i) {
+        scratch.Read(stream, false);
+        if (stream.HasFailed()) {
+            VL_LOG_WARNING("page layouts: %s ends after %d of %d layouts", stream.GetFileName().c_str(), i,
+                           count);
+            break;
+        }
+        library.push_back(scratch);
+    }
+    return !library.empty() || count == 0;
+}
+
+void CPageTemplate::WriteLibrary(CScoreWriteStream& stream, const std::vector<CPageTemplate>& library)
+{
+    stream.WriteString("VER 008");
+    // The count and the records written always agree, whatever the library holds.
+    const size_t count = std::min(library.size(), kMaxLibrarySize);
+    stream.Write(static_cast<std::uint8_t>(count));
+    for (size_t i = 0; i < count; ++i)
+        library[i].Write(stream);
+}
+
 void CPageTemplate::Write(CScoreWriteStream& stream) const
 {
     for (std::int32_t value : {m_width, m_height, m_top, m_bottom, m_left, m_right})

@@ -64,6 +64,14 @@ public:
     // Returns the resolution; a resolution of 0 marks the stream as damaged and changes nothing.
     int ReadLegacy(CScoreReadStream& stream);
 
+    // The user's page layout library file: "VER 008", a one-byte count and the templates (at most
+    // kMaxLibrarySize written). Reading also takes "VER 007"; the templates read whole are kept in order
+    // (a file shorter than its count keeps those); false, nothing read, when the stream is no library
+    // or holds none of the templates it counts.
+    static constexpr size_t kMaxLibrarySize = 255;
+    static bool ReadLibrary(CScoreReadStream& stream, std::vector<CPageTemplate>& library);
+    static void WriteLibrary(CScoreWriteStream& stream, const std::vector<CPageTemplate>& library);
+
     std::int32_t m_width = 77724;
     std::int32_t m_height = 100584;
     std::int32_t m_top = 4572;
