@@ -99,9 +99,13 @@ void takeOverColumns(CMeasure* measure, const CMeasure* old, CUndoTransaction& t
 void ConvertMidiMeasuresToScore(const std::vector<CMidiMeasure*>& measures, CUndoTransaction& transaction)
 {
     std::vector<RebuildPair> pairs;
-    for (CMidiMeasure* midi : measures)
-        if (CMeasure* score = midi ? midi->GetScoreMeasure() : nullptr)
+    for (CMidiMeasure* midi : measures) {
+        CMeasure* score = midi ? midi->GetScoreMeasure() : nullptr;
+        // A measure listed twice is written once.
+        if (score &&
+            std::none_of(pairs.begin(), pairs.end(), [midi](const RebuildPair& p) { return p.midi == midi; }))
             pairs.push_back({midi, score});
+    }
     if (pairs.empty())
         return;
     transaction.Begin(0);

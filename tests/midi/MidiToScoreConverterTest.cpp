@@ -585,6 +585,8 @@ TEST(MidiMeasureRebuild, MovingATieChainRebuildsItsMeasuresAndTheirEventsInOneUn
     std::vector<CMidiMeasure*> measures;
     CollectTieChainMeasures(chain[1], measures);
     ASSERT_EQ(measures.size(), 3u);
+    // A list naming a measure twice writes it once.
+    measures.push_back(measures.front());
     ConvertMidiMeasuresToScore(measures, transaction);
     transaction.End();
 
