@@ -133,6 +133,16 @@ struct Conversion
         return converter.ConvertSong(score(), document.GetTransaction(), nullptr);
     }
     CScore* score() { return document.GetScore(); }
+    // The score's own song, rendered from the notation as the editor has it; the file's song lets go.
+    CMidi* renderScoreSong()
+    {
+        song.SetDocument(nullptr);
+        CMidi* rendered = document.GetMidi();
+        rendered->SetDocument(&document);
+        score()->LinkMidi(rendered);
+        rendered->RenderAllParts();
+        return rendered;
+    }
     CSystemManager& grid(int part = 0) { return score()->GetPart(part)->GetSystemManager(); }
     CMeasure* at(int staff, int system) { return grid().GetSystem(system)->GetMeasureAt(staff); }
 
@@ -254,12 +264,7 @@ TEST(MidiToScoreConverter, TheConvertedScorePlaysTheNotesOfTheFile)
     Conversion f(melodyAndBass());
     ASSERT_TRUE(f.read);
     ASSERT_TRUE(f.convert());
-    // The score's own song, rendered from the notation.
-    f.song.SetDocument(nullptr);
-    CMidi* rendered = f.document.GetMidi();
-    rendered->SetDocument(&f.document);
-    f.score()->LinkMidi(rendered);
-    rendered->RenderAllParts();
+    CMidi* rendered = f.renderScoreSong();
     // (start, key, sounding length) of every chain of tied notes, in absolute ticks at 120 a quarter.
     std::multiset<std::tuple<int, int, int>> heard;
     CMidiPart* part = rendered->GetPart(0);
@@ -541,12 +546,7 @@ TEST(MidiMeasureRebuild, MovingATieChainRebuildsItsMeasuresAndTheirEventsInOneUn
     Conversion f(midiFile({track}));
     ASSERT_TRUE(f.read);
     ASSERT_TRUE(f.convert());
-    // The score's own song, rendered from the notation, as in the editor.
-    f.song.SetDocument(nullptr);
-    CMidi* song = f.document.GetMidi();
-    song->SetDocument(&f.document);
-    f.score()->LinkMidi(song);
-    song->RenderAllParts();
+    CMidi* song = f.renderScoreSong();
     CUndoTransaction& transaction = f.document.GetTransaction();
 
     // A verse on the held note's column and on the first column of bar 2.
@@ -635,11 +635,7 @@ TEST(MidiMeasureRebuild, APartRebuildsEveryStaffFromItsOwnOldMeasures)
     Conversion f(midiFile({upper, lower}));
     ASSERT_TRUE(f.read);
     ASSERT_TRUE(f.convert());
-    f.song.SetDocument(nullptr);
-    CMidi* song = f.document.GetMidi();
-    song->SetDocument(&f.document);
-    f.score()->LinkMidi(song);
-    song->RenderAllParts();
+    CMidi* song = f.renderScoreSong();
     CUndoTransaction& transaction = f.document.GetTransaction();
     ASSERT_EQ(f.grid().GetStaffCount(), 2);
 
