@@ -26,6 +26,21 @@ inline std::string corpusPagePath(const std::string& name)
     return {};
 }
 
+// Another image of a case (a degraded or grey scan beside page-1.tif), black on white; null, with the
+// benchmark skipped, when the corpus has no such file.
+inline RasterImage* loadCaseImage(benchmark::State& state, const char* name, const char* image)
+{
+    std::string file = corpusPagePath(name);
+    file.replace(file.size() - std::string("page-1.tif").size(), std::string::npos, image);
+    RasterImage* source = LoadImageFilePage(file.c_str(), 1, false, nullptr);
+    if (!source) {
+        state.SkipWithError("no such corpus image");
+        return nullptr;
+    }
+    NormalizeBilevelPolarity(&source, nullptr);
+    return source;
+}
+
 // A corpus page prepared for recognition, with its run-length encoding: each benchmark times its stage
 // against one encoding of the same page.
 class CorpusPage

@@ -34,14 +34,9 @@ void BM_SpannerPass(benchmark::State& state, const char* name, const char* image
     vl::bench::CorpusPage prepared;
     if (!prepared.Prepare(state, name))
         return;
-    std::string file = vl::bench::corpusPagePath(name);
-    file.replace(file.size() - std::string("page-1.tif").size(), std::string::npos, image);
-    RasterImage* source = LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!source) {
-        state.SkipWithError("no such corpus image");
+    RasterImage* source = vl::bench::loadCaseImage(state, name, image);
+    if (!source)
         return;
-    }
-    NormalizeBilevelPolarity(&source, nullptr);
     double pass = 0, encode = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -16,14 +16,9 @@ void BM_SymbolStage(benchmark::State& state, const char* name, const char* image
     vl::bench::CorpusPage prepared;
     if (!prepared.Prepare(state, name))
         return;
-    std::string file = vl::bench::corpusPagePath(name);
-    file.replace(file.size() - std::string("page-1.tif").size(), std::string::npos, image);
-    RasterImage* source = LoadImageFilePage(file.c_str(), 1, false, nullptr);
-    if (!source) {
-        state.SkipWithError("no such corpus image");
+    RasterImage* source = vl::bench::loadCaseImage(state, name, image);
+    if (!source)
         return;
-    }
-    NormalizeBilevelPolarity(&source, nullptr);
     double symbols = 0, encode = 0;
     for (auto _ : state) {
         // The stage erases what it recognized from the page: each run starts from a fresh copy.
