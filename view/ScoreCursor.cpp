@@ -488,11 +488,15 @@ CRect CScoreCursor::GetCurrentPageRect()
 void CScoreCursor::MoveToArea(CLayoutArea* area)
 {
     SetTouchedArea(area);
-    CLineStaff* row = area ? area->m_row : nullptr;
+    moveToRow(area ? area->m_row : nullptr);
+}
+
+bool CScoreCursor::moveToRow(CLineStaff* row)
+{
     CLayoutLine* line = row ? row->GetLine() : nullptr;
     CLayoutPage* page = line ? line->GetPage() : nullptr;
     if (!page || !m_score)
-        return;
+        return false;
     m_row = row;
     m_line = line;
     m_page = page;
@@ -504,6 +508,7 @@ void CScoreCursor::MoveToArea(CLayoutArea* area)
     m_lineIndex = std::max(page->IndexOfLine(line), 0);
     m_pageIndex = std::max(m_score->IndexOfPage(page), 0);
     m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
+    return true;
 }
 
 int CScoreCursor::GetTempoPreset(int kind)

@@ -626,12 +626,16 @@ private:
     void clearPartMarks(bool selection, bool highlight);
     static void clearMarksOf(const CPart& part, bool selection, bool highlight);
     void fitTextEditor();
+    // Stands on the row (its line, page and part, by pointer and by index); false without a page.
+    bool moveToRow(CLineStaff* row);
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
     // Lyric typing: the editor on a column's line, the moves between syllables and lines.
     bool openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd);
+    // The row the column stands in, the cursor placed on it; null when it is not on a registered row.
+    CLineStaff* moveToLyricRow(const CVerticalEventChunk& column);
     CVerticalEventChunk* editedLyricColumn() const;
     bool onLyricKey(UINT key, bool shift);
     bool onLyricChar(char32_t code);

@@ -110,19 +110,23 @@ CVerticalEventChunk* CScoreCursor::editedLyricColumn() const
     return IsEditingLyric() ? dynamic_cast<CVerticalEventChunk*>(findElementById(m_editTarget.columnId)) : nullptr;
 }
 
+// The position is refreshed first: a layout rebuilt since the view's last refresh has rows of its own,
+// and the old ones are gone. Standing on the row by index too keeps a later refresh on it.
+CLineStaff* CScoreCursor::moveToLyricRow(const CVerticalEventChunk& column)
+{
+    ResetPosition();
+    CLineStaff* row = m_part ? rowOfMeasure(*m_part, column.GetMeasure()) : nullptr;
+    return row && m_context.IsStaffRegistered(row) && moveToRow(row) ? row : nullptr;
+}
+
 bool CScoreCursor::openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd)
 {
-    if (!column || !m_score || !m_part || line < 0 || line > kLastLyricLine)
+    if (!column || !m_score || line < 0 || line > kLastLyricLine)
         return false;
-    CLineStaff* row = rowOfMeasure(*m_part, column->GetMeasure());
+    CLineStaff* row = moveToLyricRow(*column);
     LONG x = 0;
-    if (!row || !m_context.IsStaffRegistered(row) || !columnX(*row, column, x))
+    if (!row || !columnX(*row, column, x))
         return false;
-    m_row = row;
-    if (CLayoutLine* layoutLine = row->GetLine()) {
-        m_line = layoutLine;
-        m_rowIndex = layoutLine->IndexOfStaffRow(row);
-    }
     m_context.SelectStaff(row);
     m_context.UpdateStaffGeometry();
     const int px = m_context.ToDeviceX(x);
@@ -162,6 +166,7 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
     const int line = m_editTarget.lyricLine;
     if (!column)
         return false;
+    moveToLyricRow(*column);
     switch (key) {
     case VK_RETURN: {
         // The next line, from the row's first column; Shift first makes room for it in every column.
@@ -235,6 +240,7 @@ bool CScoreCursor::onLyricChar(char32_t code)
     CVerticalEventChunk* column = editedLyricColumn();
     if (!column)
         return false;
+    moveToLyricRow(*column);
     const int line = m_editTarget.lyricLine;
     const bool empty = m_editor->GetLines().IsBlank();
     // A hyphen or an extender typed first is the syllable itself; otherwise the character ends it.

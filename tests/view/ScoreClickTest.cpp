@@ -2237,6 +2237,140 @@ TEST_F(ScoreTextEdit, LyricsTypedUnderNotesSyllableBySyllable)
     EXPECT_EQ(savedBytes(), saved);
 }
 
+// Tab moves on and leaves an untouched syllable as it was; Left at the start and Right at the end of a
+// syllable go to the note before and after (Left with the caret at the end), elsewhere they move the
+// caret; Up and Down change the line and stop at the first and the tenth, where Enter does nothing either.
+// Moves that change nothing make no undo step.
+TEST_F(ScoreTextEdit, LyricKeysMoveBetweenNotesAndStayWithinTenLines)
+{
+    tool(16403);
+    for (std::uint32_t at : {0u, 8192u, 16384u})
+        click(notePointAt(0, 1, at, 4));
+    const auto columns = events(0, 1);
+    ASSERT_EQ(columns.size(), 3u);
+    window->paint();
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+    // The column and line the editor is on, and its caret column.
+    const auto where = [&] {
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (const int line = columns[c]->GetLyricIndexInEdit(); line >= 0) {
+                EXPECT_EQ(line, cursor()->GetEditedLyricLine());
+                return std::tuple<int, int, int>(static_cast<int>(c), line, cursor()->GetTextEditor()->GetCaret().column);
+            }
+        return std::tuple<int, int, int>(-1, -1, -1);
+    };
+    using At = std::tuple<int, int, int>;
+
+    useMode(CPalette::kModeInsert, 16530);
+    click(pointOfElement(0, 1, columns[0], 10));
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    type(U"ab");
+    key(VK_LEFT);
+    EXPECT_EQ(where(), At(0, 0, 1)) << "inside the syllable Left moves the caret";
+    key(VK_RIGHT);
+    key(VK_RIGHT);
+    EXPECT_EQ(where(), At(1, 0, 0));
+    EXPECT_EQ(columns[0]->GetLyric(0).m_text, CString("ab"));
+    type(U"\t");
+    EXPECT_EQ(where(), At(2, 0, 0));
+    EXPECT_TRUE(columns[1]->GetLyric(0).IsEmpty());
+    key(VK_LEFT);
+    EXPECT_EQ(where(), At(1, 0, 0));
+    key(VK_LEFT);
+    EXPECT_EQ(where(), At(0, 0, 2));
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
+
+    key(VK_UP);
+    EXPECT_EQ(where(), At(0, 0, 2));
+    for (int i = 0; i < 12; ++i)
+        key(VK_DOWN);
+    EXPECT_EQ(where(), At(0, 9, 0));
+    key(VK_RETURN);
+    EXPECT_EQ(where(), At(0, 9, 0));
+    type(U"z");
+    key(VK_UP);
+    EXPECT_EQ(where(), At(0, 8, 0));
+    key(VK_ESCAPE);
+    EXPECT_FALSE(cursor()->IsEditingText());
+    EXPECT_EQ(columns[0]->GetLyric(9).m_text, CString("z"));
+    EXPECT_EQ(undo().GetUndoCount(), before + 2);
+
+    while (undo().GetUndoCount() > before)
+        command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+class ScoreLyricsAcrossLines : public ScoreTextEdit
+{
+protected:
+    // A score of twelve bars with a note in the last bar of its first line and two in the first bar of
+    // the next line; the Lyric tool is chosen.
+    void SetUp() override
+    {
+        open(12);
+        while (next < 12 && rowOf(0, next)->GetLine() == rowOf(0, next - 1)->GetLine())
+            ++next;
+        ASSERT_LT(next, 12) << "the bars take more than one line";
+        tool(16403);
+        click(notePointAt(0, next - 1, 0, 4));
+        click(notePointAt(0, next, 0, 4));
+        click(notePointAt(0, next, 16384, 4));
+        ASSERT_EQ(events(0, next - 1).size(), 1u);
+        ASSERT_EQ(events(0, next).size(), 2u);
+        last = events(0, next - 1)[0];
+        first = events(0, next)[0];
+        second = events(0, next)[1];
+        window->paint();
+        saved = savedBytes();
+        before = undo().GetUndoCount();
+        useMode(CPalette::kModeInsert, 16530);
+    }
+    std::string syllable(const CVerticalEventChunk* column, int line) const
+    {
+        return column->GetLyric(line).m_text.c_str();
+    }
+    void undoAll()
+    {
+        while (undo().GetUndoCount() > before)
+            command(vl::viewcmd::kUndo);
+        EXPECT_EQ(savedBytes(), saved);
+    }
+    int next = 1; // the first bar of the second line
+    int before = 0;
+    CVerticalEventChunk* last = nullptr;
+    CVerticalEventChunk* first = nullptr;
+    CVerticalEventChunk* second = nullptr;
+};
+
+// Typing runs on from the last note of a line to the first of the next. The layout rebuilt while the
+// editor is open, before this view has heard of it, does not lose the typing's place: Enter starts the
+// next lyric line at the first note of the row typed in, not of the line where typing began.
+TEST_F(ScoreLyricsAcrossLines, TypingGoesOnAfterTheLayoutIsRebuilt)
+{
+    click(pointOfElement(0, next - 1, last, 10));
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    type(U"one ");
+    ASSERT_EQ(first->GetLyricIndexInEdit(), 0);
+    // As another window's edit would: every page laid out anew.
+    score()->Repaginate(nullptr);
+    type(U"two ");
+    EXPECT_EQ(second->GetLyricIndexInEdit(), 0);
+    type(U"three");
+    key(VK_RETURN);
+    EXPECT_EQ(cursor()->GetEditedLyricLine(), 1);
+    EXPECT_EQ(first->GetLyricIndexInEdit(), 1);
+    EXPECT_EQ(last->GetLyricIndexInEdit(), -1);
+    type(U"four");
+    score()->Repaginate(nullptr);
+    key(VK_ESCAPE);
+    EXPECT_EQ(syllable(last, 0) + syllable(first, 0) + syllable(second, 0) + syllable(first, 1),
+              "onetwothreefour");
+    window->paint();
+    savePicture("VL_LYRICS_ACROSS_PNG");
+    undoAll();
+}
+
 class ScoreKeys : public ScoreTextEdit
 {
 protected:
