@@ -216,16 +216,25 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
         if (!m_editor->IsCaretAtStart())
             return false;
         CVerticalEventChunk* previous = neighbourColumn(*column, -1);
-        if (!previous)
+        if (!previous || !m_row)
             return true;
+        CLineStaff* row = m_row;
+        CLineStaff* previousRow = rowOfMeasure(*m_part, previous->GetMeasure());
         // The previous syllable no longer joins this one.
         beginStep(kSetLyricStep);
         commitLyric();
         if (const CLyricEntry entry = previous->GetLyric(line); !entry.IsEmpty() && entry.m_separator != ' ')
             previous->ChangeLyric(m_transaction, line, entry.m_text, ' ');
+        // Back into the line before: a lyric line this row now leaves empty everywhere goes from it.
+        const auto& measures = row->GetMeasures();
+        if (previousRow != row &&
+            std::all_of(measures.begin(), measures.end(), [&](const CMeasure* m) { return m->IsLyricLineEmpty(line); }))
+            for (CMeasure* measure : measures)
+                measure->DeleteLyricLine(m_transaction, line);
         endStep();
-        if (m_row && m_row->GetLine())
-            m_row->GetLine()->RelayoutLyrics();
+        for (CLineStaff* changed : {row, previousRow})
+            if (changed && changed->GetLine())
+                changed->GetLine()->RelayoutLyrics();
         openLyricEditor(previous, line, true);
         return true;
     }

@@ -2371,6 +2371,43 @@ TEST_F(ScoreLyricsAcrossLines, TypingGoesOnAfterTheLayoutIsRebuilt)
     undoAll();
 }
 
+// Backspace at the start of a row's first note goes back to the last note of the line before; a lyric
+// line that is now empty in all of the row's bars is taken out of them, so room made by Shift+Enter and
+// left unused goes again.
+TEST_F(ScoreLyricsAcrossLines, BackspaceIntoTheLineBeforeDropsAnEmptyLyricLine)
+{
+    click(pointOfElement(0, next, first, 10));
+    ASSERT_TRUE(cursor()->IsEditingLyric());
+    type(U"a b");
+    key(VK_ESCAPE);
+    window->paint();
+    click(pointOfElement(0, next, first, 10));
+    key(VK_DOWN);
+    type(U"x y");
+    key(VK_HOME);
+    key(VK_BACK);
+    EXPECT_EQ(first->GetLyricIndexInEdit(), 1);
+    key(VK_ESCAPE);
+    ASSERT_EQ(syllable(first, 0) + syllable(second, 0) + syllable(first, 1) + syllable(second, 1), "abxy");
+    const int typed = undo().GetUndoCount();
+
+    // Shift+Enter on the first note makes room at line 1; Backspace there goes back across the break.
+    window->paint();
+    click(pointOfElement(0, next, first, 10));
+    vl::setKeyDown(VK_SHIFT, true);
+    key(VK_RETURN);
+    vl::setKeyDown(VK_SHIFT, false);
+    ASSERT_EQ(cursor()->GetEditedLyricLine(), 1);
+    EXPECT_EQ(syllable(first, 2) + syllable(second, 2), "xy");
+    key(VK_BACK);
+    EXPECT_EQ(last->GetLyricIndexInEdit(), 1);
+    EXPECT_EQ(syllable(first, 1) + syllable(second, 1), "xy");
+    EXPECT_EQ(first->GetLyricCount(), 2);
+    key(VK_ESCAPE);
+    EXPECT_EQ(undo().GetUndoCount(), typed + 2);
+    undoAll();
+}
+
 class ScoreKeys : public ScoreTextEdit
 {
 protected:
