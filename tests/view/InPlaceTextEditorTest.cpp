@@ -174,6 +174,16 @@ TEST(InPlaceTextEditor, SelectedTextAcrossLinesAndClipboardRoundTrip)
     fresh.Paste();
     EXPECT_FALSE(fresh.IsModified());
     EXPECT_EQ(linesOf(fresh), (std::vector<std::string>{""}));
+
+    // Nor does a clipboard that cannot be read because another holder has it open.
+    e.SetSelection({0, 0}, {3, 0});
+    e.Copy();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    fresh.Paste();
+    CloseClipboard();
+    EXPECT_FALSE(fresh.IsModified());
+    fresh.Paste();
+    EXPECT_EQ(linesOf(fresh), (std::vector<std::string>{"hél"}));
 }
 
 TEST(InPlaceTextEditor, FitsItsRectangleAndDraws)

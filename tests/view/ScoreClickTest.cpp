@@ -36,6 +36,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
 #include "platform/clip/Clipboard.h"
+#include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
@@ -81,6 +82,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -1747,25 +1749,51 @@ TEST_F(ScoreTextEdit, EditedTextChangesInOneStepAndTheOpenEditorIsDrawn)
     const QImage shown = window->paint();
     if (const char* out = std::getenv("VELMORA_TEXT_EDITOR_PNG"))
         shown.save(out);
+    // The caret blinks on the view's timer 3: one tick hides it, the next shows it again.
+    view->SendMessage(WM_TIMER, CInPlaceTextEditor::kCaretTimer, 0);
+    const QImage blinked = view->backingImage()->copy();
+    EXPECT_NE(blinked, shown);
+    view->SendMessage(WM_TIMER, CInPlaceTextEditor::kCaretTimer, 0);
+    EXPECT_EQ(view->backingImage()->copy(), shown);
     key(VK_ESCAPE);
     EXPECT_EQ(text->GetText().GetLines(), (std::vector<CString>{CString("Fine"), CString("D.C. al ")}));
     expectUndoRestores("a changed text");
 }
 
-TEST_F(ScoreTextEdit, EditMenuCopiesAndPastesTheEditorsText)
+// Copy, Cut, Paste and Paste Replace are enabled while the editor is open, with no music selected and
+// nothing on the score clipboard, and act on its text.
+TEST_F(ScoreTextEdit, EditMenuCopiesCutsAndPastesTheEditorsText)
 {
+    const auto enabled = [this](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(view, FALSE);
+        return ui.m_bEnabled;
+    };
+    CScoreCursor::GetScoreClipboard().Clear();
+    EXPECT_FALSE(enabled(vl::viewcmd::kCopy));
     useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
     click(pointAt(0, 0, 8000, 14));
     ASSERT_TRUE(cursor()->IsEditingText());
+    for (UINT id : {vl::viewcmd::kCopy, vl::viewcmd::kCut, vl::viewcmd::kPaste})
+        EXPECT_TRUE(enabled(id)) << id;
     type(U"Lento");
-    cursor()->GetTextEditor()->SetSelection({1, 0}, {3, 0});
+    CInPlaceTextEditor* editor = cursor()->GetTextEditor();
+    editor->SetSelection({1, 0}, {3, 0});
     command(vl::viewcmd::kCopy);
     key(VK_END);
     command(vl::viewcmd::kPaste);
+    EXPECT_EQ(editor->GetLines().GetLine(0), CString("Lentoen"));
+    editor->SetSelection({0, 0}, {1, 0});
+    command(vl::viewcmd::kCut);
+    EXPECT_EQ(editor->GetLines().GetLine(0), CString("entoen"));
+    key(VK_HOME);
+    command(vl::viewcmd::kPasteReplace);
     key(VK_ESCAPE);
     const auto texts = textsOf(measure(0, 0));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Lentoen"));
+    EXPECT_FALSE(CScoreCursor::GetScoreClipboard().HasFragment()) << "the music clipboard is not touched";
 }
 
 TEST_F(ScoreTextEdit, ClosingTheWindowShowsAnOpenTextAgain)
@@ -2038,16 +2066,31 @@ TEST_F(ScoreClick, LetterKeysRunTheirCommands)
 }
 
 // Whatever ends the editing besides Escape and a press elsewhere commits the typed text as one step:
-// another tool, Save, the view's deactivation, closing its frame, and the view's WM_CLOSE.
+// another tool, Save, Save As (before its dialog asks for the name), the view's deactivation, closing its
+// frame, and the view's WM_CLOSE. A saved file holds the text.
 TEST_F(ScoreTextEdit, OtherToolsSavingDeactivationAndClosingCommitTheText)
 {
     document->SetPathName(path.c_str());
-    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"another tool", [&] { tool(16403); }},
-        {"save", [&] { command(ID_FILE_SAVE); }},
-        {"deactivation", [&] { view->OnActivateView(FALSE, nullptr, view); }},
+    const std::string copy = dir.filePath("copy.zar").toStdString();
+    const auto saveAs = [&] {
+        vl::setCommonDialogHook([&](QDialog& dialog) {
+            static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(copy));
+            return true;
+        });
+        command(ID_FILE_SAVE_AS);
+        vl::setCommonDialogHook(nullptr);
     };
-    for (const auto& [name, end] : ways) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        std::string written; // the file the way saves, if any
+    } ways[] = {
+        {"another tool", [&] { tool(16403); }, ""},
+        {"save", [&] { command(ID_FILE_SAVE); }, path},
+        {"deactivation", [&] { view->OnActivateView(FALSE, nullptr, view); }, ""},
+        {"save as", saveAs, copy},
+    };
+    for (const auto& [name, end, written] : ways) {
         SCOPED_TRACE(name);
         const int steps = undo().GetUndoCount();
         useMode(CPalette::kModeInsert, CTextChunk::kPaletteCommand);
@@ -2060,8 +2103,8 @@ TEST_F(ScoreTextEdit, OtherToolsSavingDeactivationAndClosingCommitTheText)
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->GetText().GetLine(0), CString("Presto"));
         EXPECT_EQ(undo().GetUndoCount(), steps + 1);
-        if (std::string(name) == "save") {
-            EXPECT_EQ(readFile(path), savedBytes());
+        if (!written.empty()) {
+            EXPECT_EQ(readFile(written), savedBytes());
         }
         command(vl::viewcmd::kUndo);
         EXPECT_TRUE(textsOf(measure(0, 0)).empty());
@@ -2486,9 +2529,12 @@ TEST_F(ScoreKeys, OneKeyToolsAndTheShiftNudgeMode)
     key(VK_ESCAPE);
 }
 
-// End and Home scroll to the bottom and the top; Down and Up scroll by a line.
+// End and Home scroll to the bottom and the top; Down and Up scroll by a line; Right and Left, with no
+// song playing, by a line sideways; Page Down and Page Up go to the next and the previous page.
 TEST_F(ScoreKeys, ScrollKeys)
 {
+    open(60);
+    ASSERT_GE(score()->GetPageCount(), 2);
     view->ScrollToPixels(0, 0);
     press(VK_END);
     const int bottom = view->GetScrollPosition().y;
@@ -2499,6 +2545,20 @@ TEST_F(ScoreKeys, ScrollKeys)
     EXPECT_EQ(view->GetScrollPosition().y, 0);
     press(VK_DOWN);
     EXPECT_GT(view->GetScrollPosition().y, 0);
+
+    view->ScrollToPixels(0, 0);
+    press(VK_RIGHT);
+    const int right = view->GetScrollPosition().x;
+    EXPECT_GT(right, 0);
+    press(VK_LEFT);
+    EXPECT_LT(view->GetScrollPosition().x, right);
+
+    const int page = cursor()->GetPageIndex();
+    press(VK_NEXT);
+    EXPECT_EQ(cursor()->GetPageIndex(), page + 1);
+    press(VK_PRIOR);
+    EXPECT_EQ(cursor()->GetPageIndex(), page);
+    EXPECT_EQ(undo().GetUndoCount(), 0);
 }
 
 // Ctrl+Up and Ctrl+Down move the selected notes a staff step up or down, one undo step each, and keep
