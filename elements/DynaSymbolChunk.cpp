@@ -86,8 +86,13 @@ int CDynaSymbolChunk::DefaultVolumeOf(std::int32_t kind)
     kind = std::clamp(kind, 0, kMaxKind);
     // A stored setting is kept to a MIDI velocity.
     return std::clamp(
-        vl::programSettingInt(kFirstVolumeSetting + static_cast<unsigned>(kind), kKinds[kind].volume), 0,
+        vl::programSettingInt(kFirstVolumeSetting + static_cast<unsigned>(kind), FactoryVolumeOf(kind)), 0,
         kMaxVolume);
+}
+
+int CDynaSymbolChunk::FactoryVolumeOf(std::int32_t kind)
+{
+    return entryOf(kind).volume;
 }
 
 void CDynaSymbolChunk::UpdateWidth()

@@ -45,6 +45,8 @@ public:
     static std::uint32_t WidthOf(std::int32_t kind);
     static UINT InsertTextOf(std::int32_t kind);
     static int DefaultVolumeOf(std::int32_t kind);
+    // The volume a kind has before any setting was stored.
+    static int FactoryVolumeOf(std::int32_t kind);
     void UpdateWidth();
 
     static CDynaSymbolChunk* Create(CUndoTransaction* transaction, CMeasure* measure, std::int32_t kind,

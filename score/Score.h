@@ -248,6 +248,8 @@ public:
                            const CString& text);
     void TupletsFromBeams(CUndoTransaction& transaction, const CString& pattern, std::int32_t actual,
                           std::int32_t normal, const CString& text);
+    // Within the caller's step: parameter `index` of every stem (and rest, with `withRests`) of every part.
+    void ChangeDurationParams(CUndoTransaction& transaction, int index, std::int32_t value, bool withRests);
     void SyncOssiaStaves(CUndoTransaction& transaction);
     // Parameter 0 of every system of every part takes the value (not recorded), and the parts are laid
     // out again.

@@ -2,13 +2,16 @@
 
 #include "score/Score.h"
 
+#include "elements/DurationChunk.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/gdi/Bitmap.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -215,4 +218,18 @@ void CScore::GetImagesInfo(std::vector<CPartImageSlots>& slots) const
     slots.resize(m_parts.size());
     for (size_t i = 0; i < m_parts.size(); ++i)
         m_parts[i]->GetImagesInfo(slots[i]);
+}
+
+void CScore::ChangeDurationParams(CUndoTransaction& transaction, int index, std::int32_t value, bool withRests)
+{
+    const std::uint32_t stem = vl::makeTag("stem"), rest = vl::makeTag("rest");
+    forEveryStaff(*this, [&](CStaff& staff) {
+        for (int m = 0; m < staff.GetMeasureCount(); ++m)
+            if (const CMeasure* measure = staff.GetMeasureAt(m))
+                for (CVerticalEventChunk* event : measure->GetVerticalEvents())
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (CDurationChunk* element = event->GetVoiceElement(slot))
+                            if (element->GetTag() == stem || (withRests && element->GetTag() == rest))
+                                element->ChangeParam(&transaction, index, value);
+    });
 }

@@ -19,11 +19,23 @@
 #include <memory>
 #include <vector>
 
+class CAccelerandoChunkData;
+class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
 class CChunkListManager;
 class CDC;
 class CDurationChunk;
+class CFormatScoreDlg;
+class CStaffPropDlg;
+class CDynaSymbolChunk;
+class CDynamicsChunkData;
+class CKeySignatureChunk;
+class CSlurChunkData;
+class CTempoSymbolChunk;
+class CTimeSignatureChunk;
+class CTrillChunkData;
+class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
 class CNoteChunk;
@@ -542,6 +554,41 @@ public:
     // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 
+    // Properties mode: a click runs the touched element's dialog (true when one ran); on a bar of a
+    // multi-measure rest with nothing touched, the bar count's. Each edit below runs its dialog filled
+    // from the element and the program's defaults; OK is one undo step, Cancel changes nothing.
+    bool PropertiesClick(const ViewPoint& point);
+    void EditHairpin(CDynamicsChunkData& data);
+    void EditSlur(CSlurChunkData& data);
+    void EditCrescendoText(CDynamicsChunkData& data);
+    void EditDynamicsSymbol(CDynaSymbolChunk& symbol);
+    void EditAccelerando(CAccelerandoChunkData& data);
+    void EditTempoSymbol(CTempoSymbolChunk& symbol);
+    void EditTrill(CTrillChunkData& data);
+    void EditArpeggio(CArpeggioChunk& arpeggio);
+    void EditTempoMark(CTempoMarkChunk& mark);
+    void EditKeySignature(CKeySignatureChunk& key);
+    void EditTimeSignature(CTimeSignatureChunk& meter);
+    // `areaFlags`: the touched area's; a barline at a line's start or end cannot split the systems.
+    void EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags);
+    void EditTuplet(CTupletChunkData& data);
+    // A stem (with the clicked head, which gets the head choice) or a rest.
+    void EditNoteOrRest(CDurationChunk& element, CNoteChunk* note);
+    // True when the point is on a bar of a multi-measure rest (its count's dialog ran).
+    bool EditMultiRestAt(const ViewPoint& point);
+    // The staff of the row: its dialog, then ApplyStaffPropertiesJob as one busy job "Staff properties".
+    void EditStaffProperties(CLineStaff& row);
+    void ApplyStaffPropertiesJob(IProgressSink* progress, const CStaffPropDlg& dialog, CLineStaff* row);
+
+    // Score commands with a dialog: the header of the part's first page, go to a page or measure (in this
+    // view or a new one), empty lines at the end of the part, and the format job (one undo step "Format
+    // score", run under the progress dialog while the document is busy).
+    void EditScoreHeader();
+    void RunGoToDialog();
+    void AddEmptyPages();
+    void RunFormatScore();
+    void FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg& dialog);
+
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }
     bool IsViewState() const override { return HasSavedViewState(); }
@@ -566,6 +613,8 @@ public:
     void SetTempoMode(bool on) { m_tempoMode = on; }
 
 private:
+    // Event times, layout and position after a signature or barline change.
+    void afterSignatureChange();
     void clearResolved();
     // Opens the step, runs the edit on the current part, closes; the selection dropped when asked.
     void runSelectionStep(UINT nameId, bool dropSelection,

@@ -158,6 +158,8 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         ResetPosition();
         clearPartMarks(false, true);
     }
+    if (modes & kPropertiesMode)
+        PropertiesClick(point);
     return true;
 }
 

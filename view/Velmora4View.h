@@ -205,6 +205,8 @@ public:
     void OnUpdateEnterFullPageDisplay(CCmdUI* ui);
     // "Page Setup...": in full-page display; back to the main view unless the dialog was left by Apply.
     void OnPageSetup();
+    // The score commands with a dialog (header, go to, empty pages, format score), then every view.
+    void OnScoreDialogCommand(UINT id);
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

@@ -187,3 +187,26 @@ void CVelmora4View::OnPageSetup()
     if (back)
         LeaveFullPageDisplay();
 }
+
+void CVelmora4View::OnScoreDialogCommand(UINT id)
+{
+    if (!m_cursor)
+        return;
+    switch (id) {
+    case vl::viewcmd::kScoreHeader:
+        m_cursor->EditScoreHeader();
+        break;
+    case vl::viewcmd::kGoTo:
+        m_cursor->RunGoToDialog();
+        break;
+    case vl::viewcmd::kAddEmptyPages:
+        m_cursor->AddEmptyPages();
+        break;
+    case vl::viewcmd::kFormatScore:
+        m_cursor->RunFormatScore();
+        break;
+    default:
+        return;
+    }
+    UpdateAllDocumentViews();
+}

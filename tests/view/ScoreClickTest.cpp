@@ -208,20 +208,11 @@ protected:
             return CPoint(0, 0);
         cursor()->ResetPosition();
         row->EnsureLaidOut();
-        CScoreDrawContext& context = cursor()->GetDrawContext();
-        context.SelectStaff(row);
-        const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
         for (const std::vector<int>* list : {&row->GetAreas(), &row->GetLineAreas()})
             for (int index : *list) {
                 const CLayoutArea* area = row->GetAreaPool()->Get(index);
-                if (!area || area->m_owner != owner)
-                    continue;
-                const LONG x = (record ? record->x : 0) +
-                               (left ? area->m_rect.left : (area->m_rect.left + area->m_rect.right) / 2);
-                const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
-                const CPoint scroll = view->GetScrollPosition();
-                return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
-                              y - scroll.y + view->GetTopBand());
+                if (area && area->m_owner == owner)
+                    return vl::test::windowPointOfArea(view, row, *area, step, left);
             }
         ADD_FAILURE() << "no area of the element";
         return CPoint(0, 0);

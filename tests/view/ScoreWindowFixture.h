@@ -9,6 +9,11 @@
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/ScoreFile.h"
+#include "elements/HitAreaPool.h"
+#include "score/Score.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
@@ -19,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -169,6 +177,60 @@ inline CPoint windowPointAt(CVelmora4View* view, CLineStaff* row, const CMeasure
     const int windowX = windowXAt(view, row, x);
     const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
     return CPoint(windowX, y - view->GetScrollPosition().y + view->GetTopBand());
+}
+
+// The window point of the middle of a row's hit area (its left edge with `left`) at the staff step.
+inline CPoint windowPointOfArea(CVelmora4View* view, CLineStaff* row, const CLayoutArea& area, int step,
+                                bool left = false)
+{
+    CScoreDrawContext& context = view->GetCursor()->GetDrawContext();
+    context.SelectStaff(row);
+    const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
+    const LONG x =
+        (record ? record->x : 0) + (left ? area.m_rect.left : (area.m_rect.left + area.m_rect.right) / 2);
+    const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+    const CPoint scroll = view->GetScrollPosition();
+    return CPoint(DocToDevice(x, view->GetZoom()) - scroll.x + view->GetLeftBand(),
+                  y - scroll.y + view->GetTopBand());
+}
+
+// A hit area of the score's pages (element areas and line areas) and its row.
+struct RowArea
+{
+    CLineStaff* row = nullptr;
+    const CLayoutArea* area = nullptr;
+};
+
+// The first hit area, page by page and row by row, whose element passes `wanted`.
+inline RowArea findArea(const CScore& score, const std::function<bool(const CChunk&)>& wanted)
+{
+    for (int p = 0; p < score.GetPageCount(); ++p) {
+        const CLayoutPage* page = score.GetPage(p);
+        for (int l = 0; page && l < page->GetLineCount(); ++l) {
+            CLayoutLine* line = page->GetLine(l);
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                for (const std::vector<int>* list : {&row->GetAreas(), &row->GetLineAreas()})
+                    for (int index : *list) {
+                        const CLayoutArea* area = row->GetAreaPool()->Get(index);
+                        if (area && area->m_owner && wanted(*area->m_owner))
+                            return {row, area};
+                    }
+            }
+        }
+    }
+    return {};
+}
+
+// A shown dialog drawn over the middle of the window's picture, as the user sees it.
+inline QImage dialogOverWindow(CWnd& dialog, CWnd& window)
+{
+    QImage picture = window.widget()->grab().toImage();
+    const QImage box = dialog.widget()->grab().toImage();
+    QPainter painter(&picture);
+    painter.drawImage((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2, box);
+    return picture;
 }
 
 // The columns from x1 to x2 (clipped to the pictures) where two pictures of one size differ: how many
