@@ -104,7 +104,7 @@ void CPalette::Reset()
     m_shown = false;
     m_record = nullptr;
     m_switchedState.reset();
-    m_mode = kModeInsert;
+    SetFlags(0xFFFFFFFFu, kModeInsert);
     m_positions.fill(0);
     m_cursorId = kArrowCursor;
     m_cursor = LoadCursor(nullptr, IDC_ARROW);
@@ -434,7 +434,7 @@ bool CPalette::SelectTool(int id)
     }
     showButtons();
     // While tools are being restored no dialog may interrupt.
-    if (!(m_mode & kModeRestoring) && (ToolState(id) & (kExclusive | kChecked)) == (kExclusive | kChecked))
+    if (!(GetMode() & kModeRestoring) && (ToolState(id) & (kExclusive | kChecked)) == (kExclusive | kChecked))
         vl::palette::EditCustomValues(id, m_custom, AfxGetMainWnd());
     RefreshActiveTool(false, false, false);
     if ((id >= 16400 && id <= 16408) || (id >= 16422 && id <= 16430))
@@ -444,7 +444,7 @@ bool CPalette::SelectTool(int id)
 
 void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
 {
-    m_mode &= ~static_cast<std::uint32_t>(kModeFallbackCursor);
+    SetFlags(kModeFallbackCursor, 0);
     m_currentTool = tool;
     UINT cursor = 0;
     bool found = false;
@@ -452,37 +452,37 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
         setCursor(alternate ? 221 : kArrowCursor);
         return;
     }
-    if ((m_mode & kModeOwnCursor) && tool == 0) {
+    if ((GetMode() & kModeOwnCursor) && tool == 0) {
         cursor = 20607;
         found = true;
     }
-    if ((m_mode & kModeDeleteGroup) && tool == 0) {
+    if ((GetMode() & kModeDeleteGroup) && tool == 0) {
         cursor = 20602;
         found = true;
-    } else if (m_mode & kModeZoom) {
+    } else if (GetMode() & kModeZoom) {
         cursor = 20603;
         found = true;
-        m_mode |= kModeFallbackCursor;
-    } else if (m_mode & (kModePaste | kModePasteReplace)) {
+        SetFlags(kModeFallbackCursor, kModeFallbackCursor);
+    } else if (GetMode() & (kModePaste | kModePasteReplace)) {
         cursor = 165;
         found = true;
-    } else if (m_mode & (kModeSelect | kModeSelectShared)) {
+    } else if (GetMode() & (kModeSelect | kModeSelectShared)) {
         cursor = 19353;
         found = true;
-    } else if (m_mode & (kModeProperties | kModeVoiceColour)) {
+    } else if (GetMode() & (kModeProperties | kModeVoiceColour)) {
         cursor = kArrowCursor;
         found = true;
-    } else if (m_mode & kModeHand) {
+    } else if (GetMode() & kModeHand) {
         cursor = closed ? 343 : 342;
         found = true;
-    } else if (m_mode & kModeNudge) {
+    } else if (GetMode() & kModeNudge) {
         cursor = 212;
         found = true;
     } else if (tool != 0 && !found) {
         int id = tool;
-        if (m_mode & kModeDeleteGroup)
+        if (GetMode() & kModeDeleteGroup)
             id += 512;
-        if (tool >= 16402 && tool <= 16408 && (m_mode & kModeInsert) && (m_mode & 0x2))
+        if (tool >= 16402 && tool <= 16408 && (GetMode() & kModeInsert) && (GetMode() & 0x2))
             id += 2048;
         if (tool >= 16404 && tool <= 16408) {
             const auto on = [this](int beam) { return IsChecked(beam) && IsEnabled(beam); };
@@ -504,7 +504,7 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
     }
     if (!found || !setCursor(cursor)) {
         setCursor(kArrowCursor);
-        m_mode |= kModeFallbackCursor;
+        SetFlags(kModeFallbackCursor, kModeFallbackCursor);
     }
 }
 
@@ -528,28 +528,28 @@ void CPalette::SaveToolSnapshot()
     m_snapshot.tool = GetActiveTool();
     m_snapshot.beam = FindCheckedTool(kRightBeam, kLeftBeam);
     m_snapshot.dot = FindCheckedTool(kDot, kDoubleDot);
-    m_snapshot.mode = m_mode & kExclusiveModes;
+    m_snapshot.mode = GetMode() & kExclusiveModes;
 }
 
 void CPalette::RestoreDefaultTools()
 {
-    m_mode = (m_mode & ~static_cast<std::uint32_t>(kExclusiveModes)) | m_snapshot.mode | kModeRestoring;
+    SetFlags(kExclusiveModes, m_snapshot.mode | kModeRestoring);
     ClearToolChecks(true);
     SelectTool(m_snapshot.tool);
     if (m_snapshot.beam)
         SelectTool(m_snapshot.beam);
     if (m_snapshot.dot && !FindCheckedTool(kDot, kDoubleDot))
         SelectTool(m_snapshot.dot);
-    m_mode &= ~static_cast<std::uint32_t>(kModeRestoring);
+    SetFlags(kModeRestoring, 0);
 }
 
 bool CPalette::ReleaseShiftTools()
 {
-    if ((m_mode & kModeShiftTools) && !keyDown(VK_SHIFT)) {
+    if ((GetMode() & kModeShiftTools) && !keyDown(VK_SHIFT)) {
         RestoreDefaultTools();
-        m_mode &= ~static_cast<std::uint32_t>(kModeShiftTools);
+        SetFlags(kModeShiftTools, 0);
     }
-    if (m_mode & kModeShiftTools)
+    if (GetMode() & kModeShiftTools)
         return true;
     return (GetKeyState(VK_CAPITAL) & 1) != 0;
 }
@@ -588,7 +588,7 @@ void CPalette::captureViewState(CPaletteStateRecord& r) const
         place(GetBar(i), r.m_bars[static_cast<size_t>(i)]);
     for (int i = 0; i < kFlyouts; ++i)
         place(m_flyouts[static_cast<size_t>(i)], r.m_flyOuts[static_cast<size_t>(i)]);
-    r.m_modeWord = m_mode;
+    r.m_modeWord = GetMode();
     r.m_valid = 1;
 }
 
@@ -659,7 +659,7 @@ void CPalette::ApplyViewState(const CPaletteStateRecord& record)
     std::uint32_t mode = record.m_modeWord & kKnownModes;
     if (std::popcount(mode & static_cast<std::uint32_t>(kExclusiveModes)) > 1)
         mode = (mode & ~static_cast<std::uint32_t>(kExclusiveModes)) | kModeInsert;
-    m_mode = mode;
+    SetFlags(0xFFFFFFFFu, mode);
     showButtons();
     if (m_shown && !mainWindowMinimized())
         SyncPositions(true);

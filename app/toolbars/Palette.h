@@ -5,6 +5,7 @@
 // values, where the bars float, the mode word) that follows the user from document to document.
 
 #include "app/toolbars/PaletteContents.h"
+#include "host/PaletteModeWord.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Types.h"
 
@@ -64,7 +65,8 @@ public:
     int GetActiveTool() const;
     int FindCheckedTool(int first, int last) const;
     void ClearToolChecks(bool all);
-    void SetFlags(std::uint32_t mask, std::uint32_t bits) { m_mode = (m_mode & ~mask) | bits; }
+    // The mode word is the program's (a recognition thread may hold it changed while it commits).
+    void SetFlags(std::uint32_t mask, std::uint32_t bits) { CPaletteModeWord::Instance().Set(mask, bits); }
     bool SelectTool(int id);
     void ApplyTool(int tool, bool fixed, bool alternate, bool closed);
     void RefreshActiveTool(bool fixed, bool alternate, bool closed);
@@ -90,7 +92,7 @@ public:
     static bool IsTool(int id) { return id >= vl::palette::kFirstTool && id <= vl::palette::kLastTool; }
     bool IsChecked(int id) const { return (GetToolState(id) & kChecked) != 0; }
     bool IsEnabled(int id) const { return (GetToolState(id) & kEnabled) != 0; }
-    std::uint32_t GetMode() const { return m_mode; }
+    std::uint32_t GetMode() const { return CPaletteModeWord::Instance().Get(); }
     std::uint32_t GetSnapshotMode() const { return m_snapshot.mode; }
     // The cursor resource the last ApplyTool chose (kArrowCursor for the arrow).
     UINT GetCursorId() const { return m_cursorId; }
@@ -141,7 +143,6 @@ private:
     // The state as it stood right after the switch to the current record: a palette the user left alone
     // saves nothing, so the document stores the record it read.
     std::unique_ptr<CPaletteStateRecord> m_switchedState;
-    std::uint32_t m_mode = kModeInsert;
     std::array<std::uint32_t, vl::palette::kBars> m_positions{};
     UINT m_cursorId = kArrowCursor;
     HCURSOR m_cursor = nullptr;

@@ -530,6 +530,19 @@ bool CPageLocalizer::IsFermataClaimed(const TRect32& rect) const
     return false;
 }
 
+bool CPageLocalizer::IsInHeadZoneOrRest(const TRect32& rect) const
+{
+    for (const auto& store : m_stores)
+        if (store && store->FindContaining(rect))
+            return true;
+    for (int i = 0; i < rests.Count(); ++i) {
+        const TRect32& r = rests.At(i).rect;
+        if (rect.left >= r.left && rect.right <= r.right && rect.top >= r.top && rect.bottom <= r.bottom)
+            return true;
+    }
+    return false;
+}
+
 bool CPageLocalizer::IsClaimedByRestKind5(TRect32& rect) const
 {
     for (int i = 0; i < rests.Count(); ++i) {

@@ -108,6 +108,9 @@ public:
     CSymbol& MarkMatcher(EMark mark);
     // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
     bool IsFermataClaimed(const TRect32& rect) const;
+    // A stem's fermata zone holds both corners of the query, or a rest's rectangle holds it: an arc there is
+    // the fermata's or the rest's.
+    bool IsInHeadZoneOrRest(const TRect32& rect) const;
     // The first rest of kind 5 meeting the query: the query becomes its rectangle.
     bool IsClaimedByRestKind5(TRect32& rect) const;
     // A chord symbol over the query: overlapping it across, the query's top from a chord height above the

@@ -131,7 +131,7 @@ bool CSpannerLocalizer::FindArcFromTop(TRect32 seed)
         return false;
     CArcheInfo arc = makeArc(seed, left, right, 1);
     arc.stave = ChooseArcStave(m_stave, -1, seed.left, (seed.top + seed.bottom) / 2);
-    if (HasMatchingArc(arc) || arc.IsImplausible(m_context) || IsBlobArc(arc))
+    if (HasMatchingArc(arc) || arc.IsImplausible(m_context) || IsBlobArc(arc) || (m_tupletsOn && IsTupletArc(arc)))
         return false;
     return Keep(arc);
 }
@@ -162,7 +162,7 @@ bool CSpannerLocalizer::FindArcFromBottom(TRect32 seed)
     arc.stave = ChooseArcStave(m_stave, 1, x0, (seed.top + seed.bottom) / 2);
     if (AddPedalLine(arc.span, arc.stave))
         return false;
-    if (HasMatchingArc(arc) || arc.IsImplausible(m_context) || IsBlobArc(arc))
+    if (HasMatchingArc(arc) || arc.IsImplausible(m_context) || IsBlobArc(arc) || (m_tupletsOn && IsTupletArc(arc)))
         return false;
     return Keep(arc);
 }

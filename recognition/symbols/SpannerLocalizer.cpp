@@ -1,5 +1,6 @@
 #include "recognition/symbols/SpannerLocalizer.h"
 
+#include "host/PaletteModeHold.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageResult.h"
@@ -35,6 +36,7 @@ void CSpannerLocalizer::Clear()
     m_arcs.clear();
     m_endings.clear();
     m_tuplets.clear();
+    m_pageWords = nullptr;
 }
 
 int CSpannerLocalizer::lineDistance() const
@@ -116,6 +118,8 @@ void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers, const 
         ScanStaveRegion(x0, top, x1, bottom);
     }
     RemovePairedArcs();
+    if (m_tupletsOn)
+        CompleteTuplets();
 }
 
 void CSpannerLocalizer::ScanStaveRegion(int x0, int top, int x1, int bottom)
@@ -166,8 +170,11 @@ bool CSpannerLocalizer::TrySeed(const TRect32& seed, bool fromTop)
         if (y >= arc->core.top && y <= arc->core.bottom && seed.left <= arc->core.right && seed.right >= arc->core.left)
             return true;
     // An ending does not use the seed up.
-    if (fromTop)
+    if (fromTop) {
         FindEnding(seed);
+        if (m_tupletsOn)
+            TryTupletSeed(seed);
+    }
     TRect32 s = seed;
     if (!FindCrescendo(s) && !FindDecrescendo(s))
         TryArc(seed, fromTop);
@@ -291,11 +298,15 @@ bool CSpannerLocalizer::IsHairpinDuplicate(int index) const
 bool CSpannerLocalizer::isCommittable(int index) const
 {
     const CArcheInfo& arc = *m_arcs[std::size_t(index)];
-    return !IsInsideTuplet(arc.IsHairpin() ? arc.core : arc.span) && !IsHairpinDuplicate(index);
+    const TRect32& span = arc.IsHairpin() ? arc.core : arc.span;
+    return !IsInsideTuplet(span) && !(m_localizer && m_localizer->IsInHeadZoneOrRest(span)) &&
+           !IsHairpinDuplicate(index);
 }
 
-void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
+// The elements are made as the palette's insert tool makes them: the exclusive modes are off meanwhile.
+void CSpannerLocalizer::commitArcsAndTuplets(CRecogPageResult& result, int slot)
 {
+    const CPaletteModeHold insert(kExclusivePaletteModes, kPaletteInsertMode);
     for (int i = 0; i < int(m_arcs.size()); ++i)
         if (isCommittable(i))
             m_arcs[std::size_t(i)]->Commit(result, slot, false);
@@ -318,6 +329,11 @@ void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
     }
     for (int tag : {1, 2, 0})
         CommitTuplets(result, slot, tag);
+}
+
+void CSpannerLocalizer::CommitAll(CRecogPageResult& result, int slot)
+{
+    commitArcsAndTuplets(result, slot);
     for (const CEnding& ending : m_endings) {
         if (!result.SelectStave(slot, ending.stave))
             continue;

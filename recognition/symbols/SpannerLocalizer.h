@@ -18,6 +18,7 @@
 
 struct BITMAPINFOHEADER;
 struct CGlyphRecord;
+struct CTextLine;
 class CPageLocalizer;
 class CRecogPageResult;
 class CRunLengthImage;
@@ -69,10 +70,22 @@ public:
     double MeanRowThickness(int x0, int y, int x1, const TStaveContext& context) const;
     const std::vector<CEnding>& Endings() const { return m_endings; }
 
-    // Tuplets: numbers over and under beamed groups; a rectangle near a complete tuplet is the tuplet's.
+    // Tuplets: numbers over and under beamed groups, brackets from the seeds outside the stave (half
+    // brackets joined, or completed along their row after the scan), and slur-shaped marks with a number;
+    // a rectangle near a complete tuplet is the tuplet's.
     void FindBeamTuplets();
+    bool TryTupletSeed(const TRect32& seed);
+    bool FindBracketTuplet(TRect32 seed);
+    // True when the arc is a tuplet's mark and must not be kept as an arc.
+    bool IsTupletArc(const CArcheInfo& arc);
+    // A kept complete tuplet touches the tuplet's rectangle; `within`: the arc's span lies inside its columns.
+    bool FindTupletOverArc(const CArcheInfo& arc, const CTuplet& tuplet, bool& within) const;
+    void CompleteTuplets();
     void BoxFromStems(TRect32& box, int group) const;
+    // 2 to 10, else -1; a digit word of the page's lines meeting the box is taken from them.
     int ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const;
+    // The text lines the page's text reader found (none until the next Clear).
+    void SetPageWords(std::vector<CTextLine>* lines) { m_pageWords = lines; }
     bool IsInsideTuplet(const TRect32& rect) const;
     // CLocExc_BadNum for an index outside the tuplet list.
     bool IsDuplicateTuplet(int index) const;
@@ -120,10 +133,14 @@ private:
     int measureArc(TRect32& seed, TArchePoint& left, TArchePoint& right, int dy, bool moveRows) const;
     CArcheInfo makeArc(const TRect32& seed, TArchePoint left, TArchePoint right, int dy) const;
     bool isCommittable(int index) const;
+    void commitArcsAndTuplets(CRecogPageResult& result, int slot);
+    // The palette's mode bits that exclude each other, and its insert mode.
+    static constexpr std::uint32_t kExclusivePaletteModes = 0x30BF58, kPaletteInsertMode = 0x10;
     // True when the hairpin lies in no gap between staves (AssignStave with the current stave's neighbours).
     bool assignHairpinStave(CArcheInfo& arc) const;
     int hookLength(int from, int to, int y, int c) const;
     bool touchesCompleteTuplet(const TRect32& rect) const;
+    bool keepHalfBracket(const CTuplet& half);
     static constexpr std::size_t kMaxTuplets = 512;
     static constexpr std::size_t kMaxEndings = 256;
 
@@ -135,6 +152,7 @@ private:
     int m_reach = 0;
     std::int16_t* const* m_buffers = nullptr;
     const BITMAPINFOHEADER* m_bitmap = nullptr;
+    std::vector<CTextLine>* m_pageWords = nullptr;
     std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
     std::vector<CEnding> m_endings;
     std::vector<CTuplet> m_tuplets;

@@ -29,7 +29,9 @@ int CSpannerLocalizer::ReadTupletNumber(TRect32& number, const TRect32& box, con
 {
     if (!m_bitmap || !context)
         return -1;
-    const int value = TTupletNumberReader(m_runs, m_bitmap, *context).Read(number, box, false);
+    TTupletNumberReader reader(m_runs, m_bitmap, *context);
+    reader.SetPageWords(m_pageWords);
+    const int value = reader.Read(number, box, false);
     return value >= 2 && value <= 10 ? value : -1;
 }
 
@@ -139,6 +141,155 @@ void CSpannerLocalizer::FindBeamTuplets()
         tuplet.tag = 2;
         if (!touchesCompleteTuplet(tuplet.rect))
             KeepTuplet(tuplet);
+    }
+}
+
+bool CSpannerLocalizer::TryTupletSeed(const TRect32& seed)
+{
+    const int xm = (seed.left + seed.right) / 2;
+    if (seed.top >= StaveTopLineY(m_context, xm) && seed.top <= StaveBottomLineY(m_context, xm))
+        return false;
+    return FindBracketTuplet(seed);
+}
+
+// A line with a short hook at one or both ends and no stem crossing it between them. A line with hooks
+// at both ends carries its number beside it; a line with one hook is half of a bracket broken by its
+// number, joined with the other half when that was found before, else completed after the scan.
+bool CSpannerLocalizer::FindBracketTuplet(TRect32 seed)
+{
+    const int b = this->b(), d = lineDistance();
+    if (seed.right - seed.left < 1.5 * b || m_tuplets.size() >= kMaxTuplets)
+        return false;
+    RefineLineEnds(seed, false);
+    const int x0 = seed.left, x1 = seed.right, y = seed.top, y1 = seed.bottom;
+    const int edge = int(0.3 * b);
+    int leftLength = 0, leftDirection = 0, rightLength = 0, rightDirection = 0;
+    CTuplet::FindHookColumn(m_runs, x0, x0 + edge, y, leftLength, leftDirection);
+    for (int x = x0 + edge; x < x1 - 0.3 * b; ++x) {
+        int s = 0, e = 0;
+        if (inkInColumn(x, y, s, e) && e - s > 0.6 * d)
+            return false;
+    }
+    CTuplet::FindHookColumn(m_runs, int(x1 - 0.3 * b), x1, y, rightLength, rightDirection);
+    const int longest = std::max(leftLength, rightLength);
+    if (longest > 1.5 * d || longest < 9)
+        return false;
+    CTuplet tuplet(m_localizer);
+    tuplet.SetSpannerLocalizer(this);
+    if (leftLength > 2 * rightLength || rightLength > 2 * leftLength) {
+        const bool left = leftLength > 2 * rightLength;
+        tuplet.placement = left ? leftDirection : rightDirection;
+        const TRect32 hook = tuplet.placement == 1 ? TRect32{x0, y - longest, x1, y} : TRect32{x0, y, x1, y + longest};
+        if (left)
+            tuplet.SetLeftHook(hook);
+        else
+            tuplet.SetRightHook(hook);
+        tuplet.SetStave(ChooseArcStave(m_stave, tuplet.placement, x0, (y + y1) / 2));
+        return keepHalfBracket(tuplet);
+    }
+    if (leftDirection != rightDirection)
+        return false;
+    tuplet.placement = leftDirection;
+    const int mid = (x0 + x1) / 2, gap = lineThickness() / 5 + 2;
+    const int top = tuplet.placement == -1 ? y : y - longest, bottom = tuplet.placement == -1 ? y1 + longest : y1;
+    const TRect32 box = tuplet.placement == -1 ? TRect32{mid - b / 2, y + gap, mid + b / 2, bottom}
+                                               : TRect32{mid - b / 2, top, mid + b / 2, y1 + gap};
+    TRect32 number;
+    const int value = ReadTupletNumber(number, box, &m_context);
+    if (value < 0)
+        return false;
+    tuplet.SetLeftHook({x0, top, mid - b / 2, bottom});
+    tuplet.SetRightHook({mid + b / 2, top, x1, bottom});
+    if (touchesCompleteTuplet(tuplet.rect))
+        return false;
+    int stave = m_stave;
+    if (tuplet.placement > 0 && StaveTopLineY(m_context, x0) > y)
+        stave = m_stave - 1;
+    else if (tuplet.placement < 0 && StaveBottomLineY(m_context, x0) < y1)
+        stave = m_stave + 1;
+    tuplet.SetStave(stave);
+    tuplet.number = value;
+    tuplet.numberRect = number;
+    tuplet.tag = 1;
+    KeepTuplet(tuplet);
+    return true;
+}
+
+// A half bracket is dropped where a kept tuplet has it already, joins a kept half with the number
+// between them, or is kept alone (it still keeps arcs from being taken there).
+bool CSpannerLocalizer::keepHalfBracket(const CTuplet& half)
+{
+    for (CTuplet& kept : m_tuplets) {
+        if (kept.Touches(half.rect))
+            return false;
+        int value = 0;
+        if (kept.MergeWith(half, m_context, value)) {
+            kept.number = value < 2 ? 3 : value;
+            kept.tag = 1;
+            return true;
+        }
+    }
+    KeepTuplet(half);
+    return true;
+}
+
+bool CSpannerLocalizer::FindTupletOverArc(const CArcheInfo& arc, const CTuplet& tuplet, bool& within) const
+{
+    for (const CTuplet& kept : m_tuplets) {
+        if (!kept.IsComplete() || !kept.Touches(tuplet.rect))
+            continue;
+        within = arc.span.left >= kept.rect.left && arc.span.right <= kept.rect.right;
+        return true;
+    }
+    within = false;
+    return false;
+}
+
+// An arc with a number on its inner side, or in the middle of its span, is a tuplet's mark.
+bool CSpannerLocalizer::IsTupletArc(const CArcheInfo& arc)
+{
+    const TStaveContext* context = contextOf(arc.stave);
+    if (!context || !context->stave)
+        return false;
+    const int b = context->second.mean, d = context->stave->lineDistance;
+    const TRect32 &core = arc.core, &span = arc.span;
+    CTuplet tuplet(m_localizer);
+    tuplet.SetSpannerLocalizer(this);
+    tuplet.SetLeftHook({span.left - b, span.top, core.left, span.bottom});
+    tuplet.SetRightHook({core.right, span.top, span.right + b, span.bottom});
+    bool within = false;
+    if (FindTupletOverArc(arc, tuplet, within))
+        return within;
+    tuplet.placement = arc.orientation == 0 ? -1 : 1;
+    TRect32 box = arc.orientation == 0 ? TRect32{core.left, core.bottom, core.right, core.bottom + 2 * d}
+                                       : TRect32{core.left, core.top - 2 * d, core.right, core.top};
+    TRect32 number;
+    int value = ReadTupletNumber(number, box, context);
+    if (value < 0) {
+        const int mid = (span.left + span.right) / 2, w = span.right - span.left, h = span.bottom - span.top;
+        box = {mid - w / 8, span.top + h / 4, mid + w / 8, span.bottom - h / 4};
+        value = ReadTupletNumber(number, box, context);
+    }
+    if (value < 0 || arc.stave < 0 || !m_localizer || arc.stave >= m_localizer->StemStoreCount())
+        return false;
+    tuplet.SetStave(ChooseArcStave(arc.stave, tuplet.placement, box.left, (box.top + box.bottom) / 2));
+    tuplet.number = value;
+    tuplet.numberRect = number;
+    tuplet.tag = 0;
+    KeepTuplet(tuplet);
+    return true;
+}
+
+// Brackets of which one hook was found are followed along their row, each with its own stave's scale; a
+// bracket completed so is committed with the brackets.
+void CSpannerLocalizer::CompleteTuplets()
+{
+    for (CTuplet& tuplet : m_tuplets) {
+        if (tuplet.IsComplete() || !SelectStave(tuplet.stave, m_count))
+            continue;
+        tuplet.CompleteBracket(m_runs, m_context);
+        if (tuplet.IsComplete())
+            tuplet.tag = 1;
     }
 }
 

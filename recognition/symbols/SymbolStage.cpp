@@ -527,6 +527,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
         stage.step();
         if (stage.cancelled())
             throw Cancelled();
+        localizer.spanners.SetPageWords(&text->GetLineList());
         localizer.LocateSpanners(job, block, buffers);
         stage.step();
         if (stage.cancelled())

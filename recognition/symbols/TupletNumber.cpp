@@ -2,6 +2,7 @@
 
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/StemStore.h"
+#include "recognition/text/GlyphRecord.h"
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
@@ -16,6 +17,22 @@ bool isEmpty(const TRect32& r)
 bool same(const TRect32& a, const TRect32& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TRect32 rectOf(const CGlyphRecord& word)
+{
+    return {word.rect.left, word.rect.top, word.rect.right, word.rect.bottom};
+}
+
+// A word's leading digit; O and o are read as 0; -1 for any other word.
+int leadingDigit(const CGlyphRecord& word)
+{
+    if (word.text.IsEmpty())
+        return -1;
+    const char first = word.text.GetAt(0);
+    if (first >= '0' && first <= '9')
+        return first - '0';
+    return first == 'O' || first == 'o' ? 0 : -1;
 }
 
 TRect32 unite(const TRect32& a, const TRect32& b)
@@ -194,12 +211,32 @@ bool TTupletNumberReader::MoveNumberBoxOffStaffLine(const TRect32& box, TRect32&
 int TTupletNumberReader::FirstDigitOfWords(const std::vector<CGlyphRecord>& words, TRect32& box)
 {
     for (const CGlyphRecord& word : words) {
-        const char first = word.text.GetAt(0);
-        const bool digit = first >= '0' && first <= '9';
-        if (word.text.IsEmpty() || !(digit || first == 'O' || first == 'o'))
+        const int digit = leadingDigit(word);
+        if (digit < 0)
             continue;
-        box = {word.rect.left, word.rect.top, word.rect.right, word.rect.bottom};
-        return digit ? first - '0' : 0;
+        box = rectOf(word);
+        return digit;
+    }
+    return -1;
+}
+
+int TTupletNumberReader::TakeDigitFromPageWords(std::vector<CTextLine>& lines, const TRect32& box, TRect32& number)
+{
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        CGlyphRecordList& words = line->words;
+        for (auto word = words.begin(); word != words.end(); ++word) {
+            const TRect32 r = rectOf(*word);
+            const int digit = leadingDigit(*word);
+            if (digit < 0 || r.left >= box.right || box.left >= r.right || r.top >= box.bottom || box.top >= r.bottom)
+                continue;
+            number = r;
+            words.erase(word);
+            if (words.empty())
+                lines.erase(line);
+            else
+                line->rect = words.front().rect;
+            return digit;
+        }
     }
     return -1;
 }
@@ -241,6 +278,11 @@ int TTupletNumberReader::Read(TRect32& number, const TRect32& search, bool singl
                               bool moved) const
 {
     number = search;
+    if (m_words) {
+        const int digit = TakeDigitFromPageWords(*m_words, search, number);
+        if (digit >= 0)
+            return singleDigit ? digit : ReadSecondDigit(number, digit);
+    }
     std::vector<TRect32> own;
     std::vector<TRect32>& list = tried ? *tried : own;
     m_slice = TStaveSlice{};

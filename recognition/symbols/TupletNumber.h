@@ -1,6 +1,7 @@
 #pragma once
-// Reads a tuplet's number in a search box (`TTupletNumberReader`): the number's glyph is measured on the
-// page from the middle of the box (rows, then widened, at most 1.7 line distances wide; staff-line runs
+// Reads a tuplet's number in a search box (`TTupletNumberReader`): a digit word that the page's text
+// reader found there is taken from the page's lines (the text pass must not read it again); otherwise the
+// number's glyph is measured on the page from the middle of the box (rows, then widened, at most 1.7 line distances wide; staff-line runs
 // are passed through), each candidate box is read by a text recognizer of its own, a second digit beside
 // the first is joined, and a box cut by a staff line is tried again moved off it.
 
@@ -12,6 +13,7 @@
 class CRunLengthImage;
 struct BITMAPINFOHEADER;
 struct CGlyphRecord;
+struct CTextLine;
 struct TStaveContext;
 
 class TTupletNumberReader
@@ -34,6 +36,11 @@ public:
     int ReadDigitInBox(TRect32& box) const;
     int ReadSecondDigit(TRect32& box, int digit) const;
     static int FirstDigitOfWords(const std::vector<CGlyphRecord>& words, TRect32& box);
+    // The first word of the lines meeting the box that starts with a digit (or O, read as 0): removed from
+    // its line (an emptied line from the lines), its rectangle into `number`; -1 when none.
+    static int TakeDigitFromPageWords(std::vector<CTextLine>& lines, const TRect32& box, TRect32& number);
+    // The page's text lines, from which digit words are taken first (none: the page is only measured).
+    void SetPageWords(std::vector<CTextLine>* lines) { m_words = lines; }
 
 private:
     struct TBuild
@@ -48,6 +55,7 @@ private:
     const CRunLengthImage& m_runs;
     const BITMAPINFOHEADER* m_bitmap;
     const TStaveContext& m_context;
+    std::vector<CTextLine>* m_words = nullptr;
     // The stave's lines at the middle of the box being read.
     mutable TStaveSlice m_slice;
     int m_distance = 0;

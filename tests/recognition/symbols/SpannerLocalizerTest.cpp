@@ -575,21 +575,48 @@ TEST(CSpannerLocalizer, TupletDuplicates)
     EXPECT_THROW(pass.spanners->IsHairpinDuplicate(0), CLocExc_BadNum);
 }
 
+namespace {
+
+// A page result of one stave (lines 20 pixels apart) on a page of the given size at 300 dpi.
+struct OneStaveResult
+{
+    OneStaveResult(int left, int right, int top, int width, int height)
+    {
+        TStaveBlock block;
+        block.count = 1;
+        block.records[0] = vl::test::makeStave(left, right, top, 20);
+        CPageTemplate paper;
+        paper.SetSizeFromPixels(width, height, 300);
+        result.BeginPart();
+        result.BeginPage(nullptr, 1, paper, 300);
+        result.AddStaves(block);
+    }
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+};
+
+// A tuplet number in the italic serif face, 30 pixels, its baseline at (x, y).
+void drawNumber(SpannerPage& page, int x, int y, const QString& text)
+{
+    QPainter painter(&page.image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont font("DejaVu Serif");
+    font.setPixelSize(30);
+    font.setItalic(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(x, y), text);
+}
+
+} // namespace
+
 // The commit order on a page result of one stave (top line at row 400, lines 20 pixels apart) with quarter
 // chords: ties first, where the ends meet two heads of one pitch; slurs in a second sweep; an arc between
 // a tie above and a tie below is never a slur.
 TEST(CSpannerLocalizer, CommitTiesFirstThenSlurs)
 {
-    vl::test::RecognitionSettings settings;
-    CRecogPageResult result{nullptr, 0};
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
-    CPageTemplate paper;
-    paper.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPart();
-    result.BeginPage(nullptr, 1, paper, 300);
-    result.AddStaves(block);
+    OneStaveResult page0(300, 2300, 400, 2550, 3300);
+    CRecogPageResult& result = page0.result;
     ASSERT_TRUE(result.SelectStave(0, 0));
     auto row = [](int steps) { return 440 - 10 * steps; };
     auto chord = [&](int x, int steps) {
@@ -653,5 +680,206 @@ TEST(CSpannerLocalizer, StaveArcPiecesJoin)
         EXPECT_EQ(p.spanners->MergeStaveArc(piece), c.merged) << c.core.left;
         EXPECT_EQ(p.spanners->Arcs()[0]->leftEnd.x, c.left0) << c.core.left;
         EXPECT_EQ(p.spanners->Arcs()[0]->rightEnd.x, c.right0) << c.core.left;
+    }
+}
+
+// An arc lying in a stem's fermata zone or on a rest is the fermata's or the rest's: never committed.
+TEST(CSpannerLocalizer, ArcsInAHeadZoneOrOnARestAreNotCommitted)
+{
+    OneStaveResult page0(kLeft, kRight, kTop0, 1000, 800);
+    CRecogPageResult& result = page0.result;
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    SpannerPage page;
+    Pass pass(page, 1);
+    CLocStem stem;
+    stem.stem = {300, 140, 302, 200};
+    stem.markFlags = kStemFermataAbove;
+    stem.markZones[2] = {280, 120, 330, 150};
+    pass.localizer->GetStemStore(0).InsertAt(0, stem);
+    pass.localizer->rests.Add(0, {600, 200, 640, 280}, 4);
+    const TRect32 cores[] = {{285, 125, 325, 128}, {605, 230, 635, 233}, {405, 125, 445, 128}};
+    for (const TRect32& core : cores) {
+        CArcheInfo a(nullptr, nullptr);
+        a.kind = CArcheInfo::kSlur;
+        a.core = core;
+        a.leftEnd = {core.left - 2, core.bottom + 6};
+        a.rightEnd = {core.right + 2, core.bottom + 6};
+        a.UpdateSpanRect();
+        pass.spanners->Keep(a);
+    }
+    EXPECT_TRUE(pass.localizer->IsInHeadZoneOrRest(pass.spanners->Arcs()[0]->span));
+    EXPECT_TRUE(pass.localizer->IsInHeadZoneOrRest(pass.spanners->Arcs()[1]->span));
+    EXPECT_FALSE(pass.localizer->IsInHeadZoneOrRest(pass.spanners->Arcs()[2]->span));
+    pass.spanners->CommitAll(result, 0);
+    EXPECT_EQ(pass.spanners->Arcs()[0]->committed, 0) << "in the fermata's zone";
+    EXPECT_EQ(pass.spanners->Arcs()[1]->committed, 0) << "on the rest";
+}
+
+namespace {
+
+// A tuplet bracket above the first stave: its line at row 150 from x0 to x1, 2 pixels thick, hooks
+// hanging `left` and `right` pixels down, broken around the number (or, `under`, the number drawn under an
+// unbroken line); `stem` draws a stem through the line at x.
+struct BracketCase
+{
+    int x0, x1, left, right;
+    QString number;
+    bool under = false;
+    int stem = 0;
+};
+
+void bracket(SpannerPage& page, const BracketCase& c)
+{
+    const int mid = (c.x0 + c.x1) / 2;
+    const bool broken = !c.number.isEmpty() && !c.under;
+    page.fill(c.x0, 150, (broken ? mid - 15 : c.x1) - c.x0, 2);
+    if (broken)
+        page.fill(mid + 15, 150, c.x1 - mid - 15, 2);
+    if (c.left)
+        page.fill(c.x0, 150, 2, c.left);
+    if (c.right)
+        page.fill(c.x1 - 2, 150, 2, c.right);
+    if (c.stem)
+        page.fill(c.stem, 120, 2, 60);
+    if (!c.number.isEmpty())
+        drawNumber(page, mid - 8, c.under ? 178 : 162, c.number);
+}
+
+} // namespace
+
+// Brackets found from the seeds above the stave: halves broken by the number joined, a line under its
+// number, a half without a hook at its other end completed after the scan; hooks too short, a stem
+// through the line or an unreadable number give none, and with tuplets off nothing is sought.
+TEST(CSpannerLocalizer, TupletBrackets)
+{
+    struct Case
+    {
+        BracketCase drawn;
+        bool tuplets;
+        int found, number;
+    } cases[] = {
+        {{300, 460, 14, 14, "3"}, true, 1, 3},
+        {{300, 460, 14, 14, "5"}, true, 1, 5},
+        {{300, 460, 14, 0, "3"}, true, 1, 3},  // no right hook: completed along the row
+        {{300, 460, 0, 14, "3"}, true, 1, 3},  // no left hook
+        {{300, 460, 14, 14, "3", true}, true, 1, 3},
+        {{300, 460, 14, 14, "3"}, false, 0, 0},
+        {{300, 460, 8, 8, "3"}, true, 0, 0},   // hooks of 8 pixels
+        {{300, 460, 14, 14, "", false}, true, 0, 0},
+        {{300, 460, 14, 14, "3", true, 340}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SpannerPage page;
+        bracket(page, c.drawn);
+        Pass pass(page);
+        const std::vector<BYTE> dib = page.drawn().packedDib();
+        pass.spanners->Run(2, pass.work.Data(), reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), c.tuplets);
+        std::vector<CTuplet> complete;
+        for (const CTuplet& t : pass.spanners->Tuplets())
+            if (t.IsComplete())
+                complete.push_back(t);
+        const std::string what = c.drawn.number.toStdString() + " " + std::to_string(c.drawn.left) + " " +
+                                 std::to_string(c.drawn.right) + (c.drawn.under ? " under" : "");
+        ASSERT_EQ(int(complete.size()), c.found) << what;
+        if (!c.found)
+            continue;
+        const CTuplet& t = complete.front();
+        EXPECT_EQ(t.number, c.number) << what;
+        EXPECT_EQ(t.tag, 1) << what;
+        EXPECT_EQ(t.placement, -1) << what;
+        EXPECT_EQ(t.stave, 0) << what;
+        EXPECT_NEAR(t.rect.left, 300, 2) << what;
+        EXPECT_NEAR(t.rect.right, 460, 2) << what;
+        for (const auto& arc : pass.spanners->Arcs())
+            EXPECT_FALSE(pass.spanners->IsInsideTuplet(arc->span)) << what << ": an arc kept inside the bracket";
+    }
+}
+
+// The hook column: the longest run leaving the row up or down among the columns, joined with its
+// neighbours'.
+TEST(CTuplet, FindHookColumn)
+{
+    SpannerPage page;
+    page.fill(100, 150, 60, 2);
+    page.fill(100, 150, 2, 14);  // down from the line
+    page.fill(158, 130, 2, 22);  // up from the line
+    page.fill(130, 150, 1, 6);   // a slanted hook in two columns
+    page.fill(131, 155, 1, 6);
+    Pass pass(page);
+    const CRunLengthImage& runs = pass.recognizer.GetRunLengthImage();
+    struct Case
+    {
+        int x0, x1, column, length, direction;
+    } cases[] = {
+        {98, 106, 100, 14, -1}, {154, 162, 158, 20, 1}, {129, 133, 130, 11, -1}, {110, 120, 110, 2, -1},
+        {40, 60, 40, 0, -1}, // no ink
+    };
+    for (const Case& c : cases) {
+        int length = 0, direction = 0;
+        EXPECT_EQ(CTuplet::FindHookColumn(runs, c.x0, c.x1, 150, length, direction), c.column) << c.x0;
+        EXPECT_EQ(length, c.length) << c.x0;
+        EXPECT_EQ(direction, c.direction) << c.x0;
+    }
+}
+
+// A slur-shaped mark with a number inside it is a tuplet, not an arc; without the tuplet search, or
+// without a number, it is an arc.
+TEST(CSpannerLocalizer, SlurShapedTupletMarks)
+{
+    for (const bool number : {true, false})
+        for (const bool tuplets : {true, false}) {
+            SpannerPage page;
+            page.arc(300, 460, 175, 22, 3);
+            if (number)
+                drawNumber(page, 372, 180, "3");
+            Pass pass(page);
+            const std::vector<BYTE> dib = page.drawn().packedDib();
+            pass.spanners->Run(2, pass.work.Data(), reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), tuplets);
+            const bool mark = number && tuplets;
+            EXPECT_EQ(pass.spanners->Arcs().empty(), mark) << number << tuplets;
+            const auto& kept = pass.spanners->Tuplets();
+            ASSERT_EQ(kept.size(), mark ? 1u : 0u) << number << tuplets;
+            if (mark) {
+                EXPECT_EQ(kept.front().tag, 0);
+                EXPECT_EQ(kept.front().number, 3);
+            }
+        }
+}
+
+// A digit word the page's text reader found in the box is the number; it leaves its line, and an emptied
+// line leaves the page's lines.
+TEST(TTupletNumberReader, TakeDigitFromPageWords)
+{
+    auto line = [](std::vector<std::pair<int, const char*>> words) {
+        CTextLine l;
+        for (const auto& [left, text] : words) {
+            CGlyphRecord r;
+            r.rect = RECT{left, 100, left + 14, 124};
+            r.text = text;
+            l.words.push_back(r);
+        }
+        l.rect = l.words.front().rect;
+        return l;
+    };
+    struct Case
+    {
+        TRect32 box;
+        int digit, lines, words;
+    } cases[] = {
+        {{195, 90, 230, 130}, 3, 2, 2},  // "3" taken from the first line
+        {{295, 90, 330, 130}, 0, 1, 3},  // "O" read as 0; its line goes
+        {{395, 90, 430, 130}, -1, 2, 3}, // "x7" starts with a letter
+        {{500, 90, 530, 130}, -1, 2, 3}, // nothing there
+    };
+    for (const Case& c : cases) {
+        std::vector<CTextLine> lines{line({{100, "Allegro"}, {200, "3"}}), line({{300, "O"}})};
+        lines[0].words.push_back(line({{400, "x7"}}).words.front());
+        TRect32 number;
+        EXPECT_EQ(TTupletNumberReader::TakeDigitFromPageWords(lines, c.box, number), c.digit) << c.box.left;
+        EXPECT_EQ(int(lines.size()), c.lines) << c.box.left;
+        EXPECT_EQ(int(lines.front().words.size()), c.words) << c.box.left;
+        if (c.digit >= 0) {
+            EXPECT_EQ(number.left, c.box.left + 5) << c.box.left;
+        }
     }
 }
