@@ -22,6 +22,7 @@ struct TLocHead
     std::int32_t kind = 0;     // kHeadFilled or kHeadHollow (StemHeads.h)
     std::int32_t accidental = 0; // the score's accidental code (ChordAccidentals.h), 0 for none
     TRect32 accidentalRect;
+    std::int32_t staveOffset = 0; // 0 the stem's stave; -1 or 1 for a head placed in the one above or below
 };
 
 // A beam segment traced from a stem end (BeamEnds.h), or a page beam's line. Normalized: x1 <= x2, y the
@@ -136,6 +137,7 @@ public:
     TLocHead heads[kMaxStemHeads];
     TRect32 headBox;
     std::int32_t ledgerCount = 0;
+    TRect32 ledgerBox; // the ledger lines that ledgerCount counts
     std::uint32_t markFlags = 0;
     TRect32 markZones[kStemMarkZones];
     std::int32_t dotCount = 0;

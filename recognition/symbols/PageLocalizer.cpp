@@ -12,6 +12,7 @@
 #include "recognition/symbols/FretboardDiagram.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
+#include "recognition/symbols/StemCopies.h"
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "recognition/symbols/WholeHeads.h"
@@ -269,7 +270,11 @@ void CPageLocalizer::CollectStemCandidates(int stave, std::int16_t* const* buffe
     }
 }
 
-void CPageLocalizer::MoveStemsToNeighbourStaves() {}
+// A stem reaching into the gap to a neighbouring stave is searched for heads in both.
+void CPageLocalizer::MoveStemsToNeighbourStaves()
+{
+    CStemCopies(*this).Transfer();
+}
 
 void CPageLocalizer::ExamineStems()
 {
@@ -331,6 +336,7 @@ void CPageLocalizer::RecognizeHeads()
     for (int s = 0; s < int(m_stores.size()); ++s)
         if (m_stores[std::size_t(s)])
             CleanUpStems(s, *m_stores[std::size_t(s)]);
+    CStemCopies(*this).Resolve();
 }
 
 void CPageLocalizer::RemoveStem(int stave, CLocStemStore& store, int i)
@@ -613,6 +619,55 @@ void CPageLocalizer::DropMarksInsideWords(const std::vector<CTextLine>& lines)
         }
 }
 
+void CPageLocalizer::AssignMarksToNearerNotes()
+{
+    const TStaveBlock* block = m_recognizer.GetStaveBlock();
+    if (!block)
+        return;
+    const int staves = std::min({block->ValidCount(), kMaxStaves, StemStoreCount()});
+    auto lineRow = [&](int s, int x, bool bottom) {
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, block->records[s]);
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        return lines > 0 ? slice.lineY[bottom ? lines - 1 : 0] : 0;
+    };
+    // The stave's bottom (or top) line under the mark, pushed towards it by the note groups beside it.
+    auto edge = [&](int s, const TRect32& mark, bool bottom) {
+        int y = lineRow(s, (mark.left + mark.right) / 2, bottom);
+        CLocStemStore& store = *m_stores[std::size_t(s)];
+        const int reach = block->records[s].lineDistance;
+        for (int i = 0; i < store.Count(); ++i) {
+            const CLocStem& stem = store.At(i);
+            if (stem.headCount <= 0)
+                continue;
+            const TRect32 group = stem.GroupBox();
+            if (group.right < mark.left - reach || group.left > mark.right + reach)
+                continue;
+            y = bottom ? std::max(y, std::min(group.bottom, mark.top)) : std::min(y, std::max(group.top, mark.bottom));
+        }
+        return y;
+    };
+    for (int m = 0; m <= int(EMark::Star); ++m) {
+        CSymbol& matcher = MarkMatcher(EMark(m));
+        for (int i = 0; i < matcher.Count(); ++i) {
+            TLocMgrData& mark = matcher.At(i);
+            const int s = mark.stave;
+            if (s < 0 || s >= staves)
+                continue;
+            // The staves above and below the mark: its own and the neighbour on the side it lies on.
+            const int centre = (mark.rect.top + mark.rect.bottom) / 2;
+            const int upper = centre < lineRow(s, (mark.rect.left + mark.rect.right) / 2, false) ? s - 1 : s;
+            const int lower = upper + 1;
+            if (upper < 0 || lower >= staves)
+                continue;
+            const int above = mark.rect.top - edge(upper, mark.rect, true);
+            const int below = edge(lower, mark.rect, false) - mark.rect.bottom;
+            mark.stave = above <= below ? upper : lower;
+        }
+    }
+}
+
 void CPageLocalizer::SwapSavedBitmap()
 {
     if (!m_saved || !eraser.IsBegun())
@@ -643,6 +698,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     beams.CommitAll(result, 0);
     CommitStems(result);
     CommitStemlessHeads(result);
+    AssignMarksToNearerNotes();
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
     // do the marks without a matcher of their own.
     for (EMark mark :
@@ -694,8 +750,8 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
     }
     for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
         const TLocHead& head = stem.heads[h];
-        result.AddNote(0, head.position, head.accidental, staveOffset, head.rect.left, head.rect.top, head.rect.right,
-                       head.rect.bottom);
+        result.AddNote(0, head.position, head.accidental, head.staveOffset != 0 ? head.staveOffset : staveOffset,
+                       head.rect.left, head.rect.top, head.rect.right, head.rect.bottom);
     }
     result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
     stem.committed = 1;

@@ -105,6 +105,11 @@ public:
     // Marks found inside recognized words are the words' letters: at most one mark of each kind goes per
     // word, of the kinds as long as the word or shorter (in characters).
     void DropMarksInsideWords(const std::vector<CTextLine>& lines);
+    // A dynamics or pedal mark between two staves belongs to the stave whose notes it lies nearer to: it
+    // is printed just beyond the notes of its own stave, which may push it nearer to the other stave's
+    // lines. Measured from the lines and from the note groups of each stave that stand within a space of
+    // the mark across.
+    void AssignMarksToNearerNotes();
     CSymbol& MarkMatcher(EMark mark);
     // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
     bool IsFermataClaimed(const TRect32& rect) const;

@@ -1,7 +1,7 @@
 // The dynamics and pedal matchers on marks drawn with the music font's dynamics letters and pedal signs
 // below a stave at the corpus's smallest and largest interlines (17, 23): each mark matches its own
 // matcher and the dynamics search gives it to that matcher; the size gates; a p cut from the left half of
-// a pair is recorded as the pair.
+// a pair is recorded as the pair; a mark between two staves goes to the stave it belongs to.
 #include "recognition/symbols/DynamicsSearch.h"
 
 #include "recognition/driver/PageRecognizer.h"
@@ -11,6 +11,7 @@
 #include "recognition/symbols/SymbolMatchers.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -252,4 +253,49 @@ TEST(DynamicsMatchers, TheFirstPassFindsTheMarksBetweenTheStaves)
             ASSERT_EQ(mf.Count(), 2);
             EXPECT_NEAR(std::max(mf.At(0).rect.left, mf.At(1).rect.left), m.left(), 3);
         }
+}
+
+// A mark between two staves goes to the stave whose lines or notes it lies nearer to: the notes of a stave
+// push its marks towards the other stave.
+TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
+{
+    struct Case
+    {
+        const char* what;
+        int stave; // as the zone search gave it
+        int top;
+        int stemX; // a stem of the upper stave with its head down to row 215; 0 for none
+        int expected;
+    };
+    const Case cases[] = {
+        {"just below the upper stave", 1, 150, 0, 0},
+        {"just above the lower stave", 0, 225, 0, 1},
+        {"under the upper stave's low head", 1, 225, 300, 0},
+        {"the low head stands apart", 0, 225, 500, 1},
+        {"above the first stave", 0, 60, 300, 0},
+        {"below the last stave", 1, 320, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPageRecognizer recognizer;
+        vl::test::DrawnPage page(600, 400);
+        vl::test::prepare(recognizer, page, 300);
+        TStaveBlock& block = *recognizer.GetStaveBlock();
+        block.count = 2;
+        block.records[0] = vl::test::staveFromRows(std::vector<int>{100, 110, 120, 130, 140}, 20, 580);
+        block.records[1] = vl::test::staveFromRows(std::vector<int>{260, 270, 280, 290, 300}, 20, 580);
+        CPageLocalizer localizer(recognizer);
+        localizer.GetStemStore(0);
+        localizer.GetStemStore(1);
+        if (c.stemX > 0) {
+            CLocStem stem(&localizer);
+            stem.stem = TRect32{c.stemX, 120, c.stemX + 3, 210};
+            stem.AddHead(116, TRect32{c.stemX - 14, 205, c.stemX, 215});
+            stem.UpdateHeadBox();
+            localizer.GetStemStore(0).InsertAt(0, stem);
+        }
+        localizer.MarkMatcher(EMark::P).Add(c.stave, TRect32{290, c.top, 310, c.top + 20});
+        localizer.AssignMarksToNearerNotes();
+        EXPECT_EQ(localizer.MarkMatcher(EMark::P).At(0).stave, c.expected);
+    }
 }
