@@ -6,6 +6,7 @@
 #include "elements/ArticulationSet.h"
 #include "elements/DurationChunk.h"
 #include "elements/LineChunk.h"
+#include "elements/RestChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,68 @@ std::int32_t closeColumnThreshold(std::int32_t average)
     return static_cast<std::int32_t>(average * fraction + 0.5);
 }
 
+// 0 for the upper of two voices, 1 for the lower, -1 when the element does not tell: a stem by its
+// direction, a rest by its side of the middle line.
+int voiceSide(const CMeasure& measure, const CDurationChunk& element)
+{
+    if (element.GetTag() == vl::makeTag("stem"))
+        return element.GetDurationCode() < 3 ? -1 : element.IsStemDown() ? 1 : 0;
+    if (element.GetTag() != vl::makeTag("rest"))
+        return -1;
+    const auto step = static_cast<std::int32_t>(static_cast<const CRestChunk&>(element).GetBasePitch() & 0xFFFF);
+    const std::int32_t middle = measure.GetParam(5) + measure.GetParam(4) - 1;
+    return step > middle ? 0 : step < middle ? 1 : -1;
+}
+
+// Two folded columns that each hold an element of the upper side beside one of the lower (a stem pointing
+// up beside one pointing down or a rest below the middle line, a rest above it beside a downward stem)
+// show a measure of two voices set apart as engravers set them: every column's upward stems and rests
+// above the middle line then take the first slot, downward stems and rests below it the second, and an
+// element of unknown side beside one of known side the other slot. Times follow each voice
+// on its own, so a lower voice's note standing alone starts where the lower voice ends.
+void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction)
+{
+    struct Column
+    {
+        std::array<CDurationChunk*, 2> elements;
+        std::array<int, 2> sides;
+    };
+    std::vector<Column> columns;
+    int evidence = 0;
+    for (CVerticalEventChunk* event : measure.GetVerticalEvents()) {
+        if (event->GetGrace() || event->CountVoices(false) > 2)
+            continue;
+        Column column{{}, {-1, -1}};
+        int count = 0;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (CDurationChunk* element = event->GetVoiceElement(slot)) {
+                column.elements[std::size_t(count)] = element;
+                column.sides[std::size_t(count++)] = voiceSide(measure, *element);
+            }
+        if (count == 2) {
+            if (column.sides[0] >= 0 && column.sides[1] >= 0 && column.sides[0] != column.sides[1])
+                ++evidence;
+            // An element of unknown side beside one of known side is the other voice.
+            if (column.sides[0] < 0 && column.sides[1] >= 0)
+                column.sides[0] = 1 - column.sides[1];
+            else if (column.sides[1] < 0 && column.sides[0] >= 0)
+                column.sides[1] = 1 - column.sides[0];
+            if (column.sides[0] == column.sides[1])
+                continue;
+        }
+        columns.push_back(column);
+    }
+    // One such column may be a misread symbol beside a note of a single voice.
+    if (evidence < 2)
+        return;
+    for (const Column& column : columns)
+        for (std::size_t i = 0; i < column.elements.size(); ++i) {
+            CDurationChunk* element = column.elements[i];
+            if (element && column.sides[i] >= 0 && element->GetVoiceSlot() != column.sides[i])
+                element->ChangeVoice(transaction, column.sides[i]);
+        }
+}
+
 } // namespace
 
 std::int32_t CMeasure::GetAverageEventSpacing() const
@@ -153,6 +217,7 @@ void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
             currentSpan->right = std::max(currentSpan->right, span->right);
         }
         DeleteEmptyVerticalEvents(transaction);
+        separateTwoVoices(*this, transaction);
     }
     CompactLyricLines(transaction);
     ComputeEventTimes();

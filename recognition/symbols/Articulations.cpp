@@ -708,6 +708,42 @@ bool FindFermataArc(const CPageRecognizer& recognizer, const TRect16& zoneIn, co
     return true;
 }
 
+CArticulationSet ArticulationsFromMarks(std::uint32_t marks)
+{
+    struct Pair
+    {
+        std::uint32_t above;
+        std::uint32_t below;
+        int byte;
+    };
+    // In the order the bytes are written: a later bit of the same byte wins.
+    static constexpr Pair kPairs[] = {
+        {kMarkAccentAbove, kMarkAccentBelow, 1},
+        {kMarkStrongAccentAbove, kMarkStrongAccentBelow, 2},
+        {kMarkTenutoAbove, kMarkTenutoBelow, 4},
+        {kMarkStaccatoAbove, kMarkStaccatoBelow, 0},
+        {kMarkInvertedMordentAbove, kMarkInvertedMordentBelow, 5},
+        {kMarkMordentAbove, kMarkMordentBelow, 6},
+    };
+    CArticulationSet set;
+    if (marks & kMarkUpBow)
+        set.Set(CArticulationSet::kBowing, 254);
+    if (marks & kMarkDownBow)
+        set.Set(CArticulationSet::kBowing, 255);
+    for (const Pair& pair : kPairs) {
+        if (marks & pair.above)
+            set.Set(pair.byte, 255);
+        if (marks & pair.below)
+            set.Set(pair.byte, 1);
+    }
+    return set;
+}
+
+int FermataFromMarks(std::uint32_t marks)
+{
+    return marks & kMarkFermataBelow ? 1 : marks & kMarkFermataAbove ? -1 : 0;
+}
+
 std::uint32_t DetectArticulation1(const CPageRecognizer& recognizer, const TArticulationInput& in,
                                   TRect16& above, TRect16& below)
 {

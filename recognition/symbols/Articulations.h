@@ -5,6 +5,7 @@
 // the rectangle of a found mark into the output of its side and returns its bits. Shared with them: the
 // dot core (`FindDot`) and the extent searches.
 
+#include "elements/ArticulationSet.h"
 #include "recognition/driver/Rect16.h"
 
 #include <cstdint>
@@ -65,6 +66,12 @@ int ColumnReachUp(const CRunLengthImage& runs, int x0, int x1, int y0, int limit
 // `edges`, each of `words` entries.
 int FindDot(const CPageRecognizer& recognizer, const TRect16& zone, int minimum, int maximum, int margin,
             TRect16& dot, std::int16_t* rows, std::int16_t* edges, int words);
+
+// A stem's mark bits as the chord's articulation record: each pair of bits writes its byte (255 above the
+// chord, 1 below; the bowing 254 for an up-bow, 255 for a down-bow, which wins), the rest at their
+// defaults. The fermata bits are the chord's fermata: -1 above, +1 below, 0 none.
+CArticulationSet ArticulationsFromMarks(std::uint32_t marks);
+int FermataFromMarks(std::uint32_t marks);
 
 std::uint32_t DetectArticulation1(const CPageRecognizer& recognizer, const TArticulationInput& in,
                                   TRect16& above, TRect16& below); // fermata

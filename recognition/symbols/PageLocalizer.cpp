@@ -748,6 +748,10 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
         if (e.left != e.right)
             chord->SetParam(CStemChunk::kParamHalfBeam, e.left > e.right ? 0 : 1);
     }
+    if (stem.markFlags != 0) {
+        chord->SetArticulations(ArticulationsFromMarks(stem.markFlags));
+        chord->SetFermata(std::int8_t(FermataFromMarks(stem.markFlags)));
+    }
     for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
         const TLocHead& head = stem.heads[h];
         result.AddNote(0, head.position, head.accidental, head.staveOffset != 0 ? head.staveOffset : staveOffset,

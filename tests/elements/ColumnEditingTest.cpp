@@ -2,7 +2,9 @@
 // copy marks and the collected voices.
 
 #include "elements/ClefChunk.h"
+#include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -402,4 +404,92 @@ TEST(ColumnEditing, ColumnsWithoutAreasOrRoomDoNotFold)
     });
     EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 8000, 12000}));
     EXPECT_EQ(fixture.Saved(), saved);
+}
+
+namespace {
+
+// A stem of the code in a column of its own, pointing up or down, with one head scanned at left..right.
+CStemChunk* scannedStem(VoiceFixture& fixture, std::uint32_t id, std::uint32_t position, std::uint32_t left,
+                        int code, bool up)
+{
+    CVerticalEventChunk* event = fixture.AddEvent(id, position);
+    auto* stem = new CStemChunk(id + 1, code, 0);
+    if (!stem->SetVerticalEvent(event)) {
+        delete stem;
+        return nullptr;
+    }
+    stem->SetStemLength(up ? 1000 : -1000);
+    auto* head = new CNoteChunk(id + 2, 0x8004 | vl::kNoteOwnStaff, 0);
+    CRecogRect area;
+    area.m_page = 0;
+    area.m_left = left;
+    area.m_right = left + 20;
+    area.m_top = 10;
+    area.m_bottom = 30;
+    head->SetRecogRect(area);
+    if (!head->MoveToStem(stem))
+        delete head;
+    return stem;
+}
+
+} // namespace
+
+// Two voices read from the page: where an upward stem folds with a downward one, or with a rest, the
+// measure holds two voices; every column's upward stems take the first slot and downward stems and rests
+// below the middle line the second, so that the lower voice's notes standing alone are timed after the
+// lower voice. A rest beside a stem takes the other slot. One undo step puts every slot back.
+TEST(ColumnEditing, FoldedColumnsOfTwoVoicesSetTheVoicesApart)
+{
+    VoiceFixture fixture;
+    // Upper voice: half, quarter, quarter; lower voice: quarter, quarter, half rest.
+    CStemChunk* upperHalf = scannedStem(fixture, 100, 4000, 100, 3, true);
+    CStemChunk* lowerFirst = scannedStem(fixture, 110, 4100, 102, 4, false);
+    CStemChunk* lowerSecond = scannedStem(fixture, 120, 10000, 200, 4, false);
+    CStemChunk* upperSecond = scannedStem(fixture, 130, 16000, 300, 4, true);
+    CRestChunk* lowerRest = scannedRest(fixture, 140, 16100, 302, 318);
+    lowerRest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
+    CStemChunk* upperLast = scannedStem(fixture, 150, 24000, 400, 4, true);
+    ASSERT_TRUE(upperHalf && lowerFirst && lowerSecond && upperSecond && upperLast);
+    const auto saved = fixture.Saved();
+
+    inStep(fixture, [&](CUndoTransaction* t) {
+        fixture.measure->MergeCloseVerticalEvents(t);
+        return 0;
+    });
+    EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 10000, 16000, 24000}));
+    const std::int32_t quarter = upperSecond->GetLength(true);
+    const struct
+    {
+        const CDurationChunk* element;
+        int slot;
+        std::int32_t quarters;
+    } expected[] = {{upperHalf, 0, 0},    {lowerFirst, 1, 0},   {lowerSecond, 1, 1},
+                    {upperSecond, 0, 2},  {lowerRest, 1, 2},    {upperLast, 0, 3}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(e.element->GetVoiceSlot(), e.slot) << e.element->GetId();
+        EXPECT_EQ(e.element->GetVerticalEvent()->GetTime(), e.quarters * quarter) << e.element->GetId();
+    }
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(fixture.Saved(), saved);
+}
+
+// One voice stays one: stems of both directions that never share a column, two upward stems read apart in
+// one column, and a single column of a stem beside a rest below (a misread symbol) keep the first slot.
+TEST(ColumnEditing, FoldedColumnsOfOneVoiceKeepTheFirstSlot)
+{
+    VoiceFixture fixture;
+    CStemChunk* up = scannedStem(fixture, 100, 4000, 100, 4, true);
+    CStemChunk* upBeside = scannedStem(fixture, 110, 4100, 102, 4, true);
+    CStemChunk* down = scannedStem(fixture, 120, 10000, 200, 4, false);
+    CStemChunk* upLater = scannedStem(fixture, 130, 16000, 300, 4, true);
+    CRestChunk* restBeside = scannedRest(fixture, 140, 16100, 302, 318);
+    restBeside->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
+    inStep(fixture, [&](CUndoTransaction* t) {
+        fixture.measure->MergeCloseVerticalEvents(t);
+        return 0;
+    });
+    EXPECT_EQ(up->GetVerticalEvent(), upBeside->GetVerticalEvent());
+    EXPECT_EQ(down->GetVoiceSlot(), 0);
+    EXPECT_EQ(upLater->GetVoiceSlot(), 0);
+    EXPECT_EQ(down->GetVerticalEvent()->GetTime(), up->GetLength(true));
 }

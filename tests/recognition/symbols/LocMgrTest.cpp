@@ -1,6 +1,6 @@
 // The symbol managers: commit order (stave by stave, right to left), the add rules of each kind, the three
 // hit tests, index errors, the rest's dot count, clef and key erasing on a drawn page, and the localizer
-// erasing what its managers hold and searching spanners on the page as it was.
+// erasing what its managers hold and searching spanners on the page as it was; a committed stem's marks.
 #include "recognition/symbols/LocMgr.h"
 
 #include "elements/NoteChunk.h"
@@ -8,6 +8,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -428,5 +429,56 @@ TEST(LocMgr, BeamedStemsTakeTheirHalfBeamFromTheSideWithMoreBeams)
         EXPECT_EQ(chord->GetParam(CStemChunk::kParamHalfBeam), c.halfBeam) << c.left << "/" << c.right;
         EXPECT_EQ(stem.committed, 1);
         x += 200;
+    }
+}
+
+// The marks found at a stem go with its chord: each pair of bits writes its byte of the articulation record
+// (255 above, 1 below; a down-bow's 255 wins over an up-bow's 254), the fermata bits the chord's fermata,
+// and a stem without marks keeps the record's defaults.
+TEST(LocMgr, StemMarksBecomeTheChordsArticulationsAndFermata)
+{
+    vl::test::RecognitionSettings settings;
+    CRecogPageResult result{nullptr, 0};
+    beginPage(result, 1);
+    CPageRecognizer recognizer;
+    CPageLocalizer localizer(recognizer);
+    ASSERT_TRUE(result.SelectStave(0, 0));
+    const struct
+    {
+        std::uint32_t marks;
+        int byte;
+        int value;
+        int fermata;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {kMarkStaccatoAbove, 0, 255, 0},
+        {kMarkStaccatoBelow, 0, 1, 0},
+        {kMarkAccentAbove, 1, 255, 0},
+        {kMarkStrongAccentBelow, 2, 1, 0},
+        {kMarkTenutoBelow | kMarkFermataAbove, 4, 1, -1},
+        {kMarkInvertedMordentAbove, 5, 255, 0},
+        {kMarkMordentBelow, 6, 1, 0},
+        {kMarkUpBow, CArticulationSet::kBowing, 254, 0},
+        {kMarkUpBow | kMarkDownBow, CArticulationSet::kBowing, 255, 0},
+        {kMarkFermataBelow, 0, 0, 1},
+    };
+    int x = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        CLocStem stem;
+        stem.stem = TRect32{x, 380, x + 3, 470};
+        stem.AddHead(129, TRect32{x - 24, 462, x - 2, 476});
+        stem.UpdateHeadBox();
+        stem.direction = 1;
+        stem.markFlags = c.marks;
+        localizer.CommitStem(result, stem, 0, nullptr, 0, 0);
+        const CStemChunk* chord = result.GetCurrentStem();
+        ASSERT_NE(chord, nullptr);
+        CArticulationSet expected;
+        if (c.value != 0)
+            expected.Set(c.byte, std::uint8_t(c.value));
+        EXPECT_EQ(chord->GetArticulations(), expected);
+        EXPECT_EQ(chord->GetFermata(), c.fermata);
+        x += 150;
     }
 }
