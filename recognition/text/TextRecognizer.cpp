@@ -38,6 +38,12 @@ int characterCount(const CString& text)
     return vl::utf8CharacterCount(text.str());
 }
 
+// Digits alone: a bar number.
+bool isNumber(const CString& text)
+{
+    return !text.IsEmpty() && text.str().find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool hasAsciiLetter(const CString& text)
 {
     return std::any_of(text.str().begin(), text.str().end(),
@@ -322,12 +328,16 @@ void CTextRecognizer::CommitChordLine(CTextLine& line, int referenceY, CPageLoca
     // Chord symbols stand only above a system.
     if (!m_owner || !m_owner->SelectFirstStaveBelowY(0, referenceY))
         return;
-    int chords = 0;
+    // A bar number printed above the stave stands among the chords but is none: it has no vote.
+    int chords = 0, voters = 0;
     for (const CGlyphRecord& word : line.words) {
+        if (isNumber(word.text))
+            continue;
         CGuitarChunkData chord;
         chords += ParseChordSymbol(word.text, chord);
+        ++voters;
     }
-    if (chords <= int(line.words.size()) / 2)
+    if (chords <= voters / 2)
         return;
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     const int flags = !settings || settings->GetSettingBool(kChordNamesOnlySetting) ? 3 : 0;
