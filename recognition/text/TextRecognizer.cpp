@@ -328,6 +328,7 @@ void CTextRecognizer::CommitChordLine(CTextLine& line, int referenceY, CPageLoca
     // Chord symbols stand only above a system.
     if (!m_owner || !m_owner->SelectFirstStaveBelowY(0, referenceY))
         return;
+    joinChordParts(line);
     // A bar number printed above the stave stands among the chords but is none: it has no vote.
     int chords = 0, voters = 0;
     for (const CGlyphRecord& word : line.words) {
@@ -350,6 +351,26 @@ void CTextRecognizer::CommitChordLine(CTextLine& line, int referenceY, CPageLoca
         m_owner->AddGuitarChord(0, int(word.rect.left), int(word.rect.top), int(word.rect.right),
                                 int(word.rect.bottom), chord, true, flags);
         word.used = true;
+    }
+}
+
+void CTextRecognizer::joinChordParts(CTextLine& line)
+{
+    // A quality or extension set apart from its letter ("G m", a raised 7 read as a word of its own)
+    // is no chord alone but makes one with the word before it; the gap between chords is far wider.
+    for (std::size_t i = 0; i + 1 < line.words.size();) {
+        CGlyphRecord &word = line.words[i], &next = line.words[i + 1];
+        CGuitarChunkData chord;
+        const bool near = next.rect.left - word.rect.right < word.Height() / 2;
+        if (near && ParseChordSymbol(word.text, chord) &&
+            !ParseChordSymbol(next.text, chord) && ParseChordSymbol(word.text + next.text, chord)) {
+            word.text += next.text;
+            word.rect = UniteRects(word.rect, next.rect);
+            word.italicVotes += next.italicVotes;
+            line.words.erase(line.words.begin() + std::ptrdiff_t(i + 1));
+        } else {
+            ++i;
+        }
     }
 }
 

@@ -146,6 +146,18 @@ TEST(TextCommit, BarNumbersHaveNoVoteInAChordLine)
     EXPECT_TRUE(lower.chords.empty()) << "one chord of two words is still no chord line";
 }
 
+TEST(TextCommit, AQualitySetApartFromItsLetterIsOneChord)
+{
+    // "C m": the gap after the letter ends a word on a line of one gap; "G" then a raised 7 read apart.
+    const Committed apart = commit({{340, {{"C", 500}, {"m", 516}}}});
+    EXPECT_EQ(apart.chords, Strings{"1min@0.0"});
+    EXPECT_TRUE(apart.texts.empty());
+    const Committed seventh = commit({{940, {{"G", 500}, {"7", 518}, {"Am", 1500}, {"F", 1800}}}});
+    EXPECT_EQ(seventh.chords, (Strings{"57@1.0", "6min@1.0", "4maj@1.0"}));
+    // Chords far apart stay apart.
+    EXPECT_EQ(commit({{340, {{"C", 500}, {"G", 540}}}}).chords, (Strings{"1maj@0.0", "5maj@0.0"}));
+}
+
 TEST(TextCommit, TablePhrasesAndTexts)
 {
     // Three words of one jump are one jump mark and no text. (A capital A before a small l would be read
