@@ -2,6 +2,7 @@
 
 #include "recognition/classify/PictureInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -146,6 +147,13 @@ void CTextLineModel::AddGlyph(CGlyphRecord& g)
     }
     if (reference.x < 0 && !g.Holds(" .,-_"))
         reference = POINT{g.rect.left, g.rect.top};
+}
+
+void CTextLineModel::AddRaisedMark(CGlyphRecord& g)
+{
+    ResolveCommaApostrophe(g);
+    g.lineId = id;
+    right = std::max(right, int(g.rect.right));
 }
 
 void CTextLineModel::AddGap(int v)

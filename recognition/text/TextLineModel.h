@@ -15,6 +15,9 @@ public:
     // A new line of id `id` starting with `g`.
     void InitFromGlyph(int id, const CGlyphRecord& g);
     void AddGlyph(CGlyphRecord& g);
+    // A mark set above the line's letters (a chord's raised extension, an apostrophe): it belongs to the
+    // line but measures none of its heights, gaps or baseline.
+    void AddRaisedMark(CGlyphRecord& g);
     void AddGap(int v);
     void AddHeight(int v);
 

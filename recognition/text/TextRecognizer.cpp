@@ -38,6 +38,12 @@ int characterCount(const CString& text)
     return vl::utf8CharacterCount(text.str());
 }
 
+// Digits alone: a bar number.
+bool isNumber(const CString& text)
+{
+    return !text.IsEmpty() && text.str().find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool hasAsciiLetter(const CString& text)
 {
     return std::any_of(text.str().begin(), text.str().end(),
@@ -322,12 +328,17 @@ void CTextRecognizer::CommitChordLine(CTextLine& line, int referenceY, CPageLoca
     // Chord symbols stand only above a system.
     if (!m_owner || !m_owner->SelectFirstStaveBelowY(0, referenceY))
         return;
-    int chords = 0;
+    joinChordParts(line);
+    // A bar number printed above the stave stands among the chords but is none: it has no vote.
+    int chords = 0, voters = 0;
     for (const CGlyphRecord& word : line.words) {
+        if (isNumber(word.text))
+            continue;
         CGuitarChunkData chord;
         chords += ParseChordSymbol(word.text, chord);
+        ++voters;
     }
-    if (chords <= int(line.words.size()) / 2)
+    if (chords <= voters / 2)
         return;
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     const int flags = !settings || settings->GetSettingBool(kChordNamesOnlySetting) ? 3 : 0;
@@ -340,6 +351,26 @@ void CTextRecognizer::CommitChordLine(CTextLine& line, int referenceY, CPageLoca
         m_owner->AddGuitarChord(0, int(word.rect.left), int(word.rect.top), int(word.rect.right),
                                 int(word.rect.bottom), chord, true, flags);
         word.used = true;
+    }
+}
+
+void CTextRecognizer::joinChordParts(CTextLine& line)
+{
+    // A quality or extension set apart from its letter ("G m", a raised 7 read as a word of its own)
+    // is no chord alone but makes one with the word before it; the gap between chords is far wider.
+    for (std::size_t i = 0; i + 1 < line.words.size();) {
+        CGlyphRecord &word = line.words[i], &next = line.words[i + 1];
+        CGuitarChunkData chord;
+        const bool near = next.rect.left - word.rect.right < word.Height() / 2;
+        if (near && ParseChordSymbol(word.text, chord) &&
+            !ParseChordSymbol(next.text, chord) && ParseChordSymbol(word.text + next.text, chord)) {
+            word.text += next.text;
+            word.rect = UniteRects(word.rect, next.rect);
+            word.italicVotes += next.italicVotes;
+            line.words.erase(line.words.begin() + std::ptrdiff_t(i + 1));
+        } else {
+            ++i;
+        }
     }
 }
 

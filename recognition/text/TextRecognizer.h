@@ -66,6 +66,8 @@ private:
     int read(const RasterImage* page, RECT box, ERead how, IProgressSink* progress, bool pageReader);
     void flushPhrase(CString& text, RECT& rect, int size, bool italic, bool lastOfLine,
                      CPageLocalizer& localizer);
+    // Joins each word that is no chord to the chord word just before it when together they are one.
+    static void joinChordParts(CTextLine& line);
     bool isChordFrame(const CGlyphRecord& word, CPageLocalizer& localizer) const;
 
     CRecogPageResult* m_owner;

@@ -60,7 +60,10 @@ bool CCharRecognizer::fitsLine(const CGlyphRecord& g, const CTextLineModel& m) c
 bool CCharRecognizer::isRaisedMark(const CGlyphRecord& g, const CTextLineModel& m) const
 {
     const int band = m.refBottom - m.refTop, h = g.Height();
-    return g.rect.right > m.right && g.rect.top < m.refTop && m.refTop <= g.rect.bottom && h < 0.75 * band &&
+    // A chord's raised extension may be as tall as the small letter before it (the 7 of "Fm7"): it counts
+    // as small when it ends in the band's upper half.
+    const bool small = h < 0.75 * band || 2 * g.rect.bottom < m.refTop + m.refBottom;
+    return g.rect.right > m.right && g.rect.top < m.refTop && m.refTop <= g.rect.bottom && small &&
            (h < 20 || g.rect.left - m.right < 2 * g.Width());
 }
 
@@ -91,7 +94,7 @@ void CCharRecognizer::AssignLines()
         if (best) {
             best->AddGlyph(g);
         } else if (fallback) {
-            fallback->AddGlyph(g);
+            fallback->AddRaisedMark(g);
         } else if (g.status >= 1) {
             CTextLineModel model;
             model.InitFromGlyph(nextId++, g);

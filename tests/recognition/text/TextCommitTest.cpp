@@ -41,7 +41,8 @@ struct Committed
     int jumps = 0;
 };
 
-// Characters 10 pixels wide and 20 high, 2 apart, read by the word builder into lines of words.
+// Characters 10 pixels wide and 20 high, 2 apart, read by the word builder into lines of words. A chord
+// is written as its root and the quality and extension the chord element keeps ("57", "6min").
 Committed commit(const std::vector<Line>& lines)
 {
     vl::test::RecognitionSettings settings;
@@ -96,7 +97,9 @@ Committed commit(const std::vector<Line>& lines)
             const std::string where = "@" + std::to_string(line) + "." + std::to_string(stave);
             for (CMeasureChunk* element : elements) {
                 if (auto* chord = dynamic_cast<CGuitarChordChunk*>(element))
-                    committed.chords.push_back(std::to_string(chord->GetChord().root) + where);
+                    committed.chords.push_back(std::to_string(chord->GetChord().root) +
+                                               chord->GetChord().tonality.data() +
+                                               chord->GetChord().extension.data() + where);
                 if (auto* text = dynamic_cast<CTextChunk*>(element))
                     committed.texts.push_back(text->GetText().GetLine(0).str() + where);
             }
@@ -118,7 +121,7 @@ using Strings = std::vector<std::string>;
 TEST(TextCommit, ChordLinesStandOnlyAboveASystem)
 {
     const Committed above = commit({{340, {{"C", 500}, {"G7", 700}, {"Am", 1500}, {"F", 1800}}}});
-    EXPECT_EQ(above.chords, (Strings{"1@0.0", "5@0.0", "6@0.0", "4@0.0"}));
+    EXPECT_EQ(above.chords, (Strings{"1maj@0.0", "57@0.0", "6min@0.0", "4maj@0.0"}));
     EXPECT_TRUE(above.texts.empty());
     // The same line above the system's lower stave: a text of four words.
     const Committed lower = commit({{530, {{"C", 500}, {"G7", 540}, {"Am", 580}, {"F", 620}}}});
@@ -129,8 +132,30 @@ TEST(TextCommit, ChordLinesStandOnlyAboveASystem)
     EXPECT_TRUE(two.chords.empty());
     EXPECT_EQ(two.texts, Strings{"C G7 xyz wow@0.0"});
     const Committed three = commit({{940, {{"C", 500}, {"G7", 700}, {"Am", 1500}, {"wow", 1800}}}});
-    EXPECT_EQ(three.chords, (Strings{"1@1.0", "5@1.0", "6@1.0"}));
+    EXPECT_EQ(three.chords, (Strings{"1maj@1.0", "57@1.0", "6min@1.0"}));
     EXPECT_EQ(three.texts, Strings{"wow@1.0"});
+}
+
+TEST(TextCommit, BarNumbersHaveNoVoteInAChordLine)
+{
+    // The system's bar number stands at the stave's start on the chord line: one chord of two words.
+    const Committed numbered = commit({{340, {{"13", 300}, {"Eb", 700}}}});
+    EXPECT_EQ(numbered.chords, Strings{"131maj@0.0"});
+    EXPECT_TRUE(numbered.texts.empty());
+    const Committed lower = commit({{940, {{"9", 300}, {"Gm", 700}, {"wow", 1500}}}});
+    EXPECT_TRUE(lower.chords.empty()) << "one chord of two words is still no chord line";
+}
+
+TEST(TextCommit, AQualitySetApartFromItsLetterIsOneChord)
+{
+    // "C m": the gap after the letter ends a word on a line of one gap; "G" then a raised 7 read apart.
+    const Committed apart = commit({{340, {{"C", 500}, {"m", 516}}}});
+    EXPECT_EQ(apart.chords, Strings{"1min@0.0"});
+    EXPECT_TRUE(apart.texts.empty());
+    const Committed seventh = commit({{940, {{"G", 500}, {"7", 518}, {"Am", 1500}, {"F", 1800}}}});
+    EXPECT_EQ(seventh.chords, (Strings{"57@1.0", "6min@1.0", "4maj@1.0"}));
+    // Chords far apart stay apart.
+    EXPECT_EQ(commit({{340, {{"C", 500}, {"G", 540}}}}).chords, (Strings{"1maj@0.0", "5maj@0.0"}));
 }
 
 TEST(TextCommit, TablePhrasesAndTexts)

@@ -129,3 +129,22 @@ TEST(TextLineModel, ABaselineOfTwoPointsOnOneColumnIsLevel)
     model.baseline2 = POINT{155, 128};
     EXPECT_DOUBLE_EQ(model.BaselineAt(105), 123.0);
 }
+
+// A chord's extension is set smaller and higher than its name (the corpus's "Fm7"): it joins the chord's
+// word and leaves the line's baseline where the letters stand.
+TEST(TextWords, ARaisedExtensionJoinsItsChord)
+{
+    CCharRecognizer reader;
+    reader.GetGlyphs() = {glyph("F", 2038, 203, 21, 34), glyph("m", 2068, 212, 30, 25),
+                          glyph("7", 2102, 193, 16, 23), glyph("A", 2500, 203, 26, 34),
+                          glyph("b", 2528, 201, 18, 36)};
+    reader.BuildWords();
+    ASSERT_EQ(reader.GetLines().size(), 1u);
+    std::vector<std::string> words;
+    for (const CGlyphRecord& word : reader.GetLines()[0].words)
+        words.push_back(word.text.str());
+    EXPECT_EQ(words, (Words{"Fm7", "Ab"}));
+    const CTextLineModel* model = reader.FindLineModel(reader.GetLines()[0].words[0].lineId);
+    ASSERT_NE(model, nullptr);
+    EXPECT_DOUBLE_EQ(model->BaselineAt(2300), 237.0) << "the raised 7 is no point of the baseline";
+}
