@@ -10,27 +10,16 @@
 #include <QLocalSocket>
 #include <QWidget>
 
-#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <unistd.h>
+#include <vector>
 
 namespace vl {
 namespace {
 
 constexpr int kTimeoutMs = 2000;
 constexpr char kAck = 'A';
-
-// Length (4 bytes, little-endian) and the UTF-8 text.
-QByteArray frame(const std::string& text)
-{
-    QByteArray bytes;
-    const auto n = static_cast<std::uint32_t>(text.size());
-    for (int i = 0; i < 4; ++i)
-        bytes.append(static_cast<char>((n >> (8 * i)) & 0xFF));
-    bytes.append(text.data(), static_cast<qsizetype>(text.size()));
-    return bytes;
-}
 
 } // namespace
 
@@ -73,27 +62,22 @@ struct SingleInstance::Impl
 
     void serve(QLocalSocket* socket)
     {
-        auto buffer = std::make_shared<QByteArray>();
+        auto reader = std::make_shared<HandOverReader>();
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() < 4)
-                return;
-            std::uint32_t n = 0;
-            for (int i = 0; i < 4; ++i)
-                n |= static_cast<std::uint32_t>(static_cast<unsigned char>((*buffer)[i])) << (8 * i);
-            if (n > kMaxCommandLine) {
-                VL_LOG_WARNING("refused a hand-over of %u bytes", n);
-                socket->abort();
-                return;
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] {
+            const QByteArray bytes = socket->readAll();
+            std::vector<std::string> commandLines;
+            const bool good =
+                reader->read(bytes.constData(), static_cast<std::size_t>(bytes.size()), commandLines);
+            for (const std::string& commandLine : commandLines) {
+                socket->write(&kAck, 1);
+                socket->flush();
+                received(commandLine);
             }
-            if (static_cast<std::uint64_t>(buffer->size()) < 4 + static_cast<std::uint64_t>(n))
-                return;
-            const std::string text(buffer->constData() + 4, n);
-            buffer->clear();
-            socket->write(&kAck, 1);
-            socket->flush();
-            received(text);
+            if (!good) {
+                VL_LOG_WARNING("refused a hand-over that is no command line");
+                socket->abort();
+            }
         });
     }
 
@@ -122,7 +106,8 @@ struct SingleInstance::Impl
         reached = socket.waitForConnected(kTimeoutMs);
         if (!reached)
             return false;
-        socket.write(frame(commandLine));
+        const std::string message = HandOverReader::frame(commandLine);
+        socket.write(message.data(), static_cast<qint64>(message.size()));
         if (!socket.waitForBytesWritten(kTimeoutMs))
             return false;
         while (socket.bytesAvailable() < 1)
@@ -158,7 +143,7 @@ std::string SingleInstance::defaultPath(const std::string& name)
 
 SingleInstance::Start SingleInstance::start(const std::string& commandLine)
 {
-    if (commandLine.size() > kMaxCommandLine)
+    if (commandLine.size() > kMaxCommandLine || commandLine.find('\0') != std::string::npos)
         return Start::Failed;
     if (m_impl->listen())
         return Start::First;

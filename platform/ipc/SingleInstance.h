@@ -3,8 +3,9 @@
 // whole command line to it and ends. The running instance brings its main window forward and, for a
 // non-empty command line, posts the hand-over message to it with an atom holding the text (wParam),
 // which the handler reads and deletes. Unlike the system's atoms, any length up to kMaxCommandLine is
-// handed over. A socket left behind by a crashed instance is detected and replaced.
+// handed over (see HandOverReader). A socket left behind by a crashed instance is detected and replaced.
 
+#include "platform/ipc/HandOverReader.h"
 #include "platform/msg/Messages.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace vl {
 class SingleInstance
 {
 public:
-    static constexpr size_t kMaxCommandLine = 1 << 20;
+    static constexpr size_t kMaxCommandLine = HandOverReader::kMaxCommandLine;
 
     // `path`: the socket's file; see defaultPath.
     explicit SingleInstance(std::string path);
