@@ -35,6 +35,19 @@ int leadingDigit(const CGlyphRecord& word)
     return first == 'O' || first == 'o' ? 0 : -1;
 }
 
+// The digit of a page word that is a number as a whole ("3", "12", or a lone O read for 0); -1 for any
+// other word, so that a name beginning with O is never taken for a tuplet's 0.
+int digitOfNumberWord(const CGlyphRecord& word)
+{
+    const int length = word.text.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const char c = word.text.GetAt(i);
+        if (c < '0' || c > '9')
+            return length == 1 ? leadingDigit(word) : -1;
+    }
+    return leadingDigit(word);
+}
+
 TRect32 unite(const TRect32& a, const TRect32& b)
 {
     if (isEmpty(a))
@@ -226,7 +239,7 @@ int TTupletNumberReader::TakeDigitFromPageWords(std::vector<CTextLine>& lines, c
         CGlyphRecordList& words = line->words;
         for (auto word = words.begin(); word != words.end(); ++word) {
             const TRect32 r = rectOf(*word);
-            const int digit = leadingDigit(*word);
+            const int digit = digitOfNumberWord(*word);
             if (digit < 0 || r.left >= box.right || box.left >= r.right || r.top >= box.bottom || box.top >= r.bottom)
                 continue;
             number = r;

@@ -866,14 +866,16 @@ TEST(TTupletNumberReader, TakeDigitFromPageWords)
         TRect32 box;
         int digit, lines, words;
     } cases[] = {
-        {{195, 90, 230, 130}, 3, 2, 2},  // "3" taken from the first line
-        {{295, 90, 330, 130}, 0, 1, 3},  // "O" read as 0; its line goes
-        {{395, 90, 430, 130}, -1, 2, 3}, // "x7" starts with a letter
-        {{500, 90, 530, 130}, -1, 2, 3}, // nothing there
+        {{195, 90, 230, 130}, 3, 2, 3},  // "3" taken from the first line
+        {{295, 90, 330, 130}, 0, 1, 4},  // "O" read as 0; its line goes
+        {{395, 90, 430, 130}, -1, 2, 4}, // "x7" starts with a letter
+        {{500, 90, 530, 130}, -1, 2, 4}, // nothing there
+        {{595, 90, 630, 130}, -1, 2, 4}, // a name beginning with O is no 0
     };
     for (const Case& c : cases) {
         std::vector<CTextLine> lines{line({{100, "Allegro"}, {200, "3"}}), line({{300, "O"}})};
         lines[0].words.push_back(line({{400, "x7"}}).words.front());
+        lines[0].words.push_back(line({{600, "Oduya"}}).words.front());
         TRect32 number;
         EXPECT_EQ(TTupletNumberReader::TakeDigitFromPageWords(lines, c.box, number), c.digit) << c.box.left;
         EXPECT_EQ(int(lines.size()), c.lines) << c.box.left;
