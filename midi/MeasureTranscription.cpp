@@ -4,9 +4,12 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpDurationChunk.h"
+#include "elements/OpLongChunkValues.h"
 #include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureNoteChunk.h"
+#include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/DurationEvent.h"
@@ -88,6 +91,135 @@ std::vector<long long> collectTimePoints(const std::vector<CMidiTrackEvent*>& ev
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     return points;
+}
+
+// A stretch of a voice written as a triplet: three equal parts in the time of two written values, so
+// that a rhythm on thirds is not left to ties of 128ths. Positions and lengths in 512ths; the length is
+// the time of the two written values.
+struct TripletSpan
+{
+    long long start = 0;
+    long long length = 0;
+
+    bool Holds(long long position) const { return position >= start && position < start + length; }
+    // The third a position (floored to 128ths) lies on, by rounding: the floor is less than a sixth away.
+    long long ThirdAt(long long position) const { return (3 * (position - start) + length / 2) / length; }
+    // The measure time (score units) of a third, exact: a 512th holds a multiple of three units.
+    std::int64_t TimeOfThird(long long third) const
+    {
+        return (3 * start + third * length) * kUnitsPer512th / 3;
+    }
+    // The written value of `thirds` parts: each part is half the span.
+    long long WrittenValue(long long thirds) const { return thirds * length / 2; }
+};
+
+// The spans tried, longest first: quarter triplets in a half note down to 32nd triplets in a 16th.
+constexpr long long kTripletSpans[] = {256, 128, 64, 32};
+
+// A time (ticks from the measure's start) in thirds of the span, as numerator / denominator.
+struct ThirdsOfSpan
+{
+    long long numerator;
+    long long denominator;
+
+    ThirdsOfSpan(long long ticks, const TripletSpan& span, long long wholeTicks)
+        : numerator((ticks * 512 - span.start * wholeTicks) * 3), denominator(span.length * wholeTicks)
+    {
+    }
+    // The nearest third; false when the time lies off it by more than an eighth of a third (a played
+    // rhythm that is no triplet).
+    bool Nearest(long long& third) const
+    {
+        const long long half = denominator / 2;
+        third = (numerator >= 0 ? numerator + half : numerator - half) / denominator;
+        return std::llabs(numerator - third * denominator) * 8 <= denominator;
+    }
+    bool AtOrBefore(long long third) const { return (numerator - third * denominator) * 8 <= denominator; }
+    bool AtOrAfter(long long third) const { return (numerator - third * denominator) * 8 >= -denominator; }
+};
+
+// Whether every note of the voice that sounds inside the span starts and ends on its thirds within it,
+// taking at least one part, and one of them starts or ends inside.
+bool isTripletSpan(const std::vector<CMidiTrackEvent*>& events, const TripletSpan& span, long long wholeTicks)
+{
+    bool inside = false;
+    for (const CMidiTrackEvent* event : events) {
+        const auto* note = dynamic_cast<const CMidiNote*>(event);
+        if (!note)
+            continue;
+        const long long startTicks = note->GetTime2();
+        const ThirdsOfSpan start(startTicks, span, wholeTicks);
+        const ThirdsOfSpan end(startTicks + std::max(note->GetDuration2(), 0), span, wholeTicks);
+        if (end.AtOrBefore(0) || start.AtOrAfter(3))
+            continue;
+        long long first = 0, last = 0;
+        if (!start.Nearest(first) || !end.Nearest(last) || first < 0 || last > 3 || last <= first)
+            return false;
+        inside = inside || (first > 0 && first < 3) || (last > 0 && last < 3);
+    }
+    return inside;
+}
+
+// The voice's triplet spans, longest first, each starting on a multiple of half its length and none
+// overlapping another.
+std::vector<TripletSpan> findTripletSpans(const std::vector<CMidiTrackEvent*>& events,
+                                          const MeasureFrame& frame)
+{
+    std::vector<TripletSpan> spans;
+    const long long wholeTicks = frame.grid.beatTicks * frame.grid.denominator;
+    for (long long length : kTripletSpans)
+        for (long long start = 0; start + length <= frame.measureUnits; start += length / 2) {
+            const TripletSpan span{start, length};
+            const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const TripletSpan& other) {
+                return start < other.start + other.length && other.start < start + length;
+            });
+            if (!overlaps && isTripletSpan(events, span, wholeTicks))
+                spans.push_back(span);
+        }
+    std::sort(spans.begin(), spans.end(),
+              [](const TripletSpan& a, const TripletSpan& b) { return a.start < b.start; });
+    return spans;
+}
+
+const TripletSpan* spanHolding(const std::vector<TripletSpan>& spans, long long position)
+{
+    const auto found = std::find_if(spans.begin(), spans.end(),
+                                    [position](const TripletSpan& span) { return span.Holds(position); });
+    return found == spans.end() ? nullptr : &*found;
+}
+
+// A measure time as a column position (0 .. 32768), as the inserts place a new column.
+std::int64_t columnAt(const CMeasure* measure, std::int64_t time)
+{
+    const std::int64_t length = measure->GetMeasureLength();
+    return length > 0 ? time * CMeasureChunk::kMeasureEnd / length : 0;
+}
+
+// The tuplet over the voice's elements of a written span: three in the time of two. The columns are
+// found by position: until the tuplet holds them, the measure times them as plain values.
+void markTriplet(CUndoTransaction* transaction, CMeasure* measure, const TripletSpan& span, int voice)
+{
+    const std::int64_t begin = columnAt(measure, span.TimeOfThird(0)) - 1;
+    const std::int64_t end = columnAt(measure, span.TimeOfThird(3)) - 1;
+    std::int64_t from = -1, to = -1;
+    for (const CVerticalEventChunk* event : measure->GetVerticalEvents()) {
+        const std::int64_t position = event->GetPosition();
+        if (position >= begin && position < end && event->GetVoiceElement(voice) && !event->GetGrace()) {
+            from = from < 0 ? position : std::min(from, position);
+            to = std::max(to, position);
+        }
+    }
+    if (from < 0)
+        return;
+    CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
+        transaction, measure, static_cast<std::uint32_t>(std::max<std::int64_t>(from - 1, 0)), measure,
+        static_cast<std::uint32_t>(std::min<std::int64_t>(to + 1, CMeasureChunk::kMeasureEnd)));
+    if (!tuplet)
+        return;
+    tuplet->ChangeData(transaction, 3, 2, CString("3"));
+    vl::RunOperation(transaction, new COpLongChunkVoice(tuplet, voice));
+    tuplet->CollectElements();
+    tuplet->PlaceBracket(transaction);
 }
 
 CScore* scoreOf(const CMeasure* measure)
@@ -310,14 +442,13 @@ void CNoteSpanWriter::writeTied(long long start, long long length, long long gri
     }
 }
 
-double CNoteSpanWriter::fractionAt(long long position) const
+double CNoteSpanWriter::fractionAt(std::int64_t time) const
 {
     const long long measureLength = m_measure->GetMeasureLength();
     if (measureLength <= 0)
         return -1.0;
     // The inserts find the column at ceil(length x fraction): choose the fraction that lands exactly on
-    // the position's time, whatever the rounding of the division.
-    const long long time = position * kUnitsPer512th;
+    // the time, whatever the rounding of the division.
     const auto lengthD = static_cast<double>(measureLength);
     double fraction = static_cast<double>(time) / lengthD;
     for (int i = 0; i < 8 && std::ceil(lengthD * fraction) > static_cast<double>(time); ++i)
@@ -329,10 +460,17 @@ double CNoteSpanWriter::fractionAt(long long position) const
 
 void CNoteSpanWriter::WritePiece(long long start, long long length)
 {
-    if (!m_measure || start < 0 || start >= m_measureUnits)
+    if (start < 0 || start >= m_measureUnits)
         return;
-    const auto mask = static_cast<std::uint32_t>(std::clamp(length, kShortestValue, kLongestValue));
-    const double fraction = fractionAt(start);
+    WriteValueAt(start * kUnitsPer512th, length);
+}
+
+void CNoteSpanWriter::WriteValueAt(std::int64_t time, long long value)
+{
+    if (!m_measure || time < 0)
+        return;
+    const auto mask = static_cast<std::uint32_t>(std::clamp(value, kShortestValue, kLongestValue));
+    const double fraction = fractionAt(time);
     if (m_key < 0) {
         if (m_measure->InsertRestAt(m_transaction, fraction, mask, m_voice))
             ++m_rests;
@@ -358,9 +496,13 @@ void CNoteSpanWriter::WritePiece(long long start, long long length)
 
 // Transcription.
 
-CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeasure* measure,
-                               CUndoTransaction* transaction, int transposition,
-                               const std::vector<long long>& timePoints)
+namespace {
+
+// A note of the voice, in plain values split and tied, or inside a triplet span as the one written value
+// of the thirds it takes.
+CNoteBaseChunk* transcribeNoteIn(CMidiNote* note, CMidiMeasure* midiMeasure, CMeasure* measure,
+                                 CUndoTransaction* transaction, int transposition,
+                                 const std::vector<long long>& timePoints, const TripletSpan* span)
 {
     const CMidiTwinsOff twinsOff;
     if (!note)
@@ -373,13 +515,18 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
     const long long start = std::max(frame.position(time), 0LL);
     if (start >= frame.measureUnits)
         return nullptr;
-    const long long end =
-        std::min(frame.position(time + std::max(note->GetDuration2(), 0)), frame.measureUnits);
+    const long long endTicks = time + std::max(note->GetDuration2(), 0);
+    const long long end = std::min(frame.position(endTicks), frame.measureUnits);
     const long long length = end - start;
     const int key = std::clamp(note->GetKey() - transposition, 0, 127);
 
     CNoteSpanWriter writer(measure, transaction, note->GetVoice(), key, frame.measureUnits, timePoints);
-    if (length < kShortestValue)
+    long long first = 0, last = 0;
+    const long long wholeTicks = frame.grid.beatTicks * frame.grid.denominator;
+    if (span && ThirdsOfSpan(time, *span, wholeTicks).Nearest(first) &&
+        ThirdsOfSpan(endTicks, *span, wholeTicks).Nearest(last) && last > first)
+        writer.WriteValueAt(span->TimeOfThird(first), span->WrittenValue(last - first));
+    else if (length < kShortestValue)
         writer.WritePiece(start, kShortestValue);
     else if (IsWritableNoteValue(length))
         writer.PlaceNoteSpan(start, length, frame.beat);
@@ -392,6 +539,15 @@ CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeas
     // A note rebuilt from a score note keeps that note's look.
     CopyNoteLookFromSource(note, measure, transaction);
     return writer.GetFirstHead();
+}
+
+} // namespace
+
+CNoteBaseChunk* TranscribeNote(CMidiNote* note, CMidiMeasure* midiMeasure, CMeasure* measure,
+                               CUndoTransaction* transaction, int transposition,
+                               const std::vector<long long>& timePoints)
+{
+    return transcribeNoteIn(note, midiMeasure, measure, transaction, transposition, timePoints, nullptr);
 }
 
 void FillRests(CUndoTransaction* transaction, CMeasure* measure, CMidiMeasure* midiMeasure,
@@ -418,13 +574,48 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
     if (!transaction || !isVoice(voice) || !makeFrame(midiMeasure, measure, frame))
         return;
     const std::vector<long long> points = collectTimePoints(events, frame);
+    const std::vector<TripletSpan> spans = findTripletSpans(events, frame);
+    // Rests from one position to another: plain values outside the triplet spans, the written value of
+    // the thirds inside one.
+    // A span is marked as soon as it is written: the inserts find columns by time, and the measure
+    // times the span's values as plain ones until they belong to the tuplet.
+    size_t marked = 0;
+    auto markSpansUpTo = [&](long long position) {
+        for (; marked < spans.size() && spans[marked].start + spans[marked].length <= position; ++marked)
+            markTriplet(transaction, measure, spans[marked], voice);
+    };
+    auto fillGap = [&](long long from, long long to) {
+        while (from < to) {
+            markSpansUpTo(from);
+            if (const TripletSpan* span = spanHolding(spans, from)) {
+                const long long stop = std::min(to, span->start + span->length);
+                const long long first = span->ThirdAt(from), last = span->ThirdAt(stop);
+                if (last > first) {
+                    CNoteSpanWriter rests(measure, transaction, voice, -1, frame.measureUnits, points);
+                    rests.WriteValueAt(span->TimeOfThird(first), span->WrittenValue(last - first));
+                }
+                from = stop;
+                continue;
+            }
+            long long stop = to;
+            for (const TripletSpan& span : spans)
+                if (span.start > from) {
+                    stop = std::min(stop, span.start);
+                    break;
+                }
+            FillRests(transaction, measure, midiMeasure, from, stop - from, 512, voice, points);
+            from = stop;
+        }
+    };
     long long current = 0; // 512ths
     for (CMidiTrackEvent* event : events) {
         if (auto* note = dynamic_cast<CMidiNote*>(event)) {
             const long long start = std::max(frame.position(note->GetTime2()), 0LL);
             if (start > current)
-                FillRests(transaction, measure, midiMeasure, current, start - current, 512, voice, points);
-            TranscribeNote(note, midiMeasure, measure, transaction, transposition, points);
+                fillGap(current, start);
+            markSpansUpTo(start);
+            transcribeNoteIn(note, midiMeasure, measure, transaction, transposition, points,
+                             spanHolding(spans, start));
             // A note without a note-off of its own (tied on) still holds its voice to its end, and one
             // shorter than a 128th is written as one.
             const long long end =
@@ -437,8 +628,8 @@ void TranscribeVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure* 
     if (points.empty())
         measure->InsertRestAt(transaction, 0.5, 512, voice);
     else if (current < frame.measureUnits)
-        FillRests(transaction, measure, midiMeasure, current, frame.measureUnits - current, 512, voice,
-                  points);
+        fillGap(current, frame.measureUnits);
+    markSpansUpTo(std::numeric_limits<long long>::max());
 }
 
 CMeasure* TranscribeMeasure(CMidiMeasure* midiMeasure, CMeasure* measure, CUndoTransaction* transaction,

@@ -99,6 +99,8 @@ public:
     void CreateNotePieces(long long start, long long length, long long grid);
     // One piece of a single value (shorter than a 128th: a 128th), tied to the previous note piece.
     void WritePiece(long long start, long long length);
+    // The same at a measure time in score units, for the values of a tuplet, which lie between 128ths.
+    void WriteValueAt(std::int64_t time, long long value);
 
     CNoteBaseChunk* GetFirstHead() const { return m_first; }
     CNoteBaseChunk* GetLastHead() const { return m_last; }
@@ -107,7 +109,7 @@ public:
 
 private:
     void writeTied(long long start, long long length, long long grid);
-    double fractionAt(long long position) const;
+    double fractionAt(std::int64_t time) const;
 
     CMeasure* m_measure;
     CUndoTransaction* m_transaction;

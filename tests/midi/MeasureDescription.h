@@ -3,6 +3,7 @@
 
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 
@@ -11,8 +12,9 @@
 
 namespace vl::test {
 
-// The measure as "position:voice:kind" tokens in column order; positions in 512ths of a whole, notes
-// N<code>[dots] with their pitches ("~" when tied on), rests R<code>.
+// The measure as "position:voice:kind" tokens in column order; positions in 512ths of a whole (rounded
+// down), notes N<code>[dots] with their pitches ("~" when tied on), rests R<code>; an element of a
+// tuplet adds "/<actual>".
 inline std::string describe(const CMeasure* measure)
 {
     std::ostringstream out;
@@ -24,7 +26,9 @@ inline std::string describe(const CMeasure* measure)
             if (out.tellp() > 0)
                 out << ' ';
             out << event->GetTime() / 336 << ':' << slot << ':';
-            const std::string dots(static_cast<size_t>(element->GetDots()), '.');
+            std::string dots(static_cast<size_t>(element->GetDots()), '.');
+            if (const CTupletChunkData* tuplet = element->GetTupletByIndex(0))
+                dots += '/' + std::to_string(tuplet->GetActual());
             if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
                 out << 'N' << stem->GetDurationCode() << dots << '[';
                 bool first = true;

@@ -136,6 +136,14 @@ TEST(MidiFileConversion, LilyPondFilesBecomeTheirNotation)
          "clef 1 key 0 | 5/4: T4=120@0 0:0:N2[76~] 512:0:N4[76] | 5/4: 0:0:N3.[74] 384:0:N3[72] | 5/4: "
          "T4=80@0 0:0:N2[71~] 512:0:N4[71]\nclef 2 key 0 | 5/4: 0:0:N2[48~] 512:0:N4[48] | 5/4: "
          "0:0:N2[43~] 512:0:N4[43] | 5/4: 0:0:N2[48~] 512:0:N4[48]\n"},
+        // Triplets of eighths, of quarters, of a quarter and an eighth, with a rest inside and of
+        // sixteenths, read on the sixteenth-triplet grid with tuplets interpreted: each is three written
+        // values under a 3, the plain values between them stay plain.
+        {"convert-triplets.mid", 0, true, 7, 3,
+         "clef 1 key 0 | 4/4: T4=60@0 0:0:N5/3[60] 42:0:N5/3[62] 85:0:N5/3[64] 128:0:N4[65] 256:0:N4/3[67] "
+         "341:0:N4/3[69] 426:0:N4/3[71] | 4/4: 0:0:N4/3[72] 85:0:N5/3[76] 128:0:N5/3[74] 170:0:R5/3 "
+         "213:0:N5/3[71] 256:0:N6/3[69] 277:0:N6/3[71] 298:0:N6/3[72] 320:0:N5[74] 384:0:N4[72] | 4/4: "
+         "0:0:N2[72]\n"},
         // Bass drum 36, snare 38 and hi-hat 42 on a percussion staff.
         {"convert-drums.mid", 0, false, 6, 2,
          "clef 1 key 0 | 4/4: T4=60@0 0:0:N4[72] 128:0:N4[74] 256:0:N4[76] 384:0:N4[77] | 4/4: "

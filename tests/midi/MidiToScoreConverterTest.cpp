@@ -179,6 +179,20 @@ Bytes melodyAndBass()
     return midiFile({conductor, melody, bass});
 }
 
+// (start, key, sounding length) of every chain of tied notes of the song's first part, in absolute ticks.
+std::multiset<std::tuple<int, int, int>> heardNotes(CMidi* song)
+{
+    std::multiset<std::tuple<int, int, int>> heard;
+    CMidiPart* part = song->GetPart(0);
+    for (int k = 0; part && k < part->GetTrackCount(); ++k)
+        for (CMidiTrackEvent* e = part->GetTrack(k)->GetEventAfter(nullptr); e;
+             e = part->GetTrack(k)->GetEventAfter(e))
+            if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
+                heard.emplace(e->GetMeasure()->GetStartTick() + n->GetTime(), n->GetKey(),
+                              n->GetTiedDuration(0));
+    return heard;
+}
+
 } // namespace
 
 TEST(MidiToScoreConverter, ASongBecomesStavesOfNotesRestsAndTiesInOneUndoStep)
@@ -264,20 +278,45 @@ TEST(MidiToScoreConverter, TheConvertedScorePlaysTheNotesOfTheFile)
     Conversion f(melodyAndBass());
     ASSERT_TRUE(f.read);
     ASSERT_TRUE(f.convert());
-    CMidi* rendered = f.renderScoreSong();
-    // (start, key, sounding length) of every chain of tied notes, in absolute ticks at 120 a quarter.
-    std::multiset<std::tuple<int, int, int>> heard;
-    CMidiPart* part = rendered->GetPart(0);
-    ASSERT_NE(part, nullptr);
-    for (int k = 0; k < part->GetTrackCount(); ++k)
-        for (CMidiTrackEvent* e = part->GetTrack(k)->GetEventAfter(nullptr); e;
-             e = part->GetTrack(k)->GetEventAfter(e))
-            if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
-                heard.emplace(e->GetMeasure()->GetStartTick() + n->GetTime(), n->GetKey(),
-                              n->GetTiedDuration(0));
+    const std::multiset<std::tuple<int, int, int>> heard = heardNotes(f.renderScoreSong());
     const std::multiset<std::tuple<int, int, int>> expected = {{0, 72, 120},   {120, 74, 60},  {240, 76, 120},
                                                                {360, 79, 240}, {600, 78, 240}, {0, 43, 360},
                                                                {360, 50, 360}, {720, 43, 360}};
+    EXPECT_EQ(heard, expected);
+}
+
+TEST(MidiToScoreConverter, TripletsAreWrittenUnderAThreeAndPlayWhereTheyWerePlayed)
+{
+    // One bar of 4/4, 120 ticks a quarter: eighth triplets, a quarter, then quarter triplets with a rest.
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    TrackWriter melody;
+    melody.note(0, 0, 40, 60).note(0, 40, 40, 62).note(0, 80, 40, 64).note(0, 120, 120, 65);
+    melody.note(0, 240, 80, 67).note(0, 400, 80, 71);
+    Conversion f(midiFile({conductor, melody}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    const std::string written = "0:0:N5/3[60] 42:0:N5/3[62] 85:0:N5/3[64] 128:0:N4[65] 256:0:N4/3[67] "
+                                "341:0:R4/3 426:0:N4/3[71]";
+    EXPECT_EQ(describe(f.at(1, 0)), written);
+
+    // Saved and read back, and undone and redone, the triplets stay.
+    vl::test::TempDir folder;
+    const std::string path = folder.file("triplets.zar");
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*f.score(), path.c_str(), message)) << message.c_str();
+    CVelmora4Doc other;
+    std::unique_ptr<CScore> loaded = vl::readScoreFile(path.c_str(), &other, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    EXPECT_EQ(describe(loaded->GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(1)), written);
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    ASSERT_TRUE(f.document.GetUndoList().Redo());
+    EXPECT_EQ(describe(f.at(1, 0)), written);
+
+    // The notation plays the file's times.
+    const std::multiset<std::tuple<int, int, int>> heard = heardNotes(f.renderScoreSong());
+    const std::multiset<std::tuple<int, int, int>> expected = {{0, 60, 40},    {40, 62, 40},  {80, 64, 40},
+                                                               {120, 65, 120}, {240, 67, 80}, {400, 71, 80}};
     EXPECT_EQ(heard, expected);
 }
 
