@@ -316,10 +316,7 @@ bool parseMenuTemplate(const std::string& text, const std::string& origin, MenuT
                 items.push_back(std::move(item));
                 continue;
             }
-            std::string body = line.body;
-            std::string::size_type tab;
-            while ((tab = body.find("\\t")) != std::string::npos)
-                body.replace(tab, 2, "\t");
+            const std::string body = QString::fromStdString(line.body).replace("\\t", "\t").toStdString();
             const auto eq = body.rfind(" = ");
             if (eq != std::string::npos) {
                 bool numOk = false;
