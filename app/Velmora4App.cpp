@@ -165,11 +165,6 @@ CVelmora4App::~CVelmora4App()
     SetProgramSettings(nullptr);
 }
 
-CDocTemplate* CVelmora4App::GetMidiTemplate() const
-{
-    return m_midiTemplate;
-}
-
 bool CVelmora4App::registerTemplates()
 {
     m_scoreTemplate = new CVelmoraMultiDocTemplate(IDR_SCORE_TEMPLATE, RUNTIME_CLASS(CVelmora4Doc),

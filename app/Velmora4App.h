@@ -11,7 +11,6 @@
 #include <memory>
 
 class CDialog;
-class CDocTemplate;
 class CMainFrame;
 class CMidiChannelRouter;
 class CMidiPlayback;
@@ -57,8 +56,6 @@ public:
         return m_requests.messageBox(text, caption);
     }
     vl::MainThreadRequests& GetMainThreadRequests() { return m_requests; }
-    // The template of MIDI windows (null before the templates are registered).
-    CDocTemplate* GetMidiTemplate() const;
 
     // The recovery copy that crash recovery asks a new document to open.
     CString m_recoveryPath;

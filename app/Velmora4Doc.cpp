@@ -29,11 +29,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
 #include "host/Hint.h"
-#include "midiedit/MidiNewView.h"
-#include "midiedit/MidiPerPartView.h"
 #include "midiedit/MidiView.h"
-#include "platform/docview/DocTemplate.h"
-#include "platform/docview/FrameWnd.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "platform/dlg/CommonDialogs.h"
@@ -120,8 +116,6 @@ ON_COMMAND(CVelmora4Doc::kCommandRewind, OnMidiRewind)
 ON_COMMAND(CVelmora4Doc::kCommandInstrumentTemplates, OnInstrumentTemplates)
 ON_COMMAND(CVelmora4Doc::kCommandGenerateDrumStyle, OnGenerateDrumStyle)
 ON_COMMAND(CVelmora4Doc::kCommandConvertMidiToScore, OnConvertMidiToScore)
-ON_COMMAND_RANGE(CVelmora4Doc::kCommandNewMidiView, CVelmora4Doc::kCommandNewMidiView, OnNewMidiView)
-ON_COMMAND_RANGE(CVelmora4Doc::kCommandPianoRollView, CVelmora4Doc::kCommandOverview, OnNewMidiView)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandConvertMidiToScore, OnUpdateConvertMidiToScore)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
@@ -926,54 +920,6 @@ void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);
     }
-}
-
-CView* CVelmora4Doc::OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track)
-{
-    CVelmora4App* app = GetVelmoraApp();
-    CDocTemplate* midiTemplate = app ? app->GetMidiTemplate() : nullptr;
-    if (kind != kMidiViewOverview || !m_midi || !midiTemplate)
-        return nullptr;
-    CFrameWnd* frame = midiTemplate->CreateNewFrame(this, nullptr);
-    if (!frame)
-        return nullptr;
-    midiTemplate->InitialUpdateFrame(frame, this, TRUE);
-    CView* view = frame->GetActiveView();
-    if (!view)
-        view = dynamic_cast<CView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    InitMidiView(view, part, track);
-    return view;
-}
-
-void CVelmora4Doc::InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track)
-{
-    if (auto* perPart = dynamic_cast<CMidiPerPartView*>(view)) {
-        if (!part && track)
-            part = track->GetPart();
-        if (!part && m_midi)
-            part = m_midi->GetPart(0);
-        perPart->SetPart(part);
-    }
-    if (auto* midiView = dynamic_cast<CMidiView*>(view))
-        midiView->UpdateView(nullptr, 0, nullptr);
-}
-
-void CVelmora4Doc::OnNewMidiView(UINT id)
-{
-    if (!m_midi)
-        return;
-    CMidiNewView dialog(this, AfxGetMainWnd());
-    if (id == kCommandPianoRollView)
-        dialog.SetKind(kMidiViewPianoRoll);
-    else if (id == kCommandEventListView)
-        dialog.SetKind(kMidiViewEventList);
-    else if (id == kCommandOverview && m_midi->GetPartCount() <= 1) {
-        // A song of one part shows it at once.
-        OpenMidiView(kMidiViewOverview, nullptr, nullptr);
-        return;
-    }
-    if (dialog.DoModal() == IDOK)
-        OpenMidiView(dialog.GetKind(), nullptr, dialog.GetChosenTrack());
 }
 
 void CVelmora4Doc::SetFrameTitleSuffix(CWnd* window, const CString& text)

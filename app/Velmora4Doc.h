@@ -21,8 +21,6 @@
 
 struct MidiConversionOptions;
 class CMidi;
-class CMidiPart;
-class CMidiTrack;
 class CMultithreadProgressDlg;
 class CRecogList;
 class CMidiInstrumentList;
@@ -103,18 +101,6 @@ public:
 
     bool IsScoreAttached() const;
     bool IsMidiAttached() const;
-
-    // The MIDI view kinds of the commands 33131 to 33134; only the overview has a view.
-    enum MidiViewKind { kMidiViewPianoRoll = 0, kMidiViewEventList = 1, kMidiViewOverview = 2, kMidiViewKaraoke = 3 };
-    // Opens a MIDI view of the kind in a new window for the part (else the track's, else the first);
-    // null for a kind without a view or a document without a song.
-    CView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
-    // A view that shows one part gets the part (else the track's, else the song's first), then updates.
-    void InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track);
-    // "New View", "Piano Roll View", "Event List View", "Overview": the new-view dialog for the kind.
-    static constexpr UINT kCommandNewMidiView = 22411, kCommandPianoRollView = 33131,
-                          kCommandEventListView = 33132, kCommandOverview = 33133;
-    void OnNewMidiView(UINT id);
 
     // Transport commands (the mini console's buttons and the menus).
     static constexpr UINT kCommandPlayPause = 32869, kCommandStop = 32870, kCommandRewind = 32871;

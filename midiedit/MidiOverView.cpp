@@ -14,6 +14,7 @@
 #include "elements/UndoTransaction.h"
 #include "midiedit/MidiMeasureRect.h"
 #include "midiedit/MidiRect.h"
+#include "midiedit/MidiViewOpener.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -254,9 +255,8 @@ void CMidiOverView::OnLButtonDblClk(UINT, CPoint point)
         return;
     track->DeselectAll(true);
     UpdateDocumentViews(kHintSelection);
-    // The piano roll has no view: the document opens nothing for kind 0.
-    if (CVelmora4Doc* doc = GetDocument())
-        doc->OpenMidiView(CVelmora4Doc::kMidiViewPianoRoll, GetPart(), track);
+    // The piano roll has no view: nothing opens.
+    CMidiViewOpener::OpenMidiView(GetDocument(), CMidiViewOpener::kPianoRoll, GetPart(), track);
 }
 
 void CMidiOverView::OnRButtonUp(UINT nFlags, CPoint point)

@@ -6,16 +6,23 @@
 #include "platform/gdi/GdiObject.h"
 
 #include <algorithm>
+#include <vector>
 
 template <class Visit> void CMidiRect::forEachPiece(Visit visit) const
 {
+    // Damaged links may form a ring: each piece is visited once, and the walks are bounded.
+    std::vector<const CMidiRect*> seen{this};
+    auto walk = [&](CMidiRect* piece, CMidiRect* CMidiRect::*link) {
+        for (; piece && seen.size() < kMaxPieces; piece = piece->*link) {
+            if (std::find(seen.begin(), seen.end(), piece) != seen.end())
+                return;
+            seen.push_back(piece);
+            visit(piece);
+        }
+    };
     visit(const_cast<CMidiRect*>(this));
-    int steps = 0;
-    for (CMidiRect* piece = m_prev; piece && piece != this && steps < kMaxPieces; piece = piece->m_prev, ++steps)
-        visit(piece);
-    steps = 0;
-    for (CMidiRect* piece = m_next; piece && piece != this && steps < kMaxPieces; piece = piece->m_next, ++steps)
-        visit(piece);
+    walk(m_prev, &CMidiRect::m_prev);
+    walk(m_next, &CMidiRect::m_next);
 }
 
 void CMidiRect::SetPrevPiece(CMidiRect* piece)

@@ -15,6 +15,7 @@
 #include "midi/TrackEvent.h"
 #include "midiedit/MidiMeasureRect.h"
 #include "midiedit/MidiRect.h"
+#include "midiedit/MidiViewOpener.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -38,6 +39,9 @@ enum : UINT {
     ID_SAME_TIME_RANGE = 22400,
     ID_ZOOM_MODE = 375,
     ID_SHUTTLE = 32924,
+    ID_NEW_VIEW = 22411,
+    ID_PIANO_ROLL_VIEW = 33131,
+    ID_OVERVIEW = 33133,
 };
 constexpr COLORREF kPlayLineColour = RGB(0, 160, 128);
 // The exclusive modes the zoom mode replaces, and the mode it leaves when nothing else is set.
@@ -67,6 +71,8 @@ ON_UPDATE_COMMAND_UI(CUndoList::kUndoCommand + 1, OnUpdateRedo)
 ON_COMMAND(ID_ZOOM_MODE, OnZoomMode)
 ON_UPDATE_COMMAND_UI(ID_ZOOM_MODE, OnUpdateZoomMode)
 ON_COMMAND(ID_SHUTTLE, OnShuttle)
+ON_COMMAND_RANGE(ID_NEW_VIEW, ID_NEW_VIEW, OnNewView)
+ON_COMMAND_RANGE(ID_PIANO_ROLL_VIEW, ID_OVERVIEW, OnNewView)
 ON_UPDATE_COMMAND_UI(ID_SHUTTLE, OnUpdateShuttle)
 // 22458 (selection dialog) and 22418 (global settings) open the MIDI edit dialogs, connected where those
 // dialogs are built.
@@ -544,7 +550,8 @@ int CMidiViewBase::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CMidiScrView::OnCreate(lpCreateStruct) == -1)
         return -1;
-    m_toolTip.Create(GetTopLevelParent());
+    // The tip belongs to the view: a window owned by the frame would outlive the view that holds it.
+    m_toolTip.Create(this);
     m_toolTip.Activate(FALSE);
     return 0;
 }
@@ -672,6 +679,11 @@ void CMidiViewBase::OnUpdateZoomMode(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(TRUE);
     pCmdUI->SetRadio(IsZoomMode());
+}
+
+void CMidiViewBase::OnNewView(UINT id)
+{
+    CMidiViewOpener::RunNewViewCommand(GetDocument(), id);
 }
 
 void CMidiViewBase::OnShuttle()

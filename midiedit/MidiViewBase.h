@@ -164,6 +164,7 @@ protected:
     void OnZoomMode();
     void OnUpdateZoomMode(CCmdUI* pCmdUI);
     void OnShuttle();
+    void OnNewView(UINT id);
     void OnUpdateShuttle(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
