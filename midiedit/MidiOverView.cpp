@@ -28,8 +28,6 @@ namespace {
 enum : UINT {
     ID_SELECT_ALL = 57642,
     ID_DELETE_TRACK = 22460,
-    ID_SNAP_FIRST = 22401,
-    ID_SNAP_LAST = 22410,
     ID_NEXT_PAGE = 32808,
     ID_PREV_PAGE = 32807,
     IDS_SNAP_NOTES = 44198,
@@ -55,7 +53,7 @@ ON_WM_RBUTTONUP()
 ON_COMMAND(ID_SELECT_ALL, OnSelectAll)
 ON_COMMAND(ID_DELETE_TRACK, OnDeleteTrack)
 ON_UPDATE_COMMAND_UI(ID_DELETE_TRACK, OnUpdateDeleteTrack)
-ON_COMMAND_RANGE(ID_SNAP_FIRST, ID_SNAP_LAST, OnSnapCommand)
+ON_COMMAND_RANGE(CMidiViewBase::kFirstSnapCommand, CMidiViewBase::kLastSnapCommand, OnSnapCommand)
 ON_COMMAND(ID_NEXT_PAGE, OnNextPage)
 ON_COMMAND(ID_PREV_PAGE, OnPrevPage)
 ON_COMMAND(CMidiOverView::kCommandToggleFirstTrack, OnToggleFirstTrack)

@@ -34,8 +34,6 @@ IMPLEMENT_DYNCREATE(CMidiViewBase, CMidiScrView)
 namespace {
 enum : UINT {
     ID_SHOW_ACTUAL_PLAYBACK = 33216,
-    ID_SNAP_FIRST = 22401,
-    ID_SNAP_LAST = 22410,
     ID_SAME_TIME_RANGE = 22400,
     ID_ZOOM_MODE = 375,
     ID_SHUTTLE = 32924,
@@ -47,6 +45,19 @@ constexpr COLORREF kPlayLineColour = RGB(0, 160, 128);
 // The exclusive modes the zoom mode replaces, and the mode it leaves when nothing else is set.
 std::uint32_t g_savedModes = 0;
 bool g_shuttle = false;
+
+// The zoom within its limits (what is not a number counts as too large); a change marks the fonts that
+// depend on it for rebuilding.
+double limitZoom(double zoom, double low, double high, double current, bool& dirty)
+{
+    if (!(zoom <= high))
+        zoom = high;
+    if (zoom < low)
+        zoom = low;
+    if (zoom != current)
+        dirty = true;
+    return zoom;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMidiViewBase, CMidiScrView)
@@ -60,8 +71,8 @@ ON_WM_RBUTTONUP()
 ON_WM_TIMER()
 ON_COMMAND(ID_SHOW_ACTUAL_PLAYBACK, OnShowActualPlayback)
 ON_UPDATE_COMMAND_UI(ID_SHOW_ACTUAL_PLAYBACK, OnUpdateShowActualPlayback)
-ON_COMMAND_RANGE(ID_SNAP_FIRST, ID_SNAP_LAST, OnSnapCommand)
-ON_UPDATE_COMMAND_UI_RANGE(ID_SNAP_FIRST, ID_SNAP_LAST, OnUpdateSnapCommand)
+ON_COMMAND_RANGE(kFirstSnapCommand, kLastSnapCommand, OnSnapCommand)
+ON_UPDATE_COMMAND_UI_RANGE(kFirstSnapCommand, kLastSnapCommand, OnUpdateSnapCommand)
 ON_COMMAND(ID_SAME_TIME_RANGE, OnSameTimeRange)
 ON_UPDATE_COMMAND_UI(ID_SAME_TIME_RANGE, OnUpdateSameTimeRange)
 ON_COMMAND(CUndoList::kUndoCommand, OnUndo)
@@ -196,25 +207,13 @@ void CMidiViewBase::UpdateScrollSizes()
 
 void CMidiViewBase::SetZoomX(double zoom)
 {
-    if (!(zoom <= kMaxZoomX))
-        zoom = kMaxZoomX;
-    if (zoom < kMinZoomX)
-        zoom = kMinZoomX;
-    if (zoom != m_zoomX)
-        m_dirtyZoomX = true;
-    m_zoomX = zoom;
+    m_zoomX = limitZoom(zoom, kMinZoomX, kMaxZoomX, m_zoomX, m_dirtyZoomX);
     UpdateScrollSizes();
 }
 
 void CMidiViewBase::SetZoomY(double zoom)
 {
-    if (!(zoom <= kMaxZoomY))
-        zoom = kMaxZoomY;
-    if (zoom < kMinZoomY)
-        zoom = kMinZoomY;
-    if (zoom != m_zoomY)
-        m_dirtyZoomY = true;
-    m_zoomY = zoom;
+    m_zoomY = limitZoom(zoom, kMinZoomY, kMaxZoomY, m_zoomY, m_dirtyZoomY);
 }
 
 void CMidiViewBase::SetZoom(double zoomX, double zoomY)
@@ -332,8 +331,8 @@ void CMidiViewBase::SetCursorTime(int time)
 
 void CMidiViewBase::SetSnapCommand(int command)
 {
-    if (CMidi* song = GetMidi(); song && command >= static_cast<int>(ID_SNAP_FIRST) &&
-                                 command <= static_cast<int>(ID_SNAP_LAST))
+    if (CMidi* song = GetMidi(); song && command >= static_cast<int>(kFirstSnapCommand) &&
+                                 command <= static_cast<int>(kLastSnapCommand))
         song->SetSnapCommand(command);
 }
 
@@ -507,8 +506,11 @@ void CMidiViewBase::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         if (const CMidi* song = GetMidi(); song && !song->IsPaused() && !song->IsPlaying() && !song->IsRecording())
             ErasePlayLine();
         break;
-    case 4:
-    case 5:
+    case vl::midi::kTrackRemoved:
+        // The cells held the gone track's measures: they are made anew rather than only repainted.
+        Rebuild();
+        break;
+    case vl::midi::kTrackRemoving:
     case kHintSelection:
     case kHintCursorTime:
         Invalidate(FALSE);

@@ -43,6 +43,8 @@ public:
         kHintPlaybackEnded = 13,
     };
     static constexpr UINT kSettingSameTimeRange = 1444;
+    // "No snap" to "Snap to 32nd triplet note grid point".
+    static constexpr UINT kFirstSnapCommand = 22401, kLastSnapCommand = 22410;
     static constexpr UINT_PTR kAutoScrollTimer = 2;
     // The shortest timer period the platform keeps; a period of 0 would spin.
     static constexpr UINT kAutoScrollPeriod = 10;

@@ -294,6 +294,16 @@ TEST(MidiViewHints, RemovingTheShownPartShowsTheNext)
     EXPECT_FALSE(w.view->GetRows().empty());
 }
 
+TEST(MidiViewHints, ARemovedTrackTakesItsCellsAlong)
+{
+    SongDocument s(1, 2, 2);
+    s.note(2, 0, 60, 100);
+    MidiWindow w(s.doc);
+    s.part()->RemoveTrack(s.part()->GetTrack(2), true);
+    EXPECT_EQ(w.view->GetRows().size(), 2u);
+    EXPECT_FALSE(w.paint().isNull());
+}
+
 TEST(MidiViewHints, SameTimeRangeKeepsTwoViewsInStep)
 {
     SongDocument s(1, 1, 40);
