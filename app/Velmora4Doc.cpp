@@ -58,6 +58,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
 
@@ -909,13 +910,23 @@ void CVelmora4Doc::OnCloseDocument()
 
 void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
 {
-    CView* senderView = nullptr;
+    // A view may close its window while it hears the notice (its part is going): the others are told from
+    // a copy of the list, and a view that has left the document meanwhile is passed over.
+    std::vector<CView*> views;
     for (POSITION pos = GetFirstViewPosition(); pos;)
-        if (CView* view = GetNextView(pos); view == sender)
+        views.push_back(GetNextView(pos));
+    CView* senderView = nullptr;
+    for (CView* view : views)
+        if (view == sender)
             senderView = view;
-    for (POSITION pos = GetFirstViewPosition(); pos;) {
-        CView* view = GetNextView(pos);
-        if (view == senderView && senderView)
+    auto stillHere = [this](const CView* view) {
+        for (POSITION pos = GetFirstViewPosition(); pos;)
+            if (GetNextView(pos) == view)
+                return true;
+        return false;
+    };
+    for (CView* view : views) {
+        if ((senderView && view == senderView) || !stillHere(view))
             continue;
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);

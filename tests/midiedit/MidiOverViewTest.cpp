@@ -284,6 +284,17 @@ TEST(MidiViewHints, RemovingTheOnlyPartClosesTheFrame)
     EXPECT_EQ(s.doc.GetFirstViewPosition(), nullptr);
 }
 
+TEST(MidiViewHints, RemovingTheOnlyPartClosesEveryWindowOfIt)
+{
+    SongDocument s(1, 1, 1);
+    auto a = std::make_unique<MidiWindow>(s.doc);
+    auto b = std::make_unique<MidiWindow>(s.doc);
+    a->frame = b->frame = nullptr; // the views close them
+    s.song->RemovePart(s.part(), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.doc.GetFirstViewPosition(), nullptr);
+}
+
 TEST(MidiViewHints, RemovingTheShownPartShowsTheNext)
 {
     SongDocument s(3, 1, 1);
