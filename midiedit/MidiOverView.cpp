@@ -7,6 +7,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMeasureRebuild.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -307,6 +308,9 @@ void CMidiOverView::OnSnapCommand(UINT id)
     params.transaction = transaction;
     QuantizePartOnDuration(params, part, GetSnapStep(), GetSnapStep());
     part->UpdateEventInstruments(transaction);
+    // The score part of a score's own song is written again from the snapped notes in the same step.
+    if (transaction)
+        ConvertPartToScore(part, *transaction);
     if (transaction)
         transaction->End();
     UpdateDocumentViews(kHintRebuild);
