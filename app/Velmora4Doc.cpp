@@ -28,6 +28,7 @@
 #include "midi/MidiToScoreConverter.h"
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
+#include "host/Hint.h"
 #include "midiedit/MidiView.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
@@ -57,6 +58,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
 
@@ -908,12 +910,26 @@ void CVelmora4Doc::OnCloseDocument()
 
 void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
 {
-    for (POSITION pos = GetFirstViewPosition(); pos;) {
-        CView* view = GetNextView(pos);
+    // A view may close its window while it hears the notice (its part is going): the others are told from
+    // a copy of the list, and a view that has left the document meanwhile is passed over.
+    std::vector<CView*> views;
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        views.push_back(GetNextView(pos));
+    CView* senderView = nullptr;
+    for (CView* view : views)
         if (view == sender)
+            senderView = view;
+    auto stillHere = [this](const CView* view) {
+        for (POSITION pos = GetFirstViewPosition(); pos;)
+            if (GetNextView(pos) == view)
+                return true;
+        return false;
+    };
+    for (CView* view : views) {
+        if ((senderView && view == senderView) || !stillHere(view))
             continue;
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
-            midiView->OnMidiUpdate(sender, code, hint);
+            midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);
     }
 }
 

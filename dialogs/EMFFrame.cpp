@@ -3,6 +3,7 @@
 #include "app/CheckedMessageBox.h"
 #include "app/Velmora4App.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midiedit/MidiBaseFrame.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -34,6 +35,7 @@ CString text(UINT id)
 
 BEGIN_MESSAGE_MAP(CEMFFrame, CChildFrame)
 ON_WM_SIZE()
+ON_WM_MDIACTIVATE()
 ON_COMMAND(CEMFFrame::ID_VIEW_IMAGE_AND_SCORE, OnViewImageAndScore)
 ON_COMMAND(CEMFFrame::ID_VIEW_IMAGE_ONLY, OnViewImageOnly)
 ON_COMMAND(CEMFFrame::ID_VIEW_SCORE_ONLY, OnViewScoreOnly)
@@ -64,6 +66,12 @@ void CEMFFrame::OnSize(UINT nType, int cx, int cy)
         m_splitter.RecalcLayout();
     }
     CChildFrame::OnSize(nType, cx, cy);
+}
+
+void CEMFFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)
+{
+    CChildFrame::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    CMidiBaseFrame::FollowActivation(this, bActivate, pDeactivateWnd);
 }
 
 void CEMFFrame::OnViewImageAndScore()

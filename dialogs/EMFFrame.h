@@ -29,6 +29,8 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnSize(UINT nType, int cx, int cy);
+    // The playback console follows the activated window's document.
+    void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
     void OnViewImageAndScore();
     void OnViewImageOnly();
     void OnViewScoreOnly();

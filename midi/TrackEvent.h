@@ -10,6 +10,7 @@
 // operations inside the caller's transaction.
 
 #include "midi/MidiObject.h"
+#include "midi/MidiViewItemMap.h"
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
@@ -164,6 +165,11 @@ public:
     int GetAbsoluteTime() const;
     int GetAbsoluteAltTime() const;
 
+    // What each view draws for the event, under the view's key.
+    void RegisterViewItem(const void* viewKey, IMidiViewItem* item) { m_viewItems.Register(viewKey, item); }
+    IMidiViewItem* FindViewItem(const void* viewKey) const { return m_viewItems.Find(viewKey); }
+    void UnregisterViewItem(const void* viewKey) { m_viewItems.Unregister(viewKey); }
+
 protected:
     // Writes one byte when the buffer has room for it.
     static bool put(CMidiByteBuffer& buffer, int value);
@@ -194,6 +200,7 @@ private:
     int m_time2 = 0;
     CMidiNoteGroup* m_generatingGroup = nullptr;
     CMidiMeasure* m_measure = nullptr;
+    CMidiViewItemMap m_viewItems;
 };
 
 // A channel event. It plays through an instrument of the song's list, which gives its channel; an event

@@ -1,67 +1,79 @@
 #include "midiedit/MidiOverView.h"
 
 #include "app/AppIds.h"
-#include "app/MainFrame.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
+#include "midi/DurationEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMeasureRebuild.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/QuantizeParams.h"
+#include "elements/UndoTransaction.h"
+#include "midiedit/MidiMeasureRect.h"
+#include "midiedit/MidiRect.h"
+#include "midiedit/MidiViewOpener.h"
 #include "platform/gdi/DC.h"
-#include "platform/gdi/GdiObject.h"
+#include "platform/msg/CmdUI.h"
+#include "platform/wnd/WindowMessageMap.h"
+#include "playback/MidiChannelRouter.h"
 
 #include <algorithm>
 
-IMPLEMENT_DYNCREATE(CMidiOverView, CScrollView)
-
-BEGIN_MESSAGE_MAP(CMidiOverView, CScrollView)
-ON_WM_CREATE()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNCREATE(CMidiOverView, CMidiViewBase)
 
 namespace {
+enum : UINT {
+    ID_SELECT_ALL = 57642,
+    ID_DELETE_TRACK = 22460,
+    ID_NEXT_PAGE = 32808,
+    ID_PREV_PAGE = 32807,
+    IDS_SNAP_NOTES = 44198,
+};
+// Damaged tie or sequence links could form a ring: walks along them stop after this many notes.
+constexpr int kMaxLinkWalk = 4096;
 
-constexpr int kNameWidth = 200;
-constexpr int kRowHeight = 24;
-constexpr int kBoxWidth = 24;
-constexpr COLORREF kBackground = RGB(255, 255, 255);
-constexpr COLORREF kFrame = RGB(96, 96, 96);
-constexpr COLORREF kFilled = RGB(70, 110, 170);
-
-template <class Visit> void forEachTrack(const CMidi* song, Visit visit)
+// The note a walk reaches next: along the tie, else (as written) along the sequence.
+CMidiNote* linkedNote(const CMidiNote* note, bool forward, bool editLayer)
 {
-    if (!song)
-        return;
-    int row = 0;
-    for (int p = 0; p < song->GetPartCount(); ++p)
-        if (CMidiPart* part = song->GetPart(p))
-            for (int t = 0; t < part->GetTrackCount(); ++t)
-                if (CMidiTrack* track = part->GetTrack(t))
-                    visit(*track, row++);
+    CMidiNote* tied = forward ? note->GetTieNext() : note->GetTiePrev();
+    if (tied || !editLayer)
+        return tied;
+    return forward ? note->GetSequenceNext() : note->GetSequencePrev();
 }
-
 } // namespace
 
-CVelmora4Doc* CMidiOverView::GetDocument() const
-{
-    return dynamic_cast<CVelmora4Doc*>(m_pDocument);
-}
+BEGIN_MESSAGE_MAP(CMidiOverView, CMidiViewBase)
+ON_WM_CREATE()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_COMMAND(ID_SELECT_ALL, OnSelectAll)
+ON_COMMAND(ID_DELETE_TRACK, OnDeleteTrack)
+ON_UPDATE_COMMAND_UI(ID_DELETE_TRACK, OnUpdateDeleteTrack)
+ON_COMMAND_RANGE(CMidiViewBase::kFirstSnapCommand, CMidiViewBase::kLastSnapCommand, OnSnapCommand)
+ON_COMMAND(ID_NEXT_PAGE, OnNextPage)
+ON_COMMAND(ID_PREV_PAGE, OnPrevPage)
+ON_COMMAND(CMidiOverView::kCommandToggleFirstTrack, OnToggleFirstTrack)
+ON_UPDATE_COMMAND_UI(CMidiOverView::kCommandToggleFirstTrack, OnUpdateToggleFirstTrack)
+// Copy 57634, Cut 57635, Delete 57632, Paste 57637, Paste Special 22457 and velocities and durations 22465
+// run the MIDI clipboard and its dialogs, connected where those are built.
+END_MESSAGE_MAP()
 
-CSize CMidiOverView::extent() const
+CMidiOverView::CMidiOverView()
 {
-    const CVelmora4Doc* doc = GetDocument();
-    const CMidi* song = doc ? doc->GetMidi() : nullptr;
-    int rows = 0, measures = 0;
-    forEachTrack(song, [&](const CMidiTrack& track, int) {
-        ++rows;
-        measures = std::max(measures, track.GetMeasureCount());
-    });
-    return CSize(kNameWidth + (measures + 1) * kBoxWidth, (rows + 1) * kRowHeight);
+    m_zoomX = 0.25;
+    m_zoomY = 0.25;
+    m_songArea = RGB(255, 255, 255);
+    m_rowFontMax = 100;
 }
 
 int CMidiOverView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
-    if (CScrollView::OnCreate(lpCreateStruct) == -1)
+    if (CMidiViewBase::OnCreate(lpCreateStruct) == -1)
         return -1;
     // A MIDI file opened for conversion asks for the conversion once its song is shown.
     CVelmora4App* app = GetVelmoraApp();
@@ -72,47 +84,268 @@ int CMidiOverView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
-void CMidiOverView::OnInitialUpdate()
+void CMidiOverView::SetPart(CMidiPart* part)
 {
-    SetScrollSizes(MM_TEXT, extent());
-    CScrollView::OnInitialUpdate();
+    CMidiViewBase::SetPart(part);
+    const CMidi* song = GetMidi();
+    if (song && !song->AreTracksSplit() && !m_firstTrackShown) {
+        m_firstTrackShown = true;
+        OnUpdate(nullptr, kHintRebuild, nullptr);
+    }
 }
 
-void CMidiOverView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+int CMidiOverView::GetRowEnd() const
 {
-    CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-    if (bActivate)
-        CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewMidi, false);
+    return GetPart() ? GetPart()->GetTrackCount() : 0;
 }
 
-void CMidiOverView::OnMidiUpdate(void*, DWORD, CHint*)
+CMidiMeasure* CMidiOverView::GetRowMeasure(CMidiSystem* system, int row) const
 {
-    SetScrollSizes(MM_TEXT, extent());
-    Invalidate();
+    return row < 0 || !system ? nullptr : system->GetMeasureAt(row);
 }
 
-void CMidiOverView::OnDraw(CDC* pDC)
+void CMidiOverView::GetItemText(CString& text, const CMidiRect* rect) const
 {
-    const CSize size = extent();
-    pDC->FillSolidRect(0, 0, std::max(size.cx, 4000), std::max(size.cy, 4000), kBackground);
-    const CVelmora4Doc* doc = GetDocument();
-    CPen frame(PS_SOLID, 1, kFrame);
-    CPen* oldPen = pDC->SelectObject(&frame);
-    pDC->SetBkMode(TRANSPARENT);
-    forEachTrack(doc ? doc->GetMidi() : nullptr, [&](const CMidiTrack& track, int row) {
-        const int top = (row + 1) * kRowHeight;
-        CString name;
-        track.GetDisplayName(&name, false);
-        pDC->TextOut(6, top + 4, name);
-        int x = kNameWidth;
-        for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = track.GetNextMeasure(m), x += kBoxWidth) {
-            if (!m->GetEvents().empty())
-                pDC->FillSolidRect(x + 1, top + 3, kBoxWidth - 2, kRowHeight - 6, kFilled);
-            pDC->MoveTo(x, top + 2);
-            pDC->LineTo(x, top + kRowHeight - 2);
+    text = rect && rect->GetEvent() ? rect->GetEvent()->GetDisplayText() : CString();
+}
+
+void CMidiOverView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    if (GetPart())
+        CMidiViewBase::OnUpdate(pSender, lHint, pHint);
+}
+
+void CMidiOverView::BuildMeasureRects()
+{
+    CMidiPart* part = GetPart();
+    if (part) {
+        for (int r = std::max(GetFirstRow(), 0); r < GetRowEnd(); ++r)
+            if (CMidiTrack* track = part->GetTrack(r))
+                track->UpdateKeyRange();
+        m_ranges.resize(static_cast<size_t>(std::max(GetRowEnd(), 0)));
+    }
+    CMidiViewBase::BuildMeasureRects();
+}
+
+void CMidiOverView::FillMeasureRect(CMidiMeasureRect& cell, CMidiMeasure* measure, int row)
+{
+    cell.Clear();
+    if (!measure || row < 0 || static_cast<size_t>(row) >= m_ranges.size())
+        return;
+    const CMidiSystem* system = measure->GetSystem();
+    const CMidiTrack* track = measure->GetTrack();
+    const int systemStart = system ? system->GetStartTick() : 0;
+    const int length = system ? system->GetMeasureLength() : 0;
+    const int kmin = track ? std::max(track->GetLowestKey(), 0) : 0;
+    const int kmax = track ? std::max(track->GetHighestKey(), 0) : 0;
+    PitchRange& range = m_ranges[static_cast<size_t>(row)];
+    range.low = kmin / 12 * 12 - 2;
+    range.high = kmax / 12 * 12 + 14;
+    const int span = range.high - range.low < 1 ? 12 : range.high - range.low;
+    range.scale = static_cast<double>(kRowHeight) / span;
+    const bool editLayer = GetLayerMode() == kEditLayer;
+    const int layer = GetLayerMode();
+    const int offset = cell.left - systemStart;
+    for (CMidiTrackEvent* event : measure->GetEvents()) {
+        auto* note = dynamic_cast<CMidiNote*>(event);
+        if (!note || !note->IsPlayable(layer))
+            continue;
+        const int t = (editLayer ? note->GetTime2() : note->GetTime()) - offset;
+        const int d = editLayer ? note->GetDuration2() : note->GetDuration();
+        if (t < 0)
+            continue;
+        if (t >= length || d < 1)
+            break;
+        auto* bar = new CMidiRect(note);
+        const int k = note->GetKey() - range.low;
+        bar->SetRect(t, kRowHeight - static_cast<int>((k + 1) * range.scale), t + d,
+                     kRowHeight - static_cast<int>((k - 1) * range.scale));
+        if (bar->Height() < 2 * kMinHalfHeight) {
+            bar->top -= kMinHalfHeight;
+            if (bar->top < 0) {
+                bar->bottom -= bar->top;
+                bar->top = 0;
+            }
+            bar->bottom += kMinHalfHeight;
+            if (bar->bottom > kRowHeight) {
+                bar->top -= bar->bottom - kRowHeight;
+                bar->bottom = kRowHeight;
+            }
         }
-        pDC->MoveTo(kNameWidth, top + kRowHeight - 1);
-        pDC->LineTo(x, top + kRowHeight - 1);
-    });
-    pDC->SelectObject(oldPen);
+        if (const CMidiInstrument* instrument = note->GetInstrument())
+            bar->SetFillColor(CMidiChannelRouter::GetChannelColor(instrument->GetChannel()));
+        int steps = 0;
+        for (CMidiNote* prev = linkedNote(note, false, editLayer); prev && prev != note && steps < kMaxLinkWalk;
+             prev = linkedNote(prev, false, editLayer), ++steps)
+            if (auto* piece = dynamic_cast<CMidiRect*>(prev->FindViewItem(this))) {
+                piece->SetNextPiece(bar);
+                break;
+            }
+        steps = 0;
+        for (CMidiNote* next = linkedNote(note, true, editLayer); next && next != note && steps < kMaxLinkWalk;
+             next = linkedNote(next, true, editLayer), ++steps)
+            if (auto* piece = dynamic_cast<CMidiRect*>(next->FindViewItem(this))) {
+                piece->SetPrevPiece(bar);
+                break;
+            }
+        cell.AddRect(bar);
+    }
+}
+
+void CMidiOverView::DrawRowHeader(CDC* dc, int, int bottom, int row)
+{
+    dc->MoveTo(0, bottom);
+    dc->LineTo(GetHeaderWidth() - 1, bottom);
+    const CMidiTrack* track = GetPart() ? GetPart()->GetTrack(row) : nullptr;
+    if (!track)
+        return;
+    CString title;
+    track->GetDisplayName(&title, true);
+    const Row& cells = GetRows()[static_cast<size_t>(row)];
+    CRect text(0, static_cast<int>(cells.front().top * m_zoomY), GetHeaderWidth(), bottom);
+    text.DeflateRect(3, 3);
+    dc->DrawText(title, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+}
+
+void CMidiOverView::SelectInRect(const CRect& rect)
+{
+    if (CMidi* song = GetMidi())
+        song->DeselectAll(true);
+    CMidiViewBase::SelectInRect(rect);
+}
+
+CMidiTrack* CMidiOverView::GetSelectedTrack() const
+{
+    CMidiTrack* found = nullptr;
+    for (int r = std::max(GetFirstRow(), 0); GetPart() && r < GetRowEnd(); ++r)
+        if (CMidiTrack* track = GetPart()->GetTrack(r); track && track->IsSelected()) {
+            if (found)
+                return nullptr;
+            found = track;
+        }
+    return found;
+}
+
+CMidiTrack* CMidiOverView::headerTrackAt(CPoint point) const
+{
+    if (point.x >= GetHeaderWidth() || point.y <= GetRulerHeight() || IsDragging() || IsZoomMode() || !GetPart())
+        return nullptr;
+    const int row = RowAtY(point.y);
+    return row >= 0 ? GetPart()->GetTrack(row) : nullptr;
+}
+
+void CMidiOverView::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    CMidiTrack* track = headerTrackAt(point);
+    if (!track) {
+        CMidiViewBase::OnLButtonUp(nFlags, point);
+        return;
+    }
+    if (CMidi* song = GetMidi())
+        song->DeselectAll(true);
+    track->SelectAll(true);
+    UpdateDocumentViews(kHintSelection);
+}
+
+void CMidiOverView::OnLButtonDblClk(UINT, CPoint point)
+{
+    CMidiTrack* track = headerTrackAt(point);
+    if (!track)
+        return;
+    track->DeselectAll(true);
+    UpdateDocumentViews(kHintSelection);
+    // The piano roll has no view: nothing opens.
+    CMidiViewOpener::OpenMidiView(GetDocument(), CMidiViewOpener::kPianoRoll, GetPart(), track);
+}
+
+void CMidiOverView::OnRButtonUp(UINT nFlags, CPoint point)
+{
+    // The header column's track dialog is connected where the MIDI dialogs are built.
+    if (!headerTrackAt(point))
+        CMidiViewBase::OnRButtonUp(nFlags, point);
+}
+
+void CMidiOverView::OnSelectAll()
+{
+    CMidi* song = GetMidi();
+    if (!song || !GetPart())
+        return;
+    song->DeselectAll(true);
+    GetPart()->SelectAll(true);
+    UpdateDocumentViews(kHintSelection);
+}
+
+void CMidiOverView::OnDeleteTrack()
+{
+    CMidiTrack* track = GetSelectedTrack();
+    if (!track || !GetPart()->CanRemoveTrack(track))
+        return;
+    GetPart()->RemoveTrack(track, true);
+    UpdateDocumentViews(kHintRebuild);
+}
+
+void CMidiOverView::OnUpdateDeleteTrack(CCmdUI* pCmdUI)
+{
+    const CMidiTrack* track = GetSelectedTrack();
+    pCmdUI->Enable(track && GetPart()->CanRemoveTrack(track));
+}
+
+void CMidiOverView::OnSnapCommand(UINT id)
+{
+    CMidiViewBase::OnSnapCommand(id);
+    CMidi* song = GetMidi();
+    CMidiPart* part = GetPart();
+    if (!song || !part || GetLayerMode() != kEditLayer || !part->HasSelection())
+        return;
+    CUndoTransaction* transaction = song->GetUndoTransaction();
+    if (transaction)
+        transaction->Begin(IDS_SNAP_NOTES);
+    CQuantizeParams params;
+    params.mode = CQuantizeParams::kLengthen;
+    params.interpretTuplets = false;
+    params.selectedOnly = true;
+    params.tolerance = std::max(GetSnapStep() / 3, 1);
+    params.transaction = transaction;
+    QuantizePartOnDuration(params, part, GetSnapStep(), GetSnapStep());
+    part->UpdateEventInstruments(transaction);
+    // The score part of a score's own song is written again from the snapped notes in the same step.
+    if (transaction)
+        ConvertPartToScore(part, *transaction);
+    if (transaction)
+        transaction->End();
+    UpdateDocumentViews(kHintRebuild);
+}
+
+void CMidiOverView::showPart(CMidiPart* part)
+{
+    // At the song's first or last part the view stays where it is.
+    if (!part)
+        return;
+    SetPart(part);
+    OnUpdate(nullptr, kHintRebuild, nullptr);
+}
+
+void CMidiOverView::OnNextPage()
+{
+    if (CMidi* song = GetMidi(); song && GetPart())
+        showPart(song->GetNextPart(GetPart()));
+}
+
+void CMidiOverView::OnPrevPage()
+{
+    if (CMidi* song = GetMidi(); song && GetPart())
+        showPart(song->GetPrevPart(GetPart()));
+}
+
+void CMidiOverView::OnToggleFirstTrack()
+{
+    m_firstTrackShown = !m_firstTrackShown;
+    OnUpdate(nullptr, kHintRebuild, nullptr);
+}
+
+void CMidiOverView::OnUpdateToggleFirstTrack(CCmdUI* pCmdUI)
+{
+    const CMidi* song = GetMidi();
+    pCmdUI->Enable(song && song->AreTracksSplit());
+    pCmdUI->SetCheck(m_firstTrackShown ? 1 : 0);
 }

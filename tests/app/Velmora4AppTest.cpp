@@ -458,16 +458,17 @@ TEST_F(App, WindowsOfOneDocumentAreNumbered)
     ASSERT_NE(doc, nullptr);
     auto* first = dynamic_cast<CChildFrame*>(frameOf(doc));
     ASSERT_NE(first, nullptr);
+    // The overview names the part it shows after the document's name.
     CString title;
     first->GetWindowText(title);
-    EXPECT_EQ(title, CString("two.mid"));
+    EXPECT_EQ(title, CString("two.mid : Score Part  1"));
     CFrameWnd* second = midiTemplate()->CreateNewFrame(doc, nullptr);
     ASSERT_NE(second, nullptr);
     midiTemplate()->InitialUpdateFrame(second, doc);
     dynamic_cast<CVelmora4Doc*>(doc)->SetFrameTitleSuffix(second, "Track 1");
     first->OnUpdateFrameTitle(TRUE);
     first->GetWindowText(title);
-    EXPECT_EQ(title, CString("two.mid:1"));
+    EXPECT_EQ(title, CString("two.mid:1 : Score Part  1"));
     second->GetWindowText(title);
     EXPECT_EQ(title, CString("two.mid:2 : Track 1"));
 }
@@ -568,12 +569,15 @@ TEST_F(App, TheMidiOverviewShowsTracksAndMeasures)
     QCoreApplication::processEvents();
     const QImage picture = frame()->widget()->grab().toImage();
     picture.save(QString::fromStdString(programDir() + "/midi-overview.png"));
-    // The filled measure box of the note's track is drawn in the view.
-    bool filled = false;
-    for (int y = 0; y < picture.height() && !filled; ++y)
-        for (int x = 0; x < picture.width() && !filled; ++x)
-            filled = picture.pixelColor(x, y) == QColor(70, 110, 170);
-    EXPECT_TRUE(filled);
+    // The grid of the note's track is drawn in the view: bar lines and beat lines.
+    bool barLine = false, beatLine = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            barLine = barLine || picture.pixelColor(x, y) == QColor(160, 0, 0);
+            beatLine = beatLine || picture.pixelColor(x, y) == QColor(128, 128, 224);
+        }
+    EXPECT_TRUE(barLine);
+    EXPECT_TRUE(beatLine);
 }
 
 } // namespace
