@@ -29,12 +29,18 @@
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
 #include "host/Hint.h"
+#include "midiedit/MidiOverView.h"
+#include "midiedit/MidiPerPartView.h"
 #include "midiedit/MidiView.h"
+#include "midiedit/MidiViewOpener.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/docview/DocTemplate.h"
 #include "platform/docview/DocViewIds.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/docview/WinApp.h"
 #include "platform/docview/View.h"
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
@@ -906,6 +912,53 @@ void CVelmora4Doc::OnCloseDocument()
         NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
     }
     CDocument::OnCloseDocument();
+}
+
+namespace {
+
+// The application's template whose windows show the overview.
+CDocTemplate* midiTemplate()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return nullptr;
+    for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
+        if (CDocTemplate* candidate = app->GetNextDocTemplate(pos);
+            candidate && candidate->m_pViewClass == RUNTIME_CLASS(CMidiOverView))
+            return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+CView* CVelmora4Doc::OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track)
+{
+    CDocTemplate* midi = midiTemplate();
+    if (kind != CMidiViewOpener::kOverview || !GetMidi() || !midi)
+        return nullptr;
+    CFrameWnd* frame = midi->CreateNewFrame(this, nullptr);
+    if (!frame)
+        return nullptr;
+    midi->InitialUpdateFrame(frame, this, TRUE);
+    CView* view = frame->GetActiveView();
+    if (!view)
+        view = dynamic_cast<CView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    InitMidiView(view, part, track);
+    return view;
+}
+
+void CVelmora4Doc::InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track)
+{
+    CMidi* song = GetMidi();
+    if (auto* perPart = dynamic_cast<CMidiPerPartView*>(view)) {
+        if (!part && track)
+            part = track->GetPart();
+        if (!part && song)
+            part = song->GetPart(0);
+        perPart->SetPart(part);
+    }
+    if (auto* midiView = dynamic_cast<CMidiView*>(view))
+        midiView->UpdateView(nullptr, 0, nullptr);
 }
 
 void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)

@@ -21,6 +21,8 @@
 
 struct MidiConversionOptions;
 class CMidi;
+class CMidiPart;
+class CMidiTrack;
 class CMultithreadProgressDlg;
 class CRecogList;
 class CMidiInstrumentList;
@@ -170,6 +172,14 @@ public:
     IPropertiesOwner* GetDocumentSettings() override { return this; }
     CPaletteStateRecord* GetPaletteStateRecord() override { return &m_paletteState; }
     IMidiSongHost* GetMidiSongHost() override { return this; }
+
+    // The MIDI view of the kind (0 piano roll, 1 event list, 2 overview, 3 karaoke) in a new window of
+    // the MIDI template, showing the part; only the overview has a view: null for the other kinds, a
+    // document without a song or no MIDI template.
+    CView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+    // A view that shows one part gets the part, else the track's part, else the song's first part; then
+    // the view updates itself.
+    void InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track);
 
     // IMidiSongHost
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;

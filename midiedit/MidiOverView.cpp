@@ -255,7 +255,8 @@ void CMidiOverView::OnLButtonDblClk(UINT, CPoint point)
     track->DeselectAll(true);
     UpdateDocumentViews(kHintSelection);
     // The piano roll has no view: nothing opens.
-    CMidiViewOpener::OpenMidiView(GetDocument(), CMidiViewOpener::kPianoRoll, GetPart(), track);
+    if (CVelmora4Doc* document = GetDocument())
+        document->OpenMidiView(CMidiViewOpener::kPianoRoll, GetPart(), track);
 }
 
 void CMidiOverView::OnRButtonUp(UINT nFlags, CPoint point)

@@ -67,15 +67,15 @@ TEST(MidiViewOpener, OnlyTheOverviewHasAView)
 {
     SongDocument s;
     for (int kind : {CMidiViewOpener::kPianoRoll, CMidiViewOpener::kEventList, CMidiViewOpener::kKaraoke})
-        EXPECT_EQ(CMidiViewOpener::OpenMidiView(&s.doc, kind, nullptr, nullptr), nullptr) << kind;
+        EXPECT_EQ(s.doc.OpenMidiView(kind, nullptr, nullptr), nullptr) << kind;
 }
 
 TEST(MidiViewOpener, AViewShowsTheTracksPart)
 {
     SongDocument s(2, 1, 1);
     MidiWindow w(s.doc);
-    CMidiViewOpener::InitMidiView(&s.doc, w.view, nullptr, s.part(1)->GetTrack(1));
+    s.doc.InitMidiView(w.view, nullptr, s.part(1)->GetTrack(1));
     EXPECT_EQ(w.view->GetPart(), s.part(1));
-    CMidiViewOpener::InitMidiView(&s.doc, w.view, nullptr, nullptr);
+    s.doc.InitMidiView(w.view, nullptr, nullptr);
     EXPECT_EQ(w.view->GetPart(), s.part(0));
 }

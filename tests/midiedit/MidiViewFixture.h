@@ -69,7 +69,7 @@ struct MidiWindow
         view = dynamic_cast<CMidiOverView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
         frame->SetActiveView(view);
         view->OnInitialUpdate();
-        CMidiViewOpener::InitMidiView(&document, view, nullptr, nullptr);
+        document.InitMidiView(view, nullptr, nullptr);
     }
     // A frame the view closed itself is set to null first.
     ~MidiWindow()
