@@ -3,6 +3,7 @@
 #include "app/Velmora4Doc.h"
 #include "midi/Midi.h"
 #include "midiedit/MidiNewView.h"
+#include "platform/docview/WinApp.h"
 
 namespace {
 enum : unsigned { ID_PIANO_ROLL_VIEW = 33131, ID_EVENT_LIST_VIEW = 33132, ID_OVERVIEW = 33133 };
