@@ -12,7 +12,7 @@
 class CAboutDlg : public CDialog
 {
 public:
-    static constexpr int kDealers = 1024, kPicture = 1076, kMark = 1077, kStoreLink = 1091, kSiteLink = 1092,
+    static constexpr int kDealers = 1024, kPicture = 1076, kStoreLink = 1091, kSiteLink = 1092,
                          kMailLink = 1093, kInformation = 1167;
 
     explicit CAboutDlg(CWnd* parent = nullptr);

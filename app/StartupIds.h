@@ -24,9 +24,7 @@ constexpr UINT IDD_TASK_WINDOW = 348;
 // The printer chooser; 360 already names another dialog of the program.
 constexpr UINT IDD_SELECT_PDF_PRINTER = 20360;
 
-constexpr UINT IDB_SPLASH = 290;
-constexpr UINT IDB_ABOUT_PICTURE = 1076;
-constexpr UINT IDB_ABOUT_MARK = 1077;
+// The about box's chime (resources/sounds).
 constexpr UINT IDR_ABOUT_SOUND = 200;
 
 constexpr UINT ID_HELP_DEALERS = 32948;
