@@ -13,6 +13,8 @@
 #include "platform/print/PrintJob.h"
 #include "platform/print/Printers.h"
 #include "tests/app/ModalTestSupport.h"
+#include "tests/app/WindowPicture.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/Velmora4View.h"
@@ -167,6 +169,7 @@ TEST_F(PdfPrinters, TheChooserListsEveryPrinterAndReturnsTheChoice)
             list->GetLBText(i, name);
             listed.push_back(name.str());
         }
+        lookAt(dialog, picturePath("pdf-printer-chooser.png"));
         list->SetCurSel(1);
         ::PostMessage(dialog.GetDlgItem(IDOK)->GetSafeHwnd(), BM_CLICK, 0, 0);
     });
