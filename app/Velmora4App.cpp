@@ -1,13 +1,20 @@
 #include "app/Velmora4App.h"
 
+#include "app/AboutDlg.h"
 #include "app/AppIds.h"
 #include "app/Autosaver.h"
 #include "app/ChildFrame.h"
+#include "app/DealersDlg.h"
 #include "app/FileAssociation.h"
 #include "app/FolderBrowser.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
+#include "app/MusicFontCheck.h"
+#include "app/PdfPrinters.h"
+#include "app/StartupIds.h"
+#include "app/TaskDlg.h"
 #include "app/RcDataResource.h"
+#include "app/Splash.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
@@ -52,6 +59,9 @@
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CVelmora4App, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_HELP_DEALERS, OnDealers)
+ON_COMMAND(ID_APP_SHOW_TASK_WINDOW, OnShowTaskWindow)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND_EX(ID_FILE_OPEN_SCORES, OnFileOpenVariant)
 ON_COMMAND_EX(ID_FILE_OPEN_IMAGES, OnFileOpenVariant)
@@ -184,18 +194,22 @@ BOOL CVelmora4App::InitInstance()
 {
     if (!CWinApp::InitInstance())
         return FALSE;
+    m_splash = std::make_unique<CSplash>();
+    m_splash->Show();
     CString maker;
     if (!maker.LoadString(IDS_REGISTRY_KEY))
         maker = "Corvane";
     SetRegistryKey(maker);
+    CheckMusicFont();
     LoadStdProfileSettings(4);
-    // No PDF printer driver is looked for: the built-in PDF printer serves.
-    BuildProgramPreferences(*this, 0);
+    DetectPdfPrinters();
+    BuildProgramPreferences(*this, DefaultPdfDriver());
     BuildProgramSettings(*this, CString());
     // The MIDI model tells the router of every instrument change.
     vl::midi::SetChannelRouter(GetMidiChannelRouter());
     QDir().mkpath(QString::fromStdString(GetUserDataPath(CString()).str()));
     LoadCustomNamesAtStartup();
+    LoadCursorLibrary(CCursorLibrary::DefaultFolder());
     if (!registerTemplates())
         return FALSE;
     // Grey pages opened for recognition ask the user for their threshold.
@@ -230,6 +244,7 @@ BOOL CVelmora4App::InitInstance()
             return FALSE;
     }
 
+    m_splash->Close();
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
     frame->SetForegroundWindow();
@@ -252,8 +267,21 @@ BOOL CVelmora4App::InitInstance()
     return TRUE;
 }
 
+bool CVelmora4App::LoadCursorLibrary(const std::string& folder)
+{
+    if (m_cursorLibrary.Load(folder))
+        return true;
+    AfxMessageBox(IDS_NO_CURSOR_LIBRARY, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 int CVelmora4App::ExitInstance()
 {
+    SetSettingDword(SETTING_TOTAL_RUNNING_TIME,
+                    CAboutDlg::TotalRunningSeconds(GetSettingDword(SETTING_TOTAL_RUNNING_TIME), m_startTick,
+                                                   GetTickCount()));
+    if (m_splash)
+        m_splash->Close();
     CVLTempoToolBoxSlider::SetTempoSink(nullptr);
     singletons().playback.reset();
     // Finished here, while the library's threads and the windows still exist.
@@ -312,6 +340,8 @@ CDocTemplate* CVelmora4App::FindTemplateForPath(LPCTSTR path)
 
 CDocument* CVelmora4App::OpenDocumentFile(LPCTSTR lpszFileName)
 {
+    // A document opened from anywhere must not be hidden behind the task window.
+    CloseTaskWindow();
     const CString path = lpszFileName ? lpszFileName : "";
     if (path == "-r" || path == "-s") {
         if (m_pMainWnd)
@@ -401,6 +431,23 @@ void CVelmora4App::UpdateAllDocuments(LPARAM hint, CObject* hintObject)
     for (CDocTemplate* t : m_templates)
         for (POSITION pos = t->GetFirstDocPosition(); pos;)
             t->GetNextDoc(pos)->UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CVelmora4App::OnAppAbout()
+{
+    ShowAboutBox(nullptr);
+}
+
+void CVelmora4App::OnDealers()
+{
+    CDealersDlg dealers(m_pMainWnd);
+    dealers.DoModal();
+}
+
+void CVelmora4App::OnShowTaskWindow()
+{
+    CTaskDlg task(m_pMainWnd);
+    task.DoModal();
 }
 
 void CVelmora4App::OnFileOpen()

@@ -3,18 +3,22 @@
 // document templates, main frame, playback, command line, start counter), keeps the program-wide
 // singletons and the action flags through which commands tell the next new document what they want.
 
+#include "app/CursorLibrary.h"
 #include "app/MainThreadRequests.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/WinApp.h"
 #include "score/records/DrumPattern.h"
 
+#include <array>
 #include <memory>
+#include <string>
 
 class CDialog;
 class CMainFrame;
 class CMidiChannelRouter;
 class CMidiPlayback;
 class CMultiExtDocTemplate;
+class CSplash;
 class CView;
 
 class CVelmora4App : public CWinApp, public IPropertiesOwner
@@ -65,8 +69,21 @@ public:
     int m_pendingGotoKind = 0;
     // The automatic drum pattern that new MIDI drum documents start from.
     CDrumPattern m_drumPattern;
+    // 1 for each of KnownPdfPrinters() installed at start-up.
+    std::array<BYTE, 3> m_pdfPrinters{};
+
+    // The tool cursors of the palette; null while the pack is not loaded.
+    const CCursorLibrary* GetCursorLibrary() const
+    {
+        return m_cursorLibrary.IsLoaded() ? &m_cursorLibrary : nullptr;
+    }
+    // Start-up's loading of the cursor pack: the user is told when it cannot be loaded.
+    bool LoadCursorLibrary(const std::string& folder);
 
 protected:
+    void OnAppAbout();
+    void OnDealers();
+    void OnShowTaskWindow();
     void OnFileOpen();
     BOOL OnFileOpenVariant(UINT nID);
     void OnOpenRecentScore();
@@ -80,6 +97,9 @@ private:
     vl::MainThreadRequests m_requests;
     DWORD m_actionFlags = 0;
     DWORD m_startTick = 0;
+    CCursorLibrary m_cursorLibrary;
+    // Shown while the program starts; its own timer may close its window first.
+    std::unique_ptr<CSplash> m_splash;
     CMultiExtDocTemplate* m_scoreTemplate = nullptr;
     CMultiExtDocTemplate* m_midiTemplate = nullptr;
     CMultiExtDocTemplate* m_imageTemplate = nullptr;

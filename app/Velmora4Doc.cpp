@@ -51,6 +51,8 @@
 #include "recognition/run/RecogManager.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "score/PartImageList.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
@@ -312,6 +314,9 @@ BOOL CVelmora4Doc::OnNewDocument()
         m_score->LinkMidi(m_midi.get());
         clearRecordingSetUp();
     }
+    // Texts are sized for the screen the new score is shown on.
+    if (m_score)
+        MeasureScoreTexts();
     UpdatePerformanceStyles();
     return TRUE;
 }
@@ -757,6 +762,32 @@ int runMusicXmlExportJob(CJobProgressDlg* dialog, void* argument)
 }
 
 } // namespace
+
+BOOL CVelmora4Doc::InitAsCopyOf(CVelmora4Doc& source, CPart* part)
+{
+    NotReady notReady(*this);
+    // The base class empties the document: it runs first, so that it cannot wipe the copy.
+    if (!source.m_score || !CDocument::OnNewDocument())
+        return FALSE;
+    std::unique_ptr<CScore> copy = source.m_score->Clone(this, part);
+    if (!copy)
+        return FALSE;
+    CScoreWriteStream settings;
+    source.WriteProperties(settings);
+    CScoreReadStream in = CScoreReadStream::FromWriteStream(settings, this);
+    if (!ReadProperties(in))
+        return FALSE;
+    m_midi.reset();
+    m_score = std::move(copy);
+    m_midi = std::make_unique<CMidi>();
+    m_midi->SetDocument(this);
+    m_score->LinkMidi(m_midi.get());
+    clearRecordingSetUp();
+    CPalette::Instance().SyncPositions(false);
+    MeasureScoreTexts();
+    UpdatePerformanceStyles();
+    return TRUE;
+}
 
 bool CVelmora4Doc::ExportMusicXml(const CString& path)
 {

@@ -30,6 +30,7 @@ class CPageTemplateSet;
 class CSystemTemplateTable;
 struct CNewScoreSettings;
 struct CSystemStaffLayout;
+class CPart;
 class CScore;
 class CView;
 class CWnd;
@@ -81,6 +82,9 @@ public:
     // message saying so) under a progress dialog. False when the document is busy, has no score or a
     // part could not be saved; nothing is shown then.
     bool ExportMusicXml(const CString& path);
+    // Fills this new, empty document with a copy of the source's score (one part, or all for null) and
+    // its document settings; the copy is untitled, unmodified and has no history.
+    BOOL InitAsCopyOf(CVelmora4Doc& source, CPart* part);
     // Converts the song into this (new) document's score as the conversion command asks, on a worker under
     // a progress dialog: one undo step, false when the user cancelled (what was made stays in that step).
     bool RunMidiConversion(CMidi* song, const MidiConversionOptions& options);

@@ -6,6 +6,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertyControl.h"
 #include "platform/dl/Module.h"
+#include "platform/print/Printers.h"
 
 #include <cstdlib>
 
@@ -160,7 +161,7 @@ void pdfPage(CPropertyBuilder& b, int pdfDriver)
     vl::listRow(b, 8336, kFromRegistry, pdfDriver, IDS_PDF_DRIVER,
                 {IDS_NONE, IDS_CUTEPDF, IDS_PDF995, IDS_PDFCREATOR, IDS_OTHER}, 0);
     // "Choose" runs the printer chooser, which also sets the driver to "Other".
-    b.AddString(8337, kFromRegistry, "");
+    b.AddString(8337, kFromRegistry, pdfDriver == 4 ? vl::kPdfPrinterName : "");
     b.AddLabel(IDS_PDF_PRINTER_NAME, CRect(0, 30, 190, 50), C::kNoId);
     b.AddLabelText("", CRect(200, 30, 380, 50), C::kShowsItem);
     b.AddButton(IDS_CHOOSE, CRect(390, 30, 450, 50), C::kEditsItem);

@@ -139,6 +139,33 @@ std::string MusicFont::locateFontFile()
     return {};
 }
 
+bool MusicFont::coversCodeTable(const std::string& path)
+{
+    // A music font is a few hundred kilobytes; anything far larger is not one.
+    constexpr qint64 kMaxFontBytes = 32 << 20;
+    QFile file(QString::fromStdString(path));
+    if (path.empty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFontBytes)
+        return false;
+    const QByteArray data = file.readAll();
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    bool covered = FT_Init_FreeType(&lib) == 0 &&
+                   FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data.constData()),
+                                      static_cast<FT_Long>(data.size()), 0, &face) == 0;
+    for (const MusicCode& c : musicCodeTable())
+        for (const MusicGlyphPart& part : c.parts) {
+            if (!covered || !part.glyph)
+                break;
+            if (!isLetter(part) && !isShape(part))
+                covered = FT_Get_Name_Index(face, const_cast<FT_String*>(part.glyph)) != 0;
+        }
+    if (face)
+        FT_Done_Face(face);
+    if (lib)
+        FT_Done_FreeType(lib);
+    return covered;
+}
+
 MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
 {
     m_path = locateFontFile();

@@ -55,6 +55,9 @@ public:
     // Where the Emmentaler file is found: the path found when the program was built, else the first
     // match under /usr/share.
     static std::string locateFontFile();
+    // Whether the file is a font in which every glyph name of the code table resolves: an older or a
+    // foreign font draws some codes wrongly or not at all.
+    static bool coversCodeTable(const std::string& path);
 
     ~MusicFont();
     bool isLoaded() const;

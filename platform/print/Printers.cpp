@@ -96,8 +96,23 @@ private:
 
 } // namespace
 
+namespace {
+std::function<std::vector<CString>()>& printerListHook()
+{
+    static std::function<std::vector<CString>()> hook;
+    return hook;
+}
+} // namespace
+
+void setPrinterListHook(std::function<std::vector<CString>()> hook)
+{
+    printerListHook() = std::move(hook);
+}
+
 std::vector<CString> enumPrinterNames()
 {
+    if (printerListHook())
+        return printerListHook()();
     std::vector<CString> names;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         names.emplace_back(name.toStdString());

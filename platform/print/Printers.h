@@ -4,6 +4,7 @@
 
 #include "platform/core/String.h"
 
+#include <functional>
 #include <vector>
 
 class CDC;
@@ -16,6 +17,8 @@ constexpr const char* kPdfPrinterName = "Velmora PDF";
 
 // Every printer name, the PDF printer last.
 std::vector<CString> enumPrinterNames();
+// Tests: while set, enumPrinterNames answers the hook's list instead of the system's.
+void setPrinterListHook(std::function<std::vector<CString>()> hook);
 // The system's default printer, or the PDF printer when there is none.
 CString defaultPrinterName();
 // Makes dc a printer DC for the named printer; FALSE for an unknown name (matched exactly).

@@ -493,8 +493,21 @@ BOOL CWnd::IsZoomed() const
 
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 {
-    if (m_pWidget)
+    if (!m_pWidget)
+        return;
+    if (!m_pWidget->isWindow()) {
         m_pWidget->setGeometry(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
+        return;
+    }
+    // A window's rectangle holds its frame, as GetWindowRect gives it; Qt places and sizes the inside.
+    const QRect frame = m_pWidget->frameGeometry(), inside = m_pWidget->geometry();
+    const int width = std::max(nWidth - (frame.width() - inside.width()), 0);
+    const int height = std::max(nHeight - (frame.height() - inside.height()), 0);
+    // A dialog the user cannot resize still takes the size the program gives it.
+    if (m_pWidget->minimumSize() == m_pWidget->maximumSize())
+        m_pWidget->setFixedSize(width, height);
+    m_pWidget->resize(width, height);
+    m_pWidget->move(x, y);
 }
 
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)

@@ -1,7 +1,7 @@
 // Draws the pictures of the tool boxes, the mini console, the status bar and the edit cursors into a
-// resource tree: toolbox-art <resources folder>. Each button is one drawing shown in four states (normal,
-// mouse over, disabled, pressed); magenta marks the transparent pixels of bitmaps, icons and cursors carry
-// alpha. The output is the same bytes on every run.
+// resource tree, and the tool cursor pack into its own folder: toolbox-art <resources folder> [<pack>].
+// Each button is one drawing shown in four states (normal, mouse over, disabled, pressed); magenta marks
+// the transparent pixels of bitmaps, icons and cursors carry alpha. The output is the same bytes on every run.
 
 #include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/ToolBoxContents.h"
@@ -14,12 +14,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -766,6 +768,297 @@ bool writeCursors()
     return file.write(spots.toUtf8()) == spots.toUtf8().size();
 }
 
+// ---- The tool cursor pack: an arrow with the tool's palette picture in a badge below it, marked for the
+// variants that the palette derives from a tool (delete by group, the second note form, the beam side).
+
+struct PackCursor
+{
+    std::uint32_t id;
+    Drawing badge;
+    int variant; // bits: 1 delete by group, 2 the second note form; beam side 4 right, 8 middle, 16 left
+};
+
+std::vector<PackCursor> packCursors()
+{
+    using namespace vl::palette;
+    std::vector<PackCursor> cursors;
+    for (int tool = kFirstTool; tool <= kLastTool; ++tool)
+        for (int del = 0; del < 2; ++del)
+            for (int second = 0; second < (tool >= 16402 && tool <= 16408 ? 2 : 1); ++second)
+                for (int beam = 0; beam < (tool >= 16404 && tool <= 16408 ? 4 : 1); ++beam) {
+                    static constexpr int kBeamStep[] = {0, 768, 832, 896};
+                    const auto id = static_cast<std::uint32_t>(tool + 512 * del + 2048 * second + kBeamStep[beam]);
+                    cursors.push_back({id, paletteDrawing(tool), del | second << 1 | (beam ? 2 << beam : 0)});
+                }
+    // Rehearsal marks with letters: numbered 20011-20020, by group 20001-20010.
+    for (int k = 0; k < 10; ++k) {
+        cursors.push_back({static_cast<std::uint32_t>(20011 + k), rehearsalDrawing(k, true), 0});
+        cursors.push_back({static_cast<std::uint32_t>(20001 + k), rehearsalDrawing(k, true), 1});
+    }
+    return cursors;
+}
+
+bool writeCursorPack(const QString& pack)
+{
+    QDir().mkpath(pack);
+    QString spots = QStringLiteral("# cursor\thot x\thot y\n");
+    for (const PackCursor& c : packCursors()) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            outline(p, arrowPath(0.5, 0.5, 0.75));
+            const QRectF badge(12, 12, 19, 19);
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(Qt::white);
+            p.drawRect(badge.adjusted(0.5, 0.5, -0.5, -0.5));
+            c.badge(p, badge.adjusted(2, 2, -2, -2), kInk);
+            p.setPen(QPen(Qt::black, 1.5));
+            if (c.variant & 1) { // a cross: the mark deletes
+                p.drawLine(QPointF(25, 1), QPointF(30, 6));
+                p.drawLine(QPointF(30, 1), QPointF(25, 6));
+            }
+            if (c.variant & 2) { // a plus: the second note form
+                p.fillRect(QRectF(15, 3, 5, 1.5), Qt::black);
+                p.fillRect(QRectF(16.75, 1, 1.5, 5), Qt::black);
+            }
+            if (c.variant & 0x1C) { // a beam stroke on its side
+                const double x = (c.variant & 4) ? 24 : (c.variant & 8) ? 18.5 : 13;
+                p.fillRect(QRectF(x, 8, 6, 2), Qt::black);
+            }
+        }
+        if (!image.save(pack + "/" + QString::number(c.id) + ".png", "PNG"))
+            return false;
+        ++written;
+        spots += QStringLiteral("%1\t0\t0\n").arg(c.id);
+    }
+    QFile file(pack + "/hotspots.tsv");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(spots.toUtf8()) == spots.toUtf8().size();
+}
+
+// ---- The greeting windows: the splash picture, the about box's pictures, the task window's buttons and
+// the about box's chime.
+
+void drawStaffWithNotes(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    const double space = r.height() / 8;
+    p.setPen(QPen(ink, 1.2));
+    for (int k = 0; k < 5; ++k)
+        p.drawLine(QPointF(r.left(), r.top() + (2 + k) * space), QPointF(r.right(), r.top() + (2 + k) * space));
+    drawGlyph(p, QRectF(r.left() + space * 0.5, r.top(), space * 3, r.height()), "clefs.G", ink, space * 4);
+    // Quarter, half, quarter and whole notes: tilted heads, filled or open, with stems but the last.
+    const bool filled[] = {true, false, true, false};
+    const int steps[] = {5, 3, 4, 2};
+    for (int k = 0; k < 4; ++k) {
+        const double x = r.left() + space * (5 + k * 3.2);
+        const double y = r.top() + (2 + steps[k] * 0.5) * space;
+        p.save();
+        p.translate(x + space * 0.6, y);
+        p.rotate(-20);
+        p.setPen(QPen(ink, space * 0.18));
+        p.setBrush(filled[k] ? QBrush(ink) : QBrush(Qt::NoBrush));
+        p.drawEllipse(QPointF(0, 0), space * 0.62, space * 0.42);
+        p.restore();
+        p.setPen(QPen(ink, 1.2));
+        if (k != 3)
+            p.drawLine(QPointF(x + space * 1.17, y - space * 0.15), QPointF(x + space * 1.17, y - space * 3.3));
+    }
+}
+
+bool writeSplash()
+{
+    QImage image(454, 548, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient sky(0, 0, 0, 548);
+    sky.setColorAt(0, QColor(28, 46, 84));
+    sky.setColorAt(1, QColor(90, 120, 170));
+    p.fillRect(image.rect(), sky);
+    p.fillRect(QRectF(40, 180, 374, 150), QColor(250, 248, 240));
+    drawStaffWithNotes(p, QRectF(60, 200, 334, 110), kInk);
+    QFont title(QStringLiteral("DejaVu Serif"));
+    title.setPixelSize(56);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(250, 248, 240));
+    p.drawText(QRectF(0, 60, 454, 80), Qt::AlignCenter, QStringLiteral("Velmora"));
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(16);
+    p.setFont(small);
+    p.drawText(QRectF(0, 130, 454, 30), Qt::AlignCenter, QStringLiteral("Music notation and recognition"));
+    p.drawText(QRectF(0, 480, 454, 30), Qt::AlignCenter, QStringLiteral("Starting..."));
+    p.end();
+    return save(image, "bitmaps", 290);
+}
+
+bool writeAboutPictures()
+{
+    QImage picture(120, 170, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillRect(picture.rect(), QColor(28, 46, 84));
+        p.fillRect(QRectF(8, 8, 104, 154), QColor(250, 248, 240));
+        for (int k = 0; k < 4; ++k)
+            drawStaffWithNotes(p, QRectF(12, 14 + k * 37, 96, 34), kInk);
+    }
+    QImage mark(66, 66, QImage::Format_RGB32);
+    {
+        QPainter p(&mark);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillRect(mark.rect(), QColor(240, 240, 240));
+        p.setBrush(QColor(28, 46, 84));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(3, 3, 60, 60));
+        drawGlyph(p, QRectF(13, 8, 40, 50), "clefs.G", QColor(250, 248, 240), 44);
+    }
+    return save(picture, "bitmaps", 1076) && save(mark, "bitmaps", 1077);
+}
+
+// Each task: its first bitmap (normal; then pressed, mouse over) and its picture.
+struct TaskArt
+{
+    std::uint32_t first;
+    std::function<void(QPainter&, const QColor&)> draw;
+};
+
+void page(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    p.setPen(QPen(ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({r.topLeft(), QPointF(r.right() - 8, r.top()), QPointF(r.right(), r.top() + 8),
+                             r.bottomRight(), r.bottomLeft()}));
+}
+
+bool writeTaskButtons()
+{
+    const std::vector<TaskArt> tasks = {
+        {41712, [](QPainter& p, const QColor& ink) { // a score and a clock: the recent score
+             page(p, QRectF(10, 8, 30, 40), ink);
+             drawStaffWithNotes(p, QRectF(13, 14, 24, 14), ink);
+             p.setBrush(QColor(255, 240, 180));
+             p.drawEllipse(QRectF(30, 30, 22, 22));
+             p.drawLine(QPointF(41, 41), QPointF(41, 34));
+             p.drawLine(QPointF(41, 41), QPointF(46, 44));
+         }},
+        {41697, [](QPainter& p, const QColor& ink) { // a folder
+             p.setPen(QPen(ink, 1.5));
+             p.setBrush(QColor(240, 200, 90));
+             p.drawPolygon(QPolygonF({QPointF(8, 16), QPointF(22, 16), QPointF(26, 20), QPointF(52, 20),
+                                      QPointF(52, 46), QPointF(8, 46)}));
+             drawGlyph(p, QRectF(20, 22, 20, 22), "noteheads.s2", ink, 30);
+         }},
+        {41721, [](QPainter& p, const QColor& ink) { // a scanner
+             p.setPen(QPen(ink, 1.5));
+             p.setBrush(QColor(200, 205, 215));
+             p.drawRect(QRectF(6, 26, 48, 18));
+             p.setBrush(QColor(120, 200, 255));
+             p.drawRect(QRectF(10, 22, 40, 5));
+             page(p, QRectF(18, 6, 24, 18), ink);
+         }},
+        {41718, [](QPainter& p, const QColor& ink) { // a page turned into notes
+             page(p, QRectF(6, 10, 22, 32), ink);
+             p.setPen(QPen(ink, 2));
+             p.drawLine(QPointF(30, 26), QPointF(38, 26));
+             p.drawLine(QPointF(35, 22), QPointF(39, 26));
+             p.drawLine(QPointF(35, 30), QPointF(39, 26));
+             drawGlyph(p, QRectF(40, 16, 14, 24), "noteheads.s2", ink, 28);
+         }},
+        {41709, [](QPainter& p, const QColor& ink) { // a new, empty score
+             page(p, QRectF(14, 6, 32, 46), ink);
+             drawStaffWithNotes(p, QRectF(17, 12, 26, 14), ink);
+             p.setPen(QPen(QColor(220, 150, 0), 2.5));
+             p.drawLine(QPointF(44, 38), QPointF(54, 38));
+             p.drawLine(QPointF(49, 33), QPointF(49, 43));
+         }},
+        {41706, [](QPainter& p, const QColor& ink) { // keys turned into a note
+             p.setPen(QPen(ink, 1));
+             for (int k = 0; k < 5; ++k) {
+                 p.setBrush(Qt::white);
+                 p.drawRect(QRectF(6 + k * 6, 18, 6, 26));
+             }
+             p.setBrush(ink);
+             for (int k : {0, 1, 3})
+                 p.drawRect(QRectF(10 + k * 6, 18, 3.5, 15));
+             drawGlyph(p, QRectF(40, 12, 16, 34), "noteheads.s2", ink, 30);
+         }},
+        {41703, [](QPainter& p, const QColor& ink) { // a recording light
+             p.setPen(QPen(ink, 1.5));
+             p.setBrush(QColor(210, 30, 30));
+             p.drawEllipse(QRectF(16, 16, 28, 28));
+         }},
+        {41700, [](QPainter& p, const QColor& ink) { // a page picture with a pencil
+             page(p, QRectF(8, 8, 34, 44), ink);
+             p.setPen(QPen(ink, 1));
+             for (int y = 18; y < 44; y += 5)
+                 p.drawLine(QPointF(12, y), QPointF(36, y));
+             p.setPen(QPen(QColor(200, 120, 20), 4, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(30, 44), QPointF(52, 18));
+         }},
+    };
+    for (const TaskArt& t : tasks)
+        for (int state = 0; state < 3; ++state) { // normal, pressed, mouse over
+            QImage image(60, 60, QImage::Format_RGB32);
+            image.fill(kMagenta);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            if (state == 2) {
+                p.setPen(QPen(QColor(60, 110, 200), 2));
+                p.setBrush(QColor(225, 235, 250));
+                p.drawRoundedRect(QRectF(1, 1, 58, 58), 6, 6);
+            }
+            if (state == 1)
+                p.translate(1, 1);
+            t.draw(p, state == 1 ? QColor(70, 70, 90) : kInk);
+            p.end();
+            if (!save(image, "bitmaps", t.first + static_cast<std::uint32_t>(state)))
+                return false;
+        }
+    return true;
+}
+
+// A short chime: two bell-like tones, 16-bit mono PCM.
+bool writeChime()
+{
+    constexpr int kRate = 22050;
+    const double notes[][3] = {{0.0, 880.0, 0.7}, {0.18, 1318.5, 0.6}};
+    const int samples = kRate * 9 / 10;
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        for (const auto& n : notes)
+            if (t >= n[0])
+                v += n[2] * std::exp(-(t - n[0]) * 5) * std::sin(2 * M_PI * n[1] * (t - n[0]));
+        const auto sample = static_cast<std::int16_t>(std::clamp(v * 0.5, -1.0, 1.0) * 32000);
+        pcm[2 * i] = static_cast<char>(sample & 0xFF);
+        pcm[2 * i + 1] = static_cast<char>((sample >> 8) & 0xFF);
+    }
+    const auto le = [](QByteArray& out, std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out.append(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    QByteArray wave("RIFF");
+    le(wave, static_cast<std::uint32_t>(36 + pcm.size()), 4);
+    wave.append("WAVEfmt ");
+    le(wave, 16, 4);
+    le(wave, 1, 2);
+    le(wave, 1, 2);
+    le(wave, kRate, 4);
+    le(wave, kRate * 2, 4);
+    le(wave, 2, 2);
+    le(wave, 16, 2);
+    wave.append("data");
+    le(wave, static_cast<std::uint32_t>(pcm.size()), 4);
+    wave.append(pcm);
+    QDir().mkpath(folder + "/sounds");
+    QFile file(folder + "/sounds/200.wav");
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(wave) == wave.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -773,7 +1066,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0); // pictures need no display
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: toolbox-art <resources folder>\n");
+        std::fprintf(stderr, "usage: toolbox-art <resources folder> [<cursor pack folder>]\n");
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
@@ -786,7 +1079,9 @@ int main(int argc, char** argv)
         ok = ok && writeButton(b, 40, 40, drawingFor(b));
     if (!vl::MusicFont::instance().isLoaded())
         std::fprintf(stderr, "The music font was not found: palette symbols are left out.\n");
-    ok = ok && writePalette();
+    ok = ok && writePalette() && writeSplash() && writeAboutPictures() && writeTaskButtons() && writeChime();
+    if (argc > 2)
+        ok = ok && writeCursorPack(QString::fromLocal8Bit(argv[2]));
     if (!ok)
         return 1;
     std::printf("%d pictures in %s\n", written, argv[1]);
