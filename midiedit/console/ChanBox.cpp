@@ -31,8 +31,8 @@ BOOL CChanBox::Create(int channel, COLORREF color, const RECT& rect, CWnd* pPare
     SetColor(color);
     if (!m_font.GetSafeHandle()) {
         m_fontHeight = (rect.bottom - rect.top) * 2 / 3;
-        m_font.CreateFont(m_fontHeight, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET, kCharacterPrecision,
-                          kCharacterClipping, kProofQuality, 0, "Arial");
+        m_font.CreateFont(m_fontHeight, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                          kCharacterPrecision, kCharacterClipping, kProofQuality, 0, "Arial");
     }
     if (!CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_CENTER, rect, pParentWnd, nID))
         return FALSE;
@@ -50,8 +50,8 @@ void CChanBox::SetChannel(int channel)
 void CChanBox::SetColor(COLORREF color)
 {
     m_color = color;
-    m_textColor = 2 * GetGValue(color) + GetRValue(color) + GetBValue(color) > 384 ? RGB(0, 0, 0)
-                                                                                     : RGB(255, 255, 255);
+    m_textColor =
+        2 * GetGValue(color) + GetRValue(color) + GetBValue(color) > 384 ? RGB(0, 0, 0) : RGB(255, 255, 255);
     m_brush.DeleteObject();
     m_brush.CreateSolidBrush(color);
     if (GetSafeHwnd())

@@ -3,6 +3,7 @@
 #include "midiedit/console/MCBitmapCache.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowDC.h"
+#include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ BOOL CMCButton::SubclassButton(UINT nID, CWnd* pParent)
     pParent->ScreenToClient(&rect);
     CString text;
     old->GetWindowText(text);
-    const DWORD style = (old->GetStyle() & (kKeptStyleBits | WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) | WS_CHILD;
+    const DWORD style =
+        (old->GetStyle() & (kKeptStyleBits | WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) | WS_CHILD;
     old->DestroyWindow();
     return Create(text, style, rect, pParent, nID);
 }
@@ -123,7 +125,8 @@ HBITMAP CMCButton::ChooseBitmap(UINT itemState, CSize* size) const
 {
     const Picture* chosen = &picture(kNormal, m_variant);
     if (itemState & ODS_DISABLED)
-        chosen = picture(kDisabled, m_variant).bitmap ? &picture(kDisabled, m_variant) : &picture(kDisabled, 0);
+        chosen =
+            picture(kDisabled, m_variant).bitmap ? &picture(kDisabled, m_variant) : &picture(kDisabled, 0);
     else if (itemState & ODS_SELECTED)
         chosen = &picture(kPushed, m_variant);
     else if (m_hovering && picture(kHover, m_variant).bitmap)
@@ -137,8 +140,8 @@ void CMCButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
 {
     CSize size;
     HBITMAP bitmap = ChooseBitmap(lpDrawItemStruct->itemState, &size);
-    CMCBitmapCache::Draw(*CDC::FromHandle(lpDrawItemStruct->hDC), CRect(lpDrawItemStruct->rcItem), bitmap, size,
-                         m_mask.bitmap);
+    CMCBitmapCache::Draw(*CDC::FromHandle(lpDrawItemStruct->hDC), CRect(lpDrawItemStruct->rcItem), bitmap,
+                         size, m_mask.bitmap);
 }
 
 void CMCButton::OnPaint()
@@ -146,14 +149,22 @@ void CMCButton::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, GetParent() ? GetParent()->backgroundColor() : backgroundColor());
+    // The face colour shows around pictures with transparent parts.
+    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
     UINT state = 0;
     if (!IsWindowEnabled())
         state |= ODS_DISABLED;
     if (m_pressed)
         state |= ODS_SELECTED;
-    DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID()), 0, ODA_DRAWENTIRE, state, m_hWnd,
-                       reinterpret_cast<HDC>(&dc), client, 0};
+    DRAWITEMSTRUCT dis{ODT_BUTTON,
+                       static_cast<UINT>(GetDlgCtrlID()),
+                       0,
+                       ODA_DRAWENTIRE,
+                       state,
+                       m_hWnd,
+                       reinterpret_cast<HDC>(&dc),
+                       client,
+                       0};
     DrawItem(&dis);
 }
 

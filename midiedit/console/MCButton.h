@@ -42,14 +42,7 @@ protected:
         HBITMAP bitmap = nullptr;
         CSize size;
     };
-    enum Kind
-    {
-        kNormal,
-        kPushed,
-        kDisabled,
-        kHover,
-        kKinds
-    };
+    enum Kind { kNormal, kPushed, kDisabled, kHover, kKinds };
     // Loads id (0: none) into a slot; false when a requested picture is missing.
     static bool load(Picture& slot, UINT id);
     const Picture& picture(Kind kind, int variant) const { return m_pictures[kind][variant]; }

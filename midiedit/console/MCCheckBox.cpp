@@ -27,6 +27,6 @@ void CMCCheckBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
 {
     // The state alone chooses: no disabled or hover look.
     const Picture& shown = picture(m_check ? kPushed : kNormal, GetVariant());
-    CMCBitmapCache::Draw(*CDC::FromHandle(lpDrawItemStruct->hDC), CRect(lpDrawItemStruct->rcItem), shown.bitmap,
-                         shown.size, maskBitmap());
+    CMCBitmapCache::Draw(*CDC::FromHandle(lpDrawItemStruct->hDC), CRect(lpDrawItemStruct->rcItem),
+                         shown.bitmap, shown.size, maskBitmap());
 }

@@ -19,8 +19,9 @@ ON_WM_RBUTTONDOWN()
 ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
-CMCPopUnrollWnd::Layout CMCPopUnrollWnd::ComputeLayout(const CRect& combo, int count, int selection, int itemHeight,
-                                                       bool upDownButtons, bool scrollBar, const CRect& workArea)
+CMCPopUnrollWnd::Layout CMCPopUnrollWnd::ComputeLayout(const CRect& combo, int count, int selection,
+                                                       int itemHeight, bool upDownButtons, bool scrollBar,
+                                                       const CRect& workArea)
 {
     Layout out;
     out.rows = std::min(count, kVisibleRows);
@@ -74,8 +75,8 @@ BOOL CMCPopUnrollWnd::Create(UINT comboId, bool upDownButtons)
     if (!CreateEx(0, windowClass, "MCComboBox-PopUnroll", WS_POPUP, CRect(0, 0, 10, 10), m_combo, 0))
         return FALSE;
     const DWORD sorted = (m_combo->GetComboStyle() & CBS_SORT) ? LBS_SORT : 0;
-    if (!m_list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS | sorted, CRect(0, 0, 10, 10), this,
-                       m_listId))
+    if (!m_list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS | sorted, CRect(0, 0, 10, 10),
+                       this, m_listId))
         return FALSE;
     m_itemHeight = std::max(1, m_list.GetItemHeight(0));
     if (m_hasBar) {
@@ -99,6 +100,9 @@ BOOL CMCPopUnrollWnd::Create(UINT comboId, bool upDownButtons)
 
 void CMCPopUnrollWnd::LayOut(const CRect& comboScreenRect)
 {
+    // The list knows its real row height once it holds items.
+    if (m_list.GetCount() > 0)
+        m_itemHeight = std::max(1, m_list.GetItemHeight(0));
     m_layout = ComputeLayout(comboScreenRect, m_list.GetCount(), m_list.GetCurSel(), m_itemHeight, m_upDown,
                              m_hasBar, WorkArea());
     MoveWindow(&m_layout.popup, TRUE);
@@ -207,41 +211,11 @@ void CMCPopUnrollWnd::OnVScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar)
 {
     if (reinterpret_cast<CWnd*>(pScrollBar) != &m_bar)
         return;
-    int lo = 0, hi = 0;
-    m_bar.GetRange(&lo, &hi);
     const int current = m_bar.GetPos();
-    int value = current;
-    switch (nSBCode) {
-    case SB_LINEUP:
-        value = current - 1;
-        break;
-    case SB_LINEDOWN:
-        value = current + 1;
-        break;
-    case SB_PAGEUP:
-        value = current - (m_layout.rows - 1);
-        break;
-    case SB_PAGEDOWN:
-        value = current + (m_layout.rows - 1);
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-        // The full position: the message's word would cut a long list's.
-        SCROLLINFO info{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
-        m_bar.GetScrollInfo(&info, SIF_TRACKPOS);
-        value = info.nTrackPos;
-        break;
-    }
-    case SB_TOP:
-        value = lo;
-        break;
-    case SB_BOTTOM:
-        value = hi;
-        break;
-    default:
+    const std::optional<int> target = m_bar.ScrollTarget(nSBCode, current, 1, m_layout.rows - 1);
+    if (!target)
         return;
-    }
-    value = std::max(lo, std::min(value, hi));
+    const int value = *target;
     if (value == current && nSBCode != SB_THUMBTRACK && nSBCode != SB_THUMBPOSITION)
         return;
     if (nSBCode != SB_THUMBTRACK && nSBCode != SB_THUMBPOSITION)

@@ -24,15 +24,15 @@ public:
     // Where the pop-up goes for a combo rectangle (screen coordinates).
     struct Layout
     {
-        CRect popup;     // screen coordinates
-        CRect list;      // the pop-up's client coordinates
+        CRect popup; // screen coordinates
+        CRect list;  // the pop-up's client coordinates
         int topIndex = 0;
         int rows = 0;
         int buttonHeight = 0; // of each of the up and down buttons; 0 when they are hidden
         bool more = false;    // more items than rows: the scroll bar shows
     };
-    static Layout ComputeLayout(const CRect& combo, int count, int selection, int itemHeight, bool upDownButtons,
-                                bool scrollBar, const CRect& workArea);
+    static Layout ComputeLayout(const CRect& combo, int count, int selection, int itemHeight,
+                                bool upDownButtons, bool scrollBar, const CRect& workArea);
     // The desktop's work area, or the screen when there is none.
     static CRect WorkArea();
 

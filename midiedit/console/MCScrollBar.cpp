@@ -81,8 +81,8 @@ BOOL CMCScrollBar::SubclassScrollBar(CScrollBar* existing)
     return TRUE;
 }
 
-bool CMCScrollBar::SetBitmaps(UINT track, UINT thumb, int left, int top, int right, int bottom, UINT trackMask,
-                              UINT thumbMask, UINT disabledTrack, UINT disabledThumb)
+bool CMCScrollBar::SetBitmaps(UINT track, UINT thumb, int left, int top, int right, int bottom,
+                              UINT trackMask, UINT thumbMask, UINT disabledTrack, UINT disabledThumb)
 {
     CMCBitmapCache& cache = CMCBitmapCache::Instance();
     bool ok = true;
@@ -115,8 +115,9 @@ int CMCScrollBar::ThumbStartForPos(int pos) const
 {
     int lo = 0, hi = 0;
     GetRange(&lo, &hi);
-    const int start = hi > lo ? static_cast<int>(double(travel()) * (pos - lo) / (hi - lo) + 0.5) + trackStart()
-                              : trackStart() + travel() / 2;
+    const int start = hi > lo
+                          ? static_cast<int>(double(travel()) * (pos - lo) / (hi - lo) + 0.5) + trackStart()
+                          : trackStart() + travel() / 2;
     return limitThumbStart(start);
 }
 
@@ -181,6 +182,43 @@ BOOL CMCScrollBar::GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask) const
     return ok;
 }
 
+std::optional<int> CMCScrollBar::ScrollTarget(UINT code, int current, int line, int page) const
+{
+    int lo = 0, hi = 0;
+    GetRange(&lo, &hi);
+    int value = current;
+    switch (code) {
+    case SB_LINEUP:
+        value = current - line;
+        break;
+    case SB_LINEDOWN:
+        value = current + line;
+        break;
+    case SB_PAGEUP:
+        value = current - page;
+        break;
+    case SB_PAGEDOWN:
+        value = current + page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        // The message's word cannot hold a long range's position: the bar keeps it in full.
+        value = m_lastDragPos;
+        break;
+    case SB_TOP:
+        value = lo;
+        break;
+    case SB_BOTTOM:
+        value = hi;
+        break;
+    case SB_ENDSCROLL:
+        break;
+    default:
+        return std::nullopt;
+    }
+    return std::max(lo, std::min(value, hi));
+}
+
 bool CMCScrollBar::beforeThumb(CPoint point) const
 {
     return m_horizontal ? point.x < m_thumb.left : point.y < m_thumb.top;
@@ -189,8 +227,8 @@ bool CMCScrollBar::beforeThumb(CPoint point) const
 void CMCScrollBar::notify(UINT code, int pos)
 {
     if (CWnd* parent = GetParent())
-        parent->SendMessage(m_horizontal ? WM_HSCROLL : WM_VSCROLL,
-                            MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(m_hWnd));
+        parent->SendMessage(m_horizontal ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CMCScrollBar::OnLButtonDown(UINT, CPoint point)
@@ -294,7 +332,8 @@ void CMCScrollBar::OnPaint()
         return;
     CDC memory;
     CBitmap canvas;
-    if (!memory.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
+    if (!memory.CreateCompatibleDC(&dc) ||
+        !canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
         return;
     CBitmap* old = memory.SelectObject(&canvas);
     const bool disabled = !IsWindowEnabled();

@@ -6,10 +6,12 @@
 // reads and sets them as usual; the parent sets the position after a step.
 
 #include "midiedit/console/MCRepetition.h"
-#include "platform/msg/Atom.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/msg/Atom.h"
 #include "platform/wnd/Wnd.h"
+
+#include <optional>
 
 class CMCScrollBar : public CWnd, public CMCRepetition
 {
@@ -46,6 +48,10 @@ public:
     CRect GetThumbRect() const { return m_thumb; }
     CRect GetTrackRect() const { return m_track; }
     CScrollBar* GetValueStore() const { return m_store; }
+
+    // Where a scroll code takes a value on this bar: a line or page towards either end, the dragged thumb
+    // (its full position), or an end of the range; limited to the range. Nothing for other codes.
+    std::optional<int> ScrollTarget(UINT code, int current, int line, int page) const;
 
     // The thumb start for a position, and the position for a thumb start, along the bar's axis.
     int ThumbStartForPos(int pos) const;

@@ -3,8 +3,10 @@
 // follow-the-active-document requests its controls send it.
 
 #include "midiedit/console/MCComboBox.h"
+#include "platform/res/Resources.h"
 #include "platform/wnd/Wnd.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace vl::test {
 class KitRecorder : public CWnd
 {
 public:
-    std::vector<std::pair<UINT, UINT>> scrolls; // code, position word
+    std::vector<std::pair<UINT, UINT>> scrolls;  // code, position word
     std::vector<std::pair<UINT, UINT>> commands; // control id, notification
     std::vector<BOOL> follow;
 
@@ -41,5 +43,23 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+
+// A dialog template with one control, for tests that take a control over from a dialog.
+inline vl::DialogTemplate oneControlDialog(UINT id, const char* className, DWORD style, const CRect& rect,
+                                           std::vector<std::string> items = {})
+{
+    vl::DialogTemplate t;
+    t.caption = "kit";
+    t.size = CSize(200, 100);
+    vl::DialogControlTemplate control;
+    control.id = id;
+    control.className = className;
+    control.style = style;
+    control.hasRect = true;
+    control.rect = rect;
+    control.items = std::move(items);
+    t.controls.push_back(control);
+    return t;
+}
 
 } // namespace vl::test

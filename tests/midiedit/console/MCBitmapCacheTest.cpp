@@ -62,8 +62,8 @@ TEST(CMCBitmapCache, AMissingPictureIsNotRememberedSoALaterRequestFindsIt)
 TEST(CMCBitmapCache, TheConsolePicturesAndTheHandCursorAreInTheProgramResources)
 {
     CMCBitmapCache& cache = CMCBitmapCache::Instance();
-    for (UINT id : {148u, 149u, 150u, 151u, 152u, 153u, 154u, 155u, 156u, 761u, 762u, 763u, 764u, 20813u, 20814u,
-                    20815u, 20817u, 20819u, 652u, 667u})
+    for (UINT id : {148u, 149u, 150u, 151u,   152u,   153u,   154u,   155u,   156u, 761u,
+                    762u, 763u, 764u, 20813u, 20814u, 20815u, 20817u, 20819u, 652u, 667u})
         EXPECT_NE(cache.GetBitmap(id), nullptr) << id;
     HCURSOR hand = cache.GetCursor(219);
     EXPECT_NE(hand, nullptr);

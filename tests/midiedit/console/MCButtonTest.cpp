@@ -1,6 +1,6 @@
+#include "midiedit/console/MCButton.h"
 #include "midiedit/console/ChanBox.h"
 #include "midiedit/console/MCBitmapCache.h"
-#include "midiedit/console/MCButton.h"
 #include "midiedit/console/MCCheckBox.h"
 #include "tests/midiedit/console/ConsoleKitSupport.h"
 
@@ -37,10 +37,13 @@ TEST(CMCButton, ChoosesThePictureOfItsStateAndFallsBackToTheFirstDisabledOne)
         UINT expected;
     };
     const Case cases[] = {
-        {0, 0, false, kStopNormal},          {0, ODS_SELECTED, false, kStopPushed},
-        {0, 0, true, kStopHover},            {0, ODS_DISABLED, true, kStopDisabled},
-        {1, 0, false, kPlayNormal},          {1, ODS_SELECTED, true, kPlayPushed},
-        {1, 0, true, kPlayNormal},           // no hover picture in variant 1
+        {0, 0, false, kStopNormal},
+        {0, ODS_SELECTED, false, kStopPushed},
+        {0, 0, true, kStopHover},
+        {0, ODS_DISABLED, true, kStopDisabled},
+        {1, 0, false, kPlayNormal},
+        {1, ODS_SELECTED, true, kPlayPushed},
+        {1, 0, true, kPlayNormal},               // no hover picture in variant 1
         {1, ODS_DISABLED, false, kStopDisabled}, // disabled[1] missing: disabled[0]
     };
     for (const Case& c : cases) {
@@ -56,7 +59,8 @@ TEST(CMCButton, ChoosesThePictureOfItsStateAndFallsBackToTheFirstDisabledOne)
 TEST(CMCButton, OnlyTheThreeVariantsAndAChangeAreAccepted)
 {
     CMCButton button;
-    for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{3, 0}, {-1, 0}, {2, 2}, {2, 2}, {1, 1}, {5, 1}}) {
+    for (const auto& [asked, kept] :
+         std::vector<std::pair<int, int>>{{3, 0}, {-1, 0}, {2, 2}, {2, 2}, {1, 1}, {5, 1}}) {
         button.SetVariant(asked);
         EXPECT_EQ(button.GetVariant(), kept) << asked;
     }

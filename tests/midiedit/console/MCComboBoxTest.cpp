@@ -136,19 +136,11 @@ TEST(CMCComboBox, AClickOnTheFieldUnrollsAndARightClickCancels)
 
 TEST(CMCComboBox, TakingOverADialogsComboKeepsItsItemsAndSelection)
 {
-    vl::DialogTemplate t;
-    t.caption = "kit";
-    t.size = CSize(200, 100);
-    vl::DialogControlTemplate cb;
-    cb.id = 20;
-    cb.className = "combobox";
-    cb.style = CBS_DROPDOWNLIST | WS_VISIBLE;
-    cb.hasRect = true;
-    cb.rect = CRect(10, 10, 80, 60);
-    cb.items = {"A", "B", "C"};
-    t.controls.push_back(cb);
     CDialog dialog;
-    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    ASSERT_TRUE(
+        dialog.CreateIndirect(vl::test::oneControlDialog(20, "combobox", CBS_DROPDOWNLIST | WS_VISIBLE,
+                                                         CRect(10, 10, 80, 60), {"A", "B", "C"}),
+                              nullptr));
     auto* old = dynamic_cast<CComboBox*>(dialog.GetDlgItem(20));
     ASSERT_NE(old, nullptr);
     old->SetItemData(2, 77);

@@ -1,5 +1,5 @@
-#include "midiedit/console/LScroll.h"
 #include "midiedit/console/MCScrollBar.h"
+#include "midiedit/console/LScroll.h"
 #include "platform/dlg/Dialog.h"
 #include "tests/midiedit/console/ConsoleKitSupport.h"
 
@@ -22,6 +22,20 @@ struct Bar
         bar.Create(WS_VISIBLE, CRect(0, 0, length, 12), &host, 21103);
         bar.SetBitmaps(kTrack, kThumb, 0, 0, length, 12);
         bar.SetRange(0, 100);
+    }
+};
+
+// A vertical bar of the pop-up list's pictures, 110 pixels long, at position 0 of 0..100.
+struct VerticalBar
+{
+    vl::test::KitRecorder host;
+    CMCScrollBar bar;
+    VerticalBar()
+    {
+        bar.Create(WS_VISIBLE | SBS_VERT, CRect(0, 0, 11, 110), &host, 40);
+        bar.SetBitmaps(20817, 20819, 0, 0, 11, 110);
+        bar.SetRange(0, 100);
+        bar.SetPos(0, FALSE);
     }
 };
 
@@ -80,12 +94,8 @@ TEST(CMCScrollBar, AThumbAsLongAsItsTrackGivesTheStartOfTheRange)
 
 TEST(CMCScrollBar, PressingTheTrackRepeatsAfter350Then150ThenEvery50Ms)
 {
-    vl::test::KitRecorder host;
-    CMCScrollBar bar;
-    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, CRect(0, 0, 11, 110), &host, 40));
-    bar.SetBitmaps(20817, 20819, 0, 0, 11, 110);
-    bar.SetRange(0, 100);
-    bar.SetPos(0, FALSE);
+    VerticalBar v;
+    auto& [host, bar] = v;
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 100)); // below the thumb
     EXPECT_EQ(host.scrolls, (Scrolls{{SB_LINEDOWN, 0}}));
     ASSERT_TRUE(bar.IsRepeating());
@@ -113,12 +123,8 @@ TEST(CMCScrollBar, PressingTheTrackRepeatsAfter350Then150ThenEvery50Ms)
 
 TEST(CMCScrollBar, RepeatsStopOnceTheThumbPassesThePointer)
 {
-    vl::test::KitRecorder host;
-    CMCScrollBar bar;
-    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, CRect(0, 0, 11, 110), &host, 40));
-    bar.SetBitmaps(20817, 20819, 0, 0, 11, 110);
-    bar.SetRange(0, 100);
-    bar.SetPos(0, FALSE);
+    VerticalBar v;
+    auto& [host, bar] = v;
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 40));
     // The parent steps the bar on each line down, as the console does.
     for (int tick = 0; tick < 60; ++tick) {
@@ -135,17 +141,9 @@ TEST(CMCScrollBar, RepeatsStopOnceTheThumbPassesThePointer)
 
 TEST(CMCScrollBar, TakingOverADialogsScrollBarMovesItsValuesToTwiceTheId)
 {
-    vl::DialogTemplate t;
-    t.caption = "kit";
-    t.size = CSize(200, 100);
-    vl::DialogControlTemplate sb;
-    sb.id = 30;
-    sb.className = "scrollbar";
-    sb.hasRect = true;
-    sb.rect = CRect(10, 10, 110, 20);
-    t.controls.push_back(sb);
     CDialog dialog;
-    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    ASSERT_TRUE(dialog.CreateIndirect(vl::test::oneControlDialog(30, "scrollbar", 0, CRect(10, 10, 110, 20)),
+                                      nullptr));
     auto* old = dynamic_cast<CScrollBar*>(dialog.GetDlgItem(30));
     ASSERT_NE(old, nullptr);
     CRect oldRect;
