@@ -38,6 +38,7 @@
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
+#include "playback/PlaybackConsole.h"
 #include "playback/TimerLibrary.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
@@ -915,7 +916,9 @@ void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->OnMidiUpdate(sender, code, hint);
     }
+    NotifyPlaybackConsoleOfSong(m_midi.get(), static_cast<int>(code));
 }
+
 
 void CVelmora4Doc::SetFrameTitleSuffix(CWnd* window, const CString& text)
 {
