@@ -4,6 +4,10 @@
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "platform/gdi/DC.h"
 #include "platform/wnd/Cursor.h"
+#include "platform/wnd/Wnd.h"
+
+#include <QCursor>
+#include <QWidget>
 
 namespace {
 
@@ -51,6 +55,13 @@ HCURSOR CMCBitmapCache::GetCursor(UINT id)
     if (cursor)
         m_cursors.emplace(id, cursor);
     return cursor;
+}
+
+void CMCBitmapCache::ShowCursorOver(CWnd* window, UINT cursorId)
+{
+    if (window && window->widget())
+        if (const QCursor* cursor = vl::qtCursor(GetCursor(cursorId)))
+            window->widget()->setCursor(*cursor);
 }
 
 void CMCBitmapCache::Clear()

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 class CDC;
+class CWnd;
 
 class CMCBitmapCache
 {
@@ -20,6 +21,8 @@ public:
     // The picture of a bitmap resource and, when asked, its size; null when the resource is missing.
     HBITMAP GetBitmap(UINT id, CSize* size = nullptr);
     HCURSOR GetCursor(UINT id);
+    // The cached cursor shows while the mouse is over the window (not its children's own).
+    void ShowCursorOver(CWnd* window, UINT cursorId);
     // Deletes every picture (at exit); cursors live for the whole run.
     void Clear();
 

@@ -6,25 +6,11 @@
 #include "platform/wnd/WindowClass.h"
 #include "platform/wnd/WindowMessageMap.h"
 
-#include <QCursor>
-#include <QWidget>
-
 IMPLEMENT_DYNAMIC(CMCComboBox, CWnd)
 
 BEGIN_MESSAGE_MAP(CMCComboBox, CWnd)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
-
-namespace {
-
-void showHand(CWnd* window, HCURSOR hand)
-{
-    if (window && window->widget())
-        if (const QCursor* cursor = vl::qtCursor(hand))
-            window->widget()->setCursor(*cursor);
-}
-
-} // namespace
 
 ATOM CMCComboBox::RegisterWindowClass()
 {
@@ -74,8 +60,8 @@ BOOL CMCComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT
             CWnd::DestroyWindow();
         return FALSE;
     }
-    showHand(m_field.get(), m_hand);
-    showHand(m_button.get(), m_hand);
+    CMCBitmapCache::Instance().ShowCursorOver(m_field.get(), kHandCursor);
+    CMCBitmapCache::Instance().ShowCursorOver(m_button.get(), kHandCursor);
     CRect screen(rect);
     pParentWnd->ClientToScreen(&screen);
     layOut(screen);

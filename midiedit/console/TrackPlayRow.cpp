@@ -6,6 +6,7 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midiedit/console/MCBitmapCache.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
 
@@ -126,6 +127,7 @@ bool CTrackPlayRow::Create(CWnd* panel, const ColumnTable& columns, int top, int
         return false;
     if (!withScore)
         m_fixed.ShowWindow(SW_HIDE);
+    CMCBitmapCache::Instance().ShowCursorOver(&m_channelBox, CMCComboBox::kHandCursor);
     for (CMCCheckBox* box : {&m_fixed, &m_mute, &m_solo}) {
         box->SetBitmaps(kLockPicture, kLockPushed);
         box->SetMaskBitmap(kLockMask);

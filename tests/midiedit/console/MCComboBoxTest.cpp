@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace {
 
 using Commands = std::vector<std::pair<UINT, UINT>>;
@@ -127,6 +129,9 @@ TEST(CMCComboBox, AClickOnTheFieldUnrollsAndARightClickCancels)
 {
     Combo c(5);
     c.combo.SetCurSel(0);
+    // The field shows the hand cursor of the program's pictures.
+    ASSERT_NE(c.combo.GetHandCursor(), nullptr);
+    EXPECT_EQ(c.combo.Field()->widget()->cursor().shape(), Qt::BitmapCursor);
     c.combo.Field()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_TRUE(c.combo.PopUp()->IsWindowVisible());
     c.combo.PopUp()->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
