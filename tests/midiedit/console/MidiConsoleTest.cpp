@@ -303,6 +303,35 @@ TEST_F(ConsoleInProgram, AMoveToAPercussionChannelListsDrumNames)
     c->SetConvertOnClose(false);
 }
 
+TEST_F(ConsoleInProgram, ASavedPlaceOffTheDesktopComesBackInside)
+{
+    app->SetSettingInt(CMidiConsole::kLeftSetting, -5000);
+    app->SetSettingInt(CMidiConsole::kTopSetting, 99999);
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    // Its client area's corner (the frame may reach a pixel or two beyond) lies on the desktop.
+    CPoint corner(0, 0);
+    c->ClientToScreen(&corner);
+    const CRect work = CMCPopUnrollWnd::WorkArea();
+    EXPECT_TRUE(work.PtInRect(corner)) << corner.x << "," << corner.y;
+}
+
+TEST_F(ConsoleInProgram, AnInstrumentOnAPortBeyondTheDevicesNamesItsProgramsFromTheFirstSet)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    row->GetInstrument()->SetPort(99);
+    row->FillProgramList();
+    ASSERT_EQ(row->Combo(CTrackPlayRow::kProgram).GetCount(), 128);
+    for (int program : {0, 40, 127}) {
+        CString name;
+        row->Combo(CTrackPlayRow::kProgram).GetLBText(program, name);
+        EXPECT_EQ(name, GetInstrumentName(program, 0)) << program;
+    }
+}
+
 TEST_F(ConsoleInProgram, TrackNumbersCarryThePartFromThreePartsOn)
 {
     auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
