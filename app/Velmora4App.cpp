@@ -35,6 +35,9 @@
 #include "midi/MidiInstrumentList.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiOverView.h"
+#include "midiedit/console/MCBitmapCache.h"
+#include "midiedit/console/MCComboBox.h"
+#include "midiedit/console/MCScrollBar.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "platform/dl/Module.h"
@@ -214,6 +217,10 @@ BOOL CVelmora4App::InitInstance()
         return FALSE;
     // Grey pages opened for recognition ask the user for their threshold.
     InstallThresholdPicker();
+    // The playback console's controls: their picture cache and window classes.
+    CMCBitmapCache::Instance();
+    CMCScrollBar::RegisterWindowClass();
+    CMCComboBox::RegisterWindowClass();
 
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
@@ -290,6 +297,7 @@ int CVelmora4App::ExitInstance()
     singletons().router.reset();
     singletons().drumKit.reset();
     SetThresholdPicker(nullptr);
+    CMCBitmapCache::Instance().Clear();
     return CWinApp::ExitInstance();
 }
 

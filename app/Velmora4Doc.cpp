@@ -45,6 +45,7 @@
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
+#include "playback/PlaybackConsole.h"
 #include "playback/TimerLibrary.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
@@ -1015,7 +1016,9 @@ void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);
     }
+    NotifyPlaybackConsoleOfSong(m_midi.get(), static_cast<int>(code));
 }
+
 
 void CVelmora4Doc::SetFrameTitleSuffix(CWnd* window, const CString& text)
 {

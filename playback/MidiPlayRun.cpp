@@ -448,6 +448,7 @@ void CMidiPlayRun::sendPlayTimeHint(bool scroll)
 {
     CPlayTimeHint hint(m_song, m_partTimes, m_position, scroll);
     m_song->NotifyViews(CPlayTimeHint::kKind, &hint);
+    RefreshConsoleForSong(m_song);
 }
 
 int CMidiPlayRun::GetPartTime(int partIndex) const

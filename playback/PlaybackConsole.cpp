@@ -1,3 +1,22 @@
 #include "playback/PlaybackConsole.h"
 
-void NotifyPlaybackConsole(CObject*, int, int) {}
+#include "midiedit/console/MidiConsole.h"
+
+void NotifyPlaybackConsole(CObject*, int code, int)
+{
+    if (CMidiConsole* console = CMidiConsole::GetConsole(); console && console->GetSafeHwnd())
+        console->Notify(code);
+}
+
+void NotifyPlaybackConsoleOfSong(const CMidi* song, int code)
+{
+    if (CMidiConsole* console = CMidiConsole::GetConsole(); console && song && console->GetSong() == song)
+        NotifyPlaybackConsole(nullptr, code, 0);
+}
+
+void RefreshConsoleForSong(const CMidi* song)
+{
+    if (CMidiConsole* console = CMidiConsole::GetConsole();
+        console && console->GetSafeHwnd() && song && console->GetSong() == song)
+        console->RefreshPosition();
+}

@@ -1,7 +1,8 @@
-// Draws the pictures of the tool boxes, the mini console, the status bar and the edit cursors into a
-// resource tree, and the tool cursor pack into its own folder: toolbox-art <resources folder> [<pack>].
-// Each button is one drawing shown in four states (normal, mouse over, disabled, pressed); magenta marks
-// the transparent pixels of bitmaps, icons and cursors carry alpha. The output is the same bytes on every run.
+// Draws the pictures of the tool boxes, the mini console, the playback console's controls, the status
+// bar and the edit cursors into a resource tree, and the tool cursor pack into its own folder:
+// toolbox-art <resources folder> [<pack>]. Each button is one drawing shown in four states (normal, mouse
+// over, disabled, pressed); magenta marks the transparent pixels of bitmaps, icons and cursors carry
+// alpha. The output is the same bytes on every run.
 
 #include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/ToolBoxContents.h"
@@ -229,6 +230,112 @@ bool writeCornerMark()
     QPainter p(&image);
     fill(p, QPolygonF({QPointF(9, 3), QPointF(9, 9), QPointF(3, 9)}), kInk);
     return save(image, "bitmaps", kCornerMark);
+}
+
+// The playback console's kit. Masked pictures come in pairs: the mask is black where the picture is
+// opaque and white elsewhere, and the picture is black where the mask is white, so drawing the mask with
+// AND and the picture with OR leaves the background showing around the shape.
+
+const QColor kKitFace(212, 208, 200);
+const QColor kKitGroove(96, 96, 96);
+
+QImage kitImage(int w, int h, const QColor& fill)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+// The picture and its mask of one shape: `draw` paints the shape with the given brush colour.
+bool saveMasked(int w, int h, std::uint32_t pictureId, std::uint32_t maskId,
+                const std::function<void(QPainter&, const QColor&, const QColor&)>& draw, const QColor& face,
+                const QColor& ink)
+{
+    QImage picture = kitImage(w, h, Qt::black);
+    QImage mask = kitImage(w, h, Qt::white);
+    {
+        QPainter p(&picture);
+        draw(p, face, ink);
+        QPainter m(&mask);
+        draw(m, Qt::black, Qt::black);
+    }
+    return save(picture, "bitmaps", pictureId) && (maskId == 0 || save(mask, "bitmaps", maskId));
+}
+
+void triangle(QPainter& p, const QRectF& r, bool up, const QColor& ink)
+{
+    fill(p, up ? polygon(r, {{0, 1}, {0.5, 0}, {1, 1}}) : polygon(r, {{0, 0}, {1, 0}, {0.5, 1}}), ink);
+}
+
+// The face of a small button: raised, or sunk when pressed.
+QImage kitButton(int w, int h, bool pressed, const std::function<void(QPainter&)>& draw)
+{
+    QImage image = kitImage(w, h, pressed ? kPressedFace : kKitFace);
+    QPainter p(&image);
+    frame(p, QRect(0, 0, w - 1, h - 1), pressed ? kKitGroove : Qt::white, pressed ? Qt::white : kKitGroove);
+    if (pressed)
+        p.translate(1, 1);
+    draw(p);
+    return image;
+}
+
+bool writeConsoleKit()
+{
+    // The combo box's unroll button (normal 148, mask 149, pushed 150).
+    const auto unroll = [](bool pressed) {
+        return [pressed](QPainter& p, const QColor& face, const QColor& ink) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(pressed ? kPressedFace : face);
+            p.drawRoundedRect(QRectF(0, 0, 14, 14), 3, 3);
+            triangle(p, QRectF(3.5, 5, 7, 4).translated(pressed ? 1 : 0, pressed ? 1 : 0), false, ink);
+        };
+    };
+    bool ok = saveMasked(14, 14, 148, 149, unroll(false), kKitFace, kInk) &&
+              saveMasked(14, 14, 150, 0, unroll(true), kKitFace, kInk);
+    // The pop-up list's up (pushed 151, normal 152, disabled 155) and down buttons (153, 154, 156).
+    for (const bool up : {true, false}) {
+        const std::uint32_t pushed = up ? 151 : 153, normal = up ? 152 : 154, disabled = up ? 155 : 156;
+        const auto arrow = [up](const QColor& ink) {
+            return [up, ink](QPainter& p) { triangle(p, QRectF(16, 3, 8, 5), up, ink); };
+        };
+        ok = ok && save(kitButton(40, 12, true, arrow(kInk)), "bitmaps", pushed) &&
+             save(kitButton(40, 12, false, arrow(kInk)), "bitmaps", normal) &&
+             save(kitButton(40, 12, false, arrow(kDisabledInk)), "bitmaps", disabled);
+    }
+    // The console's sliders: a sunk groove (761, mask 763) and a raised thumb (762, mask 764).
+    ok = ok && saveMasked(120, 12, 761, 763, [](QPainter& p, const QColor&, const QColor&) {
+             p.fillRect(QRect(0, 4, 120, 4), QColor(64, 64, 72));
+             frame(p, QRect(0, 4, 119, 3), kKitGroove, Qt::white);
+         }, kKitFace, kInk);
+    ok = ok && saveMasked(10, 12, 762, 764, [](QPainter& p, const QColor& face, const QColor& ink) {
+             p.fillRect(QRect(0, 0, 10, 12), face);
+             frame(p, QRect(0, 0, 9, 11), Qt::white, ink);
+             p.fillRect(QRect(4, 3, 2, 6), ink);
+         }, kKitFace, kInk);
+    // The channel-fixed check box: an open padlock (20815), a closed one (20814), their mask (20813).
+    const auto padlock = [](bool closed) {
+        return [closed](QPainter& p, const QColor& face, const QColor& ink) {
+            p.setPen(QPen(ink, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
+            p.drawLine(QPointF(12, 6), QPointF(12, closed ? 8 : 4));
+            p.drawLine(QPointF(4, 6), QPointF(4, 8));
+            p.setPen(QPen(ink, 1));
+            p.setBrush(closed ? QColor(230, 190, 60) : face);
+            p.drawRect(QRectF(2.5, 7.5, 11, 8));
+        };
+    };
+    ok = ok && saveMasked(16, 16, 20815, 20813, padlock(false), kKitFace, kInk) &&
+         saveMasked(16, 16, 20814, 0, padlock(true), kKitFace, kInk);
+    // The pop-up list's vertical scroll bar: track 20817 and thumb 20819.
+    QImage track = kitImage(11, 60, QColor(180, 176, 168));
+    {
+        QPainter p(&track);
+        frame(p, QRect(0, 0, 10, 59), kKitGroove, Qt::white);
+    }
+    return ok && save(track, "bitmaps", 20817) &&
+           save(kitButton(11, 14, false, [](QPainter& p) { p.fillRect(QRect(3, 6, 5, 2), kKitGroove); }),
+                "bitmaps", 20819);
 }
 
 // The status bar's page buttons: add a page, horizontal, vertical, facing pages, long view.
@@ -674,6 +781,19 @@ void drawHand(QPainter& p, bool closed)
         p.drawLine(QPointF(8.5 + 4 * k, closed ? 14 : 8), QPointF(8.5 + 4 * k, closed ? 16 : 18));
 }
 
+// The console's hand: the index finger points up, its tip is the hot spot.
+void drawPointingHand(QPainter& p)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(9, 1, 4, 16), 2, 2);
+    path.addRoundedRect(QRectF(7, 12, 16, 13), 4, 4);
+    for (int k = 0; k < 3; ++k)
+        path.addRoundedRect(QRectF(12.5 + 3.5 * k, 10, 3.5, 8), 1.5, 1.5);
+    path.addRoundedRect(QRectF(4, 14, 6, 4), 1.5, 1.5);
+    outline(p, path.simplified());
+}
+
 struct CursorArt
 {
     std::uint32_t id;
@@ -738,6 +858,7 @@ bool writeCursors()
          })},
         {342, 15, 15, [](QPainter& p) { drawHand(p, false); }},
         {343, 15, 15, [](QPainter& p) { drawHand(p, true); }},
+        {219, 11, 1, [](QPainter& p) { drawPointingHand(p); }},
         // Nudge: arrows every way.
         {212, 15, 15, [](QPainter& p) { drawCross(p, 15.5, 15.5, 12, true); }},
         // A mode of the view with a cursor of its own: a cross hair with a ring.
@@ -1070,7 +1191,8 @@ int main(int argc, char** argv)
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
-    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider() && writeCursors() && writeStepKeypad();
+    bool ok = writeStatusIcons() && writeCornerMark() && writeSlider() && writeCursors() && writeStepKeypad() &&
+              writeConsoleKit();
     for (const BoxContents* box : {&kNavigatorBox, &kMainBox, &kZarBox, &kImageBox, &kPrintPreviewBox})
         ok = ok && writeBox(*box);
     for (const ButtonEntry& b : kConsole)

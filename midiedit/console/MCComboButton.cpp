@@ -1,0 +1,3 @@
+#include "midiedit/console/MCComboButton.h"
+
+IMPLEMENT_DYNAMIC(CMCComboButton, CMCButton)

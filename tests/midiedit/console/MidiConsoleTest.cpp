@@ -1,0 +1,409 @@
+// The playback console in the running program, over a score or a MIDI file, with the MIDI log device as
+// the only output device: what it shows, what its controls do to the song and to playback, and its rows.
+#include "midiedit/console/MidiConsole.h"
+
+#include "dialogs/Midi2ScoreDialog.h"
+#include "midi/InstrumentNames.h"
+#include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
+#include "midi/TrackEvent.h"
+#include "platform/midi/MidiLog.h"
+#include "playback/MidiChannelRouter.h"
+#include "playback/MidiPlayRun.h"
+#include "tests/app/AppFixture.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <filesystem>
+
+using namespace vl::test;
+
+namespace {
+
+class ConsoleInProgram : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        logPath = dir.file("heard.log");
+        setenv("VELMORA_MIDI_OUT_LOG", logPath.c_str(), 1);
+        store().WriteProfileString(CMidiChannelRouter::kProfileSection, CMidiChannelRouter::kOutputNames,
+                                   "Velmora MIDI log\n");
+        ASSERT_TRUE(start());
+    }
+    void TearDown() override
+    {
+        if (CMidiConsole* console = CMidiConsole::GetConsole()) {
+            console->SetConvertOnClose(false);
+            console->Close();
+        }
+        AppFixture::TearDown();
+        unsetenv("VELMORA_MIDI_OUT_LOG");
+    }
+    CVelmora4Doc* open(const std::string& source)
+    {
+        const std::string path = dir.file(std::filesystem::path(source).filename().string());
+        std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+        return dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+    }
+    // The console of the document (null when the document did not open).
+    CMidiConsole* console(CVelmora4Doc* doc)
+    {
+        CMidiConsole::OpenFor(doc);
+        return CMidiConsole::GetConsole();
+    }
+    static bool visible(CWnd& dialog, UINT id)
+    {
+        CWnd* control = dialog.GetDlgItem(static_cast<int>(id));
+        return control && control->IsWindowVisible();
+    }
+    // Control changes (status Bx) of a controller the log device received.
+    int controllerMessages(int controller) const
+    {
+        std::vector<vl::MidiLogLine> lines;
+        vl::readMidiLog(logPath, lines);
+        int count = 0;
+        for (const vl::MidiLogLine& line : lines)
+            if (line.length == 3 && (line.bytes[0] & 0xF0) == 0xB0 && line.bytes[1] == controller)
+                ++count;
+        return count;
+    }
+    static void click(CWnd& control)
+    {
+        control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        control.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+
+    std::string logPath;
+};
+
+const std::string kPiano = sourceDir() + "/tests/data/musicxml/piano.xml";
+
+} // namespace
+
+TEST_F(ConsoleInProgram, AScoreShowsItsOneDeviceLockAndTheDefaultTempoButton)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->IsWindowVisible());
+    // One enabled device: no "All devices" entry.
+    ASSERT_EQ(c->DeviceCombo().GetCount(), 1);
+    EXPECT_NE(static_cast<int>(c->DeviceCombo().GetItemData(0)), CMidiConsole::kAllDevices);
+    // The log device has no separate sides: both on, neither to be changed.
+    EXPECT_TRUE(c->IsLeftOn());
+    EXPECT_TRUE(c->IsRightOn());
+    EXPECT_FALSE(c->GetDlgItem(CMidiConsole::kLeft)->IsWindowEnabled());
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kLeft, BN_CLICKED));
+    EXPECT_TRUE(c->IsLeftOn());
+    // The tempo of a score changes only through its dialog.
+    EXPECT_FALSE(c->TempoBar().IsWindowVisible());
+    EXPECT_TRUE(visible(*c, CMidiConsole::kDefaultTempo));
+    EXPECT_TRUE(visible(*c, CMidiConsole::kLock));
+    EXPECT_TRUE(visible(*c, CMidiConsole::kPartNameScore));
+    EXPECT_FALSE(visible(*c, CMidiConsole::kPartNameMidi));
+    EXPECT_GE(c->Rows().GetRowCount(), 2);
+    // Opening it again for the same song closes it.
+    CMidiConsole::OpenFor(doc);
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+}
+
+TEST_F(ConsoleInProgram, AMidiFileShowsTheTempoBarAndClosingOffersItsConversion)
+{
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetScore(), nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->TempoBar().IsWindowVisible());
+    EXPECT_FALSE(visible(*c, CMidiConsole::kDefaultTempo));
+    EXPECT_FALSE(visible(*c, CMidiConsole::kLock));
+    EXPECT_TRUE(visible(*c, CMidiConsole::kPartNameMidi));
+    EXPECT_FALSE(visible(*c, CMidiConsole::kPartNameScore));
+
+    bool offered = false;
+    runSteps({{whenShown<CMidi2ScoreDialog>(), [&offered] {
+                   offered = true;
+                   postClick(*shown<CMidi2ScoreDialog>(), IDCANCEL);
+               }}});
+    c->Close();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+
+    // Closed on the way to another document's song (or by the devices dialog): no conversion.
+    c = console(doc);
+    ASSERT_NE(c, nullptr);
+    c->SetConvertOnClose(false);
+    c->Close();
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+    EXPECT_EQ(doc->GetScore(), nullptr);
+}
+
+TEST_F(ConsoleInProgram, DraggingThePositionSeeksOnlyOnReleaseAndSkipsTwoRefreshes)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidi* song = doc->GetMidi();
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
+    ASSERT_NE(run, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CLScroll& bar = c->PositionBar();
+    int lo = 0, hi = 0;
+    bar.GetRange(&lo, &hi);
+    ASSERT_GT(hi, lo);
+    const CRect thumb = bar.GetThumbRect();
+    const int y = thumb.CenterPoint().y;
+    const int before = run->GetCurrentTime();
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.left + 1, y));
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(thumb.left + 61, y));
+    EXPECT_TRUE(c->IsDragging());
+    EXPECT_EQ(run->GetCurrentTime(), before);
+    c->RefreshPosition();
+    EXPECT_EQ(c->GetSkipCount(), 2);
+    bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(thumb.left + 61, y));
+    EXPECT_FALSE(c->IsDragging());
+    const int released = bar.GetPos();
+    EXPECT_GT(released, lo);
+    c->RefreshPosition();
+    c->RefreshPosition();
+    EXPECT_EQ(c->GetSkipCount(), 0);
+    EXPECT_EQ(bar.GetPos(), released);
+}
+
+TEST_F(ConsoleInProgram, APositionBeyondSixteenBitsIsSoughtInFull)
+{
+    // One note from tick 0 to tick 80000 at 120 ticks a quarter: a song of about eleven minutes.
+    static const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0, 0,    0,    1,
+                                          0,    0x78, 'M',  'T',  'r',  'k',  0,    0,    0, 14,   0,    0x90,
+                                          0x3C, 0x40, 0x84, 0xF1, 0x00, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
+    const std::string path = dir.file("long.mid");
+    writeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    auto* run = dynamic_cast<CMidiPlayRun*>(doc->GetMidi()->GetPlayRun());
+    ASSERT_NE(run, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CLScroll& bar = c->PositionBar();
+    int lo = 0, hi = 0;
+    bar.GetRange(&lo, &hi);
+    ASSERT_GT(hi, 70000);
+    const CRect start = bar.GetThumbRect();
+    const int y = start.CenterPoint().y;
+    const int travel = bar.GetTrackRect().Width() - start.Width();
+    const int to = start.left + travel * 9 / 10;
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.left + 1, y));
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to + 1, y));
+    bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to + 1, y));
+    EXPECT_GT(bar.GetTrackPos(), 65535);
+    EXPECT_EQ(bar.GetPos(), bar.GetTrackPos());
+    EXPECT_GT(run->GetCurrentTime(), 65535);
+    c->SetConvertOnClose(false);
+}
+
+TEST_F(ConsoleInProgram, DefaultWhilePlayingSendsTheSettingsAgainAndPlaysOn)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidi* song = doc->GetMidi();
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    doc->Play();
+    ASSERT_TRUE(song->IsPlaying());
+    spinUntil([&] { return controllerMessages(7) > 0; }, 3000);
+    const int volumesBefore = controllerMessages(7);
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kDefault, BN_CLICKED));
+    EXPECT_TRUE(song->IsPlaying());
+    EXPECT_TRUE(spinUntil([&] { return controllerMessages(7) > volumesBefore; }, 3000));
+    doc->OnMidiStop();
+    ASSERT_FALSE(song->IsPlaying());
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kDefault, BN_CLICKED));
+    EXPECT_FALSE(song->IsPlaying());
+}
+
+TEST_F(ConsoleInProgram, MutingWhileAnotherIsSoloedTurnsTheSoloIntoMutes)
+{
+    CVelmora4Doc* doc = open(sourceDir() + "/tests/data/musicxml/musescore/dev-l4-006.xml");
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrPlDlg& rows = c->Rows();
+    ASSERT_GE(rows.GetRowCount(), 3);
+    CTrackPlayRow* clicked = rows.GetRow(0);
+    CTrackPlayRow* solo = rows.GetRow(1);
+    click(solo->Check(CTrackPlayRow::kSolo));
+    ASSERT_TRUE(solo->GetInstrument()->IsSoloed());
+    // The solo shows every other channel muted, the clicked one too; the click takes its mute away.
+    ASSERT_EQ(clicked->Check(CTrackPlayRow::kMute).GetCheck(), 1);
+    click(clicked->Check(CTrackPlayRow::kMute));
+    EXPECT_FALSE(solo->GetInstrument()->IsSoloed());
+    EXPECT_EQ(solo->Check(CTrackPlayRow::kSolo).GetCheck(), 0);
+    for (int r = 0; r < rows.GetRowCount(); ++r) {
+        CMidiInstrument* in = rows.GetRow(r)->GetInstrument();
+        const bool sounds = in->SharesChannelWith(solo->GetInstrument()) || in == clicked->GetInstrument();
+        EXPECT_EQ(in->IsMuted(), !sounds) << r;
+        EXPECT_EQ(rows.GetRow(r)->Check(CTrackPlayRow::kMute).GetCheck(), sounds ? 0 : 1) << r;
+    }
+}
+
+TEST_F(ConsoleInProgram, AVolumeStepWhileStoppedIsWrittenAtTheStartInOneUndoStep)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    CMidiInstrument* in = row->GetInstrument();
+    const int volume = in->GetVolume();
+    const int steps = doc->GetUndoList().GetUndoCount();
+    CMCScrollBar& bar = row->Bar(CTrackPlayRow::kVolume);
+    c->Rows().SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(bar.GetSafeHwnd()));
+    EXPECT_EQ(in->GetVolume(), volume - 1);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    const std::vector<CString> names = doc->GetUndoList().GetStepNames(ID_EDIT_UNDO);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), CString("Change controller value"));
+    auto* event =
+        dynamic_cast<CMidiControlEvent*>(row->GetTrack()->FindLastEventBefore(1, vl::midi::kController, 7));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetAbsoluteTime(), 0);
+    EXPECT_EQ(event->GetValue(), (volume - 1) * 128);
+    // A page step while stopped only moves the bar.
+    c->Rows().SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGEUP, 0), reinterpret_cast<LPARAM>(bar.GetSafeHwnd()));
+    EXPECT_EQ(in->GetVolume(), volume - 1);
+    EXPECT_EQ(bar.GetPos(), volume - 11);
+}
+
+TEST_F(ConsoleInProgram, AMoveToAPercussionChannelListsDrumNames)
+{
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    CString name;
+    row->Combo(CTrackPlayRow::kProgram).GetLBText(35, name);
+    EXPECT_EQ(name, GetInstrumentName(35, 0));
+    row->Combo(CTrackPlayRow::kChannel).SetCurSel(9);
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kChannel, CMCComboBox::kSelChange);
+    ASSERT_EQ(row->GetInstrument()->GetChannel(), 9);
+    ASSERT_TRUE(row->GetInstrument()->IsPercussion());
+    row->Combo(CTrackPlayRow::kProgram).GetLBText(35, name);
+    EXPECT_NE(name, GetInstrumentName(35, 0));
+    // A command beyond the rows changes nothing.
+    c->Rows().OnRowEdit(c->Rows().GetRowCount(), CTrackPlayRow::kMute, BN_CLICKED);
+    c->SetConvertOnClose(false);
+}
+
+TEST_F(ConsoleInProgram, ASavedPlaceOffTheDesktopComesBackInside)
+{
+    app->SetSettingInt(CMidiConsole::kLeftSetting, -5000);
+    app->SetSettingInt(CMidiConsole::kTopSetting, 99999);
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    // Its client area's corner (the frame may reach a pixel or two beyond) lies on the desktop.
+    CPoint corner(0, 0);
+    c->ClientToScreen(&corner);
+    const CRect work = CMCPopUnrollWnd::WorkArea();
+    EXPECT_TRUE(work.PtInRect(corner)) << corner.x << "," << corner.y;
+}
+
+TEST_F(ConsoleInProgram, AnInstrumentOnAPortBeyondTheDevicesNamesItsProgramsFromTheFirstSet)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    row->GetInstrument()->SetPort(99);
+    row->FillProgramList();
+    ASSERT_EQ(row->Combo(CTrackPlayRow::kProgram).GetCount(), 128);
+    for (int program : {0, 40, 127}) {
+        CString name;
+        row->Combo(CTrackPlayRow::kProgram).GetLBText(program, name);
+        EXPECT_EQ(name, GetInstrumentName(program, 0)) << program;
+    }
+}
+
+TEST_F(ConsoleInProgram, TrackNumbersCarryThePartFromThreePartsOn)
+{
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+    ASSERT_NE(doc, nullptr);
+    CMidi* song = doc->GetMidi();
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    const int index = row->GetTrack()->GetIndex();
+    const struct
+    {
+        int parts;
+        CString text;
+    } cases[] = {{1, CString(std::to_string(index).c_str())},
+                 {2, CString(std::to_string(index).c_str())},
+                 {3, CString(("1:" + std::to_string(index)).c_str())}};
+    for (const auto& k : cases) {
+        while (song->GetPartCount() < k.parts)
+            ASSERT_NE(song->CreatePart(song->GetPartCount()), nullptr);
+        // A new part may have rebuilt the rows.
+        row = c->Rows().GetRow(0);
+        ASSERT_NE(row, nullptr);
+        row->Refresh(CTrackPlayRow::kNumber, CTrackPlayRow::kNumber);
+        CString text;
+        row->GetControl(CTrackPlayRow::kNumber)->GetWindowText(text);
+        EXPECT_EQ(text, k.text) << k.parts;
+    }
+    c->SetConvertOnClose(false);
+}
+
+TEST_F(ConsoleInProgram, TheRowsOfOneTrackShareItsBand)
+{
+    // A page whose staves have a second voice: a track then uses two instruments.
+    CVelmora4Doc* doc = open(sourceDir() + "/tests/data/musicxml/musescore/dev-l3-004.xml");
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrPlDlg& rows = c->Rows();
+    int shared = 0;
+    for (int r = 1; r < rows.GetRowCount(); ++r) {
+        const bool sameTrack = rows.GetRow(r)->GetTrack() == rows.GetRow(r - 1)->GetTrack();
+        shared += sameTrack;
+        EXPECT_EQ(rows.GetBand(r) == rows.GetBand(r - 1), sameTrack) << r;
+    }
+    EXPECT_GT(shared, 0);
+}
+
+// Pictures of the console over a two-part score, and with the transposition list unrolled, written to
+// the folder named by VELMORA_SCREENSHOTS for a person to look at.
+TEST_F(ConsoleInProgram, PicturesOfTheConsole)
+{
+    const char* folder = std::getenv("VELMORA_SCREENSHOTS");
+    if (!folder)
+        GTEST_SKIP() << "VELMORA_SCREENSHOTS names no folder";
+    CVelmora4Doc* doc = open(sourceDir() + "/tests/data/musicxml/musescore/dev-l3-002.xml");
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    QCoreApplication::processEvents();
+    QImage picture = c->widget()->grab().toImage();
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/console.png"));
+    c->TranspositionCombo().ShowPopUp();
+    QCoreApplication::processEvents();
+    CMCPopUnrollWnd* popup = c->TranspositionCombo().PopUp();
+    ASSERT_TRUE(popup->IsWindowVisible());
+    CRect where, console;
+    popup->GetWindowRect(&where);
+    c->GetWindowRect(&console);
+    {
+        QPainter painter(&picture);
+        painter.drawImage(QPoint(where.left - console.left, where.top - console.top),
+                          popup->widget()->grab().toImage());
+    }
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/console-popup.png"));
+    popup->Hide(true);
+}
