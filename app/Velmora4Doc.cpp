@@ -29,10 +29,12 @@
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
 #include "host/Hint.h"
+#include "midiedit/MidiConsoleViewProxy.h"
 #include "midiedit/MidiOverView.h"
 #include "midiedit/MidiPerPartView.h"
 #include "midiedit/MidiView.h"
 #include "midiedit/MidiViewOpener.h"
+#include "midiedit/console/MidiConsole.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringTable.h"
 #include "platform/dlg/CommonDialogs.h"
@@ -45,7 +47,6 @@
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
-#include "playback/PlaybackConsole.h"
 #include "playback/TimerLibrary.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/run/RecogList.h"
@@ -943,7 +944,48 @@ void CVelmora4Doc::OnCloseDocument()
         m_midi->SetCursorTime(-1);
         NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
     }
+    if (CMidiConsole* console = CMidiConsole::GetConsole(); console && m_midi && console->GetSong() == m_midi.get()) {
+        // Taking the proxy view out must not close this document a second time.
+        const BOOL autoDelete = m_bAutoDelete;
+        m_bAutoDelete = FALSE;
+        console->SetConvertOnClose(false);
+        console->Close();
+        m_bAutoDelete = autoDelete;
+    }
     CDocument::OnCloseDocument();
+}
+
+void CVelmora4Doc::OnChangedViewList()
+{
+    CDocument::OnChangedViewList();
+    POSITION pos = GetFirstViewPosition();
+    CView* only = pos ? GetNextView(pos) : nullptr;
+    const CMidiConsole* console = CMidiConsole::GetConsole();
+    // Taking out the last view closes the document (and may delete it): nothing of it is touched after.
+    if (only && !pos && console && only == static_cast<CView*>(console->GetProxy()))
+        RemoveView(only);
+}
+
+void CVelmora4Doc::OpenMidiConsole()
+{
+    CMidi* song = GetMidi();
+    if (!song)
+        return;
+    if (CMidiConsole* console = CMidiConsole::GetConsole()) {
+        if (console->GetSong() == song) {
+            console->Close();
+            return;
+        }
+        console->AttachSong(song);
+        console->ShowWindow(SW_SHOW);
+        return;
+    }
+    auto* console = new CMidiConsole(song);
+    if (!console->Create(AfxGetMainWnd())) {
+        delete console;
+        return;
+    }
+    console->ShowWindow(SW_SHOW);
 }
 
 namespace {
@@ -1016,7 +1058,6 @@ void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);
     }
-    NotifyPlaybackConsoleOfSong(m_midi.get(), static_cast<int>(code));
 }
 
 

@@ -64,7 +64,10 @@ public:
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     // Writes the score file beside the target and renames it over it only when complete.
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    // The playback console lets go of the song first: the song goes with the document.
     void OnCloseDocument() override;
+    // A document whose only view left is the playback console's proxy closes.
+    void OnChangedViewList() override;
     // Texts still open in a score view's editor are committed first, so that they count as changes.
     BOOL SaveModified() override;
     BOOL CanCloseFrame(CFrameWnd* pFrame) override;
@@ -181,6 +184,9 @@ public:
     // the MIDI template, showing the part; only the overview has a view: null for the other kinds, a
     // document without a song or no MIDI template.
     CView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+    // The playback console for this document's song: opened, moved here from another song, or closed
+    // when it shows this song already.
+    void OpenMidiConsole();
     // A view that shows one part gets the part, else the track's part, else the song's first part; then
     // the view updates itself.
     void InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track);

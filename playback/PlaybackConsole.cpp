@@ -8,12 +8,6 @@ void NotifyPlaybackConsole(CObject*, int code, int)
         console->Notify(code);
 }
 
-void NotifyPlaybackConsoleOfSong(const CMidi* song, int code)
-{
-    if (CMidiConsole* console = CMidiConsole::GetConsole(); console && song && console->GetSong() == song)
-        NotifyPlaybackConsole(nullptr, code, 0);
-}
-
 void RefreshConsoleForSong(const CMidi* song)
 {
     if (CMidiConsole* console = CMidiConsole::GetConsole();

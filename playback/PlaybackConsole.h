@@ -7,7 +7,5 @@ class CMidi;
 class CObject;
 
 void NotifyPlaybackConsole(CObject* sender, int code, int parameter);
-// A document's MIDI view hint, for the console when it shows that document's song.
-void NotifyPlaybackConsoleOfSong(const CMidi* song, int code);
 // The playback position of the song moved: the console shows it when it shows that song.
 void RefreshConsoleForSong(const CMidi* song);

@@ -4,6 +4,8 @@
 #include "app/Velmora4Doc.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midiedit/MidiBaseFrame.h"
+#include "midiedit/MidiConsoleViewProxy.h"
 #include "midiedit/console/MCPopUnrollWnd.h"
 #include "platform/dlg/Button.h"
 #include "platform/dlg/ComboBox.h"
@@ -76,9 +78,10 @@ CString format(const char* pattern, int value)
 
 } // namespace
 
-CMidiConsole::CMidiConsole(CMidi* song)
+CMidiConsole::CMidiConsole(CMidi* song) : m_proxy(new CMidiConsoleViewProxy)
 {
     s_console = this;
+    CMidiBaseFrame::SetConsole(this);
     AttachSong(song);
 }
 
@@ -88,6 +91,12 @@ CMidiConsole::~CMidiConsole()
         DestroyWindow();
     if (s_console == this)
         s_console = nullptr;
+    if (CMidiBaseFrame::GetConsole() == this)
+        CMidiBaseFrame::SetConsole(nullptr);
+    // The document may close when the proxy was its last view: nothing of it is touched after.
+    if (CDocument* document = m_proxy->GetDocument())
+        document->RemoveView(m_proxy);
+    delete m_proxy;
 }
 
 BOOL CMidiConsole::Create(CWnd* parent)
@@ -95,33 +104,15 @@ BOOL CMidiConsole::Create(CWnd* parent)
     return CDialog::Create(kTemplateId, parent);
 }
 
-void CMidiConsole::OpenFor(CVelmora4Doc* doc)
-{
-    CMidi* song = doc ? doc->GetMidi() : nullptr;
-    if (!song)
-        return;
-    if (s_console) {
-        if (s_console->GetSong() == song) {
-            s_console->Close();
-            return;
-        }
-        s_console->AttachSong(song);
-        s_console->ShowWindow(SW_SHOW);
-        return;
-    }
-    auto* console = new CMidiConsole(song);
-    if (!console->Create(AfxGetMainWnd())) {
-        delete console;
-        return;
-    }
-    console->ShowWindow(SW_SHOW);
-}
-
 void CMidiConsole::AttachSong(CMidi* song)
 {
+    if (CDocument* old = m_proxy->GetDocument())
+        old->RemoveView(m_proxy);
     m_song = song;
     if (m_song)
         m_song->UpdateChannelRouting();
+    if (CVelmora4Doc* doc = document())
+        doc->AddView(m_proxy);
     if (GetSafeHwnd())
         Reinitialize();
 }
@@ -646,9 +637,18 @@ void CMidiConsole::Close()
 void CMidiConsole::OnCancel()
 {
     if (CVelmora4Doc* doc = document(); doc && doc->GetMidi() == m_song)
-        OpenFor(doc);
+        doc->OpenMidiConsole();
     else
         Close();
+}
+
+void CMidiConsole::FollowDocument(CVelmora4Doc* doc)
+{
+    // Moving to another document offers no conversion of the song left behind.
+    m_convertOnClose = false;
+    Close();
+    if (doc)
+        doc->OpenMidiConsole();
 }
 
 LRESULT CMidiConsole::OnFollowActive(WPARAM wParam, LPARAM)

@@ -4,6 +4,7 @@
 // transposition, channel lock, and the rows panel (CTrPlDlg) with one row per track and instrument. The
 // rest of the program tells it of changes through NotifyPlaybackConsole.
 
+#include "midiedit/MidiConsoleFollower.h"
 #include "midiedit/console/LScroll.h"
 #include "midiedit/console/MCButton.h"
 #include "midiedit/console/MCComboBox.h"
@@ -12,10 +13,11 @@
 #include "platform/dlg/Dialog.h"
 
 class CMidi;
+class CMidiConsoleViewProxy;
 class CMidiPlayRun;
 class CVelmora4Doc;
 
-class CMidiConsole : public CDialog
+class CMidiConsole : public CDialog, public IMidiConsoleFollower
 {
     DECLARE_DYNAMIC(CMidiConsole)
 public:
@@ -30,18 +32,17 @@ public:
                           kSetInstrument = 21032, kClose = 20991, kPartNameMidi = 1131,
                           kPartNameScore = 32819;
 
-    // The program's console, or null.
+    // The program's console, or null. A document opens it with CVelmora4Doc::OpenMidiConsole.
     static CMidiConsole* GetConsole() { return s_console; }
-    // The console for a document's song: opened, moved there from another song, or closed when it shows
-    // that song already (the document's Playback Console command).
-    static void OpenFor(CVelmora4Doc* doc);
 
     explicit CMidiConsole(CMidi* song);
     ~CMidiConsole() override;
 
     BOOL Create(CWnd* parent);
-    // Binds another song and shows it.
+    // Binds another song and shows it; the proxy view moves to that song's document.
     void AttachSong(CMidi* song);
+    // The hidden view through which the song's document tells the console of its changes.
+    CMidiConsoleViewProxy* GetProxy() const { return m_proxy; }
     CMidi* GetSong() const { return m_song; }
     // Destroys and deletes the console; then a MIDI-only song's document offers its conversion to a
     // score, unless that was turned off first.
@@ -76,6 +77,10 @@ public:
     BOOL OnInitDialog() override;
     void OnCancel() override;
 
+    // IMidiConsoleFollower: another document's window became active.
+    bool IsFollowingActiveDocument() const override { return m_followActive; }
+    void FollowDocument(CVelmora4Doc* document) override;
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -107,6 +112,7 @@ private:
     static int s_skipCount;
 
     CMidi* m_song = nullptr;
+    CMidiConsoleViewProxy* m_proxy = nullptr;
     bool m_convertOnClose = true;
     bool m_followActive = true;
     bool m_playing = false, m_paused = false, m_recording = false;

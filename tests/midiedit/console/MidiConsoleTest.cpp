@@ -9,6 +9,9 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "midiedit/MidiBaseFrame.h"
+#include "midiedit/MidiConsoleViewProxy.h"
+#include "platform/docview/DocTemplate.h"
 #include "platform/midi/MidiLog.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -57,7 +61,7 @@ protected:
     // The console of the document (null when the document did not open).
     CMidiConsole* console(CVelmora4Doc* doc)
     {
-        CMidiConsole::OpenFor(doc);
+        doc->OpenMidiConsole();
         return CMidiConsole::GetConsole();
     }
     static bool visible(CWnd& dialog, UINT id)
@@ -112,7 +116,7 @@ TEST_F(ConsoleInProgram, AScoreShowsItsOneDeviceLockAndTheDefaultTempoButton)
     EXPECT_FALSE(visible(*c, CMidiConsole::kPartNameMidi));
     EXPECT_GE(c->Rows().GetRowCount(), 2);
     // Opening it again for the same song closes it.
-    CMidiConsole::OpenFor(doc);
+    doc->OpenMidiConsole();
     EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
 }
 
@@ -145,6 +149,55 @@ TEST_F(ConsoleInProgram, AMidiFileShowsTheTempoBarAndClosingOffersItsConversion)
     c->Close();
     EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
     EXPECT_EQ(doc->GetScore(), nullptr);
+}
+
+TEST_F(ConsoleInProgram, TheConsoleFollowsTheActiveDocumentAndLetsGoOfOneThatCloses)
+{
+    auto* first = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+    auto* second = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("two.mid").c_str()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto frameOf = [](CVelmora4Doc* doc) {
+        POSITION pos = doc->GetFirstViewPosition();
+        CView* view = pos ? doc->GetNextView(pos) : nullptr;
+        return view ? view->GetParentFrame() : nullptr;
+    };
+    CFrameWnd* firstFrame = frameOf(first);
+    CFrameWnd* secondFrame = frameOf(second);
+    ASSERT_NE(firstFrame, nullptr);
+    ASSERT_NE(secondFrame, nullptr);
+    CMidiConsole* c = console(first);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetProxy()->GetDocument(), first);
+
+    // Another document's MIDI window becomes active: the console moves there without offering to convert
+    // the song it leaves (a dialog would stop the test).
+    CMidiBaseFrame::FollowActivation(secondFrame, TRUE, firstFrame);
+    c = CMidiConsole::GetConsole();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetSong(), second->GetMidi());
+    EXPECT_EQ(c->GetProxy()->GetDocument(), second);
+    // Back and forth between windows of one document changes nothing.
+    CMidiBaseFrame::FollowActivation(secondFrame, TRUE, secondFrame);
+    EXPECT_EQ(CMidiConsole::GetConsole(), c);
+
+    // The document whose song the console shows closes: the console goes with it.
+    second->OnCloseDocument();
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+
+    // A document whose last window closes while the console shows its song closes with the console: the
+    // proxy alone keeps nothing open.
+    c = console(first);
+    ASSERT_NE(c, nullptr);
+    firstFrame->DestroyWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+    bool stillOpen = false;
+    for (POSITION t = app->GetFirstDocTemplatePosition(); t;)
+        if (CDocTemplate* docTemplate = app->GetNextDocTemplate(t))
+            for (POSITION d = docTemplate->GetFirstDocPosition(); d;)
+                stillOpen = stillOpen || docTemplate->GetNextDoc(d) == first;
+    EXPECT_FALSE(stillOpen);
 }
 
 TEST_F(ConsoleInProgram, DraggingThePositionSeeksOnlyOnReleaseAndSkipsTwoRefreshes)
