@@ -89,3 +89,6 @@ private:
     int m_length = 0;
     std::vector<CMidiMeasure*> m_changed;
 };
+
+// The application's clipboard, made with the application object and deleted with it.
+CMidiClipboard& GetMidiClipboard();

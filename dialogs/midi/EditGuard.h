@@ -5,14 +5,17 @@
 
 #include "platform/core/String.h"
 
+#include <functional>
+#include <utility>
+
 class CDialog;
 
 class CEditGuard
 {
 public:
-    using Rule = bool (*)(const CString& text);
+    using Rule = std::function<bool(const CString& text)>;
 
-    CEditGuard(int id, Rule rule) : m_id(id), m_rule(rule) {}
+    CEditGuard(int id, Rule rule) : m_id(id), m_rule(std::move(rule)) {}
 
     // Shows a text the program sets, taken as accepted.
     void SetText(CDialog& dialog, const CString& text);

@@ -1,9 +1,12 @@
 #include "dialogs/midi/MidiPlayRangeDialog.h"
 
+#include "app/Velmora4Doc.h"
 #include "dialogs/DlgItems.h"
+#include "midi/Midi.h"
 #include "platform/dlg/DataExchange.h"
 #include "platform/dlg/SpinButtonCtrl.h"
 #include "platform/wnd/WindowMessageMap.h"
+#include "playback/MidiPlayRun.h"
 
 #include <algorithm>
 
@@ -65,4 +68,31 @@ void CMidiPlayRangeDialog::OnFirstButton()
 void CMidiPlayRangeDialog::OnLastButton()
 {
     SetDlgItemInt(kTo, static_cast<UINT>(m_maximum));
+}
+
+bool CMidiPlayRangeDialog::EditSongRange(CMidi* song, CWnd* pParent)
+{
+    if (!song)
+        return false;
+    // The song keeps its range 0-based; the dialog shows measures from 1, and a whole song as no first.
+    const int count = song->GetMeasureCount();
+    int first = -1, last = count;
+    if (!song->IsWholeSong()) {
+        int beat = 0, tick = 0;
+        song->SplitTime(song->GetPlayRangeStartTime(), &first, &beat, &tick);
+        song->SplitTime(song->GetPlayRangeEndTime() - 1, &last, &beat, &tick);
+        ++first;
+        ++last;
+    }
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
+    CMidiPlayRangeDialog dialog(1, count, first, last, run && run->IsLooping(), pParent);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    song->SetPlayRange(dialog.GetFirst() - 1, dialog.GetLast() - 1, dialog.IsAll());
+    if (run)
+        run->SetLoop(dialog.IsLoop());
+    song->StopPlayback();
+    song->SetCursorTime(-1);
+    song->NotifyViews(static_cast<DWORD>(CVelmora4Doc::kHintPlayPosition), nullptr);
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/dlg/Dialog.h"
 
+class CMidi;
+
 class CMidiPlayRangeDialog : public CDialog
 {
 public:
@@ -14,6 +16,10 @@ public:
 
     // A first measure below the minimum opens on "Play &All", showing the whole song's measures.
     CMidiPlayRangeDialog(int minimum, int maximum, int first, int last, bool loop, CWnd* pParent = nullptr);
+
+    // The document's "Set Play &Range..." command: the song's range (0-based, or the whole song) and its
+    // run's loop in the dialog; on OK they go back and playback stops and rewinds. False on Cancel.
+    static bool EditSongRange(CMidi* song, CWnd* pParent);
 
     int GetFirst() const { return m_first; }
     int GetLast() const { return m_last; }

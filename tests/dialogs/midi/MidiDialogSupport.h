@@ -55,6 +55,17 @@ inline void snapshot(CWnd& d, const char* name)
     d.widget()->grab().save(QString::fromStdString(picturePath(name)));
 }
 
+// One step of a spin control's arrows as the dialog hears of it (up for a positive delta).
+inline void spinBy(CWnd& d, int spin, int delta)
+{
+    NMUPDOWN change{};
+    change.hdr.code = UDN_DELTAPOS;
+    change.hdr.idFrom = static_cast<UINT_PTR>(spin);
+    change.hdr.hwndFrom = d.GetDlgItem(spin)->GetSafeHwnd();
+    change.iDelta = delta;
+    d.SendMessage(WM_NOTIFY, static_cast<WPARAM>(spin), reinterpret_cast<LPARAM>(&change));
+}
+
 // Runs the dialog, lets `act` work on it, then presses `button` (none: `act` ends the dialog).
 template <class D> INT_PTR runDialog(D& dialog, std::function<void(D&)> act, int button = IDOK)
 {
