@@ -11,6 +11,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "tests/elements/ScoreGrid.h"
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -293,4 +294,39 @@ TEST(CMidiClipboard, EachCommandNamesOnlyTheMeasuresItChanged)
     ASSERT_TRUE(f.clipboard.Paste(f.part, 1, 1500, 1, CMidiClipboard::kShift, false, false));
     for (CMidiMeasure* m : f.clipboard.GetChangedMeasures())
         EXPECT_NE(m, f.measureAt(1, 0));
+}
+
+TEST(CMidiClipboard, CutInAScoreLinkedPartRecordsOnlyWhatIsNoNote)
+{
+    // The part is the score's twin; its first track (tempo, metre) has no staff, so its notes are plain.
+    vl::test::ScoreGrid score(1, 2);
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    CMidiPart* part = song->GetPart(0);
+    ASSERT_TRUE(part->IsScoreLinked());
+    CMidiMeasure* measure = part->GetFirstTrack()->GetFirstMeasure();
+    CMidiNote::InsertNote(nullptr, measure, 0, 10, 100, 60, 90);
+    auto* volume = new CMidiControlEvent(song->AllocateObjectId(), 7, 100);
+    volume->SetTimes(20);
+    measure->AddEvent(volume);
+    const std::uint32_t volumeId = volume->GetId();
+    part->GetFirstTrack()->SelectRange(0, 479, ~0u);
+    part->MarkAllFromRange(true);
+    auto notes = [&] {
+        int count = 0;
+        for (CMidiTrackEvent* e : measure->GetEvents())
+            count += dynamic_cast<CMidiNote*>(e) != nullptr;
+        return count;
+    };
+
+    CMidiClipboard clipboard;
+    const int steps = score.undo().GetUndoCount();
+    ASSERT_TRUE(clipboard.Cut(part));
+    EXPECT_EQ(notes(), 0);
+    EXPECT_EQ(measure->FindEventById(volumeId), nullptr);
+    ASSERT_EQ(score.undo().GetUndoCount(), steps + 1);
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_NE(measure->FindEventById(volumeId), nullptr); // recorded
+    EXPECT_EQ(notes(), 0);                                // applied directly: the score rebuilds notes
 }
