@@ -34,6 +34,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiInstrumentList.h"
 #include "midiedit/MidiBaseFrame.h"
+#include "midiedit/MidiClipboard.h"
 #include "midiedit/MidiOverView.h"
 #include "midiedit/console/MCBitmapCache.h"
 #include "midiedit/console/MCComboBox.h"
@@ -79,6 +80,7 @@ struct Singletons
     std::unique_ptr<CMidiPlayback> playback;
     std::unique_ptr<CMidiChannelRouter> router;
     std::unique_ptr<CVirtualDrumKit> drumKit;
+    std::unique_ptr<CMidiClipboard> midiClipboard;
 };
 
 Singletons& singletons()
@@ -122,6 +124,14 @@ CMidiPlayback* GetMidiPlayback()
 CMidiChannelRouter* GetMidiChannelRouter()
 {
     return createOnFirstUse(singletons().router);
+}
+
+CMidiClipboard& GetMidiClipboard()
+{
+    std::unique_ptr<CMidiClipboard>& slot = singletons().midiClipboard;
+    if (!slot)
+        slot = std::make_unique<CMidiClipboard>();
+    return *slot;
 }
 
 CVirtualDrumKit* GetVirtualDrumKit()
@@ -168,6 +178,8 @@ void RefreshRoutingAfterDeviceChange()
 
 CVelmora4App::CVelmora4App() : m_startTick(GetTickCount())
 {
+    // The MIDI clipboard lives as long as the application, across the documents it copies from.
+    GetMidiClipboard();
     SetProgramSettings(this);
     InstallChordLibraryPicker(&m_requests);
 }
@@ -176,6 +188,7 @@ CVelmora4App::~CVelmora4App()
 {
     UninstallChordLibraryPicker();
     SetProgramSettings(nullptr);
+    singletons().midiClipboard.reset();
 }
 
 bool CVelmora4App::registerTemplates()

@@ -233,3 +233,37 @@ bool CMidiParam::Parse(const CString& text)
     m_value = static_cast<int>(value);
     return true;
 }
+
+CString CMidiParam::GetAllowedChars() const
+{
+    switch (m_kind) {
+    case Kind::Number:
+        return "-0123456789";
+    case Kind::Time:
+    case Kind::Duration:
+        return "0123456789:";
+    case Kind::Pitch:
+        return "ABCDEFGabcdefg#-0123456789";
+    case Kind::Bytes:
+        return "0123456789ABCDEFabcdef ";
+    case Kind::Text:
+        break;
+    }
+    return CString();
+}
+
+bool CMidiParam::Apply(const CString& text)
+{
+    if (!Parse(text))
+        return false;
+    m_state = EditState::Applied;
+    return true;
+}
+
+bool CMidiParam::ApplyIndex(int index)
+{
+    if (!SetValue(m_minimum + index))
+        return false;
+    m_state = EditState::Applied;
+    return true;
+}

@@ -46,6 +46,17 @@ public:
     // Takes a number; false (value unchanged) when it lies out of bounds or the field is not numeric.
     bool SetValue(int value);
 
+    // The editing of the field in a control. The control lets through only the allowed characters (empty:
+    // any); a list control shows the value as the choice at GetCurrentIndex from the minimum. Apply takes
+    // the control's content (false, and editing goes on, when it is refused); Cancel ends without a change.
+    enum class EditState { Editing, Applied, Cancelled };
+    CString GetAllowedChars() const;
+    int GetCurrentIndex() const { return m_value - m_minimum; }
+    bool Apply(const CString& text);
+    bool ApplyIndex(int index);
+    void Cancel() { m_state = EditState::Cancelled; }
+    EditState GetEditState() const { return m_state; }
+
 private:
     CMidiParam(int field, Kind kind) : m_field(field), m_kind(kind) {}
 
@@ -57,4 +68,5 @@ private:
     CString m_text;
     std::vector<BYTE> m_bytes;
     const CMidiTrackEvent* m_event = nullptr;
+    EditState m_state = EditState::Editing;
 };

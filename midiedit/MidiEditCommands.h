@@ -1,0 +1,30 @@
+#pragma once
+// The MIDI views' edit commands, as the views call them: copy, cut, delete and paste through the
+// application's clipboard, and the scaling of the selected notes. A view commits its range selection
+// first (the clipboard acts on marked events), then calls one of these; each changing command is one undo
+// step of the song's transaction and answers whether it did anything.
+
+class CMidiClipboard;
+class CMidiPart;
+
+namespace vl::midiedit {
+
+// The four ways of Paste Special, in the order its dialog offers them.
+enum class PasteHow { AsNewTracks = 0, Mix = 1, Replace = 2, Shift = 3 };
+
+// Gives the events inside the part's range selection the mark the clipboard reads.
+void CommitRangeSelection(CMidiPart* part);
+bool CopySelection(CMidiClipboard& clipboard, CMidiPart* part);
+bool CutSelection(CMidiClipboard& clipboard, CMidiPart* part);
+bool DeleteSelection(CMidiClipboard& clipboard, CMidiPart* part);
+// Plain Paste: once, at the song's time cursor (tick 0 without one), from the first track of the last
+// copy on, mixed.
+bool Paste(CMidiClipboard& clipboard, CMidiPart* part);
+bool PasteSpecial(CMidiClipboard& clipboard, CMidiPart* part, int count, int time, int trackIndex, PasteHow how,
+                  bool intoOneTrack);
+
+// Scales the velocity (kept within 1-127) and the length (at least 1 tick) of every selected or marked
+// note by percentages, as one step "Change velocities/durations"; with both at 100 nothing happens.
+bool ScaleVelocitiesDurations(CMidiPart* part, int velocityPercent, int durationPercent);
+
+} // namespace vl::midiedit

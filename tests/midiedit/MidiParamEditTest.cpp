@@ -1,0 +1,169 @@
+// The event field editor in a small host window, driven by real key events.
+#include "midiedit/MidiParamEdit.h"
+
+#include "midi/MidiParam.h"
+#include "platform/dlg/MessageBox.h"
+#include "platform/msg/Messages.h"
+#include "platform/wnd/WindowMessageMap.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The window that owns the editor, as the event list does: it counts completions and parent keys.
+class Host : public CWnd
+{
+public:
+    std::vector<CMidiParam*> completions;
+    std::vector<UINT> keys;
+
+    LRESULT OnCompletion(WPARAM, LPARAM lParam)
+    {
+        completions.push_back(reinterpret_cast<CMidiParam*>(lParam));
+        return 0;
+    }
+    void OnKeyDown(UINT key, UINT, UINT) { keys.push_back(key); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Host, CWnd)
+ON_MESSAGE(CMidiParamEdit::kCompletionMessage, OnCompletion)
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+void spin()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct EditorFixture
+{
+    explicit EditorFixture(CMidiParam made) : param(std::move(made)), edit(&param)
+    {
+        EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
+        EXPECT_TRUE(edit.Create(CRect(5, 5, 150, 25), &host, 100));
+    }
+    ~EditorFixture()
+    {
+        edit.DestroyWindow();
+        host.DestroyWindow();
+    }
+    QLineEdit* line() { return qobject_cast<QLineEdit*>(edit.widget()); }
+    // A key as the keyboard gives it: press (with its character) and release.
+    void key(Qt::Key k, const char* text = "")
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString::fromUtf8(text));
+        QApplication::sendEvent(line(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString::fromUtf8(text));
+        QApplication::sendEvent(line(), &release);
+    }
+    std::string text()
+    {
+        CString value;
+        edit.GetWindowText(value);
+        return value.c_str();
+    }
+
+    Host host;
+    CMidiParam param;
+    CMidiParamEdit edit;
+};
+
+} // namespace
+
+TEST(CMidiParamEdit, OnlyAllowedCharactersAreTyped)
+{
+    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EXPECT_EQ(f.text(), "64");
+    f.line()->setCursorPosition(2);
+    const int beeps = vl::beepCount();
+    f.key(Qt::Key_A, "a");
+    EXPECT_EQ(f.text(), "64");
+    EXPECT_EQ(vl::beepCount() - beeps, 1);
+    f.key(Qt::Key_Backspace, "\b");
+    f.key(Qt::Key_1, "1");
+    EXPECT_EQ(f.text(), "61");
+    EXPECT_EQ(vl::beepCount() - beeps, 1);
+}
+
+TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
+{
+    const struct
+    {
+        const char* typed;
+        CMidiParam::EditState state;
+        int value;
+    } cases[] = {
+        {"100", CMidiParam::EditState::Applied, 100},
+        // A refused value ends the edit all the same; the parameter keeps its value.
+        {"200", CMidiParam::EditState::Editing, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+        f.line()->setText(c.typed);
+        f.key(Qt::Key_Return, "\r");
+        spin();
+        EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
+        EXPECT_EQ(f.param.GetEditState(), c.state);
+        EXPECT_EQ(f.param.GetValue(), c.value);
+        // A second Enter before the owner ends the edit posts nothing more.
+        f.key(Qt::Key_Return, "\r");
+        spin();
+        EXPECT_EQ(f.host.completions.size(), 1u);
+    }
+}
+
+TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
+{
+    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    f.line()->setText("12");
+    f.key(Qt::Key_Escape, "\x1b");
+    spin();
+    EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Cancelled);
+    EXPECT_EQ(f.param.GetValue(), 64);
+    EXPECT_TRUE(f.host.completions.empty());
+}
+
+TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
+{
+    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    f.line()->setText("300");
+    const int beeps = vl::beepCount();
+    f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(vl::beepCount() - beeps, 1);
+    EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Editing);
+    f.line()->setText("30");
+    f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
+    spin();
+    EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Applied);
+    EXPECT_EQ(f.param.GetValue(), 30);
+    EXPECT_TRUE(f.host.completions.empty()); // the edit tells nothing when it is left
+}
+
+TEST(CMidiParamEdit, TheListKeysGoToTheParentAndTheirCharactersAreTyped)
+{
+    EditorFixture f(CMidiParam::Text(5, "a"));
+    f.line()->setCursorPosition(1);
+    for (const char* typed : {"(", "!", "\"", "&"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, QString::fromUtf8(typed));
+        QApplication::sendEvent(f.line(), &press);
+    }
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_PageDown);
+    spin();
+    EXPECT_EQ(f.text(), "a(!\"&");
+    EXPECT_EQ(f.host.keys, (std::vector<UINT>{VK_UP, VK_NEXT}));
+}
