@@ -551,6 +551,8 @@ public:
     // document x, its tempo from the packed height (30 at 7 steps below the staff reference, 200 at 15
     // above; outside that nothing); null when nothing was put in.
     CTempoMarkChunk* InsertTempoMarkAt(LONG x, std::uint32_t packedY);
+    // The metronome mark tool: a mark with the tempo dialog's beat, dots and tempo at x (one step).
+    void InsertTempoMark(LONG x, bool hidden);
     // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 
