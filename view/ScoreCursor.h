@@ -44,6 +44,7 @@ class CStemChunk;
 class CTempoMarkChunk;
 class CTabulatureStemChunk;
 class CTextChunk;
+class CExpressionChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
 class CLongChunkData;
@@ -245,6 +246,8 @@ public:
     // when it was emptied; a blank new text makes nothing.
     bool BeginTextEdit(int px, int py);
     bool EditTextElement(CTextChunk* text, const CLayoutArea& area);
+    // The expression dialog on the mark, or for a new mark at x and the vertical position; one step.
+    void EditExpression(LONG x, std::uint32_t position, CExpressionChunk* expression);
     // With relayout the part's pages are laid out again after the commit; the lyric moves between
     // syllables lay out only the line's lyrics themselves.
     void CloseTextEditor(bool relayout = true);

@@ -5,6 +5,7 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
@@ -410,6 +411,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     }
     if (active == kMetronomeMarkTool)
         InsertTempoMark(point.docX, hidden);
+    if (active == static_cast<int>(CExpressionChunk::kPaletteCommand))
+        EditExpression(point.docX, position, dynamic_cast<CExpressionChunk*>(touched));
     if (inRange(active, 16447, 16455))
         SetClefAt(point.docX, active, hidden, area);
     if (active == 16534 && left && tag == makeTag("ped~"))

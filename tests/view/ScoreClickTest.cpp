@@ -13,6 +13,7 @@
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -623,6 +624,40 @@ TEST_F(ScoreClick, MetronomeMarkTakesItsValuesFromTheTempoDialog)
     EXPECT_FALSE(mark->IsHidden());
     EXPECT_EQ(undo().GetUndoCount(), 1);
     expectUndoRestores("metronome mark");
+}
+
+// The expression tool asks for the text: a new mark is one step; its dialog on the mark shows the text,
+// and a text emptied there changes nothing.
+TEST_F(ScoreClick, ExpressionToolTakesItsTextFromTheDialog)
+{
+    constexpr int kTextEdit = 1001;
+    tool(16563);
+    bool shown = false;
+    vl::test::whenDialogShown([&shown](CDialog& dialog) {
+        shown = true;
+        dialog.SetDlgItemText(kTextEdit, "dolce");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    click(pointAt(0, 1, 8192, -4));
+    ASSERT_TRUE(shown) << "the expression dialog";
+    CExpressionChunk* expression = nullptr;
+    for (CChunk* chunk : measure(0, 1)->GetChunks())
+        expression = expression ? expression : dynamic_cast<CExpressionChunk*>(chunk);
+    ASSERT_NE(expression, nullptr);
+    EXPECT_EQ(expression->GetText(), "dolce");
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+
+    const std::string withMark = savedBytes();
+    CString offered;
+    vl::test::whenDialogShown([&offered](CDialog& dialog) {
+        dialog.GetDlgItemText(kTextEdit, offered);
+        dialog.SetDlgItemText(kTextEdit, "");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    click(pointOfElement(0, 1, expression, -4));
+    EXPECT_EQ(offered, "dolce");
+    EXPECT_EQ(savedBytes(), withMark) << "an emptied text changes nothing";
+    EXPECT_EQ(undo().GetUndoCount(), 1);
 }
 
 TEST_F(ScoreClick, DeleteByGroupRemovesWhatItTouches)
