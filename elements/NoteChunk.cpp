@@ -291,8 +291,11 @@ bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWO
     // Cluster deletes one head of a chord; a tie or glissando tool inserts where one can start here and
     // deletes where one does.
     constexpr UINT kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556, kGlissandoTool = 16557;
-    constexpr DWORD kInserting = 0x10, kDeleting = 0x40;
+    constexpr DWORD kInserting = 0x10, kDeleting = 0x40, kProperties = 0x100000;
     const bool inserting = (flags & kInserting) != 0, deleting = (flags & kDeleting) != 0;
+    // In properties mode a click on the head opens the note's dialog.
+    if (flags & kProperties)
+        return true;
     switch (command) {
     case kClusterTool:
         return deleting;

@@ -44,6 +44,7 @@ class CStemChunk;
 class CTempoMarkChunk;
 class CTabulatureStemChunk;
 class CTextChunk;
+class CExpressionChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
 class CLongChunkData;
@@ -245,6 +246,8 @@ public:
     // when it was emptied; a blank new text makes nothing.
     bool BeginTextEdit(int px, int py);
     bool EditTextElement(CTextChunk* text, const CLayoutArea& area);
+    // The expression dialog on the mark, or for a new mark at x and the vertical position; one step.
+    void EditExpression(LONG x, std::uint32_t position, CExpressionChunk* expression);
     // With relayout the part's pages are laid out again after the commit; the lyric moves between
     // syllables lay out only the line's lyrics themselves.
     void CloseTextEditor(bool relayout = true);
@@ -551,6 +554,8 @@ public:
     // document x, its tempo from the packed height (30 at 7 steps below the staff reference, 200 at 15
     // above; outside that nothing); null when nothing was put in.
     CTempoMarkChunk* InsertTempoMarkAt(LONG x, std::uint32_t packedY);
+    // The metronome mark tool: a mark with the tempo dialog's beat, dots and tempo at x (one step).
+    void InsertTempoMark(LONG x, bool hidden);
     // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 

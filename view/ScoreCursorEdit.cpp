@@ -5,6 +5,7 @@
 #include "view/ScoreCursor.h"
 
 #include "app/toolbars/Palette.h"
+#include "dialogs/commands/AltEndRepDlg.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
@@ -26,6 +27,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
+#include "view/Velmora4View.h"
 
 #include <algorithm>
 
@@ -831,12 +833,13 @@ void CScoreCursor::EditAltRepeat(CBarlineChunk* barline)
 {
     if (!barline)
         return;
-    // The ending number dialog comes with the score dialogs; until then the next free ending is taken.
-    std::uint32_t mask = 1;
-    while (mask && (barline->GetEndingMask() & mask))
-        mask <<= 1;
+    CAltEndRepDlg dlg(m_view);
+    dlg.m_mask = static_cast<std::uint8_t>(barline->GetEndingMask() & 0xFF);
+    if (dlg.DoModal() != IDOK)
+        return;
+    // Endings beyond the dialog's eight (from a file) are kept.
     beginStep(IDS_INSERT_ALT_REPEAT);
-    barline->SetAltRepeatNum(m_transaction, barline->GetEndingMask() | (mask ? mask : 1));
+    barline->SetAltRepeatNum(m_transaction, (barline->GetEndingMask() & ~0xFFu) | dlg.m_mask);
     endStep();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
@@ -42,7 +43,7 @@ constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette
 constexpr UINT kBarlineQuestion = 54055;
 constexpr UINT IDS_DELETE_BARLINE = 44049;
 constexpr int kStepMargin = 11;
-constexpr int kLyricTool = 16530;
+constexpr int kLyricTool = 16530, kMetronomeMarkTool = 16528;
 
 bool inRange(int id, int first, int last)
 {
@@ -408,6 +409,10 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         InsertSimpleSymbol(active, point, area, position, hidden);
         SetTouchedArea(nullptr);
     }
+    if (active == kMetronomeMarkTool)
+        InsertTempoMark(point.docX, hidden);
+    if (active == static_cast<int>(CExpressionChunk::kPaletteCommand))
+        EditExpression(point.docX, position, dynamic_cast<CExpressionChunk*>(touched));
     if (inRange(active, 16447, 16455))
         SetClefAt(point.docX, active, hidden, area);
     if (active == 16534 && left && tag == makeTag("ped~"))

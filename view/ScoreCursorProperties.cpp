@@ -18,6 +18,7 @@
 #include "elements/BarlineChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
@@ -271,6 +272,10 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
         if (auto* data = dataOf<CTupletChunkData>(owner))
             EditTuplet(*data);
         return true;
+    case makeTag("expr"):
+        if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
+            EditExpression(point.docX, 0, expression);
+        return false;
     default:
         return false;
     }

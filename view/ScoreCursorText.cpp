@@ -1,7 +1,11 @@
 // The score cursor's in-place text editing: opening the editor for a new or an existing text, routing keys
-// and characters to it, painting it over the page and turning its text into one undoable edit.
+// and characters to it, painting it over the page and turning its text into one undoable edit; and the
+// expression marks, whose text comes from the expression dialog.
 
+#include "dialogs/text/ExpressionDlg.h"
 #include "dialogs/text/TextStylesCommand.h"
+#include "elements/ExpressionChunk.h"
+#include "elements/UndoTransaction.h"
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/gdi/DC.h"
@@ -19,7 +23,7 @@
 
 namespace {
 
-constexpr UINT kInsertTextStep = 44125;
+constexpr UINT kInsertTextStep = 44125, kInsertExpressionStep = 44189, kChangeExpressionStep = 44190;
 
 } // namespace
 
@@ -172,4 +176,30 @@ void CScoreCursor::DrawTextEditor(CDC* dc)
 {
     if (m_editor && dc && !dc->IsPrinting() && !m_renderingForExport)
         m_editor->Draw(dc, true);
+}
+
+void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChunk* expression)
+{
+    if (!m_transaction)
+        return;
+    CExpressionDlg dlg(m_view);
+    if (expression)
+        dlg.m_text = expression->GetText();
+    // An emptied text changes nothing: deleting the mark is the delete tool's.
+    if (dlg.DoModal() != IDOK || dlg.m_text.IsEmpty())
+        return;
+    CMeasure* measure = expression ? expression->GetMeasure() : nullptr;
+    std::uint32_t time = 0;
+    if (!measure && !FindMeasurePosition(x, measure, time))
+        return;
+    beginStep(expression ? kChangeExpressionStep : kInsertExpressionStep);
+    if (!expression) {
+        expression = CExpressionChunk::Create(m_transaction, measure, time);
+        if (expression)
+            expression->ChangePitchPosition(m_transaction, position);
+    }
+    measure->ChangeVisibility(m_transaction, false);
+    if (expression)
+        expression->ChangeUncommonName(m_transaction, dlg.m_text);
+    endStep();
 }

@@ -41,13 +41,17 @@ inline void cancelModalWindows()
     }
 }
 
+inline constexpr const char* kPendingStepName = "vl.test.pendingStep";
+
 // Polls every 10 ms (modal loops included) until `ready` holds, then runs `action` once. A condition
 // that has not held after kStepTimeoutMs fails the test and cancels the modal windows instead, so that a
 // step that can never come (a click on a disabled button, a box that never shows) does not hang it.
 inline void whenReady(std::function<bool()> ready, std::function<void()> action,
                       int timeoutMs = kStepTimeoutMs)
 {
-    auto* timer = new QTimer;
+    // Kept by the application under a name, so that cancelPendingSteps finds the steps still waiting.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setObjectName(kPendingStepName);
     timer->setInterval(10);
     QElapsedTimer waited;
     waited.start();
@@ -67,6 +71,14 @@ inline void whenReady(std::function<bool()> ready, std::function<void()> action,
         action();
     });
     timer->start();
+}
+
+// Drops every step still waiting: after a failed test its captures (the test's locals) are gone.
+inline void cancelPendingSteps()
+{
+    for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(kPendingStepName,
+                                                                              Qt::FindDirectChildrenOnly))
+        delete timer;
 }
 
 // Runs `action` on the modal dialog as soon as it is on the screen.

@@ -13,6 +13,7 @@
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -565,18 +566,98 @@ TEST_F(ScoreClick, PianoReplacedByForteInPlace)
     EXPECT_EQ(undo().GetUndoCount(), 2);
 }
 
+// The ending's numbers come from the endings dialog: endings 1 and 3 ticked.
 TEST_F(ScoreClick, EndingToolsAlternate)
 {
+    constexpr int kEnding1 = 1001, kEnding3 = 1003;
     CPalette& palette = CPalette::Instance();
     tool(16468);
+    bool shown = false;
+    vl::test::whenDialogShown([&shown](CDialog& dialog) {
+        shown = true;
+        dialog.CheckDlgButton(kEnding1, BST_CHECKED);
+        dialog.CheckDlgButton(kEnding3, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
     click(barlineAfter(0, 0));
+    EXPECT_TRUE(shown) << "the endings dialog";
     EXPECT_TRUE(palette.IsChecked(16469));
     const CBarlineChunk* first = part()->GetSystemManager().GetSystem(0)->GetEndBarline();
-    EXPECT_NE(first->GetEndingMask(), 0u);
+    EXPECT_EQ(first->GetEndingMask(), 0x5u);
     click(barlineAfter(0, 2));
     EXPECT_TRUE(palette.IsChecked(16468));
     EXPECT_TRUE(part()->GetSystemManager().GetSystem(2)->GetEndBarline()->IsEndingEnd());
     EXPECT_EQ(undo().GetUndoCount(), 2);
+}
+
+// The metronome mark tool asks the tempo dialog first: Cancel puts nothing in, OK one mark of the
+// dialog's beat and tempo as one undo step.
+TEST_F(ScoreClick, MetronomeMarkTakesItsValuesFromTheTempoDialog)
+{
+    constexpr int kTempoEdit = 1002;
+    saved = savedBytes();
+    tool(16528);
+    bool shown = false;
+    vl::test::whenDialogShown([&shown](CDialog& dialog) {
+        shown = true;
+        dialog.EndDialog(IDCANCEL);
+    });
+    click(pointAt(0, 1, 8192, 10));
+    ASSERT_TRUE(shown) << "the tempo dialog";
+    EXPECT_EQ(savedBytes(), saved) << "Cancel puts nothing in";
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+
+    shown = false;
+    vl::test::whenDialogShown([&shown](CDialog& dialog) {
+        shown = true;
+        dialog.SetDlgItemText(kTempoEdit, "96");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    click(pointAt(0, 1, 8192, 10));
+    ASSERT_TRUE(shown) << "the tempo dialog";
+    CTempoMarkChunk* mark = nullptr;
+    for (CChunk* chunk : measure(0, 1)->GetChunks())
+        mark = mark ? mark : dynamic_cast<CTempoMarkChunk*>(chunk);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetData().tempo, 96);
+    EXPECT_EQ(mark->GetData().beat, 4);
+    EXPECT_FALSE(mark->IsHidden());
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    expectUndoRestores("metronome mark");
+}
+
+// The expression tool asks for the text: a new mark is one step; its dialog on the mark shows the text,
+// and a text emptied there changes nothing.
+TEST_F(ScoreClick, ExpressionToolTakesItsTextFromTheDialog)
+{
+    constexpr int kTextEdit = 1001;
+    tool(16563);
+    bool shown = false;
+    vl::test::whenDialogShown([&shown](CDialog& dialog) {
+        shown = true;
+        dialog.SetDlgItemText(kTextEdit, "dolce");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    click(pointAt(0, 1, 8192, -4));
+    ASSERT_TRUE(shown) << "the expression dialog";
+    CExpressionChunk* expression = nullptr;
+    for (CChunk* chunk : measure(0, 1)->GetChunks())
+        expression = expression ? expression : dynamic_cast<CExpressionChunk*>(chunk);
+    ASSERT_NE(expression, nullptr);
+    EXPECT_EQ(expression->GetText(), "dolce");
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+
+    const std::string withMark = savedBytes();
+    CString offered;
+    vl::test::whenDialogShown([&offered](CDialog& dialog) {
+        dialog.GetDlgItemText(kTextEdit, offered);
+        dialog.SetDlgItemText(kTextEdit, "");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    click(pointOfElement(0, 1, expression, -4));
+    EXPECT_EQ(offered, "dolce");
+    EXPECT_EQ(savedBytes(), withMark) << "an emptied text changes nothing";
+    EXPECT_EQ(undo().GetUndoCount(), 1);
 }
 
 TEST_F(ScoreClick, DeleteByGroupRemovesWhatItTouches)

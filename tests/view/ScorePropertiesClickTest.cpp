@@ -13,6 +13,7 @@
 #include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/DynaChunkPropDlg.h"
 #include "dialogs/properties/KeySignaturePropertiesDlg.h"
+#include "dialogs/properties/StaffPropDlg.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "dialogs/properties/TimeSignaturePropertiesDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
@@ -70,9 +71,15 @@ using vl::makeTag;
 using vl::test::EngravedScore;
 using vl::test::ProgramSettings;
 
-// Disabled until the click reaches the element: in properties mode the mouse move leaves nothing touched
-// at the element's area middle (see the branch notes), so no dialog opens.
 namespace {
+
+// The staff step (0 the bottom line of five) of an area's vertical middle: hit areas keep their height in
+// step words times 256.
+int middleStep(const CLayoutArea& area)
+{
+    const LONG word = (area.m_rect.top + area.m_rect.bottom) / 512;
+    return static_cast<int>((word & 0xFFFF) - CLineStaff::kFiveLineBottom);
+}
 
 // Four bars of 4/4 with four quarters each on a treble staff; the case adds its element.
 void fillBars(EngravedScore& s, int bars)
@@ -96,8 +103,11 @@ T* as(CChunk& owner)
 class ScorePropertiesClick : public ::testing::Test
 {
 protected:
+    // A failed step leaves its dialog open and its wait pending: both end before the window goes.
     void TearDown() override
     {
+        vl::test::cancelModalWindows();
+        vl::test::cancelPendingSteps();
         window.reset();
         document.reset();
         CPalette::Instance().Reset();
@@ -112,9 +122,14 @@ protected:
         build(s);
         s.end();
         const std::string path = vl::test::writeLaidOut(s, dir, "properties.zar");
+        // The window of an earlier case goes before its document.
+        window.reset();
         vl::test::openInWindow(path, document, window);
         ASSERT_TRUE(window && window->view);
         CPalette::Instance().SetFlags(0xFFFFFFFF, CScoreCursor::kPropertiesMode);
+        // Shapes the program computes on its own layout (a slur's curve) are settled before the bytes
+        // are kept.
+        window->view->GetCursor()->SyncWithScore();
         saved = bytes();
     }
 
@@ -122,28 +137,45 @@ protected:
     CUndoList& undo() { return document->GetUndoList(); }
     int setting(UINT id) const { return program.owner.GetSettingInt(id); }
 
-    // The first element with the tag on the pages.
-    vl::test::RowArea areaOf(std::uint32_t tag)
+    // The first element on the pages that is wanted, or that has the tag.
+    vl::test::RowArea areaOf(const std::function<bool(const CChunk&)>& wanted)
     {
         window->view->GetCursor()->ResetPosition();
-        return vl::test::findArea(*document->GetScore(),
-                                  [tag](const CChunk& c) { return c.GetTag() == tag; });
+        return vl::test::findArea(*document->GetScore(), wanted);
+    }
+    vl::test::RowArea areaOf(std::uint32_t tag)
+    {
+        return areaOf([tag](const CChunk& c) { return c.GetTag() == tag; });
     }
 
-    // Clicks the element's middle (at `step`) with `answer` waiting for the dialog; whether one showed.
-    bool clickWithDialog(std::uint32_t tag, int step, const std::function<void(CDialog&)>& answer)
+    // `answer` runs on the next dialog shown; an answer stopped by a failed assertion leaves the dialog
+    // open, so it is cancelled for the command to return.
+    static void awaitDialog(bool& shown, std::function<void(CDialog&)> answer)
     {
-        const vl::test::RowArea found = areaOf(tag);
+        vl::test::whenDialogShown([&shown, answer](CDialog& dialog) {
+            shown = true;
+            answer(dialog);
+            if (::testing::Test::HasFatalFailure())
+                dialog.EndDialog(IDCANCEL);
+        });
+    }
+
+    // Clicks the middle of the element's area with `answer` waiting for the dialog; whether one showed.
+    bool clickWithDialog(std::uint32_t tag, const std::function<void(CDialog&)>& answer)
+    {
+        return clickWithDialog([tag](const CChunk& c) { return c.GetTag() == tag; }, answer);
+    }
+    bool clickWithDialog(const std::function<bool(const CChunk&)>& wanted,
+                         const std::function<void(CDialog&)>& answer)
+    {
+        const vl::test::RowArea found = areaOf(wanted);
         EXPECT_NE(found.area, nullptr) << "no area with the tag";
         if (!found.area)
             return false;
         CVelmora4View* view = window->view;
-        const CPoint p = vl::test::windowPointOfArea(view, found.row, *found.area, step);
+        const CPoint p = vl::test::windowPointOfArea(view, found.row, *found.area, middleStep(*found.area));
         bool shown = false;
-        vl::test::whenDialogShown([&](CDialog& dialog) {
-            shown = true;
-            answer(dialog);
-        });
+        awaitDialog(shown, answer);
         view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
         view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
@@ -155,10 +187,7 @@ protected:
     bool commandWithDialog(UINT id, const std::function<void(CDialog&)>& answer)
     {
         bool shown = false;
-        vl::test::whenDialogShown([&](CDialog& dialog) {
-            shown = true;
-            answer(dialog);
-        });
+        awaitDialog(shown, answer);
         window->view->SendMessage(WM_COMMAND, id, 0);
         QCoreApplication::processEvents();
         return shown;
@@ -167,10 +196,10 @@ protected:
     // One undo step since the saved bytes; undo gives them back.
     void expectOneUndoStep(const char* what)
     {
-        EXPECT_NE(bytes(), saved) << what << ": OK changed nothing";
+        EXPECT_TRUE(bytes() != saved) << what << ": OK changed nothing";
         EXPECT_EQ(undo().GetUndoCount(), 1) << what;
         window->view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
-        EXPECT_EQ(bytes(), saved) << what << ": undo";
+        EXPECT_TRUE(bytes() == saved) << what << ": undo";
     }
 
     ProgramSettings program;
@@ -230,14 +259,13 @@ void expectFilled(CDialog& dialog, const RangeFill& want, const char* what)
 } // namespace
 
 // Each element kind: what its dialog shows, what the answer changes, one undo step back to the bytes.
-TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
+TEST_F(ScorePropertiesClick, EachKindFillsItsDialogAndOkIsOneUndoStep)
 {
     struct Case
     {
         const char* name;
         std::function<void(EngravedScore&)> build;
         std::uint32_t tag;
-        int step; // where on the staff the element is clicked
         std::function<void(CDialog&)> answer;
         std::function<void(CChunk&)> check;
     };
@@ -248,7 +276,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              CHairpinChunkData::CreateInStaff(&s.transaction(), s.measure(0, 1), 100, s.measure(0, 1), 30000,
                                               CDynamicsChunkData::kCrescendo);
          },
-         makeTag("dyn~"), -6,
+         makeTag("dyn~"),
          [](CDialog& d) {
              expectFilled(d, {"Hairpin Properties", 10, 127, 50, 105, 50, 105, 50, 105, true, false}, "hairpin");
              setSlider(d, Dyna::IDC_SECOND_SLIDER, 120);
@@ -259,7 +287,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              EXPECT_EQ(as<CDynamicsChunkData>(c)->GetEndVelocity(), 120);
          }},
         {"slur",
-         [](EngravedScore& s) { s.slur(0, 1, 100, 1, 30000, false); }, makeTag("slu~"), 12,
+         [](EngravedScore& s) { s.slur(0, 1, 100, 1, 30000, false); }, makeTag("slu~"),
          [](CDialog& d) {
              auto* dlg = dynamic_cast<Dyna*>(&d);
              ASSERT_NE(dlg, nullptr);
@@ -283,7 +311,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              CCrescendoChunkData::CreateInStaff(&s.transaction(), s.measure(0, 1), 100, s.measure(0, 1), 30000,
                                                 CDynamicsChunkData::kDecrescendo);
          },
-         makeTag("cre~"), -6,
+         makeTag("cre~"),
          [](CDialog& d) {
              expectFilled(d, {"Decrescendo Properties", 10, 127, 105, 50, 105, 50, 105, 50, false, false},
                           "decrescendo text");
@@ -296,7 +324,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              EXPECT_EQ(as<CDynamicsChunkData>(c)->GetEndVelocity(), 30);
          }},
         {"pppp dynamics mark", [](EngravedScore& s) { CDynaSymbolChunk::Create(&s.transaction(), s.measure(0, 1), 13, 4000); },
-         makeTag("dyns"), -5,
+         makeTag("dyns"),
          [](CDialog& d) {
              auto* dlg = dynamic_cast<Dyna*>(&d);
              ASSERT_NE(dlg, nullptr);
@@ -313,7 +341,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
          [](EngravedScore& s) {
              CAccelerandoChunkData::CreateInStaff(&s.transaction(), s.measure(0, 1), 100, s.measure(0, 1), 30000, 4);
          },
-         makeTag("acc~"), 12,
+         makeTag("acc~"),
          [](CDialog& d) {
              expectFilled(d, {"Descelerando Properties", 15, 100, 100, 35, 100, 35, 100, 35, false, false},
                           "deceleration");
@@ -322,7 +350,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
          },
          [](CChunk& c) { EXPECT_EQ(as<CAccelerandoChunkData>(c)->GetEndValue(), 60); }},
         {"key signature to C major",
-         [](EngravedScore& s) { s.key(0, 1, 2, CKeySignatureChunk::kSharps); }, makeTag("kysg"), 8,
+         [](EngravedScore& s) { s.key(0, 1, 2, CKeySignatureChunk::kSharps); }, makeTag("kysg"),
          [](CDialog& d) {
              EXPECT_EQ(vl::test::selected(d, CKeySignaturePropertiesDlg::IDC_TYPE), "2#");
              EXPECT_TRUE(vl::test::choose(d, CKeySignaturePropertiesDlg::IDC_TYPE, "-"));
@@ -333,7 +361,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              EXPECT_EQ(key->GetCount(), 0);
              EXPECT_EQ(key->GetKind(), CKeySignatureChunk::kSharps);
          }},
-        {"time signature to 3/4", [](EngravedScore&) {}, makeTag("tmsg"), 6,
+        {"time signature to 3/4", [](EngravedScore&) {}, makeTag("tmsg"),
          [](CDialog& d) {
              EXPECT_EQ(vl::test::comboOf(d, CTimeSignaturePropertiesDlg::IDC_TYPE)->currentText().toStdString(),
                        "4/4");
@@ -347,7 +375,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
              EXPECT_EQ(unit, 4u);
          }},
         {"tuplet 3:2 to 5:4",
-         [](EngravedScore& s) { s.tuplet(0, 2, 100, 20000, 3, 2, "3"); }, makeTag("tup~"), 12,
+         [](EngravedScore& s) { s.tuplet(0, 2, 100, 20000, 3, 2, "3"); }, makeTag("tup~"),
          [](CDialog& d) {
              auto* dlg = dynamic_cast<CTupletPropertiesDlg*>(&d);
              ASSERT_NE(dlg, nullptr);
@@ -365,7 +393,14 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(c.build);
-        ASSERT_TRUE(clickWithDialog(c.tag, c.step, c.answer)) << c.name << ": no dialog";
+        // A slur keeps the width of the layout it was written with until it is arranged on this one.
+        if (c.tag == makeTag("slu~")) {
+            const vl::test::RowArea slur = areaOf(c.tag);
+            ASSERT_NE(slur.area, nullptr);
+            as<CSlurChunkData>(*slur.area->m_owner)->Arrange();
+            saved = bytes();
+        }
+        ASSERT_TRUE(clickWithDialog(c.tag, c.answer)) << c.name << ": no dialog";
         const vl::test::RowArea found = areaOf(c.tag);
         ASSERT_NE(found.area, nullptr);
         c.check(*found.area->m_owner);
@@ -375,7 +410,7 @@ TEST_F(ScorePropertiesClick, DISABLED_EachKindFillsItsDialogAndOkIsOneUndoStep)
 
 // The defaults of a decrescendo come from the loud and soft settings crosswise and go back to where they
 // came from; Cancel keeps bytes and settings even with "future files" ticked.
-TEST_F(ScorePropertiesClick, DISABLED_DecrescendoDefaultsGoBackToTheSettingsTheyCameFrom)
+TEST_F(ScorePropertiesClick, DecrescendoDefaultsGoBackToTheSettingsTheyCameFrom)
 {
     program.owner.SetSettingInt(1025, 40);
     program.owner.SetSettingInt(1026, 110);
@@ -384,7 +419,7 @@ TEST_F(ScorePropertiesClick, DISABLED_DecrescendoDefaultsGoBackToTheSettingsThey
             &s.transaction(), s.measure(0, 1), 100, s.measure(0, 1), 30000, CDynamicsChunkData::kDecrescendo);
         hairpin->ChangeVelocities(&s.transaction(), 100, 60);
     });
-    ASSERT_TRUE(clickWithDialog(makeTag("dyn~"), -6, [](CDialog& d) {
+    ASSERT_TRUE(clickWithDialog(makeTag("dyn~"), [](CDialog& d) {
         expectFilled(d, {"Hairpin Properties", 10, 127, 100, 60, 110, 40, 105, 50, false, false}, "cancelled");
         d.CheckDlgButton(CDynaChunkPropDlg::IDC_FUTURE_FILES, BST_CHECKED);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(CDynaChunkPropDlg::IDC_RESET_DEFAULTS, BN_CLICKED), 0);
@@ -395,7 +430,7 @@ TEST_F(ScorePropertiesClick, DISABLED_DecrescendoDefaultsGoBackToTheSettingsThey
     EXPECT_EQ(setting(1025), 40);
     EXPECT_EQ(setting(1026), 110);
 
-    ASSERT_TRUE(clickWithDialog(makeTag("dyn~"), -6, [](CDialog& d) {
+    ASSERT_TRUE(clickWithDialog(makeTag("dyn~"), [](CDialog& d) {
         setSlider(d, CDynaChunkPropDlg::IDC_FIRST_SLIDER, 90);
         setSlider(d, CDynaChunkPropDlg::IDC_SECOND_SLIDER, 45);
         d.CheckDlgButton(CDynaChunkPropDlg::IDC_FUTURE_FILES, BST_CHECKED);
@@ -409,7 +444,7 @@ TEST_F(ScorePropertiesClick, DISABLED_DecrescendoDefaultsGoBackToTheSettingsThey
 
 // A tempo word that follows the score's tempo shows that tempo with "Back to default" ticked and stays
 // following it after OK.
-TEST_F(ScorePropertiesClick, DISABLED_ATempoWordFollowingTheScoreKeepsTempoZero)
+TEST_F(ScorePropertiesClick, ATempoWordFollowingTheScoreKeepsTempoZero)
 {
     open([](EngravedScore& s) {
         auto* word = static_cast<CTempoSymbolChunk*>(
@@ -418,7 +453,7 @@ TEST_F(ScorePropertiesClick, DISABLED_ATempoWordFollowingTheScoreKeepsTempoZero)
         word->ChangeTempo(&s.transaction(), 0);
     });
     const int scoreTempo = document->GetScore()->GetDefaultTempoInQuarters();
-    ASSERT_TRUE(clickWithDialog(makeTag("temp"), 11, [scoreTempo](CDialog& d) {
+    ASSERT_TRUE(clickWithDialog(makeTag("temp"), [scoreTempo](CDialog& d) {
         auto* dlg = dynamic_cast<CDynaChunkPropDlg*>(&d);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(caption(d), "Tempo Marking Properties");
@@ -434,7 +469,7 @@ TEST_F(ScorePropertiesClick, DISABLED_ATempoWordFollowingTheScoreKeepsTempoZero)
 }
 
 // A repeat count the list cannot show survives OK; what the user changed is one undo step.
-TEST_F(ScorePropertiesClick, DISABLED_AnUnusualRepeatCountSurvivesOk)
+TEST_F(ScorePropertiesClick, AnUnusualRepeatCountSurvivesOk)
 {
     open([](EngravedScore& s) {
         CBarlineChunk* barline = s.grid().GetSystem(1)->GetEndBarline();
@@ -442,15 +477,17 @@ TEST_F(ScorePropertiesClick, DISABLED_AnUnusualRepeatCountSurvivesOk)
         barline->SetParam(&s.transaction(), CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
         barline->SetParam(&s.transaction(), CBarlineChunk::kParamRepeatCount, 11);
     });
-    ASSERT_TRUE(clickWithDialog(makeTag("brln"), 4, [](CDialog& d) {
+    const auto repeat = [](const CChunk& c) {
+        auto* barline = dynamic_cast<const CBarlineChunk*>(&c);
+        return barline && barline->GetParam(CBarlineChunk::kParamKind) == CBarlineChunk::kLeftRepeat;
+    };
+    ASSERT_TRUE(clickWithDialog(repeat, [](CDialog& d) {
         auto* dlg = dynamic_cast<CBarlinePropertiesDlg*>(&d);
         ASSERT_NE(dlg, nullptr);
         EXPECT_TRUE(d.GetDlgItem(CBarlinePropertiesDlg::IDC_REPEAT)->IsWindowEnabled());
         d.CheckDlgButton(CBarlinePropertiesDlg::IDC_INVISIBLE, BST_CHECKED);
         ok(d);
     }));
-    const vl::test::RowArea found = areaOf(makeTag("brln"));
-    ASSERT_NE(found.area, nullptr);
     const CBarlineChunk* barline = document->GetScore()->GetPart(0)->GetSystemManager().GetSystem(1)->GetEndBarline();
     EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamRepeatCount), 11);
     EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamHidden), 1);
@@ -459,10 +496,10 @@ TEST_F(ScorePropertiesClick, DISABLED_AnUnusualRepeatCountSurvivesOk)
 
 // A note's dialog: duration, dots and head from the note; a new value and head are one undo step. The
 // dialog over the view is saved where VELMORA_NOTE_DIALOG_PNG says.
-TEST_F(ScorePropertiesClick, DISABLED_ANoteTakesDurationAndHeadFromItsDialog)
+TEST_F(ScorePropertiesClick, ANoteTakesDurationAndHeadFromItsDialog)
 {
     open([](EngravedScore&) {});
-    ASSERT_TRUE(clickWithDialog(makeTag("note"), 2, [this](CDialog& d) {
+    ASSERT_TRUE(clickWithDialog(makeTag("note"), [this](CDialog& d) {
         EXPECT_EQ(vl::test::selected(d, CStemPropDlg::IDC_DURATION), "1/4");
         EXPECT_EQ(vl::test::selected(d, CStemPropDlg::IDC_DOTS), "None");
         EXPECT_EQ(vl::test::selected(d, CStemPropDlg::IDC_HEAD), "Default");
@@ -485,9 +522,47 @@ TEST_F(ScorePropertiesClick, DISABLED_ANoteTakesDurationAndHeadFromItsDialog)
     expectOneUndoStep("note");
 }
 
+// A click on the staff between two notes opens the staff's properties; four measures a line for the
+// whole part is one undo step. The dialog over the view is saved where VELMORA_STAFF_DIALOG_PNG says.
+TEST_F(ScorePropertiesClick, AClickOnTheStaffOpensItsPropertiesAndSetsMeasuresPerLine)
+{
+    open([](EngravedScore&) {}, 12);
+    CPart* part = document->GetScore()->GetPart(0);
+    CMeasure* measure = part->GetSystemManager().GetSystem(1)->GetMeasureAt(0);
+    const vl::test::RowArea note = areaOf([measure](const CChunk& c) {
+        auto* head = dynamic_cast<const CNoteChunk*>(&c);
+        return head && head->GetStem() && head->GetStem()->GetMeasure() == measure;
+    });
+    ASSERT_NE(note.row, nullptr);
+    const CPoint p = vl::test::windowPointAt(window->view, note.row, measure, 12288, 7);
+    bool shown = false;
+    awaitDialog(shown, [this, &note](CDialog& d) {
+        auto* dlg = dynamic_cast<CStaffPropDlg*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->m_name, note.row->GetStaff()->GetName());
+        EXPECT_TRUE(d.GetDlgItem(CStaffPropDlg::IDC_LINE_SPACING)->IsWindowEnabled());
+        EXPECT_TRUE(vl::test::choose(d, CStaffPropDlg::IDC_RANGE, "Entire part"));
+        d.CheckDlgButton(CStaffPropDlg::IDC_SET_MEASURES, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CStaffPropDlg::IDC_SET_MEASURES, BN_CLICKED), 0);
+        d.SetDlgItemText(CStaffPropDlg::IDC_MEASURES, "4");
+        if (const char* out = std::getenv("VELMORA_STAFF_DIALOG_PNG"))
+            vl::test::dialogOverWindow(d, *window->frame).save(out);
+        ok(d);
+    });
+    window->view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    window->view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    window->view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown) << "no staff dialog";
+    EXPECT_FALSE(document->IsBusy());
+    window->view->GetCursor()->ResetPosition();
+    EXPECT_EQ(document->GetScore()->GetPage(0)->GetLine(0)->GetSystemCount(), 4);
+    expectOneUndoStep("staff properties");
+}
+
 // The header, empty pages and format commands posted to the window: what each dialog is given, and OK as
 // one undo step back to the saved bytes.
-TEST_F(ScorePropertiesClick, DISABLED_ScoreCommandsFillTheirDialogsAndAreOneUndoStepEach)
+TEST_F(ScorePropertiesClick, ScoreCommandsFillTheirDialogsAndAreOneUndoStepEach)
 {
     constexpr int kTitleEdit = 1002, kSetMeasuresBox = 1001, kMeasuresEdit = 1002;
     open([](EngravedScore&) {});
@@ -540,10 +615,10 @@ TEST_F(ScorePropertiesClick, DISABLED_ScoreCommandsFillTheirDialogsAndAreOneUndo
 }
 
 // Go to a page of a longer score: the view's cursor lands on it; the remembered kind is the page.
-TEST_F(ScorePropertiesClick, DISABLED_GoToMovesTheCursorToThePage)
+TEST_F(ScorePropertiesClick, GoToMovesTheCursorToThePage)
 {
     constexpr int kNumberEdit = 1006, kPageButton = 1002;
-    open([](EngravedScore&) {}, 40);
+    open([](EngravedScore&) {}, 160);
     CScore* score = document->GetScore();
     ASSERT_GE(score->GetPageCount(), 2) << "the score needs two pages";
     ASSERT_TRUE(commandWithDialog(vl::viewcmd::kGoTo, [&](CDialog& d) {
