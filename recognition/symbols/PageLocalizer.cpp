@@ -692,7 +692,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     keys.CommitAll(result, 0);
     times.CommitAll(result, 0);
     clefs.CommitAll(result, 0);
-    DropRestsBesideHeads();
+    DropRestsInsideNoteGroups();
     rests.SetMarks(&RestMarks());
     rests.CommitAll(result, 0);
     beams.CommitAll(result, 0);
@@ -777,10 +777,9 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
     return CLocMgrRest::CountDots(RestMarks(), heads, space);
 }
 
-// Until the notes of a stave are split into voices, everything of a measure is read as one voice: a rest
-// standing in the column of another voice's heads would push the notes after it out of time, so it is
-// left out.
-void CPageLocalizer::DropRestsBesideHeads()
+// Another voice's rest stands above or below a note group in its column, and the measure's columns set
+// the voices apart; a rest inside the group's box (its heads and stem) is a misread of the group's ink.
+void CPageLocalizer::DropRestsInsideNoteGroups()
 {
     for (int i = rests.Count() - 1; i >= 0; --i) {
         const TRestRecord& rest = rests.At(i);
@@ -789,8 +788,13 @@ void CPageLocalizer::DropRestsBesideHeads()
         CLocStemStore& store = *m_stores[std::size_t(rest.stave)];
         for (int k = 0; k < store.Count(); ++k) {
             const CLocStem& stem = store.At(k);
-            if (stem.headCount > 0 && stem.direction != 0 && stem.headBox.left < rest.rect.right &&
-                stem.headBox.right > rest.rect.left) {
+            if (stem.headCount <= 0 || stem.direction == 0)
+                continue;
+            const TRect32& h = stem.headBox;
+            const int left = std::min(h.left, stem.stem.left), right = std::max(h.right, stem.stem.right);
+            const int top = std::min(h.top, stem.stem.top), bottom = std::max(h.bottom, stem.stem.bottom);
+            if (left < rest.rect.right && right > rest.rect.left && top < rest.rect.bottom &&
+                bottom > rest.rect.top) {
                 rests.RemoveAt(i);
                 break;
             }

@@ -177,7 +177,7 @@ private:
     // a stem's, or stands beside a chord of another voice).
     void CommitStemlessHeads(CRecogPageResult& result);
     bool TouchesStem(const TStemlessHead& head) const;
-    void DropRestsBesideHeads();
+    void DropRestsInsideNoteGroups();
     // After the heads: stems of two voices are split, stems whose heads overlap settle them, and
     // implausible note groups go; beams follow every removal and insertion. Stems without heads stay:
     // a whole note is not read beside one (its head is a missed head of the stem).

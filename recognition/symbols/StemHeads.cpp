@@ -13,7 +13,7 @@ namespace {
 // A head is about 1.2 spaces wide and 0.8 high; the box (0.9 by 0.5 spaces, clear of the stem by 0.15)
 // keeps inside it so that a head fills it.
 constexpr int kWidthTenths = 9, kHalfHeightTenths = 25, kGapHundredths = 15;
-constexpr double kFilled = 0.8, kFilledCore = 0.9, kHollowRing = 0.45, kHollowCore = 0.45;
+constexpr double kFilled = 0.8, kFilledCore = 0.9, kHollowRing = 0.43, kHollowCore = 0.45;
 // Ink of a hollow head's ring above its middle and below it, each.
 constexpr double kHollowSide = 0.25;
 // Beyond a head the row is mostly paper; a beam or another mark goes on.

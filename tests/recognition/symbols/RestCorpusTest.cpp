@@ -28,7 +28,7 @@
 
 namespace {
 
-// Keeps the rests the page commits (a rest beside another voice's heads is left out until voices are read).
+// Keeps the rests the page commits.
 class RestKeepingLocalizer : public CPageLocalizer
 {
 public:
@@ -146,14 +146,13 @@ TEST(RestCorpus, RestsOfTheCleanPagesByKind)
         GTEST_SKIP() << "no corpus";
     std::map<int, Tally> levels = measureRests(false);
     ASSERT_EQ(levels.size(), 3u);
-    // The figures measured when the rests were first found, rounded down. Level 3 leaves out the rests of
-    // second voices: a rest standing in a column with another voice's heads waits until voices are told
-    // apart, so the more heads are found, the fewer of its rests reach the result.
+    // The figures measured, rounded down. Level 3's second voices keep their rests above or below the other
+    // voice's note groups.
     for (int level : {2, 4}) {
         EXPECT_GE(levels[level].recall(), 0.99) << level;
         EXPECT_GE(levels[level].precision(), 0.99) << level;
     }
-    EXPECT_GE(levels[3].recall(), 0.71);
+    EXPECT_GE(levels[3].recall(), 0.89);
     EXPECT_GE(levels[3].precision(), 0.99);
 }
 
@@ -161,10 +160,9 @@ TEST(RestCorpus, RestsOfTheDegradedPagesAreMeasured)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    // Pages whose staves were all found; the figures measured, rounded down (level 3: second voices' rests
-    // wait for voices, as on the clean pages).
+    // Pages whose staves were all found; the figures measured, rounded down.
     for (const auto& [level, t] : measureRests(true)) {
-        EXPECT_GE(t.recall(), level == 3 ? 0.55 : 0.69) << level;
+        EXPECT_GE(t.recall(), level == 3 ? 0.96 : 0.69) << level;
         EXPECT_GE(t.precision(), 0.99) << level;
     }
 }

@@ -273,9 +273,10 @@ TEST(RestRecognizer, TheFreeSymbolSearchKeepsTheRestsOfAPage)
     EXPECT_EQ(none.Count(), 0);
 }
 
-// Until a stave's notes are split into voices, a rest in the column of a stem's heads (another voice's
-// rest) is left out of the commit; rests beside no heads, or beside a stem without heads, stay.
-TEST(RestRecognizer, TheLocalizerLeavesOutRestsInTheColumnOfHeads)
+// A rest in the column of a stem's heads, above or below the note group, is another voice's rest and is
+// committed like the rests beside no heads (the measure's columns set the voices apart); a rest inside the
+// group's box (beside its stem) is a misread of the group's ink and is left out.
+TEST(RestRecognizer, TheLocalizerKeepsOtherVoicesRestsInTheColumnOfHeads)
 {
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
@@ -288,7 +289,8 @@ TEST(RestRecognizer, TheLocalizerLeavesOutRestsInTheColumnOfHeads)
     CLocStem bare;
     bare.stem = TRect32{820, 300, 822, 370};
     localizer.GetStemStore(0).InsertAt(1, bare);
-    localizer.rests.Add(0, TRect32{505, 300, 520, 340}, 3); // above the head: another voice
+    localizer.rests.Add(0, TRect32{505, 300, 520, 340}, 3); // beside the stem, inside the group
+    localizer.rests.Add(0, TRect32{503, 380, 518, 420}, 4); // below the head: another voice
     localizer.rests.Add(0, TRect32{600, 300, 615, 340}, 5);
     localizer.rests.Add(0, TRect32{812, 300, 830, 340}, 4);
     localizer.rests.Add(1, TRect32{505, 500, 520, 540}, 4); // the same column on another stave
@@ -297,7 +299,7 @@ TEST(RestRecognizer, TheLocalizerLeavesOutRestsInTheColumnOfHeads)
     std::vector<int> left;
     for (int i = 0; i < localizer.rests.Count(); ++i)
         left.push_back(localizer.rests.At(i).rect.left);
-    EXPECT_EQ(left, (std::vector<int>{812, 600, 505})); // sorted right to left per stave
+    EXPECT_EQ(left, (std::vector<int>{812, 600, 503, 505})); // sorted right to left per stave
 }
 
 // A quarter rest a tenth smaller than its staff's scores about 0.8: below the acceptance of 0.835 but above

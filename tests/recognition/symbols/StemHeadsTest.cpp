@@ -179,44 +179,62 @@ TEST_F(StemHeads, BeamsAtTheFarEndButNotFlags)
     EXPECT_EQ(finder.CountBeams(none), 0);
 }
 
-// The heads of every stem candidate of a level-1 page (stem-heads-overlay.png in the build's bin folder:
-// filled heads green, hollow blue, beamed stems red), counted against the page's notes.
-TEST(StemHeadsCorpus, HeadsOfALevelOnePage)
+// The heads of every stem candidate of a level-1 page, filled and hollow (the page's overlay in the build's
+// bin folder: filled heads green, hollow blue, beamed stems red), counted against the page's notes. The
+// second page's half notes sit mostly in spaces at an interline of 23, where the engraved head's white
+// middle is a long slanted slit that leaves little ink in the box around the middle.
+TEST(StemHeadsCorpus, HeadsOfLevelOnePages)
 {
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    CPageRecognizer recognizer;
-    CSymbolWorkBuffers buffers;
-    ASSERT_TRUE(vl::test::preparePage(dir + "/dev-l1-001/page-1.tif", recognizer, buffers));
-    ASSERT_TRUE(recognizer.GetBarlines());
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
-    vl::test::signs::Overlay overlay(recognizer.GetRunLengthImage());
+    const struct
+    {
+        const char* image;
+        const char* overlay;
+        int filledAtLeast;
+        int hollowAtLeast;
+    } pages[] = {
+        // 104 quarter and 10 half notes.
+        {"/dev-l1-001/page-1.tif", "/stem-heads-overlay.png", 80, 10},
+        // 92 quarter and 20 half notes; the half note on the ledger line above the stave is still missed.
+        {"/dev-l1-002/page-1.tif", "/stem-heads-overlay-l1-002.png", 80, 19},
+    };
     const auto box16 = [](const TRect32& r) {
         return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right),
                        std::int16_t(r.bottom)};
     };
-    int heads = 0;
-    for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
-        const TStemHeadFinder finder(recognizer.GetRunLengthImage(), block.records[s]);
-        for (const TRect16& r : stems[std::size_t(s)]) {
-            CLocStem stem;
-            stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
-            if (finder.Find(stem) <= 0)
-                continue;
-            for (int h = 0; h < stem.headCount; ++h)
-                overlay.box(box16(stem.heads[h].rect),
-                            stem.heads[h].kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
-            if (finder.CountBeams(stem) > 0)
-                overlay.box(box16(stem.stem), Qt::red);
-            heads += stem.headCount;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.image);
+        CPageRecognizer recognizer;
+        CSymbolWorkBuffers buffers;
+        ASSERT_TRUE(vl::test::preparePage(dir + page.image, recognizer, buffers));
+        ASSERT_TRUE(recognizer.GetBarlines());
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
+        vl::test::signs::Overlay overlay(recognizer.GetRunLengthImage());
+        int filled = 0, hollow = 0;
+        for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
+            const TStemHeadFinder finder(recognizer.GetRunLengthImage(), block.records[s]);
+            for (const TRect16& r : stems[std::size_t(s)]) {
+                CLocStem stem;
+                stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
+                if (finder.Find(stem) <= 0)
+                    continue;
+                for (int h = 0; h < stem.headCount; ++h) {
+                    const bool isFilled = stem.heads[h].kind == kHeadFilled;
+                    overlay.box(box16(stem.heads[h].rect), isFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
+                    ++(isFilled ? filled : hollow);
+                }
+                if (finder.CountBeams(stem) > 0)
+                    overlay.box(box16(stem.stem), Qt::red);
+            }
         }
+        std::printf("overlay: %d filled and %d hollow heads at stems\n", filled, hollow);
+        EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + page.overlay));
+        EXPECT_GT(filled, page.filledAtLeast);
+        EXPECT_GE(hollow, page.hollowAtLeast);
     }
-    std::printf("overlay: %d heads at stems\n", heads);
-    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/stem-heads-overlay.png"));
-    // The page holds 114 heads on stems.
-    EXPECT_GT(heads, 40);
 }
 
 // Heads next to a staff line: the line through a hollow head is no ink of its middle, a filled head in a
