@@ -68,7 +68,7 @@ double CCharRecognizer::AddComponent(const CImage& image, const RECT& rect, CGly
             }
         m_candidates.assign(1, record);
     }
-    fileCandidates(count == 1 || (count <= 6 && score >= 0.5), record);
+    fileCandidates(IsConfident(count, score), record);
     return score;
 }
 
@@ -78,7 +78,7 @@ double CCharRecognizer::AddDigitComponent(const CImage& image, const RECT& rect,
     int count = 0;
     const double score = readDigitGlyph(image, rect, record, count, 0, 0);
     record.rect = rect;
-    fileCandidates(count == 1 || (count <= 6 && score >= 0.5), record);
+    fileCandidates(IsConfident(count, score), record);
     return score;
 }
 
@@ -328,6 +328,11 @@ bool CCharRecognizer::TestDash(const RECT& rect)
     dash.status = 1;
     m_candidates.push_back(dash);
     return true;
+}
+
+bool CCharRecognizer::IsConfident(int count, double score)
+{
+    return count == 1 || (count <= 6 && score >= 0.5);
 }
 
 int CCharRecognizer::CountInk(const CImage& image, const RECT& rect, int x, int y)

@@ -47,6 +47,9 @@ public:
     bool TestDot(const RECT& rect, const CImage& image, int x0, int y0);
     bool TestDash(const RECT& rect);
     static int CountInk(const CImage& image, const RECT& rect, int x, int y);
+    // Whether a component's reading stands: one character, or up to six with a fair score; otherwise the
+    // component is filed alone as unreadable.
+    static bool IsConfident(int count, double score);
 
     // Lines and words of the filed characters (TextWords.cpp): the glyph list ends in reading order.
     void BuildWords();
