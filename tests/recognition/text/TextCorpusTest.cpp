@@ -237,11 +237,10 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
     const Figures figures = readCorpus(files, false);
     EXPECT_EQ(figures.titles.right, figures.titles.total);
     EXPECT_GE(figures.composers.share(), 0.7);
-    // 171 of 181: a chord's raised 7, once read as a word of its own, was counted as the bar number 7.
-    EXPECT_GE(figures.barNumbers.share(), 0.94);
+    EXPECT_EQ(figures.barNumbers.right, figures.barNumbers.total);
     EXPECT_GE(figures.syllables.share(), 0.95);
     EXPECT_GE(figures.syllableCharacters.share(), 0.98);
-    EXPECT_GE(figures.chords.share(), 0.82);
+    EXPECT_GE(figures.chords.share(), 0.86);
 }
 
 // Noise makes specks of letters' size in the title lines; turned pages have no staves (the staff finder
@@ -253,7 +252,7 @@ TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, true);
     EXPECT_GE(figures.titles.share(), 0.45);
-    EXPECT_GE(figures.barNumbers.share(), 0.53);
+    EXPECT_GE(figures.barNumbers.share(), 0.54);
     EXPECT_GE(figures.syllables.share(), 0.9);
     EXPECT_GE(figures.syllableCharacters.share(), 0.96);
     EXPECT_GE(figures.chords.share(), 0.5);
