@@ -77,6 +77,9 @@ private:
     // The guards and small-mark rules both readers begin with: the score when they settle the glyph.
     std::optional<double> settleGlyph(const CImage& image, RECT& rect, CGlyphRecord& record, int& counter,
                                       int x0, int& y0, bool digits);
+    // Whether the pieces a split filed from `firstPiece` on cut through one letter, which the whole
+    // component's doubted reading names.
+    bool cutThroughALetter(const CGlyphRecord& whole, std::size_t firstPiece) const;
     double readDigitGlyph(const CImage& image, RECT rect, CGlyphRecord& record, int& counter, int x0, int y0);
     // Reads a rectangle of the source again; the score, and the reading in `record`.
     double rereadFromSource(const RECT& pageRect, CGlyphRecord& record);

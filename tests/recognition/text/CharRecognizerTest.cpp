@@ -211,3 +211,24 @@ TEST(CharRecognizer, AReadingOfSeveralPiecesStandsOnlyWithAFairScore)
     EXPECT_EQ(reader.GetGlyphs()[0].status, -1);
     EXPECT_EQ(reader.GetGlyphs()[0].rect.right, 30) << "the whole component";
 }
+
+// The M of a composer's initial is wider than the class of M allows; cut in two, its left half reads
+// as "%".
+TEST(CharRecognizer, ALetterCutIntoASignIsReadWhole)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    CorpusGlyphs corpus;
+    corpus.page = vl::test::text_corpus::loadPage(dir + "/dev-l2-003", "page-1.json", "page-1.tif");
+    ASSERT_TRUE(corpus.page);
+    std::unique_ptr<CImage> letter = corpus.Cut(RECT{2168, 168, 2207, 199});
+    CCharRecognizer reader;
+    CGlyphRecord record;
+    record.pixelCount = inkOf(*letter);
+    EXPECT_DOUBLE_EQ(reader.AddComponent(*letter, RECT{0, 0, letter->GetWidth(), letter->GetHeight()}, record, true),
+                     1.0);
+    ASSERT_EQ(reader.GetGlyphs().size(), 1u);
+    EXPECT_EQ(reader.GetGlyphs()[0].text, "M");
+    EXPECT_EQ(reader.GetGlyphs()[0].status, 1);
+}

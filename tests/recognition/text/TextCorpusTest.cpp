@@ -236,7 +236,7 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, false);
     EXPECT_EQ(figures.titles.right, figures.titles.total);
-    EXPECT_GE(figures.composers.share(), 0.7);
+    EXPECT_GE(figures.composers.share(), 0.92);
     EXPECT_EQ(figures.barNumbers.right, figures.barNumbers.total);
     EXPECT_GE(figures.syllables.share(), 0.95);
     EXPECT_GE(figures.syllableCharacters.share(), 0.98);
