@@ -5,6 +5,7 @@
 #include "recognition/text/Image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -68,7 +69,7 @@ double CCharRecognizer::AddComponent(const CImage& image, const RECT& rect, CGly
             }
         m_candidates.assign(1, record);
     }
-    fileCandidates(count == 1 || (count <= 6 && score >= 0.5), record);
+    fileCandidates(IsConfident(count, score), record);
     return score;
 }
 
@@ -78,7 +79,7 @@ double CCharRecognizer::AddDigitComponent(const CImage& image, const RECT& rect,
     int count = 0;
     const double score = readDigitGlyph(image, rect, record, count, 0, 0);
     record.rect = rect;
-    fileCandidates(count == 1 || (count <= 6 && score >= 0.5), record);
+    fileCandidates(IsConfident(count, score), record);
     return score;
 }
 
@@ -185,7 +186,21 @@ double CCharRecognizer::ReadGlyph(const CImage& image, RECT rect, CGlyphRecord& 
         }
         if (retry && record.IsRejected() && 2 * width >= height && width >= 15) {
             const CString alternatives = counter > 0 ? CString() : record.alternatives;
+            const CGlyphRecord whole = record;
+            const int counted = counter;
+            const std::size_t firstPiece = m_candidates.size();
             const double score = SplitGlyph(image, rect, record, counter, x0, y0);
+            if (cutThroughALetter(whole, firstPiece)) {
+                m_candidates.resize(firstPiece);
+                record = whole;
+                record.text = MapClassLabel(whole.alternatives);
+                record.alternatives.Empty();
+                record.status = 1;
+                counter = counted + 1;
+                if (collect)
+                    m_candidates.push_back(record);
+                return 1.0;
+            }
             if (record.alternatives.IsEmpty())
                 record.alternatives = alternatives;
             return score;
@@ -201,6 +216,21 @@ double CCharRecognizer::ReadGlyph(const CImage& image, RECT rect, CGlyphRecord& 
     if (collect)
         m_candidates.push_back(record);
     return scoreOf(record.text);
+}
+
+bool CCharRecognizer::cutThroughALetter(const CGlyphRecord& whole, std::size_t firstPiece) const
+{
+    // Only a letter the tree named, doubted by its class envelope alone (a wide M), is read whole.
+    const CString letter = MapClassLabel(whole.alternatives);
+    if (whole.status != -2 || letter.GetLength() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
+        return false;
+    // Two touching letters give letters; a piece read as a sign (the left half of an M as "%") is a
+    // cut through one.
+    return std::any_of(m_candidates.begin() + std::ptrdiff_t(firstPiece), m_candidates.end(),
+                       [](const CGlyphRecord& piece) {
+                           return piece.status >= 1 && !std::any_of(piece.text.str().begin(), piece.text.str().end(),
+                                                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+                       });
 }
 
 void CCharRecognizer::ClassifyShape(const RECT& rect)
@@ -328,6 +358,11 @@ bool CCharRecognizer::TestDash(const RECT& rect)
     dash.status = 1;
     m_candidates.push_back(dash);
     return true;
+}
+
+bool CCharRecognizer::IsConfident(int count, double score)
+{
+    return count == 1 || (count <= 6 && score >= 0.5);
 }
 
 int CCharRecognizer::CountInk(const CImage& image, const RECT& rect, int x, int y)

@@ -47,6 +47,9 @@ public:
     bool TestDot(const RECT& rect, const CImage& image, int x0, int y0);
     bool TestDash(const RECT& rect);
     static int CountInk(const CImage& image, const RECT& rect, int x, int y);
+    // Whether a component's reading stands: one character, or up to six with a fair score; otherwise the
+    // component is filed alone as unreadable.
+    static bool IsConfident(int count, double score);
 
     // Lines and words of the filed characters (TextWords.cpp): the glyph list ends in reading order.
     void BuildWords();
@@ -74,6 +77,9 @@ private:
     // The guards and small-mark rules both readers begin with: the score when they settle the glyph.
     std::optional<double> settleGlyph(const CImage& image, RECT& rect, CGlyphRecord& record, int& counter,
                                       int x0, int& y0, bool digits);
+    // Whether the pieces a split filed from `firstPiece` on cut through one letter, which the whole
+    // component's doubted reading names.
+    bool cutThroughALetter(const CGlyphRecord& whole, std::size_t firstPiece) const;
     double readDigitGlyph(const CImage& image, RECT rect, CGlyphRecord& record, int& counter, int x0, int y0);
     // Reads a rectangle of the source again; the score, and the reading in `record`.
     double rereadFromSource(const RECT& pageRect, CGlyphRecord& record);

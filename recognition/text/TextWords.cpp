@@ -272,6 +272,10 @@ void CCharRecognizer::commitWord(CGlyphRecord& w)
     // A 1 beside an O makes it a digit too (bar 10 is read "1O"); the l and I below stay apart from 1.
     if (length > 1 && holds(w.text, "O") && holds(w.text, "1234567890"))
         w.text.Replace('O', '0');
+    // Among digits alone a small o is a zero too (bar 10 read "1o").
+    if (length > 1 && holds(w.text, "1234567890") &&
+        w.text.str().find_first_not_of("0123456789o") == std::string::npos)
+        w.text.Replace('o', '0');
     if (length >= 2 && holds(w.text, "234567890")) {
         if (holds(w.text, "l"))
             w.text.Replace('l', '1');
@@ -321,19 +325,22 @@ void CCharRecognizer::AssembleWords()
         int gap = std::max<int>(int(g.rect.left - w.rect.right), 0);
         if (w.text.GetLength() > 0 && w.text[w.text.GetLength() - 1] == 'f')
             gap += model->averageWidth / 5;
+        // Two gap sizes need a gap of each: one gap alone (the 6 pixels inside bar 21) is no word's end.
         const double low = model->smallGap, high = model->largeGap;
-        const bool distinct = high - low >= 3.0 && high - low >= (high <= 10 ? 0.25 * high : 0.1 * high);
-        if (distinct && gap >= 6) {
-            const CString& t = w.text;
-            const char lastChar = t.GetLength() > 0 ? t[t.GetLength() - 1] : '\0';
-            const int firstF = t.Find('f');
-            if (beginsWith(g.text, "-_") || lastChar == '-' || lastChar == '_' || gap > high ||
-                std::abs(high - gap) < std::abs(gap - low) - 3 ||
-                (firstF >= 0 && firstF == t.GetLength() - 1 && gap > 0.7 * high)) {
-                commitWord(w);
-                w = g;
-                continue;
-            }
+        const bool distinct = model->smallGaps > 0 && model->largeGaps > 0 && high - low >= 3.0 &&
+                              high - low >= (high <= 10 ? 0.25 * high : 0.1 * high);
+        const CString& t = w.text;
+        const char lastChar = t.GetLength() > 0 ? t[t.GetLength() - 1] : '\0';
+        const int firstF = t.Find('f');
+        // Letters of one word never stand a letter's height apart, whatever the line's gaps.
+        const bool apart = model->averageHeight > 0 && gap > model->averageHeight;
+        if (apart || (distinct && gap >= 6 &&
+                      (beginsWith(g.text, "-_") || lastChar == '-' || lastChar == '_' || gap > high ||
+                       std::abs(high - gap) < std::abs(gap - low) - 3 ||
+                       (firstF >= 0 && firstF == t.GetLength() - 1 && gap > 0.7 * high)))) {
+            commitWord(w);
+            w = g;
+            continue;
         }
         if (g.rect.right > w.rect.right) {
             w.rect.right = g.rect.right;

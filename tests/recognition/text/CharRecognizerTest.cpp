@@ -179,3 +179,56 @@ TEST(CharRecognizer, ASplitWhosePartsCountNothingScoresNothing)
     EXPECT_EQ(counter, 0);
     EXPECT_TRUE(reader.GetCandidates().empty());
 }
+
+TEST(CharRecognizer, AReadingOfSeveralPiecesStandsOnlyWithAFairScore)
+{
+    const struct
+    {
+        int count;
+        double score;
+        bool confident;
+    } cases[] = {{1, 0.0, true}, {2, 0.4, false}, {2, 0.5, true}, {6, 0.5, true}, {7, 1.0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CCharRecognizer::IsConfident(c.count, c.score), c.confident) << c.count << " " << c.score;
+
+    // Two bars joined by a thin stroke, one high and one low: the whole is doubted, and its two pieces
+    // are dashes, whose readings score a quarter each.
+    CImage image(30, 11);
+    image.Fill(0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 14; ++x) {
+            image.SetPixel(x, y, 1);
+            image.SetPixel(16 + x, 8 + y, 1);
+        }
+    image.SetPixel(14, 3, 1);
+    for (int y = 3; y < 8; ++y)
+        image.SetPixel(15, y, 1);
+    CCharRecognizer reader;
+    CGlyphRecord record;
+    record.pixelCount = 90;
+    EXPECT_LT(reader.AddComponent(image, RECT{0, 0, 30, 11}, record, true), 0.5);
+    ASSERT_EQ(reader.GetGlyphs().size(), 1u) << "the pieces are not filed";
+    EXPECT_EQ(reader.GetGlyphs()[0].status, -1);
+    EXPECT_EQ(reader.GetGlyphs()[0].rect.right, 30) << "the whole component";
+}
+
+// The M of a composer's initial is wider than the class of M allows; cut in two, its left half reads
+// as "%".
+TEST(CharRecognizer, ALetterCutIntoASignIsReadWhole)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    CorpusGlyphs corpus;
+    corpus.page = vl::test::text_corpus::loadPage(dir + "/dev-l2-003", "page-1.json", "page-1.tif");
+    ASSERT_TRUE(corpus.page);
+    std::unique_ptr<CImage> letter = corpus.Cut(RECT{2168, 168, 2207, 199});
+    CCharRecognizer reader;
+    CGlyphRecord record;
+    record.pixelCount = inkOf(*letter);
+    EXPECT_DOUBLE_EQ(reader.AddComponent(*letter, RECT{0, 0, letter->GetWidth(), letter->GetHeight()}, record, true),
+                     1.0);
+    ASSERT_EQ(reader.GetGlyphs().size(), 1u);
+    EXPECT_EQ(reader.GetGlyphs()[0].text, "M");
+    EXPECT_EQ(reader.GetGlyphs()[0].status, 1);
+}

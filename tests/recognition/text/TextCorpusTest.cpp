@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
 using namespace vl::test;
 
@@ -33,6 +35,9 @@ struct Tally
 struct Figures
 {
     Tally titles, composers, barNumbers, syllables, chords;
+    // Characters of the lyric syllables: each syllable's length, less its edit distance to the word read
+    // for it (the nearest word not matched exactly; a syllable with no word counts all its letters wrong).
+    Tally syllableCharacters;
 };
 
 std::string lineText(const CTextLine& line)
@@ -43,15 +48,66 @@ std::string lineText(const CTextLine& line)
     return text;
 }
 
-// How many of the wanted items the found ones hold, each found item counted once.
-int matches(std::multiset<std::string> found, const std::vector<std::string>& wanted)
+// How many of the wanted items the found ones hold, each found item counted once. The items not found
+// are left in `missed`, the found items no wanted one took in `found`.
+int matches(std::multiset<std::string>& found, const std::vector<std::string>& wanted,
+            std::vector<std::string>* missed = nullptr)
 {
     int n = 0;
     for (const std::string& w : wanted)
         if (const auto it = found.find(w); it != found.end()) {
             found.erase(it);
             ++n;
+        } else if (missed) {
+            missed->push_back(w);
         }
+    return n;
+}
+
+// Edits (insertions, deletions, replacements of characters) between two texts.
+int editDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// The characters of the missed syllables read right in the nearest of the words left.
+int charactersRight(std::multiset<std::string>& words, const std::vector<std::string>& missed)
+{
+    int right = 0;
+    for (const std::string& syllable : missed) {
+        const QString wanted = QString::fromStdString(syllable);
+        auto nearest = words.end();
+        int distance = int(wanted.size());
+        for (auto it = words.begin(); it != words.end(); ++it)
+            if (const int d = editDistance(wanted, QString::fromStdString(*it)); d < distance) {
+                distance = d;
+                nearest = it;
+            }
+        if (nearest != words.end())
+            words.erase(nearest);
+        right += int(wanted.size()) - distance;
+    }
+    return right;
+}
+
+int characterCount(const std::vector<std::string>& texts)
+{
+    int n = 0;
+    for (const std::string& text : texts)
+        n += int(QString::fromStdString(text).size());
     return n;
 }
 
@@ -103,17 +159,24 @@ void measure(const CTextRecognizer& reader, const QJsonObject& truth, Figures& f
     }
     figures.barNumbers.right += matches(words, numbers);
     figures.barNumbers.total += int(numbers.size());
-    figures.syllables.right += matches(words, syllables);
+    std::vector<std::string> missedSyllables;
+    const int syllablesRead = matches(words, syllables, &missedSyllables);
+    figures.syllables.right += syllablesRead;
     figures.syllables.total += int(syllables.size());
+    figures.syllableCharacters.right +=
+        characterCount(syllables) - characterCount(missedSyllables) + charactersRight(words, missedSyllables);
+    figures.syllableCharacters.total += characterCount(syllables);
     figures.chords.right += matches(chords, names);
     figures.chords.total += int(names.size());
 }
 
 void print(const char* kind, const Figures& f)
 {
-    std::printf("%s: titles %d/%d, composers %d/%d, bar numbers %d/%d, syllables %d/%d, chords %d/%d\n", kind,
-                f.titles.right, f.titles.total, f.composers.right, f.composers.total, f.barNumbers.right,
-                f.barNumbers.total, f.syllables.right, f.syllables.total, f.chords.right, f.chords.total);
+    std::printf("%s: titles %d/%d, composers %d/%d, bar numbers %d/%d, syllables %d/%d (characters %d/%d), "
+                "chords %d/%d\n",
+                kind, f.titles.right, f.titles.total, f.composers.right, f.composers.total, f.barNumbers.right,
+                f.barNumbers.total, f.syllables.right, f.syllables.total, f.syllableCharacters.right,
+                f.syllableCharacters.total, f.chords.right, f.chords.total);
 }
 
 // The page with the boxes of the words read, in colour by line.
@@ -173,11 +236,11 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, false);
     EXPECT_EQ(figures.titles.right, figures.titles.total);
-    EXPECT_GE(figures.composers.share(), 0.7);
-    // 171 of 181: a chord's raised 7, once read as a word of its own, was counted as the bar number 7.
-    EXPECT_GE(figures.barNumbers.share(), 0.94);
+    EXPECT_GE(figures.composers.share(), 0.92);
+    EXPECT_EQ(figures.barNumbers.right, figures.barNumbers.total);
     EXPECT_GE(figures.syllables.share(), 0.95);
-    EXPECT_GE(figures.chords.share(), 0.82);
+    EXPECT_GE(figures.syllableCharacters.share(), 0.98);
+    EXPECT_GE(figures.chords.share(), 0.86);
 }
 
 // Noise makes specks of letters' size in the title lines; turned pages have no staves (the staff finder
@@ -189,7 +252,8 @@ TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, true);
     EXPECT_GE(figures.titles.share(), 0.45);
-    EXPECT_GE(figures.barNumbers.share(), 0.53);
+    EXPECT_GE(figures.barNumbers.share(), 0.54);
     EXPECT_GE(figures.syllables.share(), 0.9);
+    EXPECT_GE(figures.syllableCharacters.share(), 0.96);
     EXPECT_GE(figures.chords.share(), 0.5);
 }

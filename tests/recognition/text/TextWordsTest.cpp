@@ -52,6 +52,18 @@ TEST(TextWords, GapsEndWordsOnlyWhenTheLineHasTwoGapSizes)
     // A word ending in f needs a wider gap: the same 7 pixels end "af" but not "ae".
     EXPECT_EQ(wordsOf(row("caenem", {2, 12, 2, 2, 7})), (Words{"ca", "enem"}));
     EXPECT_EQ(wordsOf(row("caenfm", {2, 12, 2, 2, 7})), (Words{"ca", "enf", "m"}));
+    // One gap alone is no second size: the digits of a bar number stay one word.
+    EXPECT_EQ(wordsOf(row("21", {6})), (Words{"21"}));
+}
+
+TEST(TextWords, AGapWiderThanTheLettersAreTallEndsAWordOnAnyLine)
+{
+    EXPECT_EQ(wordsOf(row("ab", {21})), (Words{"a", "b"}));
+    EXPECT_EQ(wordsOf(row("ab", {20})), (Words{"ab"}));
+    // A bar number and a long unreadable mark further along its line (a hairpin's end).
+    std::vector<CGlyphRecord> bar = row("5", {});
+    bar.push_back(glyph("*", 200, 102, 120, 16, -1));
+    EXPECT_EQ(wordsOf(bar), (Words{"5"}));
 }
 
 TEST(TextWords, DigitsAndLettersAreToldApartInsideAWord)
@@ -61,7 +73,8 @@ TEST(TextWords, DigitsAndLettersAreToldApartInsideAWord)
         const char* letters;
         const char* word;
     } cases[] = {{"O5", "05"}, {"l2", "12"}, {"Il", "II"}, {"all", "all"}, {"mO", "mO"},
-                 {"1O", "10"}, {"1OO", "100"}, {"IO", "IO"}, {"Al", "AI"}}; // bar 10; "AI" finds "al" in the table
+                 {"1O", "10"}, {"1OO", "100"}, {"IO", "IO"}, {"Al", "AI"}, // bar 10; "AI" finds "al" in the table
+                 {"1o", "10"}, {"1of", "1of"}};
     for (const auto& c : cases)
         EXPECT_EQ(wordsOf(row(c.letters, {1, 1})), Words{c.word}) << c.letters;
 }
