@@ -11,6 +11,8 @@
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/midi/MidiMetronomeDialog.h"
+#include "dialogs/midi/MidiPlayRangeDialog.h"
 #include "dialogs/layout/SystemDlg.h"
 #include "dialogs/Midi2ScoreDialog.h"
 #include "dialogs/NewEmfDlg.h"
@@ -128,10 +130,29 @@ ON_COMMAND(CVelmora4Doc::kCommandInstrumentTemplates, OnInstrumentTemplates)
 ON_COMMAND(CVelmora4Doc::kCommandGenerateDrumStyle, OnGenerateDrumStyle)
 ON_COMMAND(CVelmora4Doc::kCommandConvertMidiToScore, OnConvertMidiToScore)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandConvertMidiToScore, OnUpdateConvertMidiToScore)
+ON_COMMAND(CVelmora4Doc::kCommandSetPlayRange, OnSetPlayRange)
+ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandSetPlayRange, OnUpdateSetPlayRange)
+ON_COMMAND(CVelmora4Doc::kCommandMetronome, OnMetronome)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandPlayPause, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandStop, OnUpdateTransport)
 ON_UPDATE_COMMAND_UI(CVelmora4Doc::kCommandRewind, OnUpdateTransport)
 END_MESSAGE_MAP()
+
+void CVelmora4Doc::OnSetPlayRange()
+{
+    CMidiPlayRangeDialog::EditSongRange(m_midi.get(), AfxGetMainWnd());
+}
+
+void CVelmora4Doc::OnUpdateSetPlayRange(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_midi != nullptr);
+}
+
+void CVelmora4Doc::OnMetronome()
+{
+    CMidiMetronomeDialog dialog(GetMidiChannelRouter(), AfxGetMainWnd());
+    dialog.DoModal();
+}
 
 void CVelmora4Doc::Play()
 {

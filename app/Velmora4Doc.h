@@ -133,6 +133,13 @@ public:
     static constexpr UINT kCommandConvertMidiToScore = 32890;
     void OnConvertMidiToScore();
     void OnUpdateConvertMidiToScore(CCmdUI* pCmdUI);
+    // "Set Play &Range...": the play range dialog over the song; OK stores the range and rewinds.
+    static constexpr UINT kCommandSetPlayRange = 32881;
+    void OnSetPlayRange();
+    void OnUpdateSetPlayRange(CCmdUI* pCmdUI);
+    // The console's metronome button: the metronome dialog, which writes its settings itself.
+    static constexpr UINT kCommandMetronome = 22474;
+    void OnMetronome();
     bool IsBusy() const { return m_busy; }
     // A long operation on the document: views paint "Please Wait..." until it ends.
     void SetBusy(bool busy) { m_busy = busy; }

@@ -13,6 +13,10 @@
 #include "midi/MidiTrack.h"
 #include "midi/QuantizeParams.h"
 #include "elements/UndoTransaction.h"
+#include "dialogs/midi/MidiPasteDialog.h"
+#include "dialogs/midi/MidiVelocityDurationDialog.h"
+#include "midiedit/MidiClipboard.h"
+#include "midiedit/MidiEditCommands.h"
 #include "midiedit/MidiMeasureRect.h"
 #include "midiedit/MidiRect.h"
 #include "midiedit/MidiViewOpener.h"
@@ -32,6 +36,11 @@ enum : UINT {
     ID_NEXT_PAGE = 32808,
     ID_PREV_PAGE = 32807,
     IDS_SNAP_NOTES = 44198,
+    ID_PASTE_SPECIAL = 22457,
+    ID_VELOCITIES_DURATIONS = 22465,
+    IDS_UNDO_CUT = 44183,
+    IDS_UNDO_PASTE = 44093,
+    IDS_UNDO_VELOCITIES_DURATIONS = 44200,
 };
 // Damaged tie or sequence links could form a ring: walks along them stop after this many notes.
 constexpr int kMaxLinkWalk = 4096;
@@ -59,8 +68,17 @@ ON_COMMAND(ID_NEXT_PAGE, OnNextPage)
 ON_COMMAND(ID_PREV_PAGE, OnPrevPage)
 ON_COMMAND(CMidiOverView::kCommandToggleFirstTrack, OnToggleFirstTrack)
 ON_UPDATE_COMMAND_UI(CMidiOverView::kCommandToggleFirstTrack, OnUpdateToggleFirstTrack)
-// Copy 57634, Cut 57635, Delete 57632, Paste 57637, Paste Special 22457 and velocities and durations 22465
-// run the MIDI clipboard and its dialogs, connected where those are built.
+ON_COMMAND_RANGE(ID_PASTE_SPECIAL, ID_PASTE_SPECIAL, OnEditCommand)
+ON_COMMAND_RANGE(ID_VELOCITIES_DURATIONS, ID_VELOCITIES_DURATIONS, OnEditCommand)
+ON_COMMAND_RANGE(ID_EDIT_CLEAR, ID_EDIT_CLEAR, OnEditCommand)
+ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, OnEditCommand)
+ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnEditCommand)
+ON_UPDATE_COMMAND_UI(ID_PASTE_SPECIAL, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_VELOCITIES_DURATIONS, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 CMidiOverView::CMidiOverView()
@@ -312,6 +330,100 @@ void CMidiOverView::OnSnapCommand(UINT id)
     // The score part of a score's own song is written again from the snapped notes in the same step.
     if (transaction)
         ConvertPartToScore(part, *transaction);
+    if (transaction)
+        transaction->End();
+    UpdateDocumentViews(kHintRebuild);
+}
+
+void CMidiOverView::OnUpdateEditCommand(CCmdUI* pCmdUI)
+{
+    const CMidiPart* part = GetPart();
+    const bool edit = GetLayerMode() == kEditLayer && part;
+    switch (pCmdUI->m_nID) {
+    case ID_EDIT_COPY:
+        pCmdUI->Enable(part && part->HasSelection());
+        break;
+    case ID_EDIT_PASTE:
+    case ID_PASTE_SPECIAL:
+        pCmdUI->Enable(edit && !GetMidiClipboard().IsEmpty());
+        break;
+    default:
+        pCmdUI->Enable(edit && part->HasSelection());
+    }
+}
+
+void CMidiOverView::OnEditCommand(UINT id)
+{
+    using namespace vl::midiedit;
+    CMidiClipboard& clipboard = GetMidiClipboard();
+    CMidiPart* part = GetPart();
+    if (!part)
+        return;
+    if (id == ID_EDIT_COPY) {
+        CopySelection(clipboard, part);
+        UpdateDocumentViews(kHintSelection);
+        return;
+    }
+    if (GetLayerMode() != kEditLayer)
+        return;
+    switch (id) {
+    case ID_EDIT_CUT:
+        runEdit(IDS_UNDO_CUT, false, [&](CMidiPart* p) { return CutSelection(clipboard, p); });
+        break;
+    case ID_EDIT_CLEAR:
+        runEdit(IDS_UNDO_CUT, false, [&](CMidiPart* p) { return DeleteSelection(clipboard, p); });
+        break;
+    case ID_EDIT_PASTE:
+        runEdit(IDS_UNDO_PASTE, false, [&](CMidiPart* p) { return Paste(clipboard, p); });
+        break;
+    case ID_PASTE_SPECIAL: {
+        const CMidi* song = GetMidi();
+        const int time = song ? std::max(song->GetCursorTime(), 0) : 0;
+        const int index = std::clamp(clipboard.GetFirstTrackIndex(), 0, std::max(part->GetTrackCount() - 1, 0));
+        CMidiPasteDialog dialog(part, time, part->GetTrack(index), GetSnapStep(), this);
+        if (dialog.DoModal() != IDOK)
+            return;
+        runEdit(IDS_UNDO_PASTE, false, [&](CMidiPart* p) {
+            return PasteSpecial(clipboard, p, dialog.GetCount(), dialog.GetTime(), dialog.GetTrackIndex(),
+                                dialog.GetHow(), dialog.IsIntoOneTrack());
+        });
+        break;
+    }
+    case ID_VELOCITIES_DURATIONS: {
+        CMidiVelocityDurationDialog dialog(this);
+        if (dialog.DoModal() != IDOK || dialog.IsIdentity())
+            return;
+        runEdit(IDS_UNDO_VELOCITIES_DURATIONS, true, [&](CMidiPart* p) {
+            return ScaleVelocitiesDurations(p, dialog.GetVelocityPercent(), dialog.GetDurationPercent());
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMidiOverView::runEdit(UINT stepName, bool wholePart, const std::function<bool(CMidiPart*)>& edit)
+{
+    CMidi* song = GetMidi();
+    CMidiPart* part = GetPart();
+    if (!song || !part)
+        return;
+    CUndoTransaction* transaction = song->GetUndoTransaction();
+    if (transaction)
+        transaction->Begin(stepName);
+    if (!edit(part)) {
+        if (transaction)
+            transaction->Cancel();
+        return;
+    }
+    const std::vector<CMidiMeasure*>& changed = GetMidiClipboard().GetChangedMeasures();
+    if (!transaction || !part->IsScoreLinked())
+        part->UpdateEventInstruments(transaction);
+    else if (wholePart)
+        ConvertPartToScore(part, *transaction);
+    else if (!changed.empty())
+        ConvertMidiMeasuresToScore(changed, *transaction);
     if (transaction)
         transaction->End();
     UpdateDocumentViews(kHintRebuild);

@@ -7,6 +7,7 @@
 
 #include "midiedit/MidiViewBase.h"
 
+#include <functional>
 #include <vector>
 
 class CMidiTrack;
@@ -56,6 +57,9 @@ protected:
     void OnDeleteTrack();
     void OnUpdateDeleteTrack(CCmdUI* pCmdUI);
     void OnSnapCommand(UINT id) override;
+    // The clipboard commands and the velocity and duration scaling, on the shown part.
+    void OnEditCommand(UINT id);
+    void OnUpdateEditCommand(CCmdUI* pCmdUI);
     void OnNextPage();
     void OnPrevPage();
     void OnToggleFirstTrack();
@@ -66,6 +70,10 @@ private:
     // The track of the header row under the point when a click there selects it; null elsewhere.
     CMidiTrack* headerTrackAt(CPoint point) const;
     void showPart(CMidiPart* part);
+    // One undo step around an edit of the part (edit layer only): a failed edit is taken back; a
+    // successful one writes the measures it changed back into the score part of a score's own song, or
+    // gives a song's own part its events' instruments again. Then every view is told.
+    void runEdit(UINT stepName, bool wholePart, const std::function<bool(CMidiPart*)>& edit);
 
     bool m_firstTrackShown = false;
     std::vector<PitchRange> m_ranges;

@@ -2,7 +2,11 @@
 // song, what a paint shows, the document's hints and the commands.
 
 #include "host/SynchronizeHint.h"
+#include "midi/DurationEvent.h"
 #include "midi/MidiHints.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiTrack.h"
+#include "midiedit/MidiClipboard.h"
 #include "midiedit/MidiMeasureRect.h"
 #include "midiedit/MidiRect.h"
 #include "platform/gdi/DC.h"
@@ -351,4 +355,37 @@ TEST(MidiOverViewCommands, SelectAllDeleteTrackAndPages)
     EXPECT_EQ(v.GetPart(), s.part(2));
     v.SendMessage(WM_COMMAND, 32808); // at the last part: stays
     EXPECT_EQ(v.GetPart(), s.part(2));
+}
+
+TEST(MidiOverViewCommands, CopyAndPasteRunThroughTheClipboardAndPasteIsOneUndoStep)
+{
+    SongDocument s(1, 1, 4);
+    s.note(1, 0, 60, 240);
+    s.note(1, 240, 62, 240);
+    MidiWindow w(s.doc);
+    CMidiOverView& v = *w.view;
+    // (song tick, key) of the notes of the part's track 1.
+    auto notes = [&s] {
+        std::vector<std::pair<int, int>> found;
+        for (CMidiMeasure* m = s.part()->GetTrack(1)->GetFirstMeasure(); m; m = m->GetNext())
+            for (CMidiTrackEvent* e : m->GetEvents())
+                if (auto* n = dynamic_cast<CMidiNote*>(e))
+                    found.emplace_back(m->GetStartTick() + n->GetTime(), n->GetKey());
+        return found;
+    };
+    const std::vector<std::pair<int, int>> before = {{0, 60}, {240, 62}};
+    ASSERT_EQ(notes(), before);
+
+    v.SendMessage(WM_COMMAND, 57642); // Select All
+    v.SendMessage(WM_COMMAND, 57634); // Copy
+    ASSERT_FALSE(GetMidiClipboard().IsEmpty());
+    EXPECT_EQ(notes(), before);
+    s.song->SetCursorTime(960);
+    v.SendMessage(WM_COMMAND, 57637); // Paste at the time cursor
+    const std::vector<std::pair<int, int>> pasted = {{0, 60}, {240, 62}, {960, 60}, {1200, 62}};
+    EXPECT_EQ(notes(), pasted);
+    ASSERT_TRUE(s.doc.GetUndoList().Undo());
+    EXPECT_EQ(notes(), before);
+    ASSERT_TRUE(s.doc.GetUndoList().Redo());
+    EXPECT_EQ(notes(), pasted);
 }
