@@ -13,14 +13,6 @@ std::vector<int> BlackCounts(const CRunLengthImage& runs, const TRect32& rect, b
 
 // The letter p in the rectangle, for a stave of interline i.
 bool IsLetterP(const CRunLengthImage& runs, TRect32 rect, int interline);
-// An italic f ends the rectangle's mark (f, mf, sf, sfz): its stroke slants, so no column holds a black run
-// of more than 0.65 of the height (a stem, a sharp or a flat does), and its hook on top stands at least
-// 0.7 interlines right of its tail below (the ink of the top and of the bottom tenth of the rows).
-bool IsLetterF(const CRunLengthImage& runs, const TRect32& rect, int interline);
 // The letter m: most rows of the band from 35 to 60 % of the rectangle's height down (below the lead-in
 // stroke, above the legs' feet) cross exactly three black runs.
 bool IsLetterM(const CRunLengthImage& runs, const TRect32& rect);
-// The m of an mf: the f's ascender and tail make the mark taller, so the m stands in its middle rows; most
-// rows from 40 to 65 % down the left three fifths cross three black runs or more (the legs, and the m's
-// lead-in stroke).
-bool IsLetterMBeforeF(const CRunLengthImage& runs, const TRect32& rect);

@@ -24,16 +24,18 @@ bool CDynamicsSearch::claimed(const TRect32& rect) const
 }
 
 CSymbol* CDynamicsSearch::nearest(std::initializer_list<int> marks, const TRect32& described,
-                                  const TBlobFeatures& features, int stave, int& limit) const
+                                  const TBlobFeatures& features, int stave, int& limit, TRect32& matched) const
 {
     const TMatchContext context{m_runs, m_staves};
     CSymbol* best = nullptr;
     for (int mark : marks) {
         CSymbol& matcher = m_localizer.MarkMatcher(EMark(mark));
-        const int d = matcher.Match(described, features, stave, context);
+        TRect32 taken = described;
+        const int d = matcher.Match(taken, features, stave, context);
         if (d >= 0 && d < limit) {
             best = &matcher;
             limit = d;
+            matched = taken;
         }
     }
     return best;
@@ -103,14 +105,15 @@ bool CDynamicsSearch::widened(const TRect32& described, EMark letter, int stave,
     if (!DescribeBlob(m_runs, doubled, features))
         return false;
     int limit = kMaxDistance;
-    CSymbol* pair = p ? nearest({int(M::PP), int(M::MP), int(M::FP)}, doubled, features, stave, limit)
-                      : nearest({int(M::MF), int(M::FF), int(M::SF)}, doubled, features, stave, limit);
+    TRect32 matched = doubled;
+    CSymbol* pair = p ? nearest({int(M::PP), int(M::MP), int(M::FP)}, doubled, features, stave, limit, matched)
+                      : nearest({int(M::MF), int(M::FF), int(M::SF)}, doubled, features, stave, limit, matched);
     if (!pair)
         return false;
-    doubled = takeInTouchingInk(doubled, stave);
-    dropLettersInside(doubled, stave);
-    pair->Add(stave, doubled);
-    rect = doubled;
+    matched = takeInTouchingInk(matched, stave);
+    dropLettersInside(matched, stave);
+    pair->Add(stave, matched);
+    rect = matched;
     return true;
 }
 
@@ -139,23 +142,25 @@ bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
 
     int limit = kMaxDistance;
     using M = EMark;
+    TRect32 matched = described;
     CSymbol* best =
-        nearest({int(M::PPPP), int(M::PPP), int(M::PP), int(M::P)}, described, features, stave, limit);
+        nearest({int(M::PPPP), int(M::PPP), int(M::PP), int(M::P)}, described, features, stave, limit, matched);
     if (best && best->Mark() == M::P && widened(described, M::P, stave, rect))
         return true;
     std::initializer_list<int> rest = {int(M::MP), int(M::FP),   int(M::MF), int(M::F),   int(M::FF),
                                        int(M::FFF), int(M::FFFF), int(M::SF), int(M::SFZ)};
-    if (CSymbol* other = nearest(rest, described, features, stave, limit))
+    if (CSymbol* other = nearest(rest, described, features, stave, limit, matched))
         best = other;
     if (m_pedals)
-        if (CSymbol* pedal = nearest({int(M::Ped), int(M::Star)}, described, features, stave, limit))
+        if (CSymbol* pedal = nearest({int(M::Ped), int(M::Star)}, described, features, stave, limit, matched))
             best = pedal;
     if (!best)
         return false;
-    if ((best->Mark() == M::F || best->Mark() == M::SF) && widened(described, M::F, stave, rect))
+    // An f may be the last letter of an mf, ff or sf: the pair is looked for left of the whole glyph.
+    if ((best->Mark() == M::F || best->Mark() == M::SF) && widened(matched, M::F, stave, rect))
         return true;
-    described = takeInTouchingInk(described, stave);
-    best->Add(stave, described);
-    rect = described;
+    matched = takeInTouchingInk(matched, stave);
+    best->Add(stave, matched);
+    rect = matched;
     return true;
 }

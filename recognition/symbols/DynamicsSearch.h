@@ -43,9 +43,10 @@ private:
     // The blob ending in `letter` (p or f) widened to the left to a two-letter mark, recorded when one
     // matches; the rectangle becomes the mark's.
     bool widened(const TRect32& described, EMark letter, int stave, TRect32& rect);
-    // The nearest of the marks to a described blob below the limit, or null.
+    // The nearest of the marks to a described blob below the limit, or null; `matched` becomes the blob's
+    // rectangle as that mark takes it.
     CSymbol* nearest(std::initializer_list<int> marks, const TRect32& described, const TBlobFeatures& features,
-                     int stave, int& limit) const;
+                     int stave, int& limit, TRect32& matched) const;
 
     CPageLocalizer& m_localizer;
     const CRunLengthImage& m_runs;

@@ -3,6 +3,7 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/DynamicsFit.h"
 #include "recognition/symbols/DynamicsLetters.h"
 #include "recognition/symbols/PixelRun.h"
 
@@ -181,7 +182,7 @@ int CSymbol::Distance(const TBlobFeatures& features) const
     return distance > r.maximum ? -1 : int(distance);
 }
 
-int CSymbol::Match(const TRect32& b, const TBlobFeatures& features, int stave, const TMatchContext& context) const
+int CSymbol::Match(TRect32& b, const TBlobFeatures& features, int stave, const TMatchContext& context) const
 {
     if (stave < 0 || stave >= std::min(context.staves.ValidCount(), kMaxStaves))
         return -1;
@@ -228,29 +229,13 @@ int CSymbol::Match(const TRect32& b, const TBlobFeatures& features, int stave, c
     case EMark::FF:
     case EMark::SF:
     case EMark::SFZ: {
-        // Each ends in an italic f, which reaches from above the other letters to below them; f stands
-        // alone, ff is two of them, mf has the m's three legs on its left (the m is wider than the f), sf
-        // and sfz have neither and no p on their right. ff has no reference features: its two f's answer
-        // its largest distance.
-        if (w < 0.7 * i || h < 2.2 * i || h > 2.9 * i || !IsLetterF(runs, b, interline))
+        TRect32 fitted = b;
+        if (!FitDynamicsBox(runs, context.staves, fitted, stave))
             return -1;
-        const bool alone = w < 1.7 * i;
-        if ((m_mark == EMark::F) != alone)
-            return -1;
-        if (alone)
-            return Distance(features);
-        const bool ff = IsLetterF(runs, TRect32{b.left, b.top, centre, b.bottom}, interline) &&
-                        IsLetterF(runs, TRect32{centre, b.top, b.right, b.bottom}, interline);
-        if ((m_mark == EMark::FF) != ff)
-            return -1;
-        if (ff)
-            return MarkReference(EMark::FF).maximum;
-        const bool m = IsLetterMBeforeF(runs, b);
-        if ((m_mark == EMark::MF) != m)
-            return -1;
-        if (m_mark != EMark::MF && IsLetterP(runs, TRect32{centre, b.top, b.right, b.bottom}, interline))
-            return -1;
-        return Distance(features);
+        distance = MatchForteMark(m_mark, runs, fitted, ComputeDynamicsFeatures(runs, fitted), interline);
+        if (distance >= 0)
+            b = fitted;
+        return distance;
     }
     case EMark::Ped:
         if (w < 2.9 * i || w > 3.8 * i || h < 1.62 * i || h > 2.3 * i || (distance = Distance(features)) < 0)

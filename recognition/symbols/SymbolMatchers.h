@@ -44,9 +44,10 @@ public:
     // mark without reference values.
     int Distance(const TBlobFeatures& features) const;
     // The blob's distance from this mark when it passes the mark's size gates and shape tests, or -1.
-    // mf, f, sf and sfz are judged by size (the height of their f) and distance (sf and sfz refuse a p on
-    // their right); marks without reference values refuse all.
-    int Match(const TRect32& blob, const TBlobFeatures& features, int stave, const TMatchContext& context) const;
+    // The marks ending in an f are judged on the glyph's box fitted on the page (DynamicsFit.h), which
+    // becomes the blob when they take it (the zone search may have cut out a piece of the glyph); the
+    // marks without reference values refuse all.
+    int Match(TRect32& blob, const TBlobFeatures& features, int stave, const TMatchContext& context) const;
     void Add(int stave, const TRect32& rect) { AddRecord(stave, rect, 0); }
 
 private:
