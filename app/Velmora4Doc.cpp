@@ -978,12 +978,14 @@ void CVelmora4Doc::OnCloseDocument()
 
 void CVelmora4Doc::OnChangedViewList()
 {
-    CDocument::OnChangedViewList();
     POSITION pos = GetFirstViewPosition();
     CView* only = pos ? GetNextView(pos) : nullptr;
     const CMidiConsole* console = CMidiConsole::GetConsole();
-    // Taking out the last view closes the document (and may delete it): nothing of it is touched after.
-    if (only && !pos && console && only == static_cast<CView*>(console->GetProxy()))
+    const bool onlyProxy = only && !pos && console && only == static_cast<CView*>(console->GetProxy());
+    // Without views the base closes the document and may delete it: nothing of it is touched after,
+    // here nor once the proxy is taken out.
+    CDocument::OnChangedViewList();
+    if (onlyProxy)
         RemoveView(only);
 }
 

@@ -17,6 +17,15 @@ namespace {
 
 constexpr UINT kStrUndoVelocitiesDurations = 44200;
 
+template <class Visit>
+void forEachEvent(const CMidiPart* part, Visit visit)
+{
+    for (int index = 0; index < part->GetTrackCount(); ++index)
+        for (CMidiMeasure* m = part->GetTrack(index)->GetFirstMeasure(); m; m = m->GetNext())
+            for (CMidiTrackEvent* event : m->GetEvents())
+                visit(event);
+}
+
 int scaled(int value, int percent)
 {
     return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100);
@@ -26,8 +35,25 @@ int scaled(int value, int percent)
 
 void CommitRangeSelection(CMidiPart* part)
 {
-    if (part)
-        part->MarkAllFromRange(true);
+    if (!part)
+        return;
+    part->MarkAllFromRange(true);
+    // Events selected one by one (a click, Select All) count as well as those inside a range.
+    forEachEvent(part, [](CMidiTrackEvent* event) {
+        if (event->IsSelected())
+            event->SetMarked(true);
+    });
+}
+
+bool HasEditSelection(const CMidiPart* part)
+{
+    if (!part)
+        return false;
+    if (part->HasSelection())
+        return true;
+    bool selected = false;
+    forEachEvent(part, [&selected](CMidiTrackEvent* event) { selected = selected || event->IsSelected(); });
+    return selected;
 }
 
 bool CopySelection(CMidiClipboard& clipboard, CMidiPart* part)

@@ -12,8 +12,11 @@ namespace vl::midiedit {
 // The four ways of Paste Special, in the order its dialog offers them.
 enum class PasteHow { AsNewTracks = 0, Mix = 1, Replace = 2, Shift = 3 };
 
-// Gives the events inside the part's range selection the mark the clipboard reads.
+// Gives the events inside the part's range selection, and the events selected one by one, the mark the
+// clipboard reads.
 void CommitRangeSelection(CMidiPart* part);
+// Whether the part has a range selection or a selected event.
+bool HasEditSelection(const CMidiPart* part);
 bool CopySelection(CMidiClipboard& clipboard, CMidiPart* part);
 bool CutSelection(CMidiClipboard& clipboard, CMidiPart* part);
 bool DeleteSelection(CMidiClipboard& clipboard, CMidiPart* part);

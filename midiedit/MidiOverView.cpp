@@ -314,7 +314,7 @@ void CMidiOverView::OnSnapCommand(UINT id)
     CMidiViewBase::OnSnapCommand(id);
     CMidi* song = GetMidi();
     CMidiPart* part = GetPart();
-    if (!song || !part || GetLayerMode() != kEditLayer || !part->HasSelection())
+    if (!song || !part || GetLayerMode() != kEditLayer || !vl::midiedit::HasEditSelection(part))
         return;
     CUndoTransaction* transaction = song->GetUndoTransaction();
     if (transaction)
@@ -341,14 +341,14 @@ void CMidiOverView::OnUpdateEditCommand(CCmdUI* pCmdUI)
     const bool edit = GetLayerMode() == kEditLayer && part;
     switch (pCmdUI->m_nID) {
     case ID_EDIT_COPY:
-        pCmdUI->Enable(part && part->HasSelection());
+        pCmdUI->Enable(vl::midiedit::HasEditSelection(part));
         break;
     case ID_EDIT_PASTE:
     case ID_PASTE_SPECIAL:
         pCmdUI->Enable(edit && !GetMidiClipboard().IsEmpty());
         break;
     default:
-        pCmdUI->Enable(edit && part->HasSelection());
+        pCmdUI->Enable(edit && vl::midiedit::HasEditSelection(part));
     }
 }
 
