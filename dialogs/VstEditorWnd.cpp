@@ -63,9 +63,12 @@ BOOL CVstEditorWnd::CreateEditor(CWnd* parent)
 
 void CVstEditorWnd::SizeClient(int width, int height)
 {
-    CRect place;
+    CRect place, client;
     GetWindowRect(&place);
-    MoveWindow(place.left, place.top, std::clamp(width, 1, kLargestSide), std::clamp(height, 1, kLargestSide));
+    GetClientRect(&client);
+    // The window's rectangle holds its frame: the inside takes the size asked for.
+    MoveWindow(place.left, place.top, std::clamp(width, 1, kLargestSide) + place.Width() - client.Width(),
+               std::clamp(height, 1, kLargestSide) + place.Height() - client.Height());
 }
 
 void CVstEditorWnd::OnTimer(UINT_PTR nIDEvent)

@@ -500,13 +500,7 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
                 id += 2953;
         }
         m_currentTool = id;
-        const CVelmora4App* app = GetVelmoraApp();
-        const CCursorLibrary* library = app ? app->GetCursorLibrary() : nullptr;
-        if (HCURSOR handle = library ? library->Cursor(static_cast<UINT>(id)) : nullptr) {
-            m_cursorId = static_cast<UINT>(id) & 0xFFFF;
-            m_cursor = handle;
-            return;
-        }
+        // Tool cursors come from the cursor library, which is not loaded: the arrow stands in.
     }
     if (!found || !setCursor(cursor)) {
         setCursor(kArrowCursor);

@@ -129,9 +129,7 @@ TEST_F(Palette, ApplyToolChoosesTheCursor)
         {0x2000, 0, false, false, false, 165, false},     {0x200, 0, false, false, false, 19353, false},
         {0x400, 0, false, false, false, 0, false},        {0x200000, 0, false, false, true, 343, false},
         {0x200000, 0, false, false, false, 342, false},   {0x8000, 0, false, false, false, 212, false},
-        {0x10, 0, false, false, false, 0, true},
-        // A tool's cursor comes from the cursor pack beside the program.
-        {0x10, 16403, false, false, false, 16403, false},
+        {0x10, 0, false, false, false, 0, true},          {0x10, 16403, false, false, false, 0, true},
     };
     for (const auto& c : cases) {
         palette->SetFlags(0xFFFFFFFF, c.mode);
@@ -145,9 +143,7 @@ TEST_F(Palette, ApplyToolChoosesTheCursor)
             EXPECT_EQ(shape->shape(), Qt::ArrowCursor);
             continue;
         }
-        EXPECT_EQ(palette->GetEditCursor(), c.cursor == static_cast<UINT>(c.tool)
-                                                ? app->GetCursorLibrary()->Cursor(c.cursor)
-                                                : vl::loadCursorResource(c.cursor));
+        EXPECT_EQ(palette->GetEditCursor(), vl::loadCursorResource(c.cursor));
         EXPECT_EQ(shape->pixmap().size(), QSize(32, 32)) << c.cursor;
         const QPoint hot = shape->hotSpot();
         const bool centred = c.cursor == 20603 || c.cursor == 342 || c.cursor == 343 || c.cursor == 212 ||
