@@ -2,6 +2,8 @@
 
 #include "images/ImageOps.h"
 
+#include <filesystem>
+
 namespace vl::bench {
 
 RasterImage* musicLikePage()
@@ -24,6 +26,16 @@ RasterImage* musicLikePage()
     SetResolutionX(page, 300);
     SetResolutionY(page, 300);
     return page;
+}
+
+std::string sharedCorpusFolder()
+{
+    for (const char* relative : {"/../shared/omr", "/../../shared/omr"}) {
+        const std::string folder = std::string(VELMORA_SOURCE_DIR) + relative;
+        if (std::filesystem::is_directory(folder))
+            return folder;
+    }
+    return {};
 }
 
 } // namespace vl::bench

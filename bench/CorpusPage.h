@@ -2,6 +2,7 @@
 // Page 1 of a case of the shared corpus beside the source tree, prepared for recognition, with a second
 // run-length encoding that each benchmark times its stage against in the same run.
 
+#include "bench/BenchPages.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
@@ -18,12 +19,8 @@ namespace vl::bench {
 
 inline std::string corpusPagePath(const std::string& name)
 {
-    for (const char* relative : {"/../shared/omr/", "/../../shared/omr/"}) {
-        const std::string path = std::string(VELMORA_SOURCE_DIR) + relative + name + "/page-1.tif";
-        if (std::filesystem::exists(path))
-            return path;
-    }
-    return {};
+    const std::string path = sharedCorpusFolder() + "/" + name + "/page-1.tif";
+    return std::filesystem::exists(path) ? path : std::string();
 }
 
 // Another image of a case (a degraded or grey scan beside page-1.tif), black on white; null, with the

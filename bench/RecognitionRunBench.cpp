@@ -24,16 +24,12 @@ namespace {
 std::vector<std::string> cleanPages()
 {
     std::vector<std::string> pages;
-    for (const char* relative : {"/../shared/omr", "/../../shared/omr"}) {
-        const std::filesystem::path root = std::string(VELMORA_SOURCE_DIR) + relative;
-        if (!std::filesystem::is_directory(root))
-            continue;
-        const std::regex clean("page-[0-9]+\\.tif");
+    const std::string root = vl::bench::sharedCorpusFolder();
+    const std::regex clean("page-[0-9]+\\.tif");
+    if (!root.empty())
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
             if (std::regex_match(entry.path().filename().string(), clean))
                 pages.push_back(entry.path().string());
-        break;
-    }
     std::sort(pages.begin(), pages.end());
     return pages;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/ReplacingFile.h"
 #include "platform/shell/Shell.h"
 #include "score/ScoreFile.h"
+#include "tests/support/TempDir.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -372,7 +373,7 @@ TEST_F(Autosave, TheRecoveryQuestionAsTheUserSeesIt)
     writeCopy(folder() + "/recover0001.zar", "First");
     // The real box this time, pictured and then answered No.
     vl::setMessageBoxHook({});
-    const QString picture = QString(VELMORA_BINARY_DIR) + "/autosave-recovery-question.png";
+    const QString picture = QString::fromStdString(vl::test::programDir()) + "/autosave-recovery-question.png";
     QString text;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {

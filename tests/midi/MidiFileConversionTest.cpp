@@ -25,6 +25,7 @@
 #include "tests/midi/MeasureDescription.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/OmrTruth.h"
+#include "tests/support/TempDir.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,7 +47,7 @@ struct FileConversion
     FileConversion(const char* name, int maxVoiceIndex, bool tuplets, int gridItem)
     {
         song.SetDocument(&host);
-        CMidiFileReader reader{CString((std::string(VELMORA_SOURCE_DIR "/tests/data/midi/") + name).c_str())};
+        CMidiFileReader reader{CString(((vl::test::sourceDir() + "/tests/data/midi/") + name).c_str())};
         read = reader.Read(&song);
         MidiConversionOptions options;
         options.maxVoiceIndex = maxVoiceIndex;

@@ -379,7 +379,7 @@ TEST(CMidiFileReader, ReadsAFileWrittenByLilyPond)
     FakeSongHost host;
     CMidi song;
     song.SetDocument(&host);
-    CMidiFileReader reader{CString(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid")};
+    CMidiFileReader reader{CString((vl::test::sourceDir() + "/tests/data/midi/lilypond-melody.mid").c_str())};
     ASSERT_TRUE(reader.Read(&song)) << reader.GetErrorText().c_str();
     EXPECT_EQ(song.GetTicksPerQuarter(), 384);
     CMidiPart* part = song.GetPart(0);
@@ -534,7 +534,7 @@ TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
 
 Bytes fileBytes(const char* name)
 {
-    std::FILE* file = std::fopen((std::string(VELMORA_SOURCE_DIR "/tests/data/midi/") + name).c_str(), "rb");
+    std::FILE* file = std::fopen(((vl::test::sourceDir() + "/tests/data/midi/") + name).c_str(), "rb");
     Bytes bytes(4096);
     bytes.resize(file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0);
     if (file)

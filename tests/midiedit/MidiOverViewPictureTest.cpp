@@ -4,6 +4,7 @@
 #include "midiedit/MidiRect.h"
 #include "playback/PlaybackHints.h"
 #include "tests/midiedit/MidiViewFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(MidiOverViewPicture, OboeSongWithSelectionTieAndPlayLine)
     vl::test::ProgramSettings settings;
     CVelmora4Doc doc;
     doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnOpenDocument(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-oboe.mid"));
+    ASSERT_TRUE(doc.OnOpenDocument((vl::test::sourceDir() + "/tests/data/midi/lilypond-oboe.mid").c_str()));
     CMidi* song = doc.GetMidi();
     ASSERT_NE(song, nullptr);
     MidiWindow w(doc, 900, 260);
@@ -56,7 +57,7 @@ TEST(MidiOverViewPicture, OboeSongWithSelectionTieAndPlayLine)
     CPlayTimeHint play(song, {track->GetMeasureByIndex(3)->GetStartTick() + 60}, 0, true);
     w.view->OnUpdate(nullptr, CPlayTimeHint::kKind, &play);
     const QImage image = w.paint();
-    const std::string path = VELMORA_BINARY_DIR "/midi-overview-oboe.png";
+    const std::string path = vl::test::programDir() + "/midi-overview-oboe.png";
     ASSERT_TRUE(image.save(QString::fromStdString(path)));
     // The play line survives the repaint.
     const int x = w.view->TimeToClient(w.view->GetPlayLineTime(), 0).x;

@@ -24,6 +24,7 @@
 #include "tests/host/settings/SettingsStoreFixture.h"
 #include "tests/playback/PlaybackTestSupport.h"
 #include "tests/playback/RepeatScore.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 
@@ -478,7 +479,7 @@ TEST_F(PlaybackEndToEnd, AMidiFileIsHeardNoteForNoteOnTime)
     songs.push_back(std::make_unique<PlaySong>(0));
     CMidi& song = songs.back()->song;
     song.SetDocument(&songs.back()->host);
-    CMidiFileReader reader{CString(VELMORA_SOURCE_DIR "/tests/data/midi/lilypond-melody.mid")};
+    CMidiFileReader reader{CString((vl::test::sourceDir() + "/tests/data/midi/lilypond-melody.mid").c_str())};
     ASSERT_TRUE(reader.Read(&song));
     routeToLog(song);
     std::vector<Heard> expected;

@@ -12,6 +12,7 @@
 #include "platform/msg/KeyState.h"
 #include "platform/wnd/Cursor.h"
 #include "score/records/PaletteStateRecord.h"
+#include "tests/support/TempDir.h"
 
 #include <QCursor>
 #include <QApplication>
@@ -401,7 +402,7 @@ TEST_F(Palette, PicturesOfTheCustomDialogsAndCursors)
     for (int tool : {16431, 16497, 16503}) {
         palette->ClearToolChecks(true);
         whenDialogShown([tool](CDialog& dlg) {
-            EXPECT_TRUE(dlg.widget()->grab().save(QString(VELMORA_BINARY_DIR) + "/palette-dialog-" +
+            EXPECT_TRUE(dlg.widget()->grab().save(QString::fromStdString(vl::test::programDir()) + "/palette-dialog-" +
                                                   QString::number(tool) + ".png"));
             ::PostMessage(dlg.GetDlgItem(IDCANCEL)->GetSafeHwnd(), BM_CLICK, 0, 0);
         });
@@ -418,7 +419,7 @@ TEST_F(Palette, PicturesOfTheCustomDialogsAndCursors)
         p.fillRect(static_cast<int>(i) * 40 + 4 + c->hotSpot().x(), 4 + c->hotSpot().y(), 1, 1, Qt::red);
     }
     p.end();
-    EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/palette-cursors.png"));
+    EXPECT_TRUE(sheet.save(QString::fromStdString(vl::test::programDir()) + "/palette-cursors.png"));
 }
 
 TEST_F(Palette, TheContextMenuIsThePalettesMenuAndNeverNests)

@@ -13,6 +13,7 @@
 #include "platform/res/Resources.h"
 #include "platform/wnd/Menu.h"
 #include "platform/wnd/SystemMetrics.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -468,7 +469,7 @@ TEST_F(ToolBox, ContactSheetOfThePaletteInFourStates)
     }
     p.end();
     EXPECT_EQ(missing, 0);
-    EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/palette-contact-sheet.png"));
+    EXPECT_TRUE(sheet.save(QString::fromStdString(vl::test::programDir()) + "/palette-contact-sheet.png"));
 }
 
 TEST_F(ToolBox, PictureOfTheFrameWithAnOpenFlyout)
@@ -485,11 +486,11 @@ TEST_F(ToolBox, PictureOfTheFrameWithAnOpenFlyout)
     ASSERT_TRUE(notes->GetFlyout()->IsVisible());
     f->widget()->resize(1000, 700);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f->widget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-frame.png"));
+    EXPECT_TRUE(f->widget()->grab().save(QString::fromStdString(vl::test::programDir()) + "/toolbox-frame.png"));
     EXPECT_TRUE(
-        notes->GetFlyout()->dockWidget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-flyout.png"));
+        notes->GetFlyout()->dockWidget()->grab().save(QString::fromStdString(vl::test::programDir()) + "/toolbox-flyout.png"));
     EXPECT_TRUE(
-        palette.GetBar(0)->dockWidget()->grab().save(QString(VELMORA_BINARY_DIR) + "/toolbox-notes.png"));
+        palette.GetBar(0)->dockWidget()->grab().save(QString::fromStdString(vl::test::programDir()) + "/toolbox-notes.png"));
 }
 
 } // namespace

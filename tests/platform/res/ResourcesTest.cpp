@@ -13,7 +13,7 @@ TEST(Resources, EveryFileOfTheProgramTreeParsesWithUniqueIds)
 {
     auto& res = vl::Resources::instance();
     const std::string saved = res.folder();
-    res.setFolder(VELMORA_SOURCE_DIR "/resources");
+    res.setFolder(vl::test::sourceDir() + "/resources");
     const std::vector<std::string> errors = res.verifyAll();
     res.setFolder(saved);
     for (const auto& e : errors)

@@ -3,6 +3,7 @@
 #include "platform/msg/KeyState.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/wnd/WindowClass.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ TEST(CWnd, XorDrawnTwiceLeavesTheBackingImageUnchanged)
     };
     xorRect();
     EXPECT_NE(*image, before);
-    image->save(QString(VELMORA_BINARY_DIR) + "/wnd-xor-once.png");
+    image->save(QString::fromStdString(vl::test::programDir()) + "/wnd-xor-once.png");
     xorRect();
     EXPECT_EQ(*image, before);
     // The screen shows exactly the backing image.

@@ -19,6 +19,7 @@
 #include "tests/recognition/driver/StaffTruth.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(RecognitionOverlay, StavesBarlinesAndColumnsOfOnePage)
     drawTruth(overlay, truth);
     drawStaves(overlay, block);
     const int barlines = drawBarlines(overlay, block, recognizer.GetBarlineTable());
-    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/recognition-overlay.png"));
+    EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/recognition-overlay.png"));
     result.EndPage();
 
     int measures = 0;

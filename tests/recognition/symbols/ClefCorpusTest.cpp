@@ -11,6 +11,7 @@
 #include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,6 @@ TEST(ClefCorpus, OverlayOfClefsAndFlags)
                     Qt::red);
     }
     std::printf("overlay: %d start clefs, %d clef changes, %d flagged stem ends\n", clefs, manager.Count(), flagged);
-    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/clef-flag-overlay.png"));
+    EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/clef-flag-overlay.png"));
     EXPECT_GT(clefs, 0);
 }

@@ -10,6 +10,7 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/driver/StaffTruth.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -219,5 +220,5 @@ TEST(DynamicsCorpus, SheetOfTheMarksOfAPage)
                          QString("%1 s%2 %3,%4").arg(kNames[int(m.mark)]).arg(m.stave).arg(m.rect.left).arg(m.rect.top));
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(QString(VELMORA_BINARY_DIR) + "/dynamics-marks.png"));
+    EXPECT_TRUE(sheet.save(QString::fromStdString(vl::test::programDir()) + "/dynamics-marks.png"));
 }

@@ -11,6 +11,7 @@
 #include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -186,5 +187,5 @@ TEST(RestCorpus, OverlayOfALevelTwoPage)
         painter.drawText(r.rect.left, r.rect.top - 6, QString::number(r.value));
     }
     painter.end();
-    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/rests-overlay.png"));
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/rests-overlay.png"));
 }

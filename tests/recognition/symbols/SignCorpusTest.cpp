@@ -8,6 +8,7 @@
 #include "recognition/symbols/TimeSignatures.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -166,9 +167,9 @@ TEST(SignCorpus, OverlayOfTheBoxesFound)
         if (FindTimeSignatureAfter(recognizer, box, P.data(), record))
             overlay.box(box, QColor(0, 160, 0));
     }
-    EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + "/sign-overlay.png"));
+    EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/sign-overlay.png"));
     // The starts of the staves, where the signatures stand, at full size.
     EXPECT_TRUE(overlay.image.copy(0, 0, std::min(overlay.image.width(), 1000), overlay.image.height() / 2)
-                    .save(QString(VELMORA_BINARY_DIR) + "/sign-overlay-starts.png"));
+                    .save(QString::fromStdString(vl::test::programDir()) + "/sign-overlay-starts.png"));
     EXPECT_GT(keys, 0);
 }

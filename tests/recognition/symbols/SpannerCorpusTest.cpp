@@ -11,6 +11,7 @@
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/SignCorpus.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -217,5 +218,5 @@ TEST(SpannerCorpus, OverlayOfALevelThreePage)
         painter.drawText(t.numberRect.left, t.numberRect.top - 4, QString::number(t.number));
     }
     painter.end();
-    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/spanners-overlay.png"));
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/spanners-overlay.png"));
 }

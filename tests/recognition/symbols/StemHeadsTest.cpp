@@ -8,6 +8,7 @@
 #include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST(StemHeadsCorpus, HeadsOfLevelOnePages)
             }
         }
         std::printf("overlay: %d filled and %d hollow heads at stems\n", filled, hollow);
-        EXPECT_TRUE(overlay.image.save(QString(VELMORA_BINARY_DIR) + page.overlay));
+        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + page.overlay));
         EXPECT_GT(filled, page.filledAtLeast);
         EXPECT_GE(hollow, page.hollowAtLeast);
     }

@@ -15,6 +15,7 @@
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -542,8 +543,8 @@ TEST(SymbolStageCorpus, ErasingKeepsTheStaffLines)
                 kept += inkOf(x, y) || inkOf(x, y - 1) || inkOf(x, y + 1);
             }
     EXPECT_EQ(kept, lines);
-    EXPECT_TRUE(picture.save(QString(VELMORA_BINARY_DIR) + "/erased-page.png"));
+    EXPECT_TRUE(picture.save(QString::fromStdString(vl::test::programDir()) + "/erased-page.png"));
     // The first system's start at full size, where clefs, keys and the opening barline stood.
-    EXPECT_TRUE(picture.copy(0, 250, 900, 500).save(QString(VELMORA_BINARY_DIR) + "/erased-page-start.png"));
+    EXPECT_TRUE(picture.copy(0, 250, 900, 500).save(QString::fromStdString(vl::test::programDir()) + "/erased-page-start.png"));
     DeleteImage(image);
 }

@@ -22,6 +22,7 @@
 #include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -322,5 +323,5 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
         painter.drawText(f.rect.left, f.rect.top - 4, QString::number(f.value));
     }
     painter.end();
-    EXPECT_TRUE(overlay.save(QString(VELMORA_BINARY_DIR) + "/tab-overlay.png"));
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/tab-overlay.png"));
 }

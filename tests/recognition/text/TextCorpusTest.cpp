@@ -6,6 +6,7 @@
 #include "recognition/text/ChordSymbolParser.h"
 #include "score/records/GuitarChunkData.h"
 #include "tests/recognition/text/TextCorpusSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QImage>
 #include <QPainter>
@@ -220,7 +221,7 @@ Figures readCorpus(const std::vector<staff_truth::PageFile>& files, bool degrade
         reader.RecognizePageText(page->Dib(), page->block, nullptr);
         measure(reader, page->truth, figures);
         if (file.dir.ends_with("dev-l4-001") && file.image == "page-1.tif")
-            drawLines(*page, reader, QString(VELMORA_BINARY_DIR) + "/text-lines-l4-001.png");
+            drawLines(*page, reader, QString::fromStdString(vl::test::programDir()) + "/text-lines-l4-001.png");
     }
     print(degraded ? "degraded" : "clean", figures);
     return figures;

@@ -1,4 +1,5 @@
 #include "score/records/SystemTemplateTable.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(CSystemTemplateTable, CopyFillsThePaperValuesAndDefaultsTheRest)
 TEST(CSystemTemplateTable, ProgramFileHoldsTheNamedTemplatesInTheOrderOfTheSystemTypes)
 {
     CSystemTemplateTable table(nullptr);
-    ASSERT_TRUE(table.ReadFile(VELMORA_SOURCE_DIR "/resources/data/SysTempl.dat"));
+    ASSERT_TRUE(table.ReadFile((vl::test::sourceDir() + "/resources/data/SysTempl.dat").c_str()));
     // One template per system type of the new-score dialog, Custom last; each inside the dialog's ranges.
     ASSERT_EQ(table.GetCount(), 18);
     const int staves[] = {1, 2, 3, 3, 1, 2, 2, 4, 4, 6, 2, 3, 4, 5, 11, 16, 1, 1};
