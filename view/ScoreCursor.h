@@ -45,6 +45,7 @@ class CTempoMarkChunk;
 class CTabulatureStemChunk;
 class CTextChunk;
 class CExpressionChunk;
+class CGuitarChordChunk;
 class CVerticalEventChunk;
 class CLayoutArea;
 class CLongChunkData;
@@ -248,6 +249,12 @@ public:
     bool EditTextElement(CTextChunk* text, const CLayoutArea& area);
     // The expression dialog on the mark, or for a new mark at x and the vertical position; one step.
     void EditExpression(LONG x, std::uint32_t position, CExpressionChunk* expression);
+    // The guitar chord dialog on the chord's own definition; OK changes its record and display mode in
+    // one step "Insert guitar chord".
+    void EditGuitarChord(CGuitarChordChunk& chord);
+    // The guitar chord dialog on the last chord used; OK puts a new chord on the column nearest x at the
+    // vertical position, in one step (a bar without columns records the step only).
+    void InsertGuitarChordAt(LONG x, std::uint32_t position, bool hidden);
     // With relayout the part's pages are laid out again after the commit; the lyric moves between
     // syllables lay out only the line's lyrics themselves.
     void CloseTextEditor(bool relayout = true);
@@ -662,6 +669,8 @@ private:
     void runBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
     // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
     void clearScanLayoutFlag();
+    // The guitar chord dialog from the start chord; true after OK with the dialog's chord in chosen.
+    bool runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure

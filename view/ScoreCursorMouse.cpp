@@ -6,6 +6,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/ExpressionChunk.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
@@ -413,6 +414,12 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         InsertTempoMark(point.docX, hidden);
     if (active == static_cast<int>(CExpressionChunk::kPaletteCommand))
         EditExpression(point.docX, position, dynamic_cast<CExpressionChunk*>(touched));
+    if (active == static_cast<int>(CGuitarChordChunk::kPaletteCommand)) {
+        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(touched))
+            EditGuitarChord(*chord);
+        else
+            InsertGuitarChordAt(point.docX, position, hidden);
+    }
     if (inRange(active, 16447, 16455))
         SetClefAt(point.docX, active, hidden, area);
     if (active == 16534 && left && tag == makeTag("ped~"))

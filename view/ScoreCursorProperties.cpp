@@ -19,6 +19,7 @@
 #include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
 #include "elements/ExpressionChunk.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
@@ -275,6 +276,10 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
     case makeTag("expr"):
         if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
             EditExpression(point.docX, 0, expression);
+        return false;
+    case makeTag("guch"):
+        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))
+            EditGuitarChord(*chord);
         return false;
     default:
         return false;

@@ -6,6 +6,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/chords/GuchMainDlg.h"
 #include "dialogs/commands/DialogPaste.h"
 #include "dialogs/text/TextStylesDlg.h"
 #include "elements/ArticulationSet.h"
@@ -14,6 +15,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/ExpressionChunk.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -75,6 +77,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -202,6 +205,9 @@ protected:
     }
 
     // The window point of the middle of an element's first hit area in its row, at the staff step.
+    // With kAreaMiddle the point is at the vertical middle of the element's area (hit areas keep their
+    // height in step words times 256).
+    static constexpr int kAreaMiddle = INT_MIN;
     CPoint pointOfElement(int staff, int system, const CChunk* owner, int step, bool left = false)
     {
         CLineStaff* row = rowOf(staff, system);
@@ -212,8 +218,13 @@ protected:
         for (const std::vector<int>* list : {&row->GetAreas(), &row->GetLineAreas()})
             for (int index : *list) {
                 const CLayoutArea* area = row->GetAreaPool()->Get(index);
-                if (area && area->m_owner == owner)
-                    return vl::test::windowPointOfArea(view, row, *area, step, left);
+                if (area && area->m_owner == owner) {
+                    const LONG middle = (area->m_rect.top + area->m_rect.bottom) / 512;
+                    const int at = step == kAreaMiddle
+                                       ? static_cast<int>((middle & 0xFFFF) - CLineStaff::kFiveLineBottom)
+                                       : step;
+                    return vl::test::windowPointOfArea(view, row, *area, at, left);
+                }
             }
         ADD_FAILURE() << "no area of the element";
         return CPoint(0, 0);
@@ -658,6 +669,87 @@ TEST_F(ScoreClick, ExpressionToolTakesItsTextFromTheDialog)
     EXPECT_EQ(offered, "dolce");
     EXPECT_EQ(savedBytes(), withMark) << "an emptied text changes nothing";
     EXPECT_EQ(undo().GetUndoCount(), 1);
+}
+
+// The guitar chord tool: a new chord starts from the last chord used and stands on the column nearest the
+// click, in one step; a click on the chord opens the dialog on its own definition and OK changes it in one
+// more step. Cancel and a bar without columns put nothing in.
+TEST_F(ScoreClick, GuitarChordToolTakesTheChordFromItsDialog)
+{
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8()); // the user's own chord library stays out of the test
+    CGuitarChunkData d7, g;
+    d7.root = 2;
+    std::strcpy(d7.extension.data(), "7");
+    g.root = 5;
+    g.diagramSize = 0x65;
+    g.position = 1;
+    CGuchMainDlg::LastChordUsed().SetChord(d7);
+    // Answers the chord dialog with the record and display mode; notes what it was opened on.
+    CGuitarChunkData offered;
+    const auto answer = [&offered](std::optional<CGuitarChunkData> record, int mode) {
+        vl::test::whenDialogShown([&offered, record, mode](CDialog& dialog) {
+            auto& chords = dynamic_cast<CGuchMainDlg&>(dialog);
+            offered = chords.GetChord().GetChord();
+            if (!record) {
+                dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return;
+            }
+            chords.GetChord().SetChord(*record);
+            chords.GetChord().SetDisplayMode(mode);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    };
+    const auto chordsIn = [this](int system) {
+        std::vector<CGuitarChordChunk*> found;
+        for (CChunk* chunk : measure(0, system)->GetChunks())
+            if (auto* chord = dynamic_cast<CGuitarChordChunk*>(chunk))
+                found.push_back(chord);
+        return found;
+    };
+
+    tool(16403);
+    click(notePointAt(0, 1, 16384, 4));
+    ASSERT_EQ(events(0, 1).size(), 1u);
+    saved = savedBytes();
+    const int steps = undo().GetUndoCount();
+    tool(CGuitarChordChunk::kPaletteCommand);
+
+    answer(std::nullopt, 0);
+    click(pointAt(0, 1, 15000, 12));
+    EXPECT_EQ(offered, d7) << "a new chord starts from the last chord used";
+    EXPECT_EQ(savedBytes(), saved) << "Cancel puts nothing in";
+    EXPECT_EQ(undo().GetUndoCount(), steps);
+
+    answer(d7, 0);
+    click(pointAt(0, 2, 15000, 12));
+    EXPECT_TRUE(chordsIn(2).empty()) << "a bar without columns";
+    EXPECT_EQ(savedBytes(), saved);
+
+    answer(d7, 3);
+    click(pointAt(0, 1, 15000, 12));
+    ASSERT_EQ(chordsIn(1).size(), 1u);
+    CGuitarChordChunk* chord = chordsIn(1)[0];
+    EXPECT_EQ(chord->GetPosition(), events(0, 1)[0]->GetPosition()) << "on the nearest column";
+    EXPECT_EQ(chord->GetChord(), d7);
+    EXPECT_EQ(chord->GetDisplayMode(), 3);
+    EXPECT_FALSE(chord->IsHidden());
+    const int inserted = undo().GetUndoCount();
+    EXPECT_EQ(undo().GetStepNames(CUndoList::kUndoCommand).front(), "Insert guitar chord");
+    const std::string withD7 = savedBytes();
+
+    answer(g, 2);
+    click(pointOfElement(0, 1, chord, kAreaMiddle));
+    EXPECT_EQ(offered, d7) << "the dialog shows the chord's own definition";
+    ASSERT_EQ(chordsIn(1).size(), 1u) << "the chord is changed, not added";
+    EXPECT_EQ(chordsIn(1)[0]->GetChord(), g);
+    EXPECT_EQ(chordsIn(1)[0]->GetDisplayMode(), 2);
+    EXPECT_EQ(undo().GetUndoCount(), inserted + 1);
+
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), withD7);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(savedBytes(), saved);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ScoreClick, DeleteByGroupRemovesWhatItTouches)
