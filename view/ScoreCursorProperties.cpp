@@ -31,10 +31,12 @@
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "score/LongChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
@@ -64,6 +66,21 @@ constexpr UINT kHairpinSoft = 1025, kHairpinLoud = 1026, kCrescendoSoft = 1028, 
 constexpr int kSlurExtendFactory = 25;
 constexpr int kSlurExtendOff = 0x80;
 constexpr UINT kFirstVolumeSetting = 1031;
+
+// Every note of the staff whose stem has the note value (duration code and dots) of `like` takes the head.
+void applyHeadToSimilarNotes(CUndoTransaction* transaction, const CStaff& staff, const CStemChunk& like,
+                             std::int32_t headType)
+{
+    for (int m = 0; m < staff.GetMeasureCount(); ++m)
+        if (const CMeasure* measure = staff.GetMeasureAt(m))
+            for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
+                        stem && stem->GetDurationCode() == like.GetDurationCode() &&
+                        stem->GetDots() == like.GetDots())
+                        for (CNoteChunk* note : stem->GetNotes())
+                            note->ChangeHeadType(transaction, headType);
+}
 
 IPropertiesOwner* program()
 {
@@ -649,7 +666,11 @@ void CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
         return;
     beginStep(IDS_PROPERTIES);
     if (note) {
-        note->ChangeHeadType(m_transaction, dlg.m_headType);
+        const CStaff* staff = element.GetMeasure() ? element.GetMeasure()->GetStaff() : nullptr;
+        if (dlg.m_applySimilar && stem && staff)
+            applyHeadToSimilarNotes(m_transaction, *staff, *stem, dlg.m_headType);
+        else
+            note->ChangeHeadType(m_transaction, dlg.m_headType);
         if (dlg.m_applySelected)
             for (CStemChunk* selected : CollectSelectedStems())
                 for (CNoteChunk* head : selected->GetNotes())

@@ -36,17 +36,20 @@
 #include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
 #include "elements/VerticalEventChunk.h"
+#include "platform/dlg/ComboBox.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "score/LongChunk.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/records/ETextStyleMgr.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
@@ -113,10 +116,11 @@ protected:
         CPalette::Instance().Reset();
     }
 
-    // A score with the four bars and what `build` adds, written, opened in a window in properties mode.
-    void open(const std::function<void(EngravedScore&)>& build, int bars = 4)
+    // A score with the four bars (on the first staff) and what `build` adds, written, opened in a window in
+    // properties mode.
+    void open(const std::function<void(EngravedScore&)>& build, int bars = 4, int staves = 1)
     {
-        EngravedScore s(1, bars);
+        EngravedScore s(staves, bars);
         s.begin();
         fillBars(s, bars);
         build(s);
@@ -522,6 +526,38 @@ TEST_F(ScorePropertiesClick, ANoteTakesDurationAndHeadFromItsDialog)
     expectOneUndoStep("note");
 }
 
+// "Apply to all similar note values" gives the head to every note of the staff with the clicked note's
+// value (code and dots), before the dialog's duration applies to the clicked one; a half note and a dotted
+// quarter in the second voice keep theirs.
+TEST_F(ScorePropertiesClick, TheHeadGoesToEveryNoteOfTheSameValueOnTheStaff)
+{
+    open([](EngravedScore& s) {
+        s.note(0, 2, 72, 0, vl::test::kHalfMask, 1);
+        if (CNoteChunk* dotted = s.note(0, 2, 74, 0.5, vl::test::kQuarterMask, 1))
+            dotted->GetStem()->ChangeDots(&s.transaction(), 1, false);
+    });
+    ASSERT_TRUE(clickWithDialog(makeTag("note"), [](CDialog& d) {
+        EXPECT_TRUE(vl::test::choose(d, CStemPropDlg::IDC_HEAD, "X"));
+        EXPECT_TRUE(vl::test::choose(d, CStemPropDlg::IDC_DURATION, "1/8"));
+        d.CheckDlgButton(CStemPropDlg::IDC_APPLY_SIMILAR, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CStemPropDlg::IDC_APPLY_SIMILAR, BN_CLICKED), 0);
+        ok(d);
+    }));
+    std::map<std::pair<int, int>, int> heads; // (code, dots) -> notes with the X head, -1 for another head
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager().GetStaff(0);
+    for (int m = 0; m < staff->GetMeasureCount(); ++m)
+        for (CVerticalEventChunk* event : staff->GetMeasureAt(m)->GetVerticalEvents())
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                    for (CNoteChunk* note : stem->GetNotes()) {
+                        int& count = heads[{stem->GetDurationCode(), stem->GetDots()}];
+                        count = count < 0 || note->GetHeadType() != 5 ? -1 : count + 1;
+                    }
+    EXPECT_EQ(heads,
+              (std::map<std::pair<int, int>, int>{{{3, 0}, -1}, {{4, 0}, 15}, {{4, 1}, -1}, {{5, 0}, 1}}));
+    expectOneUndoStep("similar notes");
+}
+
 // A click on the staff between two notes opens the staff's properties; four measures a line for the
 // whole part is one undo step. The dialog over the view is saved where VELMORA_STAFF_DIALOG_PNG says.
 TEST_F(ScorePropertiesClick, AClickOnTheStaffOpensItsPropertiesAndSetsMeasuresPerLine)
@@ -558,6 +594,88 @@ TEST_F(ScorePropertiesClick, AClickOnTheStaffOpensItsPropertiesAndSetsMeasuresPe
     window->view->GetCursor()->ResetPosition();
     EXPECT_EQ(document->GetScore()->GetPage(0)->GetLine(0)->GetSystemCount(), 4);
     expectOneUndoStep("staff properties");
+}
+
+// "Apply to:" from the middle line of the page, whose first bar alone has a line spacing of its own on the
+// first staff: the spacing goes to every staff and system (0), to the staff on every line (1), on this
+// line and after (2), or on this line only (3); each is one undo step.
+TEST_F(ScorePropertiesClick, ApplyToChoosesWhereTheLineSpacingGoes)
+{
+    constexpr std::int32_t kOwnSpacing = 700;
+    constexpr int kLineSpacingParam = 2;
+    for (int range = CStaffPropDlg::kAllParts; range <= CStaffPropDlg::kCurrentLine; ++range) {
+        SCOPED_TRACE(range);
+        open([](EngravedScore&) {}, 24, 2);
+        CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
+        const CLayoutPage* page = document->GetScore()->GetPage(0);
+        ASSERT_GE(page->GetLineCount(), 3);
+        const int first = grid.IndexOfSystem(page->GetLine(1)->GetFirstSystem());
+        const int last = grid.IndexOfSystem(page->GetLine(1)->GetLastSystem());
+        std::map<std::pair<int, int>, std::int32_t> before;
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (int staff = 0; staff < 2; ++staff) {
+                CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(staff);
+                if (staff == 0 && y == first)
+                    measure->ChangeParam(nullptr, kLineSpacingParam, kOwnSpacing);
+                before[{staff, y}] = measure->GetParam(kLineSpacingParam);
+            }
+        // The pages are laid out again: the line is looked up afresh.
+        window->view->GetCursor()->SyncWithScore();
+        saved = bytes();
+        CLineStaff* row = document->GetScore()->GetPage(0)->GetLine(1)->GetRow(0);
+        const CPoint p = vl::test::windowPointAt(window->view, row, grid.GetSystem(first)->GetMeasureAt(0), 12288, 7);
+        bool shown = false;
+        awaitDialog(shown, [range](CDialog& d) {
+            ASSERT_NE(dynamic_cast<CStaffPropDlg*>(&d), nullptr);
+            static_cast<CComboBox*>(d.GetDlgItem(CStaffPropDlg::IDC_RANGE))->SetCurSel(range);
+            d.CheckDlgButton(CStaffPropDlg::IDC_LINE_SPACING, BST_CHECKED);
+            ok(d);
+        });
+        window->view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        window->view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        window->view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown) << "no staff dialog";
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (int staff = 0; staff < 2; ++staff) {
+                const bool reached = range == CStaffPropDlg::kAllParts ||
+                                     (staff == 0 && (range == CStaffPropDlg::kEntirePart ||
+                                                     (range == CStaffPropDlg::kSystemOn && y >= first) ||
+                                                     (y >= first && y <= last)));
+                EXPECT_EQ(grid.GetSystem(y)->GetMeasureAt(staff)->GetParam(kLineSpacingParam),
+                          reached ? kOwnSpacing : before.at(std::pair(staff, y)))
+                    << "staff " << staff << ", system " << y;
+            }
+        expectOneUndoStep("apply to");
+    }
+}
+
+// A tablature staff made a five-line staff again gets the normal line spacing, 457, on every system.
+TEST_F(ScorePropertiesClick, TablatureToNormalGivesTheNormalSpacingEverywhere)
+{
+    open([](EngravedScore& s) { ASSERT_TRUE(s.grid().GetStaff(1)->MakeTablatureStaff(&s.transaction(), 6)); }, 8, 2);
+    CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_TRUE(grid.GetStaff(1)->IsTablatureStaff());
+    const CLayoutLine* line = document->GetScore()->GetPage(0)->GetLine(0);
+    const CPoint p = vl::test::windowPointAt(window->view, line->GetRow(1), grid.GetSystem(0)->GetMeasureAt(1), 12288, 5);
+    bool shown = false;
+    awaitDialog(shown, [](CDialog& d) {
+        ASSERT_NE(dynamic_cast<CStaffPropDlg*>(&d), nullptr);
+        d.CheckDlgButton(CStaffPropDlg::IDC_APPLY_TYPE, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CStaffPropDlg::IDC_APPLY_TYPE, BN_CLICKED), 0);
+        EXPECT_TRUE(vl::test::choose(d, CStaffPropDlg::IDC_TYPE, "5-line melody (default)"));
+        static_cast<CComboBox*>(d.GetDlgItem(CStaffPropDlg::IDC_RANGE))->SetCurSel(CStaffPropDlg::kCurrentLine);
+        ok(d);
+    });
+    window->view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    window->view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    window->view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown) << "no staff dialog";
+    EXPECT_FALSE(grid.GetStaff(1)->IsTablatureStaff());
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        EXPECT_EQ(grid.GetSystem(y)->GetMeasureAt(1)->GetParam(2), 457) << "system " << y;
+    expectOneUndoStep("tablature to normal");
 }
 
 // The header, empty pages and format commands posted to the window: what each dialog is given, and OK as
