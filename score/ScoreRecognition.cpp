@@ -5,6 +5,7 @@
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/PartUnify.h"
 #include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/Staff.h"
@@ -121,11 +122,8 @@ void CScore::FinishRecognizedParts(std::uint32_t /*option*/, IProgressSink* prog
 
 void CScore::RemoveRedundantClefs(CUndoTransaction& transaction)
 {
-    for (int i = 0; i < GetPartCount(); ++i) {
-        CSystemManager& grid = GetPart(i)->GetSystemManager();
-        for (int s = 0; s < grid.GetStaffCount(); ++s)
-            grid.GetStaff(s)->RemoveRedundantClefs(&transaction);
-    }
+    for (int i = 0; i < GetPartCount(); ++i)
+        vl::unify::RemoveRedundantClefs(*GetPart(i), transaction);
 }
 
 void CScore::UpdatePartsAfterRecognition(CUndoTransaction& transaction)

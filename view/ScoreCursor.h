@@ -27,6 +27,7 @@ class CChunkListManager;
 class CDC;
 class CDurationChunk;
 class CFormatScoreDlg;
+class CUnifyScoreDlg;
 class CStaffPropDlg;
 class CDynaSymbolChunk;
 class CDynamicsChunkData;
@@ -600,6 +601,12 @@ public:
     void AddEmptyPages();
     void RunFormatScore();
     void FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg& dialog);
+    // The unify dialog (its "do not launch" box kept in the program's preference whatever closes it),
+    // then on OK the job under a progress dialog with the document busy.
+    void RunUnifyScore();
+    // One step "Reriv Ezizu" on the current part: restated key signatures and clefs go, then what the
+    // dialog ticked is unified.
+    void UnifyScoreJob(IProgressSink* progress, const CUnifyScoreDlg& dialog);
 
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }

@@ -1,5 +1,6 @@
 // The score view's commands that run a dialog over the whole score or part: the header, go to, empty
-// pages at the end and the format job. Each changes the score in one undo step; Cancel changes nothing.
+// pages at the end, the format job and the unify job. Each changes the score in one undo step; Cancel
+// changes nothing.
 
 #include "view/ScoreCursor.h"
 
@@ -9,12 +10,14 @@
 #include "dialogs/FormatScoreDlg.h"
 #include "dialogs/GotoDlg.h"
 #include "dialogs/commands/AddEmptyPagesDlg.h"
+#include "dialogs/layout/UnifyScoreDlg.h"
 #include "elements/UndoTransaction.h"
 #include "host/ProgressSink.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/Part.h"
+#include "score/PartUnify.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -29,7 +32,10 @@
 
 namespace {
 
-constexpr UINT IDS_CHANGE_HEADER = 44103, IDS_ADD_EMPTY_PAGES = 44165, IDS_FORMAT_SCORE = 44166;
+constexpr UINT IDS_CHANGE_HEADER = 44103, IDS_ADD_EMPTY_PAGES = 44165, IDS_FORMAT_SCORE = 44166,
+               IDS_UNIFY_SCORE = 44157;
+// Program preference: run the unify command after a recognition.
+constexpr UINT kPrefLaunchUnify = 530;
 constexpr int kTitleStyle = 2, kComposerStyle = 3;
 constexpr int kTitleShownParam = 0, kComposerShownParam = 1;
 // Application preference: lengths in inches (0) or centimetres.
@@ -52,17 +58,25 @@ CETextStyleMgr headerStyles(const CScore& score)
     return styles;
 }
 
-struct FormatJob
+// A cursor job that reads its choices from a dialog, run by runBusyJob.
+template <typename Dialog> struct DialogJob
 {
     CScoreCursor* cursor;
-    const CFormatScoreDlg* dialog;
+    const Dialog* dialog;
 };
 
-int runFormatJob(CJobProgressDlg* progress, void* argument)
+template <typename Dialog, void (CScoreCursor::*Job)(IProgressSink*, const Dialog&)>
+int runDialogJob(CJobProgressDlg* progress, void* argument)
 {
-    const auto* job = static_cast<FormatJob*>(argument);
-    job->cursor->FormatScoreJob(progress, *job->dialog);
+    const auto* job = static_cast<DialogJob<Dialog>*>(argument);
+    (job->cursor->*Job)(progress, *job->dialog);
     return 0;
+}
+
+void step(IProgressSink* progress)
+{
+    if (progress)
+        progress->Step(1);
 }
 
 } // namespace
@@ -174,8 +188,8 @@ void CScoreCursor::RunFormatScore()
     dlg.m_optimalScale = CFormatScoreDlg::OptimalScale(width, height);
     if (dlg.DoModal() != IDOK)
         return;
-    FormatJob job{this, &dlg};
-    runBusyJob(&runFormatJob, &job);
+    DialogJob<CFormatScoreDlg> job{this, &dlg};
+    runBusyJob(&runDialogJob<CFormatScoreDlg, &CScoreCursor::FormatScoreJob>, &job);
     SyncWithScore();
 }
 
@@ -183,10 +197,6 @@ void CScoreCursor::FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg
 {
     if (!m_part || !m_transaction)
         return;
-    const auto step = [progress] {
-        if (progress)
-            progress->Step(1);
-    };
     if (progress)
         progress->BeginStage(5);
     beginStep(IDS_FORMAT_SCORE);
@@ -197,20 +207,80 @@ void CScoreCursor::FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg
                              CFormatScoreDlg::FromUnit(dialog.m_betweenSystems, dialog.m_metric, between);
     if (dialog.m_setIndents && lengthsRead)
         m_part->ResetSystemParams(*m_transaction, indent);
-    step();
+    step(progress);
     if (dialog.m_setMeasures)
         m_part->SetMeasuresPerLine(*m_transaction, 0, INT_MAX, dialog.m_measures);
-    step();
+    step(progress);
     if (dialog.m_setSpacing && lengthsRead)
         m_part->ApplySpacingToAll(*m_transaction, between, above, below);
-    step();
+    step(progress);
+    // The whole score: its own text styles with the layout of every part.
     if (dialog.m_scaleScore)
-        m_part->ScaleLayout(*m_transaction, CFormatScoreDlg::ScaleToApply(dialog.m_scale));
-    step();
+        m_score->ScaleTextStyles(*m_transaction, CFormatScoreDlg::ScaleToApply(dialog.m_scale));
+    step(progress);
+    // Punctuation: every system of the part spaced afresh from its notes.
+    if (dialog.m_punctuation) {
+        CSystemManager& grid = m_part->GetSystemManager();
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            if (CSystem* system = grid.GetSystem(y))
+                system->Respace(m_transaction);
+    }
     if (m_score->GetParam(0) != 0)
         m_score->ChangeParam(*m_transaction, 0, 0);
-    step();
+    step(progress);
     endStep();
     if (progress)
         progress->EndStage();
+}
+
+void CScoreCursor::RunUnifyScore()
+{
+    if (!ResetPosition() || !m_part || !m_transaction)
+        return;
+    auto* program = const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
+    CUnifyScoreDlg dlg(m_view);
+    dlg.m_doNotLaunch = program && program->GetPrefBool(kPrefLaunchUnify) ? FALSE : TRUE;
+    const bool ok = dlg.DoModal() == IDOK;
+    if (program)
+        program->SetPrefBool(kPrefLaunchUnify, !dlg.m_doNotLaunch);
+    if (!ok)
+        return;
+    DialogJob<CUnifyScoreDlg> job{this, &dlg};
+    runBusyJob(&runDialogJob<CUnifyScoreDlg, &CScoreCursor::UnifyScoreJob>, &job);
+    SyncWithScore();
+}
+
+void CScoreCursor::UnifyScoreJob(IProgressSink* progress, const CUnifyScoreDlg& dialog)
+{
+    if (!m_part || !m_transaction)
+        return;
+    if (progress)
+        progress->BeginStage(6);
+    beginStep(IDS_UNIFY_SCORE);
+    vl::unify::RemoveRedundantKeySignatures(*m_part, *m_transaction);
+    step(progress);
+    vl::unify::RemoveRedundantClefs(*m_part, *m_transaction);
+    step(progress);
+    if (dialog.m_unifyKeys) {
+        if (dialog.m_keyBasis == CUnifyScoreDlg::kKeyFirstMeasure)
+            vl::unify::KeySignaturesByFirstMeasure(*m_part, *m_transaction);
+        else
+            vl::unify::KeySignaturesByTopStaff(*m_part, *m_transaction);
+    }
+    step(progress);
+    if (dialog.m_unifyTimes)
+        vl::unify::TimeSignatures(*m_part, *m_transaction);
+    step(progress);
+    if (dialog.m_unifyClefs)
+        vl::unify::Clefs(*m_part, *m_transaction, dialog.m_parseChanges != FALSE);
+    step(progress);
+    const CSystem* reference = dialog.m_spacingBasis == CUnifyScoreDlg::kSpacingFirstSystem || !m_line
+                                   ? m_part->GetSystemManager().GetSystem(0)
+                                   : m_line->GetFirstSystem();
+    if (dialog.m_unifySpacing && reference)
+        vl::unify::Spacing(*m_part, *m_transaction, *reference);
+    step(progress);
+    if (progress)
+        progress->EndStage();
+    endStep();
 }

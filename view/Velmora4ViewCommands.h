@@ -30,6 +30,8 @@ constexpr UINT kInsertPartAbove = 32828, kInsertPartBelow = 32829, kSelectEntire
 constexpr UINT kFullPages = 34109, kMainView = 33199, kPageSetup = 32818;
 // Score commands with a dialog: "Score &Header...", "&Go To...", "Add empty pages...", "&Format Score".
 constexpr UINT kScoreHeader = 32888, kGoTo = 32876, kAddEmptyPages = 906, kFormatScore = 32947;
+// "&Unify Signatures".
+constexpr UINT kUnifyScore = 32853;
 // The voice menu's "Voice %d" items, voice 1 first; the colour modes black, by voice, by part (program
 // setting 160's low two bits) and the voice colour pop-up.
 constexpr UINT kFirstVoice = 300, kLastVoice = 304, kIdsVoiceItem = 24696;
@@ -126,4 +128,5 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_COMMAND_RANGE(vl::viewcmd::kScoreHeader, vl::viewcmd::kScoreHeader, OnScoreDialogCommand)             \
     ON_COMMAND_RANGE(vl::viewcmd::kGoTo, vl::viewcmd::kGoTo, OnScoreDialogCommand)                           \
     ON_COMMAND_RANGE(vl::viewcmd::kAddEmptyPages, vl::viewcmd::kAddEmptyPages, OnScoreDialogCommand)         \
-    ON_COMMAND_RANGE(vl::viewcmd::kFormatScore, vl::viewcmd::kFormatScore, OnScoreDialogCommand)
+    ON_COMMAND_RANGE(vl::viewcmd::kFormatScore, vl::viewcmd::kFormatScore, OnScoreDialogCommand)             \
+    ON_COMMAND_RANGE(vl::viewcmd::kUnifyScore, vl::viewcmd::kUnifyScore, OnScoreDialogCommand)

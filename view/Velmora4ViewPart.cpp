@@ -205,6 +205,9 @@ void CVelmora4View::OnScoreDialogCommand(UINT id)
     case vl::viewcmd::kFormatScore:
         m_cursor->RunFormatScore();
         break;
+    case vl::viewcmd::kUnifyScore:
+        m_cursor->RunUnifyScore();
+        break;
     default:
         return;
     }

@@ -9,6 +9,7 @@
 #include "dialogs/GotoDlg.h"
 #include "dialogs/TempoDlg.h"
 #include "dialogs/commands/AddEmptyPagesDlg.h"
+#include "dialogs/layout/UnifyScoreDlg.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/DynaChunkPropDlg.h"
@@ -730,6 +731,78 @@ TEST_F(ScorePropertiesClick, ScoreCommandsFillTheirDialogsAndAreOneUndoStepEach)
     window->view->GetCursor()->ResetPosition();
     EXPECT_EQ(score->GetPage(0)->GetLine(0)->GetSystemCount(), 1);
     expectOneUndoStep("format score");
+}
+
+// Format Score's scale takes the score's own text styles along with the layout, and "Apply punctuation"
+// spaces every system of the part afresh (an event pushed off its place comes back); one undo step.
+TEST_F(ScorePropertiesClick, FormatScoreScalesTheTextStylesAndSpacesEverySystemAfresh)
+{
+    constexpr int kScaleBox = 1018, kScaleEdit = 1019, kPunctuationBox = 1023;
+    constexpr std::uint32_t kPushed = 31000;
+    open([](EngravedScore& s) {
+        tagETextStyle own;
+        own.font.lfHeight = 200;
+        s.document.GetScore()->GetTextStyles().Add(own);
+        s.measure(0, 1)->GetVerticalEvents()[3]->SetPosition(kPushed);
+    });
+    CScore* score = document->GetScore();
+    const int own = score->GetTextStyles().GetCount() - 1;
+    ASSERT_EQ(score->GetTextStyles().GetAt(own).font.lfHeight, 200);
+    const auto pushed = [score] {
+        const CMeasure* measure = score->GetPart(0)->GetSystemManager().GetSystem(1)->GetMeasureAt(0);
+        return measure->GetVerticalEvents()[3]->GetPosition();
+    };
+    ASSERT_EQ(pushed(), kPushed);
+    ASSERT_TRUE(commandWithDialog(vl::viewcmd::kFormatScore, [](CDialog& d) {
+        d.CheckDlgButton(kScaleBox, BST_CHECKED);
+        d.SetDlgItemText(kScaleEdit, "50");
+        d.CheckDlgButton(kPunctuationBox, BST_CHECKED);
+        ok(d);
+    }));
+    EXPECT_FALSE(document->IsBusy());
+    EXPECT_EQ(score->GetTextStyles().GetAt(own).font.lfHeight, 100);
+    EXPECT_LT(pushed(), kPushed) << "the system is spaced afresh";
+    expectOneUndoStep("format score");
+}
+
+// Unify Signatures: the dialog opens with "do not launch" the opposite of the preference; OK with time
+// signatures ticked takes the restated key and the later time signature away in one undo step, the busy
+// flag cleared; the preference follows the box after OK and after Cancel.
+TEST_F(ScorePropertiesClick, UnifySignaturesIsOneUndoStepAndKeepsTheLaunchChoice)
+{
+    constexpr int kUnifyTimes = 1004, kUnifyClefs = 1005, kDoNotLaunch = 1010;
+    constexpr UINT kLaunchAfterRecognition = 530;
+    open([](EngravedScore& s) {
+        s.key(0, 0, 2, CKeySignatureChunk::kSharps);
+        s.key(0, 2, 2, CKeySignatureChunk::kSharps);
+        s.time(2, 3, 4);
+    });
+    program.owner.SetPrefBool(kLaunchAfterRecognition, true);
+    ASSERT_TRUE(commandWithDialog(vl::viewcmd::kUnifyScore, [](CDialog& d) {
+        ASSERT_NE(dynamic_cast<CUnifyScoreDlg*>(&d), nullptr);
+        EXPECT_FALSE(d.IsDlgButtonChecked(kDoNotLaunch));
+        d.CheckDlgButton(kUnifyTimes, BST_CHECKED);
+        d.CheckDlgButton(kDoNotLaunch, BST_CHECKED);
+        ok(d);
+    }));
+    EXPECT_FALSE(document->IsBusy()) << "the busy flag ends with the job";
+    EXPECT_FALSE(program.owner.GetPrefBool(kLaunchAfterRecognition));
+    const CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_TRUE(grid.GetSystem(0)->GetMeasureAt(0)->HasOwnKeySignature());
+    EXPECT_FALSE(grid.GetSystem(2)->GetMeasureAt(0)->HasOwnKeySignature());
+    EXPECT_FALSE(grid.GetSystem(2)->HasOwnTimeSignature());
+    EXPECT_EQ(undo().GetStepNames(CUndoList::kUndoCommand).front(), "Reriv Ezizu");
+    expectOneUndoStep("unify");
+
+    ASSERT_TRUE(commandWithDialog(vl::viewcmd::kUnifyScore, [](CDialog& d) {
+        EXPECT_TRUE(d.IsDlgButtonChecked(kDoNotLaunch));
+        d.CheckDlgButton(kDoNotLaunch, BST_UNCHECKED);
+        // A click on a governing box takes the values from the controls.
+        d.SendDlgItemMessage(kUnifyClefs, BM_CLICK);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }));
+    EXPECT_TRUE(program.owner.GetPrefBool(kLaunchAfterRecognition));
+    EXPECT_EQ(bytes(), saved);
 }
 
 // Go to a page of a longer score: the view's cursor lands on it; the remembered kind is the page.
