@@ -101,6 +101,11 @@ bool CDynamicsSearch::widened(const TRect32& described, EMark letter, int stave,
     const int interline = stave >= 0 && stave < kMaxStaves ? m_staves.records[stave].lineDistance : 0;
     TRect32 doubled{described.left - (p ? width : std::max(width, 2 * interline)), described.top, described.right,
                     described.bottom};
+    // The m of an mp is wider than its p: the letter the widening reached into is taken whole.
+    if (p) {
+        doubled.left = std::max(0, doubled.left);
+        doubled = takeInTouchingInk(doubled, stave);
+    }
     TBlobFeatures features;
     if (!DescribeBlob(m_runs, doubled, features))
         return false;
@@ -139,7 +144,17 @@ bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
     if (claimed(described))
         return false;
     AddRecord(stave, described, 0);
+    if (matchDescribed(described, features, stave, rect))
+        return true;
+    // The zone search may cut a mark's letters apart: the blob with the ink touching its sides is tried.
+    TRect32 grown = takeInTouchingInk(described, stave);
+    return (grown.left != described.left || grown.right != described.right) &&
+           DescribeBlob(m_runs, grown, features) && !claimed(grown) && matchDescribed(grown, features, stave, rect);
+}
 
+bool CDynamicsSearch::matchDescribed(const TRect32& described, const TBlobFeatures& features, int stave,
+                                     TRect32& rect)
+{
     int limit = kMaxDistance;
     using M = EMark;
     TRect32 matched = described;

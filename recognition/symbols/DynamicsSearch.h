@@ -40,6 +40,8 @@ private:
     bool claimed(const TRect32& rect) const;
     void dropLettersInside(const TRect32& mark, int stave);
     TRect32 takeInTouchingInk(TRect32 mark, int stave) const;
+    // The matchers asked in their order for a described blob; the rectangle becomes the mark's.
+    bool matchDescribed(const TRect32& described, const TBlobFeatures& features, int stave, TRect32& rect);
     // The blob ending in `letter` (p or f) widened to the left to a two-letter mark, recorded when one
     // matches; the rectangle becomes the mark's.
     bool widened(const TRect32& described, EMark letter, int stave, TRect32& rect);

@@ -192,6 +192,10 @@ int CSymbol::Match(TRect32& b, const TBlobFeatures& features, int stave, const T
     const CRunLengthImage& runs = context.runs;
     const int w = b.right - b.left, h = b.bottom - b.top, centre = (b.left + b.right) / 2;
     const int interline = int(i);
+    // Marks stand by their staves: one far above the page's first stave is a letter of the title.
+    if (int(m_mark) < kDynamicMarks &&
+        topLineAt(context.staves.records[0], centre) - b.bottom > 4 * context.staves.records[0].lineDistance)
+        return -1;
     int distance = -1;
     switch (m_mark) {
     case EMark::PP: {

@@ -174,13 +174,12 @@ TEST(DynamicsCorpus, MarksOfTheCleanPages)
         GTEST_SKIP() << "no corpus";
     std::map<int, Tally> levels = measureMarks(false);
     ASSERT_EQ(levels.size(), 2u);
-    // The figures measured when the first pass found them, rounded down. What is missed: marks whose
-    // letters the zone search cuts apart in other ways than an m or a p standing apart, and the second
-    // p of a pp read alone.
-    EXPECT_GE(levels[3].recall(), 0.63);
-    EXPECT_GE(levels[3].precision(), 0.78);
-    EXPECT_GE(levels[4].recall(), 0.41);
-    EXPECT_GE(levels[4].precision(), 0.70);
+    // The figures measured, rounded down. What is missed: marks that touch a note head or a lyric, and
+    // marks between two staves given to the wrong one.
+    EXPECT_GE(levels[3].recall(), 0.76);
+    EXPECT_GE(levels[3].precision(), 0.83);
+    EXPECT_GE(levels[4].recall(), 0.72);
+    EXPECT_GE(levels[4].precision(), 0.91);
 }
 
 TEST(DynamicsCorpus, MarksOfTheDegradedPagesAreMeasured)
@@ -189,10 +188,10 @@ TEST(DynamicsCorpus, MarksOfTheDegradedPagesAreMeasured)
         GTEST_SKIP() << "no corpus";
     // Pages whose staves were all found; the figures measured, rounded down.
     std::map<int, Tally> levels = measureMarks(true);
-    EXPECT_GE(levels[3].recall(), 0.72);
-    EXPECT_GE(levels[3].precision(), 0.80);
-    EXPECT_GE(levels[4].recall(), 0.66);
-    EXPECT_GE(levels[4].precision(), 0.53);
+    EXPECT_GE(levels[3].recall(), 0.90);
+    EXPECT_GE(levels[3].precision(), 0.83);
+    EXPECT_GE(levels[4].recall(), 0.91);
+    EXPECT_GE(levels[4].precision(), 0.64);
 }
 
 // Every mark found on a page, cut out with a margin and labelled with its kind and stave.

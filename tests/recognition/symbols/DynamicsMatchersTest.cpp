@@ -299,3 +299,44 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
         EXPECT_EQ(localizer.MarkMatcher(EMark::P).At(0).stave, c.expected);
     }
 }
+
+// Marks the zone search hands over joined to other ink or cut apart: an mp whose m a stem from the stave
+// touches, the p of an mp cut off at the m's last leg (the m is wider than the p: the widened blob takes
+// the rest of the m in), and a p far above the stave, which is a letter of a title and no mark.
+TEST(DynamicsMatchers, MarksJoinedToAStemOrCutApartAreFound)
+{
+    for (int space : {17, 23}) {
+        SCOPED_TRACE("space " + std::to_string(space));
+        vl::test::GlyphPage page(1400, 700);
+        const int top = 300;
+        for (int l = 0; l < 5; ++l)
+            page.fill(40, top + l * space, 1320, 2);
+        const int row = top + 4 * space + 3 * space;
+        const QRectF touched = page.letters("mp", 200, row, space);
+        page.fill(int(touched.left() + 0.2 * space), top + 2 * space, std::max(2, space / 8),
+                  int(touched.top() - top - 2 * space + 0.3 * space));
+        const QRectF cut = page.letters("mp", 600, row, space);
+        const QRectF title = page.letters("p", 1000, top - 8 * space, space);
+
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
+        ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
+        CPageLocalizer localizer(recognizer);
+        TRecogPageJob job;
+        localizer.ScanFreeSymbols(job, *recognizer.GetStaveBlock(), nullptr);
+        const CSymbol& mp = localizer.MarkMatcher(EMark::MP);
+        ASSERT_EQ(mp.Count(), 2);
+        EXPECT_NEAR(std::min(mp.At(0).rect.left, mp.At(1).rect.left), touched.left(), 0.3 * space);
+        EXPECT_EQ(localizer.MarkMatcher(EMark::P).Count(), 0);
+
+        CPageLocalizer alone(recognizer);
+        CDynamicsSearch search(alone, recognizer.GetRunLengthImage(), *recognizer.GetStaveBlock(), true);
+        TRect32 p{int(cut.left() + 0.6 * cut.width()), int(cut.top()) - 2, int(cut.right()) + 3,
+                  int(cut.bottom()) + 3};
+        ASSERT_TRUE(search.TryBlob(p, 0));
+        ASSERT_EQ(alone.MarkMatcher(EMark::MP).Count(), 1);
+        EXPECT_NEAR(p.left, cut.left(), 3);
+        TRect32 letter{int(title.left()) - 2, int(title.top()) - 2, int(title.right()) + 3, int(title.bottom()) + 3};
+        EXPECT_FALSE(search.TryBlob(letter, 0));
+    }
+}
