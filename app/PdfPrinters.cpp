@@ -44,22 +44,28 @@ void FillPrinterList(CComboBox& list)
     list.SetCurSel(-1);
 }
 
-std::unique_ptr<CDC> CreatePdfPrinterDC()
+CString PdfPrinterName()
 {
     const IPropertiesOwner* app = IPropertiesOwner::GetProgramSettings();
     if (!app)
-        return nullptr;
+        return CString();
     const int driver = app->GetPrefInt(PREF_PDF_DRIVER);
     CString name;
     if (driver >= 1 && driver <= 3)
         name = KnownPdfPrinters()[static_cast<size_t>(driver - 1)];
     else if (driver == 4)
         name = app->GetPrefString(PREF_PDF_PRINTER_NAME);
-    else
-        return nullptr;
     // A stored name of a printer that has gone gives none: the caller reports it.
     const std::vector<CString> printers = vl::enumPrinterNames();
-    if (std::find(printers.begin(), printers.end(), name) == printers.end())
+    if (name.IsEmpty() || std::find(printers.begin(), printers.end(), name) == printers.end())
+        return CString();
+    return name;
+}
+
+std::unique_ptr<CDC> CreatePdfPrinterDC()
+{
+    const CString name = PdfPrinterName();
+    if (name.IsEmpty())
         return nullptr;
     auto dc = std::make_unique<CDC>();
     if (!vl::createPrinterDC(*dc, name))

@@ -21,5 +21,7 @@ void DetectPdfPrinters();
 int DefaultPdfDriver();
 // Adds every printer's name to the list, in the system's order, selecting none.
 void FillPrinterList(CComboBox& list);
-// A printer DC for the driver of preference 8336; null when it names no printer that exists now.
+// The printer of the driver of preference 8336; empty when it names no printer that exists now.
+CString PdfPrinterName();
+// A printer DC for that printer; null without one.
 std::unique_ptr<CDC> CreatePdfPrinterDC();

@@ -66,6 +66,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 VELMORA4VIEW_EDIT_COMMANDS()
 VELMORA4VIEW_PART_COMMANDS()
+VELMORA4VIEW_DISPLAY_COMMANDS()
 END_MESSAGE_MAP()
 
 CVelmora4View::CVelmora4View()
@@ -694,6 +695,10 @@ void CVelmora4View::OnFilePrint()
 
 void CVelmora4View::OnStaffSpacing()
 {
+    if (CVelmora4View* pane = GetScorePane(); pane != this) {
+        pane->OnStaffSpacing();
+        return;
+    }
     CScoreCursor* cursor = GetCursor();
     if (!cursor)
         return;
@@ -731,14 +736,32 @@ void CVelmora4View::OnAssociateImages()
 
 void CVelmora4View::OnSystemManager()
 {
+    if (CVelmora4View* pane = GetScorePane(); pane != this) {
+        pane->OnSystemManager();
+        return;
+    }
     CScoreCursor* cursor = GetCursor();
-    if (!cursor)
+    CVelmora4Doc* doc = GetDocument();
+    if (!cursor || !doc)
         return;
     cursor->SetStaffSpacingMode(true);
     Invalidate(FALSE);
     CEMFSystemDlg dialog(this);
     dialog.SetCursor(cursor);
-    dialog.DoModal();
+    if (dialog.DoModal() == CEMFSystemDlg::kResultApplyToNew) {
+        // The changes go to a new document holding a copy of the part; this one stays as it was.
+        cursor->Refresh();
+        CVelmora4App* app = GetVelmoraApp();
+        CVelmora4Doc* copy = cursor->GetPart() && app
+                                 ? CreateDocumentForPart(app->GetTemplateByMask(1), *doc, cursor->GetPart())
+                                 : nullptr;
+        CPart* part = copy && copy->GetScore() ? copy->GetScore()->GetPart(0) : nullptr;
+        if (part) {
+            dialog.ApplyToPart(copy->GetTransaction(), *part);
+            copy->GetScore()->Repaginate(nullptr);
+            copy->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+        }
+    }
     cursor->SetStaffSpacingMode(false);
     cursor->SyncWithScore();
     UpdateAllDocumentViews();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class CDocTemplate;
+class CPart;
 class CScoreCursor;
 class CScoreDrawContext;
 class CSplitterWnd;
@@ -207,6 +209,45 @@ public:
     void OnPageSetup();
     // The score commands with a dialog (header, go to, empty pages, format score), then every view.
     void OnScoreDialogCommand(UINT id);
+    // Display and settings (Velmora4ViewDisplay.cpp): the page view mode (902 long view, 903 facing, 904
+    // horizontal, 905 vertical), how part names show, lyrics shown or hidden, the active staff, error
+    // measures, "Play as written", next and previous page, the voice visibility switch, velocities.
+    void OnPageViewMode(UINT id);
+    void OnUpdatePageViewMode(CCmdUI* ui);
+    void OnPartNames(UINT id);
+    void OnUpdatePartNames(CCmdUI* ui);
+    void OnLyricDisplay(UINT id);
+    void OnUpdateLyricDisplay(CCmdUI* ui);
+    void OnShowActiveStaff();
+    void OnUpdateShowActiveStaff(CCmdUI* ui);
+    void OnShowErrorMeasures();
+    void OnUpdateShowErrorMeasures(CCmdUI* ui);
+    void OnPlayAsWritten();
+    void OnUpdatePlayAsWritten(CCmdUI* ui);
+    void OnPageStep(UINT id);
+    void OnUpdatePageStep(CCmdUI* ui);
+    void OnVoiceVisibility();
+    void OnResetVelocity();
+    void OnNormalizeVelocity(UINT id);
+    // Dialogs and documents (Velmora4ViewDialogs.cpp). Transpose: the sheet over the cursor's part; the
+    // run is one undo step, and a run that fails is taken back whole and reported.
+    void OnTranspose();
+    // Text styles of the score; the guitar chord library; the scanned page's image information.
+    void OnTextStyles();
+    void OnChordLibrary();
+    void OnImageInformation();
+    void OnUpdateImageInformation(CCmdUI* ui);
+    // Exports the score as MusicXML to a chosen file and opens it with the program the user set.
+    void OnSaveAndOpenMusicXml();
+    void OnUpdateSaveAndOpenMusicXml(CCmdUI* ui);
+    // The undo and redo lists dropped down from their tool bar buttons.
+    void OnUndoList(UINT id);
+    // A new score document in its own window holding a copy of one part of the source; null, with the
+    // failure shown, when the document or its window cannot be made.
+    static CVelmora4Doc* CreateDocumentForPart(CDocTemplate* docTemplate, CVelmora4Doc& source, CPart* part);
+    // The pane that carries out the split pair's layout commands: the image pane hands them to its
+    // companion.
+    CVelmora4View* GetScorePane();
     // The point of a view pixel in the score area: scroll position added, ruler bands subtracted.
     CPoint ToScorePoint(CPoint point) const;
     void UpdateAllDocumentViews();

@@ -37,6 +37,22 @@ constexpr UINT kUnifyScore = 32853;
 constexpr UINT kFirstVoice = 300, kLastVoice = 304, kIdsVoiceItem = 24696;
 constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
                kSettingVoiceColours = 160;
+// "Switches between voice mode": black voices, or colour by voice from black.
+constexpr UINT kVoiceVisibility = 33189;
+// Page view modes: "Long View", "Facing", "Horizontal", "Vertical" (score modes 3, 2, 0, 1).
+constexpr UINT kLongView = 902, kFacingPages = 903, kHorizontalPages = 904, kVerticalPages = 905;
+// How part names show (document setting 8240), ids in menu order; lyrics shown or hidden (8247).
+constexpr UINT kFirstPartNames = 63580, kLastPartNames = 63585, kShowLyrics = 63543, kHideLyrics = 63544;
+constexpr UINT kShowActiveStaff = 32918, kShowErrorMeasures = 32960, kPlayAsWritten = 32770;
+constexpr UINT kSettingPartNames = 8240, kSettingLyrics = 8247, kSettingErrorMeasures = 8252,
+               kSettingPlayAsWritten = 8321;
+constexpr UINT kNextPage = 32808, kPreviousPage = 32807;
+// Velocity: back to the default, or spread by 20% to 80% ("Normalize Velocity").
+constexpr UINT kTranspose = 32851, kTextStyles = 33212, kChordLibrary = 149, kImageInformation = 32815,
+               kSaveAndOpenMusicXml = 32925, kUndoList = 34110, kRedoList = 34111;
+// Program setting: the command line of the outside program that opens exported MusicXML files.
+constexpr UINT kSettingMusicXmlProgram = 1826;
+constexpr UINT kResetVelocity = 32991, kFirstNormalizeVelocity = 33140, kLastNormalizeVelocity = 33143;
 
 } // namespace vl::viewcmd
 
@@ -111,6 +127,37 @@ constexpr UINT kBlackVoices = 115, kColourByPart = 117, kVoiceColorMenu = 32839,
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kBracketNone, vl::viewcmd::kBracketGrand,                        \
                                OnUpdateBracketCommand)                                                       \
     ON_COMMAND(vl::viewcmd::kDrumTrack, OnDrumTrack)
+
+// The display, settings and page commands (Velmora4ViewDisplay.cpp).
+#define VELMORA4VIEW_DISPLAY_COMMANDS()                                                                      \
+    ON_COMMAND_RANGE(vl::viewcmd::kLongView, vl::viewcmd::kVerticalPages, OnPageViewMode)                    \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kLongView, vl::viewcmd::kVerticalPages, OnUpdatePageViewMode)    \
+    ON_COMMAND_RANGE(vl::viewcmd::kFirstPartNames, vl::viewcmd::kLastPartNames, OnPartNames)                 \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kFirstPartNames, vl::viewcmd::kLastPartNames, OnUpdatePartNames) \
+    ON_COMMAND_RANGE(vl::viewcmd::kShowLyrics, vl::viewcmd::kHideLyrics, OnLyricDisplay)                     \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kShowLyrics, vl::viewcmd::kHideLyrics, OnUpdateLyricDisplay)     \
+    ON_COMMAND(vl::viewcmd::kShowActiveStaff, OnShowActiveStaff)                                             \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kShowActiveStaff, OnUpdateShowActiveStaff)                             \
+    ON_COMMAND(vl::viewcmd::kShowErrorMeasures, OnShowErrorMeasures)                                         \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kShowErrorMeasures, OnUpdateShowErrorMeasures)                         \
+    ON_COMMAND(vl::viewcmd::kPlayAsWritten, OnPlayAsWritten)                                                 \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kPlayAsWritten, OnUpdatePlayAsWritten)                                 \
+    ON_COMMAND_RANGE(vl::viewcmd::kPreviousPage, vl::viewcmd::kNextPage, OnPageStep)                         \
+    ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kPreviousPage, vl::viewcmd::kNextPage, OnUpdatePageStep)         \
+    ON_COMMAND(vl::viewcmd::kVoiceVisibility, OnVoiceVisibility)                                             \
+    ON_COMMAND(vl::viewcmd::kResetVelocity, OnResetVelocity)                                                 \
+    ON_COMMAND_RANGE(vl::viewcmd::kFirstNormalizeVelocity, vl::viewcmd::kLastNormalizeVelocity,              \
+                     OnNormalizeVelocity)                                                                    \
+    ON_COMMAND(vl::viewcmd::kTranspose, OnTranspose)                                                         \
+    ON_COMMAND(vl::viewcmd::kTextStyles, OnTextStyles)                                                       \
+    ON_COMMAND(vl::viewcmd::kChordLibrary, OnChordLibrary)                                                   \
+    ON_COMMAND(vl::viewcmd::kImageInformation, OnImageInformation)                                           \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kImageInformation, OnUpdateImageInformation)                           \
+    ON_COMMAND(vl::viewcmd::kSaveAndOpenMusicXml, OnSaveAndOpenMusicXml)                                     \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kSaveAndOpenMusicXml, OnUpdateSaveAndOpenMusicXml)                     \
+    ON_COMMAND_RANGE(vl::viewcmd::kUndoList, vl::viewcmd::kRedoList, OnUndoList)                             \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kUndoList, OnUpdateEditUndo)                                           \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kRedoList, OnUpdateEditRedo)
 
 // The drag, controller, ruler and part commands (Velmora4ViewPart.cpp).
 #define VELMORA4VIEW_PART_COMMANDS()                                                                         \

@@ -312,4 +312,6 @@ void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, 
     b.AddBool(1809, kFromRegistry, TRUE);
     b.AddString(1824, kFromRegistry, pluginFolder);
     b.AddBool(1825, kFromRegistry, FALSE);
+    // The outside program that opens exported MusicXML files (none by default).
+    b.AddString(1826, kFromRegistry, "");
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppIds.h"
 #include "app/MainFrame.h"
+#include "app/PdfPrinters.h"
 #include "app/Velmora4App.h"
 #include "app/toolbars/VLToolBox.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
@@ -836,15 +837,16 @@ void CImageView::OnFilePrint()
 void CImageView::OnPrintToPdf()
 {
     m_printingToPdf = true;
-    CDC probe;
-    if (!vl::createPrinterDC(probe, vl::kPdfPrinterName)) {
+    // The printer the preferences chose; one that has gone is reported.
+    const CString printer = PdfPrinterName();
+    if (!CreatePdfPrinterDC()) {
         CString text;
         text.LoadString(IDS_PDF_ERROR);
         MessageBox(GetSafeHwnd(), text, "", MB_OK);
     } else {
         const CString title = GetDocument() ? GetDocument()->GetTitle() : CString();
         const CString output = vl::defaultPdfOutput(title);
-        PrintPages(vl::kPdfPrinterName, output);
+        PrintPages(printer, output);
     }
     m_printingToPdf = false;
 }

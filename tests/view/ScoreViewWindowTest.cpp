@@ -5,6 +5,7 @@
 
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/layout/SpacingDlg.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageFiles.h"
 #include "images/RasterImage.h"
@@ -12,6 +13,7 @@
 #include "platform/docview/FrameWnd.h"
 #include "platform/docview/SplitterWnd.h"
 #include "platform/gdi/DC.h"
+#include "tests/app/ModalTestSupport.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +21,7 @@
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -365,4 +368,26 @@ TEST(ScoreViewWindow, StartupTimerWaitsForTheDocumentAndAsksOnce)
     window.view->SendMessage(WM_TIMER, CVelmora4View::kStartupTimer, 0);
     EXPECT_EQ(questions.asked, 1);
     EXPECT_TRUE(s.document.IsRetrieved());
+}
+
+TEST(ScoreViewWindow, ALayoutCommandFromTheImagePaneIsCarriedOutByTheScorePane)
+{
+    ProgramSettings settings;
+    EngravedScore s(2, 4);
+    fillPages(s);
+    SplitWindow window(&s.document, false);
+    ASSERT_TRUE(window.image && window.score);
+    window.score->OnInitialUpdate();
+    window.image->OnInitialUpdate();
+    bool scoreSpacing = false, imageSpacing = true;
+    vl::test::whenDialogShown([&](CDialog& dialog) {
+        scoreSpacing = window.score->GetCursor()->IsStaffSpacingMode();
+        imageSpacing = window.image->GetCursor()->IsStaffSpacingMode();
+        EXPECT_NE(dynamic_cast<CENFSpacingDlg*>(&dialog), nullptr);
+        dialog.EndDialog(IDCANCEL);
+    });
+    window.image->SendMessage(WM_COMMAND, vl::viewcmd::kStaffSpacing, 0);
+    EXPECT_TRUE(scoreSpacing);
+    EXPECT_FALSE(imageSpacing);
+    EXPECT_FALSE(window.score->GetCursor()->IsStaffSpacingMode());
 }

@@ -5,8 +5,10 @@
 #include "images/ui/PreviewWnd.h"
 #include "images/ui/RotateDlg.h"
 #include "images/ui/ThresholdDlg.h"
+#include "platform/dlg/MessageBox.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/gdi/DC.h"
+#include "platform/print/Printers.h"
 #include "platform/wnd/Menu.h"
 
 #include <QImage>
@@ -275,6 +277,27 @@ TEST_F(ImageDialogs, PrintingAPageIntoThePdfPrinter)
     EXPECT_FALSE(commandEnabled(viewOf(doc), 34106));
     app->SetPrefInt(8336, 1);
     EXPECT_TRUE(commandEnabled(viewOf(doc), 34106));
+}
+
+TEST_F(ImageDialogs, PrintToPdfWithoutTheChosenPrinterSaysSoAndPrintsNothing)
+{
+    CImageDoc* doc = openPages("gone.tif", {inkPage(64, 64, {})}, kFormatTiffGroup4);
+    ASSERT_NE(doc, nullptr);
+    // A known driver chosen in the preferences that is not installed (any more).
+    app->SetPrefInt(8336, 1);
+    vl::setPrinterListHook([] { return std::vector<CString>{"Office Laser"}; });
+    std::vector<CString> boxes;
+    vl::setMessageBoxHook([&](const vl::MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    viewOf(doc)->SendMessage(WM_COMMAND, 34106);
+    vl::setMessageBoxHook({});
+    vl::setPrinterListHook({});
+    CString expected;
+    expected.LoadString(61490);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], expected);
 }
 
 TEST_F(ImageDialogs, TheLineWidthItems)
