@@ -21,6 +21,23 @@ constexpr UINT ID_FILE_OPEN_SCORES = 32914;
 constexpr UINT ID_FILE_OPEN_IMAGES = 63528;
 constexpr UINT ID_FILE_OPEN_RECENT_SCORE = 63529;
 constexpr UINT ID_FILE_OPEN_MIDI_TO_SCORE = 63530;
+constexpr UINT ID_FILE_NEW_MIDI = 32923;
+constexpr UINT ID_FILE_MIDI_INPUT = 32913;
+constexpr UINT ID_APP_PREFERENCES = 35023;
+// Choose Interface: the program's own scan dialog, or the scanner's own settings window.
+constexpr UINT ID_SCAN_OWN_INTERFACE = 32949;
+constexpr UINT ID_SCAN_SCANNER_INTERFACE = 32950;
+// How the MIDI views show times and velocities.
+constexpr UINT ID_MIDI_VELOCITY_NUMBER = 22414;
+constexpr UINT ID_MIDI_VELOCITY_PERCENT = 22415;
+constexpr UINT ID_MIDI_TIME_TICKS = 22416;
+constexpr UINT ID_MIDI_TIME_MEASURES = 22417;
+// Help: the manual and the maker's pages.
+constexpr UINT ID_HELP_ONLINE_MANUAL = 331;
+constexpr UINT ID_HELP_DOWNLOAD_MANUAL = 334;
+constexpr UINT ID_HELP_USER_MANUAL = 335;
+constexpr UINT ID_HELP_UPDATES = 336;
+constexpr UINT ID_HELP_INTRODUCTION = 350;
 
 // Messages of the main frame (0x802 and 0x804 are the worker requests of MainThreadRequests).
 constexpr UINT WM_VL_OPEN_FROM_INSTANCE = 0x801; // wParam: atom with a path or command line
@@ -70,6 +87,12 @@ constexpr UINT IDS_LOADING_FILE = 262;
 constexpr UINT IDS_MUSICXML_CAPTION = 63623;
 constexpr UINT IDS_EXPORT_PARTS_SEPARATELY = 24763;
 constexpr UINT IDS_MIDI_CONVERTING = 63624;
+constexpr UINT IDS_MANUAL_FILE = 1177;
+constexpr UINT IDS_MANUAL_ONLINE_ADDRESS = 1178;
+constexpr UINT IDS_INTRODUCTION_FILE = 1192;
+constexpr UINT IDS_MANUAL_SECOND_FILE = 1202;
+constexpr UINT IDS_UPDATES_ADDRESS = 63042;
+constexpr UINT IDS_MANUAL_NOT_FOUND = 24909;
 
 // Program settings of the shell.
 constexpr UINT SETTING_RECOGNITION_COUNT = 144;
@@ -80,4 +103,7 @@ constexpr UINT SETTING_LAST_SCORE = 265;
 constexpr UINT SETTING_SCORE_FOLDER = 266;
 constexpr UINT SETTING_MIDI_FOLDER = 267;
 constexpr UINT SETTING_IMAGE_FOLDER = 268;
+// MIDI views: times as measure, beat and tick (0) or ticks (1); velocities as percent (0) or 0-127 (1).
+constexpr UINT SETTING_MIDI_TIME_DISPLAY = 1282;
+constexpr UINT SETTING_MIDI_VELOCITY_DISPLAY = 1283;
 constexpr UINT PREF_SHOW_TASK_WINDOW = 67;

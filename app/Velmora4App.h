@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+class CCmdUI;
 class CDialog;
+class CDocTemplate;
 class CMainFrame;
 class CMidiChannelRouter;
 class CMidiPlayback;
@@ -31,6 +33,8 @@ public:
     int ExitInstance() override;
     BOOL IsIdleMessage(MSG* pMsg) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // After its own commands, the commands of the active view's score document (CDocumentCommands).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // "-r" and "-s" start a recognition or an acquisition; a path opens with the template that fits it.
     CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
 
@@ -87,12 +91,32 @@ protected:
     void OnFileOpen();
     BOOL OnFileOpenVariant(UINT nID);
     void OnOpenRecentScore();
+    void OnProgramPreferences();
+    void OnNewMidi();
+    void OnMidiInput();
+    // Choose Interface: the program's scan dialog or the scanner's own window (setting 208, bit 3).
+    void OnScanInterface(UINT id);
+    void OnUpdateScanInterface(CCmdUI* pCmdUI);
+    // The MIDI views' time and velocity units; every document's views follow a change.
+    void OnMidiDisplay(UINT id);
+    void OnUpdateMidiDisplay(CCmdUI* pCmdUI);
+    void OnPrintSetup();
+    void OnHelpCommand(UINT id);
     DECLARE_MESSAGE_MAP()
+
+public:
+    // Opens the address of the string through the desktop.
+    void OpenWebPage(UINT stringId);
+    // Opens the program folder's file named by the string through the desktop; false when it is missing.
+    bool OpenProgramFolderDocument(UINT stringId);
 
 private:
     // The open dialog's filter list, the index setting and the folder of the active view's kind.
     void runOpenDialog();
     bool registerTemplates();
+    // The template opens a new document that reads the action flags; they are cleared when it returns.
+    void openNewDocument(CDocTemplate* docTemplate, DWORD flags);
+    void showManualNotFound();
 
     vl::MainThreadRequests m_requests;
     DWORD m_actionFlags = 0;

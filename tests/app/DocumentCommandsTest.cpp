@@ -1,0 +1,199 @@
+// The score document's commands of its song: which are offered in which document, Swing toggled twice,
+// the default tempo as one undo step, the recording options, the overview of a one- and a two-part song,
+// and the console command that opens and closes the console.
+
+#include "app/DocumentCommands.h"
+#include "dialogs/TempoDlg.h"
+#include "elements/UndoList.h"
+#include "midi/Midi.h"
+#include "midi/MidiStyles.h"
+#include "midiedit/MidiNewView.h"
+#include "midiedit/console/MidiConsole.h"
+#include "platform/msg/CmdUI.h"
+#include "playback/RecordingSettings.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ModalTestSupport.h"
+
+using namespace vl::test;
+using Doc = CVelmora4Doc;
+using Commands = CDocumentCommands;
+
+namespace {
+
+class DocumentCommands : public AppFixture
+{
+protected:
+    void TearDown() override
+    {
+        cancelPendingSteps();
+        AppFixture::TearDown();
+    }
+    Doc* newScore()
+    {
+        DialogAnswer ok("OK");
+        return dynamic_cast<Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
+    }
+    Doc* newMidi()
+    {
+        app->OnCmdMsg(ID_FILE_NEW_MIDI, CN_COMMAND, nullptr, nullptr);
+        POSITION pos = midiTemplate()->GetFirstDocPosition();
+        CDocument* last = nullptr;
+        while (pos)
+            last = midiTemplate()->GetNextDoc(pos);
+        return dynamic_cast<Doc*>(last);
+    }
+    // As the application routes them: the commands of the document.
+    static void command(Doc& doc, UINT id)
+    {
+        Commands commands(doc);
+        commands.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+    }
+    static CCmdUI state(Doc& doc, UINT id)
+    {
+        Commands commands(doc);
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(&commands, TRUE);
+        return ui;
+    }
+    static int viewCount(Doc& doc)
+    {
+        int n = 0;
+        for (POSITION pos = doc.GetFirstViewPosition(); pos; doc.GetNextView(pos))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(DocumentCommands, OfferTheirCommandsByWhatTheDocumentHolds)
+{
+    ASSERT_TRUE(start());
+    Doc* score = newScore();
+    Doc* midi = newMidi();
+    ASSERT_NE(score, nullptr);
+    ASSERT_NE(midi, nullptr);
+    // A document whose song is not its own.
+    Doc bare;
+    struct Case
+    {
+        UINT command;
+        bool score, midi, bare;
+    };
+    const Case cases[] = {
+        {Commands::kSwing, true, false, false},
+        {Commands::kRandomizer, true, false, false},
+        {Commands::kRecord, false, false, false},
+        {Commands::kConsole, true, true, true},
+        {Commands::kOverview, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bool(state(*score, c.command).m_bEnabled), c.score) << c.command;
+        EXPECT_EQ(bool(state(*midi, c.command).m_bEnabled), c.midi) << c.command;
+        EXPECT_EQ(bool(state(bare, c.command).m_bEnabled), c.bare) << c.command;
+    }
+}
+
+TEST_F(DocumentCommands, SwingTwiceLeavesTheSongWithoutSwing)
+{
+    ASSERT_TRUE(start());
+    Doc* doc = newScore();
+    ASSERT_NE(doc, nullptr);
+    const bool before = doc->GetPrefBool(Commands::kPrefSwing);
+    ASSERT_FALSE(before);
+    const auto swing = [&] { return doc->GetMidi()->GetStylesGroup().FindStyle(CStyleSwing::kOrderKey) != nullptr; };
+    command(*doc, Commands::kSwing);
+    EXPECT_TRUE(doc->GetPrefBool(Commands::kPrefSwing));
+    EXPECT_TRUE(swing());
+    EXPECT_EQ(state(*doc, Commands::kSwing).m_nCheck, 1);
+    command(*doc, Commands::kSwing);
+    EXPECT_FALSE(doc->GetPrefBool(Commands::kPrefSwing));
+    EXPECT_FALSE(swing());
+    EXPECT_EQ(state(*doc, Commands::kSwing).m_nCheck, 0);
+}
+
+TEST_F(DocumentCommands, DefaultTempoIsOneUndoStep)
+{
+    ASSERT_TRUE(start());
+    Doc* doc = newScore();
+    ASSERT_NE(doc, nullptr);
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 0;
+    doc->GetScore()->GetDefaultTempo(beat, dots, bpm);
+    ASSERT_NE(bpm, 90);
+    whenDialogShown([](CDialog& d) {
+        ASSERT_NE(dynamic_cast<CTempoDlg*>(&d), nullptr);
+        d.SetDlgItemText(1002, "90");
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    command(*doc, Commands::kDefaultTempo);
+    std::uint16_t newBeat = 0, newBpm = 0;
+    std::uint8_t newDots = 0;
+    doc->GetScore()->GetDefaultTempo(newBeat, newDots, newBpm);
+    EXPECT_EQ(newBpm, 90);
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    doc->GetScore()->GetDefaultTempo(newBeat, newDots, newBpm);
+    EXPECT_EQ(newBpm, bpm);
+}
+
+TEST_F(DocumentCommands, RecordingOptionsToggleAndShowTheirState)
+{
+    struct Case
+    {
+        UINT command;
+        bool (*get)();
+    };
+    const Case cases[] = {{Commands::kExternalTimer, CRecordingSettings::GetExternalClock},
+                          {Commands::kSynchroStart, CRecordingSettings::GetSynchroStart},
+                          {Commands::kRecordMetronome, CRecordingSettings::GetMetronome}};
+    ASSERT_TRUE(start());
+    Doc* doc = newMidi();
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        const bool before = c.get();
+        EXPECT_EQ(state(*doc, c.command).m_nCheck, before ? 1 : 0) << c.command;
+        command(*doc, c.command);
+        EXPECT_EQ(c.get(), !before) << c.command;
+        EXPECT_EQ(state(*doc, c.command).m_nCheck, before ? 0 : 1) << c.command;
+        command(*doc, c.command);
+        EXPECT_EQ(c.get(), before) << c.command;
+    }
+}
+
+TEST_F(DocumentCommands, OverviewOpensAtOnceForOnePartAndAsksForTwo)
+{
+    ASSERT_TRUE(start());
+    Doc* doc = newMidi();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetMidi()->GetPartCount(), 1);
+    const int views = viewCount(*doc);
+    command(*doc, Commands::kOverview);
+    EXPECT_EQ(viewCount(*doc), views + 1);
+
+    ASSERT_NE(doc->GetMidi()->CreatePart(1), nullptr);
+    bool asked = false;
+    whenDialogShown([&](CDialog& d) {
+        asked = dynamic_cast<CMidiNewView*>(&d) != nullptr;
+        d.EndDialog(IDCANCEL);
+    });
+    command(*doc, Commands::kOverview);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(viewCount(*doc), views + 1);
+}
+
+TEST_F(DocumentCommands, TheConsoleCommandOpensAndClosesTheConsole)
+{
+    ASSERT_TRUE(start());
+    Doc* doc = newScore();
+    ASSERT_NE(doc, nullptr);
+    command(*doc, Commands::kConsole);
+    CMidiConsole* console = CMidiConsole::GetConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->GetSong(), doc->GetMidi());
+    EXPECT_EQ(state(*doc, Commands::kConsole).m_nCheck, 1);
+    command(*doc, Commands::kConsole);
+    spinUntil([] { return CMidiConsole::GetConsole() == nullptr; });
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+    EXPECT_EQ(state(*doc, Commands::kConsole).m_nCheck, 0);
+}
+
+} // namespace
