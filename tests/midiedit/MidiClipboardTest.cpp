@@ -219,6 +219,55 @@ TEST(CMidiClipboard, PasteRowsIntoOneTrackOrAsManyAndRepeatsBackToBack)
     }
 }
 
+TEST(CMidiClipboard, AsNewTracksAddsATrackPerRowInThePasteStep)
+{
+    ClipboardFixture f;
+    f.note(1, 0, 100, 60);
+    f.note(2, 50, 600, 72); // tied across 480
+    f.mark(0, 479, 1, 2);
+    ASSERT_TRUE(f.clipboard.Copy(f.part));
+    const std::string before = f.dump();
+
+    ASSERT_TRUE(f.clipboard.Paste(f.part, 1, 960, 1, CMidiClipboard::kMix, false, true));
+    EXPECT_EQ(f.undo.GetUndoCount(), 1);
+    ASSERT_EQ(f.part->GetTrackCount(), 6);
+    EXPECT_EQ(f.track(4)->GetMeasureCount(), f.part->GetSystemCount());
+    EXPECT_EQ(f.notes(4), (std::vector<std::tuple<int, int, int>>{{960, 100, 60}}));
+    EXPECT_EQ(f.notes(5), (std::vector<std::tuple<int, int, int>>{{1010, 600, 72}}));
+    EXPECT_EQ(f.notes(1).size(), 1u);
+    const std::string after = f.dump();
+
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.part->GetTrackCount(), 4);
+    EXPECT_EQ(f.dump(), before);
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(f.part->GetTrackCount(), 6);
+    EXPECT_EQ(f.dump(), after);
+}
+
+TEST(CMidiClipboard, SystemsAppendedByAPastePastTheEndGoWithItsUndo)
+{
+    ClipboardFixture f;
+    f.note(1, 0, 600, 60); // tied across 480
+    f.mark(0, 479, 1, 1);
+    ASSERT_TRUE(f.clipboard.Copy(f.part));
+    const std::string before = f.dump();
+    ASSERT_EQ(f.part->GetSystemCount(), 6);
+
+    // Six systems end at 2880: the notes at 3000 and 3600 need three more.
+    ASSERT_TRUE(f.clipboard.Paste(f.part, 2, 3000, 1, CMidiClipboard::kMix, false, false));
+    EXPECT_EQ(f.undo.GetUndoCount(), 1);
+    EXPECT_EQ(f.part->GetSystemCount(), 9);
+    EXPECT_EQ(f.notes(1), (std::vector<std::tuple<int, int, int>>{{0, 600, 60}, {3000, 600, 60}, {3600, 600, 60}}));
+    const std::string after = f.dump();
+
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.part->GetSystemCount(), 6);
+    EXPECT_EQ(f.dump(), before);
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(f.dump(), after);
+}
+
 TEST(CMidiClipboard, ReplaceClearsTheClosedSpanAndCutsNotesAtItsEdges)
 {
     ClipboardFixture f;
