@@ -196,13 +196,11 @@ bool ScaleVelocitiesDurations(CMidiPart* part, int velocityPercent, int duration
         return true;
     // The chains first: scaling one changes the pieces the measures hold.
     std::vector<CMidiNote*> heads;
-    for (int index = 0; index < part->GetTrackCount(); ++index)
-        for (CMidiMeasure* m = part->GetTrack(index)->GetFirstMeasure(); m; m = m->GetNext())
-            for (CMidiTrackEvent* event : m->GetEvents())
-                if (auto* note = dynamic_cast<CMidiNote*>(event);
-                    note && !note->GetTiePrev() && !note->GetGeneratingGroup() &&
-                    (note->IsSelected() || note->IsMarked()))
-                    heads.push_back(note);
+    forEachEvent(part, [&heads](CMidiTrackEvent* event) {
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev() && !note->GetGeneratingGroup() &&
+                                                          (note->IsSelected() || note->IsMarked()))
+            heads.push_back(note);
+    });
     if (heads.empty())
         return false;
     CUndoTransaction* undo = part->GetSong()->GetUndoTransaction();
