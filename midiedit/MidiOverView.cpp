@@ -16,6 +16,7 @@
 #include "dialogs/midi/MidiPasteDialog.h"
 #include "dialogs/midi/MidiTrackDialog.h"
 #include "dialogs/midi/MidiVelocityDurationDialog.h"
+#include "midiedit/InstrumentColor.h"
 #include "midiedit/MidiClipboard.h"
 #include "midiedit/MidiEditCommands.h"
 #include "midiedit/MidiMeasureRect.h"
@@ -24,7 +25,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/WindowMessageMap.h"
-#include "playback/MidiChannelRouter.h"
 
 #include <algorithm>
 
@@ -192,7 +192,7 @@ void CMidiOverView::FillMeasureRect(CMidiMeasureRect& cell, CMidiMeasure* measur
             }
         }
         if (const CMidiInstrument* instrument = note->GetInstrument())
-            bar->SetFillColor(CMidiChannelRouter::GetChannelColor(instrument->GetChannel()));
+            bar->SetFillColor(GetInstrumentColor(*instrument));
         int steps = 0;
         for (CMidiNote* prev = linkedNote(note, false, editLayer); prev && prev != note && steps < kMaxLinkWalk;
              prev = linkedNote(prev, false, editLayer), ++steps)
