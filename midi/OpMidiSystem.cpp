@@ -6,12 +6,15 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/Part.h"
+#include "score/SystemManager.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr UINT kStrUndoAddSystem = 44174;
+constexpr UINT kStrUndoInsertBarline = 44012;
 constexpr int kMaxAppended = 100000;
 
 } // namespace
@@ -77,15 +80,22 @@ bool AppendSystemsUpTo(CUndoTransaction* transaction, CMidiPart* part, int tick)
     CMidi* song = part ? part->GetSong() : nullptr;
     if (!song)
         return false;
-    if (!transaction || part->IsScoreLinked())
+    CPart* scorePart = part->GetScorePart();
+    if (!transaction || (part->IsScoreLinked() && !scorePart))
         return part->GetOrAppendSystemAt(tick, true) != nullptr;
-    for (int appended = 0; !part->GetLastSystem() || part->GetLastSystem()->GetEndTime() + 1 <= tick; ++appended) {
-        if (appended >= kMaxAppended)
-            return false;
+    // A score's part grows by the score's measure columns, whose twins the MIDI part then has.
+    transaction->Begin(scorePart ? kStrUndoInsertBarline : kStrUndoAddSystem);
+    bool grown = true;
+    for (int appended = 0; grown && (!part->GetLastSystem() || part->GetLastSystem()->GetEndTime() + 1 <= tick);
+         ++appended) {
         const int before = part->GetSystemCount();
-        if (!transaction->Execute(new COpMidiSystemIns(song, part, song->AllocateObjectId(), before)) ||
-            part->GetLastSystem()->GetDuration() < 1)
-            return false;
+        if (scorePart)
+            scorePart->GetSystemManager().CreateSystem(transaction, scorePart->GetSystemManager().GetSystemCount(),
+                                                       false);
+        else
+            transaction->Execute(new COpMidiSystemIns(song, part, song->AllocateObjectId(), before));
+        grown = appended < kMaxAppended && part->GetSystemCount() > before && part->GetLastSystem()->GetDuration() >= 1;
     }
-    return true;
+    transaction->End();
+    return grown;
 }

@@ -43,6 +43,6 @@ private:
 };
 
 // Appends systems to the part until one holds the tick (one tick past a system's end counts as beyond
-// it): through undo in a part of a MIDI file, directly in a part of a score, whose systems follow the
-// score's. False when no system could be made.
+// it), through undo: in a part of a score as new measure columns of the score. False when no system could
+// be made.
 bool AppendSystemsUpTo(CUndoTransaction* transaction, CMidiPart* part, int tick);

@@ -379,3 +379,31 @@ TEST(CMidiClipboard, CutInAScoreLinkedPartRecordsOnlyWhatIsNoNote)
     EXPECT_NE(measure->FindEventById(volumeId), nullptr); // recorded
     EXPECT_EQ(notes(), 0);                                // applied directly: the score rebuilds notes
 }
+
+TEST(CMidiClipboard, APastePastTheEndOfAScorePartAddsMeasureColumnsThatUndoRemoves)
+{
+    vl::test::ScoreGrid score(1, 2);
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    CMidiPart* part = song->GetPart(0);
+    ASSERT_TRUE(part->IsScoreLinked());
+    const int systems = part->GetSystemCount();
+    const int end = part->GetEndTime();
+    auto* volume = new CMidiControlEvent(song->AllocateObjectId(), 7, 100);
+    volume->SetTimes(20);
+    part->GetFirstTrack()->GetFirstMeasure()->AddEvent(volume);
+    part->GetFirstTrack()->SelectRange(0, 100, ~0u);
+    part->MarkAllFromRange(true);
+    CMidiClipboard clipboard;
+    ASSERT_TRUE(clipboard.Copy(part));
+
+    const int steps = score.undo().GetUndoCount();
+    ASSERT_TRUE(clipboard.Paste(part, 1, end + 100, 0, CMidiClipboard::kMix, false, false));
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_GT(part->GetSystemCount(), systems);
+    EXPECT_EQ(score.grid().GetSystemCount(), part->GetSystemCount());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(part->GetSystemCount(), systems);
+    EXPECT_EQ(score.grid().GetSystemCount(), systems);
+}
