@@ -81,6 +81,10 @@ constexpr UINT kStrUndoInsertEvent = 44181;
 constexpr UINT kStrUndoDeleteEvent = 44182;
 constexpr UINT kStrUndoInsertInstrument = 44179;
 constexpr UINT kStrUndoDeleteInstrument = 44180;
+constexpr UINT kStrUndoAddTrack = 44170;
+constexpr UINT kStrUndoRemoveTrack = 44171;
+constexpr UINT kStrUndoStaffName = 44133;
+constexpr UINT kStrUndoCreateStaff = 44112;
 
 // Names the song gives its own objects.
 constexpr UINT kStrPercussion = 63037;

@@ -9,10 +9,14 @@
 #include "midi/MidiStrings.h"
 #include "midi/MidiStyles.h"
 #include "midi/MidiSystem.h"
+#include "midi/OpMidiTrack.h"
 #include "midi/TrackEvent.h"
+#include "elements/UndoTransaction.h"
 #include "platform/core/ExactCast.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/records/DrumStyleAssignments.h"
 
 #include <algorithm>
@@ -79,6 +83,47 @@ void CMidiTrack::GetName(CString* name) const
 void CMidiTrack::SetNameDirect(const CString& name)
 {
     m_name = name;
+}
+
+namespace {
+
+// One undo step of a single track operation; without a transaction the operation just runs.
+bool runTrackStep(CUndoTransaction* transaction, UINT name, COperation* operation)
+{
+    if (!transaction) {
+        const bool done = operation->Execute();
+        delete operation;
+        return done;
+    }
+    transaction->Begin(name);
+    const bool done = transaction->Execute(operation);
+    transaction->End();
+    return done;
+}
+
+} // namespace
+
+void CMidiTrack::SetName(CUndoTransaction* transaction, const CString& name)
+{
+    if (CStaff* staff = GetStaff()) {
+        staff->ChangeNameAndAbbreviation(transaction, name, name);
+        return;
+    }
+    runTrackStep(transaction, vl::midi::kStrUndoStaffName, new COpMidiTrackNameChg(GetSong(), this, name));
+}
+
+bool CMidiTrack::DeleteTrack(CUndoTransaction* transaction)
+{
+    if (!m_part || !m_part->CanRemoveTrack(this))
+        return false;
+    if (CStaff* staff = GetStaff()) {
+        CSystemManager* grid = staff->GetSystemManager();
+        if (!grid)
+            return false;
+        grid->DeleteStaff(transaction, staff);
+        return true;
+    }
+    return runTrackStep(transaction, vl::midi::kStrUndoRemoveTrack, new COpMidiTrackDel(GetSong(), this));
 }
 
 void CMidiTrack::GetDisplayName(CString* text, bool shortForm) const
@@ -689,4 +734,45 @@ CMidiStylesGroup& CMidiTrack::GetStylesGroup()
             m_styles->CopyFrom(m_part->GetStylesGroup());
     }
     return *m_styles;
+}
+
+namespace {
+
+// The grid row of a score part's main staff by its place among the main staves; the row count past them.
+int mainStaffRow(const CSystemManager& grid, int mainIndex)
+{
+    int seen = 0;
+    for (int row = 0; row < grid.GetStaffCount(); ++row) {
+        const CStaff* staff = grid.GetStaff(row);
+        if (staff && staff->GetOssiaKind() == 0 && seen++ == mainIndex)
+            return row;
+    }
+    return grid.GetStaffCount();
+}
+
+} // namespace
+
+CMidiTrack* AddMidiTrack(CUndoTransaction* transaction, CMidiPart* part, int index, const CString& name)
+{
+    CMidi* song = part ? part->GetSong() : nullptr;
+    if (!song)
+        return nullptr;
+    index = std::clamp(index, 0, part->GetTrackCount());
+    CPart* scorePart = part->GetScorePart();
+    if (scorePart) {
+        if (!transaction)
+            return nullptr;
+        // The first track has no staff: track i is the twin of main staff i - 1.
+        CSystemManager& grid = scorePart->GetSystemManager();
+        transaction->Begin(vl::midi::kStrUndoCreateStaff);
+        CStaff* staff = grid.CreateStaff(transaction, mainStaffRow(grid, index - 1));
+        if (staff)
+            staff->ChangeNameAndAbbreviation(transaction, name, name);
+        transaction->End();
+        return staff ? dynamic_cast<CMidiTrack*>(staff->GetPeer()) : nullptr;
+    }
+    const std::uint32_t id = song->AllocateObjectId();
+    const bool done =
+        runTrackStep(transaction, vl::midi::kStrUndoAddTrack, new COpMidiTrackIns(song, part, id, index, name));
+    return done ? part->FindTrackById(id) : nullptr;
 }

@@ -25,6 +25,7 @@ class CMidiStylesGroup;
 class CMidiSystem;
 class CMidiTrackEvent;
 class CStaff;
+class CUndoTransaction;
 
 class CMidiTrack : public CMidiRangeSelectionObject
 {
@@ -41,6 +42,11 @@ public:
 
     void GetName(CString* name) const;
     void SetNameDirect(const CString& name);
+    // Renames through undo: a staff's name and abbreviation, else the track's own name (one step).
+    void SetName(CUndoTransaction* transaction, const CString& name);
+    // Removes the track through undo: a staff's track by removing the staff from its score part, any
+    // other as one step "Remove midi track" that keeps it whole for undo. False when the part refuses.
+    bool DeleteTrack(CUndoTransaction* transaction);
     void GetDisplayName(CString* text, bool shortForm) const;
 
     CMidiMeasure* GetFirstMeasure() const { return m_measures.first(); }
@@ -141,3 +147,8 @@ private:
     int m_index = -1;
     std::unique_ptr<CMidiStylesGroup> m_styles;
 };
+
+// Inserts a new named track at the index of the part through undo and returns it: in a part of a MIDI file
+// as one step "Add midi track" with a measure in every system, in a part of a score as a new staff (one
+// step "Create staff") whose track the score makes. Null when nothing could be added.
+CMidiTrack* AddMidiTrack(CUndoTransaction* transaction, CMidiPart* part, int index, const CString& name);

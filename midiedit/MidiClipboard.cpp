@@ -11,6 +11,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
+#include "midi/OpMidiSystem.h"
 #include "midi/TrackEvent.h"
 #include "score/Staff.h"
 
@@ -242,26 +243,29 @@ bool CMidiClipboard::Paste(CMidiPart* part, int count, int time, int trackIndex,
         return false;
     count = std::clamp(count, 1, kMaxPasteCount);
 
-    // Held rows onto target tracks; the first row always goes to the part's first track.
+    const long long span = static_cast<long long>(count) * m_length;
+    if (time + span > std::numeric_limits<int>::max() / 2)
+        return false;
+    const int length = static_cast<int>(span);
+    Transactions undo(part, kStrUndoPaste);
+
+    // Held rows onto target tracks; the first row always goes to the part's first track. As new tracks,
+    // each row past the part's last track gets a new one, added in this step.
     std::vector<CMidiTrack*> targets(m_tracks.size(), nullptr);
     targets[0] = part->GetFirstTrack();
     int target = asNewTracks ? part->GetTrackCount() : trackIndex;
-    for (size_t row = 1; row < m_tracks.size() && target < part->GetTrackCount(); ++row) {
+    for (size_t row = 1; row < m_tracks.size(); ++row) {
+        if (target >= part->GetTrackCount() && !(asNewTracks && AddMidiTrack(undo.outer, part, target, {})))
+            break;
         targets[row] = part->GetTrack(target);
         if (!intoOneTrack)
             ++target;
     }
     if (asNewTracks && m_tracks.size() > 1 && !targets[1])
         return false;
-
-    const long long span = static_cast<long long>(count) * m_length;
-    if (time + span > std::numeric_limits<int>::max() / 2)
-        return false;
-    const int length = static_cast<int>(span);
-    Transactions undo(part, kStrUndoPaste);
     // A shift needs room for what it moves: up to the part's last event, not its last (empty) system.
     const int reach = (mode == kShift ? std::max(time, contentEnd(part)) : time) + length;
-    if (!part->GetOrAppendSystemAt(reach, true))
+    if (!AppendSystemsUpTo(undo.outer, part, reach))
         return false;
     if (mode == kReplace) {
         for (CMidiTrack* track : targets)

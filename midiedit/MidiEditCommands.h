@@ -5,7 +5,9 @@
 // step of the song's transaction and answers whether it did anything.
 
 class CMidiClipboard;
+class CMidiMeasure;
 class CMidiPart;
+class CMidiSystem;
 
 namespace vl::midiedit {
 
@@ -29,5 +31,24 @@ bool PasteSpecial(CMidiClipboard& clipboard, CMidiPart* part, int count, int tim
 // Scales the velocity (kept within 1-127) and the length (at least 1 tick) of every selected or marked
 // note by percentages, as one step "Change velocities/durations"; with both at 100 nothing happens.
 bool ScaleVelocitiesDurations(CMidiPart* part, int velocityPercent, int durationPercent);
+
+// What the song and system settings dialogs give: metre, key signature (-7..7) with its mode, and the
+// tempo in beats per minute.
+struct MetreKeyTempo
+{
+    int numerator = 4;
+    int denominator = 4;
+    int key = 0;
+    int mode = 0;
+    int tempo = 120;
+};
+
+// Gives the system the metre, the key (on one measure of it, or on every measure without one) and the
+// tempo at its start, and re-resolves the part's instruments, as one step "Change key signature".
+bool ApplySystemSettings(CMidiSystem* system, CMidiMeasure* keyMeasure, const MetreKeyTempo& settings);
+// The same for the part's first system, with the song's resolution besides, as one step
+// "Chagne file settings".
+bool ApplySongSettings(CMidiPart* part, CMidiMeasure* keyMeasure, const MetreKeyTempo& settings,
+                       int ticksPerQuarter);
 
 } // namespace vl::midiedit

@@ -14,7 +14,9 @@
 #include "midi/QuantizeParams.h"
 #include "elements/UndoTransaction.h"
 #include "dialogs/midi/MidiPasteDialog.h"
+#include "dialogs/midi/MidiTrackDialog.h"
 #include "dialogs/midi/MidiVelocityDurationDialog.h"
+#include "midiedit/InstrumentColor.h"
 #include "midiedit/MidiClipboard.h"
 #include "midiedit/MidiEditCommands.h"
 #include "midiedit/MidiMeasureRect.h"
@@ -23,7 +25,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/WindowMessageMap.h"
-#include "playback/MidiChannelRouter.h"
 
 #include <algorithm>
 
@@ -191,7 +192,7 @@ void CMidiOverView::FillMeasureRect(CMidiMeasureRect& cell, CMidiMeasure* measur
             }
         }
         if (const CMidiInstrument* instrument = note->GetInstrument())
-            bar->SetFillColor(CMidiChannelRouter::GetChannelColor(instrument->GetChannel()));
+            bar->SetFillColor(GetInstrumentColor(*instrument));
         int steps = 0;
         for (CMidiNote* prev = linkedNote(note, false, editLayer); prev && prev != note && steps < kMaxLinkWalk;
              prev = linkedNote(prev, false, editLayer), ++steps)
@@ -265,11 +266,13 @@ void CMidiOverView::OnLButtonUp(UINT nFlags, CPoint point)
     UpdateDocumentViews(kHintSelection);
 }
 
-void CMidiOverView::OnLButtonDblClk(UINT, CPoint point)
+void CMidiOverView::OnLButtonDblClk(UINT nFlags, CPoint point)
 {
     CMidiTrack* track = headerTrackAt(point);
-    if (!track)
+    if (!track) {
+        CMidiViewBase::OnLButtonDblClk(nFlags, point);
         return;
+    }
     track->DeselectAll(true);
     UpdateDocumentViews(kHintSelection);
     // The piano roll has no view: nothing opens.
@@ -279,9 +282,15 @@ void CMidiOverView::OnLButtonDblClk(UINT, CPoint point)
 
 void CMidiOverView::OnRButtonUp(UINT nFlags, CPoint point)
 {
-    // The header column's track dialog is connected where the MIDI dialogs are built.
-    if (!headerTrackAt(point))
+    CMidiTrack* track = headerTrackAt(point);
+    if (!track) {
         CMidiViewBase::OnRButtonUp(nFlags, point);
+        return;
+    }
+    CMidiTrackDialog dialog(this);
+    dialog.SetTrack(track);
+    if (dialog.DoModal() == IDOK)
+        UpdateDocumentViews(kHintRebuild);
 }
 
 void CMidiOverView::OnSelectAll()
@@ -297,9 +306,9 @@ void CMidiOverView::OnSelectAll()
 void CMidiOverView::OnDeleteTrack()
 {
     CMidiTrack* track = GetSelectedTrack();
-    if (!track || !GetPart()->CanRemoveTrack(track))
+    CMidi* song = GetMidi();
+    if (!track || !song || !track->DeleteTrack(song->GetUndoTransaction()))
         return;
-    GetPart()->RemoveTrack(track, true);
     UpdateDocumentViews(kHintRebuild);
 }
 

@@ -4,6 +4,9 @@
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/midi/MidiFileDialog.h"
+#include "dialogs/midi/MidiSelectionDialog.h"
+#include "dialogs/midi/MidiSystemDialog.h"
 #include "elements/UndoList.h"
 #include "host/SynchronizeHint.h"
 #include "host/settings/PropertiesOwner.h"
@@ -13,6 +16,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/MidiSystem.h"
 #include "midi/TrackEvent.h"
+#include "midiedit/MidiEditCommands.h"
 #include "midiedit/MidiMeasureRect.h"
 #include "midiedit/MidiRect.h"
 #include "midiedit/MidiViewOpener.h"
@@ -40,6 +44,8 @@ enum : UINT {
     ID_NEW_VIEW = 22411,
     ID_PIANO_ROLL_VIEW = 33131,
     ID_OVERVIEW = 33133,
+    ID_SELECT_BY_TIME = 22458,
+    ID_GLOBAL_SETTINGS = 22418,
 };
 constexpr COLORREF kPlayLineColour = RGB(0, 160, 128);
 // The exclusive modes the zoom mode replaces, and the mode it leaves when nothing else is set.
@@ -85,8 +91,8 @@ ON_COMMAND(ID_SHUTTLE, OnShuttle)
 ON_COMMAND_RANGE(ID_NEW_VIEW, ID_NEW_VIEW, OnNewView)
 ON_COMMAND_RANGE(ID_PIANO_ROLL_VIEW, ID_OVERVIEW, OnNewView)
 ON_UPDATE_COMMAND_UI(ID_SHUTTLE, OnUpdateShuttle)
-// 22458 (selection dialog) and 22418 (global settings) open the MIDI edit dialogs, connected where those
-// dialogs are built.
+ON_COMMAND(ID_SELECT_BY_TIME, OnSelectByTime)
+ON_COMMAND(ID_GLOBAL_SETTINGS, OnGlobalSettings)
 END_MESSAGE_MAP()
 
 CMidiViewBase::CMidiViewBase()
@@ -681,6 +687,53 @@ void CMidiViewBase::OnUpdateZoomMode(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(TRUE);
     pCmdUI->SetRadio(IsZoomMode());
+}
+
+void CMidiViewBase::OnSelectByTime()
+{
+    CMidi* song = GetMidi();
+    if (!song)
+        return;
+    CMidiSelectionDialog dialog(song, nullptr, GetSnapStep(), this);
+    if (dialog.DoModal() == IDOK)
+        UpdateDocumentViews(kHintSelection);
+}
+
+void CMidiViewBase::OnGlobalSettings()
+{
+    CMidiPart* part = GetPart();
+    CMidiSystem* first = part ? part->GetFirstSystem() : nullptr;
+    if (!GetMidi() || !first)
+        return;
+    CMidiFileDialog dialog(part, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const vl::midiedit::MetreKeyTempo settings{dialog.GetNumerator(), dialog.GetDenominator(), dialog.GetKey(),
+                                               dialog.GetMode(), dialog.GetTempo()};
+    if (vl::midiedit::ApplySongSettings(part, GetRowMeasure(first, -1), settings, dialog.GetTicksPerQuarter()))
+        UpdateDocumentViews(kHintRebuild);
+}
+
+void CMidiViewBase::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    if (IsZoomMode() || IsDragging() || point.y >= m_rulerHeight) {
+        CMidiScrView::OnLButtonDblClk(nFlags, point);
+        return;
+    }
+    if (point.x < m_headerWidth) {
+        OnGlobalSettings();
+        return;
+    }
+    CMidiSystem* system = SystemAtX(point.x + GetScrollPosition().x - m_headerWidth);
+    if (!system)
+        return;
+    CMidiSystemDialog dialog(system, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const vl::midiedit::MetreKeyTempo settings{dialog.GetNumerator(), dialog.GetDenominator(), dialog.GetKey(),
+                                               dialog.GetMode(), dialog.GetTempo()};
+    if (vl::midiedit::ApplySystemSettings(system, GetRowMeasure(system, -1), settings))
+        UpdateDocumentViews(kHintRebuild);
 }
 
 void CMidiViewBase::OnNewView(UINT id)

@@ -150,6 +150,10 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnRButtonUp(UINT nFlags, CPoint point);
+    // The corner opens the song settings, the ruler a system's settings.
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnSelectByTime();
+    void OnGlobalSettings();
     void OnTimer(UINT_PTR nIDEvent);
     BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE) override;
 

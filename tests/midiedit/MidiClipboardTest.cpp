@@ -219,6 +219,55 @@ TEST(CMidiClipboard, PasteRowsIntoOneTrackOrAsManyAndRepeatsBackToBack)
     }
 }
 
+TEST(CMidiClipboard, AsNewTracksAddsATrackPerRowInThePasteStep)
+{
+    ClipboardFixture f;
+    f.note(1, 0, 100, 60);
+    f.note(2, 50, 600, 72); // tied across 480
+    f.mark(0, 479, 1, 2);
+    ASSERT_TRUE(f.clipboard.Copy(f.part));
+    const std::string before = f.dump();
+
+    ASSERT_TRUE(f.clipboard.Paste(f.part, 1, 960, 1, CMidiClipboard::kMix, false, true));
+    EXPECT_EQ(f.undo.GetUndoCount(), 1);
+    ASSERT_EQ(f.part->GetTrackCount(), 6);
+    EXPECT_EQ(f.track(4)->GetMeasureCount(), f.part->GetSystemCount());
+    EXPECT_EQ(f.notes(4), (std::vector<std::tuple<int, int, int>>{{960, 100, 60}}));
+    EXPECT_EQ(f.notes(5), (std::vector<std::tuple<int, int, int>>{{1010, 600, 72}}));
+    EXPECT_EQ(f.notes(1).size(), 1u);
+    const std::string after = f.dump();
+
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.part->GetTrackCount(), 4);
+    EXPECT_EQ(f.dump(), before);
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(f.part->GetTrackCount(), 6);
+    EXPECT_EQ(f.dump(), after);
+}
+
+TEST(CMidiClipboard, SystemsAppendedByAPastePastTheEndGoWithItsUndo)
+{
+    ClipboardFixture f;
+    f.note(1, 0, 600, 60); // tied across 480
+    f.mark(0, 479, 1, 1);
+    ASSERT_TRUE(f.clipboard.Copy(f.part));
+    const std::string before = f.dump();
+    ASSERT_EQ(f.part->GetSystemCount(), 6);
+
+    // Six systems end at 2880: the notes at 3000 and 3600 need three more.
+    ASSERT_TRUE(f.clipboard.Paste(f.part, 2, 3000, 1, CMidiClipboard::kMix, false, false));
+    EXPECT_EQ(f.undo.GetUndoCount(), 1);
+    EXPECT_EQ(f.part->GetSystemCount(), 9);
+    EXPECT_EQ(f.notes(1), (std::vector<std::tuple<int, int, int>>{{0, 600, 60}, {3000, 600, 60}, {3600, 600, 60}}));
+    const std::string after = f.dump();
+
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(f.part->GetSystemCount(), 6);
+    EXPECT_EQ(f.dump(), before);
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(f.dump(), after);
+}
+
 TEST(CMidiClipboard, ReplaceClearsTheClosedSpanAndCutsNotesAtItsEdges)
 {
     ClipboardFixture f;
@@ -329,4 +378,32 @@ TEST(CMidiClipboard, CutInAScoreLinkedPartRecordsOnlyWhatIsNoNote)
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_NE(measure->FindEventById(volumeId), nullptr); // recorded
     EXPECT_EQ(notes(), 0);                                // applied directly: the score rebuilds notes
+}
+
+TEST(CMidiClipboard, APastePastTheEndOfAScorePartAddsMeasureColumnsThatUndoRemoves)
+{
+    vl::test::ScoreGrid score(1, 2);
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    CMidiPart* part = song->GetPart(0);
+    ASSERT_TRUE(part->IsScoreLinked());
+    const int systems = part->GetSystemCount();
+    const int end = part->GetEndTime();
+    auto* volume = new CMidiControlEvent(song->AllocateObjectId(), 7, 100);
+    volume->SetTimes(20);
+    part->GetFirstTrack()->GetFirstMeasure()->AddEvent(volume);
+    part->GetFirstTrack()->SelectRange(0, 100, ~0u);
+    part->MarkAllFromRange(true);
+    CMidiClipboard clipboard;
+    ASSERT_TRUE(clipboard.Copy(part));
+
+    const int steps = score.undo().GetUndoCount();
+    ASSERT_TRUE(clipboard.Paste(part, 1, end + 100, 0, CMidiClipboard::kMix, false, false));
+    EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
+    EXPECT_GT(part->GetSystemCount(), systems);
+    EXPECT_EQ(score.grid().GetSystemCount(), part->GetSystemCount());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(part->GetSystemCount(), systems);
+    EXPECT_EQ(score.grid().GetSystemCount(), systems);
 }
