@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,25 +103,59 @@ int voiceSide(const CMeasure& measure, const CDurationChunk& element)
     return step > middle ? 0 : step < middle ? 1 : -1;
 }
 
+struct SidedColumn
+{
+    std::array<CDurationChunk*, 2> elements;
+    std::array<int, 2> sides;
+};
+
+// Every element of a known side takes that side's slot.
+void placeBySide(const std::vector<SidedColumn>& columns, CUndoTransaction* transaction)
+{
+    for (const SidedColumn& column : columns)
+        for (std::size_t i = 0; i < column.elements.size(); ++i) {
+            CDurationChunk* element = column.elements[i];
+            if (element && column.sides[i] >= 0 && element->GetVoiceSlot() != column.sides[i])
+                element->ChangeVoice(transaction, column.sides[i]);
+        }
+}
+
+// Whether the measure, read as one voice, runs past its length but fits once its elements take their
+// sides' slots. Tried without a record and put back either way.
+bool fitsOnlyAsTwoVoices(CMeasure& measure, const std::vector<SidedColumn>& columns)
+{
+    measure.ComputeEventTimes(true);
+    const auto length = static_cast<std::int32_t>(measure.GetMeasureLength());
+    if (measure.GetUsedLength() <= length)
+        return false;
+    std::vector<std::pair<CDurationChunk*, int>> slots;
+    for (const SidedColumn& column : columns)
+        for (CDurationChunk* element : column.elements)
+            if (element)
+                slots.emplace_back(element, element->GetVoiceSlot());
+    placeBySide(columns, nullptr);
+    const bool fits = measure.GetUsedLength() <= length;
+    for (const auto& [element, slot] : slots)
+        element->ChangeVoice(nullptr, slot);
+    return fits;
+}
+
 // Two folded columns that each hold an element of the upper side beside one of the lower (a stem pointing
 // up beside one pointing down or a rest below the middle line, a rest above it beside a downward stem)
 // show a measure of two voices set apart as engravers set them: every column's upward stems and rests
 // above the middle line then take the first slot, downward stems and rests below it the second, and an
 // element of unknown side beside one of known side the other slot. Times follow each voice
-// on its own, so a lower voice's note standing alone starts where the lower voice ends.
+// on its own, so a lower voice's note standing alone starts where the lower voice ends. A measure whose
+// voices meet in fewer columns is set apart the same way when, read as one voice, it would not fit its
+// time signature and set apart it does.
 void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction)
 {
-    struct Column
-    {
-        std::array<CDurationChunk*, 2> elements;
-        std::array<int, 2> sides;
-    };
-    std::vector<Column> columns;
+    std::vector<SidedColumn> columns;
     int evidence = 0;
     for (CVerticalEventChunk* event : measure.GetVerticalEvents()) {
         if (event->GetGrace() || event->CountVoices(false) > 2)
             continue;
-        Column column{{}, {-1, -1}};
+        SidedColumn column{{}, {-1, -1}};
         int count = 0;
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
             if (CDurationChunk* element = event->GetVoiceElement(slot)) {
@@ -141,14 +176,8 @@ void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction)
         columns.push_back(column);
     }
     // One such column may be a misread symbol beside a note of a single voice.
-    if (evidence < 2)
-        return;
-    for (const Column& column : columns)
-        for (std::size_t i = 0; i < column.elements.size(); ++i) {
-            CDurationChunk* element = column.elements[i];
-            if (element && column.sides[i] >= 0 && element->GetVoiceSlot() != column.sides[i])
-                element->ChangeVoice(transaction, column.sides[i]);
-        }
+    if (evidence >= 2 || fitsOnlyAsTwoVoices(measure, columns))
+        placeBySide(columns, transaction);
 }
 
 } // namespace

@@ -408,6 +408,54 @@ int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& 
     return kind;
 }
 
+int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
+                        int kind)
+{
+    if (kind != kClefG2 || record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) < 5)
+        return kind;
+    const TStaveSlice& slice = record.slices[0];
+    const int bottom = slice.lineY[slice.lineCount - 1];
+    const int space = (bottom - slice.lineY[0] + 2) / 4;
+    const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+    // The plain clef's tail ends about a space and a half below the bottom line, so its ink reaches a few
+    // rows into this band; the figure, mostly touching the tail, runs on to two and a half spaces below.
+    // Only the columns about the clef's middle: the box may hold a system bracket at its left.
+    const int middle = (clef.left + clef.right) / 2;
+    TRect16 below{std::int16_t(std::max(middle - 3 * space / 4, 0)), std::int16_t(bottom + 4 * space / 3),
+                  std::int16_t(std::min(middle + 3 * space / 5, int(runs.GetInfo().width))),
+                  std::int16_t(std::min(bottom + 3 * space, int(runs.GetInfo().height)))};
+    if (space < 4 || below.right <= below.left || below.bottom <= below.top)
+        return kind;
+    std::vector<std::int16_t> counts(std::size_t(std::max(below.bottom - below.top, below.right - below.left)));
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectRows(below, minimum, maximum, mean, counts.data());
+    int first = -1, last = -1;
+    for (int i = 0; i < below.bottom - below.top; ++i)
+        if (counts[std::size_t(i)] >= 2) {
+            // Ink after more than a few blank rows is something else below the figure (a blank row or
+            // two may part the figure from the tail).
+            if (last >= 0 && i > last + 1 + space / 4)
+                break;
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    const int high = first < 0 ? 0 : last - first + 1;
+    if (high < 3 * space / 5 || high > 8 * space / 5)
+        return kind;
+    // The width of the figure's lower part, below where the tail may join it.
+    runs.ProjectColumns(TRect16{below.left, std::int16_t(below.top + first + 2 * space / 5), below.right,
+                                std::int16_t(below.top + last + 1)},
+                        minimum, maximum, mean, counts.data());
+    int left = -1, right = -1;
+    for (int i = 0; i < below.right - below.left; ++i)
+        if (counts[std::size_t(i)] > 0) {
+            left = left < 0 ? i : left;
+            right = i;
+        }
+    const int wide = left < 0 ? 0 : right - left + 1;
+    return wide >= 2 * space / 5 && wide <= 6 * space / 5 ? kClefG2OctaveDown : kind;
+}
+
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager)
 {

@@ -14,7 +14,15 @@ class CLocMgrClef;
 struct TStaveRecord;
 
 // Clef kinds of the score model's clef that the matchers produce.
-enum : int { kClefG2 = 1, kClefF4 = 2, kClefC2 = 3, kClefC3 = 4, kClefC4 = 5, kClefPercussion = 10 };
+enum : int {
+    kClefG2 = 1,
+    kClefF4 = 2,
+    kClefC2 = 3,
+    kClefC3 = 4,
+    kClefC4 = 5,
+    kClefG2OctaveDown = 7,
+    kClefPercussion = 10
+};
 // The value of a clef change recorded inside a measure: kind + this flag.
 constexpr int kClefInMeasure = 128;
 
@@ -59,6 +67,11 @@ void AddClefChange(CLocMgrClef& manager, int stave, std::int16_t* list, const TR
 
 // The kind of the stave's start clef (0 none) and its box; the box never starts left of the stave.
 int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, TRect16& rect);
+// The kind a start clef enters the score with: a treble clef with the small 8 under its tail
+// (kClefG2OctaveDown) sounds an octave lower; every other kind as found. The matchers and the signature
+// searches go on with the kind as found, as the clef's shape on the stave is the same.
+int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
+                        int kind);
 // Clef changes in a measure window [window.left = measure start, window.right = its end].
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager);

@@ -7,6 +7,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/MeasureZones.h"
@@ -308,8 +309,8 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
             const int kind = localizer.LocateStaveStartClef(block.records[s], s, rects[0]);
             start.clef[s] = std::int16_t(kind);
             if (kind != 0)
-                localizer.clefs.AddRecord(
-                    s, TRect32{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom}, kind);
+                localizer.clefs.AddRecord(s, TRect32{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom},
+                                          StartClefWithOctave(recognizer, block.records[s], rects[0], kind));
         }
         for (int s = 0; s < n; ++s) {
             block.currentIndex = s;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -330,9 +331,9 @@ namespace {
 
 // A rest in a column of its own whose scanned area spans left..right on page 0.
 CRestChunk* scannedRest(VoiceFixture& fixture, std::uint32_t id, std::uint32_t position, std::uint32_t left,
-                        std::uint32_t right)
+                        std::uint32_t right, int code = 4)
 {
-    CRestChunk* rest = VoiceFixture::AddRest(fixture.AddEvent(id, position), id + 1, 4, 0);
+    CRestChunk* rest = VoiceFixture::AddRest(fixture.AddEvent(id, position), id + 1, code, 0);
     CRecogRect area;
     area.m_page = 0;
     area.m_left = left;
@@ -471,6 +472,68 @@ TEST(ColumnEditing, FoldedColumnsOfTwoVoicesSetTheVoicesApart)
     }
     ASSERT_TRUE(fixture.Undo().Undo());
     EXPECT_EQ(fixture.Saved(), saved);
+}
+
+// Two voices that never meet in one column: read as one voice the measure runs past its whole note, so
+// upward stems take the first slot and downward stems and the rest below the middle line the second, and
+// each voice is timed on its own; one undo step puts every slot back. A measure that runs past its length
+// either way keeps one voice.
+TEST(ColumnEditing, ColumnsOfTwoVoicesThatNeverMeetAreSetApartWhenOneVoiceRunsTooLong)
+{
+    enum Kind { Up, Down, RestBelow };
+    struct Element
+    {
+        Kind kind;
+        int code;
+        int slot;
+        std::int32_t quarters;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Element> elements;
+    } cases[] = {
+        {"lower voice rests, then a half between the upper notes",
+         {{RestBelow, 3, 1, 0}, {Up, 4, 0, 0}, {Up, 3, 0, 1}, {Down, 3, 1, 2}, {Up, 4, 0, 3}}},
+        {"too long as two voices too",
+         {{Up, 4, 0, 0}, {Up, 4, 0, 1}, {Up, 4, 0, 2}, {Down, 3, 0, 3}, {Up, 4, 0, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceFixture fixture;
+        std::vector<CDurationChunk*> made;
+        for (std::uint32_t i = 0; i < c.elements.size(); ++i) {
+            const Element& e = c.elements[i];
+            const std::uint32_t id = 100 + 10 * i, position = 4000 * (i + 1), left = 100 * (i + 1);
+            if (e.kind == RestBelow) {
+                CRestChunk* rest = scannedRest(fixture, id, position, left, left + 16, e.code);
+                ASSERT_TRUE(rest);
+                rest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
+                made.push_back(rest);
+            } else {
+                made.push_back(scannedStem(fixture, id, position, left, e.code, e.kind == Up));
+                ASSERT_TRUE(made.back());
+            }
+        }
+        const auto saved = fixture.Saved();
+        inStep(fixture, [&](CUndoTransaction* t) {
+            fixture.measure->MergeCloseVerticalEvents(t);
+            return 0;
+        });
+        ASSERT_EQ(columnPositions(*fixture.measure).size(), c.elements.size());
+        const auto quarter = static_cast<std::int32_t>(CMeasure::kWholeNote / 4);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i]->GetVoiceSlot(), c.elements[i].slot) << i;
+            EXPECT_EQ(made[i]->GetVerticalEvent()->GetTime(), c.elements[i].quarters * quarter) << i;
+        }
+        // A measure left as it was records no step.
+        const bool split =
+            std::any_of(c.elements.begin(), c.elements.end(), [](const Element& e) { return e.slot != 0; });
+        if (split) {
+            ASSERT_TRUE(fixture.Undo().Undo());
+        }
+        EXPECT_EQ(fixture.Saved(), saved);
+    }
 }
 
 // One voice stays one: stems of both directions that never share a column, two upward stems read apart in

@@ -1,7 +1,7 @@
 // Start clefs on the shared corpus: every stave of every page, its record made from the truth's line
 // rows (clean pages) or taken from the staff finder (degraded pages, where its staves match the truth's),
-// compared with the truth's clef. The truth's octave treble clef comes out as a plain treble clef: the
-// matchers make no octave clefs.
+// compared with the truth's clef. The matchers read the truth's octave treble clef as a treble clef; the
+// small 8 under it then makes it the octave clef the score is given.
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -26,6 +26,8 @@ namespace {
 struct ClefTally
 {
     int staves = 0, found = 0, right = 0, octave = 0, octaveRight = 0, tabs = 0, tabsFound = 0;
+    // Staves whose clef entered the score an octave lower, with the truth's octave clef and without.
+    int octaveFigures = 0, falseFigures = 0;
     std::map<std::pair<int, int>, int> confusion; // (truth, found) -> staves
     double recall() const { return staves ? double(right) / staves : 1.0; }
     double precision() const { return found ? double(right) / found : 1.0; }
@@ -55,21 +57,26 @@ ClefTally runPages(bool degraded)
             ++tally.staves;
             tally.found += kind != 0;
             tally.right += kind == expected;
+            const bool figure = StartClefWithOctave(recognizer, record, rect, kind) == kClefG2OctaveDown;
             if (truth.clefKind == 7) {
                 ++tally.octave;
                 tally.octaveRight += kind == expected;
+                tally.octaveFigures += figure;
+            } else {
+                tally.falseFigures += figure;
             }
             ++tally.confusion[{truth.clefKind, kind}];
-            if (verbose || kind != expected)
+            if (verbose || kind != expected || figure != (truth.clefKind == 7))
                 std::printf("%s %s stave %zu: clef %d, truth %d (%d %d %d %d)\n", page.dir.c_str(),
                             page.image.c_str(), s, kind, truth.clefKind, rect.left, rect.top, rect.right,
                             rect.bottom);
         }
     });
     std::printf("%s start clefs: recall %.3f precision %.3f (%d of %d staves, %d found); octave treble as "
-                "treble %d of %d; tablature staves given a clef %d of %d\n",
+                "treble %d of %d, its 8 found %d, an 8 found on %d other staves; tablature staves given a clef %d of %d\n",
                 degraded ? "degraded" : "clean", tally.recall(), tally.precision(), tally.right, tally.staves,
-                tally.found, tally.octaveRight, tally.octave, tally.tabsFound, tally.tabs);
+                tally.found, tally.octaveRight, tally.octave, tally.octaveFigures, tally.falseFigures, tally.tabsFound,
+                tally.tabs);
     for (const auto& [key, n] : tally.confusion)
         std::printf("  truth %d found %d: %d\n", key.first, key.second, n);
     return tally;
@@ -86,6 +93,8 @@ TEST(ClefCorpus, StartClefsOfCleanPages)
     EXPECT_GE(t.recall(), 0.99);
     EXPECT_GE(t.precision(), 0.99);
     EXPECT_EQ(t.octaveRight, t.octave);
+    EXPECT_EQ(t.octaveFigures, t.octave);
+    EXPECT_EQ(t.falseFigures, 0);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
@@ -96,6 +105,9 @@ TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
     // Measured when written: recall 0.843, precision 0.982 (107 of 127 staves the finder matched).
     EXPECT_GE(t.recall(), 0.8);
     EXPECT_GE(t.precision(), 0.95);
+    // Measured when written: the 8 under each of the 3 octave clefs read as treble, on no other stave.
+    EXPECT_EQ(t.octaveFigures, t.octaveRight);
+    EXPECT_EQ(t.falseFigures, 0);
 }
 
 // The corpus has no clef change: every change the measure search records on a clean page, over every
