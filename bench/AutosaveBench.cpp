@@ -1,6 +1,7 @@
 // Writing the recovery copy of a generated score of about a hundred pages (20 staves x 400 systems, eight
 // eighth notes in every measure) against a plain save of the same document to a file, in the same run.
 
+#include "BenchClock.h"
 #include "BenchGrid.h"
 #include "app/Autosaver.h"
 #include "app/Velmora4Doc.h"
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_RecoveryCopyVsSave(benchmark::State& state)
 {
@@ -47,11 +43,11 @@ void BM_RecoveryCopyVsSave(benchmark::State& state)
             CString message;
             if (!doc.WriteScoreFile(plain, message))
                 state.SkipWithError("the score was not saved");
-            saveSeconds += seconds(start);
+            saveSeconds += vl::bench::secondsSince(start);
             start = std::chrono::steady_clock::now();
             if (!doc.GetAutosaver().WriteCopy())
                 state.SkipWithError("the recovery copy was not written");
-            copySeconds += seconds(start);
+            copySeconds += vl::bench::secondsSince(start);
         }
     }
     std::filesystem::remove_all(folder);

@@ -5,8 +5,8 @@
 // and "band_ratio" are a move over the re-layout (wall clock); each drag is released and undone outside
 // the timing.
 
-#include "BenchApplication.h"
-#include "BenchDocument.h"
+#include "BenchClock.h"
+#include "BenchWindow.h"
 #include "app/toolbars/Palette.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoList.h"
@@ -18,13 +18,10 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
-#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
-#include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
@@ -32,33 +29,21 @@ constexpr int kStaves = 20;
 constexpr int kSystems = 400;
 constexpr int kMoves = 10;
 
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_DragMoveVsLineRelayout(benchmark::State& state)
 {
-    vl::bench::Application();
-    CVelmora4Doc doc;
-    vl::bench::fillDocument(doc, kStaves, kSystems);
-    CSystemManager& grid = doc.GetScore()->GetPart(0)->GetSystemManager();
-    vl::test::ScoreWindow window(&doc, 1200, 900);
-    CVelmora4View* view = window.view;
-    if (!view) {
-        state.SkipWithError("no view");
+    vl::bench::BenchWindow opened(state, kStaves, kSystems);
+    CVelmora4View* view = opened.view;
+    if (!view)
         return;
-    }
-    view->OnInitialUpdate();
+    CVelmora4Doc& doc = opened.doc;
     CPalette& palette = CPalette::Instance();
-    palette.Reset();
     CScoreCursor* cursor = view->GetCursor();
-    cursor->GoTo(2, grid.GetSystem(kSystems / 2)->GetBarNumber());
+    cursor->GoTo(2, opened.grid.GetSystem(kSystems / 2)->GetBarNumber());
     cursor->ResetPosition();
     // The first stem tip handle of the cursor's row where the last paint drew it (undo lays out anew).
     const auto grabPoint = [&](CPoint& grab) {
         palette.SetFlags(0xFFFFFFFF, CPalette::kModeNudge);
-        window.paint();
+        opened.window.paint();
         const CLineStaff* row = cursor->GetCursorRow();
         if (!row)
             return false;
@@ -92,7 +77,7 @@ void BM_DragMoveVsLineRelayout(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         for (int i = 1; i <= kMoves; ++i)
             view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x, grab.y - i));
-        nudgeSeconds += seconds(start);
+        nudgeSeconds += vl::bench::secondsSince(start);
         state.PauseTiming();
         // The handle was held to the last move.
         held += cursor->GetDragKind() == 8 ? 1 : 0;
@@ -107,7 +92,7 @@ void BM_DragMoveVsLineRelayout(benchmark::State& state)
         for (int i = 1; i <= kMoves; ++i)
             view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
                               MAKELPARAM(bandFrom.x + 100 * i, bandFrom.y + 80 * i));
-        bandSeconds += seconds(start);
+        bandSeconds += vl::bench::secondsSince(start);
         state.PauseTiming();
         view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(bandFrom.x + 100 * kMoves, bandFrom.y + 80 * kMoves));
         cursor->DropSelection(true);
@@ -116,7 +101,7 @@ void BM_DragMoveVsLineRelayout(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         if (line)
             line->Relayout();
-        relayoutSeconds += seconds(start);
+        relayoutSeconds += vl::bench::secondsSince(start);
     }
     const double moves = static_cast<double>(state.iterations()) * kMoves;
     const double relayout = relayoutSeconds / static_cast<double>(state.iterations());

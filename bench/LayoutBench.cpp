@@ -4,6 +4,7 @@
 // re-layout in the same score carrying a hairpin, a trill and an ottava line every four measures of every
 // staff, against the plain score in the same run. A third times the score cursor's refresh.
 
+#include "BenchClock.h"
 #include "BenchGrid.h"
 #include "elements/All8ChunkData.h"
 #include "elements/DynamicsChunkData.h"
@@ -81,11 +82,6 @@ void layOutAll(CSystemManager& grid)
         grid.GetSystem(y)->Respace(nullptr);
 }
 
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_LayoutFullVsOneNote(benchmark::State& state)
 {
     GeneratedScore generated = generate();
@@ -101,13 +97,13 @@ void BM_LayoutFullVsOneNote(benchmark::State& state)
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         layOutAll(grid);
-        fullSeconds += seconds(start);
+        fullSeconds += vl::bench::secondsSince(start);
 
         // An eighth becomes a quarter and back: each change re-lays out the system that holds it.
         start = std::chrono::steady_clock::now();
         note->ChangeDurationCode(nullptr, note->GetDurationCode() == kEighthCode ? 4 : kEighthCode);
         middle->GetSystem()->Respace(nullptr);
-        editSeconds += seconds(start);
+        editSeconds += vl::bench::secondsSince(start);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["full_ms"] = fullSeconds / runs * 1000.0;
@@ -160,7 +156,7 @@ double editAndRespace(CDurationChunk* note, CMeasure* middle)
     const auto start = std::chrono::steady_clock::now();
     note->ChangeDurationCode(nullptr, note->GetDurationCode() == kEighthCode ? 4 : kEighthCode);
     middle->GetSystem()->Respace(nullptr);
-    return seconds(start);
+    return vl::bench::secondsSince(start);
 }
 
 void BM_LayoutOneNoteWithLines(benchmark::State& state)
@@ -217,12 +213,12 @@ void BM_CursorRefreshVsOneNote(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         cursor.SetZoom(1.0); // forgets the generation: the next use refreshes
         benchmark::DoNotOptimize(cursor.ResetPosition());
-        refreshSeconds += seconds(start);
+        refreshSeconds += vl::bench::secondsSince(start);
 
         start = std::chrono::steady_clock::now();
         note->ChangeDurationCode(nullptr, note->GetDurationCode() == kEighthCode ? 4 : kEighthCode);
         middle->GetSystem()->Respace(nullptr);
-        editSeconds += seconds(start);
+        editSeconds += vl::bench::secondsSince(start);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["pages"] = generated.score->GetPageCount();

@@ -5,8 +5,8 @@
 // click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is undone
 // outside the timing.
 
-#include "BenchApplication.h"
-#include "BenchDocument.h"
+#include "BenchClock.h"
+#include "BenchWindow.h"
 #include "app/toolbars/Palette.h"
 #include "elements/UndoList.h"
 #include "render/ScoreDrawContext.h"
@@ -20,9 +20,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
-#include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
 
 #include <benchmark/benchmark.h>
@@ -34,11 +32,6 @@ namespace {
 constexpr int kStaves = 20;
 constexpr int kSystems = 400;
 
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The calling thread's processor time: on a shared machine the wall clock also counts the waits for a core.
 double threadSeconds()
 {
@@ -49,19 +42,12 @@ double threadSeconds()
 
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
-    vl::bench::Application();
-    CVelmora4Doc doc;
-    vl::bench::fillDocument(doc, kStaves, kSystems);
-    CSystemManager& grid = doc.GetScore()->GetPart(0)->GetSystemManager();
-    vl::test::ScoreWindow window(&doc, 1200, 900);
-    CVelmora4View* view = window.view;
-    if (!view) {
-        state.SkipWithError("no view");
+    vl::bench::BenchWindow opened(state, kStaves, kSystems);
+    CVelmora4View* view = opened.view;
+    if (!view)
         return;
-    }
-    view->OnInitialUpdate();
+    CSystemManager& grid = opened.grid;
     CPalette& palette = CPalette::Instance();
-    palette.Reset();
     palette.SetFlags(0xFFFFFFFF, CPalette::kModeInsert | CScoreCursor::kAutoSpacing);
     view->SendMessage(WM_COMMAND, 16403, 0);
 
@@ -93,25 +79,25 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     double clickSeconds = 0, relayoutSeconds = 0, clickCpu = 0, relayoutCpu = 0;
     int inserted = 0;
     for (auto _ : state) {
-        const int before = doc.GetUndoList().GetUndoCount();
+        const int before = opened.doc.GetUndoList().GetUndoCount();
         auto start = std::chrono::steady_clock::now();
         double cpu = threadSeconds();
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
         view->SendMessage(WM_LBUTTONUP, 0, where);
-        clickSeconds += seconds(start);
+        clickSeconds += vl::bench::secondsSince(start);
         clickCpu += threadSeconds() - cpu;
-        inserted += doc.GetUndoList().GetUndoCount() - before;
+        inserted += opened.doc.GetUndoList().GetUndoCount() - before;
 
         if (note) {
             start = std::chrono::steady_clock::now();
             cpu = threadSeconds();
             note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
             relaid->GetSystem()->Respace(nullptr);
-            relayoutSeconds += seconds(start);
+            relayoutSeconds += vl::bench::secondsSince(start);
             relayoutCpu += threadSeconds() - cpu;
         }
         state.PauseTiming();
-        while (doc.GetUndoList().GetUndoCount() > before)
+        while (opened.doc.GetUndoList().GetUndoCount() > before)
             view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
         state.ResumeTiming();
     }

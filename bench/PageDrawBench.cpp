@@ -4,6 +4,7 @@
 // (1600 x 1000 at 100 %) drawn again; and, in a generated score of about a hundred pages, the re-layout
 // and redraw of the page after one note changes.
 
+#include "BenchClock.h"
 #include "BenchGrid.h"
 #include "app/Velmora4Doc.h"
 #include "elements/StemChunk.h"
@@ -38,11 +39,6 @@ void ensureApp()
         static char* argv[] = {name, nullptr};
         new QGuiApplication(argc, argv);
     }
-}
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A document whose one part has staves x systems of eight eighths a measure, spaced and paginated.
@@ -160,10 +156,10 @@ void BM_DensePageDrawVsPainters(benchmark::State& state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         paintStraight(counts, image, space);
-        straight += seconds(start);
+        straight += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         drawPage(score, page, image, zoom);
-        const double drawn = seconds(start);
+        const double drawn = vl::bench::secondsSince(start);
         layout += drawn;
         state.SetIterationTime(drawn);
     }
@@ -223,10 +219,10 @@ void BM_OneNoteRelayoutAndRedraw(benchmark::State& state)
         note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
         system->Respace(nullptr);
         line->Relayout();
-        relayout += seconds(start);
+        relayout += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         drawPage(score, page, screen, zoom);
-        redraw += seconds(start);
+        redraw += vl::bench::secondsSince(start);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["relayout_ms"] = relayout * 1000 / n;

@@ -3,13 +3,11 @@
 // an image, in the same run: the counter "ratio" is the cost of the buffer and the overlays. A second
 // benchmark prints ten pages into the PDF printer's file and reports milliseconds per page.
 
-#include "BenchApplication.h"
-#include "BenchDocument.h"
+#include "BenchClock.h"
+#include "BenchWindow.h"
 #include "platform/gdi/DC.h"
 #include "platform/print/Printers.h"
-#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
-#include "view/Velmora4View.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,23 +18,12 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
 {
-    vl::bench::Application();
-    CVelmora4Doc doc;
-    vl::bench::fillDocument(doc, 12, 40);
-    vl::test::ScoreWindow window(&doc, 1600, 1000);
-    CVelmora4View* view = window.view;
-    if (!view) {
-        state.SkipWithError("no view");
+    vl::bench::BenchWindow opened(state, 12, 40, 1600, 1000);
+    CVelmora4View* view = opened.view;
+    if (!view)
         return;
-    }
-    view->OnInitialUpdate();
     view->ScrollToPixels(40, 40);
     CRect client;
     view->GetClientRect(&client);
@@ -49,14 +36,14 @@ void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         view->Invalidate(FALSE);
         view->UpdateWindow();
-        viewSeconds += seconds(start);
+        viewSeconds += vl::bench::secondsSince(start);
 
         // The same paint without the overlays.
         start = std::chrono::steady_clock::now();
         view->SetSkipOverlays(true);
         view->Invalidate(FALSE);
         view->UpdateWindow();
-        bareSeconds += seconds(start);
+        bareSeconds += vl::bench::secondsSince(start);
 
         start = std::chrono::steady_clock::now();
         plain.fill(0xffcccccc);
@@ -65,8 +52,8 @@ void BM_ScoreViewPaintVsCursorRedraw(benchmark::State& state)
         dc.SetViewportOrg(-scroll.x, -scroll.y);
         view->GetCursor()->Draw(&dc, &paint);
         dc.detachImage();
-        plainSeconds += seconds(start);
-        state.SetIterationTime(seconds(start));
+        plainSeconds += vl::bench::secondsSince(start);
+        state.SetIterationTime(vl::bench::secondsSince(start));
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["view_ms"] = viewSeconds / runs * 1000.0;
@@ -78,24 +65,18 @@ BENCHMARK(BM_ScoreViewPaintVsCursorRedraw)->UseManualTime()->Unit(benchmark::kMi
 
 void BM_PrintTenPagesToPdf(benchmark::State& state)
 {
-    vl::bench::Application();
-    CVelmora4Doc doc;
-    vl::bench::fillDocument(doc, 6, 60);
-    vl::test::ScoreWindow window(&doc, 800, 600);
-    CVelmora4View* view = window.view;
-    if (!view) {
-        state.SkipWithError("no view");
+    vl::bench::BenchWindow opened(state, 6, 60, 800, 600);
+    CVelmora4View* view = opened.view;
+    if (!view)
         return;
-    }
-    view->OnUpdate(nullptr, 0, nullptr);
-    const int pages = doc.GetScore()->GetPageCount();
+    const int pages = opened.doc.GetScore()->GetPageCount();
     const std::string output = QDir::tempPath().toStdString() + "/velmora-bench-print.pdf";
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!view->PrintPages(vl::kPdfPrinterName, output.c_str()))
             state.SkipWithError("printing failed");
-        const double t = seconds(start);
+        const double t = vl::bench::secondsSince(start);
         total += t;
         state.SetIterationTime(t);
     }

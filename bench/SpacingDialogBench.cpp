@@ -5,43 +5,30 @@
 // the score (which the keystroke includes). Counters: "keystroke_ms", "relayout_ms", "cursor_sync_ms" and
 // "ratio" (keystroke over re-layout).
 
-#include "BenchApplication.h"
-#include "BenchDocument.h"
+#include "BenchClock.h"
+#include "BenchWindow.h"
 #include "dialogs/layout/SpacingDlg.h"
 #include "elements/UndoTransaction.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
-#include "view/Velmora4View.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
 constexpr int kStaves = 20;
 constexpr int kSystemSpacingEdit = 1007;
 
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
 {
-    vl::bench::Application();
-    CVelmora4Doc doc;
-    vl::bench::fillDocument(doc, kStaves, static_cast<int>(state.range(0)));
-    vl::test::ScoreWindow window(&doc, 1200, 900);
-    CVelmora4View* view = window.view;
-    if (!view) {
-        state.SkipWithError("no view");
+    vl::bench::BenchWindow opened(state, kStaves, static_cast<int>(state.range(0)));
+    CVelmora4View* view = opened.view;
+    if (!view)
         return;
-    }
-    view->OnInitialUpdate();
+    CVelmora4Doc& doc = opened.doc;
     CScoreCursor* cursor = view->GetCursor();
     cursor->ResetPosition();
     CENFSpacingDlg dialog(view);
@@ -57,15 +44,15 @@ void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         dialog.SetDlgItemText(kSystemSpacingEdit, (typed++ % 2) ? "3.0" : "4.0");
-        keystroke += seconds(start);
+        keystroke += vl::bench::secondsSince(start);
         // The same change made directly, then the part's pages laid out again.
         start = std::chrono::steady_clock::now();
         first->SetParam(0, first->GetParam(0) == 1080 ? 1440 : 1080);
         part->Repaginate();
-        relayout += seconds(start);
+        relayout += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         cursor->SyncWithScore();
-        sync += seconds(start);
+        sync += vl::bench::secondsSince(start);
     }
     doc.GetTransaction().Cancel();
     dialog.DestroyWindow();

@@ -2,6 +2,7 @@
 // generated score of 10 staves x 100 systems, eight eighths a measure (8,000 notes), against one
 // repagination of the same score in the same run. Each transposition is one undo step, undone untimed.
 
+#include "BenchClock.h"
 #include "BenchGrid.h"
 #include "app/Velmora4Doc.h"
 #include "bench/BenchApplication.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr int kStaves = 10;
 constexpr int kSystems = 100;
 constexpr UINT kTransposeText = 44184;
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_KeyTranspositionVsRepaginate(benchmark::State& state)
 {
@@ -57,10 +53,10 @@ void BM_KeyTranspositionVsRepaginate(benchmark::State& state)
         job.SetMode(&transaction, 1, CTransposeContext::kUp, false);
         benchmark::DoNotOptimize(job.Run(nullptr));
         transaction.End();
-        transposing += seconds(start);
+        transposing += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         score.Repaginate(nullptr);
-        paginating += seconds(start);
+        paginating += vl::bench::secondsSince(start);
         state.PauseTiming();
         undo.Undo();
         state.ResumeTiming();

@@ -341,6 +341,8 @@ public:
     void ScrollToLine(int dx, const CRect* visible);
     void ScrollToRow(int dx, const CRect& visible);
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
+    // The band's elements in the current row only, filtered as the part's band selection is.
+    void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
     // Every measure of the part, or of one staff of it (by index), with its elements.
     void SelectAll(int staffIndex = -1);
     void DropSelection(bool deleteIt);
@@ -685,6 +687,8 @@ private:
     void followUps(CMeasure* measure, bool beams, int respace);
     void applyBeamTools(CStemChunk* stem);
     bool isToolCurrent(int id) const;
+    // A band's elements through the part, or in the current row for the tempo lines' band.
+    void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
     std::uint32_t newId();
     // The row under a view point on the current page, with its line.
     CLineStaff* findRowAt(const ViewPoint& point, CLayoutLine*& line);

@@ -605,9 +605,8 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
                     if (m_view && m_view->GetSafeHwnd())
                         m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
                 } else {
-                    m_part->SelectInRect(*fresh, m_context, GetPaletteModes() & kExclusiveModes,
-                                         static_cast<UINT>(CPalette::Instance().GetActiveTool()),
-                                         ctrl ? 1 : 0);
+                    selectInBand(*fresh, GetPaletteModes() & kExclusiveModes,
+                                 static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
                 }
             }
             if (m_selection) {

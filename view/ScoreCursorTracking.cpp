@@ -567,6 +567,22 @@ void CScoreCursor::clearMarksOf(const CPart& part, bool selection, bool highligh
     }
 }
 
+void CScoreCursor::SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
+{
+    if (m_row)
+        m_row->SelectAreasInRect(selection, m_context, true, mode, tool, extra);
+}
+
+void CScoreCursor::selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
+{
+    // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
+    // neither into the highlight nor into the line's range.
+    if (m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552)))
+        SelectInRowRect(selection, mode, tool, extra);
+    else if (m_part)
+        m_part->SelectInRect(selection, m_context, mode, tool, extra);
+}
+
 void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())
@@ -582,7 +598,7 @@ void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
         pending->SetBand(m_selectionRect.get());
         if (m_part && m_selectionRect) {
             if (filterByTool)
-                m_part->SelectInRect(*pending, m_context, modes, tool, 0);
+                selectInBand(*pending, modes, tool, 0);
             if (extendByArea) {
                 m_part->AddRectToSelection(*pending, m_context);
                 pending->FillMeasureBlock(m_part->GetSystemManager());

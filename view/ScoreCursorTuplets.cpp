@@ -10,12 +10,13 @@
 #include "elements/VerticalEventChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
-#include "platform/dlg/MessageBox.h"
+#include "platform/dlg/CheckedMessageBox.h"
 #include "platform/res/Resources.h"
 #include "score/ChunkListManager.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LineStaff.h"
@@ -30,8 +31,11 @@ constexpr UINT IDS_INSERT_TUPLET = 44081;
 // The question and the words of a group's description.
 constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_NOTE = 25110,
                IDS_NOTES = 25111, IDS_REST = 25112, IDS_RESTS = 25113, IDS_DOTTED = 25114,
-               IDS_TUPLET_WORDS = 25113, IDS_AND = 25129, IDS_AUTO_TUPLETS_CAPTION = 25130;
+               IDS_TUPLET_WORDS = 25113, IDS_AND = 25129, IDS_AUTO_TUPLETS_CAPTION = 25130,
+               IDS_AUTO_TUPLETS_STOP = 25131;
 constexpr UINT kPrefSuggestAutoTuplets = 8253;
+// A position word's bit for the element's own staff.
+constexpr std::uint32_t kOwnStaffPosition = 0x8000000;
 
 struct TupletKind
 {
@@ -101,8 +105,15 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
         // Over the stems when they point up, under them when they point down, clear of the staff.
         const auto* stem = dynamic_cast<const CStemChunk*>(first);
         const bool below = stem && stem->GetStemLength() < 0;
-        const std::uint32_t height =
+        std::uint32_t height =
             below ? placeBelow(durations.GetLowerExtent(), 768) : placeAbove(durations.GetUpperExtent(), 768);
+        // On tablature the strings' rhythm marks stand outside the lines: seven steps beyond the bottom or
+        // the top line, on the marks' side.
+        if (measure->GetStaff() && measure->GetStaff()->IsTablatureStaff()) {
+            const std::int64_t bottom = measure->GetParam(5), lines = measure->GetParam(4);
+            const std::int64_t step = first->IsStemDown() ? bottom - 7 : bottom + 2 * lines + 5;
+            height = static_cast<std::uint32_t>(step << 8) | kOwnStaffPosition;
+        }
         for (int index = 0; index < 2; ++index)
             tuplet->ChangeBracketPosition(m_transaction, index, height);
         followUps(measure, true, 0);
@@ -155,20 +166,24 @@ void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int co
 {
     IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
     IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
-    if (!document || !document->GetPreferences() || !document->GetPrefInt(kPrefSuggestAutoTuplets))
+    if (!document || !document->GetPreferences() || !document->GetPrefBool(kPrefSuggestAutoTuplets))
         return;
     // Duplets to septuplets have a word; any other count is named by its label.
     const CString word = kind >= 2 && kind <= 7 ? loadString(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
                                                 : CTupletChunkData::DefaultLabel(kind, m_lastTuplet.normal);
     CString question;
     question.Format(loadString(IDS_AUTO_TUPLETS_QUESTION).c_str(), word.c_str(), count, description.c_str());
-    const int answer = MessageBox(m_view ? m_view->GetSafeHwnd() : nullptr, question,
-                                  loadString(IDS_AUTO_TUPLETS_CAPTION), MB_YESNO | MB_ICONQUESTION);
+    bool stop = false;
+    const int answer =
+        MessageBoxWithCheck(m_view ? m_view->GetSafeHwnd() : nullptr, question, loadString(IDS_AUTO_TUPLETS_CAPTION),
+                            MB_YESNO | MB_ICONQUESTION, loadString(IDS_AUTO_TUPLETS_STOP), stop);
     if (answer == IDYES) {
         beginStep(IDS_INSERT_TUPLET);
         ApplyTupletToSimilarGroups(pattern);
         endStep();
     }
+    if (stop)
+        document->SetPrefBool(kPrefSuggestAutoTuplets, false);
     SyncWithScore();
 }
 

@@ -199,6 +199,11 @@ public:
     // staff).
     void OnInsertPart(UINT id);
     void OnSelectEntireStaff();
+    // The context menu's ossia rows at its point: insert above or below, or remove the one there.
+    void OnOssiaCommand(UINT id);
+    void OnUpdateRemoveOssia(CCmdUI* ui);
+    // Shows the context menu at a view pixel when the palette's mode takes right clicks for it.
+    bool ShowContextMenu(CPoint point);
     // "Display full pages" and "Return to Main View": the pages whole at 50% with the hand, the margin
     // guides on the rulers, no editing; leaving gives back zoom, page view, modes and scroll position.
     // Entering again while on keeps what was put aside first.

@@ -28,6 +28,9 @@ constexpr UINT kDrumTrack = 33174;
 constexpr UINT kControllersInvisible = 32980, kControllersLine = 32983, kVelocity = 32988, kTempo = 32989;
 constexpr UINT kInsertPartAbove = 32828, kInsertPartBelow = 32829, kSelectEntireStaff = 32970;
 constexpr UINT kFullPages = 34109, kMainView = 33199, kPageSetup = 32818;
+// The context menu (over the score, in insert or delete mode without a tool, or in properties mode) and
+// its "Ossia" rows, carried out at the point of the right click.
+constexpr UINT kContextMenu = 22502, kInsertOssiaAbove = 33213, kInsertOssiaBelow = 33214, kRemoveOssia = 33215;
 // Score commands with a dialog: "Score &Header...", "&Go To...", "Add empty pages...", "&Format Score".
 constexpr UINT kScoreHeader = 32888, kGoTo = 32876, kAddEmptyPages = 906, kFormatScore = 32947;
 // "&Unify Signatures".
@@ -172,6 +175,8 @@ constexpr UINT kResetVelocity = 32991, kFirstNormalizeVelocity = 33140, kLastNor
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kFullPages, OnUpdateEnterFullPageDisplay)                              \
     ON_COMMAND(vl::viewcmd::kMainView, LeaveFullPageDisplay)                                                 \
     ON_COMMAND(vl::viewcmd::kPageSetup, OnPageSetup)                                                         \
+    ON_COMMAND_RANGE(vl::viewcmd::kInsertOssiaAbove, vl::viewcmd::kRemoveOssia, OnOssiaCommand)              \
+    ON_UPDATE_COMMAND_UI(vl::viewcmd::kRemoveOssia, OnUpdateRemoveOssia)                                     \
     ON_COMMAND_RANGE(vl::viewcmd::kScoreHeader, vl::viewcmd::kScoreHeader, OnScoreDialogCommand)             \
     ON_COMMAND_RANGE(vl::viewcmd::kGoTo, vl::viewcmd::kGoTo, OnScoreDialogCommand)                           \
     ON_COMMAND_RANGE(vl::viewcmd::kAddEmptyPages, vl::viewcmd::kAddEmptyPages, OnScoreDialogCommand)         \

@@ -111,6 +111,8 @@ void CVelmora4View::OnRButtonDown(UINT nFlags, CPoint point)
 {
     if (point.y < GetTopBand() || point.x < GetLeftBand() || !m_cursor || IsImagePane())
         return;
+    if (ShowContextMenu(point))
+        return;
     SetCapture();
     const CPoint score = ToScorePoint(point);
     m_cursor->OnRButtonDown(score.x, score.y, nFlags);

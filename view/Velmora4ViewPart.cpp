@@ -8,6 +8,7 @@
 #include "app/Velmora4App.h"
 #include "app/toolbars/Palette.h"
 #include "platform/msg/CmdUI.h"
+#include "platform/wnd/Menu.h"
 #include "score/Score.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
@@ -121,6 +122,45 @@ void CVelmora4View::OnSelectEntireStaff()
         return;
     m_cursor->SelectEntireStaff(-1, -1);
     UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnOssiaCommand(UINT id)
+{
+    if (!m_cursor)
+        return;
+    const CPoint at = ToScorePoint(m_contextPoint);
+    if (id == vl::viewcmd::kRemoveOssia)
+        m_cursor->DeleteOssiaAt(at.x, at.y);
+    else
+        m_cursor->InsertOssiaAt(at.x, at.y, id == vl::viewcmd::kInsertOssiaAbove);
+    Invalidate(TRUE);
+    UpdateAllDocumentViews();
+}
+
+void CVelmora4View::OnUpdateRemoveOssia(CCmdUI* ui)
+{
+    ui->Enable(m_cursor && m_cursor->IsOssiaRow());
+}
+
+bool CVelmora4View::ShowContextMenu(CPoint point)
+{
+    const CPalette& palette = CPalette::Instance();
+    const std::uint32_t modes = palette.GetMode();
+    if (!(modes & CPalette::kModeProperties) &&
+        !((modes & (CPalette::kModeInsert | CPalette::kModeDeleteGroup)) && palette.GetActiveTool() == 0))
+        return false;
+    m_contextPoint = point;
+    CMenu menu;
+    CMenu* popup = menu.LoadMenu(vl::viewcmd::kContextMenu) ? menu.GetSubMenu(0) : nullptr;
+    if (!popup)
+        return true;
+    // The rows' states come from the frame's update pass before the menu shows.
+    if (CWnd* main = AfxGetMainWnd())
+        main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->GetSafeHmenu()), 0);
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    return true;
 }
 
 void CVelmora4View::EnterFullPageDisplay()

@@ -1,10 +1,12 @@
 #include "platform/dlg/MessageBox.h"
+#include "platform/dlg/CheckedMessageBox.h"
 
 #include "platform/core/StringTable.h"
 #include "platform/dlg/QtText.h"
 #include "platform/wnd/Wnd.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,6 +50,14 @@ std::vector<ButtonSpec> buttonsFor(UINT type)
     }
 }
 
+std::function<bool(const vl::MessageBoxRequest&, const CString&)>& checkHook()
+{
+    static std::function<bool(const vl::MessageBoxRequest&, const CString&)> h;
+    return h;
+}
+
+int showBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType, LPCTSTR checkText, bool* checked);
+
 } // namespace
 
 namespace vl {
@@ -55,17 +65,42 @@ void setMessageBoxHook(std::function<int(const MessageBoxRequest&)> h)
 {
     hook() = std::move(h);
 }
+
+void setCheckBoxHook(std::function<bool(const MessageBoxRequest&, const CString& checkText)> h)
+{
+    checkHook() = std::move(h);
+}
 } // namespace vl
 
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType)
 {
+    return showBox(hWnd, lpText, lpCaption, uType, nullptr, nullptr);
+}
+
+int MessageBoxWithCheck(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType, LPCTSTR checkText,
+                        bool& checked)
+{
+    checked = false;
+    return showBox(hWnd, lpText, lpCaption, uType, checkText ? checkText : "", &checked);
+}
+
+namespace {
+
+int showBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType, LPCTSTR checkText, bool* checked)
+{
     const CString caption = lpCaption ? CString(lpCaption) : vl::fromQt(QApplication::applicationName());
-    if (hook())
-        return hook()(vl::MessageBoxRequest{CString(lpText ? lpText : ""), caption, uType});
+    if (hook()) {
+        const vl::MessageBoxRequest request{CString(lpText ? lpText : ""), caption, uType};
+        if (checked && checkHook())
+            *checked = checkHook()(request, CString(checkText));
+        return hook()(request);
+    }
     CWnd* owner = CWnd::FromHandle(hWnd);
     QMessageBox box(owner && owner->widget() ? owner->widget()->window() : nullptr);
     box.setWindowTitle(vl::toQt(caption));
     box.setText(vl::toQt(lpText));
+    if (checked)
+        box.setCheckBox(new QCheckBox(vl::toQt(checkText), &box));
     switch (uType & MB_ICONMASK) {
     case MB_ICONHAND:
         box.setIcon(QMessageBox::Critical);
@@ -96,11 +131,15 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType)
     if (escape >= 0)
         box.setEscapeButton(buttons[static_cast<size_t>(escape)]);
     box.exec();
+    if (checked)
+        *checked = box.checkBox()->isChecked();
     for (size_t i = 0; i < specs.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return specs[i].id;
     return escape >= 0 ? specs[static_cast<size_t>(escape)].id : IDCANCEL;
 }
+
+} // namespace
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT)
 {

@@ -17,7 +17,8 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
-#include "platform/dlg/MessageBox.h"
+#include "platform/dlg/CheckedMessageBox.h"
+#include "platform/msg/MessageQueue.h"
 #include "platform/print/Printers.h"
 #include "score/LongChunk.h"
 #include "score/MeasureChunk.h"
@@ -38,11 +39,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +175,35 @@ protected:
         return list.size() == 1 ? list.front() : nullptr;
     }
 
+    // Triplets drawn one by one over the first beamed groups of bar 3, the auto-tuplet questions answered
+    // (and their check box ticked when asked to); the questions asked.
+    std::vector<vl::MessageBoxRequest> tripletsOverBeamedGroups(int count, int answer, bool tick)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
+        for (CVerticalEventChunk* event : measure(0, 2)->GetVerticalEvents())
+            if (const CDurationChunk* element = event->GetVoiceElement(0);
+                element && element->GetBeam() && element->GetBeam()->GetStems().front() == element)
+                groups.emplace_back(event->GetPosition(),
+                                    element->GetBeam()->GetStems().back()->GetVerticalEvent()->GetPosition());
+        EXPECT_GE(static_cast<int>(groups.size()), count);
+        std::vector<vl::MessageBoxRequest> asked;
+        vl::setMessageBoxHook([&asked, answer](const vl::MessageBoxRequest& request) {
+            asked.push_back(request);
+            return answer;
+        });
+        vl::setCheckBoxHook([this, tick](const vl::MessageBoxRequest&, const CString& text) {
+            checkText = text;
+            return tick;
+        });
+        useTool(16499);
+        for (int g = 0; g < std::min(count, static_cast<int>(groups.size())); ++g)
+            drag(pointAt(0, 2, groups[g].first > 100 ? groups[g].first - 100 : 0, 14),
+                 pointAt(0, 2, groups[g].second + 200, -6));
+        vl::setMessageBoxHook(nullptr);
+        vl::setCheckBoxHook(nullptr);
+        return asked;
+    }
+
     void expectUndoRestores(const char* what)
     {
         const std::string edited = savedBytes();
@@ -182,6 +217,8 @@ protected:
         view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
     }
 
+    // The text of the last question's check box.
+    CString checkText;
     vl::test::ProgramSettings program;
     QTemporaryDir dir;
     std::string path;
@@ -249,6 +286,43 @@ TEST_F(ScoreSpannerDrag, EveryToolMakesItsSpannerOverTheBandDrawnDownOrUp)
             expectUndoRestores(what.c_str());
             EXPECT_TRUE(spanners(0).empty()) << what;
         }
+}
+
+// A band for a tempo line collects in the row it starts in: dragged on over the bass staff, it highlights
+// no bass column (through the part it would take the bass's four) and the line covers the treble's notes
+// alone.
+TEST_F(ScoreSpannerDrag, TempoLineBandsCollectInTheirOwnRowOnly)
+{
+    const auto events = measure(0, 0)->GetVerticalEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (const int tool : {16526, 16527, 16552}) {
+        useTool(tool);
+        const CPoint from = pointAt(0, 0, 200, 14), to = pointAt(1, 0, 32000, -6);
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        // The band's device corners follow each move after its selection: the second move selects over
+        // the whole band.
+        for (int i = 0; i < 2; ++i)
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        const CScoreSelection* band = cursor()->GetSelection();
+        ASSERT_NE(band, nullptr) << tool;
+        int treble = 0, bass = 0;
+        for (const CLayoutArea* area : band->GetAreas()) {
+            treble += area->m_row == rowOf(0);
+            bass += area->m_row == rowOf(1);
+        }
+        EXPECT_GT(treble, 0) << tool;
+        EXPECT_EQ(bass, 0) << tool;
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+        CLongChunkData* data = onlySpanner();
+        ASSERT_NE(data, nullptr) << tool;
+        EXPECT_TRUE(spanners(1).empty()) << tool;
+        ASSERT_NE(data->GetEndAnchor(), nullptr);
+        EXPECT_EQ(data->GetEndAnchor()->GetMeasure(), measure(0, 0)) << tool;
+        EXPECT_EQ(data->GetEndAnchor()->GetPosition(), events.back()->GetPosition() + 1) << tool;
+        expectUndoRestores(std::to_string(tool).c_str());
+    }
 }
 
 TEST_F(ScoreSpannerDrag, OneStemMakesAnOttavaOrATrillButNoSlurOrHairpin)
@@ -319,6 +393,26 @@ TEST_F(ScoreSpannerDrag, AnArpeggioBandOverBothStavesLinksTheirChords)
     EXPECT_EQ(upper->GetLowerPartner(), lower);
     EXPECT_EQ(lower->GetUpperPartner(), upper);
     expectUndoRestores("arpeggio");
+}
+
+// Chords a little apart in their bars are brought to one place and linked, in the arpeggio's one step.
+TEST_F(ScoreSpannerDrag, AnArpeggioBringsItsChordsToOnePlace)
+{
+    CVerticalEventChunk* upper = measure(0, 0)->GetVerticalEvents()[1];
+    CVerticalEventChunk* lower = measure(1, 0)->GetVerticalEvents()[1];
+    ASSERT_TRUE(lower->MoveTo(nullptr, lower->GetPosition() + 400));
+    saved = savedBytes();
+    const std::uint32_t place = lower->GetPosition();
+    ASSERT_NE(upper->GetPosition(), place);
+    useTool(16556);
+    drag(pointAt(0, 0, upper->GetPosition() - 1500, 14), pointAt(1, 0, place + 1500, -6));
+    ASSERT_NE(upper->GetArpeggio(), nullptr);
+    ASSERT_NE(lower->GetArpeggio(), nullptr);
+    EXPECT_EQ(upper->GetArpeggio()->GetLowerPartner(), lower->GetArpeggio());
+    // The upper chord went to the lower one's place.
+    EXPECT_EQ(upper->GetPosition(), place);
+    EXPECT_EQ(lower->GetPosition(), place);
+    expectUndoRestores("aligned arpeggio");
 }
 
 TEST_F(ScoreSpannerDrag, StemsOnlyInAnotherStaffMakeNothing)
@@ -419,6 +513,8 @@ TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
 // wedges).
 TEST(ScoreImportedSpanners, HairpinsOfAMusicXmlFileShowInTheirBars)
 {
+    // The text of the last question's check box.
+    CString checkText;
     vl::test::ProgramSettings program;
     QTemporaryDir dir;
     const auto write = [&](bool wedges) {
@@ -555,20 +651,7 @@ TEST_F(ScoreSpannerDrag, TheSameTupletTwiceOverABeamedGroupAsksAboutSimilarGroup
     };
     ASSERT_GE(beams().size(), 3u);
     // The positions of the first three groups' first and last eighths.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
-    for (const CBeamChunkData* beam : beams())
-        groups.emplace_back(beam->GetStems().front()->GetVerticalEvent()->GetPosition(),
-                            beam->GetStems().back()->GetVerticalEvent()->GetPosition());
-    std::vector<vl::MessageBoxRequest> asked;
-    vl::setMessageBoxHook([&asked](const vl::MessageBoxRequest& request) {
-        asked.push_back(request);
-        return IDYES;
-    });
-    useTool(16499);
-    for (int g = 0; g < 2; ++g)
-        drag(pointAt(0, 2, groups[g].first > 100 ? groups[g].first - 100 : 0, 14),
-             pointAt(0, 2, groups[g].second + 200, -6));
-    vl::setMessageBoxHook(nullptr);
+    const std::vector<vl::MessageBoxRequest> asked = tripletsOverBeamedGroups(2, IDYES, false);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_STREQ(asked[0].caption.c_str(), "Auto tuplets");
     EXPECT_NE(
@@ -579,6 +662,80 @@ TEST_F(ScoreSpannerDrag, TheSameTupletTwiceOverABeamedGroupAsksAboutSimilarGroup
     for (const CBeamChunkData* beam : beams())
         EXPECT_EQ(beam->GetStems().front()->GetTuplets().size(), 1u);
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 3);
+}
+
+// Ticking the question's check box stops the questions for the document; No leaves the other groups be.
+TEST_F(ScoreSpannerDrag, TickingStopAskingEndsTheAutoTupletQuestions)
+{
+    const std::vector<vl::MessageBoxRequest> asked = tripletsOverBeamedGroups(3, IDNO, true);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_STREQ(checkText.c_str(), "Stop attempting to find and replace tuplets in this document.");
+    // The three groups drawn over have their triplets, the fourth none.
+    int inTuplets = 0;
+    for (CVerticalEventChunk* event : measure(0, 2)->GetVerticalEvents())
+        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)))
+            inTuplets += stem->GetTuplets().empty() ? 0 : 1;
+    EXPECT_EQ(inTuplets, 6);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 3);
+}
+
+namespace {
+
+// A score built in the test, written laid out and shown in a window; the palette is put back after.
+struct BuiltScoreWindow
+{
+    void open(EngravedScore& s, const char* name)
+    {
+        vl::test::openInWindow(vl::test::writeLaidOut(s, dir, name), document, window);
+    }
+    ~BuiltScoreWindow()
+    {
+        window.reset();
+        CPalette::Instance().Reset();
+    }
+    vl::test::ProgramSettings program;
+    QTemporaryDir dir;
+    std::unique_ptr<CVelmora4Doc> document;
+    std::unique_ptr<vl::test::ScoreWindow> window;
+};
+
+} // namespace
+
+// On six strings a triplet's bracket stands seven steps over the top line (voice 1's rhythm marks are
+// above the strings): the top line is step 0x7FFF + 10.
+TEST(ScoreTablatureTuplet, TheBracketStandsClearOfTheStrings)
+{
+    BuiltScoreWindow shown;
+    EngravedScore s(1, 1);
+    s.begin();
+    ASSERT_TRUE(s.grid().GetStaff(0)->MakeTablatureStaff(&s.transaction(), 6));
+    s.time(0, 3, 4);
+    for (int k = 0; k < 3; ++k)
+        s.tabNote(0, 0, 52 + 2 * k, k * 0.25, kQuarterMask);
+    s.end();
+    shown.open(s, "strings.zar");
+    CVelmora4View* view = shown.window->view;
+    shown.window->paint();
+    const std::unique_ptr<CVelmora4Doc>& document = shown.document;
+    CPart* part = document->GetScore()->GetPart(0);
+    CMeasure* bar = part->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    ASSERT_TRUE(bar->GetStaff()->IsTablatureStaff());
+    CLineStaff* row = document->GetScore()->GetPage(0)->GetLine(0)->GetRow(0);
+    const CPoint from = vl::test::windowPointAt(view, row, bar, 0, 16);
+    const CPoint to = vl::test::windowPointAt(view, row, bar, 32000, -8);
+    view->SendMessage(WM_COMMAND, 16499, 0);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    CTupletChunkData* tuplet = nullptr;
+    for (CLongChunkData* data : bar->GetStaff()->GetSpanners())
+        if (auto* found = dynamic_cast<CTupletChunkData*>(data))
+            tuplet = found;
+    ASSERT_NE(tuplet, nullptr);
+    const std::uint32_t expected = ((0x7FFFu + 10 + 7) << 8) | 0x8000000u;
+    EXPECT_EQ(tuplet->GetBracketPosition(0), expected);
+    EXPECT_EQ(tuplet->GetBracketPosition(1), expected);
 }
 
 TEST(ScoreCursorNoteGroup, DescribesEachValueOnceInCodeOrder)
@@ -664,6 +821,54 @@ TEST_F(ScoreSpannerDrag, TheHandDragsThePageAlongWithThePointer)
     EXPECT_LE(after.x - before.x, 60);
     // Nothing was edited.
     EXPECT_EQ(document->GetUndoList().GetUndoCount(), 0);
+}
+
+// A long score zoomed in far reaches past 65,535 pixels: the hand carries the view on past there and
+// back.
+TEST(ScoreHandDrag, TheHandDragsOnPastSixteenBitScrollPositions)
+{
+    BuiltScoreWindow shown;
+    EngravedScore s(1, 400);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.time(0, 4, 4);
+    for (int bar = 0; bar < 400; ++bar)
+        s.note(0, bar, 67, 0.0, kQuarterMask);
+    s.end();
+    shown.open(s, "long.zar");
+    CVelmora4View* view = shown.window->view;
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kHand, 0);
+    view->ZoomAt(CScrollZoomView::kMaxZoom, 0, 0, 0, false);
+    // The pages lie down or across: the longer way is dragged.
+    view->ScrollToPixels(INT_MAX / 2, INT_MAX / 2);
+    const CPoint limit = view->GetScrollPosition();
+    const bool down = limit.y >= limit.x;
+    ASSERT_GT(down ? limit.y : limit.x, 66000) << "the zoomed score is not long enough";
+    const auto along = [down](CPoint p) { return down ? p.y : p.x; };
+    view->ScrollToPixels(down ? 0 : 65500, down ? 65500 : 0);
+    const int start = along(view->GetScrollPosition());
+    // Within 16 bits, and 60 further on past them.
+    ASSERT_LE(start, 65535);
+    ASSERT_GT(start + 60, 65535);
+    const CPoint from(300, 300);
+    const auto drag = [&](int by) {
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        for (int i = 1; i <= 3; ++i) {
+            const int d = by * i / 3;
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + (down ? 0 : d), from.y + (down ? d : 0)));
+        }
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(from.x + (down ? 0 : by), from.y + (down ? by : 0)));
+    };
+    // The pointer up (or left) by 60: the view goes on past 65,535.
+    // Positions go in whole scroll units (several pixels this far in), so within a few pixels; a 16-bit
+    // position would have wrapped round to the score's start.
+    drag(-60);
+    const int past = along(view->GetScrollPosition());
+    EXPECT_GT(past, 65535);
+    EXPECT_NEAR(past, start + 60, 10);
+    drag(100);
+    EXPECT_NEAR(along(view->GetScrollPosition()), past - 100, 10);
 }
 
 // --- Nudge and controller drags ---------------------------------------------------------------------
@@ -859,6 +1064,52 @@ TEST_F(ScoreSpannerDrag, TempoPressesPutMarksInAndRightwardDragsOnlyTakeThemOut)
 }
 
 // --- Part commands ------------------------------------------------------------------------------------
+
+// A right click in properties mode opens the context menu; its ossia rows put an ossia over the clicked
+// bar and take it away again, one undo step each.
+TEST_F(ScoreSpannerDrag, TheContextMenusOssiaRowsInsertAndRemoveAnOssia)
+{
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kProperties, 0);
+    const auto choose = [this](CPoint at, const QString& row) {
+        bool found = false;
+        QTimer::singleShot(50, [&] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            for (QAction* popup : shown->actions())
+                if (popup->menu() && popup->text() == "Ossia")
+                    for (QAction* item : popup->menu()->actions())
+                        if (item->text() == row) {
+                            found = true;
+                            item->trigger();
+                        }
+            shown->close();
+        });
+        view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+        view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        MSG msg;
+        while (PeekMessage(&msg, view->GetSafeHwnd(), 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        return found;
+    };
+    CSystemManager& grid = part()->GetSystemManager();
+    const int staves = grid.GetStaffCount();
+    ASSERT_TRUE(choose(pointAt(0, 1, 16000, 4), "Insert Above"));
+    ASSERT_EQ(grid.GetStaffCount(), staves + 1);
+    int ossia = -1;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (grid.GetStaff(s)->GetOssiaKind() != 0)
+            ossia = s;
+    ASSERT_GE(ossia, 0);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 1);
+    window->paint();
+    ASSERT_TRUE(choose(pointAt(ossia, 1, 16000, 4), "Remove"));
+    EXPECT_EQ(grid.GetStaffCount(), staves);
+    EXPECT_EQ(document->GetUndoList().GetUndoCount(), 2);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    EXPECT_TRUE(savedBytes() == saved);
+}
 
 TEST_F(ScoreSpannerDrag, SelectEntirePartSelectsTheCurrentStaffOnly)
 {

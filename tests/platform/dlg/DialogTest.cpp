@@ -1,5 +1,6 @@
 #include "platform/dlg/Dialog.h"
 #include "platform/dlg/Button.h"
+#include "platform/dlg/CheckedMessageBox.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/Edit.h"
 #include "platform/dlg/ListBox.h"
@@ -13,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <string>
 #include <utility>
@@ -371,6 +376,30 @@ TEST(Dialog, Screenshot)
     EXPECT_GT(shot.width(), 200);
     shot.save(QString::fromStdString(vl::test::picturePath("dialog-staff.png")));
     dlg.DestroyWindow();
+}
+
+// The real box: its check box under the text, ticked by the user, comes back with the button.
+TEST(Dialog, ACheckedMessageBoxReturnsTheTickWithTheAnswer)
+{
+    vl::setMessageBoxHook({});
+    for (const bool tick : {false, true}) {
+        QString label;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->checkBox())
+                return;
+            answer.stop();
+            label = box->checkBox()->text();
+            box->checkBox()->setChecked(tick);
+            box->button(QMessageBox::Yes)->click();
+        });
+        answer.start(10);
+        bool checked = !tick;
+        EXPECT_EQ(MessageBoxWithCheck(nullptr, "Go on?", "Question", MB_YESNO, "Stop asking", checked), IDYES);
+        EXPECT_EQ(checked, tick);
+        EXPECT_EQ(label, "Stop asking");
+    }
 }
 
 TEST(Dialog, MessageBoxHookAnswersAndAfxMessageBoxLoadsItsText)
