@@ -237,19 +237,20 @@ void CTrPlDlg::editName(CTrackPlayRow& row, int column)
         return;
     CStaff* staff = row.GetTrack()->GetStaff();
     CUndoTransaction* transaction = m_song->GetUndoTransaction();
-    // A track without a staff has no voices to give a program to: only its name changes.
-    const bool instrument = column == CTrackPlayRow::kInstrument && staff && m_song->GetScore() && transaction;
-    if (instrument) {
+    const bool instrument = column == CTrackPlayRow::kInstrument;
+    if (staff && transaction) {
         transaction->Begin(kChangeStaffName);
-        applyInstrument(*staff, text, *transaction);
-    }
-    row.GetTrack()->SetNameDirect(text);
-    if (instrument) {
+        if (instrument && m_song->GetScore())
+            applyInstrument(*staff, text, *transaction);
+        // A staff's track is named by its staff.
+        staff->ChangeNameAndAbbreviation(transaction, text, staff->GetOwnAbbreviation());
         transaction->End();
-        CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName, CTrackPlayRow::kProgram);
     } else {
-        CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName, CTrackPlayRow::kNameEdit);
+        // A track without a staff has no voices to give a program to: only its name changes.
+        row.GetTrack()->SetNameDirect(text);
     }
+    CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName,
+                               instrument ? CTrackPlayRow::kProgram : CTrackPlayRow::kNameEdit);
     updateViews();
 }
 

@@ -17,6 +17,8 @@
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
 #include "score/Score.h"
+#include "score/records/InstrumentTemplateTable.h"
+#include "score/Staff.h"
 #include "tests/app/AppFixture.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 
@@ -369,6 +371,43 @@ TEST_F(ConsoleInProgram, DefaultTempoChangesTheScoresTempoInOneUndoStep)
     runSteps({{whenShown<CTempoDlg>(), [] { postClick(*shown<CTempoDlg>(), IDCANCEL); }}});
     c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kDefaultTempo, BN_CLICKED));
     EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+}
+
+// A template's name typed into column 4 gives the row's staff that template's program on every voice and
+// names the track, in one undo step "Change staff name".
+TEST_F(ConsoleInProgram, AnInstrumentTemplateNamedInColumnFourIsApplied)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    CStaff* staff = row->GetTrack()->GetStaff();
+    ASSERT_NE(staff, nullptr);
+    // The program's templates, as a score made in the program holds them.
+    doc->GetScore()->GetInstrumentTemplates() = CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
+    const CInstrumentTemplateTable& table = doc->GetScore()->GetInstrumentTemplates();
+    ASSERT_GT(table.GetCount(), 1);
+    int chosen = -1;
+    for (int i = 0; i < table.GetCount() && chosen < 0; ++i)
+        if (table.GetAt(i).program != staff->GetVoiceProgram(0) && !table.GetName(i).IsEmpty())
+            chosen = i;
+    ASSERT_GE(chosen, 0);
+    CString typed = table.GetName(chosen);
+    typed.MakeUpper();
+    const int steps = doc->GetUndoList().GetUndoCount();
+    row->Combo(CTrackPlayRow::kInstrument).SetWindowText(typed);
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kInstrument, CMCComboBox::kEditChange);
+    for (int voice = 0; voice < 4; ++voice)
+        EXPECT_EQ(staff->GetVoiceProgram(voice), table.GetAt(chosen).program & 0x7F) << voice;
+    CString name;
+    row->GetTrack()->GetName(&name);
+    EXPECT_EQ(name, typed);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    const std::vector<CString> names = doc->GetUndoList().GetStepNames(ID_EDIT_UNDO);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), CString("Change staff name"));
 }
 
 // A row that changes the song has the document's MIDI views drawn again.
