@@ -408,6 +408,11 @@ TEST_F(ConsoleInProgram, AnInstrumentTemplateNamedInColumnFourIsApplied)
     const std::vector<CString> names = doc->GetUndoList().GetStepNames(ID_EDIT_UNDO);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), CString("Change staff name"));
+    // Undo gives the staff its name and programs back.
+    const std::uint8_t before = table.GetAt(chosen).program & 0x7F;
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    EXPECT_EQ(staff->GetName(), CString("Piano"));
+    EXPECT_NE(staff->GetVoiceProgram(0), before);
 }
 
 // A row that changes the song has the document's MIDI views drawn again.
