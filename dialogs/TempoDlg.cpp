@@ -1,5 +1,7 @@
 #include "dialogs/TempoDlg.h"
 
+#include "score/Score.h"
+
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/SliderCtrl.h"
 #include "platform/dlg/SpinButtonCtrl.h"
@@ -38,6 +40,22 @@ ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 CTempoDlg::CTempoDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
+
+bool CTempoDlg::EditDefaultTempo(CScore& score, CUndoTransaction& transaction, CWnd* owner)
+{
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 0;
+    score.GetDefaultTempo(beat, dots, bpm);
+    CTempoDlg dialog(owner);
+    dialog.m_beat = beat;
+    dialog.m_dots = dots;
+    dialog.m_tempo = bpm;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    score.ChangeDefaultTempo(transaction, static_cast<std::uint16_t>(dialog.m_beat),
+                             static_cast<std::uint8_t>(dialog.m_dots), static_cast<std::uint16_t>(dialog.m_tempo));
+    return true;
+}
 
 int CTempoDlg::NoteValueLength(int code, int dots)
 {

@@ -7,7 +7,9 @@
 #include "dialogs/TempoCtrl.h"
 #include "platform/dlg/Dialog.h"
 
+class CScore;
 class CScrollBar;
+class CUndoTransaction;
 
 class CTempoDlg : public CDialog
 {
@@ -34,6 +36,10 @@ public:
     static int NoteValueLength(int code, int dots);
 
     CTempoCtrl& GetSymbol() { return m_symbol; }
+
+    // The dialog on the score's default tempo; OK changes it in one undo step of the transaction. False
+    // when cancelled.
+    static bool EditDefaultTempo(CScore& score, CUndoTransaction& transaction, CWnd* owner);
 
 protected:
     BOOL OnInitDialog() override;

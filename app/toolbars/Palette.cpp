@@ -180,7 +180,7 @@ void CPalette::ShowPalettes(bool show)
         m_shown = true;
     for (auto& bar : m_bars)
         if (bar)
-            vl::showControlBar(bar.get(), show);
+            bar->DelayShow(show);
 }
 
 void CPalette::HidePalettes()
@@ -500,7 +500,13 @@ void CPalette::ApplyTool(int tool, bool fixed, bool alternate, bool closed)
                 id += 2953;
         }
         m_currentTool = id;
-        // Tool cursors come from the cursor library, which is not loaded: the arrow stands in.
+        const CVelmora4App* app = GetVelmoraApp();
+        const CCursorLibrary* library = app ? app->GetCursorLibrary() : nullptr;
+        if (HCURSOR handle = library ? library->Cursor(static_cast<UINT>(id)) : nullptr) {
+            m_cursorId = static_cast<UINT>(id) & 0xFFFF;
+            m_cursor = handle;
+            return;
+        }
     }
     if (!found || !setCursor(cursor)) {
         setCursor(kArrowCursor);

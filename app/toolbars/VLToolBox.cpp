@@ -112,7 +112,7 @@ void CVLToolBox::Close()
 {
     // A floating bar's frame closes when the messages in hand are done; a docked bar hides.
     if (IsFloating())
-        PostMessage(WM_CLOSE);
+        PostMessage(WM_CLOSE, ++m_closeSerial);
     else
         DelayShow(FALSE);
 }
@@ -122,7 +122,7 @@ void CVLToolBox::FloatAt(CPoint screenPoint)
     if (!m_pFrame)
         return;
     vl::floatControlBar(m_pFrame, this, screenPoint);
-    vl::showControlBar(this, TRUE);
+    DelayShow(TRUE);
 }
 
 void CVLToolBox::OnButtonClicked(CVLToolBoxBtn* button, bool hide)
@@ -140,6 +140,9 @@ void CVLToolBox::OnButtonClicked(CVLToolBoxBtn* button, bool hide)
 
 void CVLToolBox::DelayShow(BOOL show)
 {
+    // A close still on its way was asked for before this show: it must not hide the bar afterwards.
+    if (show)
+        m_overtakenCloses = m_closeSerial;
     vl::showControlBar(this, show);
 }
 
@@ -227,6 +230,8 @@ LRESULT CVLToolBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
         return 0;
     }
+    if (message == WM_CLOSE && wParam != 0 && wParam <= m_overtakenCloses)
+        return 0;
     return CControlBar::DefWindowProc(message, wParam, lParam);
 }
 

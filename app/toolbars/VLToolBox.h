@@ -81,6 +81,9 @@ private:
     CWnd* m_pFrame = nullptr;
     CRect m_popupRect;
     CSize m_layoutSize;
+    // Close posts WM_CLOSE numbered in wParam; a show afterwards overtakes every close asked before it.
+    WPARAM m_closeSerial = 0;
+    WPARAM m_overtakenCloses = 0;
 };
 
 // The command-update object of a tool box: acts on the control being updated.

@@ -2,6 +2,7 @@
 
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
+#include "dialogs/TempoDlg.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midiedit/MidiBaseFrame.h"
@@ -14,9 +15,11 @@
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/TimerLibrary.h"
+#include "score/Score.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CMidiConsole, CDialog)
 
@@ -371,7 +374,9 @@ void CMidiConsole::showVolume()
     DWORD value = 0;
     bool leftRight = false;
     if (port == kAllDevices) {
-        for (const CMidiDeviceEntry& device : router->GetOutputDevices()) {
+        // A copy: writing a volume gives the router a new list.
+        const std::vector<CMidiDeviceEntry> devices = router->GetOutputDevices();
+        for (const CMidiDeviceEntry& device : devices) {
             if (!device.IsEnabled(router->GetOutputMask()))
                 continue;
             const DWORD left = m_song->GetDeviceVolumeLeft(device.device);
@@ -406,26 +411,32 @@ void CMidiConsole::setVolume(int percent)
     const DWORD value = DWORD(percent) * 65535u / 100u;
     const int selection = m_device.GetCurSel();
     const int port = selection >= 0 ? static_cast<int>(m_device.GetItemData(selection)) : 0;
+    // Writing a volume gives the router a new list: entries are read from a copy, and a device sends its
+    // volume from the new list.
+    const auto sendVolume = [router](int devicePort) {
+        if (const CMidiDeviceEntry* written = router->GetDevice(devicePort); written && hasLeftRight(*written))
+            written->SendVolume();
+    };
     if (port == kAllDevices) {
-        for (const CMidiDeviceEntry& device : router->GetOutputDevices()) {
+        const std::vector<CMidiDeviceEntry> devices = router->GetOutputDevices();
+        for (const CMidiDeviceEntry& device : devices) {
             if (!device.IsEnabled(router->GetOutputMask()))
                 continue;
             m_song->SetDeviceVolumeLeft(value, device.device);
             m_song->SetDeviceVolumeRight(value, device.device);
             setRouterVolume(*router, device.GetPort(), value, value);
-            if (hasLeftRight(device))
-                device.SendVolume();
+            sendVolume(device.GetPort());
         }
-    } else if (const CMidiDeviceEntry* device = router->GetDevice(port)) {
-        const DWORD left = m_leftOn ? value : device->leftVolume;
-        const DWORD right = m_rightOn ? value : device->rightVolume;
+    } else if (const CMidiDeviceEntry* found = router->GetDevice(port)) {
+        const CMidiDeviceEntry device = *found;
+        const DWORD left = m_leftOn ? value : device.leftVolume;
+        const DWORD right = m_rightOn ? value : device.rightVolume;
         if (m_leftOn)
-            m_song->SetDeviceVolumeLeft(value, device->device);
+            m_song->SetDeviceVolumeLeft(value, device.device);
         if (m_rightOn)
-            m_song->SetDeviceVolumeRight(value, device->device);
+            m_song->SetDeviceVolumeRight(value, device.device);
         setRouterVolume(*router, port, left, right);
-        if (hasLeftRight(*device))
-            device->SendVolume();
+        sendVolume(port);
         CTimerLibrary::MidiMessage(PackPortCommand(kPortVolumeCommand, port, std::uint16_t(percent)), 0);
     }
     showVolume();
@@ -546,6 +557,11 @@ BOOL CMidiConsole::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case kDefault:
         onDefault();
+        return TRUE;
+    case kDefaultTempo:
+        if (CScore* score = m_song ? m_song->GetScore() : nullptr; score && m_song->GetUndoTransaction())
+            if (CTempoDlg::EditDefaultTempo(*score, *m_song->GetUndoTransaction(), this))
+                showTempo();
         return TRUE;
     case kInstrument:
     case kSetInstrument:

@@ -6,13 +6,20 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiInstrumentList.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiSongHost.h"
 #include "midi/MidiTrack.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/docview/Document.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WindowDC.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
+#include "score/records/InstrumentTemplateTable.h"
+#include "score/SystemManager.h"
+#include "score/Staff.h"
+#include "score/Score.h"
+#include "score/Part.h"
 
 #include <algorithm>
 
@@ -32,6 +39,8 @@ constexpr UINT kLockButton = 21033;
 constexpr UINT kColorModeSetting = 160;
 constexpr int kColorByPart = 2;
 constexpr int kMaxTransposition = 24;
+// "Change staff name".
+constexpr UINT kChangeStaffName = 44133;
 
 COLORREF shifted(COLORREF color, int amount)
 {
@@ -226,9 +235,55 @@ void CTrPlDlg::editName(CTrackPlayRow& row, int column)
     row.GetTrack()->GetName(&current);
     if (text == current)
         return;
-    // Only the track's name changes here: a track without a staff has no voices to give a program to.
-    row.GetTrack()->SetNameDirect(text);
-    CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName, CTrackPlayRow::kNameEdit);
+    CStaff* staff = row.GetTrack()->GetStaff();
+    CUndoTransaction* transaction = m_song->GetUndoTransaction();
+    const bool instrument = column == CTrackPlayRow::kInstrument;
+    if (staff && transaction) {
+        transaction->Begin(kChangeStaffName);
+        if (instrument && m_song->GetScore())
+            applyInstrument(*staff, text, *transaction);
+        // A staff's track is named by its staff.
+        staff->ChangeNameAndAbbreviation(transaction, text, staff->GetOwnAbbreviation());
+        transaction->End();
+    } else {
+        // A track without a staff has no voices to give a program to: only its name changes.
+        row.GetTrack()->SetNameDirect(text);
+    }
+    CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName,
+                               instrument ? CTrackPlayRow::kProgram : CTrackPlayRow::kNameEdit);
+    updateViews();
+}
+
+void CTrPlDlg::applyInstrument(CStaff& staff, const CString& name, CUndoTransaction& transaction)
+{
+    const CScore& score = *m_song->GetScore();
+    const CInstrumentTemplateTable& table = score.GetInstrumentTemplates();
+    for (int i = 0; i < table.GetCount(); ++i)
+        if (table.GetName(i).CompareNoCase(name) == 0) {
+            staff.ChangeTemplate(&transaction, i);
+            for (int voice = 0; voice < 4; ++voice) {
+                staff.ChangeVoiceInstrument(&transaction, voice, static_cast<std::uint8_t>(table.GetAt(i).program & 0x7F));
+                if (CMidiInstrument* in = staff.GetVoiceInstrument(voice))
+                    in->SetTransposition(CMidiInstrument::kTemplateTransposition);
+            }
+            return;
+        }
+    // Else a staff of that name lends its voices' programs and transpositions.
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager& manager = score.GetPart(p)->GetSystemManager();
+        for (int s = 0; s < manager.GetStaffCount(); ++s) {
+            CStaff* model = manager.GetStaff(s);
+            if (!model || model == &staff || model->GetName().CompareNoCase(name) != 0)
+                continue;
+            for (int voice = 0; voice < 4; ++voice) {
+                staff.ChangeVoiceInstrument(&transaction, voice, model->GetVoiceProgram(voice));
+                CMidiInstrument* from = model->GetVoiceInstrument(voice);
+                if (CMidiInstrument* in = staff.GetVoiceInstrument(voice); in && from)
+                    in->SetTransposition(from->GetOwnTransposition());
+            }
+            return;
+        }
+    }
 }
 
 void CTrPlDlg::editChannel(CTrackPlayRow& row)
@@ -246,6 +301,7 @@ void CTrPlDlg::editChannel(CTrackPlayRow& row)
     CTrackPlayRow::RefreshTrackRows(row.GetTrack(), in, CTrackPlayRow::kName, CTrackPlayRow::kTransposition);
     if (in->IsSoloed())
         CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kMute, CTrackPlayRow::kSolo);
+    updateViews();
 }
 
 void CTrPlDlg::editProgram(CTrackPlayRow& row)
@@ -263,6 +319,7 @@ void CTrPlDlg::editProgram(CTrackPlayRow& row)
         in->UpdateProgramFromEvents(row.GetTrack(), 0);
     }
     CTrackPlayRow::RefreshRows(in, CTrackPlayRow::kChannel, CTrackPlayRow::kProgram);
+    updateViews();
 }
 
 void CTrPlDlg::editMute(CTrackPlayRow& row)
@@ -354,7 +411,8 @@ void CTrPlDlg::applyScroll(CTrackPlayRow& row, int column, int value)
 {
     CMidiInstrument* in = row.GetInstrument();
     const bool volume = column == CTrackPlayRow::kVolume;
-    if (!playing())
+    const bool stopped = !playing();
+    if (stopped)
         in->SetControllerValue(m_song->GetUndoTransaction(), 0, volume ? kVolumeController : kPanController,
                                value);
     if (volume)
@@ -363,6 +421,15 @@ void CTrPlDlg::applyScroll(CTrackPlayRow& row, int column, int value)
         in->SetPan(value);
     in->SendInitialSettings();
     CTrackPlayRow::RefreshRows(in, column, column + 1);
+    // Only a stopped song's events changed; while playing the value is not written.
+    if (stopped)
+        updateViews();
+}
+
+void CTrPlDlg::updateViews() const
+{
+    if (auto* document = dynamic_cast<CDocument*>(m_song ? m_song->GetDocument() : nullptr))
+        document->UpdateAllViews(nullptr);
 }
 
 void CTrPlDlg::OnCancel()

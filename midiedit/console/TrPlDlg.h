@@ -12,6 +12,8 @@
 #include <vector>
 
 class CMidi;
+class CStaff;
+class CUndoTransaction;
 
 class CTrPlDlg : public CDialog
 {
@@ -56,6 +58,11 @@ private:
     void editProgram(CTrackPlayRow& row);
     void editName(CTrackPlayRow& row, int column);
     bool playing() const;
+    // The song's document redraws its views after a row changed the song.
+    void updateViews() const;
+    // A template of that name (any case) gives the staff its template, programs and transposition; else
+    // a staff of that name lends its voices' programs and transpositions.
+    void applyInstrument(CStaff& staff, const CString& name, CUndoTransaction& transaction);
 
     CMidi* m_song = nullptr;
     std::vector<std::unique_ptr<CTrackPlayRow>> m_rows;

@@ -7,10 +7,12 @@
 #include "app/AboutDevelopersDlg.h"
 #include "app/AboutDlg.h"
 #include "app/DealersDlg.h"
+#include "app/LinkStatic.h"
 #include "app/StartupIds.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/msg/KeyState.h"
 #include "platform/shell/Shell.h"
+#include "platform/wnd/Cursor.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/app/WindowPicture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
@@ -264,6 +266,11 @@ TEST_F(About, LinksOpenTheirAddressesAndMailAddressesAsMail)
     ASSERT_TRUE(start());
     whenDialogShown([this](CDialog& dialog) {
         CDialog* about = &dialog;
+        // The program's own pointing hand shows over a link.
+        CWnd* store = about->GetDlgItem(CAboutDlg::kStoreLink);
+        store->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(store->GetSafeHwnd()), HTCLIENT);
+        EXPECT_NE(::GetCursor(), nullptr);
+        EXPECT_EQ(::GetCursor(), vl::loadCursorResource(CLinkStatic::kHandCursor));
         for (int id : {CAboutDlg::kStoreLink, CAboutDlg::kSiteLink, CAboutDlg::kMailLink})
             clickLink(about->GetDlgItem(id));
         whenReady([this] { return opened.size() == 3; },

@@ -50,8 +50,10 @@ TEST_F(CursorPack, EveryCursorThePaletteDerivesIsInThePack)
         palette.SetRehearsalLetters(m.letters);
         for (int tool = vl::palette::kFirstTool; tool <= vl::palette::kLastTool; ++tool) {
             palette.ApplyTool(tool, false, false, false);
-            const UINT id = static_cast<UINT>(palette.GetCurrentTool()) & 0xFFFF;
-            EXPECT_NE(library->Cursor(id), nullptr) << tool << " mode " << m.bits;
+            ASSERT_EQ(palette.GetMode() & CPalette::kModeFallbackCursor, 0u) << tool << " mode " << m.bits;
+            const UINT id = palette.GetCursorId();
+            EXPECT_EQ(id, static_cast<UINT>(palette.GetCurrentTool()) & 0xFFFF);
+            EXPECT_NE(palette.GetEditCursor(), nullptr);
             seen.insert(id);
         }
     }

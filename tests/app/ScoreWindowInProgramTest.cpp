@@ -31,7 +31,12 @@ protected:
         path = dir.file("rich.zar");
         std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
         EXPECT_TRUE(start({path}));
-        return dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+        auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+        // The window's activation still waits in the queue, and it shows the palette bars the score's
+        // record holds: the program settles before a test starts.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        return view;
     }
     std::string path;
 };

@@ -130,7 +130,9 @@ TEST_F(Palette, ApplyToolChoosesTheCursor)
         {0x2000, 0, false, false, false, 165, false},     {0x200, 0, false, false, false, 19353, false},
         {0x400, 0, false, false, false, 0, false},        {0x200000, 0, false, false, true, 343, false},
         {0x200000, 0, false, false, false, 342, false},   {0x8000, 0, false, false, false, 212, false},
-        {0x10, 0, false, false, false, 0, true},          {0x10, 16403, false, false, false, 0, true},
+        {0x10, 0, false, false, false, 0, true},
+        // A tool's cursor comes from the cursor pack beside the program.
+        {0x10, 16403, false, false, false, 16403, false},
     };
     for (const auto& c : cases) {
         palette->SetFlags(0xFFFFFFFF, c.mode);
@@ -144,7 +146,9 @@ TEST_F(Palette, ApplyToolChoosesTheCursor)
             EXPECT_EQ(shape->shape(), Qt::ArrowCursor);
             continue;
         }
-        EXPECT_EQ(palette->GetEditCursor(), vl::loadCursorResource(c.cursor));
+        EXPECT_EQ(palette->GetEditCursor(), c.cursor == static_cast<UINT>(c.tool)
+                                                ? app->GetCursorLibrary()->Cursor(c.cursor)
+                                                : vl::loadCursorResource(c.cursor));
         EXPECT_EQ(shape->pixmap().size(), QSize(32, 32)) << c.cursor;
         const QPoint hot = shape->hotSpot();
         const bool centred = c.cursor == 20603 || c.cursor == 342 || c.cursor == 343 || c.cursor == 212 ||
@@ -409,14 +413,27 @@ TEST_F(Palette, PicturesOfTheCustomDialogsAndCursors)
         palette->SelectTool(tool);
     }
     const UINT ids[] = {221, 20602, 20603, 165, 19353, 342, 343, 212, 20607};
-    QImage sheet(40 * 9, 40, QImage::Format_RGB32);
+    // Below them, the tool cursors the palette takes from the cursor pack.
+    const int tools[] = {16400, 16403, 16405, 16420, 16450, 16480, 16500, 16530, 16560};
+    QImage sheet(40 * 9, 80, QImage::Format_RGB32);
     sheet.fill(QColor(200, 200, 200));
     QPainter p(&sheet);
+    const auto draw = [&p](const QCursor* c, int column, int top) {
+        p.drawPixmap(column * 40 + 4, top + 4, c->pixmap());
+        p.fillRect(column * 40 + 4 + c->hotSpot().x(), top + 4 + c->hotSpot().y(), 1, 1, Qt::red);
+    };
     for (size_t i = 0; i < std::size(ids); ++i) {
         const QCursor* c = vl::qtCursor(vl::loadCursorResource(ids[i]));
         ASSERT_NE(c, nullptr);
-        p.drawPixmap(static_cast<int>(i) * 40 + 4, 4, c->pixmap());
-        p.fillRect(static_cast<int>(i) * 40 + 4 + c->hotSpot().x(), 4 + c->hotSpot().y(), 1, 1, Qt::red);
+        draw(c, static_cast<int>(i), 0);
+    }
+    palette->SetFlags(0xFFFFFFFF, CPalette::kModeInsert);
+    for (size_t i = 0; i < std::size(tools); ++i) {
+        palette->ApplyTool(tools[i], false, false, false);
+        EXPECT_EQ(palette->GetMode() & CPalette::kModeFallbackCursor, 0u) << tools[i];
+        const QCursor* c = vl::qtCursor(palette->GetEditCursor());
+        ASSERT_NE(c, nullptr);
+        draw(c, static_cast<int>(i), 40);
     }
     p.end();
     EXPECT_TRUE(sheet.save(QString::fromStdString(vl::test::programDir()) + "/palette-cursors.png"));

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <functional>
+
 namespace vl::test {
 namespace {
 
@@ -395,6 +397,44 @@ TEST_F(ToolBox, AFloatingBarClosesThroughItsFrame)
     main.Close();
     EXPECT_FALSE(main.IsVisible());
     EXPECT_NE(main.GetSafeHwnd(), nullptr);
+    bar->DestroyWindow();
+}
+
+// A close on its way (a palette switched to a document whose record hides the bar) must not hide the bar
+// when it is shown again before the close arrives; a close of the bar's own frame still hides it.
+TEST_F(ToolBox, ABarShownAgainBeforeItsCloseArrivesStaysShown)
+{
+    auto bar = makeBar();
+    ASSERT_TRUE(bar->IsFloating());
+    const auto dispatch = [&bar] {
+        MSG msg;
+        while (PeekMessage(&msg, bar->GetSafeHwnd(), 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    const struct
+    {
+        const char* show;
+        std::function<void()> again;
+    } cases[] = {
+        {"shown", [&bar] { bar->DelayShow(TRUE); }},
+        {"floated", [&bar] { bar->FloatAt(CPoint(40, 40)); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.show);
+        bar->Close();
+        bar->Close();
+        k.again();
+        dispatch();
+        EXPECT_TRUE(bar->IsVisible());
+    }
+    // Shown, closed: the later close counts.
+    bar->DelayShow(TRUE);
+    bar->Close();
+    dispatch();
+    EXPECT_FALSE(bar->IsVisible());
+    bar->DelayShow(TRUE);
+    bar->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(bar->IsVisible());
     bar->DestroyWindow();
 }
 

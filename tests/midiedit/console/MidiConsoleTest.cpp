@@ -3,6 +3,7 @@
 #include "midiedit/console/MidiConsole.h"
 
 #include "dialogs/Midi2ScoreDialog.h"
+#include "dialogs/TempoDlg.h"
 #include "midi/InstrumentNames.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
@@ -15,6 +16,9 @@
 #include "platform/midi/MidiLog.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
+#include "score/Score.h"
+#include "score/records/InstrumentTemplateTable.h"
+#include "score/Staff.h"
 #include "tests/app/AppFixture.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 
@@ -25,7 +29,10 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 using namespace vl::test;
 
@@ -58,10 +65,11 @@ protected:
         std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
         return dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
     }
-    // The console of the document (null when the document did not open).
+    // The console on the document's song, opened unless it shows that song already.
     CMidiConsole* console(CVelmora4Doc* doc)
     {
-        doc->OpenMidiConsole();
+        if (CMidiConsole* shown = CMidiConsole::GetConsole(); !shown || shown->GetSong() != doc->GetMidi())
+            doc->OpenMidiConsole();
         return CMidiConsole::GetConsole();
     }
     static bool visible(CWnd& dialog, UINT id)
@@ -127,6 +135,7 @@ TEST_F(ConsoleInProgram, AMidiFileShowsTheTempoBarAndClosingOffersItsConversion)
     ASSERT_EQ(doc->GetScore(), nullptr);
     CMidiConsole* c = console(doc);
     ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetProxy()->GetDocument(), doc);
     EXPECT_TRUE(c->TempoBar().IsWindowVisible());
     EXPECT_FALSE(visible(*c, CMidiConsole::kDefaultTempo));
     EXPECT_FALSE(visible(*c, CMidiConsole::kLock));
@@ -333,6 +342,227 @@ TEST_F(ConsoleInProgram, AVolumeStepWhileStoppedIsWrittenAtTheStartInOneUndoStep
     c->Rows().SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGEUP, 0), reinterpret_cast<LPARAM>(bar.GetSafeHwnd()));
     EXPECT_EQ(in->GetVolume(), volume - 1);
     EXPECT_EQ(bar.GetPos(), volume - 11);
+}
+
+// Default Tempo runs the score's tempo dialog; OK changes the default tempo in one undo step.
+TEST_F(ConsoleInProgram, DefaultTempoChangesTheScoresTempoInOneUndoStep)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    const int steps = doc->GetUndoList().GetUndoCount();
+    int startTempo = 0;
+    runSteps({{whenShown<CTempoDlg>(), [&startTempo] {
+                   CTempoDlg& dialog = *shown<CTempoDlg>();
+                   startTempo = dialog.m_tempo;
+                   dialog.SetDlgItemText(1002, "90");
+                   postClick(dialog, IDOK);
+               }}});
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kDefaultTempo, BN_CLICKED));
+    EXPECT_EQ(startTempo, 120);
+    std::uint16_t beat = 0, bpm = 0;
+    std::uint8_t dots = 0;
+    doc->GetScore()->GetDefaultTempo(beat, dots, bpm);
+    EXPECT_EQ(std::make_tuple(int(beat), int(dots), int(bpm)), std::make_tuple(4, 0, 90));
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+
+    // Cancel changes nothing.
+    runSteps({{whenShown<CTempoDlg>(), [] { postClick(*shown<CTempoDlg>(), IDCANCEL); }}});
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kDefaultTempo, BN_CLICKED));
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+}
+
+// A template's name typed into column 4 gives the row's staff that template's program on every voice and
+// names the track, in one undo step "Change staff name".
+TEST_F(ConsoleInProgram, AnInstrumentTemplateNamedInColumnFourIsApplied)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    CStaff* staff = row->GetTrack()->GetStaff();
+    ASSERT_NE(staff, nullptr);
+    // The program's templates, as a score made in the program holds them.
+    doc->GetScore()->GetInstrumentTemplates() = CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
+    const CInstrumentTemplateTable& table = doc->GetScore()->GetInstrumentTemplates();
+    ASSERT_GT(table.GetCount(), 1);
+    int chosen = -1;
+    for (int i = 0; i < table.GetCount() && chosen < 0; ++i)
+        if (table.GetAt(i).program != staff->GetVoiceProgram(0) && !table.GetName(i).IsEmpty())
+            chosen = i;
+    ASSERT_GE(chosen, 0);
+    CString typed = table.GetName(chosen);
+    typed.MakeUpper();
+    const int steps = doc->GetUndoList().GetUndoCount();
+    row->Combo(CTrackPlayRow::kInstrument).SetWindowText(typed);
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kInstrument, CMCComboBox::kEditChange);
+    for (int voice = 0; voice < 4; ++voice)
+        EXPECT_EQ(staff->GetVoiceProgram(voice), table.GetAt(chosen).program & 0x7F) << voice;
+    CString name;
+    row->GetTrack()->GetName(&name);
+    EXPECT_EQ(name, typed);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    const std::vector<CString> names = doc->GetUndoList().GetStepNames(ID_EDIT_UNDO);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), CString("Change staff name"));
+    // Undo gives the staff its name and programs back.
+    const std::uint8_t before = table.GetAt(chosen).program & 0x7F;
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    EXPECT_EQ(staff->GetName(), CString("Piano"));
+    EXPECT_NE(staff->GetVoiceProgram(0), before);
+}
+
+// A row that changes the song has the document's MIDI views drawn again.
+TEST_F(ConsoleInProgram, ARowEditRedrawsTheMidiViews)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CView* overview = doc->OpenMidiView(2, nullptr, nullptr);
+    ASSERT_NE(overview, nullptr);
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    CRect dirty;
+    const struct
+    {
+        const char* edit;
+        std::function<void()> act;
+    } cases[] = {
+        {"program",
+         [&] {
+             row->Combo(CTrackPlayRow::kProgram).SetCurSel(row->GetInstrument()->GetProgram() == 40 ? 41 : 40);
+             c->Rows().OnRowEdit(0, CTrackPlayRow::kProgram, CMCComboBox::kSelChange);
+         }},
+        {"volume step",
+         [&] {
+             c->Rows().SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0),
+                                   reinterpret_cast<LPARAM>(row->Bar(CTrackPlayRow::kVolume).GetSafeHwnd()));
+         }},
+        {"channel",
+         [&] {
+             row->Combo(CTrackPlayRow::kChannel).SetCurSel(row->GetInstrument()->GetChannel() == 5 ? 6 : 5);
+             c->Rows().OnRowEdit(0, CTrackPlayRow::kChannel, CMCComboBox::kSelChange);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.edit);
+        overview->ValidateRect(nullptr);
+        ASSERT_FALSE(overview->GetUpdateRect(&dirty));
+        k.act();
+        EXPECT_TRUE(overview->GetUpdateRect(&dirty));
+        row = c->Rows().GetRow(0);
+        ASSERT_NE(row, nullptr);
+    }
+}
+
+// A device with separate sides: L and R pick the sides the volume bar sets; both off is never left, and a
+// double click keeps one side alone.
+TEST_F(ConsoleInProgram, LeftAndRightChooseTheSidesOfADeviceThatHasThem)
+{
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    CMidiChannelRouter* router = GetMidiChannelRouter();
+    ASSERT_NE(router, nullptr);
+    std::vector<CMidiDeviceEntry> outputs = router->GetOutputDevices();
+    ASSERT_FALSE(outputs.empty());
+    for (CMidiDeviceEntry& device : outputs) {
+        device.caps.wTechnology = MOD_SYNTH;
+        device.caps.dwSupport |= MIDICAPS_LRVOLUME;
+    }
+    router->SetDevices(outputs, router->GetOutputMask(), router->GetInputDevices(), router->GetInputDeviceMask());
+    CMidiConsole* c = console(doc);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->DeviceCombo().GetCount(), 1);
+    EXPECT_TRUE(c->GetDlgItem(CMidiConsole::kLeft)->IsWindowEnabled());
+    EXPECT_TRUE(c->GetDlgItem(CMidiConsole::kRight)->IsWindowEnabled());
+    const int device = router->GetDevice(static_cast<int>(c->DeviceCombo().GetItemData(0)))->device;
+    CMidi* song = doc->GetMidi();
+    const auto press = [c](UINT id, UINT code) { c->SendMessage(WM_COMMAND, MAKEWPARAM(id, code)); };
+    const struct
+    {
+        const char* step;
+        UINT id, code;
+        bool left, right;
+    } cases[] = {
+        {"L off", CMidiConsole::kLeft, BN_CLICKED, false, true},
+        {"R off too brings L back", CMidiConsole::kRight, BN_CLICKED, true, false},
+        {"R on", CMidiConsole::kRight, BN_CLICKED, true, true},
+        {"R alone", CMidiConsole::kRight, BN_DOUBLECLICKED, false, true},
+        {"L alone", CMidiConsole::kLeft, BN_DOUBLECLICKED, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.step);
+        press(k.id, k.code);
+        EXPECT_EQ(c->IsLeftOn(), k.left);
+        EXPECT_EQ(c->IsRightOn(), k.right);
+    }
+    // With the left side alone, the bar sets the left side only.
+    const DWORD right = song->GetDeviceVolumeRight(device);
+    const int shown = static_cast<int>(std::lround(c->GetVolumeShown()));
+    ASSERT_GE(shown, 10);
+    c->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGEUP, 0), reinterpret_cast<LPARAM>(c->VolumeBar().GetSafeHwnd()));
+    EXPECT_EQ(song->GetDeviceVolumeLeft(device), DWORD(shown - 10) * 65535u / 100u);
+    EXPECT_EQ(song->GetDeviceVolumeRight(device), right);
+    EXPECT_NEAR(c->GetVolumeShown(), shown - 10, 0.5);
+}
+
+// The console's own controls reach the song: the tempo bar of a MIDI file sets the playing run's tempo,
+// the transposition list the song's transposition, Lock the channel lock, and both instrument buttons open
+// the instrument settings.
+TEST_F(ConsoleInProgram, TempoTranspositionLockAndInstrumentButtonsReachTheSong)
+{
+    auto* midiDoc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+    ASSERT_NE(midiDoc, nullptr);
+    CMidiConsole* c = console(midiDoc);
+    ASSERT_NE(c, nullptr);
+    midiDoc->Play();
+    ASSERT_TRUE(midiDoc->GetMidi()->IsPlaying());
+    auto* run = dynamic_cast<CMidiPlayRun*>(midiDoc->GetMidi()->FindPlayRun());
+    ASSERT_NE(run, nullptr);
+    const double tempo = c->GetTempoShown();
+    const auto tempoBar = reinterpret_cast<LPARAM>(c->TempoBar().GetSafeHwnd());
+    c->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), tempoBar);
+    EXPECT_NEAR(c->GetTempoShown(), tempo + 1, 0.5);
+    EXPECT_NEAR(60000000.0 / run->GetTempo(), tempo + 1, 0.5);
+    c->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGEUP, 0), tempoBar);
+    EXPECT_NEAR(60000000.0 / run->GetTempo(), tempo - 9, 0.5);
+    midiDoc->OnMidiStop();
+    c->SetConvertOnClose(false);
+
+    CVelmora4Doc* doc = open(kPiano);
+    ASSERT_NE(doc, nullptr);
+    c = console(doc);
+    ASSERT_NE(c, nullptr);
+    CMidi* song = doc->GetMidi();
+    // The list runs from +24 down to -24.
+    c->TranspositionCombo().SetCurSel(24 - 3);
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kTransposition, CMCComboBox::kSelChange));
+    EXPECT_EQ(song->GetTransposition(), 3);
+    c->TranspositionCombo().SetCurSel(24 + 12);
+    c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kTransposition, CMCComboBox::kSelChange));
+    EXPECT_EQ(song->GetTransposition(), -12);
+
+    for (bool lock : {true, false}) {
+        c->CheckDlgButton(CMidiConsole::kLock, lock ? BST_CHECKED : BST_UNCHECKED);
+        c->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiConsole::kLock, BN_CLICKED));
+        EXPECT_EQ(song->AreChannelsLocked(), lock);
+    }
+
+    for (UINT button : {CMidiConsole::kInstrument, CMidiConsole::kSetInstrument}) {
+        SCOPED_TRACE(button);
+        bool opened = false;
+        runSteps({{[] { return shownModalDialog() != nullptr; }, [&opened] {
+                       opened = true;
+                       postClick(*shownModalDialog(), IDCANCEL);
+                   }}});
+        c->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(CMidiConsole::GetConsole(), c);
+    }
 }
 
 TEST_F(ConsoleInProgram, AMoveToAPercussionChannelListsDrumNames)
