@@ -2,8 +2,10 @@
 // out document, and the System Report at the score's first showing.
 #include "app/MultithreadProgressDlg.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/layout/UnifyScoreDlg.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "elements/UndoList.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
@@ -71,11 +73,16 @@ public:
                 progressShown = true;
             if (dynamic_cast<CSummaryAfterRecogDlg*>(dialog))
                 summaryShown = true;
+            if (dynamic_cast<CUnifyScoreDlg*>(dialog)) {
+                unifyShown = true;
+                unifyAfterSummary = summaryShown;
+            }
         });
         m_timer.start(5);
     }
     bool progressShown = false;
     bool summaryShown = false;
+    bool unifyShown = false, unifyAfterSummary = false;
 
 private:
     QTimer m_timer;
@@ -155,6 +162,7 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(watch.progressShown);
     EXPECT_TRUE(watch.summaryShown);
+    EXPECT_FALSE(watch.unifyShown) << "signatures are unified only when the preference asks";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Recognition failed for page blank.tif, p. 1");
 
@@ -200,6 +208,46 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     vl::setCommonDialogHook({});
     EXPECT_EQ(std::filesystem::path(folder.toStdString()), std::filesystem::path(files[0]).parent_path());
     EXPECT_TRUE(name.endsWith("page-1.zar")) << name.toStdString();
+}
+
+// With the preference on, Unify Signatures follows the System Report, once per recognition, in one step.
+TEST_F(RecognitionJob, SignaturesAreUnifiedAfterTheReportWhenThePreferenceAsks)
+{
+    const std::vector<std::string> files = corpusPages(1);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    constexpr UINT kLaunchUnify = 530;
+    ASSERT_TRUE(start());
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    app->SetPrefBool(kLaunchUnify, true);
+    DialogWatch watch;
+    answerRecognitionDialog({});
+    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
+                        [] { vl::test::shownModalDialog()->SendMessage(WM_COMMAND, IDOK, 0); });
+    bool launchOffered = false;
+    vl::test::whenReady([] { return dynamic_cast<CUnifyScoreDlg*>(vl::test::shownModalDialog()); },
+                        [&launchOffered] {
+                            auto* dialog = dynamic_cast<CUnifyScoreDlg*>(vl::test::shownModalDialog());
+                            launchOffered = dialog->m_doNotLaunch == FALSE;
+                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
+                        });
+    CVelmora4Doc* doc = recognize(files[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(watch.summaryShown);
+    EXPECT_TRUE(watch.unifyShown);
+    EXPECT_TRUE(watch.unifyAfterSummary) << "the report comes first";
+    EXPECT_TRUE(launchOffered) << "the dialog shows the preference";
+    EXPECT_TRUE(app->GetPrefBool(kLaunchUnify));
+    EXPECT_FALSE(doc->IsBusy());
+    EXPECT_EQ(doc->GetUndoList().GetStepNames(CUndoList::kUndoCommand),
+              (std::vector<CString>{CString("Reriv Ezizu")}));
+
+    // The next showing of the same recognition unifies nothing again.
+    watch.unifyShown = false;
+    POSITION pos = doc->GetFirstViewPosition();
+    doc->ShowRecognitionSummary(doc->GetNextView(pos));
+    EXPECT_FALSE(watch.unifyShown);
+    EXPECT_EQ(doc->GetUndoList().GetStepNames(CUndoList::kUndoCommand).size(), 1u);
 }
 
 TEST_F(RecognitionJob, OnlyPageSkippedForRescanPostsAcquire)
