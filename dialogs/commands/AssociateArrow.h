@@ -12,7 +12,8 @@ class CAssociateArrow : public CWnd
 public:
     // The arrow's pieces in the parent's client coordinates: the shaft's rectangles and the head's
     // triangle, whose tip touches the page list's right side. Empty when the controls leave no room.
-    struct Shape {
+    struct Shape
+    {
         std::vector<CRect> shaft;
         std::vector<CPoint> head;
         CRect Bounds() const;

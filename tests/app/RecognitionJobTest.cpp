@@ -31,6 +31,7 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -88,17 +89,21 @@ private:
     QTimer m_timer;
 };
 
+// Answers the next modal dialog of this kind with `act`.
+template <class Dialog> void answer(std::function<void(Dialog&)> act)
+{
+    vl::test::whenReady([] { return dynamic_cast<Dialog*>(vl::test::shownModalDialog()) != nullptr; },
+                        [act] { act(*dynamic_cast<Dialog*>(vl::test::shownModalDialog())); });
+}
+
 // The recognition dialog takes the extra pages after the one the command gave, then starts.
 void answerRecognitionDialog(std::vector<std::string> extraPages, bool start = true)
 {
-    vl::test::whenReady(
-        [] { return dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog()) != nullptr; },
-        [extraPages, start] {
-            auto* dialog = dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog());
-            for (const std::string& page : extraPages)
-                dialog->AddImageFile(page.c_str());
-            dialog->SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
-        });
+    answer<CRecognitionDlg>([extraPages, start](CRecognitionDlg& dialog) {
+        for (const std::string& page : extraPages)
+            dialog.AddImageFile(page.c_str());
+        dialog.SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
+    });
 }
 
 constexpr DWORD kClearedOnCancel = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x8000;
@@ -151,13 +156,11 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     answerRecognitionDialog({blank, files[1]});
     // The System Report at the first showing: ticked, and left with button 1.
     CString report;
-    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
-                        [&report] {
-                            CDialog* dialog = vl::test::shownModalDialog();
-                            dialog->GetDlgItemText(CSummaryAfterRecogDlg::IDC_REPORT, report);
-                            dialog->CheckDlgButton(CSummaryAfterRecogDlg::IDC_DO_NOT_SHOW, BST_CHECKED);
-                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
-                        });
+    answer<CSummaryAfterRecogDlg>([&report](CSummaryAfterRecogDlg& dialog) {
+        dialog.GetDlgItemText(CSummaryAfterRecogDlg::IDC_REPORT, report);
+        dialog.CheckDlgButton(CSummaryAfterRecogDlg::IDC_DO_NOT_SHOW, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
     CVelmora4Doc* doc = recognize(files[0]);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(watch.progressShown);
@@ -222,15 +225,13 @@ TEST_F(RecognitionJob, SignaturesAreUnifiedAfterTheReportWhenThePreferenceAsks)
     app->SetPrefBool(kLaunchUnify, true);
     DialogWatch watch;
     answerRecognitionDialog({});
-    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
-                        [] { vl::test::shownModalDialog()->SendMessage(WM_COMMAND, IDOK, 0); });
+    answer<CSummaryAfterRecogDlg>(
+        [](CSummaryAfterRecogDlg& dialog) { dialog.SendMessage(WM_COMMAND, IDOK, 0); });
     bool launchOffered = false;
-    vl::test::whenReady([] { return dynamic_cast<CUnifyScoreDlg*>(vl::test::shownModalDialog()); },
-                        [&launchOffered] {
-                            auto* dialog = dynamic_cast<CUnifyScoreDlg*>(vl::test::shownModalDialog());
-                            launchOffered = dialog->m_doNotLaunch == FALSE;
-                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
-                        });
+    answer<CUnifyScoreDlg>([&launchOffered](CUnifyScoreDlg& dialog) {
+        launchOffered = dialog.m_doNotLaunch == FALSE;
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
     CVelmora4Doc* doc = recognize(files[0]);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(watch.summaryShown);
@@ -414,7 +415,9 @@ TEST_F(RecognitionJob, PicturesOfATwoPageRun)
             // The progress dialog as soon as it shows: both pages run at once, so its bars may only move
             // when the run is about to close it.
             vl::test::whenReady(
-                [] { return dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog()) != nullptr; },
+                [] {
+                    return dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog()) != nullptr;
+                },
                 [&taken] {
                     // The picture paints the dialog itself: letting events run first could close it.
                     if (takePicture("recognition-run-2-progress.png", vl::test::shownModalDialog()))
