@@ -393,6 +393,8 @@ public:
 };
 
 constexpr UINT IDS_MODELS_REFUSED = 387;
+// Program preference: run Unify Signatures after a recognition; its command.
+constexpr UINT kPrefLaunchUnify = 530, kUnifySignaturesCommand = 32853;
 
 // The file name of a path without its folder and extension.
 CString fileStem(const CString& path)
@@ -556,27 +558,34 @@ bool CVelmora4Doc::TakeSummaryToShow()
 void CVelmora4Doc::ShowRecognitionSummary(CWnd* view)
 {
     CVelmora4App* app = GetVelmoraApp();
-    if (!app || !TakeSummaryToShow() || !app->GetPrefBool(kPrefShowSummary))
+    if (!app || !TakeSummaryToShow())
         return;
-    CSummaryAfterRecogDlg dialog(view);
-    std::copy(m_summary.begin(), m_summary.end(), dialog.m_summary.begin());
-    const INT_PTR answer = dialog.DoModal();
-    if (answer == CSummaryAfterRecogDlg::IDC_OPEN_IMAGE_EDITOR) {
-        CString image;
-        std::int32_t page = 0;
-        if (m_score && m_score->GetPartCount() > 0)
-            m_score->GetPart(0)->GetImages().GetImageInfo(0, image, page);
-        // A missing file gets the image document's own message.
-        if (CDocTemplate* images = app->GetTemplateByMask(TEMPLATE_IMAGE); images && !image.IsEmpty())
-            images->OpenDocumentFile(image, TRUE);
-    } else if (answer == CSummaryAfterRecogDlg::IDC_OPEN_SUPER_SYSTEM) {
-        if (view && view->GetSafeHwnd()) {
-            CEMFSystemDlg::OpenNextInSuperMode();
-            view->SendMessage(WM_COMMAND, kSystemManagerCommand, 0);
+    if (app->GetPrefBool(kPrefShowSummary)) {
+        CSummaryAfterRecogDlg dialog(view);
+        std::copy(m_summary.begin(), m_summary.end(), dialog.m_summary.begin());
+        const INT_PTR answer = dialog.DoModal();
+        if (answer == CSummaryAfterRecogDlg::IDC_OPEN_IMAGE_EDITOR) {
+            CString image;
+            std::int32_t page = 0;
+            if (m_score && m_score->GetPartCount() > 0)
+                m_score->GetPart(0)->GetImages().GetImageInfo(0, image, page);
+            // A missing file gets the image document's own message.
+            if (CDocTemplate* images = app->GetTemplateByMask(TEMPLATE_IMAGE); images && !image.IsEmpty())
+                images->OpenDocumentFile(image, TRUE);
+        } else if (answer == CSummaryAfterRecogDlg::IDC_OPEN_SUPER_SYSTEM) {
+            if (view && view->GetSafeHwnd()) {
+                CEMFSystemDlg::OpenNextInSuperMode();
+                view->SendMessage(WM_COMMAND, kSystemManagerCommand, 0);
+            }
         }
+        if (dialog.m_doNotShow)
+            app->SetPrefBool(kPrefShowSummary, false);
     }
-    if (dialog.m_doNotShow)
-        app->SetPrefBool(kPrefShowSummary, false);
+    // The recognized score's signatures are made alike once, after the report.
+    if (app->GetPrefBool(kPrefLaunchUnify) && view && view->GetSafeHwnd()) {
+        view->SendMessage(WM_COMMAND, kUnifySignaturesCommand, 0);
+        UpdateAllViews(nullptr, 0, nullptr);
+    }
 }
 
 void CVelmora4Doc::finishNewScore()

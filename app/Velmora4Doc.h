@@ -166,8 +166,8 @@ public:
     const std::array<std::int32_t, kSummaryValues>& GetRecognitionSummary() const { return m_summary; }
     // The summary is reported once per recognition: true the first time it is asked for.
     bool TakeSummaryToShow();
-    // The score view's first update after a recognition: the System Report, when the preference asks for
-    // it, and what its buttons ask for (the page image in the image editor, the System Manager).
+    // The score view's first update after a recognition: the System Report and what its buttons ask for
+    // (image editor, System Manager), then Unify Signatures, each when its preference asks for it.
     void ShowRecognitionSummary(CWnd* view);
     static constexpr UINT kPrefShowSummary = 8249;
     static constexpr UINT kSystemManagerCommand = 32819;

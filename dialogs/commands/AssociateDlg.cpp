@@ -79,6 +79,7 @@ BOOL CAssociateDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_preview.CreateInPlaceOf(this, IDC_PREVIEW_PLACE, IDC_PREVIEW);
+    m_arrow.Create(this, IDC_PAGES, IDC_IMAGES, IDC_ASSOCIATE, IDC_ARROW);
     const IPropertiesOwner* owner = settings();
     CheckDlgButton(IDC_PREVIEW_CHECK,
                    owner && owner->GetSettingBool(kSettingPreview) ? BST_CHECKED : BST_UNCHECKED);

@@ -2,8 +2,9 @@
 // CAssociateDlg: "Associate Image Files". Every page of the score is a row of the left list with the
 // scanned page it stands for; image files loaded into the right list offer their pages, and "Associate"
 // gives the selected score page the selected image page. The records stay the dialog's until the caller
-// takes them back after OK.
+// takes them back after OK. An arrow runs from "Associate" to the score page list.
 
+#include "dialogs/commands/AssociateArrow.h"
 #include "images/ui/PreviewWnd.h"
 #include "platform/dlg/Dialog.h"
 #include "platform/dlg/ListBox.h"
@@ -23,7 +24,8 @@ public:
         IDC_DISASSOCIATE,
         IDC_PREVIEW_CHECK,
         IDC_PREVIEW_PLACE,
-        IDC_PREVIEW = 1010
+        IDC_PREVIEW = 1010,
+        IDC_ARROW
     };
     // Setting: the preview is on.
     static constexpr UINT kSettingPreview = 96;
@@ -61,4 +63,5 @@ private:
 
     std::vector<CPageAssociation> m_offered;
     CPreviewWnd m_preview;
+    CAssociateArrow m_arrow;
 };

@@ -2,8 +2,10 @@
 // out document, and the System Report at the score's first showing.
 #include "app/MultithreadProgressDlg.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/layout/UnifyScoreDlg.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
+#include "elements/UndoList.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
@@ -29,6 +31,7 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -71,27 +74,36 @@ public:
                 progressShown = true;
             if (dynamic_cast<CSummaryAfterRecogDlg*>(dialog))
                 summaryShown = true;
+            if (dynamic_cast<CUnifyScoreDlg*>(dialog)) {
+                unifyShown = true;
+                unifyAfterSummary = summaryShown;
+            }
         });
         m_timer.start(5);
     }
     bool progressShown = false;
     bool summaryShown = false;
+    bool unifyShown = false, unifyAfterSummary = false;
 
 private:
     QTimer m_timer;
 };
 
+// Answers the next modal dialog of this kind with `act`.
+template <class Dialog> void answer(std::function<void(Dialog&)> act)
+{
+    vl::test::whenReady([] { return dynamic_cast<Dialog*>(vl::test::shownModalDialog()) != nullptr; },
+                        [act] { act(*dynamic_cast<Dialog*>(vl::test::shownModalDialog())); });
+}
+
 // The recognition dialog takes the extra pages after the one the command gave, then starts.
 void answerRecognitionDialog(std::vector<std::string> extraPages, bool start = true)
 {
-    vl::test::whenReady(
-        [] { return dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog()) != nullptr; },
-        [extraPages, start] {
-            auto* dialog = dynamic_cast<CRecognitionDlg*>(vl::test::shownModalDialog());
-            for (const std::string& page : extraPages)
-                dialog->AddImageFile(page.c_str());
-            dialog->SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
-        });
+    answer<CRecognitionDlg>([extraPages, start](CRecognitionDlg& dialog) {
+        for (const std::string& page : extraPages)
+            dialog.AddImageFile(page.c_str());
+        dialog.SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
+    });
 }
 
 constexpr DWORD kClearedOnCancel = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x8000;
@@ -144,17 +156,16 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     answerRecognitionDialog({blank, files[1]});
     // The System Report at the first showing: ticked, and left with button 1.
     CString report;
-    vl::test::whenReady([] { return dynamic_cast<CSummaryAfterRecogDlg*>(vl::test::shownModalDialog()); },
-                        [&report] {
-                            CDialog* dialog = vl::test::shownModalDialog();
-                            dialog->GetDlgItemText(CSummaryAfterRecogDlg::IDC_REPORT, report);
-                            dialog->CheckDlgButton(CSummaryAfterRecogDlg::IDC_DO_NOT_SHOW, BST_CHECKED);
-                            dialog->SendMessage(WM_COMMAND, IDOK, 0);
-                        });
+    answer<CSummaryAfterRecogDlg>([&report](CSummaryAfterRecogDlg& dialog) {
+        dialog.GetDlgItemText(CSummaryAfterRecogDlg::IDC_REPORT, report);
+        dialog.CheckDlgButton(CSummaryAfterRecogDlg::IDC_DO_NOT_SHOW, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
     CVelmora4Doc* doc = recognize(files[0]);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(watch.progressShown);
     EXPECT_TRUE(watch.summaryShown);
+    EXPECT_FALSE(watch.unifyShown) << "signatures are unified only when the preference asks";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Recognition failed for page blank.tif, p. 1");
 
@@ -200,6 +211,44 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     vl::setCommonDialogHook({});
     EXPECT_EQ(std::filesystem::path(folder.toStdString()), std::filesystem::path(files[0]).parent_path());
     EXPECT_TRUE(name.endsWith("page-1.zar")) << name.toStdString();
+}
+
+// With the preference on, Unify Signatures follows the System Report, once per recognition, in one step.
+TEST_F(RecognitionJob, SignaturesAreUnifiedAfterTheReportWhenThePreferenceAsks)
+{
+    const std::vector<std::string> files = corpusPages(1);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    constexpr UINT kLaunchUnify = 530;
+    ASSERT_TRUE(start());
+    app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, true);
+    app->SetPrefBool(kLaunchUnify, true);
+    DialogWatch watch;
+    answerRecognitionDialog({});
+    answer<CSummaryAfterRecogDlg>(
+        [](CSummaryAfterRecogDlg& dialog) { dialog.SendMessage(WM_COMMAND, IDOK, 0); });
+    bool launchOffered = false;
+    answer<CUnifyScoreDlg>([&launchOffered](CUnifyScoreDlg& dialog) {
+        launchOffered = dialog.m_doNotLaunch == FALSE;
+        dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    CVelmora4Doc* doc = recognize(files[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(watch.summaryShown);
+    EXPECT_TRUE(watch.unifyShown);
+    EXPECT_TRUE(watch.unifyAfterSummary) << "the report comes first";
+    EXPECT_TRUE(launchOffered) << "the dialog shows the preference";
+    EXPECT_TRUE(app->GetPrefBool(kLaunchUnify));
+    EXPECT_FALSE(doc->IsBusy());
+    EXPECT_EQ(doc->GetUndoList().GetStepNames(CUndoList::kUndoCommand),
+              (std::vector<CString>{CString("Reriv Ezizu")}));
+
+    // The next showing of the same recognition unifies nothing again.
+    watch.unifyShown = false;
+    POSITION pos = doc->GetFirstViewPosition();
+    doc->ShowRecognitionSummary(doc->GetNextView(pos));
+    EXPECT_FALSE(watch.unifyShown);
+    EXPECT_EQ(doc->GetUndoList().GetStepNames(CUndoList::kUndoCommand).size(), 1u);
 }
 
 TEST_F(RecognitionJob, OnlyPageSkippedForRescanPostsAcquire)
@@ -366,7 +415,9 @@ TEST_F(RecognitionJob, PicturesOfATwoPageRun)
             // The progress dialog as soon as it shows: both pages run at once, so its bars may only move
             // when the run is about to close it.
             vl::test::whenReady(
-                [] { return dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog()) != nullptr; },
+                [] {
+                    return dynamic_cast<CMultithreadProgressDlg*>(vl::test::shownModalDialog()) != nullptr;
+                },
                 [&taken] {
                     // The picture paints the dialog itself: letting events run first could close it.
                     if (takePicture("recognition-run-2-progress.png", vl::test::shownModalDialog()))

@@ -137,3 +137,47 @@ TEST(AssociateDlg, LoadedPagesAreOfferedAssociatedInTurnAndDisassociatedAtOnce)
     EXPECT_TRUE(dlg.GetOffered().empty()) << "the records left over are freed";
     EXPECT_FALSE(program.owner.GetSettingBool(D::kSettingPreview)) << "the unticked preview is kept";
 }
+
+TEST(AssociateDlg, AnArrowRunsFromAssociateUpAndLeftToTheScorePageList)
+{
+    ProgramSettings program;
+    D dlg;
+    CPageAssociation::AddTo(dlg.m_pages, CString(), 0, 0, 0, 0);
+    runSteps({{whenShown<D>(), [&] {
+                   D& d = *shown<D>();
+                   auto rectOf = [&d](UINT id) {
+                       CRect r;
+                       d.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+                       d.ScreenToClient(&r);
+                       return r;
+                   };
+                   const CRect pages = rectOf(D::IDC_PAGES), images = rectOf(D::IDC_IMAGES),
+                               button = rectOf(D::IDC_ASSOCIATE);
+                   const QImage image = d.widget()->grab().toImage();
+                   image.save(QString::fromStdString(picturePath("associate-arrow.png")));
+                   auto darkAt = [&image](int x, int y) {
+                       for (int dy = -1; dy <= 1; ++dy)
+                           if (qGray(image.pixel(x, y + dy)) < 100)
+                               return true;
+                       return false;
+                   };
+                   const int gap = (images.bottom + button.top) / 2;
+                   EXPECT_TRUE(darkAt(button.right + 1, button.CenterPoint().y)) << "leaves the button's right";
+                   EXPECT_TRUE(darkAt(images.CenterPoint().x, gap)) << "runs under the image list";
+                   EXPECT_TRUE(darkAt(pages.right, gap)) << "the tip touches the page list";
+                   EXPECT_TRUE(darkAt(pages.right + 6, gap - 3) && darkAt(pages.right + 6, gap + 3))
+                       << "the head is wider than the shaft";
+                   EXPECT_FALSE(darkAt(pages.right + 6, gap - 8)) << "nothing above the head";
+                   EXPECT_FALSE(darkAt((pages.right + images.left) / 2, images.CenterPoint().y))
+                       << "the gap between the lists stays clear";
+                   postClick(d, IDCANCEL);
+               }}});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    // No room beside the button, or a button beside the image list rather than under it: no arrow.
+    const CRect pages(10, 40, 240, 250), images(260, 30, 480, 120), button(380, 130, 480, 150);
+    EXPECT_FALSE(CAssociateArrow::ShapeFor(pages, images, button, CRect(0, 0, 500, 300)).shaft.empty());
+    EXPECT_TRUE(CAssociateArrow::ShapeFor(pages, images, button, CRect(0, 0, 481, 300)).shaft.empty());
+    EXPECT_TRUE(CAssociateArrow::ShapeFor(pages, images, CRect(380, 60, 480, 80), CRect(0, 0, 500, 300))
+                    .shaft.empty());
+}
