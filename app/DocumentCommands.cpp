@@ -87,23 +87,8 @@ void CDocumentCommands::ApplyRehearsalStyle(const CVelmora4Doc& document)
 void CDocumentCommands::OnDefaultTempo()
 {
     CScore* score = m_document.GetScore();
-    if (!score)
-        return;
-    std::uint16_t beat = 0, bpm = 0;
-    std::uint8_t dots = 0;
-    score->GetDefaultTempo(beat, dots, bpm);
-    CTempoDlg dialog(AfxGetMainWnd());
-    dialog.m_beat = beat;
-    dialog.m_dots = dots;
-    dialog.m_tempo = bpm;
-    if (dialog.DoModal() != IDOK)
-        return;
-    CUndoTransaction& transaction = m_document.GetTransaction();
-    transaction.Begin(IDS_SET_DEFAULT_TEMPO);
-    score->ChangeDefaultTempo(transaction, static_cast<std::uint16_t>(dialog.m_beat),
-                              static_cast<std::uint8_t>(dialog.m_dots), static_cast<std::uint16_t>(dialog.m_tempo));
-    transaction.End();
-    m_document.UpdateAllViews(nullptr);
+    if (score && CTempoDlg::EditDefaultTempo(*score, m_document.GetTransaction(), AfxGetMainWnd()))
+        m_document.UpdateAllViews(nullptr);
 }
 
 void CDocumentCommands::OnConsole()
