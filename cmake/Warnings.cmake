@@ -3,6 +3,11 @@ add_library(velmora_options INTERFACE)
 target_compile_options(velmora_options INTERFACE -Wall -Wextra)
 if(VELMORA_WERROR)
     target_compile_options(velmora_options INTERFACE -Werror)
+    # GCC 12 takes std::string assignments inlined at -O2/-O3 for overlapping copies (-Wrestrict), a false
+    # report that GCC 13 no longer makes: optimized builds keep it a warning and stop only on real ones.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(velmora_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict>)
+    endif()
 endif()
 
 if(VELMORA_SANITIZE)
