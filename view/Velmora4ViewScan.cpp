@@ -78,6 +78,17 @@ LRESULT CVelmora4View::OnScanViewPaint(WPARAM wParam, LPARAM lParam)
         origin.y = std::max<LONG>(origin.y, 0);
         dc->SetViewportOrg(-origin.x, -origin.y);
         holder->Paint(dc, -1, false);
+        // The window was not erased: what the page leaves of it at the right and below turns grey.
+        CRect page;
+        holder->GetDisplayRect(&page);
+        const CRect shown(origin.x, origin.y, origin.x + client.Width(), origin.y + client.Height());
+        const COLORREF grey = zoom.backgroundColor();
+        if (page.right < shown.right)
+            dc->FillSolidRect(std::max(page.right, shown.left), shown.top,
+                              shown.right - std::max(page.right, shown.left), shown.Height(), grey);
+        if (page.bottom < shown.bottom)
+            dc->FillSolidRect(shown.left, std::max(page.bottom, shown.top), shown.Width(),
+                              shown.bottom - std::max(page.bottom, shown.top), grey);
     }
     return 1;
 }

@@ -502,7 +502,9 @@ TEST_F(ScanView, FollowingTheMousePaintsTheScannedPageAroundIt)
         quarter.save(QString("%1/scan-view-25.png").arg(out));
     EXPECT_LT(qGray(quarter.pixel(75, 56)), 40);
     EXPECT_TRUE(isPaper(quarter.pixel(10, 10)));
-    EXPECT_TRUE(isPaper(quarter.pixel(200, 280)));
+    EXPECT_TRUE(isPaper(quarter.pixel(200, 250)));
+    // Beyond the page's right edge: the window's grey, not what 100% left there.
+    EXPECT_EQ(quarter.pixel(300, 100) & 0xffffff, 0x808080u);
     command(scoreView, 285);
 
     // While the view drags (has the capture), it paints nothing.
