@@ -20,6 +20,7 @@
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
 #include "view/ZoomWnd.h"
 
 #include <gtest/gtest.h>
@@ -543,4 +544,49 @@ TEST_F(ScanView, TheLastOwnerLeavingClearsTheImage)
     QCoreApplication::processEvents();
     EXPECT_EQ(zoom().GetPageHolder(), nullptr);
     EXPECT_TRUE(zoom().GetImageFile().IsEmpty());
+}
+
+TEST_F(ScanView, ALayoutThatStopsFollowingThePagesSwitchesToTheScanView)
+{
+    CScore* layout = score.document.GetScore();
+    const CPoint inside(scoreView->GetLeftBand() + 40, scoreView->GetTopBand() + 40);
+    // A release after which the layout no longer follows the scanned pages, with the pages' flag on at
+    // the press (and, in the second row, off already).
+    for (bool followedAtPress : {false, true}) {
+        SCOPED_TRACE(followedAtPress);
+        zoom().ShowWindow(SW_HIDE);
+        layout->SetParam(0, followedAtPress ? 1 : 0);
+        scoreView->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+        layout->SetParam(0, 0);
+        scoreView->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inside.x, inside.y));
+        settle();
+        EXPECT_EQ(zoom().IsVisible(), followedAtPress);
+    }
+
+    // In the full-page display the split is put aside with its size; leaving gives it back.
+    zoom().ShowWindow(SW_HIDE);
+    splitNow();
+    int firstPane = 0, minimum = 0;
+    split().GetRowInfo(0, firstPane, minimum);
+    command(scorePane(), vl::viewcmd::kFullPages);
+    EXPECT_FALSE(split().BothShown());
+    command(scorePane(), vl::viewcmd::kMainView);
+    ASSERT_TRUE(split().BothShown());
+    int back = 0;
+    split().GetRowInfo(0, back, minimum);
+    EXPECT_NEAR(back, firstPane, 2);
+    EXPECT_FALSE(zoom().IsVisible());
+
+    // A change of layout during the display: on leaving, the Scan View instead of the split.
+    command(scorePane(), vl::viewcmd::kFullPages);
+    CVelmora4View* view = scorePane();
+    layout->SetParam(0, 1);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+    layout->SetParam(0, 0);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inside.x, inside.y));
+    settle();
+    EXPECT_FALSE(zoom().IsVisible()) << "not while the pages show whole";
+    command(view, vl::viewcmd::kMainView);
+    EXPECT_TRUE(zoom().IsVisible());
+    EXPECT_FALSE(split().BothShown());
 }
