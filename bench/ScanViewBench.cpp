@@ -4,6 +4,8 @@
 
 #include "BenchClock.h"
 #include "BenchWindow.h"
+#include "images/ImageFiles.h"
+#include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "platform/gdi/WindowDC.h"
 #include "render/ScoreDrawContext.h"
@@ -16,11 +18,14 @@
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
-#include "tests/support/TempDir.h"
 #include "view/ScoreCursor.h"
 #include "view/ZoomWnd.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -32,8 +37,9 @@ void BM_ScanViewFollowVsPagePaint(benchmark::State& state)
     CVelmora4View* view = opened.view;
     if (!view)
         return;
-    vl::test::TempDir dir;
-    const std::string file = dir.file("page.tif");
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("velmora-scan-view-bench-" + std::to_string(::getpid()) + ".tif"))
+                                 .string();
     {
         RasterImage* page = CreateBilevelImage(3508, 2480);
         SetResolutionX(page, 300);
@@ -108,6 +114,8 @@ void BM_ScanViewFollowVsPagePaint(benchmark::State& state)
     state.counters["ratio"] = paintSeconds > 0 ? followSeconds / paintSeconds : 0;
     zoom.ShowWindow(SW_HIDE);
     zoom.LoadPageImage(nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
 }
 BENCHMARK(BM_ScanViewFollowVsPagePaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
