@@ -17,6 +17,7 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
+#include "tests/view/ScannedScoreFixtures.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
@@ -35,22 +36,10 @@
 #include <vector>
 
 using vl::test::EngravedScore;
+using vl::test::SplitScoreFrame;
+using vl::test::writeScannedPage;
 
 namespace {
-
-// A scanned page of 3 x 4 inches at 300 dpi with one block of ink from (0.5, 0.5) to (1.5, 1) inches.
-void writeScannedPage(const std::string& path)
-{
-    vl::test::ImagePtr page(CreateBilevelImage(1200, 900));
-    SetResolutionX(page.get(), 300);
-    SetResolutionY(page.get(), 300);
-    for (int y = 150; y < 300; ++y) {
-        BYTE* row = GetImageRow(page.get(), y);
-        for (int x = 150; x < 450; ++x)
-            row[x >> 3] = static_cast<BYTE>(row[x >> 3] | (0x80 >> (x & 7)));
-    }
-    ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
-}
 
 struct RecordingCmdUI : CCmdUI
 {
@@ -66,18 +55,6 @@ struct OwnerWindow
 {
     OwnerWindow() { wnd.CreateEx(0, nullptr, "owner", 0, CRect(0, 0, 20, 20), nullptr, 0); }
     CWnd wnd;
-};
-
-class SplitScoreFrame : public CFrameWnd
-{
-public:
-    CEMFSplitter split;
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* context) override
-    {
-        return split.CreateClient(this, context);
-    }
 };
 
 // A score window (a splitter holding the score view) over a score of one part whose measures of system 0
