@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdlib>
@@ -461,8 +462,19 @@ TEST_F(ScanView, FollowingTheMousePaintsTheScannedPageAroundIt)
     zoom().Invalidate(TRUE);
     zoom().UpdateWindow();
     const QImage shown = zoom().backingImage()->copy();
-    if (const char* out = std::getenv("VELMORA_TEST_PICTURES"))
+    if (const char* out = std::getenv("VELMORA_TEST_PICTURES")) {
         shown.save(QString("%1/scan-view-100.png").arg(out));
+        // The score window with the Scan View beside it, as the screen shows them.
+        const QImage window = frame->widget()->grab().toImage();
+        QImage both(window.width() + shown.width() + 8, std::max(window.height(), shown.height()),
+                    QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, window);
+        painter.drawImage(window.width() + 8, 0, shown);
+        painter.end();
+        both.save(QString("%1/score-window-with-scan-view.png").arg(out));
+    }
     ASSERT_GT(shown.width(), 300);
     ASSERT_GT(shown.height(), 200);
     // The block of ink in the middle (300 x 150 pixels at 100%), light yellow paper round it.
