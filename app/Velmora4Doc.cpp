@@ -4,6 +4,7 @@
 
 #include "app/AppIds.h"
 #include "app/ChildFrame.h"
+#include "app/FontFaceNames.h"
 #include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
@@ -66,25 +67,12 @@
 #include "view/Velmora4View.h"
 
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <filesystem>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CVelmora4Doc, CDocument)
-
-namespace {
-
-std::vector<CString> fontFamilies()
-{
-    std::vector<CString> families;
-    for (const QString& family : QFontDatabase::families())
-        families.emplace_back(family.toStdString());
-    return families;
-}
-
-} // namespace
 
 namespace {
 
@@ -106,7 +94,9 @@ CVelmora4Doc::CVelmora4Doc()
     m_autosaver.SetOwner(this);
     // Every committed, undone or redone step counts toward the recovery copy.
     m_undoList.SetDocument(this);
-    BuildDocumentPreferences(*this, fontFamilies());
+    std::vector<CString> faces;
+    EnumFontFaceNames(faces);
+    BuildDocumentPreferences(*this, faces);
     CreateSettingsSet(0);
     InitNotationTables();
 }

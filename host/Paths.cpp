@@ -34,6 +34,17 @@ CString GetProgramFolderPath(const CString& name)
     return CString(vl::programFolder() + "/") + name;
 }
 
+CString GetProgramFolder()
+{
+    return GetProgramFolderPath(CString());
+}
+
+CString GetHomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return CString(home ? home : "");
+}
+
 CString GetUserDataPath(const CString& name)
 {
     return CString(vl::userDataHome() + "/Velmora/") + name;

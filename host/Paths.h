@@ -14,6 +14,10 @@ CString ExtractFolder(const CString& path, BOOL withSeparator);
 CString ExtractFileName(const CString& path);
 // The program's folder, a separator, then `name`.
 CString GetProgramFolderPath(const CString& name);
+// The program's own folder, with a separator at its end.
+CString GetProgramFolder();
+// The user's home folder: $HOME, empty when it is not set.
+CString GetHomeFolder();
 // The per-user data folder "Velmora/" under the user's data home, then `name`.
 CString GetUserDataPath(const CString& name);
 

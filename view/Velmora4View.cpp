@@ -26,6 +26,7 @@
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
+#include "view/ZoomWnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ constexpr UINT ID_FILE_PRINT_CMD = 57607;
 BEGIN_MESSAGE_MAP(CVelmora4View, CScrollZoomView)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
 ON_WM_SETFOCUS()
 ON_WM_ACTIVATE()
@@ -67,6 +69,7 @@ ON_WM_RBUTTONUP()
 VELMORA4VIEW_EDIT_COMMANDS()
 VELMORA4VIEW_PART_COMMANDS()
 VELMORA4VIEW_DISPLAY_COMMANDS()
+VELMORA4VIEW_SCAN_VIEW_COMMANDS()
 END_MESSAGE_MAP()
 
 CVelmora4View::CVelmora4View()
@@ -74,6 +77,7 @@ CVelmora4View::CVelmora4View()
     SetBands(Ruler::kBand, Ruler::kBand);
     m_horizontalRuler.SetView(this);
     m_verticalRuler.SetView(this);
+    CZoomWnd::Instance().Create();
 }
 
 CVelmora4View::~CVelmora4View()
@@ -191,6 +195,11 @@ void CVelmora4View::RefreshPaletteTool(bool closed)
 
 void CVelmora4View::CollapseSplit(CWnd* splitFrame)
 {
+    // The score window's splitter removes its image pane itself, keeping its panes' roles.
+    if (auto* window = dynamic_cast<CEMFSplitter*>(splitFrame)) {
+        window->ShowScoreOnly();
+        return;
+    }
     auto* split = dynamic_cast<CSplitterWnd*>(splitFrame);
     if (!split)
         return;
@@ -268,6 +277,7 @@ void CVelmora4View::OnInitialUpdate()
     }
     requestImagePane();
     OnUpdate(nullptr, kHintGeneral, nullptr);
+    CZoomWnd::Instance().AttachOwner(this);
     // A recognized score reports its systems at its first showing.
     if (doc)
         doc->ShowRecognitionSummary(this);
@@ -309,6 +319,8 @@ void CVelmora4View::generalUpdate()
     Invalidate(FALSE);
     const int step = static_cast<int>(GetZoom() * 36.0);
     SetScrollSizes(width, height, step, step);
+    if (CZoomWnd& zoom = CZoomWnd::Instance(); zoom.IsVisible())
+        zoom.Refresh(nullptr, 0, true);
 }
 
 void CVelmora4View::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CDocTemplate;
+class CGear;
 class CPart;
 class CScoreCursor;
 class CScoreDrawContext;
@@ -258,10 +259,28 @@ public:
     void UpdateAllDocumentViews();
     // How voices are coloured (program setting 160's low two bits): 0 black, 1 by voice, 2 by part.
     static int GetVoiceColourMode();
+    // The Scan View window (Velmora4ViewScan.cpp). Its requests: may this view paint its background
+    // (wParam the DC), and paint now (wParam the CDC*, lParam the paint argument, 1: the mouse moved).
+    LRESULT OnScanViewEraseQuery(WPARAM wParam, LPARAM lParam);
+    LRESULT OnScanViewPaint(WPARAM wParam, LPARAM lParam);
+    // The holder at the window's zoom, placed at the origin, a bilevel page black on light yellow.
+    static void PrepareScanViewImage(CGear& holder, CWnd& window, int percent);
+    // The scanned page around the score point under the mouse, when the window follows the mouse.
+    void FollowMouseInScanView(CPoint point);
+    // Zoom 100%, 50%, 25% (showing the window) and Show/Hide; the window takes the split's place.
+    void OnScanViewCommand(UINT id);
+    void OnUpdateScanViewCommand(CCmdUI* ui);
+    // Leaving the long view hides the Scan View it showed and splits the window again.
+    void HideAutoShownScanView();
+    // After a layout change that stopped following the scanned pages: the Scan View in the split's place.
+    void SwitchToScanViewAfterReflow();
+    int GetHoverImageKey() const { return m_hoverImageKey; }
+    bool IsScanViewAutoShown() const { return m_scanViewAutoShown; }
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnClose();
+    void OnDestroy();
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnSetFocus(CWnd* pOldWnd);
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
@@ -308,6 +327,9 @@ private:
         std::uint32_t pageViewMode = 0;
         std::uint32_t paletteFlags = 0;
         CPoint scroll{0, 0};
+        // The split's first pane when the display began (0: not split); the Scan View on return instead.
+        int firstPaneSize = 0;
+        bool showScanView = false;
     };
     std::optional<SavedViewState> m_savedViewState;
 };

@@ -182,3 +182,12 @@ constexpr UINT kResetVelocity = 32991, kFirstNormalizeVelocity = 33140, kLastNor
     ON_COMMAND_RANGE(vl::viewcmd::kAddEmptyPages, vl::viewcmd::kAddEmptyPages, OnScoreDialogCommand)         \
     ON_COMMAND_RANGE(vl::viewcmd::kFormatScore, vl::viewcmd::kFormatScore, OnScoreDialogCommand)             \
     ON_COMMAND_RANGE(vl::viewcmd::kUnifyScore, vl::viewcmd::kUnifyScore, OnScoreDialogCommand)
+
+// The Scan View window's commands 285-288 and its requests to its first owner (view/ZoomWnd.h), carried
+// out in Velmora4ViewScan.cpp.
+#define VELMORA4VIEW_SCAN_VIEW_COMMANDS()                                                                    \
+    ON_COMMAND_RANGE(CZoomWnd::kZoomNormalCommand, CZoomWnd::kShowCommand, OnScanViewCommand)                \
+    ON_UPDATE_COMMAND_UI_RANGE(CZoomWnd::kZoomNormalCommand, CZoomWnd::kShowCommand,                         \
+                               OnUpdateScanViewCommand)                                                      \
+    ON_MESSAGE(CZoomWnd::kEraseQuery, OnScanViewEraseQuery)                                                  \
+    ON_MESSAGE(CZoomWnd::kPaintRequest, OnScanViewPaint)

@@ -13,6 +13,7 @@
 #include "score/Score.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
+#include "view/ZoomWnd.h"
 
 #include <array>
 
@@ -65,7 +66,19 @@ void CVelmora4View::OnPageViewMode(UINT id)
         frame->GetStatusBar().m_currentLayout = static_cast<int>(mode);
         frame->GetStatusBar().UpdateButtonStates();
     }
+    if (mode != kLongViewMode)
+        HideAutoShownScanView();
     Invalidate(TRUE);
+    // The long view cannot line the page images up beside it: the Scan View takes the split's place.
+    if (mode == kLongViewMode && m_paneCount == 2 && !CZoomWnd::Instance().IsVisible()) {
+        m_scanViewAutoShown = true;
+        if (CVelmora4View* companion = GetCompanionPane())
+            companion->m_scanViewAutoShown = true;
+        // Showing it removes the image pane, which may be this view.
+        OnScanViewCommand(CZoomWnd::kShowCommand);
+        doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+        return;
+    }
     UpdateAllDocumentViews();
 }
 

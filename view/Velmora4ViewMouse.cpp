@@ -24,6 +24,7 @@
 #include "score/System.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
+#include "view/ZoomWnd.h"
 
 #include <algorithm>
 #include <iterator>
@@ -86,6 +87,7 @@ void CVelmora4View::UpdateAllDocumentViews()
 void CVelmora4View::OnLButtonDown(UINT nFlags, CPoint point)
 {
     SetCapture();
+    m_scanLayoutSnapshot = m_cursor && m_cursor->GetScore()->GetParam(0) != 0;
     if (point.y < GetTopBand()) {
         m_horizontalRuler.RulerHitTest(point.x, point.y);
         return;
@@ -105,6 +107,7 @@ void CVelmora4View::OnLButtonDown(UINT nFlags, CPoint point)
         }
     }
     RefreshPaletteTool(true);
+    CZoomWnd::Instance().BringOwnerToFront(this);
 }
 
 void CVelmora4View::OnRButtonDown(UINT nFlags, CPoint point)
@@ -126,6 +129,7 @@ void CVelmora4View::OnRButtonUp(UINT, CPoint point)
     if (!m_cursor)
         return;
     m_cursor->EndInteraction(ToScorePoint(point));
+    SwitchToScanViewAfterReflow();
 }
 
 void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
@@ -162,6 +166,7 @@ void CVelmora4View::OnMouseMove(UINT nFlags, CPoint point)
         const CPoint score = ToScorePoint(point);
         if (m_cursor->OnMouseMove(score.x, score.y, nFlags))
             UpdateAllDocumentViews();
+        FollowMouseInScanView(score);
     }
     CScrollZoomView::OnMouseMove(nFlags, point);
 }
@@ -173,6 +178,7 @@ void CVelmora4View::OnLButtonUp(UINT, CPoint point)
         (m_verticalRuler.GetActiveMark() ? m_verticalRuler : m_horizontalRuler).RulerEndDrag();
         if (m_cursor)
             m_cursor->SyncWithScore();
+        SwitchToScanViewAfterReflow();
         return;
     }
     RefreshPaletteTool(false);
@@ -184,6 +190,7 @@ void CVelmora4View::OnLButtonUp(UINT, CPoint point)
     // The hover state is rebuilt at the point where the button went up.
     if (m_hWnd)
         PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    SwitchToScanViewAfterReflow();
 }
 
 // --- Modes and tools ----------------------------------------------------------------------------------

@@ -7,11 +7,13 @@
 #include "app/MainFrame.h"
 #include "app/Velmora4App.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/EMFSplitter.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/Menu.h"
 #include "score/Score.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
+#include "view/ZoomWnd.h"
 
 namespace {
 
@@ -173,9 +175,19 @@ void CVelmora4View::EnterFullPageDisplay()
     CScore* score = m_cursor ? m_cursor->GetScore() : nullptr;
     if (!score || m_savedViewState)
         return;
+    // The split gives way to the whole pages; its first pane's size brings it back afterwards.
+    int firstPaneSize = 0;
+    if (CSplitterWnd* split = m_paneCount == 2 ? GetSplitFrame() : nullptr) {
+        int minimum = 0;
+        if (GetSplitOrientation() == 1)
+            split->GetColumnInfo(0, firstPaneSize, minimum);
+        else
+            split->GetRowInfo(0, firstPaneSize, minimum);
+        CollapseSplit(split);
+    }
     CPalette& palette = CPalette::Instance();
-    m_savedViewState =
-        SavedViewState{GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition()};
+    m_savedViewState = SavedViewState{
+        GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition(), firstPaneSize, false};
     setFrameLayout(CMainFrame::kPrintPreview);
     OnZoom(kZoom50Command);
     score->SetPageViewMode(kHorizontalPages);
@@ -195,6 +207,10 @@ void CVelmora4View::LeaveFullPageDisplay()
     setFrameLayout(CMainFrame::kScore);
     if (const std::optional<SavedViewState> saved = m_savedViewState) {
         m_savedViewState.reset();
+        if (saved->firstPaneSize > 0)
+            if (CWnd* split = GetParent())
+                split->PostMessage(CEMFSplitter::WM_SPLIT_REQUEST, static_cast<WPARAM>(saved->firstPaneSize),
+                                   0);
         if (CScore* score = m_cursor ? m_cursor->GetScore() : nullptr)
             score->SetPageViewMode(saved->pageViewMode);
         SetZoom(saved->zoom);
@@ -202,6 +218,8 @@ void CVelmora4View::LeaveFullPageDisplay()
         CPalette::Instance().SetFlags(0xFFFFFFFFu, saved->paletteFlags);
         RefreshPaletteTool(false);
         ScrollToPixels(saved->scroll.x, saved->scroll.y);
+        if (saved->showScanView && !CZoomWnd::Instance().IsVisible())
+            OnScanViewCommand(CZoomWnd::kShowCommand);
     }
     OnActivateView(TRUE, this, nullptr);
 }
@@ -224,6 +242,7 @@ void CVelmora4View::OnPageSetup()
     m_scanLayoutSnapshot = m_cursor->GetScore()->GetParam(0) != 0;
     const bool back = m_cursor->RunPageSetup();
     UpdateAllDocumentViews();
+    SwitchToScanViewAfterReflow();
     if (back)
         LeaveFullPageDisplay();
 }
@@ -243,8 +262,11 @@ void CVelmora4View::OnScoreDialogCommand(UINT id)
         m_cursor->AddEmptyPages();
         break;
     case vl::viewcmd::kFormatScore:
+        m_scanLayoutSnapshot = m_cursor->GetScore()->GetParam(0) != 0;
         m_cursor->RunFormatScore();
-        break;
+        UpdateAllDocumentViews();
+        SwitchToScanViewAfterReflow();
+        return;
     case vl::viewcmd::kUnifyScore:
         m_cursor->RunUnifyScore();
         break;

@@ -4,6 +4,7 @@
 #include "dialogs/EMFSplitter.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/view/ScannedScoreFixtures.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/Velmora4View.h"
 
@@ -13,20 +14,9 @@
 
 using vl::test::EngravedScore;
 using View = CEMFSplitter::View;
+using vl::test::SplitScoreFrame;
 
 namespace {
-
-class SplitScoreFrame : public CFrameWnd
-{
-public:
-    CEMFSplitter split;
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* context) override
-    {
-        return split.CreateClient(this, context);
-    }
-};
 
 class ScoreSplit : public ::testing::Test
 {

@@ -56,4 +56,27 @@ TEST(PathHelpers, ProgramAndUserDataFolders)
         setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
 }
 
+TEST(PathHelpers, HomeAndProgramFolders)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    struct Case
+    {
+        const char* home; // null: not set
+        const char* folder;
+    };
+    const Case cases[] = {{"/home/u", "/home/u"}, {"/home/a b/", "/home/a b/"}, {"", ""}, {nullptr, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(not set)");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(GetHomeFolder(), c.folder);
+    }
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(GetProgramFolder(), CString(vl::programFolder() + "/"));
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/images/ImageTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
+#include "tests/view/ScannedScoreFixtures.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -167,20 +168,6 @@ TEST(ScoreViewWindow, PaneRulesOfTwoViewsInASplitter)
 
 namespace {
 
-// A scanned page of 3 x 4 inches at 300 dpi with one block of ink from (0.5, 0.5) to (1.5, 1) inches.
-void writeScannedPage(const std::string& path)
-{
-    vl::test::ImagePtr page(CreateBilevelImage(1200, 900));
-    SetResolutionX(page.get(), 300);
-    SetResolutionY(page.get(), 300);
-    for (int y = 150; y < 300; ++y) {
-        BYTE* row = GetImageRow(page.get(), y);
-        for (int x = 150; x < 450; ++x)
-            row[x >> 3] = static_cast<BYTE>(row[x >> 3] | (0x80 >> (x & 7)));
-    }
-    ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
-}
-
 // Pixels darker than mid grey inside the rectangle of the picture.
 int darkPixels(const QImage& image, const CRect& r)
 {
@@ -196,7 +183,7 @@ int darkPixels(const QImage& image, const CRect& r)
 TEST(ScoreViewWindow, TheImagePaneShowsTheScannedPagesWithRulersAndNoOverlays)
 {
     vl::test::TempDir dir;
-    writeScannedPage(dir.file("scan.tif"));
+    vl::test::writeScannedPage(dir.file("scan.tif"));
     EngravedScore s(1, 4);
     fillPages(s);
     ASSERT_TRUE(s.part->GetImages().SetImage(0, dir.file("scan.tif").c_str(), 0));
