@@ -67,7 +67,8 @@ public:
 
     // The recovery copy that crash recovery asks a new document to open.
     CString m_recoveryPath;
-    // RecognitionSourcePath: the image file the image view hands to Recognize (empty otherwise).
+    // The image file Recognize starts from: the one the image view hands it, or the last file a scan
+    // wrote (empty otherwise).
     CString m_recognitionSourcePath;
     // A starting kind the next "Go To" dialog takes once (1 score part, 2 page, 3 measure; 0 none).
     int m_pendingGotoKind = 0;
@@ -102,9 +103,15 @@ protected:
     void OnUpdateMidiDisplay(CCmdUI* pCmdUI);
     void OnPrintSetup();
     void OnHelpCommand(UINT id);
+    // Acquire (CScanCommands) and the scanner list; both need the scanner library (action flag 0x1000).
+    void OnAcquire();
+    void OnSelectScanner();
+    void OnUpdateScannerCommand(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 public:
+    // Recognize: a new score document recognizes the pages the user picks, m_recognitionSourcePath's first.
+    void OnRecognize();
     // Opens the address of the string through the desktop.
     void OpenWebPage(UINT stringId);
     // Opens the program folder's file named by the string through the desktop; false when it is missing.

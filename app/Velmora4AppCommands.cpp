@@ -1,10 +1,11 @@
-// The application's own commands: new MIDI documents, the scan interface choice, the MIDI views' display
-// units, the program's preferences, print set-up and the Help menu's manual and web pages; and the routing
-// of the active document's commands.
+// The application's own commands: new MIDI documents, Recognize, Acquire and the scanner list, the scan
+// interface choice, the MIDI views' display units, the program's preferences, print set-up and the Help
+// menu's manual and web pages; and the routing of the active document's commands.
 
 #include "app/AppIds.h"
 #include "app/DocumentCommands.h"
 #include "app/MultiExtDocTemplate.h"
+#include "app/ScanCommands.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "dialogs/DialogPropertiesManager.h"
@@ -16,6 +17,7 @@
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/View.h"
 #include "platform/msg/CmdUI.h"
+#include "platform/scan/ScanSource.h"
 #include "platform/shell/Shell.h"
 #include "platform/wnd/Cursor.h"
 
@@ -100,6 +102,26 @@ void CVelmora4App::OnNewMidi()
 void CVelmora4App::OnMidiInput()
 {
     openNewDocument(m_midiTemplate, ACTION_NEW_MIDI | ACTION_MIDI_RECORD);
+}
+
+void CVelmora4App::OnRecognize()
+{
+    openNewDocument(m_scoreTemplate, ACTION_RECOGNIZE);
+}
+
+void CVelmora4App::OnAcquire()
+{
+    CScanCommands(*this).OnAcquire();
+}
+
+void CVelmora4App::OnSelectScanner()
+{
+    TWAIN_SelectImageSource(m_pMainWnd);
+}
+
+void CVelmora4App::OnUpdateScannerCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(HasActionFlag(ACTION_TWAIN_PRESENT));
 }
 
 void CVelmora4App::OnScanInterface(UINT id)

@@ -337,26 +337,36 @@ bool CImageDoc::CheckSaveFormat(bool setDefault, bool showMessages)
     }
 }
 
+bool CImageDoc::AskSavePath(UINT filterId, const char* defaultExt, const CString& name, DWORD& row,
+                            CString& path)
+{
+    const CString folder = app() ? app()->GetSettingString(SETTING_IMAGE_FOLDER) : CString();
+    CFileDialog dialog(FALSE, defaultExt, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       vl::rcDataFilterList(filterId), app() ? app()->m_pMainWnd : nullptr);
+    dialog.m_ofn.nFilterIndex = row;
+    if (!folder.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    path = dialog.GetPathName();
+    row = dialog.m_ofn.nFilterIndex;
+    const vl::ImagePathParts parts = vl::splitImagePath(path);
+    if (app())
+        app()->SetSettingString(SETTING_IMAGE_FOLDER, parts.folder.IsEmpty() ? path : parts.folder);
+    return true;
+}
+
 bool CImageDoc::PromptSaveAs(CString& path, BOOL replace)
 {
     CString name = vl::splitImagePath(path.IsEmpty() ? GetPathName() : path).title;
     if (replace && name.IsEmpty())
         name = GetTitle();
-    const CString filter = vl::rcDataFilterList(IDR_SAVE_FILTER);
     const int row = std::max(rowOf(m_saveFormat), 0);
-    CString folder = app() ? app()->GetSettingString(SETTING_IMAGE_FOLDER) : CString();
-    CFileDialog dialog(FALSE, kSaveFormats[row].ext + 1, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
-                       app() ? app()->m_pMainWnd : nullptr);
-    dialog.m_ofn.nFilterIndex = static_cast<DWORD>(row + 1);
-    if (!folder.IsEmpty())
-        dialog.m_ofn.lpstrInitialDir = folder;
-    if (dialog.DoModal() != IDOK)
+    DWORD filterRow = static_cast<DWORD>(row + 1);
+    CString chosen;
+    if (!AskSavePath(IDR_SAVE_FILTER, kSaveFormats[row].ext + 1, name, filterRow, chosen))
         return false;
-    const CString chosen = dialog.GetPathName();
-    const vl::ImagePathParts parts = vl::splitImagePath(chosen);
-    if (app())
-        app()->SetSettingString(SETTING_IMAGE_FOLDER, parts.folder.IsEmpty() ? chosen : parts.folder);
-    const int chosenRow = std::clamp(static_cast<int>(dialog.m_ofn.nFilterIndex) - 1, 0, 3);
+    const int chosenRow = std::clamp(static_cast<int>(filterRow) - 1, 0, 3);
     m_saveFormat = kSaveFormats[chosenRow].code;
     path = vl::replaceImageExtension(chosen, kSaveFormats[chosenRow].ext);
     return true;

@@ -80,6 +80,10 @@ public:
     // The save format checks of Save; `setDefault` puts the default format in place first.
     bool CheckSaveFormat(bool setDefault, bool showMessages);
     bool PromptSaveAs(CString& path, BOOL replace);
+    // The save dialog of page images: filter list `filterId` at `row` (from 1, then the row chosen),
+    // starting in the page-image folder, which becomes the chosen file's folder. False when cancelled.
+    static bool AskSavePath(UINT filterId, const char* defaultExt, const CString& name, DWORD& row,
+                            CString& path);
 
     // Command handlers, public so that the view's long commands and tests reach them.
     void OnNextPage();

@@ -7,6 +7,7 @@
 #include "images/ShearRotate.h"
 #include "images/StaffEstimate.h"
 #include "images/ui/ScanAcquire.h"
+#include "platform/core/StringTable.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/ScrollBar.h"
 #include "platform/docview/WinApp.h"
@@ -15,10 +16,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
-constexpr UINT IDS_SCANNING = 63100, IDS_RESET = 63101, IDS_IGNORE = 63102;
+constexpr UINT IDS_SCANNING = 63100, IDS_RESET = 63101, IDS_IGNORE = 63102, IDS_RESOLUTION_ADVICE = 306;
 constexpr DWORD kDialogOptions = CScanDlg::kOptDeskew | CScanDlg::kOptPreview | CScanDlg::kOptCropping |
                                  CScanDlg::kOptInvert | CScanDlg::kOptAutoResolution;
 // Defaults of settings 208 to 210 when no application holds them.
@@ -501,14 +503,10 @@ void CScanDlg::OnFinalScan()
             EstimateStaffSpacingAndSkew(slot, true, &spacing, m_resolution);
             const int advice = FinalScanAdvice(m_resolution, spacing);
             if (advice > 0 && std::abs(advice - m_resolution) >= 11 && m_adviceCount < 2) {
-                CString message;
-                message.Format(
-                    "This music should be scanned at %d dpi.\nPush RESET to return to your scanner's "
-                    "control window to update resolution (dpi).\nPush IGNORE to continue and keep "
-                    "current resolution.",
-                    advice);
+                const std::string dpi = std::to_string(advice);
                 CCheckedMessageBox box(this);
-                if (box.ShowCustom(IDS_SCANNING, message, IDS_RESET, IDS_IGNORE) == IDYES) {
+                if (box.ShowCustom(IDS_SCANNING, vl::formatString(IDS_RESOLUTION_ADVICE, {dpi.c_str()}), IDS_RESET,
+                                   IDS_IGNORE) == IDYES) {
                     ++m_adviceCount;
                     m_resolution = advice;
                     UpdateData(FALSE);
@@ -796,3 +794,17 @@ BEGIN_MESSAGE_MAP(CPostScanUIDlg, CDialog)
 ON_COMMAND(CPostScanUIDlg::IDC_OPEN_PAGES, OnOpenPages)
 ON_COMMAND(CPostScanUIDlg::IDC_NEXT_PAGE, OnNextPage)
 END_MESSAGE_MAP()
+
+BOOL CPostScanUIDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (CWnd* next = GetDlgItem(IDC_NEXT_PAGE))
+        next->EnableWindow(m_canScanMore);
+    return TRUE;
+}
+
+void CPostScanUIDlg::OnNextPage()
+{
+    if (m_canScanMore)
+        EndDialog(IDC_NEXT_PAGE);
+}

@@ -173,16 +173,21 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// Dialog 20780 after a page through the device's own settings: as 182, and Scan Next Page (1025).
+// Dialog 20780 after a page through the device's own settings: as 182, and Scan Next Page (1025)
+// while more pages fit.
 class CPostScanUIDlg : public CDialog
 {
 public:
     static constexpr UINT IDD = 20780;
     static constexpr UINT IDC_OPEN_PAGES = 1024, IDC_NEXT_PAGE = 1025;
     explicit CPostScanUIDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    // False when the pages held are all that fit: Scan Next Page is then disabled.
+    bool m_canScanMore = true;
+
+    BOOL OnInitDialog() override;
 
 protected:
     void OnOpenPages() { EndDialog(IDC_OPEN_PAGES); }
-    void OnNextPage() { EndDialog(IDC_NEXT_PAGE); }
+    void OnNextPage();
     DECLARE_MESSAGE_MAP()
 };

@@ -254,6 +254,7 @@ TEST_F(RecognitionJob, SignaturesAreUnifiedAfterTheReportWhenThePreferenceAsks)
 TEST_F(RecognitionJob, OnlyPageSkippedForRescanPostsAcquire)
 {
     ASSERT_TRUE(start());
+    app->SetActionFlag(ACTION_TWAIN_PRESENT); // Acquire needs a scanner library
     // 1200 pixels at 150 dpi: 8 inches, too narrow to rescale.
     const std::string page = blankPage(dir.path(), "low.tif", 1200, 1650, 150);
     answerRecognitionDialog({});

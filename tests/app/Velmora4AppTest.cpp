@@ -61,7 +61,9 @@ TEST_F(App, OnlyExactDashRAndDashSStartRecognitionOrAcquisition)
     // The task window stays away after a recognition start.
     EXPECT_EQ(app->log, "recognize ");
     app->log.clear();
-    // The pseudo paths work wherever paths are opened; other spellings are paths.
+    // The pseudo paths work wherever paths are opened; other spellings are paths. Acquire needs the
+    // scanner library's flag (which the fixture clears after start-up).
+    app->SetActionFlag(ACTION_TWAIN_PRESENT);
     EXPECT_EQ(app->OpenDocumentFile("-s"), nullptr);
     EXPECT_EQ(app->OpenDocumentFile("-R"), nullptr);
     EXPECT_EQ(app->OpenDocumentFile("-r "), nullptr);

@@ -64,4 +64,31 @@ double lineSharpness(const RasterImage* page, const StaffLayout& l)
     return sum / lines / lineLength(l);
 }
 
+ImageHandle greyStaffScan(int spacing, int dpi, double degrees)
+{
+    StaffLayout layout;
+    layout.width = 1000;
+    layout.height = 1300;
+    layout.spacing = spacing;
+    layout.degrees = degrees;
+    layout.firstStaff = 120;
+    ImagePtr page = staffPage(layout);
+    RasterImage* grey = NewImageRecord();
+    CreateImage(grey, layout.height, layout.width, kPixelGrey8);
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
+            GetImageRow(grey, y)[x] = (GetImageRow(page.get(), y)[x >> 3] >> (7 - (x & 7))) & 1 ? 235 : 25;
+    // Stems down each staff, so that the music reads as content between the lines too.
+    for (int top = layout.firstStaff; top + 4 * spacing < layout.height * 9 / 10; top += 8 * spacing)
+        for (int x = layout.width / 10 + 20; x < layout.width * 9 / 10 - 20; x += 37)
+            for (int y = top - spacing; y < top + 5 * spacing && y < layout.height; ++y)
+                GetImageRow(grey, y)[x] = GetImageRow(grey, y)[x + 1] = 25;
+    // In pixels per metre as a scanner states them (SetResolutionX's whole 39 per dpi would give 297).
+    const auto perMetre = static_cast<LONG>(PelsPerMeterFromDpi(dpi) + 0.5);
+    SetPelsPerMeterX(grey, perMetre);
+    SetPelsPerMeterY(grey, perMetre);
+    auto* handle = new RasterImage*(grey);
+    return handle;
+}
+
 } // namespace vl::test

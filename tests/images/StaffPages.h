@@ -2,6 +2,7 @@
 // Synthetic pages of staves for the deskew and staff estimate tests, in the page holder's convention
 // (paper as set bits, ink clear).
 
+#include "images/ImageHandle.h"
 #include "tests/images/ImageTestSupport.h"
 
 namespace vl::test {
@@ -23,5 +24,8 @@ std::vector<int> rowInk(const RasterImage* page);
 // How level the staff lines lie: the mean over the page's `lines` darkest rows of their ink, as a
 // fraction of the drawn line length. Near 1 for level lines, small for tilted ones.
 double lineSharpness(const RasterImage* page, const StaffLayout& layout);
+// A grey scan of staves `spacing` apart on a 1000 x 1300 page at `dpi`, with stems down each staff, as a
+// scanner would hand it over (a new handle).
+ImageHandle greyStaffScan(int spacing, int dpi, double degrees = 0);
 
 } // namespace vl::test

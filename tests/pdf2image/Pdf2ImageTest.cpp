@@ -6,17 +6,16 @@
 #include "images/RasterImage.h"
 #include "platform/dl/Module.h"
 #include "tests/pdf2image/PdfFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vl::test {
@@ -221,16 +220,13 @@ TEST_F(Pdf2Image, AFullDiskFailsCleanly)
 {
     const std::string pdf = dir.file("three.pdf");
     ASSERT_TRUE(writeTestPdf(pdf, 3));
-    // Files of this process may not grow past 64 KiB for the call; the write fails instead of a signal.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = renderer.run(pdf, dir.file("three.tif"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // Files of this process may not grow past 64 KiB for the call.
+    int result;
+    {
+        vl::test::FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.active());
+        result = renderer.run(pdf, dir.file("three.tif"));
+    }
     EXPECT_EQ(result, kPdf2ImageWriteFailed);
     EXPECT_EQ(fileNamesIn(dir.path()), std::vector<std::string>{"three.pdf"});
 }

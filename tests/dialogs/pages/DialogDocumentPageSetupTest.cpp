@@ -4,13 +4,12 @@
 #include "platform/dlg/MessageBox.h"
 #include "score/ScoreWriteStream.h"
 #include "tests/platform/gdi/GdiTestImage.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace vl::test;
 using SetupDlg = CDialogDocumentPageSetup;
@@ -447,16 +446,12 @@ TEST_F(DocumentPageSetup, AFailedSaveKeepsTheOldLibrary)
     writeLibrary(libraryPath(), before);
     SetupDlg dlg;
     dlg.LoadDefaultLibrary();
-    // A file size limit below the library's size makes every write fail, whoever runs the test.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    dlg.SaveLibrary();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    // A file size limit below the library's size makes every write fail.
+    {
+        vl::test::FileSizeLimit full(100);
+        ASSERT_TRUE(full.active());
+        dlg.SaveLibrary();
+    }
     EXPECT_EQ(libraryBytes(), before);
     EXPECT_EQ(dlg.m_library.size(), 24u); // nothing changes in memory
 }

@@ -17,6 +17,7 @@
 
 namespace {
 
+using vl::test::greyStaffScan;
 using vl::test::StaffLayout;
 
 TEST(ScanAdvice, ResolutionsFollowTheStaffSpacing)
@@ -58,32 +59,6 @@ TEST(ScanAdvice, BandsAndBarSteps)
             << s.position << " " << s.code;
     EXPECT_EQ(CScanDlg::ScrollBrightness(95, SB_PAGERIGHT, 0), 100);
     EXPECT_EQ(CScanDlg::ScrollBrightness(-25, SB_PAGELEFT, 0), -35);
-}
-
-// A grey scan of staves as a scanner would hand it over.
-ImageHandle greyStaffScan(int spacing, int dpi, double degrees = 0)
-{
-    StaffLayout layout;
-    layout.width = 1000;
-    layout.height = 1300;
-    layout.spacing = spacing;
-    layout.degrees = degrees;
-    layout.firstStaff = 120;
-    vl::test::ImagePtr page = vl::test::staffPage(layout);
-    RasterImage* grey = NewImageRecord();
-    CreateImage(grey, layout.height, layout.width, kPixelGrey8);
-    for (int y = 0; y < layout.height; ++y)
-        for (int x = 0; x < layout.width; ++x)
-            GetImageRow(grey, y)[x] = (GetImageRow(page.get(), y)[x >> 3] >> (7 - (x & 7))) & 1 ? 235 : 25;
-    // Stems down each staff, so that the music reads as content between the lines too.
-    for (int top = layout.firstStaff; top + 4 * spacing < layout.height * 9 / 10; top += 8 * spacing)
-        for (int x = layout.width / 10 + 20; x < layout.width * 9 / 10 - 20; x += 37)
-            for (int y = top - spacing; y < top + 5 * spacing && y < layout.height; ++y)
-                GetImageRow(grey, y)[x] = GetImageRow(grey, y)[x + 1] = 25;
-    SetResolutionX(grey, dpi);
-    SetResolutionY(grey, dpi);
-    auto* handle = new RasterImage*(grey);
-    return handle;
 }
 
 struct ServedScan
