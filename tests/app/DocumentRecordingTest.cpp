@@ -20,7 +20,7 @@
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
 #include "playback/RecordingSettings.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/DocumentCommandsFixture.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/playback/PlaybackTestSupport.h"
 
@@ -68,12 +68,12 @@ std::vector<std::string> notesOf(const CMidiTrack* track, bool withPeer = false)
     return out;
 }
 
-class DocumentRecording : public AppFixture
+class DocumentRecording : public DocumentCommandsFixture
 {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
+        DocumentCommandsFixture::SetUp();
         // Middle C from 0.3 s to 0.6 s: 72 ticks in and 72 long at 120 a minute and 120 ticks a quarter.
         const std::string replay = dir.file("played.log");
         std::ofstream(replay) << "300000 90 3C 64\n600000 80 3C 00\n";
@@ -83,9 +83,8 @@ protected:
     }
     void TearDown() override
     {
-        cancelPendingSteps();
         CMidiViewOpener::SetViewTemplate(CMidiViewOpener::kPianoRoll, nullptr);
-        AppFixture::TearDown();
+        DocumentCommandsFixture::TearDown();
         m_trackViews.reset();
         unsetenv("VELMORA_MIDI_IN_REPLAY");
     }
@@ -101,33 +100,6 @@ protected:
         CRecordingSettings::SetCountInBars(*app, 0);
         CRecordingSettings::SetMetronome(*app, false);
         return true;
-    }
-    Doc* newScore()
-    {
-        DialogAnswer ok("OK");
-        return dynamic_cast<Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
-    }
-    Doc* newMidi()
-    {
-        app->OnCmdMsg(ID_FILE_NEW_MIDI, CN_COMMAND, nullptr, nullptr);
-        POSITION pos = midiTemplate()->GetFirstDocPosition();
-        CDocument* last = nullptr;
-        while (pos)
-            last = midiTemplate()->GetNextDoc(pos);
-        return dynamic_cast<Doc*>(last);
-    }
-    static void command(Doc& doc, UINT id)
-    {
-        Commands commands(doc);
-        commands.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
-    }
-    static CCmdUI state(Doc& doc, UINT id)
-    {
-        Commands commands(doc);
-        CCmdUI ui;
-        ui.m_nID = id;
-        ui.DoUpdate(&commands, TRUE);
-        return ui;
     }
     static CMidiTrack* recordTrack(Doc& doc)
     {
