@@ -1,5 +1,6 @@
 #include "app/DocumentCommands.h"
 
+#include "app/DocumentRecording.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
@@ -9,6 +10,7 @@
 #include "midiedit/console/MidiConsole.h"
 #include "platform/msg/CmdUI.h"
 #include "playback/RecordingSettings.h"
+#include "playback/TimerLibrary.h"
 #include "score/Score.h"
 
 BEGIN_MESSAGE_MAP(CDocumentCommands, CCmdTarget)
@@ -27,13 +29,17 @@ ON_UPDATE_COMMAND_UI_RANGE(CDocumentCommands::kExternalTimer, CDocumentCommands:
                            OnUpdateRecordingOption)
 ON_COMMAND_RANGE(CDocumentCommands::kRecordMetronome, CDocumentCommands::kRecordMetronome, OnRecordingOption)
 ON_UPDATE_COMMAND_UI(CDocumentCommands::kRecordMetronome, OnUpdateRecordingOption)
+ON_COMMAND(CDocumentCommands::kRecord, OnRecord)
 ON_UPDATE_COMMAND_UI(CDocumentCommands::kRecord, OnUpdateRecord)
+ON_COMMAND(CDocumentCommands::kRecordDrumKit, OnRecordDrumKit)
+ON_UPDATE_COMMAND_UI(CDocumentCommands::kRecordDrumKit, OnUpdateRecordDrumKit)
+ON_COMMAND(CDocumentCommands::kRecordNewTrack, OnRecordNewTrack)
+ON_UPDATE_COMMAND_UI(CDocumentCommands::kRecordNewTrack, OnUpdateRecordNewTrack)
+ON_COMMAND(CDocumentCommands::kStepTimeRecording, OnStepTimeRecording)
+ON_UPDATE_COMMAND_UI(CDocumentCommands::kStepTimeRecording, OnUpdateStepTimeRecording)
 END_MESSAGE_MAP()
 
 namespace {
-
-// The undo step's name: "Set default tempo".
-constexpr UINT IDS_SET_DEFAULT_TEMPO = 44098;
 
 struct RecordingOption
 {
@@ -147,4 +153,46 @@ void CDocumentCommands::OnUpdateRecordingOption(CCmdUI* pCmdUI)
 void CDocumentCommands::OnUpdateRecord(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(FALSE);
+}
+
+void CDocumentCommands::OnRecord()
+{
+    m_document.GetRecording().OnRecord();
+}
+
+void CDocumentCommands::OnRecordDrumKit()
+{
+    m_document.GetRecording().OnRecordDrumKit();
+}
+
+void CDocumentCommands::OnUpdateRecordDrumKit(CCmdUI* pCmdUI)
+{
+    const CDocumentRecording& recording = m_document.GetRecording();
+    pCmdUI->Enable(m_document.IsMidiAttached() && !m_document.IsScoreAttached() && CTimerLibrary::IsLoaded());
+    pCmdUI->SetCheck(recording.IsArmed() && recording.IsDrumKit());
+}
+
+void CDocumentCommands::OnRecordNewTrack()
+{
+    m_document.GetRecording().OnRecordNewTrack();
+}
+
+void CDocumentCommands::OnUpdateRecordNewTrack(CCmdUI* pCmdUI)
+{
+    const CDocumentRecording& recording = m_document.GetRecording();
+    pCmdUI->Enable(m_document.IsMidiAttached() && CDocumentRecording::IsMidiInputAvailable());
+    pCmdUI->SetCheck(recording.IsArmed() && recording.IsNewTrack());
+}
+
+void CDocumentCommands::OnStepTimeRecording()
+{
+    m_document.GetRecording().OnStepTimeRecording();
+}
+
+void CDocumentCommands::OnUpdateStepTimeRecording(CCmdUI* pCmdUI)
+{
+    const CDocumentRecording& recording = m_document.GetRecording();
+    pCmdUI->Enable(m_document.IsMidiAttached() && CDocumentRecording::IsMidiInputAvailable() &&
+                   !recording.IsDrumKit());
+    pCmdUI->SetCheck(recording.IsArmed() && recording.IsStepTime());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CDocumentCommands: the score document's commands of its song that have no window of their own: the
-// default tempo, the playback console, the MIDI views, the performance styles (swing, randomizer) and the
-// recording options, with their update handlers; and what a document re-applies after its preferences
+// default tempo, the playback console, the MIDI views, the performance styles (swing, randomizer), the
+// recording set-up and the recording options, with their update handlers; and what a document re-applies after its preferences
 // were committed. The application hands every command that no window took to the commands of the active
 // document.
 
@@ -26,6 +26,8 @@ public:
     static constexpr UINT kExternalTimer = 22450, kSynchroStart = 22451, kRecordMetronome = 22453;
     // "Record" stays disabled: recording is set up by Step Time Recording and the mini console.
     static constexpr UINT kRecord = 22442;
+    // Recording set-up: the virtual drum kit, a new track, step time.
+    static constexpr UINT kRecordDrumKit = 32883, kRecordNewTrack = 33176, kStepTimeRecording = 22459;
     // Rehearsal mark symbol type: 0 numbers, 1 letters.
     static constexpr UINT kSettingRehearsalLetters = 8224;
 
@@ -48,7 +50,14 @@ protected:
     void OnUpdatePerformanceStyle(CCmdUI* pCmdUI);
     void OnRecordingOption(UINT id);
     void OnUpdateRecordingOption(CCmdUI* pCmdUI);
+    void OnRecord();
     void OnUpdateRecord(CCmdUI* pCmdUI);
+    void OnRecordDrumKit();
+    void OnUpdateRecordDrumKit(CCmdUI* pCmdUI);
+    void OnRecordNewTrack();
+    void OnUpdateRecordNewTrack(CCmdUI* pCmdUI);
+    void OnStepTimeRecording();
+    void OnUpdateStepTimeRecording(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -4,6 +4,7 @@
 
 #include "app/AppIds.h"
 #include "app/ChildFrame.h"
+#include "app/DocumentRecording.h"
 #include "app/FontFaceNames.h"
 #include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
@@ -35,6 +36,7 @@
 #include "midiedit/MidiConsoleViewProxy.h"
 #include "midiedit/MidiOverView.h"
 #include "midiedit/MidiPerPartView.h"
+#include "midiedit/MidiPerTrackView.h"
 #include "midiedit/MidiView.h"
 #include "midiedit/MidiViewOpener.h"
 #include "midiedit/console/MidiConsole.h"
@@ -88,7 +90,8 @@ const PendingMidiConversion* g_pendingConversion = nullptr;
 
 CVelmora4Doc::CVelmora4Doc()
     : m_instruments(std::make_unique<CMidiInstrumentList>(this)), m_score(std::make_unique<CScore>()),
-      m_midi(std::make_unique<CMidi>()), m_transaction(this, &m_undoList, &m_idCounter)
+      m_midi(std::make_unique<CMidi>()), m_transaction(this, &m_undoList, &m_idCounter),
+      m_recording(std::make_unique<CDocumentRecording>(*this))
 {
     m_score->SetDocument(this);
     m_autosaver.SetOwner(this);
@@ -148,6 +151,18 @@ void CVelmora4Doc::Play()
 {
     if (!m_midi || !CTimerLibrary::IsLoaded())
         return;
+    if (m_midi->IsRecording()) {
+        m_recording->Finish();
+        return;
+    }
+    if (m_midi->IsPlaying()) {
+        m_midi->PausePlayback();
+        return;
+    }
+    if (m_recording->IsArmed()) {
+        m_recording->Start();
+        return;
+    }
     auto* run = dynamic_cast<CMidiPlayRun*>(m_midi->GetPlayRun());
     if (!run)
         return;
@@ -167,19 +182,15 @@ bool CVelmora4Doc::StepPlayback(int systems)
 
 void CVelmora4Doc::OnPlayPause()
 {
-    if (m_midi && m_midi->IsPlaying())
-        m_midi->PausePlayback();
-    else
-        Play();
+    Play();
 }
 
 void CVelmora4Doc::OnMidiStop()
 {
     if (!m_midi)
         return;
-    CMidiPlayback* playback = CMidiPlayback::Instance();
-    if (m_midi->IsRecording() && playback)
-        playback->StopPlayback();
+    if (m_midi->IsRecording())
+        m_recording->Finish();
     else
         m_midi->StopPlayback();
 }
@@ -263,14 +274,9 @@ bool CVelmora4Doc::IsMidiAttached() const
     return m_midi && m_midi->GetDocument() == static_cast<const IMidiSongHost*>(this);
 }
 
-void CVelmora4Doc::clearRecordingSetUp()
+bool CVelmora4Doc::HasRecordTarget() const
 {
-    m_recordView = nullptr;
-    m_secondRecordView = nullptr;
-    m_recordValue = 0;
-    m_drumKitRecording = false;
-    m_stepRecording = false;
-    m_recordNewTrack = false;
+    return m_recording->IsArmed();
 }
 
 void CVelmora4Doc::createSongForScore()
@@ -325,7 +331,7 @@ BOOL CVelmora4Doc::OnNewDocument()
     if (m_score && !m_midi->GetScore()) {
         m_midi->SetDocument(this);
         m_score->LinkMidi(m_midi.get());
-        clearRecordingSetUp();
+        m_recording->Clear();
     }
     // Texts are sized for the screen the new score is shown on.
     if (m_score)
@@ -647,6 +653,12 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
     NotReady notReady(*this);
     if (!CDocument::OnOpenDocument(lpszPathName))
         return FALSE;
+    // While the file loads, the main frame's current view is the opening document's first view.
+    if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {
+        POSITION pos = GetFirstViewPosition();
+        if (CView* first = pos ? GetNextView(pos) : nullptr)
+            main->SetActiveView(first, FALSE);
+    }
     CVelmora4App* app = GetVelmoraApp();
     if (app && app->HasActionFlag(ACTION_RECOVERY_COPY))
         m_retrieved = true;
@@ -677,7 +689,7 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
     }
     if (!opened)
         return FALSE;
-    clearRecordingSetUp();
+    m_recording->Clear();
     return TRUE;
 }
 
@@ -804,7 +816,7 @@ BOOL CVelmora4Doc::InitAsCopyOf(CVelmora4Doc& source, CPart* part)
     m_midi = std::make_unique<CMidi>();
     m_midi->SetDocument(this);
     m_score->LinkMidi(m_midi.get());
-    clearRecordingSetUp();
+    m_recording->Clear();
     CPalette::Instance().SyncPositions(false);
     MeasureScoreTexts();
     UpdatePerformanceStyles();
@@ -960,7 +972,10 @@ BOOL CVelmora4Doc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 void CVelmora4Doc::OnCloseDocument()
 {
     if (m_midi) {
-        m_midi->StopUnlessRecording();
+        if (m_midi->IsRecording())
+            m_recording->Finish();
+        else
+            m_midi->StopUnlessRecording();
         m_midi->SetCursorTime(-1);
         NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
     }
@@ -981,6 +996,16 @@ void CVelmora4Doc::OnChangedViewList()
     CView* only = pos ? GetNextView(pos) : nullptr;
     const CMidiConsole* console = CMidiConsole::GetConsole();
     const bool onlyProxy = only && !pos && console && only == static_cast<CView*>(console->GetProxy());
+    // A record view that went leaves no set-up pointing at it.
+    const auto attached = [this](const CView* view) {
+        for (POSITION at = GetFirstViewPosition(); at;)
+            if (GetNextView(at) == view)
+                return true;
+        return false;
+    };
+    for (CView* recordView : {m_recording->GetFirstView(), m_recording->GetSecondView()})
+        if (recordView && !attached(recordView) && m_recording->ForgetView(recordView))
+            break;
     // Without views the base closes the document and may delete it: nothing of it is touched after,
     // here nor once the proxy is taken out.
     CDocument::OnChangedViewList();
@@ -1029,8 +1054,9 @@ CDocTemplate* midiTemplate()
 
 CView* CVelmora4Doc::OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track)
 {
-    CDocTemplate* midi = midiTemplate();
-    if (kind != CMidiViewOpener::kOverview || !GetMidi() || !midi)
+    CDocTemplate* midi =
+        kind == CMidiViewOpener::kOverview ? midiTemplate() : CMidiViewOpener::GetViewTemplate(kind);
+    if (!GetMidi() || !midi)
         return nullptr;
     CFrameWnd* frame = midi->CreateNewFrame(this, nullptr);
     if (!frame)
@@ -1053,6 +1079,8 @@ void CVelmora4Doc::InitMidiView(CView* view, CMidiPart* part, CMidiTrack* track)
             part = song->GetPart(0);
         perPart->SetPart(part);
     }
+    if (auto* perTrack = dynamic_cast<CMidiPerTrackView*>(view))
+        perTrack->SetTrack(track);
     if (auto* midiView = dynamic_cast<CMidiView*>(view))
         midiView->UpdateView(nullptr, 0, nullptr);
 }

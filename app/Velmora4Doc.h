@@ -23,6 +23,7 @@ struct MidiConversionOptions;
 class CMidi;
 class CMidiPart;
 class CMidiTrack;
+class CDocumentRecording;
 class CMultithreadProgressDlg;
 class CRecogList;
 class CMidiInstrumentList;
@@ -64,9 +65,11 @@ public:
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     // Writes the score file beside the target and renames it over it only when complete.
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
-    // The playback console lets go of the song first: the song goes with the document.
+    // A recording finishes first; the playback console lets go of the song: the song goes with the
+    // document.
     void OnCloseDocument() override;
-    // A document whose only view left is the playback console's proxy closes.
+    // A record view that left clears the recording set-up; a document whose only view left is the
+    // playback console's proxy closes.
     void OnChangedViewList() override;
     // Texts still open in a score view's editor are committed first, so that they count as changes.
     BOOL SaveModified() override;
@@ -113,7 +116,8 @@ public:
 
     // Transport commands (the mini console's buttons and the menus).
     static constexpr UINT kCommandPlayPause = 32869, kCommandStop = 32870, kCommandRewind = 32871;
-    // Play: resumes a paused run, else plays the song from the time cursor; a playing run pauses.
+    // Play: a recording finishes, a playing run pauses, an armed recording set-up records, else the song
+    // plays (a paused run resumes, else from the time cursor).
     void Play();
     // While the song plays, its position moves by whole systems (back when negative); false when it
     // does not play.
@@ -175,7 +179,8 @@ public:
     const CString& GetProposedFolder() const { return m_proposedFolder; }
     bool IsRetrieved() const { return m_retrieved; }
     void ClearRetrieved() { m_retrieved = false; }
-    bool HasRecordTarget() const { return m_recordView != nullptr; }
+    bool HasRecordTarget() const;
+    CDocumentRecording& GetRecording() { return *m_recording; }
     const CDrumPattern& GetDrumPattern() const { return m_drumPattern; }
 
     // The palette state that the editing palette applies while one of this document's views is active;
@@ -188,8 +193,8 @@ public:
     IMidiSongHost* GetMidiSongHost() override { return this; }
 
     // The MIDI view of the kind (0 piano roll, 1 event list, 2 overview, 3 karaoke) in a new window of
-    // the MIDI template, showing the part; only the overview has a view: null for the other kinds, a
-    // document without a song or no MIDI template.
+    // the kind's template, showing the part (and the track, in a per-track view); null without a song or
+    // a template for the kind (only the overview has one in the program).
     CView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
     // The playback console for this document's song: opened, moved here from another song, or closed
     // when it shows this song already.
@@ -240,7 +245,6 @@ private:
     bool imageAssociationsValid() const;
     // A song for the score, bound to this document.
     void createSongForScore();
-    void clearRecordingSetUp();
 
     // Declared first so that score and song, which refer to its instruments, go before it.
     std::unique_ptr<CMidiInstrumentList> m_instruments;
@@ -266,10 +270,5 @@ private:
     CString m_proposedFolder;
     CDrumPattern m_drumPattern;
     // Recording set-up: the views that the next recording goes into, and how it records.
-    CView* m_recordView = nullptr;
-    CView* m_secondRecordView = nullptr;
-    std::int32_t m_recordValue = 0;
-    bool m_drumKitRecording = false;
-    bool m_stepRecording = false;
-    bool m_recordNewTrack = false;
+    std::unique_ptr<CDocumentRecording> m_recording;
 };

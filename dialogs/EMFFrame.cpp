@@ -4,6 +4,8 @@
 #include "app/Velmora4App.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midiedit/MidiBaseFrame.h"
+#include "platform/docview/MDIFrameWnd.h"
+#include "platform/docview/WinApp.h"
 #include "platform/msg/CmdUI.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -48,6 +50,23 @@ ON_UPDATE_COMMAND_UI(CEMFFrame::ID_VIEW_SCORE_ONLY, OnUpdateViewCommand)
 ON_UPDATE_COMMAND_UI(CEMFFrame::ID_SPLIT_HORIZONTAL, OnUpdateOrientation)
 ON_UPDATE_COMMAND_UI(CEMFFrame::ID_SPLIT_VERTICAL, OnUpdateOrientation)
 END_MESSAGE_MAP()
+
+BOOL CEMFFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    const auto* main = dynamic_cast<CMDIFrameWnd*>(pParentWnd ? pParentWnd : AfxGetMainWnd());
+    m_openMaximized = main && !main->MDIGetActive();
+    return CChildFrame::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext);
+}
+
+void CEMFFrame::ActivateFrame(int nCmdShow)
+{
+    const bool maximize = m_openMaximized && nCmdShow == -1;
+    m_openMaximized = false;
+    // Shown at its normal size first, which it keeps for when it is restored.
+    CChildFrame::ActivateFrame(nCmdShow);
+    if (maximize)
+        MDIMaximize();
+}
 
 BOOL CEMFFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // CEMFFrame: the window of a score document's score view. Its client is a CEMFSplitter, which shows the
 // score alone or beside the scanned page image; the window's "View Panes" and "Split screen" commands
-// choose the arrangement, and a resize shares the window evenly between two panes again.
+// choose the arrangement, and a resize shares the window evenly between two panes again. The first score
+// window opens maximized.
 
 #include "app/ChildFrame.h"
 #include "dialogs/EMFSplitter.h"
@@ -26,6 +27,10 @@ public:
 
     CEMFSplitter& GetSplitter() { return m_splitter; }
 
+    // The first score window, made while the main frame shows no other, opens maximized.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) override;
+    void ActivateFrame(int nCmdShow = -1) override;
+
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnSize(UINT nType, int cx, int cy);
@@ -43,4 +48,5 @@ protected:
 
 private:
     CEMFSplitter m_splitter;
+    bool m_openMaximized = false;
 };

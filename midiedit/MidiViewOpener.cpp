@@ -7,7 +7,25 @@
 
 namespace {
 enum : unsigned { ID_PIANO_ROLL_VIEW = 33131, ID_EVENT_LIST_VIEW = 33132, ID_OVERVIEW = 33133 };
+
+CDocTemplate* g_viewTemplates[4] = {};
+
+bool isTemplateKind(int kind)
+{
+    return kind >= 0 && kind < 4 && kind != CMidiViewOpener::kOverview;
+}
 } // namespace
+
+CDocTemplate* CMidiViewOpener::GetViewTemplate(int kind)
+{
+    return isTemplateKind(kind) ? g_viewTemplates[kind] : nullptr;
+}
+
+void CMidiViewOpener::SetViewTemplate(int kind, CDocTemplate* viewTemplate)
+{
+    if (isTemplateKind(kind))
+        g_viewTemplates[kind] = viewTemplate;
+}
 
 void CMidiViewOpener::RunNewViewCommand(CVelmora4Doc* document, unsigned command)
 {

@@ -235,7 +235,7 @@ namespace {
 CString musicXmlProgram()
 {
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    CString command = program ? program->GetSettingString(vl::viewcmd::kSettingMusicXmlProgram) : CString();
+    CString command = program ? program->GetPrefString(vl::viewcmd::kSettingMusicXmlProgram) : CString();
     command.Replace("\"", "");
     command.Replace("%1%", "");
     command.Replace("%1", "");

@@ -188,6 +188,18 @@ void autosavePage(CPropertyBuilder& b)
     b.AddLabel(IDS_AUTOSAVE_UNITS, CRect(270, kRow, 480, kRow + 20), C::kNoId);
 }
 
+// The outside program that "Save and Open MusicXML file" starts on the exported file (none by default):
+// its command, to which the file is added.
+void musicXmlPage(CPropertyBuilder& b)
+{
+    using C = CPropertyControl;
+    b.AddPage(IDS_PAGE_MUSICXML);
+    b.AddGroup(IDS_PAGE_MUSICXML, CRect(0, 0, 500, 80));
+    b.AddString(1826, kFromRegistry, "");
+    b.AddLabel(IDS_MUSICXML_PROGRAM, CRect(0, 0, 480, 20), C::kNoId);
+    b.AddEdit(CRect(0, 25, 480, 49), C::kEditsItem);
+}
+
 // Items of the settings set that all share one shape.
 struct Plain
 {
@@ -279,6 +291,7 @@ void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
     notificationsPage(b);
     pdfPage(b, pdfDriver);
     autosavePage(b);
+    musicXmlPage(b);
     // The score window's "Close Overlay" keeps the overlay view mode (on) or not; no page shows it.
     b.AddBool(73, kFromRegistry, TRUE);
     // No main window exists yet, so the font lists stay empty.
@@ -312,6 +325,4 @@ void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, 
     b.AddBool(1809, kFromRegistry, TRUE);
     b.AddString(1824, kFromRegistry, pluginFolder);
     b.AddBool(1825, kFromRegistry, FALSE);
-    // The outside program that opens exported MusicXML files (none by default).
-    b.AddString(1826, kFromRegistry, "");
 }

@@ -1,5 +1,6 @@
 #include "app/toolbars/VLMiniConsole.h"
 
+#include "app/DocumentRecording.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/ToolBoxContents.h"
@@ -77,17 +78,12 @@ void CVLMiniConsole::UpdateTransportState(CDocument* document)
     m_buttons[3]->Invalidate(FALSE);
 }
 
-bool CVLMiniConsole::IsMidiInputAvailable()
-{
-    return false;
-}
-
 void CVLMiniConsole::UpdateTransportCommand(CCmdUI* pCmdUI)
 {
     if (!activeScoreDocument())
         pCmdUI->Enable(FALSE);
     else if (pCmdUI->m_nID == kRecord)
-        pCmdUI->Enable(IsMidiInputAvailable());
+        pCmdUI->Enable(CDocumentRecording::IsMidiInputAvailable());
     else
         pCmdUI->Enable(m_enabled);
 }
@@ -115,7 +111,8 @@ void CVLMiniConsole::OnPlayPause()
 
 void CVLMiniConsole::OnRecord()
 {
-    sendToDocument(kDocRecord);
+    if (CVelmora4Doc* doc = activeScoreDocument())
+        doc->GetRecording().OnRecord();
 }
 
 CSize CVLMiniConsole::layout()

@@ -14,8 +14,9 @@ class CVLMiniConsole : public CVLToolBox
     DECLARE_DYNAMIC(CVLMiniConsole)
 public:
     static constexpr UINT kToBeginning = 1171, kStop = 1172, kPlayPause = 1173, kRecord = 1174, kTempo = 1175;
-    // The score document's transport commands that the console's buttons stand for.
-    static constexpr UINT kDocRewind = 32871, kDocStop = 32870, kDocPlayPause = 32869, kDocRecord = 22442;
+    // The score document's transport commands that the console's buttons stand for; Record arms the
+    // document's recording set-up.
+    static constexpr UINT kDocRewind = 32871, kDocStop = 32870, kDocPlayPause = 32869;
 
     BOOL Create(CWnd* frame, DWORD style, UINT id) override;
     void Enable(bool enable);
@@ -23,9 +24,6 @@ public:
     void OnDocumentHint(CDocument* document, LPARAM hint);
     void UpdateTransportState(CDocument* document);
     void UpdateTransportCommand(CCmdUI* pCmdUI);
-    // Whether a MIDI input can record: the timing library bound and an input device chosen. Until the
-    // playback side answers, nothing can.
-    static bool IsMidiInputAvailable();
 
     // The frame hands the posted transport commands here.
     void OnToBeginning();

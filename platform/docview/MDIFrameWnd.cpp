@@ -109,6 +109,14 @@ void CMDIFrameWnd::MDITile(int)
         m_pArea->tileSubWindows();
 }
 
+CRect CMDIFrameWnd::GetMDIClientRect() const
+{
+    if (!m_pArea || !m_pArea->viewport())
+        return CRect(0, 0, 0, 0);
+    const QSize size = m_pArea->viewport()->size();
+    return CRect(0, 0, size.width(), size.height());
+}
+
 void CMDIFrameWnd::MDICascade()
 {
     if (m_pArea)

@@ -27,6 +27,8 @@ public:
     void MDIRestore(CWnd* pWnd);
     void MDITile(int nType = MDITILE_HORIZONTAL);
     void MDICascade();
+    // The area the document windows are placed in, from (0, 0).
+    CRect GetMDIClientRect() const;
     CFrameWnd* GetActiveFrame() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -2,6 +2,7 @@
 
 #include "platform/docview/Document.h"
 #include "platform/docview/FrameWnd.h"
+#include "platform/docview/WinApp.h"
 #include "platform/gdi/WindowDC.h"
 
 #include <QWidget>
@@ -78,9 +79,13 @@ LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnInitialUpdate();
         return 0;
     }
-    if (message == WM_DESTROY)
+    if (message == WM_DESTROY) {
         if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
             frame->SetActiveView(nullptr, FALSE);
+        // The main frame may hold the view as its current one too.
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); main && main->GetActiveView() == this)
+            main->SetActiveView(nullptr, FALSE);
+    }
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
         message == WM_SETFOCUS)
         if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)

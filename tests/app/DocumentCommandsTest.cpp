@@ -11,7 +11,7 @@
 #include "midiedit/console/MidiConsole.h"
 #include "platform/msg/CmdUI.h"
 #include "playback/RecordingSettings.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/DocumentCommandsFixture.h"
 #include "tests/app/ModalTestSupport.h"
 
 using namespace vl::test;
@@ -20,42 +20,9 @@ using Commands = CDocumentCommands;
 
 namespace {
 
-class DocumentCommands : public AppFixture
+class DocumentCommands : public DocumentCommandsFixture
 {
 protected:
-    void TearDown() override
-    {
-        cancelPendingSteps();
-        AppFixture::TearDown();
-    }
-    Doc* newScore()
-    {
-        DialogAnswer ok("OK");
-        return dynamic_cast<Doc*>(scoreTemplate()->OpenDocumentFile(nullptr));
-    }
-    Doc* newMidi()
-    {
-        app->OnCmdMsg(ID_FILE_NEW_MIDI, CN_COMMAND, nullptr, nullptr);
-        POSITION pos = midiTemplate()->GetFirstDocPosition();
-        CDocument* last = nullptr;
-        while (pos)
-            last = midiTemplate()->GetNextDoc(pos);
-        return dynamic_cast<Doc*>(last);
-    }
-    // As the application routes them: the commands of the document.
-    static void command(Doc& doc, UINT id)
-    {
-        Commands commands(doc);
-        commands.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
-    }
-    static CCmdUI state(Doc& doc, UINT id)
-    {
-        Commands commands(doc);
-        CCmdUI ui;
-        ui.m_nID = id;
-        ui.DoUpdate(&commands, TRUE);
-        return ui;
-    }
     static int viewCount(Doc& doc)
     {
         int n = 0;

@@ -185,3 +185,32 @@ TEST_F(ScoreFrame, CloseOverlayAsksUntilToldNotToAndAlwaysTurnsTheSplitHorizonta
     EXPECT_EQ(frame->GetSplitter().GetOrientation(), CEMFSplitter::kHorizontal);
     EXPECT_FALSE(dynamic_cast<CCheckedMessageBox*>(shownModalDialog()));
 }
+
+TEST_F(ScoreFrame, TheFirstScoreWindowOpensMaximizedAndIsTheMainFramesViewUntilItCloses)
+{
+    ASSERT_TRUE(start());
+    EngravedScore s(1, 6);
+    const std::string path = writeLaidOut(s, folder, "first.zar");
+    CDocument* first = scoreTemplate()->OpenDocumentFile(path.c_str());
+    ASSERT_NE(first, nullptr);
+    settle();
+    CFrameWnd* firstFrame = frameOf(first);
+    ASSERT_NE(firstFrame, nullptr);
+    EXPECT_TRUE(firstFrame->widget()->isMaximized());
+    POSITION pos = first->GetFirstViewPosition();
+    EXPECT_EQ(frame()->GetActiveView(), first->GetNextView(pos));
+
+    // With a window shown at its size, the next opens at its own.
+    dynamic_cast<CMDIChildWnd*>(firstFrame)->MDIRestore();
+    settle();
+    CDocument* second = scoreTemplate()->OpenDocumentFile(writeLaidOut(s, folder, "second.zar").c_str());
+    ASSERT_NE(second, nullptr);
+    settle();
+    EXPECT_FALSE(frameOf(second)->widget()->isMaximized());
+
+    // Closing the documents takes their views from the main frame.
+    first->OnCloseDocument();
+    second->OnCloseDocument();
+    settle();
+    EXPECT_EQ(frame()->GetActiveView(), nullptr);
+}

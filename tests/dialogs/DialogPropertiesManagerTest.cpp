@@ -371,3 +371,19 @@ TEST_F(PreferencesDialog, AStoredValueOutsideItsListShowsNoSelectionAndIsKept)
 }
 
 } // namespace
+
+TEST_F(PreferencesDialog, TheMusicXmlPageKeepsTheProgramThatOpensSavedFiles)
+{
+    constexpr UINT kMusicXmlPage = 61378, kMusicXmlProgram = 1826;
+    auto owner = program();
+    EXPECT_EQ(owner->GetPrefString(kMusicXmlProgram), CString());
+    bool shown = false;
+    run(*owner, kMusicXmlPage, {[&](Dlg& d) {
+            shown = d.GetDlgItem(kMusicXmlProgram)->IsWindowVisible();
+            d.SetDlgItemText(kMusicXmlProgram, "mscore \"%1\"");
+            postClick(d, IDOK);
+        }});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(owner->GetPrefString(kMusicXmlProgram), CString("mscore \"%1\""));
+    EXPECT_NE(stored(owner->GetPreferences()->Find(kMusicXmlProgram)->GetRegistryName()), "-");
+}

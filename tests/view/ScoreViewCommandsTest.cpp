@@ -7,6 +7,8 @@
 #include "elements/ClefChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/UndoList.h"
+#include "host/settings/PropertyItem.h"
+#include "host/settings/PropertySet.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocTemplate.h"
@@ -298,8 +300,9 @@ TEST_F(ScoreViewCommands, MusicXmlReachesTheOutsideProgramAsOneArgument)
             ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n").c_str());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    settings.owner.SetSettingString(vl::viewcmd::kSettingMusicXmlProgram,
-                                    ("\"" + stub + "\" \"%1\"").c_str());
+    // As typed on the preferences' MusicXML page.
+    static_cast<CPropertyItem_string*>(settings.owner.GetPreferences()->Find(vl::viewcmd::kSettingMusicXmlProgram))
+        ->SetValue(CString(("\"" + stub + "\" \"%1\"").c_str()));
     EXPECT_TRUE(state(vl::viewcmd::kSaveAndOpenMusicXml).enabled);
     // Spaces and quotes in the chosen path (a file dialog reads quotes in a typed name as a list of names,
     // so they sit in the folder's name).

@@ -101,6 +101,7 @@ std::vector<Expected> programPreferences()
         {769, 'i', "0"},   {770, 'b', "1"},  {80, 'b', "1"},  {1061, 'b', "1"},    {1063, 'b', "1"},
         {1442, 'i', "1"},  {1443, 'b', "1"}, {81, 'b', "1"},  {8336, 'i', "2"},    {8337, 's', ""},
         {8339, 'c', "33221"}, {8340, 'c', "33222"}, {8341, 'c', "33223"}, {112, 'i', "1"}, {118, 'i', "10"},
+        {1826, 's', ""},
         {1552, '2', n(RGB(0, 0, 0))},       {1553, '2', n(RGB(255, 170, 255))}, {1554, '2', n(RGB(0, 0, 0))},
         {1555, '2', n(RGB(204, 0, 0))},     {1556, '2', n(RGB(0, 204, 0))},     {1557, '2', n(RGB(0, 0, 204))},
         {1558, '2', n(RGB(153, 153, 153))}, {1569, '2', n(RGB(128, 128, 128))}, {1559, '2', n(RGB(153, 153, 153))},
@@ -140,7 +141,7 @@ std::vector<Expected> programSettings()
         {785, 'i', "1"},   {786, 'i', "2"},    {787, 'i', "0"},    {788, 'i', "0"},    {789, 'i', "1"},
         {1536, 'i', "0"},  {1537, 'i', "0"},   {265, 's', ""},     {266, 's', home},   {267, 's', home},
         {268, 's', home},  {269, 's', vl::programFolder() + "/"},  {1809, 'b', "1"},
-        {1824, 's', "/usr/lib/lxvst"},         {1825, 'b', "0"}, {1826, 's', ""},
+        {1824, 's', "/usr/lib/lxvst"},         {1825, 'b', "0"},
     };
     const int volumes[16] = {0, 0, 0, 45, 55, 65, 75, 85, 95, 105, 115, 110, 110, 35, 125, 80};
     for (UINT k = 0; k < 16; ++k)
@@ -226,7 +227,8 @@ TEST_F(SettingsCatalogue, RegistersEveryIdOnceWithItsTypeAndDefault)
 
     const std::vector<CString> programPages = {
         "User Interface", "Page Type", "Units & zoom", "Tabulature", "Color settings", "Midi channel colors",
-        "Notifications",  "ZAR-PDF",   "Autosave",     "Systems",    "Score symbols",  "Page numbers"};
+        "Notifications",  "ZAR-PDF",   "Autosave",     "MusicXML",   "Systems",        "Score symbols",
+        "Page numbers"};
     EXPECT_EQ(pageCaptions(*app.GetPreferences()), programPages);
     const std::vector<CString> documentPages = {"Text symbols", "Systems",       "Score symbols",
                                                 "Page numbers", "Chord symbols", "Playback"};
