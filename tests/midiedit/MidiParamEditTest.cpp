@@ -8,9 +8,12 @@
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/Messages.h"
 #include "platform/wnd/WindowMessageMap.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -219,12 +222,13 @@ template <class Combo> struct ListEditorFixture
     Combo combo;
 };
 
-template <class Combo> void checkListEditor()
+template <class Combo> void checkListEditor(const char* picture)
 {
     {
         SCOPED_TRACE("opening and Enter");
         ListEditorFixture<Combo> f;
         EXPECT_EQ(f.combo.GetCurSel(), 2);
+        f.host.widget()->grab().toImage().save(QString::fromStdString(vl::test::picturePath(picture)));
         f.combo.SetCurSel(1);
         f.key(Qt::Key_Return);
         f.key(Qt::Key_Return);
@@ -285,10 +289,10 @@ template <class Combo> void checkListEditor()
 
 TEST(CMidiParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
 {
-    checkListEditor<CMidiParamCombo>();
+    checkListEditor<CMidiParamCombo>("midi-param-combo.png");
 }
 
 TEST(CMidiColorParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
 {
-    checkListEditor<CMidiColorParamCombo>();
+    checkListEditor<CMidiColorParamCombo>("midi-colour-param-combo.png");
 }
