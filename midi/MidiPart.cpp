@@ -470,6 +470,12 @@ CPart* CMidiPart::GetScorePart() const
     return dynamic_cast<CPart*>(GetPeer());
 }
 
+void CMidiPart::RefreshScorePart() const
+{
+    if (CPart* part = GetScorePart())
+        part->Repaginate();
+}
+
 std::unique_ptr<CPlayOrder> CMidiPart::CreatePlayOrder() const
 {
     CPart* part = GetScorePart();

@@ -98,6 +98,8 @@ public:
 
     // The linked score part, null for a part of a MIDI file.
     CPart* GetScorePart() const;
+    // Lays the linked score part out again after an edit changed its measures; nothing without one.
+    void RefreshScorePart() const;
     // A new play order: the first unbroken run of selected systems once each when the score view has
     // measures selected, else the score part's full play order; null without a score part.
     std::unique_ptr<CPlayOrder> CreatePlayOrder() const;

@@ -1,5 +1,6 @@
 #include "midi/OpMidiEvent.h"
 
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -238,8 +239,24 @@ bool COpMidiTimeSignatureChg::Execute()
     CMidiSystem* system = part ? part->FindSystemById(m_system) : nullptr;
     if (!system)
         return false;
+    const bool hadEvent = system->GetTimeSignatureEvent() != nullptr;
     system->GetTimeSignature(m_oldValues.data());
     system->SetTimeSignature(m_values[0], m_values[1], m_values[2], m_values[3]);
+    CMidiTimeSignature* event = system->GetTimeSignatureEvent();
+    if (!hadEvent && event) {
+        // Again under its first id, so that later steps that name the event still find it.
+        if (m_addedEvent)
+            event->SetId(m_addedEvent);
+        else
+            m_addedEvent = event->GetId();
+    } else {
+        m_addedEvent = 0;
+    }
+    if (m_removedEvent && event && event->GetId() == m_removedEvent) {
+        CMidiMeasure* measure = event->GetMeasure();
+        measure->Invalidate(false);
+        event->DetachFromMeasure(measure, true);
+    }
     system->InvalidateAll();
     return true;
 }
@@ -250,5 +267,6 @@ COperation* COpMidiTimeSignatureChg::CreateInverse() const
     inverse->m_part = m_part;
     inverse->m_system = m_system;
     inverse->m_oldValues = m_values;
+    inverse->m_removedEvent = m_addedEvent;
     return inverse;
 }

@@ -110,7 +110,8 @@ private:
 };
 
 // Sets the four time-signature values of a system and of the following ones up to the next that has its
-// own.
+// own. A system that takes a metre of its own gets a time-signature event from the model; the inverse
+// takes that event away again, and a redo brings it back under the same id.
 class COpMidiTimeSignatureChg : public CMidiAtomOperation
 {
 public:
@@ -123,4 +124,7 @@ private:
     std::uint32_t m_system = 0;
     std::array<int, 4> m_values;
     std::array<int, 4> m_oldValues{};
+    // The event the change added (0: none), and, for an inverse, the event it removes.
+    std::uint32_t m_addedEvent = 0;
+    std::uint32_t m_removedEvent = 0;
 };

@@ -10,6 +10,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiSystem.h"
 #include "midi/TrackEvent.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 
 using namespace vl::midi;
@@ -72,7 +74,10 @@ void run(CUndoTransaction* transaction, COperation* operation)
 
 } // namespace
 
-// The song's transaction with the command's step open, and the one the note edits go through.
+// The song's transaction with the command's step open, and the one the note edits go through. In a part
+// linked to a score the note edits are not recorded: the caller writes the changed score measures again
+// inside the step. Meanwhile the notes do not pass their edits on to their score heads, which would
+// change the score outside the step, where undo cannot reach.
 struct CMidiClipboard::Transactions
 {
     Transactions(CMidiPart* part, UINT name)
@@ -83,6 +88,7 @@ struct CMidiClipboard::Transactions
         if (part->IsScoreLinked()) {
             local = std::make_unique<CUndoTransaction>(nullptr, nullptr, song->GetNextIdCounter());
             local->Begin(name);
+            twinsOff.emplace();
         }
     }
     ~Transactions()
@@ -95,6 +101,7 @@ struct CMidiClipboard::Transactions
     void finish(bool success)
     {
         closed = true;
+        twinsOff.reset();
         for (CUndoTransaction* transaction : {local.get(), outer})
             if (transaction && success)
                 transaction->End();
@@ -106,6 +113,7 @@ struct CMidiClipboard::Transactions
     CMidi* song;
     CUndoTransaction* outer;
     std::unique_ptr<CUndoTransaction> local;
+    std::optional<CMidiTwinsOff> twinsOff;
     bool closed = false;
 };
 

@@ -11,6 +11,7 @@
 #include "midi/OpMidiEvent.h"
 #include "midi/TrackEvent.h"
 #include "midiedit/MidiClipboard.h"
+#include "score/Score.h"
 
 #include <algorithm>
 #include <array>
@@ -105,6 +106,7 @@ template <class Change> bool settingsStep(CMidiPart* part, UINT name, Change cha
     change(undo);
     part->UpdateEventInstruments(undo);
     undo->End();
+    part->RefreshScorePart();
     return true;
 }
 
@@ -118,14 +120,18 @@ bool ApplySystemSettings(CMidiSystem* system, CMidiMeasure* keyMeasure, const Me
 }
 
 bool ApplySongSettings(CMidiPart* part, CMidiMeasure* keyMeasure, const MetreKeyTempo& settings,
-                       int ticksPerQuarter)
+                       int ticksPerQuarter, int nameKind)
 {
     CMidiSystem* first = part ? part->GetFirstSystem() : nullptr;
-    return first && settingsStep(part, kStrUndoSongSettings, [&](CUndoTransaction* undo) {
-               applyMetreKeyTempo(undo, first, keyMeasure, settings);
-               if (ticksPerQuarter > 0 && ticksPerQuarter != part->GetSong()->GetTicksPerQuarter())
-                   part->GetSong()->SetTicksPerQuarter(undo, ticksPerQuarter);
-           });
+    if (!first || !settingsStep(part, kStrUndoSongSettings, [&](CUndoTransaction* undo) {
+            applyMetreKeyTempo(undo, first, keyMeasure, settings);
+            if (ticksPerQuarter > 0 && ticksPerQuarter != part->GetSong()->GetTicksPerQuarter())
+                part->GetSong()->SetTicksPerQuarter(undo, ticksPerQuarter);
+        }))
+        return false;
+    if (CScore* score = part->GetSong()->GetScore(); score && nameKind >= 0)
+        score->GetInstrumentTemplates().SetInstrumentNameSet(nameKind);
+    return true;
 }
 
 void CommitRangeSelection(CMidiPart* part)

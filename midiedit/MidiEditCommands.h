@@ -47,8 +47,9 @@ struct MetreKeyTempo
 // tempo at its start, and re-resolves the part's instruments, as one step "Change key signature".
 bool ApplySystemSettings(CMidiSystem* system, CMidiMeasure* keyMeasure, const MetreKeyTempo& settings);
 // The same for the part's first system, with the song's resolution besides, as one step
-// "Chagne file settings".
+// "Chagne file settings"; then the song's score, when it has one, takes the program name set (0-5 as the
+// instrument templates number them; -1 keeps it), which is no part of the step.
 bool ApplySongSettings(CMidiPart* part, CMidiMeasure* keyMeasure, const MetreKeyTempo& settings,
-                       int ticksPerQuarter);
+                       int ticksPerQuarter, int nameKind = -1);
 
 } // namespace vl::midiedit

@@ -433,6 +433,8 @@ void CMidiOverView::runEdit(UINT stepName, bool wholePart, const std::function<b
         ConvertPartToScore(part, *transaction);
     else if (!changed.empty())
         ConvertMidiMeasuresToScore(changed, *transaction);
+    if (transaction && part->IsScoreLinked())
+        part->RefreshScorePart();
     if (transaction)
         transaction->End();
     UpdateDocumentViews(kHintRebuild);

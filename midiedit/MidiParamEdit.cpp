@@ -1,6 +1,7 @@
 #include "midiedit/MidiParamEdit.h"
 
 #include "midi/MidiParam.h"
+#include "midiedit/MidiParamListEditing.h"
 #include "platform/dlg/ControlStyles.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/KeyState.h"
@@ -46,11 +47,7 @@ CString CMidiParamEdit::text() const
 
 void CMidiParamEdit::complete()
 {
-    if (m_completed)
-        return;
-    m_completed = true;
-    if (CWnd* owner = GetOwner())
-        owner->PostMessage(kCompletionMessage, 0, reinterpret_cast<LPARAM>(m_param));
+    vl::midiedit::MidiParamListEditing::postCompletion(*this, m_param, m_completed);
 }
 
 void CMidiParamEdit::OnKeyDown(UINT nChar, UINT, UINT)

@@ -710,7 +710,8 @@ void CMidiViewBase::OnGlobalSettings()
         return;
     const vl::midiedit::MetreKeyTempo settings{dialog.GetNumerator(), dialog.GetDenominator(), dialog.GetKey(),
                                                dialog.GetMode(), dialog.GetTempo()};
-    if (vl::midiedit::ApplySongSettings(part, GetRowMeasure(first, -1), settings, dialog.GetTicksPerQuarter()))
+    if (vl::midiedit::ApplySongSettings(part, GetRowMeasure(first, -1), settings, dialog.GetTicksPerQuarter(),
+                                        dialog.GetNameKind()))
         UpdateDocumentViews(kHintRebuild);
 }
 

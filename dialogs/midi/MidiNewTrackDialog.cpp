@@ -161,4 +161,5 @@ void CMidiNewTrackDialog::OnAdd()
     if (!m_secondOn)
         m_second = added;
     fillLists();
+    part->RefreshScorePart();
 }

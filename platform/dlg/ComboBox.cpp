@@ -367,6 +367,14 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case CB_SHOWDROPDOWN:
         ShowDropDown(static_cast<BOOL>(wParam));
         return TRUE;
+    case WM_SETFOCUS:
+        notifyParent(CBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        // The dropped list holds the focus for a while; the box has not been left.
+        if (!m_dropped)
+            notifyParent(CBN_KILLFOCUS);
+        return 0;
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // CComboBox on a QComboBox: a drop-down list, or editable (CBS_DROPDOWN, CBS_SIMPLE); item data, item
 // heights, owner-drawn items (the selection field too, with ODS_COMBOBOXEDIT). The user's choices report
-// CBN_SELCHANGE, opening the list CBN_DROPDOWN, closing it CBN_CLOSEUP, typing CBN_EDITCHANGE.
+// CBN_SELCHANGE, opening the list CBN_DROPDOWN, closing it CBN_CLOSEUP, typing CBN_EDITCHANGE, gaining
+// and losing the focus CBN_SETFOCUS / CBN_KILLFOCUS (not while its own list is dropped).
 
 #include "platform/dlg/ControlWnd.h"
 

@@ -1,8 +1,26 @@
 #include "platform/dlg/ControlWnd.h"
 
+#include "platform/dlg/ControlReflect.h"
+
 #include <QWidget>
 
 namespace vl {
+
+namespace {
+
+// Runs the control's own handler of a notification it is about to send (ControlReflect.h); true when the
+// handler took it.
+bool reflect(CWnd* control, UINT code)
+{
+    for (const AFX_MSGMAP* map = control->GetMessageMap(); map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e)
+            if (e->nMessage == VL_WM_REFLECT_COMMAND && e->nCode == code)
+                return e->pfn(control, vl::MsgCall{VL_WM_REFLECT_COMMAND, code, 0, 0, nullptr}) != FALSE;
+    return false;
+}
+
+} // namespace
 
 BOOL ControlWnd::createControl(QWidget* widget, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -19,6 +37,8 @@ BOOL ControlWnd::createControl(QWidget* widget, DWORD dwStyle, const RECT& rect,
 
 void ControlWnd::notifyParent(UINT code)
 {
+    if (reflect(this, code))
+        return;
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(m_hWnd));
 }

@@ -3,12 +3,16 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "midi/DurationEvent.h"
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiInstrumentList.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midiedit/MidiClipboard.h"
+#include "score/records/InstrumentTemplateTable.h"
+#include "tests/elements/ScoreGrid.h"
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +113,56 @@ TEST(MidiEditCommands, PlainPasteGoesToTheCursorAndTheTracksOfTheCopy)
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->GetKey(), 60);
     EXPECT_EQ(f.undo.GetUndoCount(), 1);
+}
+
+TEST(MidiEditCommands, UndoingAMetreTakesAwayTheTimeSignatureEventItBroughtAndRedoBringsTheSameOne)
+{
+    CommandFixture f;
+    CMidiSystem* second = f.part->GetSystem(1);
+    ASSERT_EQ(second->GetTimeSignatureEvent(), nullptr);
+    const MetreKeyTempo waltz{3, 4, 0, 0, 120};
+    ASSERT_TRUE(ApplySystemSettings(second, nullptr, waltz));
+    ASSERT_EQ(f.undo.GetUndoCount(), 1);
+    const CMidiTimeSignature* added = second->GetTimeSignatureEvent();
+    ASSERT_NE(added, nullptr);
+    const std::uint32_t id = added->GetId();
+
+    ASSERT_TRUE(f.undo.Undo());
+    int metre[4];
+    second->GetTimeSignature(metre);
+    EXPECT_EQ(metre[0], 4);
+    EXPECT_EQ(second->GetTimeSignatureEvent(), nullptr);
+    EXPECT_EQ(second->GetFirstMeasure()->FindEventById(id), nullptr);
+
+    ASSERT_TRUE(f.undo.Redo());
+    second->GetTimeSignature(metre);
+    EXPECT_EQ(metre[0], 3);
+    ASSERT_NE(second->GetTimeSignatureEvent(), nullptr);
+    EXPECT_EQ(second->GetTimeSignatureEvent()->GetId(), id);
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(second->GetTimeSignatureEvent(), nullptr);
+}
+
+TEST(MidiEditCommands, SongSettingsGiveTheScoreItsProgramNameSetBesideTheStep)
+{
+    vl::test::ScoreGrid score(1, 2);
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    const CInstrumentTemplateTable& templates = score.document.GetScore()->GetInstrumentTemplates();
+    const MetreKeyTempo same{4, 4, 0, 0, 120};
+    const struct
+    {
+        int chosen, kept;
+    } cases[] = {{3, 3}, {-1, 3}, {0, 0}, {6, 0}}; // -1 keeps the set; there is no set 6
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_TRUE(ApplySongSettings(song->GetPart(0), nullptr, same, 0, c.chosen));
+        EXPECT_EQ(templates.GetInstrumentNameSet(), c.kept);
+        EXPECT_EQ(song->GetInstrumentList()->GetNameKind(), c.kept);
+    }
+    // The set is the score's, not the song's: taking the settings back leaves it.
+    ASSERT_TRUE(ApplySongSettings(song->GetPart(0), nullptr, same, 0, 2));
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(templates.GetInstrumentNameSet(), 2);
 }

@@ -1,6 +1,10 @@
 // The overview's framework, cells and painting: zoom and geometry, the cells a rebuild makes from the
 // song, what a paint shows, the document's hints and the commands.
 
+#include "elements/StemChunk.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/SynchronizeHint.h"
 #include "midi/DurationEvent.h"
 #include "midi/MidiHints.h"
@@ -11,6 +15,8 @@
 #include "midiedit/MidiRect.h"
 #include "platform/gdi/DC.h"
 #include "playback/PlaybackHints.h"
+#include "score/Score.h"
+#include "tests/elements/ScoreGrid.h"
 #include "tests/midiedit/MidiViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -388,4 +394,54 @@ TEST(MidiOverViewCommands, CopyAndPasteRunThroughTheClipboardAndPasteIsOneUndoSt
     EXPECT_EQ(notes(), before);
     ASSERT_TRUE(s.doc.GetUndoList().Redo());
     EXPECT_EQ(notes(), pasted);
+}
+
+TEST(MidiOverViewCommands, CutOfAStaffsNotesRewritesItsScoreMeasureInTheSameStep)
+{
+    vl::test::ProgramSettings settings;
+    vl::test::ScoreGrid score(1, 2);
+    score.document.m_bAutoDelete = FALSE;
+    CUndoTransaction& t = score.transaction();
+    t.Begin(1);
+    ASSERT_NE(score.at(0, 0)->InsertNoteAt(&t, 60, 0.0, 0x80, 0), nullptr);
+    ASSERT_NE(score.at(0, 0)->InsertNoteAt(&t, 64, 0.5, 0x80, 0), nullptr);
+    t.End();
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    CMidiTrack* track = song->GetPart(0)->GetTrack(1);
+    // Heads of the staff's first measure, and notes of its track's first measure.
+    auto heads = [&score] {
+        size_t count = 0;
+        for (CMeasureChunk* chunk : score.at(0, 0)->GetChunks())
+            if (auto* column = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (auto* stem = dynamic_cast<CStemChunk*>(column->GetVoiceElement(slot)))
+                        count += stem->GetNotes().size();
+        return count;
+    };
+    auto notes = [track] {
+        size_t count = 0;
+        for (CMidiTrackEvent* e : track->GetFirstMeasure()->GetEvents())
+            count += dynamic_cast<CMidiNote*>(e) != nullptr;
+        return count;
+    };
+    ASSERT_EQ(heads(), 2u);
+    ASSERT_EQ(notes(), 2u);
+
+    MidiWindow w(score.document);
+    const int steps = score.undo().GetUndoCount();
+    w.view->SendMessage(WM_COMMAND, 57642); // Select All
+    w.view->SendMessage(WM_COMMAND, 57635); // Cut
+    EXPECT_EQ(heads(), 0u);
+    EXPECT_EQ(notes(), 0u);
+    EXPECT_FALSE(GetMidiClipboard().IsEmpty());
+    ASSERT_EQ(score.undo().GetUndoCount(), steps + 1);
+
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(heads(), 2u);
+    EXPECT_EQ(notes(), 2u);
+    ASSERT_TRUE(score.undo().Redo());
+    EXPECT_EQ(heads(), 0u);
+    EXPECT_EQ(notes(), 0u);
 }

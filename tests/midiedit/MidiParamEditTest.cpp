@@ -1,12 +1,19 @@
-// The event field editor in a small host window, driven by real key events.
+// The event field editors in a small host window, driven by real key events.
 #include "midiedit/MidiParamEdit.h"
+
+#include "midiedit/MidiColorParamCombo.h"
+#include "midiedit/MidiParamCombo.h"
 
 #include "midi/MidiParam.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/Messages.h"
 #include "platform/wnd/WindowMessageMap.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -166,4 +174,125 @@ TEST(CMidiParamEdit, TheListKeysGoToTheParentAndTheirCharactersAreTyped)
     spin();
     EXPECT_EQ(f.text(), "a(!\"&");
     EXPECT_EQ(f.host.keys, (std::vector<UINT>{VK_UP, VK_NEXT}));
+}
+
+namespace {
+
+// Both list editors over a field of choices 0-3, opened on 2, in the same host window.
+template <class Combo> struct ListEditorFixture
+{
+    ListEditorFixture() : param(CMidiParam::Number(5, 2, 0, 3)), combo(&param)
+    {
+        EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+        EXPECT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(5, 5, 150, 100), &host, 100));
+        for (int i = 0; i < 4; ++i)
+            add(i);
+        combo.ShowValue();
+    }
+    ~ListEditorFixture()
+    {
+        combo.DestroyWindow();
+        host.DestroyWindow();
+    }
+    void add(int i)
+    {
+        CString name;
+        name.Format(" %2u", i + 1);
+        if constexpr (std::is_same_v<Combo, CMidiColorParamCombo>)
+            combo.AddColor(RGB(40 * i, 0, 0), name);
+        else
+            combo.AddString(name);
+    }
+    QComboBox* box() { return qobject_cast<QComboBox*>(combo.widget()); }
+    void key(Qt::Key k)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(box(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(box(), &release);
+    }
+    void choose(int index)
+    {
+        box()->setCurrentIndex(index);
+        emit box()->activated(index);
+    }
+
+    Host host;
+    CMidiParam param;
+    Combo combo;
+};
+
+template <class Combo> void checkListEditor(const char* picture)
+{
+    {
+        SCOPED_TRACE("opening and Enter");
+        ListEditorFixture<Combo> f;
+        EXPECT_EQ(f.combo.GetCurSel(), 2);
+        f.host.widget()->grab().toImage().save(QString::fromStdString(vl::test::picturePath(picture)));
+        f.combo.SetCurSel(1);
+        f.key(Qt::Key_Return);
+        f.key(Qt::Key_Return);
+        spin();
+        EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Applied);
+        EXPECT_EQ(f.param.GetValue(), 1);
+        EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
+    }
+    {
+        SCOPED_TRACE("Enter without a choice");
+        ListEditorFixture<Combo> f;
+        f.combo.SetCurSel(-1);
+        f.key(Qt::Key_Return);
+        spin();
+        EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Editing);
+        EXPECT_TRUE(f.host.completions.empty());
+    }
+    {
+        SCOPED_TRACE("Escape");
+        ListEditorFixture<Combo> f;
+        f.combo.SetCurSel(0);
+        f.key(Qt::Key_Escape);
+        spin();
+        EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Cancelled);
+        EXPECT_EQ(f.param.GetValue(), 2);
+        EXPECT_TRUE(f.host.completions.empty());
+    }
+    {
+        SCOPED_TRACE("a new choice");
+        ListEditorFixture<Combo> f;
+        f.choose(3);
+        spin();
+        EXPECT_EQ(f.param.GetValue(), 3);
+        EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
+    }
+    {
+        SCOPED_TRACE("leaving the list");
+        ListEditorFixture<Combo> f;
+        f.combo.SetCurSel(-1);
+        const int beeps = vl::beepCount();
+        f.combo.SendMessage(WM_KILLFOCUS);
+        EXPECT_EQ(vl::beepCount() - beeps, 1);
+        EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Editing);
+        f.combo.SetCurSel(0);
+        f.combo.SendMessage(WM_KILLFOCUS);
+        spin();
+        EXPECT_EQ(f.param.GetEditState(), CMidiParam::EditState::Applied);
+        EXPECT_EQ(f.param.GetValue(), 0);
+        // Leaving applies like Enter: the owner is told, once.
+        f.combo.SendMessage(WM_KILLFOCUS);
+        spin();
+        EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
+        EXPECT_EQ(vl::beepCount() - beeps, 1);
+    }
+}
+
+} // namespace
+
+TEST(CMidiParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
+{
+    checkListEditor<CMidiParamCombo>("midi-param-combo.png");
+}
+
+TEST(CMidiColorParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
+{
+    checkListEditor<CMidiColorParamCombo>("midi-colour-param-combo.png");
 }

@@ -111,6 +111,7 @@ TEST(MidiViewDialogRoutes, TheRulersDoubleClickSetsTheSystemInOneStep)
     ASSERT_TRUE(s.doc.GetUndoList().Undo());
     EXPECT_EQ(second->GetNumerator(), 4);
     EXPECT_EQ(second->GetDenominator(), 4);
+    EXPECT_EQ(second->GetTimeSignatureEvent(), nullptr);
     EXPECT_EQ(second->GetKeySignatureEvent(1), nullptr);
     EXPECT_EQ(s.part()->GetFirstTrack()->FindEventAt(second->GetStartTick(), vl::midi::kMeta, vl::midi::kMetaTempo),
               nullptr);
