@@ -22,6 +22,7 @@
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
+#include "playback/PlaybackScheduler.h"
 #include "playback/PlaybackConsole.h"
 #include "score/Score.h"
 #include "score/records/InstrumentTemplateTable.h"
@@ -46,6 +47,8 @@
 using namespace vl::test;
 
 namespace {
+
+const std::string kPiano = sourceDir() + "/tests/data/musicxml/piano.xml";
 
 class ConsoleInProgram : public AppFixture
 {
@@ -107,6 +110,19 @@ protected:
         writeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
         return dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
     }
+    // The piano's first row (its track has a staff), its score holding the program's templates as a
+    // score made in the program does; null when any of it is missing.
+    CTrackPlayRow* pianoRowWithTemplates(CVelmora4Doc*& doc, CMidiConsole*& c)
+    {
+        doc = open(kPiano);
+        c = doc ? console(doc) : nullptr;
+        CTrackPlayRow* row = c ? c->Rows().GetRow(0) : nullptr;
+        if (!row || !row->GetTrack()->GetStaff())
+            return nullptr;
+        doc->GetScore()->GetInstrumentTemplates() =
+            CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
+        return row;
+    }
     static void click(CWnd& control)
     {
         control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
@@ -116,7 +132,6 @@ protected:
     std::string logPath;
 };
 
-const std::string kPiano = sourceDir() + "/tests/data/musicxml/piano.xml";
 
 } // namespace
 
@@ -325,7 +340,8 @@ TEST_F(ConsoleInProgram, APositionBeyondSixteenBitsIsSoughtInFull)
 }
 
 // Shuttle mode in the overview while the song plays: the press restarts playback in plain order at the
-// pressed time, a move seeks the running playback, and the release stops it where the pointer left it.
+// pressed time, a move sends the running playback's scheduler to the new time, and the release stops
+// playback where it is. (The library's clock is not waited for: tests running side by side share it.)
 TEST_F(ConsoleInProgram, AShuttleSeekMovesTheRunningPlaybackAndStopsWhereReleased)
 {
     CVelmora4Doc* doc = openLongSong();
@@ -342,22 +358,24 @@ TEST_F(ConsoleInProgram, AShuttleSeekMovesTheRunningPlaybackAndStopsWhereRelease
     // About 50 ticks a pixel: the two places lie seconds of music apart.
     view->SetZoomX(0.02);
     const int y = view->GetRulerHeight() + 20;
-    const CPoint press(view->GetHeaderWidth() + 40, y), release(view->GetHeaderWidth() + 240, y);
+    const CPoint press(view->GetHeaderWidth() + 40, y), moved(view->GetHeaderWidth() + 240, y);
     const int pressTick = view->ClientToLogical(press.x, press.y).x;
-    const int releaseTick = view->ClientToLogical(release.x, release.y).x;
+    const int movedTick = view->ClientToLogical(moved.x, moved.y).x;
     // 240 ticks a second: the run may move on by a second or two between the steps.
     constexpr int kSlack = 480;
-    ASSERT_GT(releaseTick - pressTick, 4 * kSlack);
+    ASSERT_GT(movedTick - pressTick, 4 * kSlack);
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
     EXPECT_TRUE(song->IsPlaying());
     EXPECT_TRUE(song->CanSeekWhilePlaying());
     EXPECT_NEAR(run->GetCurrentTime(), pressTick, kSlack);
-    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
-    EXPECT_TRUE(spinUntil([&] { return std::abs(run->GetCurrentTime() - releaseTick) < kSlack; }, 3000))
-        << run->GetCurrentTime();
-    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(moved.x, moved.y));
+    ASSERT_NE(run->GetScheduler(), nullptr);
+    EXPECT_EQ(run->GetScheduler()->GetPosition(), movedTick);
+    EXPECT_TRUE(song->IsPlaying());
+    const int where = run->GetPosition();
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(moved.x, moved.y));
     EXPECT_FALSE(song->IsPlaying());
-    EXPECT_NEAR(run->GetCurrentTime(), releaseTick, kSlack);
+    EXPECT_EQ(run->GetPosition(), where);
     CMidiViewBase::SetShuttle(false);
     if (CMidiConsole* c = CMidiConsole::GetConsole())
         c->SetConvertOnClose(false);
@@ -483,16 +501,11 @@ TEST_F(ConsoleInProgram, DefaultTempoChangesTheScoresTempoInOneUndoStep)
 // names the track, in one undo step "Change staff name".
 TEST_F(ConsoleInProgram, AnInstrumentTemplateNamedInColumnFourIsApplied)
 {
-    CVelmora4Doc* doc = open(kPiano);
-    ASSERT_NE(doc, nullptr);
-    CMidiConsole* c = console(doc);
-    ASSERT_NE(c, nullptr);
-    CTrackPlayRow* row = c->Rows().GetRow(0);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = pianoRowWithTemplates(doc, c);
     ASSERT_NE(row, nullptr);
     CStaff* staff = row->GetTrack()->GetStaff();
-    ASSERT_NE(staff, nullptr);
-    // The program's templates, as a score made in the program holds them.
-    doc->GetScore()->GetInstrumentTemplates() = CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
     const CInstrumentTemplateTable& table = doc->GetScore()->GetInstrumentTemplates();
     ASSERT_GT(table.GetCount(), 1);
     int chosen = -1;
@@ -715,16 +728,12 @@ TEST_F(ConsoleInProgram, TheChannelBoxChangesThePartColourInOneStep)
     constexpr UINT kColouring = 160;
     constexpr int kByPart = 2;
     app->SetSettingDword(kColouring, kByPart);
-    CVelmora4Doc* doc = open(kPiano);
-    ASSERT_NE(doc, nullptr);
-    CMidiConsole* c = console(doc);
-    ASSERT_NE(c, nullptr);
-    CTrackPlayRow* row = c->Rows().GetRow(0);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = pianoRowWithTemplates(doc, c);
     ASSERT_NE(row, nullptr);
     CStaff* staff = row->GetInstrument()->GetStaff();
     ASSERT_NE(staff, nullptr);
-    // The program's templates, as a score made in the program holds them, the staff on the first.
-    doc->GetScore()->GetInstrumentTemplates() = CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
     staff->SetTemplateIndex(0);
     ASSERT_NE(staff->GetInstrumentTemplate(), nullptr);
     const COLORREF before = staff->GetInstrumentTemplate()->colour;
