@@ -123,6 +123,13 @@ protected:
             CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
         return row;
     }
+    // A small MIDI file's first row, with its document and console; null when any is missing.
+    CTrackPlayRow* midiFileRow(CVelmora4Doc*& doc, CMidiConsole*& c)
+    {
+        doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+        c = doc ? console(doc) : nullptr;
+        return c ? c->Rows().GetRow(0) : nullptr;
+    }
     static void click(CWnd& control)
     {
         control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
@@ -687,11 +694,9 @@ TEST_F(ConsoleInProgram, TempoTranspositionLockAndInstrumentButtonsReachTheSong)
 // Column 3 of a MIDI file's row renames its track (which has no staff) in one undo step.
 TEST_F(ConsoleInProgram, RenamingATrackWithoutAStaffIsOneUndoStep)
 {
-    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
-    ASSERT_NE(doc, nullptr);
-    CMidiConsole* c = console(doc);
-    ASSERT_NE(c, nullptr);
-    CTrackPlayRow* row = c->Rows().GetRow(0);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = midiFileRow(doc, c);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->GetTrack()->GetStaff(), nullptr);
     CString before;
@@ -765,11 +770,9 @@ TEST_F(ConsoleInProgram, TheChannelBoxChangesThePartColourInOneStep)
 // Space plays the song from anywhere in the rows but the name and instrument fields, which take it as text.
 TEST_F(ConsoleInProgram, SpaceInTheRowsPlaysUnlessANameIsTyped)
 {
-    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
-    ASSERT_NE(doc, nullptr);
-    CMidiConsole* c = console(doc);
-    ASSERT_NE(c, nullptr);
-    CTrackPlayRow* row = c->Rows().GetRow(0);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = midiFileRow(doc, c);
     ASSERT_NE(row, nullptr);
     const auto space = [c](CWnd* target) {
         MSG msg{target->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 1, 0, {0, 0}};
