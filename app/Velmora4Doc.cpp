@@ -705,6 +705,8 @@ bool CVelmora4Doc::openMidiFile(const CString& path)
         MessageBox(nullptr, reader.FormatErrorMessage(), caption, MB_OK | MB_ICONSTOP);
         return false;
     }
+    // A song opened on its own is heard through the console.
+    OpenMidiConsole();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "host/QuestionSink.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/MetaEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTwinBuilder.h"
@@ -174,6 +175,10 @@ void CScore::SetDefaultTempo(std::uint16_t beat, std::uint8_t dots, std::uint16_
     m_tempoBeat = beat;
     m_tempoDots = dots;
     m_tempoBpm = bpm;
+    // The song plays from its first tempo event: it follows the default, undo included.
+    if (auto* song = dynamic_cast<CMidi*>(GetPeer()))
+        if (CMidiTempo* tempo = song->GetTempoEvent())
+            tempo->SetBeatsPerMinute(GetDefaultTempoInQuarters());
 }
 
 void CScore::SetParam(int index, std::uint32_t value)

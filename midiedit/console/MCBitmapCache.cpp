@@ -59,9 +59,14 @@ HCURSOR CMCBitmapCache::GetCursor(UINT id)
 
 void CMCBitmapCache::ShowCursorOver(CWnd* window, UINT cursorId)
 {
+    ShowCursorOver(window, GetCursor(cursorId));
+}
+
+void CMCBitmapCache::ShowCursorOver(CWnd* window, HCURSOR cursor)
+{
     if (window && window->widget())
-        if (const QCursor* cursor = vl::qtCursor(GetCursor(cursorId)))
-            window->widget()->setCursor(*cursor);
+        if (const QCursor* shape = vl::qtCursor(cursor))
+            window->widget()->setCursor(*shape);
 }
 
 void CMCBitmapCache::Clear()

@@ -23,6 +23,7 @@ public:
     HCURSOR GetCursor(UINT id);
     // The cached cursor shows while the mouse is over the window (not its children's own).
     void ShowCursorOver(CWnd* window, UINT cursorId);
+    static void ShowCursorOver(CWnd* window, HCURSOR cursor);
     // Deletes every picture (at exit); cursors live for the whole run.
     void Clear();
 

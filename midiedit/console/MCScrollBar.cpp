@@ -23,6 +23,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_MESSAGE(WM_ENABLE, OnEnableChange)
 END_MESSAGE_MAP()
 
 namespace {
@@ -280,6 +281,15 @@ void CMCScrollBar::OnLButtonUp(UINT, CPoint point)
     const int pos = PosForThumbStart(m_horizontal ? m_thumb.left : m_thumb.top);
     m_lastDragPos = pos;
     notify(SB_THUMBPOSITION, pos);
+}
+
+LRESULT CMCScrollBar::OnEnableChange(WPARAM wParam, LPARAM)
+{
+    // A disabled bar steps no further and shows its disabled pictures.
+    if (!wParam)
+        StopRepeat();
+    Invalidate(FALSE);
+    return 0;
 }
 
 void CMCScrollBar::OnRepeat()

@@ -68,6 +68,7 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnTimer(UINT_PTR nIDEvent);
     void OnDestroy();
+    LRESULT OnEnableChange(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -7,9 +7,12 @@
 #include "midi/Midi.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiConsoleViewProxy.h"
+#include "midiedit/console/MCBitmapCache.h"
 #include "midiedit/console/MCPopUnrollWnd.h"
 #include "platform/dlg/Button.h"
 #include "platform/dlg/ComboBox.h"
+#include "platform/dlg/Static.h"
+#include "platform/wnd/Cursor.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
@@ -29,6 +32,7 @@ ON_WM_MOVE()
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_MESSAGE(CMCComboBox::kFollowActiveMessage, OnFollowActive)
+ON_MESSAGE(kNotifyMessage, OnPostedNotify)
 END_MESSAGE_MAP()
 
 CMidiConsole* CMidiConsole::s_console = nullptr;
@@ -40,11 +44,15 @@ constexpr int kMinTempo = 20, kMaxTempo = 300;
 constexpr int kMaxTransposition = 24;
 constexpr UINT kTrack = 761, kThumb = 762, kTrackMask = 763, kThumbMask = 764;
 constexpr UINT kHiddenStatics[] = {1116, 1120, 1123, 1126, 1133, 1139};
+// The column headers over the rows ("Track" to "Transp."); the score's "Part Name" is kPartNameScore.
+constexpr UINT kFirstHeader = 1129, kLastHeader = 1141;
 // Timing library commands: the general volume of a port, the song transposition on every channel.
 constexpr int kPortVolumeCommand = 133, kTranspositionCommand = 130;
 constexpr std::uint32_t kAllChannels = 0xFFF;
 // Refreshes skipped after a drag, while the run catches up with the new place.
 constexpr int kSkipAfterDrag = 2;
+// The rows' volume and pan values are a little lighter than button text.
+constexpr int kValueTextLighter = 75;
 
 // Hover, disabled (0: none), normal and pushed pictures of Rewind, Stop, Play and Record.
 struct TransportPictures
@@ -293,6 +301,7 @@ void CMidiConsole::Reinitialize()
     if (m_rows.GetSafeHwnd())
         m_rows.DestroyWindow();
     m_rows.SetSong(m_song);
+    m_rows.SetValueTextColor(CTrPlDlg::ShiftColor(GetSysColor(COLOR_BTNTEXT), kValueTextLighter));
     if (m_rows.Create(this)) {
         CRect client, header;
         GetClientRect(&client);
@@ -305,6 +314,7 @@ void CMidiConsole::Reinitialize()
         m_rows.ShowWindow(SW_SHOW);
     }
     m_initialised = true;
+    showHandOverBackground();
     const bool withScore = m_song && m_song->GetScore();
     if (CWnd* lock = GetDlgItem(kLock))
         lock->ShowWindow(withScore ? SW_SHOW : SW_HIDE);
@@ -313,6 +323,33 @@ void CMidiConsole::Reinitialize()
         midiHeader->ShowWindow(withScore ? SW_HIDE : SW_SHOW);
     if (CWnd* scoreHeader = GetDlgItem(kPartNameScore))
         scoreHeader->ShowWindow(withScore ? SW_SHOW : SW_HIDE);
+}
+
+void CMidiConsole::showHandOverBackground()
+{
+    // The background (with the texts lying on it) moves the console: it shows the hand; the controls and
+    // the rows panel keep the arrow, the channel boxes and combo fields their own hand.
+    CMCBitmapCache::Instance().ShowCursorOver(this, CMCComboBox::kHandCursor);
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    for (CWnd* child : children())
+        if (!dynamic_cast<CStatic*>(child))
+            CMCBitmapCache::ShowCursorOver(child, arrow);
+}
+
+void CMidiConsole::ScrollHeaders(int dx)
+{
+    const auto move = [this, dx](UINT id) {
+        if (CWnd* header = GetDlgItem(static_cast<int>(id))) {
+            CRect place;
+            header->GetWindowRect(&place);
+            ScreenToClient(&place);
+            place.OffsetRect(dx, 0);
+            header->MoveWindow(&place);
+        }
+    };
+    for (UINT id = kFirstHeader; id <= kLastHeader; ++id)
+        move(id);
+    move(kPartNameScore);
 }
 
 void CMidiConsole::showTransport()
@@ -355,10 +392,18 @@ void CMidiConsole::RefreshPosition()
 void CMidiConsole::showTempo()
 {
     std::uint32_t tempo = 500000;
-    if (CMidiPlayRun* run = playRun())
+    CMidiPlayRun* run = playRun();
+    // A stopped run takes the song's tempo only when it starts: until then the song's tempo at the
+    // run's place is the one that will play (a new default tempo included).
+    if (run && (!run->IsStopped() || run->HasUserTempo())) {
         tempo = run->GetTempo();
-    else if (m_song && m_song->GetTempoEvent())
-        tempo = m_song->GetTempoEvent()->GetMicrosecondsPerQuarter();
+    } else if (m_song) {
+        const CMidiTempo* event = m_song->FindTempoAt((run ? std::max(run->GetCurrentTime(), 0) : 0) + 1);
+        if (!event)
+            event = m_song->GetTempoEvent();
+        if (event)
+            tempo = event->GetMicrosecondsPerQuarter();
+    }
     m_tempoShown = tempo ? 60000000.0 / tempo : 120;
     m_tempo.SetPos(static_cast<int>(std::lround(m_tempoShown)));
     SetDlgItemText(kTempoText, format("%3d", static_cast<int>(std::lround(m_tempoShown))));
@@ -602,6 +647,8 @@ void CMidiConsole::Notify(int code)
     case CMidiChannelRouter::kConsoleDevices:
         CheckDlgButton(kLock, m_song && m_song->AreChannelsLocked() ? BST_CHECKED : BST_UNCHECKED);
         CTrackPlayRow::RefreshRows(nullptr, 0, CTrackPlayRow::kColumns - 1);
+        // The document's full refresh comes this way too: after a default tempo step or its undo.
+        showTempo();
         break;
     case 5:
     case 6:
@@ -670,6 +717,12 @@ void CMidiConsole::FollowDocument(CVelmora4Doc* doc)
 LRESULT CMidiConsole::OnFollowActive(WPARAM wParam, LPARAM)
 {
     m_followActive = wParam != 0;
+    return 0;
+}
+
+LRESULT CMidiConsole::OnPostedNotify(WPARAM wParam, LPARAM)
+{
+    Notify(static_cast<int>(wParam));
     return 0;
 }
 

@@ -24,6 +24,8 @@ public:
     static constexpr UINT kTemplateId = 20609;
     static constexpr UINT kLeftSetting = 1280, kTopSetting = 1281;
     static constexpr int kAllDevices = -1;
+    // A change told from another thread, posted: the code in wParam.
+    static constexpr UINT kNotifyMessage = WM_USER + 0x4D4E;
     // Control ids of the template.
     static constexpr UINT kRewind = 20983, kStop = 20984, kPlay = 20985, kRecord = 20986, kPosition = 21103,
                           kPositionText = 1128, kTempo = 20889, kTempoText = 1125, kDefaultTempo = 2109,
@@ -59,6 +61,8 @@ public:
     void RefreshPosition();
     // Everything shown again from the song, the rows panel rebuilt.
     void Reinitialize();
+    // The rows panel scrolled across: the column headers move with it.
+    void ScrollHeaders(int dx);
 
     CTrPlDlg& Rows() { return m_rows; }
     CLScroll& PositionBar() { return m_position; }
@@ -88,12 +92,14 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     void OnDestroy();
     LRESULT OnFollowActive(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPostedNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     CMidiPlayRun* playRun() const;
     CVelmora4Doc* document() const;
     void placeWindow();
+    void showHandOverBackground();
     void savePosition();
     void setUpTransport();
     void showTransport();

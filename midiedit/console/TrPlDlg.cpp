@@ -1,13 +1,18 @@
 #include "midiedit/console/TrPlDlg.h"
 
 #include "app/Velmora4App.h"
+#include "app/Velmora4Doc.h"
 #include "elements/UndoTransaction.h"
+#include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiInstrumentList.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSongHost.h"
 #include "midi/MidiTrack.h"
+#include "midiedit/InstrumentColor.h"
+#include "midiedit/console/MidiConsole.h"
+#include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/docview/Document.h"
 #include "platform/gdi/DC.h"
@@ -23,12 +28,17 @@
 
 #include <algorithm>
 
+#include <QWidget>
+
 IMPLEMENT_DYNAMIC(CTrPlDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CTrPlDlg, CDialog)
 ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -37,16 +47,12 @@ namespace {
 constexpr int kVolumeController = 7, kPanController = 10;
 constexpr UINT kLockButton = 21033;
 constexpr UINT kColorModeSetting = 160;
-constexpr int kColorByPart = 2;
+constexpr DWORD kColorByPart = 2;
 constexpr int kMaxTransposition = 24;
+// Panel scrolling: 10 pixels a line and 100 a page across; a row a line and five a page down.
+constexpr int kLineAcross = 10, kPageAcross = 100, kPageRows = 5;
 // "Change staff name".
 constexpr UINT kChangeStaffName = 44133;
-
-COLORREF shifted(COLORREF color, int amount)
-{
-    const auto channel = [amount](int value) { return std::clamp(value + amount, 0, 255); };
-    return RGB(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
-}
 
 // Staff instruments first (by voice), then the others by port and channel.
 bool comesBefore(const CMidiInstrument* a, const CMidiInstrument* b)
@@ -66,6 +72,12 @@ bool silent(const CMidiInstrument* instrument)
 }
 
 } // namespace
+
+COLORREF CTrPlDlg::ShiftColor(COLORREF color, int amount)
+{
+    const auto channel = [amount](int value) { return std::clamp(value + amount, 0, 255); };
+    return RGB(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
+}
 
 CTrPlDlg::~CTrPlDlg()
 {
@@ -91,9 +103,12 @@ int CTrPlDlg::GetBand(int row) const
 BOOL CTrPlDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The console gives the panel its client area: it is not held to its template's size.
+    widget()->setMinimumSize(0, 0);
+    widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    m_bandBrush[0].CreateSolidBrush(shifted(face, 10));
-    m_bandBrush[1].CreateSolidBrush(shifted(face, -5));
+    m_bandBrush[0].CreateSolidBrush(ShiftColor(face, 10));
+    m_bandBrush[1].CreateSolidBrush(ShiftColor(face, -5));
     for (int column = 0; column < CTrackPlayRow::kColumns; ++column)
         if (CWnd* prototype = GetDlgItem(static_cast<int>(CTrackPlayRow::kFirstId) + column)) {
             CRect rect;
@@ -104,8 +119,88 @@ BOOL CTrPlDlg::OnInitDialog()
             m_top = rect.top;
             prototype->DestroyWindow();
         }
+    m_scroll[SB_HORZ] = m_scroll[SB_VERT] = 0;
     buildRows();
+    updateScrollBars();
     return TRUE;
+}
+
+void CTrPlDlg::updateScrollBars()
+{
+    CRect client;
+    GetClientRect(&client);
+    const CTrackPlayRow::ColumnPlace& last = m_columns[CTrackPlayRow::kTransposition];
+    const int extent[2] = {last.x + last.width + 2, m_top + GetRowCount() * m_rowHeight};
+    const int page[2] = {client.Width(), client.Height()};
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMax = std::max(0, extent[bar] - 1);
+        info.nPage = static_cast<UINT>(std::max(0, page[bar]));
+        info.nPos = m_scroll[bar];
+        SetScrollInfo(bar, &info);
+        // A larger window may leave less to scroll: the rows come back as far as needed.
+        scrollTo(bar, GetScrollPos(bar));
+    }
+}
+
+void CTrPlDlg::OnSize(UINT, int, int)
+{
+    updateScrollBars();
+}
+
+void CTrPlDlg::scrollPanel(int bar, UINT code, UINT pos)
+{
+    const int line = bar == SB_HORZ ? kLineAcross : m_rowHeight;
+    const int pageStep = bar == SB_HORZ ? kPageAcross : kPageRows * m_rowHeight;
+    int low = 0, high = 0;
+    GetScrollRange(bar, &low, &high);
+    const int limit = std::max(low, GetScrollLimit(bar));
+    int target = m_scroll[bar];
+    switch (code) {
+    case SB_LINEUP:
+        target -= line;
+        break;
+    case SB_LINEDOWN:
+        target += line;
+        break;
+    case SB_PAGEUP:
+        target -= pageStep;
+        break;
+    case SB_PAGEDOWN:
+        target += pageStep;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        // Across, the panel moves by whole tens.
+        target = bar == SB_HORZ ? static_cast<int>(pos) / kLineAcross * kLineAcross : static_cast<int>(pos);
+        break;
+    case SB_TOP:
+        target = low;
+        break;
+    case SB_BOTTOM:
+        target = limit;
+        break;
+    default:
+        return;
+    }
+    scrollTo(bar, std::clamp(target, low, limit));
+}
+
+void CTrPlDlg::scrollTo(int bar, int pos)
+{
+    const int delta = m_scroll[bar] - pos;
+    if (delta == 0)
+        return;
+    m_scroll[bar] = pos;
+    for (const auto& row : m_rows)
+        row->Offset(bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0);
+    SetScrollPos(bar, pos);
+    Invalidate();
+    if (bar == SB_HORZ)
+        if (auto* console = dynamic_cast<CMidiConsole*>(GetParent()))
+            console->ScrollHeaders(delta);
 }
 
 void CTrPlDlg::buildRows()
@@ -166,12 +261,8 @@ void CTrPlDlg::OnRowEdit(int rowIndex, int column, UINT code)
     CMidiInstrument* in = row->GetInstrument();
     switch (column) {
     case CTrackPlayRow::kChannelBox:
-        if (code == CMCStatic::kClicked) {
-            const int mode = GetVelmoraApp() ? GetVelmoraApp()->GetSettingInt(kColorModeSetting) & 3 : 0;
-            if (!m_song->GetScore() || !in->GetStaff() || mode != kColorByPart)
-                AfxMessageBox(
-                    "Changing of voice color is available only when current color mode is Part/Color.");
-        }
+        if (code == CMCStatic::kClicked)
+            editColour(*row);
         break;
     case CTrackPlayRow::kNameEdit:
         if (code == EN_KILLFOCUS)
@@ -224,6 +315,34 @@ void CTrPlDlg::OnRowEdit(int rowIndex, int column, UINT code)
     }
 }
 
+void CTrPlDlg::editColour(CTrackPlayRow& row)
+{
+    CMidiInstrument* in = row.GetInstrument();
+    CScore* score = m_song->GetScore();
+    CStaff* staff = in->GetStaff();
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    const DWORD mode = settings ? settings->GetSettingDword(kColorModeSetting) & 3 : 0;
+    if (!score || !staff || mode != kColorByPart) {
+        AfxMessageBox("Changing of voice color is available only when current color mode is Part/Color.");
+        return;
+    }
+    // In this mode a staff's notes wear its instrument template's colour: that is what changes.
+    CInstrumentTemplateTable templates = score->GetInstrumentTemplates();
+    const int index = staff->GetTemplateIndex();
+    CUndoTransaction* transaction = m_song->GetUndoTransaction();
+    if (index < 0 || index >= templates.GetCount() || !transaction)
+        return;
+    const COLORREF old = GetInstrumentColor(*in);
+    CColorDialog dialog(old, CC_RGBINIT, this);
+    if (dialog.DoModal() != IDOK || dialog.GetColor() == old)
+        return;
+    templates.GetAt(index).colour = dialog.GetColor();
+    if (!score->ChangeInstrumentTemplates(templates, *transaction))
+        return;
+    updateViews();
+    CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kChannelBox, CTrackPlayRow::kChannelBox);
+}
+
 void CTrPlDlg::editName(CTrackPlayRow& row, int column)
 {
     CString text;
@@ -246,8 +365,8 @@ void CTrPlDlg::editName(CTrackPlayRow& row, int column)
         staff->ChangeNameAndAbbreviation(transaction, text, staff->GetOwnAbbreviation());
         transaction->End();
     } else {
-        // A track without a staff has no voices to give a program to: only its name changes.
-        row.GetTrack()->SetNameDirect(text);
+        // A track without a staff has no voices to give a program to: only its name changes (one step).
+        row.GetTrack()->SetName(transaction, text);
     }
     CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kName,
                                instrument ? CTrackPlayRow::kProgram : CTrackPlayRow::kNameEdit);
@@ -371,16 +490,24 @@ void CTrPlDlg::editSolo(CTrackPlayRow& row)
     CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kMute, CTrackPlayRow::kSolo);
 }
 
-void CTrPlDlg::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar)
+void CTrPlDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
     auto* bar = reinterpret_cast<CWnd*>(pScrollBar);
-    if (!bar)
+    if (!bar) {
+        scrollPanel(SB_HORZ, nSBCode, nPos);
         return;
+    }
     const int id = bar->GetDlgCtrlID() - static_cast<int>(CTrackPlayRow::kFirstId);
     CTrackPlayRow* row = id >= 0 ? GetRow(id / CTrackPlayRow::kColumns) : nullptr;
     const int column = id % CTrackPlayRow::kColumns;
     if (row && (column == CTrackPlayRow::kVolume || column == CTrackPlayRow::kPan))
         scrollRow(*row, column, nSBCode);
+}
+
+void CTrPlDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+{
+    if (!pScrollBar)
+        scrollPanel(SB_VERT, nSBCode, nPos);
 }
 
 void CTrPlDlg::scrollRow(CTrackPlayRow& row, int column, UINT code)
@@ -432,6 +559,23 @@ void CTrPlDlg::updateViews() const
         document->UpdateAllViews(nullptr);
 }
 
+BOOL CTrPlDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_SPACE || !m_song)
+        return CDialog::PreTranslateMessage(pMsg);
+    // The name edit and the instrument field (the combo's own edit is its child) take the space as text.
+    for (CWnd* w = CWnd::FromHandle(pMsg->hwnd); w && w != this; w = w->GetParent()) {
+        const int id = w->GetDlgCtrlID() - static_cast<int>(CTrackPlayRow::kFirstId);
+        const int column = id % CTrackPlayRow::kColumns;
+        if (id >= 0 && GetRow(id / CTrackPlayRow::kColumns) &&
+            (column == CTrackPlayRow::kNameEdit || column == CTrackPlayRow::kInstrument))
+            return CDialog::PreTranslateMessage(pMsg);
+    }
+    if (auto* document = dynamic_cast<CVelmora4Doc*>(m_song->GetDocument()))
+        document->Play();
+    return TRUE;
+}
+
 void CTrPlDlg::OnCancel()
 {
     // Escape closes the console as opening it again would.
@@ -457,8 +601,23 @@ void CTrPlDlg::OnPaint()
     }
 }
 
+HBRUSH CTrPlDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT)
+{
+    const int id = pWnd ? pWnd->GetDlgCtrlID() - static_cast<int>(CTrackPlayRow::kFirstId) : -1;
+    const int column = id >= 0 ? id % CTrackPlayRow::kColumns : -1;
+    if (!pDC || (column != CTrackPlayRow::kVolumeText && column != CTrackPlayRow::kPanText))
+        return nullptr;
+    pDC->SetTextColor(m_valueText);
+    pDC->SetBkMode(TRANSPARENT);
+    return reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
 void CTrPlDlg::OnDestroy()
 {
+    // The headers go back to their places for the next panel.
+    if (auto* console = dynamic_cast<CMidiConsole*>(GetParent()); console && m_scroll[SB_HORZ])
+        console->ScrollHeaders(m_scroll[SB_HORZ]);
+    m_scroll[SB_HORZ] = m_scroll[SB_VERT] = 0;
     m_rows.clear();
     m_bands.clear();
     CDialog::OnDestroy();

@@ -25,6 +25,10 @@ public:
     ~CTrPlDlg() override;
 
     void SetSong(CMidi* song) { m_song = song; }
+    // A colour lightened (amount above 0) or darkened: the same amount on red, green and blue, clamped.
+    static COLORREF ShiftColor(COLORREF color, int amount);
+    // The colour of the volume and pan values, given by the console.
+    void SetValueTextColor(COLORREF color) { m_valueText = color; }
     BOOL Create(CWnd* parent);
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -39,17 +43,27 @@ public:
 
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    // Space plays the song unless a row's name is being typed.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnSize(UINT nType, int cx, int cy);
     void OnPaint();
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
     void buildRows();
+    // The panel's own scroll bars: their ranges cover the rows; a scroll moves the rows, and the
+    // console's column headers follow a horizontal one.
+    void updateScrollBars();
+    void scrollPanel(int bar, UINT code, UINT pos);
+    void scrollTo(int bar, int pos);
     void scrollRow(CTrackPlayRow& row, int column, UINT code);
     void applyScroll(CTrackPlayRow& row, int column, int value);
     void editChannel(CTrackPlayRow& row);
@@ -57,6 +71,8 @@ private:
     void editSolo(CTrackPlayRow& row);
     void editProgram(CTrackPlayRow& row);
     void editName(CTrackPlayRow& row, int column);
+    // The channel box's colour: the staff's template colour, chosen in the colour dialog.
+    void editColour(CTrackPlayRow& row);
     bool playing() const;
     // The song's document redraws its views after a row changed the song.
     void updateViews() const;
@@ -71,4 +87,6 @@ private:
     int m_rowHeight = 16;
     int m_top = 0;
     CBrush m_bandBrush[2];
+    COLORREF m_valueText = 0;
+    int m_scroll[2] = {0, 0}; // horizontal and vertical offsets in pixels
 };

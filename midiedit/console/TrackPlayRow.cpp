@@ -6,6 +6,7 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midiedit/InstrumentColor.h"
 #include "midiedit/console/MCBitmapCache.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
@@ -53,6 +54,22 @@ CTrackPlayRow::~CTrackPlayRow()
             control->DestroyWindow();
     if (m_deviceSource.GetSafeHwnd())
         m_deviceSource.DestroyWindow();
+}
+
+void CTrackPlayRow::Offset(int dx, int dy)
+{
+    m_rect.OffsetRect(dx, dy);
+    for (int column = 0; column < kColumns; ++column) {
+        CWnd* control = GetControl(column);
+        CWnd* panel = control->GetSafeHwnd() ? control->GetParent() : nullptr;
+        if (!panel)
+            continue;
+        CRect place;
+        control->GetWindowRect(&place);
+        panel->ScreenToClient(&place);
+        place.OffsetRect(dx, dy);
+        control->MoveWindow(&place);
+    }
 }
 
 CWnd* CTrackPlayRow::GetControl(int column) const
@@ -201,13 +218,18 @@ void CTrackPlayRow::Refresh(int first, int last)
             break;
         }
         case kChannelBox:
-            m_channelBox.SetColor(CMidiChannelRouter::GetChannelColor(in->GetChannel()));
+            m_channelBox.SetColor(GetInstrumentColor(*in));
             m_channelBox.SetChannel(in->GetVoiceOrChannel());
             break;
         case kName:
         case kNameEdit: {
+            // The edit holds the name itself: leaving it unchanged must not rename the track to its
+            // numbered display name.
             CString name;
-            m_track->GetDisplayName(&name, false);
+            if (column == kName)
+                m_track->GetDisplayName(&name, false);
+            else
+                m_track->GetName(&name);
             (column == kName ? static_cast<CWnd&>(m_name) : static_cast<CWnd&>(m_nameEdit))
                 .SetWindowText(name);
             break;

@@ -57,6 +57,8 @@ public:
     bool Create(CWnd* panel, const ColumnTable& columns, int top, int height);
     // Shows the instrument's state in columns first to last.
     void Refresh(int first, int last);
+    // The panel scrolled: the row's controls and rectangle move by the amounts.
+    void Offset(int dx, int dy);
     // Fills the program list with the names of the set the instrument's device and kind use.
     void FillProgramList();
 

@@ -463,6 +463,9 @@ BOOL CWnd::EnableWindow(BOOL bEnable)
         return FALSE;
     const BOOL wasDisabled = !m_pWidget->isEnabled();
     m_pWidget->setEnabled(bEnable);
+    // As on the desktop the window hears of a change of its own state (a press in progress ends).
+    if (m_hWnd && wasDisabled == static_cast<BOOL>(bEnable != FALSE))
+        SendMessage(WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return wasDisabled;
 }
 

@@ -121,6 +121,25 @@ TEST(CMCScrollBar, PressingTheTrackRepeatsAfter350Then150ThenEvery50Ms)
     EXPECT_FALSE(bar.IsRepeating());
 }
 
+TEST(CMCScrollBar, DisablingTheBarStopsItsRepeats)
+{
+    VerticalBar v;
+    auto& [host, bar] = v;
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 100));
+    ASSERT_TRUE(bar.IsRepeating());
+    const UINT_PTR timer = bar.GetRepeatTimer();
+    bar.EnableWindow(FALSE);
+    EXPECT_FALSE(bar.IsRepeating());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    const size_t stopped = host.scrolls.size();
+    for (int tick = 0; tick < 10; ++tick)
+        bar.SendMessage(WM_TIMER, timer, 0);
+    EXPECT_EQ(host.scrolls.size(), stopped);
+    // Enabled again it waits for the next press.
+    bar.EnableWindow(TRUE);
+    EXPECT_FALSE(bar.IsRepeating());
+}
+
 TEST(CMCScrollBar, RepeatsStopOnceTheThumbPassesThePointer)
 {
     VerticalBar v;

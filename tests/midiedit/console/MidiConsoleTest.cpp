@@ -2,6 +2,7 @@
 // the only output device: what it shows, what its controls do to the song and to playback, and its rows.
 #include "midiedit/console/MidiConsole.h"
 
+#include "dialogs/EMFFrame.h"
 #include "dialogs/Midi2ScoreDialog.h"
 #include "dialogs/TempoDlg.h"
 #include "midi/InstrumentNames.h"
@@ -12,10 +13,17 @@
 #include "midi/TrackEvent.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiConsoleViewProxy.h"
+#include "midiedit/MidiViewBase.h"
+#include "platform/dlg/CommonDialogs.h"
 #include "platform/docview/DocTemplate.h"
+#include "platform/docview/MDIFrameWnd.h"
+#include "platform/gdi/DC.h"
 #include "platform/midi/MidiLog.h"
+#include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
+#include "playback/PlaybackScheduler.h"
+#include "playback/PlaybackConsole.h"
 #include "score/Score.h"
 #include "score/records/InstrumentTemplateTable.h"
 #include "score/Staff.h"
@@ -24,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -32,11 +41,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 using namespace vl::test;
 
 namespace {
+
+const std::string kPiano = sourceDir() + "/tests/data/musicxml/piano.xml";
 
 class ConsoleInProgram : public AppFixture
 {
@@ -88,6 +100,36 @@ protected:
                 ++count;
         return count;
     }
+    // One note from tick 0 to tick 80000 at 120 ticks a quarter: a song of about eleven minutes.
+    CVelmora4Doc* openLongSong()
+    {
+        static const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0, 0,    0,    1,
+                                              0,    0x78, 'M',  'T',  'r',  'k',  0,    0,    0, 14,   0,    0x90,
+                                              0x3C, 0x40, 0x84, 0xF1, 0x00, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
+        const std::string path = dir.file("long.mid");
+        writeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        return dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+    }
+    // The piano's first row (its track has a staff), its score holding the program's templates as a
+    // score made in the program does; null when any of it is missing.
+    CTrackPlayRow* pianoRowWithTemplates(CVelmora4Doc*& doc, CMidiConsole*& c)
+    {
+        doc = open(kPiano);
+        c = doc ? console(doc) : nullptr;
+        CTrackPlayRow* row = c ? c->Rows().GetRow(0) : nullptr;
+        if (!row || !row->GetTrack()->GetStaff())
+            return nullptr;
+        doc->GetScore()->GetInstrumentTemplates() =
+            CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
+        return row;
+    }
+    // A small MIDI file's first row, with its document and console; null when any is missing.
+    CTrackPlayRow* midiFileRow(CVelmora4Doc*& doc, CMidiConsole*& c)
+    {
+        doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
+        c = doc ? console(doc) : nullptr;
+        return c ? c->Rows().GetRow(0) : nullptr;
+    }
     static void click(CWnd& control)
     {
         control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
@@ -97,7 +139,6 @@ protected:
     std::string logPath;
 };
 
-const std::string kPiano = sourceDir() + "/tests/data/musicxml/piano.xml";
 
 } // namespace
 
@@ -133,6 +174,10 @@ TEST_F(ConsoleInProgram, AMidiFileShowsTheTempoBarAndClosingOffersItsConversion)
     auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(writeMidiFile("one.mid").c_str()));
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetScore(), nullptr);
+    // A MIDI file opens with its console.
+    ASSERT_NE(CMidiConsole::GetConsole(), nullptr);
+    EXPECT_EQ(CMidiConsole::GetConsole()->GetSong(), doc->GetMidi());
+    EXPECT_TRUE(CMidiConsole::GetConsole()->IsWindowVisible());
     CMidiConsole* c = console(doc);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetProxy()->GetDocument(), doc);
@@ -209,6 +254,41 @@ TEST_F(ConsoleInProgram, TheConsoleFollowsTheActiveDocumentAndLetsGoOfOneThatClo
     EXPECT_FALSE(stillOpen);
 }
 
+// Score windows (their frames are the image-and-score frames) move the console as MIDI windows do: each
+// switch to another document's window reopens it once for that document (a second opening would close it).
+TEST_F(ConsoleInProgram, SwitchingBetweenScoreWindowsMovesTheConsoleOncePerSwitch)
+{
+    CVelmora4Doc* first = open(kPiano);
+    CVelmora4Doc* second = open(sourceDir() + "/tests/data/musicxml/musescore/dev-l3-002.xml");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* firstFrame = dynamic_cast<CEMFFrame*>(frameOf(first));
+    auto* secondFrame = dynamic_cast<CEMFFrame*>(frameOf(second));
+    ASSERT_NE(firstFrame, nullptr);
+    ASSERT_NE(secondFrame, nullptr);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    ASSERT_NE(main, nullptr);
+    main->MDIActivate(secondFrame);
+    QCoreApplication::processEvents();
+    CMidiConsole* c = console(second);
+    ASSERT_NE(c, nullptr);
+    const std::pair<CEMFFrame*, CVelmora4Doc*> switches[] = {
+        {firstFrame, first}, {secondFrame, second}, {firstFrame, first}};
+    for (const auto& [frame, doc] : switches) {
+        main->MDIActivate(frame);
+        QCoreApplication::processEvents();
+        CMidiConsole* now = CMidiConsole::GetConsole();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->GetSong(), doc->GetMidi());
+        EXPECT_TRUE(now->IsWindowVisible());
+    }
+    // The same window activated again leaves it where it is.
+    c = CMidiConsole::GetConsole();
+    main->MDIActivate(firstFrame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CMidiConsole::GetConsole(), c);
+}
+
 TEST_F(ConsoleInProgram, DraggingThePositionSeeksOnlyOnReleaseAndSkipsTwoRefreshes)
 {
     CVelmora4Doc* doc = open(kPiano);
@@ -243,13 +323,7 @@ TEST_F(ConsoleInProgram, DraggingThePositionSeeksOnlyOnReleaseAndSkipsTwoRefresh
 
 TEST_F(ConsoleInProgram, APositionBeyondSixteenBitsIsSoughtInFull)
 {
-    // One note from tick 0 to tick 80000 at 120 ticks a quarter: a song of about eleven minutes.
-    static const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0, 0,    0,    1,
-                                          0,    0x78, 'M',  'T',  'r',  'k',  0,    0,    0, 14,   0,    0x90,
-                                          0x3C, 0x40, 0x84, 0xF1, 0x00, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
-    const std::string path = dir.file("long.mid");
-    writeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
-    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+    CVelmora4Doc* doc = openLongSong();
     ASSERT_NE(doc, nullptr);
     auto* run = dynamic_cast<CMidiPlayRun*>(doc->GetMidi()->GetPlayRun());
     ASSERT_NE(run, nullptr);
@@ -270,6 +344,48 @@ TEST_F(ConsoleInProgram, APositionBeyondSixteenBitsIsSoughtInFull)
     EXPECT_EQ(bar.GetPos(), bar.GetTrackPos());
     EXPECT_GT(run->GetCurrentTime(), 65535);
     c->SetConvertOnClose(false);
+}
+
+// Shuttle mode in the overview while the song plays: the press restarts playback in plain order at the
+// pressed time, a move sends the running playback's scheduler to the new time, and the release stops
+// playback where it is. (The library's clock is not waited for: tests running side by side share it.)
+TEST_F(ConsoleInProgram, AShuttleSeekMovesTheRunningPlaybackAndStopsWhereReleased)
+{
+    CVelmora4Doc* doc = openLongSong();
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CMidiViewBase*>(doc->OpenMidiView(2, nullptr, nullptr));
+    ASSERT_NE(view, nullptr);
+    CMidi* song = doc->GetMidi();
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
+    ASSERT_NE(run, nullptr);
+    doc->Play();
+    ASSERT_TRUE(song->IsPlaying());
+    ASSERT_FALSE(song->CanSeekWhilePlaying());
+    CMidiViewBase::SetShuttle(true);
+    // About 50 ticks a pixel: the two places lie seconds of music apart.
+    view->SetZoomX(0.02);
+    const int y = view->GetRulerHeight() + 20;
+    const CPoint press(view->GetHeaderWidth() + 40, y), moved(view->GetHeaderWidth() + 240, y);
+    const int pressTick = view->ClientToLogical(press.x, press.y).x;
+    const int movedTick = view->ClientToLogical(moved.x, moved.y).x;
+    // 240 ticks a second: the run may move on by a second or two between the steps.
+    constexpr int kSlack = 480;
+    ASSERT_GT(movedTick - pressTick, 4 * kSlack);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    EXPECT_TRUE(song->IsPlaying());
+    EXPECT_TRUE(song->CanSeekWhilePlaying());
+    EXPECT_NEAR(run->GetCurrentTime(), pressTick, kSlack);
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(moved.x, moved.y));
+    ASSERT_NE(run->GetScheduler(), nullptr);
+    EXPECT_EQ(run->GetScheduler()->GetPosition(), movedTick);
+    EXPECT_TRUE(song->IsPlaying());
+    const int where = run->GetPosition();
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(moved.x, moved.y));
+    EXPECT_FALSE(song->IsPlaying());
+    EXPECT_EQ(run->GetPosition(), where);
+    CMidiViewBase::SetShuttle(false);
+    if (CMidiConsole* c = CMidiConsole::GetConsole())
+        c->SetConvertOnClose(false);
 }
 
 TEST_F(ConsoleInProgram, DefaultWhilePlayingSendsTheSettingsAgainAndPlaysOn)
@@ -366,6 +482,21 @@ TEST_F(ConsoleInProgram, DefaultTempoChangesTheScoresTempoInOneUndoStep)
     doc->GetScore()->GetDefaultTempo(beat, dots, bpm);
     EXPECT_EQ(std::make_tuple(int(beat), int(dots), int(bpm)), std::make_tuple(4, 0, 90));
     EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    // Stopped, the console shows the tempo the song now starts with, and the song plays it.
+    ASSERT_FALSE(doc->GetMidi()->IsPlaying());
+    EXPECT_NEAR(c->GetTempoShown(), 90, 0.5);
+    EXPECT_EQ(doc->GetMidi()->GetTempoEvent()->GetBeatsPerMinute(), 90);
+    doc->Play();
+    auto* run = dynamic_cast<CMidiPlayRun*>(doc->GetMidi()->FindPlayRun());
+    ASSERT_NE(run, nullptr);
+    EXPECT_NEAR(60000000.0 / run->GetTempo(), 90, 0.5);
+    doc->OnMidiStop();
+    // Undone, the song and the console's text (told by the document's refresh) go back to 120.
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    EXPECT_EQ(doc->GetMidi()->GetTempoEvent()->GetBeatsPerMinute(), 120);
+    doc->UpdateAllViews(nullptr);
+    EXPECT_NEAR(c->GetTempoShown(), 120, 0.5);
+    ASSERT_TRUE(doc->GetUndoList().Redo());
 
     // Cancel changes nothing.
     runSteps({{whenShown<CTempoDlg>(), [] { postClick(*shown<CTempoDlg>(), IDCANCEL); }}});
@@ -377,16 +508,11 @@ TEST_F(ConsoleInProgram, DefaultTempoChangesTheScoresTempoInOneUndoStep)
 // names the track, in one undo step "Change staff name".
 TEST_F(ConsoleInProgram, AnInstrumentTemplateNamedInColumnFourIsApplied)
 {
-    CVelmora4Doc* doc = open(kPiano);
-    ASSERT_NE(doc, nullptr);
-    CMidiConsole* c = console(doc);
-    ASSERT_NE(c, nullptr);
-    CTrackPlayRow* row = c->Rows().GetRow(0);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = pianoRowWithTemplates(doc, c);
     ASSERT_NE(row, nullptr);
     CStaff* staff = row->GetTrack()->GetStaff();
-    ASSERT_NE(staff, nullptr);
-    // The program's templates, as a score made in the program holds them.
-    doc->GetScore()->GetInstrumentTemplates() = CInstrumentTemplateTable(CInstrumentTemplateTable::LoadDefaults{});
     const CInstrumentTemplateTable& table = doc->GetScore()->GetInstrumentTemplates();
     ASSERT_GT(table.GetCount(), 1);
     int chosen = -1;
@@ -563,6 +689,189 @@ TEST_F(ConsoleInProgram, TempoTranspositionLockAndInstrumentButtonsReachTheSong)
         EXPECT_TRUE(opened);
         EXPECT_EQ(CMidiConsole::GetConsole(), c);
     }
+}
+
+// Column 3 of a MIDI file's row renames its track (which has no staff) in one undo step.
+TEST_F(ConsoleInProgram, RenamingATrackWithoutAStaffIsOneUndoStep)
+{
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = midiFileRow(doc, c);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetTrack()->GetStaff(), nullptr);
+    CString before;
+    row->GetTrack()->GetName(&before);
+    const int steps = doc->GetUndoList().GetUndoCount();
+    // The edit holds the name itself: leaving it untouched renames nothing.
+    CString shown;
+    row->GetControl(CTrackPlayRow::kNameEdit)->GetWindowText(shown);
+    EXPECT_EQ(shown, before);
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kNameEdit, EN_KILLFOCUS);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps);
+    row->GetControl(CTrackPlayRow::kNameEdit)->SetWindowText("Melody");
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kNameEdit, EN_KILLFOCUS);
+    CString name;
+    row->GetTrack()->GetName(&name);
+    EXPECT_EQ(name, CString("Melody"));
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    const std::vector<CString> names = doc->GetUndoList().GetStepNames(ID_EDIT_UNDO);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), CString("Change staff name"));
+    // The same text again opens no step.
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kNameEdit, EN_KILLFOCUS);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    row->GetTrack()->GetName(&name);
+    EXPECT_EQ(name, before);
+    c->SetConvertOnClose(false);
+}
+
+// In the Color by Part mode the channel box opens the colour dialog; a new colour becomes the colour of the
+// staff's instrument template, in one undo step, and the box shows it.
+TEST_F(ConsoleInProgram, TheChannelBoxChangesThePartColourInOneStep)
+{
+    constexpr UINT kColouring = 160;
+    constexpr int kByPart = 2;
+    app->SetSettingDword(kColouring, kByPart);
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = pianoRowWithTemplates(doc, c);
+    ASSERT_NE(row, nullptr);
+    CStaff* staff = row->GetInstrument()->GetStaff();
+    ASSERT_NE(staff, nullptr);
+    staff->SetTemplateIndex(0);
+    ASSERT_NE(staff->GetInstrumentTemplate(), nullptr);
+    const COLORREF before = staff->GetInstrumentTemplate()->colour;
+    const COLORREF chosen = before == RGB(0, 128, 255) ? RGB(200, 30, 40) : RGB(0, 128, 255);
+    const int steps = doc->GetUndoList().GetUndoCount();
+    vl::setCommonDialogHook([chosen](QDialog& d) {
+        auto& colours = static_cast<QColorDialog&>(d);
+        colours.setCurrentColor(QColor(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen)));
+        return true;
+    });
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kChannelBox, CMCStatic::kClicked);
+    vl::setCommonDialogHook(nullptr);
+    EXPECT_EQ(staff->GetInstrumentTemplate()->colour, chosen);
+    EXPECT_EQ(static_cast<CChanBox*>(row->GetControl(CTrackPlayRow::kChannelBox))->GetColor(), chosen);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps + 1);
+    ASSERT_TRUE(doc->GetUndoList().Undo());
+    EXPECT_EQ(staff->GetInstrumentTemplate()->colour, before);
+    // The same colour chosen again changes nothing.
+    vl::setCommonDialogHook([before](QDialog& d) {
+        static_cast<QColorDialog&>(d).setCurrentColor(
+            QColor(GetRValue(before), GetGValue(before), GetBValue(before)));
+        return true;
+    });
+    c->Rows().OnRowEdit(0, CTrackPlayRow::kChannelBox, CMCStatic::kClicked);
+    vl::setCommonDialogHook(nullptr);
+    EXPECT_EQ(doc->GetUndoList().GetUndoCount(), steps);
+}
+
+// Space plays the song from anywhere in the rows but the name and instrument fields, which take it as text.
+TEST_F(ConsoleInProgram, SpaceInTheRowsPlaysUnlessANameIsTyped)
+{
+    CVelmora4Doc* doc = nullptr;
+    CMidiConsole* c = nullptr;
+    CTrackPlayRow* row = midiFileRow(doc, c);
+    ASSERT_NE(row, nullptr);
+    const auto space = [c](CWnd* target) {
+        MSG msg{target->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 1, 0, {0, 0}};
+        return c->Rows().PreTranslateMessage(&msg);
+    };
+    EXPECT_FALSE(space(row->GetControl(CTrackPlayRow::kNameEdit)));
+    EXPECT_FALSE(doc->GetMidi()->IsPlaying());
+    EXPECT_TRUE(space(row->GetControl(CTrackPlayRow::kMute)));
+    EXPECT_TRUE(doc->GetMidi()->IsPlaying());
+    doc->OnMidiStop();
+    c->SetConvertOnClose(false);
+}
+
+// A panel narrower than its rows scrolls across by tens; the column headers move with the rows and come
+// back when the rows are built again, the panel again filling the console.
+TEST_F(ConsoleInProgram, ScrollingTheRowsAcrossMovesTheHeaders)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CTrPlDlg& rows = c->Rows();
+    CRect panel;
+    rows.GetWindowRect(&panel);
+    c->ScreenToClient(&panel);
+    // The console's own pending resize first: it stretches the panel over its width.
+    QCoreApplication::processEvents();
+    rows.MoveWindow(panel.left, panel.top, 200, panel.Height());
+    const auto leftOf = [](CWnd* control, CWnd* parent) {
+        CRect place;
+        control->GetWindowRect(&place);
+        parent->ScreenToClient(&place);
+        return place.left;
+    };
+    CWnd* number = rows.GetRow(0)->GetControl(CTrackPlayRow::kNumber);
+    CWnd* header = c->GetDlgItem(1129);
+    ASSERT_NE(header, nullptr);
+    const int numberAt = leftOf(number, &rows), headerAt = leftOf(header, c);
+    const struct
+    {
+        UINT code;
+        UINT pos;
+        int offset;
+    } cases[] = {{SB_LINEDOWN, 0, 10}, {SB_PAGEDOWN, 0, 110}, {SB_THUMBTRACK, 57, 50}, {SB_LINEUP, 0, 40},
+                 {SB_TOP, 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code);
+        rows.SendMessage(WM_HSCROLL, MAKEWPARAM(k.code, k.pos), 0);
+        EXPECT_EQ(leftOf(number, &rows), numberAt - k.offset);
+        EXPECT_EQ(leftOf(header, c), headerAt - k.offset);
+    }
+    rows.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    ASSERT_NE(leftOf(header, c), headerAt);
+    c->Reinitialize();
+    EXPECT_EQ(leftOf(header, c), headerAt);
+    // The panel fills the console's client area below the headers, whatever its template's height.
+    QCoreApplication::processEvents();
+    CRect client, filled;
+    c->GetClientRect(&client);
+    c->Rows().GetWindowRect(&filled);
+    c->ScreenToClient(&filled);
+    EXPECT_EQ(filled.bottom, client.bottom);
+    EXPECT_EQ(filled.Width(), client.Width());
+}
+
+// The hand shows over the console's background and its texts; the controls and the rows keep the arrow.
+// The rows' volume and pan values are drawn in the console's lighter text colour.
+TEST_F(ConsoleInProgram, TheBackgroundShowsTheHandAndTheValuesTheirColour)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->widget()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(c->TransportButton(CMidiConsole::kPlay).widget()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(c->Rows().widget()->cursor().shape(), Qt::ArrowCursor);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const auto lighter = [](int value) { return std::min(value + 75, 255); };
+    const COLORREF expected = RGB(lighter(GetRValue(text)), lighter(GetGValue(text)), lighter(GetBValue(text)));
+    for (int column : {CTrackPlayRow::kVolumeText, CTrackPlayRow::kPanText}) {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_NE(c->Rows().SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc),
+                                        reinterpret_cast<LPARAM>(row->GetControl(column)->GetSafeHwnd())),
+                  0);
+        EXPECT_EQ(dc.GetTextColor(), expected) << column;
+    }
+}
+
+// A job's worker that changes the song (a conversion splitting tracks) tells the console through the main
+// thread's queue: nothing of the console's windows is built on the worker.
+TEST_F(ConsoleInProgram, AChangeToldFromAWorkerReachesTheConsoleThroughTheQueue)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    const CTrackPlayRow* before = c->Rows().GetRow(0);
+    ASSERT_NE(before, nullptr);
+    std::thread([] { NotifyPlaybackConsole(nullptr, 9, 0); }).join();
+    EXPECT_EQ(c->Rows().GetRow(0), before);
+    EXPECT_TRUE(spinUntil([&] { return c->Rows().GetRow(0) != before; }, 3000));
+    EXPECT_NE(c->Rows().GetRow(0), nullptr);
 }
 
 TEST_F(ConsoleInProgram, AMoveToAPercussionChannelListsDrumNames)
