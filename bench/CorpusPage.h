@@ -8,6 +8,8 @@
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -66,6 +68,12 @@ public:
         m_encoding.emplace(recognizer.GetPageInfo(), m_sixth, m_unit);
         return true;
     }
+    // Page 1 prepared and the case's other image loaded (owned by the caller); null, with the benchmark
+    // skipped, when either is missing.
+    RasterImage* PrepareWithImage(benchmark::State& state, const char* name, const char* image)
+    {
+        return Prepare(state, name) ? loadCaseImage(state, name, image) : nullptr;
+    }
     // Seconds for one run-length encoding of the page.
     double Encode()
     {
@@ -84,5 +92,42 @@ private:
     RasterImage* m_page = nullptr;
     std::optional<CRunLengthImage> m_encoding;
 };
+
+// A fresh copy of a case image (the symbol stage erases what it recognizes from its page) with the job
+// that recognizes it as a later attempt at page 1; the copy goes with the object.
+class CorpusPageRun
+{
+public:
+    explicit CorpusPageRun(const RasterImage* source) : m_page(NewImageRecord())
+    {
+        CopyImage(m_page, source);
+        job.imageHeader = GetImageDib(m_page);
+        job.pageNumber = 1;
+        job.firstAttempt = false;
+    }
+    ~CorpusPageRun() { DeleteImage(m_page); }
+    CorpusPageRun(const CorpusPageRun&) = delete;
+    CorpusPageRun& operator=(const CorpusPageRun&) = delete;
+
+    void Recognize(CPageRecognizer& recognizer)
+    {
+        CRecogPageResult result{nullptr, 0};
+        result.BeginPart();
+        recognizer.RecognizePage(job, nullptr, result);
+    }
+
+    TRecogPageJob job;
+
+private:
+    RasterImage* m_page;
+};
+
+// A stage's ms per run against the encoding's of the same runs, and their ratio.
+inline void reportAgainstEncoding(benchmark::State& state, const char* stageName, double stage, double encode)
+{
+    state.counters[stageName] = 1000 * stage / double(state.iterations());
+    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
+    state.counters["ratio"] = stage / encode;
+}
 
 } // namespace vl::bench

@@ -82,9 +82,7 @@ void BM_PageRecognition(benchmark::State& state, const char* name)
         recognition += runOnce(page, 1);
         encode += prepared.Encode();
     }
-    state.counters["page_ms"] = 1000 * recognition / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = recognition / encode;
+    vl::bench::reportAgainstEncoding(state, "page_ms", recognition, encode);
 }
 
 BENCHMARK_CAPTURE(BM_PageRecognition, level2_l2_001, "dev-l2-001")->Unit(benchmark::kMillisecond);

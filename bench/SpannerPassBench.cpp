@@ -4,13 +4,11 @@
 // the same runs, and only that second run is timed.
 
 #include "bench/CorpusPage.h"
-#include "recognition/run/RecogPageJob.h"
-#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <string>
+#include <memory>
 
 namespace {
 
@@ -32,37 +30,27 @@ public:
 void BM_SpannerPass(benchmark::State& state, const char* name, const char* image)
 {
     vl::bench::CorpusPage prepared;
-    if (!prepared.Prepare(state, name))
-        return;
-    RasterImage* source = vl::bench::loadCaseImage(state, name, image);
+    RasterImage* source = prepared.PrepareWithImage(state, name, image);
     if (!source)
         return;
     double pass = 0, encode = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RasterImage* page = NewImageRecord();
-        CopyImage(page, source);
-        TRecogPageJob job;
-        job.imageHeader = GetImageDib(page);
-        job.pageNumber = 1;
-        job.firstAttempt = false;
-        job.tuplets = true;
-        CPageRecognizer recognizer;
-        auto owned = std::make_unique<TimedSpannerLocalizer>(recognizer);
-        TimedSpannerLocalizer& localizer = *owned;
-        recognizer.SetLocalizer(std::move(owned));
-        CRecogPageResult result{nullptr, 0};
-        result.BeginPart();
-        recognizer.RecognizePage(job, nullptr, result);
-        pass += localizer.seconds;
-        encode += prepared.Encode();
-        DeleteImage(page);
+        {
+            vl::bench::CorpusPageRun run(source);
+            run.job.tuplets = true;
+            CPageRecognizer recognizer;
+            auto owned = std::make_unique<TimedSpannerLocalizer>(recognizer);
+            TimedSpannerLocalizer& localizer = *owned;
+            recognizer.SetLocalizer(std::move(owned));
+            run.Recognize(recognizer);
+            pass += localizer.seconds;
+            encode += prepared.Encode();
+        }
         state.ResumeTiming();
     }
     DeleteImage(source);
-    state.counters["spanners_ms"] = 1000 * pass / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = pass / encode;
+    vl::bench::reportAgainstEncoding(state, "spanners_ms", pass, encode);
 }
 
 BENCHMARK_CAPTURE(BM_SpannerPass, clean_l3_006, "dev-l3-006", "page-1.tif")->Unit(benchmark::kMillisecond);

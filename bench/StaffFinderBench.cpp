@@ -34,9 +34,7 @@ template <typename Step> double timed(Step&& step)
 void report(benchmark::State& state, const char* stageName, double stage, double encode,
             const char* countName, int count)
 {
-    state.counters[stageName] = 1000 * stage / double(state.iterations());
-    state.counters["encoding_ms"] = 1000 * encode / double(state.iterations());
-    state.counters["ratio"] = stage / encode;
+    vl::bench::reportAgainstEncoding(state, stageName, stage, encode);
     state.counters[countName] = count;
 }
 

@@ -41,7 +41,7 @@ constexpr UINT kIdsSetLyric = 44129;
 constexpr int kMaxLyrics = 255;
 // Lyrics are written in text style 1.
 constexpr int kLyricStyle = 1;
-constexpr std::int32_t kLyricNodeKind = 1, kLyricNodeHandle = 8;
+constexpr std::int32_t kLyricNodeKind = 1;
 // Line 0 of the lyrics hangs from this many staff steps below the row's bottom line.
 constexpr LONG kLyricDrop = 5;
 // Laid out, a lyric line takes about two staff spaces.
@@ -804,7 +804,7 @@ bool CVerticalEventChunk::BuildLyricLayout(CLayoutNodePool& pool, CLineStaff& ro
     CLayoutNode* node = pool.Get(index);
     if (!node)
         return false;
-    node->Place(0, static_cast<LONG>(row.GetVerticalPosition()), kLyricNodeKind, this, kLyricNodeHandle);
+    node->Place(0, static_cast<LONG>(row.GetVerticalPosition()), kLyricNodeKind, this, kLyricLineHandle);
     row.AddHandle(index);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
+#include <cmath>
 
 using vl::makeTag;
 
@@ -294,6 +295,41 @@ bool CMeasureChunk::MoveTo(CUndoTransaction* transaction, std::uint32_t position
     if (m_measure->RecordsUndo(transaction))
         return transaction->Execute(new COpMeasureChunkMove(this, position));
     return COpMeasureChunkMove::Apply(this, position);
+}
+
+void CMeasureChunk::Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction)
+{
+    if (node.m_handle == kLyricLineHandle) {
+        if (node.m_row && !node.m_row->GetMeasures().empty())
+            node.m_row->GetMeasures().front()->ChangeParam(transaction, 3, y);
+        return;
+    }
+    const LONG inner = m_measure ? m_measure->GetSystemInnerWidth() : 0;
+    if (node.m_handle != kPlaceHandle || inner <= 0)
+        return;
+    const double place = double(x - m_measure->GetSystemLeftPart()) / inner * kMeasureEnd;
+    const auto wanted = static_cast<std::uint32_t>(std::clamp(std::trunc(place), 0.0, double(kMeasureEnd)));
+    std::uint32_t offered = wanted;
+    MoveTo(transaction, AdjustPosition(wanted, offered) ? wanted : offered);
+}
+
+bool CMeasureChunk::AlignWith(CUndoTransaction* transaction, CMeasureChunk& other)
+{
+    const auto moveBoth = [&](std::uint32_t position) {
+        for (CMeasureChunk* element : {this, &other})
+            if (element->GetPosition() != position)
+                element->MoveTo(transaction, position);
+        return true;
+    };
+    const std::uint32_t wanted = other.GetPosition();
+    std::uint32_t offered = wanted;
+    if (AdjustPosition(wanted, offered))
+        return moveBoth(wanted);
+    std::uint32_t counter = offered;
+    if (other.AdjustPosition(offered, counter))
+        return moveBoth(offered);
+    std::uint32_t unused = counter;
+    return AdjustPosition(counter, unused) && moveBoth(counter);
 }
 
 bool CMeasureChunk::ChangeMeasure(CUndoTransaction* transaction, CMeasure* measure)

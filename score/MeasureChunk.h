@@ -18,6 +18,8 @@ class CMeasureChunk : public CChunk
 {
 public:
     static constexpr std::uint32_t kMeasureEnd = 32768;
+    // The edit handles every measure element answers: its place in the measure, the row's lyric line.
+    static constexpr std::int32_t kPlaceHandle = 1, kLyricLineHandle = 8;
 
     CMeasureChunk(std::uint32_t tag, std::uint32_t id);
 
@@ -58,6 +60,13 @@ public:
     // the transaction keeps undo, else directly.
     bool MoveTo(CUndoTransaction* transaction, std::uint32_t position);
     bool ChangeMeasure(CUndoTransaction* transaction, CMeasure* measure);
+    // Handle 1 takes the element to the dragged x of its measure, or to the place it offers instead;
+    // handle 8 (a row's lyric line) sets the height of the row's first measure.
+    void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
+    // Brings this element and the other to one place of their measures: this one to the other's place
+    // when it accepts it, else both to a place one of them offers and the other accepts. False, with
+    // nothing moved, when there is none.
+    bool AlignWith(CUndoTransaction* transaction, CMeasureChunk& other);
     bool ChangeUncommonName(CUndoTransaction* transaction, const CString& name);
 
     CMeasure* GetMeasure() const { return m_measure; }

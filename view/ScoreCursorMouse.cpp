@@ -595,6 +595,9 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
                 m_view->SetTimer(kAutoScrollTimer, 0, nullptr);
         }
         if (m_dragKind != 6) {
+            // The selection is made over the band as it reaches the pointer; the frame on screen is
+            // moved after the highlights, from the corner it was drawn at.
+            const ViewPoint drawn = m_selectionRect ? m_selectionRect->GetCurrent() : ViewPoint{};
             if (m_selectionRect)
                 m_selectionRect->SetCurrent(point);
             auto fresh = std::make_unique<CScoreSelection>();
@@ -615,6 +618,8 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
             }
             fresh->Draw(*this, true);
             m_selection = std::move(fresh);
+            if (m_selectionRect)
+                m_selectionRect->SetCurrent(drawn);
         }
         MoveSelectionRect(px - scroll.x, py - scroll.y, m_dragPoint, client);
         return false;

@@ -74,27 +74,6 @@ bool spanOf(const CChunkListManager& manager, Span& span)
     return true;
 }
 
-// Brings two elements to one place of their measures: the first to the second's when it accepts it, else
-// both to a place one offers and the other accepts. False, with nothing moved, when there is none.
-bool alignColumns(CUndoTransaction* transaction, CMeasureChunk& moving, CMeasureChunk& other)
-{
-    const auto moveBoth = [&](std::uint32_t position) {
-        for (CMeasureChunk* element : {&moving, &other})
-            if (element->GetPosition() != position)
-                element->MoveTo(transaction, position);
-        return true;
-    };
-    const std::uint32_t wanted = other.GetPosition();
-    std::uint32_t offered = wanted;
-    if (moving.AdjustPosition(wanted, offered))
-        return moveBoth(wanted);
-    std::uint32_t counter = offered;
-    if (other.AdjustPosition(offered, counter))
-        return moveBoth(offered);
-    std::uint32_t unused = counter;
-    return moving.AdjustPosition(counter, unused) && moveBoth(counter);
-}
-
 } // namespace
 
 // Packed vertical positions: step 0 (the bottom line) and step 14 of the own staff; 256 units a step. Below
@@ -342,7 +321,7 @@ void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
         CVerticalEventChunk* above = previous ? previous->GetVerticalEvent() : nullptr;
         if (above && (!above->GetMeasure() || !event->GetMeasure() ||
                       above->GetMeasure()->GetSystem() != event->GetMeasure()->GetSystem() ||
-                      !alignColumns(m_transaction, *above, *event)))
+                      !above->AlignWith(m_transaction, *event)))
             break;
         CArpeggioChunk* arpeggio = CArpeggioChunk::Create(m_transaction, event, arrow);
         if (!arpeggio)

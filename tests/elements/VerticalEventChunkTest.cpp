@@ -1,3 +1,4 @@
+#include "elements/BreathChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpDurationChunk.h"
@@ -6,6 +7,8 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/ChunkFactory.h"
+#include "score/Measure.h"
+#include "score/layout/LayoutNode.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -13,6 +16,10 @@
 #include "tests/elements/VoiceFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -383,6 +390,89 @@ TEST(CVerticalEventChunk, RecordRoundTripsWithVoicesAndLyrics)
     EXPECT_EQ(std::vector<BYTE>(again.GetBuffer(), again.GetBuffer() + again.GetLength()),
               std::vector<BYTE>(saved.GetBuffer(), saved.GetBuffer() + saved.GetLength()));
     list.DeleteAll();
+}
+
+// Edit handle 1 takes a column to the dragged x of its measure, as far as its neighbours let it, in one
+// undo step; other handle numbers leave it where it is.
+TEST(CVerticalEventChunk, ItsPlaceHandleTakesItAsFarAsItsNeighboursLetIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t handle;
+        double at; // the dragged x as a measure position; below 0 left of the measure
+        bool bounded; // the middle column stops its gap before the next one
+    } cases[] = {
+        {"free", 1, 12000.4, false},
+        {"onto the next column", 1, 23000, true},
+        {"left of the measure", 1, -3000, false},
+        {"another handle", 2, 12000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceFixture fixture;
+        fixture.AddEvent(1, 8000);
+        CVerticalEventChunk* middle = fixture.AddEvent(2, 16000);
+        fixture.AddEvent(3, 24000);
+        CMeasure* measure = fixture.measure;
+        const LONG inner = measure->GetSystemInnerWidth();
+        ASSERT_GT(inner, 0);
+        const auto gap = static_cast<std::uint32_t>(measure->GetInnerSpacingUnitPos() * 5 / 4);
+        const LONG x = measure->GetSystemLeftPart() + static_cast<LONG>(std::floor(c.at * inner / 32768));
+        const double dragged = std::trunc(double(x - measure->GetSystemLeftPart()) / inner * 32768);
+        std::uint32_t expected = c.handle != 1 ? 16000u
+                                 : c.bounded ? 24000 - gap
+                                             : static_cast<std::uint32_t>(std::clamp(dragged, 0.0, 32768.0));
+        // Leftward the column stops its gap after the first one.
+        expected = std::max(expected, 8000u + gap);
+        CLayoutNode node{};
+        node.m_handle = c.handle;
+        CUndoTransaction& transaction = fixture.Transaction();
+        transaction.Begin(0);
+        middle->Move(node, x, 0, &transaction);
+        transaction.End();
+        EXPECT_EQ(middle->GetPosition(), expected);
+        EXPECT_EQ(fixture.Undo().GetUndoCount(), c.handle == 1 ? 1 : 0);
+        if (c.handle == 1) {
+            ASSERT_TRUE(fixture.Undo().Undo());
+            EXPECT_EQ(middle->GetPosition(), 16000u);
+        }
+    }
+}
+
+// Two elements brought to one place: the first goes to the second's when it may, else both go to the
+// place the first offers when the second accepts it; nothing moves when no place suits both.
+TEST(CVerticalEventChunk, AligningTwoElementsFindsAPlaceBothAccept)
+{
+    struct Case
+    {
+        const char* what;
+        int column;            // which of the columns at 8000, 16000 and 24000 aligns
+        bool clef;             // with a clef, else with a breath mark (which goes anywhere)
+        std::uint32_t place;   // where that element stands
+        std::uint32_t aligned; // the common place; 0 for none
+    } cases[] = {
+        {"the column goes to the mark", 0, false, 12000, 12000},
+        // A column never stands at the measure's start: it offers 1, where the clef may go.
+        {"both go to the column's offer", 0, true, 0, 1},
+        // The last column stops after the middle one, the clef before it.
+        {"no place suits both", 2, true, 8500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceFixture fixture;
+        std::vector<CVerticalEventChunk*> columns;
+        for (std::uint32_t k = 0; k < 3; ++k)
+            columns.push_back(fixture.AddEvent(1 + k, 8000 * (k + 1)));
+        CMeasureChunk* other = c.clef ? static_cast<CMeasureChunk*>(new CClefChunk(9)) : new CBreathChunk(9);
+        other->SetPosition(c.place);
+        other->AttachToMeasure(fixture.measure);
+        CVerticalEventChunk* moving = columns[static_cast<size_t>(c.column)];
+        const std::uint32_t before = moving->GetPosition();
+        EXPECT_EQ(moving->AlignWith(nullptr, *other), c.aligned != 0);
+        EXPECT_EQ(moving->GetPosition(), c.aligned ? c.aligned : before);
+        EXPECT_EQ(other->GetPosition(), c.aligned ? c.aligned : c.place);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the verse in edit left out, and the same picture after a save and a load through the score file.
 
 #include "app/Velmora4Doc.h"
+#include "elements/UndoList.h"
 #include "score/ScoreFile.h"
 #include "score/ScoreWriteStream.h"
 #include "score/layout/LayoutLine.h"
@@ -199,6 +200,30 @@ TEST(LyricPage, TheRowTakesOneLyricLineHandleFromItsFirstSungColumn)
         }
         EXPECT_EQ(lyricHandles, sung ? 1 : 0);
     }
+}
+
+// Dragging the lyric line's handle sets the height of the row's first measure, one undo step.
+TEST(LyricPage, TheLyricLineHandleSetsTheRowsHeightInOneStep)
+{
+    EngravedScore s(1, 1);
+    buildSung(s, {{1, 0, "la", ' '}});
+    CLineStaff* row = s.part->GetPage(0)->GetLine(0)->GetRow(0);
+    row->EnsureLaidOut();
+    row->PrepareHandles();
+    CLayoutNode* handle = nullptr;
+    for (int index : row->GetHandles())
+        if (CLayoutNode* node = row->GetNodePool()->Get(index); node && node->m_handle == 8)
+            handle = node;
+    ASSERT_NE(handle, nullptr);
+    const std::int32_t height = s.measure(0, 0)->GetParam(3);
+    const int steps = s.document.GetUndoList().GetUndoCount();
+    s.begin();
+    handle->MoveTo(row->GetLeft() + 40, height - 3 * 256, &s.transaction());
+    s.end();
+    EXPECT_EQ(s.measure(0, 0)->GetParam(3), height - 3 * 256);
+    ASSERT_EQ(s.document.GetUndoList().GetUndoCount(), steps + 1);
+    ASSERT_TRUE(s.document.GetUndoList().Undo());
+    EXPECT_EQ(s.measure(0, 0)->GetParam(3), height);
 }
 
 TEST(LyricPage, LyricsComeBackFromTheScoreFileAndDrawTheSame)

@@ -51,6 +51,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,50 @@ TEST_F(ScoreSpannerDrag, AnArpeggioBringsItsChordsToOnePlace)
     EXPECT_EQ(upper->GetPosition(), place);
     EXPECT_EQ(lower->GetPosition(), place);
     expectUndoRestores("aligned arpeggio");
+}
+
+// Each move of a band selects what the band holds at the pointer, and takes away the frame drawn at the
+// move before.
+TEST_F(ScoreSpannerDrag, EachMoveSelectsUnderTheBandAtThePointer)
+{
+    const auto columnOf = [](const CChunk* owner) -> const CVerticalEventChunk* {
+        if (const auto* note = dynamic_cast<const CNoteChunk*>(owner))
+            return note->GetStem() ? note->GetStem()->GetVerticalEvent() : nullptr;
+        if (const auto* element = dynamic_cast<const CDurationChunk*>(owner))
+            return element->GetVerticalEvent();
+        return dynamic_cast<const CVerticalEventChunk*>(owner);
+    };
+    for (int tool : {16436, 16504}) {
+        SCOPED_TRACE(tool);
+        useTool(tool);
+        const CPoint from = pointAt(0, 0, 0, 14);
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        const auto columns = measure(0, 0)->GetVerticalEvents();
+        ASSERT_EQ(columns.size(), 4u);
+        ViewPoint drawn = cursor()->GetSelectionRect()->GetCurrent();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const CPoint to = pointAt(0, 0, columns[k]->GetPosition() + 300, -6);
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+            const CSelectionRect* band = cursor()->GetSelectionRect();
+            ASSERT_NE(band, nullptr);
+            EXPECT_EQ(band->GetPrevious().deviceX, drawn.deviceX) << k;
+            EXPECT_EQ(band->GetPrevious().deviceY, drawn.deviceY) << k;
+            drawn = band->GetCurrent();
+            ASSERT_NE(cursor()->GetSelection(), nullptr);
+            std::set<const CVerticalEventChunk*> chords;
+            for (const CLayoutArea* area : cursor()->GetSelection()->GetAreas())
+                if (const CVerticalEventChunk* column = columnOf(area->m_owner);
+                    column && column->GetMeasure() == measure(0, 0))
+                    chords.insert(column);
+            EXPECT_EQ(chords.size(), k + 1) << "after move " << k;
+        }
+        const CPoint end = pointAt(0, 0, columns.back()->GetPosition() + 300, -6);
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->GetUndoList().GetUndoCount(), 1);
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    }
 }
 
 TEST_F(ScoreSpannerDrag, StemsOnlyInAnotherStaffMakeNothing)
