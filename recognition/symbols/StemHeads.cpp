@@ -176,8 +176,10 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
         const int kind = Classify(box);
         // A ledger line runs on a little beyond a head on it.
         const bool ledger = p % 2 == 0 && (p > 136 || p < 128);
-        if (!kind || fillBeyond(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}, box, s, ledger) >
-                         beyondAtMost(kind))
+        // A half note's head is wider than a filled one: its strip lies a tenth of a space further out.
+        const int wider = kind == kHeadHollow ? (up ? -space / 10 : space / 10) : 0;
+        if (!kind || fillBeyond(TRect32{beyondLeft + wider, row - half, beyondRight + wider, row + half + 1}, box, s,
+                                ledger) > beyondAtMost(kind))
             continue;
         // Heads in the spaces either side of a line frame a head of the other kind on it: filled heads a
         // "hollow" one, the rims of hollow heads a "filled" one.

@@ -277,8 +277,9 @@ TEST_F(StemHeads, HeadsBesideAndOnThickLines)
 
 // A ledger line as engraved runs on only a little beyond its head, and thicker than the staff lines: a
 // hollow head on it, stem up or down, above or below the stave, is still a head (its line is no beam). A
-// beam that slants down into a stem's end across a ledger line's place makes no head there.
-TEST_F(StemHeads, HollowHeadsOnShortLedgerLines)
+// beam that slants down into a stem's end across a ledger line's place makes no head there. A half note's
+// head is wider than a filled one and reaches further from its stem.
+TEST_F(StemHeads, HollowHeadsOnShortLedgerLinesAndWideHollowHeads)
 {
     page.stave(20, 880, 100, 20, 2);
     up(100, {126}, true); // below the stave, stem up
@@ -290,6 +291,11 @@ TEST_F(StemHeads, HollowHeadsOnShortLedgerLines)
     down(400, 132);       // a stem down whose bottom end a slanted beam reaches from the left
     page.fill(400, row(132), 402, row(126) + 6);
     page.line(330, 402, row(126) - 14, 10, 14);
+    // Half notes' heads 1.4 spaces wide, in a space, stem up and down.
+    oval(page, 500 - 14, row(131), 14, 9, 9, 4);
+    page.fill(500, row(131) - 70, 502, row(131));
+    oval(page, 602 + 14, row(133), 14, 9, 9, 4);
+    page.fill(600, row(133), 602, row(133) + 70);
     prepare();
     const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
     const struct
@@ -303,6 +309,8 @@ TEST_F(StemHeads, HollowHeadsOnShortLedgerLines)
         {{200, row(138), 202, row(138) + 70}, -1, 138, kHeadHollow},
         {{300, row(138) - 70, 302, row(138)}, 1, 138, kHeadHollow},
         {{400, row(132), 402, row(126) + 6}, -1, 132, kHeadFilled},
+        {{500, row(131) - 70, 502, row(131)}, 1, 131, kHeadHollow},
+        {{600, row(133), 602, row(133) + 70}, -1, 133, kHeadHollow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem.left);
