@@ -49,7 +49,8 @@ bool TStemHeadFinder::RowOf(int position, int x, int& row) const
     return true;
 }
 
-double TStemHeadFinder::Fill(const TRect32& box, bool skipLines) const
+template <class LineTest>
+double TStemHeadFinder::fillOffLines(const TRect32& box, bool skipLines, LineTest isLine) const
 {
     const TPageBitmapInfo& info = m_runs.GetInfo();
     const int left = std::max(box.left, 0), right = std::min<int>(box.right, info.width);
@@ -57,20 +58,50 @@ double TStemHeadFinder::Fill(const TRect32& box, bool skipLines) const
     if (right <= left || bottom <= top || right - left != box.right - box.left ||
         bottom - top != box.bottom - box.top)
         return 0;
-    // A staff or ledger line runs on well beyond a head on both sides.
-    const int beyond = std::max(2, m_stave.lineDistance * 6 / 10);
     std::int64_t ink = 0;
     int rows = 0;
     for (int y = top; y < bottom; ++y) {
         int start = 0, end = 0;
-        if (skipLines && m_runs.FindRunInRow((left + right) / 2, y, start, end) == 0 && start <= left - beyond &&
-            end >= right + beyond)
+        if (skipLines && m_runs.FindRunInRow((left + right) / 2, y, start, end) == 0 && isLine(start, end))
             continue;
         ++rows;
         if (const std::uint16_t* record = m_runs.GetRowRecord(y))
             ink += CountInkInSpan(left, right, record);
     }
     return rows > 0 ? double(ink) / (double(right - left) * rows) : 0.0;
+}
+
+double TStemHeadFinder::Fill(const TRect32& box, bool skipLines) const
+{
+    // A staff or ledger line runs on well beyond a head on both sides.
+    const int beyond = std::max(2, m_stave.lineDistance * 6 / 10);
+    return fillOffLines(box, skipLines, [&](int start, int end) {
+        return start <= box.left - beyond && end >= box.right + beyond;
+    });
+}
+
+double TStemHeadFinder::fillBeyond(const TRect32& beyond, const TRect32& head, const TRect32& stem,
+                                   bool ledger) const
+{
+    if (!ledger)
+        return Fill(beyond);
+    // The line crosses the whole head and the stem and stops within half a space past the strip; a beam
+    // goes on, ends at the stem, or is thicker than a line.
+    const bool outRight = beyond.left >= head.right;
+    const int reach = std::max(2, m_stave.lineDistance / 2);
+    const auto lineEnds = [&](int start, int end) {
+        return outRight ? start < stem.left - 1 && end >= head.right && end <= beyond.right + reach
+                        : end > stem.right + 1 && start <= head.left && start >= beyond.left - reach;
+    };
+    int lineRows = 0;
+    for (int y = std::max(beyond.top, 0); y < std::min<int>(beyond.bottom, m_runs.GetInfo().height); ++y) {
+        int start = 0, end = 0;
+        if (m_runs.FindRunInRow((beyond.left + beyond.right) / 2, y, start, end) == 0 && lineEnds(start, end))
+            ++lineRows;
+    }
+    if (lineRows > std::max(2, m_stave.lineDistance * 35 / 100))
+        return Fill(beyond);
+    return fillOffLines(beyond, true, lineEnds);
 }
 
 int TStemHeadFinder::Classify(const TRect32& box) const
@@ -143,7 +174,12 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
             continue;
         const TRect32 box{left, row - half, right, row + half + 1};
         const int kind = Classify(box);
-        if (!kind || Fill(TRect32{beyondLeft, row - half, beyondRight, row + half + 1}) > beyondAtMost(kind))
+        // A ledger line runs on a little beyond a head on it.
+        const bool ledger = p % 2 == 0 && (p > 136 || p < 128);
+        // A half note's head is wider than a filled one: its strip lies a tenth of a space further out.
+        const int wider = kind == kHeadHollow ? (up ? -space / 10 : space / 10) : 0;
+        if (!kind || fillBeyond(TRect32{beyondLeft + wider, row - half, beyondRight + wider, row + half + 1}, box, s,
+                                ledger) > beyondAtMost(kind))
             continue;
         // Heads in the spaces either side of a line frame a head of the other kind on it: filled heads a
         // "hollow" one, the rims of hollow heads a "filled" one.

@@ -32,6 +32,13 @@ public:
     bool RowOf(int position, int x, int& row) const;
 
 private:
+    // Black share of the box as Fill measures it; with `skipLines` the rows whose black run through the
+    // box's middle (start, end exclusive) `isLine` takes for a line are left out.
+    template <class LineTest>
+    double fillOffLines(const TRect32& box, bool skipLines, LineTest isLine) const;
+    // Black share of `beyond`, the strip just outside the head box `head` away from `stem`; for a head on
+    // a ledger line the rows of the line are left out where it stops within half a space past the strip.
+    double fillBeyond(const TRect32& beyond, const TRect32& head, const TRect32& stem, bool ledger) const;
     // Heads from the stem end `end` (a page row) inwards on one side; count found.
     int walk(CLocStem& stem, bool up) const;
     // A head of `kind` in the box of a neighbouring position (between left and right, centred at x).

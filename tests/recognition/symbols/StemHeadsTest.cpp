@@ -42,9 +42,9 @@ struct StemHeads : ::testing::Test
             head(x - 12, row(p), hollow);
         page.fill(x, row(positions.back()) - 70, x + 2, row(positions.front()));
     }
-    void down(int x, int position)
+    void down(int x, int position, bool hollow = false)
     {
-        head(x + 15, row(position), false);
+        head(x + 15, row(position), hollow);
         page.fill(x, row(position), x + 2, row(position) + 70);
     }
     void head(int cx, int cy, bool hollow)
@@ -198,8 +198,8 @@ TEST(StemHeadsCorpus, HeadsOfLevelOnePages)
     } pages[] = {
         // 104 quarter and 10 half notes.
         {"/dev-l1-001/page-1.tif", "/stem-heads-overlay.png", 80, 10},
-        // 92 quarter and 20 half notes; the half note on the ledger line above the stave is still missed.
-        {"/dev-l1-002/page-1.tif", "/stem-heads-overlay-l1-002.png", 80, 19},
+        // 92 quarter and 20 half notes, one on the ledger line above the stave.
+        {"/dev-l1-002/page-1.tif", "/stem-heads-overlay-l1-002.png", 80, 20},
     };
     const auto box16 = [](const TRect32& r) {
         return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right),
@@ -272,5 +272,52 @@ TEST_F(StemHeads, HeadsBesideAndOnThickLines)
             EXPECT_EQ(stem.heads[i].position, c.positions[std::size_t(i)]);
             EXPECT_EQ(stem.heads[i].kind, c.kind);
         }
+    }
+}
+
+// A ledger line as engraved runs on only a little beyond its head, and thicker than the staff lines: a
+// hollow head on it, stem up or down, above or below the stave, is still a head (its line is no beam). A
+// beam that slants down into a stem's end across a ledger line's place makes no head there. A half note's
+// head is wider than a filled one and reaches further from its stem.
+TEST_F(StemHeads, HollowHeadsOnShortLedgerLinesAndWideHollowHeads)
+{
+    page.stave(20, 880, 100, 20, 2);
+    up(100, {126}, true); // below the stave, stem up
+    page.line(70, 107, row(126) - 2, 4);
+    down(200, 138, true); // above the stave, stem down
+    page.line(196, 234, row(138) - 2, 4);
+    up(300, {138}, true); // above the stave, stem up: the line runs past the stem
+    page.line(270, 307, row(138) - 2, 4);
+    down(400, 132);       // a stem down whose bottom end a slanted beam reaches from the left
+    page.fill(400, row(132), 402, row(126) + 6);
+    page.line(330, 402, row(126) - 14, 10, 14);
+    // Half notes' heads 1.4 spaces wide, in a space, stem up and down.
+    oval(page, 500 - 14, row(131), 14, 9, 9, 4);
+    page.fill(500, row(131) - 70, 502, row(131));
+    oval(page, 602 + 14, row(133), 14, 9, 9, 4);
+    page.fill(600, row(133), 602, row(133) + 70);
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    const struct
+    {
+        TRect32 stem;
+        int direction;
+        int position;
+        int kind;
+    } cases[] = {
+        {{100, row(126) - 70, 102, row(126)}, 1, 126, kHeadHollow},
+        {{200, row(138), 202, row(138) + 70}, -1, 138, kHeadHollow},
+        {{300, row(138) - 70, 302, row(138)}, 1, 138, kHeadHollow},
+        {{400, row(132), 402, row(126) + 6}, -1, 132, kHeadFilled},
+        {{500, row(131) - 70, 502, row(131)}, 1, 131, kHeadHollow},
+        {{600, row(133), 602, row(133) + 70}, -1, 133, kHeadHollow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem.left);
+        CLocStem stem = stemAt(c.stem.left, c.stem.top, c.stem.right, c.stem.bottom);
+        ASSERT_EQ(finder.Find(stem), 1);
+        EXPECT_EQ(stem.direction, c.direction);
+        EXPECT_EQ(stem.heads[0].position, c.position);
+        EXPECT_EQ(stem.heads[0].kind, c.kind);
     }
 }
