@@ -23,6 +23,9 @@ constexpr double kBeyondFilledAtMost = 0.6;
 // Positions searched around the row where the stem ends, and the stem kept clear of heads at its far end.
 constexpr int kEndReach = 2;
 constexpr int kFarEndSpacesTenths = 25;
+// A stem up's flags lie right of it, away from its heads; a stem pointing away from the stave above it is
+// engraved shorter.
+constexpr int kUpFarEndSpacesTenths = 23;
 // Heads keep this far from the far end, less from a beam there: a beamed stem over a ledger-line head is
 // short.
 constexpr int kBeamClearSpacesTenths = 20;
@@ -154,7 +157,9 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
     // The staff position whose row is nearest the stem's end.
     const int endRow = up ? s.bottom : s.top;
     const int endPosition = 128 + int(std::lround((bottomRow - endRow) / step));
-    const int clear = stem.ends[up ? 0 : 1].HasBeams() ? kBeamClearSpacesTenths : kFarEndSpacesTenths;
+    const int clear = stem.ends[up ? 0 : 1].HasBeams() ? kBeamClearSpacesTenths
+                      : up                             ? kUpFarEndSpacesTenths
+                                                       : kFarEndSpacesTenths;
     const int farRow =
         up ? s.top + space * clear / 10 : s.bottom - space * clear / 10;
     const int direction = up ? 1 : -1;

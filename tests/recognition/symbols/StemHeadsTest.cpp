@@ -321,3 +321,25 @@ TEST_F(StemHeads, HollowHeadsOnShortLedgerLinesAndWideHollowHeads)
         EXPECT_EQ(stem.heads[0].kind, c.kind);
     }
 }
+
+// A stem up over the stave is engraved short, its tip 2.4 spaces above its head: the head is still found.
+// A stem down keeps its heads 2.5 spaces from its far end, where a flag lies on their side.
+TEST_F(StemHeads, ShortStemsUpAboveTheStave)
+{
+    page.stave(20, 880, 100, 20, 2);
+    head(100 - 12, row(140), false); // C above two ledger lines
+    page.line(70, 107, row(138) - 2, 4);
+    page.line(70, 107, row(140) - 2, 4);
+    page.fill(100, row(140) - 48, 102, row(140));
+    down(200, 134);
+    page.fill(202, row(134) + 49, 216, row(134) + 60); // a flag's knob 2.4 spaces down the stem
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    CLocStem up = stemAt(100, row(140) - 48, 102, row(140));
+    ASSERT_EQ(finder.Find(up), 1);
+    EXPECT_EQ(up.direction, 1);
+    EXPECT_EQ(up.heads[0].position, 140);
+    CLocStem down = stemAt(200, row(134), 202, row(134) + 70);
+    ASSERT_EQ(finder.Find(down), 1);
+    EXPECT_EQ(down.heads[0].position, 134);
+}
