@@ -7,6 +7,7 @@
 #include "elements/ArticulationSet.h"
 #include "elements/UndoTransaction.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/wnd/Cursor.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -155,8 +156,10 @@ bool CScoreCursor::NormalizeTempo(double fraction)
     ResetPosition();
     if (!m_score || !m_transaction)
         return false;
-    // The score's own step, "Edit tempo".
+    // The score's own step, "Edit tempo"; every measure of every part is visited meanwhile.
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     const bool changed = m_score->CompressTempos(*m_transaction, fraction);
+    SetCursor(previous);
     if (changed) {
         RelayoutPageRows();
         if (CDocument* doc = m_view ? m_view->GetDocument() : nullptr)
