@@ -14,7 +14,7 @@
 #include "score/Score.h"
 #include "score/ScoreReadStream.h"
 #include "score/records/GuchLibrary.h"
-#include "tests/support/TempDir.h"
+#include "tests/score/PrivateChordLibrary.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "elements/TabulatureStemChunk.h"
@@ -529,17 +529,8 @@ TEST(TransposeJob, ChordSymbolsFollowTheKeyInKeyModeAndOnlyMoveOtherwise)
 TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheSameUndoStep)
 {
     // A private library with a G major chord only.
-    vl::test::TempDir data;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string oldData = old ? old : "";
-    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    CGuitarChunkData g;
-    g.root = 5;
-    g.diagramSize = 0x65;
-    g.position = 1;
-    CGuchLibrary library;
-    library.Add(g);
-    ASSERT_TRUE(library.Write(CGuchLibrary::GetUserLibraryPath()));
+    const vl::test::PrivateChordLibrary chords;
+    ASSERT_TRUE(chords.IsWritten());
 
     ScoreFixture f;
     f.transaction.Begin(44158);
@@ -572,10 +563,6 @@ TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheS
     worker.join();
     f.transaction.End();
     CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
-    if (oldData.empty())
-        unsetenv("XDG_DATA_HOME");
-    else
-        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
 
     EXPECT_EQ(askedFrom, workerId);
     EXPECT_EQ(askedRoot, 5) << "the transposed chord, G13, is the one asked about";

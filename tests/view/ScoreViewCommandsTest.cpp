@@ -25,7 +25,7 @@
 #include "score/records/GuchLibrary.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
-#include "tests/support/TempDir.h"
+#include "tests/score/PrivateChordLibrary.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
@@ -40,7 +40,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -500,18 +499,9 @@ TEST_F(ScoreViewCommands, NormalizeTempoMovesTheMarksTowardTheirMiddleInOneStep)
 
 TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLibraryLacks)
 {
-    // A private chord library holding a G major chord only.
-    vl::test::TempDir data;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string oldData = old ? old : "";
-    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    CGuitarChunkData g;
-    g.root = 5;
-    g.diagramSize = 0x65;
-    g.position = 1;
-    CGuchLibrary library;
-    library.Add(g);
-    ASSERT_TRUE(library.Write(CGuchLibrary::GetUserLibraryPath()));
+    // A private library with a G major chord only.
+    const vl::test::PrivateChordLibrary chords;
+    ASSERT_TRUE(chords.IsWritten());
 
     vl::test::openInWindow(writeTransposable(dir, false), document, window);
     ASSERT_TRUE(window && window->view);
@@ -553,10 +543,6 @@ TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLi
                          }}});
     command(vl::viewcmd::kTranspose);
     CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
-    if (oldData.empty())
-        unsetenv("XDG_DATA_HOME");
-    else
-        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
 
     // The job ran on the progress dialog's worker, which asked about the transposed chord.
     EXPECT_NE(askedFrom, std::thread::id());
