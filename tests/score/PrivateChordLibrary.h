@@ -1,14 +1,18 @@
 #pragma once
 // The user's chord library in a private data folder for the object's lifetime, holding one G major chord:
-// XDG_DATA_HOME points there and is given back afterwards.
+// XDG_DATA_HOME points there and is given back afterwards. The chord editor that a symbol asks from the
+// library can be stood in for: it notes the thread and the chord it was asked about and answers the G.
 
+#include "elements/GuitarChordChunk.h"
 #include "score/records/GuchLibrary.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace vl::test {
 
@@ -31,6 +35,7 @@ public:
     }
     ~PrivateChordLibrary()
     {
+        CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
         if (m_old.empty())
             unsetenv("XDG_DATA_HOME");
         else
@@ -39,6 +44,20 @@ public:
     PrivateChordLibrary(const PrivateChordLibrary&) = delete;
     PrivateChordLibrary& operator=(const PrivateChordLibrary&) = delete;
     bool IsWritten() const { return m_written; }
+
+    // Until the object goes, the editor is this stand-in.
+    void StandInForTheEditor()
+    {
+        CGuitarChordChunk::SetLibraryDialogRunner(
+            [this](CGuitarChordChunk& asked, const CGuchLibrary& shown) {
+                askedFrom = std::this_thread::get_id();
+                askedRoot = asked.GetChord().root;
+                asked.SetChord(shown.GetAt(0));
+                return 0;
+            });
+    }
+    std::thread::id askedFrom;
+    std::uint8_t askedRoot = 0;
 
 private:
     TempDir m_data;

@@ -500,7 +500,7 @@ TEST_F(ScoreViewCommands, NormalizeTempoMovesTheMarksTowardTheirMiddleInOneStep)
 TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLibraryLacks)
 {
     // A private library with a G major chord only.
-    const vl::test::PrivateChordLibrary chords;
+    vl::test::PrivateChordLibrary chords;
     ASSERT_TRUE(chords.IsWritten());
 
     vl::test::openInWindow(writeTransposable(dir, false), document, window);
@@ -521,15 +521,8 @@ TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLi
     const std::string saved = vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString());
     const int steps = document->GetUndoList().GetUndoCount();
 
-    // The editor stands in: it answers the library's G.
-    std::thread::id askedFrom;
-    std::uint8_t askedRoot = 0;
-    CGuitarChordChunk::SetLibraryDialogRunner([&](CGuitarChordChunk& asked, const CGuchLibrary& shown) {
-        askedFrom = std::this_thread::get_id();
-        askedRoot = asked.GetChord().root;
-        asked.SetChord(shown.GetAt(0));
-        return 0;
-    });
+    // The editor is stood in for: it answers the library's G.
+    chords.StandInForTheEditor();
     vl::test::runSteps({{vl::test::whenShown<CTransposeSheet>(), [] {
                              CTransposeSheet* sheet = vl::test::shown<CTransposeSheet>();
                              CTransposeTypePage& type = sheet->GetTypePage();
@@ -542,12 +535,11 @@ TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLi
                              vl::test::postClick(*sheet, IDOK);
                          }}});
     command(vl::viewcmd::kTranspose);
-    CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
 
     // The job ran on the progress dialog's worker, which asked about the transposed chord.
-    EXPECT_NE(askedFrom, std::thread::id());
-    EXPECT_NE(askedFrom, std::this_thread::get_id());
-    EXPECT_EQ(askedRoot, 5) << "G13 is the chord asked about";
+    EXPECT_NE(chords.askedFrom, std::thread::id());
+    EXPECT_NE(chords.askedFrom, std::this_thread::get_id());
+    EXPECT_EQ(chords.askedRoot, 5) << "G13 is the chord asked about";
     EXPECT_EQ(chord->GetChord().root, 5);
     EXPECT_STREQ(chord->GetChord().extension.data(), "") << "the chosen library chord";
     ASSERT_EQ(document->GetUndoList().GetUndoCount(), steps + 1);
