@@ -334,6 +334,13 @@ int CScoreDrawContext::IndexOfPage(const CLayoutPage* page) const
     return it == m_pageMap.end() ? -1 : it->second;
 }
 
+void CScoreDrawContext::BeginPage(const CLayoutPage* page)
+{
+    m_currentPage = IndexOfPage(page);
+    m_currentStaff = -1;
+    m_currentStaffKey = nullptr;
+}
+
 void CScoreDrawContext::UpdateStaffGeometry()
 {
     if (const StaffRecord* r = CurrentStaff())

@@ -146,6 +146,9 @@ public:
     const PageRecord* GetPage(int index) const;
     // Index of a registered layout page, -1 when it is not registered.
     int IndexOfPage(const CLayoutPage* page) const;
+    // The page about to be drawn becomes the current one: its title and header texts go on it (no staff is
+    // current until one is selected).
+    void BeginPage(const CLayoutPage* page);
     // The current staff record, null when none is current.
     const StaffRecord* CurrentStaff() const;
 

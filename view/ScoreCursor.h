@@ -450,6 +450,12 @@ public:
     bool ApplyAutoSpacing();
     // The score's "Edit tempo": the tempo marks not displayed go; whether any did.
     bool ResetTempo();
+    // "Normalize Tempo": the tempo marks of every measure move toward their middle by the fraction, in
+    // the score's step "Edit tempo"; the views are updated when any changed.
+    bool NormalizeTempo(double fraction);
+    // A job under a progress dialog with the document busy (cleared however the job ends); run directly
+    // when the view has no window. The job's result.
+    int RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at
@@ -673,9 +679,6 @@ private:
     void moveMargin(UINT kind, int position);
     // A document setting of the score's document; the fallback without one.
     int documentPrefInt(UINT id, int fallback) const;
-    // A job under a progress dialog with the document busy (cleared however the job ends); run directly
-    // when the view has no window.
-    void runBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
     // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
     void clearScanLayoutFlag();
     // The guitar chord dialog from the start chord; true after OK with the dialog's chord in chosen.

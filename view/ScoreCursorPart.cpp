@@ -68,15 +68,14 @@ int CScoreCursor::documentPrefInt(UINT id, int fallback) const
     return document && document->GetPreferences() ? document->GetPrefInt(id) : fallback;
 }
 
-void CScoreCursor::runBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument)
+int CScoreCursor::RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument)
 {
     BusyScope busy(m_view);
     if (m_view && m_view->GetSafeHwnd()) {
         CJobProgressDlg dialog(job, argument);
-        dialog.RunJob();
-    } else {
-        job(nullptr, argument);
+        return dialog.RunJob();
     }
+    return job(nullptr, argument);
 }
 
 void CScoreCursor::ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates,
@@ -111,7 +110,7 @@ bool CScoreCursor::RunPageSetup()
     beginStep(IDS_PAGE_SETTINGS);
     PageTemplatesJob job{this, &dialog.m_set, dialog.m_minimizeReformatting != FALSE,
                          dialog.m_allParts != FALSE};
-    runBusyJob(&runPageTemplatesJob, &job);
+    RunBusyJob(&runPageTemplatesJob, &job);
     clearScanLayoutFlag();
     endStep();
     m_score->Repaginate(nullptr);

@@ -241,7 +241,7 @@ void CScoreCursor::SetLineWidthFromRight(int position)
 void CScoreCursor::runLineWidth(bool fromLeft, int position)
 {
     LineWidthJob job{this, fromLeft, position};
-    runBusyJob(&runLineWidthJob, &job);
+    RunBusyJob(&runLineWidthJob, &job);
 }
 
 void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)

@@ -58,7 +58,7 @@ CETextStyleMgr headerStyles(const CScore& score)
     return styles;
 }
 
-// A cursor job that reads its choices from a dialog, run by runBusyJob.
+// A cursor job that reads its choices from a dialog, run by RunBusyJob.
 template <typename Dialog> struct DialogJob
 {
     CScoreCursor* cursor;
@@ -189,7 +189,7 @@ void CScoreCursor::RunFormatScore()
     if (dlg.DoModal() != IDOK)
         return;
     DialogJob<CFormatScoreDlg> job{this, &dlg};
-    runBusyJob(&runDialogJob<CFormatScoreDlg, &CScoreCursor::FormatScoreJob>, &job);
+    RunBusyJob(&runDialogJob<CFormatScoreDlg, &CScoreCursor::FormatScoreJob>, &job);
     SyncWithScore();
 }
 
@@ -246,7 +246,7 @@ void CScoreCursor::RunUnifyScore()
     if (!ok)
         return;
     DialogJob<CUnifyScoreDlg> job{this, &dlg};
-    runBusyJob(&runDialogJob<CUnifyScoreDlg, &CScoreCursor::UnifyScoreJob>, &job);
+    RunBusyJob(&runDialogJob<CUnifyScoreDlg, &CScoreCursor::UnifyScoreJob>, &job);
     SyncWithScore();
 }
 

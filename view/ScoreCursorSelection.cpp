@@ -1,16 +1,19 @@
 // The score view's selection and whole-score commands: beaming, flipping, splitting and aligning the
 // selected music, voice numbers and default voices, half beams and articulations, auto beams and spacing
-// over the selected measures, nudging the selected notes and rests, and resetting the tempo.
+// over the selected measures, nudging the selected notes and rests, and resetting and normalizing the tempo.
 #include "view/ScoreCursor.h"
 
+#include "app/Velmora4Doc.h"
 #include "elements/ArticulationSet.h"
 #include "elements/UndoTransaction.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/wnd/Cursor.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "view/Velmora4View.h"
 
 #include <functional>
 
@@ -103,9 +106,10 @@ void CScoreCursor::ResetVoices()
 
 void CScoreCursor::NudgeSelection(int steps, int staves)
 {
-    runSelectionStep(IDS_EDIT_SHAPE_AND_POSITION, false, [steps, staves](CPart& part, CUndoTransaction* transaction) {
-        part.NudgeSelection(transaction, steps, staves);
-    });
+    runSelectionStep(IDS_EDIT_SHAPE_AND_POSITION, false,
+                     [steps, staves](CPart& part, CUndoTransaction* transaction) {
+                         part.NudgeSelection(transaction, steps, staves);
+                     });
 }
 
 bool CScoreCursor::applyToSelectedMeasures(UINT nameId, bool (CScore::*apply)(CUndoTransaction&))
@@ -144,5 +148,24 @@ bool CScoreCursor::ResetTempo()
     const bool changed = m_score->DeleteUnsetTempoMarks(*m_transaction);
     if (changed)
         RelayoutPageRows();
+    return changed;
+}
+
+bool CScoreCursor::NormalizeTempo(double fraction)
+{
+    ResetPosition();
+    if (!m_score || !m_transaction)
+        return false;
+    // The score's own step, "Edit tempo"; every measure of every part is visited meanwhile.
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const bool changed = m_score->CompressTempos(*m_transaction, fraction);
+    SetCursor(previous);
+    if (changed) {
+        RelayoutPageRows();
+        if (CDocument* doc = m_view ? m_view->GetDocument() : nullptr)
+            doc->UpdateAllViews(nullptr, 0, nullptr);
+        // The next operation finds its way again from the score.
+        m_generation = 0;
+    }
     return changed;
 }

@@ -70,7 +70,7 @@ void CScoreCursor::EditStaffProperties(CLineStaff& row)
     if (dlg.DoModal() != IDOK)
         return;
     StaffJob job{this, &dlg, &row};
-    runBusyJob(&runStaffJob, &job);
+    RunBusyJob(&runStaffJob, &job);
 }
 
 void CScoreCursor::ApplyStaffPropertiesJob(IProgressSink* progress, const CStaffPropDlg& dialog, CLineStaff* row)

@@ -769,6 +769,9 @@ void CVelmora4View::OnSystemManager()
                                  : nullptr;
         CPart* part = copy && copy->GetScore() ? copy->GetScore()->GetPart(0) : nullptr;
         if (part) {
+            // The part's pages and the document's page settings came with the copy; the score's own
+            // page view follows this one.
+            copy->GetScore()->SetPageViewMode(doc->GetScore()->GetPageViewMode());
             dialog.ApplyToPart(copy->GetTransaction(), *part);
             copy->GetScore()->Repaginate(nullptr);
             copy->UpdateAllViews(nullptr, kHintGeneral, nullptr);

@@ -217,7 +217,8 @@ public:
     void OnScoreDialogCommand(UINT id);
     // Display and settings (Velmora4ViewDisplay.cpp): the page view mode (902 long view, 903 facing, 904
     // horizontal, 905 vertical), how part names show, lyrics shown or hidden, the active staff, error
-    // measures, "Play as written", next and previous page, the voice visibility switch, velocities.
+    // measures, "Play as written", next and previous page, the voice visibility switch, velocities and
+    // tempo marks.
     void OnPageViewMode(UINT id);
     void OnUpdatePageViewMode(CCmdUI* ui);
     void OnPartNames(UINT id);
@@ -230,11 +231,15 @@ public:
     void OnUpdateShowErrorMeasures(CCmdUI* ui);
     void OnPlayAsWritten();
     void OnUpdatePlayAsWritten(CCmdUI* ui);
+    // "Document Preferences": the preferences dialog over the document's settings, then the pages and
+    // the bar numbers follow what it committed.
+    void OnDocumentPreferences();
     void OnPageStep(UINT id);
     void OnUpdatePageStep(CCmdUI* ui);
     void OnVoiceVisibility();
     void OnResetVelocity();
     void OnNormalizeVelocity(UINT id);
+    void OnNormalizeTempo(UINT id);
     // Dialogs and documents (Velmora4ViewDialogs.cpp). Transpose: the sheet over the cursor's part; the
     // run is one undo step, and a run that fails is taken back whole and reported.
     void OnTranspose();

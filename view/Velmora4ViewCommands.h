@@ -56,6 +56,10 @@ constexpr UINT kTranspose = 32851, kTextStyles = 33212, kChordLibrary = 149, kIm
 // Program setting: the command line of the outside program that opens exported MusicXML files.
 constexpr UINT kSettingMusicXmlProgram = 1826;
 constexpr UINT kResetVelocity = 32991, kFirstNormalizeVelocity = 33140, kLastNormalizeVelocity = 33143;
+// Tempo marks moved toward their middle by 20% to 80% ("Normalize Tempo").
+constexpr UINT kFirstNormalizeTempo = 33144, kLastNormalizeTempo = 33147;
+// The preferences dialog over the document's settings.
+constexpr UINT kDocumentPreferences = 35024;
 
 } // namespace vl::viewcmd
 
@@ -145,12 +149,14 @@ constexpr UINT kResetVelocity = 32991, kFirstNormalizeVelocity = 33140, kLastNor
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kShowErrorMeasures, OnUpdateShowErrorMeasures)                         \
     ON_COMMAND(vl::viewcmd::kPlayAsWritten, OnPlayAsWritten)                                                 \
     ON_UPDATE_COMMAND_UI(vl::viewcmd::kPlayAsWritten, OnUpdatePlayAsWritten)                                 \
+    ON_COMMAND(vl::viewcmd::kDocumentPreferences, OnDocumentPreferences)                                     \
     ON_COMMAND_RANGE(vl::viewcmd::kPreviousPage, vl::viewcmd::kNextPage, OnPageStep)                         \
     ON_UPDATE_COMMAND_UI_RANGE(vl::viewcmd::kPreviousPage, vl::viewcmd::kNextPage, OnUpdatePageStep)         \
     ON_COMMAND(vl::viewcmd::kVoiceVisibility, OnVoiceVisibility)                                             \
     ON_COMMAND(vl::viewcmd::kResetVelocity, OnResetVelocity)                                                 \
     ON_COMMAND_RANGE(vl::viewcmd::kFirstNormalizeVelocity, vl::viewcmd::kLastNormalizeVelocity,              \
                      OnNormalizeVelocity)                                                                    \
+    ON_COMMAND_RANGE(vl::viewcmd::kFirstNormalizeTempo, vl::viewcmd::kLastNormalizeTempo, OnNormalizeTempo)  \
     ON_COMMAND(vl::viewcmd::kTranspose, OnTranspose)                                                         \
     ON_COMMAND(vl::viewcmd::kTextStyles, OnTextStyles)                                                       \
     ON_COMMAND(vl::viewcmd::kChordLibrary, OnChordLibrary)                                                   \

@@ -4,6 +4,7 @@
 
 #include "view/Velmora4View.h"
 
+#include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
 #include "app/RcDataResource.h"
 #include "app/Velmora4App.h"
@@ -86,6 +87,12 @@ std::vector<CMeasure*> measuresInRange(const CSystemManager& grid, bool everyBar
     return measures;
 }
 
+// The transposition as the job of a progress dialog.
+int runTransposeJob(CJobProgressDlg* progress, void* job)
+{
+    return CTransposeJob::RunJob(progress, job) ? TRUE : FALSE;
+}
+
 } // namespace
 
 void CVelmora4View::OnTranspose()
@@ -146,10 +153,14 @@ void CVelmora4View::OnTranspose()
             measuresInRange(grid, everyBar, range.GetFirstBar(), range.GetLastBar(), range.GetStaffEntry());
     }
     CTransposeJob job(measures, choice);
+    // The job runs on a worker under a progress dialog: the chord editor it may ask for, and the chord
+    // library's questions, go to the main thread.
+    if (CVelmora4App* app = GetVelmoraApp())
+        job.SetQuestionSink(&app->GetMainThreadRequests());
     CUndoTransaction& transaction = doc->GetTransaction();
     transaction.Begin(IDS_TRANSPOSE_STEP);
     job.SetMode(&transaction, x, y, settings.askForChord);
-    const bool ran = job.Run(nullptr);
+    const bool ran = m_cursor->RunBusyJob(&runTransposeJob, &job) != FALSE;
     // A half transposed score is worse than none: a failed run is taken back whole and leaves no step.
     if (ran && !job.HasFailed()) {
         transaction.End();

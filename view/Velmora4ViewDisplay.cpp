@@ -1,13 +1,14 @@
 // The score view's display and settings commands: page view modes, part names, lyrics, the active staff,
-// error measures, "Play as written", stepping through pages, the voice visibility switch and the
-// velocity commands. Settings commands read and write the document's settings (the active staff is a
-// program setting); each ends by updating every view of the document.
+// error measures, "Play as written", the document's preferences, stepping through pages, the voice
+// visibility switch and the velocity and tempo commands. Settings commands read and write the document's
+// settings (the active staff is a program setting); each ends by updating every view of the document.
 
 #include "view/Velmora4View.h"
 
 #include "app/MainFrame.h"
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
+#include "dialogs/DialogPropertiesManager.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/msg/CmdUI.h"
 #include "score/Score.h"
@@ -27,6 +28,8 @@ constexpr std::uint32_t kLongViewMode = 3;
 // The part-name value of each command 63580..63585: the menu lists "1st System Abbreviations" last.
 constexpr std::array<int, 6> kPartNameValues = {0, 1, 2, 4, 5, 3};
 constexpr int kDefaultPartNames = 3;
+// The preferences dialog over a document's settings (0 is the program's).
+constexpr BYTE kDocumentPreferencesMode = 1;
 
 std::uint32_t pageViewModeOf(UINT id)
 {
@@ -177,6 +180,20 @@ void CVelmora4View::OnUpdatePlayAsWritten(CCmdUI* ui)
     ui->SetCheck(doc && doc->GetPrefInt(kSettingPlayAsWritten) == 1);
 }
 
+void CVelmora4View::OnDocumentPreferences()
+{
+    CVelmora4Doc* doc = GetDocument();
+    if (!doc)
+        return;
+    CDialogPropertiesManager::ShowPreferencesDialog(*doc, this, kDocumentPreferencesMode, -1);
+    // Whatever the dialog committed (its Apply too) shows: the pages and the bar numbers follow it.
+    if (m_cursor)
+        m_cursor->SyncWithScore();
+    if (CScore* score = doc->GetScore())
+        score->RenumberMeasures();
+    UpdateAllDocumentViews();
+}
+
 void CVelmora4View::OnPageStep(UINT id)
 {
     if (!m_cursor)
@@ -226,4 +243,11 @@ void CVelmora4View::OnNormalizeVelocity(UINT id)
     CVelmora4Doc* doc = GetDocument();
     if (doc && doc->GetScore() && doc->GetScore()->ChangeVelocity(doc->GetTransaction(), factor))
         UpdateAllDocumentViews();
+}
+
+// "Normalize Tempo" 20% .. 80%: the tempo marks of every measure move toward their middle by the factor.
+void CVelmora4View::OnNormalizeTempo(UINT id)
+{
+    if (m_cursor)
+        m_cursor->NormalizeTempo(static_cast<double>(id - kFirstNormalizeTempo + 1) * 0.2);
 }

@@ -17,15 +17,6 @@
 
 namespace {
 
-// The pane that carries the command out: the image pane hands it to the score pane.
-CVelmora4View* scorePaneOf(CVelmora4View* view)
-{
-    if (view->IsImagePane())
-        if (CVelmora4View* companion = view->GetCompanionPane())
-            return companion;
-    return view;
-}
-
 // The cursor's shown bytes follow the display: a controller shows when it is the chosen one and the
 // display is not invisible.
 void recordShownControllers(CScoreCursor& cursor)
@@ -50,7 +41,7 @@ void setFrameLayout(int kind)
 
 void CVelmora4View::OnControllerDisplay(UINT id)
 {
-    CVelmora4View* pane = scorePaneOf(this);
+    CVelmora4View* pane = GetScorePane();
     CScoreCursor* cursor = pane->GetCursor();
     if (!cursor)
         return;
@@ -64,14 +55,14 @@ void CVelmora4View::OnControllerDisplay(UINT id)
 
 void CVelmora4View::OnUpdateControllerDisplay(CCmdUI* ui)
 {
-    const CScoreCursor* cursor = scorePaneOf(this)->GetCursor();
+    const CScoreCursor* cursor = GetScorePane()->GetCursor();
     ui->SetRadio(cursor && cursor->GetControllerMode() ==
                                static_cast<int>(ui->m_nID - vl::viewcmd::kControllersInvisible));
 }
 
 void CVelmora4View::OnControllerKind(UINT id)
 {
-    CVelmora4View* pane = scorePaneOf(this);
+    CVelmora4View* pane = GetScorePane();
     CScoreCursor* cursor = pane->GetCursor();
     if (!cursor)
         return;
@@ -101,7 +92,7 @@ void CVelmora4View::OnControllerKind(UINT id)
 
 void CVelmora4View::OnUpdateControllerKind(CCmdUI* ui)
 {
-    const CScoreCursor* cursor = scorePaneOf(this)->GetCursor();
+    const CScoreCursor* cursor = GetScorePane()->GetCursor();
     const bool tempo = ui->m_nID == vl::viewcmd::kTempo;
     ui->SetRadio(cursor && !cursor->IsControllersInvisible() &&
                  (tempo ? cursor->IsTempoKind() : cursor->IsVelocityKind()));
@@ -226,12 +217,12 @@ void CVelmora4View::LeaveFullPageDisplay()
 
 void CVelmora4View::OnUpdateEnterFullPageDisplay(CCmdUI* ui)
 {
-    ui->Enable(!scorePaneOf(this)->HasSavedViewState());
+    ui->Enable(!GetScorePane()->HasSavedViewState());
 }
 
 void CVelmora4View::OnPageSetup()
 {
-    CVelmora4View* pane = scorePaneOf(this);
+    CVelmora4View* pane = GetScorePane();
     if (pane != this) {
         pane->OnPageSetup();
         return;

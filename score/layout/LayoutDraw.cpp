@@ -128,6 +128,8 @@ void CLayoutPage::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
     const CScoreDrawContext::PageRecord* record = context.GetPage(index);
     if (!record)
         return;
+    // The title and the composer are drawn on the current page: this one, whatever row was selected last.
+    context.BeginPage(this);
     const bool printing = !cursor || cursor->IsPrinting();
     if (!printing)
         context.RenderPageFrame(this, false);

@@ -14,7 +14,7 @@
 #include "score/Score.h"
 #include "score/ScoreReadStream.h"
 #include "score/records/GuchLibrary.h"
-#include "tests/support/TempDir.h"
+#include "tests/score/PrivateChordLibrary.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "elements/TabulatureStemChunk.h"
@@ -529,17 +529,8 @@ TEST(TransposeJob, ChordSymbolsFollowTheKeyInKeyModeAndOnlyMoveOtherwise)
 TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheSameUndoStep)
 {
     // A private library with a G major chord only.
-    vl::test::TempDir data;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string oldData = old ? old : "";
-    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    CGuitarChunkData g;
-    g.root = 5;
-    g.diagramSize = 0x65;
-    g.position = 1;
-    CGuchLibrary library;
-    library.Add(g);
-    ASSERT_TRUE(library.Write(CGuchLibrary::GetUserLibraryPath()));
+    vl::test::PrivateChordLibrary chords;
+    ASSERT_TRUE(chords.IsWritten());
 
     ScoreFixture f;
     f.transaction.Begin(44158);
@@ -552,15 +543,8 @@ TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheS
     chord->SetChord(c);
     const std::vector<BYTE> before = f.saved();
 
-    // The editor stands in: it is asked from the job's thread and answers the library's G.
-    std::thread::id askedFrom;
-    std::uint8_t askedRoot = 0;
-    CGuitarChordChunk::SetLibraryDialogRunner([&](CGuitarChordChunk& asked, const CGuchLibrary& shown) {
-        askedFrom = std::this_thread::get_id();
-        askedRoot = asked.GetChord().root;
-        asked.SetChord(shown.GetAt(0));
-        return 0;
-    });
+    // The editor is stood in for: it is asked from the job's thread and answers the library's G.
+    chords.StandInForTheEditor();
     CTransposeChoice choice;
     choice.newKey = 1;
     choice.transposeSymbols = true;
@@ -571,14 +555,9 @@ TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheS
     const std::thread::id workerId = worker.get_id();
     worker.join();
     f.transaction.End();
-    CGuitarChordChunk::SetLibraryDialogRunner(nullptr);
-    if (oldData.empty())
-        unsetenv("XDG_DATA_HOME");
-    else
-        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
 
-    EXPECT_EQ(askedFrom, workerId);
-    EXPECT_EQ(askedRoot, 5) << "the transposed chord, G13, is the one asked about";
+    EXPECT_EQ(chords.askedFrom, workerId);
+    EXPECT_EQ(chords.askedRoot, 5) << "the transposed chord, G13, is the one asked about";
     EXPECT_EQ(chord->GetChord().root, 5);
     EXPECT_STREQ(chord->GetChord().extension.data(), "") << "the chosen library chord";
     EXPECT_EQ(f.undo.GetUndoCount(), 2);

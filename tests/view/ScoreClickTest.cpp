@@ -2189,7 +2189,7 @@ TEST_F(ScoreClick, VoiceItemsColourModesAndTheVoicePopUp)
     EXPECT_EQ(cursor()->GetCurrentVoice(), 2);
     EXPECT_NE(CPalette::Instance().GetMode() & CPalette::kModeVoiceColour, 0u);
     EXPECT_EQ(state(vl::viewcmd::kVoiceColorMenu).m_nCheck, 1);
-    // Four rows, each with its voice's colour square (the second voice's colour is blue).
+    // Four rows, each with its voice's colour square (the second voice's is red).
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.height() >= 4 * GetSystemMetrics(SM_CYMENU), true);
     const COLORREF second = program.owner.GetPrefDword(1555);

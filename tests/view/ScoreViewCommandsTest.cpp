@@ -1,12 +1,19 @@
 // The score view's display and settings commands in a real score window: commands posted as WM_COMMAND,
 // their states read through the view's update handlers.
 
+#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "dialogs/DialogPropertiesManager.h"
+#include "dialogs/GotoDlg.h"
+#include "dialogs/layout/SystemDlg.h"
 #include "dialogs/transpose/TransposeSheet.h"
 #include "elements/ClefChunk.h"
+#include "elements/GuitarChordChunk.h"
 #include "elements/NoteChunk.h"
+#include "elements/TempoMarkChunk.h"
 #include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "host/settings/PropertyItem.h"
 #include "host/settings/PropertySet.h"
 #include "platform/dlg/CommonDialogs.h"
@@ -15,9 +22,12 @@
 #include "platform/msg/CmdUI.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "score/TransposeContext.h"
+#include "score/records/GuchLibrary.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/score/PrivateChordLibrary.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
@@ -32,9 +42,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vl::test::EngravedScore;
@@ -348,4 +360,192 @@ TEST_F(ScoreViewCommands, ApplyToNewMakesASecondDocumentAndLeavesTheSourceAlone)
     EXPECT_EQ(vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString()), saved);
     EXPECT_EQ(document->GetScore()->GetPartCount(), 2);
     copy->OnCloseDocument();
+}
+
+TEST_F(ScoreViewCommands, SystemManagersApplyToNewGivesTheCopyThisScoresPageView)
+{
+    open(true);
+    command(vl::viewcmd::kHorizontalPages);
+    ASSERT_EQ(document->GetScore()->GetPageViewMode(), CScore::kHorizontal);
+    const std::string saved = vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString());
+    {
+        // The application's score template makes the new document.
+        CVelmora4App app;
+        IPropertiesOwner::SetProgramSettings(&settings.owner);
+        auto* scores = new CMultiDocTemplate(129, RUNTIME_CLASS(CVelmora4Doc), RUNTIME_CLASS(CFrameWnd),
+                                             RUNTIME_CLASS(CVelmora4View));
+        app.AddDocTemplate(scores);
+        settings.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, false);
+        MessageBoxes boxes;
+        bool offered = false;
+        vl::test::runSteps({{vl::test::whenShown<CEMFSystemDlg>(), [&offered] {
+                                 CEMFSystemDlg& d = *vl::test::shown<CEMFSystemDlg>();
+                                 // Something to apply: the measures' visibility.
+                                 d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
+                                 offered = d.GetDlgItem(CEMFSystemDlg::IDC_APPLY_TO_NEW)->IsWindowEnabled();
+                                 vl::test::postClick(
+                                     d,
+                                     offered ? static_cast<int>(CEMFSystemDlg::IDC_APPLY_TO_NEW) : IDCANCEL);
+                             }}});
+        command(vl::viewcmd::kSystemManager);
+        ASSERT_TRUE(offered);
+        POSITION position = scores->GetFirstDocPosition();
+        auto* copy = position ? dynamic_cast<CVelmora4Doc*>(scores->GetNextDoc(position)) : nullptr;
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->GetScore(), nullptr);
+        EXPECT_EQ(copy->GetScore()->GetPartCount(), 1);
+        EXPECT_EQ(copy->GetScore()->GetPageViewMode(), CScore::kHorizontal);
+        EXPECT_EQ(vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString()), saved);
+        copy->OnCloseDocument();
+    }
+    // The application set itself as the program settings for its lifetime.
+    IPropertiesOwner::SetProgramSettings(&settings.owner);
+}
+
+TEST_F(ScoreViewCommands, GoToOpensTheTargetInANewViewWhenAsked)
+{
+    open(true);
+    CMultiDocTemplate scores(129, RUNTIME_CLASS(CVelmora4Doc), RUNTIME_CLASS(CFrameWnd),
+                             RUNTIME_CLASS(CVelmora4View));
+    document->m_pDocTemplate = &scores;
+    const int pages = document->GetScore()->GetPageCount();
+    ASSERT_GE(pages, 3);
+    CGotoDlg::SetSharedKind(CGotoDlg::kPage);
+    constexpr int IDC_NUMBER = 1006, IDC_NEW_VIEW = 1008;
+    const auto goTo = [&](int page, bool newView) {
+        vl::test::runSteps({{vl::test::whenShown<CGotoDlg>(), [=] {
+                                 CGotoDlg& d = *vl::test::shown<CGotoDlg>();
+                                 d.CheckDlgButton(IDC_NEW_VIEW, newView ? BST_CHECKED : BST_UNCHECKED);
+                                 d.SetDlgItemText(IDC_NUMBER, std::to_string(page).c_str());
+                                 vl::test::postClick(d, IDOK);
+                             }}});
+        command(vl::viewcmd::kGoTo);
+    };
+    const auto views = [&] {
+        std::vector<CVelmora4View*> found;
+        for (POSITION p = document->GetFirstViewPosition(); p;)
+            found.push_back(dynamic_cast<CVelmora4View*>(document->GetNextView(p)));
+        return found;
+    };
+    // In this view: the cursor moves, no window is made.
+    goTo(2, false);
+    EXPECT_EQ(view->GetCursor()->GetPageIndex(), 1);
+    ASSERT_EQ(views().size(), 1u);
+    // In a new one: that view's cursor goes to the page, this one stays.
+    goTo(pages, true);
+    const std::vector<CVelmora4View*> shown = views();
+    ASSERT_EQ(shown.size(), 2u);
+    CVelmora4View* other = shown[0] == view ? shown[1] : shown[0];
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->GetCursor(), nullptr);
+    EXPECT_EQ(other->GetCursor()->GetPageIndex(), pages - 1);
+    EXPECT_EQ(view->GetCursor()->GetPageIndex(), 1);
+    EXPECT_NE(other->GetParentFrame(), view->GetParentFrame());
+    other->GetParentFrame()->DestroyWindow();
+    QCoreApplication::processEvents();
+    document->m_pDocTemplate = nullptr;
+}
+
+TEST_F(ScoreViewCommands, DocumentPreferencesRenumberTheBarsFromTheChosenFirstNumber)
+{
+    open();
+    const CSystemManager& grid = document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_NE(grid.GetSystem(0)->GetBarNumber(), 10);
+    CString title;
+    vl::test::runSteps({{vl::test::whenShown<CDialogPropertiesManager>(), [&title] {
+                             CDialogPropertiesManager& d = *vl::test::shown<CDialogPropertiesManager>();
+                             d.GetWindowText(title);
+                             d.SetDlgItemText(CSystemManager::kFirstBarNumberSetting, "10");
+                             vl::test::postClick(d, IDOK);
+                         }}});
+    command(vl::viewcmd::kDocumentPreferences);
+    EXPECT_EQ(title, CString("Document Preferences"));
+    EXPECT_EQ(document->GetPrefInt(CSystemManager::kFirstBarNumberSetting), 10);
+    EXPECT_EQ(grid.GetSystem(0)->GetBarNumber(), 10);
+    EXPECT_EQ(grid.GetSystem(1)->GetBarNumber(), 11);
+}
+
+TEST_F(ScoreViewCommands, NormalizeTempoMovesTheMarksTowardTheirMiddleInOneStep)
+{
+    open();
+    CMeasure* bar = document->GetScore()->GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    CUndoTransaction& transaction = document->GetTransaction();
+    const auto mark = [&](std::uint32_t position, std::int32_t tempo) {
+        CTempoMarkChunk* made =
+            CTempoMarkChunk::Create(&transaction, bar, position, transaction.NewObjectId());
+        made->ChangeData(&transaction, 4, 0, tempo);
+        return made;
+    };
+    transaction.Begin(0);
+    CTempoMarkChunk* slow = mark(1000, 60);
+    CTempoMarkChunk* fast = mark(9000, 120);
+    transaction.End();
+    const std::string saved = vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString());
+    const int steps = document->GetUndoList().GetUndoCount();
+    // Toward the middle, 90: 60 + trunc(30 f + 0.5) and 120 + trunc(-30 f + 0.5).
+    const struct
+    {
+        UINT id;
+        int slow, fast;
+    } cases[] = {{33144, 66, 115}, {33145, 72, 109}, {33146, 78, 103}, {33147, 84, 97}};
+    for (const auto& c : cases) {
+        command(c.id);
+        EXPECT_EQ(slow->GetData().tempo, c.slow) << c.id;
+        EXPECT_EQ(fast->GetData().tempo, c.fast) << c.id;
+        ASSERT_EQ(document->GetUndoList().GetUndoCount(), steps + 1) << c.id;
+        EXPECT_EQ(document->GetUndoList().GetStepNames(CUndoList::kUndoCommand).front(),
+                  CString("Edit tempo"));
+        command(vl::viewcmd::kUndo);
+        EXPECT_EQ(vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString()), saved) << c.id;
+    }
+}
+
+TEST_F(ScoreViewCommands, TranspositionRunsOffTheMainThreadAndAsksForAChordTheLibraryLacks)
+{
+    // A private library with a G major chord only.
+    vl::test::PrivateChordLibrary chords;
+    ASSERT_TRUE(chords.IsWritten());
+
+    vl::test::openInWindow(writeTransposable(dir, false), document, window);
+    ASSERT_TRUE(window && window->view);
+    view = window->view;
+    window->paint();
+    // A C13 chord symbol over the first bar: the library has no G13 for it to become.
+    CMeasure* bar = document->GetScore()->GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    CUndoTransaction& transaction = document->GetTransaction();
+    transaction.Begin(0);
+    CGuitarChordChunk* chord = CGuitarChordChunk::CreateInMeasure(&transaction, bar, 1000);
+    transaction.End();
+    ASSERT_NE(chord, nullptr);
+    CGuitarChunkData c = chord->GetChord();
+    c.root = 1;
+    std::strcpy(c.extension.data(), "13");
+    chord->SetChord(c);
+    const std::string saved = vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString());
+    const int steps = document->GetUndoList().GetUndoCount();
+
+    // The editor is stood in for: it answers the library's G.
+    chords.StandInForTheEditor();
+    vl::test::runSteps({{vl::test::whenShown<CTransposeSheet>(), [] {
+                             CTransposeSheet* sheet = vl::test::shown<CTransposeSheet>();
+                             CTransposeTypePage& type = sheet->GetTypePage();
+                             type.SetMode(CTransposeContext::kKeyMode);
+                             type.SetKey(1);
+                             CTransposeTypePage::Options options = type.GetOptions();
+                             options.transposeSymbols = true;
+                             options.askForChord = true;
+                             type.SetOptions(options);
+                             vl::test::postClick(*sheet, IDOK);
+                         }}});
+    command(vl::viewcmd::kTranspose);
+
+    // The job ran on the progress dialog's worker, which asked about the transposed chord.
+    EXPECT_NE(chords.askedFrom, std::thread::id());
+    EXPECT_NE(chords.askedFrom, std::this_thread::get_id());
+    EXPECT_EQ(chords.askedRoot, 5) << "G13 is the chord asked about";
+    EXPECT_EQ(chord->GetChord().root, 5);
+    EXPECT_STREQ(chord->GetChord().extension.data(), "") << "the chosen library chord";
+    ASSERT_EQ(document->GetUndoList().GetUndoCount(), steps + 1);
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(vl::test::scoreBytes(*document->GetScore(), dir.path().toStdString()), saved);
 }

@@ -108,6 +108,33 @@ TEST(ScoreViewPaint, WindowShowsTheCursorsDrawingBelowTheRulers)
     EXPECT_EQ(origin, view->GetCursor()->GetPageOrigin(1));
 }
 
+// The title goes on the page being drawn, whichever page the drawing context registered or selected a
+// row on last (here the score's last page).
+TEST(ScoreViewPaint, TheFirstPageShowsTheScoresTitle)
+{
+    EngravedScore s(4, 40);
+    s.document.GetScore()->SetTitle("Nocturne on Screen");
+    s.part->SetParam(0, 1);
+    fillPages(s);
+    ASSERT_GE(s.document.GetScore()->GetPageCount(), 2);
+    ScoreWindow window(&s.document, 900, 700);
+    CVelmora4View* view = window.view;
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0, nullptr);
+    view->ScrollToPixels(0, 0);
+    const QImage titled = window.paint();
+    s.document.GetScore()->SetTitle("");
+    const QImage untitled = window.paint();
+    ASSERT_EQ(titled.size(), untitled.size());
+    int differ = 0;
+    for (int y = 0; y < titled.height(); ++y)
+        for (int x = 0; x < titled.width(); ++x)
+            differ += titled.pixel(x, y) != untitled.pixel(x, y);
+    EXPECT_GT(differ, 50) << "the title's letters";
+    if (const char* out = std::getenv("VL_TITLE_PNG"))
+        titled.save(out);
+}
+
 TEST(ScoreViewPaint, BusyPaintsGreyWithTheNoticeAndTheTimerRepaints)
 {
     EngravedScore s(1, 4);
