@@ -37,12 +37,13 @@ void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
     CDocument* doc = GetActiveDocument();
     CString title = (doc ? doc->GetTitle() : m_strTitle).Left(kMaxTitle);
     if (doc) {
-        // Number the windows of a document in the order of its views.
+        // Number the document windows of a document in the order of its views; the playback console's
+        // link to the document is a view in no document window.
         int windows = 0, number = 0;
         CFrameWnd* last = nullptr;
         for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
             CFrameWnd* frame = doc->GetNextView(pos)->GetParentFrame();
-            if (frame == last)
+            if (!dynamic_cast<CMDIChildWnd*>(frame) || frame == last)
                 continue;
             last = frame;
             ++windows;
