@@ -8,7 +8,6 @@
 #include "images/ImageOps.h"
 #include "images/StaffEstimate.h"
 #include "images/ui/ImageDoc.h"
-#include "images/ui/ImageFileNames.h"
 #include "images/ui/ScanAcquire.h"
 #include "images/ui/ScanDlg.h"
 #include "images/ui/WaitStatus.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,24 +31,12 @@ constexpr DWORD kFilterUncompressed = 1;
 constexpr DWORD kFilterGroup4 = 2;
 constexpr UINT IDS_IMPROPER_RESOLUTION = 170, IDS_SCAN_RESOLUTION_ADVICE = 306, IDS_SCAN_AGAIN = 24748,
                IDS_PAGE_NOT_SCANNED = 63103, IDS_PAGE_NOT_SCANNED_BECAUSE = 63104,
-               IDS_REPLACE_SCANNED_FILE = 63105, IDS_SCANNED_PAGES_NOT_SAVED = 63106;
+               IDS_SCANNED_PAGES_NOT_SAVED = 63106;
 
 CScanCommands::PageSource& pageSource()
 {
     static CScanCommands::PageSource source;
     return source;
-}
-
-bool isTiffName(const CString& path)
-{
-    const CString ext = vl::splitImagePath(path).ext;
-    return ext.CompareNoCase("tif") == 0 || ext.CompareNoCase("tiff") == 0;
-}
-
-bool fileExists(const CString& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path.str(), error);
 }
 
 // A scanned page as one bit per pixel in the page holder's polarity; false when it cannot be.
@@ -192,12 +178,8 @@ bool CScanCommands::SaveScannedPages(ImageHandle* pages, int& count, bool recogn
     CString chosen;
     if (!CImageDoc::AskSavePath(IDR_FILTER_SCANNED, "tif", CString(), row, chosen))
         return false;
-    // Another extension becomes .tif; the dialog asked about the name chosen, so a different file of
-    // that name is only replaced when the user says so.
-    const CString path = isTiffName(chosen) ? chosen : vl::replaceImageExtension(chosen, ".tif");
-    if (path != chosen && fileExists(path) &&
-        AfxMessageBox(vl::formatString(IDS_REPLACE_SCANNED_FILE, {path.c_str()}), MB_YESNO | MB_ICONQUESTION) !=
-            IDYES)
+    CString path;
+    if (!CImageDoc::SettleSaveExtension(chosen, ".tif", path))
         return false;
 
     const DWORD format = row == kFilterUncompressed ? kFormatTiffNone : kFormatTiffGroup4;

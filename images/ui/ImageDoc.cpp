@@ -18,6 +18,7 @@
 #include "platform/docview/View.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 IMPLEMENT_DYNCREATE(CImageDoc, CDocument)
@@ -28,7 +29,7 @@ constexpr UINT SETTING_TOOL = 194, SETTING_PEN_WIDTH = 195, SETTING_SELECTION_MO
                SETTING_PEN_COLOR = 197;
 constexpr UINT IDS_CANNOT_OPEN = 63052, IDS_COMPRESSED_BMP = 63057, IDS_NO_GREY_G4 = 63058,
                IDS_NO_MULTIPAGE_BMP = 63059, IDS_PAGES_LEFT_OUT = 63060, IDS_SAVE_DROPS_PAGES = 63061,
-               IDS_SAVE_FAILED = 24680;
+               IDS_REPLACE_FILE = 63105, IDS_SAVE_FAILED = 24680;
 constexpr UINT IDR_SAVE_FILTER = 65;
 
 struct SaveFormatRow
@@ -356,6 +357,21 @@ bool CImageDoc::AskSavePath(UINT filterId, const char* defaultExt, const CString
     return true;
 }
 
+bool CImageDoc::SettleSaveExtension(const CString& chosen, const char* dotExt, CString& path)
+{
+    const CString ext = vl::splitImagePath(chosen).ext, wanted(dotExt + 1);
+    if (ext.CompareNoCase(wanted) == 0 ||
+        (wanted.CompareNoCase("tif") == 0 && ext.CompareNoCase("tiff") == 0)) {
+        path = chosen;
+        return true;
+    }
+    path = vl::replaceImageExtension(chosen, dotExt);
+    std::error_code error;
+    return !std::filesystem::exists(path.str(), error) ||
+           AfxMessageBox(vl::formatString(IDS_REPLACE_FILE, {path.c_str()}), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES;
+}
+
 bool CImageDoc::PromptSaveAs(CString& path, BOOL replace)
 {
     CString name = vl::splitImagePath(path.IsEmpty() ? GetPathName() : path).title;
@@ -367,8 +383,11 @@ bool CImageDoc::PromptSaveAs(CString& path, BOOL replace)
     if (!AskSavePath(IDR_SAVE_FILTER, kSaveFormats[row].ext + 1, name, filterRow, chosen))
         return false;
     const int chosenRow = std::clamp(static_cast<int>(filterRow) - 1, 0, 3);
+    CString settled;
+    if (!SettleSaveExtension(chosen, kSaveFormats[chosenRow].ext, settled))
+        return false;
     m_saveFormat = kSaveFormats[chosenRow].code;
-    path = vl::replaceImageExtension(chosen, kSaveFormats[chosenRow].ext);
+    path = settled;
     return true;
 }
 

@@ -84,6 +84,11 @@ public:
     // starting in the page-image folder, which becomes the chosen file's folder. False when cancelled.
     static bool AskSavePath(UINT filterId, const char* defaultExt, const CString& name, DWORD& row,
                             CString& path);
+    // The name to save under for the name chosen in that dialog: one already ending in `dotExt` (any case;
+    // ".tiff" too for ".tif") is kept, another extension is replaced by `dotExt`. The dialog asked only
+    // about the name chosen, so a different existing file is replaced only after the user says yes.
+    // False when the user keeps that file.
+    static bool SettleSaveExtension(const CString& chosen, const char* dotExt, CString& path);
 
     // Command handlers, public so that the view's long commands and tests reach them.
     void OnNextPage();

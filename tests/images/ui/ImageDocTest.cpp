@@ -119,6 +119,35 @@ TEST_F(ImageDocs, SavedNamesTakeTheFormatsExtensionInsideTheFileNameOnly)
     EXPECT_EQ(QFileInfo(QString::fromStdString(shownNames[0])).fileName().toStdString(), "page.BMP");
 }
 
+TEST_F(ImageDocs, AnotherExtensionReplacesADifferentFileOnlyWhenTheUserSaysSo)
+{
+    CImageDoc* doc = openPages("one.tif", {inkPage(32, 32, {CRect(4, 4, 8, 8)})}, kFormatTiffGroup4);
+    ASSERT_NE(doc, nullptr);
+    // "kept.png" with a TIFF filter is saved as kept.TIF, which exists and was not the name the dialog
+    // asked about: No keeps that file and saves nothing, Yes replaces it.
+    const std::string kept = dir.file("kept.TIF");
+    writeFile(kept, "an older file");
+    boxes.clear();
+    answers = {IDNO};
+    answerSaveDialogs({{3, dir.file("kept.png")}});
+    EXPECT_FALSE(doc->DoSave(nullptr));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("kept.TIF already exists"), std::string::npos);
+    EXPECT_EQ(readFile(kept), "an older file");
+    answers = {IDYES};
+    answerSaveDialogs({{3, dir.file("kept.png")}});
+    EXPECT_TRUE(doc->DoSave(nullptr));
+    EXPECT_EQ(filePages(kept), 1);
+    // A name already ending in the format's extension, in any case, is saved as typed without a question.
+    boxes.clear();
+    for (const char* typed : {"lower.tif", "long.tiff", "Mixed.Tif"}) {
+        answerSaveDialogs({{3, dir.file(typed)}});
+        EXPECT_TRUE(doc->DoSave(nullptr)) << typed;
+        EXPECT_EQ(filePages(dir.file(typed)), 1) << typed;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ImageDocs, UnreadableFilesOpenNoDocument)
 {
     const std::string junk = dir.file("junk.tif");
