@@ -279,6 +279,54 @@ TEST(CGear, PaintPutsEveryPixelWhereTheScaleSays)
     EXPECT_EQ(empty.Paint(&dc, -1, false), -1);
 }
 
+// A page taller than the surface, painted through the reduced working copy: every row the surface shows
+// holds the page's row at that scale, down to the surface's last row (the rows the clip leaves out of the
+// copy are the page's bottom rows, not the shown ones).
+TEST(CGear, AReducedPageFillsTheSurfaceToItsLastRow)
+{
+    // Paper, with ink bands at rows 400-439 and 1100-1139 of the page (a quarter: 100-109, 275-284).
+    ImagePtr page(CreateBilevelImage(1200, 900));
+    SetBitsInRect(page.get(), 0, 0, 900, 1200, 1);
+    SetBitsInRect(page.get(), 0, 400, 900, 40, 0);
+    SetBitsInRect(page.get(), 0, 1100, 900, 40, 0);
+    RasterImage* image = page.get();
+    CGear gear;
+    ASSERT_EQ(gear.SetImageFrom(&image), 0);
+    showPaperWhite(gear);
+    struct Case
+    {
+        int zoom;
+        QSize surface;
+        QPoint origin; // the page point shown at the surface's corner
+    };
+    const Case cases[] = {
+        {25, {396, 296}, {0, 0}}, {25, {396, 200}, {0, 0}},  {25, {300, 150}, {0, 120}},
+        {25, {396, 400}, {0, 0}}, {50, {396, 296}, {0, 0}},  {50, {396, 296}, {0, 250}},
+        {50, {396, 296}, {0, 310}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << "% " << c.surface.width() << "x" << c.surface.height()
+                                        << " from " << c.origin.y());
+        ASSERT_EQ(gear.SetZoom(c.zoom), 0);
+        ASSERT_NE(gear.GetWorkingCopy(), nullptr);
+        QImage surface(c.surface, QImage::Format_RGB32);
+        surface.fill(QColor(0, 0, 255));
+        CDC dc;
+        dc.attachImage(&surface);
+        dc.SetViewportOrg(-c.origin.x(), -c.origin.y());
+        ASSERT_EQ(gear.Paint(&dc, -1, false), 0);
+        dc.detachImage();
+        const int pageRows = 1200 * c.zoom / 100;
+        for (int y = 0; y < c.surface.height(); ++y) {
+            const int row = (y + c.origin.y()) * 100 / c.zoom; // the page's row
+            const QRgb expected = row >= 1200                                      ? qRgb(0, 0, 255)
+                                  : (row >= 400 && row < 440) || (row >= 1100 && row < 1140) ? qRgb(0, 0, 0)
+                                                                                  : qRgb(255, 255, 255);
+            ASSERT_EQ(surface.pixel(10, y), expected) << "row " << y << " of " << pageRows;
+        }
+    }
+}
+
 TEST(CGear, HandlesCopiesColoursAndTurns)
 {
     ImagePtr page = vl::test::bilevelFrom({"########", "#..#####", "########"});

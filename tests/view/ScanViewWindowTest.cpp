@@ -493,6 +493,10 @@ TEST_F(ScanView, FollowingTheMousePaintsTheScannedPageAroundIt)
     EXPECT_LT(qGray(quarter.pixel(75, 56)), 40);
     EXPECT_TRUE(isPaper(quarter.pixel(10, 10)));
     EXPECT_TRUE(isPaper(quarter.pixel(200, 250)));
+    // The page (300 rows at 25%) is taller than the window: paper down to the window's last row.
+    ASSERT_LT(quarter.height(), 300);
+    for (int y = quarter.height() - 8; y < quarter.height(); ++y)
+        EXPECT_TRUE(isPaper(quarter.pixel(100, y))) << y;
     // Beyond the page's right edge: the window's grey, not what 100% left there.
     EXPECT_EQ(quarter.pixel(300, 100) & 0xffffff, 0x808080u);
     command(scoreView, 285);

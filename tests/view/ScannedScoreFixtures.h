@@ -4,6 +4,7 @@
 
 #include "dialogs/EMFSplitter.h"
 #include "images/ImageFiles.h"
+#include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "platform/docview/FrameWnd.h"
 #include "tests/images/ImageTestSupport.h"
@@ -20,11 +21,9 @@ inline void writeScannedPage(const std::string& path)
     ImagePtr page(CreateBilevelImage(1200, 900));
     SetResolutionX(page.get(), 300);
     SetResolutionY(page.get(), 300);
-    for (int y = 150; y < 300; ++y) {
-        BYTE* row = GetImageRow(page.get(), y);
-        for (int x = 150; x < 450; ++x)
-            row[x >> 3] = static_cast<BYTE>(row[x >> 3] | (0x80 >> (x & 7)));
-    }
+    // A new image's rows are not cleared: all paper first (ink is a set bit in files).
+    SetBitsInRect(page.get(), 0, 0, 900, 1200, 0);
+    SetBitsInRect(page.get(), 150, 150, 300, 150, 1);
     ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
 }
 
