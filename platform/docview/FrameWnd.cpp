@@ -5,6 +5,7 @@
 #include "platform/docview/WinApp.h"
 #include "platform/msg/Accelerator.h"
 #include "platform/res/Resources.h"
+#include "platform/wnd/Icon.h"
 #include "platform/wnd/StatusBar.h"
 
 #include <QMainWindow>
@@ -70,6 +71,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     if (!m_menuDefault.GetSafeHmenu() && vl::Resources::instance().hasMenu(nIDResource) &&
         m_menuDefault.LoadMenu(nIDResource))
         ::SetMenu(m_hWnd, m_menuDefault);
+    // So is the icon; the window keeps its own copy of the picture.
+    if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource))) {
+        vl::setWindowIcon(widget(), icon);
+        ::DestroyIcon(icon);
+    }
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/wnd/WindowClass.h"
 
+#include "platform/gdi/GdiData.h"
 #include "platform/wnd/SystemMetrics.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ COLORREF brushColor(HBRUSH brush)
     const auto index = reinterpret_cast<std::uintptr_t>(brush);
     if (index >= 1 && index <= COLOR_MAX + 1)
         return GetSysColor(static_cast<int>(index - 1));
+    // A brush (a stock one too) gives its colour; a hollow brush has none, so the default stands.
+    if (auto data = lookupAs<BrushData>(reinterpret_cast<HGDIOBJ>(brush), GdiKind::Brush);
+        data && data->style != BS_NULL)
+        return data->color;
     return GetSysColor(COLOR_WINDOW);
 }
 
@@ -54,6 +59,7 @@ WindowClassInfo windowClassInfo(LPCTSTR className)
     info.style = it->second.wc.style;
     info.cursor = it->second.wc.hCursor;
     info.background = brushColor(it->second.wc.hbrBackground);
+    info.icon = it->second.wc.hIcon;
     return info;
 }
 

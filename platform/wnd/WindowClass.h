@@ -1,6 +1,6 @@
 #pragma once
-// Window classes registered by name: the class style (double clicks), cursor and background that windows
-// created with the class name get.
+// Window classes registered by name: the class style (double clicks), cursor, background and icon that
+// windows created with the class name get.
 
 #include "platform/core/Color.h"
 #include "platform/msg/Atom.h"
@@ -17,7 +17,8 @@ struct WNDCLASS
     HINSTANCE hInstance;
     HICON hIcon;
     HCURSOR hCursor;
-    // A system colour index plus one, as the class library passes it ((HBRUSH)(COLOR_WINDOW + 1)).
+    // A system colour index plus one, as the class library passes it ((HBRUSH)(COLOR_WINDOW + 1)), or a
+    // brush (a stock one too).
     HBRUSH hbrBackground;
     LPCTSTR lpszMenuName;
     LPCTSTR lpszClassName;
@@ -32,12 +33,13 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH 
                             HICON hIcon = nullptr);
 
 namespace vl {
-// The class style, cursor and background colour for a class name (the default class when unknown).
+// The class style, cursor, background colour and icon for a class name (the default class when unknown).
 struct WindowClassInfo
 {
     UINT style = CS_DBLCLKS;
     HCURSOR cursor = nullptr;
     COLORREF background = RGB(255, 255, 255);
+    HICON icon = nullptr;
 };
 WindowClassInfo windowClassInfo(LPCTSTR className);
 } // namespace vl

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/GdiData.h"
 #include "platform/wnd/Cursor.h"
+#include "platform/wnd/Icon.h"
 #include "platform/wnd/MessagePump.h"
 #include "platform/wnd/WindowClass.h"
 #include "platform/wnd/WndHost.h"
@@ -98,6 +99,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     auto* w = new vl::WndWidget(pParentWnd ? pParentWnd->m_pWidget : nullptr);
     if (!child && pParentWnd)
         w->setWindowFlag(Qt::Window);
+    vl::setWindowIcon(w, info.icon);
     w->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
     return attachWidget(w, pParentWnd, nID, style, cs.dwExStyle, cs.lpszName, &cs);
 }
