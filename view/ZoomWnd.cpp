@@ -116,8 +116,12 @@ int CZoomWnd::AttachOwner(CWnd* window)
 {
     HWND handle = window ? window->GetSafeHwnd() : nullptr;
     if (handle && m_owners[0] != handle) {
-        std::copy_backward(m_owners.begin(), m_owners.end() - 1, m_owners.end());
-        m_owners[0] = handle;
+        // A window listed further down moves up from its place (an older entry would outlive its
+        // detaching, and a reused handle could be asked to paint); any other pushes the last one out.
+        auto at = std::find(m_owners.begin() + 1, m_owners.end(), handle);
+        if (at == m_owners.end())
+            *--at = handle;
+        std::rotate(m_owners.begin(), at, at + 1);
     }
     return liveCount();
 }

@@ -57,9 +57,10 @@ public:
 
     // Creates the hidden window, owned by the main window, inside the work area; true when it exists.
     bool Create();
-    // The owner list: attaching puts the window at the head (unless it is there), detaching closes the
-    // gap it leaves (an unknown window changes nothing); both return the live owners from the head up to
-    // the first empty or dead slot.
+    // The owner list: attaching puts the window at the head (unless it is there; a window listed further
+    // down leaves its older place, so each window is listed once), detaching closes the gap it leaves (an
+    // unknown window changes nothing); both return the live owners from the head up to the first empty or
+    // dead slot.
     int AttachOwner(CWnd* window);
     int DetachOwner(CWnd* window);
     void BringOwnerToFront(CWnd* window);

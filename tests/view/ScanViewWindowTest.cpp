@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -187,6 +188,38 @@ TEST(ScanViewWindow, TheOwnerListKeepsTheMostRecentFirst)
     owners[2]->wnd.DestroyWindow();
     EXPECT_EQ(zoom.AttachOwner(nullptr), 0);
     EXPECT_EQ(zoom.GetFirstLiveOwner(), &owners[6]->wnd);
+}
+
+TEST(ScanViewWindow, AWindowAttachedAgainIsListedOnce)
+{
+    CZoomWnd zoom;
+    std::vector<std::unique_ptr<OwnerWindow>> owners;
+    for (int i = 0; i < 8; ++i)
+        owners.push_back(std::make_unique<OwnerWindow>());
+    auto handle = [&](int i) { return owners[i]->wnd.GetSafeHwnd(); };
+    auto listed = [&] {
+        std::vector<HWND> held;
+        for (int i = 0; i < CZoomWnd::kOwnerSlots; ++i)
+            held.push_back(zoom.GetOwnerSlot(i));
+        return held;
+    };
+    for (int i = 0; i < 3; ++i)
+        zoom.AttachOwner(&owners[i]->wnd);
+    // From the third place to the head; the others move down one, nothing is added.
+    EXPECT_EQ(zoom.AttachOwner(&owners[0]->wnd), 3);
+    EXPECT_EQ(listed(), (std::vector<HWND>{handle(0), handle(2), handle(1), nullptr, nullptr, nullptr,
+                                           nullptr, nullptr}));
+    // Detached, it is gone from the list.
+    EXPECT_EQ(zoom.DetachOwner(&owners[0]->wnd), 2);
+    const std::vector<HWND> after = listed();
+    EXPECT_EQ(std::count(after.begin(), after.end(), handle(0)), 0);
+
+    // A full list: the last one attached again keeps every window listed.
+    for (int i = 0; i < 8; ++i)
+        zoom.AttachOwner(&owners[i]->wnd);
+    EXPECT_EQ(zoom.AttachOwner(&owners[0]->wnd), 8);
+    EXPECT_EQ(listed(), (std::vector<HWND>{handle(0), handle(7), handle(6), handle(5), handle(4), handle(3),
+                                           handle(2), handle(1)}));
 }
 
 TEST(ScanViewWindow, ZoomEntriesCommandsAndFlags)
