@@ -7,6 +7,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WindowDC.h"
+#include "platform/wnd/Icon.h"
 #include "platform/wnd/Menu.h"
 #include "platform/wnd/WindowClass.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -38,6 +39,8 @@ CZoomWnd::~CZoomWnd()
 {
     if (m_hWnd)
         DestroyWindow();
+    if (m_icon)
+        ::DestroyIcon(m_icon);
 }
 
 CZoomWnd& CZoomWnd::Instance()
@@ -75,8 +78,10 @@ bool CZoomWnd::Create()
         rect = stored;
     rect = KeepInWorkArea(rect, work);
     m_flags = static_cast<std::uint32_t>(GetProfileIntEntry(kProfileFlags));
-    LPCTSTR windowClass = AfxRegisterWndClass(
-        CS_HREDRAW | CS_VREDRAW, nullptr, reinterpret_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)), nullptr);
+    if (!m_icon)
+        m_icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconId));
+    LPCTSTR windowClass = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, nullptr,
+                                              reinterpret_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)), m_icon);
     CString caption;
     caption.LoadString(kIdsCaption);
     if (!CreateEx(kToolWindow | kWindowEdge | WS_EX_CLIENTEDGE, windowClass, caption,
@@ -86,8 +91,6 @@ bool CZoomWnd::Create()
     if (QWidget* w = widget())
         w->setWindowFlag(Qt::Tool);
     MoveWindow(&rect, FALSE);
-    // The grey of the class brush.
-    setBackground(RGB(128, 128, 128));
     return true;
 }
 

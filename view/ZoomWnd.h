@@ -31,8 +31,8 @@ public:
     static constexpr std::uint32_t kZoomMask = 0xFF, kOwnersPaint = 0xFF00, kSkipNextRefresh = 0x8000,
                                    kFollowMouse = 0x10000, kInitialFlags = 0x10102;
     static constexpr int kOwnerSlots = 8;
-    // Settings "ZoomWndFlags" and "ZoomWndRect"; the caption "Scan View window".
-    static constexpr UINT kProfileFlags = 296, kProfileRect = 297, kIdsCaption = 111;
+    // Settings "ZoomWndFlags" and "ZoomWndRect"; the caption "Scan View window"; the window's icon.
+    static constexpr UINT kProfileFlags = 296, kProfileRect = 297, kIdsCaption = 111, kIconId = 131;
     // The default rectangle: 256 pixels square at the work area's right edge, 140 below its top.
     static constexpr int kDefaultSize = 256, kDefaultTop = 140;
 
@@ -113,6 +113,7 @@ private:
 
     std::array<HWND, kOwnerSlots> m_owners{};
     std::uint32_t m_flags = kInitialFlags;
+    HICON m_icon = nullptr; // owned
     CString m_imageFile;
     std::uint32_t m_imagePage = 0;
     CGear m_holder;

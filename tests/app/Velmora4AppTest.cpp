@@ -13,8 +13,10 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/SystemManager.h"
+#include "tests/support/TempDir.h"
 
 #include <QFileDialog>
+#include <QIcon>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -93,6 +95,18 @@ TEST_F(App, StartCounterPersistsAndShowsTheTaskWindow)
     SetUp();
     ASSERT_TRUE(start());
     EXPECT_EQ(app->GetSettingInt(SETTING_START_COUNT), 2);
+}
+
+TEST_F(App, TheMainWindowShowsTheProgramsIcon)
+{
+    const QImage picture(QString::fromStdString(vl::test::programDir() + "/resources/icons/128.png"));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(start());
+    ASSERT_NE(frame(), nullptr);
+    QWidget* window = frame()->widget();
+    EXPECT_TRUE(window->testAttribute(Qt::WA_SetWindowIcon));
+    EXPECT_EQ(window->windowIcon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              picture.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(App, EveryThousandthStartIsCelebrated)

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -338,6 +339,19 @@ TEST_F(ScanViewPlacement, CreationUsesTheStoredRectangleAndDestructionStoresIt)
         EXPECT_EQ(kept, c.expected);
         EXPECT_EQ(GetProfileIntEntry(CZoomWnd::kProfileFlags), 0x10104);
     }
+}
+
+TEST_F(ScanViewPlacement, TheWindowShowsTheScanViewIcon)
+{
+    const QImage picture(QString::fromStdString(vl::test::programDir() + "/resources/icons/131.png"));
+    ASSERT_FALSE(picture.isNull());
+    CZoomWnd zoom;
+    ASSERT_TRUE(zoom.Create());
+    ASSERT_NE(zoom.widget(), nullptr);
+    EXPECT_TRUE(zoom.widget()->testAttribute(Qt::WA_SetWindowIcon));
+    EXPECT_EQ(
+        zoom.widget()->windowIcon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+        picture.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(ScanViewWindow, TheHeldPageLoadsOnceAndAMissingFileLeavesItEmpty)

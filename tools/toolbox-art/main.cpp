@@ -1,8 +1,8 @@
 // Draws the pictures of the tool boxes, the mini console, the playback console's controls, the status
-// bar and the edit cursors into a resource tree, and the tool cursor pack into its own folder:
-// toolbox-art <resources folder> [<pack>]. Each button is one drawing shown in four states (normal, mouse
-// over, disabled, pressed); magenta marks the transparent pixels of bitmaps, icons and cursors carry
-// alpha. The output is the same bytes on every run.
+// bar, the windows' icons and the edit cursors into a resource tree, and the tool cursor pack into its
+// own folder: toolbox-art <resources folder> [<pack>]. Each button is one drawing shown in four states
+// (normal, mouse over, disabled, pressed); magenta marks the transparent pixels of bitmaps, icons and
+// cursors carry alpha. The output is the same bytes on every run.
 
 #include "app/toolbars/PaletteContents.h"
 #include "app/toolbars/ToolBoxContents.h"
@@ -1039,6 +1039,39 @@ bool writeAboutPictures()
     return save(picture, "bitmaps", 1076) && save(mark, "bitmaps", 1077);
 }
 
+// The windows' icons, 32 pixels square: the program's (the main window: the about box's clef mark) and
+// the Scan View's (a scanned page under a magnifying glass).
+bool writeWindowIcons()
+{
+    QImage program(32, 32, QImage::Format_ARGB32);
+    program.fill(Qt::transparent);
+    {
+        QPainter p(&program);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(QColor(28, 46, 84));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1, 1, 30, 30));
+        drawGlyph(p, QRectF(6, 3, 20, 26), "clefs.G", QColor(250, 248, 240), 22);
+    }
+    QImage scan(32, 32, QImage::Format_ARGB32);
+    scan.fill(Qt::transparent);
+    {
+        QPainter p(&scan);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(255, 255, 192));
+        p.drawRect(QRectF(3.5, 1.5, 20, 27));
+        for (int k = 0; k < 5; ++k)
+            p.drawLine(QPointF(6, 5.5 + 2 * k), QPointF(21, 5.5 + 2 * k));
+        p.setBrush(QColor(200, 225, 250, 200));
+        p.setPen(QPen(kInk, 2));
+        p.drawEllipse(QPointF(18, 18), 7, 7);
+        p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(23.5, 23.5), QPointF(29, 29));
+    }
+    return save(program, "icons", 128) && save(scan, "icons", 131);
+}
+
 // Each task: its first bitmap (normal; then pressed, mouse over) and its picture.
 struct TaskArt
 {
@@ -1201,7 +1234,8 @@ int main(int argc, char** argv)
         ok = ok && writeButton(b, 40, 40, drawingFor(b));
     if (!vl::MusicFont::instance().isLoaded())
         std::fprintf(stderr, "The music font was not found: palette symbols are left out.\n");
-    ok = ok && writePalette() && writeSplash() && writeAboutPictures() && writeTaskButtons() && writeChime();
+    ok = ok && writePalette() && writeSplash() && writeAboutPictures() && writeWindowIcons() &&
+         writeTaskButtons() && writeChime();
     if (argc > 2)
         ok = ok && writeCursorPack(QString::fromLocal8Bit(argv[2]));
     if (!ok)
