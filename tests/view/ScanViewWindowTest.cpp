@@ -26,10 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -453,6 +458,56 @@ TEST_F(ScanView, ZoomCommandsShowTheWindowInTheSplitsPlaceAndShowHidesItAndSplit
     settle();
     EXPECT_FALSE(zoom().IsVisible());
     EXPECT_TRUE(split().BothShown());
+}
+
+TEST_F(ScanView, TheContextMenuOffersTheThreeZoomsWithTheChosenOneChecked)
+{
+    command(scoreView, 288);
+    ASSERT_TRUE(zoom().IsVisible());
+    struct Case
+    {
+        int choose; // the menu row picked
+        UINT command;
+        int percent;
+    };
+    // From 100% (the fixture's flags) to 25%, then 50% and back to 100%.
+    const Case cases[] = {{2, 287, 25}, {1, 286, 50}, {0, 285, 100}};
+    int before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        QStringList texts;
+        std::vector<bool> checked;
+        QImage picture;
+        QTimer::singleShot(50, [&] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(shown, nullptr);
+            for (QAction* a : shown->actions()) {
+                texts << a->text();
+                checked.push_back(a->isChecked());
+            }
+            if (c.choose < shown->actions().size())
+                shown->setActiveAction(shown->actions()[c.choose]);
+            picture = shown->grab().toImage();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(shown, &enter);
+        });
+        CRect rect;
+        zoom().GetWindowRect(&rect);
+        zoom().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(zoom().GetSafeHwnd()),
+                           MAKELPARAM(rect.left + 20, rect.top + 20));
+        settle();
+        // The window manager's separator has nothing to close here.
+        EXPECT_EQ(texts, (QStringList{"Zoom &Normal", "Zoom &50%", "Zoom &25%"}));
+        ASSERT_EQ(checked.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(checked[i], i == before) << i;
+        EXPECT_EQ(zoom().GetZoomPercent(), c.percent);
+        EXPECT_EQ(state(scoreView, c.command).check, 1);
+        EXPECT_TRUE(zoom().IsVisible());
+        if (const char* out = std::getenv("VELMORA_TEST_PICTURES"); out && !picture.isNull())
+            picture.save(QString("%1/scan-view-menu-%2.png").arg(out).arg(c.percent));
+        before = c.choose;
+    }
 }
 
 TEST_F(ScanView, TheLongViewShowsTheScanViewAndTheNextPageViewHidesIt)
