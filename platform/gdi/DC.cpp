@@ -57,6 +57,26 @@ QRect rectFromEdges(int l, int t, int r, int b)
     return QRect(l, t, r - l, b - t);
 }
 
+// The part of a blit's destination that shows the kept part of its source rectangle: each edge is
+// trimmed by the share of the source cut off on the edge that maps to it.
+QRect keptDestination(const QRect& dest, const QRect& source, const QRect& kept, bool flipX, bool flipY)
+{
+    if (kept == source)
+        return dest;
+    auto trim = [](int start, int length, int sourceLength, int cutNear, int cutFar) {
+        const double scale = static_cast<double>(length) / sourceLength;
+        return std::pair{start + static_cast<int>(std::lround(cutNear * scale)),
+                         start + length - static_cast<int>(std::lround(cutFar * scale))};
+    };
+    const int cutLeft = kept.left() - source.left(), cutRight = source.right() - kept.right();
+    const int cutTop = kept.top() - source.top(), cutBottom = source.bottom() - kept.bottom();
+    const auto [l, r] = trim(dest.left(), dest.width(), source.width(), flipX ? cutRight : cutLeft,
+                             flipX ? cutLeft : cutRight);
+    const auto [t, b] = trim(dest.top(), dest.height(), source.height(), flipY ? cutBottom : cutTop,
+                             flipY ? cutTop : cutBottom);
+    return QRect(l, t, r - l, b - t);
+}
+
 // Evaluates a ternary raster operation on 24-bit colours.
 inline QRgb rop3(unsigned code, QRgb p, QRgb s, QRgb d)
 {
@@ -1307,15 +1327,20 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
         return PatBlt(x, y, width, height, rop);
     if (!src || !src->m_d->surface() || srcWidth == 0 || srcHeight == 0)
         return FALSE;
-    QRect srcRect = src->m_d->deviceRect(xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight);
-    QImage pixels = m_d->fetch(*src->m_d, srcRect);
-    // Source mirroring combines with destination mirroring.
-    if ((srcWidth < 0) != (width < 0) || (srcHeight < 0) != (height < 0))
-        pixels = pixels.mirrored((srcWidth < 0) != (width < 0), (srcHeight < 0) != (height < 0));
-    return m_d->put(std::move(pixels), std::min(x, x + width), std::min(y, y + height), std::abs(width),
-                    std::abs(height), rop)
-               ? TRUE
-               : FALSE;
+    const QRect srcRect = src->m_d->deviceRect(xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight);
+    // Only the part of the source that the source surface holds is drawn: the destination keeps its
+    // pixels where the source rectangle runs past the picture (a scan smaller than its sheet).
+    const QRect kept = srcRect & src->m_d->surface()->rect();
+    if (kept.isEmpty())
+        return TRUE;
+    const bool flipX = (srcWidth < 0) != (width < 0), flipY = (srcHeight < 0) != (height < 0);
+    QImage pixels = m_d->fetch(*src->m_d, kept);
+    if (flipX || flipY)
+        pixels = pixels.mirrored(flipX, flipY);
+    const QRect dest = keptDestination(rectFromEdges(x, y, x + width, y + height), srcRect, kept, flipX, flipY);
+    if (dest.isEmpty())
+        return TRUE;
+    return m_d->put(std::move(pixels), dest.x(), dest.y(), dest.width(), dest.height(), rop) ? TRUE : FALSE;
 }
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)

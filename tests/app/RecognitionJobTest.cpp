@@ -41,7 +41,7 @@ using vl::test::AppFixture;
 // A blank page of the given size and resolution, written as a one-bit TIFF.
 std::string blankPage(const std::string& folder, const char* name, int width, int height, int dpi)
 {
-    vl::test::ImagePtr image(CreateBilevelImage(height, width));
+    vl::test::ImagePtr image = vl::test::blankBilevel(height, width);
     RasterImage* raw = image.get();
     SetHandleResolution(&raw, std::uint32_t(dpi), 1, std::uint32_t(dpi), 1, kUnitPerInch);
     const std::string path = folder + "/" + name;

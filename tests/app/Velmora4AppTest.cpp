@@ -1,4 +1,5 @@
 #include "tests/app/AppFixture.h"
+#include "tests/images/ImageTestSupport.h"
 
 #include "app/ChildFrame.h"
 #include "host/Paths.h"
@@ -559,14 +560,14 @@ TEST_F(App, FileOpenOpensEveryChosenFileInOrderFromTheActiveKindsFolder)
 TEST_F(App, PageImagesOpenInTheImageTemplate)
 {
     ASSERT_TRUE(start());
-    RasterImage* page = CreateBilevelImage(120, 200);
-    ASSERT_NE(page, nullptr);
+    vl::test::ImagePtr held = vl::test::blankBilevel(120, 200);
+    ASSERT_NE(held, nullptr);
+    RasterImage* page = held.get();
     // A black band across the page (ink is a set bit).
     for (int y = 40; y < 60; ++y)
         std::memset(GetImageRow(page, y), 0xFF, 200 / 8);
     const std::string path = dir.file("page.BMP");
     ASSERT_EQ(SaveImagesAsFile(path.c_str(), &page, 1, kFormatBmp), 0);
-    DeleteImage(page);
     auto* doc = dynamic_cast<CImageDoc*>(app->OpenDocumentFile(path.c_str()));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetDocTemplate(), imageTemplate());

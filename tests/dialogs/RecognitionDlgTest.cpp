@@ -35,7 +35,7 @@ std::string imageFile(const TempDir& dir, const char* name, int pages)
     std::vector<ImagePtr> held;
     std::vector<RasterImage*> images;
     for (int i = 0; i < pages; ++i) {
-        held.emplace_back(CreateBilevelImage(40, 32 + 8 * i));
+        held.push_back(vl::test::blankBilevel(40, 32 + 8 * i));
         images.push_back(held.back().get());
     }
     const std::string path = dir.file(name);

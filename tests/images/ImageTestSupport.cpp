@@ -1,5 +1,7 @@
 #include "tests/images/ImageTestSupport.h"
 
+#include "images/ImageOps.h"
+
 #include <cstring>
 
 namespace vl::test {
@@ -11,6 +13,14 @@ void catchReport(const char* label, int level, const char* message)
     g_reports.push_back(std::to_string(level) + " " + label + ": " + message);
 }
 } // namespace
+
+ImagePtr blankBilevel(int height, int width)
+{
+    ImagePtr image(CreateBilevelImage(height, width));
+    if (image)
+        SetBitsInRect(image.get(), 0, 0, width, height, 0);
+    return image;
+}
 
 ImagePtr bilevelFrom(const std::vector<std::string>& rows)
 {

@@ -22,6 +22,8 @@ using SetPtr = std::unique_ptr<RasterImageSet, SetDeleter>;
 
 // A bilevel picture from rows of '#' (set) and '.' (clear), top row first; padding bits clear.
 ImagePtr bilevelFrom(const std::vector<std::string>& rows);
+// A bilevel page of height x width that is all paper (a new image's rows are not cleared).
+ImagePtr blankBilevel(int height, int width);
 std::vector<std::string> rowsOf(const RasterImage* bilevel);
 // A grey picture whose pixel (x, y) is level(x, y).
 template <typename F>

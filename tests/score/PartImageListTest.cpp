@@ -18,7 +18,7 @@ namespace {
 // A one-page bilevel TIFF of width x height at the resolution.
 void writePage(const std::string& path, int width, int height, int dpi)
 {
-    vl::test::ImagePtr page(CreateBilevelImage(height, width));
+    vl::test::ImagePtr page = vl::test::blankBilevel(height, width);
     SetResolutionX(page.get(), dpi);
     SetResolutionY(page.get(), dpi);
     ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
@@ -123,7 +123,7 @@ TEST(CPartImageList, AFileWithoutResolutionKeepsTheDefault)
 {
     vl::test::TempDir dir;
     // A bitmap file that states 0 pixels per metre.
-    vl::test::ImagePtr page(CreateBilevelImage(40, 40));
+    vl::test::ImagePtr page = vl::test::blankBilevel(40, 40);
     SetPelsPerMeterX(page.get(), 0);
     SetPelsPerMeterY(page.get(), 0);
     ASSERT_EQ(WriteBmpFile(dir.file("bare.bmp").c_str(), page.get()), 0);

@@ -231,6 +231,40 @@ TEST(CBitmap, MemoryDCBlitsWithRasterOperations)
     mem.SelectObject(old);
 }
 
+TEST(CBitmap, BlitsLeaveTheDestinationWhereTheSourceRunsPastItsPicture)
+{
+    // A 4x4 black picture; the destination is grey, so anything not drawn stays grey.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    CDC pictureDC;
+    pictureDC.attachImage(&picture);
+    constexpr QRgb grey = 0xff808080;
+    struct Case
+    {
+        const char* name;
+        int x, y, w, h, xSrc, ySrc, srcW, srcH;
+        QRect black; // where the picture lands
+    };
+    const Case cases[] = {
+        {"copy past right and bottom", 0, 0, 8, 8, 0, 0, 8, 8, QRect(0, 0, 4, 4)},
+        {"copy from before the picture", 0, 0, 8, 8, -2, -3, 8, 8, QRect(2, 3, 4, 4)},
+        {"doubled", 0, 0, 8, 8, 2, 2, 4, 4, QRect(0, 0, 4, 4)},
+        {"mirrored across", 0, 0, 8, 4, 4, 0, -8, 4, QRect(0, 0, 4, 4)},
+        {"wholly outside", 0, 0, 8, 8, 6, 6, 4, 4, QRect()},
+    };
+    for (const Case& c : cases) {
+        Canvas cv(8, 8, grey);
+        EXPECT_TRUE(cv.dc.StretchBlt(c.x, c.y, c.w, c.h, &pictureDC, c.xSrc, c.ySrc, c.srcW, c.srcH, SRCCOPY))
+            << c.name;
+        const QImage img = cv.done();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(img.pixel(x, y), c.black.contains(x, y) ? 0xff000000 : grey)
+                    << c.name << " at " << x << "," << y;
+    }
+    pictureDC.detachImage();
+}
+
 TEST(CBitmap, MonochromeBitmapsTranslateThroughTextAndBackgroundColours)
 {
     CDC mono;
