@@ -18,11 +18,9 @@ namespace vl::test {
 // A scanned page of 3 x 4 inches at 300 dpi with one block of ink from (0.5, 0.5) to (1.5, 1) inches.
 inline void writeScannedPage(const std::string& path)
 {
-    ImagePtr page(CreateBilevelImage(1200, 900));
+    ImagePtr page = blankBilevel(1200, 900);
     SetResolutionX(page.get(), 300);
     SetResolutionY(page.get(), 300);
-    // A new image's rows are not cleared: all paper first (ink is a set bit in files).
-    SetBitsInRect(page.get(), 0, 0, 900, 1200, 0);
     SetBitsInRect(page.get(), 150, 150, 300, 150, 1);
     ASSERT_EQ(SaveImage(path.c_str(), page.get(), kFormatTiffGroup4), 0);
 }
