@@ -1199,3 +1199,63 @@ TEST_F(ScoreSpannerDrag, APartInsertedBelowTheLastIsAppendedAndShown)
     EXPECT_EQ(score->GetPartCount(), 1);
     EXPECT_TRUE(savedBytes() == saved);
 }
+
+// A band dragged past the window's edge scrolls the music in, tick by tick, and the band's selection
+// takes in what comes under it while the pointer stands still; the frame moves from where it was drawn.
+TEST_F(ScoreSpannerDrag, ABandPastTheWindowScrollsAndSelectsWhatComesIn)
+{
+    const auto rowCounts = [this] {
+        std::pair<int, int> counts{0, 0};
+        if (const CScoreSelection* selection = cursor()->GetSelection())
+            for (const CLayoutArea* area : selection->GetAreas()) {
+                counts.first += area->m_row == rowOf(0);
+                counts.second += area->m_row == rowOf(1);
+            }
+        return counts;
+    };
+    for (const int tool : {16436, 16504}) {
+        SCOPED_TRACE(tool);
+        useTool(tool);
+        view->ScrollToPixels(0, 0);
+        // The pointer stops two spaces above the bass staff, 30 pixels above the window once scrolled.
+        const CPoint between = pointAt(1, 0, 32000, 12);
+        const int scrolled = between.y - view->GetTopBand() + 30;
+        view->ScrollToPixels(0, scrolled);
+        ASSERT_EQ(view->GetScrollPosition().y, scrolled);
+        window->paint();
+        const CPoint from = pointAt(1, 0, 32000, -6), to = pointAt(1, 0, 200, 12);
+        ASSERT_LT(to.y, view->GetTopBand());
+        ASSERT_GT(from.y, view->GetTopBand());
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        // Only the bass lies under the band; the drag point stays with the pointer outside the window.
+        EXPECT_EQ(rowCounts().first, 0);
+        EXPECT_GT(rowCounts().second, 0);
+        EXPECT_LT(cursor()->GetDragPoint().deviceY - view->GetScrollPosition().y, 0);
+        ViewPoint drawn = cursor()->GetSelectionRect()->GetCurrent();
+        int ticks = 0;
+        while (view->GetScrollPosition().y > 0 && ticks < 40) {
+            const int before = view->GetScrollPosition().y;
+            cursor()->OnTimer(CScoreCursor::kAutoScrollTimer);
+            ++ticks;
+            ASSERT_LT(view->GetScrollPosition().y, before) << "tick " << ticks;
+            const CSelectionRect* band = cursor()->GetSelectionRect();
+            ASSERT_NE(band, nullptr);
+            EXPECT_EQ(band->GetPrevious().deviceY, drawn.deviceY) << "tick " << ticks;
+            // The corner stays inside the window.
+            EXPECT_EQ(band->GetCurrent().deviceY - view->GetScrollPosition().y, 1) << "tick " << ticks;
+            drawn = band->GetCurrent();
+        }
+        EXPECT_EQ(view->GetScrollPosition().y, 0);
+        // The treble came under the band at the pointer: its notes are selected and highlighted.
+        EXPECT_GT(rowCounts().first, 0);
+        for (const CLayoutArea* area : cursor()->GetSelection()->GetAreas())
+            EXPECT_TRUE(area->m_owner && area->m_owner->IsHighlighted());
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->GetUndoList().GetUndoCount(), 1);
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    }
+}
