@@ -11,6 +11,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
+#include "platform/msg/KeyState.h"
 #include "platform/msg/Messages.h"
 #include "playback/MidiPlayback.h"
 #include "score/Chunk.h"
@@ -759,6 +760,9 @@ void CScoreCursor::OnTimer(UINT_PTR id)
     pos = m_view->GetScrollPosition();
     wx = m_dragPoint.deviceX - pos.x;
     wy = m_dragPoint.deviceY - pos.y;
+    // The music scrolled under the band: its selection follows, as at a move of the pointer.
+    if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
+        selectUnderBandAt(m_dragPoint, (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
     // The band follows a copy: the drag point itself stays outside, so the next tick scrolls again.
     ViewPoint moved = m_dragPoint;
     MoveSelectionRect(wx, wy, moved, r);

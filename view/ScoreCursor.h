@@ -692,6 +692,9 @@ private:
     bool isToolCurrent(int id) const;
     // A band's elements through the part, or in the current row for the tempo lines' band.
     void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
+    // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
+    // highlight, what came in gains one; the band keeps the corner it is drawn at.
+    void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     std::uint32_t newId();
     // The row under a view point on the current page, with its line.
     CLineStaff* findRowAt(const ViewPoint& point, CLayoutLine*& line);

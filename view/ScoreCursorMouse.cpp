@@ -594,34 +594,12 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
             if (wx < client.left || wx > client.right || wy < client.top + 1 || wy > client.bottom - 2)
                 m_view->SetTimer(kAutoScrollTimer, 0, nullptr);
         }
-        if (m_dragKind != 6) {
-            // The selection is made over the band as it reaches the pointer; the frame on screen is
-            // moved after the highlights, from the corner it was drawn at.
-            const ViewPoint drawn = m_selectionRect ? m_selectionRect->GetCurrent() : ViewPoint{};
-            if (m_selectionRect)
-                m_selectionRect->SetCurrent(point);
-            auto fresh = std::make_unique<CScoreSelection>();
-            fresh->SetBand(m_selectionRect.get());
-            if (m_part && m_selectionRect) {
-                if (m_dragKind == 3) {
-                    m_part->AddRectToSelection(*fresh, m_context);
-                    if (m_view && m_view->GetSafeHwnd())
-                        m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
-                } else {
-                    selectInBand(*fresh, GetPaletteModes() & kExclusiveModes,
-                                 static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
-                }
-            }
-            if (m_selection) {
-                CScoreSelection gone = m_selection->Difference(*fresh);
-                gone.Draw(*this, false);
-            }
-            fresh->Draw(*this, true);
-            m_selection = std::move(fresh);
-            if (m_selectionRect)
-                m_selectionRect->SetCurrent(drawn);
-        }
-        MoveSelectionRect(px - scroll.x, py - scroll.y, m_dragPoint, client);
+        if (m_dragKind != 6)
+            selectUnderBandAt(point, ctrl);
+        // The band follows a copy: the drag point stays with the pointer, also outside the window, where
+        // the auto-scroll tick looks for it.
+        ViewPoint corner = m_dragPoint;
+        MoveSelectionRect(px - scroll.x, py - scroll.y, corner, client);
         return false;
     }
     case 8:

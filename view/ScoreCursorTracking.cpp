@@ -583,6 +583,34 @@ void CScoreCursor::selectInBand(CScoreSelection& selection, DWORD mode, UINT too
         m_part->SelectInRect(selection, m_context, mode, tool, extra);
 }
 
+void CScoreCursor::selectUnderBandAt(const ViewPoint& pointer, bool ctrl)
+{
+    // The frame on screen is moved after the highlights, from the corner it was drawn at.
+    const ViewPoint drawn = m_selectionRect ? m_selectionRect->GetCurrent() : ViewPoint{};
+    if (m_selectionRect)
+        m_selectionRect->SetCurrent(pointer);
+    auto fresh = std::make_unique<CScoreSelection>();
+    fresh->SetBand(m_selectionRect.get());
+    if (m_part && m_selectionRect) {
+        if (m_dragKind == 3) {
+            m_part->AddRectToSelection(*fresh, m_context);
+            if (m_view && m_view->GetSafeHwnd())
+                m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
+        } else {
+            selectInBand(*fresh, GetPaletteModes() & kExclusiveModes,
+                         static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
+        }
+    }
+    if (m_selection) {
+        CScoreSelection gone = m_selection->Difference(*fresh);
+        gone.Draw(*this, false);
+    }
+    fresh->Draw(*this, true);
+    m_selection = std::move(fresh);
+    if (m_selectionRect)
+        m_selectionRect->SetCurrent(drawn);
+}
+
 void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())

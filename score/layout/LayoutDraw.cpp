@@ -23,6 +23,8 @@
 #include "score/records/TextLines.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,15 @@ constexpr UINT kPageNumberHorizontalSetting = 8245;
 constexpr UINT kPageNumberVerticalSetting = 8246;
 constexpr UINT kLyricAppearanceSetting = 8247;
 constexpr DWORD kActiveRow = 8, kBlack = 128, kDisplayMode1 = 4096, kDisplayMode2 = 8192;
+
+// The stretches of an ossia row's spanners, where its staff exists, in layout units from the row's x.
+std::vector<std::pair<int, int>> ossiaColumns(const CLineStaff& row)
+{
+    std::vector<std::pair<int, int>> columns;
+    for (const CLineStaff::OssiaRange& range : row.GetOssiaRanges())
+        columns.emplace_back(range.start, range.end);
+    return columns;
+}
 
 const IPropertiesOwner* documentSettings(const CPart* part)
 {
@@ -90,9 +101,13 @@ void CLineStaff::RegisterGeometry(CScoreDrawContext& context)
     const bool member = (m_groupFlags & CStaff::kBracket) != 0;
     const bool join = member && !(m_groupFlags & CStaff::kBracketBegin);
     const bool pass = member && !(m_groupFlags & CStaff::kBracketEnd);
+    // An ossia row exists only over its ossia stretches: barlines and repeat dots leave it out elsewhere.
+    const bool partial = IsOssia();
+    if (partial && !m_laidOut)
+        Layout();
     context.AddStaff(GetStaffIndex(), this, m_line ? m_line->GetLeftIndent() : 0, m_spaceAbove, m_lineSpacing,
-                     m_spaceBelow, count - index, join, pass, index == 0, index + 1 == count, false, {},
-                     m_topStep, m_bottomStep);
+                     m_spaceBelow, count - index, join, pass, index == 0, index + 1 == count, partial,
+                     partial ? ossiaColumns(*this) : std::vector<std::pair<int, int>>{}, m_topStep, m_bottomStep);
 }
 
 void CLayoutPage::UpdateGeometry(CScoreDrawContext& context)
@@ -313,6 +328,10 @@ void CLineStaff::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, D
     context.PushElementColors(static_cast<signed char>(colours & 0xFF), -1, 0);
     const LONG rowX = context.GetCurrentX();
     const int mode = cursor && !cursor->IsPrinting() ? 0 : -1;
+    // An ossia row's staff lines stop where its ossia stretches end, also inside a measure.
+    const bool partial = IsOssia();
+    if (partial)
+        context.ClipToColumns(ossiaColumns(*this));
     LONG x = 0;
     for (CMeasure* measure : m_measures) {
         measure->Draw(context, x, colours);
@@ -323,6 +342,8 @@ void CLineStaff::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, D
         x += measure->GetSystemWidth();
         m_geometry.rightX = rowX + x;
     }
+    if (partial)
+        context.ClearClip();
     context.PopElementColors(1);
     context.PopX();
 }

@@ -12,6 +12,7 @@
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "tests/elements/VoiceFixture.h"
 
@@ -438,6 +439,62 @@ TEST(CVerticalEventChunk, ItsPlaceHandleTakesItAsFarAsItsNeighboursLetIt)
             EXPECT_EQ(middle->GetPosition(), 16000u);
         }
     }
+}
+
+// A breath mark that stands on the beats of a 4/4 bar only and offers the beat at or before a place.
+// The program's own elements that refuse places (columns, clefs) offer the nearest place they take, so
+// none of them reaches the third way of aligning; this one does.
+class CBeatBreathChunk : public CBreathChunk
+{
+public:
+    using CBreathChunk::CBreathChunk;
+    bool AdjustPosition(std::uint32_t position, std::uint32_t& offered) const override
+    {
+        offered = position / 8192 * 8192;
+        return offered == position;
+    }
+};
+
+// A column of one staff aligned with a mark of another: the column cannot reach the mark's beat, the mark
+// refuses the column's offer, and both go to the beat the mark offers, which the column takes; one undo
+// step puts both back.
+TEST(CVerticalEventChunk, AligningTakesThePlaceTheOtherOffersWhenItRefusesThisOnes)
+{
+    VoiceFixture fixture;
+    CSystemManager* grid = fixture.measure->GetSystemManager();
+    ASSERT_NE(grid, nullptr);
+    auto* lowerStaff = new CStaff(21);
+    grid->InsertStaff(1, lowerStaff);
+    lowerStaff->Init(grid, 1, 0);
+    auto* lower = new CMeasure(41);
+    lower->AttachToGrid(fixture.measure->GetSystem(), lowerStaff);
+    ASSERT_EQ(lowerStaff->GetMeasureAt(0), lower);
+    std::vector<CVerticalEventChunk*> columns;
+    for (std::uint32_t k = 0; k < 3; ++k)
+        columns.push_back(fixture.AddEvent(1 + k, 8000 * (k + 1)));
+    auto* mark = new CBeatBreathChunk(9);
+    mark->SetPosition(28672);
+    mark->AttachToMeasure(lower);
+    CVerticalEventChunk* middle = columns[1];
+    // The middle column stops its gap before the last one; the mark takes the beat before that place.
+    const auto gap = static_cast<std::uint32_t>(fixture.measure->GetInnerSpacingUnitPos() * 5 / 4);
+    std::uint32_t offer = 0;
+    ASSERT_FALSE(middle->AdjustPosition(28672, offer));
+    ASSERT_EQ(offer, 24000 - std::max(gap, 1u));
+    std::uint32_t counter = 0;
+    ASSERT_FALSE(mark->AdjustPosition(offer, counter));
+    ASSERT_EQ(counter, 16384u);
+
+    CUndoTransaction& transaction = fixture.Transaction();
+    transaction.Begin(0);
+    EXPECT_TRUE(middle->AlignWith(&transaction, *mark));
+    transaction.End();
+    EXPECT_EQ(middle->GetPosition(), 16384u);
+    EXPECT_EQ(mark->GetPosition(), 16384u);
+    ASSERT_EQ(fixture.Undo().GetUndoCount(), 1);
+    ASSERT_TRUE(fixture.Undo().Undo());
+    EXPECT_EQ(middle->GetPosition(), 16000u);
+    EXPECT_EQ(mark->GetPosition(), 28672u);
 }
 
 // Two elements brought to one place: the first goes to the second's when it may, else both go to the

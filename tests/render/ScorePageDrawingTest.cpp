@@ -2,6 +2,7 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/OssiaChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutArea.h"
@@ -698,4 +699,73 @@ TEST(ScorePageDrawing, AColumnKeepsItsWidthWhenItsVoicesGrowTheAreaPool)
         EXPECT_GT(column->m_rect.right - column->m_rect.left, 1);
         row->Layout();
     }
+}
+
+// An ossia over the middle half of the second bar: its row exists only there. Its staff lines stop at
+// the ossia's ends inside the bar, the bar's start barline leaves the ossia row out, and the staff below
+// keeps its lines and barline.
+TEST(ScorePageDrawing, AnOssiaRowIsDrawnOnlyOverItsOssia)
+{
+    EngravedScore s(2, 3);
+    s.grid().GetStaff(0)->SetOssiaKind(1);
+    s.begin();
+    ASSERT_NE(COssiaChunkData::CreateInStaff(&s.transaction(), s.measure(0, 1), 8192, s.measure(0, 1), 24576),
+              nullptr);
+    s.grid().GetStaff(0)->SyncOssiaMeasures(&s.transaction());
+    s.end();
+    ASSERT_TRUE(s.measure(0, 1)->IsShown());
+    ASSERT_FALSE(s.measure(0, 0)->IsShown());
+    s.layOut();
+    CLineStaff* ossia = s.part->GetPage(0)->GetLine(0)->GetRow(0);
+    CLineStaff* below = s.part->GetPage(0)->GetLine(0)->GetRow(1);
+    ASSERT_TRUE(ossia->IsOssia());
+    ASSERT_FALSE(below->IsOssia());
+
+    struct Probe
+    {
+        const char* what;
+        CLineStaff* row;
+        LONG x; // layout units from the row's x
+        bool inked;
+    };
+    std::vector<Probe> probes;
+    QImage image = s.drawPage(0, 100, [&](CScoreDrawContext& context, CLayoutPage&) {
+        context.SelectStaff(ossia);
+        const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->partial);
+        ASSERT_EQ(ossia->GetOssiaRanges().size(), 1u);
+        const CLineStaff::OssiaRange range = ossia->GetOssiaRanges().front();
+        ASSERT_EQ(record->ranges.size(), 1u);
+        EXPECT_EQ(record->ranges.front(), std::make_pair(int(range.start), int(range.end)));
+        const LONG barline = s.measure(0, 0)->GetSystemWidth();
+        ASSERT_GT(range.start, barline);
+        probes = {{"ossia lines inside the ossia", ossia, (range.start + range.end) / 2, true},
+                  {"ossia lines before the ossia", ossia, (barline + range.start) / 2, false},
+                  {"ossia lines after the ossia", ossia, range.end + (range.end - range.start) / 8, false},
+                  {"barline through the ossia row", ossia, barline, false},
+                  {"lines of the staff below", below, (barline + range.start) / 2, true},
+                  {"barline of the staff below", below, barline, true}};
+    });
+    ASSERT_EQ(probes.size(), 6u);
+    // The probes read the page again through a context of their own, as drawPage registered it.
+    s.drawPage(0, 100, [&](CScoreDrawContext& context, CLayoutPage&) {
+        for (const Probe& probe : probes) {
+            context.SelectStaff(probe.row);
+            context.UpdateStaffGeometry();
+            const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
+            context.SetCurrentX(record->x);
+            const int x = context.ToDeviceX(probe.x);
+            // Each staff line, a pixel to either side of the probe.
+            int inked = 0;
+            for (int step = 0; step <= 8; step += 2) {
+                const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        inked += image.valid(x + dx, y + dy) && qGray(image.pixel(x + dx, y + dy)) < 128;
+            }
+            EXPECT_EQ(inked >= 5, probe.inked) << probe.what << " (" << inked << " pixels)";
+        }
+    });
+    image.save(QString::fromStdString(vl::test::picturePath("ossia-row-over-its-ossia.png")));
 }

@@ -20,6 +20,7 @@
 #include "platform/dlg/CheckedMessageBox.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/print/Printers.h"
+#include "render/ScoreDrawContext.h"
 #include "score/LongChunk.h"
 #include "score/MeasureChunk.h"
 #include "score/ScoreFile.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -1198,4 +1200,107 @@ TEST_F(ScoreSpannerDrag, APartInsertedBelowTheLastIsAppendedAndShown)
     view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
     EXPECT_EQ(score->GetPartCount(), 1);
     EXPECT_TRUE(savedBytes() == saved);
+}
+
+// An arpeggio band over both staves highlights the chords of both while it is drawn, down or up: the
+// notes carry the highlight and the screen shows it at each chord of each staff.
+TEST_F(ScoreSpannerDrag, AnArpeggioBandHighlightsTheChordsOfEveryStaffItCovers)
+{
+    const COLORREF colour = cursor()->GetDrawContext().GetColour(CScoreDrawContext::kHighlighted);
+    const QRgb highlight = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    useTool(16556);
+    for (const bool upwards : {false, true}) {
+        SCOPED_TRACE(upwards ? "up" : "down");
+        CPoint from = pointAt(0, 0, 200, 14), to = pointAt(1, 0, 32000, -6);
+        if (upwards)
+            std::swap(from, to);
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        for (int i = 1; i <= 4; ++i) {
+            const CPoint p(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+            view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        }
+        const QImage shown = view->backingImage()->copy();
+        for (int s = 0; s < 2; ++s) {
+            const int top = pointAt(s, 0, 0, 10).y, bottom = pointAt(s, 0, 0, -4).y;
+            for (CVerticalEventChunk* column : measure(s, 0)->GetVerticalEvents()) {
+                const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0));
+                ASSERT_NE(stem, nullptr);
+                for (const CNoteChunk* note : stem->GetNotes())
+                    EXPECT_TRUE(note->IsHighlighted()) << "staff " << s << " at " << column->GetPosition();
+                const int x = pointAt(s, 0, column->GetPosition(), 0).x;
+                int inked = 0;
+                for (int px = x - 15; px <= x + 15; ++px)
+                    for (int py = top; py <= bottom; ++py)
+                        inked += shown.valid(px, py) && shown.pixel(px, py) == highlight;
+                EXPECT_GT(inked, 10) << "staff " << s << " at " << column->GetPosition();
+            }
+        }
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+        ASSERT_NE(measure(1, 0)->GetVerticalEvents().front()->GetArpeggio(), nullptr);
+        expectUndoRestores("arpeggio band");
+        // The user sees the page again before the next band.
+        window->paint();
+    }
+}
+
+// A band dragged past the window's edge scrolls the music in, tick by tick, and the band's selection
+// takes in what comes under it while the pointer stands still; the frame moves from where it was drawn.
+TEST_F(ScoreSpannerDrag, ABandPastTheWindowScrollsAndSelectsWhatComesIn)
+{
+    const auto rowCounts = [this] {
+        std::pair<int, int> counts{0, 0};
+        if (const CScoreSelection* selection = cursor()->GetSelection())
+            for (const CLayoutArea* area : selection->GetAreas()) {
+                counts.first += area->m_row == rowOf(0);
+                counts.second += area->m_row == rowOf(1);
+            }
+        return counts;
+    };
+    for (const int tool : {16436, 16504}) {
+        SCOPED_TRACE(tool);
+        useTool(tool);
+        view->ScrollToPixels(0, 0);
+        // The pointer stops two spaces above the bass staff, 30 pixels above the window once scrolled.
+        const CPoint between = pointAt(1, 0, 32000, 12);
+        const int scrolled = between.y - view->GetTopBand() + 30;
+        view->ScrollToPixels(0, scrolled);
+        ASSERT_EQ(view->GetScrollPosition().y, scrolled);
+        window->paint();
+        const CPoint from = pointAt(1, 0, 32000, -6), to = pointAt(1, 0, 200, 12);
+        ASSERT_LT(to.y, view->GetTopBand());
+        ASSERT_GT(from.y, view->GetTopBand());
+        view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        // Only the bass lies under the band; the drag point stays with the pointer outside the window.
+        EXPECT_EQ(rowCounts().first, 0);
+        EXPECT_GT(rowCounts().second, 0);
+        EXPECT_LT(cursor()->GetDragPoint().deviceY - view->GetScrollPosition().y, 0);
+        ViewPoint drawn = cursor()->GetSelectionRect()->GetCurrent();
+        int ticks = 0;
+        while (view->GetScrollPosition().y > 0 && ticks < 40) {
+            const int before = view->GetScrollPosition().y;
+            cursor()->OnTimer(CScoreCursor::kAutoScrollTimer);
+            ++ticks;
+            ASSERT_LT(view->GetScrollPosition().y, before) << "tick " << ticks;
+            const CSelectionRect* band = cursor()->GetSelectionRect();
+            ASSERT_NE(band, nullptr);
+            EXPECT_EQ(band->GetPrevious().deviceY, drawn.deviceY) << "tick " << ticks;
+            // The corner stays inside the window.
+            EXPECT_EQ(band->GetCurrent().deviceY - view->GetScrollPosition().y, 1) << "tick " << ticks;
+            drawn = band->GetCurrent();
+        }
+        EXPECT_EQ(view->GetScrollPosition().y, 0);
+        // The treble came under the band at the pointer: its notes are selected and highlighted.
+        EXPECT_GT(rowCounts().first, 0);
+        for (const CLayoutArea* area : cursor()->GetSelection()->GetAreas())
+            EXPECT_TRUE(area->m_owner && area->m_owner->IsHighlighted());
+        view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->GetUndoList().GetUndoCount(), 1);
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    }
 }
