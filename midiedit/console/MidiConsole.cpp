@@ -29,6 +29,7 @@ IMPLEMENT_DYNAMIC(CMidiConsole, CDialog)
 BEGIN_MESSAGE_MAP(CMidiConsole, CDialog)
 ON_WM_HSCROLL()
 ON_WM_MOVE()
+ON_WM_ACTIVATE()
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_MESSAGE(CMCComboBox::kFollowActiveMessage, OnFollowActive)
@@ -729,6 +730,14 @@ LRESULT CMidiConsole::OnPostedNotify(WPARAM wParam, LPARAM)
 void CMidiConsole::OnMove(int, int)
 {
     savePosition();
+}
+
+void CMidiConsole::OnActivate(UINT nState, CWnd*, BOOL)
+{
+    // A scroll bar of the console or its rows held down while another window comes forward would go on
+    // stepping with nobody holding the button.
+    if (nState == WA_INACTIVE)
+        CMCRepetition::StopRepeatWithin(this);
 }
 
 void CMidiConsole::OnSize(UINT, int cx, int cy)

@@ -89,6 +89,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnMove(int x, int y);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnSize(UINT nType, int cx, int cy);
     void OnDestroy();
     LRESULT OnFollowActive(WPARAM wParam, LPARAM lParam);

@@ -836,6 +836,36 @@ TEST_F(ConsoleInProgram, ScrollingTheRowsAcrossMovesTheHeaders)
     EXPECT_EQ(filled.Width(), client.Width());
 }
 
+// A scroll bar held down on its track steps on until the button comes up. Another window coming forward
+// stops it as well (nobody holds the button for the console then): the console's own bars and the rows'.
+TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    for (CMCScrollBar* bar : {static_cast<CMCScrollBar*>(&c->VolumeBar()), &row->Bar(CTrackPlayRow::kVolume)}) {
+        SCOPED_TRACE(bar->GetDlgCtrlID());
+        c->widget()->activateWindow();
+        ASSERT_TRUE(spinUntil([c] { return c->widget()->isActiveWindow(); }));
+        // The track beside the thumb, on its longer side.
+        CRect client;
+        bar->GetClientRect(&client);
+        const CRect thumb = bar->GetThumbRect();
+        const CPoint press = bar->IsHorizontal()
+                                 ? CPoint(thumb.left > client.right - thumb.right ? 1 : client.right - 1,
+                                          client.CenterPoint().y)
+                                 : CPoint(client.CenterPoint().x,
+                                          thumb.top > client.bottom - thumb.bottom ? 1 : client.bottom - 1);
+        bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+        ASSERT_TRUE(bar->IsRepeating());
+        ASSERT_EQ(CWnd::GetCapture(), bar);
+        frame()->widget()->activateWindow();
+        EXPECT_TRUE(spinUntil([bar] { return !bar->IsRepeating(); }));
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    }
+}
+
 // The hand shows over the console's background and its texts; the controls and the rows keep the arrow.
 // The rows' volume and pan values are drawn in the console's lighter text colour.
 TEST_F(ConsoleInProgram, TheBackgroundShowsTheHandAndTheValuesTheirColour)
