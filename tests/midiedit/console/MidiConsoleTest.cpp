@@ -836,6 +836,64 @@ TEST_F(ConsoleInProgram, ScrollingTheRowsAcrossMovesTheHeaders)
     EXPECT_EQ(filled.Width(), client.Width());
 }
 
+// A panel lower than its rows scrolls down a row a line and five rows a page, never past the last row, the
+// column headers staying where they are; grown to hold every row, it brings the rows back to the top.
+TEST_F(ConsoleInProgram, ScrollingTheRowsDownMovesThemByRows)
+{
+    CMidiConsole* c = console(open(sourceDir() + "/tests/data/musicxml/musescore/dev-l3-004.xml"));
+    ASSERT_NE(c, nullptr);
+    CTrPlDlg& rows = c->Rows();
+    ASSERT_GE(rows.GetRowCount(), 3);
+    // The console's own pending resize first: it stretches the panel over its client area.
+    QCoreApplication::processEvents();
+    CRect panel;
+    rows.GetWindowRect(&panel);
+    c->ScreenToClient(&panel);
+    const int line = rows.GetRowHeight();
+    const int firstTop = rows.GetRow(0)->GetRect().top;
+    const int rowsBottom = rows.GetRow(rows.GetRowCount() - 1)->GetRect().bottom;
+    rows.MoveWindow(panel.left, panel.top, panel.Width(), firstTop + line);
+    CRect client;
+    rows.GetClientRect(&client);
+    const int limit = rowsBottom - client.Height();
+    ASSERT_GT(limit, line);
+    CWnd* header = c->GetDlgItem(1129);
+    ASSERT_NE(header, nullptr);
+    CRect headerAt;
+    header->GetWindowRect(&headerAt);
+    const struct
+    {
+        UINT code;
+        UINT pos;
+        int offset;
+    } cases[] = {{SB_LINEDOWN, 0, line},
+                 {SB_PAGEDOWN, 0, std::min(6 * line, limit)},
+                 {SB_THUMBTRACK, 7, 7},
+                 {SB_LINEUP, 0, 0},
+                 {SB_BOTTOM, 0, limit},
+                 {SB_LINEDOWN, 0, limit},
+                 {SB_PAGEUP, 0, std::max(0, limit - 5 * line)},
+                 {SB_TOP, 0, 0},
+                 {SB_LINEUP, 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.code << " " << k.pos);
+        rows.SendMessage(WM_VSCROLL, MAKEWPARAM(k.code, k.pos), 0);
+        EXPECT_EQ(rows.GetRow(0)->GetRect().top, firstTop - k.offset);
+        CRect number;
+        rows.GetRow(0)->GetControl(CTrackPlayRow::kNumber)->GetWindowRect(&number);
+        rows.ScreenToClient(&number);
+        EXPECT_EQ(number.top, firstTop - k.offset + (line - number.Height()) / 2);
+        EXPECT_EQ(rows.GetScrollPos(SB_VERT), k.offset);
+        CRect headerNow;
+        header->GetWindowRect(&headerNow);
+        EXPECT_EQ(headerNow, headerAt);
+    }
+    rows.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    ASSERT_EQ(rows.GetRow(0)->GetRect().top, firstTop - limit);
+    rows.MoveWindow(panel.left, panel.top, panel.Width(), rowsBottom + 2 * line);
+    EXPECT_EQ(rows.GetRow(0)->GetRect().top, firstTop);
+}
+
 // A scroll bar held down on its track steps on until the button comes up. Another window coming forward
 // stops it as well (nobody holds the button for the console then): the console's own bars and the rows'.
 TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
