@@ -271,8 +271,8 @@ void CMCComboBox::destroyParts()
 LRESULT CMCComboBox::OnSetFont(WPARAM wParam, LPARAM lParam)
 {
     const auto font = reinterpret_cast<HFONT>(wParam);
-    for (CWnd* part : {static_cast<CWnd*>(m_edit.get()), static_cast<CWnd*>(m_field.get()),
-                       static_cast<CWnd*>(list())})
+    for (CWnd* part :
+         {static_cast<CWnd*>(m_edit.get()), static_cast<CWnd*>(m_field.get()), static_cast<CWnd*>(list())})
         if (part)
             SetWindowFont(part, font, static_cast<BOOL>(LOWORD(lParam)));
     return 0;

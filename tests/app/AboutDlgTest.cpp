@@ -114,8 +114,9 @@ TEST_F(About, ShiftCtrlDoubleClickShowsTheCounters)
     bool timeShown = false;
     for (DWORD seconds = earliest; seconds <= latest && !timeShown; ++seconds) {
         char line[80];
-        std::snprintf(line, sizeof line, "\r\n\tInstance version:\t7\r\n\tTotal running time:\t%u:%02u:%02u\r\n",
-                      seconds / 3600, seconds / 60 % 60, seconds % 60);
+        std::snprintf(line, sizeof line,
+                      "\r\n\tInstance version:\t7\r\n\tTotal running time:\t%u:%02u:%02u\r\n", seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
         timeShown = text.find(line) != std::string::npos;
     }
     EXPECT_TRUE(timeShown) << text << " (" << earliest << " to " << latest << " s)";

@@ -22,13 +22,14 @@
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
-#include "playback/PlaybackScheduler.h"
 #include "playback/PlaybackConsole.h"
+#include "playback/PlaybackScheduler.h"
 #include "score/Score.h"
-#include "score/records/InstrumentTemplateTable.h"
 #include "score/Staff.h"
+#include "score/records/InstrumentTemplateTable.h"
 #include "tests/app/AppFixture.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/support/LeftDrag.h"
 
 #include <gtest/gtest.h>
 
@@ -894,6 +895,48 @@ TEST_F(ConsoleInProgram, ScrollingTheRowsDownMovesThemByRows)
     EXPECT_EQ(rows.GetRow(0)->GetRect().top, firstTop);
 }
 
+// The console has no caption: its background and the texts lying on it move it with the mouse, and the new
+// place is kept for the next time; its buttons and its rows panel do not move it.
+TEST_F(ConsoleInProgram, TheBackgroundMovesTheConsole)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    QCoreApplication::processEvents();
+    // A place of the widget that none of its children covers.
+    const auto bare = [](QWidget* widget) {
+        for (int y = 2; y < widget->height(); y += 3)
+            for (int x = 2; x < widget->width(); x += 3)
+                if (!widget->childAt(x, y))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const struct
+    {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+        bool moves;
+    } cases[] = {
+        {"background", c->widget(), bare(c->widget()), true},
+        {"column header", c->GetDlgItem(1129)->widget(), QPoint(2, 2), true},
+        {"Close button", c->GetDlgItem(CMidiConsole::kClose)->widget(), QPoint(3, 3), false},
+        {"rows panel", c->Rows().widget(), bare(c->Rows().widget()), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.where);
+        ASSERT_GE(k.at.x(), 0);
+        CRect before;
+        c->GetWindowRect(&before);
+        vl::test::leftDrag(k.widget, k.widget->mapToGlobal(k.at), QPoint(30, 20));
+        QCoreApplication::processEvents();
+        CRect after;
+        c->GetWindowRect(&after);
+        EXPECT_EQ(after.TopLeft(), k.moves ? before.TopLeft() + CPoint(30, 20) : before.TopLeft());
+        EXPECT_EQ(app->GetSettingInt(CMidiConsole::kLeftSetting), after.left);
+        EXPECT_EQ(app->GetSettingInt(CMidiConsole::kTopSetting), after.top);
+    }
+}
+
 // A scroll bar held down on its track steps on until the button comes up. Another window coming forward
 // stops it as well (nobody holds the button for the console then): the console's own bars and the rows'.
 TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
@@ -902,7 +945,8 @@ TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
     ASSERT_NE(c, nullptr);
     CTrackPlayRow* row = c->Rows().GetRow(0);
     ASSERT_NE(row, nullptr);
-    for (CMCScrollBar* bar : {static_cast<CMCScrollBar*>(&c->VolumeBar()), &row->Bar(CTrackPlayRow::kVolume)}) {
+    for (CMCScrollBar* bar :
+         {static_cast<CMCScrollBar*>(&c->VolumeBar()), &row->Bar(CTrackPlayRow::kVolume)}) {
         SCOPED_TRACE(bar->GetDlgCtrlID());
         c->widget()->activateWindow();
         ASSERT_TRUE(spinUntil([c] { return c->widget()->isActiveWindow(); }));
