@@ -4,12 +4,14 @@
 #include "platform/dlg/ComboBox.h"
 #include "platform/wnd/Cursor.h"
 #include "platform/wnd/WindowClass.h"
+#include "platform/wnd/WindowFont.h"
 #include "platform/wnd/WindowMessageMap.h"
 
 IMPLEMENT_DYNAMIC(CMCComboBox, CWnd)
 
 BEGIN_MESSAGE_MAP(CMCComboBox, CWnd)
 ON_WM_DESTROY()
+ON_MESSAGE(WM_SETFONT, OnSetFont)
 END_MESSAGE_MAP()
 
 ATOM CMCComboBox::RegisterWindowClass()
@@ -91,6 +93,10 @@ BOOL CMCComboBox::SubclassComboBox(UINT nID, CWnd* pParent)
             SetItemData(at, old->GetItemData(i));
     }
     SetCurSel(old->GetCurSel());
+    LOGFONT font{};
+    m_font.DeleteObject();
+    if (GetWindowLogFont(old, &font) && m_font.CreateFontIndirect(&font))
+        SetWindowFont(this, m_font, FALSE);
     if (old->IsWindowVisible())
         old->ShowWindow(SW_HIDE);
     return TRUE;
@@ -260,6 +266,16 @@ void CMCComboBox::destroyParts()
                        static_cast<CWnd*>(m_button.get()), static_cast<CWnd*>(m_popup.get())})
         if (part && part->GetSafeHwnd())
             part->DestroyWindow();
+}
+
+LRESULT CMCComboBox::OnSetFont(WPARAM wParam, LPARAM lParam)
+{
+    const auto font = reinterpret_cast<HFONT>(wParam);
+    for (CWnd* part :
+         {static_cast<CWnd*>(m_edit.get()), static_cast<CWnd*>(m_field.get()), static_cast<CWnd*>(list())})
+        if (part)
+            SetWindowFont(part, font, static_cast<BOOL>(LOWORD(lParam)));
+    return 0;
 }
 
 void CMCComboBox::OnDestroy()

@@ -3,12 +3,14 @@
 // for drop-down lists), an unroll picture button beside an edit, and a pop-up (CMCPopUnrollWnd) that holds
 // the items and unrolls them over the combo. It reports to its parent with the combo box notifications
 // (1 selection changed, 4 edit lost focus, 5 edit text changed, 9 chosen, 10 cancelled). The console
-// usually makes it by taking over a standard combo box of its dialog.
+// usually makes it by taking over a standard combo box of its dialog. A font given to it (SetWindowFont)
+// goes on to its edit, field and list.
 
 #include "midiedit/console/MCComboButton.h"
 #include "midiedit/console/MCPopUnrollWnd.h"
 #include "midiedit/console/MCStatic.h"
 #include "platform/dlg/Edit.h"
+#include "platform/gdi/Font.h"
 #include "platform/msg/Atom.h"
 #include "platform/wnd/Wnd.h"
 
@@ -34,7 +36,7 @@ public:
     // 2 drop-down, 3 drop-down list), CBS_SORT sorts.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     // Replaces the dialog's combo box nID (which keeps the id nID / 2, hidden) with its items, item data,
-    // selection and place.
+    // selection, place and font.
     BOOL SubclassComboBox(UINT nID, CWnd* pParent);
 
     int GetCount() const;
@@ -69,6 +71,7 @@ public:
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy();
+    LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -84,6 +87,8 @@ private:
     std::unique_ptr<CMCComboButton> m_button;
     std::unique_ptr<CMCPopUnrollWnd> m_popup;
     HCURSOR m_hand = nullptr;
+    // The font taken over from the dialog's combo box.
+    CFont m_font;
     CString m_text;
     int m_buttonWidth = 14;
     int m_buttonHeight = 14;

@@ -246,6 +246,9 @@ void CMCPopUnrollWnd::OnRButtonDown(UINT, CPoint)
 
 void CMCPopUnrollWnd::OnActivate(UINT nState, CWnd*, BOOL)
 {
-    if (nState == WA_INACTIVE && IsWindowVisible())
+    if (nState != WA_INACTIVE)
+        return;
+    CMCRepetition::StopRepeatWithin(this);
+    if (IsWindowVisible())
         Hide(true);
 }

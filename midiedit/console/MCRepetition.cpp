@@ -4,8 +4,20 @@
 
 #include <algorithm>
 
+CMCRepetition* CMCRepetition::s_active = nullptr;
+
+CMCRepetition::~CMCRepetition()
+{
+    if (s_active == this)
+        s_active = nullptr;
+}
+
 void CMCRepetition::StartRepeat(CWnd* owner)
 {
+    // The capture moves to this window: a repetition under way stops first, its release coming before.
+    if (s_active)
+        s_active->StopRepeat();
+    s_active = this;
     m_ticks = m_repeats = m_sinceRepeat = 0;
     m_interval = kFirstInterval;
     m_inside = true;
@@ -26,7 +38,20 @@ void CMCRepetition::StopRepeat()
         m_owner->KillTimer(m_timer);
     m_timer = 0;
     m_active = false;
+    if (s_active == this)
+        s_active = nullptr;
     ReleaseCapture();
+}
+
+void CMCRepetition::StopRepeatWithin(const CWnd* window)
+{
+    if (!s_active || !window)
+        return;
+    for (const CWnd* w = s_active->m_owner; w; w = w->GetParent())
+        if (w == window) {
+            s_active->StopRepeat();
+            return;
+        }
 }
 
 bool CMCRepetition::OnRepeatTimer(UINT_PTR id)

@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CMCStatic, CStatic)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_SETFONT, OnSetFont)
 END_MESSAGE_MAP()
 
 CMCStatic::~CMCStatic()
@@ -68,10 +69,26 @@ void CMCStatic::OnPaint()
         dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    if (m_font.GetSafeHandle())
+        dc.SelectObject(&m_font);
     const UINT align = m_alignment == SS_CENTER ? DT_CENTER : m_alignment & SS_RIGHT ? DT_RIGHT : DT_LEFT;
     CRect text = client;
     text.DeflateRect(2, 0);
     dc.DrawText(m_text, &text, align | DT_VCENTER | DT_SINGLELINE);
+}
+
+LRESULT CMCStatic::OnSetFont(WPARAM wParam, LPARAM lParam)
+{
+    // A copy: the giver may delete its font while the field still draws.
+    m_font.DeleteObject();
+    CFont given;
+    LOGFONT lf{};
+    if (given.Attach(reinterpret_cast<HGDIOBJ>(wParam)) && given.GetObject(sizeof lf, &lf))
+        m_font.CreateFontIndirect(&lf);
+    given.Detach();
+    if (LOWORD(lParam))
+        Invalidate(FALSE);
+    return 0;
 }
 
 void CMCStatic::OnLButtonDown(UINT, CPoint)

@@ -1,9 +1,10 @@
 #pragma once
 // CMCStatic: the display field of the console's drop-down lists. It draws its text itself (transparent on
-// the field brush its combo gives, or on the face colour) and reports a click to its parent, which
-// unrolls the list.
+// the field brush its combo gives, or on the face colour, in the font it was given) and reports a click to
+// its parent, which unrolls the list.
 
 #include "platform/dlg/Static.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/GdiObject.h"
 
 class CMCStatic : public CStatic
@@ -27,10 +28,13 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
+    LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     CString m_text;
     CBrush* m_brush = nullptr;
+    // A copy of the font given (none: the drawing context's own).
+    CFont m_font;
     DWORD m_alignment = SS_LEFT;
 };

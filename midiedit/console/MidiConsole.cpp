@@ -13,6 +13,7 @@
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/Static.h"
 #include "platform/wnd/Cursor.h"
+#include "platform/wnd/HitTest.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
@@ -29,6 +30,8 @@ IMPLEMENT_DYNAMIC(CMidiConsole, CDialog)
 BEGIN_MESSAGE_MAP(CMidiConsole, CDialog)
 ON_WM_HSCROLL()
 ON_WM_MOVE()
+ON_WM_ACTIVATE()
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_MESSAGE(CMCComboBox::kFollowActiveMessage, OnFollowActive)
@@ -729,6 +732,30 @@ LRESULT CMidiConsole::OnPostedNotify(WPARAM wParam, LPARAM)
 void CMidiConsole::OnMove(int, int)
 {
     savePosition();
+}
+
+void CMidiConsole::OnActivate(UINT nState, CWnd*, BOOL)
+{
+    // A scroll bar of the console or its rows held down while another window comes forward would go on
+    // stepping with nobody holding the button.
+    if (nState == WA_INACTIVE)
+        CMCRepetition::StopRepeatWithin(this);
+}
+
+LRESULT CMidiConsole::OnNcHitTest(WPARAM, LPARAM lParam)
+{
+    // The console has no caption: its background moves it. The rows panel is a window of its own, whose
+    // background does not.
+    const LRESULT hit = Default();
+    if (hit != HTCLIENT)
+        return hit;
+    if (m_rows.GetSafeHwnd() && m_rows.IsWindowVisible()) {
+        CRect rows;
+        m_rows.GetWindowRect(&rows);
+        if (rows.PtInRect(CPoint(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)))))
+            return HTCLIENT;
+    }
+    return HTCAPTION;
 }
 
 void CMidiConsole::OnSize(UINT, int cx, int cy)

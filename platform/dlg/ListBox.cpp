@@ -388,6 +388,13 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return SetItemHeight(index, LOWORD(lParam));
     case LB_SETTABSTOPS:
         return SetTabStops(index, reinterpret_cast<LPINT>(lParam));
+    case WM_SETFONT:
+        // A list of plain texts takes the new font's line height for its items.
+        if (!ownerDraw()) {
+            m_fixedHeight = 0;
+            list()->doItemsLayout();
+        }
+        return 0;
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

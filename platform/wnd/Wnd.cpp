@@ -2,6 +2,7 @@
 
 #include "platform/gdi/GdiData.h"
 #include "platform/wnd/Cursor.h"
+#include "platform/wnd/HitTest.h"
 #include "platform/wnd/Icon.h"
 #include "platform/wnd/MessagePump.h"
 #include "platform/wnd/WindowClass.h"
@@ -339,6 +340,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
         return 0;
+    case WM_NCHITTEST:
+        return vl::defaultHitTest(this, lParam);
     case WM_SETCURSOR:
         if (m_pParent && (m_dwStyle & WS_CHILD) && m_pParent->SendMessage(WM_SETCURSOR, wParam, lParam))
             return TRUE;

@@ -500,8 +500,13 @@ bool WndHost::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_widget)
         return false;
     switch (event->type()) {
-    case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
+        // A press on a dialog's own area (or on a text lying on it) may move the dialog.
+        if (!m_selfDrawn)
+            return m_widget->isWindow() &&
+                   m_captionDrag.press(m_wnd, m_widget, static_cast<QMouseEvent*>(event));
+        return mouseEvent(event);
+    case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         return m_selfDrawn && mouseEvent(event);

@@ -3,6 +3,7 @@
 // for self-drawn windows keeps the backing image, the invalid region and the scroll bars.
 
 #include "platform/msg/Messages.h"
+#include "platform/wnd/CaptionDrag.h"
 #include "platform/wnd/Wnd.h"
 
 #include <QImage>
@@ -82,6 +83,7 @@ private:
     std::map<int, std::pair<UINT_PTR, LPARAM>> m_timers;
     QScrollBar* m_bars[2] = {nullptr, nullptr};
     SCROLLINFO m_scroll[2] = {};
+    CaptionDrag m_captionDrag;
 };
 
 // The widget of a self-drawn window.

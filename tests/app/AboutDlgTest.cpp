@@ -12,6 +12,7 @@
 #include "platform/dlg/ScrollBar.h"
 #include "platform/msg/KeyState.h"
 #include "platform/shell/Shell.h"
+#include "platform/thread/Clock.h"
 #include "platform/wnd/Cursor.h"
 #include "tests/app/ModalTestSupport.h"
 #include "tests/app/WindowPicture.h"
@@ -19,6 +20,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace vl::test {
 namespace {
@@ -102,9 +105,21 @@ TEST_F(About, ShiftCtrlDoubleClickShowsTheCounters)
     app->SetSettingDword(SETTING_TOTAL_RUNNING_TIME, 3725);
     app->SetSettingInt(SETTING_RECOGNITION_COUNT, 3);
     app->SetSettingInt(SETTING_MIDI_CONVERSION_COUNT, 4);
+    // The running time adds the seconds since the program started: the time shown lies between the
+    // readings taken just before and just after, however long the machine took to get here.
+    const DWORD earliest = CAboutDlg::TotalRunningSeconds(3725, app->GetStartTick(), GetTickCount());
     const std::string text = CAboutDlg::InformationText().str();
+    const DWORD latest = CAboutDlg::TotalRunningSeconds(3725, app->GetStartTick(), GetTickCount());
     EXPECT_EQ(text.find("\tApplication version:\t"), 0u);
-    EXPECT_NE(text.find("\r\n\tInstance version:\t7\r\n\tTotal running time:\t1:02:0"), std::string::npos);
+    bool timeShown = false;
+    for (DWORD seconds = earliest; seconds <= latest && !timeShown; ++seconds) {
+        char line[80];
+        std::snprintf(line, sizeof line,
+                      "\r\n\tInstance version:\t7\r\n\tTotal running time:\t%u:%02u:%02u\r\n", seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
+        timeShown = text.find(line) != std::string::npos;
+    }
+    EXPECT_TRUE(timeShown) << text << " (" << earliest << " to " << latest << " s)";
     EXPECT_NE(text.find("\r\n\tRecognitions cnt:\t3\r\n\tMIDI Convs cnt:\t4\r\n\tCompilation date:\t" __DATE__),
               std::string::npos);
 

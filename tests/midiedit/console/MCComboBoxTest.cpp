@@ -1,11 +1,18 @@
 #include "midiedit/console/MCComboBox.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/Dialog.h"
+#include "platform/gdi/Font.h"
+#include "platform/wnd/WindowFont.h"
 #include "tests/midiedit/console/ConsoleKitSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QWidget>
+
+#include <string>
 
 namespace {
 
@@ -32,6 +39,25 @@ struct Combo
         return text;
     }
 };
+
+// The height of the dark text a self-drawn window shows: from its first to its last row with a dark pixel.
+int inkHeight(CWnd& window)
+{
+    window.Invalidate(FALSE);
+    window.UpdateWindow();
+    const QImage* image = window.backingImage();
+    if (!image)
+        return 0;
+    int first = -1, last = -1;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x)
+            if (qGray(image->pixel(x, y)) < 80) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
 
 } // namespace
 
@@ -161,6 +187,46 @@ TEST(CMCComboBox, TakingOverADialogsComboKeepsItsItemsAndSelection)
     CString text;
     combo.Field()->GetWindowText(text);
     EXPECT_EQ(text, CString("C"));
+    // The dialog's font, in the field and the list.
+    LOGFONT oldFont{};
+    ASSERT_TRUE(GetWindowLogFont(old, &oldFont));
+    for (CWnd* part : {static_cast<CWnd*>(&combo), static_cast<CWnd*>(combo.Field()),
+                       static_cast<CWnd*>(&combo.PopUp()->List())}) {
+        LOGFONT font{};
+        ASSERT_TRUE(GetWindowLogFont(part, &font));
+        EXPECT_EQ(font.lfHeight, oldFont.lfHeight);
+        EXPECT_EQ(std::string(font.lfFaceName), std::string(oldFont.lfFaceName));
+    }
     combo.DestroyWindow();
     dialog.DestroyWindow();
+}
+
+// A font given to the combo reaches its edit or field and its list: the field draws its text in it and the
+// list's rows are as high as its lines.
+TEST(CMCComboBox, AGivenFontReachesTheFieldOrEditAndTheList)
+{
+    CFont large;
+    ASSERT_TRUE(large.CreateFont(-24, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                                 "Liberation Sans"));
+    for (const DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+        SCOPED_TRACE(kind);
+        vl::test::KitRecorder host;
+        CMCComboBox combo;
+        ASSERT_TRUE(combo.Create(kind, CRect(0, 0, 200, 40), &host, kId));
+        combo.AddString("Hg");
+        combo.SetCurSel(0);
+        CWnd* shown = combo.Edit() ? static_cast<CWnd*>(combo.Edit()) : combo.Field();
+        const int inkBefore = combo.Field() ? inkHeight(*combo.Field()) : 0;
+        SetWindowFont(&combo, large);
+        EXPECT_EQ(QFontInfo(shown->widget()->font()).pixelSize(), 24);
+        EXPECT_EQ(QFontInfo(combo.PopUp()->List().widget()->font()).pixelSize(), 24);
+        QFont expected("Liberation Sans");
+        expected.setPixelSize(24);
+        EXPECT_EQ(combo.PopUp()->List().GetItemHeight(0), QFontMetrics(expected).height());
+        if (combo.Field()) {
+            // Drawn in the 24-pixel face: taller letters than the drawing context's own font gave.
+            EXPECT_GT(inkHeight(*combo.Field()), inkBefore);
+            EXPECT_GE(inkHeight(*combo.Field()), 20);
+        }
+    }
 }

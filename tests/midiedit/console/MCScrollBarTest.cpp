@@ -140,6 +140,25 @@ TEST(CMCScrollBar, DisablingTheBarStopsItsRepeats)
     EXPECT_FALSE(bar.IsRepeating());
 }
 
+// Only one bar repeats at a time (it holds the capture); a window that loses the activation stops the one
+// inside it and no other.
+TEST(CMCScrollBar, ARepeatStopsWhenItsWindowLosesTheActivation)
+{
+    VerticalBar first, second;
+    first.bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 100));
+    ASSERT_TRUE(first.bar.IsRepeating());
+    CMCRepetition::StopRepeatWithin(&second.host);
+    EXPECT_TRUE(first.bar.IsRepeating());
+    EXPECT_EQ(CWnd::GetCapture(), &first.bar);
+    second.bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 100));
+    EXPECT_FALSE(first.bar.IsRepeating());
+    ASSERT_TRUE(second.bar.IsRepeating());
+    EXPECT_EQ(CWnd::GetCapture(), &second.bar);
+    CMCRepetition::StopRepeatWithin(&second.host);
+    EXPECT_FALSE(second.bar.IsRepeating());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
 TEST(CMCScrollBar, RepeatsStopOnceTheThumbPassesThePointer)
 {
     VerticalBar v;

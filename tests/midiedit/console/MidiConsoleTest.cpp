@@ -22,13 +22,14 @@
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
-#include "playback/PlaybackScheduler.h"
 #include "playback/PlaybackConsole.h"
+#include "playback/PlaybackScheduler.h"
 #include "score/Score.h"
-#include "score/records/InstrumentTemplateTable.h"
 #include "score/Staff.h"
+#include "score/records/InstrumentTemplateTable.h"
 #include "tests/app/AppFixture.h"
 #include "tests/dialogs/pages/PageDialogsFixture.h"
+#include "tests/support/LeftDrag.h"
 
 #include <gtest/gtest.h>
 
@@ -834,6 +835,137 @@ TEST_F(ConsoleInProgram, ScrollingTheRowsAcrossMovesTheHeaders)
     c->ScreenToClient(&filled);
     EXPECT_EQ(filled.bottom, client.bottom);
     EXPECT_EQ(filled.Width(), client.Width());
+}
+
+// A panel lower than its rows scrolls down a row a line and five rows a page, never past the last row, the
+// column headers staying where they are; grown to hold every row, it brings the rows back to the top.
+TEST_F(ConsoleInProgram, ScrollingTheRowsDownMovesThemByRows)
+{
+    CMidiConsole* c = console(open(sourceDir() + "/tests/data/musicxml/musescore/dev-l3-004.xml"));
+    ASSERT_NE(c, nullptr);
+    CTrPlDlg& rows = c->Rows();
+    ASSERT_GE(rows.GetRowCount(), 3);
+    // The console's own pending resize first: it stretches the panel over its client area.
+    QCoreApplication::processEvents();
+    CRect panel;
+    rows.GetWindowRect(&panel);
+    c->ScreenToClient(&panel);
+    const int line = rows.GetRowHeight();
+    const int firstTop = rows.GetRow(0)->GetRect().top;
+    const int rowsBottom = rows.GetRow(rows.GetRowCount() - 1)->GetRect().bottom;
+    rows.MoveWindow(panel.left, panel.top, panel.Width(), firstTop + line);
+    CRect client;
+    rows.GetClientRect(&client);
+    const int limit = rowsBottom - client.Height();
+    ASSERT_GT(limit, line);
+    CWnd* header = c->GetDlgItem(1129);
+    ASSERT_NE(header, nullptr);
+    CRect headerAt;
+    header->GetWindowRect(&headerAt);
+    const struct
+    {
+        UINT code;
+        UINT pos;
+        int offset;
+    } cases[] = {{SB_LINEDOWN, 0, line},
+                 {SB_PAGEDOWN, 0, std::min(6 * line, limit)},
+                 {SB_THUMBTRACK, 7, 7},
+                 {SB_LINEUP, 0, 0},
+                 {SB_BOTTOM, 0, limit},
+                 {SB_LINEDOWN, 0, limit},
+                 {SB_PAGEUP, 0, std::max(0, limit - 5 * line)},
+                 {SB_TOP, 0, 0},
+                 {SB_LINEUP, 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.code << " " << k.pos);
+        rows.SendMessage(WM_VSCROLL, MAKEWPARAM(k.code, k.pos), 0);
+        EXPECT_EQ(rows.GetRow(0)->GetRect().top, firstTop - k.offset);
+        CRect number;
+        rows.GetRow(0)->GetControl(CTrackPlayRow::kNumber)->GetWindowRect(&number);
+        rows.ScreenToClient(&number);
+        EXPECT_EQ(number.top, firstTop - k.offset + (line - number.Height()) / 2);
+        EXPECT_EQ(rows.GetScrollPos(SB_VERT), k.offset);
+        CRect headerNow;
+        header->GetWindowRect(&headerNow);
+        EXPECT_EQ(headerNow, headerAt);
+    }
+    rows.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    ASSERT_EQ(rows.GetRow(0)->GetRect().top, firstTop - limit);
+    rows.MoveWindow(panel.left, panel.top, panel.Width(), rowsBottom + 2 * line);
+    EXPECT_EQ(rows.GetRow(0)->GetRect().top, firstTop);
+}
+
+// The console has no caption: its background and the texts lying on it move it with the mouse, and the new
+// place is kept for the next time; its buttons and its rows panel do not move it.
+TEST_F(ConsoleInProgram, TheBackgroundMovesTheConsole)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    QCoreApplication::processEvents();
+    // A place of the widget that none of its children covers.
+    const auto bare = [](QWidget* widget) {
+        for (int y = 2; y < widget->height(); y += 3)
+            for (int x = 2; x < widget->width(); x += 3)
+                if (!widget->childAt(x, y))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const struct
+    {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+        bool moves;
+    } cases[] = {
+        {"background", c->widget(), bare(c->widget()), true},
+        {"column header", c->GetDlgItem(1129)->widget(), QPoint(2, 2), true},
+        {"Close button", c->GetDlgItem(CMidiConsole::kClose)->widget(), QPoint(3, 3), false},
+        {"rows panel", c->Rows().widget(), bare(c->Rows().widget()), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.where);
+        ASSERT_GE(k.at.x(), 0);
+        CRect before;
+        c->GetWindowRect(&before);
+        vl::test::leftDrag(k.widget, k.widget->mapToGlobal(k.at), QPoint(30, 20));
+        QCoreApplication::processEvents();
+        CRect after;
+        c->GetWindowRect(&after);
+        EXPECT_EQ(after.TopLeft(), k.moves ? before.TopLeft() + CPoint(30, 20) : before.TopLeft());
+        EXPECT_EQ(app->GetSettingInt(CMidiConsole::kLeftSetting), after.left);
+        EXPECT_EQ(app->GetSettingInt(CMidiConsole::kTopSetting), after.top);
+    }
+}
+
+// A scroll bar held down on its track steps on until the button comes up. Another window coming forward
+// stops it as well (nobody holds the button for the console then): the console's own bars and the rows'.
+TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CTrackPlayRow* row = c->Rows().GetRow(0);
+    ASSERT_NE(row, nullptr);
+    for (CMCScrollBar* bar :
+         {static_cast<CMCScrollBar*>(&c->VolumeBar()), &row->Bar(CTrackPlayRow::kVolume)}) {
+        SCOPED_TRACE(bar->GetDlgCtrlID());
+        c->widget()->activateWindow();
+        ASSERT_TRUE(spinUntil([c] { return c->widget()->isActiveWindow(); }));
+        // The track beside the thumb, on its longer side.
+        CRect client;
+        bar->GetClientRect(&client);
+        const CRect thumb = bar->GetThumbRect();
+        const CPoint press = bar->IsHorizontal()
+                                 ? CPoint(thumb.left > client.right - thumb.right ? 1 : client.right - 1,
+                                          client.CenterPoint().y)
+                                 : CPoint(client.CenterPoint().x,
+                                          thumb.top > client.bottom - thumb.bottom ? 1 : client.bottom - 1);
+        bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+        ASSERT_TRUE(bar->IsRepeating());
+        ASSERT_EQ(CWnd::GetCapture(), bar);
+        frame()->widget()->activateWindow();
+        EXPECT_TRUE(spinUntil([bar] { return !bar->IsRepeating(); }));
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    }
 }
 
 // The hand shows over the console's background and its texts; the controls and the rows keep the arrow.
