@@ -14,6 +14,7 @@
 #include "platform/dlg/Static.h"
 #include "platform/wnd/Cursor.h"
 #include "platform/wnd/HitTest.h"
+#include "platform/wnd/SizeLimits.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
@@ -199,8 +200,24 @@ BOOL CMidiConsole::OnInitDialog()
             hidden->ShowWindow(SW_HIDE);
     Reinitialize();
     m_initialised = true;
+    limitSizing();
     CTrackPlayRow::RefreshRows(nullptr, CTrackPlayRow::kVolume, CTrackPlayRow::kVolumeText);
     return TRUE;
+}
+
+void CMidiConsole::limitSizing()
+{
+    // The console is sized only downwards: its width stays that of its layout, and the controls above
+    // the rows panel stay in view.
+    CRect window;
+    GetWindowRect(&window);
+    int minimumHeight = window.Height();
+    if (m_rows.GetSafeHwnd()) {
+        CRect rows;
+        m_rows.GetWindowRect(&rows);
+        minimumHeight = rows.top - window.top;
+    }
+    SetWindowSizeLimits(this, CSize(window.Width(), minimumHeight), CSize(window.Width(), 0));
 }
 
 void CMidiConsole::placeWindow()

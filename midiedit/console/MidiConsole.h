@@ -101,6 +101,7 @@ private:
     CMidiPlayRun* playRun() const;
     CVelmora4Doc* document() const;
     void placeWindow();
+    void limitSizing();
     void showHandOverBackground();
     void savePosition();
     void setUpTransport();

@@ -937,6 +937,47 @@ TEST_F(ConsoleInProgram, TheBackgroundMovesTheConsole)
     }
 }
 
+// The console is sized only downwards: its width stays that of its layout and its controls stay in view;
+// a taller console gives the rows panel the room.
+TEST_F(ConsoleInProgram, SizingKeepsTheWidthAndAMinimumHeight)
+{
+    CMidiConsole* c = console(open(kPiano));
+    ASSERT_NE(c, nullptr);
+    CRect initial, rows;
+    c->GetWindowRect(&initial);
+    c->Rows().GetWindowRect(&rows);
+    const int minimum = rows.top - initial.top;
+    const struct
+    {
+        const char* what;
+        int width, height;
+        int expectHeight;
+    } cases[] = {
+        {"wider and taller", initial.Width() + 80, initial.Height() + 120, initial.Height() + 120},
+        {"narrower", initial.Width() - 60, initial.Height(), initial.Height()},
+        {"below the controls", initial.Width(), 10, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->MoveWindow(initial.left, initial.top, k.width, k.height);
+        QCoreApplication::processEvents();
+        CRect now, client, panel;
+        c->GetWindowRect(&now);
+        EXPECT_EQ(now.Width(), initial.Width());
+        if (k.expectHeight > 0) {
+            EXPECT_EQ(now.Height(), k.expectHeight);
+        } else {
+            // No lower than the top of the rows panel, and well below the first layout.
+            EXPECT_GE(now.Height(), minimum);
+            EXPECT_LE(now.Height(), minimum + 4);
+        }
+        c->GetClientRect(&client);
+        c->Rows().GetWindowRect(&panel);
+        c->ScreenToClient(&panel);
+        EXPECT_EQ(panel.bottom, client.bottom);
+    }
+}
+
 // A scroll bar held down on its track steps on until the button comes up. Another window coming forward
 // stops it as well (nobody holds the button for the console then): the console's own bars and the rows'.
 TEST_F(ConsoleInProgram, AnotherWindowComingForwardStopsARepeatingBar)
