@@ -678,8 +678,12 @@ void CPageLocalizer::DropMarksInsideWords(const std::vector<CTextLine>& lines)
                 if (length <= entry.longerThan)
                     continue;
                 CSymbol& matcher = MarkMatcher(entry.mark);
-                const int hit = matcher.FindHit(rect);
-                if (hit >= 0)
+                TRect32 mark = rect;
+                const int hit = matcher.FindHit(mark);
+                // The text reader reads a mark's own letters as a word of garbage no larger than the mark.
+                const bool markItself = rect.left >= mark.left - 2 && rect.top >= mark.top - 2 &&
+                                        rect.right <= mark.right + 2 && rect.bottom <= mark.bottom + 2;
+                if (hit >= 0 && !markItself)
                     matcher.RemoveAt(hit);
             }
         }
