@@ -13,14 +13,58 @@ CDynamicsSearch::CDynamicsSearch(CPageLocalizer& localizer, const CRunLengthImag
 {
 }
 
+// A blob meeting a recorded mark is that mark's; in the second look only a blob the mark holds whole.
 bool CDynamicsSearch::claimed(const TRect32& rect) const
 {
     for (int mark = 0; mark <= int(EMark::Star); ++mark) {
-        TRect32 query = rect;
-        if (m_localizer.MarkMatcher(EMark(mark)).IsHit(query))
-            return true;
+        const CSymbol& matcher = m_localizer.MarkMatcher(EMark(mark));
+        if (!m_groups) {
+            TRect32 query = rect;
+            if (matcher.IsHit(query))
+                return true;
+            continue;
+        }
+        for (int i = 0; i < matcher.Count(); ++i) {
+            const TRect32& r = matcher.At(i).rect;
+            if (r.left <= rect.left && r.top <= rect.top && r.right >= rect.right && r.bottom >= rect.bottom)
+                return true;
+        }
     }
     return false;
+}
+
+bool CDynamicsSearch::besideGroup(const TRect32& rect) const
+{
+    for (const TRect32& g : *m_groups)
+        if (rect.left <= g.right + 2 && rect.right >= g.left - 2 && rect.top <= g.bottom + 2 &&
+            rect.bottom >= g.top - 2)
+            return true;
+    return false;
+}
+
+bool CDynamicsSearch::record(CSymbol& matcher, int stave, const TRect32& rect, bool dropInside)
+{
+    if (m_groups) {
+        for (int mark = 0; mark <= int(EMark::Star); ++mark) {
+            const CSymbol& other = m_localizer.MarkMatcher(EMark(mark));
+            for (int i = 0; i < other.Count(); ++i) {
+                const TLocMgrData& held = other.At(i);
+                const TRect32& r = held.rect;
+                // Only a single letter can be a piece the first look cut off a mark.
+                const bool letter = EMark(mark) == EMark::P || EMark(mark) == EMark::F;
+                const bool inside = letter && held.stave == stave && r.left >= rect.left &&
+                                    r.right <= rect.right && r.top >= rect.top && r.bottom <= rect.bottom;
+                if (!inside && r.left < rect.right && rect.left < r.right && r.top < rect.bottom &&
+                    rect.top < r.bottom)
+                    return false;
+            }
+        }
+        dropInside = true;
+    }
+    if (dropInside)
+        dropLettersInside(rect, stave);
+    matcher.Add(stave, rect);
+    return true;
 }
 
 CSymbol* CDynamicsSearch::nearest(std::initializer_list<int> marks, const TRect32& described,
@@ -116,8 +160,8 @@ bool CDynamicsSearch::widened(const TRect32& described, EMark letter, int stave,
     if (!pair)
         return false;
     matched = takeInTouchingInk(matched, stave);
-    dropLettersInside(matched, stave);
-    pair->Add(stave, matched);
+    if (!record(*pair, stave, matched, true))
+        return false;
     rect = matched;
     return true;
 }
@@ -125,6 +169,8 @@ bool CDynamicsSearch::widened(const TRect32& described, EMark letter, int stave,
 bool CDynamicsSearch::TryBlob(TRect32& rect, int stave)
 {
     ++m_tried;
+    if (m_groups && !besideGroup(rect))
+        return false;
     for (int i = 0; i < Count(); ++i) {
         const TLocMgrData& seen = At(i);
         if (seen.stave == stave && seen.rect.left <= rect.left && seen.rect.top <= rect.top &&
@@ -175,7 +221,8 @@ bool CDynamicsSearch::matchDescribed(const TRect32& described, const TBlobFeatur
     if ((best->Mark() == M::F || best->Mark() == M::SF) && widened(matched, M::F, stave, rect))
         return true;
     matched = takeInTouchingInk(matched, stave);
-    best->Add(stave, matched);
+    if (!record(*best, stave, matched, false))
+        return false;
     rect = matched;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "recognition/symbols/SymbolMatchers.h"
 
 #include <initializer_list>
+#include <vector>
 
 class CPageLocalizer;
 class CRunLengthImage;
@@ -27,6 +28,11 @@ public:
     CDynamicsSearch(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& staves,
                     bool pedals);
 
+    // The second look, on a copy of the page with the note groups wiped: only blobs beside one of
+    // `groups` (the wiped heads and stems) are tried, and a mark found there takes the place of a p or f
+    // recorded inside it (a letter the first look cut off a mark that touched a note).
+    void LookBeside(const std::vector<TRect32>* groups) { m_groups = groups; }
+
     // True when a matcher took the blob; the rectangle becomes the mark's.
     bool TryBlob(TRect32& rect, int stave);
     bool Accept(TRect32& rect, int stave) override { return TryBlob(rect, stave); }
@@ -38,6 +44,10 @@ public:
 
 private:
     bool claimed(const TRect32& rect) const;
+    bool besideGroup(const TRect32& rect) const;
+    // Adds the mark; in the second look it is refused when it overlaps a mark other than a p or f it holds
+    // whole.
+    bool record(CSymbol& matcher, int stave, const TRect32& rect, bool dropInside);
     void dropLettersInside(const TRect32& mark, int stave);
     TRect32 takeInTouchingInk(TRect32 mark, int stave) const;
     // The matchers asked in their order for a described blob; the rectangle becomes the mark's.
@@ -54,6 +64,7 @@ private:
     const CRunLengthImage& m_runs;
     const TStaveBlock& m_staves;
     bool m_pedals;
+    const std::vector<TRect32>* m_groups = nullptr;
     int m_tried = 0;
     int m_seen = 0;
 };

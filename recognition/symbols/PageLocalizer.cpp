@@ -72,6 +72,77 @@ private:
     std::vector<std::int16_t> m_edges = std::vector<std::int16_t>(1024);
 };
 
+// Dynamics and pedal marks in the gaps above, between and below the staves, single blobs and then close
+// pairs (a mark's letters often stand apart); with `beside`, only next to those rectangles.
+void searchMarks(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block,
+                 const std::vector<TRect32>* beside, IProgressSink* progress)
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    const bool pedals = settings && settings->GetSettingBool(kPedalsSetting);
+    CFreeSymbolSearch search(runs, block);
+    CDynamicsSearch marks(localizer, runs, block, pedals);
+    marks.LookBeside(beside);
+    search.SetMask(kFreeGapZones | kFreeDynamics | kFreePairs);
+    search.AddRecognizer(&marks);
+    search.Run(progress);
+}
+
+// The heads and stems of every note group, the rectangles the second look for marks wipes. A head's
+// rectangle is its core: it is grown to the whole head, a space high and a quarter space wider each way.
+std::vector<TRect32> noteGroupRects(const CPageLocalizer& localizer, const TStaveBlock& block)
+{
+    std::vector<TRect32> rects;
+    const int staves = std::min({localizer.StemStoreCount(), block.ValidCount(), kMaxStaves});
+    for (int s = 0; s < staves; ++s) {
+        CLocStemStore* store = localizer.FindStemStore(s);
+        const int space = block.records[s].lineDistance;
+        if (space <= 0)
+            continue;
+        for (int i = 0; store && i < store->Count(); ++i) {
+            const CLocStem& stem = store->At(i);
+            if (stem.headCount <= 0)
+                continue;
+            rects.push_back(
+                TRect32{stem.stem.left - 1, stem.stem.top, stem.stem.right + 1, stem.stem.bottom});
+            for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
+                const TRect32& r = stem.heads[h].rect;
+                const int middle = (r.top + r.bottom) / 2;
+                rects.push_back(TRect32{r.left - space / 4, std::min(r.top, middle - space / 2 - 1),
+                                        r.right + space / 4, std::max(r.bottom, middle + space / 2 + 1)});
+            }
+        }
+    }
+    return rects;
+}
+
+// A mark that touches a note's head or stem was one blob with the note in the first look, and was missed or
+// read from a part of its letters: the gaps are searched again on a copy of the page with the heads and
+// stems wiped. The page goes back as it was on every way out; the caller rebuilds the runs.
+void lookForMarksBesideNotes(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block)
+{
+    CBitmapEraser& eraser = localizer.eraser;
+    const std::vector<TRect32> groups = noteGroupRects(localizer, block);
+    std::unique_ptr<BYTE[]> copy = groups.empty() ? nullptr : eraser.Snapshot();
+    if (!copy)
+        return;
+    BITMAPINFOHEADER* page = eraser.SwapBitmap(reinterpret_cast<BITMAPINFOHEADER*>(copy.get()));
+    if (!page)
+        return;
+    struct SwapBack
+    {
+        CBitmapEraser& eraser;
+        BITMAPINFOHEADER* page;
+        ~SwapBack() { eraser.SwapBitmap(page); }
+    } swapBack{eraser, page};
+    eraser.SetMode(1);
+    for (const TRect32& rect : groups)
+        eraser.EraseRect(rect);
+    eraser.RestoreStrips();
+    if (!eraser.Rebuild())
+        return;
+    searchMarks(localizer, runs, block, &groups, nullptr);
+}
+
 } // namespace
 
 CPageLocalizer::CPageLocalizer(CPageRecognizer& recognizer)
@@ -192,13 +263,7 @@ bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16
 // and below the staves, single blobs and then close pairs (a mark's letters often stand apart).
 void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
-    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
-    const bool pedals = settings && settings->GetSettingBool(kPedalsSetting);
-    CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
-    CDynamicsSearch marks(*this, m_recognizer.GetRunLengthImage(), block, pedals);
-    search.SetMask(kFreeGapZones | kFreeDynamics | kFreePairs);
-    search.AddRecognizer(&marks);
-    search.Run(progress);
+    searchMarks(*this, m_recognizer.GetRunLengthImage(), block, nullptr, progress);
 }
 
 void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::int16_t* const* buffers,
@@ -465,6 +530,7 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     if (!eraser.Begin(job.imageHeader, block, 3))
         return;
     m_saved = eraser.Snapshot();
+    lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
     eraser.SetMode(1);
     for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &clefs,
                                                                         &keys, &times, &barlines, &rests})
@@ -612,8 +678,12 @@ void CPageLocalizer::DropMarksInsideWords(const std::vector<CTextLine>& lines)
                 if (length <= entry.longerThan)
                     continue;
                 CSymbol& matcher = MarkMatcher(entry.mark);
-                const int hit = matcher.FindHit(rect);
-                if (hit >= 0)
+                TRect32 mark = rect;
+                const int hit = matcher.FindHit(mark);
+                // The text reader reads a mark's own letters as a word of garbage no larger than the mark.
+                const bool markItself = rect.left >= mark.left - 2 && rect.top >= mark.top - 2 &&
+                                        rect.right <= mark.right + 2 && rect.bottom <= mark.bottom + 2;
+                if (hit >= 0 && !markItself)
                     matcher.RemoveAt(hit);
             }
         }

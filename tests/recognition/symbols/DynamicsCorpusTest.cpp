@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -192,6 +193,42 @@ TEST(DynamicsCorpus, MarksOfTheDegradedPagesAreMeasured)
     EXPECT_GE(levels[3].precision(), 0.83);
     EXPECT_GE(levels[4].recall(), 0.91);
     EXPECT_GE(levels[4].precision(), 0.64);
+}
+
+// Marks the first look takes together with a note they touch: an f hanging from a stem's end (dev-l4-004,
+// the lower stave of the fourth system) and an mf whose f reaches into the head of an eighth above it
+// (dev-l3-002, the lower stave of the last system, where the first look read a p). Once the heads and stems
+// are known the gaps beside them are looked at again with the notes wiped.
+TEST(DynamicsCorpus, MarksTouchingANoteAreFoundWithTheNotesWiped)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    struct Case
+    {
+        const char* page;
+        int stave;
+        EMark mark;
+        int left, top; // where the truth's page shows the mark
+    };
+    const Case cases[] = {
+        {"dev-l4-004/page-1.tif", 7, EMark::F, 582, 2086},
+        {"dev-l3-002/page-1.tif", 11, EMark::MF, 1369, 2457},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const Page page = recognizeMarks(dir + "/" + c.page, false);
+        int found = 0;
+        for (const FoundMark& m : page.marks) {
+            const bool here = m.stave == c.stave && std::abs(m.rect.left - c.left) < 20 &&
+                              std::abs(m.rect.top - c.top) < 30;
+            if (!here)
+                continue;
+            EXPECT_EQ(kNames[int(m.mark)], std::string(kNames[int(c.mark)]));
+            ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
 }
 
 // Every mark found on a page, cut out with a margin and labelled with its kind and stave.

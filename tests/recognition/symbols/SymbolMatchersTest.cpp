@@ -64,6 +64,8 @@ TEST(SymbolMatchers, ClaimsAndMarksInsideWords)
     localizer.MarkMatcher(EMark::FP).Add(1, TRect32{300, 300, 330, 320});
     localizer.MarkMatcher(EMark::P).Add(1, TRect32{500, 300, 510, 320});
     localizer.MarkMatcher(EMark::Ped).Add(1, TRect32{600, 300, 640, 330});
+    localizer.MarkMatcher(EMark::MP).Add(1, TRect32{700, 300, 760, 330});
+    localizer.MarkMatcher(EMark::MF).Add(1, TRect32{800, 300, 860, 330});
 
     // Pedals are asked first; the query becomes the claiming mark's rectangle.
     TRect32 q{630, 330, 700, 400};
@@ -86,6 +88,10 @@ TEST(SymbolMatchers, ClaimsAndMarksInsideWords)
           word(RECT{495, 295, 515, 325}, "p")}, // one letter: nothing
          RECT{95, 95, 145, 125}},
         {{word(RECT{290, 290, 340, 330}, "fpp")}, RECT{290, 290, 340, 330}},
+        // A mark's own letters read as text: the word is no larger than the mark (2 pixels spare), so the
+        // mark stays; one pixel more and it is a word around the mark.
+        {{word(RECT{698, 302, 762, 330}, "htp"), word(RECT{800, 297, 860, 330}, "Btf")},
+         RECT{698, 297, 860, 330}},
     };
     localizer.DropMarksInsideWords(lines);
     EXPECT_EQ(localizer.MarkMatcher(EMark::PPP).Count(), 1);
@@ -94,6 +100,7 @@ TEST(SymbolMatchers, ClaimsAndMarksInsideWords)
     EXPECT_EQ(localizer.MarkMatcher(EMark::P).Count(), 1);
     EXPECT_EQ(localizer.MarkMatcher(EMark::FP).Count(), 0);
     EXPECT_EQ(localizer.MarkMatcher(EMark::Ped).Count(), 1);
+    EXPECT_EQ(localizer.MarkMatcher(EMark::MP).Count(), 1);
 
     localizer.ResetPage();
     EXPECT_EQ(localizer.MarkMatcher(EMark::PPP).Count(), 0);
