@@ -114,11 +114,12 @@ void CCorpusCrops::addPage(const std::string& truthFile, const std::string& imag
         const int x0 = range[0].toInt(), x1 = range[1].toInt();
         const double top = topOf(0);
         if (s == 0 && truth["header"].isObject()) {
+            // The composer's descenders reach to about two spaces above the first staff.
             const QJsonObject header = truth["header"].toObject();
             bands.push_back({0,
                              0,
                              page.GetWidth() - 1,
-                             px(top - 3 * il),
+                             px(top - 2 * il),
                              {toU32(header["title"].toString()), toU32(header["composer"].toString())}});
         }
         if (system["index"].toInt() == 0) {

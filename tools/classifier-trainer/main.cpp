@@ -1,14 +1,23 @@
 // Trains the glyph classifiers from rendered fonts and writes the model files of
 // resources/data/classifiers. Every sample goes through the program's own path: connected components,
-// the inverted component picture, the glyph picture classes and the 183 features. With --corpus, text
-// lines cut from engraved pages with their truth join the rendered faces.
+// the inverted component picture, the glyph picture classes and the 183 features. The text faces give
+// every label; the music font gives its digits and dynamics letters. With --corpus, text lines cut from
+// engraved pages with their truth join the rendered faces.
 //
 //   velmora-classifier-trainer --out DIR [--tiny] [--seed N] [--corpus DIR]
 //                                 train and write the models
 //   velmora-classifier-trainer --evaluate DIR [--tiny] [--corpus DIR] [--require PERCENT]
 //                                 [--require-corpus PERCENT] [--require-symbols PERCENT]
+//                                 [--require-music-font PERCENT]
 //                                 read held-out samples with DIR's models; fail below the tree's least
-//                                 accuracy on the faces or the corpus crops, or the symbol classifiers'
+//                                 accuracy on the faces, the corpus crops or the music font's glyphs, or
+//                                 the symbol classifiers'
+//
+// The shipped models are made by one command (one line) from the checkout's folder, with the engraved
+// corpus beside it (about 5 minutes in a Debug build):
+//
+//   build/debug/bin/velmora-classifier-trainer --seed 1 --corpus ../shared/omr
+//       --out resources/data/classifiers
 //
 // The same fonts, options and seed give the same bytes.
 
@@ -39,6 +48,9 @@ namespace {
 
 constexpr const char* kTextFontDir = "/usr/share/fonts/truetype/";
 constexpr const char* kUrwFontDir = "/usr/share/fonts/opentype/urw-base35/";
+// The music font's glyphs count as this many faces: it is the only face of time signatures, fingering and
+// dynamics.
+constexpr int kMusicGlyphsPerLabel = 3;
 
 // The music font the program draws with, wherever the installed version keeps it.
 std::string musicFontPath()
@@ -162,8 +174,38 @@ public:
                     }
             addJunk(face, int(f), source, random, samples);
         }
-        if (!heldOutOnly)
+        if (!heldOutOnly) {
             addMusicJunk(samples);
+            std::vector<Sample> music = MakeMusicFontSamples();
+            samples.insert(samples.end(), std::make_move_iterator(music.begin()),
+                           std::make_move_iterator(music.end()));
+        }
+        return samples;
+    }
+
+    // The music font's digits (time signatures, tuplet numbers, fingering, counts of multi-measure
+    // rests) and dynamics letters under the text labels they read as, at the sizes those signs are
+    // engraved; every fifth is held out.
+    std::vector<Sample> MakeMusicFontSamples()
+    {
+        std::vector<Sample> samples;
+        if (!m_music.IsOpen())
+            return samples;
+        static const char* const digitNames[] = {"zero", "one", "two",   "three", "four",
+                                                 "five", "six", "seven", "eight", "nine"};
+        std::vector<std::pair<unsigned, unsigned>> glyphs; // character and glyph
+        for (unsigned digit = 0; digit < std::size(digitNames); ++digit)
+            glyphs.push_back({'0' + digit, m_music.NamedGlyph(digitNames[digit])});
+        for (const char letter : {'f', 'm', 'p', 'r', 's', 'z'})
+            glyphs.push_back({unsigned(letter), m_music.CharGlyph(unsigned(letter))});
+        std::mt19937 random(m_config.seed * 6007u + 3u);
+        std::uniform_int_distribution<int> size(28, 100);
+        for (const auto& [character, glyph] : glyphs)
+            for (int n = 0; glyph && n < kMusicGlyphsPerLabel * m_config.perLabel; ++n) {
+                Sample s{LabelOfCharacter(character), character, -1, false, false, n % 5 == 4, {}};
+                if (GlyphFeatures(*renderText(m_music, {glyph}, size(random), 1.0, random), s.features))
+                    samples.push_back(std::move(s));
+            }
         return samples;
     }
 
@@ -742,8 +784,16 @@ double reportTree(const char* title, const std::vector<Sample>& samples, const v
 }
 
 // Reads the held-out samples with the models of `folder`; answers the tree's held-out accuracy.
-bool evaluate(const std::string& folder, const Config& config, double require, double requireSymbols,
-              double requireCorpus)
+// The least accuracies, in percent, that an evaluation must reach.
+struct Requirements
+{
+    double faces = 0.0;
+    double symbols = 0.0;
+    double corpus = 0.0;
+    double musicFont = 0.0;
+};
+
+bool evaluate(const std::string& folder, const Config& config, const Requirements& require)
 {
     vl::CClassifierModels models;
     models.Load(folder);
@@ -760,6 +810,9 @@ bool evaluate(const std::string& folder, const Config& config, double require, d
         std::erase_if(heldOut, [](const Sample& s) { return !s.heldOut; });
         corpusPercent = reportTree("held-out corpus crops", heldOut, models);
     }
+    std::vector<Sample> music = maker.MakeMusicFontSamples();
+    std::erase_if(music, [](const Sample& s) { return !s.heldOut; });
+    const double musicPercent = music.empty() ? 0.0 : reportTree("held-out music font glyphs", music, models);
     double symbolPercent[2]{};
     for (int kind = 0; kind < 2; ++kind) {
         const bool grace = kind == 0;
@@ -792,8 +845,9 @@ bool evaluate(const std::string& folder, const Config& config, double require, d
         std::printf("%s: %.1f%% of %d held-out\n", grace ? "grace notes (A)" : "jump signs (B)",
                     score.Percent(), score.total);
     }
-    return treePercent >= require && corpusPercent >= requireCorpus && symbolPercent[0] >= requireSymbols &&
-           symbolPercent[1] >= requireSymbols;
+    return treePercent >= require.faces && corpusPercent >= require.corpus &&
+           symbolPercent[0] >= require.symbols && symbolPercent[1] >= require.symbols &&
+           musicPercent >= require.musicFont;
 }
 
 bool writeFile(const std::string& path, const std::vector<BYTE>& bytes)
@@ -811,7 +865,8 @@ int main(int argc, char** argv)
     int perLabel = 0;
     bool tiny = false;
     unsigned seed = 1;
-    double require = 0.0, requireSymbols = 0.0, requireCorpus = 0.0, svmC = 10.0;
+    Requirements require;
+    double svmC = 10.0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--out" && i + 1 < argc)
@@ -829,17 +884,19 @@ int main(int argc, char** argv)
         else if (arg == "--svm-c" && i + 1 < argc)
             svmC = std::strtod(argv[++i], nullptr);
         else if (arg == "--require-corpus" && i + 1 < argc)
-            requireCorpus = std::strtod(argv[++i], nullptr);
+            require.corpus = std::strtod(argv[++i], nullptr);
         else if (arg == "--require-symbols" && i + 1 < argc)
-            requireSymbols = std::strtod(argv[++i], nullptr);
+            require.symbols = std::strtod(argv[++i], nullptr);
+        else if (arg == "--require-music-font" && i + 1 < argc)
+            require.musicFont = std::strtod(argv[++i], nullptr);
         else if (arg == "--require" && i + 1 < argc)
-            require = std::strtod(argv[++i], nullptr);
+            require.faces = std::strtod(argv[++i], nullptr);
         else {
             std::fprintf(stderr,
                          "usage: %s --out DIR | --evaluate DIR [--tiny] [--seed N] [--svm-c C] [--per-label "
                          "N] [--corpus DIR] "
                          "[--require PERCENT] [--require-corpus PERCENT] "
-                         "[--require-symbols PERCENT]\n",
+                         "[--require-symbols PERCENT] [--require-music-font PERCENT]\n",
                          argv[0]);
             return 2;
         }
@@ -852,7 +909,7 @@ int main(int argc, char** argv)
     if (perLabel > 0)
         config.perLabel = std::min(perLabel, 200);
     if (!evaluateFolder.empty())
-        return evaluate(evaluateFolder, config, require, requireSymbols, requireCorpus) ? 0 : 1;
+        return evaluate(evaluateFolder, config, require) ? 0 : 1;
     if (out.empty()) {
         std::fprintf(stderr, "--out DIR is needed\n");
         return 2;
@@ -897,5 +954,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the models into %s\n", out.c_str());
         return 1;
     }
-    return evaluate(out, config, 0.0, 0.0, 0.0) ? 0 : 1;
+    return evaluate(out, config, Requirements()) ? 0 : 1;
 }

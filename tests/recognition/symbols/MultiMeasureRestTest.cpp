@@ -146,15 +146,15 @@ TEST(MultiMeasureRest, DigitsAndRatios)
 }
 
 // The localizer's pass reads the count above the bar with the text recognizer, from the page image it is
-// given: printed in a text face, or engraved in the music font's digits (of which the text recognizer
-// does not read the 6, 8, 9 and 0 yet); without a number the count is 2.
+// given: printed in a text face, or engraved in the music font's digits; without a number the count is 2.
 TEST(MultiMeasureRest, LocalizerReadsTheNumberOverTheBar)
 {
-    const std::vector<const char*> printedNumbers{"2", "3", "4", "5", "6", "7", "8", "9", "10", "12", "16", "19", "24", ""};
-    const std::vector<const char*> engravedNumbers{"2", "3", "4", "5", "7", "12", ""};
+    // Printed in a text face or engraved in the music font: every digit, and 0 inside a number.
+    const std::vector<const char*> numbers{"2", "3",  "4",  "5",  "6",  "7",  "8",
+                                           "9", "10", "12", "16", "19", "24", ""};
     for (int interline : {17, 23})
         for (bool printed : {false, true})
-            for (const char* number : printed ? printedNumbers : engravedNumbers) {
+            for (const char* number : numbers) {
                 vl::test::GlyphPage picture(1200, 500);
                 const int top = 200, thickness = 3;
                 for (int l = 0; l < 5; ++l)
@@ -168,9 +168,20 @@ TEST(MultiMeasureRest, LocalizerReadsTheNumberOverTheBar)
                 const int digits = int(std::strlen(number));
                 if (printed && digits > 0)
                     picture.text(number, 550 - digits * interline / 2, top - 1.6 * interline, 2 * interline);
-                for (int k = 0; k < digits && !printed; ++k)
-                    picture.glyph(vl::kMusicGlyphMap[std::size_t(number[k] - '0')],
-                                  550 + (2 * k - digits + 1) * 0.6 * interline, top - 1.6 * interline, interline);
+                // Engraved digits stand apart as the font sets them, the number centred on 550.
+                const double gap = 0.25 * interline;
+                std::vector<std::pair<BYTE, double>> engraved; // code and width of each digit
+                double width = 0.0;
+                for (int k = 0; k < digits && !printed; ++k) {
+                    const BYTE code = vl::kMusicGlyphMap[std::size_t(number[k] - '0')];
+                    engraved.push_back({code, vl::test::GlyphPage::glyphBox(code, interline).width()});
+                    width += engraved.back().second + (k ? gap : 0.0);
+                }
+                double x = 550 - width / 2;
+                for (const auto& [code, w] : engraved) {
+                    picture.glyph(code, x + w / 2, top - 1.6 * interline, interline);
+                    x += w + gap;
+                }
                 const vl::test::DrawnPage page = picture.drawn();
                 CPageRecognizer recognizer;
                 ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
@@ -186,8 +197,8 @@ TEST(MultiMeasureRest, LocalizerReadsTheNumberOverTheBar)
                 CPageLocalizer localizer(recognizer);
                 TRect32 rest;
                 int count = 0;
-                ASSERT_TRUE(localizer.TestMultiRestMeasure(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), record,
-                                                           zones, rest, count))
+                ASSERT_TRUE(localizer.TestMultiRestMeasure(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()),
+                                                           record, zones, rest, count))
                     << interline << " " << number;
                 EXPECT_EQ(count, *number ? std::atoi(number) : 2)
                     << interline << (printed ? " printed " : " engraved ") << number;

@@ -237,7 +237,7 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, false);
     EXPECT_EQ(figures.titles.right, figures.titles.total);
-    EXPECT_GE(figures.composers.share(), 0.92);
+    EXPECT_EQ(figures.composers.right, figures.composers.total);
     EXPECT_EQ(figures.barNumbers.right, figures.barNumbers.total);
     EXPECT_GE(figures.syllables.share(), 0.95);
     EXPECT_GE(figures.syllableCharacters.share(), 0.98);
@@ -245,15 +245,16 @@ TEST(TextCorpus, CleanPagesReadTheirTitlesNumbersLyricsAndChords)
 }
 
 // Noise makes specks of letters' size in the title lines; turned pages have no staves (the staff finder
-// finds none) and read nothing.
+// finds none) and read nothing. Models that read the music font's digits read 9 more bar numbers and one
+// title fewer (the run-together "ll" of a noisy "Ballad" reads as n).
 TEST(TextCorpus, DegradedPagesReadWhatTheirStavesLeave)
 {
     const auto files = staff_truth::corpusPages(true);
     if (files.empty())
         GTEST_SKIP() << "no corpus";
     const Figures figures = readCorpus(files, true);
-    EXPECT_GE(figures.titles.share(), 0.45);
-    EXPECT_GE(figures.barNumbers.share(), 0.54);
+    EXPECT_GE(figures.titles.share(), 0.41);
+    EXPECT_GE(figures.barNumbers.share(), 0.6);
     EXPECT_GE(figures.syllables.share(), 0.9);
     EXPECT_GE(figures.syllableCharacters.share(), 0.96);
     EXPECT_GE(figures.chords.share(), 0.5);
