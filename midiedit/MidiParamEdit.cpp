@@ -96,11 +96,8 @@ void CMidiParamEdit::OnChar(UINT nChar, UINT, UINT)
     // Control characters (Enter, Backspace, Escape) were handled as keys.
     if (!m_param || nChar < 32)
         return;
-    const CString allowed = m_param->GetAllowedChars();
-    if (nChar > 127 || (!allowed.IsEmpty() && allowed.Find(static_cast<char>(nChar)) < 0)) {
-        MessageBeep(MB_OK);
+    if (vl::midiedit::MidiParamListEditing::refusesCharacter(*m_param, nChar))
         return;
-    }
     if (auto* line = qobject_cast<QLineEdit*>(widget()))
         line->insert(QString(QChar(static_cast<char16_t>(nChar))));
 }

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QWidget>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -265,6 +267,19 @@ template <class Combo> void checkListEditor(const char* picture)
         EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
     }
     {
+        SCOPED_TRACE("typed characters");
+        ListEditorFixture<Combo> f;
+        const int beeps = vl::beepCount();
+        // A letter is not among a number's characters: it beeps and chooses nothing.
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(f.box(), &letter);
+        EXPECT_EQ(vl::beepCount() - beeps, 1);
+        EXPECT_EQ(f.combo.GetCurSel(), 2);
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
+        QApplication::sendEvent(f.box(), &digit);
+        EXPECT_EQ(vl::beepCount() - beeps, 1); // a digit is typed without a beep
+    }
+    {
         SCOPED_TRACE("leaving the list");
         ListEditorFixture<Combo> f;
         f.combo.SetCurSel(-1);
@@ -295,4 +310,24 @@ TEST(CMidiParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParamet
 TEST(CMidiColorParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
 {
     checkListEditor<CMidiColorParamCombo>("midi-colour-param-combo.png");
+}
+
+TEST(CMidiColorParamCombo, ItsSelectionFieldIsAsHighAsTheParentsFont)
+{
+    for (int pixels : {11, 30}) {
+        SCOPED_TRACE(pixels);
+        Host host;
+        ASSERT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+        QFont font = host.widget()->font();
+        font.setPixelSize(pixels);
+        host.widget()->setFont(font);
+        auto param = CMidiParam::Number(5, 2, 0, 3);
+        CMidiColorParamCombo combo(&param);
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(5, 5, 150, 100), &host, 100));
+        const int height = QFontMetrics(font).height();
+        EXPECT_EQ(combo.GetItemHeight(-1), height);
+        EXPECT_GE(combo.widget()->height(), height);
+        combo.DestroyWindow();
+        host.DestroyWindow();
+    }
 }
