@@ -6,7 +6,8 @@
 #include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericBoundParams.h"
+#include "midi/MidiTimeParam.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
@@ -211,7 +212,7 @@ CString CMidiDurationEvent::GetColumnText(int column, int layer) const
         return CMidiEvent::GetColumnText(column, layer);
     if (!GetMeasure())
         return CString();
-    return CMidiParam::Duration(kColumnDuration, this, layer == 1 ? m_duration2 : m_duration).Format();
+    return CMidiDurationParam(layer == 1 ? m_duration2 : m_duration, this, kColumnDuration).Format();
 }
 
 // ---- CMidiDurationEndEvent
@@ -276,7 +277,7 @@ bool CMidiDurationEndEvent::ApplyFieldEdit(CUndoTransaction* transaction, const 
         return false;
     const long long length = static_cast<long long>(editor.GetValue()) - first->GetAbsoluteTime();
     const int duration = static_cast<int>(std::clamp<long long>(length, 0, INT_MAX));
-    CMidiParam edit = CMidiParam::Duration(kColumnDuration, first, first->GetDuration());
+    CMidiDurationParam edit(first->GetDuration(), first, kColumnDuration);
     edit.SetValue(duration);
     return first->ApplyFieldEdit(transaction, edit);
 }
@@ -748,7 +749,7 @@ CString CMidiNote::GetColumnText(int column, int layer) const
     case kColumnDuration:
         if (!GetMeasure())
             return CString();
-        return CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(layer == 1 ? 1 : 0)).Format();
+        return CMidiDurationParam(GetTiedDuration(layer == 1 ? 1 : 0), this, kColumnDuration).Format();
     case kColumnPitch:
         return GetPitchName(m_key);
     case kColumnValue:
@@ -762,13 +763,12 @@ std::unique_ptr<CMidiParam> CMidiNote::CreateFieldEditor(int column) const
 {
     switch (column) {
     case kColumnDuration:
-        return GetMeasure() ? std::make_unique<CMidiParam>(
-                                  CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(0)))
+        return GetMeasure() ? std::make_unique<CMidiDurationParam>(GetTiedDuration(0), this, kColumnDuration)
                             : nullptr;
     case kColumnPitch:
-        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
+        return std::make_unique<CMidiPitchParam>(m_key, this, kColumnPitch);
     case kColumnValue:
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_velocity2, 0, 127));
+        return std::make_unique<CMidiNumericBoundParam>(m_velocity2, 0, 127, this, kColumnValue);
     default:
         return CMidiDurationEvent::CreateFieldEditor(column);
     }

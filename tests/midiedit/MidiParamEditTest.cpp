@@ -4,7 +4,8 @@
 #include "midiedit/MidiColorParamCombo.h"
 #include "midiedit/MidiParamCombo.h"
 
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericParam.h"
+#include "midi/MidiStringParam.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/Messages.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -50,6 +51,12 @@ ON_MESSAGE(CMidiParamEdit::kCompletionMessage, OnCompletion)
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
+// A number 0-127 without an event.
+std::unique_ptr<CMidiParam> number(int value)
+{
+    return std::make_unique<CMidiNumericBoundParam>(value, 0, 127, nullptr, 5);
+}
+
 void spin()
 {
     QElapsedTimer clock;
@@ -60,7 +67,7 @@ void spin()
 
 struct EditorFixture
 {
-    explicit EditorFixture(CMidiParam made) : param(std::move(made)), edit(&param)
+    explicit EditorFixture(std::unique_ptr<CMidiParam> made) : owned(std::move(made)), param(*owned), edit(&param)
     {
         EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
         EXPECT_TRUE(edit.Create(CRect(5, 5, 150, 25), &host, 100));
@@ -87,7 +94,8 @@ struct EditorFixture
     }
 
     Host host;
-    CMidiParam param;
+    std::unique_ptr<CMidiParam> owned;
+    CMidiParam& param;
     CMidiParamEdit edit;
 };
 
@@ -95,7 +103,7 @@ struct EditorFixture
 
 TEST(CMidiParamEdit, OnlyAllowedCharactersAreTyped)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     EXPECT_EQ(f.text(), "64");
     f.line()->setCursorPosition(2);
     const int beeps = vl::beepCount();
@@ -122,7 +130,7 @@ TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+        EditorFixture f(number(64));
         f.line()->setText(c.typed);
         f.key(Qt::Key_Return, "\r");
         spin();
@@ -138,7 +146,7 @@ TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
 
 TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     f.line()->setText("12");
     f.key(Qt::Key_Escape, "\x1b");
     spin();
@@ -149,7 +157,7 @@ TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
 
 TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     f.line()->setText("300");
     const int beeps = vl::beepCount();
     f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
@@ -165,7 +173,7 @@ TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
 
 TEST(CMidiParamEdit, TheListKeysGoToTheParentAndTheirCharactersAreTyped)
 {
-    EditorFixture f(CMidiParam::Text(5, "a"));
+    EditorFixture f(std::make_unique<CMidiStringParam>("a", nullptr, 5));
     f.line()->setCursorPosition(1);
     for (const char* typed : {"(", "!", "\"", "&"}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, QString::fromUtf8(typed));
@@ -183,7 +191,7 @@ namespace {
 // Both list editors over a field of choices 0-3, opened on 2, in the same host window.
 template <class Combo> struct ListEditorFixture
 {
-    ListEditorFixture() : param(CMidiParam::Number(5, 2, 0, 3)), combo(&param)
+    ListEditorFixture() : param(2, 0, 3, nullptr, 5), combo(&param)
     {
         EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
         EXPECT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(5, 5, 150, 100), &host, 100));
@@ -220,7 +228,7 @@ template <class Combo> struct ListEditorFixture
     }
 
     Host host;
-    CMidiParam param;
+    CMidiNumericBoundParam param;
     Combo combo;
 };
 
@@ -321,7 +329,7 @@ TEST(CMidiColorParamCombo, ItsSelectionFieldIsAsHighAsTheParentsFont)
         QFont font = host.widget()->font();
         font.setPixelSize(pixels);
         host.widget()->setFont(font);
-        auto param = CMidiParam::Number(5, 2, 0, 3);
+        CMidiNumericBoundParam param(2, 0, 3, nullptr, 5);
         CMidiColorParamCombo combo(&param);
         ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(5, 5, 150, 100), &host, 100));
         const int height = QFontMetrics(font).height();
