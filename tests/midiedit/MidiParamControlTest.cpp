@@ -15,10 +15,13 @@
 #include "midiedit/MidiParamEdit.h"
 #include "platform/dlg/MessageBox.h"
 #include "playback/MidiChannelRouter.h"
+#include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,8 @@ TEST(MidiParamControl, ListFieldsOpenOnTheirChoiceAndAChosenEntryGivesItsValue)
         EXPECT_EQ(itemText(*list, 0), c.first);
         EXPECT_EQ(list->GetCurSel(), c.current);
         EXPECT_EQ(itemText(*list, c.current), c.shown);
+        host.wnd.widget()->grab().save(
+            QString::fromStdString(vl::test::picturePath("midi-param-control-" + std::string(c.name) + ".png")));
         list->SetCurSel(c.chosen);
         press(list->widget(), Qt::Key_Return);
         EXPECT_EQ(param->GetEditState(), CMidiParam::EditState::Applied);
