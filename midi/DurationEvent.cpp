@@ -21,6 +21,9 @@ using namespace vl::midi;
 
 namespace {
 
+// The program setting that shows velocities as numbers (1) or, at 0, as a percentage of 0-127.
+constexpr UINT kSettingVelocityDisplay = 1283;
+
 // Whether `target` lies on the way from `from` along `step`, `from` included; a walk that does not end
 // within the limit counts as reaching it, so that a damaged chain is never made longer.
 template <class Step> bool reaches(const CMidiNote* from, const CMidiNote* target, Step step)
@@ -753,7 +756,9 @@ CString CMidiNote::GetColumnText(int column, int layer) const
     case kColumnPitch:
         return GetPitchName(m_key);
     case kColumnValue:
-        return number(layer == 1 ? m_velocity2 : m_velocity);
+        return CMidiNumericBoundParam(layer == 1 ? m_velocity2 : m_velocity, 0, 127, this, kColumnValue,
+                                      kSettingVelocityDisplay)
+            .Format();
     default:
         return CMidiDurationEvent::GetColumnText(column, layer);
     }
@@ -768,7 +773,8 @@ std::unique_ptr<CMidiParam> CMidiNote::CreateFieldEditor(int column) const
     case kColumnPitch:
         return std::make_unique<CMidiPitchParam>(m_key, this, kColumnPitch);
     case kColumnValue:
-        return std::make_unique<CMidiNumericBoundParam>(m_velocity2, 0, 127, this, kColumnValue);
+        return std::make_unique<CMidiNumericBoundParam>(m_velocity2, 0, 127, this, kColumnValue,
+                                                        kSettingVelocityDisplay);
     default:
         return CMidiDurationEvent::CreateFieldEditor(column);
     }

@@ -1,5 +1,9 @@
 #include "midi/MidiNumericParam.h"
 
+#include "host/settings/PropertiesOwner.h"
+
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -53,4 +57,28 @@ std::vector<CString> CMidiNumericBoundParam::numbers() const
         choices.push_back(text);
     }
     return choices;
+}
+
+bool CMidiNumericBoundParam::showsPercent() const
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    return m_displaySetting && m_maximum > m_minimum && settings && settings->GetSettingInt(m_displaySetting) == 0;
+}
+
+CString CMidiNumericBoundParam::Format() const
+{
+    if (!showsPercent())
+        return CMidiNumericParam::Format();
+    const double share = static_cast<double>(GetValue() - m_minimum) * 100.0 / (m_maximum - m_minimum) + 0.5;
+    CString text;
+    text.Format("%d %%", static_cast<int>(share));
+    return text;
+}
+
+bool CMidiNumericBoundParam::Parse(const CString& text)
+{
+    if (!showsPercent())
+        return CMidiNumericParam::Parse(text);
+    const long long percent = std::clamp(std::strtoll(trimmed(text).c_str(), nullptr, 10), 0LL, 100LL);
+    return SetValue(static_cast<int>(m_minimum + percent * (static_cast<long long>(m_maximum) - m_minimum) / 100));
 }

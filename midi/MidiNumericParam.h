@@ -1,7 +1,7 @@
 #pragma once
 // CMidiNumericParam: a field that holds a whole number, typed in decimal; CMidiNumericBoundParam: one
 // whose number lies within inclusive bounds, and when it has choices, one choice per number from the
-// minimum up.
+// minimum up. A bounded field may follow a program setting that shows it as a percentage of its range.
 
 #include "midi/MidiParam.h"
 
@@ -42,15 +42,23 @@ private:
 class CMidiNumericBoundParam : public CMidiNumericParam
 {
 public:
-    CMidiNumericBoundParam(int value, int minimum, int maximum, const CMidiTrackEvent* owner, int field)
+    // `displaySetting`: a program setting that, when it reads 0, shows and takes the value as a percentage
+    // of the range ("50 %"); 0 for none.
+    CMidiNumericBoundParam(int value, int minimum, int maximum, const CMidiTrackEvent* owner, int field,
+                           UINT displaySetting = 0)
         : CMidiNumericBoundParam(Kind::Number, value, minimum, maximum, owner, field)
     {
+        m_displaySetting = displaySetting;
     }
 
     int GetMinimum() const override { return m_minimum; }
     int GetMaximum() const override { return m_maximum; }
     bool IsValueValid(int value) const override { return value >= m_minimum && value <= m_maximum; }
     int GetCurrentIndex() const override { return GetValue() - m_minimum; }
+    CString Format() const override;
+    // In the percent display the leading number of the text is the percentage (none: 0), and a percentage
+    // beyond 0-100 gives the nearer bound.
+    bool Parse(const CString& text) override;
 
 protected:
     CMidiNumericBoundParam(Kind kind, int value, int minimum, int maximum, const CMidiTrackEvent* owner, int field)
@@ -62,6 +70,9 @@ protected:
     std::vector<CString> numbers() const;
 
 private:
+    bool showsPercent() const;
+
     int m_minimum;
     int m_maximum;
+    UINT m_displaySetting = 0;
 };
