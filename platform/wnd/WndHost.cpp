@@ -486,7 +486,7 @@ bool WndHost::keyEvent(QEvent* event)
 bool WndHost::preTranslateControlKey(QKeyEvent* event)
 {
     const int vk = virtualKeyFromQt(event->key(), event->modifiers());
-    if (!vk || !m_wnd)
+    if (!m_wnd)
         return false;
     auto offer = [this](UINT message, WPARAM wParam) {
         MSG msg{m_wnd->m_hWnd, message, wParam, 1, GetTickCount(), lastCursorPos()};
@@ -495,7 +495,7 @@ bool WndHost::preTranslateControlKey(QKeyEvent* event)
                 return true;
         return false;
     };
-    if (offer(WM_KEYDOWN, static_cast<WPARAM>(vk)))
+    if (vk && offer(WM_KEYDOWN, static_cast<WPARAM>(vk)))
         return true;
     // The character the key types comes next, as a message loop would take it from the queue, so that a
     // control can refuse it before its widget inserts it.

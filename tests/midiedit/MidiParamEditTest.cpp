@@ -286,6 +286,10 @@ template <class Combo> void checkListEditor(const char* picture)
         QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
         QApplication::sendEvent(f.box(), &digit);
         EXPECT_EQ(vl::beepCount() - beeps, 1); // a digit is typed without a beep
+        // A refused character of a key without a key code of its own beeps too.
+        QKeyEvent parenthesis(QEvent::KeyPress, Qt::Key_ParenLeft, Qt::ShiftModifier, "(");
+        QApplication::sendEvent(f.box(), &parenthesis);
+        EXPECT_EQ(vl::beepCount() - beeps, 2);
     }
     {
         SCOPED_TRACE("leaving the list");
