@@ -7,10 +7,10 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiNumericBoundParams.h"
-#include "midi/MidiTimeParam.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTimeParam.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
 

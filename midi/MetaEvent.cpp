@@ -3,8 +3,8 @@
 #include "elements/UndoTransaction.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
-#include "midi/MidiMeasure.h"
 #include "midi/MidiHexDataParam.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiNumericBoundParams.h"
 #include "midi/MidiStringParam.h"
 #include "midi/MidiStrings.h"
@@ -227,9 +227,9 @@ std::vector<BYTE> CMidiMetaNumber::GetData() const
 std::unique_ptr<CMidiParam> CMidiMetaNumber::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiNumericBoundParam>(static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)),
-                                                        0, static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX)),
-                                                        this, kColumnValue);
+        return std::make_unique<CMidiNumericBoundParam>(
+            static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)), 0,
+            static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX)), this, kColumnValue);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 

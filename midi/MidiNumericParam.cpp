@@ -62,7 +62,8 @@ std::vector<CString> CMidiNumericBoundParam::numbers() const
 bool CMidiNumericBoundParam::showsPercent() const
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
-    return m_displaySetting && m_maximum > m_minimum && settings && settings->GetSettingInt(m_displaySetting) == 0;
+    return m_displaySetting && m_maximum > m_minimum && settings &&
+           settings->GetSettingInt(m_displaySetting) == 0;
 }
 
 CString CMidiNumericBoundParam::Format() const
@@ -80,5 +81,6 @@ bool CMidiNumericBoundParam::Parse(const CString& text)
     if (!showsPercent())
         return CMidiNumericParam::Parse(text);
     const long long percent = std::clamp(std::strtoll(trimmed(text).c_str(), nullptr, 10), 0LL, 100LL);
-    return SetValue(static_cast<int>(m_minimum + percent * (static_cast<long long>(m_maximum) - m_minimum) / 100));
+    return SetValue(
+        static_cast<int>(m_minimum + percent * (static_cast<long long>(m_maximum) - m_minimum) / 100));
 }

@@ -61,7 +61,8 @@ public:
     bool Parse(const CString& text) override;
 
 protected:
-    CMidiNumericBoundParam(Kind kind, int value, int minimum, int maximum, const CMidiTrackEvent* owner, int field)
+    CMidiNumericBoundParam(Kind kind, int value, int minimum, int maximum, const CMidiTrackEvent* owner,
+                           int field)
         : CMidiNumericParam(kind, value, owner, field), m_minimum(minimum), m_maximum(maximum)
     {
     }

@@ -61,7 +61,8 @@ public:
     EditState GetEditState() const { return m_state; }
 
 protected:
-    CMidiParam(Kind kind, const CMidiTrackEvent* owner, int field) : m_field(field), m_kind(kind), m_owner(owner)
+    CMidiParam(Kind kind, const CMidiTrackEvent* owner, int field)
+        : m_field(field), m_kind(kind), m_owner(owner)
     {
     }
     // Takes the value that the choice at `index` (0 or more) stands for.

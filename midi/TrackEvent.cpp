@@ -11,9 +11,9 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiNumericBoundParams.h"
-#include "midi/MidiTimeParam.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTimeParam.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiInstrument.h"
@@ -222,7 +222,8 @@ CString CMidiTrackEvent::GetColumnText(int column, int layer) const
         return loaded(kStrStatusNoteOff + nibble);
     }
     if (column == kColumnTime && m_measure)
-        return CMidiTimeParam(layer == 1 ? GetAbsoluteAltTime() : GetAbsoluteTime(), this, kColumnTime).Format();
+        return CMidiTimeParam(layer == 1 ? GetAbsoluteAltTime() : GetAbsoluteTime(), this, kColumnTime)
+            .Format();
     return CString();
 }
 
@@ -409,7 +410,8 @@ bool CMidiEvent::hasVoiceColumn() const
 std::unique_ptr<CMidiParam> CMidiEvent::CreateFieldEditor(int column) const
 {
     if (column == kColumnChannel)
-        return std::make_unique<CMidiChannelParam>(GetColumnChannel() + 1, hasVoiceColumn(), this, kColumnChannel);
+        return std::make_unique<CMidiChannelParam>(GetColumnChannel() + 1, hasVoiceColumn(), this,
+                                                   kColumnChannel);
     return CMidiTrackEvent::CreateFieldEditor(column);
 }
 
@@ -572,8 +574,8 @@ std::unique_ptr<CMidiParam> CMidiControlEvent::CreateFieldEditor(int column) con
 {
     const bool msb = IsMsbController(m_controller);
     if (column == kColumnValue)
-        return std::make_unique<CMidiNumericBoundParam>(msb ? (m_value >> 7) & 127 : m_value & 127, 0, 127, this,
-                                                        kColumnValue);
+        return std::make_unique<CMidiNumericBoundParam>(msb ? (m_value >> 7) & 127 : m_value & 127, 0, 127,
+                                                        this, kColumnValue);
     if (column == kColumnValue2 && msb)
         return std::make_unique<CMidiNumericBoundParam>(m_value & 127, 0, 127, this, kColumnValue2);
     return CMidiEvent::CreateFieldEditor(column);

@@ -21,7 +21,8 @@ std::unique_ptr<CWnd> channelList(CMidiChannelParam& param, const RECT& rect, CW
     const std::vector<CString> choices = param.GetChoices();
     for (size_t i = 0; i < choices.size(); ++i) {
         const int n = param.GetMinimum() - 1 + static_cast<int>(i);
-        list->AddColor(param.IsOnStaff() ? GetVoiceColor(n) : CMidiChannelRouter::GetChannelColor(n), choices[i]);
+        list->AddColor(param.IsOnStaff() ? GetVoiceColor(n) : CMidiChannelRouter::GetChannelColor(n),
+                       choices[i]);
     }
     list->ShowValue();
     return list;

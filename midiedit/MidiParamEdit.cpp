@@ -29,7 +29,8 @@ END_MESSAGE_MAP()
 
 BOOL CMidiParamEdit::Create(const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, rect, pParentWnd, nID))
+    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, rect, pParentWnd,
+                       nID))
         return FALSE;
     if (m_param) {
         SetWindowText(m_param->Format());

@@ -57,16 +57,21 @@ TEST(CMidiParam, EachFieldGetsTheEditorOfItsKind)
         std::function<bool(const CMidiParam&)> isOfItsClass;
         const char* shown;
     } cases[] = {
-        {"pitch", note, kColumnPitch, [](auto& p) { return dynamic_cast<const CMidiPitchParam*>(&p); }, "C-5"},
-        {"channel", note, kColumnChannel, [](auto& p) { return dynamic_cast<const CMidiChannelParam*>(&p); }, "3"},
-        {"program", program, kColumnValue, [](auto& p) { return dynamic_cast<const CMidiInstrumentParam*>(&p); },
-         "40"},
+        {"pitch", note, kColumnPitch, [](auto& p) { return dynamic_cast<const CMidiPitchParam*>(&p); },
+         "C-5"},
+        {"channel", note, kColumnChannel, [](auto& p) { return dynamic_cast<const CMidiChannelParam*>(&p); },
+         "3"},
+        {"program", program, kColumnValue,
+         [](auto& p) { return dynamic_cast<const CMidiInstrumentParam*>(&p); }, "40"},
         {"numerator", metre, 5, [](auto& p) { return dynamic_cast<const CMidiMetrumNumerator*>(&p); }, "4"},
-        {"denominator", metre, 6, [](auto& p) { return dynamic_cast<const CMidiMetrumDenominator*>(&p); }, "4"},
+        {"denominator", metre, 6, [](auto& p) { return dynamic_cast<const CMidiMetrumDenominator*>(&p); },
+         "4"},
         {"key", key, 5, [](auto& p) { return dynamic_cast<const CMidiKeySignatureParam*>(&p); }, "3 b"},
         {"mode", key, 6, [](auto& p) { return dynamic_cast<const CMidiTonalityParam*>(&p); }, "Minor"},
-        {"text", text, kColumnValue, [](auto& p) { return dynamic_cast<const CMidiStringParam*>(&p); }, "verse"},
-        {"bytes", sysex, kColumnValue, [](auto& p) { return dynamic_cast<const CMidiHexDataParam*>(&p); }, ""},
+        {"text", text, kColumnValue, [](auto& p) { return dynamic_cast<const CMidiStringParam*>(&p); },
+         "verse"},
+        {"bytes", sysex, kColumnValue, [](auto& p) { return dynamic_cast<const CMidiHexDataParam*>(&p); },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,11 @@ namespace {
 
 struct HostWindow
 {
-    HostWindow() { EXPECT_TRUE(wnd.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 240, 200), nullptr, 0)); }
+    HostWindow()
+    {
+        EXPECT_TRUE(
+            wnd.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 240, 200), nullptr, 0));
+    }
     ~HostWindow() { wnd.DestroyWindow(); }
     CWnd wnd;
 };
@@ -69,20 +73,25 @@ TEST(MidiParamControl, ListFieldsOpenOnTheirChoiceAndAChosenEntryGivesItsValue)
         int value;
     } cases[] = {
         // Pitches from the highest key down.
-        {"pitch", [] { return std::make_unique<CMidiPitchParam>(60, nullptr, 4); }, 128, "G-10", 67, "C-5", 0, 127},
+        {"pitch", [] { return std::make_unique<CMidiPitchParam>(60, nullptr, 4); }, 128, "G-10", 67, "C-5", 0,
+         127},
         // Denominators as powers of two: 8 is the fourth entry.
-        {"denominator", [] { return std::make_unique<CMidiMetrumDenominator>(8, nullptr, 6); }, 7, "1", 3, "8", 6,
-         64},
-        {"numerator", [] { return std::make_unique<CMidiMetrumNumerator>(6, nullptr, 5); }, 32, "1", 5, "6", 2, 3},
+        {"denominator", [] { return std::make_unique<CMidiMetrumDenominator>(8, nullptr, 6); }, 7, "1", 3,
+         "8", 6, 64},
+        {"numerator", [] { return std::make_unique<CMidiMetrumNumerator>(6, nullptr, 5); }, 32, "1", 5, "6",
+         2, 3},
         // Three flats are the fifth entry.
-        {"key", [] { return std::make_unique<CMidiKeySignatureParam>(-3, nullptr, 5); }, 15, "7 b", 4, "3 b", 7, 0},
-        {"mode", [] { return std::make_unique<CMidiTonalityParam>(1, nullptr, 6); }, 2, "Major", 1, "Minor", 0, 0},
+        {"key", [] { return std::make_unique<CMidiKeySignatureParam>(-3, nullptr, 5); }, 15, "7 b", 4, "3 b",
+         7, 0},
+        {"mode", [] { return std::make_unique<CMidiTonalityParam>(1, nullptr, 6); }, 2, "Major", 1, "Minor",
+         0, 0},
         {"program", [] { return std::make_unique<CMidiInstrumentParam>(40, nullptr, 5); }, 128,
-         GetInstrumentName(0, kNameSetGeneralMidi).c_str(), 40, GetInstrumentName(40, kNameSetGeneralMidi).c_str(), 1,
-         1},
-        {"channel", [] { return std::make_unique<CMidiChannelParam>(10, false, nullptr, 1); }, 16, "  1", 9, " 10", 0,
-         1},
-        {"voice", [] { return std::make_unique<CMidiChannelParam>(2, true, nullptr, 1); }, 4, "  1", 1, "  2", 3, 4},
+         GetInstrumentName(0, kNameSetGeneralMidi).c_str(), 40,
+         GetInstrumentName(40, kNameSetGeneralMidi).c_str(), 1, 1},
+        {"channel", [] { return std::make_unique<CMidiChannelParam>(10, false, nullptr, 1); }, 16, "  1", 9,
+         " 10", 0, 1},
+        {"voice", [] { return std::make_unique<CMidiChannelParam>(2, true, nullptr, 1); }, 4, "  1", 1, "  2",
+         3, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,14 +100,15 @@ TEST(MidiParamControl, ListFieldsOpenOnTheirChoiceAndAChosenEntryGivesItsValue)
         std::unique_ptr<CWnd> control = CreateMidiParamControl(*param, CRect(5, 5, 200, 150), &host.wnd, 100);
         auto* list = dynamic_cast<CComboBox*>(control.get());
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(dynamic_cast<CColorCombo*>(list) != nullptr, dynamic_cast<CMidiChannelParam*>(param.get()) != nullptr);
+        EXPECT_EQ(dynamic_cast<CColorCombo*>(list) != nullptr,
+                  dynamic_cast<CMidiChannelParam*>(param.get()) != nullptr);
         EXPECT_TRUE(list->GetStyle() & CBS_DROPDOWNLIST);
         ASSERT_EQ(list->GetCount(), c.count);
         EXPECT_EQ(itemText(*list, 0), c.first);
         EXPECT_EQ(list->GetCurSel(), c.current);
         EXPECT_EQ(itemText(*list, c.current), c.shown);
-        host.wnd.widget()->grab().save(
-            QString::fromStdString(vl::test::picturePath("midi-param-control-" + std::string(c.name) + ".png")));
+        host.wnd.widget()->grab().save(QString::fromStdString(
+            vl::test::picturePath("midi-param-control-" + std::string(c.name) + ".png")));
         list->SetCurSel(c.chosen);
         press(list->widget(), Qt::Key_Return);
         EXPECT_EQ(param->GetEditState(), CMidiParam::EditState::Applied);
@@ -149,13 +159,15 @@ TEST(MidiParamControl, EachFieldLetsThroughItsOwnCharacters)
         int timeDisplay;
         const char* allowed;
     } cases[] = {
-        {"number", [] { return std::make_unique<CMidiNumericBoundParam>(64, 0, 127, nullptr, 5); }, 0, "+-0123456789"},
+        {"number", [] { return std::make_unique<CMidiNumericBoundParam>(64, 0, 127, nullptr, 5); }, 0,
+         "+-0123456789"},
         {"pitch", [] { return std::make_unique<CMidiPitchParam>(60, nullptr, 4); }, 0, "+-0123456789"},
-        {"time in measures", [] { return std::make_unique<CMidiTimeParam>(0, nullptr, 2); }, 0, "0123456789:"},
-        {"time in ticks", [] { return std::make_unique<CMidiTimeParam>(0, nullptr, 2); }, vl::midi::kTimeDisplayTicks,
-         "0123456789"},
-        {"length", [] { return std::make_unique<CMidiDurationParam>(0, nullptr, 3); }, vl::midi::kTimeDisplayTicks,
+        {"time in measures", [] { return std::make_unique<CMidiTimeParam>(0, nullptr, 2); }, 0,
          "0123456789:"},
+        {"time in ticks", [] { return std::make_unique<CMidiTimeParam>(0, nullptr, 2); },
+         vl::midi::kTimeDisplayTicks, "0123456789"},
+        {"length", [] { return std::make_unique<CMidiDurationParam>(0, nullptr, 3); },
+         vl::midi::kTimeDisplayTicks, "0123456789:"},
         {"text", [] { return std::make_unique<CMidiStringParam>("", nullptr, 5); }, 0, ""},
         {"bytes", [] { return std::make_unique<CMidiHexDataParam>(std::vector<BYTE>{}, nullptr, 5); }, 0,
          "0123456789ABCDEF "},
@@ -170,7 +182,8 @@ TEST(MidiParamControl, EachFieldLetsThroughItsOwnCharacters)
     // In a list, a refused character beeps; an allowed one reaches the list, which picks the entry it starts.
     HostWindow host;
     CMidiMetrumDenominator denominator(4, nullptr, 6);
-    std::unique_ptr<CWnd> control = CreateMidiParamControl(denominator, CRect(5, 5, 200, 150), &host.wnd, 100);
+    std::unique_ptr<CWnd> control =
+        CreateMidiParamControl(denominator, CRect(5, 5, 200, 150), &host.wnd, 100);
     ASSERT_NE(control, nullptr);
     const int beeps = vl::beepCount();
     press(control->widget(), Qt::Key_X, "x");

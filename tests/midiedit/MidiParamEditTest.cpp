@@ -13,13 +13,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
-#include <QWidget>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,8 @@ void spin()
 
 struct EditorFixture
 {
-    explicit EditorFixture(std::unique_ptr<CMidiParam> made) : owned(std::move(made)), param(*owned), edit(&param)
+    explicit EditorFixture(std::unique_ptr<CMidiParam> made)
+        : owned(std::move(made)), param(*owned), edit(&param)
     {
         EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
         EXPECT_TRUE(edit.Create(CRect(5, 5, 150, 25), &host, 100));
@@ -329,7 +330,8 @@ TEST(CMidiColorParamCombo, ItsSelectionFieldIsAsHighAsTheParentsFont)
     for (int pixels : {11, 30}) {
         SCOPED_TRACE(pixels);
         Host host;
-        ASSERT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+        ASSERT_TRUE(
+            host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
         QFont font = host.widget()->font();
         font.setPixelSize(pixels);
         host.widget()->setFont(font);
