@@ -6,10 +6,11 @@
 #include "midi/MidiElementTwins.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericBoundParams.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTimeParam.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
 
@@ -19,6 +20,9 @@
 using namespace vl::midi;
 
 namespace {
+
+// The program setting that shows velocities as numbers (1) or, at 0, as a percentage of 0-127.
+constexpr UINT kSettingVelocityDisplay = 1283;
 
 // Whether `target` lies on the way from `from` along `step`, `from` included; a walk that does not end
 // within the limit counts as reaching it, so that a damaged chain is never made longer.
@@ -211,7 +215,7 @@ CString CMidiDurationEvent::GetColumnText(int column, int layer) const
         return CMidiEvent::GetColumnText(column, layer);
     if (!GetMeasure())
         return CString();
-    return CMidiParam::Duration(kColumnDuration, this, layer == 1 ? m_duration2 : m_duration).Format();
+    return CMidiDurationParam(layer == 1 ? m_duration2 : m_duration, this, kColumnDuration).Format();
 }
 
 // ---- CMidiDurationEndEvent
@@ -276,7 +280,7 @@ bool CMidiDurationEndEvent::ApplyFieldEdit(CUndoTransaction* transaction, const 
         return false;
     const long long length = static_cast<long long>(editor.GetValue()) - first->GetAbsoluteTime();
     const int duration = static_cast<int>(std::clamp<long long>(length, 0, INT_MAX));
-    CMidiParam edit = CMidiParam::Duration(kColumnDuration, first, first->GetDuration());
+    CMidiDurationParam edit(first->GetDuration(), first, kColumnDuration);
     edit.SetValue(duration);
     return first->ApplyFieldEdit(transaction, edit);
 }
@@ -748,11 +752,13 @@ CString CMidiNote::GetColumnText(int column, int layer) const
     case kColumnDuration:
         if (!GetMeasure())
             return CString();
-        return CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(layer == 1 ? 1 : 0)).Format();
+        return CMidiDurationParam(GetTiedDuration(layer == 1 ? 1 : 0), this, kColumnDuration).Format();
     case kColumnPitch:
         return GetPitchName(m_key);
     case kColumnValue:
-        return number(layer == 1 ? m_velocity2 : m_velocity);
+        return CMidiNumericBoundParam(layer == 1 ? m_velocity2 : m_velocity, 0, 127, this, kColumnValue,
+                                      kSettingVelocityDisplay)
+            .Format();
     default:
         return CMidiDurationEvent::GetColumnText(column, layer);
     }
@@ -762,13 +768,13 @@ std::unique_ptr<CMidiParam> CMidiNote::CreateFieldEditor(int column) const
 {
     switch (column) {
     case kColumnDuration:
-        return GetMeasure() ? std::make_unique<CMidiParam>(
-                                  CMidiParam::Duration(kColumnDuration, this, GetTiedDuration(0)))
+        return GetMeasure() ? std::make_unique<CMidiDurationParam>(GetTiedDuration(0), this, kColumnDuration)
                             : nullptr;
     case kColumnPitch:
-        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
+        return std::make_unique<CMidiPitchParam>(m_key, this, kColumnPitch);
     case kColumnValue:
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_velocity2, 0, 127));
+        return std::make_unique<CMidiNumericBoundParam>(m_velocity2, 0, 127, this, kColumnValue,
+                                                        kSettingVelocityDisplay);
     default:
         return CMidiDurationEvent::CreateFieldEditor(column);
     }

@@ -3,8 +3,10 @@
 #include "elements/UndoTransaction.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
+#include "midi/MidiHexDataParam.h"
 #include "midi/MidiMeasure.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericBoundParams.h"
+#include "midi/MidiStringParam.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -174,7 +176,7 @@ bool CMidiMetaData::ReadData(int length, CMidiByteBuffer& buffer)
 std::unique_ptr<CMidiParam> CMidiMetaData::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Bytes(kColumnValue, m_data));
+        return std::make_unique<CMidiHexDataParam>(m_data, this, kColumnValue);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -187,7 +189,7 @@ bool CMidiMetaData::applyToCopy(CMidiMetaEvent& copy, const CMidiParam& editor) 
 
 CString CMidiMetaData::valueText() const
 {
-    return CMidiParam::Bytes(kColumnValue, m_data).Format();
+    return CMidiHexDataParam(m_data, this, kColumnValue).Format();
 }
 
 // ---- CMidiMetaNumber
@@ -225,9 +227,9 @@ std::vector<BYTE> CMidiMetaNumber::GetData() const
 std::unique_ptr<CMidiParam> CMidiMetaNumber::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(kColumnValue, static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)), 0,
-                               static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX))));
+        return std::make_unique<CMidiNumericBoundParam>(
+            static_cast<int>(std::min<std::uint32_t>(m_value, INT32_MAX)), 0,
+            static_cast<int>(std::min<std::uint32_t>(mask(), INT32_MAX)), this, kColumnValue);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -269,7 +271,7 @@ bool CMidiMetaText::ReadData(int length, CMidiByteBuffer& buffer)
 std::unique_ptr<CMidiParam> CMidiMetaText::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Text(kColumnValue, GetText()));
+        return std::make_unique<CMidiStringParam>(GetText(), this, kColumnValue);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -367,8 +369,7 @@ CString CMidiTempo::valueText() const
 std::unique_ptr<CMidiParam> CMidiTempo::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(kColumnValue, GetBeatsPerMinute(), 1, 16777215));
+        return std::make_unique<CMidiNumericBoundParam>(GetBeatsPerMinute(), 1, 16777215, this, kColumnValue);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -414,8 +415,8 @@ CString CMidiMetaSMPTE::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiMetaSMPTE::CreateFieldEditor(int column) const
 {
     if (column >= 5 && column <= 9)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(
-            column, m_values[static_cast<size_t>(column - 5)], 0, kSmpteMaximum[column - 5]));
+        return std::make_unique<CMidiNumericBoundParam>(m_values[static_cast<size_t>(column - 5)], 0,
+                                                        kSmpteMaximum[column - 5], this, column);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -504,10 +505,11 @@ std::unique_ptr<CMidiParam> CMidiTimeSignature::CreateFieldEditor(int column) co
     if (column >= 5 && column <= 8) {
         int values[4];
         GetValues(values);
-        static constexpr int kMinimum[4] = {1, 1, 0, 0};
-        static constexpr int kMaximum[4] = {255, 128, 255, 255};
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(column, values[column - 5], kMinimum[column - 5], kMaximum[column - 5]));
+        if (column == 5)
+            return std::make_unique<CMidiMetrumNumerator>(values[0], this, column);
+        if (column == 6)
+            return std::make_unique<CMidiMetrumDenominator>(values[1], this, column);
+        return std::make_unique<CMidiNumericBoundParam>(values[column - 5], 0, 255, this, column);
     }
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
@@ -583,9 +585,9 @@ CString CMidiMetaKeySignature::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiMetaKeySignature::CreateFieldEditor(int column) const
 {
     if (column == 5)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(5, m_key, -7, 7));
+        return std::make_unique<CMidiKeySignatureParam>(m_key, this, 5);
     if (column == 6)
-        return std::make_unique<CMidiParam>(CMidiParam::Text(6, loaded(m_mode ? kStrMinor : kStrMajor)));
+        return std::make_unique<CMidiTonalityParam>(m_mode, this, 6);
     return CMidiMetaEvent::CreateFieldEditor(column);
 }
 
@@ -596,13 +598,8 @@ bool CMidiMetaKeySignature::applyToCopy(CMidiMetaEvent& copy, const CMidiParam& 
         key.SetKey(editor.GetValue(), m_mode);
         return true;
     }
-    if (editor.GetField() == 6 && editor.GetKind() == CMidiParam::Kind::Text) {
-        if (editor.GetText() == loaded(kStrMinor))
-            key.SetKey(m_key, 1);
-        else if (editor.GetText() == loaded(kStrMajor))
-            key.SetKey(m_key, 0);
-        else
-            return false;
+    if (editor.GetField() == 6 && editor.IsNumeric() && (editor.GetValue() == 0 || editor.GetValue() == 1)) {
+        key.SetKey(m_key, editor.GetValue());
         return true;
     }
     return false;

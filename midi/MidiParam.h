@@ -1,12 +1,14 @@
 #pragma once
-// CMidiParam: the field editor of one column of the event list. It holds the field's value and checks
-// what the user types: a bounded number, a time or a length in the song's bars and beats, a pitch name, a
-// text, or bytes in hexadecimal. A text that does not parse, or a number out of bounds, is refused and the
-// value stays as it was. The event applies the accepted value through its undoable edits.
+// CMidiParam: the field editor of one column of the event list, the root of one class per kind of field
+// (numbers within bounds, channels, programs, pitches, keys, metres, times, lengths, texts, bytes). It
+// holds the field's value and checks what the user types: a text that does not parse, or a number out of
+// bounds, is refused and the value stays as it was. The event that made it applies the accepted value
+// through its undoable edits.
 
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
+#include <string>
 #include <vector>
 
 class CMidiTrackEvent;
@@ -22,51 +24,55 @@ public:
         Text,
         Bytes, // hexadecimal pairs
     };
+    enum class EditState { Editing, Applied, Cancelled };
 
-    static CMidiParam Number(int field, int value, int minimum, int maximum);
-    static CMidiParam Time(int field, const CMidiTrackEvent* event, int absoluteTime);
-    static CMidiParam Duration(int field, const CMidiTrackEvent* event, int duration);
-    static CMidiParam Pitch(int field, int key);
-    static CMidiParam Text(int field, const CString& text);
-    static CMidiParam Bytes(int field, std::vector<BYTE> bytes);
+    virtual ~CMidiParam() = default;
+    CMidiParam(const CMidiParam&) = delete;
+    CMidiParam& operator=(const CMidiParam&) = delete;
 
     int GetField() const { return m_field; }
     Kind GetKind() const { return m_kind; }
     bool IsNumeric() const { return m_kind != Kind::Text && m_kind != Kind::Bytes; }
-    int GetValue() const { return m_value; }
-    int GetMinimum() const { return m_minimum; }
-    int GetMaximum() const { return m_maximum; }
-    const CString& GetText() const { return m_text; }
-    const std::vector<BYTE>& GetBytes() const { return m_bytes; }
+    // The event whose field is edited; may be null.
+    const CMidiTrackEvent* GetOwner() const { return m_owner; }
+    virtual int GetValue() const { return 0; }
+    virtual int GetMinimum() const { return 0; }
+    virtual int GetMaximum() const { return 0; }
+    virtual const CString& GetText() const;
+    virtual const std::vector<BYTE>& GetBytes() const;
 
     // What the list shows for the value.
-    CString Format() const;
+    virtual CString Format() const = 0;
     // Takes a typed text; false (value unchanged) when it does not parse or lies out of bounds.
-    bool Parse(const CString& text);
+    virtual bool Parse(const CString& text) = 0;
     // Takes a number; false (value unchanged) when it lies out of bounds or the field is not numeric.
-    bool SetValue(int value);
+    virtual bool SetValue(int) { return false; }
 
     // The editing of the field in a control. The control lets through only the allowed characters (empty:
-    // any); a list control shows the value as the choice at GetCurrentIndex from the minimum. Apply takes
-    // the control's content (false, and editing goes on, when it is refused); Cancel ends without a change.
-    enum class EditState { Editing, Applied, Cancelled };
-    CString GetAllowedChars() const;
-    int GetCurrentIndex() const { return m_value - m_minimum; }
+    // any). A field with choices is edited in a list of them, opened on GetCurrentIndex (-1: none); the
+    // others in an edit box. Apply takes the control's content (false, and editing goes on, when it is
+    // refused); Cancel ends without a change.
+    virtual CString GetAllowedChars() const { return CString(); }
+    virtual std::vector<CString> GetChoices() const { return {}; }
+    virtual int GetCurrentIndex() const { return -1; }
     bool Apply(const CString& text);
     bool ApplyIndex(int index);
     void Cancel() { m_state = EditState::Cancelled; }
     EditState GetEditState() const { return m_state; }
 
-private:
-    CMidiParam(int field, Kind kind) : m_field(field), m_kind(kind) {}
+protected:
+    CMidiParam(Kind kind, const CMidiTrackEvent* owner, int field)
+        : m_field(field), m_kind(kind), m_owner(owner)
+    {
+    }
+    // Takes the value that the choice at `index` (0 or more) stands for.
+    virtual bool takeChoice(int) { return false; }
+    // The typed text without the white space around it.
+    static std::string trimmed(const CString& text);
 
+private:
     int m_field;
     Kind m_kind;
-    int m_value = 0;
-    int m_minimum = 0;
-    int m_maximum = 0;
-    CString m_text;
-    std::vector<BYTE> m_bytes;
-    const CMidiTrackEvent* m_event = nullptr;
+    const CMidiTrackEvent* m_owner;
     EditState m_state = EditState::Editing;
 };

@@ -1,7 +1,7 @@
 #include "midi/SysExEvent.h"
 
 #include "midi/MidiByteBuffer.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiHexDataParam.h"
 #include "midi/MidiStrings.h"
 
 using namespace vl::midi;
@@ -88,14 +88,14 @@ CString CMidiSysExEvent::GetColumnText(int column, int layer) const
     if (column == kColumnStatus)
         return loaded(kStrSystemExclusive + systemStatusNameIndex(m_systemStatus));
     if (column == kColumnValue)
-        return CMidiParam::Bytes(kColumnValue, m_data).Format();
+        return CMidiHexDataParam(m_data, this, kColumnValue).Format();
     return CMidiTrackEvent::GetColumnText(column, layer);
 }
 
 std::unique_ptr<CMidiParam> CMidiSysExEvent::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Bytes(kColumnValue, m_data));
+        return std::make_unique<CMidiHexDataParam>(m_data, this, kColumnValue);
     return CMidiTrackEvent::CreateFieldEditor(column);
 }
 

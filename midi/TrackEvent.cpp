@@ -10,9 +10,10 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericBoundParams.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTimeParam.h"
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiInstrument.h"
@@ -221,7 +222,7 @@ CString CMidiTrackEvent::GetColumnText(int column, int layer) const
         return loaded(kStrStatusNoteOff + nibble);
     }
     if (column == kColumnTime && m_measure)
-        return CMidiParam::Time(kColumnTime, this, layer == 1 ? GetAbsoluteAltTime() : GetAbsoluteTime())
+        return CMidiTimeParam(layer == 1 ? GetAbsoluteAltTime() : GetAbsoluteTime(), this, kColumnTime)
             .Format();
     return CString();
 }
@@ -230,7 +231,7 @@ std::unique_ptr<CMidiParam> CMidiTrackEvent::CreateFieldEditor(int column) const
 {
     if (column != kColumnTime || !m_measure)
         return nullptr;
-    return std::make_unique<CMidiParam>(CMidiParam::Time(kColumnTime, this, GetAbsoluteTime()));
+    return std::make_unique<CMidiTimeParam>(GetAbsoluteTime(), this, kColumnTime);
 }
 
 bool CMidiTrackEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiParam& editor)
@@ -409,8 +410,8 @@ bool CMidiEvent::hasVoiceColumn() const
 std::unique_ptr<CMidiParam> CMidiEvent::CreateFieldEditor(int column) const
 {
     if (column == kColumnChannel)
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(kColumnChannel, GetColumnChannel() + 1, 1, hasVoiceColumn() ? 4 : 16));
+        return std::make_unique<CMidiChannelParam>(GetColumnChannel() + 1, hasVoiceColumn(), this,
+                                                   kColumnChannel);
     return CMidiTrackEvent::CreateFieldEditor(column);
 }
 
@@ -573,10 +574,10 @@ std::unique_ptr<CMidiParam> CMidiControlEvent::CreateFieldEditor(int column) con
 {
     const bool msb = IsMsbController(m_controller);
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(
-            CMidiParam::Number(kColumnValue, msb ? (m_value >> 7) & 127 : m_value & 127, 0, 127));
+        return std::make_unique<CMidiNumericBoundParam>(msb ? (m_value >> 7) & 127 : m_value & 127, 0, 127,
+                                                        this, kColumnValue);
     if (column == kColumnValue2 && msb)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue2, m_value & 127, 0, 127));
+        return std::make_unique<CMidiNumericBoundParam>(m_value & 127, 0, 127, this, kColumnValue2);
     return CMidiEvent::CreateFieldEditor(column);
 }
 
@@ -643,7 +644,7 @@ CString CMidiChannelPressure::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiChannelPressure::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_value, 0, 127));
+        return std::make_unique<CMidiNumericBoundParam>(m_value, 0, 127, this, kColumnValue);
     return CMidiEvent::CreateFieldEditor(column);
 }
 
@@ -697,7 +698,7 @@ CString CMidiKeyPressure::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiKeyPressure::CreateFieldEditor(int column) const
 {
     if (column == kColumnPitch)
-        return std::make_unique<CMidiParam>(CMidiParam::Pitch(kColumnPitch, m_key));
+        return std::make_unique<CMidiPitchParam>(m_key, this, kColumnPitch);
     return CMidiChannelPressure::CreateFieldEditor(column);
 }
 
@@ -757,7 +758,7 @@ CString CMidiPitchBend::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiPitchBend::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_bend, -8192, 8191));
+        return std::make_unique<CMidiNumericBoundParam>(m_bend, -8192, 8191, this, kColumnValue);
     return CMidiEvent::CreateFieldEditor(column);
 }
 
@@ -827,7 +828,7 @@ CString CMidiProgramChange::GetColumnText(int column, int layer) const
 std::unique_ptr<CMidiParam> CMidiProgramChange::CreateFieldEditor(int column) const
 {
     if (column == kColumnValue)
-        return std::make_unique<CMidiParam>(CMidiParam::Number(kColumnValue, m_program, 0, 127));
+        return std::make_unique<CMidiInstrumentParam>(m_program, this, kColumnValue);
     return CMidiEvent::CreateFieldEditor(column);
 }
 

@@ -25,10 +25,16 @@ COLORREF GetInstrumentColor(const CMidiInstrument& instrument)
         return CMidiChannelRouter::GetChannelColor(instrument.GetChannel());
     switch (settings->GetSettingDword(kSettingColouring) & 3) {
     case kByVoice:
-        return COLORREF(settings->GetPrefDword(kFirstVoiceColour + UINT(voice & 3)));
+        return GetVoiceColor(voice);
     case kByPart:
         return COLORREF(preset->colour);
     default:
         return 0;
     }
+}
+
+COLORREF GetVoiceColor(int voice)
+{
+    const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
+    return settings ? COLORREF(settings->GetPrefDword(kFirstVoiceColour + UINT(voice & 3))) : 0;
 }

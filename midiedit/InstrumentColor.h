@@ -8,3 +8,6 @@
 class CMidiInstrument;
 
 COLORREF GetInstrumentColor(const CMidiInstrument& instrument);
+
+// The colour preference of a voice (0-3) of the score's staves; black without the program's preferences.
+COLORREF GetVoiceColor(int voice);

@@ -12,6 +12,10 @@ class CMidiColorParamCombo : public vl::midiedit::MidiParamList<CColorCombo>
 public:
     using MidiParamList::MidiParamList;
 
+    // Made as CColorCombo makes it, with its selection field as high as the parent's font, so that it
+    // fits the cell it edits.
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
 protected:
     DECLARE_MESSAGE_MAP()
 };

@@ -29,10 +29,11 @@ END_MESSAGE_MAP()
 
 BOOL CMidiParamEdit::Create(const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, rect, pParentWnd, nID))
+    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, rect, pParentWnd,
+                       nID))
         return FALSE;
     if (m_param) {
-        SetWindowText(m_param->IsNumeric() ? m_param->Format() : m_param->GetText());
+        SetWindowText(m_param->Format());
         SetSel(0, -1);
     }
     return TRUE;
@@ -96,11 +97,8 @@ void CMidiParamEdit::OnChar(UINT nChar, UINT, UINT)
     // Control characters (Enter, Backspace, Escape) were handled as keys.
     if (!m_param || nChar < 32)
         return;
-    const CString allowed = m_param->GetAllowedChars();
-    if (nChar > 127 || (!allowed.IsEmpty() && allowed.Find(static_cast<char>(nChar)) < 0)) {
-        MessageBeep(MB_OK);
+    if (vl::midiedit::MidiParamListEditing::refusesCharacter(*m_param, nChar))
         return;
-    }
     if (auto* line = qobject_cast<QLineEdit*>(widget()))
         line->insert(QString(QChar(static_cast<char16_t>(nChar))));
 }

@@ -15,7 +15,11 @@ void MidiParamListEditing::showValue()
 
 bool MidiParamListEditing::preTranslate(const MSG* msg)
 {
-    if (!m_param || !msg || msg->message != WM_KEYDOWN)
+    if (!m_param || !msg)
+        return false;
+    if (msg->message == WM_CHAR)
+        return refusesCharacter(*m_param, static_cast<UINT>(msg->wParam));
+    if (msg->message != WM_KEYDOWN)
         return false;
     if (msg->wParam == VK_RETURN) {
         // A refused choice keeps the list open.
@@ -51,6 +55,19 @@ bool MidiParamListEditing::apply()
     if (m_posted || !m_param->ApplyIndex(m_list.GetCurSel()))
         return false;
     postCompletion(m_list, m_param, m_posted);
+    return true;
+}
+
+bool MidiParamListEditing::refusesCharacter(const CMidiParam& param, UINT character)
+{
+    // Control characters (Enter, Escape, Backspace) keep their own handling.
+    if (character < 32 || character == 127)
+        return false;
+    // Event texts are single bytes: only the printable ASCII characters are typed.
+    const CString allowed = param.GetAllowedChars();
+    if (character < 127 && (allowed.IsEmpty() || allowed.Find(static_cast<char>(character)) >= 0))
+        return false;
+    MessageBeep(MB_OK);
     return true;
 }
 

@@ -486,13 +486,23 @@ bool WndHost::keyEvent(QEvent* event)
 bool WndHost::preTranslateControlKey(QKeyEvent* event)
 {
     const int vk = virtualKeyFromQt(event->key(), event->modifiers());
-    if (!vk || !m_wnd)
+    if (!m_wnd)
         return false;
-    MSG msg{m_wnd->m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 1, GetTickCount(), lastCursorPos()};
-    for (CWnd* w = m_wnd; w && !w->translatesKeys(); w = w->GetParent())
-        if (w->PreTranslateMessage(&msg))
-            return true;
-    return false;
+    auto offer = [this](UINT message, WPARAM wParam) {
+        MSG msg{m_wnd->m_hWnd, message, wParam, 1, GetTickCount(), lastCursorPos()};
+        for (CWnd* w = m_wnd; w && !w->translatesKeys(); w = w->GetParent())
+            if (w->PreTranslateMessage(&msg))
+                return true;
+        return false;
+    };
+    if (vk && offer(WM_KEYDOWN, static_cast<WPARAM>(vk)))
+        return true;
+    // The character the key types comes next, as a message loop would take it from the queue, so that a
+    // control can refuse it before its widget inserts it.
+    const QString text = event->text();
+    const char32_t ch = text.isEmpty() ? 0 : text.toUcs4().value(0);
+    return ch && ch != 0x7F && (ch < 0xE000 || ch > 0xF8FF) && !(event->modifiers() & Qt::AltModifier) &&
+           offer(WM_CHAR, static_cast<WPARAM>(ch));
 }
 
 bool WndHost::eventFilter(QObject* watched, QEvent* event)

@@ -64,7 +64,8 @@ private:
     bool mouseEvent(QEvent* event);
     bool keyEvent(QEvent* event);
     // A standard control's key press, offered first to the control and its parents' PreTranslateMessage
-    // (up to a window that translates its own keys); true when one of them took it.
+    // (up to a window that translates its own keys) as WM_KEYDOWN, then the character it types as WM_CHAR;
+    // true when one of them took it.
     bool preTranslateControlKey(QKeyEvent* event);
     void resized();
     void layoutScrollBars();

@@ -17,7 +17,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "midi/MetaEvent.h"
 #include "midi/MidiArpeggio.h"
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericBoundParams.h"
 #include "midi/MidiSlur.h"
 #include "midi/MidiTempoGroups.h"
 #include "midi/MidiTrill.h"
@@ -735,8 +735,8 @@ TEST(MidiElementTwins, MidiLengthAndVoiceEditsOfANoteOfTheScoreReachItsHeadTimeE
     EXPECT_EQ(head->GetMidiNote()->GetColumnText(vl::midi::kColumnChannel, 0), CString("1"));
     EXPECT_EQ(head->GetMidiNote()->CreateFieldEditor(vl::midi::kColumnChannel)->GetValue(), 1);
     edit([&] {
-        EXPECT_TRUE(
-            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 3, 1, 4)));
+        EXPECT_TRUE(head->GetMidiNote()->ApplyFieldEdit(
+            &t, CMidiChannelParam(3, true, nullptr, vl::midi::kColumnChannel)));
     });
     EXPECT_EQ(head->GetStem()->GetVoice(), 2);
     EXPECT_EQ(head->GetMidiNote()->GetVoice(), 2);
@@ -845,8 +845,8 @@ TEST(MidiElementTwins, MidiEditsOfATablatureNoteReachItsHeadAndUndoRestoresBoth)
     rendersAndUndoes("length");
 
     score.step([&] {
-        EXPECT_TRUE(
-            head->GetMidiNote()->ApplyFieldEdit(&t, CMidiParam::Number(vl::midi::kColumnChannel, 3, 1, 4)));
+        EXPECT_TRUE(head->GetMidiNote()->ApplyFieldEdit(
+            &t, CMidiChannelParam(3, true, nullptr, vl::midi::kColumnChannel)));
     });
     EXPECT_EQ(b->GetVoice(), 2);
     EXPECT_EQ(head->GetMidiNote()->GetVoice(), 2);

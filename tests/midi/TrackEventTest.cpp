@@ -331,6 +331,8 @@ TEST(CMidiTrackEvent, EditsUndoAndRedo)
     auto* tempo = f.add(1, new CMidiTempo(f.song.AllocateObjectId()));
     auto* text = f.add(1, new CMidiMetaText(f.song.AllocateObjectId(), kMetaText));
     text->SetText("verse");
+    auto* key = f.add(1, new CMidiMetaKeySignature(f.song.AllocateObjectId()));
+    const std::uint32_t keyId = key->GetId();
     const std::uint32_t noteId = note->GetId(), controlId = control->GetId();
     const std::uint32_t tempoId = tempo->GetId(), textId = text->GetId();
     auto find = [&](std::uint32_t id) {
@@ -352,7 +354,8 @@ TEST(CMidiTrackEvent, EditsUndoAndRedo)
         {noteId, kColumnPitch, "E-5", "C-5", "E-5"},         {noteId, kColumnValue, "64", "100", "64"},
         {noteId, kColumnChannel, "10", "1", "10"},           {controlId, kColumnValue2, "9", "0", "9"},
         {controlId, kColumnValue, "3", "84", "3"},           {tempoId, kColumnValue, "60", "120", "60"},
-        {textId, kColumnValue, "chorus", "verse", "chorus"},
+        {textId, kColumnValue, "chorus", "verse", "chorus"}, {keyId, 5, "3 b", "C", "3 b"},
+        {keyId, 6, "Minor", "Major", "Minor"},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.typed);

@@ -4,7 +4,8 @@
 #include "midiedit/MidiColorParamCombo.h"
 #include "midiedit/MidiParamCombo.h"
 
-#include "midi/MidiParam.h"
+#include "midi/MidiNumericParam.h"
+#include "midi/MidiStringParam.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/msg/Messages.h"
 #include "platform/wnd/WindowMessageMap.h"
@@ -12,11 +13,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
-#include <QWidget>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,12 @@ ON_MESSAGE(CMidiParamEdit::kCompletionMessage, OnCompletion)
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
+// A number 0-127 without an event.
+std::unique_ptr<CMidiParam> number(int value)
+{
+    return std::make_unique<CMidiNumericBoundParam>(value, 0, 127, nullptr, 5);
+}
+
 void spin()
 {
     QElapsedTimer clock;
@@ -58,7 +67,8 @@ void spin()
 
 struct EditorFixture
 {
-    explicit EditorFixture(CMidiParam made) : param(std::move(made)), edit(&param)
+    explicit EditorFixture(std::unique_ptr<CMidiParam> made)
+        : owned(std::move(made)), param(*owned), edit(&param)
     {
         EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
         EXPECT_TRUE(edit.Create(CRect(5, 5, 150, 25), &host, 100));
@@ -85,7 +95,8 @@ struct EditorFixture
     }
 
     Host host;
-    CMidiParam param;
+    std::unique_ptr<CMidiParam> owned;
+    CMidiParam& param;
     CMidiParamEdit edit;
 };
 
@@ -93,7 +104,7 @@ struct EditorFixture
 
 TEST(CMidiParamEdit, OnlyAllowedCharactersAreTyped)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     EXPECT_EQ(f.text(), "64");
     f.line()->setCursorPosition(2);
     const int beeps = vl::beepCount();
@@ -120,7 +131,7 @@ TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+        EditorFixture f(number(64));
         f.line()->setText(c.typed);
         f.key(Qt::Key_Return, "\r");
         spin();
@@ -136,7 +147,7 @@ TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
 
 TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     f.line()->setText("12");
     f.key(Qt::Key_Escape, "\x1b");
     spin();
@@ -147,7 +158,7 @@ TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
 
 TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
 {
-    EditorFixture f(CMidiParam::Number(5, 64, 0, 127));
+    EditorFixture f(number(64));
     f.line()->setText("300");
     const int beeps = vl::beepCount();
     f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
@@ -163,7 +174,7 @@ TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
 
 TEST(CMidiParamEdit, TheListKeysGoToTheParentAndTheirCharactersAreTyped)
 {
-    EditorFixture f(CMidiParam::Text(5, "a"));
+    EditorFixture f(std::make_unique<CMidiStringParam>("a", nullptr, 5));
     f.line()->setCursorPosition(1);
     for (const char* typed : {"(", "!", "\"", "&"}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, QString::fromUtf8(typed));
@@ -181,7 +192,7 @@ namespace {
 // Both list editors over a field of choices 0-3, opened on 2, in the same host window.
 template <class Combo> struct ListEditorFixture
 {
-    ListEditorFixture() : param(CMidiParam::Number(5, 2, 0, 3)), combo(&param)
+    ListEditorFixture() : param(2, 0, 3, nullptr, 5), combo(&param)
     {
         EXPECT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
         EXPECT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(5, 5, 150, 100), &host, 100));
@@ -218,7 +229,7 @@ template <class Combo> struct ListEditorFixture
     }
 
     Host host;
-    CMidiParam param;
+    CMidiNumericBoundParam param;
     Combo combo;
 };
 
@@ -265,6 +276,23 @@ template <class Combo> void checkListEditor(const char* picture)
         EXPECT_EQ(f.host.completions, std::vector<CMidiParam*>{&f.param});
     }
     {
+        SCOPED_TRACE("typed characters");
+        ListEditorFixture<Combo> f;
+        const int beeps = vl::beepCount();
+        // A letter is not among a number's characters: it beeps and chooses nothing.
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(f.box(), &letter);
+        EXPECT_EQ(vl::beepCount() - beeps, 1);
+        EXPECT_EQ(f.combo.GetCurSel(), 2);
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
+        QApplication::sendEvent(f.box(), &digit);
+        EXPECT_EQ(vl::beepCount() - beeps, 1); // a digit is typed without a beep
+        // A refused character of a key without a key code of its own beeps too.
+        QKeyEvent parenthesis(QEvent::KeyPress, Qt::Key_ParenLeft, Qt::ShiftModifier, "(");
+        QApplication::sendEvent(f.box(), &parenthesis);
+        EXPECT_EQ(vl::beepCount() - beeps, 2);
+    }
+    {
         SCOPED_TRACE("leaving the list");
         ListEditorFixture<Combo> f;
         f.combo.SetCurSel(-1);
@@ -295,4 +323,25 @@ TEST(CMidiParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParamet
 TEST(CMidiColorParamCombo, EnterEscapeANewChoiceAndLeavingEndTheEditThroughTheParameter)
 {
     checkListEditor<CMidiColorParamCombo>("midi-colour-param-combo.png");
+}
+
+TEST(CMidiColorParamCombo, ItsSelectionFieldIsAsHighAsTheParentsFont)
+{
+    for (int pixels : {11, 30}) {
+        SCOPED_TRACE(pixels);
+        Host host;
+        ASSERT_TRUE(
+            host.Create(nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 200, 120), nullptr, 0));
+        QFont font = host.widget()->font();
+        font.setPixelSize(pixels);
+        host.widget()->setFont(font);
+        CMidiNumericBoundParam param(2, 0, 3, nullptr, 5);
+        CMidiColorParamCombo combo(&param);
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(5, 5, 150, 100), &host, 100));
+        const int height = QFontMetrics(font).height();
+        EXPECT_EQ(combo.GetItemHeight(-1), height);
+        EXPECT_GE(combo.widget()->height(), height);
+        combo.DestroyWindow();
+        host.DestroyWindow();
+    }
 }
