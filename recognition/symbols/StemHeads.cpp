@@ -193,9 +193,22 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
         // "hollow" one, the rims of hollow heads a "filled" one.
         if (besideOfKind(p, kind == kHeadHollow ? kHeadFilled : kHeadHollow, left, right, x, half))
             continue;
-        if (!stem.AddHead(p, box))
+        // A head in the space beyond a ledger line fills the line's box with its near half and the line:
+        // the space's box, off the lines, holds more of it.
+        TRect32 at = box;
+        int position = p;
+        int nextRow = 0;
+        if (ledger && RowOf(p + direction, x, nextRow)) {
+            const TRect32 next{left, nextRow - half, right, nextRow + half + 1};
+            if (Classify(next) == kind && Fill(next, true) > Fill(box, true)) {
+                at = next;
+                position = p + direction;
+            }
+        }
+        if (!stem.AddHead(position, at))
             break;
         stem.heads[stem.headCount - 1].kind = kind;
+        p = position;
         last = p;
         ++found;
     }

@@ -152,6 +152,42 @@ TEST_F(StemHeads, ChordsOfWiderIntervals)
     }
 }
 
+// A head in the space beyond a ledger line is not read as one on the line, whose box holds the line and
+// the head's near half; a head on the ledger line stays there.
+TEST_F(StemHeads, HeadsBeyondALedgerLine)
+{
+    page.stave(20, 880, 100, 20, 2);
+    const struct
+    {
+        int x, position, ledger;
+        bool stemUp;
+    } cases[] = {
+        {100, 139, 138, true},  // above the first ledger line above the stave
+        {200, 138, 138, true},  // on it
+        {300, 141, 140, true},  // above the second
+        {400, 125, 126, false}, // below the first ledger line below the stave
+        {500, 126, 126, false}, // on it
+    };
+    for (const auto& c : cases) {
+        for (int l = c.ledger; c.ledger > 136 ? l >= 138 : l <= 126; l += c.ledger > 136 ? -2 : 2)
+            page.line(c.x - 35, c.x + 35, row(l), 2);
+        if (c.stemUp)
+            up(c.x, {c.position});
+        else
+            down(c.x, c.position);
+    }
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        CLocStem stem = c.stemUp ? stemAt(c.x, row(c.position) - 70, c.x + 2, row(c.position))
+                                 : stemAt(c.x, row(c.position), c.x + 2, row(c.position) + 70);
+        ASSERT_EQ(finder.Find(stem), 1);
+        EXPECT_EQ(stem.heads[0].position, c.position);
+        EXPECT_EQ(stem.heads[0].kind, kHeadFilled);
+    }
+}
+
 TEST_F(StemHeads, EdgesAndEmptyBoxesFindNothing)
 {
     page.stave(20, 880, 100, 20, 2);
