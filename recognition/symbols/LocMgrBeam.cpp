@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kSlopesAgree = 0.9;
 constexpr int kMaxStackedBeams = 4;
+// Stacked beams lie about 1.55 beam thicknesses apart, top to top.
+constexpr double kStackPitch = 1.55;
 
 int roundToInt(double v)
 {
@@ -394,6 +396,15 @@ bool CLocMgrBeam::AttachToStem(CLocStem& stem, int end, int y, int left, int rig
     return true;
 }
 
+int CLocMgrBeam::BeamsInBand(int length, int thickness)
+{
+    if (length <= 0)
+        return 0;
+    if (thickness <= 0)
+        return 1;
+    return 1 + std::max(0, roundToInt((length - thickness) / (kStackPitch * thickness)));
+}
+
 void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& context) const
 {
     TLocStemEnd& e = stem.ends[end];
@@ -419,23 +430,25 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
             if (x < 0 || x >= int(runs.GetInfo().width))
                 continue;
             int y = startY + roundToInt((x - (stem.stem.left + stem.stem.right) / 2) * e.slope);
-            int bands = 0;
-            for (int guard = 0; guard < 2 * kMaxStackedBeams && bands < kMaxStackedBeams; ++guard) {
+            int bands = 0, white = 0;
+            for (int guard = 0; guard < 4 * kMaxStackedBeams && bands < kMaxStackedBeams; ++guard) {
                 if (y < 0 || y >= int(runs.GetInfo().height) || (direction > 0 ? y > limit : y < limit))
                     break;
                 int a = 0, b = 0;
                 if (runs.FindRunInColumn(x, y, a, b) != 0) {
                     // White: the next black run must follow within about a beam's thickness.
-                    const int white = direction > 0 ? b - y : y - a + 1;
+                    white += direction > 0 ? b - y : y - a + 1;
                     if (bands > 0 ? white > std::max(T, space / 2) : white > T)
                         break;
                     y = direction > 0 ? b : a - 1;
                     continue;
                 }
                 const int length = b - a;
-                if (2 * length < T)
-                    break;
-                bands += std::max(1, roundToInt(length / (1.55 * T)));
+                // A staff line beside the beams, or in the gap between two, is passed over.
+                if (2 * length >= T) {
+                    bands += BeamsInBand(length, T);
+                    white = 0;
+                }
                 y = direction > 0 ? b : a - 1;
             }
             counts[c] = std::min(bands, kMaxStackedBeams);

@@ -53,6 +53,10 @@ public:
     // Puts a page beam (its y at the stem's centre, its x range and pitch) on one end of a stem; false
     // when it reaches beyond the stem on neither side.
     static bool AttachToStem(CLocStem& stem, int end, int y, int left, int right, int pitch, double slope);
+    // The beams in one black band `length` rows high across a column beside a stem, beams `thickness`
+    // thick: beams whose gaps a staff line fills merge into one band (two are about 2.5 thicknesses high,
+    // three 4). At least 1 for a band, 0 for none.
+    static int BeamsInBand(int length, int thickness);
     // Counts the beams stacked at the end of a stem on each side that has one.
     void FollowEndBeams(CLocStem& stem, int end, const TStaveContext& context) const;
 

@@ -427,6 +427,22 @@ int CLocStem::Preference(int height, const CLocStem& other) const
     return score;
 }
 
+bool CLocStem::IsFlagStrokeOf(const CLocStem& flagged) const
+{
+    const int n = heldHeads(*this);
+    if (&flagged == this || n == 0 || heldHeads(flagged) == 0 || flagged.flagCount <= 0)
+        return false;
+    const TRect32& flag = flagged.flagBox;
+    if (stem.left < flag.left || stem.right > flag.right)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const int y = centreY(heads[i]);
+        if (y < flag.top || y > flag.bottom)
+            return false;
+    }
+    return headBox.left <= flagged.stem.right && headBox.right >= flagged.stem.left;
+}
+
 bool CLocStem::ApplyChordRule(std::uint8_t* marks)
 {
     const int n = heldHeads(*this);

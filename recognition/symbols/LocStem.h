@@ -123,6 +123,9 @@ public:
     // One stem that is only the stroke of an accidental of the other's heads is cut at it; true when the
     // rest is too short or holds no head (`dropFirst` as above).
     static bool CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int height);
+    // True when this stem is only the stroke of `flagged`'s flag curling back toward its head: it stands
+    // inside the flag's box, and its heads lie in the flag's rows and reach across the flagged stem.
+    bool IsFlagStrokeOf(const CLocStem& flagged) const;
     // True when the note group is not plausible and the stem is to be removed; otherwise drops hollow
     // heads of a mixed chord and heads that are only a flag, and shortens the stem to its heads.
     bool Validate(int height);

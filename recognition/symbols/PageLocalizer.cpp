@@ -430,6 +430,16 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
         } catch (const CLocExc&) {
         }
     }
+    // A flag curling back toward its head leaves a stroke that the stem search takes for a stem.
+    for (int i = 0; i < store.Count();) {
+        bool stroke = false;
+        for (int j = 0; j < store.Count() && !stroke; ++j)
+            stroke = store.At(i).IsFlagStrokeOf(store.At(j));
+        if (stroke)
+            RemoveStem(stave, store, i);
+        else
+            ++i;
+    }
     for (int i = 0; i < store.Count(); ++i) {
         for (int j = i + 1; j < store.Count();) {
             CLocStem& a = store.At(i);

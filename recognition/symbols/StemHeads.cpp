@@ -26,6 +26,8 @@ constexpr int kFarEndSpacesTenths = 25;
 // A stem up's flags lie right of it, away from its heads; a stem pointing away from the stave above it is
 // engraved shorter.
 constexpr int kUpFarEndSpacesTenths = 23;
+// A chord's heads follow each other at most an octave apart.
+constexpr int kChordGapAtMost = 7;
 // Heads keep this far from the far end, less from a beam there: a beamed stem over a ledger-line head is
 // short.
 constexpr int kBeamClearSpacesTenths = 20;
@@ -170,10 +172,11 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
             break;
         if (up ? row < farRow : row > farRow)
             break;
-        // Past the end's reach a chord continues only while heads follow each other a third apart.
+        // Past the end's reach a chord continues only while heads follow each other at most an octave
+        // apart.
         if (found == 0 && direction * (p - endPosition) > kEndReach)
             break;
-        if (found > 0 && direction * (p - last) > 2)
+        if (found > 0 && direction * (p - last) > kChordGapAtMost)
             break;
         if (found > 0 && direction * (p - last) < 2)
             continue;
@@ -190,9 +193,22 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
         // "hollow" one, the rims of hollow heads a "filled" one.
         if (besideOfKind(p, kind == kHeadHollow ? kHeadFilled : kHeadHollow, left, right, x, half))
             continue;
-        if (!stem.AddHead(p, box))
+        // A head in the space beyond a ledger line fills the line's box with its near half and the line:
+        // the space's box, off the lines, holds more of it.
+        TRect32 at = box;
+        int position = p;
+        int nextRow = 0;
+        if (ledger && RowOf(p + direction, x, nextRow)) {
+            const TRect32 next{left, nextRow - half, right, nextRow + half + 1};
+            if (Classify(next) == kind && Fill(next, true) > Fill(box, true)) {
+                at = next;
+                position = p + direction;
+            }
+        }
+        if (!stem.AddHead(position, at))
             break;
         stem.heads[stem.headCount - 1].kind = kind;
+        p = position;
         last = p;
         ++found;
     }

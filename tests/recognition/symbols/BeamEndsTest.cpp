@@ -54,6 +54,13 @@ struct BeamPage
         stem(x, stemTop, row(line));
     }
 
+    // A stem down at x whose head sits on line `line` and whose bottom is at row `stemBottom`.
+    void down(int x, int line, int stemBottom)
+    {
+        head(x + 3 + int(space * 0.6), row(line));
+        stem(x, row(line), stemBottom);
+    }
+
     // Prepares the page and a localizer whose stave 0 holds the stems.
     void prepare(const std::vector<TRect32>& stems)
     {
@@ -117,6 +124,66 @@ TEST(BeamEnds, StackedBeamsJoinTheirStemsAtBothSizes)
             }
         }
     }
+}
+
+// Beams at the bottom end of stems down, lying on the stave: the walk across the stack passes over a staff
+// line just beyond the outer beam and one in the gap between two beams.
+TEST(BeamEnds, StackedBeamsOnTheStaveAreCountedAcrossItsLines)
+{
+    for (const int d : {17, 23}) {
+        for (const bool lineInGap : {false, true}) {
+            for (const int stacked : {1, 2, 3}) {
+                if (lineInGap && stacked == 1)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked
+                                                << (lineInGap ? ", a line between the outer two" : ", a line beyond"));
+                BeamPage p(d);
+                const int t = d / 2, pitch = d * 3 / 4;
+                // The outer beam ends one white row above the bottom line, or starts one below it with the
+                // next beam ending one above it.
+                const int outerTop = lineInGap ? p.row(4) + 3 : p.row(4) - 1 - t;
+                const int bottom = outerTop + t - 1;
+                const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+                for (const int x : xs)
+                    p.down(x, 0, bottom);
+                for (int b = 0; b < stacked; ++b) {
+                    const int top = lineInGap && b > 0 ? p.row(4) - 1 - t - (b - 1) * pitch : outerTop - b * pitch;
+                    p.beam(xs[0], top, xs[2] + 3, top, t);
+                }
+                std::vector<TRect32> stems;
+                for (const int x : xs)
+                    stems.push_back(BeamPage::stemRect(x, p.row(0), bottom));
+                p.prepare(stems);
+                p.locate();
+
+                ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+                const int expected[3][2] = {{0, stacked}, {stacked, stacked}, {stacked, 0}};
+                for (int k = 0; k < 3; ++k) {
+                    const CLocStem& s = p.stemAt(k);
+                    EXPECT_EQ(s.ends[1].left, expected[k][0]) << k;
+                    EXPECT_EQ(s.ends[1].right, expected[k][1]) << k;
+                    EXPECT_FALSE(s.ends[0].HasBeams()) << k;
+                }
+            }
+        }
+    }
+}
+
+// A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
+// 1.55 thicknesses apart.
+TEST(BeamEnds, BeamsInOneBandByItsHeight)
+{
+    const struct
+    {
+        int length, thickness, beams;
+    } cases[] = {
+        {0, 8, 0},   {1, 8, 1},  {8, 8, 1},   {11, 8, 1}, // one beam, or one touching a staff line
+        {14, 8, 1},  {15, 8, 2}, {21, 8, 2},  {26, 8, 2}, // two beams: 8 + 5 + 8
+        {27, 8, 3},  {34, 8, 3}, {47, 8, 4},  {29, 11, 2}, {45, 11, 3},
+        {5, 0, 1},   {-3, 8, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CLocMgrBeam::BeamsInBand(c.length, c.thickness), c.beams) << c.length << " " << c.thickness;
 }
 
 TEST(BeamEnds, FlagsHeadsAndLoneStemsMakeNoBeam)

@@ -1,5 +1,5 @@
-// Stems that disagree: a stem of two voices split in two, twin stems over one chord, an accidental's
-// stroke taken for a stem, and note groups that cannot be, on stem records built in code (a staff space
+// Stems that disagree: a stem of two voices split in two, twin stems over one chord, an accidental's or a
+// flag's stroke taken for a stem, and note groups that cannot be, on stem records built in code (a staff space
 // of 20 pixels, the stave 80 high, position 128 the bottom line at row 400).
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/LocExc.h"
@@ -269,4 +269,34 @@ TEST(LocStemConflicts, NoteSlotsAndClippingTheStem)
     EXPECT_FALSE(longer.ClipStem(100, 700));
     EXPECT_EQ(longer.stem.top, 200);
     EXPECT_EQ(longer.stem.bottom, 600);
+}
+
+// The flag of a stem down curls back up toward its head: its upright part read as a stem up, with the
+// flag's curve and the real stem as a head at its foot, is no note group; real neighbours are kept.
+TEST(LocStemConflicts, AFlagsStrokeIsNoStem)
+{
+    CLocStem flagged = makeStem(300, 380, 460, {{132, false}}, -1);
+    flagged.flagCount = 1;
+    flagged.flagBox = TRect32{303, 412, 322, 448};
+    const struct
+    {
+        const char* what;
+        int x, position;
+        bool headLeft, flag, stroke;
+    } cases[] = {
+        {"the flag's stroke", 318, 125, true, true, true},
+        {"no flag counted", 318, 125, true, false, false},
+        {"a head above the flag", 318, 131, true, true, false},
+        {"a stem beyond the flag", 330, 125, true, true, false},
+        {"a head away from the stem", 318, 125, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        flagged.flagCount = c.flag ? 1 : 0;
+        const CLocStem other = makeStem(c.x, 375, rowOf(c.position), {{c.position, c.headLeft}}, 1);
+        EXPECT_EQ(other.IsFlagStrokeOf(flagged), c.stroke);
+        EXPECT_FALSE(flagged.IsFlagStrokeOf(other));
+    }
+    flagged.flagCount = 1;
+    EXPECT_FALSE(flagged.IsFlagStrokeOf(flagged));
 }

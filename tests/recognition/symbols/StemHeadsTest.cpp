@@ -1,5 +1,5 @@
-// Heads at drawn stems: filled and hollow, on lines and in spaces, stems up and down, a chord of thirds, a
-// second across the stem, and stems that carry none (a bare stroke, a beam leaving the stem's end, a stem
+// Heads at drawn stems: filled and hollow, on lines and in spaces, stems up and down, chords of thirds and
+// wider intervals, a second across the stem, and stems that carry none (a bare stroke, a beam leaving the stem's end, a stem
 // at the page edge).
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -118,6 +118,73 @@ TEST_F(StemHeads, HeadsByKindSideAndPosition)
             EXPECT_EQ(stem.heads[i].position, c.positions[std::size_t(i)]);
             EXPECT_EQ(stem.heads[i].kind, c.kind);
         }
+    }
+}
+
+// A chord's heads may lie a fourth, a fifth or an octave apart on one stem; past an octave the walk along
+// the stem stops at the first head.
+TEST_F(StemHeads, ChordsOfWiderIntervals)
+{
+    page.stave(20, 880, 100, 20, 2);
+    const struct
+    {
+        int x;
+        std::vector<int> drawn, found;
+    } cases[] = {
+        {100, {128, 131}, {128, 131}},           // a fourth
+        {200, {129, 133}, {129, 133}},           // a fifth
+        {300, {128, 135}, {128, 135}},           // an octave
+        {400, {129, 131, 135}, {129, 131, 135}}, // a third, then a fifth
+        {500, {127, 132, 137}, {127, 132, 137}}, // a sixth and a sixth
+        {600, {128, 137}, {128}},                // a tenth
+    };
+    for (const auto& c : cases)
+        up(c.x, c.drawn);
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        CLocStem stem = stemAt(c.x, row(c.drawn.back()) - 70, c.x + 2, row(c.drawn.front()));
+        ASSERT_EQ(finder.Find(stem), int(c.found.size()));
+        EXPECT_EQ(stem.direction, 1);
+        for (int i = 0; i < stem.headCount; ++i)
+            EXPECT_EQ(stem.heads[i].position, c.found[std::size_t(i)]);
+    }
+}
+
+// A head in the space beyond a ledger line is not read as one on the line, whose box holds the line and
+// the head's near half; a head on the ledger line stays there.
+TEST_F(StemHeads, HeadsBeyondALedgerLine)
+{
+    page.stave(20, 880, 100, 20, 2);
+    const struct
+    {
+        int x, position, ledger;
+        bool stemUp;
+    } cases[] = {
+        {100, 139, 138, true},  // above the first ledger line above the stave
+        {200, 138, 138, true},  // on it
+        {300, 141, 140, true},  // above the second
+        {400, 125, 126, false}, // below the first ledger line below the stave
+        {500, 126, 126, false}, // on it
+    };
+    for (const auto& c : cases) {
+        for (int l = c.ledger; c.ledger > 136 ? l >= 138 : l <= 126; l += c.ledger > 136 ? -2 : 2)
+            page.line(c.x - 35, c.x + 35, row(l), 2);
+        if (c.stemUp)
+            up(c.x, {c.position});
+        else
+            down(c.x, c.position);
+    }
+    prepare();
+    const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        CLocStem stem = c.stemUp ? stemAt(c.x, row(c.position) - 70, c.x + 2, row(c.position))
+                                 : stemAt(c.x, row(c.position), c.x + 2, row(c.position) + 70);
+        ASSERT_EQ(finder.Find(stem), 1);
+        EXPECT_EQ(stem.heads[0].position, c.position);
+        EXPECT_EQ(stem.heads[0].kind, kHeadFilled);
     }
 }
 
