@@ -48,6 +48,11 @@ bool CMidiNumericParam::SetValue(int value)
     return true;
 }
 
+bool CMidiNumericBoundParam::SetValue(int value)
+{
+    return CMidiNumericParam::SetValue(std::clamp(value, m_minimum, std::max(m_minimum, m_maximum)));
+}
+
 std::vector<CString> CMidiNumericBoundParam::numbers() const
 {
     std::vector<CString> choices;

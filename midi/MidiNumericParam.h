@@ -54,6 +54,8 @@ public:
     int GetMinimum() const override { return m_minimum; }
     int GetMaximum() const override { return m_maximum; }
     bool IsValueValid(int value) const override { return value >= m_minimum && value <= m_maximum; }
+    // A number beyond the range takes the nearer bound.
+    bool SetValue(int value) override;
     int GetCurrentIndex() const override { return GetValue() - m_minimum; }
     CString Format() const override;
     // In the percent display the leading number of the text is the percentage (none: 0), and a percentage

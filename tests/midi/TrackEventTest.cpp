@@ -292,18 +292,24 @@ TEST(CMidiTrackEvent, FieldEditorsCheckWhatIsTyped)
     EXPECT_EQ(pitch->GetValue(), 54);
     EXPECT_TRUE(pitch->Parse("72"));
     EXPECT_FALSE(pitch->Parse("H-4"));
-    EXPECT_FALSE(pitch->Parse("128"));
     EXPECT_EQ(pitch->GetValue(), 72);
+    // A number beyond a field's range takes the nearer bound; a text the field cannot read is refused.
+    EXPECT_TRUE(pitch->Parse("128"));
+    EXPECT_EQ(pitch->GetValue(), 127);
 
     std::unique_ptr<CMidiParam> velocity = note->CreateFieldEditor(kColumnValue);
-    EXPECT_FALSE(velocity->Parse("-1"));
+    EXPECT_TRUE(velocity->Parse("-1"));
+    EXPECT_EQ(velocity->GetValue(), 0);
     EXPECT_FALSE(velocity->Parse("12x"));
+    EXPECT_EQ(velocity->GetValue(), 0);
     EXPECT_TRUE(velocity->Parse(" 127 "));
 
     std::unique_ptr<CMidiParam> channel = note->CreateFieldEditor(kColumnChannel);
     EXPECT_EQ(channel->Format(), CString("1"));
-    EXPECT_FALSE(channel->Parse("17"));
-    EXPECT_FALSE(channel->Parse("0"));
+    EXPECT_TRUE(channel->Parse("17"));
+    EXPECT_EQ(channel->Format(), CString("16"));
+    EXPECT_TRUE(channel->Parse("0"));
+    EXPECT_EQ(channel->Format(), CString("1"));
 
     std::unique_ptr<CMidiParam> duration = note->CreateFieldEditor(kColumnDuration);
     EXPECT_EQ(duration->Format(), CString("0:2:0000"));
@@ -374,10 +380,11 @@ TEST(CMidiTrackEvent, EditsUndoAndRedo)
     EXPECT_EQ(static_cast<CMidiControlEvent*>(find(controlId))->GetValue(), 3 * 128 + 9);
     EXPECT_EQ(static_cast<CMidiTempo*>(find(tempoId))->GetMicrosecondsPerQuarter(), 1000000u);
 
-    // A tempo of 0 is refused and records nothing.
+    // A tempo of 0 takes the slowest the field allows: never a zero tempo.
     const int steps = f.undo.GetUndoCount();
     std::unique_ptr<CMidiParam> zero = find(tempoId)->CreateFieldEditor(kColumnValue);
-    EXPECT_FALSE(zero->Parse("0"));
+    EXPECT_TRUE(zero->Parse("0"));
+    EXPECT_EQ(zero->GetValue(), 1);
     // An unchanged value records nothing either.
     std::unique_ptr<CMidiParam> same = find(textId)->CreateFieldEditor(kColumnValue);
     ASSERT_TRUE(find(textId)->ApplyFieldEdit(&f.transaction, *same));

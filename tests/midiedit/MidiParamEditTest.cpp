@@ -126,8 +126,10 @@ TEST(CMidiParamEdit, EnterAppliesAndPostsOneCompletion)
         int value;
     } cases[] = {
         {"100", CMidiParam::EditState::Applied, 100},
-        // A refused value ends the edit all the same; the parameter keeps its value.
-        {"200", CMidiParam::EditState::Editing, 64},
+        // A number beyond the range takes the nearer bound.
+        {"200", CMidiParam::EditState::Applied, 127},
+        // A refused text ends the edit all the same; the parameter keeps its value.
+        {"2x0", CMidiParam::EditState::Editing, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -159,7 +161,7 @@ TEST(CMidiParamEdit, EscapeCancelsWithoutCompletion)
 TEST(CMidiParamEdit, LosingTheFocusAppliesOrBeepsAndStays)
 {
     EditorFixture f(number(64));
-    f.line()->setText("300");
+    f.line()->setText("3x");
     const int beeps = vl::beepCount();
     f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(vl::beepCount() - beeps, 1);
