@@ -86,6 +86,20 @@ struct PendingMidiConversion
 };
 const PendingMidiConversion* g_pendingConversion = nullptr;
 
+// The console lets go of a song that goes away with its document, offering no conversion of it.
+void closeConsoleOn(const CMidi* song, BOOL& autoDelete)
+{
+    CMidiConsole* console = CMidiConsole::GetConsole();
+    if (!console || !song || console->GetSong() != song)
+        return;
+    // Taking the proxy view out must not close the document a second time.
+    const BOOL kept = autoDelete;
+    autoDelete = FALSE;
+    console->SetConvertOnClose(false);
+    console->Close();
+    autoDelete = kept;
+}
+
 } // namespace
 
 CVelmora4Doc::CVelmora4Doc()
@@ -108,6 +122,8 @@ CVelmora4Doc::~CVelmora4Doc()
 {
     // The palette may point at this document's record.
     CPalette::Instance().ForgetViewState(&m_paletteState);
+    // A document never closed (a failed open, a copy made for a job) may still have the console on its song.
+    closeConsoleOn(m_midi.get(), m_bAutoDelete);
     // The song's parts refer to the score's objects, so the song goes first.
     m_midi.reset();
     m_score.reset();
@@ -981,14 +997,7 @@ void CVelmora4Doc::OnCloseDocument()
         m_midi->SetCursorTime(-1);
         NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
     }
-    if (CMidiConsole* console = CMidiConsole::GetConsole(); console && m_midi && console->GetSong() == m_midi.get()) {
-        // Taking the proxy view out must not close this document a second time.
-        const BOOL autoDelete = m_bAutoDelete;
-        m_bAutoDelete = FALSE;
-        console->SetConvertOnClose(false);
-        console->Close();
-        m_bAutoDelete = autoDelete;
-    }
+    closeConsoleOn(m_midi.get(), m_bAutoDelete);
     CDocument::OnCloseDocument();
 }
 

@@ -1172,3 +1172,17 @@ TEST_F(ConsoleInProgram, PicturesOfTheConsole)
     EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/console-popup.png"));
     popup->Hide(true);
 }
+
+// A document destroyed without being closed (a failed open, a copy made for a job) takes the console off
+// its song first: the console must not go on showing a song that is gone.
+TEST(MidiConsoleSong, ADocumentDestroyedUnclosedTakesTheConsoleOffItsSong)
+{
+    {
+        CVelmora4Doc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.OnOpenDocument((vl::test::sourceDir() + "/tests/data/midi/lilypond-oboe.mid").c_str()));
+        ASSERT_NE(CMidiConsole::GetConsole(), nullptr);
+        EXPECT_EQ(CMidiConsole::GetConsole()->GetSong(), doc.GetMidi());
+    }
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+}
