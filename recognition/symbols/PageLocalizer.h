@@ -57,6 +57,9 @@ public:
     CLocStemStore* FindStemStore(int stave) const;
     CLocStem& GetStemRecord(int stave, int index);
     int StemStoreCount() const;
+    // The blobs that the free-symbol passes of the page (this one, or the last one after the reset) tried in
+    // pairs.
+    int PairLoopBlobs() const { return m_pairLoopBlobs; }
     bool FindClefAt(TRect32& rect) const;
 
     // The passes in the symbol stage's order.
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TGlyphClassifier> m_jumpClassifier;
     std::unique_ptr<TJumpSignSearch> m_jumpSearch;
     int m_jumpStave = -1;
+    int m_pairLoopBlobs = 0;
     // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
     std::unique_ptr<BYTE[]> m_saved;
     BITMAPINFOHEADER* m_swappedOut = nullptr;
