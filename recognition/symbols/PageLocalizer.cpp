@@ -730,6 +730,28 @@ void CPageLocalizer::AssignMarksToNearerNotes()
                 continue;
             y = bottom ? std::max(y, std::min(group.bottom, mark.top)) : std::min(y, std::max(group.top, mark.bottom));
         }
+        // The stave's ties and slurs on its side of the mark push as far as their curve reaches at the mark's
+        // columns (ends to the middle of the core, a straight line each way).
+        const int centre = (mark.top + mark.bottom) / 2;
+        for (const auto& arc : spanners.Arcs()) {
+            if (!arc || !arc->IsArc() || arc->stave != s)
+                continue;
+            const int from = std::max(mark.left, arc->leftEnd.x), to = std::min(mark.right, arc->rightEnd.x);
+            if (from > to)
+                continue;
+            const TArchePoint apex{(arc->core.left + arc->core.right) / 2, bottom ? arc->core.bottom : arc->core.top};
+            auto curveAt = [&](int x) {
+                const TArchePoint& end = x < apex.x ? arc->leftEnd : arc->rightEnd;
+                return end.x == apex.x ? apex.y : end.y + (apex.y - end.y) * (x - end.x) / (apex.x - end.x);
+            };
+            int reach = bottom ? std::max(curveAt(from), curveAt(to)) : std::min(curveAt(from), curveAt(to));
+            if (apex.x > from && apex.x < to)
+                reach = bottom ? std::max(reach, apex.y) : std::min(reach, apex.y);
+            if (bottom && reach < centre)
+                y = std::max(y, std::min(reach, mark.top));
+            else if (!bottom && reach > centre)
+                y = std::min(y, std::max(reach, mark.bottom));
+        }
         return y;
     };
     for (int m = 0; m <= int(EMark::Star); ++m) {

@@ -110,8 +110,8 @@ public:
     void DropMarksInsideWords(const std::vector<CTextLine>& lines);
     // A dynamics or pedal mark between two staves belongs to the stave whose notes it lies nearer to: it
     // is printed just beyond the notes of its own stave, which may push it nearer to the other stave's
-    // lines. Measured from the lines and from the note groups of each stave that stand within a space of
-    // the mark across.
+    // lines. Measured from the lines, from the note groups of each stave that stand within a space of the
+    // mark across, and from the stave's ties and slurs across the mark's columns.
     void AssignMarksToNearerNotes();
     CSymbol& MarkMatcher(EMark mark);
     // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
