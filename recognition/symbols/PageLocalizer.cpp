@@ -73,9 +73,10 @@ private:
 };
 
 // Dynamics and pedal marks in the gaps above, between and below the staves, single blobs and then close
-// pairs (a mark's letters often stand apart); with `beside`, only next to those rectangles.
-void searchMarks(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block,
-                 const std::vector<TRect32>* beside, IProgressSink* progress)
+// pairs (a mark's letters often stand apart); with `beside`, only next to those rectangles. The blobs of
+// the pair loop.
+int searchMarks(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block,
+                const std::vector<TRect32>* beside, IProgressSink* progress)
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     const bool pedals = settings && settings->GetSettingBool(kPedalsSetting);
@@ -85,6 +86,7 @@ void searchMarks(CPageLocalizer& localizer, const CRunLengthImage& runs, const T
     search.SetMask(kFreeGapZones | kFreeDynamics | kFreePairs);
     search.AddRecognizer(&marks);
     search.Run(progress);
+    return int(search.Blobs().size());
 }
 
 // The heads and stems of every note group, the rectangles the second look for marks wipes. A head's
@@ -117,17 +119,18 @@ std::vector<TRect32> noteGroupRects(const CPageLocalizer& localizer, const TStav
 
 // A mark that touches a note's head or stem was one blob with the note in the first look, and was missed or
 // read from a part of its letters: the gaps are searched again on a copy of the page with the heads and
-// stems wiped. The page goes back as it was on every way out; the caller rebuilds the runs.
-void lookForMarksBesideNotes(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block)
+// stems wiped. The page goes back as it was on every way out; the caller rebuilds the runs. The blobs of
+// the pair loop.
+int lookForMarksBesideNotes(CPageLocalizer& localizer, const CRunLengthImage& runs, const TStaveBlock& block)
 {
     CBitmapEraser& eraser = localizer.eraser;
     const std::vector<TRect32> groups = noteGroupRects(localizer, block);
     std::unique_ptr<BYTE[]> copy = groups.empty() ? nullptr : eraser.Snapshot();
     if (!copy)
-        return;
+        return 0;
     BITMAPINFOHEADER* page = eraser.SwapBitmap(reinterpret_cast<BITMAPINFOHEADER*>(copy.get()));
     if (!page)
-        return;
+        return 0;
     struct SwapBack
     {
         CBitmapEraser& eraser;
@@ -139,8 +142,8 @@ void lookForMarksBesideNotes(CPageLocalizer& localizer, const CRunLengthImage& r
         eraser.EraseRect(rect);
     eraser.RestoreStrips();
     if (!eraser.Rebuild())
-        return;
-    searchMarks(localizer, runs, block, &groups, nullptr);
+        return 0;
+    return searchMarks(localizer, runs, block, &groups, nullptr);
 }
 
 } // namespace
@@ -263,7 +266,7 @@ bool CPageLocalizer::TestOssiaMeasure(const TStaveRefs& staves, const std::int16
 // and below the staves, single blobs and then close pairs (a mark's letters often stand apart).
 void CPageLocalizer::ScanFreeSymbols(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
-    searchMarks(*this, m_recognizer.GetRunLengthImage(), block, nullptr, progress);
+    m_pairLoopBlobs = searchMarks(*this, m_recognizer.GetRunLengthImage(), block, nullptr, progress);
 }
 
 void CPageLocalizer::FindMeasureStemCandidates(const TStaveRefs& staves, std::int16_t* const* buffers,
@@ -540,7 +543,7 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     if (!eraser.Begin(job.imageHeader, block, 3))
         return;
     m_saved = eraser.Snapshot();
-    lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
+    m_pairLoopBlobs += lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
     eraser.SetMode(1);
     for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &clefs,
                                                                         &keys, &times, &barlines, &rests})
@@ -564,6 +567,7 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
     search.SetRests(&restRecognizer, &rests);
     search.AddRecognizer(&wholeNotes);
     search.Run(progress);
+    m_pairLoopBlobs += int(search.Blobs().size());
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.
@@ -725,6 +729,28 @@ void CPageLocalizer::AssignMarksToNearerNotes()
             if (group.right < mark.left - reach || group.left > mark.right + reach)
                 continue;
             y = bottom ? std::max(y, std::min(group.bottom, mark.top)) : std::min(y, std::max(group.top, mark.bottom));
+        }
+        // The stave's ties and slurs on its side of the mark push as far as their curve reaches at the mark's
+        // columns (ends to the middle of the core, a straight line each way).
+        const int centre = (mark.top + mark.bottom) / 2;
+        for (const auto& arc : spanners.Arcs()) {
+            if (!arc || !arc->IsArc() || arc->stave != s)
+                continue;
+            const int from = std::max(mark.left, arc->leftEnd.x), to = std::min(mark.right, arc->rightEnd.x);
+            if (from > to)
+                continue;
+            const TArchePoint apex{(arc->core.left + arc->core.right) / 2, bottom ? arc->core.bottom : arc->core.top};
+            auto curveAt = [&](int x) {
+                const TArchePoint& end = x < apex.x ? arc->leftEnd : arc->rightEnd;
+                return end.x == apex.x ? apex.y : end.y + (apex.y - end.y) * (x - end.x) / (apex.x - end.x);
+            };
+            int reach = bottom ? std::max(curveAt(from), curveAt(to)) : std::min(curveAt(from), curveAt(to));
+            if (apex.x > from && apex.x < to)
+                reach = bottom ? std::max(reach, apex.y) : std::min(reach, apex.y);
+            if (bottom && reach < centre)
+                y = std::max(y, std::min(reach, mark.top));
+            else if (!bottom && reach > centre)
+                y = std::min(y, std::max(reach, mark.bottom));
         }
         return y;
     };

@@ -57,6 +57,9 @@ public:
     CLocStemStore* FindStemStore(int stave) const;
     CLocStem& GetStemRecord(int stave, int index);
     int StemStoreCount() const;
+    // The blobs that the free-symbol passes of the page (this one, or the last one after the reset) tried in
+    // pairs.
+    int PairLoopBlobs() const { return m_pairLoopBlobs; }
     bool FindClefAt(TRect32& rect) const;
 
     // The passes in the symbol stage's order.
@@ -107,8 +110,8 @@ public:
     void DropMarksInsideWords(const std::vector<CTextLine>& lines);
     // A dynamics or pedal mark between two staves belongs to the stave whose notes it lies nearer to: it
     // is printed just beyond the notes of its own stave, which may push it nearer to the other stave's
-    // lines. Measured from the lines and from the note groups of each stave that stand within a space of
-    // the mark across.
+    // lines. Measured from the lines, from the note groups of each stave that stand within a space of the
+    // mark across, and from the stave's ties and slurs across the mark's columns.
     void AssignMarksToNearerNotes();
     CSymbol& MarkMatcher(EMark mark);
     // A fermata of a stem, or of a rest (its box grown by half its size), holds both corners of the query.
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TGlyphClassifier> m_jumpClassifier;
     std::unique_ptr<TJumpSignSearch> m_jumpSearch;
     int m_jumpStave = -1;
+    int m_pairLoopBlobs = 0;
     // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
     std::unique_ptr<BYTE[]> m_saved;
     BITMAPINFOHEADER* m_swappedOut = nullptr;

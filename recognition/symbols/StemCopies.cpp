@@ -1,8 +1,11 @@
 #include "recognition/symbols/StemCopies.h"
 
+#include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemLedgers.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
@@ -11,12 +14,6 @@ namespace {
 
 // Bits of a stave record's right end flags that the copies read.
 constexpr std::int32_t kCopyWalkOn = 1, kCopyJoined = 4, kCopyRefuses = 32;
-
-bool intersects(const TRect32& a, const TRect32& b)
-{
-    return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom && a.left < b.right &&
-           b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 int overlapArea(const TRect32& a, const TRect32& b)
 {
@@ -117,7 +114,8 @@ void PlaceHeadsInNeighbourStave(CLocStem& stem, const CLocStem& reference, const
             }
         }
         const int below = bottom - centre;
-        head.position = twin ? twin->position : 128 + (below >= 0 ? below + half / 2 : below - half / 2) / half;
+        head.position =
+            twin ? twin->position : 128 + (below >= 0 ? below + half / 2 : below - half / 2) / half;
     }
 }
 
@@ -141,7 +139,9 @@ void CStemCopies::Transfer()
     };
     auto extra = [&](int t) { return record(t).ossiaMark != 0; };
     auto flagged = [&](int t, std::int32_t bit) { return (record(t).rightEndFlags & bit) != 0; };
-    auto spans = [&](int t, const TRect32& r) { return record(t).left <= r.left && record(t).right >= r.right; };
+    auto spans = [&](int t, const TRect32& r) {
+        return record(t).left <= r.left && record(t).right >= r.right;
+    };
     auto top = [&](int t, int x) { return StaveTopAt(m_localizer.GetStemStore(t).Context(), x); };
     auto height = [&](int t) { return m_localizer.GetStemStore(t).Context().height; };
 
@@ -258,7 +258,7 @@ void CStemCopies::resolveCopies(int s, int u)
             from = j;
             if (q.stem.right < r.stem.left)
                 break;
-            if (q.transferMark && intersects(q.stem, r.stem)) {
+            if (q.transferMark && BoxesMeet(q.stem, r.stem)) {
                 match = j;
                 break;
             }
@@ -268,6 +268,17 @@ void CStemCopies::resolveCopies(int s, int u)
             continue;
         }
         CLocStem& q = upper.At(match);
+        // The head search leaves the ledger lines unmeasured; the decision needs those of both copies.
+        const CRunLengthImage& runs = m_localizer.Recognizer().GetRunLengthImage();
+        if (r.ledgerCount == 0)
+            MeasureStemLedgers(runs, r, lower.Context());
+        if (q.ledgerCount == 0)
+            MeasureStemLedgers(runs, q, upper.Context());
+        // A tenuto stroke read beside one copy may be a ledger line of the other.
+        if ((r.markFlags & (kMarkTenutoAbove | kMarkTenutoBelow)) && q.ledgerCount > 0)
+            DropTenutoOnLedgers(r, q.ledgerBox, lower.Context().height);
+        if ((q.markFlags & (kMarkTenutoAbove | kMarkTenutoBelow)) && r.ledgerCount > 0)
+            DropTenutoOnLedgers(q, r.ledgerBox, upper.Context().height);
         const int x = r.stem.left, middle = (r.GroupBox().left + r.GroupBox().right) / 2;
         TStemCopyPair pair;
         pair.lowerStem = r.stem;
@@ -318,7 +329,8 @@ void CStemCopies::resolveConflicts(int s, int u)
                 remove(u, j);
                 continue;
             }
-            if (intersects(r.headBox, q.headBox) || intersects(r.stem, q.headBox) || intersects(r.headBox, q.stem)) {
+            if (BoxesMeet(r.headBox, q.headBox) || BoxesMeet(r.stem, q.headBox) ||
+                BoxesMeet(r.headBox, q.stem)) {
                 removed = true;
                 break;
             }

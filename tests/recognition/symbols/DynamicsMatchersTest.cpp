@@ -259,6 +259,13 @@ TEST(DynamicsMatchers, TheFirstPassFindsTheMarksBetweenTheStaves)
 // push its marks towards the other stave.
 TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
 {
+    // A tie or slur of a stave: its ends on one row, its core (the middle of the curve) between them.
+    struct Arc
+    {
+        int stave = -1; // none
+        int left = 0, right = 0, endRow = 0;
+        TRect32 core;
+    };
     struct Case
     {
         const char* what;
@@ -266,14 +273,20 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
         int top;
         int stemX; // a stem of the upper stave with its head down to row 215; 0 for none
         int expected;
+        Arc arc;
     };
     const Case cases[] = {
-        {"just below the upper stave", 1, 150, 0, 0},
-        {"just above the lower stave", 0, 225, 0, 1},
-        {"under the upper stave's low head", 1, 225, 300, 0},
-        {"the low head stands apart", 0, 225, 500, 1},
-        {"above the first stave", 0, 60, 300, 0},
-        {"below the last stave", 1, 320, 300, 1},
+        {"just below the upper stave", 1, 150, 0, 0, {}},
+        {"just above the lower stave", 0, 225, 0, 1, {}},
+        {"under the upper stave's low head", 1, 225, 300, 0, {}},
+        {"the low head stands apart", 0, 225, 500, 1, {}},
+        {"above the first stave", 0, 60, 300, 0, {}},
+        {"below the last stave", 1, 320, 300, 1, {}},
+        {"under the upper stave's slur", 0, 225, 0, 0, {0, 200, 400, 205, TRect32{280, 212, 320, 216}}},
+        {"beside a tie's end", 0, 225, 0, 0, {0, 300, 500, 215, TRect32{380, 218, 420, 222}}},
+        {"the upper stave's slur stands apart", 0, 225, 0, 1, {0, 400, 560, 205, TRect32{460, 212, 500, 216}}},
+        {"a slur of the lower stave above the mark", 0, 225, 0, 1, {1, 200, 400, 205, TRect32{280, 212, 320, 216}}},
+        {"over the lower stave's tie", 1, 150, 0, 1, {1, 200, 400, 190, TRect32{280, 172, 320, 176}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,6 +306,16 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
             stem.AddHead(116, TRect32{c.stemX - 14, 205, c.stemX, 215});
             stem.UpdateHeadBox();
             localizer.GetStemStore(0).InsertAt(0, stem);
+        }
+        if (c.arc.stave >= 0) {
+            CArcheInfo arc(&recognizer.GetRunLengthImage(), &localizer);
+            arc.kind = CArcheInfo::kSlur;
+            arc.stave = c.arc.stave;
+            arc.leftEnd = TArchePoint{c.arc.left, c.arc.endRow};
+            arc.rightEnd = TArchePoint{c.arc.right, c.arc.endRow};
+            arc.core = c.arc.core;
+            arc.orientation = c.arc.core.top > c.arc.endRow ? 1 : 0;
+            ASSERT_TRUE(localizer.spanners.Keep(arc));
         }
         localizer.MarkMatcher(EMark::P).Add(c.stave, TRect32{290, c.top, 310, c.top + 20});
         localizer.AssignMarksToNearerNotes();

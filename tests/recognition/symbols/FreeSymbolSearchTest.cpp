@@ -1,6 +1,7 @@
 // The free-symbol zone search on drawn pages: the zones of two staves, a rise of 3 in a zone's profile
 // starts no blob while 4 does, overlapping blobs end as their union, blobs offered to the recognizers in
-// order with the nearest stave, and a pair of blobs taken together when one alone is not accepted.
+// order with the nearest stave, a pair of blobs taken together when one alone is not accepted, and nothing
+// searched without staves (no pairs without an interline).
 #include "recognition/symbols/FreeSymbolSearch.h"
 
 #include "recognition/driver/PageRecognizer.h"
@@ -125,4 +126,39 @@ TEST(FreeSymbolSearch, BlobsThenPairsOfferedToTheRecognizers)
     EXPECT_EQ(search.Offered(), 4);
     for (const CFreeSymbolSearch::TBlob& blob : search.Blobs())
         EXPECT_TRUE(blob.consumed);
+}
+
+// A page without staves offers nothing; staves of no interline give no pairs (their size limit is 0).
+TEST(FreeSymbolSearch, NoStavesOrNoInterlineSearchNothing)
+{
+    vl::test::DrawnPage page(800, 500);
+    page.fill(200, 30, 210, 50);
+    page.fill(216, 30, 226, 50);
+    page.fill(500, 240, 530, 260);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    const struct
+    {
+        const char* what;
+        int staves;
+        int interline;
+        std::size_t offered;
+    } cases[] = {
+        {"two staves", 2, 20, 4},
+        {"no staves", 0, 20, 0},
+        {"no interline", 2, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStaveBlock block = twoStaves();
+        block.count = c.staves;
+        for (TStaveRecord& record : block.records)
+            record.lineDistance = c.interline;
+        CFreeSymbolSearch search(recognizer.GetRunLengthImage(), block);
+        search.SetMask(kFreeGapZones | kFreePairs);
+        Recording narrow(1000);
+        search.AddRecognizer(&narrow);
+        ASSERT_TRUE(search.Run(nullptr));
+        EXPECT_EQ(narrow.offered.size(), c.offered);
+    }
 }

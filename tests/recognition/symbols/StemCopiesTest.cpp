@@ -1,9 +1,11 @@
 // Stems between two staves: which stems are copied into the neighbouring stave, which copy survives, how
 // the survivor's heads in the other stave are placed there, and the conflicts between the stems of two
 // staves; on two staves drawn at interlines 17 and 23.
-#include "recognition/driver/PageRecognizer.h"
-#include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StemCopies.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemLedgers.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/symbols/GlyphPage.h"
@@ -44,6 +46,14 @@ struct TwoStaves
         }
     }
     CLocStemStore& store(int s) { return localizer->GetStemStore(s); }
+    // A filled head centred on (x, y), as the note pages draw it.
+    void head(int x, int y) { glyphs.ellipse(x, y, space * 0.62, space * 0.45); }
+    // `count` ledger lines under the upper stave, a space apart, across a head left of a stem at x.
+    void ledgersBelowUpper(int x, int count)
+    {
+        for (int k = 1; k <= count; ++k)
+            glyphs.fill(x - space * 17 / 10, upperBottom() + k * space, space * 22 / 10, 2);
+    }
     // A stem of stave s, placed by its left edge.
     void add(int s, const TRect32& rect)
     {
@@ -90,10 +100,12 @@ TEST(StemCopies, WhichCopySurvives)
         {"heads in the lower quarter", box(0, 176, 20, 190), 0, none, 0, none, false},
         {"below the middle, no ledger lines", box(0, 150, 20, 162), 0, none, 0, none, false},
         {"above the middle, no ledger lines", box(0, 140, 20, 150), 0, none, 0, none, true},
-        {"only the upper copy has ledger lines", box(0, 150, 20, 162), 0, none, 2, box(0, 110, 20, 130), true},
-        {"only the lower copy has ledger lines", box(0, 140, 20, 150), 2, box(0, 170, 20, 190), 0, none, false},
-        {"both, lying high in the gap", box(0, 140, 20, 150), 1, box(0, 120, 20, 150), 1, box(0, 110, 20, 145),
+        {"only the upper copy has ledger lines", box(0, 150, 20, 162), 0, none, 2, box(0, 110, 20, 130),
          true},
+        {"only the lower copy has ledger lines", box(0, 140, 20, 150), 2, box(0, 170, 20, 190), 0, none,
+         false},
+        {"both, lying high in the gap", box(0, 140, 20, 150), 1, box(0, 120, 20, 150), 1,
+         box(0, 110, 20, 145), true},
         {"both, lying low in the gap", box(0, 140, 20, 150), 1, box(0, 145, 20, 180), 1, box(0, 150, 20, 190),
          false},
     };
@@ -246,7 +258,8 @@ TEST(StemCopies, OneCopySurvivesAndConflictsWithTheStaveAboveGo)
             for (int i = 0; i < p.store(s).Count(); ++i) {
                 CLocStem& stem = p.store(s).At(i);
                 const int y = stem.stem.left == 690 ? bu + d : stem.stem.top + d / 2;
-                stem.AddHead(s == 0 ? 124 : 150, box(stem.stem.left - d, y - d / 2, stem.stem.left, y + d / 2));
+                stem.AddHead(s == 0 ? 124 : 150,
+                             box(stem.stem.left - d, y - d / 2, stem.stem.left, y + d / 2));
                 stem.direction = stem.stem.left == 690 ? -1 : 1;
                 stem.UpdateHeadBox();
             }
@@ -258,4 +271,117 @@ TEST(StemCopies, OneCopySurvivesAndConflictsWithTheStaveAboveGo)
         EXPECT_EQ(p.store(0).At(1).stem.left, 400);
         EXPECT_EQ(p.store(1).Count(), 0);
     }
+}
+
+TEST(StemCopies, LedgerLinesBesideAStemAreCounted)
+{
+    // Stems up with their head left of them, three and a half spaces under the upper stave; the ledger
+    // lines are read from the stave the stem is measured in.
+    struct Case
+    {
+        const char* what;
+        int ledgers;     // drawn under the upper stave
+        int stave;       // measured in
+        int count;       // found
+        int first, last; // the box's rows: the first and last drawn line (0: no box)
+    };
+    const Case cases[] = {
+        {"three lines, from the upper stave", 3, 0, 3, 1, 3},
+        {"one line", 1, 0, 1, 1, 1},
+        {"none", 0, 0, 0, 0, 0},
+        // From the lower stave the walk up meets the same three lines (spaces 3 to 5 above its top line).
+        {"three lines, from the lower stave", 3, 1, 3, 1, 3},
+    };
+    for (const int d : {17, 23}) {
+        int x = 150;
+        TwoStaves p(d);
+        std::vector<TRect32> stems;
+        for (const Case& c : cases) {
+            p.ledgersBelowUpper(x, c.ledgers);
+            const int y = p.upperBottom() + 3 * d + d / 2;
+            p.head(x - int(d * 0.62), y);
+            p.glyphs.fill(x, p.upperBottom() + d, 3, y - p.upperBottom() - d);
+            stems.push_back(box(x, p.upperBottom() + d, x + 3, y));
+            x += 200;
+        }
+        p.prepare();
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SCOPED_TRACE(testing::Message() << d << ": " << c.what);
+            CLocStem stem(p.localizer.get());
+            stem.stem = stems[k];
+            MeasureStemLedgers(p.recognizer.GetRunLengthImage(), stem, p.store(c.stave).Context());
+            EXPECT_EQ(stem.ledgerCount, c.count);
+            if (c.count == 0) {
+                EXPECT_GE(stem.ledgerBox.top, stem.ledgerBox.bottom);
+                continue;
+            }
+            EXPECT_NEAR(stem.ledgerBox.top, p.upperBottom() + c.first * d, 2);
+            EXPECT_NEAR(stem.ledgerBox.bottom, p.upperBottom() + c.last * d + 1, 2);
+            EXPECT_LE(stem.ledgerBox.left, stem.stem.left - d);
+            EXPECT_GE(stem.ledgerBox.right, stem.stem.right);
+        }
+    }
+}
+
+TEST(StemCopies, ATenutoOnALedgerLineIsTheLine)
+{
+    const TRect32 ledgers = box(100, 200, 140, 202); // grown by (80 + 5) / 10 = 8 rows each way
+    const struct
+    {
+        const char* what;
+        std::uint32_t marks;
+        TRect32 above, below;
+        std::uint32_t left;
+    } cases[] = {
+        {"a stroke on the line", kMarkTenutoAbove, box(104, 199, 136, 201), {}, 0},
+        {"a stroke just within the grown box", kMarkTenutoBelow, {}, box(104, 209, 136, 211), 0},
+        {"a stroke beyond it", kMarkTenutoBelow, {}, box(104, 210, 136, 212), kMarkTenutoBelow},
+        {"beside it", kMarkTenutoAbove, box(150, 199, 170, 201), {}, kMarkTenutoAbove},
+        {"other marks stay",
+         kMarkTenutoAbove | kMarkStaccatoAbove,
+         box(104, 199, 136, 201),
+         {},
+         kMarkStaccatoAbove},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLocStem stem;
+        stem.markFlags = c.marks;
+        stem.markZones[8] = c.above;
+        stem.markZones[9] = c.below;
+        stem.markZones[10] = c.above;
+        EXPECT_EQ(DropTenutoOnLedgers(stem, ledgers, 80), c.left != c.marks);
+        EXPECT_EQ(stem.markFlags, c.left);
+    }
+}
+
+// A note in the gap a little below its middle: without ledger lines the copy of the lower stave survives;
+// hanging from the upper stave's ledger lines, the upper copy does. Through the head search and the
+// stave's clean-up, as the page goes.
+TEST(StemCopies, LedgerLinesDecideWhichCopyOfADrawnNoteSurvives)
+{
+    for (const int d : {17, 23})
+        for (const bool ledgers : {false, true}) {
+            SCOPED_TRACE(testing::Message() << d << (ledgers ? " with ledger lines" : " without"));
+            TwoStaves p(d);
+            const int x = 400, y = p.upperBottom() + 3 * d + d / 2;
+            if (ledgers)
+                p.ledgersBelowUpper(x, 3);
+            p.head(x - int(d * 0.62), y);
+            const TRect32 stem = box(x, p.upperBottom() + d, x + 3, y);
+            p.glyphs.fill(stem.left, stem.top, 3, stem.bottom - stem.top);
+            p.prepare();
+            p.add(1, stem);
+            p.localizer->MoveStemsToNeighbourStaves();
+            ASSERT_EQ(p.store(0).Count(), 1);
+            p.localizer->LocateBeams();
+            p.localizer->RecognizeHeads();
+            const int kept = ledgers ? 0 : 1;
+            ASSERT_EQ(p.store(kept).Count(), 1);
+            EXPECT_EQ(p.store(1 - kept).Count(), 0);
+            const CLocStem& survivor = p.store(kept).At(0);
+            ASSERT_GE(survivor.headCount, 1);
+            EXPECT_EQ(survivor.ledgerCount > 0, ledgers);
+        }
 }

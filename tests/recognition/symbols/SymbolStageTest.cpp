@@ -22,11 +22,14 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -545,6 +548,98 @@ TEST(SymbolStageCorpus, ErasingKeepsTheStaffLines)
     EXPECT_EQ(kept, lines);
     EXPECT_TRUE(picture.save(QString::fromStdString(vl::test::programDir()) + "/erased-page.png"));
     // The first system's start at full size, where clefs, keys and the opening barline stood.
-    EXPECT_TRUE(picture.copy(0, 250, 900, 500).save(QString::fromStdString(vl::test::programDir()) + "/erased-page-start.png"));
+    EXPECT_TRUE(picture.copy(0, 250, 900, 500)
+                    .save(QString::fromStdString(vl::test::programDir()) + "/erased-page-start.png"));
     DeleteImage(image);
+}
+
+namespace {
+
+// Keeps what the managers and stem lists hold when the stage commits them.
+class SnapshotLocalizer : public CPageLocalizer
+{
+public:
+    explicit SnapshotLocalizer(CPageRecognizer& recognizer) : CPageLocalizer(recognizer) {}
+    std::vector<TRect32> stems, heads, beamBoxes, restBoxes, marks;
+
+    void CommitAll(CRecogPageResult& result) override
+    {
+        for (int s = 0; s < StemStoreCount(); ++s)
+            for (int i = 0; i < GetStemStore(s).Count(); ++i) {
+                const CLocStem& stem = GetStemStore(s).At(i);
+                stems.push_back(stem.stem);
+                for (int k = 0; k < std::min(stem.headCount, kMaxStemHeads); ++k)
+                    heads.push_back(stem.heads[k].rect);
+            }
+        const auto boxesOf = [](const CLocMgr& manager, std::vector<TRect32>& boxes) {
+            for (int i = 0; i < manager.Count(); ++i)
+                boxes.push_back(manager.Head(i).rect);
+        };
+        for (int i = 0; i < beams.BeamCount(); ++i) {
+            const TLocBeamLine line = CLocMgrBeam::LineOf(beams.Beam(i));
+            beamBoxes.push_back(TRect32{line.x1, std::min(line.y1, line.y2), line.x2,
+                                        std::max(line.y1, line.y2) + std::max(line.thickness, 1)});
+        }
+        boxesOf(rests, restBoxes);
+        for (const CDynamicSymbol& mark : dynamics)
+            boxesOf(mark, marks);
+        boxesOf(pedalDown, marks);
+        boxesOf(pedalRelease, marks);
+        CPageLocalizer::CommitAll(result);
+    }
+};
+
+} // namespace
+
+// A corpus page through the whole stage: what it found, boxed over the page as it was scanned
+// (symbol-stage-overlay.png in the build's bin folder: stems blue, heads red, beams green, rests orange,
+// dynamics and pedal marks magenta). Every kind is found, inside the page.
+TEST(SymbolStageCorpus, OverlayOfWhatTheStageFound)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    RasterImage* image = vl::test::loadPage(dir + "/dev-l3-001/page-1.tif");
+    ASSERT_NE(image, nullptr);
+    const int width = GetImageWidth(image), height = GetImageHeight(image);
+    // The page before the stage erases what it recognizes.
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             (GetImageRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0 ? qRgb(0, 0, 0)
+                                                                                      : qRgb(255, 255, 255));
+    vl::test::RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    auto owned = std::make_unique<SnapshotLocalizer>(recognizer);
+    const SnapshotLocalizer& seen = *owned;
+    recognizer.SetLocalizer(std::move(owned));
+    TRecogPageJob job;
+    ASSERT_TRUE(vl::test::recognizeImage(recognizer, image, job));
+    DeleteImage(image);
+
+    QPainter painter(&picture);
+    painter.setBrush(Qt::NoBrush);
+    const struct
+    {
+        const char* what;
+        const std::vector<TRect32>& boxes;
+        QColor colour;
+    } kinds[] = {
+        {"stems", seen.stems, QColor(40, 80, 220)},     {"heads", seen.heads, QColor(220, 30, 30)},
+        {"beams", seen.beamBoxes, QColor(20, 160, 60)}, {"rests", seen.restBoxes, QColor(240, 140, 0)},
+        {"marks", seen.marks, QColor(200, 0, 200)},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        EXPECT_FALSE(kind.boxes.empty());
+        painter.setPen(QPen(kind.colour, 2));
+        for (const TRect32& r : kind.boxes) {
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom &&
+                        r.right <= width && r.bottom <= height);
+            painter.drawRect(r.left - 1, r.top - 1, r.right - r.left + 2, r.bottom - r.top + 2);
+        }
+    }
+    painter.end();
+    EXPECT_TRUE(picture.save(QString::fromStdString(vl::test::programDir()) + "/symbol-stage-overlay.png"));
 }
