@@ -65,18 +65,6 @@ struct RunPage : vl::test::GlyphPage
         fill(xs.front(), top, xs.back() + 3 - xs.front(), kSpace / 2);
         return top;
     }
-    // An italic serif number 30 pixels high, its baseline at (x, y).
-    void number(int x, int y, const QString& text)
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
-        QFont font("DejaVu Serif");
-        font.setPixelSize(30);
-        font.setItalic(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(x, y), text);
-    }
     // An octave line: "8va", then dashes at its middle up to `end` and a hook down.
     QRect ottava(int x, int y, int end)
     {
@@ -137,7 +125,7 @@ TEST(TupletDrawnRun, AnOctaveLinesEightIsNoTupletWhereATripletsThreeIs)
     RunPage page;
     // Measure 1: a triplet of beamed eighths with its 3 over the beam, then three quarters.
     const int beam = page.beamed({480, 560, 640});
-    page.number(548, beam - 8, "3");
+    page.tupletNumber(548, beam - 8, "3");
     for (int x : {820, 970, 1120})
         page.note(x);
     // Measure 2 under an octave line whose 8 stands over the first pair of eighths as the 3 does.
