@@ -1,7 +1,7 @@
 // The marks ending in an f drawn with the music font's dynamics letters below a stave at the corpus's
-// smallest and largest interlines (17, 23): a box cut through the glyph is fitted back to it, each mark
-// matches its own matcher on the fitted box, and the letter tests tell an m and an f; boxes that cannot be
-// a mark are refused.
+// smallest and largest interlines (17, 23) and between (20): a box cut through the glyph is fitted back to
+// it, each mark matches its own matcher on the fitted box, and the letter tests tell an m and an f; boxes
+// that cannot be a mark are refused.
 #include "recognition/symbols/DynamicsFit.h"
 
 #include "recognition/driver/PageRecognizer.h"
@@ -57,7 +57,7 @@ void draw(Drawn& d, int space)
 // the mark's own matcher takes it; the search records it with that matcher.
 TEST(DynamicsFit, CutMarksAreFittedAndMatched)
 {
-    for (int space : {17, 23}) {
+    for (int space : {17, 20, 23}) {
         Drawn d;
         draw(d, space);
         const CRunLengthImage& runs = d.recognizer.GetRunLengthImage();
@@ -66,8 +66,10 @@ TEST(DynamicsFit, CutMarksAreFittedAndMatched)
         CPageLocalizer localizer(d.recognizer);
         CDynamicsSearch search(localizer, runs, staves, false);
         for (std::size_t k = 0; k < std::size(kMarks); ++k) {
-            // The font's sf and sfz are not taken yet (their s and size tests refuse them).
-            if (kMarks[k].mark == EMark::SF || kMarks[k].mark == EMark::SFZ)
+            // The font's sfz is refused by its own bounds: 2.4-2.5 spaces high (under 2.8) and 67-72 from
+            // its reference values (limit 20). Its sf passes the s test at interline 20 only: at 17 and 23
+            // the widest run of the s's spine equals that of its top stroke, which the test refuses.
+            if (kMarks[k].mark == EMark::SFZ || (kMarks[k].mark == EMark::SF && space != 20))
                 continue;
             SCOPED_TRACE(kMarks[k].letters.toStdString() + " space " + std::to_string(space));
             const TRect32 glyph = d.boxes[k];

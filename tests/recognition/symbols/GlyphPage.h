@@ -84,6 +84,18 @@ struct GlyphPage
         painter.drawText(origin, text);
         return box.translated(origin);
     }
+    // A tuplet number in the italic serif face, 30 pixels, its baseline at (x, y).
+    void tupletNumber(int x, int y, const QString& text)
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        QFont font("DejaVu Serif");
+        font.setPixelSize(30);
+        font.setItalic(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x, y), text);
+    }
     // `count` lines two pixels thick, `space` apart from row `top`; their rows.
     std::vector<int> stave(int left, int right, int top, int space, int count)
     {

@@ -520,16 +520,8 @@ TEST(CTuplet, HooksNumberBoxAndStave)
 TEST(TTupletNumberReader, DrawnNumbers)
 {
     SpannerPage page;
-    QPainter painter(&page.image);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    QFont font("DejaVu Serif");
-    font.setPixelSize(30);
-    font.setItalic(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(400, 160), "3");
-    painter.drawText(QPointF(600, 160), "5");
-    painter.end();
+    page.tupletNumber(400, 160, "3");
+    page.tupletNumber(600, 160, "5");
     Pass pass(page);
     const std::vector<BYTE> dib = page.drawn().packedDib();
     const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
@@ -595,18 +587,6 @@ struct OneStaveResult
     CRecogPageResult result{nullptr, 0};
 };
 
-// A tuplet number in the italic serif face, 30 pixels, its baseline at (x, y).
-void drawNumber(SpannerPage& page, int x, int y, const QString& text)
-{
-    QPainter painter(&page.image);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    QFont font("DejaVu Serif");
-    font.setPixelSize(30);
-    font.setItalic(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(x, y), text);
-}
 
 } // namespace
 
@@ -742,7 +722,7 @@ void bracket(SpannerPage& page, const BracketCase& c)
     if (c.stem)
         page.fill(c.stem, 120, 2, 60);
     if (!c.number.isEmpty())
-        drawNumber(page, mid - 8, c.under ? 178 : 162, c.number);
+        page.tupletNumber(mid - 8, c.under ? 178 : 162, c.number);
 }
 
 } // namespace
@@ -831,7 +811,7 @@ TEST(CSpannerLocalizer, SlurShapedTupletMarks)
             SpannerPage page;
             page.arc(300, 460, 175, 22, 3);
             if (number)
-                drawNumber(page, 372, 180, "3");
+                page.tupletNumber(372, 180, "3");
             Pass pass(page);
             const std::vector<BYTE> dib = page.drawn().packedDib();
             pass.spanners->Run(2, pass.work.Data(), reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), tuplets);

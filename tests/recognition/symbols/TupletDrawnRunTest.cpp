@@ -1,0 +1,160 @@
+// Tuplets read back from the score of a whole recognition run over a page drawn with the music font: a
+// triplet's 3 over a beamed group becomes a tuplet of its three notes, an octave line's 8 standing over a
+// beamed group the same way is the line's label and gives no tuplet.
+#include "elements/LongChunkEnd.h"
+#include "elements/TupletChunkData.h"
+#include "elements/VerticalEventChunk.h"
+#include "host/SilentRecognitionProgress.h"
+#include "images/ImageFiles.h"
+#include "images/ImageHandle.h"
+#include "images/ImageOps.h"
+#include "images/RasterImage.h"
+#include "recognition/run/RecogList.h"
+#include "recognition/run/RecogManager.h"
+#include "render/MusicGlyphMap.h"
+#include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSpace = 20, kTop = 600, kLeft = 200, kRight = 2350;
+constexpr int kTupletsSetting = 517;
+
+// A letter page at 300 dpi with one treble stave of two 4/4 measures.
+struct RunPage : vl::test::GlyphPage
+{
+    RunPage() : GlyphPage(2550, 3300)
+    {
+        stave(kLeft, kRight, kTop, kSpace, 5);
+        glyph(vl::kMusicGlyphMap[24], kLeft + 50, kTop + 3 * kSpace - 1.1 * kSpace, kSpace);
+        glyph(vl::kMusicGlyphMap[4], kLeft + 130, kTop + kSpace, kSpace);
+        glyph(vl::kMusicGlyphMap[4], kLeft + 130, kTop + 3 * kSpace, kSpace);
+        for (int x : {1250, kRight - 3})
+            fill(x, kTop, 3, 4 * kSpace + 2);
+    }
+    // A head on the middle line with its stem up, 3.5 spaces long, at column x; the stem's top.
+    int note(int x)
+    {
+        const int y = kTop + 2 * kSpace + 1, top = y - 7 * kSpace / 2;
+        ellipse(x - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
+        fill(x, top, 3, y - top);
+        return top;
+    }
+    // Eighths on the stems at `xs` under one beam; the beam's top row.
+    int beamed(const std::vector<int>& xs)
+    {
+        int top = 0;
+        for (int x : xs)
+            top = note(x);
+        fill(xs.front(), top, xs.back() + 3 - xs.front(), kSpace / 2);
+        return top;
+    }
+    // An octave line: "8va", then dashes at its middle up to `end` and a hook down.
+    QRect ottava(int x, int y, int end)
+    {
+        const QRect label = text("8va", x, y, 2 * kSpace);
+        const int row = label.center().y();
+        int dash = label.right() + kSpace / 2;
+        for (; dash + kSpace / 2 < end; dash += kSpace / 2 + kSpace / 3)
+            fill(dash, row, kSpace / 2, 2);
+        fill(dash, row, 2, kSpace);
+        return label;
+    }
+    // The page as a one-bit TIFF at 300 dpi.
+    void save(const std::string& path) const
+    {
+        vl::test::ImagePtr page = vl::test::blankBilevel(image.height(), image.width());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    SetBitsInRect(page.get(), x, y, 1, 1, 1);
+        RasterImage* raw = page.get();
+        SetHandleResolution(&raw, 300, 1, 300, 1, kUnitPerInch);
+        RasterImage* pages[] = {page.get()};
+        ASSERT_EQ(SaveImagesAsFile(path.c_str(), pages, 1, kFormatTiffGroup4), 0);
+    }
+};
+
+struct FoundTuplet
+{
+    int measure;
+    int actual;
+    int events; // vertical events between its anchors
+};
+
+std::vector<FoundTuplet> tupletsOf(const CStaff& staff)
+{
+    std::vector<FoundTuplet> found;
+    for (const CLongChunkData* spanner : staff.GetSpanners()) {
+        const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner);
+        if (!tuplet || !tuplet->GetBeginAnchor() || !tuplet->GetEndAnchor())
+            continue;
+        const CMeasure* measure = tuplet->GetBeginAnchor()->GetMeasure();
+        const std::uint32_t from = tuplet->GetBeginAnchor()->GetPosition(),
+                            to = tuplet->GetEndAnchor()->GetPosition();
+        int events = 0;
+        for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+            events += event->GetPosition() > from && event->GetPosition() < to;
+        found.push_back({measure->GetIndex(), tuplet->GetActual(), events});
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(TupletDrawnRun, AnOctaveLinesEightIsNoTupletWhereATripletsThreeIs)
+{
+    vl::test::RecognitionSettings settings;
+    settings.program().SetSettingBool(kTupletsSetting, true);
+    RunPage page;
+    // Measure 1: a triplet of beamed eighths with its 3 over the beam, then three quarters.
+    const int beam = page.beamed({480, 560, 640});
+    page.tupletNumber(548, beam - 8, "3");
+    for (int x : {820, 970, 1120})
+        page.note(x);
+    // Measure 2 under an octave line whose 8 stands over the first pair of eighths as the 3 does.
+    page.beamed({1400, 1480});
+    page.beamed({1640, 1720});
+    for (int x : {1900, 2100})
+        page.note(x);
+    page.ottava(1428, beam - 8 - 14, kRight - 60);
+    vl::test::TempDir dir;
+    page.save(dir.file("page.tif"));
+    EXPECT_TRUE(page.image.copy(kLeft - 20, kTop - 250, kRight - kLeft + 40, 450)
+                    .save(QString::fromStdString(vl::test::programDir()) + "/tuplet-drawn-run.png"));
+
+    auto list = std::make_unique<CRecogList>();
+    list->AddItem(std::make_unique<CRecogItem>("Part", 0, std::make_unique<CRecogList>()));
+    list->AddItem(std::make_unique<CRecogItem>(dir.file("page.tif").c_str(), 1));
+    list->MeasurePages();
+    CScore score;
+    CRecogManager manager(list.get(), &score, 0);
+    CSilentRecognitionProgress progress(1);
+    ASSERT_TRUE(manager.Run(&progress));
+    ASSERT_EQ(score.GetPartCount(), 1);
+    const CStaff* staff = score.GetPart(0)->GetSystemManager().GetStaff(0);
+    ASSERT_NE(staff, nullptr);
+    ASSERT_GE(staff->GetMeasureCount(), 2);
+    // Measure, number, notes under it.
+    std::string found;
+    for (const FoundTuplet& t : tupletsOf(*staff))
+        found +=
+            std::to_string(t.measure) + ":" + std::to_string(t.actual) + ":" + std::to_string(t.events) + " ";
+    EXPECT_EQ(found, "0:3:3 ");
+}
