@@ -4,6 +4,7 @@
 #include "score/TablatureAligner.h"
 #include "elements/BeamChunkData.h"
 #include "elements/GuitarChordChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
@@ -284,4 +285,34 @@ TEST(CTablatureAligner, FinishingStepAlignsWithoutUndo)
     }
     EXPECT_EQ(f.document.GetUndoList().GetUndoCount(), steps);
     EXPECT_GT(*f.document.GetIdCounter(), counter);
+}
+
+// A recognized measure gets its heads before its system's key signature reaches it, so its heads still
+// sound without the key when the part is finished. The comparison takes the key the measure holds: B-flats
+// on the notation staff meet B-flats on the tablature (frets 3 on the G string) and the tablature takes the
+// eighths.
+TEST(CTablatureAligner, NotationHeadsAreComparedWithTheKeyTheirMeasureHolds)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 8000, 14000};
+    std::vector<CStemChunk*> stems;
+    for (std::uint32_t position : positions)
+        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, 5)); // B on the middle line
+    f.Arrange();
+    notation->RecomputePitches();
+    auto* key = new CKeySignatureChunk(f.nextId++);
+    key->SetKey(1, CKeySignatureChunk::kFlats, 0);
+    key->AddMeasure(notation);
+    ASSERT_EQ(stems[0]->GetNotes().front()->GetMidiPitch(false), 71);
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (std::uint32_t position : positions)
+        tabStems.push_back(f.AddTab(tab, position, {70}));
+
+    f.grid().AlignTablatureStaves();
+
+    EXPECT_EQ(stems[0]->GetNotes().front()->GetMidiPitch(false), 70);
+    for (CTabulatureStemChunk* stem : tabStems)
+        EXPECT_EQ(stem->GetDurationCode(), 5);
 }
