@@ -129,6 +129,14 @@ struct GuitarPart : SpannerFixture
         EXPECT_TRUE(staff(1)->MakeTablatureStaff(&transaction(), 6));
         transaction().End();
     }
+    // Eighths on the middle line of the notation staff's first measure (B in the treble clef), one a position.
+    std::vector<CStemChunk*> AddEighths(const std::vector<std::uint32_t>& positions)
+    {
+        std::vector<CStemChunk*> stems;
+        for (std::uint32_t position : positions)
+            stems.push_back(AddStem(at(0, 0), position, 0x80000 | 0x8004, 0, 5));
+        return stems;
+    }
     // A tablature column holding one stem of the code with notes at the pitches' classes.
     CTabulatureStemChunk* AddTab(CMeasure* measure, std::uint32_t position, const std::vector<int>& pitches,
                                  int code = 4)
@@ -263,9 +271,7 @@ TEST(CTablatureAligner, FinishingStepAlignsWithoutUndo)
     CMeasure* notation = f.at(0, 0);
     CMeasure* tab = f.at(1, 0);
     const std::uint32_t positions[] = {2000, 8000, 14000};
-    std::vector<CStemChunk*> stems;
-    for (std::uint32_t position : positions)
-        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, 5));
+    const std::vector<CStemChunk*> stems = f.AddEighths({positions[0], positions[1], positions[2]});
     f.AddBeam({stems[0], stems[1], stems[2]});
     f.Arrange();
     notation->RecomputePitches();
@@ -297,9 +303,7 @@ TEST(CTablatureAligner, NotationHeadsAreComparedWithTheKeyTheirMeasureHolds)
     CMeasure* notation = f.at(0, 0);
     CMeasure* tab = f.at(1, 0);
     const std::uint32_t positions[] = {2000, 8000, 14000};
-    std::vector<CStemChunk*> stems;
-    for (std::uint32_t position : positions)
-        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, 5)); // B on the middle line
+    const std::vector<CStemChunk*> stems = f.AddEighths({positions[0], positions[1], positions[2]});
     f.Arrange();
     notation->RecomputePitches();
     auto* key = new CKeySignatureChunk(f.nextId++);
