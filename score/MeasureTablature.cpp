@@ -63,9 +63,15 @@ void CSystemManager::LinkTablatureStaves(CUndoTransaction* transaction)
     for (int s = 1; s < GetStaffCount(); ++s) {
         CStaff* tablature = GetStaff(s);
         CStaff* notation = GetStaff(s - 1);
-        if (tablature && notation && tablature->IsTablatureStaff() && !notation->IsTablatureStaff() &&
-            !notation->IsPercussionStaff())
-            CTablatureAligner().Align(transaction, *tablature, *notation);
+        if (!tablature || !notation || !tablature->IsTablatureStaff() || notation->IsTablatureStaff() ||
+            notation->IsPercussionStaff())
+            continue;
+        // The columns are compared by sounding pitch: a notation measure's heads take the key signature
+        // it holds now (a recognized measure got its notes before its system's key reached it).
+        for (int i = 0; i < notation->GetMeasureCount(); ++i)
+            if (CMeasure* measure = notation->GetMeasureAt(i))
+                measure->RecomputePitches();
+        CTablatureAligner().Align(transaction, *tablature, *notation);
     }
 }
 

@@ -190,8 +190,10 @@ int TStemHeadFinder::walk(CLocStem& stem, bool up) const
                                 ledger) > beyondAtMost(kind))
             continue;
         // Heads in the spaces either side of a line frame a head of the other kind on it: filled heads a
-        // "hollow" one, the rims of hollow heads a "filled" one.
-        if (besideOfKind(p, kind == kHeadHollow ? kHeadFilled : kHeadHollow, left, right, x, half))
+        // "hollow" one, the rims of hollow heads a "filled" one. A filled head in a space is not refused
+        // so: its near half and the line beside it read as a ring there.
+        const bool filledInSpace = p % 2 != 0 && kind == kHeadFilled;
+        if (!filledInSpace && besideOfKind(p, kind == kHeadHollow ? kHeadFilled : kHeadHollow, left, right, x, half))
             continue;
         // A head in the space beyond a ledger line fills the line's box with its near half and the line:
         // the space's box, off the lines, holds more of it.

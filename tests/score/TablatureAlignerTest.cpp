@@ -4,6 +4,7 @@
 #include "score/TablatureAligner.h"
 #include "elements/BeamChunkData.h"
 #include "elements/GuitarChordChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
@@ -127,6 +128,14 @@ struct GuitarPart : SpannerFixture
         transaction().Begin(0);
         EXPECT_TRUE(staff(1)->MakeTablatureStaff(&transaction(), 6));
         transaction().End();
+    }
+    // Eighths on the middle line of the notation staff's first measure (B in the treble clef), one a position.
+    std::vector<CStemChunk*> AddEighths(const std::vector<std::uint32_t>& positions)
+    {
+        std::vector<CStemChunk*> stems;
+        for (std::uint32_t position : positions)
+            stems.push_back(AddStem(at(0, 0), position, 0x80000 | 0x8004, 0, 5));
+        return stems;
     }
     // A tablature column holding one stem of the code with notes at the pitches' classes.
     CTabulatureStemChunk* AddTab(CMeasure* measure, std::uint32_t position, const std::vector<int>& pitches,
@@ -262,9 +271,7 @@ TEST(CTablatureAligner, FinishingStepAlignsWithoutUndo)
     CMeasure* notation = f.at(0, 0);
     CMeasure* tab = f.at(1, 0);
     const std::uint32_t positions[] = {2000, 8000, 14000};
-    std::vector<CStemChunk*> stems;
-    for (std::uint32_t position : positions)
-        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, 5));
+    const std::vector<CStemChunk*> stems = f.AddEighths({positions[0], positions[1], positions[2]});
     f.AddBeam({stems[0], stems[1], stems[2]});
     f.Arrange();
     notation->RecomputePitches();
@@ -284,4 +291,32 @@ TEST(CTablatureAligner, FinishingStepAlignsWithoutUndo)
     }
     EXPECT_EQ(f.document.GetUndoList().GetUndoCount(), steps);
     EXPECT_GT(*f.document.GetIdCounter(), counter);
+}
+
+// A recognized measure gets its heads before its system's key signature reaches it, so its heads still
+// sound without the key when the part is finished. The comparison takes the key the measure holds: B-flats
+// on the notation staff meet B-flats on the tablature (frets 3 on the G string) and the tablature takes the
+// eighths.
+TEST(CTablatureAligner, NotationHeadsAreComparedWithTheKeyTheirMeasureHolds)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 8000, 14000};
+    const std::vector<CStemChunk*> stems = f.AddEighths({positions[0], positions[1], positions[2]});
+    f.Arrange();
+    notation->RecomputePitches();
+    auto* key = new CKeySignatureChunk(f.nextId++);
+    key->SetKey(1, CKeySignatureChunk::kFlats, 0);
+    key->AddMeasure(notation);
+    ASSERT_EQ(stems[0]->GetNotes().front()->GetMidiPitch(false), 71);
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (std::uint32_t position : positions)
+        tabStems.push_back(f.AddTab(tab, position, {70}));
+
+    f.grid().AlignTablatureStaves();
+
+    EXPECT_EQ(stems[0]->GetNotes().front()->GetMidiPitch(false), 70);
+    for (CTabulatureStemChunk* stem : tabStems)
+        EXPECT_EQ(stem->GetDurationCode(), 5);
 }

@@ -6,13 +6,16 @@
 #include "recognition/symbols/LocStem.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/CorpusStems.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -409,4 +412,55 @@ TEST_F(StemHeads, ShortStemsUpAboveTheStave)
     CLocStem down = stemAt(200, row(134), 202, row(134) + 70);
     ASSERT_EQ(finder.Find(down), 1);
     EXPECT_EQ(down.heads[0].position, 134);
+}
+
+// The music font's filled head on every line and in every space, stems up and down, at staff spaces of 17
+// and 23. The stem search starts a stem down near the head's middle, so the line box beside a head in a
+// space holds the head's near half with the line through it: a ring, which must not refuse the head.
+TEST(StemHeadsGlyphs, FilledHeadsOnEveryLineAndInEverySpace)
+{
+    constexpr BYTE kFilledHead = 0x4D;
+    for (const int space : {17, 23}) {
+        SCOPED_TRACE(space);
+        vl::test::GlyphPage page(40 * space, 14 * space);
+        const int top = 5 * space;
+        const std::vector<int> rows = page.stave(10, 40 * space - 10, top, space, 5);
+        const QRectF head = vl::test::GlyphPage::glyphBox(kFilledHead, space);
+        const int half = int(head.width() / 2), thick = std::max(2, space / 9);
+        struct Stem
+        {
+            int position;
+            bool up;
+            TRect32 rect;
+        };
+        std::vector<Stem> stems;
+        int x = 3 * space;
+        for (int position = 128; position <= 136; ++position)
+            for (const bool up : {true, false}) {
+                const int row = top + (136 - position) * space / 2 + 1;
+                page.glyph(kFilledHead, x, row, space);
+                // A stem up stands at the head's right edge, a stem down at its left, 3.5 spaces long from
+                // a little short of the head's middle.
+                const int sx = up ? x + half - thick : x - half;
+                const int from = up ? row + space / 5 : row - space / 5;
+                const TRect32 rect = up ? TRect32{sx, from - 7 * space / 2, sx + thick, from}
+                                        : TRect32{sx, from, sx + thick, from + 7 * space / 2};
+                page.fill(rect.left, rect.top, thick, rect.bottom - rect.top);
+                stems.push_back({position, up, rect});
+                x += 2 * space;
+            }
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, page.drawn(), 300);
+        const TStaveRecord record = vl::test::staveFromRows(rows, 10, 40 * space - 10);
+        const TStemHeadFinder finder(recognizer.GetRunLengthImage(), record);
+        for (const Stem& c : stems) {
+            SCOPED_TRACE(testing::Message() << "position " << c.position << (c.up ? " up" : " down"));
+            CLocStem stem;
+            stem.stem = c.rect;
+            ASSERT_EQ(finder.Find(stem), 1);
+            EXPECT_EQ(stem.heads[0].position, c.position);
+            EXPECT_EQ(stem.heads[0].kind, kHeadFilled);
+            EXPECT_EQ(stem.direction, c.up ? 1 : -1);
+        }
+    }
 }
