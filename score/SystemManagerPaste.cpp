@@ -77,8 +77,8 @@ int ossiaPartner(const CSystemManager& own, const CSystemManager& other, const s
 // staves from `first` down (with `clicked` the staff at `first` whatever its kind: a paste lands where it
 // was asked for), each ossia row beside its plain row (ossiaPartner), and a fragment of ossia rows alone
 // to the ossia staves from `first` down. An ossia never lands on a plain staff.
-std::vector<int> pairRows(const CSystemManager& own, const CSystemManager& other, const std::vector<int>& asked,
-                          int first, bool clicked)
+std::vector<int> pairRows(const CSystemManager& own, const CSystemManager& other,
+                          const std::vector<int>& asked, int first, bool clicked)
 {
     const int ownRows = own.GetStaffCount();
     const int otherRows = other.GetStaffCount();
@@ -93,6 +93,25 @@ std::vector<int> pairRows(const CSystemManager& own, const CSystemManager& other
     bool plainRows = false;
     for (int k = 0; k < otherRows; ++k)
         plainRows = plainRows || kindOf(other, k) == 0;
+    // Asked for in an ossia staff while the fragment's first plain row stands by an ossia of that kind
+    // too: the fragment's rows pair around the plain staff the clicked ossia belongs to.
+    if (clicked && plainRows && first >= 0 && first < ownRows && kindOf(own, first) != 0) {
+        const int kind = kindOf(own, first);
+        const int step = kind == 1 ? 1 : -1;
+        int firstPlain = 0;
+        while (kindOf(other, firstPlain) != 0)
+            ++firstPlain;
+        const int beside = firstPlain - step;
+        if (beside >= 0 && beside < otherRows && kindOf(other, beside) == kind) {
+            int plain = first;
+            while (plain >= 0 && plain < ownRows && kindOf(own, plain) == kind)
+                plain += step;
+            if (plain >= 0 && plain < ownRows && kindOf(own, plain) == 0) {
+                first = plain;
+                clicked = false;
+            }
+        }
+    }
     int next = std::max(first, 0);
     for (int k = 0; k < otherRows; ++k) {
         if (plainRows && kindOf(other, k) != 0)

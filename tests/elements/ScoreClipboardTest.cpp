@@ -403,10 +403,16 @@ TEST(ScoreClipboard, AnOssiaPastedGoesToTheOssiaStaffAndIsShown)
         const char* what;
         Paste paste;
         bool ossiaAtTarget;
-    } cases[] = {{"insert, ossia staff", kInsert, true},     {"merge, ossia staff", kMerge, true},
-                 {"replace, ossia staff", kReplace, true},   {"position, ossia staff", kPosition, true},
-                 {"insert, plain staves", kInsert, false},   {"merge, plain staves", kMerge, false},
-                 {"replace, plain staves", kReplace, false}, {"position, plain staves", kPosition, false}};
+        bool inOssiaStaff; // a position asked for in the ossia staff rather than the melody's
+    } cases[] = {{"insert, ossia staff", kInsert, true, false},
+                 {"merge, ossia staff", kMerge, true, false},
+                 {"replace, ossia staff", kReplace, true, false},
+                 {"position, ossia staff", kPosition, true, false},
+                 {"position asked for in the ossia staff", kPosition, true, true},
+                 {"insert, plain staves", kInsert, false, false},
+                 {"merge, plain staves", kMerge, false, false},
+                 {"replace, plain staves", kReplace, false, false},
+                 {"position, plain staves", kPosition, false, false}};
     constexpr int kColumn = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,7 +429,9 @@ TEST(ScoreClipboard, AnOssiaPastedGoesToTheOssiaStaffAndIsShown)
         clipboard.GetOptions().insertBars = c.paste == kInsert ? 1 : 0;
         clipboard.GetOptions().replaceBars = c.paste == kReplace ? 1 : 0;
         if (c.paste == kPosition)
-            ASSERT_TRUE(clipboard.PasteAtPosition(*target.measure(melody, kColumn), 0, target.transaction(), false));
+            ASSERT_TRUE(clipboard.PasteAtPosition(
+                *target.measure(c.inOssiaStaff ? OssiaScore::kOssia : melody, kColumn), 0,
+                target.transaction(), false));
         else
             ASSERT_TRUE(clipboard.PasteAtBarline(*target.part, kColumn, target.transaction(), false));
         EXPECT_EQ(target.document.GetUndoList().GetUndoCount(), steps + 1);
@@ -431,7 +439,8 @@ TEST(ScoreClipboard, AnOssiaPastedGoesToTheOssiaStaffAndIsShown)
         vl::test::TempDir folder;
         const std::string path = folder.file("pasted.zar");
         CString message;
-        ASSERT_TRUE(vl::writeScoreFile(*target.document.GetScore(), path.c_str(), message)) << message.c_str();
+        ASSERT_TRUE(vl::writeScoreFile(*target.document.GetScore(), path.c_str(), message))
+            << message.c_str();
         CVelmora4Doc readDocument;
         const std::unique_ptr<CScore> read = vl::readScoreFile(path.c_str(), &readDocument, message);
         ASSERT_TRUE(read) << message.c_str();
@@ -531,4 +540,19 @@ TEST(ScoreClipboard, AnOssiaCopiedAloneGoesOnlyToAnOssiaStaff)
             EXPECT_EQ(countTagged(plain.measure(k, 3), "vert"), 0) << k;
         }
     }
+}
+
+// The melody's bar copied alone and pasted at a position asked for in an ossia goes into the ossia.
+TEST(ScoreClipboard, AMelodyPastedInAnOssiaGoesIntoTheOssia)
+{
+    OssiaScore s;
+    s.measure(OssiaScore::kMelody, OssiaScore::kCopied)->Select();
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(clipboard.CopyPart(*s.part, true, true));
+    s.measure(OssiaScore::kMelody, OssiaScore::kCopied)->Deselect();
+    ASSERT_TRUE(clipboard.PasteAtPosition(*s.measure(OssiaScore::kOssia, OssiaScore::kCopied), 16384,
+                                          s.transaction(), false));
+    s.part = s.document.GetScore()->GetPart(0);
+    EXPECT_EQ(countTagged(s.measure(OssiaScore::kOssia, OssiaScore::kCopied), "vert"), 2);
+    EXPECT_EQ(countTagged(s.measure(OssiaScore::kMelody, OssiaScore::kCopied), "vert"), 1);
 }
