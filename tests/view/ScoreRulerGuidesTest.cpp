@@ -178,6 +178,7 @@ TEST_F(ScoreRulerGuides, ReleasedMarksChangeTheLayoutInOneStep)
         {"right indent", 512, page()->m_width - page()->m_right - 1500,
          [&] { return line()->GetRightIndent() == 1500; }},
         {"line top space", 1024, line()->GetTop() + 900, [&] { return line()->GetTopSpace() == 900; }},
+        {"second offset", 768, page()->m_left + 700, [&] { return line()->GetNamesOffset() == 700; }},
     };
     for (const auto& c : cases) {
         const int steps = undoCount();
