@@ -13,6 +13,7 @@
 #include "score/SystemManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -199,12 +200,26 @@ void showLikeNeighbours(const CStaff& staff, int y)
         made->SetShown((!before || before->IsShown()) && (!after || after->IsShown()));
 }
 
+// Every element standing in [from, to) goes. Deleting one can take others with it (a spanner takes both
+// of its anchors), so the measure is looked at afresh after each.
 void deleteElementsIn(CMeasure& measure, std::int32_t from, std::int32_t to, CUndoTransaction* transaction)
 {
-    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(measure.GetChunks())) {
-        const auto position = static_cast<std::int32_t>(element->GetPosition());
-        if (position >= from && position < to)
-            element->Delete(transaction, 0);
+    // Compared, never followed: an element tried may be gone.
+    std::vector<const CMeasureChunk*> tried;
+    for (;;) {
+        CMeasureChunk* next = nullptr;
+        for (CMeasureChunk* element : measure.GetChunks()) {
+            const auto position = static_cast<std::int32_t>(element->GetPosition());
+            if (position >= from && position < to &&
+                std::find(tried.begin(), tried.end(), element) == tried.end()) {
+                next = element;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        tried.push_back(next);
+        next->Delete(transaction, 0);
     }
 }
 
@@ -260,8 +275,11 @@ int CSystemManager::PasteColumns(CSystemManager& other, int index, bool insert, 
                 CMeasure* from = source->GetMeasureAt(k);
                 if (!into || !from)
                     continue;
-                if (replace)
+                if (replace) {
+                    // Spanners go whole with their anchors; whatever refuses to go is cleared out.
+                    deleteElementsIn(*into, 0, std::numeric_limits<std::int32_t>::max(), nullptr);
                     into->Clear(nullptr, false);
+                }
                 moveElements(*from, *into, 0);
                 showWhereShown(*from, *into);
                 if (from->HasOwnKeySignature())

@@ -556,3 +556,40 @@ TEST(ScoreClipboard, AMelodyPastedInAnOssiaGoesIntoTheOssia)
     EXPECT_EQ(countTagged(s.measure(OssiaScore::kOssia, OssiaScore::kCopied), "vert"), 2);
     EXPECT_EQ(countTagged(s.measure(OssiaScore::kMelody, OssiaScore::kCopied), "vert"), 1);
 }
+
+// Replacing a bar that holds a slur over two of its notes, at a position and at its barline: the slur goes
+// whole with both anchors (the position paste freed the second anchor while it still went over the bar's
+// elements; the barline paste left the slur's data without anchors), the copy of another bar does not
+// carry the slur's data without its anchors, and one undo gives the bar back.
+TEST(ScoreClipboard, ReplacingABarThatHoldsASlurTakesTheSlurWhole)
+{
+    for (const bool atBarline : {false, true}) {
+        SCOPED_TRACE(atBarline ? "at the barline" : "at a position");
+        EngravedScore s(1, 4);
+        s.begin();
+        ASSERT_NE(s.note(0, 0, 72, 0.0, vl::test::kHalfMask), nullptr);
+        ASSERT_NE(s.note(0, 2, 72, 0.0, vl::test::kQuarterMask), nullptr);
+        ASSERT_NE(s.note(0, 2, 74, 0.5, vl::test::kQuarterMask), nullptr);
+        ASSERT_NE(s.slur(0, 2, 0, 2, 16384, false), nullptr);
+        s.end();
+        s.measure(0, 0)->Select();
+        CScoreClipboard clipboard;
+        ASSERT_TRUE(clipboard.CopyPart(*s.part, true, true));
+        s.measure(0, 0)->Deselect();
+        EXPECT_TRUE(clipboard.GetFragmentPart()->GetSystemManager().GetStaff(0)->GetSpanners().empty())
+            << "the slur of a bar not copied";
+        clipboard.SetAskBeforePaste(false);
+        const std::string saved = bytesOf(*s.document.GetScore());
+        if (atBarline)
+            ASSERT_TRUE(clipboard.PasteAtBarline(*s.part, 2, s.transaction(), true));
+        else
+            ASSERT_TRUE(clipboard.PasteAtPosition(*s.measure(0, 2), 0, s.transaction(), true));
+        s.part = s.document.GetScore()->GetPart(0);
+        EXPECT_EQ(countSpanners(s.grid().GetStaff(0), "slu-"), 0);
+        EXPECT_EQ(countTagged(s.measure(0, 2), "slu["), 0);
+        // At a position only the stretch the pasted half note covers is replaced: the second quarter stays.
+        EXPECT_EQ(countTagged(s.measure(0, 2), "vert"), atBarline ? 1 : 2);
+        ASSERT_TRUE(s.document.GetUndoList().Undo());
+        EXPECT_EQ(bytesOf(*s.document.GetScore()), saved);
+    }
+}
