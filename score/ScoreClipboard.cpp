@@ -147,6 +147,13 @@ bool CScoreClipboard::copy(const CPart& part, bool trimSystems, bool dropEmptySt
     CSystemManager& grid = fragment->GetSystemManager();
     grid.SetIdCounter(score->GetIdCounter());
     CUndoTransaction direct(nullptr, nullptr, score->GetIdCounter());
+    // The spanners held by anchors: one that loses an anchor with a column that goes, goes too, or every
+    // paste would bring its data along without anchors.
+    std::vector<const CLongChunkData*> anchored;
+    for (int k = 0; k < grid.GetStaffCount(); ++k)
+        for (const CLongChunkData* data : grid.GetStaff(k)->GetSpanners())
+            if (data->GetBeginAnchor() || data->GetEndAnchor())
+                anchored.push_back(data);
     if (trimSystems) {
         // From the end backwards, then from the start: a signature that begins in a column that goes
         // begins in the next one instead, so the first kept column starts with what was in force.
@@ -160,6 +167,11 @@ bool CScoreClipboard::copy(const CPart& part, bool trimSystems, bool dropEmptySt
             grid.DeleteStaff(&direct, grid.GetStaff(k));
     if (grid.GetStaffCount() == 0 || grid.GetSystemCount() == 0)
         return false;
+    for (int k = 0; k < grid.GetStaffCount(); ++k)
+        for (CLongChunkData* data : std::vector<CLongChunkData*>(grid.GetStaff(k)->GetSpanners()))
+            if ((!data->GetBeginAnchor() || !data->GetEndAnchor()) &&
+                std::find(anchored.begin(), anchored.end(), data) != anchored.end())
+                data->Delete(&direct, 0);
     CScoreObjectList list;
     fragment->AppendToList(list);
     CIdAssigner assigner;

@@ -70,8 +70,9 @@ public:
     // cancelled.
     bool PasteAtBarline(CPart& target, int columnIndex, CUndoTransaction& transaction, bool replace);
     // The fragment's contents from its first element that is not a clef, anchor or signature at the
-    // time position of the measure, rows paired downwards from the measure's; content running past the
-    // row's last measure and fragment rows without a target row are left out. One undo step.
+    // time position of the measure, its plain rows paired downwards from the measure's and its ossia rows
+    // beside theirs; content running past the row's last measure and fragment rows without a target row
+    // are left out. One undo step.
     bool PasteAtPosition(CMeasure& target, std::uint32_t position, CUndoTransaction& transaction,
                          bool replace);
 

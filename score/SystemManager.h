@@ -96,17 +96,17 @@ public:
     void AppendPart(CSystemManager& other, bool atEnd);
 
     // Without undo: the other grid's columns come in at the index, its row k into this grid's row
-    // rows[k] (rows paired top-down when the list is empty or names a row this grid lacks); the other
-    // grid's rows past this grid's are left out. With insert every column is new; otherwise columns that
+    // rows[k] when those exist with its kind, else plain rows top-down and an ossia row beside its own
+    // plain row (left out where none). With insert every column is new; otherwise columns that
     // exist take the pasted contents in (emptied first with replace) and new ones follow past the last. A
     // time signature that changes in the pasted columns comes with them, and the column after them keeps
     // the one it had. The other grid is left with empty slots. Returns the index of the first pasted
     // column.
     int PasteColumns(CSystemManager& other, int index, bool insert, bool replace,
                      const std::vector<int>& rows = {});
-    // Without undo: the other grid's first column's contents go into the measures from the column and
-    // row given, each row at the offset (32768 a measure) and running on into the columns after; what
-    // runs past the last column is left out. With replace the covered range is emptied first.
+    // Without undo: the other grid's contents go into the measures from the column and row given (rows
+    // paired as above, the given row first), at the offset (32768 a measure) running on into the columns
+    // after; what runs past the last column is left out. With replace the covered range is emptied first.
     void PasteAtOffset(CSystemManager& other, int systemIndex, int staffIndex, std::int32_t offset, bool replace);
 
     // Grid changes without undo (the undo operations, loading, recognition, import).

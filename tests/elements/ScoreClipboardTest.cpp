@@ -2,6 +2,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongPedalChunkData.h"
 #include "elements/MidiChunk.h"
+#include "elements/OssiaChunkData.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
@@ -9,14 +10,21 @@
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/ScoreFile.h"
 #include "score/ScoreObjectList.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 #include "tests/elements/SpannerFixture.h"
+#include "tests/platform/gdi/GdiTestImage.h"
+#include "tests/render/EngravedScore.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+using vl::test::EngravedScore;
 using vl::test::SpannerFixture;
 
 namespace {
@@ -329,4 +337,259 @@ TEST(ScoreClipboard, ABarCopiedFromOneStaffIsPastedIntoThatStaff)
     const CSystemManager& one = single.document.GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(one.GetSystemCount(), 2);
     EXPECT_EQ(one.GetSystem(1)->GetMeasureAt(0)->GetVerticalEvents().size(), 1u);
+}
+
+namespace {
+
+// An ossia staff above the melody staff, a bass staff below; the ossia stands over bar 2, which holds a
+// note in the ossia and one in the melody.
+struct OssiaScore : EngravedScore
+{
+    static constexpr int kOssia = 0, kMelody = 1, kCopied = 1;
+
+    OssiaScore() : EngravedScore(3, 5)
+    {
+        grid().GetStaff(kOssia)->SetOssiaKind(1);
+        begin();
+        EXPECT_NE(COssiaChunkData::CreateInStaff(&transaction(), measure(kOssia, kCopied), 0,
+                                                 measure(kOssia, kCopied), COssiaChunkData::kLastPosition),
+                  nullptr);
+        grid().GetStaff(kOssia)->SyncOssiaMeasures(&transaction());
+        EXPECT_NE(note(kOssia, kCopied, 74, 0.0, vl::test::kHalfMask), nullptr);
+        EXPECT_NE(note(kMelody, kCopied, 72, 0.0, vl::test::kHalfMask), nullptr);
+        end();
+    }
+    // Bar 2 of the ossia and the melody; the clipboard then pastes without asking.
+    bool copy(CScoreClipboard& clipboard)
+    {
+        measure(kOssia, kCopied)->Select();
+        measure(kMelody, kCopied)->Select();
+        const bool copied = clipboard.CopyPart(*part, true, true);
+        measure(kOssia, kCopied)->Deselect();
+        measure(kMelody, kCopied)->Deselect();
+        clipboard.SetAskBeforePaste(false);
+        return copied;
+    }
+};
+
+int countTagged(const CMeasure* measure, const char (&tag)[5])
+{
+    int n = 0;
+    for (const CMeasureChunk* element : measure->GetChunks())
+        n += element->GetTag() == vl::makeTag(tag) ? 1 : 0;
+    return n;
+}
+
+int countSpanners(const CStaff* staff, const char (&tag)[5])
+{
+    int n = 0;
+    for (const CLongChunkData* data : staff->GetSpanners())
+        n += data->GetTag() == vl::makeTag(tag) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The copied ossia and melody bar pasted into bar 4, at its barline (insert, merge, replace) and at its
+// start as a position, into a score with the ossia staff and into one of two plain staves. The melody
+// goes to the melody staff and nothing to the staff below it; the ossia goes to the ossia staff, whose
+// bar is then shown, or is left out where there is none. Checked on the score read back from its file,
+// then one undo gives back the bytes before the paste.
+TEST(ScoreClipboard, AnOssiaPastedGoesToTheOssiaStaffAndIsShown)
+{
+    enum Paste { kInsert, kMerge, kReplace, kPosition };
+    const struct
+    {
+        const char* what;
+        Paste paste;
+        bool ossiaAtTarget;
+        bool inOssiaStaff; // a position asked for in the ossia staff rather than the melody's
+    } cases[] = {{"insert, ossia staff", kInsert, true, false},
+                 {"merge, ossia staff", kMerge, true, false},
+                 {"replace, ossia staff", kReplace, true, false},
+                 {"position, ossia staff", kPosition, true, false},
+                 {"position asked for in the ossia staff", kPosition, true, true},
+                 {"insert, plain staves", kInsert, false, false},
+                 {"merge, plain staves", kMerge, false, false},
+                 {"replace, plain staves", kReplace, false, false},
+                 {"position, plain staves", kPosition, false, false}};
+    constexpr int kColumn = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OssiaScore source;
+        CScoreClipboard clipboard;
+        ASSERT_TRUE(source.copy(clipboard));
+        ASSERT_EQ(clipboard.GetFragmentPart()->GetSystemManager().GetStaffCount(), 2);
+        EngravedScore plain(2, 5);
+        EngravedScore& target = c.ossiaAtTarget ? source : plain;
+        const int melody = c.ossiaAtTarget ? OssiaScore::kMelody : 0;
+        const int staves = target.grid().GetStaffCount();
+        const std::string saved = bytesOf(*target.document.GetScore());
+        const int steps = target.document.GetUndoList().GetUndoCount();
+        clipboard.GetOptions().insertBars = c.paste == kInsert ? 1 : 0;
+        clipboard.GetOptions().replaceBars = c.paste == kReplace ? 1 : 0;
+        if (c.paste == kPosition)
+            ASSERT_TRUE(clipboard.PasteAtPosition(
+                *target.measure(c.inOssiaStaff ? OssiaScore::kOssia : melody, kColumn), 0,
+                target.transaction(), false));
+        else
+            ASSERT_TRUE(clipboard.PasteAtBarline(*target.part, kColumn, target.transaction(), false));
+        EXPECT_EQ(target.document.GetUndoList().GetUndoCount(), steps + 1);
+
+        vl::test::TempDir folder;
+        const std::string path = folder.file("pasted.zar");
+        CString message;
+        ASSERT_TRUE(vl::writeScoreFile(*target.document.GetScore(), path.c_str(), message))
+            << message.c_str();
+        CVelmora4Doc readDocument;
+        const std::unique_ptr<CScore> read = vl::readScoreFile(path.c_str(), &readDocument, message);
+        ASSERT_TRUE(read) << message.c_str();
+        const CSystemManager& grid = read->GetPart(0)->GetSystemManager();
+        ASSERT_EQ(grid.GetStaffCount(), staves);
+        EXPECT_EQ(grid.GetSystemCount(), c.paste == kInsert ? 6 : 5);
+        const CSystem* column = grid.GetSystem(kColumn);
+        EXPECT_EQ(countTagged(column->GetMeasureAt(melody), "vert"), 1) << "the melody's note";
+        EXPECT_TRUE(column->GetMeasureAt(melody)->IsShown());
+        EXPECT_EQ(countTagged(column->GetMeasureAt(melody + 1), "vert"), 0) << "nothing in the staff below";
+        EXPECT_TRUE(column->GetMeasureAt(melody + 1)->IsShown()) << "the staff below";
+        for (int k = 0; k < staves; ++k) {
+            const CStaff* staff = grid.GetStaff(k);
+            const int expected = staff->GetOssiaKind() == 0 ? 0 : 2;
+            EXPECT_EQ(countSpanners(staff, "oss-"), expected) << "ossias on staff " << k;
+        }
+        if (c.ossiaAtTarget) {
+            const CMeasure* ossia = column->GetMeasureAt(OssiaScore::kOssia);
+            EXPECT_TRUE(ossia->IsShown()) << "the pasted ossia's bar";
+            EXPECT_EQ(countTagged(ossia, "vert"), 1) << "the ossia's note";
+            EXPECT_EQ(countTagged(ossia, "oss["), 1);
+            EXPECT_EQ(countTagged(ossia, "oss]"), 1);
+            // The ossia staff's other bars keep their visibility: bar 2 shown, the rest hidden.
+            for (int y = 0; y < grid.GetSystemCount(); ++y) {
+                const bool shown = grid.GetSystem(y)->GetMeasureAt(OssiaScore::kOssia)->IsShown();
+                EXPECT_EQ(shown, y == OssiaScore::kCopied || y == kColumn) << "ossia staff bar " << y + 1;
+            }
+        }
+        ASSERT_TRUE(target.document.GetUndoList().Undo());
+        EXPECT_EQ(bytesOf(*target.document.GetScore()), saved);
+    }
+}
+
+// The pasted ossia is drawn: its row stands over bar 4 as over bar 2, with its note.
+TEST(ScoreClipboard, APastedOssiaIsDrawnOverItsBar)
+{
+    OssiaScore s;
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(s.copy(clipboard));
+    ASSERT_TRUE(clipboard.PasteAtBarline(*s.part, 3, s.transaction(), false));
+    s.part = s.document.GetScore()->GetPart(0);
+    s.layOut();
+    CLayoutPage* page = s.part->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    CLineStaff* ossia = page->GetLine(0)->GetRow(OssiaScore::kOssia);
+    ASSERT_TRUE(ossia->IsOssia());
+    QImage image = s.drawPage(0, 100);
+    ASSERT_EQ(ossia->GetOssiaRanges().size(), 2u);
+    const CLineStaff::OssiaRange pasted = ossia->GetOssiaRanges().back();
+    // The five lines at the middle of the pasted ossia, read through a context of the page's own.
+    int inked = 0;
+    s.drawPage(0, 100, [&](CScoreDrawContext& context, CLayoutPage&) {
+        context.SelectStaff(ossia);
+        context.UpdateStaffGeometry();
+        context.SetCurrentX(context.CurrentStaff()->x);
+        const int x = context.ToDeviceX((pasted.start + pasted.end) / 2);
+        for (int step = 0; step <= 8; step += 2) {
+            const int y = context.StepToY(0x80000 | (CLineStaff::kFiveLineBottom + step));
+            for (int dy = -1; dy <= 1; ++dy)
+                inked += image.valid(x, y + dy) && qGray(image.pixel(x, y + dy)) < 128;
+        }
+    });
+    EXPECT_GE(inked, 5) << "the ossia's staff lines over bar 4";
+    image.save(QString::fromStdString(vl::test::picturePath("pasted-ossia.png")));
+}
+
+// The ossia's bar copied alone goes back to the ossia staff, and shows there; pasted into plain staves it
+// has no place and none of them takes the ossia.
+TEST(ScoreClipboard, AnOssiaCopiedAloneGoesOnlyToAnOssiaStaff)
+{
+    OssiaScore s;
+    s.measure(OssiaScore::kOssia, OssiaScore::kCopied)->Select();
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(clipboard.CopyPart(*s.part, true, true));
+    s.measure(OssiaScore::kOssia, OssiaScore::kCopied)->Deselect();
+    clipboard.SetAskBeforePaste(false);
+    ASSERT_EQ(clipboard.GetFragmentPart()->GetSystemManager().GetStaffCount(), 1);
+
+    ASSERT_TRUE(clipboard.PasteAtBarline(*s.part, 3, s.transaction(), false));
+    s.part = s.document.GetScore()->GetPart(0);
+    const CMeasure* pasted = s.measure(OssiaScore::kOssia, 3);
+    EXPECT_TRUE(pasted->IsShown());
+    EXPECT_EQ(countTagged(pasted, "vert"), 1);
+    EXPECT_EQ(countSpanners(s.grid().GetStaff(OssiaScore::kOssia), "oss-"), 2);
+    EXPECT_EQ(countTagged(s.measure(OssiaScore::kMelody, 3), "vert"), 0);
+
+    for (const bool atBarline : {true, false}) {
+        SCOPED_TRACE(atBarline ? "at a barline" : "at a position");
+        EngravedScore plain(2, 5);
+        if (atBarline)
+            ASSERT_TRUE(clipboard.PasteAtBarline(*plain.part, 3, plain.transaction(), false));
+        else
+            ASSERT_TRUE(clipboard.PasteAtPosition(*plain.measure(0, 3), 0, plain.transaction(), false));
+        plain.part = plain.document.GetScore()->GetPart(0);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(countSpanners(plain.grid().GetStaff(k), "oss-"), 0) << k;
+            EXPECT_EQ(countTagged(plain.measure(k, 3), "vert"), 0) << k;
+        }
+    }
+}
+
+// The melody's bar copied alone and pasted at a position asked for in an ossia goes into the ossia.
+TEST(ScoreClipboard, AMelodyPastedInAnOssiaGoesIntoTheOssia)
+{
+    OssiaScore s;
+    s.measure(OssiaScore::kMelody, OssiaScore::kCopied)->Select();
+    CScoreClipboard clipboard;
+    ASSERT_TRUE(clipboard.CopyPart(*s.part, true, true));
+    s.measure(OssiaScore::kMelody, OssiaScore::kCopied)->Deselect();
+    ASSERT_TRUE(clipboard.PasteAtPosition(*s.measure(OssiaScore::kOssia, OssiaScore::kCopied), 16384,
+                                          s.transaction(), false));
+    s.part = s.document.GetScore()->GetPart(0);
+    EXPECT_EQ(countTagged(s.measure(OssiaScore::kOssia, OssiaScore::kCopied), "vert"), 2);
+    EXPECT_EQ(countTagged(s.measure(OssiaScore::kMelody, OssiaScore::kCopied), "vert"), 1);
+}
+
+// Replacing a bar that holds a slur over two of its notes, at a position and at its barline: the slur goes
+// whole with both anchors (the position paste freed the second anchor while it still went over the bar's
+// elements; the barline paste left the slur's data without anchors), the copy of another bar does not
+// carry the slur's data without its anchors, and one undo gives the bar back.
+TEST(ScoreClipboard, ReplacingABarThatHoldsASlurTakesTheSlurWhole)
+{
+    for (const bool atBarline : {false, true}) {
+        SCOPED_TRACE(atBarline ? "at the barline" : "at a position");
+        EngravedScore s(1, 4);
+        s.begin();
+        ASSERT_NE(s.note(0, 0, 72, 0.0, vl::test::kHalfMask), nullptr);
+        ASSERT_NE(s.note(0, 2, 72, 0.0, vl::test::kQuarterMask), nullptr);
+        ASSERT_NE(s.note(0, 2, 74, 0.5, vl::test::kQuarterMask), nullptr);
+        ASSERT_NE(s.slur(0, 2, 0, 2, 16384, false), nullptr);
+        s.end();
+        s.measure(0, 0)->Select();
+        CScoreClipboard clipboard;
+        ASSERT_TRUE(clipboard.CopyPart(*s.part, true, true));
+        s.measure(0, 0)->Deselect();
+        EXPECT_TRUE(clipboard.GetFragmentPart()->GetSystemManager().GetStaff(0)->GetSpanners().empty())
+            << "the slur of a bar not copied";
+        clipboard.SetAskBeforePaste(false);
+        const std::string saved = bytesOf(*s.document.GetScore());
+        if (atBarline)
+            ASSERT_TRUE(clipboard.PasteAtBarline(*s.part, 2, s.transaction(), true));
+        else
+            ASSERT_TRUE(clipboard.PasteAtPosition(*s.measure(0, 2), 0, s.transaction(), true));
+        s.part = s.document.GetScore()->GetPart(0);
+        EXPECT_EQ(countSpanners(s.grid().GetStaff(0), "slu-"), 0);
+        EXPECT_EQ(countTagged(s.measure(0, 2), "slu["), 0);
+        // At a position only the stretch the pasted half note covers is replaced: the second quarter stays.
+        EXPECT_EQ(countTagged(s.measure(0, 2), "vert"), atBarline ? 1 : 2);
+        ASSERT_TRUE(s.document.GetUndoList().Undo());
+        EXPECT_EQ(bytesOf(*s.document.GetScore()), saved);
+    }
 }

@@ -178,6 +178,7 @@ TEST_F(ScoreRulerGuides, ReleasedMarksChangeTheLayoutInOneStep)
         {"right indent", 512, page()->m_width - page()->m_right - 1500,
          [&] { return line()->GetRightIndent() == 1500; }},
         {"line top space", 1024, line()->GetTop() + 900, [&] { return line()->GetTopSpace() == 900; }},
+        {"second offset", 768, page()->m_left + 700, [&] { return line()->GetNamesOffset() == 700; }},
     };
     for (const auto& c : cases) {
         const int steps = undoCount();
@@ -334,3 +335,43 @@ TEST_F(ScoreRulerGuides, MarginMarksOfScannedPagesMoveTheMarginsInFullPageDispla
 }
 
 } // namespace
+
+// Where the part names show on the first line only (setting 8240 at 1 or 3), the second-offset mark
+// stands on the part's first line and on no other; where they show on every line, on each.
+TEST(ScoreRulerGuidesNames, TheSecondOffsetMarkStandsWhereThePartNamesShow)
+{
+    vl::test::ProgramSettings program;
+    QTemporaryDir dir;
+    EngravedScore s(2, 16);
+    s.begin();
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
+        s.note(0, y, 67, 0.0, vl::test::kWholeMask);
+    s.end();
+    std::unique_ptr<CVelmora4Doc> document;
+    std::unique_ptr<vl::test::ScoreWindow> window;
+    vl::test::openInWindow(vl::test::writeLaidOut(s, dir, "lines.zar"), document, window);
+    ASSERT_TRUE(window && window->view);
+    CVelmora4View* view = window->view;
+    window->paint();
+    ASSERT_GE(document->GetScore()->GetPage(0)->GetLineCount(), 2);
+    const struct
+    {
+        int names;
+        bool onFirst, onSecond;
+    } cases[] = {{1, true, false}, {3, true, false}, {0, true, true}, {2, true, true}};
+    for (const auto& c : cases) {
+        document->SetPrefInt(8240, c.names);
+        for (const int line : {0, 1}) {
+            view->GetCursor()->SetIndices(0, line, 0);
+            view->UpdateRulerGuides();
+            const auto& marks = view->GetHorizontalRuler().GetMarks();
+            const bool shown =
+                std::any_of(marks.begin(), marks.end(), [](const Ruler::Mark& m) { return m.id == 768; });
+            EXPECT_EQ(shown, line == 0 ? c.onFirst : c.onSecond)
+                << "setting " << c.names << ", line " << line;
+        }
+    }
+    window.reset();
+    document.reset();
+    CPalette::Instance().Reset();
+}
