@@ -535,6 +535,19 @@ public:
     void SetRowTop(int rowIndex, int position);
     // The row's line spacing from its height down to the mark (at least 2).
     void SetRowLineSpacing(int rowIndex, int position);
+    // The line's second left offset (where the part names end), its top space and a row's space below,
+    // each from the mark; the top space and the space below also clear the layout-matches-scan flag.
+    void SetLineSecondOffset(int position);
+    void SetLineTopSpace(int position);
+    void SetRowSpaceBelow(int rowIndex, int position);
+    // The first and second header indents (part parameters 2 and 3), measured below the header blocks.
+    void SetFirstLineIndent(int position);
+    void SetFirstLineIndent2(int position);
+    // A page margin of the current page's template moved to the mark (full-page display).
+    void SetTopMargin(int position);
+    void SetBottomMargin(int position);
+    void SetLeftMargin(int position);
+    void SetRightMargin(int position);
 
     // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
     // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two

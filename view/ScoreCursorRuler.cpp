@@ -125,14 +125,10 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         SetLineWidthFromRight(position);
         break;
     case 0x300:
-        if (m_line && m_page)
-            m_line->SetNamesOffset(m_transaction, position - m_page->m_left);
+        SetLineSecondOffset(position);
         break;
     case 0x400:
-        if (m_line) {
-            m_line->SetTopSpace(m_transaction, std::max<LONG>(position - m_line->GetTop(), 0));
-            clearScanLayoutFlag();
-        }
+        SetLineTopSpace(position);
         break;
     case 0x500:
         SetRowTop(rowIndex, position);
@@ -141,31 +137,25 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         SetRowLineSpacing(rowIndex, position);
         break;
     case 0x700:
-        if (CLineStaff* row =
-                m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr) {
-            const LONG below = position - m_line->GetStaffRowY(row) - row->GetStaffHeight();
-            CLayoutLine::ChangeSpaceBelow(m_transaction, *row, std::max<LONG>(below, 0));
-            clearScanLayoutFlag();
-        }
-        break;
-    case 0xA00:
-        if (m_page)
-            m_part->ChangeParam(*m_transaction, 2,
-                                static_cast<std::uint32_t>(
-                                    std::max<LONG>(position - m_page->GetTitleHeight() - m_page->m_top, 0)));
-        break;
-    case 0xB00:
-        if (m_page)
-            m_part->ChangeParam(
-                *m_transaction, 3,
-                static_cast<std::uint32_t>(std::max<LONG>(
-                    position - m_page->GetComposerHeight() - m_page->GetTitleHeight() - m_page->m_top, 0)));
+        SetRowSpaceBelow(rowIndex, position);
         break;
     case 0x800:
+        SetTopMargin(position);
+        break;
     case 0x900:
+        SetBottomMargin(position);
+        break;
+    case 0xA00:
+        SetFirstLineIndent(position);
+        break;
+    case 0xB00:
+        SetFirstLineIndent2(position);
+        break;
     case 0xC00:
+        SetLeftMargin(position);
+        break;
     case 0xD00:
-        moveMargin(kind, position);
+        SetRightMargin(position);
         break;
     default:
         break;
@@ -174,6 +164,67 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
     ResetPosition();
     endStep();
     return true;
+}
+
+void CScoreCursor::SetLineSecondOffset(int position)
+{
+    if (m_line && m_page)
+        m_line->SetNamesOffset(m_transaction, position - m_page->m_left);
+}
+
+void CScoreCursor::SetLineTopSpace(int position)
+{
+    if (!m_line)
+        return;
+    m_line->SetTopSpace(m_transaction, std::max<LONG>(position - m_line->GetTop(), 0));
+    clearScanLayoutFlag();
+}
+
+void CScoreCursor::SetRowSpaceBelow(int rowIndex, int position)
+{
+    CLineStaff* row = m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr;
+    if (!row)
+        return;
+    const LONG below = position - m_line->GetStaffRowY(row) - row->GetStaffHeight();
+    CLayoutLine::ChangeSpaceBelow(m_transaction, *row, std::max<LONG>(below, 0));
+    clearScanLayoutFlag();
+}
+
+void CScoreCursor::SetFirstLineIndent(int position)
+{
+    if (m_page && m_part)
+        m_part->ChangeParam(*m_transaction, 2,
+                            static_cast<std::uint32_t>(
+                                std::max<LONG>(position - m_page->GetTitleHeight() - m_page->m_top, 0)));
+}
+
+void CScoreCursor::SetFirstLineIndent2(int position)
+{
+    if (m_page && m_part)
+        m_part->ChangeParam(
+            *m_transaction, 3,
+            static_cast<std::uint32_t>(std::max<LONG>(
+                position - m_page->GetComposerHeight() - m_page->GetTitleHeight() - m_page->m_top, 0)));
+}
+
+void CScoreCursor::SetTopMargin(int position)
+{
+    moveMargin(0x800, position);
+}
+
+void CScoreCursor::SetBottomMargin(int position)
+{
+    moveMargin(0x900, position);
+}
+
+void CScoreCursor::SetLeftMargin(int position)
+{
+    moveMargin(0xC00, position);
+}
+
+void CScoreCursor::SetRightMargin(int position)
+{
+    moveMargin(0xD00, position);
 }
 
 void CScoreCursor::moveMargin(UINT kind, int position)
