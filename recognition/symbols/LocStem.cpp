@@ -31,7 +31,7 @@ bool CLocStem::AddHead(int position, const TRect32& rect)
 void CLocStem::SortHeads()
 {
     const int n = std::clamp(headCount, 0, kMaxStemHeads);
-    std::stable_sort(heads, heads + n, [](const TLocHead& a, const TLocHead& b) {
+    std::stable_sort(heads, heads + n, [](const TLocNote& a, const TLocNote& b) {
         return a.position != b.position ? a.position < b.position : a.rect.left < b.rect.left;
     });
 }
@@ -45,14 +45,14 @@ void CLocStem::RemoveHead(int i)
     headCount = n - 1;
 }
 
-TLocHead& CLocStem::Head(int i)
+TLocNote& CLocStem::Head(int i)
 {
     if (i < 0 || i >= kMaxStemHeads)
         throw CLocExc_BadNumNote(i);
     return heads[i];
 }
 
-const TLocHead& CLocStem::Head(int i) const
+const TLocNote& CLocStem::Head(int i) const
 {
     if (i < 0 || i >= kMaxStemHeads)
         throw CLocExc_BadNumNote(i);
@@ -121,7 +121,7 @@ int CLocStem::FindAccidentals(const TStaveContext& context)
     TRect16 zones[kMaxStemHeads];
     std::int16_t codes[kMaxStemHeads];
     for (int i = 0; i < n; ++i) {
-        const TLocHead& h = heads[i];
+        const TLocNote& h = heads[i];
         const int row = (h.rect.top + h.rect.bottom) / 2;
         const int left = h.rect.left >= stem.left ? stem.left : stem.left - space * 6 / 5;
         SetRect16(zones[i], std::max(left, 0), std::max(row - space / 2, 0), 0, row + space / 2 + 1);
@@ -200,7 +200,7 @@ TRect32 unite(const TRect32& a, const TRect32& b)
                    std::max(a.bottom, b.bottom)};
 }
 
-int centreY(const TLocHead& h)
+int centreY(const TLocNote& h)
 {
     return (h.rect.top + h.rect.bottom) / 2;
 }
@@ -244,12 +244,12 @@ bool markShared(CLocStem& a, CLocStem& b, std::uint8_t* ma, std::uint8_t* mb, in
     highest = 0;
     bool marked = false;
     for (int i = 0; i < heldHeads(a); ++i) {
-        TLocHead& x = a.heads[i];
+        TLocNote& x = a.heads[i];
         if (!meets(x.rect, b.headBox))
             continue;
         const int w = x.rect.right - x.rect.left, h = x.rect.bottom - x.rect.top;
         for (int j = 0; j < heldHeads(b); ++j) {
-            TLocHead& y = b.heads[j];
+            TLocNote& y = b.heads[j];
             const int ox = std::min(x.rect.right, y.rect.right) - std::max(x.rect.left, y.rect.left);
             const int oy = std::min(x.rect.bottom, y.rect.bottom) - std::max(x.rect.top, y.rect.top);
             if (ox <= 0 || oy <= 0 || ox * 5 < w || oy * 6 < h)
@@ -340,7 +340,7 @@ void CLocStem::SplitVoices(CLocStem& lower)
         bool filledRight = false, leftAllFilled = true, filledLeft = false, rightAllFilled = true;
         int heights = 0;
         for (int i = 0; i < n; ++i) {
-            const TLocHead& h = heads[i];
+            const TLocNote& h = heads[i];
             const bool isFilled = h.kind != kHeadHollow;
             boxes[isFilled ? 1 : 2] = unite(boxes[isFilled ? 1 : 2], h.rect);
             heights += h.rect.bottom - h.rect.top;
@@ -549,7 +549,7 @@ bool CLocStem::CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int hei
     CLocStem& l = aLeft ? a : b;
     const CLocStem& r = aLeft ? b : a;
     for (int k = 0; k < heldHeads(r); ++k) {
-        const TLocHead& h = r.heads[k];
+        const TLocNote& h = r.heads[k];
         if (h.accidental == 0 || !meets(h.accidentalRect, l.stem))
             continue;
         const TRect32 sign = h.accidentalRect;

@@ -11,18 +11,34 @@ class CPageLocalizer;
 struct TStaveContext;
 
 constexpr int kMaxStemHeads = 16;
+constexpr int kMaxNoteTries = 56;
 constexpr int kStemMarkZones = 16;
 constexpr unsigned kHymnalFontsSetting = 520;
 constexpr unsigned kBowingsSetting = 523;
 
-struct TLocHead
+// One note head of a stem: a slot of the record's note table.
+struct TLocNote
 {
+    std::int32_t valid = 0; // 1 once a shape test accepted the candidate
     TRect32 rect;
+    std::int32_t leftOfStem = 0;
     std::int32_t position = 0; // staff position code, 128 the bottom line
     std::int32_t kind = 0;     // kHeadFilled or kHeadHollow (StemHeads.h)
+    double score = 0.0;        // the accepting shape test's fuzzy score
     std::int32_t accidental = 0; // the score's accidental code (ChordAccidentals.h), 0 for none
     TRect32 accidentalRect;
+    std::int32_t accidentalPass = 0; // 0 found with the heads, 1 by the localizer's later accidental pass
+    std::int32_t dotCount = 0;       // augmentation dots right of the head, 0..3
+    TRect32 dotBox;
     std::int32_t staveOffset = 0; // 0 the stem's stave; -1 or 1 for a head placed in the one above or below
+};
+
+// A place beside the stem where a head may stand, before its shape is tested.
+struct TLocNoteTry
+{
+    TRect32 rect;
+    std::int32_t side = 0; // 0 left of the stem, 1 right of it
+    std::int32_t position = 0;
 };
 
 // A beam segment traced from a stem end (BeamEnds.h), or a page beam's line. Normalized: x1 <= x2, y the
@@ -75,8 +91,8 @@ public:
     // Removes head i, keeping the order of the others; an index outside the heads does nothing.
     void RemoveHead(int i);
     // Slot i (0..15, held or not); CLocExc_BadNumNote outside.
-    TLocHead& Head(int i);
-    const TLocHead& Head(int i) const;
+    TLocNote& Head(int i);
+    const TLocNote& Head(int i) const;
     // Moves the stem's top down to `top` and its bottom up to `bottom` (never outwards); when either
     // moved, a head stays only while its top lies more than a sixth of its height (rounded) above the new
     // bottom and its bottom as far below the new top. True when a head was removed.
@@ -137,7 +153,9 @@ public:
     TRect32 stem;
     TRect32 second;
     std::int32_t headCount = 0;
-    TLocHead heads[kMaxStemHeads];
+    TLocNote heads[kMaxStemHeads];
+    TLocNoteTry tries[kMaxNoteTries];
+    std::int32_t tryCount = 0;
     TRect32 headBox;
     std::int32_t ledgerCount = 0;
     TRect32 ledgerBox; // the ledger lines that ledgerCount counts

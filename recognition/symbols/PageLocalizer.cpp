@@ -859,7 +859,7 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
         chord->SetFermata(std::int8_t(FermataFromMarks(stem.markFlags)));
     }
     for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
-        const TLocHead& head = stem.heads[h];
+        const TLocNote& head = stem.heads[h];
         result.AddNote(0, head.position, head.accidental, head.staveOffset != 0 ? head.staveOffset : staveOffset,
                        head.rect.left, head.rect.top, head.rect.right, head.rect.bottom);
     }

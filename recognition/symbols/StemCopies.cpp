@@ -99,13 +99,13 @@ void PlaceHeadsInNeighbourStave(CLocStem& stem, const CLocStem& reference, const
     const int top = StaveTopAt(neighbour, stem.stem.left), bottom = top + neighbour.height;
     const int half = std::max(1, (neighbour.height + 4) / 8);
     for (int i = 0; i < std::min(stem.headCount, kMaxStemHeads); ++i) {
-        TLocHead& head = stem.heads[i];
+        TLocNote& head = stem.heads[i];
         const int centre = (head.rect.top + head.rect.bottom) / 2, h = head.rect.bottom - head.rect.top;
         if (centre < top - h / 2 || centre > bottom + h / 2)
             continue;
         head.staveOffset = upward ? -1 : 1;
         int most = 0;
-        const TLocHead* twin = nullptr;
+        const TLocNote* twin = nullptr;
         for (int k = 0; k + 1 < std::min(reference.headCount, kMaxStemHeads); ++k) {
             const int area = overlapArea(head.rect, reference.heads[k].rect);
             if (area > most) {

@@ -233,7 +233,7 @@ int TStemHeadFinder::addSeconds(CLocStem& stem, bool up) const
     for (int i = 0; i < heads; ++i)
         for (const int p : {stem.heads[i].position - 1, stem.heads[i].position + 1}) {
             const bool held = std::any_of(stem.heads, stem.heads + stem.headCount,
-                                          [p](const TLocHead& h) { return h.position == p; });
+                                          [p](const TLocNote& h) { return h.position == p; });
             int row = 0;
             if (held || !RowOf(p, x, row))
                 continue;

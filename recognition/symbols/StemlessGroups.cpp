@@ -59,8 +59,8 @@ void DropDuplicateHeads(CLocStem& stem)
     while (i < stem.headCount) {
         bool dropped = false;
         for (int j = i + 1; j < stem.headCount; ++j) {
-            const TLocHead& a = stem.heads[i];
-            const TLocHead& b = stem.heads[j];
+            const TLocNote& a = stem.heads[i];
+            const TLocNote& b = stem.heads[j];
             const double width = a.rect.right - a.rect.left;
             if (std::abs(a.position - b.position) != 1 || std::abs(a.rect.left - b.rect.left) >= 0.25 * width)
                 continue;
