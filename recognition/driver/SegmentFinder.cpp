@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 
 namespace {
@@ -403,61 +404,128 @@ void TSegmentFinder::BuildLines()
                   m_lines.end());
 }
 
-void TSegmentFinder::ChainSegments()
+namespace {
+
+// How well segment s continues a line at its segment t: false when it cannot (rows apart, t right of s,
+// a gap too wide for their height, or a step too large); else the cost and the height difference.
+bool JoinCost(const TInkSegment& t, const TInkSegment& s, double& cost, int& difference)
 {
-    // Each line's bounding rectangle is kept as the chain grows.
-    std::vector<TInkSegment> bounds;
-    const int newLineHeight = 2 * int(m_meanThickness + 0.5) + 1;
-    for (const TInkSegment& s : m_segments) {
-        TStaffLineCandidate* best = nullptr;
-        std::size_t bestIndex = 0;
-        double bestCost = 0;
-        int bestHeightDifference = 0;
-        for (std::size_t l = 0; l < m_lines.size(); ++l) {
-            const TInkSegment& box = bounds[l];
-            // No segment of a line that lies wholly away from s can qualify.
-            if (box.top > s.bottom + 1 || box.bottom < s.top - 1 || box.left > s.left)
-                continue;
-            const std::vector<TInkSegment>& chain = m_lines[l]->segments;
-            for (std::size_t k = chain.size(); k-- > 0;) {
-                const TInkSegment& t = chain[k];
-                const int factor = std::abs(t.top - s.top) < 2 && std::abs(t.bottom - s.bottom) < 2 ? 20 : 8;
-                if (s.top > t.bottom + 1 || s.bottom < t.top - 1)
+    const int factor = std::abs(t.top - s.top) < 2 && std::abs(t.bottom - s.bottom) < 2 ? 20 : 8;
+    if (s.top > t.bottom + 1 || s.bottom < t.top - 1)
+        return false;
+    if (t.left > s.left)
+        return false;
+    const int smaller = std::min(s.Height(), t.Height());
+    if (s.left - t.right >= std::max(2, smaller) * factor && t.right < s.right)
+        return false;
+    const int a1 = t.top - s.top, a2 = t.bottom - s.bottom;
+    const int e1 = std::abs(a1) <= std::abs(a2) ? a1 : a2;
+    const int b1 = t.bottom - s.top, b2 = t.top - s.bottom;
+    const int e2 = std::abs(b1) <= std::abs(b2) ? b1 : b2;
+    const int step = std::min(std::abs(e1), 2 * std::abs(e2));
+    cost = (std::abs(t.Middle() - s.Middle()) + step) / 2.0;
+    if (cost > smaller + 1)
+        return false;
+    difference = std::abs(t.Height() - s.Height());
+    return true;
+}
+
+// The widest gap JoinCost lets a segment of this height bridge is this many times the height.
+constexpr int kWidestGapFactor = 20;
+
+// One line's segments filed by their top row, each with the largest right end among its row's segments up
+// to it. Segments arrive in order of their left ends, so a new segment is compared only with the rows that
+// can meet it, and in each row only back to where no earlier segment reaches within the widest gap.
+struct TChainIndex
+{
+    struct TEntry
+    {
+        int right = 0; // the largest right end of this row's segments so far
+        TInkSegment segment;
+    };
+    TInkSegment box;
+    std::map<int, std::vector<TEntry>> rows;
+
+    explicit TChainIndex(const TInkSegment& s) : box(s) { File(s); }
+    void File(const TInkSegment& s)
+    {
+        std::vector<TEntry>& row = rows[s.top];
+        row.push_back({row.empty() ? s.right : std::max(row.back().right, s.right), s});
+    }
+    void Add(const TInkSegment& s)
+    {
+        File(s);
+        box.left = std::min(box.left, s.left);
+        box.top = std::min(box.top, s.top);
+        box.right = std::max(box.right, s.right);
+        box.bottom = std::max(box.bottom, s.bottom);
+    }
+    // The least cost (then height difference) at which s continues the line; false when it cannot.
+    bool BestJoin(const TInkSegment& s, int tallest, double& bestCost, int& bestDifference) const
+    {
+        const long widestGap = long(std::max(2, s.Height())) * kWidestGapFactor;
+        // No segment of a line that lies wholly away from s can qualify.
+        if (box.top > s.bottom + 1 || box.bottom < s.top - 1 || box.left > s.left ||
+            long(s.left) - box.right >= widestGap)
+            return false;
+        bool found = false;
+        for (auto row = rows.lower_bound(s.top - tallest); row != rows.end() && row->first <= s.bottom + 1; ++row)
+            for (auto entry = row->second.rbegin();
+                 entry != row->second.rend() && long(s.left) - entry->right < widestGap; ++entry) {
+                double cost = 0;
+                int difference = 0;
+                if (!JoinCost(entry->segment, s, cost, difference))
                     continue;
-                if (t.left > s.left)
-                    continue;
-                const int smaller = std::min(s.Height(), t.Height());
-                if (s.left - t.right >= std::max(2, smaller) * factor && t.right < s.right)
-                    continue;
-                const int a1 = t.top - s.top, a2 = t.bottom - s.bottom;
-                const int e1 = std::abs(a1) <= std::abs(a2) ? a1 : a2;
-                const int b1 = t.bottom - s.top, b2 = t.top - s.bottom;
-                const int e2 = std::abs(b1) <= std::abs(b2) ? b1 : b2;
-                const int step = std::min(std::abs(e1), 2 * std::abs(e2));
-                const double cost = (std::abs(t.Middle() - s.Middle()) + step) / 2.0;
-                if (cost > smaller + 1)
-                    continue;
-                const int difference = std::abs(t.Height() - s.Height());
-                if (!best || cost < bestCost || (cost == bestCost && difference < bestHeightDifference)) {
-                    best = m_lines[l].get();
-                    bestIndex = l;
+                if (!found || cost < bestCost || (cost == bestCost && difference < bestDifference)) {
                     bestCost = cost;
-                    bestHeightDifference = difference;
+                    bestDifference = difference;
+                    found = true;
                 }
             }
+        return found;
+    }
+};
+
+} // namespace
+
+void TSegmentFinder::ChainSegments()
+{
+    // Lines that end farther left of the next segment than any segment can bridge take no later segment
+    // either (they come in order of their left ends) and leave the open lines. On a page of many short
+    // pieces this keeps the chaining from comparing every piece with every other.
+    std::vector<TChainIndex> index;
+    std::vector<std::size_t> open;
+    const int newLineHeight = 2 * int(m_meanThickness + 0.5) + 1;
+    int tallest = 2;
+    for (const TInkSegment& s : m_segments)
+        tallest = std::max(tallest, s.Height());
+    const long anyGap = long(tallest) * kWidestGapFactor;
+    for (const TInkSegment& s : m_segments) {
+        std::erase_if(open, [&](std::size_t l) { return long(s.left) - index[l].box.right >= anyGap; });
+        std::size_t best = 0;
+        bool found = false;
+        double bestCost = 0;
+        int bestHeightDifference = 0;
+        for (const std::size_t l : open) {
+            double cost = 0;
+            int difference = 0;
+            if (index[l].BestJoin(s, tallest, cost, difference) &&
+                (!found || cost < bestCost || (cost == bestCost && difference < bestHeightDifference))) {
+                best = l;
+                found = true;
+                bestCost = cost;
+                bestHeightDifference = difference;
+            }
         }
-        if (best) {
-            best->segments.push_back(s);
-            TInkSegment& box = bounds[bestIndex];
-            box.left = std::min(box.left, s.left);
-            box.top = std::min(box.top, s.top);
-            box.right = std::max(box.right, s.right);
-            box.bottom = std::max(box.bottom, s.bottom);
+        if (found) {
+            m_lines[best]->segments.push_back(s);
+            index[best].Add(s);
         } else if (s.Height() <= newLineHeight && s.Width() > 4 * s.Height()) {
             auto line = std::make_unique<TStaffLineCandidate>();
             line->segments.push_back(s);
             m_lines.push_back(std::move(line));
-            bounds.push_back(s);
+            open.push_back(index.size());
+            index.emplace_back(s);
         }
     }
     for (auto& line : m_lines)
