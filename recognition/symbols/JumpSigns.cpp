@@ -3,9 +3,11 @@
 #include "recognition/classify/GlyphClassifier.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/RegionImage.h"
 #include "recognition/text/Image.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -75,21 +77,8 @@ bool TJumpSignSearch::HasCentreStroke(const CRunLengthImage& runs, const TRect32
 
 char TJumpSignSearch::Classify(const TRect32& rect)
 {
-    CImage image(rect.right - rect.left, rect.bottom - rect.top);
-    if (image.IsEmpty())
-        return '0';
-    image.Fill(0);
-    for (int y = rect.top; y < rect.bottom; ++y)
-        for (int x = rect.left; x < rect.right;) {
-            int start = 0, end = 0;
-            const bool black = m_runs.FindRunInRow(x, y, start, end) == 0;
-            end = std::clamp(end, x + 1, int(rect.right));
-            if (black)
-                for (int p = x; p < end; ++p)
-                    image.SetPixel(p - rect.left, y - rect.top, 1);
-            x = end;
-        }
-    return m_classifier.Classify(&image);
+    const std::unique_ptr<CImage> image = CutRegionImage(m_runs, rect);
+    return image ? m_classifier.Classify(image.get()) : '0';
 }
 
 void TJumpSignSearch::Offer(TRect32 candidate, int i, int stave)

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace vl {
+struct TThreeClassModel;
+}
+
 class CBeamChunkData;
 class CPageLocalizer;
 struct TStaveContext;
@@ -171,6 +175,12 @@ public:
     std::int32_t flagCount = 0;
     TRect32 flagBox;
     std::int32_t committed = 0;
+
+    // Grace notes (GraceNotes.cpp): a grace note standing just left of the note group, with its rectangle
+    // and the staff position code of its head; false when there is none. The classifier's table is the
+    // program's unless one is given.
+    bool FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
+                       const vl::TThreeClassModel* model = nullptr) const;
 
 private:
     CPageLocalizer* m_owner = nullptr;

@@ -1,0 +1,168 @@
+#include "recognition/symbols/GraceNotes.h"
+
+#include "recognition/classify/GlyphClassifier.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/RegionImage.h"
+#include "recognition/symbols/StemStore.h"
+#include "recognition/text/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Calls `run(start, end)` for every black run of column x that meets rows [top, bottom), top to bottom;
+// `run` may move `top` up.
+template <class Run>
+void forColumnRuns(const CRunLengthImage& runs, int x, int& top, int bottom, Run run)
+{
+    for (int y = top; y < bottom;) {
+        int start = 0, end = 0;
+        const bool black = runs.FindRunInColumn(x, y, start, end) == 0;
+        if (end <= y)
+            break;
+        if (black)
+            run(start, end);
+        y = end;
+    }
+}
+
+} // namespace
+
+int StaffPositionOfRect(const TStaveRecord& stave, const TRect32& rect)
+{
+    TStaveSlice slice;
+    slice.x = (rect.left + rect.right) / 2;
+    GetStaveSliceAtX(slice, stave);
+    const int L = TStaveRecord::ValidLineCount(slice);
+    const int hs = stave.lineDistance / 2;
+    if (L <= 0 || hs <= 0)
+        return 0;
+    const int yc = (rect.top + rect.bottom) / 2;
+    const int T = slice.lineY[0], B = slice.lineY[L - 1];
+    if (yc < T - hs)
+        return 132 + L + ((T - hs) - yc) / hs;
+    if (yc > B + hs)
+        return 132 - L - (yc - (B + hs)) / hs;
+    // The nearest place from the space below the bottom line up to the space above the top line, lines
+    // and spaces in turn (rows doubled so that a space's middle stays whole); on equal distances the
+    // upper place.
+    const auto distance = [&](int row2) { return std::abs(2 * yc - row2); };
+    int code = 132 - L, best = distance(2 * (B + hs));
+    for (int k = 0; k < 2 * L; ++k) {
+        const int line = L - 1 - k / 2;
+        const int row2 = k % 2 == 0   ? 2 * slice.lineY[line]
+                         : line > 0   ? slice.lineY[line] + slice.lineY[line - 1]
+                                      : 2 * (T - hs);
+        const int d = distance(row2);
+        if (d > best)
+            break;
+        best = d;
+        code = 133 - L + k;
+    }
+    return code;
+}
+
+int TestGraceShape(const CLocStem& stem, TRect32& region, const TStaveContext& context)
+{
+    if (!stem.Owner() || !context.stave)
+        return 0;
+    const CRunLengthImage& runs = stem.Owner()->Recognizer().GetRunLengthImage();
+    const int s = context.stave->lineDistance, wh = context.second.mean;
+    if (s <= 0 || wh <= 0)
+        return 0;
+    runs.ClampRect32ToPage(region);
+    if (region.right <= region.left || region.bottom <= region.top)
+        return 0;
+
+    // Black mass; a stroke reaching above the region takes its top along while the region is under 8
+    // spaces high (a grace stem rising above the stave).
+    std::int64_t mass = 0;
+    for (int x = region.left; x < region.right; ++x)
+        forColumnRuns(runs, x, region.top, region.bottom, [&](int start, int end) {
+            if (start < region.top && region.bottom - region.top < 8 * s)
+                region.top = start;
+            mass += std::min(end, int(region.bottom)) - std::max(start, int(region.top));
+        });
+    if (mass < std::int64_t(wh) * wh)
+        return 0;
+
+    // The grace stem: the first fullest column, at least 1.6 spaces of ink.
+    const int width = region.right - region.left;
+    std::vector<std::int16_t> columns(std::size_t(width), 0);
+    TRect16 area;
+    SetRect16(area, region.left, region.top, region.right, region.bottom);
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectColumns(area, minimum, maximum, mean, columns.data());
+    if (10 * maximum < 16 * s)
+        return 0;
+    const int x = region.left + int(std::find(columns.begin(), columns.end(), maximum) - columns.begin());
+    int y0 = 0, n = 0;
+    forColumnRuns(runs, x, region.top, region.bottom, [&](int start, int end) {
+        start = std::max(start, int(region.top));
+        end = std::min(end, int(region.bottom));
+        if (end - start > n)
+            y0 = start, n = end - start;
+    });
+    if (10 * n > 31 * s || 2 * n < 3 * s)
+        return 0;
+    region = TRect32{x - wh / 2, y0, x + wh / 2 + 1, y0 + n};
+    runs.ClampRect32ToPage(region);
+
+    // The head below the stem: rows holding ink at least a fifth of the region's width.
+    const int least = std::max(1, int(std::lround(0.2 * (region.right - region.left))));
+    const auto ink = [&](int y) {
+        const std::uint16_t* row = runs.GetRowRecord(y);
+        return row ? CountInkInSpan(region.left, region.right, row) : 0;
+    };
+    while (region.bottom < runs.GetInfo().height && 2 * (region.bottom - region.top) <= 7 * s &&
+           ink(region.bottom) >= least)
+        ++region.bottom;
+    return 2 * (region.bottom - region.top) > 7 * s ? 0 : 1;
+}
+
+bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
+                             const vl::TThreeClassModel* model) const
+{
+    if (!m_owner || !context.stave)
+        return false;
+    const CRunLengthImage& runs = m_owner->Recognizer().GetRunLengthImage();
+    const int wh = context.second.mean;
+    if (wh <= 0)
+        return false;
+    const TRect32 group = GroupBox();
+    TRect32 region{std::max(0, group.left + int(std::lround(-1.5 * wh))), group.top, group.left - 5,
+                   group.bottom};
+    if (region.right <= region.left)
+        return false;
+    TStaveSlice slice;
+    slice.x = (region.left + region.right) / 2;
+    GetStaveSliceAtX(slice, *context.stave);
+    const int lines = std::min(TStaveRecord::ValidLineCount(slice), 5);
+    if (lines > 0) {
+        region.top = std::min(region.top, slice.lineY[0]);
+        region.bottom = std::max(region.bottom, slice.lineY[lines - 1]);
+    }
+    if (TestGraceShape(*this, region, context) != 1)
+        return false;
+    const std::unique_ptr<CImage> image = CutRegionImage(runs, region);
+    if (!image)
+        return false;
+    // Anything but '0' is a grace note, the undecided answer too.
+    CGraceNoteClassifier classifier(model);
+    if (classifier.Classify(image.get()) == '0')
+        return false;
+    rect = region;
+    // The head at the foot of the grace stem.
+    code = StaffPositionOfRect(*context.stave, TRect32{region.left, region.bottom - wh / 2, region.right,
+                                                       region.bottom});
+    return code != 0;
+}

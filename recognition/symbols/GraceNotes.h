@@ -1,0 +1,22 @@
+#pragma once
+// Grace notes: a small note with a short stem of its own just left of a note group. A region beside the
+// group is narrowed to the grace stem and the head at its foot by run lookups (most regions end there)
+// before it is cut from the page and classified (the member CLocStem::FindGraceNote lives in
+// GraceNotes.cpp).
+
+#include "recognition/driver/Rect16.h"
+
+class CLocStem;
+struct TStaveContext;
+struct TStaveRecord;
+
+// The staff position code (128 the bottom line of five, one more per half space upward) of the
+// rectangle's centre, from the stave's lines at the centre's x: the nearest line or space on the stave,
+// counted in half spaces beyond it. 0 when the stave has no lines there or spaces under 2 pixels.
+int StaffPositionOfRect(const TStaveRecord& stave, const TRect32& rect);
+
+// 1 when the region holds a grace-note shape: enough ink, a stem 1.5 to 3.1 spaces long, and with the
+// head below it no taller than 3.5 spaces; the region is then the stem's column with half a hollow-head
+// width on either side, from the stem's top to the head's bottom. 0 otherwise (the region may have
+// changed). The page is the stem owner's.
+int TestGraceShape(const CLocStem& stem, TRect32& region, const TStaveContext& context);

@@ -1,0 +1,391 @@
+// Grace notes before main notes on staves of interline 17 and 23 drawn with the music font: the small
+// note with and without its slash found with its head's staff position, the classifier's answers, the
+// stem lengths the shape test takes, the position code of a rectangle above, on and below the stave, a
+// main note with nothing on its left, and a region cut at the page's left edge. The stave metrics start
+// from the head widths the symbol stage gives them.
+#include "recognition/symbols/GraceNotes.h"
+
+#include "platform/music_font/MusicFont.h"
+#include "recognition/classify/ClassifierModels.h"
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SymbolStage.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/LocalizerStave.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr BYTE kFilledHead = 0x4D, kSmallHead = 0x5B, kFlagUp1 = 0x46, kSlashedFlag = 0x3A;
+
+struct GracePage
+{
+    GracePage(int d, int width, int left = 20) : space(d), left(left), glyphs(width, 2 * top + 12 * d)
+    {
+        for (int k = 0; k < 5; ++k)
+            glyphs.fill(left, row(k), width - left - 20, 2);
+    }
+    int row(int line) const { return top + line * space; }
+    // Staff position (128 the bottom line) to its row.
+    int rowOf(int position) const { return row(4) - (position - 128) * space / 2 + 1; }
+
+    // A quarter with its stem up at x and its head on its left; the stem's rectangle.
+    TRect32 mainNote(int x, int position)
+    {
+        const int y = rowOf(position), t = y - space * 7 / 2;
+        const QRectF head = vl::test::GlyphPage::glyphBox(kFilledHead, space);
+        glyphs.glyph(kFilledHead, x + 1 - head.width() / 2, y, space);
+        glyphs.fill(x, t, 3, y - t);
+        ledgers(x - int(head.width()), int(head.width()) + 3, position);
+        return TRect32{x, t, x + 3, y};
+    }
+    // Ledger lines below the stave down to the position, a quarter space beyond the head on both sides.
+    void ledgers(int left, int width, int position)
+    {
+        for (int p = 126; p >= position; p -= 2)
+            glyphs.fill(left - space / 4, rowOf(p) - 1, width + space / 2, 2);
+    }
+    // A grace eighth whose stem (up, 2.5 spaces) stands at x: the small head on its left, the flag at its
+    // top, crossed by the slash when asked; ledger lines under the stave.
+    void graceNote(int x, int position, bool slashed)
+    {
+        const int y = rowOf(position), t = y - space * 5 / 2;
+        const QRectF head = vl::test::GlyphPage::glyphBox(kSmallHead, space);
+        glyphs.glyph(kSmallHead, x + 1 - head.width() / 2, y, space);
+        glyphs.fill(x, t, 2, y - t);
+        {
+            QPainter painter(&glyphs.image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::black);
+            // The slashed flag hangs from the stem's tip; the plain one, drawn small, three of its spaces
+            // above its origin.
+            const double small = 0.7 * space;
+            const BYTE flag = slashed ? kSlashedFlag : kFlagUp1;
+            vl::MusicFont::instance().draw(painter, QPointF(x, slashed ? t : t + 3 * small), &flag, 1,
+                                           4.0 * (slashed ? space : small));
+        }
+        ledgers(x - int(head.width()), int(head.width()), position);
+    }
+    // Heads of the main notes, then the grace notes beside them.
+    void locate(const std::vector<TRect32>& stems)
+    {
+        vl::test::prepare(recognizer, glyphs.drawn(), 300);
+        record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, left,
+                                         glyphs.image.width() - 20);
+        localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
+        auto block = std::make_unique<TStaveBlock>();
+        block->count = 1;
+        block->records[0] = record;
+        const int heads = HeadSizeWord(*block, 0);
+        context().Setup(&record, &recognizer.GetPageInfo(), heads >> 8, heads & 0xff);
+        localizer->LocateBeams();
+        localizer->RecognizeHeads();
+        localizer->LocateGraceNotes();
+    }
+    CLocStem& stem(int i) { return localizer->GetStemStore(0).At(i); }
+    TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
+    void save(const std::string& name, const std::vector<TRect32>& boxes)
+    {
+        QImage picture = glyphs.image.copy();
+        QPainter painter(&picture);
+        painter.setPen(QPen(Qt::red, 1));
+        for (const TRect32& r : boxes)
+            painter.drawRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+        EXPECT_TRUE(picture.save(QString::fromStdString(vl::test::programDir() + "/" + name)));
+    }
+
+    static constexpr int top = 120;
+    int space;
+    int left;
+    vl::test::GlyphPage glyphs;
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+    CSymbolWorkBuffers work;
+    std::unique_ptr<CPageLocalizer> localizer;
+};
+
+// A classifier table whose answer is the same for every picture: `label`, or the undecided answer when
+// no class scores above 0.
+vl::TThreeClassModel answering(char label)
+{
+    vl::TThreeClassModel model;
+    std::copy(std::begin(vl::kGraceNoteLabels), std::begin(vl::kGraceNoteLabels) + 3, model.labels);
+    model.failure = vl::kGraceNoteFailure;
+    for (int c = 0; c < 3; ++c)
+        model.biases[c] = model.labels[c] == label ? -1.0 : 1.0;
+    return model;
+}
+
+// Keeps the grace notes the page's own step finds, and every region beside a note group that reaches the
+// classifier (found again with a table that takes every shape).
+class GraceKeepingLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    struct Shape
+    {
+        int stave;
+        TRect32 rect;
+        int code;
+    };
+    std::vector<Shape> shapes;
+    std::vector<TLocMgrData> found;
+    void LocateGraceNotes() override
+    {
+        CPageLocalizer::LocateGraceNotes();
+        const vl::TThreeClassModel any = answering('1');
+        for (int s = 0; s < StemStoreCount(); ++s) {
+            CLocStemStore& store = GetStemStore(s);
+            for (int i = 0; i < store.Count(); ++i) {
+                TRect32 rect;
+                int code = 0;
+                if (store.At(i).headCount > 0 && store.At(i).FindGraceNote(store.Context(), rect, code, &any))
+                    shapes.push_back({s, rect, code});
+            }
+        }
+        for (int k = 0; k < graceNotes.Count(); ++k)
+            found.push_back(graceNotes.At(k));
+    }
+};
+
+} // namespace
+
+// Found with a classifier that takes every shape it is given, so that the region, the shape test and the
+// head's code are what is tested.
+TEST(GraceNotes, SlashedAndPlainGraceNotesAreFoundWithTheirHeadsPosition)
+{
+    // Grace head and main head: in a space, on a line, in the spaces just above and below the stave, on
+    // a ledger line below. Below the stave the main head lies lower: the region's rows end at the main
+    // group or the bottom line, and its ink must reach the head's square. A plain grace note in the
+    // lowest space is left out: the main head's accidental search takes it for a flat, and the region
+    // lies left of it.
+    const struct
+    {
+        int grace, main;
+        bool plainToo;
+    } cases[] = {{129, 130, false}, {132, 131, true}, {135, 134, true},
+                 {137, 136, true},  {127, 126, true}, {126, 125, true}};
+    const vl::TThreeClassModel plain = answering('1');
+    for (const int d : {17, 23})
+        for (const bool slashed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "space " << d << (slashed ? " slashed" : " plain"));
+            GracePage p(d, 200 + 7 * d * int(std::size(cases)));
+            std::vector<TRect32> stems;
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const int x = 150 + 7 * d * int(i);
+                stems.push_back(p.mainNote(x, cases[i].main));
+                if (slashed || cases[i].plainToo)
+                    p.graceNote(x - 17 * d / 8, cases[i].grace, slashed);
+            }
+            p.locate(stems);
+            std::vector<TRect32> boxes;
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                SCOPED_TRACE(cases[i].grace);
+                const CLocStem& stem = p.stem(int(i));
+                ASSERT_EQ(stem.headCount, 1);
+                TRect32 rect;
+                int code = 0;
+                const bool found = stem.FindGraceNote(p.context(), rect, code, &plain);
+                EXPECT_EQ(found, slashed || cases[i].plainToo);
+                if (!found)
+                    continue;
+                boxes.push_back(rect);
+                const int x = 150 + 7 * d * int(i) - 17 * d / 8;
+                EXPECT_EQ(code, cases[i].grace);
+                EXPECT_LE(rect.left, x);
+                EXPECT_GT(rect.right, x);
+                EXPECT_LT(rect.right, stem.GroupBox().left);
+                EXPECT_GE(rect.bottom, p.rowOf(cases[i].grace));
+                EXPECT_LE(rect.top, p.rowOf(cases[i].grace) - 2 * d);
+            }
+            p.save("grace-notes-" + std::to_string(d) + (slashed ? "-slashed" : "-plain") + ".png", boxes);
+        }
+}
+
+// Whatever the classifier answers but '0' is a grace note, its undecided answer too.
+TEST(GraceNotes, EveryAnswerButNoneIsAGraceNote)
+{
+    const struct
+    {
+        char answer;
+        bool found;
+    } cases[] = {{'0', false}, {'1', true}, {'2', true}, {vl::kGraceNoteFailure, true}};
+    GracePage p(20, 500);
+    const TRect32 main = p.mainNote(300, 130);
+    p.graceNote(260, 129, true);
+    p.locate({main});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const vl::TThreeClassModel model = answering(c.answer);
+        TRect32 rect;
+        int code = 0;
+        EXPECT_EQ(p.stem(0).FindGraceNote(p.context(), rect, code, &model), c.found);
+        EXPECT_EQ(code, c.found ? 129 : 0);
+    }
+}
+
+// The stem a region is narrowed to: 1.5 spaces is the shortest taken, 3.2 spaces too long. The stroke
+// stands in the lowest space clear of the lines; a flag beside it gives the region its ink.
+TEST(GraceNotes, GraceStemsFromOneAndAHalfSpacesUpToThreePointOne)
+{
+    const int d = 20;
+    const struct
+    {
+        int length;
+        int answer;
+    } cases[] = {{29, 0}, {30, 1}, {60, 1}, {64, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        GracePage p(d, 400);
+        const int x = 200, foot = 195; // lines at rows 120 .. 200
+        p.glyphs.fill(x, foot - c.length, 3, c.length);
+        p.glyphs.ellipse(x - d * 0.45 - 1, foot, d * 0.45, d * 0.35);
+        p.glyphs.fill(x + 3, foot - c.length, d * 6 / 10, d * 6 / 5);
+        const TRect32 main = p.mainNote(300, 130);
+        p.locate({main});
+        TRect32 region{x - 20, p.row(0), x + 15, p.row(4)};
+        ASSERT_EQ(TestGraceShape(p.stem(0), region, p.context()), c.answer);
+        if (c.answer) {
+            const int wh = p.context().second.mean;
+            EXPECT_EQ(region.left, x - wh / 2);
+            EXPECT_EQ(region.right, x + wh / 2 + 1);
+            EXPECT_EQ(region.top, foot - c.length);
+            // The head below the stem is taken in.
+            EXPECT_GT(region.bottom, foot + d / 5);
+            EXPECT_LE(region.bottom, foot + d / 2);
+        }
+    }
+}
+
+TEST(GraceNotes, PositionCodeOfARectangleAboveOnAndBelowTheStave)
+{
+    // Lines at rows 100 .. 180, 20 apart: half a space is 10.
+    const TStaveRecord stave = vl::test::staveFromRows(std::vector<int>{100, 120, 140, 160, 180}, 0, 800);
+    const struct
+    {
+        int y;
+        int code;
+    } cases[] = {
+        {180, 128}, {170, 129}, {160, 130}, {140, 132}, {100, 136}, // lines and spaces
+        {104, 136}, {106, 135}, {95, 137},  {110, 135},              // nearest; equal distances go up
+        {90, 137},  {80, 138},  {79, 138},  {70, 139},   {60, 140}, // above the top line: 132 + 5 on
+        {190, 127}, {200, 126}, {201, 126}, {210, 125},              // below the bottom line: 132 - 5 down
+        {186, 127}, {184, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(StaffPositionOfRect(stave, TRect32{400, c.y - 3, 410, c.y + 4}), c.code);
+    }
+    TStaveRecord none;
+    EXPECT_EQ(StaffPositionOfRect(none, TRect32{400, 100, 410, 110}), 0);
+}
+
+TEST(GraceNotes, AMainNoteWithNothingOnItsLeftHasNone)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        GracePage p(d, 600);
+        p.locate({p.mainNote(300, 130)});
+        ASSERT_EQ(p.stem(0).headCount, 1);
+        const TRect32 group = p.stem(0).GroupBox();
+        // The staff lines alone are too little ink: the region is refused as it was given.
+        const TRect32 given{group.left - 3 * p.context().second.mean / 2, p.row(0), group.left - 5, p.row(4)};
+        TRect32 region = given;
+        EXPECT_EQ(TestGraceShape(p.stem(0), region, p.context()), 0);
+        EXPECT_EQ(region.left, given.left);
+        EXPECT_EQ(region.right, given.right);
+        EXPECT_EQ(region.bottom, given.bottom);
+        const vl::TThreeClassModel plain = answering('1');
+        TRect32 rect;
+        int code = 0;
+        EXPECT_FALSE(p.stem(0).FindGraceNote(p.context(), rect, code, &plain));
+        EXPECT_EQ(p.localizer->graceNotes.Count(), 0);
+    }
+}
+
+// A note group near the page's left edge: the region starts at the edge, and a group closer to it than
+// the gap before the region has none.
+TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        GracePage p(d, 400, 0);
+        const int grace = 9 * d / 10;
+        p.graceNote(grace, 129, true);
+        const TRect32 main = p.mainNote(grace + 17 * d / 10, 130);
+        const TRect32 edge = p.mainNote(300, 130);
+        p.locate({edge, main});
+        ASSERT_EQ(p.stem(1).headCount, 1);
+        ASSERT_LT(p.stem(1).GroupBox().left + int(std::lround(-1.5 * p.context().second.mean)), 0);
+        const vl::TThreeClassModel slashed = answering('2');
+        TRect32 rect;
+        int code = 0;
+        ASSERT_TRUE(p.stem(1).FindGraceNote(p.context(), rect, code, &slashed));
+        EXPECT_EQ(code, 129);
+        EXPECT_GE(rect.left, 0);
+        EXPECT_LE(rect.left, grace);
+
+        CLocStem atEdge = p.stem(0);
+        atEdge.stem = TRect32{2, main.top, 5, main.bottom};
+        atEdge.headBox = TRect32{0, main.bottom - d / 2, 2, main.bottom + d / 2};
+        EXPECT_FALSE(atEdge.FindGraceNote(p.context(), rect, code, &slashed));
+    }
+}
+
+// The grace F sharp before the chord closing the first measure of dev-l4-004's upper stave, through the
+// whole page recognizer: it passes the shape test with the code of the lowest space. The picture
+// (grace-overlay-l4-004.png in the build's bin folder) boxes every region that reached the classifier
+// in blue and the grace notes the page kept in red.
+TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    QImage overlay;
+    std::vector<GraceKeepingLocalizer::Shape> shapes;
+    std::vector<TLocMgrData> found;
+    ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
+        dir + "/dev-l4-004/page-1.tif", &overlay, [&](GraceKeepingLocalizer& localizer) {
+            shapes = localizer.shapes;
+            found = localizer.found;
+        }));
+    {
+        QPainter painter(&overlay);
+        const auto box = [&](const TRect32& r, const QColor& colour) {
+            painter.setPen(QPen(colour, 3));
+            painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
+        };
+        for (const auto& shape : shapes)
+            box(shape.rect, Qt::blue);
+        for (const TLocMgrData& r : found)
+            box(r.rect, Qt::red);
+    }
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/grace-overlay-l4-004.png"));
+    for (const auto& shape : shapes)
+        std::printf("shape: stave %d, %d %d %d %d, code %d\n", shape.stave, shape.rect.left, shape.rect.top,
+                    shape.rect.right, shape.rect.bottom, shape.code);
+    for (const TLocMgrData& r : found)
+        std::printf("grace note: stave %d, %d %d %d %d, code %d\n", r.stave, r.rect.left, r.rect.top,
+                    r.rect.right, r.rect.bottom, r.value);
+    const bool truth = std::any_of(shapes.begin(), shapes.end(), [](const GraceKeepingLocalizer::Shape& s) {
+        return s.stave == 0 && s.rect.left < 1225 && s.rect.right > 1190 && s.code == 129;
+    });
+    EXPECT_TRUE(truth);
+}
