@@ -6,6 +6,7 @@
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/StemStore.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,13 +28,23 @@ constexpr BYTE kFilledHead = 0x4D, kHollowHead = 0x4F;
 // head's staff position.
 struct HeadPage
 {
-    // `spaces` wide; with `lines` a stave across it.
-    explicit HeadPage(int d, int spaces = 100, bool lines = true) : space(d), glyphs(spaces * d, 14 * d)
+    // `spaces` wide; with `lines` a stave across it. The head widths are the glyphs' own, or with
+    // `stageSeeds` those the symbol stage starts a stave with.
+    explicit HeadPage(int d, int spaces = 100, bool lines = true, bool stageSeeds = false)
+        : space(d), glyphs(spaces * d, 14 * d)
     {
         if (lines)
             rows = glyphs.stave(10, spaces * d - 10, top(), d, 5);
         Wf = int(std::lround(vl::test::GlyphPage::glyphBox(kFilledHead, d).width()));
         Wh = int(std::lround(vl::test::GlyphPage::glyphBox(kHollowHead, d).width()));
+        if (stageSeeds) {
+            auto block = std::make_unique<TStaveBlock>();
+            block->count = 1;
+            block->records[0] = vl::test::staveFromRows(rows, 10, spaces * d - 10);
+            const int seeds = HeadSizeWord(*block, 0);
+            Wf = (seeds >> 8) & 0xff;
+            Wh = seeds & 0xff;
+        }
     }
     int top() const { return 5 * space; }
     int rowOf(int position) const { return top() + (136 - position) * space / 2 + 1; }
@@ -94,8 +107,9 @@ TRect16 box16(const TRect32& r)
 // heads, filled green and hollow blue, in the build's bin folder).
 TEST(LocNote, MusicFontHeadsOnLinesAndInSpacesBothSidesOfTheStem)
 {
-    for (const int space : {17, 23}) {
-        HeadPage page(space);
+    for (const auto& [space, seeds] : {std::pair{17, false}, {23, false}, {17, true}, {23, true}}) {
+        SCOPED_TRACE(seeds ? "widths of the symbol stage" : "widths of the glyphs");
+        HeadPage page(space, 100, true, seeds);
         struct Case
         {
             BYTE glyph;
@@ -137,8 +151,9 @@ TEST(LocNote, MusicFontHeadsOnLinesAndInSpacesBothSidesOfTheStem)
                 overlay.box(box16(slot.rect),
                             slot.kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
         }
-        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) +
-                                       QString("/loc-note-heads-%1.png").arg(space)));
+        EXPECT_TRUE(
+            overlay.image.save(QString::fromStdString(vl::test::programDir()) +
+                               QString("/loc-note-heads-%1%2.png").arg(space).arg(seeds ? "-seeds" : "")));
     }
 }
 
