@@ -3,10 +3,12 @@
 // a line traced in two halves, and candidates the tests cannot measure.
 #include "recognition/symbols/LocNote.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/SymbolStage.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -413,4 +416,84 @@ TEST(LocNote, InkShareOfABox)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(BoxInkShare(page.runs(), c.box), c.share) << c.box.left << " " << c.box.right;
+}
+
+// The heads that the program's finder reads at the stems of level-1 pages, each measured as the head
+// search's candidate at its staff position beside its stem, with the head widths the symbol stage starts
+// a stave with: the shape tests accept them with the finder's kind (the page with the
+// heads, filled green and hollow blue, and the refused candidates red, in the build's bin folder).
+TEST(LocNoteCorpus, HeadsOfLevelOnePagesKeepTheirKind)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const struct
+    {
+        const char* image;
+        const char* overlay;
+        int sameAtLeast;
+        int refusedAtMost;
+    } pages[] = {
+        // 104 quarter and 10 half notes; the finder also reads the top of each treble clef's loop as a
+        // head, which the shape tests refuse.
+        {"/dev-l1-001/page-1.tif", "/loc-note-heads-l1-001.png", 112, 2},
+        // 92 quarter and 20 half notes.
+        {"/dev-l1-002/page-1.tif", "/loc-note-heads-l1-002.png", 110, 0},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.image);
+        CPageRecognizer recognizer;
+        CSymbolWorkBuffers buffers;
+        ASSERT_TRUE(vl::test::preparePage(dir + page.image, recognizer, buffers));
+        ASSERT_TRUE(recognizer.GetBarlines());
+        const CRunLengthImage& runs = recognizer.GetRunLengthImage();
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
+        vl::test::signs::Overlay overlay(runs);
+        int same = 0, other = 0, refused = 0;
+        for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
+            const TStaveRecord& record = block.records[s];
+            TStaveContext metrics;
+            const int seeds = HeadSizeWord(block, s);
+            try {
+                metrics.Setup(&record, &recognizer.GetPageInfo(), (seeds >> 8) & 0xff, seeds & 0xff);
+            } catch (const CLocExc&) {
+                continue;
+            }
+            const TStemHeadFinder finder(runs, record);
+            const int w = 9 * metrics.first.mean / 8, h = (7 * metrics.height + 16) / 32;
+            for (const TRect16& r : stems[std::size_t(s)]) {
+                CLocStem stem;
+                stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
+                if (finder.Find(stem) <= 0)
+                    continue;
+                for (int i = 0; i < stem.headCount; ++i) {
+                    const TLocNote& head = stem.heads[i];
+                    const bool left = stem.IsHeadLeft(i);
+                    int row = 0;
+                    if (!finder.RowOf(head.position, (stem.stem.left + stem.stem.right) / 2, row))
+                        continue;
+                    const int top = row - h / 2;
+                    const TRect32 candidate =
+                        left ? TRect32{stem.stem.left - w, top, stem.stem.left, top + h}
+                             : TRect32{stem.stem.right, top, stem.stem.right + w, top + h};
+                    TLocNote slot;
+                    if (!slot.Build(runs, left, head.position, candidate, stem.stem, metrics)) {
+                        ++refused;
+                        overlay.box(box16(candidate), Qt::red);
+                        continue;
+                    }
+                    ++(slot.kind == head.kind ? same : other);
+                    overlay.box(box16(slot.rect),
+                                slot.kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
+                }
+            }
+        }
+        std::printf("%s: %d heads of the finder's kind, %d of the other, %d refused\n", page.image, same,
+                    other, refused);
+        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + page.overlay));
+        EXPECT_GE(same, page.sameAtLeast);
+        EXPECT_EQ(other, 0);
+        EXPECT_LE(refused, page.refusedAtMost);
+    }
 }
