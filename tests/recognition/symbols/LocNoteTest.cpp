@@ -420,8 +420,8 @@ TEST(LocNote, InkShareOfABox)
 
 // The heads that the program's finder reads at the stems of level-1 pages, each measured as the head
 // search's candidate at its staff position beside its stem, with the head widths the symbol stage starts
-// a stave with: the shape tests accept them with the finder's kind (the page with the
-// heads, filled green and hollow blue, and the refused candidates red, in the build's bin folder).
+// a stave with: the shape tests accept them with the finder's kind (the page with the heads, filled green
+// and hollow blue, and the refused candidates red, in the build's bin folder).
 TEST(LocNoteCorpus, HeadsOfLevelOnePagesKeepTheirKind)
 {
     const std::string dir = vl::test::omrDir();
