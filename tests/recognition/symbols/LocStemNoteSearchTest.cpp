@@ -1,0 +1,284 @@
+// The note-head search of a stem on staves of interline 17 and 23: the staff positions beside the stem,
+// the candidate boxes on them, the choice among heads found twice or stacked, and the group's dots.
+#include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StaffPositions.h"
+#include "recognition/symbols/StemHeads.h"
+#include "recognition/symbols/WorkBuffers.h"
+#include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/LocalizerStave.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A five-line stave with ledger lines and stems drawn on it, and a localizer holding the stems.
+struct SearchPage
+{
+    explicit SearchPage(int d) : space(d), glyphs(60 * d, 24 * d) { rows = glyphs.stave(10, 60 * d - 10, top(), d, 5); }
+    int top() const { return 9 * space; }
+    // The row of staff position `position` (128 the bottom line), the top row of a line.
+    int rowOf(int position) const { return top() + (136 - position) * space / 2; }
+    // A ledger line on `position` from x, `width` long.
+    void ledger(int x, int width, int position) { glyphs.fill(x, rowOf(position), width, 2); }
+    TRect32 stem(int x, int top, int bottom)
+    {
+        glyphs.fill(x, top, 3, bottom - top);
+        return TRect32{x, top, x + 3, bottom};
+    }
+    void locate(const std::vector<TRect32>& stems)
+    {
+        vl::test::prepare(recognizer, glyphs.drawn(), 300);
+        record = vl::test::staveFromRows(rows, 10, 60 * space - 10);
+        localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
+    }
+    CLocStem& at(int i) { return localizer->GetStemStore(0).At(i); }
+    TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
+
+    int space;
+    vl::test::GlyphPage glyphs;
+    std::vector<int> rows;
+    CPageRecognizer recognizer;
+    TStaveRecord record;
+    CSymbolWorkBuffers work;
+    std::unique_ptr<CPageLocalizer> localizer;
+};
+
+TLocNote note(int position, int kind, bool left, double score, const TRect32& rect)
+{
+    TLocNote n;
+    n.position = position;
+    n.kind = kind;
+    n.leftOfStem = left ? 1 : 0;
+    n.score = score;
+    n.rect = rect;
+    return n;
+}
+
+} // namespace
+
+// Beside a stem the positions run from the ledger lines above the stave over its lines to those below,
+// top first, two codes apart; rows inside a beam are positions but no ledger lines.
+TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
+{
+    const struct
+    {
+        const char* what;
+        int above, below; // ledger lines drawn
+        bool beamOnFirstBelow;
+        int ledgers;
+    } cases[] = {
+        {"none", 0, 0, false, 0},
+        {"two below", 0, 2, false, 2},
+        {"two above", 2, 0, false, 2},
+        {"one above, one below", 1, 1, false, 2},
+        {"a beam's row below", 0, 2, true, 1},
+    };
+    for (const int d : {17, 23})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << d << ": " << c.what);
+            SearchPage p(d);
+            const int x = 20 * d;
+            for (int k = 1; k <= c.above; ++k)
+                p.ledger(x, 2 * d, 136 + 2 * k);
+            for (int k = 1; k <= c.below; ++k)
+                p.ledger(x, 2 * d, 128 - 2 * k);
+            p.locate({});
+            TStaveSlice slice;
+            slice.x = x;
+            GetStaveSliceAtX(slice, p.record);
+            // From three spaces above the stave to three below it.
+            const TRect32 region{x, p.rowOf(142), x + 2 * d, p.rowOf(122)};
+            const TRect32 beam = c.beamOnFirstBelow ? TRect32{0, p.rowOf(126) - 1, 0, p.rowOf(126) + 3} : TRect32{};
+            std::int32_t positions[kStaffPositionCapacity];
+            int count = 0, topCode = 0;
+            TRect32 box;
+            const int found = FindStaffPositions(p.recognizer.GetRunLengthImage(), region, slice, positions, count,
+                                                 topCode, box, kStaffPositionCapacity, beam, p.context());
+            EXPECT_EQ(found, c.ledgers);
+            // Lines and ledger positions 142 down to 124 lie in the region (122, its last row, is no line).
+            ASSERT_EQ(count, 10);
+            EXPECT_EQ(topCode, 142);
+            for (int k = 0; k < count; ++k)
+                EXPECT_NEAR(positions[k], p.rowOf(142 - 2 * k), 1) << k;
+            if (c.ledgers > 0) {
+                EXPECT_EQ(box.left, region.left);
+                EXPECT_EQ(box.right, region.right);
+            } else {
+                EXPECT_GE(box.top, box.bottom);
+            }
+            // A region too narrow or too low gives nothing.
+            EXPECT_EQ(FindStaffPositions(p.recognizer.GetRunLengthImage(), TRect32{x, region.top, x + 3, region.bottom},
+                                         slice, positions, count, topCode, box, kStaffPositionCapacity, beam,
+                                         p.context()),
+                      0);
+            EXPECT_EQ(count, 0);
+        }
+}
+
+// Candidates lie beside the stem on every line and space from a little above its top to a little below
+// its bottom, left side first, each position's code with it; the beams at an end keep them off.
+TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        SearchPage p(d);
+        // A stem from the middle line to two spaces below the stave, over two ledger lines on its left.
+        const int x = 20 * d;
+        p.ledger(x - 2 * d, 2 * d + 3, 126);
+        p.ledger(x - 2 * d, 2 * d + 3, 124);
+        const TRect32 s = p.stem(x, p.rowOf(132), p.rowOf(124) + 1);
+        // A beamed stem: the beam over its top end.
+        const TRect32 beamed = p.stem(40 * d, p.rowOf(140), p.rowOf(130));
+        p.locate({s, beamed});
+        CLocStem& stem = p.at(0);
+        const int n = stem.FindNoteTries(p.context());
+        EXPECT_EQ(stem.ledgerCount, 2);
+        ASSERT_GT(n, 0);
+        ASSERT_EQ(n % 2, 0);
+        // The stave height's eighth beyond the ends adds no position: the middle line down to the lower
+        // ledger line.
+        const int m = (p.context().height + 4) / 8;
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            const TLocNoteTry& t = stem.tries[k];
+            const int side = k < n / 2 ? 0 : 1;
+            EXPECT_EQ(t.side, side);
+            const int centre = (t.rect.top + t.rect.bottom) / 2;
+            EXPECT_NEAR(centre, p.rowOf(t.position) + 1, 2);
+            EXPECT_GE(centre, stem.stem.top - m);
+            EXPECT_LT(centre, stem.stem.bottom + m);
+            EXPECT_EQ(t.rect.left, side == 0 ? stem.stem.left - 9 * p.context().first.mean / 8 : stem.stem.right);
+            EXPECT_EQ(t.rect.right, side == 0 ? stem.stem.left : stem.stem.right + 9 * p.context().first.mean / 8);
+            // One position after another, downward.
+            if (k % (n / 2) > 0)
+                EXPECT_EQ(t.position, stem.tries[k - 1].position - 1);
+        }
+        EXPECT_EQ(stem.tries[0].position, 132);
+        EXPECT_EQ(stem.tries[n / 2 - 1].position, 124);
+
+        CLocStem& withBeam = p.at(1);
+        withBeam.ends[0].right = 1;
+        withBeam.ends[0].firstY = p.rowOf(140);
+        withBeam.ends[0].lastLeftY = withBeam.ends[0].lastRightY = p.rowOf(140) + d;
+        withBeam.ends[0].pitch = d;
+        ASSERT_GT(withBeam.FindNoteTries(p.context()), 0);
+        for (int k = 0; k < withBeam.tryCount; ++k)
+            EXPECT_GT((withBeam.tries[k].rect.top + withBeam.tries[k].rect.bottom) / 2, p.rowOf(140) + d + d / 2 - 2);
+
+        // Heads narrower than two pixels: nothing.
+        p.context().first.mean = 2;
+        EXPECT_EQ(stem.FindNoteTries(p.context()), 0);
+        EXPECT_EQ(stem.tryCount, 0);
+    }
+}
+
+// A stem fifteen spaces long holds more than 56 candidates: the 57th throws and the table stays full.
+TEST(LocStemNoteSearch, A57thCandidateThrows)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        SearchPage p(d);
+        const TRect32 s = p.stem(20 * d, p.rowOf(150), p.rowOf(120));
+        p.locate({s});
+        EXPECT_THROW(p.at(0).FindNoteTries(p.context()), CLocExc_NoEmptyNoteTry);
+        EXPECT_EQ(p.at(0).tryCount, kMaxNoteTries);
+    }
+}
+
+// The choice among the heads the shape tests accepted, on slots filled by hand (stave height 4 * 20):
+// which survive, lowest first.
+TEST(LocStemNoteSearch, DuplicatesAndStackedHeadsByScore)
+{
+    constexpr int H = 80;
+    const auto box = [](int x, int y) { return TRect32{x, y - 8, x + 24, y + 9}; };
+    // Left heads end at the stem (x 100), right ones start after it (x 103).
+    const int L = 76, R = 103;
+    const struct
+    {
+        const char* what;
+        int top, bottom; // the stem
+        std::vector<TLocNote> notes;
+        std::vector<int> kept; // positions, lowest first
+    } cases[] = {
+        {"a second across a long stem: both", 100, 100 + (7 * H + 2) / 4,
+         {note(131, kHeadFilled, true, 0.95, box(L, 200)), note(131, kHeadFilled, false, 0.96, box(R, 200))},
+         {131, 131}},
+        {"the same on a shorter stem: the better", 100, 100 + (7 * H + 2) / 4 - 1,
+         {note(131, kHeadFilled, true, 0.95, box(L, 200)), note(131, kHeadFilled, false, 0.96, box(R, 200))},
+         {131}},
+        {"a pair inside the top end: the left goes", 100, 300,
+         {note(135, kHeadFilled, true, 0.99, box(L, 110)), note(135, kHeadFilled, false, 0.9, box(R, 110))},
+         {135}},
+        {"exactly one height inside the top end: both stay", 100, 300,
+         {note(135, kHeadFilled, true, 0.99, box(L, 117)), note(135, kHeadFilled, false, 0.9, box(R, 117))},
+         {135, 135}},
+        {"hollow, filled, hollow stacked: the filled goes", 100, 300,
+         {note(131, kHeadHollow, true, 0.95, box(L, 200)), note(130, kHeadFilled, true, 0.99, box(L, 208)),
+          note(129, kHeadHollow, true, 0.95, box(L, 216)), note(127, kHeadHollow, true, 0.95, box(L, 232))},
+         {127, 129, 131}},
+        {"neighbours on one side: the better score", 100, 300,
+         {note(131, kHeadFilled, true, 0.9, box(L, 200)), note(130, kHeadFilled, true, 0.95, box(L, 208))},
+         {130}},
+        {"equal filled neighbours on a stem up: the higher", 100, 300,
+         {note(130, kHeadFilled, true, 0.9, box(L, 208)), note(131, kHeadFilled, true, 0.9, box(L, 200))},
+         {131}},
+        {"equal neighbours of two kinds: the majority's", 100, 300,
+         {note(131, kHeadHollow, true, 0.9, box(L, 200)), note(130, kHeadFilled, true, 0.9, box(L, 208)),
+          note(128, kHeadFilled, true, 0.9, box(L, 224))},
+         {128, 130}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLocStem stem;
+        stem.stem = TRect32{100, c.top, 103, c.bottom};
+        for (const TLocNote& n : c.notes) {
+            ASSERT_TRUE(stem.AddHead(n.position, n.rect));
+            stem.heads[stem.headCount - 1] = n;
+        }
+        stem.AcceptNotesByScore(H);
+        stem.SortHeads();
+        std::vector<int> kept;
+        for (int i = 0; i < stem.headCount; ++i) {
+            kept.push_back(stem.heads[i].position);
+            EXPECT_EQ(stem.heads[i].valid, 1);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// The group's dot count is the count most heads carry, the smaller on a tie; its right edge the farthest
+// dot of those heads.
+TEST(LocStemNoteSearch, GroupDots)
+{
+    const struct
+    {
+        std::vector<int> dots;
+        int count;
+    } cases[] = {{{0}, 0}, {{1}, 1}, {{1, 1, 0}, 1}, {{2, 1}, 1}, {{3, 3, 2, 2}, 2}, {{0, 2, 2}, 2}, {{}, 0}};
+    for (const auto& c : cases) {
+        CLocStem stem;
+        stem.headBox = TRect32{50, 100, 80, 200};
+        for (std::size_t i = 0; i < c.dots.size(); ++i) {
+            stem.AddHead(130, TRect32{50, 100, 80, 110});
+            stem.heads[i].dotCount = c.dots[i];
+            stem.heads[i].dotBox = TRect32{85, 100, 90 + 10 * int(i), 105};
+        }
+        stem.CountGroupDots();
+        EXPECT_EQ(stem.dotCount, c.count);
+        if (c.count == 0)
+            continue;
+        int right = 80;
+        for (std::size_t i = 0; i < c.dots.size(); ++i)
+            if (c.dots[i] == c.count)
+                right = std::max(right, 90 + 10 * int(i));
+        EXPECT_EQ(stem.dotRight, right);
+        EXPECT_EQ(stem.GroupBox().right, right);
+    }
+}
