@@ -8,6 +8,7 @@
 
 class CBeamChunkData;
 class CPageLocalizer;
+class CRunLengthImage;
 struct TStaveContext;
 
 constexpr int kMaxStemHeads = 16;
@@ -31,6 +32,12 @@ struct TLocNote
     std::int32_t dotCount = 0;       // augmentation dots right of the head, 0..3
     TRect32 dotBox;
     std::int32_t staveOffset = 0; // 0 the stem's stave; -1 or 1 for a head placed in the one above or below
+
+    // Measures the candidate beside the stem (`left` of it or right, at staff position `code`) and tests
+    // its shape as a hollow and as a filled head (LocNote.h). True, with the slot valid and its head
+    // rectangle, kind and score set, when a test accepted it.
+    bool Build(const CRunLengthImage& runs, bool left, int code, const TRect32& candidate, const TRect32& stem,
+               const TStaveContext& metrics);
 };
 
 // A place beside the stem where a head may stand, before its shape is tested.
