@@ -196,6 +196,8 @@ public:
     void FindNoteDots(const TStaveContext& context);
     // The dot count most heads carry (the smaller on a tie) into dotCount, and the dots' right edge.
     void CountGroupDots();
+    // Frees the last note slot; CLocExc_NoTakenNote when none is held.
+    void ReleaseNote();
     std::int32_t dotRight = 0; // right edge of the group's dots when dotCount > 0
 
 private:

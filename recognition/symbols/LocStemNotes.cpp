@@ -218,6 +218,75 @@ void CLocStem::AcceptNotesByScore(int height)
     UpdateHeadBox();
 }
 
+void CLocStem::ReleaseNote()
+{
+    if (headCount < 1)
+        throw CLocExc_NoTakenNote();
+    --headCount;
+    heads[headCount] = TLocNote();
+}
+
+int CLocStem::FindNotes(TStaveContext& context)
+{
+    while (headCount > 0)
+        ReleaseNote();
+    if (FindNoteTries(context) == 0)
+        return 0;
+    const int height = context.height;
+    const CRunLengthImage& runs = m_owner->Recognizer().GetRunLengthImage();
+    try {
+        for (int k = 0; k < tryCount; ++k) {
+            if (headCount >= kMaxStemHeads - 1)
+                throw CLocExc_NoEmptyNote();
+            const TLocNoteTry& t = tries[k];
+            TLocNote& slot = heads[headCount++];
+            slot = TLocNote();
+            if (!slot.Build(runs, t.side == 0, t.position, t.rect, stem, context))
+                ReleaseNote();
+        }
+        if (headCount > 0)
+            AcceptNotesByScore(height);
+    } catch (const CLocExc&) {
+    }
+    SortHeads();
+    UpdateHeadBox();
+    // Only heads of a full-length stem teach the running widths.
+    if (headCount > 0 && stem.bottom - stem.top >= (3 * height + 2) / 4)
+        for (int i = 0; i < headCount; ++i)
+            (heads[i].kind == kHeadFilled ? context.AddFirstSample(heads[i].rect.right - heads[i].rect.left)
+                                          : context.AddSecondSample(heads[i].rect.right - heads[i].rect.left));
+    return headCount;
+}
+
+bool CLocStem::LocateNotes(TStaveContext& context)
+{
+    if (stem.right <= stem.left || stem.bottom <= stem.top)
+        throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
+    direction = 0;
+    flagCount = 0;
+    flagBox = TRect32();
+    if (FindNotes(context) == 0)
+        return false;
+    FindAccidentals(context);
+    FindNoteDots(context);
+    CountGroupDots();
+    direction = NoteDirection();
+    // Heads at the wrong end: a stem up whose heads reach its top and that goes on below them, and
+    // the other way round.
+    const bool reachTop = headBox.top - stem.top < 1, reachBottom = stem.bottom - headBox.bottom < 1;
+    if ((direction > 0 && reachTop && !reachBottom) || (direction < 0 && !reachTop && reachBottom)) {
+        headCount = 0;
+        direction = 0;
+        UpdateHeadBox();
+        return false;
+    }
+    const bool filled = std::any_of(heads, heads + heldNotes(*this), [](const TLocNote& x) { return x.kind == kHeadFilled; });
+    if (filled && !ends[0].HasBeams() && !ends[1].HasBeams())
+        CountStemFlags(context);
+    UpdateHeadBox();
+    return true;
+}
+
 void CLocStem::FindNoteDots(const TStaveContext& context)
 {
     const int n = heldNotes(*this);

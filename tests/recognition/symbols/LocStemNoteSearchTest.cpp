@@ -157,8 +157,9 @@ TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
             EXPECT_EQ(t.rect.left, side == 0 ? stem.stem.left - 9 * p.context().first.mean / 8 : stem.stem.right);
             EXPECT_EQ(t.rect.right, side == 0 ? stem.stem.left : stem.stem.right + 9 * p.context().first.mean / 8);
             // One position after another, downward.
-            if (k % (n / 2) > 0)
+            if (k % (n / 2) > 0) {
                 EXPECT_EQ(t.position, stem.tries[k - 1].position - 1);
+            }
         }
         EXPECT_EQ(stem.tries[0].position, 132);
         EXPECT_EQ(stem.tries[n / 2 - 1].position, 124);
