@@ -1,6 +1,7 @@
 // The note-head search of a stem on staves of interline 17 and 23: the staff positions beside the stem,
 // the candidate boxes on them, the choice among heads found twice or stacked, and the group's dots.
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,10 @@ namespace {
 // A five-line stave with ledger lines and stems drawn on it, and a localizer holding the stems.
 struct SearchPage
 {
-    explicit SearchPage(int d) : space(d), glyphs(60 * d, 24 * d) { rows = glyphs.stave(10, 60 * d - 10, top(), d, 5); }
+    explicit SearchPage(int d, int spaces = 60) : space(d), width(spaces * d), glyphs(width, 24 * d)
+    {
+        rows = glyphs.stave(10, width - 10, top(), d, 5);
+    }
     int top() const { return 9 * space; }
     // The row of staff position `position` (128 the bottom line), the top row of a line.
     int rowOf(int position) const { return top() + (136 - position) * space / 2; }
@@ -35,13 +40,14 @@ struct SearchPage
     void locate(const std::vector<TRect32>& stems)
     {
         vl::test::prepare(recognizer, glyphs.drawn(), 300);
-        record = vl::test::staveFromRows(rows, 10, 60 * space - 10);
+        record = vl::test::staveFromRows(rows, 10, width - 10);
         localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
     }
     CLocStem& at(int i) { return localizer->GetStemStore(0).At(i); }
     TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
 
     int space;
+    int width;
     vl::test::GlyphPage glyphs;
     std::vector<int> rows;
     CPageRecognizer recognizer;
@@ -281,5 +287,215 @@ TEST(LocStemNoteSearch, GroupDots)
                 right = std::max(right, 90 + 10 * int(i));
         EXPECT_EQ(stem.dotRight, right);
         EXPECT_EQ(stem.GroupBox().right, right);
+    }
+}
+
+namespace {
+
+constexpr BYTE kFilledHead = 0x4D, kHollowHead = 0x4F, kSharpSign = 0x72;
+
+// Notes drawn with the music font's heads: a stem up stands at its head's right edge, a stem down at its
+// left, 3.5 spaces long from a little short of the head's middle; ledger lines under heads off the stave.
+struct NoteRow : SearchPage
+{
+    explicit NoteRow(int d, int spaces = 60) : SearchPage(d, spaces) {}
+    int half(BYTE glyph) const { return int(vl::test::GlyphPage::glyphBox(glyph, space).width() / 2); }
+    void head(BYTE glyph, int x, int position)
+    {
+        glyphs.glyph(glyph, x, rowOf(position) + 1, space);
+        const int w = 2 * half(glyph) + space / 2;
+        for (int p = position - position % 2; p > 136; p -= 2)
+            ledger(x - w / 2, w, p);
+        for (int p = position + position % 2; p < 128; p += 2)
+            ledger(x - w / 2, w, p);
+    }
+    // A note or chord; `positions` the heads on the stem's own side, `across` those on the other side.
+    TRect32 note(int x, bool up, BYTE glyph, const std::vector<int>& positions, const std::vector<int>& across = {})
+    {
+        const int h = half(glyph), thick = std::max(2, space / 9);
+        const int sx = up ? x + h - thick : x - h;
+        for (const int p : positions)
+            head(glyph, x, p);
+        // A head across the stem covers it, as engraved.
+        for (const int p : across)
+            head(glyph, up ? sx + h : sx + thick - h, p);
+        const int lowest = *std::min_element(positions.begin(), positions.end());
+        const int highest = *std::max_element(positions.begin(), positions.end());
+        const TRect32 r = up ? TRect32{sx, rowOf(highest) + space / 5 - 7 * space / 2, sx + thick, rowOf(lowest) + space / 5}
+                             : TRect32{sx, rowOf(highest) - space / 5, sx + thick, rowOf(lowest) - space / 5 + 7 * space / 2};
+        glyphs.fill(r.left, r.top, thick, r.bottom - r.top);
+        return r;
+    }
+    // Augmentation dots right of a head whose right edge is `right`, on its row (a head on a line: the
+    // space above).
+    void dots(int right, int position, int count)
+    {
+        const int row = rowOf(position + (position % 2 == 0 ? 1 : 0)) + 1;
+        for (int k = 0; k < count; ++k)
+            glyphs.ellipse(right + space / 2 + k * space * 6 / 10, row, space * 0.2, space * 0.2);
+    }
+};
+
+} // namespace
+
+// One head per stem from two ledger lines below the stave to two above, filled and hollow, stems up and
+// down: its position, kind and side, and the stem's direction.
+TEST(LocStemNoteSearch, SingleNotesFromTwoLedgerLinesBelowToTwoAbove)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NoteRow p(d, 210);
+        struct Drawn
+        {
+            int position;
+            bool up;
+            BYTE glyph;
+        };
+        std::vector<Drawn> drawn;
+        std::vector<TRect32> stems;
+        int x = 3 * d;
+        for (int position = 124; position <= 140; ++position)
+            for (const bool up : {true, false})
+                for (const BYTE glyph : {kFilledHead, kHollowHead}) {
+                    drawn.push_back({position, up, glyph});
+                    stems.push_back(p.note(x, up, glyph, {position}));
+                    x += 3 * d;
+                }
+        p.locate(stems);
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            const Drawn& c = drawn[k];
+            SCOPED_TRACE(testing::Message() << "position " << c.position << (c.up ? " up " : " down ")
+                                            << (c.glyph == kFilledHead ? "filled" : "hollow"));
+            CLocStem& stem = p.at(int(k));
+            EXPECT_TRUE(stem.LocateNotes(p.context()));
+            ASSERT_EQ(stem.headCount, 1);
+            EXPECT_EQ(stem.heads[0].position, c.position);
+            EXPECT_EQ(stem.heads[0].kind, c.glyph == kFilledHead ? kHeadFilled : kHeadHollow);
+            EXPECT_EQ(stem.heads[0].leftOfStem, c.up ? 1 : 0);
+            EXPECT_EQ(stem.direction, c.up ? 1 : -1);
+        }
+    }
+}
+
+// Chords: thirds on one side, a second's upper head across the stem of a stem up and the lower across a
+// stem down; an accidental in front of a head; one to three dots.
+TEST(LocStemNoteSearch, ChordsWithSecondsAccidentalsAndDots)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NoteRow p(d);
+        const struct
+        {
+            bool up;
+            std::vector<int> own, across;
+            int dots;
+        } cases[] = {
+            {true, {129, 131, 133}, {}, 0},
+            {true, {129}, {130}, 0},
+            {false, {134}, {133}, 0},
+            {true, {131}, {}, 1},
+            {false, {133}, {}, 2},
+            {true, {130}, {}, 3},
+        };
+        std::vector<TRect32> stems;
+        int x = 4 * d;
+        for (const auto& c : cases) {
+            const TRect32 r = p.note(x, c.up, kFilledHead, c.own, c.across);
+            stems.push_back(r);
+            const int right = c.up ? r.right : x + p.half(kFilledHead);
+            if (c.dots)
+                p.dots(right, c.own.front(), c.dots);
+            x += 6 * d;
+        }
+        // A sharp before a last head.
+        const TRect32 sharp = p.note(x, true, kFilledHead, {131});
+        const QRectF box = vl::test::GlyphPage::glyphBox(kSharpSign, d);
+        p.glyphs.glyph(kSharpSign, x - p.half(kFilledHead) - d / 4 - box.width() / 2, p.rowOf(131) + 1, d);
+        stems.push_back(sharp);
+        p.locate(stems);
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            SCOPED_TRACE(k);
+            CLocStem& stem = p.at(int(k));
+            ASSERT_TRUE(stem.LocateNotes(p.context()));
+            std::vector<int> all = c.own;
+            all.insert(all.end(), c.across.begin(), c.across.end());
+            std::sort(all.begin(), all.end());
+            ASSERT_EQ(stem.headCount, int(all.size()));
+            for (int i = 0; i < stem.headCount; ++i) {
+                EXPECT_EQ(stem.heads[i].position, all[std::size_t(i)]);
+                const bool across = std::count(c.across.begin(), c.across.end(), stem.heads[i].position) > 0;
+                EXPECT_EQ(stem.heads[i].leftOfStem, c.up != across ? 1 : 0);
+                EXPECT_EQ(stem.heads[i].dotCount, c.dots);
+            }
+            EXPECT_EQ(stem.direction, c.up ? 1 : -1);
+            EXPECT_EQ(stem.dotCount, c.dots);
+            if (c.dots) {
+                EXPECT_GT(stem.GroupBox().right, stem.headBox.right + d / 2);
+            }
+        }
+        CLocStem& last = p.at(int(std::size(cases)));
+        ASSERT_TRUE(last.LocateNotes(p.context()));
+        ASSERT_EQ(last.headCount, 1);
+        EXPECT_EQ(last.heads[0].accidental, kAccSharp);
+        EXPECT_LT(last.GroupBox().left, last.headBox.left);
+    }
+}
+
+// The direction from the heads' sides and the beams, on slots filled by hand; a stem up whose head sits
+// at its top and that runs on below is no note; an empty stem throws with its rectangle.
+TEST(LocStemNoteSearch, DirectionWrongEndAndEmptyStems)
+{
+    const TRect32 upper{76, 100, 100, 117}, lower{76, 283, 100, 300};
+    const auto at = [](TRect32 r, bool left) {
+        if (!left)
+            r.left += 27, r.right += 27;
+        return r;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<TRect32, bool>> notes; // rectangle, left of the stem
+        bool topBeams, bottomBeams;
+        int direction;
+    } cases[] = {
+        {"left heads", {{lower, true}}, false, false, 1},
+        {"right heads", {{upper, false}}, false, false, -1},
+        {"beams at the top win", {{upper, false}}, true, false, 1},
+        {"beams at the bottom", {{lower, true}}, false, true, -1},
+        {"both sides near the top", {{upper, true}, {at(upper, false), false}}, false, false, -1},
+        {"both sides near the bottom", {{lower, true}, {at(lower, false), false}}, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLocStem stem;
+        stem.stem = TRect32{100, 100, 103, 300};
+        for (const auto& [rect, left] : c.notes) {
+            stem.AddHead(130, rect);
+            stem.heads[stem.headCount - 1].leftOfStem = left ? 1 : 0;
+        }
+        stem.ends[0].left = c.topBeams ? 1 : 0;
+        stem.ends[1].right = c.bottomBeams ? 1 : 0;
+        stem.UpdateHeadBox();
+        EXPECT_EQ(stem.NoteDirection(), c.direction);
+    }
+
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NoteRow p(d);
+        // A filled head left of a stem's top: the stem runs down from it.
+        const int x = 10 * d, h = p.half(kFilledHead);
+        p.head(kFilledHead, x, 133);
+        const TRect32 wrong = p.stem(x + h - 2, p.rowOf(133) - d / 5, p.rowOf(133) + 3 * d);
+        p.locate({wrong, TRect32{300, 200, 300, 260}});
+        EXPECT_FALSE(p.at(0).LocateNotes(p.context()));
+        EXPECT_EQ(p.at(0).headCount, 0);
+        EXPECT_EQ(p.at(0).direction, 0);
+        try {
+            p.at(1).LocateNotes(p.context());
+            ADD_FAILURE() << "no exception";
+        } catch (const CLocExc_BadRect& e) {
+            EXPECT_EQ(e.Describe(), CString("CLocExc_BadRect(300,200,300,260)"));
+        }
     }
 }
