@@ -8,13 +8,25 @@
 #include "recognition/symbols/StaffPositions.h"
 #include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "recognition/symbols/SymbolStage.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/LocalizerStave.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -497,5 +509,125 @@ TEST(LocStemNoteSearch, DirectionWrongEndAndEmptyStems)
         } catch (const CLocExc_BadRect& e) {
             EXPECT_EQ(e.Describe(), CString("CLocExc_BadRect(300,200,300,260)"));
         }
+    }
+}
+
+namespace {
+
+// The staff positions (128 the bottom line) of the truth's stemmed notes, stave by stave in page order;
+// staves of an octave clef are left empty.
+std::vector<std::map<int, int>> truthPositions(const std::string& file)
+{
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject page = QJsonDocument::fromJson(in.readAll()).object();
+    const auto diatonic = [](const QString& step, int octave) {
+        return octave * 7 + int(QString("CDEFGAB").indexOf(step));
+    };
+    std::vector<std::map<int, int>> staves;
+    for (const QJsonValue& system : page["systems"].toArray())
+        for (const QJsonValue& staff : system.toObject()["staves"].toArray()) {
+            std::map<int, int> positions;
+            for (const QJsonValue& measure : staff.toObject()["measures"].toArray()) {
+                const QJsonObject clef = measure.toObject()["clef"].toObject();
+                const QString sign = clef["sign"].toString();
+                if (clef["octave_change"].toInt() != 0)
+                    continue;
+                // The clef's own pitch sits on its line.
+                const int reference = sign == "G" ? diatonic("G", 4) : sign == "F" ? diatonic("F", 3) : diatonic("C", 4);
+                const int line = clef["line"].toInt();
+                for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
+                    const QJsonObject e = event.toObject();
+                    if (e["rest"].toBool() || e["type"].toString() == "whole" || !e["pitch"].isObject())
+                        continue;
+                    const QJsonObject pitch = e["pitch"].toObject();
+                    const int code = 128 + 2 * (line - 1) + diatonic(pitch["step"].toString(), pitch["octave"].toInt()) -
+                                     reference;
+                    ++positions[code];
+                }
+            }
+            staves.push_back(positions);
+        }
+    return staves;
+}
+
+} // namespace
+
+// The notes located at the stem candidates of a level-1 and a level-2 page against the truth's pitches,
+// stave by stave (heads counted per staff position): nearly all found, few extra. The overlay in the
+// build's bin folder: filled heads green, hollow blue, dots orange, accidentals magenta.
+TEST(StemHeadsCorpus, LocatedNotesAgainstTheTruthsPitches)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const struct
+    {
+        const char* name;
+        double recallAtLeast, extraAtMost;
+    } cases[] = {
+        // 114 heads; the extra ones are the strokes of three clefs, which the localizer drops with the clefs'
+        // boxes.
+        {"dev-l1-001", 0.99, 0.08},
+        // 101 heads on alto staves.
+        {"dev-l2-001", 0.99, 0.03},
+    };
+    const auto box16 = [](const TRect32& r) {
+        return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right), std::int16_t(r.bottom)};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::map<int, int>> truth = truthPositions(dir + "/" + c.name + "/page-1.json");
+        CPageRecognizer recognizer;
+        CSymbolWorkBuffers buffers;
+        ASSERT_TRUE(vl::test::preparePage(dir + "/" + c.name + "/page-1.tif", recognizer, buffers));
+        ASSERT_TRUE(recognizer.GetBarlines());
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(int(truth.size()), block.ValidCount());
+        const std::vector<std::vector<TRect16>> stems = vl::test::stemsOfStaves(recognizer, buffers);
+        CPageLocalizer localizer(recognizer);
+        vl::test::signs::Overlay overlay(recognizer.GetRunLengthImage());
+        int truthCount = 0, found = 0, located = 0;
+        for (int s = 0; s < block.ValidCount() && s < kMaxStaves; ++s) {
+            const int head = HeadSizeWord(block, s);
+            localizer.SetupStaveContext(s, block.records[s], (head >> 8) & 0xff, head & 0xff);
+            CLocStemStore& store = localizer.GetStemStore(s);
+            store.Context().workBuffers = buffers.Data();
+            std::map<int, int> heads;
+            for (const TRect16& r : stems[std::size_t(s)]) {
+                CLocStem stem(&localizer);
+                stem.stem = TRect32{r.left, r.top, r.right, r.bottom};
+                try {
+                    if (!stem.LocateNotes(store.Context()))
+                        continue;
+                } catch (const CLocExc&) {
+                    continue;
+                }
+                for (int h = 0; h < stem.headCount; ++h) {
+                    const TLocNote& n = stem.heads[h];
+                    ++heads[n.position];
+                    overlay.box(box16(n.rect), n.kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
+                    if (n.dotCount > 0)
+                        overlay.box(box16(n.dotBox), QColor(240, 140, 0));
+                    if (n.accidental != 0)
+                        overlay.box(box16(n.accidentalRect), Qt::magenta);
+                }
+            }
+            for (const auto& [position, count] : truth[std::size_t(s)]) {
+                truthCount += count;
+                const auto it = heads.find(position);
+                found += it == heads.end() ? 0 : std::min(count, it->second);
+            }
+            for (const auto& [position, count] : heads)
+                located += count;
+        }
+        const double recall = double(found) / std::max(truthCount, 1);
+        const double extra = double(located - found) / std::max(located, 1);
+        std::printf("%s: %d of %d truth heads located (%.3f), %d located, extra %.3f\n", c.name, found, truthCount,
+                    recall, located, extra);
+        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/located-notes-" + c.name + ".png"));
+        EXPECT_GE(recall, c.recallAtLeast);
+        EXPECT_LE(extra, c.extraAtMost);
     }
 }
