@@ -43,7 +43,8 @@ bool betterNote(const TLocNote& a, const TLocNote& best, int direction, int majo
     if (std::abs(a.score - best.score) >= 0.001)
         return a.score > best.score;
     if (a.kind == best.kind)
-        return a.kind == kHeadFilled && (direction > 0 ? a.position > best.position : a.position < best.position);
+        return a.kind == kHeadFilled &&
+               (direction > 0 ? a.position > best.position : a.position < best.position);
     return a.kind == majority;
 }
 
@@ -159,14 +160,17 @@ void CLocStem::AcceptNotesByScore(int height)
     // Hollow, filled, hollow on consecutive positions of one side: the "filled" one is the rims of two
     // hollow heads, and so is every filled one of the stem.
     const auto filledCount = [&] {
-        return int(std::count_if(heads, heads + heldNotes(*this), [](const TLocNote& x) { return x.kind == kHeadFilled; }));
+        return int(std::count_if(heads, heads + heldNotes(*this),
+                                 [](const TLocNote& x) { return x.kind == kHeadFilled; }));
     };
     if (n >= 3 && 2 * filledCount() <= n)
         for (int i = 0; i + 2 < n; ++i) {
             const TLocNote &a = heads[i], &b = heads[i + 1], &c = heads[i + 2];
             const bool oneSide = a.leftOfStem == b.leftOfStem && b.leftOfStem == c.leftOfStem;
-            const bool stepped = std::abs(a.position - b.position) == 1 && std::abs(b.position - c.position) == 1;
-            if (oneSide && stepped && a.kind == kHeadHollow && b.kind == kHeadFilled && c.kind == kHeadHollow) {
+            const bool stepped =
+                std::abs(a.position - b.position) == 1 && std::abs(b.position - c.position) == 1;
+            if (oneSide && stepped && a.kind == kHeadHollow && b.kind == kHeadFilled &&
+                c.kind == kHeadHollow) {
                 for (int k = 0; k < n; ++k)
                     drop[k] = heads[k].kind == kHeadFilled;
                 removeFlagged(*this, drop);
@@ -190,8 +194,9 @@ void CLocStem::AcceptNotesByScore(int height)
             const TLocNote& other = heads[j];
             if (!other.valid)
                 continue;
-            clash = other.leftOfStem == heads[best].leftOfStem ? std::abs(other.position - heads[best].position) < 2
-                                                              : other.position == heads[best].position && shortStem;
+            clash = other.leftOfStem == heads[best].leftOfStem
+                        ? std::abs(other.position - heads[best].position) < 2
+                        : other.position == heads[best].position && shortStem;
         }
         heads[best].valid = clash ? 0 : 1;
     }
@@ -253,8 +258,9 @@ int CLocStem::FindNotes(TStaveContext& context)
     // Only heads of a full-length stem teach the running widths.
     if (headCount > 0 && stem.bottom - stem.top >= (3 * height + 2) / 4)
         for (int i = 0; i < headCount; ++i)
-            (heads[i].kind == kHeadFilled ? context.AddFirstSample(heads[i].rect.right - heads[i].rect.left)
-                                          : context.AddSecondSample(heads[i].rect.right - heads[i].rect.left));
+            (heads[i].kind == kHeadFilled
+                 ? context.AddFirstSample(heads[i].rect.right - heads[i].rect.left)
+                 : context.AddSecondSample(heads[i].rect.right - heads[i].rect.left));
     return headCount;
 }
 
@@ -280,7 +286,8 @@ bool CLocStem::LocateNotes(TStaveContext& context)
         UpdateHeadBox();
         return false;
     }
-    const bool filled = std::any_of(heads, heads + heldNotes(*this), [](const TLocNote& x) { return x.kind == kHeadFilled; });
+    const bool filled =
+        std::any_of(heads, heads + heldNotes(*this), [](const TLocNote& x) { return x.kind == kHeadFilled; });
     if (filled && !ends[0].HasBeams() && !ends[1].HasBeams())
         CountStemFlags(context);
     UpdateHeadBox();
@@ -296,7 +303,8 @@ void CLocStem::FindNoteDots(const TStaveContext& context)
     }
     if (!m_owner || !context.stave || !context.workBuffers || n == 0)
         return;
-    const bool filled = std::any_of(heads, heads + n, [](const TLocNote& x) { return x.kind == kHeadFilled; });
+    const bool filled =
+        std::any_of(heads, heads + n, [](const TLocNote& x) { return x.kind == kHeadFilled; });
     const int W = filled ? context.first.mean : context.second.mean;
     if (W < 1)
         return;
@@ -322,8 +330,8 @@ void CLocStem::FindNoteDots(const TStaveContext& context)
         int x = headBox.right + W / 5;
         TRect32 dots;
         for (int k = 0; k < 3; ++k) {
-            TRect32 window{std::max(x, page.left), std::max(top, page.top), std::min(x + 3 * W / 2, page.right),
-                           std::min(bottom, page.bottom)};
+            TRect32 window{std::max(x, page.left), std::max(top, page.top),
+                           std::min(x + 3 * W / 2, page.right), std::min(bottom, page.bottom)};
             if (window.right <= window.left || window.bottom <= window.top)
                 break;
             TRect16 zone, dot;
@@ -331,9 +339,10 @@ void CLocStem::FindNoteDots(const TStaveContext& context)
             if (FindDot(m_owner->Recognizer(), zone, W / 5, 3 * W / 5 + 1, 0, dot, rows, edges, words) == 0)
                 break;
             const TRect32 found{dot.left, dot.top, dot.right, dot.bottom};
-            dots = note.dotCount == 0 ? found
-                                      : TRect32{std::min(dots.left, found.left), std::min(dots.top, found.top),
-                                                std::max(dots.right, found.right), std::max(dots.bottom, found.bottom)};
+            dots = note.dotCount == 0
+                       ? found
+                       : TRect32{std::min(dots.left, found.left), std::min(dots.top, found.top),
+                                 std::max(dots.right, found.right), std::max(dots.bottom, found.bottom)};
             ++note.dotCount;
             x = found.right + 1;
         }

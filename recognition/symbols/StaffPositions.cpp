@@ -66,8 +66,8 @@ std::vector<int> linePeaks(const std::vector<std::int16_t>& counts, int width, i
 struct TWalk
 {
     const std::vector<int>& peaks;
-    int first;          // the scanned rows' first row
-    TRect32 region;     // the rows positions are kept in, the columns of the ledger box
+    int first;      // the scanned rows' first row
+    TRect32 region; // the rows positions are kept in, the columns of the ledger box
     const TRect32& beams;
     std::int32_t rows[kStaffPositionCapacity];
     int kept = 0, walked = 0, firstKept = -1, ledgers = 0;

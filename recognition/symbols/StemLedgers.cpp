@@ -54,7 +54,8 @@ void MeasureStemLedgers(const CRunLengthImage& runs, CLocStem& stem, const TStav
     for (int k = 0; k < 2; ++k)
         found[k] = FindStaffPositions(runs, k == 0 ? left : right, slice, sides[k].rows, sides[k].count,
                                       sides[k].topCode, boxes[k], kStaffPositionCapacity, beams, context);
-    const int side = found[0] > found[1] || (found[0] == found[1] && sides[0].count <= sides[1].count) ? 0 : 1;
+    const int side =
+        found[0] > found[1] || (found[0] == found[1] && sides[0].count <= sides[1].count) ? 0 : 1;
     stem.ledgerCount = found[side];
     stem.ledgerBox = boxes[side];
     if (kept)

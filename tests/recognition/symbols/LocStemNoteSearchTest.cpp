@@ -7,13 +7,13 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StaffPositions.h"
 #include "recognition/symbols/StemHeads.h"
-#include "recognition/symbols/WorkBuffers.h"
 #include "recognition/symbols/SymbolStage.h"
+#include "recognition/symbols/WorkBuffers.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/GlyphPage.h"
-#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/LocalizerStave.h"
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -113,12 +113,14 @@ TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
             GetStaveSliceAtX(slice, p.record);
             // From three spaces above the stave to three below it.
             const TRect32 region{x, p.rowOf(142), x + 2 * d, p.rowOf(122)};
-            const TRect32 beam = c.beamOnFirstBelow ? TRect32{0, p.rowOf(126) - 1, 0, p.rowOf(126) + 3} : TRect32{};
+            const TRect32 beam =
+                c.beamOnFirstBelow ? TRect32{0, p.rowOf(126) - 1, 0, p.rowOf(126) + 3} : TRect32{};
             std::int32_t positions[kStaffPositionCapacity];
             int count = 0, topCode = 0;
             TRect32 box;
-            const int found = FindStaffPositions(p.recognizer.GetRunLengthImage(), region, slice, positions, count,
-                                                 topCode, box, kStaffPositionCapacity, beam, p.context());
+            const int found =
+                FindStaffPositions(p.recognizer.GetRunLengthImage(), region, slice, positions, count, topCode,
+                                   box, kStaffPositionCapacity, beam, p.context());
             EXPECT_EQ(found, c.ledgers);
             // Lines and ledger positions 142 down to 124 lie in the region (122, its last row, is no line).
             ASSERT_EQ(count, 10);
@@ -132,9 +134,9 @@ TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
                 EXPECT_GE(box.top, box.bottom);
             }
             // A region too narrow or too low gives nothing.
-            EXPECT_EQ(FindStaffPositions(p.recognizer.GetRunLengthImage(), TRect32{x, region.top, x + 3, region.bottom},
-                                         slice, positions, count, topCode, box, kStaffPositionCapacity, beam,
-                                         p.context()),
+            EXPECT_EQ(FindStaffPositions(p.recognizer.GetRunLengthImage(),
+                                         TRect32{x, region.top, x + 3, region.bottom}, slice, positions,
+                                         count, topCode, box, kStaffPositionCapacity, beam, p.context()),
                       0);
             EXPECT_EQ(count, 0);
         }
@@ -172,8 +174,10 @@ TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
             EXPECT_NEAR(centre, p.rowOf(t.position) + 1, 2);
             EXPECT_GE(centre, stem.stem.top - m);
             EXPECT_LT(centre, stem.stem.bottom + m);
-            EXPECT_EQ(t.rect.left, side == 0 ? stem.stem.left - 9 * p.context().first.mean / 8 : stem.stem.right);
-            EXPECT_EQ(t.rect.right, side == 0 ? stem.stem.left : stem.stem.right + 9 * p.context().first.mean / 8);
+            EXPECT_EQ(t.rect.left,
+                      side == 0 ? stem.stem.left - 9 * p.context().first.mean / 8 : stem.stem.right);
+            EXPECT_EQ(t.rect.right,
+                      side == 0 ? stem.stem.left : stem.stem.right + 9 * p.context().first.mean / 8);
             // One position after another, downward.
             if (k % (n / 2) > 0) {
                 EXPECT_EQ(t.position, stem.tries[k - 1].position - 1);
@@ -189,7 +193,8 @@ TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
         withBeam.ends[0].pitch = d;
         ASSERT_GT(withBeam.FindNoteTries(p.context()), 0);
         for (int k = 0; k < withBeam.tryCount; ++k)
-            EXPECT_GT((withBeam.tries[k].rect.top + withBeam.tries[k].rect.bottom) / 2, p.rowOf(140) + d + d / 2 - 2);
+            EXPECT_GT((withBeam.tries[k].rect.top + withBeam.tries[k].rect.bottom) / 2,
+                      p.rowOf(140) + d + d / 2 - 2);
 
         // Heads narrower than two pixels: nothing.
         p.context().first.mean = 2;
@@ -226,29 +231,45 @@ TEST(LocStemNoteSearch, DuplicatesAndStackedHeadsByScore)
         std::vector<TLocNote> notes;
         std::vector<int> kept; // positions, lowest first
     } cases[] = {
-        {"a second across a long stem: both", 100, 100 + (7 * H + 2) / 4,
+        {"a second across a long stem: both",
+         100,
+         100 + (7 * H + 2) / 4,
          {note(131, kHeadFilled, true, 0.95, box(L, 200)), note(131, kHeadFilled, false, 0.96, box(R, 200))},
          {131, 131}},
-        {"the same on a shorter stem: the better", 100, 100 + (7 * H + 2) / 4 - 1,
+        {"the same on a shorter stem: the better",
+         100,
+         100 + (7 * H + 2) / 4 - 1,
          {note(131, kHeadFilled, true, 0.95, box(L, 200)), note(131, kHeadFilled, false, 0.96, box(R, 200))},
          {131}},
-        {"a pair inside the top end: the left goes", 100, 300,
+        {"a pair inside the top end: the left goes",
+         100,
+         300,
          {note(135, kHeadFilled, true, 0.99, box(L, 110)), note(135, kHeadFilled, false, 0.9, box(R, 110))},
          {135}},
-        {"exactly one height inside the top end: both stay", 100, 300,
+        {"exactly one height inside the top end: both stay",
+         100,
+         300,
          {note(135, kHeadFilled, true, 0.99, box(L, 117)), note(135, kHeadFilled, false, 0.9, box(R, 117))},
          {135, 135}},
-        {"hollow, filled, hollow stacked: the filled goes", 100, 300,
+        {"hollow, filled, hollow stacked: the filled goes",
+         100,
+         300,
          {note(131, kHeadHollow, true, 0.95, box(L, 200)), note(130, kHeadFilled, true, 0.99, box(L, 208)),
           note(129, kHeadHollow, true, 0.95, box(L, 216)), note(127, kHeadHollow, true, 0.95, box(L, 232))},
          {127, 129, 131}},
-        {"neighbours on one side: the better score", 100, 300,
+        {"neighbours on one side: the better score",
+         100,
+         300,
          {note(131, kHeadFilled, true, 0.9, box(L, 200)), note(130, kHeadFilled, true, 0.95, box(L, 208))},
          {130}},
-        {"equal filled neighbours on a stem up: the higher", 100, 300,
+        {"equal filled neighbours on a stem up: the higher",
+         100,
+         300,
          {note(130, kHeadFilled, true, 0.9, box(L, 208)), note(131, kHeadFilled, true, 0.9, box(L, 200))},
          {131}},
-        {"equal neighbours of two kinds: the majority's", 100, 300,
+        {"equal neighbours of two kinds: the majority's",
+         100,
+         300,
          {note(131, kHeadHollow, true, 0.9, box(L, 200)), note(130, kHeadFilled, true, 0.9, box(L, 208)),
           note(128, kHeadFilled, true, 0.9, box(L, 224))},
          {128, 130}},
@@ -322,7 +343,8 @@ struct NoteRow : SearchPage
             ledger(x - w / 2, w, p);
     }
     // A note or chord; `positions` the heads on the stem's own side, `across` those on the other side.
-    TRect32 note(int x, bool up, BYTE glyph, const std::vector<int>& positions, const std::vector<int>& across = {})
+    TRect32 note(int x, bool up, BYTE glyph, const std::vector<int>& positions,
+                 const std::vector<int>& across = {})
     {
         const int h = half(glyph), thick = std::max(2, space / 9);
         const int sx = up ? x + h - thick : x - h;
@@ -333,8 +355,10 @@ struct NoteRow : SearchPage
             head(glyph, up ? sx + h : sx + thick - h, p);
         const int lowest = *std::min_element(positions.begin(), positions.end());
         const int highest = *std::max_element(positions.begin(), positions.end());
-        const TRect32 r = up ? TRect32{sx, rowOf(highest) + space / 5 - 7 * space / 2, sx + thick, rowOf(lowest) + space / 5}
-                             : TRect32{sx, rowOf(highest) - space / 5, sx + thick, rowOf(lowest) - space / 5 + 7 * space / 2};
+        const TRect32 r = up ? TRect32{sx, rowOf(highest) + space / 5 - 7 * space / 2, sx + thick,
+                                       rowOf(lowest) + space / 5}
+                             : TRect32{sx, rowOf(highest) - space / 5, sx + thick,
+                                       rowOf(lowest) - space / 5 + 7 * space / 2};
         glyphs.fill(r.left, r.top, thick, r.bottom - r.top);
         return r;
     }
@@ -402,12 +426,8 @@ TEST(LocStemNoteSearch, ChordsWithSecondsAccidentalsAndDots)
             std::vector<int> own, across;
             int dots;
         } cases[] = {
-            {true, {129, 131, 133}, {}, 0},
-            {true, {129}, {130}, 0},
-            {false, {134}, {133}, 0},
-            {true, {131}, {}, 1},
-            {false, {133}, {}, 2},
-            {true, {130}, {}, 3},
+            {true, {129, 131, 133}, {}, 0}, {true, {129}, {130}, 0}, {false, {134}, {133}, 0},
+            {true, {131}, {}, 1},           {false, {133}, {}, 2},   {true, {130}, {}, 3},
         };
         std::vector<TRect32> stems;
         int x = 4 * d;
@@ -535,15 +555,17 @@ std::vector<std::map<int, int>> truthPositions(const std::string& file)
                 if (clef["octave_change"].toInt() != 0)
                     continue;
                 // The clef's own pitch sits on its line.
-                const int reference = sign == "G" ? diatonic("G", 4) : sign == "F" ? diatonic("F", 3) : diatonic("C", 4);
+                const int reference = sign == "G"   ? diatonic("G", 4)
+                                      : sign == "F" ? diatonic("F", 3)
+                                                    : diatonic("C", 4);
                 const int line = clef["line"].toInt();
                 for (const QJsonValue& event : measure.toObject()["events"].toArray()) {
                     const QJsonObject e = event.toObject();
                     if (e["rest"].toBool() || e["type"].toString() == "whole" || !e["pitch"].isObject())
                         continue;
                     const QJsonObject pitch = e["pitch"].toObject();
-                    const int code = 128 + 2 * (line - 1) + diatonic(pitch["step"].toString(), pitch["octave"].toInt()) -
-                                     reference;
+                    const int code = 128 + 2 * (line - 1) +
+                                     diatonic(pitch["step"].toString(), pitch["octave"].toInt()) - reference;
                     ++positions[code];
                 }
             }
@@ -574,7 +596,8 @@ TEST(StemHeadsCorpus, LocatedNotesAgainstTheTruthsPitches)
         {"dev-l2-001", 0.99, 0.03},
     };
     const auto box16 = [](const TRect32& r) {
-        return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right), std::int16_t(r.bottom)};
+        return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right),
+                       std::int16_t(r.bottom)};
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -607,7 +630,8 @@ TEST(StemHeadsCorpus, LocatedNotesAgainstTheTruthsPitches)
                 for (int h = 0; h < stem.headCount; ++h) {
                     const TLocNote& n = stem.heads[h];
                     ++heads[n.position];
-                    overlay.box(box16(n.rect), n.kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
+                    overlay.box(box16(n.rect),
+                                n.kind == kHeadFilled ? QColor(0, 170, 0) : QColor(40, 80, 220));
                     if (n.dotCount > 0)
                         overlay.box(box16(n.dotBox), QColor(240, 140, 0));
                     if (n.accidental != 0)
@@ -624,10 +648,50 @@ TEST(StemHeadsCorpus, LocatedNotesAgainstTheTruthsPitches)
         }
         const double recall = double(found) / std::max(truthCount, 1);
         const double extra = double(located - found) / std::max(located, 1);
-        std::printf("%s: %d of %d truth heads located (%.3f), %d located, extra %.3f\n", c.name, found, truthCount,
-                    recall, located, extra);
-        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/located-notes-" + c.name + ".png"));
+        std::printf("%s: %d of %d truth heads located (%.3f), %d located, extra %.3f\n", c.name, found,
+                    truthCount, recall, located, extra);
+        EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/located-notes-" +
+                                       c.name + ".png"));
         EXPECT_GE(recall, c.recallAtLeast);
         EXPECT_LE(extra, c.extraAtMost);
+    }
+}
+
+// Stems at the page's edges, and a stave whose lines lie two pixels apart: no read outside the page, no
+// candidate past it, no head on a stave too small for one.
+TEST(LocStemNoteSearch, StemsAtThePageEdgesAndTinyStaves)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        NoteRow p(d);
+        const int right = p.width;
+        const int bottom = int(p.glyphs.image.height());
+        // A note at the left edge, one at the right edge, and a stem running off the page's bottom.
+        const TRect32 left = p.note(p.half(kFilledHead) - 1, false, kFilledHead, {131});
+        const TRect32 atRight = p.note(right - p.half(kFilledHead) - 1, true, kFilledHead, {131});
+        const TRect32 low = p.stem(20 * d, p.rowOf(128), bottom);
+        const TRect32 top = p.stem(30 * d, 0, p.rowOf(134));
+        p.locate({left, atRight, low, top});
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            CLocStem& stem = p.at(i);
+            stem.LocateNotes(p.context());
+            for (int k = 0; k < stem.tryCount; ++k) {
+                const TRect32& t = stem.tries[k].rect;
+                EXPECT_GE(t.left, 0);
+                EXPECT_GE(t.top, 0);
+                EXPECT_LE(t.right, right);
+                EXPECT_LE(t.bottom, bottom);
+            }
+        }
+        EXPECT_EQ(p.at(0).headCount, 1);
+        EXPECT_EQ(p.at(1).headCount, 1);
+
+        // Lines two pixels apart: a default head height of 0, no candidates.
+        SearchPage tiny(d);
+        tiny.locate({tiny.stem(10 * d, tiny.rowOf(136), tiny.rowOf(128))});
+        tiny.record = vl::test::staveFromRows(std::vector<int>{100, 102, 104, 106, 108}, 10, tiny.width - 10);
+        EXPECT_EQ(tiny.at(0).FindNoteTries(tiny.context()), 0);
+        EXPECT_FALSE(tiny.at(0).LocateNotes(tiny.context()));
     }
 }
