@@ -300,6 +300,8 @@ TRect32 CLocStem::GroupBox() const
     for (int i = 0; i < heldHeads(*this); ++i)
         if (heads[i].accidental != 0)
             box = unite(box, heads[i].accidentalRect);
+    if (dotCount > 0)
+        box.right = std::max(box.right, dotRight);
     return box;
 }
 
@@ -643,7 +645,7 @@ bool CLocStem::FindArticulations(const TStaveContext& context)
     in.space = space;
     in.average = context.first.mean;
     in.buffers = context.workBuffers;
-    in.bufferWords = 4 * std::max({int(context.page->width), int(context.page->height), 1});
+    in.bufferWords = context.ProfileWords();
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     const bool bowings = settings && settings->GetSettingBool(kBowingsSetting);
     markFlags = DetectStemArticulations(m_owner->Recognizer(), in, bowings, markZones);

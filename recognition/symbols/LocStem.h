@@ -189,6 +189,27 @@ public:
     bool FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
                        const vl::TThreeClassModel* model = nullptr) const;
 
+    // The note-head search (LocStemNotes.cpp). The heads of the stem with their accidentals and dots,
+    // its direction, flags and boxes; false when it carries none. CLocExc_BadRect for an empty stem
+    // rectangle, CLocExc_NoEmptyNoteTry when the candidates overflow (the stem then holds no heads).
+    bool LocateNotes(TStaveContext& context);
+    // Candidates, heads, duplicates, order and the running head widths; the number of heads.
+    int FindNotes(TStaveContext& context);
+    // The candidate boxes beside the stem on every staff line and space it reaches; their number.
+    int FindNoteTries(const TStaveContext& context);
+    // The direction the heads give the stem (1 up, -1 down), before the flags and dots are known.
+    int NoteDirection() const;
+    // Among heads on the same position, at the stem's ends and of a stacked kind, keeps those the shape
+    // scores prefer; `height` is the stave's height.
+    void AcceptNotesByScore(int height);
+    // The augmentation dots right of every head (0..3 each), top head first.
+    void FindNoteDots(const TStaveContext& context);
+    // The dot count most heads carry (the smaller on a tie) into dotCount, and the dots' right edge.
+    void CountGroupDots();
+    // Frees the last note slot; CLocExc_NoTakenNote when none is held.
+    void ReleaseNote();
+    std::int32_t dotRight = 0; // right edge of the group's dots when dotCount > 0
+
 private:
     CPageLocalizer* m_owner = nullptr;
 };

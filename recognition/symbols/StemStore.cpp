@@ -117,6 +117,11 @@ std::int16_t* TStaveContext::GetWorkBuffer(int k) const
     return workBuffers[k];
 }
 
+int TStaveContext::ProfileWords() const
+{
+    return page ? 4 * std::max({int(page->width), int(page->height), 1}) : 0;
+}
+
 CLocStemStore::CLocStemStore(CPageLocalizer* owner)
 {
     for (CLocStem& stem : m_stems)

@@ -36,6 +36,8 @@ struct TStaveContext
     void ResetThirdAverage(int v);
     void ClampRect(TRect32& rect) const;
     std::int16_t* GetWorkBuffer(int k) const;
+    // Words of each of the profile buffers 4 and 5: four times the page's larger side (0 without a page).
+    int ProfileWords() const;
 
     std::int32_t setup = 0;
     const TStaveRecord* stave = nullptr;
