@@ -300,6 +300,8 @@ TRect32 CLocStem::GroupBox() const
     for (int i = 0; i < heldHeads(*this); ++i)
         if (heads[i].accidental != 0)
             box = unite(box, heads[i].accidentalRect);
+    if (dotCount > 0)
+        box.right = std::max(box.right, dotsRight);
     return box;
 }
 

@@ -172,6 +172,18 @@ public:
     TRect32 flagBox;
     std::int32_t committed = 0;
 
+    // Repairs under symbols found later (LocStemRepairs.cpp).
+    // This stem's accidentals that overlap one of `other`'s by an eighth of the stave height across and a
+    // quarter of it down go; true when any went.
+    bool RemoveDuplicateAccidentals(const CLocStem& other, int height);
+    // Dots that a symbol found later covers are fewer, or none; the group's dots follow. True when any
+    // head's dots changed.
+    bool RemoveDotsUnder(const TRect32& symbol);
+    // The group's dot count is the heads' most frequent one (the smaller on a tie), its dots reaching to
+    // the right edge of those heads' dots.
+    void UpdateGroupDots();
+    std::int32_t dotsRight = 0; // the group's dots' right edge while dotCount > 0
+
 private:
     CPageLocalizer* m_owner = nullptr;
 };

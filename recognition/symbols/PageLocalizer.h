@@ -172,6 +172,12 @@ public:
     void CommitStem(CRecogPageResult& result, CLocStem& stem, int stave, CBeamChunkData* beam, int end,
                     int staveOffset);
 
+    // Repairs under symbols found after the note groups (PageLocalizerRepairs.cpp).
+    // A tenuto read on ledger lines, the stem's own or a neighbouring stem's, is the line.
+    void DropTenutosOnLedgers(CLocStemStore& store);
+    // Dots read right of a note group that an eighth or sixteenth rest covers are the rest's.
+    void DropDotsUnderRests();
+
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
