@@ -183,6 +183,9 @@ public:
     // the right edge of those heads' dots.
     void UpdateGroupDots();
     std::int32_t dotsRight = 0; // the group's dots' right edge while dotCount > 0
+    // A head's accidental whose box meets a symbol found later: when it stands closer to its head than a
+    // head's width the symbol is that accidental (`belongs`, true); otherwise the accidental goes (true).
+    bool AccidentalUnder(const TRect32& symbol, bool& belongs);
 
 private:
     CPageLocalizer* m_owner = nullptr;

@@ -102,3 +102,25 @@ void CLocStem::UpdateGroupDots()
         if (std::clamp(heads[i].dotCount, 0, kMostDots) == most)
             dotsRight = std::max(dotsRight, heads[i].dotBox.right);
 }
+
+bool CLocStem::AccidentalUnder(const TRect32& symbol, bool& belongs)
+{
+    belongs = false;
+    const int n = std::clamp(headCount, 0, kMaxStemHeads);
+    bool removed = false;
+    for (int i = 0; i < n; ++i) {
+        TLocNote& note = heads[i];
+        const TRect32& box = note.accidentalRect;
+        if (note.accidental == 0 || overlapAcross(box, symbol) <= 0 || overlapDown(box, symbol) <= 0)
+            continue;
+        if (note.rect.left - box.right < note.rect.right - note.rect.left) {
+            belongs = true;
+            return true;
+        }
+        note.accidental = 0;
+        note.accidentalRect = TRect32();
+        note.accidentalPass = 0;
+        removed = true;
+    }
+    return removed;
+}

@@ -573,6 +573,7 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
     search.Run(progress);
     m_pairLoopBlobs += int(search.Blobs().size());
     DropDotsUnderRests();
+    DropAccidentalsUnderKeys();
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.

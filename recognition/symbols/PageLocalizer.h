@@ -177,6 +177,9 @@ public:
     void DropTenutosOnLedgers(CLocStemStore& store);
     // Dots read right of a note group that an eighth or sixteenth rest covers are the rest's.
     void DropDotsUnderRests();
+    // A key signature that is a note's accidental goes; an accidental read inside a key signature and
+    // away from its head was one of the key's signs and goes.
+    void DropAccidentalsUnderKeys();
 
 private:
     // The stems that hold heads, as chords of the stave they were found on.

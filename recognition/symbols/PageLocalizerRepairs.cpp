@@ -91,3 +91,42 @@ void CPageLocalizer::DropDotsUnderRests()
         from = i;
     }
 }
+
+// Keys and stems both run right to left on a stave: each key's scan goes on from where the last one of
+// its stave stopped, and after a key that went the next one is looked at from the same stem.
+void CPageLocalizer::DropAccidentalsUnderKeys()
+{
+    keys.Sort();
+    int stave = -1, from = 0;
+    for (int k = 0; k < keys.Count();) {
+        const TRect32 key = keys.At(k).rect;
+        CLocStemStore* store = FindStemStore(keys.At(k).stave);
+        if (!store) {
+            ++k;
+            continue;
+        }
+        if (keys.At(k).stave != stave) {
+            stave = keys.At(k).stave;
+            from = 0;
+        }
+        bool accidental = false;
+        int i = from;
+        for (; i < store->Count() && !accidental; ++i) {
+            CLocStem& stem = store->At(i);
+            if (stem.headCount <= 0)
+                continue;
+            const TRect32 group = stem.GroupBox();
+            if (group.right < key.right)
+                break;
+            bool belongs = false;
+            accidental = group.left < key.right && stem.AccidentalUnder(key, belongs) && belongs;
+        }
+        if (accidental) {
+            from = i - 1;
+            keys.RemoveAt(k);
+        } else {
+            from = i;
+            ++k;
+        }
+    }
+}

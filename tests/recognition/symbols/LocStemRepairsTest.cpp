@@ -1,6 +1,6 @@
 // Repairs of note groups under symbols found after them, on note slots filled by hand: accidentals two
 // groups both hold, dots that a rest covers (fewer, or none; a box of no height holds none), the group's
-// dot count, and tenuto marks read on ledger lines.
+// dot count, tenuto marks read on ledger lines, and accidentals under a key signature.
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -229,4 +229,54 @@ TEST(LocStemRepairs, ATenutoOnLedgerLinesIsTheLine)
     EXPECT_EQ(s.store().At(0).markFlags & kMarkTenutoBelow, 0u) << "the neighbour's ledger line";
     EXPECT_EQ(s.store().At(2).markFlags & kMarkTenutoBelow, 0u) << "its own ledger line";
     EXPECT_EQ(s.store().At(3).markFlags & kMarkTenutoAbove, kMarkTenutoAbove) << "clear of every line";
+}
+
+// A head 20 pixels wide at x 120..140; its accidental under a symbol found later.
+TEST(LocStemRepairs, AnAccidentalUnderASymbolIsItOrGoes)
+{
+    const struct
+    {
+        int code;
+        TRect32 accidental, symbol;
+        bool result, belongs;
+        int codeAfter;
+    } cases[] = {
+        {3, {105, 195, 115, 215}, {80, 180, 118, 230}, true, true, 3},   // 5 from its head: the symbol is it
+        {3, {90, 195, 100, 215}, {80, 180, 118, 230}, true, false, 0},   // a head's width away: a sign of the symbol
+        {3, {105, 195, 115, 215}, {30, 180, 60, 230}, false, false, 3},  // the symbol elsewhere
+        {0, {105, 195, 115, 215}, {80, 180, 118, 230}, false, false, 0}, // no accidental
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.accidental.left << " under " << c.symbol.left);
+        CLocStem stem = groupOf({140, 120, 142, 206}, {{120, 200, 140, 212}});
+        stem.heads[0].accidental = c.code;
+        stem.heads[0].accidentalRect = c.accidental;
+        bool belongs = !c.belongs;
+        EXPECT_EQ(stem.AccidentalUnder(c.symbol, belongs), c.result);
+        EXPECT_EQ(belongs, c.belongs);
+        EXPECT_EQ(stem.heads[0].accidental, c.codeAfter);
+    }
+}
+
+// Two keys read on a stave: the right one is the accidental of the note beside it and goes; the left one
+// holds an accidental read away from its head, which goes while the key stays.
+TEST(LocStemRepairs, AKeySignatureThatIsANotesAccidentalGoes)
+{
+    const auto withAccidental = [](CLocStem stem, const TRect32& box) {
+        stem.heads[0].accidental = 3;
+        stem.heads[0].accidentalRect = box;
+        return stem;
+    };
+    BlankStave s({withAccidental(groupOf({400, 60, 402, 206}, {{380, 194, 400, 206}}), {362, 190, 372, 220}),
+                  withAccidental(groupOf({200, 60, 202, 206}, {{180, 194, 200, 206}}), {100, 190, 110, 220})});
+    TRect16 signs[2];
+    SetRect16(signs[0], 355, 190, 375, 220);
+    s.localizer->keys.AddKey(0, false, 1, &signs[0]);
+    SetRect16(signs[1], 95, 190, 130, 220);
+    s.localizer->keys.AddKey(0, false, 1, &signs[1]);
+    s.localizer->DropAccidentalsUnderKeys();
+    ASSERT_EQ(s.localizer->keys.Count(), 1);
+    EXPECT_EQ(s.localizer->keys.At(0).rect.left, 95);
+    EXPECT_EQ(s.store().At(0).heads[0].accidental, 3);
+    EXPECT_EQ(s.store().At(1).heads[0].accidental, 0);
 }
