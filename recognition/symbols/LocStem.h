@@ -210,6 +210,17 @@ public:
     void ReleaseNote();
     std::int32_t dotRight = 0; // right edge of the group's dots when dotCount > 0
 
+    // Repairs under symbols found later (LocStemRepairs.cpp).
+    // This stem's accidentals that overlap one of `other`'s by an eighth of the stave height across and a
+    // quarter of it down go; true when any went.
+    bool RemoveDuplicateAccidentals(const CLocStem& other, int height);
+    // Dots that a symbol found later covers are fewer, or none; the group's dots follow. True when any
+    // head's dots changed.
+    bool RemoveDotsUnder(const TRect32& symbol);
+    // A head's accidental whose box meets a symbol found later: when it stands closer to its head than a
+    // head's width the symbol is that accidental (`belongs`, true); otherwise the accidental goes (true).
+    bool AccidentalUnder(const TRect32& symbol, bool& belongs);
+
 private:
     CPageLocalizer* m_owner = nullptr;
 };

@@ -451,9 +451,12 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
             bool drop = false;
             try {
                 const TRect32 ga = a.GroupBox(), gb = b.GroupBox();
-                if (ga.left < gb.right && gb.left < ga.right && ga.top < gb.bottom && gb.top < ga.bottom)
+                if (ga.left < gb.right && gb.left < ga.right && ga.top < gb.bottom && gb.top < ga.bottom) {
                     drop = CLocStem::ResolveOverlap(a, b, dropFirst, height) ||
                            CLocStem::CutAtAccidental(a, b, dropFirst, height);
+                    if (!drop)
+                        a.RemoveDuplicateAccidentals(b, height);
+                }
             } catch (const CLocExc&) {
             }
             if (!drop) {
@@ -475,6 +478,7 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
         stem.FindArticulations(store.Context());
         ++i;
     }
+    DropTenutosOnLedgers(store);
 }
 
 namespace {
@@ -568,6 +572,8 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
     search.AddRecognizer(&wholeNotes);
     search.Run(progress);
     m_pairLoopBlobs += int(search.Blobs().size());
+    DropDotsUnderRests();
+    DropAccidentalsUnderKeys();
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.

@@ -172,6 +172,15 @@ public:
     void CommitStem(CRecogPageResult& result, CLocStem& stem, int stave, CBeamChunkData* beam, int end,
                     int staveOffset);
 
+    // Repairs under symbols found after the note groups (PageLocalizerRepairs.cpp).
+    // A tenuto read on ledger lines, the stem's own or a neighbouring stem's, is the line.
+    void DropTenutosOnLedgers(CLocStemStore& store);
+    // Dots read right of a note group that an eighth or sixteenth rest covers are the rest's.
+    void DropDotsUnderRests();
+    // A key signature that is a note's accidental goes; an accidental read inside a key signature and
+    // away from its head was one of the key's signs and goes.
+    void DropAccidentalsUnderKeys();
+
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
