@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kMostDots = 3;
-
 int overlapAcross(const TRect32& a, const TRect32& b)
 {
     return std::min(a.right, b.right) - std::max(a.left, b.left);
