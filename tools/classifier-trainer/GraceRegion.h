@@ -1,7 +1,8 @@
 #pragma once
 // The picture the grace-note classifier is shown, cut from a rendered stave the way the page's grace
 // search narrows its region: the fullest column (the grace stem) with half a hollow-head width on either
-// side, from that column's longest run's top down through the head's rows.
+// side, from that column's longest run's top down through the head's rows. The arithmetic is the page's
+// (TestGraceShape, which needs a page localizer's stem): when that changes, this must follow.
 
 #include <memory>
 
