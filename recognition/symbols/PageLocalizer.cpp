@@ -520,7 +520,20 @@ TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
 }
 
 void CPageLocalizer::LocateBeamedNotes() {}
-void CPageLocalizer::LocateGraceNotes() {}
+// A grace note beside every note group; a record meeting one already held is dropped.
+void CPageLocalizer::LocateGraceNotes()
+{
+    for (int s = 0; s < StemStoreCount(); ++s) {
+        CLocStemStore& store = *m_stores[std::size_t(s)];
+        for (int i = 0; i < store.Count(); ++i) {
+            const CLocStem& stem = store.At(i);
+            TRect32 rect;
+            int code = 0;
+            if (stem.headCount > 0 && stem.FindGraceNote(store.Context(), rect, code))
+                graceNotes.Add(s, rect, code);
+        }
+    }
+}
 // Only when tablature recognition is on; a stave reads its frets between the barlines of its list.
 void CPageLocalizer::ReadTablature(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress)
 {

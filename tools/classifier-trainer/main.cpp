@@ -28,6 +28,7 @@
 #include "recognition/text/ConnectedComponent.h"
 #include "tools/classifier-trainer/CorpusCrops.h"
 #include "tools/classifier-trainer/GlyphRenderer.h"
+#include "tools/classifier-trainer/GraceRegion.h"
 #include "tools/classifier-trainer/TrainingSample.h"
 
 #include <libsvm/svm.h>
@@ -312,10 +313,20 @@ private:
             }
     }
 
-    // A small note on a stave: plain or slashed grace note, or (kind 0) a full-size note or another sign.
+    // A small note on a stave: plain or slashed grace note, or (kind 0) an accidental, another sign or a
+    // full-size note; cut as the page's grace search cuts the area left of a note group. A drawing the
+    // search would refuse is drawn again: the classifier never sees it.
     std::unique_ptr<CImage> graceNote(int kind, std::mt19937& random)
     {
-        std::uniform_real_distribution<double> spaceRange(10.0, 20.0), unit(0.0, 1.0);
+        for (int attempt = 0; attempt < 8; ++attempt)
+            if (auto region = graceNoteOnce(kind, random))
+                return region;
+        return nullptr;
+    }
+
+    std::unique_ptr<CImage> graceNoteOnce(int kind, std::mt19937& random)
+    {
+        std::uniform_real_distribution<double> spaceRange(10.0, 24.0), unit(0.0, 1.0);
         const double sp = spaceRange(random);
         Coverage canvas(int(8 * sp), int(12 * sp));
         const double staffTop = 4 * sp, line = std::max(1.0, 0.12 * sp);
@@ -324,10 +335,13 @@ private:
         const int em = int(std::lround(4 * sp * scale));
         Coverage note(canvas.width, canvas.height);
         const double x = 3 * sp;
-        if (kind == 0 && random() % 2) {
+        if (kind == 0 && random() % 4 != 0) {
+            // The accidentals first: their stroke with a bowl at its foot is what the search most often
+            // hands over.
             static const char* const others[] = {
-                "rests.2",      "rests.3", "accidentals.sharp", "accidentals.flat", "accidentals.natural",
-                "noteheads.s1", "dots.dot"};
+                "accidentals.flat", "accidentals.flat",    "accidentals.natural", "accidentals.natural",
+                "accidentals.sharp", "accidentals.sharp",  "rests.2",             "rests.3",
+                "noteheads.s1",     "dots.dot",            "clefs.F",             "accidentals.flatflat"};
             m_music.Draw(note, m_music.NamedGlyph(others[random() % std::size(others)]), int(4 * sp), x,
                          headY);
         } else {
@@ -340,11 +354,10 @@ private:
             if (kind == 2)
                 m_music.Draw(note, m_music.NamedGlyph("flags.ugrace"), em, stemRight - stem, stemTop);
         }
-        int left = canvas.width, top = canvas.height, right = -1, bottom = -1;
+        int top = canvas.height, right = -1, bottom = -1;
         for (int y = 0; y < note.height; ++y)
             for (int xx = 0; xx < note.width; ++xx)
                 if (note.get(xx, y) > 0.3f) {
-                    left = std::min(left, xx);
                     right = std::max(right, xx);
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
@@ -356,16 +369,15 @@ private:
         for (size_t i = 0; i < canvas.values.size(); ++i)
             canvas.values[i] = std::max(canvas.values[i], note.values[i]);
         auto image = Degrade(canvas, randomDegradation(random), random);
-        const int margin = int(0.3 * sp);
-        left = std::max(0, left - margin);
-        top = std::max(0, top - margin);
-        right = std::min(image->GetWidth() - 1, right + margin);
-        bottom = std::min(image->GetHeight() - 1, bottom + margin);
-        auto region = std::make_unique<CImage>(right - left + 1, bottom - top + 1);
-        for (int y = top; y <= bottom; ++y)
-            for (int xx = left; xx <= right; ++xx)
-                region->SetPixel(xx - left, y - top, image->GetPixel(xx, y));
-        return region;
+        // The search's area: from 1.5 hollow-head widths left of the next group's left edge to 5 pixels
+        // before it, over the stave; the hollow width between the seeded 1.125 spaces and an engraved
+        // head's 1.4.
+        const int space = int(std::lround(sp)), hollow = int(sp * (1.125 + 0.275 * unit(random)));
+        const int groupLeft = right + 5 + int(0.4 * sp * unit(random));
+        const GraceSearchArea area{groupLeft - int(std::lround(1.5 * hollow)),
+                                   std::min(top, int(staffTop)), groupLeft - 5,
+                                   std::max(bottom + 1, int(staffTop + 4 * sp + line))};
+        return CutGraceRegion(*image, area, space, hollow);
     }
 
     std::unique_ptr<CImage> jumpSign(int kind, std::mt19937& random)

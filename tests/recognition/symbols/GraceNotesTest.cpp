@@ -167,8 +167,8 @@ public:
 
 } // namespace
 
-// Found with a classifier that takes every shape it is given, so that the region, the shape test and the
-// head's code are what is tested.
+// Found with the program's own grace-note table: the region, the shape test, the classifier's answer and
+// the head's code.
 TEST(GraceNotes, SlashedAndPlainGraceNotesAreFoundWithTheirHeadsPosition)
 {
     // Grace head and main head: in a space, on a line, in the spaces just above and below the stave, on
@@ -182,7 +182,6 @@ TEST(GraceNotes, SlashedAndPlainGraceNotesAreFoundWithTheirHeadsPosition)
         bool plainToo;
     } cases[] = {{129, 130, false}, {132, 131, true}, {135, 134, true},
                  {137, 136, true},  {127, 126, true}, {126, 125, true}};
-    const vl::TThreeClassModel plain = answering('1');
     for (const int d : {17, 23})
         for (const bool slashed : {true, false}) {
             SCOPED_TRACE(testing::Message() << "space " << d << (slashed ? " slashed" : " plain"));
@@ -202,7 +201,7 @@ TEST(GraceNotes, SlashedAndPlainGraceNotesAreFoundWithTheirHeadsPosition)
                 ASSERT_EQ(stem.headCount, 1);
                 TRect32 rect;
                 int code = 0;
-                const bool found = stem.FindGraceNote(p.context(), rect, code, &plain);
+                const bool found = stem.FindGraceNote(p.context(), rect, code);
                 EXPECT_EQ(found, slashed || cases[i].plainToo);
                 if (!found)
                     continue;
@@ -334,10 +333,9 @@ TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
         p.locate({edge, main});
         ASSERT_EQ(p.stem(1).headCount, 1);
         ASSERT_LT(p.stem(1).GroupBox().left + int(std::lround(-1.5 * p.context().second.mean)), 0);
-        const vl::TThreeClassModel slashed = answering('2');
         TRect32 rect;
         int code = 0;
-        ASSERT_TRUE(p.stem(1).FindGraceNote(p.context(), rect, code, &slashed));
+        ASSERT_TRUE(p.stem(1).FindGraceNote(p.context(), rect, code));
         EXPECT_EQ(code, 129);
         EXPECT_GE(rect.left, 0);
         EXPECT_LE(rect.left, grace);
@@ -345,12 +343,13 @@ TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
         CLocStem atEdge = p.stem(0);
         atEdge.stem = TRect32{2, main.top, 5, main.bottom};
         atEdge.headBox = TRect32{0, main.bottom - d / 2, 2, main.bottom + d / 2};
-        EXPECT_FALSE(atEdge.FindGraceNote(p.context(), rect, code, &slashed));
+        EXPECT_FALSE(atEdge.FindGraceNote(p.context(), rect, code));
     }
 }
 
 // The grace F sharp before the chord closing the first measure of dev-l4-004's upper stave, through the
-// whole page recognizer: it passes the shape test with the code of the lowest space. The picture
+// whole page recognizer: it passes the shape test with the code of the lowest space, and the page's own
+// step keeps it and nothing else (the bass clef's dots pass the shape test and are refused). The picture
 // (grace-overlay-l4-004.png in the build's bin folder) boxes every region that reached the classifier
 // in blue and the grace notes the page kept in red.
 TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
@@ -388,4 +387,9 @@ TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
         return s.stave == 0 && s.rect.left < 1225 && s.rect.right > 1190 && s.code == 129;
     });
     EXPECT_TRUE(truth);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].stave, 0);
+    EXPECT_EQ(found[0].value, 129);
+    EXPECT_LT(found[0].rect.left, 1225);
+    EXPECT_GT(found[0].rect.right, 1190);
 }
