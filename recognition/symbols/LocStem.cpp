@@ -87,20 +87,7 @@ void CLocStem::Examine(TStaveContext& context)
 
 void CLocStem::RecognizeHeads(TStaveContext& context)
 {
-    if (stem.right <= stem.left || stem.bottom <= stem.top)
-        throw CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
-    beamCount = 0;
-    if (!m_owner || !context.stave)
-        return;
-    const TStemHeadFinder finder(m_owner->Recognizer().GetRunLengthImage(), *context.stave);
-    if (finder.Find(*this) <= 0)
-        return;
-    FindAccidentals(context);
-    if (heads[0].kind == kHeadFilled) {
-        beamCount = finder.CountBeams(*this);
-        if (!ends[0].HasBeams() && !ends[1].HasBeams())
-            CountStemFlags(context);
-    }
+    LocateNotes(context);
 }
 
 int CLocStem::FindAccidentals(const TStaveContext& context)

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr BYTE kFlagUp1 = 0x46, kFlagUp2 = 0x47, kSharp = 0x72, kFlat = 0x74;
+constexpr BYTE kFlagUp1 = 0x46, kFlagUp2 = 0x47, kSharp = 0x72, kFlat = 0x74, kHalfHead = 0x4F;
 
 struct NotePage
 {
@@ -37,7 +37,7 @@ struct NotePage
     TRect32 up(int x, int position, BYTE flag = 0, bool hollow = false)
     {
         const int y = rowOf(position), t = y - space * 7 / 2;
-        head(x - int(rx()), y, hollow);
+        head(x + 2 - int(rx()), y, hollow);
         glyphs.fill(x, t, 3, y - t);
         if (flag) {
             const QRectF box = vl::test::GlyphPage::glyphBox(flag, space);
@@ -48,19 +48,17 @@ struct NotePage
     TRect32 down(int x, int position)
     {
         const int y = rowOf(position), b = y + space * 7 / 2;
-        head(x + 3 + int(rx()), y, false);
+        head(x + 1 + int(rx()), y, false);
         glyphs.fill(x, y, 3, b - y);
         return TRect32{x, y, x + 3, b};
     }
+    // The stem overlaps the head's edge by two pixels, as engraved; a hollow head is the music font's.
     void head(int cx, int cy, bool hollow)
     {
-        glyphs.ellipse(cx, cy, rx(), space * 0.45);
-        if (hollow) {
-            QPainter painter(&glyphs.image);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(cx, cy), rx() * 0.6, space * 0.22);
-        }
+        if (hollow)
+            glyphs.glyph(kHalfHead, cx, cy, space);
+        else
+            glyphs.ellipse(cx, cy, rx(), space * 0.45);
     }
 
     // Beams, heads, accidentals and flags of the stems through the localizer's passes; `key` is a key

@@ -368,7 +368,8 @@ TEST(StemCopies, LedgerLinesDecideWhichCopyOfADrawnNoteSurvives)
             const int x = 400, y = p.upperBottom() + 3 * d + d / 2;
             if (ledgers)
                 p.ledgersBelowUpper(x, 3);
-            p.head(x - int(d * 0.62), y);
+            // The stem overlaps the head's edge, as engraved.
+            p.head(x + 2 - int(d * 0.62), y);
             const TRect32 stem = box(x, p.upperBottom() + d, x + 3, y);
             p.glyphs.fill(stem.left, stem.top, 3, stem.bottom - stem.top);
             p.prepare();
