@@ -2,6 +2,7 @@
 
 #include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/FlagCount.h"
@@ -624,10 +625,14 @@ bool CLocStem::FindArticulations(const TStaveContext& context)
     const TRect32 heads{headBox.left - space * 3 / 20, headBox.top - space / 4, headBox.right + space * 3 / 20,
                         headBox.bottom + space / 4};
     const TRect32 g = unite(heads, stem);
-    const TStemHeadFinder finder(m_owner->Recognizer().GetRunLengthImage(), *context.stave);
-    TArticulationInput in;
-    if (!finder.RowOf(136, (g.left + g.right) / 2, in.yTop) || !finder.RowOf(128, (g.left + g.right) / 2, in.yBottom))
+    TStaveSlice slice;
+    slice.x = (g.left + g.right) / 2;
+    GetStaveSliceAtX(slice, *context.stave);
+    if (TStaveRecord::ValidLineCount(slice) < 5 || space <= 0)
         return false;
+    TArticulationInput in;
+    in.yTop = slice.lineY[0];
+    in.yBottom = slice.lineY[4];
     SetRect16(in.group, g.left, g.top, g.right, g.bottom);
     in.space = space;
     in.average = context.first.mean;

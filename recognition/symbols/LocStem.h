@@ -175,7 +175,6 @@ public:
     std::int32_t dotCount = 0;
     std::int32_t part = 0;
     std::int32_t direction = 0; // 1 stem up (heads at the bottom), -1 down, 0 no heads found
-    std::int32_t beamCount = 0;
     // Index 0 the top end, 1 the bottom end.
     TLocStemEnd ends[2];
     TLocBeamLine beamLines[2];
