@@ -51,7 +51,8 @@ struct GracePage
     {
         const int y = rowOf(position), t = y - space * 7 / 2;
         const QRectF head = vl::test::GlyphPage::glyphBox(kFilledHead, space);
-        glyphs.glyph(kFilledHead, x + 1 - head.width() / 2, y, space);
+        // The stem overlaps the head's edge, as engraved.
+        glyphs.glyph(kFilledHead, x + 2 - head.width() / 2, y, space);
         glyphs.fill(x, t, 3, y - t);
         ledgers(x - int(head.width()), int(head.width()) + 3, position);
         return TRect32{x, t, x + 3, y};
@@ -326,9 +327,9 @@ TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
     for (const int d : {17, 23}) {
         SCOPED_TRACE(d);
         GracePage p(d, 400, 0);
-        const int grace = 9 * d / 10;
+        const int grace = 7 * d / 10;
         p.graceNote(grace, 129, true);
-        const TRect32 main = p.mainNote(grace + 17 * d / 10, 130);
+        const TRect32 main = p.mainNote(grace + 17 * d / 8, 130);
         const TRect32 edge = p.mainNote(300, 130);
         p.locate({edge, main});
         ASSERT_EQ(p.stem(1).headCount, 1);
