@@ -166,3 +166,21 @@ bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& c
                                                        region.bottom});
     return code != 0;
 }
+
+bool IsLocatedNote(CLocStemStore& store, const TRect32& grace)
+{
+    const int wf = store.Context().first.mean;
+    const int x = (grace.left + grace.right) / 2;
+    for (int i = 0; i < store.Count(); ++i) {
+        const CLocStem& stem = store.At(i);
+        if (stem.headCount <= 0 || x < stem.stem.left || x >= stem.stem.right ||
+            stem.stem.bottom <= grace.top || stem.stem.top >= grace.bottom)
+            continue;
+        for (int h = 0; h < std::min(stem.headCount, kMaxStemHeads); ++h) {
+            const TRect32& head = stem.heads[h].rect;
+            if (head.bottom > grace.top && head.top < grace.bottom && 8 * (head.right - head.left) >= 7 * wf)
+                return true;
+        }
+    }
+    return false;
+}

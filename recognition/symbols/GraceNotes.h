@@ -7,6 +7,7 @@
 #include "recognition/driver/Rect16.h"
 
 class CLocStem;
+class CLocStemStore;
 struct TStaveContext;
 struct TStaveRecord;
 
@@ -20,3 +21,9 @@ int StaffPositionOfRect(const TStaveRecord& stave, const TRect32& rect);
 // width on either side, from the stem's top to the head's bottom. 0 otherwise (the region may have
 // changed). The page is the stem owner's.
 int TestGraceShape(const CLocStem& stem, TRect32& region, const TStaveContext& context);
+
+// True when the grace note's stem is a stem of the stave's store whose head at the grace's foot is as wide
+// as the stave's filled heads (7/8 of their running width): that stem and head are a note of their own,
+// such as a beamed neighbour's, and the grace note would commit the same ink twice. A grace note's smaller
+// head does not count.
+bool IsLocatedNote(CLocStemStore& store, const TRect32& grace);

@@ -10,6 +10,7 @@
 #include "recognition/symbols/DynamicsSearch.h"
 #include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/FretboardDiagram.h"
+#include "recognition/symbols/GraceNotes.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/StemCopies.h"
@@ -520,7 +521,8 @@ TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
 }
 
 void CPageLocalizer::LocateBeamedNotes() {}
-// A grace note beside every note group; a record meeting one already held is dropped.
+// A grace note beside every note group, unless it is a note the stave holds already; a record meeting one
+// already held is dropped.
 void CPageLocalizer::LocateGraceNotes()
 {
     for (int s = 0; s < StemStoreCount(); ++s) {
@@ -529,7 +531,8 @@ void CPageLocalizer::LocateGraceNotes()
             const CLocStem& stem = store.At(i);
             TRect32 rect;
             int code = 0;
-            if (stem.headCount > 0 && stem.FindGraceNote(store.Context(), rect, code))
+            if (stem.headCount > 0 && stem.FindGraceNote(store.Context(), rect, code) &&
+                !IsLocatedNote(store, rect))
                 graceNotes.Add(s, rect, code);
         }
     }

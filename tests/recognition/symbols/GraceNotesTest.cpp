@@ -46,10 +46,11 @@ struct GracePage
     // Staff position (128 the bottom line) to its row.
     int rowOf(int position) const { return row(4) - (position - 128) * space / 2 + 1; }
 
-    // A quarter with its stem up at x and its head on its left; the stem's rectangle.
-    TRect32 mainNote(int x, int position)
+    // A quarter with its stem up at x, `quarters` quarter spaces long, and its head on its left; the
+    // stem's rectangle.
+    TRect32 mainNote(int x, int position, int quarters = 14)
     {
-        const int y = rowOf(position), t = y - space * 7 / 2;
+        const int y = rowOf(position), t = y - space * quarters / 4;
         const QRectF head = vl::test::GlyphPage::glyphBox(kFilledHead, space);
         // The stem overlaps the head's edge, as engraved.
         glyphs.glyph(kFilledHead, x + 2 - head.width() / 2, y, space);
@@ -148,6 +149,8 @@ public:
     };
     std::vector<Shape> shapes;
     std::vector<TLocMgrData> found;
+    // Per grace note kept: a stem of the store holding notes stands in its rectangle.
+    std::vector<bool> held;
     void LocateGraceNotes() override
     {
         CPageLocalizer::LocateGraceNotes();
@@ -161,8 +164,16 @@ public:
                     shapes.push_back({s, rect, code});
             }
         }
-        for (int k = 0; k < graceNotes.Count(); ++k)
+        for (int k = 0; k < graceNotes.Count(); ++k) {
             found.push_back(graceNotes.At(k));
+            CLocStemStore& store = GetStemStore(found.back().stave);
+            const TRect32& r = found.back().rect;
+            bool onStem = false;
+            for (int i = 0; i < store.Count(); ++i)
+                onStem = onStem || (store.At(i).headCount > 0 && store.At(i).stem.left < r.right &&
+                                    store.At(i).stem.right > r.left && store.At(i).stem.bottom > r.top);
+            held.push_back(onStem);
+        }
     }
 };
 
@@ -320,6 +331,41 @@ TEST(GraceNotes, AMainNoteWithNothingOnItsLeftHasNone)
     }
 }
 
+// The region left of a note group can hold the stem and head of a neighbour note, short enough for the
+// shape test; a classifier that takes it for a grace note would commit that note twice. A neighbour the
+// head search holds with a head of full size is that note; a grace note, with nothing held on its stem,
+// is not. (A grace note whose small head the head search holds as well: dev-l4-002 below.)
+TEST(GraceNotes, ANeighbourNoteTheHeadSearchHoldsIsNoGraceNote)
+{
+    const vl::TThreeClassModel any = answering('1');
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        GracePage p(d, 600);
+        const int neighbour = 150, grace = 380, x = 17 * d / 8;
+        const TRect32 note = p.mainNote(neighbour - x, 132, 11);
+        p.graceNote(grace - x, 132, true);
+        p.locate({p.mainNote(neighbour, 131), note, p.mainNote(grace, 131)});
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(p.stem(i).headCount, 1) << i;
+        const struct
+        {
+            int main;
+            bool located;
+        } cases[] = {{0, true}, {2, false}};
+        std::vector<TRect32> boxes;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.main);
+            TRect32 rect;
+            int code = 0;
+            ASSERT_TRUE(p.stem(c.main).FindGraceNote(p.context(), rect, code, &any));
+            EXPECT_EQ(code, 132);
+            EXPECT_EQ(IsLocatedNote(p.localizer->GetStemStore(0), rect), c.located);
+            boxes.push_back(rect);
+        }
+        p.save("grace-neighbour-" + std::to_string(d) + ".png", boxes);
+    }
+}
+
 // A note group near the page's left edge: the region starts at the edge, and a group closer to it than
 // the gap before the region has none.
 TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
@@ -393,4 +439,64 @@ TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
     EXPECT_EQ(found[0].value, 129);
     EXPECT_LT(found[0].rect.left, 1225);
     EXPECT_GT(found[0].rect.right, 1190);
+}
+
+// Neighbour notes the head search holds, through the whole page recognizer. dev-l3-001: in two triplets
+// of eighths (bass stave of the first system, treble stave of the second) the middle note's stem and head
+// stand in the region left of the last note and pass the shape test; the page keeps no grace note, as it
+// has none. dev-l4-002: the grace C sharp before the second measure's quarter, whose small head the head
+// search holds as a note too, stays. The pictures (grace-overlay-<case>.png in the build's bin folder)
+// box the regions that reached the classifier in blue and the grace notes kept in red.
+TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    struct Place
+    {
+        int stave, x;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Place> neighbours;
+        std::vector<Place> graces;
+    } cases[] = {{"dev-l3-001", {{1, 1808}, {2, 1554}}, {}}, {"dev-l4-002", {}, {{1, 2107}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage overlay;
+        std::vector<GraceKeepingLocalizer::Shape> shapes;
+        std::vector<TLocMgrData> found;
+        std::vector<bool> held;
+        ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
+            dir + "/" + c.name + "/page-1.tif", &overlay, [&](GraceKeepingLocalizer& localizer) {
+                shapes = localizer.shapes;
+                found = localizer.found;
+                held = localizer.held;
+            }));
+        {
+            QPainter painter(&overlay);
+            const auto box = [&](const TRect32& r, const QColor& colour) {
+                painter.setPen(QPen(colour, 3));
+                painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
+            };
+            for (const auto& shape : shapes)
+                box(shape.rect, Qt::blue);
+            for (const TLocMgrData& r : found)
+                box(r.rect, Qt::red);
+        }
+        EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/grace-overlay-" + c.name +
+                                 ".png"));
+        for (const Place& at : c.neighbours)
+            EXPECT_TRUE(std::any_of(shapes.begin(), shapes.end(), [&](const GraceKeepingLocalizer::Shape& s) {
+                return s.stave == at.stave && s.rect.left < at.x && s.rect.right > at.x;
+            })) << at.stave;
+        ASSERT_EQ(found.size(), c.graces.size());
+        for (size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].stave, c.graces[k].stave);
+            EXPECT_LT(found[k].rect.left, c.graces[k].x);
+            EXPECT_GT(found[k].rect.right, c.graces[k].x);
+            EXPECT_TRUE(held[k]);
+        }
+    }
 }
