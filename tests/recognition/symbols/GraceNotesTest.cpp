@@ -177,6 +177,34 @@ public:
     }
 };
 
+// What a corpus page's grace-note step saw, through the whole page recognizer; the picture `name` in the
+// build's bin folder boxes the regions that reached the classifier in blue and the grace notes kept in red.
+struct GracePageSeen
+{
+    std::vector<GraceKeepingLocalizer::Shape> shapes;
+    std::vector<TLocMgrData> found;
+    std::vector<bool> held;
+};
+void runGracePage(const std::string& page, const std::string& name, GracePageSeen& seen)
+{
+    QImage overlay;
+    ASSERT_TRUE(
+        vl::test::runCorpusPage<GraceKeepingLocalizer>(page, &overlay, [&](GraceKeepingLocalizer& localizer) {
+            seen = {localizer.shapes, localizer.found, localizer.held};
+        }));
+    QPainter painter(&overlay);
+    const auto box = [&](const TRect32& r, const QColor& colour) {
+        painter.setPen(QPen(colour, 3));
+        painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
+    };
+    for (const auto& shape : seen.shapes)
+        box(shape.rect, Qt::blue);
+    for (const TLocMgrData& r : seen.found)
+        box(r.rect, Qt::red);
+    painter.end();
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir() + "/" + name)));
+}
+
 } // namespace
 
 // Found with the program's own grace-note table: the region, the shape test, the classifier's answer and
@@ -404,26 +432,10 @@ TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    QImage overlay;
-    std::vector<GraceKeepingLocalizer::Shape> shapes;
-    std::vector<TLocMgrData> found;
-    ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
-        dir + "/dev-l4-004/page-1.tif", &overlay, [&](GraceKeepingLocalizer& localizer) {
-            shapes = localizer.shapes;
-            found = localizer.found;
-        }));
-    {
-        QPainter painter(&overlay);
-        const auto box = [&](const TRect32& r, const QColor& colour) {
-            painter.setPen(QPen(colour, 3));
-            painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
-        };
-        for (const auto& shape : shapes)
-            box(shape.rect, Qt::blue);
-        for (const TLocMgrData& r : found)
-            box(r.rect, Qt::red);
-    }
-    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/grace-overlay-l4-004.png"));
+    GracePageSeen seen;
+    ASSERT_NO_FATAL_FAILURE(runGracePage(dir + "/dev-l4-004/page-1.tif", "grace-overlay-l4-004.png", seen));
+    const std::vector<GraceKeepingLocalizer::Shape>& shapes = seen.shapes;
+    const std::vector<TLocMgrData>& found = seen.found;
     for (const auto& shape : shapes)
         std::printf("shape: stave %d, %d %d %d %d, code %d\n", shape.stave, shape.rect.left, shape.rect.top,
                     shape.rect.right, shape.rect.bottom, shape.code);
@@ -445,8 +457,7 @@ TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
 // of eighths (bass stave of the first system, treble stave of the second) the middle note's stem and head
 // stand in the region left of the last note and pass the shape test; the page keeps no grace note, as it
 // has none. dev-l4-002: the grace C sharp before the second measure's quarter, whose small head the head
-// search holds as a note too, stays. The pictures (grace-overlay-<case>.png in the build's bin folder)
-// box the regions that reached the classifier in blue and the grace notes kept in red.
+// search holds as a note too, stays. Pictures: grace-overlay-<case>.png.
 TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
 {
     const std::string dir = vl::test::omrDir();
@@ -464,29 +475,11 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
     } cases[] = {{"dev-l3-001", {{1, 1808}, {2, 1554}}, {}}, {"dev-l4-002", {}, {{1, 2107}}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage overlay;
-        std::vector<GraceKeepingLocalizer::Shape> shapes;
-        std::vector<TLocMgrData> found;
-        std::vector<bool> held;
-        ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
-            dir + "/" + c.name + "/page-1.tif", &overlay, [&](GraceKeepingLocalizer& localizer) {
-                shapes = localizer.shapes;
-                found = localizer.found;
-                held = localizer.held;
-            }));
-        {
-            QPainter painter(&overlay);
-            const auto box = [&](const TRect32& r, const QColor& colour) {
-                painter.setPen(QPen(colour, 3));
-                painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
-            };
-            for (const auto& shape : shapes)
-                box(shape.rect, Qt::blue);
-            for (const TLocMgrData& r : found)
-                box(r.rect, Qt::red);
-        }
-        EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/grace-overlay-" + c.name +
-                                 ".png"));
+        GracePageSeen seen;
+        ASSERT_NO_FATAL_FAILURE(runGracePage(dir + "/" + c.name + "/page-1.tif",
+                                             std::string("grace-overlay-") + c.name + ".png", seen));
+        const std::vector<GraceKeepingLocalizer::Shape>& shapes = seen.shapes;
+        const std::vector<TLocMgrData>& found = seen.found;
         for (const Place& at : c.neighbours)
             EXPECT_TRUE(std::any_of(shapes.begin(), shapes.end(), [&](const GraceKeepingLocalizer::Shape& s) {
                 return s.stave == at.stave && s.rect.left < at.x && s.rect.right > at.x;
@@ -496,7 +489,7 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
             EXPECT_EQ(found[k].stave, c.graces[k].stave);
             EXPECT_LT(found[k].rect.left, c.graces[k].x);
             EXPECT_GT(found[k].rect.right, c.graces[k].x);
-            EXPECT_TRUE(held[k]);
+            EXPECT_TRUE(seen.held[k]);
         }
     }
 }
