@@ -2,16 +2,22 @@
 // groups filled by hand: a mark two overlapping groups of a stave both read stays with the nearer group
 // (the first on a tie; the search stops at the first group apart), marks on guitar frames, beams, eighth
 // rests, dynamics and pedal marks go, and a mark between two staves read by a group of each stays with
-// the nearer one (the search ending two head widths left of the mark).
+// the nearer one (the search ending two head widths left of the mark); on a real page, the pp marks that
+// were read as strong accents under their notes.
 #include "recognition/symbols/Articulations.h"
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/LocalizerStave.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 #include <algorithm>
 #include <bit>
@@ -359,4 +365,83 @@ TEST(LocalizerClaims, TheSearchAcrossStavesEndsTwoHeadWidthsLeft)
         EXPECT_EQ(q.at(1, 1).markFlags & kMarkAccentAbove, ahead == 355 ? kMarkAccentAbove : 0u);
         EXPECT_NE(q.at(0, 0).markFlags & kMarkAccentBelow, 0u);
     }
+}
+
+namespace {
+
+// The strong accents below the note groups of a page as the erase step leaves them, and as the second
+// free-symbol pass leaves them, with the page's pp marks.
+class MarkKeepingLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    void EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& block) override
+    {
+        CPageLocalizer::EraseRecognizedSymbols(job, block);
+        read = accents();
+    }
+    void ScanFreeSymbolsAgain(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress) override
+    {
+        CPageLocalizer::ScanFreeSymbolsAgain(job, block, progress);
+        kept = accents();
+        for (int i = 0; i < MarkMatcher(EMark::PP).Count(); ++i)
+            pp.push_back(MarkMatcher(EMark::PP).Head(i).rect);
+    }
+    std::vector<TRect32> accents()
+    {
+        std::vector<TRect32> found;
+        for (int s = 0; s < StemStoreCount(); ++s)
+            for (int i = 0; i < GetStemStore(s).Count(); ++i) {
+                const CLocStem& stem = GetStemStore(s).At(i);
+                if (stem.markFlags & kMarkStrongAccentBelow)
+                    found.push_back(stem.markZones[7]);
+            }
+        return found;
+    }
+    std::vector<TRect32> read, kept, pp;
+};
+
+bool meets(const TRect32& a, const TRect32& b)
+{
+    return a.bottom >= b.top && a.top <= b.bottom && a.left <= b.right && a.right >= b.left;
+}
+
+} // namespace
+
+// dev-l3-004 prints no articulation; three of its pp marks under notes have their top edge read as a strong
+// accent below the note. The marks go, the pp marks stay. The picture (claims-overlay-l3-004.png in the
+// build's bin folder) boxes the pp marks in blue, the marks dropped in red and the marks kept in green.
+TEST(LocalizerClaimsCorpus, TheTopOfAPpUnderANoteIsNoStrongAccent)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    QImage overlay;
+    std::vector<TRect32> read, kept, pp;
+    ASSERT_TRUE(vl::test::runCorpusPage<MarkKeepingLocalizer>(dir + "/dev-l3-004/page-1.tif", &overlay,
+                                                              [&](MarkKeepingLocalizer& localizer) {
+                                                                  read = localizer.read;
+                                                                  kept = localizer.kept;
+                                                                  pp = localizer.pp;
+                                                              }));
+    const auto onPp = [&](const TRect32& mark) {
+        return std::any_of(pp.begin(), pp.end(), [&](const TRect32& r) { return meets(mark, r); });
+    };
+    {
+        QPainter painter(&overlay);
+        const auto box = [&](const TRect32& r, const QColor& colour) {
+            painter.setPen(QPen(colour, 3));
+            painter.drawRect(r.left - 3, r.top - 3, r.right - r.left + 6, r.bottom - r.top + 6);
+        };
+        for (const TRect32& r : pp)
+            box(r, Qt::blue);
+        for (const TRect32& r : read)
+            box(r, Qt::red);
+        for (const TRect32& r : kept)
+            box(r, Qt::green);
+    }
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/claims-overlay-l3-004.png"));
+    EXPECT_GE(pp.size(), 3u);
+    EXPECT_EQ(std::count_if(read.begin(), read.end(), onPp), 3);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(), onPp), 0);
 }
