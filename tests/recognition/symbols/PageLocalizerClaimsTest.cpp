@@ -161,81 +161,43 @@ TEST(LocalizerClaims, TheSearchForTheNearerGroupEndsAtTheFirstGroupApart)
 // Each claim takes its own marks only, and a mark's box is left as it was.
 TEST(LocalizerClaims, MarksOnOtherSymbolsGo)
 {
+    enum Claimer { Guitar, Rest, P, Star };
     const TRect32 above{380, 30, 404, 44}, below{380, 190, 404, 204};
+    const std::uint32_t strongAbove = kMarkStrongAccentAbove, strongBelow = kMarkStrongAccentBelow;
     const struct
     {
         const char* what;
-        void (*claim)(CPageLocalizer&);
+        Claimer by;
+        TRect32 rect;
+        int kind; // of a rest
         std::uint32_t bit;
         TRect32 box;
         bool kept;
     } cases[] = {
-        {"fermata in a guitar frame",
-         [](CPageLocalizer& l) {
-             l.guitars.Add(0, TRect32{360, 0, 440, 60});
-         },
-         kMarkFermataAbove, above, false},
-        {"fermata below a guitar frame",
-         [](CPageLocalizer& l) {
-             l.guitars.Add(0, TRect32{360, 180, 440, 220});
-         },
-         kMarkFermataBelow, below, true},
-        {"down-bow in a guitar frame",
-         [](CPageLocalizer& l) {
-             l.guitars.Add(0, TRect32{360, 0, 440, 60});
-         },
-         kMarkDownBow, above, false},
-        {"up-bow on a guitar frame",
-         [](CPageLocalizer& l) {
-             l.guitars.Add(0, TRect32{360, 0, 440, 60});
-         },
-         kMarkUpBow, above, true},
-        {"up-bow on an eighth rest",
-         [](CPageLocalizer& l) {
-             l.rests.Add(0, TRect32{404, 44, 420, 70}, 5);
-         },
-         kMarkUpBow, above, false},
-        {"up-bow on a quarter rest",
-         [](CPageLocalizer& l) {
-             l.rests.Add(0, TRect32{380, 20, 400, 70}, 4);
-         },
-         kMarkUpBow, above, true},
-        {"strong accent on an eighth rest",
-         [](CPageLocalizer& l) {
-             l.rests.Add(0, TRect32{390, 200, 406, 230}, 0x15);
-         },
-         kMarkStrongAccentBelow, below, false},
-        {"strong accent on a p",
-         [](CPageLocalizer& l) {
-             l.MarkMatcher(EMark::P).Add(0, TRect32{370, 204, 390, 220});
-         },
-         kMarkStrongAccentBelow, below, false},
-        {"strong accent on a pedal release",
-         [](CPageLocalizer& l) {
-             l.MarkMatcher(EMark::Star).Add(0, TRect32{404, 190, 420, 206});
-         },
-         kMarkStrongAccentBelow, below, false},
-        {"strong accent above on an eighth rest",
-         [](CPageLocalizer& l) {
-             l.rests.Add(0, TRect32{390, 20, 406, 50}, 5);
-         },
-         kMarkStrongAccentAbove, above, true},
-        {"staccato on a p",
-         [](CPageLocalizer& l) {
-             l.MarkMatcher(EMark::P).Add(0, TRect32{370, 190, 390, 220});
-         },
-         kMarkStaccatoBelow, below, true},
-        {"strong accent beside a p",
-         [](CPageLocalizer& l) {
-             l.MarkMatcher(EMark::P).Add(0, TRect32{405, 190, 420, 220});
-         },
-         kMarkStrongAccentBelow, below, true},
+        {"fermata in a guitar frame", Guitar, {360, 0, 440, 60}, 0, kMarkFermataAbove, above, false},
+        {"fermata below a guitar frame", Guitar, {360, 180, 440, 220}, 0, kMarkFermataBelow, below, true},
+        {"down-bow in a guitar frame", Guitar, {360, 0, 440, 60}, 0, kMarkDownBow, above, false},
+        {"up-bow in a guitar frame", Guitar, {360, 0, 440, 60}, 0, kMarkUpBow, above, true},
+        {"up-bow on an eighth rest", Rest, {404, 44, 420, 70}, 5, kMarkUpBow, above, false},
+        {"up-bow on a quarter rest", Rest, {380, 20, 400, 70}, 4, kMarkUpBow, above, true},
+        {"strong accent on an eighth rest", Rest, {390, 200, 406, 230}, 0x15, strongBelow, below, false},
+        {"strong accent on a p", P, {370, 204, 390, 220}, 0, strongBelow, below, false},
+        {"strong accent on a pedal release", Star, {404, 190, 420, 206}, 0, strongBelow, below, false},
+        {"strong accent above on an eighth rest", Rest, {390, 20, 406, 50}, 5, strongAbove, above, true},
+        {"staccato on a p", P, {370, 190, 390, 220}, 0, kMarkStaccatoBelow, below, true},
+        {"strong accent beside a p", P, {405, 190, 420, 220}, 0, strongBelow, below, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TwoStaves p({marked(groupOf({400, 60, 402, 170}, {{380, 164, 400, 176}}), c.bit, c.box)});
-        c.claim(*p.localizer);
-        p.localizer->DropClaimedMarks();
+        CPageLocalizer& l = *p.localizer;
+        if (c.by == Guitar)
+            l.guitars.Add(0, c.rect);
+        else if (c.by == Rest)
+            l.rests.Add(0, c.rect, c.kind);
+        else
+            l.MarkMatcher(c.by == P ? EMark::P : EMark::Star).Add(0, c.rect);
+        l.DropClaimedMarks();
         EXPECT_EQ((p.at(0, 0).markFlags & c.bit) != 0, c.kept);
         const TRect32& box = p.at(0, 0).markZones[std::countr_zero(c.bit)];
         EXPECT_EQ(box.left, c.box.left);
