@@ -577,7 +577,8 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
 // The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
 // (staff lines included, so that a head between two lines keeps its ring), then every close pair of them
 // (a head on a ledger line is often cut in its opening), offered to the stemless head finder; the heads
-// found are kept for the stemless groups.
+// found are kept for the stemless groups. Then the note groups give up what the symbols found since claim:
+// dots under rests, accidentals inside key signatures, marks that are other symbols or other groups' marks.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
@@ -590,6 +591,8 @@ void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IP
     m_pairLoopBlobs += int(search.Blobs().size());
     DropDotsUnderRests();
     DropAccidentalsUnderKeys();
+    DropClaimedMarks();
+    SettleMarksAcrossStaves();
 }
 // Spanners are searched on the page as it was before erasing: the saved bitmap is swapped in and the runs
 // rebuilt from it; the erased bitmap goes back on every way out, the runs stay those of the saved page.

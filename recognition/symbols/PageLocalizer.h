@@ -181,6 +181,17 @@ public:
     // away from its head was one of the key's signs and goes.
     void DropAccidentalsUnderKeys();
 
+    // Marks read at the stems that belong to other symbols (PageLocalizerClaims.cpp).
+    // The rectangle spanned by the two ends of a beam meets the query (closed edges): the query becomes it.
+    bool IsClaimedByBeam(TRect32& rect) const;
+    // A down-bow on a guitar frame or a beam, a fermata on a guitar frame, an up-bow or a strong accent
+    // below on an eighth rest, the strong accent also on a dynamics or pedal mark: each is the other
+    // symbol and goes. A mark that overlapping groups of a stave both read stays with the nearer group.
+    void DropClaimedMarks();
+    // A mark between two staves that a group of each read (below the upper group, above the lower one)
+    // stays with the group nearer to it.
+    void SettleMarksAcrossStaves();
+
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);

@@ -14,20 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// A stem with one head per rectangle, its box measured.
-CLocStem groupOf(const TRect32& stem, const std::vector<TRect32>& heads)
-{
-    CLocStem group;
-    group.stem = stem;
-    for (const TRect32& r : heads)
-        group.AddHead(130, r);
-    group.UpdateHeadBox();
-    return group;
-}
-
-} // namespace
+using vl::test::groupOf;
 
 TEST(LocStemRepairs, AccidentalsBothGroupsHoldGoFromTheFirst)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A page localizer whose stave 0 holds given stems, for the tests of the note-group passes: the stave
-// context set up from the stave record with heads 1.3 spaces wide and the symbol stage's work buffers.
+// context set up from the stave record with heads 1.3 spaces wide and the symbol stage's work buffers;
+// and note groups filled by hand.
 
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -29,6 +30,17 @@ inline std::unique_ptr<CPageLocalizer> localizerWithStems(CPageRecognizer& recog
         store.InsertAt(store.Count(), stem);
     }
     return localizer;
+}
+
+// A stem with one head per rectangle, its box measured.
+inline CLocStem groupOf(const TRect32& stem, const std::vector<TRect32>& heads)
+{
+    CLocStem group;
+    group.stem = stem;
+    for (const TRect32& r : heads)
+        group.AddHead(130, r);
+    group.UpdateHeadBox();
+    return group;
 }
 
 } // namespace vl::test
