@@ -553,7 +553,9 @@ bool TestFilledHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveCon
         int whites = 0;
         for (int x = r.left; x < r.right;) {
             const TPixelRun run = TPixelRun::InRow(runs, x, y);
-            whites += run.black ? 0 : 1;
+            // A one-pixel hole inside the head is scan noise, not a gap between two strokes.
+            const bool pinhole = run.end - run.start == 1 && run.start > r.left && run.end < r.right;
+            whites += run.black || pinhole ? 0 : 1;
             x = std::max(run.end, x + 1);
         }
         strokes += whites > 2 ? 1 : 0;

@@ -588,9 +588,11 @@ bool CLocStem::Validate(int height)
     // Heads nearer the far end of a short stem belong to something else.
     if (stemLength(*this) < (3 * height + 2) / 4 && (up ? above < below : below < above))
         return true;
+    // A lone head that comes within a space of the stem's far end is a bowl on a stroke (a letter's, a
+    // sign's), not a note: a note's stem runs on well past its head.
     if (heldHeads(*this) == 1) {
-        const int y = centreY(heads[0]);
-        if ((up ? y - stem.top : stem.bottom - y) < (height + 2) / 4)
+        const TRect32& r = heads[0].rect;
+        if ((up ? r.top - stem.top : stem.bottom - r.bottom) < (height + 2) / 4)
             return true;
     }
     if (stemLength(*this) <= (3 * height + 4) / 8)

@@ -315,6 +315,52 @@ TEST(LocNote, SolidBlockIsAFilledHeadWithoutFeatures)
     EXPECT_EQ(slot.score, 1.0);
 }
 
+// Scan noise punches one-pixel holes into filled heads. Such a hole splits no row of the head (the split
+// rows count a row crossing two strokes): a head with holes in rows near its top and bottom scores as
+// without them, both sides of the stem, on a line and in a space. Gaps two pixels wide still split.
+TEST(LocNote, PinholesDoNotSplitAFilledHead)
+{
+    for (const int space : {17, 23})
+        for (const auto& [position, left] : {std::pair{131, true}, {132, false}})
+            for (const int gap : {1, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << "space " << space << " position " << position << " gap " << gap);
+                HeadPage clean(space, 20), holed(space, 20);
+                const HeadPage::Placed placed = clean.head(kFilledHead, 8 * space, position, left);
+                holed.head(kFilledHead, 8 * space, position, left);
+                clean.prepare();
+                TLocNote plain;
+                ASSERT_TRUE(
+                    plain.Build(clean.runs(), left, position, placed.candidate, placed.stem, clean.metrics));
+                const TRect32 r = plain.rect;
+                const QRgb black = qRgb(0, 0, 0);
+                int holes = 0;
+                for (const int y : {r.top + 1, r.top + 2, r.bottom - 3, r.bottom - 2}) {
+                    int from = r.left;
+                    while (from < r.right && holed.glyphs.image.pixel(from, y) != black)
+                        ++from;
+                    int to = from;
+                    while (to < r.right && holed.glyphs.image.pixel(to, y) == black)
+                        ++to;
+                    if (from > r.left && to < r.right && to - from >= gap + 2) {
+                        for (int x = (from + to - gap) / 2; x < (from + to - gap) / 2 + gap; ++x)
+                            holed.glyphs.image.setPixel(x, y, qRgb(255, 255, 255));
+                        ++holes;
+                    }
+                }
+                ASSERT_GE(holes, 2);
+                holed.prepare();
+                TLocNote slot;
+                slot.Build(holed.runs(), left, position, placed.candidate, placed.stem, holed.metrics);
+                if (gap == 1) {
+                    EXPECT_EQ(slot.kind, kHeadFilled);
+                    EXPECT_NEAR(slot.score, plain.score, 0.05);
+                } else {
+                    EXPECT_LT(slot.score, plain.score - 0.1);
+                }
+            }
+}
+
 // Candidates the tests cannot measure are refused without reading outside the page: an empty one, one
 // crossing the page's edge, and any when the stave's head widths are not known (under 2). A head
 // reaching the page's left edge is measured up to it. A head wider than the trace's table is refused; one

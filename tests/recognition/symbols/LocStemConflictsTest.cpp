@@ -224,6 +224,12 @@ TEST(LocStemConflicts, ChordRuleAndValidation)
          true, 0},
         {"a stem of a quarter of the stave", makeStem(300, rowOf(131) - 12, rowOf(131) + 8, {{131, true}}, 1), true,
          0},
+        // A letter's bowl on its stroke: the stroke runs on less than a space past the "head" (its centre
+        // lies farther than that from the stroke's end); a space past it is a note's stem.
+        {"a bowl on a stroke up", makeStem(300, rowOf(131) - 24, rowOf(131) + 10, {{131, true}}, 1), true, 0},
+        {"a bowl on a stroke down", makeStem(300, rowOf(131) - 10, rowOf(131) + 25, {{131, false}}, -1), true, 0},
+        {"a stem a space past its head", makeStem(300, rowOf(131) - 28, rowOf(131) + 10, {{131, true}}, 1), false,
+         1},
         {"a chord of both kinds keeps its filled heads",
          makeStem(300, rowOf(131) - 70, rowOf(131) + 8, {{131, true, kHeadFilled}, {133, true, kHeadHollow}}, 1),
          false, 1},

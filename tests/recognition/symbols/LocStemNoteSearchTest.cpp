@@ -204,6 +204,42 @@ TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
 }
 
 // A stem fifteen spaces long holds more than 56 candidates: the 57th throws and the table stays full.
+// A beam at the top end sets the highest candidate row: a line that lies within a quarter space below it
+// (that quarter included) takes no candidate, for a head there would cross the beam; the walk starts in the
+// space below the line. A line farther down has its own.
+TEST(LocStemNoteSearch, ALineJustBelowABeamTakesNoCandidate)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        SearchPage p(d);
+        const TRect32 s = p.stem(20 * d, p.rowOf(140), p.rowOf(128));
+        p.locate({s});
+        CLocStem& stem = p.at(0);
+        ASSERT_GT(stem.FindNoteTries(p.context()), 0);
+        // The top line's row as the search finds it: the centre of its candidate.
+        int line = -1;
+        for (int k = 0; k < stem.tryCount; ++k)
+            if (stem.tries[k].side == 0 && stem.tries[k].position == 136)
+                line = (stem.tries[k].rect.top + stem.tries[k].rect.bottom) / 2;
+        ASSERT_GE(line, 0);
+        const int pitch = 2 * (d / 4);
+        const struct
+        {
+            int gap; // from the highest candidate row down to the top line
+            int first;
+        } cases[] = {{d / 4 - 1, 135}, {d / 4, 135}, {d / 4 + 1, 136}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.gap);
+            stem.ends[0].left = 1;
+            stem.ends[0].firstY = stem.ends[0].lastLeftY = line - c.gap - pitch / 2;
+            stem.ends[0].pitch = pitch;
+            ASSERT_GT(stem.FindNoteTries(p.context()), 0);
+            EXPECT_EQ(stem.tries[0].side, 0);
+            EXPECT_EQ(stem.tries[0].position, c.first);
+        }
+    }
+}
+
 TEST(LocStemNoteSearch, A57thCandidateThrows)
 {
     for (const int d : {17, 23}) {
