@@ -39,11 +39,12 @@ struct RunPage : vl::test::GlyphPage
         for (int x : {1250, kRight - 3})
             fill(x, kTop, 3, 4 * kSpace + 2);
     }
-    // A head on the middle line with its stem up, 3.5 spaces long, at column x; the stem's top.
+    // A head on the middle line with its stem up, 3.5 spaces long, at column x, the stem over the head's
+    // edge as engraved; the stem's top.
     int note(int x)
     {
         const int y = kTop + 2 * kSpace + 1, top = y - 7 * kSpace / 2;
-        ellipse(x - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
+        ellipse(x + 2 - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
         fill(x, top, 3, y - top);
         return top;
     }
