@@ -129,31 +129,44 @@ int TestGraceShape(const CLocStem& stem, TRect32& region, const TStaveContext& c
     return 2 * (region.bottom - region.top) > 7 * s ? 0 : 1;
 }
 
-bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
-                             const vl::TThreeClassModel* model) const
+namespace {
+
+// The rows of the stave's lines at the region's middle join the region's rows (up to five lines).
+void takeInStaveRows(TRect32& region, const TStaveRecord& stave)
 {
-    if (!m_owner || !context.stave)
-        return false;
-    const CRunLengthImage& runs = m_owner->Recognizer().GetRunLengthImage();
-    const int wh = context.second.mean;
-    if (wh <= 0)
-        return false;
-    const TRect32 group = GroupBox();
-    TRect32 region{std::max(0, group.left + int(std::lround(-1.5 * wh))), group.top, group.left - 5,
-                   group.bottom};
-    if (region.right <= region.left)
-        return false;
     TStaveSlice slice;
     slice.x = (region.left + region.right) / 2;
-    GetStaveSliceAtX(slice, *context.stave);
+    GetStaveSliceAtX(slice, stave);
     const int lines = std::min(TStaveRecord::ValidLineCount(slice), 5);
     if (lines > 0) {
         region.top = std::min(region.top, slice.lineY[0]);
         region.bottom = std::max(region.bottom, slice.lineY[lines - 1]);
     }
-    if (TestGraceShape(*this, region, context) != 1)
+}
+
+// The region beside the group, before the shape test narrows it: 1.5 hollow-head widths up to 5 pixels
+// short of the group, over the group's and the stave's rows. False when nothing is left of the group.
+bool regionBeside(const CLocStem& group, const TStaveContext& context, TRect32& region)
+{
+    const int wh = context.second.mean;
+    if (!group.Owner() || !context.stave || wh <= 0)
         return false;
-    const std::unique_ptr<CImage> image = CutRegionImage(runs, region);
+    const TRect32 box = group.GroupBox();
+    region = TRect32{std::max(0, box.left + int(std::lround(-1.5 * wh))), box.top, box.left - 5, box.bottom};
+    if (region.right <= region.left)
+        return false;
+    takeInStaveRows(region, *context.stave);
+    return true;
+}
+
+// The shape test, then the classifier on the narrowed region; the grace note's rectangle and its head's
+// code.
+bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& context, TRect32& rect, int& code,
+                    const vl::TThreeClassModel* model)
+{
+    if (TestGraceShape(group, region, context) != 1)
+        return false;
+    const std::unique_ptr<CImage> image = CutRegionImage(group.Owner()->Recognizer().GetRunLengthImage(), region);
     if (!image)
         return false;
     // Anything but '0' is a grace note, the undecided answer too.
@@ -162,9 +175,44 @@ bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& c
         return false;
     rect = region;
     // The head at the foot of the grace stem.
+    const int wh = context.second.mean;
     code = StaffPositionOfRect(*context.stave, TRect32{region.left, region.bottom - wh / 2, region.right,
                                                        region.bottom});
     return code != 0;
+}
+
+bool meets(const TRect32& a, const TRect32& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
+                             const vl::TThreeClassModel* model) const
+{
+    TRect32 region;
+    return regionBeside(*this, context, region) && classifyRegion(*this, region, context, rect, code, model);
+}
+
+bool IsOwnGraceGroup(const CLocStem& held)
+{
+    return held.headCount == 1 && held.direction > 0 && held.flagCount > 0 && !held.ends[0].HasBeams() &&
+           !held.ends[1].HasBeams();
+}
+
+bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveContext& context, TRect32& rect,
+                    int& code, const vl::TThreeClassModel* model)
+{
+    TRect32 region;
+    if (!IsOwnGraceGroup(held) || !regionBeside(main, context, region))
+        return false;
+    const TRect32 box = held.GroupBox();
+    const TRect32 flag = held.flagBox;
+    if (box.right > main.GroupBox().left || !(meets(box, region) || meets(flag, region)))
+        return false;
+    region.left = std::min(region.left, box.left);
+    return classifyRegion(main, region, context, rect, code, model);
 }
 
 bool IsLocatedNote(CLocStemStore& store, const TRect32& grace)

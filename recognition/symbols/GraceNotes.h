@@ -10,6 +10,9 @@ class CLocStem;
 class CLocStemStore;
 struct TStaveContext;
 struct TStaveRecord;
+namespace vl {
+struct TThreeClassModel;
+}
 
 // The staff position code (128 the bottom line of five, one more per half space upward) of the
 // rectangle's centre, from the stave's lines at the centre's x: the nearest line or space on the stave,
@@ -27,3 +30,14 @@ int TestGraceShape(const CLocStem& stem, TRect32& region, const TStaveContext& c
 // such as a beamed neighbour's, and the grace note would commit the same ink twice. A grace note's smaller
 // head does not count.
 bool IsLocatedNote(CLocStemStore& store, const TRect32& grace);
+
+// A grace note whose stem the stem search found is a note group of its own: one head, its stem up with a
+// flag, no beam.
+bool IsOwnGraceGroup(const CLocStem& held);
+
+// The grace note just left of `main` when it is the held note group `held` (IsOwnGraceGroup), standing
+// left of the main group and meeting the region beside it with its box or its flag: its stem may stand
+// outside that region, which then reaches left over the held group's columns. The shape test and the
+// classifier decide as for any region; the rectangle and code as FindGraceNote gives them.
+bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveContext& context, TRect32& rect,
+                    int& code, const vl::TThreeClassModel* model = nullptr);

@@ -521,19 +521,40 @@ TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
 }
 
 void CPageLocalizer::LocateBeamedNotes() {}
-// A grace note beside every note group, unless it is a note the stave holds already; a record meeting one
-// already held is dropped.
+// A grace note beside every note group, unless it is a note the stave holds with a head of full size; a
+// record meeting one already held is dropped. A grace note whose stem the stem search found is also the next
+// note group to the left: that group leaves the list, or it would be committed as a main note.
 void CPageLocalizer::LocateGraceNotes()
 {
     for (int s = 0; s < StemStoreCount(); ++s) {
         CLocStemStore& store = *m_stores[std::size_t(s)];
         for (int i = 0; i < store.Count(); ++i) {
             const CLocStem& stem = store.At(i);
+            if (stem.headCount <= 0)
+                continue;
+            int left = i + 1;
+            while (left < store.Count() && store.At(left).headCount <= 0)
+                ++left;
             TRect32 rect;
             int code = 0;
-            if (stem.headCount > 0 && stem.FindGraceNote(store.Context(), rect, code) &&
-                !IsLocatedNote(store, rect))
-                graceNotes.Add(s, rect, code);
+            bool own = false;
+            if (stem.FindGraceNote(store.Context(), rect, code)) {
+                // The grace stem inside the grace note's rectangle is that group's.
+                if (left < store.Count()) {
+                    const TRect32& held = store.At(left).stem;
+                    own = IsOwnGraceGroup(store.At(left)) && held.left >= rect.left && held.right <= rect.right &&
+                          held.top < rect.bottom && rect.top < held.bottom;
+                }
+            } else if (left < store.Count() && FindGraceGroup(stem, store.At(left), store.Context(), rect, code)) {
+                own = true;
+            } else {
+                continue;
+            }
+            if (IsLocatedNote(store, rect))
+                continue;
+            graceNotes.Add(s, rect, code);
+            if (own)
+                RemoveStem(s, store, left);
         }
     }
 }

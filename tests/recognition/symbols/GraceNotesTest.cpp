@@ -5,6 +5,9 @@
 // from the head widths the symbol stage gives them.
 #include "recognition/symbols/GraceNotes.h"
 
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "platform/music_font/MusicFont.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -12,8 +15,14 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "render/MusicGlyphMap.h"
+#include "score/Measure.h"
+#include "score/Score.h"
+#include "score/Staff.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/CorpusPageRun.h"
+#include "tests/recognition/symbols/DrawnRun.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/LocalizerStave.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
@@ -37,7 +46,9 @@ constexpr BYTE kFilledHead = 0x4D, kSmallHead = 0x5B, kFlagUp1 = 0x46, kSlashedF
 
 struct GracePage
 {
-    GracePage(int d, int width, int left = 20) : space(d), left(left), glyphs(width, 2 * top + 12 * d)
+    // `height` 0: the stave's own band. A page of a run sets its height and the stave's top line.
+    GracePage(int d, int width, int left = 20, int height = 0, int topLine = 120)
+        : space(d), left(left), top(topLine), glyphs(width, height > 0 ? height : 2 * top + 12 * d)
     {
         for (int k = 0; k < 5; ++k)
             glyphs.fill(left, row(k), width - left - 20, 2);
@@ -113,9 +124,9 @@ struct GracePage
         EXPECT_TRUE(picture.save(QString::fromStdString(vl::test::programDir() + "/" + name)));
     }
 
-    static constexpr int top = 120;
     int space;
     int left;
+    int top;
     vl::test::GlyphPage glyphs;
     CPageRecognizer recognizer;
     TStaveRecord record;
@@ -135,8 +146,8 @@ vl::TThreeClassModel answering(char label)
     return model;
 }
 
-// Keeps the grace notes the page's own step finds, and every region beside a note group that reaches the
-// classifier (found again with a table that takes every shape).
+// Keeps the grace notes the page's own step finds, every region beside a note group that reaches the
+// classifier (found again with a table that takes every shape), and the stems committed with heads.
 class GraceKeepingLocalizer : public CPageLocalizer
 {
 public:
@@ -149,8 +160,6 @@ public:
     };
     std::vector<Shape> shapes;
     std::vector<TLocMgrData> found;
-    // Per grace note kept: a stem of the store holding notes stands in its rectangle.
-    std::vector<bool> held;
     void LocateGraceNotes() override
     {
         CPageLocalizer::LocateGraceNotes();
@@ -164,16 +173,20 @@ public:
                     shapes.push_back({s, rect, code});
             }
         }
-        for (int k = 0; k < graceNotes.Count(); ++k) {
+        for (int k = 0; k < graceNotes.Count(); ++k)
             found.push_back(graceNotes.At(k));
-            CLocStemStore& store = GetStemStore(found.back().stave);
-            const TRect32& r = found.back().rect;
-            bool onStem = false;
+    }
+    // The stems that carry heads as the page is committed.
+    std::vector<Shape> committed;
+    void CommitAll(CRecogPageResult& result) override
+    {
+        for (int s = 0; s < StemStoreCount(); ++s) {
+            CLocStemStore& store = GetStemStore(s);
             for (int i = 0; i < store.Count(); ++i)
-                onStem = onStem || (store.At(i).headCount > 0 && store.At(i).stem.left < r.right &&
-                                    store.At(i).stem.right > r.left && store.At(i).stem.bottom > r.top);
-            held.push_back(onStem);
+                if (store.At(i).headCount > 0)
+                    committed.push_back({s, store.At(i).stem, store.At(i).heads[0].position});
         }
+        CPageLocalizer::CommitAll(result);
     }
 };
 
@@ -183,14 +196,13 @@ struct GracePageSeen
 {
     std::vector<GraceKeepingLocalizer::Shape> shapes;
     std::vector<TLocMgrData> found;
-    std::vector<bool> held;
 };
 void runGracePage(const std::string& page, const std::string& name, GracePageSeen& seen)
 {
     QImage overlay;
     ASSERT_TRUE(
         vl::test::runCorpusPage<GraceKeepingLocalizer>(page, &overlay, [&](GraceKeepingLocalizer& localizer) {
-            seen = {localizer.shapes, localizer.found, localizer.held};
+            seen = {localizer.shapes, localizer.found};
         }));
     QPainter painter(&overlay);
     const auto box = [&](const TRect32& r, const QColor& colour) {
@@ -362,7 +374,8 @@ TEST(GraceNotes, AMainNoteWithNothingOnItsLeftHasNone)
 // The region left of a note group can hold the stem and head of a neighbour note, short enough for the
 // shape test; a classifier that takes it for a grace note would commit that note twice. A neighbour the
 // head search holds with a head of full size is that note; a grace note, with nothing held on its stem,
-// is not. (A grace note whose small head the head search holds as well: dev-l4-002 below.)
+// is not. (A grace note whose small head the head search holds as well: dev-l4-002 below, whose own note group
+// leaves the list.)
 TEST(GraceNotes, ANeighbourNoteTheHeadSearchHoldsIsNoGraceNote)
 {
     const vl::TThreeClassModel any = answering('1');
@@ -422,6 +435,70 @@ TEST(GraceNotes, TheRegionIsCutAtThePagesLeftEdge)
     }
 }
 
+namespace {
+
+// The notes of a recognized measure in their order: "g" and the staff position code for a grace note,
+// the duration code and the position code for any other stem ("4:130" a quarter on the second line).
+std::string notesOf(const CMeasure& measure)
+{
+    std::string notes;
+    for (const CVerticalEventChunk* event : measure.GetVerticalEvents())
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
+            if (!stem)
+                continue;
+            for (const CNoteBaseChunk* note = stem->GetFirstNote(); note; note = stem->GetNextNote(note)) {
+                const auto* head = dynamic_cast<const CNoteChunk*>(note);
+                const int code = head ? int(head->GetStep()) - int(32640 & vl::kStepMask) : 0;
+                notes += (event->GetGrace() ? std::string("g") : std::to_string(stem->GetDurationCode()) + ":") +
+                         std::to_string(code) + " ";
+            }
+        }
+    return notes;
+}
+
+} // namespace
+
+// Grace notes through a whole recognition run of a letter page: the slashed grace eighth before a
+// quarter, its head in a space and on a line, is a grace note of the score at its head's position, placed
+// before its main note, and its stem gives no note of its own. Interline 17 and 23; the pictures are
+// grace-run-17.png and grace-run-23.png.
+TEST(GraceNotesRun, AGraceEighthBeforeAQuarterIsAGraceNoteOfTheScore)
+{
+    vl::test::RecognitionSettings settings;
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        GracePage p(d, 2550, 200, 3300, 600);
+        p.glyphs.glyph(vl::kMusicGlyphMap[24], 250, p.top + 1.9 * d, d);
+        p.glyphs.glyph(vl::kMusicGlyphMap[4], 330, p.row(1), d);
+        p.glyphs.glyph(vl::kMusicGlyphMap[4], 330, p.row(3), d);
+        for (const int x : {1250, 2527})
+            p.glyphs.fill(x, p.row(0), 3, 4 * d + 2);
+        const struct
+        {
+            int x, main, grace;
+        } notes[] = {{520, 130, 0},  {760, 131, 132}, {980, 130, 0},  {1170, 129, 0},
+                     {1450, 130, 0}, {1800, 130, 131}, {2050, 131, 0}, {2300, 129, 0}};
+        for (const auto& n : notes) {
+            p.mainNote(n.x, n.main);
+            if (n.grace)
+                p.graceNote(n.x - 17 * d / 8, n.grace, true);
+        }
+        vl::test::TempDir dir;
+        ASSERT_TRUE(vl::test::saveBilevelTiff(p.glyphs.image, dir.file("page.tif")));
+        EXPECT_TRUE(p.glyphs.image.copy(180, p.top - 4 * d, 2370, 12 * d)
+                        .save(QString::fromStdString(vl::test::programDir() + "/grace-run-" + std::to_string(d) +
+                                                     ".png")));
+        CScore score;
+        const CStaff* staff = vl::test::recognizedStaff(dir.file("page.tif"), score);
+        ASSERT_EQ(score.GetPartCount(), 1);
+        ASSERT_NE(staff, nullptr);
+        ASSERT_GE(staff->GetMeasureCount(), 2);
+        EXPECT_EQ(notesOf(*staff->GetMeasureAt(0)), "4:130 g132 4:131 4:130 4:129 ");
+        EXPECT_EQ(notesOf(*staff->GetMeasureAt(1)), "4:130 g131 4:130 4:131 4:129 ");
+    }
+}
+
 // The grace F sharp before the chord closing the first measure of dev-l4-004's upper stave, through the
 // whole page recognizer: it passes the shape test with the code of the lowest space, and the page's own
 // step keeps it and nothing else (the bass clef's dots pass the shape test and are refused). The picture
@@ -457,8 +534,9 @@ TEST(GraceNotesCorpus, TheGraceNoteOfAPageReachesTheClassifierWithItsPosition)
 // of eighths (bass stave of the first system, treble stave of the second) the middle note's stem and head
 // stand in the region left of the last note and pass the shape test; the page keeps no grace note, as it
 // has none. dev-l4-002: the grace C sharp before the second measure's quarter, whose small head the head
-// search holds as a note too, stays. Pictures: grace-overlay-<case>.png.
+// search holds as a note too, stays a grace note. Pictures: grace-overlay-<case>.png.
 TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
+
 {
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
@@ -489,7 +567,41 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
             EXPECT_EQ(found[k].stave, c.graces[k].stave);
             EXPECT_LT(found[k].rect.left, c.graces[k].x);
             EXPECT_GT(found[k].rect.right, c.graces[k].x);
-            EXPECT_TRUE(seen.held[k]);
         }
+    }
+}
+
+// Grace notes whose own stems the stem search found and whose small heads the head search took, through
+// the whole page recognizer: each is a grace note of its page at its head's position, and no stem with
+// heads is left at its stem to be committed as a main note (an eighth, every later note of its measure
+// late). dev-l4-006's stands before a flat, its stem beyond the region beside the main group; the region
+// beside dev-l4-002's main note cuts its sixteenth's stem at the stem's last column.
+TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const struct
+    {
+        const char* page;
+        int stave, stemX, code;
+    } cases[] = {{"/dev-l4-006/page-1.tif", 3, 1004, 134}, {"/dev-l4-002/page-1.tif", 1, 2107, 126}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::vector<GraceKeepingLocalizer::Shape> committed;
+        std::vector<TLocMgrData> found;
+        ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
+            dir + c.page, nullptr, [&](GraceKeepingLocalizer& localizer) {
+                committed = localizer.committed;
+                found = localizer.found;
+            }));
+        const auto grace = std::find_if(found.begin(), found.end(), [&](const TLocMgrData& r) {
+            return r.stave == c.stave && r.rect.left <= c.stemX && r.rect.right > c.stemX;
+        });
+        ASSERT_NE(grace, found.end());
+        EXPECT_EQ(grace->value, c.code);
+        for (const auto& stem : committed)
+            EXPECT_FALSE(stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX)
+                << "a note group at " << stem.rect.left << " position " << stem.code;
     }
 }

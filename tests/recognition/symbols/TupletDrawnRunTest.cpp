@@ -4,22 +4,13 @@
 #include "elements/LongChunkEnd.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
-#include "host/SilentRecognitionProgress.h"
-#include "images/ImageFiles.h"
-#include "images/ImageHandle.h"
-#include "images/ImageOps.h"
-#include "images/RasterImage.h"
-#include "recognition/run/RecogList.h"
-#include "recognition/run/RecogManager.h"
 #include "render/MusicGlyphMap.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
-#include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
-#include "score/SystemManager.h"
-#include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/DrawnRun.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/support/TempDir.h"
 
@@ -48,11 +39,12 @@ struct RunPage : vl::test::GlyphPage
         for (int x : {1250, kRight - 3})
             fill(x, kTop, 3, 4 * kSpace + 2);
     }
-    // A head on the middle line with its stem up, 3.5 spaces long, at column x; the stem's top.
+    // A head on the middle line with its stem up, 3.5 spaces long, at column x, the stem over the head's
+    // edge as engraved; the stem's top.
     int note(int x)
     {
         const int y = kTop + 2 * kSpace + 1, top = y - 7 * kSpace / 2;
-        ellipse(x - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
+        ellipse(x + 2 - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
         fill(x, top, 3, y - top);
         return top;
     }
@@ -75,19 +67,6 @@ struct RunPage : vl::test::GlyphPage
             fill(dash, row, kSpace / 2, 2);
         fill(dash, row, 2, kSpace);
         return label;
-    }
-    // The page as a one-bit TIFF at 300 dpi.
-    void save(const std::string& path) const
-    {
-        vl::test::ImagePtr page = vl::test::blankBilevel(image.height(), image.width());
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qGray(image.pixel(x, y)) < 128)
-                    SetBitsInRect(page.get(), x, y, 1, 1, 1);
-        RasterImage* raw = page.get();
-        SetHandleResolution(&raw, 300, 1, 300, 1, kUnitPerInch);
-        RasterImage* pages[] = {page.get()};
-        ASSERT_EQ(SaveImagesAsFile(path.c_str(), pages, 1, kFormatTiffGroup4), 0);
     }
 };
 
@@ -135,20 +114,13 @@ TEST(TupletDrawnRun, AnOctaveLinesEightIsNoTupletWhereATripletsThreeIs)
         page.note(x);
     page.ottava(1428, beam - 8 - 14, kRight - 60);
     vl::test::TempDir dir;
-    page.save(dir.file("page.tif"));
+    ASSERT_TRUE(vl::test::saveBilevelTiff(page.image, dir.file("page.tif")));
     EXPECT_TRUE(page.image.copy(kLeft - 20, kTop - 250, kRight - kLeft + 40, 450)
                     .save(QString::fromStdString(vl::test::programDir()) + "/tuplet-drawn-run.png"));
 
-    auto list = std::make_unique<CRecogList>();
-    list->AddItem(std::make_unique<CRecogItem>("Part", 0, std::make_unique<CRecogList>()));
-    list->AddItem(std::make_unique<CRecogItem>(dir.file("page.tif").c_str(), 1));
-    list->MeasurePages();
     CScore score;
-    CRecogManager manager(list.get(), &score, 0);
-    CSilentRecognitionProgress progress(1);
-    ASSERT_TRUE(manager.Run(&progress));
+    const CStaff* staff = vl::test::recognizedStaff(dir.file("page.tif"), score);
     ASSERT_EQ(score.GetPartCount(), 1);
-    const CStaff* staff = score.GetPart(0)->GetSystemManager().GetStaff(0);
     ASSERT_NE(staff, nullptr);
     ASSERT_GE(staff->GetMeasureCount(), 2);
     // Measure, number, notes under it.
