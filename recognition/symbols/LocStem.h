@@ -11,6 +11,7 @@ struct TThreeClassModel;
 }
 
 class CBeamChunkData;
+class CBitmapEraser;
 class CPageLocalizer;
 class CRunLengthImage;
 struct TStaveContext;
@@ -219,6 +220,10 @@ public:
     // A head's accidental whose box meets a symbol found later: when it stands closer to its head than a
     // head's width the symbol is that accidental (`belongs`, true); otherwise the accidental goes (true).
     bool AccidentalUnder(const TRect32& symbol, bool& belongs);
+
+    // Erasing the note group (LocStemErase.cpp): wipes it from the working page, its stem, flags, heads
+    // and accidentals; with `accidentalsOnly` only the accidentals of the later accidental pass.
+    void Erase(CBitmapEraser& eraser, bool accidentalsOnly, const TStaveContext& context) const;
 
 private:
     CPageLocalizer* m_owner = nullptr;

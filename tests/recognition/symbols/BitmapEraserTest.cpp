@@ -6,6 +6,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/symbols/DibPage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,43 +16,7 @@
 
 namespace {
 
-// A page as the recognizer's job holds it: header, two palette entries, rows bottom-up, 0 bits black.
-class DibPage
-{
-public:
-    DibPage(CPageRecognizer& recognizer, const vl::test::DrawnPage& drawn)
-        : m_width(drawn.width()), m_height(drawn.height()), m_stride((drawn.width() + 31) / 8 & ~3),
-          m_bytes(drawn.packedDib())
-    {
-        vl::test::prepare(recognizer, drawn, 300);
-        slot = reinterpret_cast<BITMAPINFOHEADER*>(m_bytes.data());
-    }
-    BYTE* row(int y)
-    {
-        return m_bytes.data() + sizeof(BITMAPINFOHEADER) + 8 +
-               std::size_t(m_height - 1 - y) * std::size_t(m_stride);
-    }
-    bool ink(int x, int y)
-    {
-        const BITMAPINFOHEADER* h = slot;
-        const BYTE* bits = reinterpret_cast<const BYTE*>(h) + h->biSize + 8;
-        return (bits[std::size_t(m_height - 1 - y) * std::size_t(m_stride) + std::size_t(x / 8)] &
-                (0x80 >> (x % 8))) == 0;
-    }
-    int inkIn(int left, int top, int right, int bottom)
-    {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                n += ink(x, y);
-        return n;
-    }
-    BITMAPINFOHEADER* slot = nullptr;
-
-private:
-    int m_width, m_height, m_stride;
-    std::vector<BYTE> m_bytes;
-};
+using vl::test::DibPage;
 
 // One stave of five lines 3 rows thick (the record holds their sum), its rows at 40, 52, ..., 88 between two
 // slices.
