@@ -242,6 +242,11 @@ int TTupletNumberReader::TakeDigitFromPageWords(std::vector<CTextLine>& lines, c
             const int digit = digitOfNumberWord(*word);
             if (digit < 0 || r.left >= box.right || box.left >= r.right || r.top >= box.bottom || box.top >= r.bottom)
                 continue;
+            // A word that only grazes the box's edge is the number of the group beside it (between two
+            // staves, the lower group's number touches the box under the upper group's beam).
+            const int wordMiddle = (r.left + r.right) / 2, boxMiddle = (box.left + box.right) / 2;
+            if ((wordMiddle < box.left || wordMiddle >= box.right) && (boxMiddle < r.left || boxMiddle >= r.right))
+                continue;
             number = r;
             words.erase(word);
             if (words.empty())

@@ -36,8 +36,9 @@ public:
     int ReadDigitInBox(TRect32& box) const;
     int ReadSecondDigit(TRect32& box, int digit) const;
     static int FirstDigitOfWords(const std::vector<CGlyphRecord>& words, TRect32& box);
-    // The first word of the lines meeting the box that starts with a digit (or O, read as 0): removed from
-    // its line (an emptied line from the lines), its rectangle into `number`; -1 when none.
+    // The first word of the lines meeting the box that starts with a digit (or O, read as 0), with its middle
+    // column in the box or the box's middle column on it: removed from its line (an emptied line from the
+    // lines), its rectangle into `number`; -1 when none.
     static int TakeDigitFromPageWords(std::vector<CTextLine>& lines, const TRect32& box, TRect32& number);
     // The page's text lines, from which digit words are taken first (none: the page is only measured).
     void SetPageWords(std::vector<CTextLine>* lines) { m_words = lines; }

@@ -9,6 +9,7 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -219,4 +221,35 @@ TEST(SpannerCorpus, OverlayOfALevelThreePage)
     }
     painter.end();
     EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/spanners-overlay.png"));
+}
+
+// dev-l3-003, the system of measures 11 and 12: the bass stave's second triplet has its "3" between the
+// staves, touching the box under the beam of the treble group above it. Whether the page's words are read
+// first (the run's Text box) or not, both bass triplets keep their numbers and the treble group gets none.
+TEST(SpannerCorpus, ATupletNumberAmongThePagesWordsStaysWithItsOwnGroup)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    for (const bool words : {false, true}) {
+        SCOPED_TRACE(words ? "words read" : "no words");
+        vl::test::RecognitionSettings settings;
+        settings.program().SetSettingBool(515, words);
+        std::vector<CTuplet> tuplets;
+        int staves = 0;
+        recognizeSpanners(dir + "/dev-l3-003/page-1.tif", nullptr, &staves, &tuplets);
+        ASSERT_EQ(staves, 14);
+        std::vector<int> bass;
+        for (const CTuplet& t : tuplets) {
+            const int middle = (t.numberRect.left + t.numberRect.right) / 2;
+            if (t.stave == 11)
+                bass.push_back(middle);
+            EXPECT_FALSE(t.stave == 10 && t.numberRect.right > 600 && t.numberRect.left < 800)
+                << "the treble group over the bass triplet holds a number at " << middle;
+        }
+        ASSERT_EQ(bass.size(), 2u);
+        std::sort(bass.begin(), bass.end());
+        EXPECT_NEAR(bass[0], 401, 20);
+        EXPECT_NEAR(bass[1], 745, 20);
+    }
 }

@@ -865,3 +865,36 @@ TEST(TTupletNumberReader, TakeDigitFromPageWords)
         }
     }
 }
+
+// A digit word that only grazes the edge of a box is the number of the group beside it and stays on its
+// line: between two staves, a lower group's "3" touches the box under the upper group's beam by a few
+// columns. A word holding the box's middle (a narrow box between two hooks) is taken.
+TEST(TTupletNumberReader, AWordGrazingTheBoxIsLeftToItsOwnGroup)
+{
+    struct Case
+    {
+        TRect32 box;
+        int digit;
+    } cases[] = {
+        {{208, 90, 260, 130}, -1}, // the word's last 6 of 14 columns
+        {{150, 90, 203, 130}, -1}, // its first 3 columns
+        {{206, 90, 260, 130}, 3},  // its middle column inside
+        {{204, 90, 206, 130}, 3},  // a box narrower than the word, its middle on the word
+        {{200, 120, 214, 160}, 3}, // the word's last rows: a number over its bracket line
+    };
+    for (const Case& c : cases) {
+        CGlyphRecord word;
+        word.rect = RECT{200, 100, 214, 124};
+        word.text = "3";
+        CTextLine line;
+        line.words.push_back(word);
+        line.rect = word.rect;
+        std::vector<CTextLine> lines{line};
+        TRect32 number;
+        EXPECT_EQ(TTupletNumberReader::TakeDigitFromPageWords(lines, c.box, number), c.digit) << c.box.left;
+        EXPECT_EQ(lines.size(), c.digit < 0 ? 1u : 0u) << c.box.left;
+        if (c.digit >= 0) {
+            EXPECT_EQ(number.left, 200) << c.box.left;
+        }
+    }
+}
