@@ -72,6 +72,32 @@ bool TBeamTracer::black(int x, int y) const
     return m_runs.FindRunInColumn(x, y, a, b) == 0;
 }
 
+bool TBeamTracer::speckBeyond(int x, int start, int end, bool downward) const
+{
+    const int y = downward ? end : start - 1;
+    int a = 0, b = 0;
+    if (y < 0 || y >= m_height || m_runs.FindRunInColumn(x, y, a, b) == 0)
+        return false;
+    return end - start > m_lineThickness && b - a == 1 && (downward ? b < m_height : a > 0) &&
+           !(end - start <= m_lineThickness + 1 && holdsStaffLine(x, start, end));
+}
+
+// The record's thickness is a mean over the page and a line may print a row thicker at places: there
+// the run is told by the rows the stave's lines pass at that column.
+bool TBeamTracer::holdsStaffLine(int x, int start, int end) const
+{
+    if (!m_context.stave)
+        return false;
+    TStaveSlice slice;
+    slice.x = x;
+    GetStaveSliceAtX(slice, *m_context.stave);
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    for (int k = 0; k < lines; ++k)
+        if (slice.lineY[k] >= start && slice.lineY[k] < end)
+            return true;
+    return false;
+}
+
 int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
 {
     if (!m_trace || m_capacity <= 0 || x0 < 0 || x0 >= m_width || y0 < 0 || y0 >= m_height)
@@ -109,8 +135,10 @@ int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
                     m_runs.FindRunInColumn(x, a - 1, start, end);
                 }
             }
-            if (end - start < m_g && attempt == 0) {
+            if (end - start < m_g && attempt == 0 && !(!white && n >= 2 && speckBeyond(x, start, end, downward))) {
                 // A thin stroke (a staff line) is passed over: the next black run beyond the white after it.
+                // Once the trace follows the beam, a run at its edge row thicker than a staff line with one
+                // white row beyond it is the beam cut by a speck of white: its edge stays.
                 y = downward ? end : start - 1;
                 if (y < 0 || y >= m_height)
                     break;

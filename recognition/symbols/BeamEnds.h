@@ -43,6 +43,12 @@ public:
 
 private:
     bool black(int x, int y) const;
+    // True when the black run [start, end) of column x is thicker than a staff line and, in the trace's
+    // direction, one white row with black after it follows; a run only a row thicker than a line that
+    // holds one of the stave's lines is that line.
+    bool speckBeyond(int x, int start, int end, bool downward) const;
+    // True when a line of the stave passes column x within the rows [start, end).
+    bool holdsStaffLine(int x, int start, int end) const;
     bool traceEnd(TLocBeamLine& out, const CLocStem& stem, int y, int reach, bool top);
 
     const CRunLengthImage& m_runs;

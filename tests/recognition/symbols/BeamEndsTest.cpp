@@ -1,7 +1,7 @@
 // Beams on drawn staves of interline 17 and 23: segments traced from stem ends, joined into page beams,
 // attached to their stems with the beams stacked at each end counted; a flag or a head touching a stem is
-// no beam, a one-stem beam is pruned, sides that disagree in slope give nothing, and the beam entries
-// follow stems removed from or inserted into a stave's list.
+// no beam, a one-stem beam is pruned, a speck of white inside a beam does not cut it, sides that disagree
+// in slope give nothing, and the beam entries follow stems removed from or inserted into a stave's list.
 #include "recognition/symbols/BeamEnds.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocExc.h"
@@ -207,6 +207,48 @@ TEST(BeamEnds, FlagsHeadsAndLoneStemsMakeNoBeam)
     p.locate();
     EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
     EXPECT_FALSE(p.stemAt(2).ends[0].HasBeams());
+}
+
+// A degraded page leaves specks of white inside a beam. A thick beam (over half a space) cut a few rows
+// under its top edge by one white pixel is still one beam: the tracer follows the edge past the speck,
+// where passing over the thin run above it as a staff line made the edge jump and end the trace, and
+// the middle stem, with specks on both sides, lost its beam. A beam lying across a staff line is cut the
+// same way: the run above the speck holds the line but is thicker than one.
+TEST(BeamEnds, ASpeckOfWhiteInsideAThickBeamDoesNotCutIt)
+{
+    for (const int d : {17, 23}) {
+        for (const bool acrossLine : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "interline " << d << (acrossLine ? ", across the top line" : ""));
+            BeamPage p(d);
+            const int t = d * 3 / 5, y = acrossLine ? p.row(0) - 1 : p.row(0) - 2 * d;
+            const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+            for (const int x : xs)
+                p.up(x, 3, y);
+            // One white pixel a run just thinner than the passing-over tolerance under the top edge, in a
+            // few columns: half-way from the first stem, just either side of the middle one, and half-way to
+            // the last.
+            const int g = std::max({(t + 1) / 2, (4 * d + 8) / 16, 1});
+            const std::vector<int> specks{xs[0] + 3 * d / 2, xs[1] - 5, xs[1] + 3 + 5, xs[2] - 3 * d / 2};
+            for (int x = xs[0]; x <= xs[2] + 2; ++x) {
+                const bool speck = std::find(specks.begin(), specks.end(), x) != specks.end();
+                p.page.fill(x, y, x + 1, speck ? y + g - 1 : y + t);
+                if (speck)
+                    p.page.fill(x, y + g, x + 1, y + t);
+            }
+            std::vector<TRect32> stems;
+            for (const int x : xs)
+                stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
+            p.prepare(stems);
+            // The stave's beams measured this thick so far.
+            p.context().third = TRunningAverage{t, 1, t};
+            p.locate();
+
+            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+            EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(p.stemAt(k).ends[0].HasBeams()) << k;
+        }
+    }
 }
 
 TEST(BeamEnds, SidesThatDisagreeInSlopeGiveNothing)
