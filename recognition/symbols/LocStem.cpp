@@ -91,7 +91,7 @@ void CLocStem::RecognizeHeads(TStaveContext& context)
     LocateNotes(context);
 }
 
-int CLocStem::FindAccidentals(const TStaveContext& context)
+int CLocStem::FindAccidentals(const TStaveContext& context, int pass)
 {
     const int n = std::clamp(headCount, 0, kMaxStemHeads);
     if (!m_owner || !context.stave || n == 0)
@@ -119,9 +119,13 @@ int CLocStem::FindAccidentals(const TStaveContext& context)
         return 0;
     int found = 0;
     for (int i = 0; i < n; ++i) {
-        heads[i].accidental = codes[i];
+        // On the erased page the accidentals found with the heads are gone: a head keeps its own.
+        if (pass == 0)
+            heads[i].accidental = codes[i];
         if (codes[i] != 0) {
+            heads[i].accidental = codes[i];
             heads[i].accidentalRect = TRect32{zones[i].left, zones[i].top, zones[i].right, zones[i].bottom};
+            heads[i].accidentalPass = pass;
             ++found;
         }
     }

@@ -118,8 +118,9 @@ public:
     // Flags of a stem with filled heads and no beam at either end: the usual tracer, or with "Hymnal
     // Fonts" on the band counter.
     void CountStemFlags(const TStaveContext& context);
-    // The accidentals in front of the heads; the number of heads that got one.
-    int FindAccidentals(const TStaveContext& context);
+    // The accidentals in front of the heads; the number of heads that got one. Pass 1 runs on the erased
+    // page: only the heads it finds an accidental for change, and they remember the pass.
+    int FindAccidentals(const TStaveContext& context, int pass = 0);
     // True when both corners of the rectangle lie in a fermata zone that the mark flags hold, grown on
     // every side by half its width and height.
     bool IsInMarkZone(const TRect32& rect) const;

@@ -574,8 +574,9 @@ void CPageLocalizer::FindOttavaLines(TRecogPageJob& job, TStaveBlock& block, IPr
 {
     ottavas.Find(block, PageTextReader(job.imageHeader), progress);
 }
-// Wipes what the managers hold from the page bitmap, through the staff lines, then redraws the lines and
-// rebuilds the runs; the page as it was stays as the saved bitmap for the spanner search.
+// Wipes the note groups and what the managers hold from the page bitmap, through the staff lines, then
+// redraws the lines and rebuilds the runs; the page as it was stays as the saved bitmap for the spanner
+// search. Accidentals found beside the heads on the erased page are wiped in a second round.
 void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& block)
 {
     if (m_swappedOut)
@@ -586,14 +587,16 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     m_saved = eraser.Snapshot();
     m_pairLoopBlobs += lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
     eraser.SetMode(1);
-    for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &clefs,
+    EraseNoteGroups();
+    for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &beams, &clefs,
                                                                         &keys, &times, &barlines, &rests})
         manager->Erase(eraser);
     for (EMark mark : {EMark::Ped, EMark::Star, EMark::PP, EMark::P, EMark::MP, EMark::FP, EMark::MF,
                        EMark::F, EMark::FF, EMark::SF, EMark::SFZ})
         MarkMatcher(mark).Erase(eraser);
     eraser.RestoreStrips();
-    eraser.Rebuild();
+    if (eraser.Rebuild())
+        FindAccidentalsOnErasedPage();
 }
 // The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
 // (staff lines included, so that a head between two lines keeps its ring), then every close pair of them

@@ -192,6 +192,14 @@ public:
     // stays with the group nearer to it.
     void SettleMarksAcrossStaves();
 
+    // The note groups' erase (PageLocalizerRepairs.cpp): every group wiped from the working page, then
+    // the accidentals that a second search beside the heads finds on the erased page (duplicates between
+    // neighbouring groups dropped first).
+    void EraseNoteGroups();
+    void FindAccidentalsOnErasedPage();
+    // Of two neighbouring groups that meet, the first (the right one) gives up accidentals both hold.
+    void DropDuplicateAccidentals(CLocStemStore& store);
+
 private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);

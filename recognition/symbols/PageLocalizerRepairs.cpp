@@ -1,5 +1,6 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StemLedgers.h"
 
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr std::uint32_t kTenutoBits = kMarkTenutoAbove | kMarkTenutoBelow;
+
+bool meets(const TRect32& a, const TRect32& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 // Every stem i holding heads with each later stem j holding heads (their indices), the store running right
 // to left, until j's group lies more than the stave height left of i's.
@@ -29,6 +35,53 @@ template <class Visit> void visitNeighbours(CLocStemStore& store, int height, Vi
 }
 
 } // namespace
+
+void CPageLocalizer::EraseNoteGroups()
+{
+    for (auto& store : m_stores)
+        if (store)
+            for (int i = 0; i < store->Count(); ++i)
+                store->At(i).Erase(eraser, false, store->Context());
+}
+
+void CPageLocalizer::FindAccidentalsOnErasedPage()
+{
+    int found = 0;
+    for (auto& store : m_stores) {
+        if (!store)
+            continue;
+        for (int i = 0; i < store->Count(); ++i) {
+            CLocStem& stem = store->At(i);
+            if (stem.headCount <= 0)
+                continue;
+            stem.UpdateHeadBox();
+            try {
+                found += stem.FindAccidentals(store->Context(), 1);
+            } catch (const CLocExc&) {
+            }
+        }
+    }
+    if (found < 1)
+        return;
+    for (auto& store : m_stores) {
+        if (!store)
+            continue;
+        DropDuplicateAccidentals(*store);
+        for (int i = 0; i < store->Count(); ++i)
+            store->At(i).Erase(eraser, true, store->Context());
+    }
+    eraser.RestoreStrips();
+    eraser.Rebuild();
+}
+
+void CPageLocalizer::DropDuplicateAccidentals(CLocStemStore& store)
+{
+    const int height = store.Context().height;
+    visitNeighbours(store, height, [&store, height](int i, int j) {
+        if (meets(store.At(i).GroupBox(), store.At(j).GroupBox()))
+            store.At(i).RemoveDuplicateAccidentals(store.At(j), height);
+    });
+}
 
 // The ledger lines of a stem are measured when a tenuto near it asks for them.
 void CPageLocalizer::DropTenutosOnLedgers(CLocStemStore& store)

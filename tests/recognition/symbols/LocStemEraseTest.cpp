@@ -7,6 +7,8 @@
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "render/MusicGlyphMap.h"
+#include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/symbols/CorpusPageRun.h"
 #include "tests/recognition/symbols/DibPage.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/LocalizerStave.h"
@@ -276,4 +278,56 @@ TEST(LocStemErase, TheAccidentalRoundTakesOnlyTheLaterAccidentals)
         bare.Erase(eraser, false, context);
         EXPECT_EQ(page.inkIn(stemRect.left, stemRect.top, stemRect.right, stemRect.bottom), area(stemRect));
     }
+}
+
+namespace {
+
+// The heads that received an accidental from the second search on the erased page.
+class LaterAccidentalsLocalizer : public CPageLocalizer
+{
+public:
+    using CPageLocalizer::CPageLocalizer;
+    struct Found
+    {
+        int stave;
+        TRect32 head;
+        int accidental;
+    };
+    std::vector<Found> later;
+    void EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& block) override
+    {
+        CPageLocalizer::EraseRecognizedSymbols(job, block);
+        for (int s = 0; s < StemStoreCount(); ++s) {
+            CLocStemStore& store = GetStemStore(s);
+            for (int i = 0; i < store.Count(); ++i)
+                for (int h = 0; h < std::min(store.At(i).headCount, kMaxStemHeads); ++h)
+                    if (store.At(i).heads[h].accidentalPass == 1)
+                        later.push_back({s, store.At(i).heads[h].rect, store.At(i).heads[h].accidental});
+        }
+    }
+};
+
+} // namespace
+
+// The page's erase step wipes the note groups, then looks beside the heads again: a natural squeezed
+// between two groups, which the first search missed beside its own note, is read on the erased page.
+TEST(LocStemEraseCorpus, TheEraseStepFindsTheNaturalsBesideCrowdedHeads)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    std::vector<LaterAccidentalsLocalizer::Found> later;
+    ASSERT_TRUE(vl::test::runCorpusPage<LaterAccidentalsLocalizer>(
+        dir + "/dev-l3-001/page-1.tif", nullptr,
+        [&](LaterAccidentalsLocalizer& localizer) { later = localizer.later; }));
+    // Two naturals of the treble staves that cancel an alteration earlier in their measures.
+    const struct
+    {
+        int stave, x;
+    } naturals[] = {{0, 1626}, {4, 1605}};
+    for (const auto& n : naturals)
+        EXPECT_TRUE(std::any_of(later.begin(), later.end(), [&](const LaterAccidentalsLocalizer::Found& f) {
+            return f.stave == n.stave && f.head.left < n.x && f.head.right > n.x && f.accidental == kAccNatural;
+        })) << "stave " << n.stave << " x " << n.x;
+    EXPECT_EQ(later.size(), std::size(naturals));
 }
