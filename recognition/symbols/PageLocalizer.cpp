@@ -382,26 +382,19 @@ void CPageLocalizer::RecognizeHeads()
     } catch (const CLocExc&) {
     }
     // The strokes of a signature's signs are no stems: a flat's bowl reads as a hollow head.
-    for (auto& store : m_stores) {
-        if (!store)
-            continue;
-        for (int i = 0; i < store->Count(); ++i) {
-            CLocStem& stem = store->At(i);
-            if (stem.headCount <= 0)
-                continue;
-            // A filled "head" is a sharp's crossing bars; a stem on the sign's edge is a note's.
-            const int margin = stem.heads[0].kind == kHeadHollow ? 0 : 1;
-            for (const CLocMgr* signs : std::initializer_list<const CLocMgr*>{&keys, &clefs, &times}) {
-                TRect32 sign = stem.stem;
-                if (signs->IsHit(sign) && stem.stem.left >= sign.left + margin &&
-                    stem.stem.right <= sign.right - margin) {
-                    stem.headCount = 0;
-                    stem.direction = 0;
-                    break;
-                }
+    forEachNoteGroup([this](CLocStemStore&, CLocStem& stem) {
+        // A filled "head" is a sharp's crossing bars; a stem on the sign's edge is a note's.
+        const int margin = stem.heads[0].kind == kHeadHollow ? 0 : 1;
+        for (const CLocMgr* signs : std::initializer_list<const CLocMgr*>{&keys, &clefs, &times}) {
+            TRect32 sign = stem.stem;
+            if (signs->IsHit(sign) && stem.stem.left >= sign.left + margin &&
+                stem.stem.right <= sign.right - margin) {
+                stem.headCount = 0;
+                stem.direction = 0;
+                break;
             }
         }
-    }
+    });
     for (int s = 0; s < int(m_stores.size()); ++s)
         if (m_stores[std::size_t(s)])
             CleanUpStems(s, *m_stores[std::size_t(s)]);

@@ -201,6 +201,15 @@ public:
     void DropDuplicateAccidentals(CLocStemStore& store);
 
 private:
+    // Every stem of every stave that holds heads, with its store.
+    template <class Visit> void forEachNoteGroup(Visit visit)
+    {
+        for (auto& store : m_stores)
+            if (store)
+                for (int i = 0; i < store->Count(); ++i)
+                    if (store->At(i).headCount > 0)
+                        visit(*store, store->At(i));
+    }
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
     int CountHeadDots(const CLocStem& stem, int stave);

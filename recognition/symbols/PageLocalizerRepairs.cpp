@@ -38,38 +38,27 @@ template <class Visit> void visitNeighbours(CLocStemStore& store, int height, Vi
 
 void CPageLocalizer::EraseNoteGroups()
 {
-    for (auto& store : m_stores)
-        if (store)
-            for (int i = 0; i < store->Count(); ++i)
-                store->At(i).Erase(eraser, false, store->Context());
+    forEachNoteGroup(
+        [this](CLocStemStore& store, const CLocStem& stem) { stem.Erase(eraser, false, store.Context()); });
 }
 
 void CPageLocalizer::FindAccidentalsOnErasedPage()
 {
     int found = 0;
-    for (auto& store : m_stores) {
-        if (!store)
-            continue;
-        for (int i = 0; i < store->Count(); ++i) {
-            CLocStem& stem = store->At(i);
-            if (stem.headCount <= 0)
-                continue;
-            stem.UpdateHeadBox();
-            try {
-                found += stem.FindAccidentals(store->Context(), 1);
-            } catch (const CLocExc&) {
-            }
+    forEachNoteGroup([&found](CLocStemStore& store, CLocStem& stem) {
+        stem.UpdateHeadBox();
+        try {
+            found += stem.FindAccidentals(store.Context(), 1);
+        } catch (const CLocExc&) {
         }
-    }
+    });
     if (found < 1)
         return;
-    for (auto& store : m_stores) {
-        if (!store)
-            continue;
-        DropDuplicateAccidentals(*store);
-        for (int i = 0; i < store->Count(); ++i)
-            store->At(i).Erase(eraser, true, store->Context());
-    }
+    for (auto& store : m_stores)
+        if (store)
+            DropDuplicateAccidentals(*store);
+    forEachNoteGroup(
+        [this](CLocStemStore& store, const CLocStem& stem) { stem.Erase(eraser, true, store.Context()); });
     eraser.RestoreStrips();
     eraser.Rebuild();
 }
