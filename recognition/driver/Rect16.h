@@ -27,3 +27,13 @@ bool Rect16OverlapInX(const TRect16& a, const TRect16& b);
 bool IntersectRect16(TRect16& result, const TRect16& a, const TRect16& b);
 // False when a or b is empty (result untouched); else stores the bounding rectangle.
 bool UnionRect16(TRect16& result, const TRect16& a, const TRect16& b);
+// True when a and b share a pixel: right and bottom are exclusive, so rectangles that only touch do not meet.
+inline bool Rect32Meets(const TRect32& a, const TRect32& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+// The same with every edge inclusive: rectangles that touch meet.
+inline bool Rect32MeetsClosed(const TRect32& a, const TRect32& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}

@@ -38,12 +38,6 @@ double area(const TRect32& r)
     return double(std::max(r.right - r.left, 0)) * double(std::max(r.bottom - r.top, 0));
 }
 
-// Closed edges: rectangles that touch meet.
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 double intersection(const TRect32& a, const TRect32& b)
 {
     const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
@@ -208,7 +202,7 @@ bool CArcheInfo::AssignStave(const TStaveContext& context, const TStaveContext* 
 
 bool CArcheInfo::AbsorbInto(CArcheInfo& kept) const
 {
-    if (!meets(span, kept.span))
+    if (!Rect32MeetsClosed(span, kept.span))
         return false;
     if (leftEnd == kept.leftEnd || rightEnd == kept.rightEnd)
         return true;

@@ -181,11 +181,6 @@ bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& 
     return code != 0;
 }
 
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 } // namespace
 
 bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& code,
@@ -209,7 +204,7 @@ bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveCont
         return false;
     const TRect32 box = held.GroupBox();
     const TRect32 flag = held.flagBox;
-    if (box.right > main.GroupBox().left || !(meets(box, region) || meets(flag, region)))
+    if (box.right > main.GroupBox().left || !(Rect32Meets(box, region) || Rect32Meets(flag, region)))
         return false;
     region.left = std::min(region.left, box.left);
     return classifyRegion(main, region, context, rect, code, model);

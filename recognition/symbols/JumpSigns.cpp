@@ -25,11 +25,6 @@ bool inkInColumn(const CRunLengthImage& runs, int x, int top, int bottom)
     return record && CountInkInSpan(top, bottom, record) > 0;
 }
 
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 std::int64_t area(const TRect32& r)
 {
     return std::int64_t(r.right - r.left) * (r.bottom - r.top);
@@ -89,10 +84,10 @@ void TJumpSignSearch::Offer(TRect32 candidate, int i, int stave)
     m_lastRight = candidate.right;
     // A larger sign held already keeps its place; smaller ones give theirs to this one.
     for (int k = 0; k < m_jumps.Count(); ++k)
-        if (meets(m_jumps.At(k).rect, candidate) && area(m_jumps.At(k).rect) > area(candidate))
+        if (Rect32Meets(m_jumps.At(k).rect, candidate) && area(m_jumps.At(k).rect) > area(candidate))
             return;
     for (int k = m_jumps.Count() - 1; k >= 0; --k)
-        if (meets(m_jumps.At(k).rect, candidate))
+        if (Rect32Meets(m_jumps.At(k).rect, candidate))
             m_jumps.RemoveAt(k);
     const char letter = Classify(candidate);
     if (letter == '0' || (letter == 'C' && !HasCentreStroke(m_runs, candidate)))

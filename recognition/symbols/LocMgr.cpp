@@ -11,11 +11,6 @@
 
 namespace {
 
-bool meetsClosed(const TRect32& a, const TRect32& b)
-{
-    return a.bottom >= b.top && a.top <= b.bottom && a.left <= b.right && a.right >= b.left;
-}
-
 bool meetsOpen(const TRect32& a, const TRect32& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom && a.left < a.right &&
@@ -81,7 +76,7 @@ void CLocMgr::Erase(CBitmapEraser& eraser) const
 int CLocMgr::FindHit(TRect32& query) const
 {
     for (int i = 0; i < GetCount(); ++i)
-        if (meetsClosed(query, Head(i).rect)) {
+        if (Rect32MeetsClosed(query, Head(i).rect)) {
             query = Head(i).rect;
             return i;
         }
@@ -145,7 +140,7 @@ bool CLocMgrGuitar::IsHit(TRect32& query) const
     for (const TLocMgrData& held : m_records) {
         TRect32 r = held.rect;
         r.top += (r.bottom - r.top) / 6;
-        if (meetsClosed(query, r)) {
+        if (Rect32MeetsClosed(query, r)) {
             query = held.rect;
             return true;
         }

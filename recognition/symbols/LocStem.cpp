@@ -177,11 +177,6 @@ bool CLocStem::IsInMarkZone(const TRect32& rect) const
 
 namespace {
 
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 TRect32 unite(const TRect32& a, const TRect32& b)
 {
     if (a.right <= a.left || a.bottom <= a.top)
@@ -237,7 +232,7 @@ bool markShared(CLocStem& a, CLocStem& b, std::uint8_t* ma, std::uint8_t* mb, in
     bool marked = false;
     for (int i = 0; i < heldHeads(a); ++i) {
         TLocNote& x = a.heads[i];
-        if (!meets(x.rect, b.headBox))
+        if (!Rect32Meets(x.rect, b.headBox))
             continue;
         const int w = x.rect.right - x.rect.left, h = x.rect.bottom - x.rect.top;
         for (int j = 0; j < heldHeads(b); ++j) {
@@ -416,7 +411,8 @@ int CLocStem::Preference(int height, const CLocStem& other) const
         return score + 1;
     if (above < q && below > q && left <= right)
         return score + 1;
-    if (direction > 0 && other.direction < 0 && other.flagCount > 0 && meets(stem, other.flagBox) && below > q)
+    if (direction > 0 && other.direction < 0 && other.flagCount > 0 && Rect32Meets(stem, other.flagBox) &&
+        below > q)
         return score + 1;
     return score;
 }
@@ -468,7 +464,7 @@ bool CLocStem::ApplyChordRule(std::uint8_t* marks)
 bool CLocStem::ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int height)
 {
     dropFirst = 0;
-    if (!meets(a.headBox, b.headBox))
+    if (!Rect32Meets(a.headBox, b.headBox))
         return false;
     const bool single = heldHeads(a) == 1 && heldHeads(b) == 1;
     std::uint8_t ma[kMaxStemHeads], mb[kMaxStemHeads];
@@ -544,7 +540,7 @@ bool CLocStem::CutAtAccidental(CLocStem& a, CLocStem& b, int& dropFirst, int hei
     const CLocStem& r = aLeft ? b : a;
     for (int k = 0; k < heldHeads(r); ++k) {
         const TLocNote& h = r.heads[k];
-        if (h.accidental == 0 || !meets(h.accidentalRect, l.stem))
+        if (h.accidental == 0 || !Rect32Meets(h.accidentalRect, l.stem))
             continue;
         const TRect32 sign = h.accidentalRect;
         dropFirst = aLeft ? 1 : 0;
@@ -607,7 +603,7 @@ bool CLocStem::Validate(int height)
             const TRect32& r = heads[i].rect;
             const int h = r.bottom - r.top;
             const int oy = std::min(r.bottom, flagBox.bottom) - std::max(r.top, flagBox.top);
-            const bool overlaps = meets(r, flagBox) && 2 * oy > h;
+            const bool overlaps = Rect32Meets(r, flagBox) && 2 * oy > h;
             const bool atEnd = up ? r.top - stem.top <= 3 * h / 2 : stem.bottom - r.bottom <= 3 * h / 2;
             if (overlaps && atEnd)
                 RemoveHead(i);

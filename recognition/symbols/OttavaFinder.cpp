@@ -25,11 +25,6 @@ bool linesAt(const TStaveRecord& record, int x, int& top, int& bottom)
     return true;
 }
 
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 bool firstOfSystem(const TStaveBlock& staves, int s)
 {
     return s == 0 || !(staves.records[s].systemFlags & kStaveJoinedAbove);
@@ -288,7 +283,8 @@ void COttavaFinder::FilterRecords(const TStaveBlock& staves)
     };
     for (std::size_t a = 0; a < m_records.size(); ++a)
         for (std::size_t b = a + 1; b < m_records.size();) {
-            if (m_records[a].stave == m_records[b].stave || !meets(m_records[a].rect, m_records[b].rect)) {
+            if (m_records[a].stave == m_records[b].stave ||
+                !Rect32Meets(m_records[a].rect, m_records[b].rect)) {
                 ++b;
                 continue;
             }
@@ -303,7 +299,8 @@ void COttavaFinder::FilterRecords(const TStaveBlock& staves)
 
 bool COttavaFinder::IsClaimed(const TRect32& rect) const
 {
-    return std::any_of(m_records.begin(), m_records.end(), [&](const TRecord& r) { return meets(r.rect, rect); });
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [&](const TRecord& r) { return Rect32Meets(r.rect, rect); });
 }
 
 int COttavaFinder::Commit(CRecogPageResult& result, int cursor) const

@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::uint32_t kTenutoBits = kMarkTenutoAbove | kMarkTenutoBelow;
 
-bool meets(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Every stem i holding heads with each later stem j holding heads (their indices), the store running right
 // to left, until j's group lies more than the stave height left of i's.
 template <class Visit> void visitNeighbours(CLocStemStore& store, int height, Visit visit)
@@ -67,7 +62,7 @@ void CPageLocalizer::DropDuplicateAccidentals(CLocStemStore& store)
 {
     const int height = store.Context().height;
     visitNeighbours(store, height, [&store, height](int i, int j) {
-        if (meets(store.At(i).GroupBox(), store.At(j).GroupBox()))
+        if (Rect32Meets(store.At(i).GroupBox(), store.At(j).GroupBox()))
             store.At(i).RemoveDuplicateAccidentals(store.At(j), height);
     });
 }

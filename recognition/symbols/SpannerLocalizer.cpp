@@ -13,11 +13,6 @@
 
 namespace {
 
-bool meetsOpen(const TRect32& a, const TRect32& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 double distance(TArchePoint a, TArchePoint b)
 {
     return std::hypot(double(a.x - b.x), double(a.y - b.y));
@@ -251,7 +246,7 @@ bool CSpannerLocalizer::AddPedalLine(const TRect32& rect, int stave)
     const TRect32& line = test.LineBox();
     for (int i = 0; i < pedals.Count(); ++i) {
         const TLongPedalRecord entry = pedals.At(i);
-        if (!meetsOpen(entry.rect, line))
+        if (!Rect32Meets(entry.rect, line))
             continue;
         pedals.RemoveAt(i);
         std::vector<int> marks = entry.marks;

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool meetsClosed(const TRect32& a, const TRect32& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 bool isEmpty(const TRect32& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
@@ -313,7 +308,7 @@ bool CSpannerLocalizer::IsDuplicateTuplet(int i) const
         if (o.stave != t.stave || o.placement != t.placement)
             continue;
         const bool numbers = !isEmpty(t.numberRect) && !isEmpty(o.numberRect);
-        if (numbers ? meetsClosed(t.numberRect, o.numberRect) : meetsClosed(t.rect, o.rect))
+        if (numbers ? Rect32MeetsClosed(t.numberRect, o.numberRect) : Rect32MeetsClosed(t.rect, o.rect))
             return true;
     }
     return false;
