@@ -135,10 +135,12 @@ int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
                     m_runs.FindRunInColumn(x, a - 1, start, end);
                 }
             }
-            if (end - start < m_g && attempt == 0 && !(!white && n >= 2 && speckBeyond(x, start, end, downward))) {
-                // A thin stroke (a staff line) is passed over: the next black run beyond the white after it.
-                // Once the trace follows the beam, a run at its edge row thicker than a staff line with one
-                // white row beyond it is the beam cut by a speck of white: its edge stays.
+            // A thin stroke (a staff line) is passed over: the next black run beyond the white after it.
+            // Once the trace follows the beam, a run at its edge row thicker than a staff line with one
+            // white row beyond it is the beam cut by a speck of white: its edge stays.
+            const bool thin = end - start < m_g && attempt == 0;
+            const bool speck = thin && !white && n >= 2 && speckBeyond(x, start, end, downward);
+            if (thin && !speck) {
                 y = downward ? end : start - 1;
                 if (y < 0 || y >= m_height)
                     break;

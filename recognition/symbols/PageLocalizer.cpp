@@ -581,8 +581,8 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
     m_pairLoopBlobs += lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
     eraser.SetMode(1);
     EraseNoteGroups();
-    for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &beams, &clefs,
-                                                                        &keys, &times, &barlines, &rests})
+    for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &beams,
+                                                                        &clefs, &keys, &times, &barlines, &rests})
         manager->Erase(eraser);
     for (EMark mark : {EMark::Ped, EMark::Star, EMark::PP, EMark::P, EMark::MP, EMark::FP, EMark::MF,
                        EMark::F, EMark::FF, EMark::SF, EMark::SFZ})

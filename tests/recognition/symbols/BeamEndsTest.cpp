@@ -218,7 +218,8 @@ TEST(BeamEnds, ASpeckOfWhiteInsideAThickBeamDoesNotCutIt)
 {
     for (const int d : {17, 23}) {
         for (const bool acrossLine : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "interline " << d << (acrossLine ? ", across the top line" : ""));
+            SCOPED_TRACE(testing::Message() << "interline " << d
+                                            << (acrossLine ? ", across the top line" : ""));
             BeamPage p(d);
             const int t = d * 3 / 5, y = acrossLine ? p.row(0) - 1 : p.row(0) - 2 * d;
             const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};

@@ -327,7 +327,8 @@ TEST(LocStemEraseCorpus, TheEraseStepFindsTheNaturalsBesideCrowdedHeads)
     } naturals[] = {{0, 1626}, {4, 1605}};
     for (const auto& n : naturals)
         EXPECT_TRUE(std::any_of(later.begin(), later.end(), [&](const LaterAccidentalsLocalizer::Found& f) {
-            return f.stave == n.stave && f.head.left < n.x && f.head.right > n.x && f.accidental == kAccNatural;
+            return f.stave == n.stave && f.head.left < n.x && f.head.right > n.x &&
+                   f.accidental == kAccNatural;
         })) << "stave " << n.stave << " x " << n.x;
     EXPECT_EQ(later.size(), std::size(naturals));
 }
