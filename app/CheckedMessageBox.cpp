@@ -92,13 +92,6 @@ CString loadLabel(UINT id)
     return CString(buffer);
 }
 
-CString loadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 } // namespace
 
 CCheckedMessageBox::CCheckedMessageBox(CWnd* pParent) : CDialog(IDD, pParent) {}
@@ -136,15 +129,16 @@ int CCheckedMessageBox::Show(const CString& caption, const CString& message, con
 
 int CCheckedMessageBox::ShowById(UINT captionId, UINT messageId, UINT checkTextId, UINT type, int checkValue)
 {
-    return arm(loadText(captionId), loadText(messageId), loadText(checkTextId), type, checkValue);
+    return arm(CString::Load(captionId), CString::Load(messageId), CString::Load(checkTextId), type,
+               checkValue);
 }
 
 int CCheckedMessageBox::ShowWithButtons(UINT captionId, UINT messageId, UINT checkTextId,
                                         const CString& label1, const CString& label2, const CString& label3,
                                         int checkValue)
 {
-    return ShowChoice(loadText(captionId), loadText(messageId), loadText(checkTextId), label1, label2, label3,
-                      checkValue);
+    return ShowChoice(CString::Load(captionId), CString::Load(messageId), CString::Load(checkTextId), label1,
+                      label2, label3, checkValue);
 }
 
 int CCheckedMessageBox::ShowChoice(const CString& caption, const CString& message, const CString& checkText,
@@ -160,16 +154,18 @@ int CCheckedMessageBox::ShowFull(UINT captionId, UINT messageId, UINT checkTextI
                                  UINT label2Id, UINT label3Id, UINT extraType, int checkValue)
 {
     const UINT type = (label2Id == 0 ? MB_OK : label3Id == 0 ? MB_YESNO : MB_YESNOCANCEL) | extraType;
-    setCustomLabels(label1Id ? loadText(label1Id) : CString(), label2Id ? loadText(label2Id) : CString(),
-                    label3Id ? loadText(label3Id) : CString());
-    return arm(loadText(captionId), loadText(messageId), loadText(checkTextId), type, checkValue);
+    setCustomLabels(label1Id ? CString::Load(label1Id) : CString(),
+                    label2Id ? CString::Load(label2Id) : CString(),
+                    label3Id ? CString::Load(label3Id) : CString());
+    return arm(CString::Load(captionId), CString::Load(messageId), CString::Load(checkTextId), type,
+               checkValue);
 }
 
 int CCheckedMessageBox::ShowCustom(UINT captionId, const CString& message, UINT label1Id, UINT label2Id)
 {
     m_bShowCheck = 0;
-    setCustomLabels(loadText(label1Id), loadText(label2Id), CString());
-    return arm(loadText(captionId), message, CString(), MB_YESNO, 0);
+    setCustomLabels(CString::Load(label1Id), CString::Load(label2Id), CString());
+    return arm(CString::Load(captionId), message, CString(), MB_YESNO, 0);
 }
 
 BOOL CCheckedMessageBox::OnInitDialog()

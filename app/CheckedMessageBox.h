@@ -19,6 +19,8 @@ public:
     };
     // The standard labels: "Abort", "Retry", "Ignore", "Yes", "No", "Cancel", "OK".
     enum : UINT { IDS_ABORT = 24598, IDS_RETRY, IDS_IGNORE, IDS_YES, IDS_NO, IDS_CANCEL, IDS_OK };
+    // The usual label of the check box: "Do not display this dialog box in the future".
+    static constexpr UINT IDS_DO_NOT_DISPLAY = 30;
 
     explicit CCheckedMessageBox(CWnd* pParent = nullptr);
 

@@ -80,13 +80,6 @@ namespace {
 // The frame leaves this strip of the work area free at its left edge.
 constexpr int kLeftStrip = 54;
 
-CString loadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 } // namespace
 
 CMainFrame::CMainFrame() = default;
@@ -145,7 +138,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     SetVoiceButtonImages(velmora ? velmora->GetSettingInt(SETTING_VOICE_COLOUR_MODE) : 0, true);
     if (!m_wndConsole.Create(this, CVLToolBox::kToolBoxStyle, ID_MINI_CONSOLE_BAR))
         return -1;
-    m_wndConsole.SetWindowText(loadText(IDS_MINI_CONSOLE_TITLE));
+    m_wndConsole.SetWindowText(CString::Load(IDS_MINI_CONSOLE_TITLE));
     m_wndConsole.EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndConsole, AFX_IDW_DOCKBAR_TOP);
     m_wndConsole.Enable(false);

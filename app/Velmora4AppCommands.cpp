@@ -49,13 +49,6 @@ const DisplayCommand* findDisplayCommand(UINT command)
     return nullptr;
 }
 
-CString loadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // Opens a web address or a file with the desktop's handler, with the wait cursor meanwhile.
 bool openThroughShell(const CString& target)
 {
@@ -163,12 +156,12 @@ void CVelmora4App::OnPrintSetup()
 
 void CVelmora4App::OpenWebPage(UINT stringId)
 {
-    openThroughShell(loadText(stringId));
+    openThroughShell(CString::Load(stringId));
 }
 
 bool CVelmora4App::OpenProgramFolderDocument(UINT stringId)
 {
-    const QFileInfo file(QString::fromStdString(vl::programFolder() + "/" + loadText(stringId).str()));
+    const QFileInfo file(QString::fromStdString(vl::programFolder() + "/" + CString::Load(stringId).str()));
     if (!file.isFile())
         return false;
     // As an address, so that the desktop opens it with the document's own program.
@@ -177,8 +170,9 @@ bool CVelmora4App::OpenProgramFolderDocument(UINT stringId)
 
 void CVelmora4App::showManualNotFound()
 {
-    AfxMessageBox(CDownloadManualDlg::TextFor(loadText(IDS_MANUAL_NOT_FOUND), CString(vl::programFolder())),
-                  MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(
+        CDownloadManualDlg::TextFor(CString::Load(IDS_MANUAL_NOT_FOUND), CString(vl::programFolder())),
+        MB_OK | MB_ICONINFORMATION);
 }
 
 void CVelmora4App::OnHelpCommand(UINT id)

@@ -1,6 +1,7 @@
 // Deskew of a 300-dpi A4 bilevel page: the staff spacing and skew estimate plus the three-shear turn
 // back, against one full copy of the same page in the same run (ratio deskew / copy).
 
+#include "bench/BenchClock.h"
 #include "bench/BenchPages.h"
 #include "images/ImageOps.h"
 #include "images/ShearRotate.h"
@@ -10,11 +11,6 @@
 #include <chrono>
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 void BM_EstimateAndDeskewA4(benchmark::State& state)
 {
@@ -38,8 +34,8 @@ void BM_EstimateAndDeskewA4(benchmark::State& state)
         RasterImage duplicate;
         CopyImage(&duplicate, &work);
         const auto t2 = std::chrono::steady_clock::now();
-        deskew += seconds(t1 - t0);
-        copy += seconds(t2 - t1);
+        deskew += vl::bench::seconds(t1 - t0);
+        copy += vl::bench::seconds(t2 - t1);
         benchmark::DoNotOptimize(duplicate.bits);
         state.PauseTiming();
         FreeImagePixels(&duplicate);

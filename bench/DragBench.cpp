@@ -25,20 +25,20 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kDragStaves = 20;
+constexpr int kDragSystems = 400;
 constexpr int kMoves = 10;
 
 void BM_DragMoveVsLineRelayout(benchmark::State& state)
 {
-    vl::bench::BenchWindow opened(state, kStaves, kSystems);
+    vl::bench::BenchWindow opened(state, kDragStaves, kDragSystems);
     CVelmora4View* view = opened.view;
     if (!view)
         return;
     CVelmora4Doc& doc = opened.doc;
     CPalette& palette = CPalette::Instance();
     CScoreCursor* cursor = view->GetCursor();
-    cursor->GoTo(2, opened.grid.GetSystem(kSystems / 2)->GetBarNumber());
+    cursor->GoTo(2, opened.grid.GetSystem(kDragSystems / 2)->GetBarNumber());
     cursor->ResetPosition();
     // The first stem tip handle of the cursor's row where the last paint drew it (undo lays out anew).
     const auto grabPoint = [&](CPoint& grab) {

@@ -1,6 +1,7 @@
 // A full 300-dpi A4 page of 10,000 mixed music glyphs, text, lines and curves drawn through CDC, and
 // the same work drawn with QPainter directly, in the same run; the counter "ratio" is the overhead.
 
+#include "bench/BenchApplication.h"
 #include "platform/gdi/DC.h"
 #include "platform/music_font/MusicFont.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508, kItems = 10000, kSpace = 25;
+constexpr int kDrawWidth = 2480, kDrawHeight = 3508, kDrawItems = 10000, kDrawSpace = 25;
 const BYTE kCodes[] = {0x4D, 0x4D, 0x4D, 0x4F, 0x6F, 0x70, 0x73, 0x42, 0x33, 0x34};
 const char* const kWords[] = {"Allegro", "dolce", "cresc.", "Violin I", "rit.", "a tempo"};
 
@@ -34,11 +35,11 @@ std::vector<Item> makePage()
 {
     std::mt19937 rng(7);
     auto coord = [&](int max) { return static_cast<int>(rng() % static_cast<unsigned>(max)); };
-    std::vector<Item> items(kItems);
+    std::vector<Item> items(kDrawItems);
     for (Item& it : items) {
         const unsigned r = rng() % 100;
         it.kind = r < 45 ? 0 : r < 80 ? 1 : r < 92 ? 2 : 3;
-        it.p[0] = QPoint(coord(kWidth - 200) + 50, coord(kHeight - 200) + 100);
+        it.p[0] = QPoint(coord(kDrawWidth - 200) + 50, coord(kDrawHeight - 200) + 100);
         if (it.kind == 1) // staff lines and stems
             it.p[1] = rng() % 2 ? it.p[0] + QPoint(coord(600), 0) : it.p[0] + QPoint(0, -coord(90));
         for (int i = 1; it.kind == 2 && i < 4; ++i)
@@ -48,23 +49,12 @@ std::vector<Item> makePage()
     return items;
 }
 
-void ensureApp()
-{
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "velmora_bench";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-}
-
 void drawWithCdc(QImage& page, const std::vector<Item>& items)
 {
     CDC dc;
     dc.attachImage(&page);
     LOGFONT lf{};
-    lf.lfHeight = kSpace * 480 / 75;
+    lf.lfHeight = kDrawSpace * 480 / 75;
     std::strcpy(lf.lfFaceName, vl::MusicFont::kFaceName);
     CFont music;
     music.CreateFontIndirect(&lf);
@@ -148,18 +138,18 @@ void drawWithQPainter(QImage& page, const std::vector<Item>& items, const QRawFo
 
 void BM_DrawPageOverhead(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     const auto items = makePage();
     QFile file(QString::fromStdString(vl::MusicFont::locateFontFile()));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("music font not found");
         return;
     }
-    const QRawFont music(file.readAll(), 4.0 * kSpace, QFont::PreferNoHinting);
+    const QRawFont music(file.readAll(), 4.0 * kDrawSpace, QFont::PreferNoHinting);
     std::vector<quint32> glyphs;
     for (BYTE c : kCodes)
         glyphs.push_back(vl::MusicFont::instance().glyphIndex(c));
-    QImage page(kWidth, kHeight, QImage::Format_RGB32);
+    QImage page(kDrawWidth, kDrawHeight, QImage::Format_RGB32);
     using Clock = std::chrono::steady_clock;
     double cdcTime = 0, qtTime = 0;
     for (auto _ : state) {

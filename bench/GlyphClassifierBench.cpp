@@ -3,6 +3,7 @@
 // features), with the tree's nodes deciding by their folded weight vectors; the same path deciding
 // support vector by support vector is reported beside it.
 
+#include "bench/BenchClock.h"
 #include "bench/BenchPages.h"
 #include "images/ImageOps.h"
 #include "recognition/classify/DigitClassifier.h"
@@ -13,11 +14,6 @@
 #include <chrono>
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 struct Glyph
 {
@@ -75,9 +71,9 @@ void BM_ClassifyPageGlyphs(benchmark::State& state)
                 svSum += node->GetDecisionBySupportVectors(vector);
             benchmark::DoNotOptimize(svSum);
             auto t3 = std::chrono::steady_clock::now();
-            extraction += seconds(t1 - t0);
-            whole += seconds(t2 - t0);
-            bySupportVectors += seconds(t1 - t0) + seconds(t3 - t2);
+            extraction += vl::bench::seconds(t1 - t0);
+            whole += vl::bench::seconds(t2 - t0);
+            bySupportVectors += vl::bench::seconds(t1 - t0) + vl::bench::seconds(t3 - t2);
             ++count;
         }
     }

@@ -1,10 +1,11 @@
 // Page images: reading and writing a 300-dpi A4 Group 4 page against bare libtiff doing the same in
 // the same run (ratio ours / libtiff), and thresholding plus a quarter turn of an 8-bit grey A4 page.
 
+#include "bench/BenchClock.h"
+#include "bench/BenchPages.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/ImageRotate.h"
-#include "bench/BenchPages.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -16,18 +17,16 @@
 
 namespace {
 
-constexpr int kWidth = vl::bench::kA4Width, kHeight = vl::bench::kA4Height;
+constexpr int kImageFilesWidth = vl::bench::kA4Width, kImageFilesHeight = vl::bench::kA4Height;
 
 std::string scratchFile(const char* name) { return "/tmp/velmora-bench-" + std::to_string(getpid()) + "-" + name; }
-
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void bareRead(const std::string& path, std::vector<BYTE>& rows)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     const tmsize_t line = TIFFScanlineSize(tif);
-    rows.resize(std::size_t(line) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
+    rows.resize(std::size_t(line) * kImageFilesHeight);
+    for (int y = 0; y < kImageFilesHeight; ++y)
         TIFFReadScanline(tif, rows.data() + std::size_t(y) * line, std::uint32_t(y), 0);
     TIFFClose(tif);
 }
@@ -35,15 +34,15 @@ void bareRead(const std::string& path, std::vector<BYTE>& rows)
 void bareWrite(const std::string& path, const RasterImage* page)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(kWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(kHeight));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(kImageFilesWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(kImageFilesHeight));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(kHeight));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(kImageFilesHeight));
     std::vector<BYTE> row(std::size_t(page->stride));
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < kImageFilesHeight; ++y) {
         std::copy_n(GetImageRow(page, y), row.size(), row.begin());
         TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
     }
@@ -64,8 +63,8 @@ void BM_ReadGroup4A4(benchmark::State& state)
         bareRead(path, rows);
         auto t2 = std::chrono::steady_clock::now();
         DeleteImageSet(set);
-        ours += seconds(t1 - t0);
-        bare += seconds(t2 - t1);
+        ours += vl::bench::seconds(t1 - t0);
+        bare += vl::bench::seconds(t2 - t1);
     }
     state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
     state.counters["libtiff_ms"] = 1000 * bare / double(state.iterations());
@@ -86,8 +85,8 @@ void BM_WriteGroup4A4(benchmark::State& state)
         auto t1 = std::chrono::steady_clock::now();
         bareWrite(barePath, page);
         auto t2 = std::chrono::steady_clock::now();
-        ours += seconds(t1 - t0);
-        bare += seconds(t2 - t1);
+        ours += vl::bench::seconds(t1 - t0);
+        bare += vl::bench::seconds(t2 - t1);
     }
     state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
     state.counters["libtiff_ms"] = 1000 * bare / double(state.iterations());
@@ -102,9 +101,9 @@ void BM_ThresholdAndQuarterTurnGreyA4(benchmark::State& state)
 {
     RasterImage* ink = vl::bench::musicLikePage();
     RasterImage grey;
-    CreateImage(&grey, kHeight, kWidth, kPixelGrey8);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    CreateImage(&grey, kImageFilesHeight, kImageFilesWidth, kPixelGrey8);
+    for (int y = 0; y < kImageFilesHeight; ++y)
+        for (int x = 0; x < kImageFilesWidth; ++x) {
             const bool set = (GetImageRow(ink, y)[x / 8] >> (7 - x % 8)) & 1;
             GetImageRow(&grey, y)[x] = BYTE(set ? 25 + (x + y) % 30 : 215 + (x * 3 + y) % 35);
         }
@@ -121,7 +120,7 @@ void BM_ThresholdAndQuarterTurnGreyA4(benchmark::State& state)
         DeleteImage(page);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kImageFilesWidth * kImageFilesHeight);
     FreeImagePixels(&grey);
 }
 BENCHMARK(BM_ThresholdAndQuarterTurnGreyA4)->Unit(benchmark::kMillisecond);

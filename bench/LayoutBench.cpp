@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kLayoutStaves = 20;
+constexpr int kLayoutSystems = 400;
 constexpr int kEighths = 8;
 constexpr std::int32_t kEighthCode = 5;
 
@@ -47,7 +47,8 @@ GeneratedScore generate()
     std::uint32_t id = 1;
     result.part = new CPart(id++);
     vl::bench::buildGrid(
-        result.part->GetSystemManager(), id, kStaves, kSystems, [&](CMeasure* measure, int y, int s) {
+        result.part->GetSystemManager(), id, kLayoutStaves, kLayoutSystems,
+        [&](CMeasure* measure, int y, int s) {
             measure->SetShown(true);
             for (int e = 0; e < kEighths; ++e) {
                 // Evenly spread, as recognition or a paste might leave them.
@@ -72,7 +73,7 @@ void restorePositions(GeneratedScore& generated)
         event->SetPosition(position);
     CSystemManager& grid = generated.part->GetSystemManager();
     for (int y = 0; y < grid.GetSystemCount(); ++y)
-        for (int s = 0; s < kStaves; ++s)
+        for (int s = 0; s < kLayoutStaves; ++s)
             grid.GetSystem(y)->GetMeasureAt(s)->SortChunks();
 }
 
@@ -86,7 +87,7 @@ void BM_LayoutFullVsOneNote(benchmark::State& state)
 {
     GeneratedScore generated = generate();
     CSystemManager& grid = generated.part->GetSystemManager();
-    CMeasure* middle = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+    CMeasure* middle = grid.GetSystem(kLayoutSystems / 2)->GetMeasureAt(kLayoutStaves / 2);
     auto* edited = static_cast<CVerticalEventChunk*>(middle->FindFirstChunkByTag(vl::makeTag("vert")));
     CDurationChunk* note = edited->GetVoiceElement(0);
     double fullSeconds = 0;
@@ -109,7 +110,7 @@ void BM_LayoutFullVsOneNote(benchmark::State& state)
     state.counters["full_ms"] = fullSeconds / runs * 1000.0;
     state.counters["one_note_ms"] = editSeconds / runs * 1000.0;
     state.counters["one_note_vs_full"] = editSeconds / fullSeconds;
-    state.counters["notes"] = kStaves * kSystems * kEighths;
+    state.counters["notes"] = kLayoutStaves * kLayoutSystems * kEighths;
 }
 BENCHMARK(BM_LayoutFullVsOneNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -135,10 +136,10 @@ void addLines(GeneratedScore& generated)
 {
     CSystemManager& grid = generated.part->GetSystemManager();
     std::uint32_t id = 10'000'000;
-    for (int s = 0; s < kStaves; ++s) {
+    for (int s = 0; s < kLayoutStaves; ++s) {
         CStaff* staff = grid.GetStaff(s);
         const auto at = [&](int y) { return grid.GetSystem(y)->GetMeasureAt(s); };
-        for (int y = 0; y + 3 < kSystems; y += 4) {
+        for (int y = 0; y + 3 < kLayoutSystems; y += 4) {
             addLine(new CHairpinChunkData(id++, CDynamicsChunkData::kCrescendo), staff, id, at(y), 0,
                     at(y + 1), 20000);
             addLine(new CTrillChunkData(id++), staff, id, at(y + 2), 4000, at(y + 2), 30000);
@@ -166,7 +167,7 @@ void BM_LayoutOneNoteWithLines(benchmark::State& state)
     addLines(lined);
     const auto edited = [](GeneratedScore& generated) {
         CMeasure* middle =
-            generated.part->GetSystemManager().GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+            generated.part->GetSystemManager().GetSystem(kLayoutSystems / 2)->GetMeasureAt(kLayoutStaves / 2);
         auto* event = static_cast<CVerticalEventChunk*>(middle->FindFirstChunkByTag(vl::makeTag("vert")));
         return std::pair{event->GetVoiceElement(0), middle};
     };
@@ -187,7 +188,7 @@ void BM_LayoutOneNoteWithLines(benchmark::State& state)
     state.counters["plain_ms"] = plainSeconds / runs * 1000.0;
     state.counters["with_lines_ms"] = linedSeconds / runs * 1000.0;
     state.counters["lines_vs_plain"] = linedSeconds / plainSeconds;
-    state.counters["lines"] = kStaves * (kSystems / 4) * 3;
+    state.counters["lines"] = kLayoutStaves * (kLayoutSystems / 4) * 3;
 }
 BENCHMARK(BM_LayoutOneNoteWithLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -202,7 +203,7 @@ void BM_CursorRefreshVsOneNote(benchmark::State& state)
     layOutAll(grid);
     generated.score->Repaginate(nullptr);
     generated.score->CollectPages();
-    CMeasure* middle = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+    CMeasure* middle = grid.GetSystem(kLayoutSystems / 2)->GetMeasureAt(kLayoutStaves / 2);
     auto* edited = static_cast<CVerticalEventChunk*>(middle->FindFirstChunkByTag(vl::makeTag("vert")));
     CDurationChunk* note = edited->GetVoiceElement(0);
     CScoreCursor cursor(generated.score.get());

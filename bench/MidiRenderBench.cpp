@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kMidiRenderStaves = 20;
+constexpr int kMidiRenderSystems = 400;
 
 std::vector<BYTE> scoreFile()
 {
     CScore score;
     std::uint32_t id = 1;
-    vl::bench::addNotedPart(score, id, kStaves, kSystems);
+    vl::bench::addNotedPart(score, id, kMidiRenderStaves, kMidiRenderSystems);
     CScoreWriteStream out;
     score.Write(out);
     return {out.GetBuffer(), out.GetBuffer() + out.GetLength()};

@@ -65,7 +65,7 @@ const std::vector<BYTE>& songFile()
     return file;
 }
 
-bool readSong(CMidi& song, benchmark::State& state)
+bool readSongForScore(CMidi& song, benchmark::State& state)
 {
     CMidiFileReader reader(songFile().data(), static_cast<int>(songFile().size()));
     if (reader.Read(&song))
@@ -79,7 +79,7 @@ void BM_ReadSongToConvert(benchmark::State& state)
 {
     for (auto _ : state) {
         CMidi song;
-        if (!readSong(song, state))
+        if (!readSongForScore(song, state))
             return;
         benchmark::DoNotOptimize(song.GetEndTime());
     }
@@ -99,7 +99,7 @@ void BM_ConvertSongToScore(benchmark::State& state)
         state.PauseTiming();
         auto song = std::make_unique<CMidi>();
         auto document = std::make_unique<CVelmora4Doc>();
-        const bool read = readSong(*song, state);
+        const bool read = readSongForScore(*song, state);
         state.ResumeTiming();
         if (!read)
             return;

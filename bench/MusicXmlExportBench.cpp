@@ -21,18 +21,18 @@
 
 namespace {
 
-constexpr int kStaves = 20;
+constexpr int kMusicXmlExportStaves = 20;
 
-std::string makeFile(int measures)
+std::string makeExportFile(int measures)
 {
     static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>";
-    for (int p = 1; p <= kStaves; ++p)
+    for (int p = 1; p <= kMusicXmlExportStaves; ++p)
         text += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Staff " + std::to_string(p) +
                 "</part-name></score-part>";
     text += "</part-list>\n";
-    for (int p = 1; p <= kStaves; ++p) {
+    for (int p = 1; p <= kMusicXmlExportStaves; ++p) {
         text += "<part id=\"P" + std::to_string(p) + "\">\n";
         for (int m = 0; m < measures; ++m) {
             text += "<measure number=\"" + std::to_string(m + 1) + "\">";
@@ -60,7 +60,7 @@ CScore* score(int measures)
     if (!made) {
         vl::bench::Application();
         made = std::make_unique<CScore>();
-        const std::string text = makeFile(measures);
+        const std::string text = makeExportFile(measures);
         CUndoTransaction transaction(nullptr, nullptr, made->GetIdCounter());
         transaction.SetScoreOverride(made.get());
         CMusicXmlImport importer(made.get(), nullptr);

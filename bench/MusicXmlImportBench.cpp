@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string makeFile(int measures)
+std::string makeImportFile(int measures)
 {
     static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::string text =
@@ -67,7 +67,7 @@ const std::string& file(int measures)
     static std::map<int, std::string> texts;
     auto found = texts.find(measures);
     if (found == texts.end())
-        found = texts.emplace(measures, makeFile(measures)).first;
+        found = texts.emplace(measures, makeImportFile(measures)).first;
     return found->second;
 }
 

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kNoteEntryStaves = 20;
+constexpr int kNoteEntrySystems = 400;
 
 // The calling thread's processor time: on a shared machine the wall clock also counts the waits for a core.
 double threadSeconds()
@@ -42,7 +42,7 @@ double threadSeconds()
 
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
-    vl::bench::BenchWindow opened(state, kStaves, kSystems);
+    vl::bench::BenchWindow opened(state, kNoteEntryStaves, kNoteEntrySystems);
     CVelmora4View* view = opened.view;
     if (!view)
         return;
@@ -53,7 +53,7 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 
     // The middle system's first row, shown at the top of the window.
     CScoreCursor* cursor = view->GetCursor();
-    CMeasure* middle = grid.GetSystem(kSystems / 2)->GetMeasureAt(0);
+    CMeasure* middle = grid.GetSystem(kNoteEntrySystems / 2)->GetMeasureAt(0);
     cursor->GoTo(2, middle->GetSystem()->GetBarNumber());
     cursor->ResetPosition();
     const CLineStaff* row = cursor->GetCursorLine() ? cursor->GetCursorLine()->GetRow(0) : nullptr;
@@ -73,7 +73,7 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
                        drawing.StepToY(0x88004) - scroll.y + view->GetTopBand());
     const LPARAM where = MAKELPARAM(click.x, click.y);
 
-    CMeasure* relaid = grid.GetSystem(kSystems / 2)->GetMeasureAt(kStaves / 2);
+    CMeasure* relaid = grid.GetSystem(kNoteEntrySystems / 2)->GetMeasureAt(kNoteEntryStaves / 2);
     auto* edited = static_cast<CVerticalEventChunk*>(relaid->FindFirstChunkByTag(vl::makeTag("vert")));
     CDurationChunk* note = edited ? edited->GetVoiceElement(0) : nullptr;
     double clickSeconds = 0, relayoutSeconds = 0, clickCpu = 0, relayoutCpu = 0;

@@ -7,6 +7,7 @@
 #include "BenchClock.h"
 #include "BenchGrid.h"
 #include "app/Velmora4Doc.h"
+#include "bench/BenchApplication.h"
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/gdi/DC.h"
@@ -29,17 +30,6 @@
 #include <memory>
 
 namespace {
-
-void ensureApp()
-{
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "velmora_bench";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-}
 
 // A document whose one part has staves x systems of eight eighths a measure, spaced and paginated.
 struct PagedScore
@@ -136,7 +126,7 @@ void paintStraight(const PageCounts& counts, QImage& image, int space)
 
 void BM_DensePageDrawVsPainters(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     PagedScore score(4, 60);
     CLayoutPage* page = score.part->GetPage(0);
     if (!page) {
@@ -175,7 +165,7 @@ BENCHMARK(BM_DensePageDrawVsPainters)->UseManualTime()->Unit(benchmark::kMillise
 // repaint does; the aim is well under 16 ms.
 void BM_ScreenPageRedraw(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     PagedScore score(4, 60);
     CLayoutPage* page = score.part->GetPage(0);
     if (!page) {
@@ -194,7 +184,7 @@ BENCHMARK(BM_ScreenPageRedraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // duration; its system is spaced again, its line laid out again and its page redrawn at 100 %.
 void BM_OneNoteRelayoutAndRedraw(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     PagedScore score(20, 400);
     CSystemManager& grid = score.part->GetSystemManager();
     CSystem* system = grid.GetSystem(grid.GetSystemCount() / 2);

@@ -2,6 +2,7 @@
 // glyphs drawn with TextOut in one selected font, in the same run; "ratio" is the painters' overhead.
 // And thick slurs against GDI's thin Bezier.
 
+#include "bench/BenchApplication.h"
 #include "platform/gdi/DC.h"
 #include "render/MusicGlyphMap.h"
 #include "render/ScoreFontSet.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508, kSymbols = 10000, kSpace = 25;
+constexpr int kPaintersWidth = 2480, kPaintersHeight = 3508, kPaintersSymbols = 10000, kPaintersSpace = 25;
 
 struct Symbol
 {
@@ -26,26 +27,15 @@ struct Symbol
     int x, y, value;
 };
 
-void ensureApp()
-{
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "velmora_bench";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-}
-
 std::vector<Symbol> makeSymbols()
 {
     std::mt19937 rng(11);
-    std::vector<Symbol> out(kSymbols);
+    std::vector<Symbol> out(kPaintersSymbols);
     for (Symbol& s : out) {
         const unsigned r = rng() % 100;
         s.kind = r < 50 ? 0 : r < 62 ? 1 : r < 77 ? 2 : r < 90 ? 3 : r < 97 ? 4 : 5;
-        s.x = static_cast<int>(rng() % (kWidth - 200)) + 50;
-        s.y = static_cast<int>(rng() % (kHeight - 300)) + 150;
+        s.x = static_cast<int>(rng() % (kPaintersWidth - 200)) + 50;
+        s.y = static_cast<int>(rng() % (kPaintersHeight - 300)) + 150;
         s.value = static_cast<int>(rng() % 4);
     }
     return out;
@@ -76,7 +66,7 @@ void paintSymbols(CDC& dc, const std::vector<Symbol>& symbols)
     static constexpr int kClefs[] = {1, 2, 4, 1};
     CScoreFontSet set;
     for (const Symbol& s : symbols) {
-        set.Attach(&dc, kSpace);
+        set.Attach(&dc, kPaintersSpace);
         switch (s.kind) {
         case 0:
             set.DrawNoteHead(s.x, s.y, 0, true, false, 2);
@@ -103,7 +93,7 @@ void paintSymbols(CDC& dc, const std::vector<Symbol>& symbols)
 void textOutSymbols(CDC& dc, const std::vector<Symbol>& symbols)
 {
     LOGFONT lf{};
-    lf.lfHeight = kSpace * 480 / 75;
+    lf.lfHeight = kPaintersSpace * 480 / 75;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strcpy(lf.lfFaceName, "Kadeno11");
     CFont font;
@@ -121,9 +111,9 @@ void textOutSymbols(CDC& dc, const std::vector<Symbol>& symbols)
 
 void BM_PaintersOverhead(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     const auto symbols = makeSymbols();
-    QImage page(kWidth, kHeight, QImage::Format_RGB32);
+    QImage page(kPaintersWidth, kPaintersHeight, QImage::Format_RGB32);
     {
         // Glyph caches warm for both sides before anything is timed.
         CDC dc;
@@ -159,9 +149,9 @@ BENCHMARK(BM_PaintersOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // 200 slurs of a page, thick (width in the argument) against thin.
 void BM_ThickSlurs(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     const int width = static_cast<int>(state.range(0));
-    QImage page(kWidth, kHeight, QImage::Format_RGB32);
+    QImage page(kPaintersWidth, kPaintersHeight, QImage::Format_RGB32);
     std::mt19937 rng(5);
     std::vector<std::array<POINT, 4>> slurs(200);
     for (auto& c : slurs) {

@@ -3,6 +3,7 @@
 // file, in the same run (ratio renderer / poppler; ms per page).
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchClock.h"
 #include "pdf2image/Pdf2Image.h"
 #include "platform/dl/Module.h"
 
@@ -31,11 +32,6 @@ constexpr int kDpi = 350;
 std::string scratchFile(const char* name)
 {
     return "/tmp/velmora-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
 }
 
 // Ten staves a page with note-like ovals and stems, drawn as vectors.
@@ -104,8 +100,8 @@ void BM_PdfToTiff10PagesA4(benchmark::State& state)
             state.SkipWithError("the conversion failed");
             break;
         }
-        ours += seconds(t1 - t0);
-        bare += seconds(t2 - t1);
+        ours += vl::bench::seconds(t1 - t0);
+        bare += vl::bench::seconds(t2 - t1);
     }
     benchmark::DoNotOptimize(checksum);
     const double perPage =

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int kStaves = 4;
-constexpr int kSystems = 400;
+constexpr int kPerformanceRenderStaves = 4;
+constexpr int kPerformanceRenderSystems = 400;
 
 struct PerformedSong
 {
@@ -38,17 +38,18 @@ struct PerformedSong
     {
         std::uint32_t id = 100;
         CScore* score = doc.GetScore();
-        CPart* part = vl::bench::addNotedPart(*score, id, kStaves, kSystems);
+        CPart* part =
+            vl::bench::addNotedPart(*score, id, kPerformanceRenderStaves, kPerformanceRenderSystems);
         *doc.GetIdCounter() = id + 1000;
-        for (int s = 0; s < kStaves; ++s)
-            for (int y = 0; y < kSystems; ++y)
+        for (int s = 0; s < kPerformanceRenderStaves; ++s)
+            for (int y = 0; y < kPerformanceRenderSystems; ++y)
                 part->GetSystemManager().GetSystem(y)->GetMeasureAt(s)->ComputeEventTimes();
         doc.GetMidi()->SetDocument(&doc);
         score->LinkMidi(doc.GetMidi());
         CMidiPart* midiPart = doc.GetMidi()->GetPart(0);
         CSystemManager& grid = part->GetSystemManager();
-        for (int s = 0; s < kStaves; ++s)
-            for (int y = 0; y < kSystems; ++y) {
+        for (int s = 0; s < kPerformanceRenderStaves; ++s)
+            for (int y = 0; y < kPerformanceRenderSystems; ++y) {
                 CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s);
                 CMidiMeasure* midi = midiPart->GetTrack(s + 1)->GetMeasureByIndex(y);
                 std::vector<CStemChunk*> stems;

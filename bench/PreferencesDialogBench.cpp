@@ -5,6 +5,7 @@
 
 #include "BenchApplication.h"
 #include "app/settings/ProgramCatalogue.h"
+#include "bench/BenchClock.h"
 #include "dialogs/DialogPropertiesManager.h"
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertySet.h"
@@ -18,11 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_OpenProgramPreferencesVsBuildingTheSets(benchmark::State& state)
 {
@@ -46,12 +42,12 @@ void BM_OpenProgramPreferencesVsBuildingTheSets(benchmark::State& state)
             benchmark::DoNotOptimize(dialog.GetCreatedWindowCount());
             dialog.DestroyWindow();
         }
-        open += seconds(start);
+        open += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         IPropertiesOwner fresh;
         BuildProgramPreferences(fresh, 0);
         BuildProgramSettings(fresh, "", false);
-        sets += seconds(start);
+        sets += vl::bench::secondsSince(start);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["open_ms"] = open / runs * 1000.0;

@@ -4,6 +4,7 @@
 // page of the corpus, each as a ratio to one run-length encoding of the same page in the same run, and
 // the marks at its stems and the accidentals in front of its heads.
 
+#include "bench/BenchClock.h"
 #include "bench/BenchPages.h"
 #include "bench/CorpusPage.h"
 #include "images/ImageFiles.h"
@@ -43,11 +44,6 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 std::int64_t countInk(const RasterImage* page)
 {
     std::int64_t ink = 0;
@@ -77,11 +73,11 @@ void BM_RunLengthAndComponentsA4(benchmark::State& state)
         auto tRuns = std::chrono::steady_clock::now();
         const auto found = ExtractConnectedComponents(scratch);
         auto t1 = std::chrono::steady_clock::now();
-        encoding += seconds(tRuns - t0);
+        encoding += vl::bench::seconds(tRuns - t0);
         benchmark::DoNotOptimize(countInk(ink));
         auto t2 = std::chrono::steady_clock::now();
-        ours += seconds(t1 - t0);
-        baseline += seconds(t2 - t1);
+        ours += vl::bench::seconds(t1 - t0);
+        baseline += vl::bench::seconds(t2 - t1);
         components = double(found.size());
     }
     state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
@@ -152,7 +148,7 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
             if (key & 0xff)
                 box = entries[(key & 0xff) - 1];
             FindTimeSignatureAfter(recognizer, box, P, record);
-            signs += seconds(now() - t0);
+            signs += vl::bench::seconds(now() - t0);
 
             buffers.ClearLists();
             finder->ResetForStave(s);
@@ -162,12 +158,12 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
                 t0 = now();
                 const bool built = BuildMeasureZones(recognizer, m, refs, zoneArray, list) &&
                                    SegmentMeasureZones(recognizer, refs, buffers.Data(), zoneArray);
-                zones += seconds(now() - t0);
+                zones += vl::bench::seconds(now() - t0);
                 if (!built)
                     continue;
                 t0 = now();
                 finder->FindStemCandidates(refs, buffers.Data(), zoneArray);
-                stems += seconds(now() - t0);
+                stems += vl::bench::seconds(now() - t0);
                 t0 = now();
                 const std::int16_t* blobs = buffers.Buffer(0);
                 for (int w = blobs[1]; w + 4 <= blobs[0]; w += 4) {
@@ -177,11 +173,11 @@ void BM_SymbolStagePasses(benchmark::State& state, const char* name)
                     if (heads.FindStemlessHeads(blob, s))
                         found += heads.GetFoundCount();
                 }
-                whole += seconds(now() - t0);
+                whole += vl::bench::seconds(now() - t0);
             }
             t0 = now();
             finder->RemoveContainedCandidates();
-            stems += seconds(now() - t0);
+            stems += vl::bench::seconds(now() - t0);
             candidates += finder->Count();
         }
     }
@@ -270,13 +266,13 @@ void BM_StemMarksAndAccidentals(benchmark::State& state, const char* name)
                 found += FindChordAccidentals(recognizer, &zone, &code, 1, P, record);
             }
             auto t3 = now();
-            marks += seconds(t1 - t0);
-            mordents += seconds(t2 - t1);
-            accidentals += seconds(t3 - t2);
+            marks += vl::bench::seconds(t1 - t0);
+            mordents += vl::bench::seconds(t2 - t1);
+            accidentals += vl::bench::seconds(t3 - t2);
         }
         t0 = now();
         benchmark::DoNotOptimize(classifier.Classify(&glyph));
-        classify += seconds(now() - t0);
+        classify += vl::bench::seconds(now() - t0);
     }
     const double n = double(state.iterations());
     state.counters["encode_ms"] = 1000 * encode / n;
@@ -322,7 +318,7 @@ void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
             TRect16 rect;
             const bool clef = LocateStaveStartClef(recognizer, record, rect) != 0;
             clefs += clef;
-            starts += seconds(now() - t0);
+            starts += vl::bench::seconds(now() - t0);
             t0 = now();
             ResetClefChanges(changes.data());
             const TBarlineList& list = table[s];
@@ -334,7 +330,7 @@ void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
                     window.left = std::max(window.left, rect.right);
                 LocateMeasureStartClef(recognizer, record, s, window, changes.data(), manager);
             }
-            measures += seconds(now() - t0);
+            measures += vl::bench::seconds(now() - t0);
             TStaveContext context;
             context.stave = &record;
             context.page = &recognizer.GetPageInfo();
@@ -348,7 +344,7 @@ void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
                     flagged += CountFlags(recognizer, TRect32{stem.left, stem.top, stem.right, stem.bottom},
                                           direction, box, context) > 0;
                 }
-            flags += seconds(now() - t0);
+            flags += vl::bench::seconds(now() - t0);
             stemCount += int(stems[std::size_t(s)].size());
             t0 = now();
             const TStaveRefs refs{&record, s > 0 ? &block.records[s - 1] : nullptr,
@@ -357,7 +353,7 @@ void BM_ClefsFlagsAndFretboards(benchmark::State& state, const char* name)
             std::vector<TFretboardDiagram> found;
             LocateFretboardDiagrams(recognizer, refs, place, 6, found, nullptr, 0);
             diagrams += int(found.size());
-            fretboards += seconds(now() - t0);
+            fretboards += vl::bench::seconds(now() - t0);
         }
     }
     state.counters["encode_ms"] = 1000 * encode / double(state.iterations());
@@ -390,7 +386,7 @@ void BM_NoteGroups(benchmark::State& state, const char* name)
     for (auto _ : state) {
         auto t0 = now();
         const std::vector<std::vector<TRect16>> found = vl::test::stemsOfStaves(recognizer, prepared.buffers);
-        search += seconds(now() - t0);
+        search += vl::bench::seconds(now() - t0);
         t0 = now();
         CPageLocalizer localizer(recognizer);
         stems = heads = 0;
@@ -413,7 +409,7 @@ void BM_NoteGroups(benchmark::State& state, const char* name)
         }
         localizer.LocateBeams();
         localizer.RecognizeHeads();
-        groups += seconds(now() - t0);
+        groups += vl::bench::seconds(now() - t0);
         beams = localizer.beams.BeamCount();
         for (int s = 0; s < block.ValidCount() && s < kMaxStemStores; ++s)
             for (int i = 0; i < localizer.GetStemStore(s).Count(); ++i)

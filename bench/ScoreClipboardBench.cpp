@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 100;
+constexpr int kScoreClipboardStaves = 20;
+constexpr int kScoreClipboardSystems = 100;
 
 struct SelectedScore
 {
     SelectedScore()
     {
         std::uint32_t id = 1;
-        part = vl::bench::addNotedPart(score, id, kStaves, kSystems);
+        part = vl::bench::addNotedPart(score, id, kScoreClipboardStaves, kScoreClipboardSystems);
         *score.GetIdCounter() = id;
         const CSystemManager& grid = part->GetSystemManager();
         for (int y = 0; y < grid.GetSystemCount(); ++y)
-            for (int s = 0; s < kStaves; ++s)
+            for (int s = 0; s < kScoreClipboardStaves; ++s)
                 grid.GetSystem(y)->GetMeasureAt(s)->Select();
     }
     CScore score;

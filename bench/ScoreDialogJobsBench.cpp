@@ -6,6 +6,7 @@
 #include "BenchGrid.h"
 #include "app/Velmora4Doc.h"
 #include "bench/BenchApplication.h"
+#include "bench/BenchClock.h"
 #include "dialogs/FormatScoreDlg.h"
 #include "dialogs/layout/UnifyScoreDlg.h"
 #include "elements/ClefChunk.h"
@@ -21,13 +22,8 @@
 
 namespace {
 
-constexpr int kStaves = 10;
-constexpr int kSystems = 100;
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+constexpr int kScoreDialogJobsStaves = 10;
+constexpr int kScoreDialogJobsSystems = 100;
 
 // The generated score with its clefs, a key signature in every measure and a time signature every tenth
 // system, laid out; the transaction keeps the jobs' steps for undo.
@@ -36,12 +32,12 @@ struct RestatedScore
     RestatedScore()
     {
         CSystemManager& grid = part->GetSystemManager();
-        for (int s = 0; s < kStaves; ++s)
+        for (int s = 0; s < kScoreDialogJobsStaves; ++s)
             grid.GetSystem(0)->GetMeasureAt(s)->CreateStartClef(CClefChunk(0), id++);
         grid.RelinkStaffSignatures();
         transaction.Begin(0);
-        for (int y = 0; y < kSystems; ++y) {
-            for (int s = 0; s < kStaves; ++s)
+        for (int y = 0; y < kScoreDialogJobsSystems; ++y) {
+            for (int s = 0; s < kScoreDialogJobsStaves; ++s)
                 if (CKeySignatureChunk* key = CKeySignatureChunk::CreateInMeasure(
                         &transaction, transaction.NewObjectId(), grid.GetSystem(y)->GetMeasureAt(s)))
                     key->ChangeKey(&transaction, 2, CKeySignatureChunk::kSharps, 0);
@@ -57,7 +53,8 @@ struct RestatedScore
 
     CVelmora4Doc document;
     std::uint32_t& id = *document.GetIdCounter();
-    CPart* part = vl::bench::addNotedPart(*document.GetScore(), ++id, kStaves, kSystems);
+    CPart* part =
+        vl::bench::addNotedPart(*document.GetScore(), ++id, kScoreDialogJobsStaves, kScoreDialogJobsSystems);
     CUndoList undo;
     CUndoTransaction transaction{nullptr, &undo, &id};
 };
@@ -76,10 +73,10 @@ void jobVsRepaginate(benchmark::State& state, const std::function<void(CScoreCur
         cursor.ResetPosition();
         auto start = std::chrono::steady_clock::now();
         job(cursor);
-        working += seconds(start);
+        working += vl::bench::secondsSince(start);
         start = std::chrono::steady_clock::now();
         score.Repaginate(nullptr);
-        paginating += seconds(start);
+        paginating += vl::bench::secondsSince(start);
         state.PauseTiming();
         generated.undo.Undo();
         score.Repaginate(nullptr);

@@ -30,24 +30,24 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kScoreFileStaves = 20;
+constexpr int kScoreFileSystems = 400;
 
 std::unique_ptr<CScore> generatedScore()
 {
     auto score = std::make_unique<CScore>();
     std::uint32_t id = 1;
-    CPart* part = vl::bench::addNotedPart(*score, id, kStaves, kSystems);
+    CPart* part = vl::bench::addNotedPart(*score, id, kScoreFileStaves, kScoreFileSystems);
     CSystemManager& grid = part->GetSystemManager();
-    for (int y = 0; y < kSystems; ++y)
-        for (int s = 0; s < kStaves; ++s)
+    for (int y = 0; y < kScoreFileSystems; ++y)
+        for (int s = 0; s < kScoreFileStaves; ++s)
             for (CVerticalEventChunk* event : grid.GetSystem(y)->GetMeasureAt(s)->GetVerticalEvents())
                 if (event->GetPosition() % 8192 == 1)
                     if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(0)))
                         stem->AddNote(
                             new CNoteChunk(id++, 0x88004u + static_cast<std::uint32_t>((y + s) % 3), 0));
-    for (int y = 0; y < kSystems; ++y)
-        for (int s = 0; s < kStaves; ++s) {
+    for (int y = 0; y < kScoreFileSystems; ++y)
+        for (int s = 0; s < kScoreFileStaves; ++s) {
             CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s);
             const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
             for (size_t e = 0; e + 1 < events.size(); e += 2) {
@@ -73,7 +73,7 @@ std::unique_ptr<CScore> generatedScore()
                 measure->InsertChunk(text);
             }
         }
-    for (int s = 0; s < kStaves; ++s) {
+    for (int s = 0; s < kScoreFileStaves; ++s) {
         auto* clef = new CClefChunk(id++);
         clef->SetKind(CClefChunk::kTreble);
         grid.GetSystem(0)->GetMeasureAt(s)->InsertChunk(clef);

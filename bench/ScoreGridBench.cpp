@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kStaves = 20;
-constexpr int kSystems = 400;
+constexpr int kScoreGridStaves = 20;
+constexpr int kScoreGridSystems = 400;
 
 // Every measure has a slur anchor; every 7th a clef change, every 50th system a key change.
 const std::vector<BYTE>& generatedGrid()
@@ -31,26 +31,27 @@ const std::vector<BYTE>& generatedGrid()
     static const std::vector<BYTE> bytes = [] {
         CSystemManager grid;
         std::uint32_t id = 1;
-        vl::bench::buildGrid(grid, id, kStaves, kSystems, [&](CMeasure* measure, int y, int s) {
-            auto* anchor = new CLongChunkEnd(id++, vl::makeTag("slu["));
-            anchor->SetPosition(static_cast<std::uint32_t>(y * 97 % 32768));
-            measure->InsertChunk(anchor);
-            if (y == 0 || (y + s) % 7 == 0) {
-                auto* clef = new CClefChunk(id++);
-                clef->SetKind(1 + (y + s) % 2);
-                clef->SetPosition(y == 0 ? 0 : 16000);
-                measure->InsertChunk(clef);
-            }
-            if (y % 50 == 0) {
-                auto* key = new CKeySignatureChunk(id++);
-                key->SetKey(static_cast<std::uint8_t>(y / 50 % 8), CKeySignatureChunk::kSharps, 0);
-                key->AddMeasure(measure);
-            }
-        });
+        vl::bench::buildGrid(
+            grid, id, kScoreGridStaves, kScoreGridSystems, [&](CMeasure* measure, int y, int s) {
+                auto* anchor = new CLongChunkEnd(id++, vl::makeTag("slu["));
+                anchor->SetPosition(static_cast<std::uint32_t>(y * 97 % 32768));
+                measure->InsertChunk(anchor);
+                if (y == 0 || (y + s) % 7 == 0) {
+                    auto* clef = new CClefChunk(id++);
+                    clef->SetKind(1 + (y + s) % 2);
+                    clef->SetPosition(y == 0 ? 0 : 16000);
+                    measure->InsertChunk(clef);
+                }
+                if (y % 50 == 0) {
+                    auto* key = new CKeySignatureChunk(id++);
+                    key->SetKey(static_cast<std::uint8_t>(y / 50 % 8), CKeySignatureChunk::kSharps, 0);
+                    key->AddMeasure(measure);
+                }
+            });
         CScoreWriteStream out;
-        for (int s = 0; s < kStaves; ++s)
+        for (int s = 0; s < kScoreGridStaves; ++s)
             grid.GetStaff(s)->WriteRecord(out, false);
-        for (int y = 0; y < kSystems; ++y)
+        for (int y = 0; y < kScoreGridSystems; ++y)
             grid.GetSystem(y)->WriteRecord(out);
         return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
     }();
@@ -94,7 +95,7 @@ void BM_ScoreGridLoad(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-    state.counters["measures"] = kStaves * kSystems;
+    state.counters["measures"] = kScoreGridStaves * kScoreGridSystems;
     state.counters["load_vs_copy"] = loadSeconds / copySeconds;
 }
 BENCHMARK(BM_ScoreGridLoad)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr int kStaves = 20;
+constexpr int kSpacingDialogStaves = 20;
 constexpr int kSystemSpacingEdit = 1007;
 
 void BM_SpacingKeystrokeVsPartRelayout(benchmark::State& state)
 {
-    vl::bench::BenchWindow opened(state, kStaves, static_cast<int>(state.range(0)));
+    vl::bench::BenchWindow opened(state, kSpacingDialogStaves, static_cast<int>(state.range(0)));
     CVelmora4View* view = opened.view;
     if (!view)
         return;

@@ -4,6 +4,7 @@
 // the measure columns of the page result. Reported per page in ms, and as a ratio to one run-length
 // encoding of the same page in the same run.
 
+#include "bench/BenchClock.h"
 #include "bench/CorpusPage.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
@@ -19,16 +20,11 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 template <typename Step> double timed(Step&& step)
 {
     const auto t0 = std::chrono::steady_clock::now();
     step();
-    return seconds(std::chrono::steady_clock::now() - t0);
+    return vl::bench::seconds(std::chrono::steady_clock::now() - t0);
 }
 
 void report(benchmark::State& state, const char* stageName, double stage, double encode,

@@ -2,6 +2,7 @@
 // draw, as the lyric drawing does) against TextOut of the same strings in one font made once, in the
 // same run; "ratio" is the painters' overhead.
 
+#include "bench/BenchApplication.h"
 #include "platform/gdi/DC.h"
 #include "render/TextBlockPainter.h"
 #include "score/records/ETextStyleMgr.h"
@@ -16,19 +17,9 @@
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508, kSyllables = 500, kLyricStyle = 1;
+constexpr int kTextBlockWidth = 2480, kTextBlockHeight = 3508, kTextBlockSyllables = 500,
+              kTextBlockLyricStyle = 1;
 constexpr double kScale = 3.0; // a printer page at 300 dots per inch
-
-void ensureApp()
-{
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "velmora_bench";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-}
 
 struct Syllable
 {
@@ -44,11 +35,12 @@ std::vector<Syllable> makeSyllables()
         "te",   "Be-", "ne-", "di-", "ci-", "Ky-",  "ri-",  "e",   "\xC3\xA9-", "l\xC3\xA9i-", "son"};
     std::mt19937 rng(7);
     std::vector<Syllable> out;
-    out.reserve(kSyllables);
-    for (int i = 0; i < kSyllables; ++i) {
+    out.reserve(kTextBlockSyllables);
+    for (int i = 0; i < kTextBlockSyllables; ++i) {
         const char* word = kWords[rng() % std::size(kWords)];
-        out.push_back({CTextLines(word, kLyricStyle), static_cast<int>(rng() % (kWidth - 200)) + 20,
-                       static_cast<int>(rng() % (kHeight - 200)) + 20});
+        out.push_back({CTextLines(word, kTextBlockLyricStyle),
+                       static_cast<int>(rng() % (kTextBlockWidth - 200)) + 20,
+                       static_cast<int>(rng() % (kTextBlockHeight - 200)) + 20});
     }
     return out;
 }
@@ -66,7 +58,7 @@ int paintBlocks(CDC& dc, const std::vector<Syllable>& syllables, const CETextSty
 
 int textOutBlocks(CDC& dc, const std::vector<Syllable>& syllables, const CETextStyleMgr& styles)
 {
-    LOGFONT lf = styles.GetAt(kLyricStyle).font;
+    LOGFONT lf = styles.GetAt(kTextBlockLyricStyle).font;
     lf.lfHeight = static_cast<LONG>(static_cast<LONG>(lf.lfHeight * 127) * kScale * 0.0075);
     CFont font;
     font.CreateFontIndirect(&lf);
@@ -85,10 +77,10 @@ int textOutBlocks(CDC& dc, const std::vector<Syllable>& syllables, const CETextS
 
 void BM_LyricTextBlocks(benchmark::State& state)
 {
-    ensureApp();
+    vl::bench::Application();
     const auto syllables = makeSyllables();
     const CETextStyleMgr styles;
-    QImage page(kWidth, kHeight, QImage::Format_RGB32);
+    QImage page(kTextBlockWidth, kTextBlockHeight, QImage::Format_RGB32);
     {
         // Glyph caches warm for both sides before anything is timed.
         CDC dc;

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kStaves = 10;
-constexpr int kSystems = 100;
+constexpr int kTransposeStaves = 10;
+constexpr int kTransposeSystems = 100;
 constexpr UINT kTransposeText = 44184;
 
 void BM_KeyTranspositionVsRepaginate(benchmark::State& state)
@@ -28,12 +28,12 @@ void BM_KeyTranspositionVsRepaginate(benchmark::State& state)
     std::uint32_t& id = *document.GetIdCounter();
     ++id;
     CScore& score = *document.GetScore();
-    CPart* part = vl::bench::addNotedPart(score, id, kStaves, kSystems);
+    CPart* part = vl::bench::addNotedPart(score, id, kTransposeStaves, kTransposeSystems);
     CSystemManager& grid = part->GetSystemManager();
     std::vector<CMeasure*> measures;
-    for (int s = 0; s < kStaves; ++s) {
+    for (int s = 0; s < kTransposeStaves; ++s) {
         grid.GetSystem(0)->GetMeasureAt(s)->CreateStartClef(CClefChunk(0), id++);
-        for (int y = 0; y < kSystems; ++y)
+        for (int y = 0; y < kTransposeSystems; ++y)
             measures.push_back(grid.GetSystem(y)->GetMeasureAt(s));
     }
     grid.RelinkStaffSignatures();

@@ -37,13 +37,6 @@ const CPoint kControlOrigin(9, 20);
 // The caption strip: navy inside a black outline, the page caption in white.
 constexpr COLORREF kStripColour = RGB(0, 0, 128);
 
-CString loadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 bool showsValue(const C& control)
 {
     return control.m_controlId != C::kNoControlId && (control.m_controlId & C::kDisplayIdOffset) != 0;
@@ -117,7 +110,8 @@ BOOL CDialogPropertiesManager::OnInitDialog()
             CRect box = group->GetRect();
             box.OffsetRect(origin);
             auto frame = std::make_unique<CButton>();
-            frame->Create(loadText(group->GetCaption()), WS_CHILD | BS_GROUPBOX, box, this, C::kNoControlId);
+            frame->Create(CString::Load(group->GetCaption()), WS_CHILD | BS_GROUPBOX, box, this,
+                          C::kNoControlId);
             m_windows[group.get()].push_back(std::move(frame));
             for (const auto& [id, item] : group->GetItems())
                 createItemWindows(*item, box.TopLeft() + kControlOrigin);
@@ -126,10 +120,10 @@ BOOL CDialogPropertiesManager::OnInitDialog()
     if (auto* pages = dynamic_cast<CListBox*>(GetDlgItem(kPageList))) {
         // Inserted at the end, so the list's positions are the page indices whatever its sorting.
         for (const auto& [index, page] : m_set.GetPages())
-            pages->InsertString(pages->GetCount(), loadText(page->GetCaption()));
+            pages->InsertString(pages->GetCount(), CString::Load(page->GetCaption()));
         pages->SetCurSel(0);
         if (m_initialPage >= 1) {
-            const CString wanted = loadText(static_cast<UINT>(m_initialPage));
+            const CString wanted = CString::Load(static_cast<UINT>(m_initialPage));
             for (int i = 0; i < pages->GetCount(); ++i) {
                 CString caption;
                 pages->GetText(i, caption);

@@ -26,13 +26,6 @@ enum : UINT {
 // Room the split leaves around the panes when it centres them, and the least a centred pane gets.
 constexpr int kSplitGap = 10, kCentredMinimum = 20;
 
-CString text(UINT id)
-{
-    CString loaded;
-    loaded.LoadString(id);
-    return loaded;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CEMFFrame, CChildFrame)
@@ -125,9 +118,10 @@ void CEMFFrame::OnCloseOverlay()
         settings = const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
     if (settings && settings->GetSettingBool(kSettingAskOverlay)) {
         int doNotShow = 0;
-        const int answer = ShowCheckedChoiceBox(text(IDS_OVERLAY_TITLE), text(IDS_OVERLAY_QUESTION),
-                                                text(IDS_OVERLAY_DONT_SHOW), text(IDS_KEEP_OVERLAY),
-                                                text(IDS_SPLIT_SCREEN), CString(), &doNotShow);
+        const int answer =
+            ShowCheckedChoiceBox(CString::Load(IDS_OVERLAY_TITLE), CString::Load(IDS_OVERLAY_QUESTION),
+                                 CString::Load(IDS_OVERLAY_DONT_SHOW), CString::Load(IDS_KEEP_OVERLAY),
+                                 CString::Load(IDS_SPLIT_SCREEN), CString(), &doNotShow);
         if (answer == IDYES || answer == IDNO)
             settings->SetPrefBool(kPrefKeepOverlay, answer == IDYES);
         if (doNotShow)

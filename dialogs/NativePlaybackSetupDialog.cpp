@@ -22,13 +22,6 @@ IPropertiesOwner* settings()
     return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
 }
 
-CString loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // The folder the library choice starts in: the first plug-in folder that exists.
 std::string pluginFolder()
 {
@@ -120,8 +113,8 @@ void CNativePlaybackSetupDialog::UpdateButtons()
         GetDlgItem(rule.id)->EnableWindow(rule.enabled);
     const bool editorShown = player && selected >= 0 && player->EditorVisible(selected);
     const bool parametersShown = player && selected >= 0 && player->ParametersVisible(selected);
-    SetDlgItemText(kEditor, loaded(editorShown ? kHideEditor : kShowEditor));
-    SetDlgItemText(kParameters, loaded(parametersShown ? kHideParameters : kShowParameters));
+    SetDlgItemText(kEditor, CString::Load(editorShown ? kHideEditor : kShowEditor));
+    SetDlgItemText(kParameters, CString::Load(parametersShown ? kHideParameters : kShowParameters));
 }
 
 void CNativePlaybackSetupDialog::markChanged()

@@ -70,13 +70,6 @@ void setSettingInt(UINT id, int value)
         settings->SetSettingInt(id, value);
 }
 
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CNewEmfDlg, CDialog)
@@ -217,8 +210,8 @@ BOOL CNewEmfDlg::OnInitDialog()
             spin->SetRange32(field.lo, field.hi);
 
     if (m_newPart) {
-        SetWindowText(text(IDS_NEW_PART_SETTINGS).c_str());
-        SetDlgItemText(IDC_SYSTEM_LABEL, text(IDS_SYSTEM_TYPE_IN_PART).c_str());
+        SetWindowText(CString::Load(IDS_NEW_PART_SETTINGS).c_str());
+        SetDlgItemText(IDC_SYSTEM_LABEL, CString::Load(IDS_SYSTEM_TYPE_IN_PART).c_str());
         for (int id : {IDC_TITLE, IDC_COMPOSER, IDC_TEMPO})
             if (CWnd* control = GetDlgItem(id))
                 control->EnableWindow(FALSE);

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int IDC_SLIDER = 1001;
-constexpr int IDC_TEMPO = 1002;
+constexpr int IDC_TEMPO_VALUE = 1002;
 constexpr int IDC_TEMPO_SPIN = 1003;
 constexpr int IDC_BASE_NOTE = 1004;
 constexpr int IDC_SYMBOL_PLACE = 1005;
@@ -34,7 +34,7 @@ int clampTempo(long long tempo)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTempoDlg, CDialog)
-ON_CONTROL(EN_CHANGE, IDC_TEMPO, OnTempoChange)
+ON_CONTROL(EN_CHANGE, IDC_TEMPO_VALUE, OnTempoChange)
 ON_CONTROL(CBN_SELCHANGE, IDC_BASE_NOTE, OnBaseNoteChange)
 ON_WM_HSCROLL()
 END_MESSAGE_MAP()
@@ -114,7 +114,7 @@ BOOL CTempoDlg::OnInitDialog()
         m_symbol.Create(rect, this, IDC_SYMBOL);
     }
 
-    m_ready = GetDlgItem(IDC_TEMPO) && combo;
+    m_ready = GetDlgItem(IDC_TEMPO_VALUE) && combo;
     if (combo) {
         const DWORD_PTR wanted = static_cast<DWORD_PTR>(m_dots) * 256 + static_cast<DWORD_PTR>(m_beat);
         int item = kQuarterItem;
@@ -124,9 +124,9 @@ BOOL CTempoDlg::OnInitDialog()
         combo->SetCurSel(item);
     }
     BOOL isNumber = FALSE;
-    const int number = static_cast<int>(GetDlgItemInt(IDC_TEMPO, &isNumber));
+    const int number = static_cast<int>(GetDlgItemInt(IDC_TEMPO_VALUE, &isNumber));
     if (!isNumber || number != m_tempo)
-        SetDlgItemInt(IDC_TEMPO, static_cast<UINT>(m_tempo));
+        SetDlgItemInt(IDC_TEMPO_VALUE, static_cast<UINT>(m_tempo));
     m_symbol.SetTempo(m_beat, m_dots, m_tempo);
     return TRUE;
 }
@@ -148,7 +148,7 @@ void CTempoDlg::OnTempoChange()
     if (!m_ready)
         return;
     CString text;
-    GetDlgItemText(IDC_TEMPO, text);
+    GetDlgItemText(IDC_TEMPO_VALUE, text);
     m_tempo = TempoFromText(text);
     auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER));
     if (slider && (m_tempo + 5) / 10 != slider->GetPos())
@@ -161,7 +161,7 @@ void CTempoDlg::OnHScroll(UINT, UINT, CScrollBar* pScrollBar)
     auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER));
     if (!slider || reinterpret_cast<CWnd*>(pScrollBar) != slider)
         return;
-    SetDlgItemInt(IDC_TEMPO, static_cast<UINT>(slider->GetPos() * 10));
+    SetDlgItemInt(IDC_TEMPO_VALUE, static_cast<UINT>(slider->GetPos() * 10));
 }
 
 void CTempoDlg::OnBaseNoteChange()
@@ -175,7 +175,7 @@ void CTempoDlg::OnBaseNoteChange()
     m_beat = beat;
     m_dots = dots;
     m_tempo = tempo;
-    SetDlgItemInt(IDC_TEMPO, static_cast<UINT>(tempo));
+    SetDlgItemInt(IDC_TEMPO_VALUE, static_cast<UINT>(tempo));
     m_symbol.SetTempo(m_beat, m_dots, m_tempo);
 }
 
@@ -185,7 +185,7 @@ void CTempoDlg::OnOK()
         return;
     selectedBeat(m_beat, m_dots);
     CString text;
-    GetDlgItemText(IDC_TEMPO, text);
+    GetDlgItemText(IDC_TEMPO_VALUE, text);
     m_tempo = TempoFromText(text);
     CDialog::OnOK();
 }

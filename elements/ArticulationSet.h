@@ -16,11 +16,14 @@ public:
     static constexpr int kSize = 15;
     // Bytes 0 to 6 place marks; their sign says the side.
     static constexpr int kMarkCount = 7;
+    static constexpr int kStaccato = 0, kAccent = 1, kSoftAccent = 2, kTurn = 3, kTenuto = 4, kMordent = 5,
+                         kInvertedMordent = 6, kTremolo = 7;
     static constexpr int kBowing = 8;
     static constexpr int kSforzato = 9;
     static constexpr int kStaccatoPercent = 10;
     static constexpr int kTenutoPercent = 11;
     static constexpr int kAccentPercent = 12;
+    static constexpr int kOrnamentValue1 = 13, kOrnamentValue2 = 14;
 
     CArticulationSet();
 

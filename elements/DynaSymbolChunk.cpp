@@ -15,7 +15,7 @@
 
 namespace {
 
-struct KindEntry
+struct DynamicsKind
 {
     const char* letters;
     UINT palette;
@@ -24,7 +24,7 @@ struct KindEntry
     UINT insertText;
 };
 
-constexpr KindEntry kKinds[16] = {
+constexpr DynamicsKind kDynamicsKinds[16] = {
     {"", 16513, 0, 0, 0},         {"", 16513, 0, 0, 0},          {"", 16513, 0, 0, 0},
     {"ppp", 16508, 3, 45, 44018}, {"pp", 16509, 2, 55, 44019},   {"p", 16510, 1, 65, 44020},
     {"mp", 16511, 3, 75, 44021},  {"mf", 16512, 3, 85, 44023},   {"f", 16513, 1, 95, 44024},
@@ -35,9 +35,9 @@ constexpr KindEntry kKinds[16] = {
 constexpr unsigned kFirstVolumeSetting = 1031;
 
 // A kind read from a file may lie outside the table; it then behaves as kind 0.
-const KindEntry& entryOf(std::int32_t kind)
+const DynamicsKind& dynamicsKindOf(std::int32_t kind)
 {
-    return kKinds[kind >= 0 && kind <= CDynaSymbolChunk::kMaxKind ? kind : 0];
+    return kDynamicsKinds[kind >= 0 && kind <= CDynaSymbolChunk::kMaxKind ? kind : 0];
 }
 
 } // namespace
@@ -63,22 +63,22 @@ CDynaSymbolChunk::~CDynaSymbolChunk()
 
 const char* CDynaSymbolChunk::LettersOf(std::int32_t kind)
 {
-    return entryOf(kind).letters;
+    return dynamicsKindOf(kind).letters;
 }
 
 UINT CDynaSymbolChunk::PaletteCommandOf(std::int32_t kind)
 {
-    return entryOf(kind).palette;
+    return dynamicsKindOf(kind).palette;
 }
 
 std::uint32_t CDynaSymbolChunk::WidthOf(std::int32_t kind)
 {
-    return entryOf(kind).width;
+    return dynamicsKindOf(kind).width;
 }
 
 UINT CDynaSymbolChunk::InsertTextOf(std::int32_t kind)
 {
-    return entryOf(kind).insertText;
+    return dynamicsKindOf(kind).insertText;
 }
 
 int CDynaSymbolChunk::DefaultVolumeOf(std::int32_t kind)
@@ -92,7 +92,7 @@ int CDynaSymbolChunk::DefaultVolumeOf(std::int32_t kind)
 
 int CDynaSymbolChunk::FactoryVolumeOf(std::int32_t kind)
 {
-    return entryOf(kind).volume;
+    return dynamicsKindOf(kind).volume;
 }
 
 void CDynaSymbolChunk::UpdateWidth()

@@ -5,16 +5,6 @@
 #include "elements/TextChunk.h"
 #include "score/Measure.h"
 
-namespace {
-
-// The element at the element level, when it is of the kind.
-template <class Element> Element* elementOf(CScoreObject* object)
-{
-    return dynamic_cast<Element*>(object);
-}
-
-} // namespace
-
 COpChangeTempo::COpChangeTempo(CTempoSymbolChunk* element, std::int32_t tempo)
     : Base(0, tempo, element->GetTempo())
 {
@@ -31,7 +21,7 @@ bool COpChangeTempo::Apply(CTempoSymbolChunk* symbol, int, std::int32_t tempo)
 
 CTempoSymbolChunk* COpChangeTempo::FindTarget()
 {
-    return elementOf<CTempoSymbolChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CTempoSymbolChunk*>(Target<CScoreObject>(kElementLevel));
 }
 
 COpDynamicsSymbolVolume::COpDynamicsSymbolVolume(CDynaSymbolChunk* element, std::int32_t volume)
@@ -50,7 +40,7 @@ bool COpDynamicsSymbolVolume::Apply(CDynaSymbolChunk* symbol, int, std::int32_t 
 
 CDynaSymbolChunk* COpDynamicsSymbolVolume::FindTarget()
 {
-    return elementOf<CDynaSymbolChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CDynaSymbolChunk*>(Target<CScoreObject>(kElementLevel));
 }
 
 COpTempoMarkData::COpTempoMarkData(CTempoMarkChunk* element, const CTempoMarkChunk::Data& data)
@@ -69,7 +59,7 @@ bool COpTempoMarkData::Apply(CTempoMarkChunk* mark, int, const CTempoMarkChunk::
 
 CTempoMarkChunk* COpTempoMarkData::FindTarget()
 {
-    return elementOf<CTempoMarkChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CTempoMarkChunk*>(Target<CScoreObject>(kElementLevel));
 }
 
 COpTextChangeData::COpTextChangeData(CTextChunk* element, const CTextLines& lines)
@@ -88,5 +78,5 @@ bool COpTextChangeData::Apply(CTextChunk* text, int, const CTextLines& lines)
 
 CTextChunk* COpTextChangeData::FindTarget()
 {
-    return elementOf<CTextChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CTextChunk*>(Target<CScoreObject>(kElementLevel));
 }

@@ -2,16 +2,6 @@
 
 #include "score/MeasureChunk.h"
 
-namespace {
-
-// The element at the element level, when it is of the kind (the level may also name a key signature).
-template <class Element> Element* elementOf(CScoreObject* object)
-{
-    return dynamic_cast<Element*>(object);
-}
-
-} // namespace
-
 COpMeasureChunkSimplePosPitch::COpMeasureChunkSimplePosPitch(CMeasureSimplePosChunk* element,
                                                              std::uint32_t word)
     : Base(0, word, element->GetPositionWord())
@@ -42,7 +32,7 @@ void COpMeasureChunkSimplePosPitch::Merge(COperation* other)
 
 CMeasureSimplePosChunk* COpMeasureChunkSimplePosPitch::FindTarget()
 {
-    return elementOf<CMeasureSimplePosChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CMeasureSimplePosChunk*>(Target<CScoreObject>(kElementLevel));
 }
 
 COpMeasureChunkSetUncommonName::COpMeasureChunkSetUncommonName(CMeasureChunk* element, const CString& name)
@@ -61,5 +51,5 @@ bool COpMeasureChunkSetUncommonName::Apply(CMeasureChunk* element, int, const CS
 
 CMeasureChunk* COpMeasureChunkSetUncommonName::FindTarget()
 {
-    return elementOf<CMeasureChunk>(Target<CScoreObject>(kElementLevel));
+    return dynamic_cast<CMeasureChunk*>(Target<CScoreObject>(kElementLevel));
 }

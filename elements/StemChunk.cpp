@@ -45,8 +45,6 @@ constexpr int kMarksBelowArea = 0x400;
 constexpr std::uint16_t kFirstVersionWithHalfBeam = 519;
 constexpr std::int32_t kNoLowest = 0x7FFFFFFF;
 constexpr int kMarkBytes = 7;
-constexpr int kBowing = 8;
-constexpr int kSforzato = 9;
 
 int staffIndexOf(std::uint32_t position)
 {
@@ -214,8 +212,8 @@ bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
             if (onSide(static_cast<std::int8_t>(marks.Get(i))))
                 marks.Set(i, 0);
         if (above) {
-            marks.Set(kBowing, 0);
-            marks.Set(kSforzato, 0);
+            marks.Set(CArticulationSet::kBowing, 0);
+            marks.Set(CArticulationSet::kSforzato, 0);
         }
         ChangeArticulations(transaction, marks);
         transaction->End();

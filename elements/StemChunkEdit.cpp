@@ -19,11 +19,6 @@ constexpr UINT IDS_BEAM_NOTES = 44016;
 constexpr UINT IDS_INSERT_MULTIPLE_TIE = 44051;
 constexpr UINT IDS_DELETE_MULTIPLE_TIE = 44053;
 
-// Mark bytes of the record.
-constexpr int kStaccato = 0, kAccent = 1, kSoftAccent = 2, kTurn = 3, kTenuto = 4, kMordent = 5,
-              kInvertedMordent = 6, kTremolo = 7, kBowing = 8, kSforzato = 9, kOrnamentValue1 = 13,
-              kOrnamentValue2 = 14;
-
 bool beamable(const CDurationChunk* stem)
 {
     return stem && stem->GetTag() == vl::makeTag("stem") && stem->GetDurationCode() >= 5 && !stem->IsGrace();
@@ -70,54 +65,55 @@ void CStemChunk::ChangeArticulation(CUndoTransaction* transaction, int kind, boo
     CArticulationSet record = m_articulations;
     const auto v = static_cast<std::uint8_t>(above ? -1 : 1);
     const auto clearOrnaments = [&record](int keep) {
-        for (int index : {kTurn, kMordent, kInvertedMordent})
+        for (int index :
+             {CArticulationSet::kTurn, CArticulationSet::kMordent, CArticulationSet::kInvertedMordent})
             if (index != keep)
                 record.Set(index, 0);
-        record.Set(kOrnamentValue1, 0);
-        record.Set(kOrnamentValue2, 0);
+        record.Set(CArticulationSet::kOrnamentValue1, 0);
+        record.Set(CArticulationSet::kOrnamentValue2, 0);
     };
     switch (kind) {
     case 1:
-        record.Set(kStaccato, v);
+        record.Set(CArticulationSet::kStaccato, v);
         break;
     case 2:
-        record.Set(kTenuto, v);
+        record.Set(CArticulationSet::kTenuto, v);
         break;
     case 3:
-        record.Set(kAccent, v);
+        record.Set(CArticulationSet::kAccent, v);
         break;
     case 4:
-        record.Set(kSoftAccent, v);
+        record.Set(CArticulationSet::kSoftAccent, v);
         break;
     case 5:
     case 6:
     case 7:
     case 8:
-        record.Set(kTremolo, static_cast<std::uint8_t>(kind - 4));
+        record.Set(CArticulationSet::kTremolo, static_cast<std::uint8_t>(kind - 4));
         break;
     case 9:
-        record.Set(kBowing, static_cast<std::uint8_t>(-1));
+        record.Set(CArticulationSet::kBowing, static_cast<std::uint8_t>(-1));
         break;
     case 10:
-        record.Set(kBowing, static_cast<std::uint8_t>(-2));
+        record.Set(CArticulationSet::kBowing, static_cast<std::uint8_t>(-2));
         break;
     case 11:
-        record.Set(kSforzato, 2);
+        record.Set(CArticulationSet::kSforzato, 2);
         break;
     case 12:
-        record.Set(kSforzato, 1);
+        record.Set(CArticulationSet::kSforzato, 1);
         break;
     case 13:
-        clearOrnaments(kTurn);
-        record.Set(kTurn, v);
+        clearOrnaments(CArticulationSet::kTurn);
+        record.Set(CArticulationSet::kTurn, v);
         break;
     case 14:
-        clearOrnaments(kMordent);
-        record.Set(kMordent, v);
+        clearOrnaments(CArticulationSet::kMordent);
+        record.Set(CArticulationSet::kMordent, v);
         break;
     case 15:
-        clearOrnaments(kInvertedMordent);
-        record.Set(kInvertedMordent, v);
+        clearOrnaments(CArticulationSet::kInvertedMordent);
+        record.Set(CArticulationSet::kInvertedMordent, v);
         break;
     default:
         break;
@@ -160,32 +156,32 @@ bool CStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWO
         const auto byte = [this](int index) { return m_articulations.Get(index) != 0; };
         switch (command) {
         case 16434:
-            return byte(kStaccato);
+            return byte(CArticulationSet::kStaccato);
         case 16435:
-            return byte(kTenuto);
+            return byte(CArticulationSet::kTenuto);
         case 16437:
-            return byte(kAccent);
+            return byte(CArticulationSet::kAccent);
         case 16438:
-            return byte(kSoftAccent);
+            return byte(CArticulationSet::kSoftAccent);
         case 16439:
             return GetFermata() != 0;
         case 16441:
-            return byte(kMordent);
+            return byte(CArticulationSet::kMordent);
         case 16442:
-            return byte(kInvertedMordent);
+            return byte(CArticulationSet::kInvertedMordent);
         case 16516:
         case 16517:
-            return byte(kSforzato);
+            return byte(CArticulationSet::kSforzato);
         case 16548:
-            return byte(kTurn);
+            return byte(CArticulationSet::kTurn);
         case 16549:
         case 16550:
-            return byte(kBowing);
+            return byte(CArticulationSet::kBowing);
         default:
             break;
         }
         if (in(16443, 16446))
-            return byte(kTremolo);
+            return byte(CArticulationSet::kTremolo);
         if (in(16564, 16567))
             return m_tremolo != nullptr;
         return false;

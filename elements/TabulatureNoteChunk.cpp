@@ -1,5 +1,6 @@
 #include "elements/TabulatureNoteChunk.h"
 
+#include "elements/NoteChunk.h"
 #include "elements/OpNoteDel.h"
 #include "elements/OpNoteIns.h"
 #include "elements/TabulatureStemChunk.h"
@@ -24,8 +25,7 @@ namespace {
 constexpr UINT kDeleteNoteheadText = 44008;
 constexpr std::uint16_t kFirstVersionWithTabPitch = 579;
 constexpr UINT kFirstNoteTool = 16400;
-constexpr UINT kLastNoteTool = 16409;
-constexpr std::uint32_t kOwnStaffWord = 0x80000;
+constexpr UINT kLastHeadTool = 16409; // the note values and the cluster
 // How far the edit frame stands out of the note's area.
 constexpr LONG kFrameMargin = 170;
 
@@ -137,7 +137,7 @@ void CTabulatureNoteChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, c
     const int index = pool.Allocate();
     const LONG x = (area.m_rect.left + area.m_rect.right) / 2;
     const auto line =
-        static_cast<LONG>((kOwnStaffWord | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF)) << 8);
+        static_cast<LONG>((vl::kNoteOwnStaff | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF)) << 8);
     pool.Get(index)->Place(x, line, 1, this, 6);
     row.AddHandle(index);
 }
@@ -154,7 +154,8 @@ void CTabulatureNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* a
     if (m_entryState != 0)
         context.RenderTabNoteFrame(r.left - kFrameMargin, r.bottom + kFrameMargin, r.right + kFrameMargin,
                                    r.top - kFrameMargin);
-    const auto step = static_cast<int>(kOwnStaffWord | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF));
+    const auto step =
+        static_cast<int>(vl::kNoteOwnStaff | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF));
     context.RenderTabNote((r.left + r.right) / 2, step, static_cast<int>(m_fret));
     context.PopElementColors(1);
 }
@@ -186,7 +187,7 @@ bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)
 
 bool CTabulatureNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD) const
 {
-    const bool noteTool = command >= kFirstNoteTool && command <= kLastNoteTool;
+    const bool noteTool = command >= kFirstNoteTool && command <= kLastHeadTool;
     if ((flags & bit(4)) && (flags & bit(16)))
         return command == 0;
     if (flags & bit(4))

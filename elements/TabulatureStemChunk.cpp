@@ -28,7 +28,6 @@ namespace {
 
 constexpr UINT kDeleteNoteText = 44048;
 constexpr std::uint16_t kFirstVersionWithTabBeam = 579;
-constexpr std::uint32_t kOwnStaffWord = 0x80000;
 constexpr std::int32_t kStep = 256;
 constexpr UINT kShowRhythmPref = 72;
 constexpr DWORD kActiveRowFlag = 8;
@@ -48,14 +47,14 @@ constexpr UINT kFirstHairpinTool = 16504;
 constexpr UINT kLastHairpinTool = 16507;
 constexpr UINT kOtherTupletTool = 16561;
 
-constexpr DWORD bit(int n)
+constexpr DWORD flagBit(int n)
 {
     return DWORD(1) << n;
 }
 
 std::int32_t finePosition(std::int32_t step)
 {
-    return static_cast<std::int32_t>((kOwnStaffWord | (static_cast<std::uint32_t>(step) & 0xFFFF)) << 8);
+    return static_cast<std::int32_t>((vl::kNoteOwnStaff | (static_cast<std::uint32_t>(step) & 0xFFFF)) << 8);
 }
 
 } // namespace
@@ -192,11 +191,11 @@ CChunk* CTabulatureStemChunk::FindChildById(std::uint32_t id)
 
 bool CTabulatureStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const
 {
-    if (mode & bit(0))
+    if (mode & flagBit(0))
         return true;
     const bool noteTool = command >= kNoteTool && command <= kLastNoteTool;
     const bool dotTool = command == kDotTool || command == kDoubleDotTool;
-    if (flags & bit(4)) {
+    if (flags & flagBit(4)) {
         if (noteTool)
             return true;
         const bool marking = command == kClusterTool || dotTool || command == kLegatoTool ||
@@ -206,14 +205,14 @@ bool CTabulatureStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT co
         if (marking)
             return GetDots() < kMaxDots;
     }
-    if (flags & bit(6)) {
+    if (flags & flagBit(6)) {
         if (noteTool || command == 0)
             return true;
         if (dotTool)
             return GetDots() > 0;
-        return (flags & bit(8)) != 0;
+        return (flags & flagBit(8)) != 0;
     }
-    return (flags & bit(8)) != 0;
+    return (flags & flagBit(8)) != 0;
 }
 
 UINT CTabulatureStemChunk::GetPaletteId(const CLayoutArea*) const
@@ -317,7 +316,8 @@ std::int32_t CTabulatureStemChunk::GetTopPosition() const
     const std::int32_t bottom =
         measure ? measure->GetParam(5) : CMeasure::kBottomLineBase - CMeasure::kDefaultLines;
     const std::int32_t lines = measure ? std::max(measure->GetParam(4), 1) : CMeasure::kDefaultLines;
-    return static_cast<std::int32_t>(kOwnStaffWord | static_cast<std::uint32_t>(bottom + 2 * (lines - 1)));
+    return static_cast<std::int32_t>(vl::kNoteOwnStaff |
+                                     static_cast<std::uint32_t>(bottom + 2 * (lines - 1)));
 }
 
 std::int32_t CTabulatureStemChunk::GetBottomPosition() const
@@ -325,7 +325,7 @@ std::int32_t CTabulatureStemChunk::GetBottomPosition() const
     const CMeasure* measure = GetMeasure();
     const std::int32_t bottom =
         measure ? measure->GetParam(5) : CMeasure::kBottomLineBase - CMeasure::kDefaultLines;
-    return static_cast<std::int32_t>(kOwnStaffWord | static_cast<std::uint32_t>(bottom));
+    return static_cast<std::int32_t>(vl::kNoteOwnStaff | static_cast<std::uint32_t>(bottom));
 }
 
 std::int32_t CTabulatureStemChunk::GetTopExtent() const
@@ -438,7 +438,8 @@ CDurationChunk* CTabulatureStemChunk::PasteIntoEvent(CUndoTransaction* transacti
     stem->ChangeVoiceNumber(transaction, GetVoiceNumber());
     stem->ChangeDots(transaction, GetDots(), false);
     for (const CTabulatureNoteChunk* note : m_notes)
-        if (CNoteChunk* head = CNoteChunk::CreateInStem(transaction, stem, kOwnStaffWord | vl::kMiddleLine))
+        if (CNoteChunk* head =
+                CNoteChunk::CreateInStem(transaction, stem, vl::kNoteOwnStaff | vl::kMiddleLine))
             head->SetMidiPitch(transaction, note->GetMidiPitch(false));
     return stem;
 }

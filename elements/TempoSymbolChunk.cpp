@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::int32_t kMaxTempo = std::numeric_limits<std::uint16_t>::max();
+constexpr std::int32_t kMaxQuarterTempo = std::numeric_limits<std::uint16_t>::max();
 
 struct KindEntry
 {
@@ -71,7 +71,7 @@ int CTempoSymbolChunk::DefaultTempoOf(std::int32_t kind)
     if (!entry)
         return 0;
     // A stored setting is kept to what the record holds.
-    return std::clamp(vl::programSettingInt(entry->setting, entry->tempo), 0, kMaxTempo);
+    return std::clamp(vl::programSettingInt(entry->setting, entry->tempo), 0, kMaxQuarterTempo);
 }
 
 void CTempoSymbolChunk::UpdateWidth()
@@ -112,7 +112,7 @@ void CTempoSymbolChunk::SetName(const CString& text)
 
 void CTempoSymbolChunk::SetTempo(std::int32_t tempo)
 {
-    m_tempo = static_cast<std::uint16_t>(std::clamp(tempo, 0, kMaxTempo));
+    m_tempo = static_cast<std::uint16_t>(std::clamp(tempo, 0, kMaxQuarterTempo));
     if (auto* twin = dynamic_cast<CMidiTempo*>(GetPeer()))
         twin->SetBeatsPerMinute(GetTempoInQuarters());
 }
@@ -169,7 +169,7 @@ int CTempoSymbolChunk::GetTempoInQuarters() const
 
 bool CTempoSymbolChunk::SetTempoInQuarters(CUndoTransaction* transaction, int quarters)
 {
-    if (quarters < 0 || quarters > kMaxTempo)
+    if (quarters < 0 || quarters > kMaxQuarterTempo)
         return false;
     return ChangeTempo(transaction, quarters);
 }

@@ -39,9 +39,6 @@ int greyFrom(RasterImage* target, const RasterImage* source, int wantedType, int
     return kRasterOk;
 }
 
-bool getBit(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-void setBit(BYTE* row, int x) { row[x >> 3] |= BYTE(0x80 >> (x & 7)); }
-
 // Four grey pixels for each pair of source bytes (upper row, lower row).
 const std::array<std::uint32_t, 65536>& halfTable()
 {
@@ -117,7 +114,7 @@ int BinarizeGrey(RasterImage* target, const RasterImage* grey, int threshold)
         std::memset(out, 0, target->stride);
         for (int x = 0; x < width; ++x)
             if (in[x] < threshold)
-                setBit(out, x);
+                SetRowBit(out, x);
     }
     return kRasterOk;
 }
@@ -177,8 +174,8 @@ int ReduceHalfToGrey(RasterImage* target, const RasterImage* bilevel)
             out[4 * b + 3] = BYTE(four >> 24);
         }
         for (int c = wholeBytes * 4; c < width; ++c) {
-            const int set = getBit(upper, 2 * c) + getBit(upper, 2 * c + 1) + getBit(lower, 2 * c) +
-                            getBit(lower, 2 * c + 1);
+            const int set = GetRowBit(upper, 2 * c) + GetRowBit(upper, 2 * c + 1) + GetRowBit(lower, 2 * c) +
+                            GetRowBit(lower, 2 * c + 1);
             out[c] = BYTE(255 * (4 - set) / 4);
         }
     }
@@ -209,7 +206,7 @@ int ResizeToGrey(RasterImage* target, const RasterImage* bilevel, int newWidth, 
             for (int y = y0; y < y1; ++y) {
                 const BYTE* row = GetImageRow(bilevel, y);
                 for (int x = x0; x < x1; ++x)
-                    set += getBit(row, x);
+                    set += GetRowBit(row, x);
             }
             out[c] = BYTE(255 - set * 255 / (std::int64_t(x1 - x0) * (y1 - y0)));
         }
@@ -369,8 +366,8 @@ RasterImage* CropImage(const RasterImage* image, int x, int y, int width, int he
         if (type == kPixelBilevel) {
             std::memset(out, 0, crop->stride);
             for (int col = 0; col < width; ++col)
-                if (getBit(in, x + col))
-                    setBit(out, col);
+                if (GetRowBit(in, x + col))
+                    SetRowBit(out, col);
         } else {
             std::memcpy(out, in + std::size_t(x) * bytesPerPixel, std::size_t(width) * bytesPerPixel);
         }

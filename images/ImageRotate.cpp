@@ -9,9 +9,6 @@
 
 namespace {
 
-bool getBit(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-void setBit(BYTE* row, int x) { row[x >> 3] |= BYTE(0x80 >> (x & 7)); }
-
 const std::array<BYTE, 256>& reversedBits()
 {
     static const std::array<BYTE, 256> table = [] {
@@ -100,10 +97,10 @@ int turn(RasterImage* target, const RasterImage* source, int quarter)
                 if (!in[b])
                     continue;
                 for (int x = b * 8; x < b * 8 + 8 && x < w; ++x)
-                    if (getBit(in, x)) {
+                    if (GetRowBit(in, x)) {
                         int tx, ty;
                         destination(x, y, tx, ty);
-                        setBit(GetImageRow(target, ty), tx);
+                        SetRowBit(GetImageRow(target, ty), tx);
                     }
             }
         }
@@ -147,13 +144,13 @@ int turnFreely(RasterImage* target, const RasterImage* source, double degrees, b
                 if (!in[b])
                     continue;
                 for (int x = b * 8; x < b * 8 + 8 && x < w; ++x) {
-                    if (!getBit(in, x))
+                    if (!GetRowBit(in, x))
                         continue;
                     const double xc = x - w / 2.0;
                     const double fx = std::floor(c * xc + s * yc + tw / 2.0);
                     const double fy = std::floor(c * yc - s * xc + th / 2.0);
                     if (fx >= 0 && fy >= 0 && fx < tw && fy < th)
-                        setBit(GetImageRow(target, int(fy)), int(fx));
+                        SetRowBit(GetImageRow(target, int(fy)), int(fx));
                 }
             }
         }
@@ -175,8 +172,8 @@ int turnFreely(RasterImage* target, const RasterImage* source, double degrees, b
             if (type == kPixelGrey8) {
                 out[col] = inside ? GetImageRow(source, int(fy))[int(fx)] : BYTE(fill ? 255 : 0);
             } else {
-                if (inside ? getBit(GetImageRow(source, int(fy)), int(fx)) : !fill)
-                    setBit(out, col);
+                if (inside ? GetRowBit(GetImageRow(source, int(fy)), int(fx)) : !fill)
+                    SetRowBit(out, col);
             }
         }
     }

@@ -8,6 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// One-bit rows hold pixel x in bit 7 - x % 8 of byte x / 8.
+inline bool GetRowBit(const BYTE* row, int x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+inline void SetRowBit(BYTE* row, int x)
+{
+    row[x >> 3] |= BYTE(0x80 >> (x & 7));
+}
+
 struct RasterImage {
     BYTE* dib = nullptr;  // BITMAPINFOHEADER, palette, pixel rows: one allocation owned by the record
     BYTE* bits = nullptr; // first stored byte of the pixel rows (the bottom row)
@@ -61,6 +71,11 @@ int GetImageWidth(const RasterImage* image);
 int GetImageHeight(const RasterImage* image);
 int GetImageSize(const RasterImage* image, int* width, int* height);
 int GetImageBitCount(const RasterImage* image);
+// True for a one-bit picture (false without pixels).
+inline bool IsBilevelImage(const RasterImage* image)
+{
+    return GetImageDib(image) && GetImageBitCount(image) == 1;
+}
 // Bytes per stored row for a bit count and width: rows are padded to 4 bytes.
 std::int32_t ImageStrideFor(int bitCount, int width);
 

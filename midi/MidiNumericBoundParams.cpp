@@ -10,13 +10,6 @@
 
 namespace {
 
-CString loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 } // namespace
 
 std::vector<CString> CMidiChannelParam::GetChoices() const
@@ -121,22 +114,22 @@ std::vector<CString> CMidiKeySignatureParam::GetChoices() const
 
 CString CMidiTonalityParam::Format() const
 {
-    return loaded(GetValue() ? vl::midi::kStrMinor : vl::midi::kStrMajor);
+    return CString::Load(GetValue() ? vl::midi::kStrMinor : vl::midi::kStrMajor);
 }
 
 bool CMidiTonalityParam::Parse(const CString& text)
 {
     const CString typed(trimmed(text));
-    if (typed == loaded(vl::midi::kStrMajor))
+    if (typed == CString::Load(vl::midi::kStrMajor))
         return SetValue(0);
-    if (typed == loaded(vl::midi::kStrMinor))
+    if (typed == CString::Load(vl::midi::kStrMinor))
         return SetValue(1);
     return CMidiNumericBoundParam::Parse(text);
 }
 
 std::vector<CString> CMidiTonalityParam::GetChoices() const
 {
-    return {loaded(vl::midi::kStrMajor), loaded(vl::midi::kStrMinor)};
+    return {CString::Load(vl::midi::kStrMajor), CString::Load(vl::midi::kStrMinor)};
 }
 
 std::vector<CString> CMidiMetrumDenominator::GetChoices() const

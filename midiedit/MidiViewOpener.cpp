@@ -6,7 +6,6 @@
 #include "platform/docview/WinApp.h"
 
 namespace {
-enum : unsigned { ID_PIANO_ROLL_VIEW = 33131, ID_EVENT_LIST_VIEW = 33132, ID_OVERVIEW = 33133 };
 
 CDocTemplate* g_viewTemplates[4] = {};
 

@@ -11,6 +11,7 @@ class CMidiViewOpener
 {
 public:
     enum Kind { kPianoRoll = 0, kEventList = 1, kOverview = 2, kKaraoke = 3 };
+    enum : unsigned { ID_PIANO_ROLL_VIEW = 33131, ID_EVENT_LIST_VIEW = 33132, ID_OVERVIEW = 33133 };
 
     // The commands 22411 (new view), 33131 (piano roll), 33132 (event list), 33133 (overview): the
     // new-view dialog with the kind preset; the overview of a song of one part opens at once.

@@ -72,6 +72,9 @@ public:
         std::vector<std::pair<int, int>> ranges;
         int flags = 0;
         int staffIndex = 0;
+
+        // The y of the staff's bottom line.
+        int BottomLineY() const { return topY + ((topStep - bottomStep) / 2) * space; }
     };
     struct PageRecord
     {
@@ -340,6 +343,8 @@ private:
     };
 
     void loadColours();
+    // Fills the band between two corners, in either order, with the pass's current brush.
+    void fillBand(int l, int t, int r, int b) const;
     // The record a step's selector picks from the current one, and the shift beyond the first or last.
     const StaffRecord* pickRow(bool below, bool above, int* shift) const;
     const StaffRecord* recordAt(int page, int staff) const;

@@ -20,19 +20,6 @@ int mulDiv(int a, int b, int c)
     const long long q = (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
     return static_cast<int>((n < 0) != (c < 0) ? -q : q);
 }
-
-// The bottom line of a row: its top line plus the steps between them.
-int bottomLineY(const CScoreDrawContext::StaffRecord& r)
-{
-    return r.topY + ((r.topStep - r.bottomStep) / 2) * r.space;
-}
-
-void fillRect(CDC* dc, int l, int t, int r, int b)
-{
-    CRect rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
-    dc->FillRect(&rect, dc->GetCurrentBrush());
-}
-
 } // namespace
 
 void CScoreDrawContext::DrawBarlineSegment(int staffIndex, int x, int width, int span)
@@ -48,7 +35,13 @@ void CScoreDrawContext::DrawBarlineSegment(int staffIndex, int x, int width, int
         thickness = 1;
     const StaffRecord& row = page->staves[static_cast<size_t>(staffIndex)];
     const StaffRecord& top = page->staves[static_cast<size_t>(staffIndex - span)];
-    fillRect(m_passDc, x, top.topY - thickness / 2, x + width, bottomLineY(row) + thickness / 2);
+    fillBand(x, top.topY - thickness / 2, x + width, row.BottomLineY() + thickness / 2);
+}
+
+void CScoreDrawContext::fillBand(int l, int t, int r, int b) const
+{
+    CRect rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
+    m_passDc->FillRect(&rect, m_passDc->GetCurrentBrush());
 }
 
 void CScoreDrawContext::DrawBarline(int x, int width, bool joinAll)
@@ -129,8 +122,8 @@ void CScoreDrawContext::DrawBarlineHook(int x, int width)
         return;
     const int s = current->space, y0 = current->topY;
     const int top = (4 * y0 - 17 * s) / 4;
-    fillRect(m_passDc, x, (4 * y0 - s) / 4, x + width, top);
-    fillRect(m_passDc, x, top, x - 2 * s, top + width);
+    fillBand(x, (4 * y0 - s) / 4, x + width, top);
+    fillBand(x, top, x - 2 * s, top + width);
 }
 
 void CScoreDrawContext::DrawTabRhythmStem(int x, int duration, int dots, bool up)
@@ -147,11 +140,11 @@ void CScoreDrawContext::DrawTabRhythmStem(int x, int duration, int dots, bool up
         y1 = current->topY - s;
         y2 = y1 - s / 2 - s;
     } else {
-        y1 = bottomLineY(*current) + s;
+        y1 = current->BottomLineY() + s;
         y2 = y1 + s / 2 + s;
     }
     if (duration > 2)
-        fillRect(m_passDc, xs, y1, x2, y2);
+        fillBand(xs, y1, x2, y2);
     // Half-size glyphs.
     Attach(m_passDc, s / 2);
     if (duration > 4)
@@ -178,7 +171,7 @@ void CScoreDrawContext::DrawTabRhythmRest(int x, int duration, int dots, bool ab
     CDcStateGuard keep(m_passDc);
     const int s = current->space;
     const int xr = static_cast<int>((m_currentX + x) * (m_zoom / 100.0)) + s / 2;
-    const int y = above ? current->topY - s / 2 - s : bottomLineY(*current) + s + s / 2;
+    const int y = above ? current->topY - s / 2 - s : current->BottomLineY() + s + s / 2;
     Attach(m_passDc, s / 2);
     DrawRest(xr, y, duration);
     for (int k = 0; k < dots; ++k)

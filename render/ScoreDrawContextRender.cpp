@@ -19,17 +19,6 @@ constexpr int kBelowStaff = 32765;
 // Ledger lines stop this many steps beyond the outer lines.
 constexpr int kLedgerLimit = 50;
 
-int bottomLineY(const CScoreDrawContext::StaffRecord& r)
-{
-    return r.topY + ((r.topStep - r.bottomStep) / 2) * r.space;
-}
-
-void fillBand(CDC* dc, int l, int t, int r, int b)
-{
-    CRect rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
-    dc->FillRect(&rect, dc->GetCurrentBrush());
-}
-
 int atLeast(int value, int floor)
 {
     return value < floor ? floor : value;
@@ -243,7 +232,7 @@ void CScoreDrawContext::RenderStem(int x, int duration, int lowest, int highest,
     const int yFar = PositionToY(far);
     const int yHead = StepToY(up ? lowest : highest);
     if (duration > 2)
-        fillBand(m_passDc, L, yFar, L + w, yHead);
+        fillBand(L, yFar, L + w, yHead);
     const int s = GetStaffSpace();
     Attach(m_passDc, s);
     if (duration > 4) {
@@ -289,7 +278,7 @@ void CScoreDrawContext::RenderLedgerLines(int x, int lowestLeft, int highestLeft
                 m_passDc->LineTo(X + right, y + i);
             }
         } else if (t > 1) {
-            fillBand(m_passDc, X - left, y, X + right, y + t);
+            fillBand(X - left, y, X + right, y + t);
         } else {
             m_passDc->MoveTo(X - left, y);
             m_passDc->LineTo(X + right, y);
@@ -404,14 +393,14 @@ void CScoreDrawContext::RenderStaffLines(int lineCount, int firstStep, int hidde
         PushColor(m_colours[kPageBackground]);
     }
     if (filled)
-        fillBand(m_passDc, x0, r->topY, x1, bottomLineY(*r));
+        fillBand(x0, r->topY, x1, r->BottomLineY());
     PopElementColors(1);
     lineCount = std::clamp(lineCount, 0, 32);
     for (int i = 0; i < lineCount; ++i) {
         if (hiddenMask & (1 << i))
             continue;
         const int y = StepToY(firstStep + 2 * i) - t / 2;
-        fillBand(m_passDc, x0, y, x1 + 1, y + t);
+        fillBand(x0, y, x1 + 1, y + t);
     }
     if (measureRepeat) {
         Attach(m_passDc, r->space);
@@ -583,8 +572,8 @@ void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickne
     Attach(m_passDc, s);
     DrawTextLeft(x, r->topY - 2 * s, kBold, EndingText(endingMask));
     const int hookTop = r->topY - 17 * s / 4;
-    fillBand(m_passDc, x, hookTop, x + thickness, r->topY - s / 4);
-    fillBand(m_passDc, x, hookTop, x + 4 * s, hookTop + thickness);
+    fillBand(x, hookTop, x + thickness, r->topY - s / 4);
+    fillBand(x, hookTop, x + 4 * s, hookTop + thickness);
 }
 
 void CScoreDrawContext::RenderJump(int x, int position, int kind)

@@ -24,17 +24,6 @@ constexpr COLORREF kGreen = 0x00AA00;
 constexpr COLORREF kOrange = 0x0080FF;
 constexpr int kLyricStyle = 1, kTitleStyle = 2, kHeaderStyle = 3, kPartNameStyle = 4;
 
-int bottomLineY(const CScoreDrawContext::StaffRecord& r)
-{
-    return r.topY + ((r.topStep - r.bottomStep) / 2) * r.space;
-}
-
-void fillBand(CDC* dc, int l, int t, int r, int b)
-{
-    CRect rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
-    dc->FillRect(&rect, dc->GetCurrentBrush());
-}
-
 // Clips the DC to a device rectangle inside the clip in force for the guard's life.
 class ClipScope
 {
@@ -70,13 +59,13 @@ void CScoreDrawContext::RenderPageFrame(const CLayoutPage* page, bool imagePage)
     const int right = left + scaled(p.right - p.left), bottom = top + scaled(p.bottom - p.top);
     PushPen(0, 0, PS_SOLID);
     PushBrush(imagePage ? m_colours[kImagePageBackground] : GetElementColor(-1, kStateBackground, 0));
-    fillBand(m_passDc, left, top, right, bottom);
+    fillBand(left, top, right, bottom);
     PopBrushes(1);
     PopPens(1);
     PushColor(kShadow);
     const int d = 1 + scaled(kPageGap);
-    fillBand(m_passDc, left + d, bottom, right + d, bottom + d);
-    fillBand(m_passDc, right, top + d, right + d, bottom + d);
+    fillBand(left + d, bottom, right + d, bottom + d);
+    fillBand(right, top + d, right + d, bottom + d);
     PopElementColors(1);
 }
 
@@ -186,7 +175,7 @@ void CScoreDrawContext::RenderPartName(const CLineStaff* row, const CString& tex
     const CTextLines lines(text, kPartNameStyle);
     CTextBlockPainter painter(m_passDc, &lines, m_textStyles, shortName ? m_zoom * 0.75 : m_zoom, false);
     const int x = scaled(record->rect.left + xOffset);
-    const int y = (bottomLineY(*r) + r->topY) / 2 - painter.GetBlockHeight() / 2;
+    const int y = (r->BottomLineY() + r->topY) / 2 - painter.GetBlockHeight() / 2;
     PushTextColor(m_textStyles->GetAt(kPartNameStyle).colour);
     painter.Draw(x, y);
     PopTextColors(1);
@@ -203,7 +192,7 @@ void CScoreDrawContext::RenderStaffBrace(const CLineStaff* first, const CLineSta
     int x = scaled(firstRecord->x);
     if (shifted)
         x -= 4 * std::max(static_cast<int>(2.74 * m_zoom), 1);
-    DrawBrace(x, firstRecord->topY, bottomLineY(*lastRecord));
+    DrawBrace(x, firstRecord->topY, lastRecord->BottomLineY());
 }
 
 void CScoreDrawContext::RenderStaffGroupBracket(const CLineStaff* first, const CLineStaff* last)
@@ -214,7 +203,7 @@ void CScoreDrawContext::RenderStaffGroupBracket(const CLineStaff* first, const C
     const StaffRecord* firstRecord = CurrentStaff();
     if (!firstRecord || !lastRecord)
         return;
-    RenderStaffBracket(scaled(firstRecord->x), firstRecord->topY, bottomLineY(*lastRecord));
+    RenderStaffBracket(scaled(firstRecord->x), firstRecord->topY, lastRecord->BottomLineY());
 }
 
 void CScoreDrawContext::RenderStaffBracket(int x, int top, int bottom)
@@ -223,7 +212,7 @@ void CScoreDrawContext::RenderStaffBracket(int x, int top, int bottom)
         return;
     const int t = std::max(static_cast<int>(2.74 * m_zoom), 1);
     PushElementColors(kStateFullStrength, -1, 0);
-    fillBand(m_passDc, x - 3 * t, top, x - 2 * t, bottom);
+    fillBand(x - 3 * t, top, x - 2 * t, bottom);
     Attach(m_passDc, static_cast<int>(9.14 * m_zoom));
     DrawBracketEnd(true, x - 3 * t, top);
     DrawBracketEnd(false, x - 3 * t, bottom);
@@ -240,8 +229,8 @@ void CScoreDrawContext::RenderSystemBackground(const CLineStaff* first, const CL
         return;
     const CRect page = GetPageRect(m_currentPage);
     PushColor(GetFaintColor());
-    fillBand(m_passDc, page.left + 10, firstRecord->topY - firstRecord->spaceAbove, page.right - 10,
-             bottomLineY(*lastRecord) + lastRecord->spaceBelow);
+    fillBand(page.left + 10, firstRecord->topY - firstRecord->spaceAbove, page.right - 10,
+             lastRecord->BottomLineY() + lastRecord->spaceBelow);
     PopElementColors(1);
 }
 
@@ -258,9 +247,9 @@ void CScoreDrawContext::RenderStaffBoundaries(const CLineStaff* first, const CLi
     const int end = std::min(lastIndex, static_cast<int>(record->staves.size()) - 1);
     for (int i = m_currentStaff; i <= end; ++i) {
         const StaffRecord& r = record->staves[static_cast<size_t>(i)];
-        const int lower = bottomLineY(r) + r.spaceBelow, upper = r.topY - r.spaceAbove;
-        fillBand(m_passDc, page.left + 10, lower - 1, page.right - 10, lower + 1);
-        fillBand(m_passDc, page.left + 10, upper - 1, page.right - 10, upper + 1);
+        const int lower = r.BottomLineY() + r.spaceBelow, upper = r.topY - r.spaceAbove;
+        fillBand(page.left + 10, lower - 1, page.right - 10, lower + 1);
+        fillBand(page.left + 10, upper - 1, page.right - 10, upper + 1);
     }
     PopElementColors(1);
 }

@@ -31,13 +31,11 @@ constexpr UINT IDS_OLD_SCORE_DAMAGED = 62940;
 constexpr UINT IDS_OLD_NO_RESOLUTION = 62941;
 constexpr UINT IDS_OLD_STAFF_INDEX = 62942;
 constexpr UINT IDS_OLD_BLOCK_OVERRUN = 62943;
-constexpr UINT IDS_OLD_EXTRA_OUTSIDE = 62944;
 constexpr UINT IDS_OLD_SHORT_FILE = 62945;
 constexpr UINT IDS_DEFAULT_STYLE = 24580;
 constexpr UINT IDS_LYRIC_STYLE = 24581;
 
 constexpr int kStyleRecordBytes = 132;
-constexpr std::int32_t kPositionEnd = 32768;
 
 std::int32_t littleEndian32(const BYTE* bytes)
 {

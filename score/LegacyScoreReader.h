@@ -41,6 +41,10 @@ class CLegacyScoreReader
 {
 public:
     static constexpr int kMaxStaffSizes = 16;
+    // Positions within a measure run from 0 to this.
+    static constexpr std::int32_t kPositionEnd = 32768;
+    // "An element lies outside its line" (a damaged file).
+    static constexpr UINT IDS_OLD_EXTRA_OUTSIDE = 62944;
 
     CLegacyScoreReader(CScoreReadStream& stream, CScore& score, CScoreObjectList& list,
                        std::vector<std::uint32_t>& partIds);

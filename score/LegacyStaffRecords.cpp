@@ -46,16 +46,14 @@ using vl::makeTag;
 
 namespace {
 
-constexpr UINT IDS_OLD_EXTRA_OUTSIDE = 62944;
 constexpr std::uint32_t kOwnStaff = 0x08000000;
 constexpr std::uint32_t kPitchStaff = 0x80000;
-constexpr std::uint32_t kPositionEnd = 32768;
 constexpr int kRehearsalMarks = 10;
 
 std::uint32_t nearPosition(std::uint32_t position, int delta)
 {
     return static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(std::int64_t{position} + delta, 0, kPositionEnd));
+        std::clamp<std::int64_t>(std::int64_t{position} + delta, 0, CLegacyScoreReader::kPositionEnd));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "view/NoteEntryPreview.h"
 
+#include "elements/NoteChunk.h"
 #include "platform/gdi/DC.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kOwnStaff = 0x80000;
+constexpr int kOwnStaffStep = static_cast<int>(vl::kNoteOwnStaff);
 constexpr int kGhostGrey = 0x808080;
 
 } // namespace
@@ -30,11 +31,12 @@ int CNoteEntryPreview::draw(const Mark& mark, int& skip, int xOffset, const CLin
     CScoreDrawContext& c = *m_context;
     c.SelectStaff(row);
     c.UpdateStaffGeometry();
-    const int step = linesOnly ? c.GetStaffLineStepAtY(mark.y) : c.GetStaffStepAtY(mark.y, false, kOwnStaff);
+    const int step =
+        linesOnly ? c.GetStaffLineStepAtY(mark.y) : c.GetStaffStepAtY(mark.y, false, kOwnStaffStep);
     const bool tablature = row->GetStaff() && row->GetStaff()->IsTablatureStaff();
     const int margin = tablature ? 0 : kMargin;
-    const int low = static_cast<int>(row->GetBottomStep() | kOwnStaff) - margin;
-    const int high = static_cast<int>(row->GetTopStep() | kOwnStaff) + margin;
+    const int low = static_cast<int>(row->GetBottomStep() | kOwnStaffStep) - margin;
+    const int high = static_cast<int>(row->GetTopStep() | kOwnStaffStep) + margin;
     if (skip >= 1 || step < low || step > high) {
         skip = std::max(skip - 1, 0);
         return -1;
@@ -46,12 +48,13 @@ int CNoteEntryPreview::draw(const Mark& mark, int& skip, int xOffset, const CLin
     c.PushBrush(kGhostGrey);
     c.PushPen(kGhostGrey, 0, PS_SOLID);
     if (!tablature) {
-        int bottom = CLineStaff::kFiveLineBottom | kOwnStaff, top = CLineStaff::kFiveLineBottom | kOwnStaff;
+        int bottom = CLineStaff::kFiveLineBottom | kOwnStaffStep,
+            top = CLineStaff::kFiveLineBottom | kOwnStaffStep;
         CMeasure* measure = nullptr;
         LONG offset = 0;
         if (row->FindMeasureAt(x + row->GetLeft(), measure, offset, false) && measure) {
             const int lines = std::clamp(measure->GetParam(4), 1, 32);
-            bottom = (measure->GetParam(5) & 0xFFFF) | kOwnStaff;
+            bottom = (measure->GetParam(5) & 0xFFFF) | kOwnStaffStep;
             top = bottom + 2 * (lines - 1);
         }
         c.RenderLedgerLines(x, step, step, step, step, 0, bottom, top);

@@ -71,6 +71,8 @@ public:
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
     // Preference: seconds an edited element stays flashed (0: until the next flash).
     static constexpr UINT kPrefFlashSeconds = 70;
+    // Document preference: keep the widths of lines when parts or staves change.
+    static constexpr UINT kPrefKeepLineWidths = 8251;
     // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
     // (0 black voices, 1 by voice, 2 by part).
     static constexpr UINT kSettingRehearsalLetters = 8224, kSettingColouringMode = 160;

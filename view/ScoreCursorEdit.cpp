@@ -51,7 +51,6 @@ enum Respace { kNoRespace = 0, kRespaceAlways = 1, kRespaceTablature = 2 };
 
 // A step word above the middle line of the own staff turns a note's stem down.
 constexpr std::uint32_t kMiddleLineStep = 557060;
-constexpr std::uint32_t kOwnStaff = 0x80000;
 
 // The palette's notehead tools and the head parameter each sets.
 constexpr std::pair<int, int> kNoteheadTools[] = {{16569, 1}, {16571, 3}, {16572, 4}, {16570, 2}, {16573, 5}};
@@ -312,7 +311,7 @@ CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
     if (!stem)
         return nullptr;
     beginStep(IDS_ADD_NOTEHEAD);
-    CNoteChunk* note = CNoteChunk::CreateInStem(m_transaction, stem, step | kOwnStaff);
+    CNoteChunk* note = CNoteChunk::CreateInStem(m_transaction, stem, step | vl::kNoteOwnStaff);
     if (note) {
         if (CBeamChunkData* beam = stem->GetBeam())
             beam->PlaceBeamEnds(m_transaction);
@@ -407,7 +406,7 @@ void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, in
         beginStep(IDS_FLIP_STEMS);
         stem->FlipStem(m_transaction, false);
         endStep();
-    } else if (stem->GetDurationCode() == code && !stem->FindNoteByPosition(step | kOwnStaff)) {
+    } else if (stem->GetDurationCode() == code && !stem->FindNoteByPosition(step | vl::kNoteOwnStaff)) {
         // The same value on a stem: the click adds a chord note.
         beginStep(IDS_ADD_NOTEHEAD);
         AddNotehead(stem, step);

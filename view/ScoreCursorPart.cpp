@@ -21,7 +21,6 @@ namespace {
 
 constexpr UINT IDS_PAGE_SETTINGS = 44135;
 // Document setting "Minimize reformating": line and system widths survive a re-layout.
-constexpr UINT kPrefKeepLineWidths = 8251;
 
 // Clears the document's busy flag on every way out of a job.
 class BusyScope

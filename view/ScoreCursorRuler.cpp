@@ -22,7 +22,7 @@ namespace {
 constexpr UINT IDS_CHANGE_POSITION = 44134;
 // Document settings: how part names show (the second offset's mark follows it), whether line and
 // system widths survive a re-layout.
-constexpr UINT kPrefPartNames = 8240, kPrefKeepLineWidths = 8251;
+constexpr UINT kPrefPartNames = 8240;
 // Palette modes under which no guide shows: zoom and hand.
 constexpr std::uint32_t kNoGuideModes = 0x200800;
 constexpr COLORREF kSystemColour = 0;

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr UINT IDS_STAFF_PROPERTIES = 44151;
-constexpr UINT kPrefKeepLineWidths = 8251;
 // Measure parameters: line spacing, line count, bottom line step, the dropped-line word.
 constexpr int kParamLineSpacing = 2, kParamLines = 4, kParamBottomStep = 5, kParamDropped = 6;
 constexpr std::int32_t kNormalSpacing = 457, kTablatureSpacing = 914;

@@ -48,13 +48,6 @@ constexpr TupletKind kTupletKinds[] = {{16498, 2, 3}, {16499, 3, 2}, {16500, 4, 
                                        {16502, 6, 4}, {16561, 7, 4}, {16503, 0, 0}};
 constexpr int kCustomGroupTool = 16503;
 
-CString loadString(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // The elements form one beamed group: every one is beamed, all by the same beam.
 bool isOneBeamedGroup(const std::vector<CDurationChunk*>& elements)
 {
@@ -149,15 +142,16 @@ CString CScoreCursor::DescribeNoteGroup(const CString& pattern)
     size_t index = 0;
     for (const auto& [code, count] : counts) {
         if (index > 0)
-            out += index + 1 == counts.size() ? " " + loadString(IDS_AND) + " " : CString(", ");
+            out += index + 1 == counts.size() ? " " + CString::Load(IDS_AND) + " " : CString(", ");
         ++index;
         const bool rest = code[0] >= 'a' && code[0] <= 'i';
         const int place = rest ? code[0] - 'a' : code[0] - 'A';
         if (place >= 0 && place < 9)
-            out += loadString(IDS_FIRST_VALUE + static_cast<UINT>(place)) + " ";
+            out += CString::Load(IDS_FIRST_VALUE + static_cast<UINT>(place)) + " ";
         if (code[1] > '0')
-            out += loadString(IDS_DOTTED) + " ";
-        out += loadString(rest ? (count == 1 ? IDS_REST : IDS_RESTS) : (count == 1 ? IDS_NOTE : IDS_NOTES));
+            out += CString::Load(IDS_DOTTED) + " ";
+        out +=
+            CString::Load(rest ? (count == 1 ? IDS_REST : IDS_RESTS) : (count == 1 ? IDS_NOTE : IDS_NOTES));
     }
     return out;
 }
@@ -169,14 +163,15 @@ void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int co
     if (!document || !document->GetPreferences() || !document->GetPrefBool(kPrefSuggestAutoTuplets))
         return;
     // Duplets to septuplets have a word; any other count is named by its label.
-    const CString word = kind >= 2 && kind <= 7 ? loadString(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
+    const CString word = kind >= 2 && kind <= 7 ? CString::Load(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
                                                 : CTupletChunkData::DefaultLabel(kind, m_lastTuplet.normal);
     CString question;
-    question.Format(loadString(IDS_AUTO_TUPLETS_QUESTION).c_str(), word.c_str(), count, description.c_str());
+    question.Format(CString::Load(IDS_AUTO_TUPLETS_QUESTION).c_str(), word.c_str(), count,
+                    description.c_str());
     bool stop = false;
-    const int answer =
-        MessageBoxWithCheck(m_view ? m_view->GetSafeHwnd() : nullptr, question, loadString(IDS_AUTO_TUPLETS_CAPTION),
-                            MB_YESNO | MB_ICONQUESTION, loadString(IDS_AUTO_TUPLETS_STOP), stop);
+    const int answer = MessageBoxWithCheck(
+        m_view ? m_view->GetSafeHwnd() : nullptr, question, CString::Load(IDS_AUTO_TUPLETS_CAPTION),
+        MB_YESNO | MB_ICONQUESTION, CString::Load(IDS_AUTO_TUPLETS_STOP), stop);
     if (answer == IDYES) {
         beginStep(IDS_INSERT_TUPLET);
         ApplyTupletToSimilarGroups(pattern);

@@ -29,7 +29,7 @@ void recordShownControllers(CScoreCursor& cursor)
 // The full-page display shows the pages whole.
 constexpr UINT kZoom50Command = 40278;
 // The page view mode of the full-page display: pages side by side.
-constexpr std::uint32_t kHorizontalPages = 0;
+constexpr std::uint32_t kPagesSideBySide = 0;
 
 void setFrameLayout(int kind)
 {
@@ -181,7 +181,7 @@ void CVelmora4View::EnterFullPageDisplay()
         GetZoom(), score->GetPageViewMode(), palette.GetMode(), GetScrollPosition(), firstPaneSize, false};
     setFrameLayout(CMainFrame::kPrintPreview);
     OnZoom(kZoom50Command);
-    score->SetPageViewMode(kHorizontalPages);
+    score->SetPageViewMode(kPagesSideBySide);
     palette.SetFlags(0xFFFFFFFFu, CPalette::kModeHand);
     RefreshPaletteTool(false);
     UpdateAllDocumentViews();

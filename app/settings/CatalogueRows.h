@@ -12,6 +12,12 @@ class CPropertyBuilder;
 
 namespace vl {
 
+// An item's persist byte: its value is its own, or read from the settings store.
+constexpr BYTE kOwnValue = 0;
+constexpr BYTE kFromRegistry = 1;
+// The height of one row in pixels.
+constexpr int kCatalogueRow = 28;
+
 // A bool item with a check box that carries the caption.
 void checkRow(CPropertyBuilder& b, UINT id, BYTE persist, BOOL defaultValue, UINT caption, int y);
 // An int item chosen from a drop-down list of string ids, captioned on the left.

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr BYTE kOwnValue = 0;
-constexpr BYTE kFromRegistry = 1;
-constexpr int kRow = 28;
 constexpr const char* kDefaultFace = "Times New Roman";
 
 // One row of the text-symbol grid: face, bold, italic, underline and size are base + 0 to 4.
@@ -33,7 +30,7 @@ void textSymbolsPage(CPropertyBuilder& b, const std::vector<CString>& fontFamili
     int y = 25;
     bool first = true;
     for (const TextKind& kind : kTextKinds) {
-        b.AddString(kind.base, kOwnValue, kDefaultFace);
+        b.AddString(kind.base, vl::kOwnValue, kDefaultFace);
         b.AddDropDownTexts(fontFamilies, CRect(115, y, 265, y + 160), C::kEditsItem, 1);
         b.AddLabel(kind.caption, CRect(0, y, 110, y + 20), C::kNoId);
         if (first) {
@@ -44,13 +41,13 @@ void textSymbolsPage(CPropertyBuilder& b, const std::vector<CString>& fontFamili
             b.AddLabel(IDS_SIZE_PERCENT, CRect(410, 0, 480, 20), C::kNoId);
             first = false;
         }
-        b.AddBool(kind.base + 1, kOwnValue, kind.bold);
+        b.AddBool(kind.base + 1, vl::kOwnValue, kind.bold);
         b.AddCheckBox(0, CRect(280, y, 300, y + 20), C::kEditsItem);
-        b.AddBool(kind.base + 2, kOwnValue, TRUE);
+        b.AddBool(kind.base + 2, vl::kOwnValue, TRUE);
         b.AddCheckBox(0, CRect(320, y, 340, y + 20), C::kEditsItem);
-        b.AddBool(kind.base + 3, kOwnValue, FALSE);
+        b.AddBool(kind.base + 3, vl::kOwnValue, FALSE);
         b.AddCheckBox(0, CRect(365, y, 385, y + 20), C::kEditsItem);
-        b.AddInt(kind.base + 4, kOwnValue, 100);
+        b.AddInt(kind.base + 4, vl::kOwnValue, 100);
         b.AddEdit(CRect(410, y, 470, y + 20), C::kEditsItem, C::kEditSpin, 10, 300);
         y += 30;
     }
@@ -64,27 +61,27 @@ void chordSymbolsPage(CPropertyBuilder& b, const std::vector<CString>& fontFamil
     using C = CPropertyControl;
     b.AddPage(IDS_PAGE_CHORD_SYMBOLS);
     b.AddGroup(IDS_GROUP_GENERAL, CRect(0, 0, 500, 100));
-    vl::listRow(b, 8194, kOwnValue, 0, IDS_CHORD_APPEARANCE,
+    vl::listRow(b, 8194, vl::kOwnValue, 0, IDS_CHORD_APPEARANCE,
                 {IDS_CHORD_NAME_AND_FRETBOARD, IDS_FRETBOARD_ONLY, IDS_CHORD_NAME_ONLY, IDS_NONE}, 0);
-    vl::checkRow(b, 8196, kOwnValue, TRUE, IDS_LONG_TONALITY_NAMES, kRow);
-    vl::numberRow(b, 8203, kOwnValue, 100, IDS_GUITAR_CHORD_SCALE, 2 * kRow, 10, 500);
+    vl::checkRow(b, 8196, vl::kOwnValue, TRUE, IDS_LONG_TONALITY_NAMES, vl::kCatalogueRow);
+    vl::numberRow(b, 8203, vl::kOwnValue, 100, IDS_GUITAR_CHORD_SCALE, 2 * vl::kCatalogueRow, 10, 500);
 
     // One row under column headings: face, colour, bold, italic, size.
     b.AddGroup(IDS_GROUP_CHORD_NAME, CRect(0, 110, 500, 180));
     const int y = 22;
-    b.AddString(8197, kOwnValue, kDefaultFace);
+    b.AddString(8197, vl::kOwnValue, kDefaultFace);
     b.AddLabel(IDS_FONT_NAME, CRect(0, 0, 150, 20), C::kNoId);
     b.AddDropDownTexts(fontFamilies, CRect(0, y, 150, y + 160), C::kEditsItem, 1);
-    b.AddDword(8193, kOwnValue, RGB(0, 0, 0));
+    b.AddDword(8193, vl::kOwnValue, RGB(0, 0, 0));
     b.AddButton(IDS_COLOR, CRect(160, y, 220, y + 20), C::kEditsItem);
     b.AddLabelText("", CRect(225, y, 255, y + 20), C::kShowsItem);
-    b.AddBool(8200, kOwnValue, FALSE);
+    b.AddBool(8200, vl::kOwnValue, FALSE);
     b.AddLabel(IDS_BOLD, CRect(265, 0, 305, 20), C::kNoId);
     b.AddCheckBox(0, CRect(275, y, 295, y + 20), C::kEditsItem);
-    b.AddBool(8198, kOwnValue, FALSE);
+    b.AddBool(8198, vl::kOwnValue, FALSE);
     b.AddLabel(IDS_ITALIC, CRect(310, 0, 350, 20), C::kNoId);
     b.AddCheckBox(0, CRect(320, y, 340, y + 20), C::kEditsItem);
-    b.AddInt(8201, kOwnValue, 100);
+    b.AddInt(8201, vl::kOwnValue, 100);
     b.AddLabel(IDS_SIZE_PERCENT, CRect(360, 0, 440, 20), C::kNoId);
     b.AddEdit(CRect(360, y, 420, y + 20), C::kEditsItem, C::kEditSpin, 10, 300);
 }
@@ -93,16 +90,16 @@ void playbackPage(CPropertyBuilder& b)
 {
     b.AddPage(IDS_PAGE_PLAYBACK);
     b.AddGroup(IDS_GROUP_GRACE_NOTES, CRect(0, 0, 500, 50));
-    vl::listRow(b, 8320, kOwnValue, 1, IDS_SOUND_GRACE_NOTES, {IDS_ON_THE_BEAT, IDS_BEFORE_THE_BEAT}, 0);
+    vl::listRow(b, 8320, vl::kOwnValue, 1, IDS_SOUND_GRACE_NOTES, {IDS_ON_THE_BEAT, IDS_BEFORE_THE_BEAT}, 0);
     b.AddGroup(IDS_GROUP_TIME_SIGNATURE, CRect(0, 55, 500, 105));
-    vl::listRow(b, 8321, kOwnValue, 0, IDS_LOCK_TO_TIME_SIGNATURE_CAPTION,
+    vl::listRow(b, 8321, vl::kOwnValue, 0, IDS_LOCK_TO_TIME_SIGNATURE_CAPTION,
                 {IDS_LOCK_TO_TIME_SIGNATURE, IDS_PLAY_AS_WRITTEN}, 0);
     b.AddGroup(IDS_GROUP_SWING, CRect(0, 110, 500, 160));
-    vl::checkRow(b, 8322, kOwnValue, FALSE, IDS_SWING_PAIRS, 0);
+    vl::checkRow(b, 8322, vl::kOwnValue, FALSE, IDS_SWING_PAIRS, 0);
     b.AddGroup(IDS_GROUP_RANDOMIZER, CRect(0, 165, 500, 260));
-    vl::checkRow(b, 8323, kOwnValue, FALSE, IDS_RANDOMIZE, 0);
-    vl::sliderRow(b, 8324, kOwnValue, 5, IDS_START_TIME, 1, 50, "%d%%", kRow);
-    vl::sliderRow(b, 8326, kOwnValue, 15, IDS_VELOCITY, 1, 50, "%d%%", 2 * kRow);
+    vl::checkRow(b, 8323, vl::kOwnValue, FALSE, IDS_RANDOMIZE, 0);
+    vl::sliderRow(b, 8324, vl::kOwnValue, 5, IDS_START_TIME, 1, 50, "%d%%", vl::kCatalogueRow);
+    vl::sliderRow(b, 8326, vl::kOwnValue, 15, IDS_VELOCITY, 1, 50, "%d%%", 2 * vl::kCatalogueRow);
 }
 
 } // namespace
@@ -110,7 +107,7 @@ void playbackPage(CPropertyBuilder& b)
 void BuildDocumentDefaultsPages(IPropertiesOwner& owner, const std::vector<CString>& fontFamilies)
 {
     CPropertyBuilder& b = owner.GetBuilder();
-    const BYTE p = kFromRegistry;
+    const BYTE p = vl::kFromRegistry;
 
     b.AddPage(IDS_PAGE_SYSTEMS);
     b.AddGroup(IDS_GROUP_PART_NAMES, CRect(0, 0, 500, 50));
@@ -149,8 +146,8 @@ void BuildDocumentDefaultsPages(IPropertiesOwner& owner, const std::vector<CStri
     b.AddGroup(IDS_PAGE_PAGE_NUMBERS, CRect(0, 0, 350, 110));
     vl::listRow(b, 8244, p, 2, IDS_SHOW, {IDS_ALL_PAGES, IDS_WITHOUT_FIRST_PAGE, IDS_NONE}, 0);
     vl::listRow(b, 8245, p, 2, IDS_HORIZONTAL_POSITION,
-                {IDS_LEFT, IDS_RIGHT, IDS_MIDDLE, IDS_INSIDE, IDS_OUTSIDE}, kRow);
-    vl::listRow(b, 8246, p, 1, IDS_VERTICAL_POSITION, {IDS_TOP, IDS_BOTTOM}, 2 * kRow);
+                {IDS_LEFT, IDS_RIGHT, IDS_MIDDLE, IDS_INSIDE, IDS_OUTSIDE}, vl::kCatalogueRow);
+    vl::listRow(b, 8246, p, 1, IDS_VERTICAL_POSITION, {IDS_TOP, IDS_BOTTOM}, 2 * vl::kCatalogueRow);
 }
 
 void BuildDocumentPreferences(IPropertiesOwner& owner, const std::vector<CString>& fontFamilies)

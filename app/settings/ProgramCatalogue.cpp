@@ -12,20 +12,9 @@
 
 namespace {
 
-constexpr BYTE kFromRegistry = 1;
-constexpr BYTE kOwnValue = 0;
-constexpr int kRow = 28;
-
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 void userInterfacePage(CPropertyBuilder& b)
 {
-    const BYTE p = kFromRegistry;
+    const BYTE p = vl::kFromRegistry;
     b.AddPage(IDS_PAGE_USER_INTERFACE);
     b.AddGroup(IDS_GROUP_PALETTES, CRect(0, 0, 500, 70));
     vl::checkRow(b, 64, p, TRUE, IDS_RECYCLE, 0);
@@ -45,9 +34,10 @@ void pageTypePage(CPropertyBuilder& b)
 {
     b.AddPage(IDS_PAGE_PAGE_TYPE);
     b.AddGroup(IDS_GROUP_PAGE_TYPE, CRect(0, 0, 500, 80));
-    vl::listRow(b, 50, kFromRegistry, 0, IDS_DEFAULT_PAGE_TYPE,
+    vl::listRow(b, 50, vl::kFromRegistry, 0, IDS_DEFAULT_PAGE_TYPE,
                 {IDS_PAGE_LETTER, IDS_PAGE_A4, IDS_PAGE_LEGAL}, 0);
-    vl::listRow(b, 51, kFromRegistry, 0, IDS_DEFAULT_ORIENTATION, {IDS_PORTRAIT, IDS_LANDSCAPE}, kRow);
+    vl::listRow(b, 51, vl::kFromRegistry, 0, IDS_DEFAULT_ORIENTATION, {IDS_PORTRAIT, IDS_LANDSCAPE},
+                vl::kCatalogueRow);
 }
 
 void unitsPage(CPropertyBuilder& b)
@@ -55,10 +45,10 @@ void unitsPage(CPropertyBuilder& b)
     using C = CPropertyControl;
     b.AddPage(IDS_PAGE_UNITS_ZOOM);
     b.AddGroup(IDS_GROUP_DISPLAY_UNITS, CRect(0, 0, 500, 50));
-    vl::listRow(b, 48, kFromRegistry, 0, IDS_PAGE_UNITS, {IDS_INCHES, IDS_CM}, 0);
+    vl::listRow(b, 48, vl::kFromRegistry, 0, IDS_PAGE_UNITS, {IDS_INCHES, IDS_CM}, 0);
     // The user measures a line of known pixel length on the screen; 49 is that length in the page unit.
     b.AddGroup(IDS_GROUP_ZOOM_CALIBRATION, CRect(0, 50, 500, 160));
-    b.AddDouble(49, kFromRegistry, 4.3);
+    b.AddDouble(49, vl::kFromRegistry, 4.3);
     b.AddLabelText("", CRect(20, 0, 460, 3), C::kShowsItem, 1, RGB(0, 0, 0));
     b.AddLabel(IDS_ZOOM_CALIBRATION_HELP, CRect(0, 10, 480, 58), C::kNoId);
     b.AddEdit(CRect(0, 58, 50, 82), C::kEditsItem);
@@ -68,8 +58,8 @@ void tabulaturePage(CPropertyBuilder& b)
 {
     b.AddPage(IDS_PAGE_TABULATURE);
     b.AddGroup(IDS_PAGE_TABULATURE, CRect(0, 0, 500, 70));
-    vl::checkRow(b, 72, kFromRegistry, TRUE, IDS_PRINT_NOTE_VALUES, 0);
-    vl::numberRow(b, 70, kFromRegistry, 4, IDS_TAB_NUMBER_TIMER, 25, 0, 60);
+    vl::checkRow(b, 72, vl::kFromRegistry, TRUE, IDS_PRINT_NOTE_VALUES, 0);
+    vl::numberRow(b, 70, vl::kFromRegistry, 4, IDS_TAB_NUMBER_TIMER, 25, 0, 60);
 }
 
 struct Colour
@@ -114,28 +104,28 @@ void colourPages(CPropertyBuilder& b)
     int row = 0;
     for (const Colour& c : kScoreColours) {
         const bool left = row < 8;
-        vl::colourRow(b, c.id, kFromRegistry, c.value, text(c.caption), IDS_CHANGE, left ? 0 : 240,
-                      (left ? row : row - 8) * kRow);
+        vl::colourRow(b, c.id, vl::kFromRegistry, c.value, CString::Load(c.caption), IDS_CHANGE,
+                      left ? 0 : 240, (left ? row : row - 8) * vl::kCatalogueRow);
         ++row;
     }
     b.AddGroup(IDS_GROUP_PRINTING, CRect(0, 320, 500, 370));
-    vl::checkRow(b, 1539, kFromRegistry, FALSE, IDS_PRINT_COLORS, 0);
+    vl::checkRow(b, 1539, vl::kFromRegistry, FALSE, IDS_PRINT_COLORS, 0);
 
     b.AddPage(IDS_PAGE_CHANNEL_COLORS);
     b.AddGroup(IDS_GROUP_CHANNEL_COLORS, CRect(0, 0, 500, 246));
-    const CString format = text(IDS_CHANNEL_FORMAT);
+    const CString format = CString::Load(IDS_CHANNEL_FORMAT);
     for (unsigned channel = 1; channel <= 16; ++channel) {
         CString caption;
         caption.Format(format, channel);
         const bool left = channel <= 8;
-        vl::colourRow(b, 1283 + channel, kFromRegistry, kChannelColours[channel - 1], caption, IDS_CHANGE,
-                      left ? 0 : 240, static_cast<int>((channel - 1) % 8) * kRow);
+        vl::colourRow(b, 1283 + channel, vl::kFromRegistry, kChannelColours[channel - 1], caption, IDS_CHANGE,
+                      left ? 0 : 240, static_cast<int>((channel - 1) % 8) * vl::kCatalogueRow);
     }
 }
 
 void notificationsPage(CPropertyBuilder& b)
 {
-    const BYTE p = kFromRegistry;
+    const BYTE p = vl::kFromRegistry;
     b.AddPage(IDS_PAGE_NOTIFICATIONS);
     b.AddGroup(IDS_GROUP_SYSTEM_MANAGER, CRect(0, 0, 500, 70));
     vl::listRow(b, 769, p, 0, IDS_PREV_NEXT_BUTTON,
@@ -158,10 +148,10 @@ void pdfPage(CPropertyBuilder& b, int pdfDriver)
     using C = CPropertyControl;
     b.AddPage(IDS_PAGE_ZAR_PDF);
     b.AddGroup(IDS_GROUP_ZAR_PDF, CRect(0, 0, 500, 250));
-    vl::listRow(b, 8336, kFromRegistry, pdfDriver, IDS_PDF_DRIVER,
+    vl::listRow(b, 8336, vl::kFromRegistry, pdfDriver, IDS_PDF_DRIVER,
                 {IDS_NONE, IDS_CUTEPDF, IDS_PDF995, IDS_PDFCREATOR, IDS_OTHER}, 0);
     // "Choose" runs the printer chooser, which also sets the driver to "Other".
-    b.AddString(8337, kFromRegistry, pdfDriver == 4 ? vl::kPdfPrinterName : "");
+    b.AddString(8337, vl::kFromRegistry, pdfDriver == 4 ? vl::kPdfPrinterName : "");
     b.AddLabel(IDS_PDF_PRINTER_NAME, CRect(0, 30, 190, 50), C::kNoId);
     b.AddLabelText("", CRect(200, 30, 380, 50), C::kShowsItem);
     b.AddButton(IDS_CHOOSE, CRect(390, 30, 450, 50), C::kEditsItem);
@@ -180,12 +170,12 @@ void autosavePage(CPropertyBuilder& b)
     using C = CPropertyControl;
     b.AddPage(IDS_PAGE_AUTOSAVE);
     b.AddGroup(IDS_PAGE_AUTOSAVE, CRect(0, 0, 500, 80));
-    vl::listRow(b, 112, kFromRegistry, 1, IDS_SAVE_RULE,
+    vl::listRow(b, 112, vl::kFromRegistry, 1, IDS_SAVE_RULE,
                 {IDS_AUTOSAVE_EVERY_MINUTES, IDS_AUTOSAVE_EVERY_ACTIONS, IDS_AUTOSAVE_WHAT_IS_FIRST,
                  IDS_AUTOSAVE_NEVER},
                 0);
-    vl::numberRow(b, 118, kFromRegistry, 10, IDS_AUTOSAVE_EVERY, kRow, 1, 999);
-    b.AddLabel(IDS_AUTOSAVE_UNITS, CRect(270, kRow, 480, kRow + 20), C::kNoId);
+    vl::numberRow(b, 118, vl::kFromRegistry, 10, IDS_AUTOSAVE_EVERY, vl::kCatalogueRow, 1, 999);
+    b.AddLabel(IDS_AUTOSAVE_UNITS, CRect(270, vl::kCatalogueRow, 480, vl::kCatalogueRow + 20), C::kNoId);
 }
 
 // The outside program that "Save and Open MusicXML file" starts on the exported file (none by default):
@@ -195,7 +185,7 @@ void musicXmlPage(CPropertyBuilder& b)
     using C = CPropertyControl;
     b.AddPage(IDS_PAGE_MUSICXML);
     b.AddGroup(IDS_PAGE_MUSICXML, CRect(0, 0, 500, 80));
-    b.AddString(1826, kFromRegistry, "");
+    b.AddString(1826, vl::kFromRegistry, "");
     b.AddLabel(IDS_MUSICXML_PROGRAM, CRect(0, 0, 480, 20), C::kNoId);
     b.AddEdit(CRect(0, 25, 480, 49), C::kEditsItem);
 }
@@ -253,7 +243,7 @@ constexpr Plain kSettingsAfter[] = {
 
 void registerPlain(CPropertyBuilder& b, const Plain& s)
 {
-    const BYTE persist = s.id == 520 || s.id == 521 ? kOwnValue : kFromRegistry;
+    const BYTE persist = s.id == 520 || s.id == 521 ? vl::kOwnValue : vl::kFromRegistry;
     switch (s.type) {
     case 'b':
         b.AddBool(s.id, persist, s.value);
@@ -281,7 +271,7 @@ CString homeFolder()
 void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
 {
     owner.CreatePreferencesSet(1);
-    owner.SetPreferencesTitle(text(IDS_PROGRAM_PREFERENCES));
+    owner.SetPreferencesTitle(CString::Load(IDS_PROGRAM_PREFERENCES));
     CPropertyBuilder& b = owner.GetBuilder();
     userInterfacePage(b);
     pageTypePage(b);
@@ -293,7 +283,7 @@ void BuildProgramPreferences(IPropertiesOwner& owner, int pdfDriver)
     autosavePage(b);
     musicXmlPage(b);
     // The score window's "Close Overlay" keeps the overlay view mode (on) or not; no page shows it.
-    b.AddBool(73, kFromRegistry, TRUE);
+    b.AddBool(73, vl::kFromRegistry, TRUE);
     // No main window exists yet, so the font lists stay empty.
     BuildDocumentDefaultsPages(owner, {});
 }
@@ -305,7 +295,7 @@ void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, 
     for (const Plain& s : kSettingsBefore)
         registerPlain(b, s);
     for (int kind = 0; kind < 16; ++kind)
-        b.AddInt(1031 + kind, kFromRegistry, kDynamicsVolumes[kind]);
+        b.AddInt(1031 + kind, vl::kFromRegistry, kDynamicsVolumes[kind]);
     for (const Plain& s : kSettingsMiddle)
         registerPlain(b, s);
     for (int note = 0; note < 128; ++note) {
@@ -314,15 +304,15 @@ void BuildProgramSettings(IPropertiesOwner& owner, const CString& pluginFolder, 
             if (k.note == note)
                 key = k.key;
         }
-        b.AddDword(1301 + note, kFromRegistry, key);
+        b.AddDword(1301 + note, vl::kFromRegistry, key);
     }
     for (const Plain& s : kSettingsAfter)
         registerPlain(b, s);
     const CString home = homeFolder();
     for (UINT id : {266u, 267u, 268u})
-        b.AddString(id, kFromRegistry, home);
-    b.AddString(269, kFromRegistry, CString(vl::programFolder() + "/"));
-    b.AddBool(1809, kFromRegistry, TRUE);
-    b.AddString(1824, kFromRegistry, pluginFolder);
-    b.AddBool(1825, kFromRegistry, FALSE);
+        b.AddString(id, vl::kFromRegistry, home);
+    b.AddString(269, vl::kFromRegistry, CString(vl::programFolder() + "/"));
+    b.AddBool(1809, vl::kFromRegistry, TRUE);
+    b.AddString(1824, vl::kFromRegistry, pluginFolder);
+    b.AddBool(1825, vl::kFromRegistry, FALSE);
 }

@@ -8,7 +8,6 @@ namespace {
 constexpr UINT IDS_CHORD_EXISTS = 24820;
 constexpr UINT IDS_ADD = 24821;
 constexpr UINT IDS_DONE = 24822;
-constexpr UINT kReadyMilliseconds = 500;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGuchEditSheet, CPropertySheet)

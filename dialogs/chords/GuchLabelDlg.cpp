@@ -5,9 +5,9 @@
 #include "platform/dlg/ControlMessages.h"
 
 namespace {
-const std::vector<const char*> kAugmentations = {"",  "(b5)", "(b9)",   "(#5)", "(add9)", "(add13)", "-5",
-                                                 "+", "+5",   "#7",     "-9",   "+9",     "+11",     "#",
-                                                 "b", "sus",  "(maj7)", "-",    "O"};
+const std::vector<const char*> kLabelAugmentations = {
+    "",   "(b5)", "(b9)", "(#5)", "(add9)", "(add13)", "-5",     "+", "+5", "#7",
+    "-9", "+9",   "+11",  "#",    "b",      "sus",     "(maj7)", "-", "O"};
 }
 
 CGuchLabelDlg::CGuchLabelDlg() : CGuchTabDlg(IDD) {}
@@ -15,7 +15,7 @@ CGuchLabelDlg::CGuchLabelDlg() : CGuchTabDlg(IDD) {}
 BOOL CGuchLabelDlg::OnInitDialog()
 {
     CGuchTabDlg::OnInitDialog();
-    GuchLabel::Fill(*this, chord(), kAugmentations);
+    GuchLabel::Fill(*this, chord(), kLabelAugmentations);
     return TRUE;
 }
 

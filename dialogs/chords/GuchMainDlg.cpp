@@ -19,7 +19,6 @@ namespace {
 constexpr UINT IDS_ADD_CHORDS = 24823;
 constexpr UINT IDS_CHANGE_CHORD = 24824;
 constexpr UINT IDS_FIRST_TIP = 24825; // Add, Change, Delete, Reorder, File, index, scale
-constexpr UINT kReadyMilliseconds = 500;
 constexpr int kMinScale = 10;
 constexpr int kMaxScale = 500;
 constexpr char kUndefined[] = "undefined";
@@ -27,13 +26,6 @@ constexpr char kUndefined[] = "undefined";
 const std::vector<const char*> kAugmentations = {"",    "(b5)",   "(b9)", "(#5)", "(add9)", "(add13)", "-5",
                                                  "+5",  "#7",     "-9",   "+9",   "+11",    "#",       "b",
                                                  "sus", "(maj7)", "-",    "+",    "O"};
-
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 struct LastChord : CGuitarChordChunk
 {
@@ -137,7 +129,7 @@ BOOL CGuchMainDlg::OnInitDialog()
         const int ids[] = {IDC_ADD, IDC_CHANGE, IDC_DELETE, IDC_REORDER, IDC_FILE, IDC_INDEX, IDC_SCALE};
         for (size_t i = 0; i < std::size(ids); ++i)
             if (CWnd* control = GetDlgItem(ids[i]))
-                m_tips.AddTool(control, text(IDS_FIRST_TIP + static_cast<UINT>(i)));
+                m_tips.AddTool(control, CString::Load(IDS_FIRST_TIP + static_cast<UINT>(i)));
         m_tips.Activate(TRUE);
     }
     m_writing = true;
@@ -301,7 +293,7 @@ void CGuchMainDlg::OnVScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar)
 
 void CGuchMainDlg::OnAdd()
 {
-    CGuchEditSheet sheet(text(IDS_ADD_CHORDS), this, 0, &m_library);
+    CGuchEditSheet sheet(CString::Load(IDS_ADD_CHORDS), this, 0, &m_library);
     CGuitarChordChunk& edited = sheet.GetChord();
     edited.Assign(m_chord);
     edited.SetSize(100);
@@ -326,7 +318,7 @@ void CGuchMainDlg::OnChange()
 {
     if (m_index < 0 || m_index >= m_library.GetCount())
         return;
-    CGuchEditSheet sheet(text(IDS_CHANGE_CHORD), this, 0, nullptr);
+    CGuchEditSheet sheet(CString::Load(IDS_CHANGE_CHORD), this, 0, nullptr);
     CGuitarChordChunk& edited = sheet.GetChord();
     edited.Assign(m_chord);
     edited.SetSize(100);

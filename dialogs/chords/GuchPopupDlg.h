@@ -22,3 +22,5 @@ private:
 };
 
 void ShowReadyPopup(UINT milliseconds, CWnd* pParent = nullptr);
+// How long the chord dialogs show "Ready" after a change to the library.
+constexpr UINT kReadyMilliseconds = 500;

@@ -17,13 +17,6 @@ enum : UINT { IDS_PAGE = 24915, IDS_PART_PAGE, IDS_LOAD_TITLE, IDS_IMAGE_FILTER,
 // The score page list's second column (dialog units).
 constexpr int kImageColumn = 48;
 
-CString text(UINT id)
-{
-    CString loaded;
-    loaded.LoadString(id);
-    return loaded;
-}
-
 IPropertiesOwner* settings()
 {
     if (CVelmora4App* app = GetVelmoraApp())
@@ -47,9 +40,9 @@ CString CAssociateDlg::PageLabel(const CPageAssociation& record, int partCount)
 {
     CString label;
     if (partCount > 1)
-        label.Format(text(IDS_PART_PAGE).c_str(), record.part + 1, record.page + 1);
+        label.Format(CString::Load(IDS_PART_PAGE).c_str(), record.part + 1, record.page + 1);
     else
-        label.Format(text(IDS_PAGE).c_str(), record.page + 1);
+        label.Format(CString::Load(IDS_PAGE).c_str(), record.page + 1);
     return label;
 }
 
@@ -61,7 +54,7 @@ CString CAssociateDlg::ImageLabel(const CPageAssociation& record)
     if (record.imagePageCount == 1)
         return CString(name.c_str());
     CString label;
-    label.Format(text(IDS_FILE_PAGE).c_str(), name.c_str(), record.imagePage);
+    label.Format(CString::Load(IDS_FILE_PAGE).c_str(), name.c_str(), record.imagePage);
     return label;
 }
 
@@ -112,7 +105,7 @@ bool CAssociateDlg::addImageFile(const CString& path)
 
 void CAssociateDlg::OnLoad()
 {
-    const CString filter = text(IDS_IMAGE_FILTER), title = text(IDS_LOAD_TITLE);
+    const CString filter = CString::Load(IDS_IMAGE_FILTER), title = CString::Load(IDS_LOAD_TITLE);
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
                        filter.c_str(), this);
     dialog.m_ofn.lpstrTitle = title.c_str();

@@ -10,13 +10,7 @@
 
 namespace {
 
-enum : UINT {
-    IDS_PENDING_CHANGES = 24840,
-    IDS_APPLY = 24841,
-    IDS_DISCARD = 24842,
-    IDS_CANCEL = 24603,
-    IDS_DO_NOT_DISPLAY = 30,
-};
+enum : UINT { IDS_PENDING_CHANGES = 24840, IDS_APPLY = 24841, IDS_DISCARD = 24842 };
 
 } // namespace
 
@@ -127,9 +121,9 @@ bool CEMFPrevNextDialog::ConfirmPendingChanges()
     if (choice == kDiscardChanges)
         return true;
     int doNotShow = 0;
-    const int answer =
-        ShowCheckedChoiceBox(ProgramTitle(), LoadText(IDS_PENDING_CHANGES), LoadText(IDS_DO_NOT_DISPLAY),
-                             LoadText(IDS_APPLY), LoadText(IDS_DISCARD), LoadText(IDS_CANCEL), &doNotShow);
+    const int answer = ShowCheckedChoiceBox(
+        ProgramTitle(), LoadText(IDS_PENDING_CHANGES), LoadText(CCheckedMessageBox::IDS_DO_NOT_DISPLAY),
+        LoadText(IDS_APPLY), LoadText(IDS_DISCARD), LoadText(CCheckedMessageBox::IDS_CANCEL), &doNotShow);
     if (answer == IDYES || answer == IDNO) {
         if (answer == IDYES)
             ApplyChanges();

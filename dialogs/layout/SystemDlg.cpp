@@ -31,15 +31,8 @@ namespace {
 // The undo steps' names: "System manager changes", "Change score voices".
 constexpr UINT IDS_SYSTEM_MANAGER_CHANGES = 44113;
 constexpr UINT IDS_CHANGE_SCORE_VOICES = 44091;
-enum : UINT {
-    IDS_ADD_NEW_PART = 24846,
-    IDS_DATA_LOSS = 24843,
-    IDS_OK_NEW = 24844,
-    IDS_OK = 24845,
-    IDS_CANCEL = 24603,
-    IDS_DO_NOT_DISPLAY = 30
-};
-constexpr int kTabStops[] = {12, 66, 91, 149, 208, 266, 325, 0};
+enum : UINT { IDS_ADD_NEW_PART = 24846, IDS_DATA_LOSS = 24843, IDS_OK_NEW = 24844, IDS_OK = 24845 };
+constexpr int kSystemTableStops[] = {12, 66, 91, 149, 208, 266, 325, 0};
 // The name editor reaches over the abbreviation column (dialog units).
 constexpr int kAbbreviationWidth = 25;
 // What "Apply to New" resets in the new part: system spacing, spaces above and below, line spacing.
@@ -85,8 +78,8 @@ BOOL CEMFSystemDlg::OnInitDialog()
 {
     CEMFPrevNextDialog::OnInitDialog();
     m_table.SubclassDlgItem(IDC_TABLE, this);
-    int stops[std::size(kTabStops) - 1];
-    std::copy(std::begin(kTabStops), std::end(kTabStops) - 1, stops);
+    int stops[std::size(kSystemTableStops) - 1];
+    std::copy(std::begin(kSystemTableStops), std::end(kSystemTableStops) - 1, stops);
     m_table.SetTabStops(static_cast<int>(std::size(stops)), stops);
     m_table.SetStyleFlags(CScrollListBox::kItemColors | CScrollListBox::kNoDisabledSelection |
                           CScrollListBox::kEllipsis);
@@ -377,7 +370,7 @@ void CEMFSystemDlg::openEditor(int row, int column)
     CStaffRow& r = m_working[static_cast<size_t>(row - m_firstRow)];
     int cellColumn = column, cellRow = row;
     CRect cell;
-    if (GetListCellRect(*this, m_table, kTabStops, cellColumn, cellRow, cell, false) < 0)
+    if (GetListCellRect(*this, m_table, kSystemTableStops, cellColumn, cellRow, cell, false) < 0)
         return;
     int editor = 0;
     if (column == 1 && m.namesEditable) {
@@ -593,9 +586,9 @@ bool CEMFSystemDlg::Apply(bool closing, int* result)
     IPropertiesOwner* prefs = Preferences();
     if (result && visibility && closing && m_dataLoss && prefs && prefs->GetPrefBool(kPrefWarnDataLoss)) {
         int doNotShow = 0;
-        const int answer =
-            ShowCheckedChoiceBox(ProgramTitle(), LoadText(IDS_DATA_LOSS), LoadText(IDS_DO_NOT_DISPLAY),
-                                 LoadText(IDS_OK_NEW), LoadText(IDS_OK), LoadText(IDS_CANCEL), &doNotShow);
+        const int answer = ShowCheckedChoiceBox(
+            ProgramTitle(), LoadText(IDS_DATA_LOSS), LoadText(CCheckedMessageBox::IDS_DO_NOT_DISPLAY),
+            LoadText(IDS_OK_NEW), LoadText(IDS_OK), LoadText(CCheckedMessageBox::IDS_CANCEL), &doNotShow);
         prefs->SetPrefBool(kPrefWarnDataLoss, !doNotShow);
         if (answer == IDCANCEL) {
             updateButtons();

@@ -77,13 +77,6 @@ constexpr DWORD_PTR kSeparator = 99;
 constexpr int kFromRecognition = 0;
 constexpr int kCenterOnPage = 5;
 
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 int programPref(UINT id, int fallback)
 {
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
@@ -153,7 +146,7 @@ void CDialogDocumentPageSetup::SaveLibrary()
 BOOL CDialogDocumentPageSetup::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(text(IDS_DOCUMENT_PAGE_SETUP).c_str());
+    SetWindowText(CString::Load(IDS_DOCUMENT_PAGE_SETUP).c_str());
     GetDlgItem(IDC_ALL_PARTS)->ShowWindow(m_partCount > 1 ? SW_SHOW : SW_HIDE);
     const std::pair<int, UINT> texts[] = {
         {IDC_GROUP_LAYOUT, IDS_DOCUMENT_LAYOUT},
@@ -169,13 +162,13 @@ BOOL CDialogDocumentPageSetup::OnInitDialog()
         {IDC_ALL_PARTS, IDS_ALL_SCORE_PARTS},
     };
     for (const auto& [id, string] : texts)
-        SetDlgItemText(id, text(string).c_str());
+        SetDlgItemText(id, CString::Load(string).c_str());
     CheckDlgButton(IDC_MINIMIZE, m_minimizeReformatting ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_ALL_PARTS, m_allParts ? BST_CHECKED : BST_UNCHECKED);
 
     auto* layout = static_cast<CComboBox*>(GetDlgItem(IDC_LAYOUT));
     auto addMode = [layout](UINT string, DWORD_PTR mode) {
-        layout->SetItemData(layout->AddString(text(string).c_str()), mode);
+        layout->SetItemData(layout->AddString(CString::Load(string).c_str()), mode);
     };
     if (!m_set.GetRecognizedPages().empty()) {
         addMode(IDS_LAYOUT_MODE_FIRST + kFromRecognition, kFromRecognition);
@@ -247,11 +240,12 @@ void CDialogDocumentPageSetup::fillPaper()
     paper->ResetContent();
     const int entry = layoutEntry();
     if (entry != kFromRecognition) {
-        paper->SetItemData(paper->AddString(text(IDS_A4).c_str()), CPageTemplate::kA4);
-        paper->SetItemData(paper->AddString(text(IDS_LETTER).c_str()), CPageTemplate::kLetter);
-        paper->SetItemData(paper->AddString(text(IDS_LEGAL).c_str()), CPageTemplate::kLegal);
+        paper->SetItemData(paper->AddString(CString::Load(IDS_A4).c_str()), CPageTemplate::kA4);
+        paper->SetItemData(paper->AddString(CString::Load(IDS_LETTER).c_str()), CPageTemplate::kLetter);
+        paper->SetItemData(paper->AddString(CString::Load(IDS_LEGAL).c_str()), CPageTemplate::kLegal);
         if (entry != kCenterOnPage)
-            paper->SetItemData(paper->AddString(text(IDS_CUSTOM).c_str()), CPageTemplate::kCustomPaper);
+            paper->SetItemData(paper->AddString(CString::Load(IDS_CUSTOM).c_str()),
+                               CPageTemplate::kCustomPaper);
     }
     if (m_set.GetPaperKind() == CPageTemplate::kNoPaper)
         m_set.SetPaperKind(programPref(kPrefPageType, CPageTemplate::kLetter));
@@ -264,9 +258,9 @@ void CDialogDocumentPageSetup::fillOrientation()
     auto* orientation = static_cast<CComboBox*>(GetDlgItem(IDC_ORIENTATION));
     orientation->ResetContent();
     if (layoutEntry() != kFromRecognition) {
-        orientation->SetItemData(orientation->AddString(text(IDS_PORTRAIT).c_str()),
+        orientation->SetItemData(orientation->AddString(CString::Load(IDS_PORTRAIT).c_str()),
                                  CPageTemplate::kPortrait);
-        orientation->SetItemData(orientation->AddString(text(IDS_LANDSCAPE).c_str()),
+        orientation->SetItemData(orientation->AddString(CString::Load(IDS_LANDSCAPE).c_str()),
                                  CPageTemplate::kLandscape);
     }
     if (m_set.GetOrientation() == CPageTemplate::kNoOrientation)
@@ -334,7 +328,7 @@ void CDialogDocumentPageSetup::fillLists()
                            : paper == CPageTemplate::kLetter ? IDS_AVAILABLE_LETTER
                            : paper == CPageTemplate::kLegal  ? IDS_AVAILABLE_LEGAL
                                                              : IDS_AVAILABLE_CUSTOM;
-    SetDlgItemText(IDC_GROUP_AVAILABLE, text(groupText).c_str());
+    SetDlgItemText(IDC_GROUP_AVAILABLE, CString::Load(groupText).c_str());
     for (const CPageTemplate& page : m_library) {
         if (page.m_paperKind != paper || page.m_orientation != orientation)
             continue;
@@ -438,7 +432,7 @@ void CDialogDocumentPageSetup::OnAdd()
     // Custom paper starts from the default size turned to the orientation.
     page.SetPaper(paper, orientation);
     page.m_top = page.m_bottom = page.m_left = page.m_right = 4572;
-    page.m_name = text(IDS_NEW_LAYOUT);
+    page.m_name = CString::Load(IDS_NEW_LAYOUT);
     if (!editLayout(page))
         return;
     m_library.push_back(page);
@@ -464,9 +458,9 @@ void CDialogDocumentPageSetup::OnRemove()
     if (index < 0)
         return;
     CString question;
-    question.Format(text(IDS_REMOVE_TEMPLATE).c_str(), selected.c_str());
-    if (MessageBox(GetSafeHwnd(), question.c_str(), text(IDS_DOCUMENT_PAGE_SETUP).c_str(), MB_OKCANCEL) !=
-        IDOK)
+    question.Format(CString::Load(IDS_REMOVE_TEMPLATE).c_str(), selected.c_str());
+    if (MessageBox(GetSafeHwnd(), question.c_str(), CString::Load(IDS_DOCUMENT_PAGE_SETUP).c_str(),
+                   MB_OKCANCEL) != IDOK)
         return;
     const CPageTemplate removed = m_library[static_cast<size_t>(index)];
     std::erase_if(m_library, [&removed](const CPageTemplate& page) { return page.Equals(removed); });

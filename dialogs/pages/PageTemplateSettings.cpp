@@ -14,46 +14,40 @@
 
 namespace {
 
-constexpr int IDC_NAME = 1101;
-constexpr int IDC_PAPER = 1102;
-constexpr int IDC_ORIENTATION = 1103;
+constexpr int IDC_TEMPLATE_NAME = 1101;
+constexpr int IDC_TEMPLATE_PAPER = 1102;
+constexpr int IDC_TEMPLATE_ORIENTATION = 1103;
 // Edits of width, height, top, bottom, left and right; their spins follow at +10, unit labels at +20.
-constexpr int IDC_WIDTH = 1104;
-constexpr int IDC_HEIGHT = 1105;
-constexpr int IDC_TOP = 1106;
-constexpr int IDC_BOTTOM = 1107;
-constexpr int IDC_LEFT = 1108;
-constexpr int IDC_RIGHT = 1109;
+constexpr int IDC_TEMPLATE_WIDTH = 1104;
+constexpr int IDC_TEMPLATE_HEIGHT = 1105;
+constexpr int IDC_TEMPLATE_TOP = 1106;
+constexpr int IDC_TEMPLATE_BOTTOM = 1107;
+constexpr int IDC_TEMPLATE_LEFT = 1108;
+constexpr int IDC_TEMPLATE_RIGHT = 1109;
 constexpr int kSpinOffset = 10;
 constexpr int kUnitOffset = 20;
-constexpr int IDC_PREVIEW_PLACE = 1130;
-constexpr int IDC_PREVIEW = 1131;
+constexpr int IDC_TEMPLATE_PREVIEW_PLACE = 1130;
+constexpr int IDC_TEMPLATE_PREVIEW = 1131;
 
 constexpr UINT IDS_PAGE_SETUP = 24786;
 constexpr UINT IDS_INCHES = 61026;
 constexpr UINT IDS_CM = 61027;
 // Paper entries of the editor, Letter, A4, Legal (the position is the paper kind), then "Custom".
 constexpr UINT IDS_EDITOR_PAPER_FIRST = 24790;
-constexpr UINT IDS_CUSTOM = 24779;
-constexpr UINT IDS_PORTRAIT = 61023;
-constexpr UINT IDS_LANDSCAPE = 61024;
+constexpr UINT IDS_TEMPLATE_CUSTOM = 24779;
+constexpr UINT IDS_TEMPLATE_PORTRAIT = 61023;
+constexpr UINT IDS_TEMPLATE_LANDSCAPE = 61024;
 
-constexpr int kEdits[] = {IDC_WIDTH, IDC_HEIGHT, IDC_TOP, IDC_BOTTOM, IDC_LEFT, IDC_RIGHT};
-
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
+constexpr int kEdits[] = {IDC_TEMPLATE_WIDTH,  IDC_TEMPLATE_HEIGHT, IDC_TEMPLATE_TOP,
+                          IDC_TEMPLATE_BOTTOM, IDC_TEMPLATE_LEFT,   IDC_TEMPLATE_RIGHT};
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPageTemplateSettings, CDialog)
-ON_CONTROL(CBN_SELCHANGE, IDC_PAPER, OnPaperChange)
-ON_CONTROL(CBN_SELCHANGE, IDC_ORIENTATION, OnOrientationChange)
-ON_CONTROL_RANGE(EN_CHANGE, IDC_WIDTH, IDC_RIGHT, OnEditChange)
-ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_WIDTH + kSpinOffset, IDC_RIGHT + kSpinOffset, OnSpinDelta)
+ON_CONTROL(CBN_SELCHANGE, IDC_TEMPLATE_PAPER, OnPaperChange)
+ON_CONTROL(CBN_SELCHANGE, IDC_TEMPLATE_ORIENTATION, OnOrientationChange)
+ON_CONTROL_RANGE(EN_CHANGE, IDC_TEMPLATE_WIDTH, IDC_TEMPLATE_RIGHT, OnEditChange)
+ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_TEMPLATE_WIDTH + kSpinOffset, IDC_TEMPLATE_RIGHT + kSpinOffset, OnSpinDelta)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
@@ -79,24 +73,24 @@ HCURSOR CPageTemplateSettings::CursorForHit(int hit)
 BOOL CPageTemplateSettings::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(text(IDS_PAGE_SETUP).c_str());
+    SetWindowText(CString::Load(IDS_PAGE_SETUP).c_str());
     m_metric = CPageTemplate::MetricUnits();
-    auto* paper = static_cast<CComboBox*>(GetDlgItem(IDC_PAPER));
+    auto* paper = static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_PAPER));
     for (UINT i = 0; i < 3; ++i)
-        paper->AddString(text(IDS_EDITOR_PAPER_FIRST + i).c_str());
-    paper->AddString(text(IDS_CUSTOM).c_str());
-    auto* orientation = static_cast<CComboBox*>(GetDlgItem(IDC_ORIENTATION));
-    orientation->AddString(text(IDS_PORTRAIT).c_str());
-    orientation->AddString(text(IDS_LANDSCAPE).c_str());
+        paper->AddString(CString::Load(IDS_EDITOR_PAPER_FIRST + i).c_str());
+    paper->AddString(CString::Load(IDS_TEMPLATE_CUSTOM).c_str());
+    auto* orientation = static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_ORIENTATION));
+    orientation->AddString(CString::Load(IDS_TEMPLATE_PORTRAIT).c_str());
+    orientation->AddString(CString::Load(IDS_TEMPLATE_LANDSCAPE).c_str());
     for (int id : kEdits)
-        SetDlgItemText(id + kUnitOffset, text(m_metric ? IDS_CM : IDS_INCHES).c_str());
+        SetDlgItemText(id + kUnitOffset, CString::Load(m_metric ? IDS_CM : IDS_INCHES).c_str());
 
-    CWnd* place = GetDlgItem(IDC_PREVIEW_PLACE);
+    CWnd* place = GetDlgItem(IDC_TEMPLATE_PREVIEW_PLACE);
     CRect rect;
     place->GetWindowRect(&rect);
     ScreenToClient(&rect);
     place->ShowWindow(SW_HIDE);
-    m_preview.Create(rect, this, IDC_PREVIEW);
+    m_preview.Create(rect, this, IDC_TEMPLATE_PREVIEW);
 
     updatePreview();
     refreshAll();
@@ -106,17 +100,17 @@ BOOL CPageTemplateSettings::OnInitDialog()
 std::int32_t* CPageTemplateSettings::fieldOf(UINT editId)
 {
     switch (editId) {
-    case IDC_WIDTH:
+    case IDC_TEMPLATE_WIDTH:
         return &m_page.m_width;
-    case IDC_HEIGHT:
+    case IDC_TEMPLATE_HEIGHT:
         return &m_page.m_height;
-    case IDC_TOP:
+    case IDC_TEMPLATE_TOP:
         return &m_page.m_top;
-    case IDC_BOTTOM:
+    case IDC_TEMPLATE_BOTTOM:
         return &m_page.m_bottom;
-    case IDC_LEFT:
+    case IDC_TEMPLATE_LEFT:
         return &m_page.m_left;
-    case IDC_RIGHT:
+    case IDC_TEMPLATE_RIGHT:
         return &m_page.m_right;
     default:
         return nullptr;
@@ -198,7 +192,7 @@ void CPageTemplateSettings::OnPaperChange()
 {
     if (m_listGuard)
         return;
-    const int kind = static_cast<CComboBox*>(GetDlgItem(IDC_PAPER))->GetCurSel();
+    const int kind = static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_PAPER))->GetCurSel();
     if (kind < 0)
         return;
     m_page.m_paperKind = kind;
@@ -217,7 +211,7 @@ void CPageTemplateSettings::OnOrientationChange()
 {
     if (m_listGuard)
         return;
-    const int orientation = static_cast<CComboBox*>(GetDlgItem(IDC_ORIENTATION))->GetCurSel();
+    const int orientation = static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_ORIENTATION))->GetCurSel();
     if (orientation < 0)
         return;
     m_page.m_orientation = orientation;
@@ -238,7 +232,7 @@ void CPageTemplateSettings::refreshAll()
     const int factor = m_metric ? 25 : 10;
     for (int id : kEdits) {
         auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(id + kSpinOffset));
-        const bool size = id == IDC_WIDTH || id == IDC_HEIGHT;
+        const bool size = id == IDC_TEMPLATE_WIDTH || id == IDC_TEMPLATE_HEIGHT;
         spin->SetRange32(size ? 4 * factor : 0, 16 * factor);
     }
     for (int id : kEdits) {
@@ -246,14 +240,14 @@ void CPageTemplateSettings::refreshAll()
         setSpin(static_cast<UINT>(id));
     }
     m_listGuard = true;
-    static_cast<CComboBox*>(GetDlgItem(IDC_PAPER))->SetCurSel(m_page.m_paperKind);
-    static_cast<CComboBox*>(GetDlgItem(IDC_ORIENTATION))->SetCurSel(m_page.m_orientation);
+    static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_PAPER))->SetCurSel(m_page.m_paperKind);
+    static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATE_ORIENTATION))->SetCurSel(m_page.m_orientation);
     m_listGuard = false;
     CString name = m_page.m_name;
     name.Trim();
-    SetDlgItemText(IDC_NAME, name.c_str());
+    SetDlgItemText(IDC_TEMPLATE_NAME, name.c_str());
     const BOOL custom = m_page.m_paperKind == CPageTemplate::kCustomPaper;
-    for (int id : {IDC_WIDTH, IDC_HEIGHT})
+    for (int id : {IDC_TEMPLATE_WIDTH, IDC_TEMPLATE_HEIGHT})
         for (int offset : {0, kSpinOffset})
             GetDlgItem(id + offset)->EnableWindow(custom);
 }
@@ -289,17 +283,17 @@ void CPageTemplateSettings::OnMouseMove(UINT nFlags, CPoint point)
     std::vector<UINT> changed;
     if (m_dragState & vl::kHitTop) {
         m_page.m_top = page.y;
-        changed.push_back(IDC_TOP);
+        changed.push_back(IDC_TEMPLATE_TOP);
     } else if (m_dragState & vl::kHitBottom) {
         m_page.m_bottom = m_page.m_height - page.y;
-        changed.push_back(IDC_BOTTOM);
+        changed.push_back(IDC_TEMPLATE_BOTTOM);
     }
     if (m_dragState & vl::kHitLeft) {
         m_page.m_left = page.x;
-        changed.push_back(IDC_LEFT);
+        changed.push_back(IDC_TEMPLATE_LEFT);
     } else if (m_dragState & vl::kHitRight) {
         m_page.m_right = m_page.m_width - page.x;
-        changed.push_back(IDC_RIGHT);
+        changed.push_back(IDC_TEMPLATE_RIGHT);
     }
     for (UINT id : changed) {
         showValue(id);
@@ -352,13 +346,15 @@ void CPageTemplateSettings::OnOK()
     const double most = INT32_MAX / unit;
     try {
         if (m_page.m_width <= 0)
-            refuse(IDC_WIDTH, m_page.m_width / unit, 0.1, most);
+            refuse(IDC_TEMPLATE_WIDTH, m_page.m_width / unit, 0.1, most);
         if (m_page.m_height <= 0)
-            refuse(IDC_HEIGHT, m_page.m_height / unit, 0.1, most);
+            refuse(IDC_TEMPLATE_HEIGHT, m_page.m_height / unit, 0.1, most);
         if (std::int64_t{m_page.m_left} + m_page.m_right >= m_page.m_width)
-            refuse(IDC_LEFT, m_page.m_left / unit, 0.0, (m_page.m_width - m_page.m_right) / unit - 0.1);
+            refuse(IDC_TEMPLATE_LEFT, m_page.m_left / unit, 0.0,
+                   (m_page.m_width - m_page.m_right) / unit - 0.1);
         if (std::int64_t{m_page.m_top} + m_page.m_bottom >= m_page.m_height)
-            refuse(IDC_TOP, m_page.m_top / unit, 0.0, (m_page.m_height - m_page.m_bottom) / unit - 0.1);
+            refuse(IDC_TEMPLATE_TOP, m_page.m_top / unit, 0.0,
+                   (m_page.m_height - m_page.m_bottom) / unit - 0.1);
     } catch (const vl::DataExchangeFailure&) {
         return;
     }
@@ -366,7 +362,7 @@ void CPageTemplateSettings::OnOK()
         std::int64_t{m_page.m_left} + m_page.m_right >= m_page.m_width ||
         std::int64_t{m_page.m_top} + m_page.m_bottom >= m_page.m_height)
         return;
-    GetDlgItemText(IDC_NAME, m_name);
+    GetDlgItemText(IDC_TEMPLATE_NAME, m_name);
     m_page.m_name = m_name;
     EndDialog(IDOK);
 }

@@ -42,7 +42,7 @@ constexpr PageInfo kPageInfo[CStemPropDlg::kPages] = {
 constexpr std::uint8_t kOrnamentCodes[] = {0, 128, 32, 8};
 constexpr std::uint8_t kAmountMask = 127;
 
-IPropertiesOwner* program()
+IPropertiesOwner* programSettings()
 {
     return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
 }
@@ -185,7 +185,7 @@ BOOL CStemPropDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             EnablePage();
             return TRUE;
         case IDC_BACK_TO_DEFAULT:
-            if (const IPropertiesOwner* settings = program()) {
+            if (const IPropertiesOwner* settings = programSettings()) {
                 ReadPage(page);
                 const int stored = settings->GetSettingInt(info.setting);
                 m_pages[static_cast<std::size_t>(page)].value =
@@ -194,7 +194,7 @@ BOOL CStemPropDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             }
             return TRUE;
         case IDC_RESET_DEFAULTS:
-            if (IPropertiesOwner* settings = program())
+            if (IPropertiesOwner* settings = programSettings())
                 settings->SetSettingInt(info.setting, info.factory);
             return TRUE;
         default:

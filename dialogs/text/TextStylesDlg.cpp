@@ -17,17 +17,10 @@ constexpr UINT IDS_STYLE_EXISTS = 24803;
 constexpr UINT IDS_STYLE_EXISTS_CAPTION = 24804;
 constexpr UINT IDS_STYLE_SAVED = 24805;
 
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 CString formatted(UINT id, const char* name)
 {
     CString s;
-    s.Format(text(id).c_str(), name);
+    s.Format(CString::Load(id).c_str(), name);
     return s;
 }
 
@@ -229,7 +222,7 @@ void CTextStylesDlg::OnSave()
         library.Add(style);
     } else {
         if (MessageBox(GetSafeHwnd(), formatted(IDS_STYLE_EXISTS, style.name).c_str(),
-                       text(IDS_STYLE_EXISTS_CAPTION).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+                       CString::Load(IDS_STYLE_EXISTS_CAPTION).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         library.SetAt(found, style);
     }

@@ -51,11 +51,6 @@ int rowOf(DWORD code)
     return -1;
 }
 
-bool isBilevel(const RasterImage* image)
-{
-    return GetImageDib(image) && GetImageBitCount(image) == 1;
-}
-
 CVelmora4App* app()
 {
     return GetVelmoraApp();
@@ -199,13 +194,13 @@ void CImageDoc::SetTool(int tool)
 
 bool CImageDoc::IsCurrentPageBilevel() const
 {
-    return isBilevel(GetCurrentImage());
+    return IsBilevelImage(GetCurrentImage());
 }
 
 bool CImageDoc::AreAllPagesBilevel() const
 {
     for (int i = 0; i < m_pageCount; ++i)
-        if (!isBilevel(m_pages[static_cast<size_t>(i)]))
+        if (!IsBilevelImage(m_pages[static_cast<size_t>(i)]))
             return false;
     return true;
 }
@@ -292,7 +287,7 @@ BOOL CImageDoc::OnOpenDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     m_currentPage = 0;
-    if (!isBilevel(m_pages[0]))
+    if (!IsBilevelImage(m_pages[0]))
         m_selectionMode = kOpaque;
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewImage, false);
     if (m_filePageCount > kMaxPages) {

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int kPenWidths[] = {1, 2, 3, 4, 5, 7, 10, 15, 20, 30, 50};
 
-bool isBilevel(const RasterImage* image)
-{
-    return GetImageDib(image) && GetImageBitCount(image) == 1;
-}
-
 // The rectangle (x1, y1)-(x2, y2) in order and inside the page; false when nothing of it is left.
 bool clampToPage(const RasterImage* page, int& x1, int& y1, int& x2, int& y2)
 {
@@ -351,7 +346,7 @@ bool CImageDoc::RotatePage(double degrees, int mode, bool saveUndo)
     bool ok;
     if (mode == 1) {
         ok = RotateImageInPlace(page, degrees) == kRasterOk;
-    } else if (isBilevel(page)) {
+    } else if (IsBilevelImage(page)) {
         // The shear fills what it uncovers with set bits, the paper of the page holder's polarity.
         InvertImage(page);
         ok = DeskewImage(page, degrees, 1) != 0;
@@ -389,7 +384,7 @@ bool CImageDoc::DeskewByLine(int x1, int y1, int x2, int y2)
 bool CImageDoc::binarizeCurrentPage(int threshold)
 {
     RasterImage** slot = GetCurrentImageSlot();
-    if (!slot || isBilevel(*slot))
+    if (!slot || IsBilevelImage(*slot))
         return true;
     RasterImage* bilevel = NewImageRecord();
     if (!bilevel || BinarizeGrey(bilevel, *slot, threshold) != kRasterOk) {
@@ -474,7 +469,7 @@ void CImageDoc::OnImageInfo()
     if (!page)
         return;
     RasterImage* copy = nullptr;
-    if (!isBilevel(page)) {
+    if (!IsBilevelImage(page)) {
         copy = NewImageRecord();
         const int threshold = ComputeAutoThreshold(page);
         if (!copy || threshold < 0 || BinarizeGrey(copy, page, threshold) != kRasterOk) {

@@ -18,13 +18,6 @@ constexpr int IDC_PREVIEW = 1119;
 constexpr int IDC_PREVIEW_PLACE = 1120;
 constexpr UINT IDS_PIXELS = 24712, IDS_DPI = 24713, IDS_INCHES = 24714, IDS_MM = 24715, IDS_DPMM = 24716;
 
-CString text(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 CString number(long long value)
 {
     CString s;
@@ -64,24 +57,24 @@ CImageInfoDlg::Rows CImageInfoDlg::ComputeRows(const BITMAPINFOHEADER& h, int un
         rows.height = yDpi > 0 ? oneDecimal(double(height) / yDpi) : CString("0");
         rows.horizontal = number(xDpi);
         rows.vertical = number(yDpi);
-        rows.sizeUnit = text(IDS_INCHES);
-        rows.resolutionUnit = text(IDS_DPI);
+        rows.sizeUnit = CString::Load(IDS_INCHES);
+        rows.resolutionUnit = CString::Load(IDS_DPI);
         break;
     case 2:
         rows.width = number(millimetres(h.biWidth, h.biXPelsPerMeter));
         rows.height = number(millimetres(height, h.biYPelsPerMeter));
         rows.horizontal = number((static_cast<long long>(h.biXPelsPerMeter) + 500) / 1000);
         rows.vertical = number((static_cast<long long>(h.biYPelsPerMeter) + 500) / 1000);
-        rows.sizeUnit = text(IDS_MM);
-        rows.resolutionUnit = text(IDS_DPMM);
+        rows.sizeUnit = CString::Load(IDS_MM);
+        rows.resolutionUnit = CString::Load(IDS_DPMM);
         break;
     default:
         rows.width = number(h.biWidth);
         rows.height = number(height);
         rows.horizontal = number(xDpi);
         rows.vertical = number(yDpi);
-        rows.sizeUnit = text(IDS_PIXELS);
-        rows.resolutionUnit = text(IDS_DPI);
+        rows.sizeUnit = CString::Load(IDS_PIXELS);
+        rows.resolutionUnit = CString::Load(IDS_DPI);
         break;
     }
     return rows;

@@ -5,6 +5,7 @@
 #include "host/QuestionSink.h"
 #include "host/ScoreHost.h"
 #include "interchange/niff/NiffScoreBuilder.h"
+#include "interchange/niff/NiffTags.h"
 #include "platform/core/StdIds.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -23,12 +24,6 @@ namespace {
 
 // Text styles the import may add to a score, so that a file with many fonts cannot overfill it.
 constexpr int kMaxTextStyles = 64;
-
-std::int32_t clamp32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 void copyCut(char* out, std::size_t room, const CString& text)
 {
@@ -247,7 +242,8 @@ void CNiffImport::importFonts()
 NiffRect CNiffImport::scaled(const NiffRect& r) const
 {
     const std::int64_t s = m_pageScale;
-    return {clamp32(r.left * s), clamp32(r.top * s), clamp32(r.right * s), clamp32(r.bottom * s)};
+    return {NiffClamp32(r.left * s), NiffClamp32(r.top * s), NiffClamp32(r.right * s),
+            NiffClamp32(r.bottom * s)};
 }
 
 void CNiffImport::convert()
@@ -292,8 +288,8 @@ void CNiffImport::readPage(int cursor)
     std::int32_t width = 0, height = 0;
     m_reader.GetPageSize(cursor, width, height);
     CPageTemplate page;
-    page.m_width = clamp32(std::int64_t(width) * m_pageScale);
-    page.m_height = clamp32(std::int64_t(height) * m_pageScale);
+    page.m_width = NiffClamp32(std::int64_t(width) * m_pageScale);
+    page.m_height = NiffClamp32(std::int64_t(height) * m_pageScale);
     // Margins from the systems: the smallest left edge and the smallest room on the right.
     const int probe = m_reader.CloneCursor(cursor);
     std::int64_t left = std::numeric_limits<std::int32_t>::max(), right = left;
@@ -306,8 +302,8 @@ void CNiffImport::readPage(int cursor)
         m_reader.CloseCursor(probe);
     }
     page.m_top = page.m_bottom = 0;
-    page.m_left = clamp32(std::min(left, right));
-    page.m_right = clamp32(right);
+    page.m_left = NiffClamp32(std::min(left, right));
+    page.m_right = NiffClamp32(right);
     m_part->GetPageTemplates().AddRecognizedPage(page);
 }
 
@@ -318,8 +314,8 @@ void CNiffImport::readSystemLayout(int cursor)
     std::int32_t width = 0, height = 0;
     m_reader.GetPageSize(cursor, width, height);
     const CPageTemplate page = m_part->GetPageTemplates().GetLastRecognizedPage();
-    system->SetParam(1, clamp32(std::int64_t(r.left) - page.m_left));
-    system->SetParam(2, clamp32(std::int64_t(width) * m_pageScale - page.m_right - r.right));
+    system->SetParam(1, NiffClamp32(std::int64_t(r.left) - page.m_left));
+    system->SetParam(2, NiffClamp32(std::int64_t(width) * m_pageScale - page.m_right - r.right));
 }
 
 void CNiffImport::readStaffLayout(int cursor)
@@ -359,8 +355,8 @@ void CNiffImport::readStaffLayout(int cursor)
     }
     CSystem* system = m_part->GetSystemManager().GetLastSystem();
     if (CMeasure* m = system ? system->GetMeasureAt(index) : nullptr) {
-        m->SetParam(0, clamp32(above));
-        m->SetParam(1, clamp32(below));
+        m->SetParam(0, NiffClamp32(above));
+        m->SetParam(1, NiffClamp32(below));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "elements/UndoTransaction.h"
 #include "interchange/niff/NiffChordName.h"
 #include "interchange/niff/NiffScoreBuilder.h"
+#include "interchange/niff/NiffTags.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -36,19 +37,6 @@
 #include <cstring>
 
 namespace {
-
-enum : int {
-    kTagPlacement = 1,
-    kTagAnchor = 3,
-    kTagFont = 13,
-    kTagHeight = 17,
-    kTagId = 18,
-    kTagHidden = 19,
-    kTagDirection = 22,
-    kTagNodes = 28,
-    kTagStaffName = 41,
-    kTagWidth = 48
-};
 
 // Score values of NIFF repeat types 0-21 (10: the measure repeats the one before; others jump kinds).
 constexpr int kRepeatValues[22] = {0, 6, 8, 0, 0, 0, 0, 10, 0, 0, 0, 11, 3, 4, 0, 12, 7, 5, 8, 9, 1, 2};
@@ -111,7 +99,7 @@ void CNiffImport::importMarks(int cursor)
     walkSlices(cursor, [&](NiffPos c, std::int64_t slice) {
         MarkAt at;
         at.chunk = c;
-        at.hidden = r.FindTag(c, kTagHidden) != kNiffNone;
+        at.hidden = r.FindTag(c, kNiffTagHidden) != kNiffNone;
         std::int32_t px = 0, py = 0;
         at.placed = r.GetChunkPlacement(c, px, py);
         at.x = walk.scale(at.placed ? slice + px : slice);
@@ -200,8 +188,8 @@ void CNiffImport::importLine(const MarkAt& at)
 {
     const bool hairpin = m_reader.IsId(at.chunk, "hrpn");
     std::int16_t width = 0, height = 0;
-    const NiffPos widthTag = m_reader.FindTag(at.chunk, kTagWidth);
-    const NiffPos heightTag = m_reader.FindTag(at.chunk, kTagHeight);
+    const NiffPos widthTag = m_reader.FindTag(at.chunk, kNiffTagWidth);
+    const NiffPos heightTag = m_reader.FindTag(at.chunk, kNiffTagHeight);
     if (!at.placed || widthTag == kNiffNone || !m_reader.TagI16(widthTag, 0, width))
         return;
     if (hairpin && (heightTag == kNiffNone || !m_reader.TagI16(heightTag, 0, height)))
@@ -229,7 +217,7 @@ void CNiffImport::importLine(const MarkAt& at)
 
 CChunk* CNiffImport::importFingering(const MarkAt& at)
 {
-    const NiffPos anchor = m_reader.FindTag(at.chunk, kTagAnchor);
+    const NiffPos anchor = m_reader.FindTag(at.chunk, kNiffTagAnchorOverride);
     std::uint8_t value = 0;
     if (!at.placed || anchor == kNiffNone || m_reader.TagSize(anchor) < 4 ||
         std::memcmp(m_reader.Data(anchor + 2), "tmsl", 4) != 0 || !m_reader.ChunkU8(at.chunk, 0, value) ||
@@ -300,7 +288,7 @@ CChunk* CNiffImport::importText(const MarkAt& at)
 {
     const CString text = m_reader.GetString(m_reader.ChunkStringOffset(at.chunk, 0));
     CUndoTransaction* transaction = &m_builder->GetTransaction();
-    if (m_reader.FindTag(at.chunk, kTagStaffName) != kNiffNone) {
+    if (m_reader.FindTag(at.chunk, kNiffTagStaffName) != kNiffNone) {
         CStaff* staff = m_builder->GetCurrentStaffObject();
         if (!staff || text.IsEmpty())
             return nullptr;
@@ -316,7 +304,7 @@ CChunk* CNiffImport::importText(const MarkAt& at)
     if ((at.hidden && !at.placed) || text.IsEmpty())
         return nullptr;
     std::int16_t font = -1;
-    const NiffPos fontTag = m_reader.FindTag(at.chunk, kTagFont);
+    const NiffPos fontTag = m_reader.FindTag(at.chunk, kNiffTagFont);
     int style = 0;
     if (fontTag != kNiffNone && m_reader.TagI16(fontTag, 0, font) && font >= 0 &&
         font < static_cast<int>(m_fontMap.size()))
@@ -373,7 +361,7 @@ CGuitarChordChunk* CNiffImport::importGuitarGrid(const MarkAt& at)
 CChunk* CNiffImport::importChordSymbol(const MarkAt& at, CGuitarChordChunk* lastGrid)
 {
     const CNiffChordName name(m_reader.GetString(m_reader.ChunkStringOffset(at.chunk, 0)).str());
-    const NiffPos anchor = m_reader.FindTag(at.chunk, kTagAnchor);
+    const NiffPos anchor = m_reader.FindTag(at.chunk, kNiffTagAnchorOverride);
     if (anchor == kNiffNone || m_reader.TagSize(anchor) < 4)
         return nullptr;
     const char* kind = reinterpret_cast<const char*>(m_reader.Data(anchor + 2));
@@ -401,20 +389,20 @@ void CNiffImport::importOrnament(NiffPos chunk, NiffPos next, CDurationChunk* el
     m_reader.ChunkU16(chunk, 0, kind);
     auto* stem = dynamic_cast<CStemChunk*>(element);
     bool above = stem && (stem->IsStemDown() || stem->GetDurationCode() < 3);
-    const NiffPos direction = m_reader.FindTag(chunk, kTagDirection);
+    const NiffPos direction = m_reader.FindTag(chunk, kNiffTagDirection);
     std::uint8_t side = 0;
     if (direction != kNiffNone && m_reader.TagU8(direction, 1, side) && (side == 1 || side == 2))
         above = side == 1;
     // An accidental right after the ornament that names an ornament as its anchor belongs to it.
     std::uint8_t accidental = 0;
     if (next != kNiffNone && m_reader.IsId(next, "acdl")) {
-        const NiffPos anchor = m_reader.FindTag(next, kTagAnchor);
+        const NiffPos anchor = m_reader.FindTag(next, kNiffTagAnchorOverride);
         std::uint8_t code = 0;
         if (anchor != kNiffNone && m_reader.TagSize(anchor) >= 4 &&
             std::memcmp(m_reader.Data(anchor + 2), "ornm", 4) == 0 && m_reader.ChunkU8(next, 0, code))
             accidental = code == 2 ? 32 : code == 3 ? 8 : code == 4 ? 128 : 0;
     }
-    const bool hidden = m_reader.FindTag(chunk, kTagHidden) != kNiffNone;
+    const bool hidden = m_reader.FindTag(chunk, kNiffTagHidden) != kNiffNone;
     if (kind == 7 || kind == 10) {
         recordTrill(chunk, element, accidental, hidden);
         return;
@@ -443,10 +431,10 @@ void CNiffImport::recordTrill(NiffPos chunk, CDurationChunk* element, std::uint8
 {
     const std::int64_t x = element ? std::int64_t(element->GetRecogRect().m_left) : 0;
     std::int16_t id = -1, width = 0;
-    const NiffPos idTag = m_reader.FindTag(chunk, kTagId);
+    const NiffPos idTag = m_reader.FindTag(chunk, kNiffTagId);
     const bool hasId = idTag != kNiffNone && m_reader.TagI16(idTag, 0, id);
-    const NiffPos widthTag = m_reader.FindTag(chunk, kTagWidth);
-    if (m_reader.FindTag(chunk, kTagNodes) != kNiffNone) {
+    const NiffPos widthTag = m_reader.FindTag(chunk, kNiffTagWidth);
+    if (m_reader.FindTag(chunk, kNiffTagNodes) != kNiffNone) {
         if (widthTag != kNiffNone && m_reader.TagI16(widthTag, 0, width))
             m_trills.Add({x, 0, x + staffWalk(m_cursor).scale(width), 1, accidental, -1, hidden});
         else if (hasId)

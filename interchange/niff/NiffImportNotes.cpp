@@ -10,6 +10,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "interchange/niff/NiffScoreBuilder.h"
+#include "interchange/niff/NiffTags.h"
 #include "score/Measure.h"
 #include "score/System.h"
 
@@ -33,21 +34,6 @@ enum : int {
     kTremolo = 22,
     kTuplet = 23,
     kParenthesis = 31
-};
-
-// Tags read here.
-enum : int {
-    kTagAnchorOverride = 3,
-    kTagGrace = 14,
-    kTagId = 18,
-    kTagHidden = 19,
-    kTagDirection = 22,
-    kTagFlags = 27,
-    kTagNodes = 28,
-    kTagMultiRest = 35,
-    kTagPlacement = 44,
-    kTagTuplet = 45,
-    kTagVoice = 47
 };
 
 // Marks of the chord's articulation record by NIFF articulation kind (1-4).
@@ -145,7 +131,7 @@ bool CNiffImport::importNotes(int cursor, int pass)
     };
     const auto voiceOf = [&](NiffPos chunk) {
         std::int16_t voice = 0;
-        return tagI16(chunk, kTagVoice, voice) ? voice % 4 : -1;
+        return tagI16(chunk, kNiffTagVoice, voice) ? voice % 4 : -1;
     };
     const auto placedX = [&](NiffPos chunk) {
         std::int32_t x = 0, y = 0;
@@ -158,7 +144,7 @@ bool CNiffImport::importNotes(int cursor, int pass)
     for (NiffPos c = m_reader.NextChunkInStaff(cursor, 0); c != kNiffNone;
          previous = NiffChunkIndex(reinterpret_cast<const char*>(r.Data(c))),
                  c = m_reader.NextChunkInStaff(cursor, 0)) {
-        const bool hidden = r.FindTag(c, kTagHidden) != kNiffNone;
+        const bool hidden = r.FindTag(c, kNiffTagHidden) != kNiffNone;
         switch (NiffChunkIndex(reinterpret_cast<const char*>(r.Data(c)))) {
         case kTimeSlice:
             advanceSlice(c, measureStart, pointX);
@@ -173,7 +159,7 @@ bool CNiffImport::importNotes(int cursor, int pass)
             int count = 0;
             if (shape == 12) {
                 std::int16_t value = 1;
-                tagI16(c, kTagMultiRest, value);
+                tagI16(c, kNiffTagMultiRest, value);
                 count = value & 0xFF;
             } else if (shape < 1 || shape > 9) {
                 break;
@@ -201,7 +187,7 @@ bool CNiffImport::importNotes(int cursor, int pass)
             break;
         }
         case kStem: {
-            const bool grace = r.FindTag(c, kTagGrace) != kNiffNone;
+            const bool grace = r.FindTag(c, kNiffTagGrace) != kNiffNone;
             graceMet = graceMet || grace;
             if (grace != (pass == 1)) {
                 skip = true;
@@ -210,11 +196,11 @@ bool CNiffImport::importNotes(int cursor, int pass)
             skip = false;
             pending = PendingStem{};
             pending.active = true;
-            const NiffPos direction = r.FindTag(c, kTagDirection);
+            const NiffPos direction = r.FindTag(c, kNiffTagDirection);
             std::uint8_t byte = 0;
             pending.keepDirection =
                 direction != kNiffNone ? r.TagU8(direction, 1, byte) && byte == 1 : newTime;
-            const NiffPos flags = r.FindTag(c, kTagFlags);
+            const NiffPos flags = r.FindTag(c, kNiffTagFlags);
             if (flags != kNiffNone && r.TagU8(flags, 0, byte))
                 pending.flags = byte;
             pending.voice = voiceOf(c);
@@ -276,7 +262,7 @@ bool CNiffImport::importNotes(int cursor, int pass)
             break;
         }
         case kAccidental:
-            if (!skip && !hidden && head && r.FindTag(c, kTagAnchorOverride) == kNiffNone)
+            if (!skip && !hidden && head && r.FindTag(c, kNiffTagAnchorOverride) == kNiffNone)
                 applyAccidental(c, head);
             break;
         case kDot:
@@ -351,7 +337,7 @@ void CNiffImport::applyArticulation(NiffPos chunk, CDurationChunk* element)
     m_reader.ChunkU16(chunk, 0, kind);
     auto* stem = dynamic_cast<CStemChunk*>(element);
     bool above = true;
-    const NiffPos direction = m_reader.FindTag(chunk, kTagDirection);
+    const NiffPos direction = m_reader.FindTag(chunk, kNiffTagDirection);
     std::uint8_t side = 0;
     if (direction != kNiffNone && m_reader.TagU8(direction, 1, side) && (side == 1 || side == 2))
         above = side == 1;
@@ -371,10 +357,10 @@ void CNiffImport::applyArticulation(NiffPos chunk, CDurationChunk* element)
 void CNiffImport::recordTie(NiffPos chunk, CNoteChunk* note, bool hidden)
 {
     // Only a tie's first node carries the node count; the later nodes are passed over.
-    if (!note || m_reader.FindTag(chunk, kTagNodes) == kNiffNone)
+    if (!note || m_reader.FindTag(chunk, kNiffTagNodes) == kNiffNone)
         return;
     int direction = 0;
-    const NiffPos placement = m_reader.FindTag(chunk, kTagPlacement);
+    const NiffPos placement = m_reader.FindTag(chunk, kNiffTagArcPlacement);
     std::uint8_t byte = 0;
     if (placement != kNiffNone)
         direction = m_reader.TagU8(placement, 0, byte) && byte == 1 ? -1 : 1;
@@ -390,20 +376,20 @@ void CNiffImport::flushTies()
 void CNiffImport::importSlur(NiffPos chunk, CStemChunk* stem)
 {
     std::int16_t id = 0;
-    const NiffPos idTag = m_reader.FindTag(chunk, kTagId);
+    const NiffPos idTag = m_reader.FindTag(chunk, kNiffTagId);
     if (!stem || idTag == kNiffNone || !m_reader.TagI16(idTag, 0, id))
         return;
-    if (m_reader.FindTag(chunk, kTagNodes) == kNiffNone) {
+    if (m_reader.FindTag(chunk, kNiffTagNodes) == kNiffNone) {
         m_slurs.End(static_cast<std::uint16_t>(id), stem);
         return;
     }
     int placement = stem->IsStemDown() || stem->GetDurationCode() < 3 ? -1 : 1;
-    const NiffPos tag = m_reader.FindTag(chunk, kTagPlacement);
+    const NiffPos tag = m_reader.FindTag(chunk, kNiffTagArcPlacement);
     std::uint8_t byte = 0;
     if (tag != kNiffNone)
         placement = m_reader.TagU8(tag, 0, byte) && byte == 1 ? -1 : 1;
     m_slurs.Begin(static_cast<std::uint16_t>(id), stem, placement,
-                  m_reader.FindTag(chunk, kTagHidden) != kNiffNone);
+                  m_reader.FindTag(chunk, kNiffTagHidden) != kNiffNone);
 }
 
 void CNiffImport::flushSlurs()
@@ -417,11 +403,11 @@ void CNiffImport::flushSlurs()
 void CNiffImport::readTuplet(NiffPos chunk, CTuplData& tuplets)
 {
     std::int16_t id = -1, nodes = 0;
-    const NiffPos idTag = m_reader.FindTag(chunk, kTagId);
+    const NiffPos idTag = m_reader.FindTag(chunk, kNiffTagId);
     const bool hasId = idTag != kNiffNone && m_reader.TagI16(idTag, 0, id);
-    const NiffPos nodeTag = m_reader.FindTag(chunk, kTagNodes);
+    const NiffPos nodeTag = m_reader.FindTag(chunk, kNiffTagNodes);
     const bool hasNodes = nodeTag != kNiffNone && m_reader.TagI16(nodeTag, 0, nodes);
-    const NiffPos description = m_reader.FindTag(chunk, kTagTuplet);
+    const NiffPos description = m_reader.FindTag(chunk, kNiffTagTuplet);
     std::uint8_t actual = 0, normal = 0;
     const bool described = description != kNiffNone && m_reader.TagU8(description, 1, actual) &&
                            m_reader.TagU8(description, 5, normal);

@@ -7,10 +7,9 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "interchange/niff/NiffScoreBuilder.h"
+#include "interchange/niff/NiffTags.h"
 
 namespace {
-
-constexpr int kTagHidden = 19;
 
 // Clef kind by NIFF shape (1 G, 2 F, 3 C, 4 percussion) with its octave mark or staff step; an unknown
 // shape is taken as a G clef.
@@ -42,7 +41,7 @@ void CNiffImport::importSignatures(int cursor)
         const bool isClef = r.IsId(c, "clef"), isKey = r.IsId(c, "keys"), isTime = r.IsId(c, "time");
         if (!isClef && !isKey && !isTime)
             return;
-        const bool hidden = r.FindTag(c, kTagHidden) != kNiffNone;
+        const bool hidden = r.FindTag(c, kNiffTagHidden) != kNiffNone;
         std::int32_t px = 0, py = 0;
         const bool placed = r.GetChunkPlacement(c, px, py);
         const std::int64_t half = walk.height >> 1;

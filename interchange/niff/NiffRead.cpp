@@ -1,6 +1,7 @@
 #include "interchange/niff/NiffRead.h"
 
 #include "host/QuestionSink.h"
+#include "interchange/niff/NiffTags.h"
 #include "platform/core/Log.h"
 #include "platform/core/StdIds.h"
 #include "platform/core/StringTable.h"
@@ -25,12 +26,6 @@ std::uint32_t be32(const BYTE* p)
 std::uint16_t be16(const BYTE* p)
 {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-std::int32_t clamp32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 constexpr const char* kDataIds[40] = {"pghd", "syhd", "sthd", "barl", "clef", "time", "keys", "stem",
@@ -588,10 +583,10 @@ int CNiffRead::fallbackLayout(int pageIndex)
         for (int st = system.firstStaff; st < system.firstStaff + system.staves; ++st, ++n) {
             const auto [width, height] = sizes[n];
             NiffRect& rect = m_staves[static_cast<size_t>(st)].rect;
-            rect.left = clamp32(page.width - width - margin);
-            rect.right = clamp32(std::int64_t(rect.left) + width);
-            rect.top = clamp32(y);
-            rect.bottom = clamp32(y + height);
+            rect.left = NiffClamp32(page.width - width - margin);
+            rect.right = NiffClamp32(std::int64_t(rect.left) + width);
+            rect.top = NiffClamp32(y);
+            rect.bottom = NiffClamp32(y + height);
             y += height + gap;
         }
         y += gap;
@@ -620,7 +615,7 @@ void CNiffRead::fixPageSizes()
                 continue;
             const NiffRect& staff = m_staves[static_cast<size_t>(last.firstStaff + last.staves - 1)].rect;
             page.height =
-                clamp32(std::int64_t(all.bottom) + 2 * (std::int64_t(staff.bottom) - staff.top) + 1);
+                NiffClamp32(std::int64_t(all.bottom) + 2 * (std::int64_t(staff.bottom) - staff.top) + 1);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "interchange/niff/NiffTags.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -26,12 +27,6 @@
 #include <limits>
 
 namespace {
-
-std::int32_t clamp32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 } // namespace
 
@@ -89,12 +84,12 @@ void CNiffScoreBuilder::SetMeasureGeometry(int staffIndex, const NiffRect& rect)
     CSystem* system = m_systems[static_cast<size_t>(m_currentSystem)];
     if (CMeasure* measure = system->GetMeasureAt(staffIndex)) {
         measure->SetShown(true);
-        measure->SetParam(2, clamp32((std::int64_t(rect.bottom) - rect.top) / 4));
+        measure->SetParam(2, NiffClamp32((std::int64_t(rect.bottom) - rect.top) / 4));
     }
     // A column takes the width of its widest staff (a new column's default width does not count).
     const std::int64_t width = std::int64_t(rect.right) - rect.left;
     if (m_staffRects[static_cast<size_t>(m_currentSystem)].empty() || width > system->GetNominalWidth())
-        system->SetWidth(clamp32(width));
+        system->SetWidth(NiffClamp32(width));
     m_staffRects[static_cast<size_t>(m_currentSystem)].push_back(rect);
 }
 
@@ -176,7 +171,7 @@ CBarlineChunk* CNiffScoreBuilder::SplitAtBarline(std::int64_t x)
             return system->GetEndBarline();
         if (start < x && x < start + width) {
             // The new column keeps the layout of the old one; the old one ends at the barline.
-            CSystem* next = system->Split(&m_transaction, clamp32(x - start));
+            CSystem* next = system->Split(&m_transaction, NiffClamp32(x - start));
             if (!next)
                 return nullptr;
             next->CopyLayoutParams(&m_transaction, *system, true, true);

@@ -7,6 +7,7 @@
 #include "midi/Midi.h"
 #include "midiedit/MidiBaseFrame.h"
 #include "midiedit/MidiConsoleViewProxy.h"
+#include "midiedit/console/ConsoleConstants.h"
 #include "midiedit/console/MCBitmapCache.h"
 #include "midiedit/console/MCPopUnrollWnd.h"
 #include "platform/dlg/Button.h"
@@ -45,8 +46,6 @@ int CMidiConsole::s_skipCount = 0;
 namespace {
 
 constexpr int kMinTempo = 20, kMaxTempo = 300;
-constexpr int kMaxTransposition = 24;
-constexpr UINT kTrack = 761, kThumb = 762, kTrackMask = 763, kThumbMask = 764;
 constexpr UINT kHiddenStatics[] = {1116, 1120, 1123, 1126, 1133, 1139};
 // The column headers over the rows ("Track" to "Transp."); the score's "Part Name" is kPartNameScore.
 constexpr UINT kFirstHeader = 1129, kLastHeader = 1141;
@@ -159,7 +158,8 @@ BOOL CMidiConsole::OnInitDialog()
             continue;
         CRect rect;
         bar->GetClientRect(&rect);
-        bar->SetBitmaps(kTrack, kThumb, 3, 0, rect.Width() - 3, rect.Height(), kTrackMask, kThumbMask);
+        bar->SetBitmaps(kConsoleSliderTrack, kConsoleSliderThumb, 3, 0, rect.Width() - 3, rect.Height(),
+                        kConsoleSliderTrackMask, kConsoleSliderThumbMask);
         bar->SetBackground(face);
     }
     const bool withScore = m_song && m_song->GetScore();

@@ -11,6 +11,7 @@
 #include "midi/MidiSongHost.h"
 #include "midi/MidiTrack.h"
 #include "midiedit/InstrumentColor.h"
+#include "midiedit/console/ConsoleConstants.h"
 #include "midiedit/console/MidiConsole.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
@@ -20,11 +21,11 @@
 #include "platform/wnd/SystemMetrics.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "playback/MidiChannelRouter.h"
-#include "score/records/InstrumentTemplateTable.h"
-#include "score/SystemManager.h"
-#include "score/Staff.h"
-#include "score/Score.h"
 #include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "score/records/InstrumentTemplateTable.h"
 
 #include <algorithm>
 
@@ -48,7 +49,6 @@ constexpr int kVolumeController = 7, kPanController = 10;
 constexpr UINT kLockButton = 21033;
 constexpr UINT kColorModeSetting = 160;
 constexpr DWORD kColorByPart = 2;
-constexpr int kMaxTransposition = 24;
 // Panel scrolling: 10 pixels a line and 100 a page across; a row a line and five a page down.
 constexpr int kLineAcross = 10, kPageAcross = 100, kPageRows = 5;
 // "Change staff name".

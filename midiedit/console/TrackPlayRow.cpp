@@ -7,6 +7,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midiedit/InstrumentColor.h"
+#include "midiedit/console/ConsoleConstants.h"
 #include "midiedit/console/MCBitmapCache.h"
 #include "platform/wnd/SystemMetrics.h"
 #include "playback/MidiChannelRouter.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kComboList = 3; // a drop-down list
 constexpr UINT kLockPicture = 20815, kLockPushed = 20814, kLockMask = 20813;
-constexpr UINT kTrack = 761, kThumb = 762, kTrackMask = 763, kThumbMask = 764;
-constexpr int kMaxTransposition = 24;
 
 CString number(const char* format, int value)
 {
@@ -152,7 +151,8 @@ bool CTrackPlayRow::Create(CWnd* panel, const ColumnTable& columns, int top, int
     for (CMCScrollBar* bar : {&m_volume, &m_pan}) {
         CRect client;
         bar->GetClientRect(&client);
-        bar->SetBitmaps(kTrack, kThumb, 0, 0, client.Width(), client.Height(), kTrackMask, kThumbMask);
+        bar->SetBitmaps(kConsoleSliderTrack, kConsoleSliderThumb, 0, 0, client.Width(), client.Height(),
+                        kConsoleSliderTrackMask, kConsoleSliderThumbMask);
         bar->SetBackground(GetSysColor(COLOR_BTNFACE));
         bar->SetRange(0, 127);
     }

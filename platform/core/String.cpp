@@ -213,6 +213,13 @@ BOOL CString::LoadString(UINT id)
     return text != nullptr;
 }
 
+CString CString::Load(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
 CString CString::Tokenize(const char* delims, int& start) const
 {
     if (start < 0)

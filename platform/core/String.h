@@ -69,6 +69,8 @@ public:
     void AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // Replaces this string with the text of a string-table entry; FALSE (and empty) when the id is missing.
     BOOL LoadString(UINT id);
+    // The text of a string-table entry; empty when the id is missing.
+    static CString Load(UINT id);
 
     // The next token after position `start`, separated by any character of `delims`; -1 in start when done.
     CString Tokenize(const char* delims, int& start) const;

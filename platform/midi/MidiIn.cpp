@@ -30,21 +30,21 @@ struct InHandle : MidiReceiver
     void receive(DWORD message, DWORD timeMs) override { notify(MIM_DATA, message, timeMs); }
 };
 
-MmHandles<InHandle>& handles()
+MmHandles<InHandle>& inHandles()
 {
     static auto* h = new MmHandles<InHandle>;
     return *h;
 }
 
-DeviceSnapshot<MidiInDevice>& snapshot()
+DeviceSnapshot<MidiInDevice>& inSnapshot()
 {
     static auto* s = new DeviceSnapshot<MidiInDevice>(midiInDevices);
     return *s;
 }
 
-std::vector<MidiInDevice> currentDevices()
+std::vector<MidiInDevice> currentInDevices()
 {
-    return snapshot().current();
+    return inSnapshot().current();
 }
 
 void fillCaps(const std::string& name, MIDIINCAPSA& caps)
@@ -56,7 +56,7 @@ void fillCaps(const std::string& name, MIDIINCAPSA& caps)
 
 std::shared_ptr<InHandle> handleOf(HMIDIIN device)
 {
-    return handles().find(reinterpret_cast<UINT_PTR>(device));
+    return inHandles().find(reinterpret_cast<UINT_PTR>(device));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ std::shared_ptr<InHandle> handleOf(HMIDIIN device)
 
 UINT midiInGetNumDevs()
 {
-    return static_cast<UINT>(vl::snapshot().recount());
+    return static_cast<UINT>(vl::inSnapshot().recount());
 }
 
 MMRESULT midiInGetDevCapsA(UINT_PTR deviceId, LPMIDIINCAPSA caps, UINT size)
@@ -73,12 +73,12 @@ MMRESULT midiInGetDevCapsA(UINT_PTR deviceId, LPMIDIINCAPSA caps, UINT size)
         return MMSYSERR_INVALPARAM;
     MIDIINCAPSA full;
     if (deviceId >= vl::kFirstMmHandle) {
-        auto h = vl::handles().find(deviceId);
+        auto h = vl::inHandles().find(deviceId);
         if (!h)
             return MMSYSERR_INVALHANDLE;
         vl::fillCaps(h->name, full);
     } else {
-        const auto devices = vl::currentDevices();
+        const auto devices = vl::currentInDevices();
         if (deviceId >= devices.size())
             return MMSYSERR_BADDEVICEID;
         vl::fillCaps(devices[deviceId].name, full);
@@ -95,12 +95,12 @@ MMRESULT midiInOpen(LPHMIDIIN device, UINT deviceId, DWORD_PTR callback, DWORD_P
     const DWORD kind = flags & CALLBACK_TYPEMASK;
     if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)
         return MMSYSERR_INVALFLAG;
-    const auto devices = vl::currentDevices();
+    const auto devices = vl::currentInDevices();
     if (deviceId >= devices.size())
         return MMSYSERR_BADDEVICEID;
     const vl::MidiInDevice& chosen = devices[deviceId];
     try {
-        if (vl::handles().any([&](const vl::InHandle& h) { return h.key == chosen.key; }))
+        if (vl::inHandles().any([&](const vl::InHandle& h) { return h.key == chosen.key; }))
             return MMSYSERR_ALLOCATED;
         auto h = std::make_shared<vl::InHandle>();
         const MMRESULT r = chosen.open(h->port);
@@ -111,7 +111,7 @@ MMRESULT midiInOpen(LPHMIDIIN device, UINT deviceId, DWORD_PTR callback, DWORD_P
         if (kind == CALLBACK_FUNCTION)
             h->callback = reinterpret_cast<LPMIDIINCALLBACK>(callback);
         h->instance = instance;
-        h->handle = vl::handles().add(h);
+        h->handle = vl::inHandles().add(h);
         *device = reinterpret_cast<HMIDIIN>(h->handle);
         h->notify(MIM_OPEN, 0, 0);
         return MMSYSERR_NOERROR;
@@ -150,7 +150,7 @@ MMRESULT midiInStop(HMIDIIN device)
 
 MMRESULT midiInClose(HMIDIIN device)
 {
-    auto h = vl::handles().remove(reinterpret_cast<UINT_PTR>(device));
+    auto h = vl::inHandles().remove(reinterpret_cast<UINT_PTR>(device));
     if (!h)
         return MMSYSERR_INVALHANDLE;
     h->port->stop();

@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::streamoff kMaxReplayBytes = 64 << 20;
 
-ULONGLONG nowNs()
-{
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<ULONGLONG>(c.QuadPart);
-}
-
 bool parseLine(const std::string& text, MidiLogLine& line)
 {
     std::istringstream in(text);
@@ -103,7 +96,7 @@ bool readMidiLog(const std::string& path, std::vector<MidiLogLine>& lines, size_
     return true;
 }
 
-MidiLogSink::MidiLogSink(std::FILE* file) : m_file(file), m_openNs(nowNs()) {}
+MidiLogSink::MidiLogSink(std::FILE* file) : m_file(file), m_openNs(monotonicNanoseconds()) {}
 
 MidiLogSink::~MidiLogSink()
 {
@@ -123,7 +116,7 @@ MMRESULT MidiLogSink::open(const std::string& path, std::unique_ptr<MidiOutPort>
 
 MMRESULT MidiLogSink::send(const BYTE* bytes, unsigned length)
 {
-    std::fprintf(m_file, "%llu", static_cast<unsigned long long>((nowNs() - m_openNs) / 1000));
+    std::fprintf(m_file, "%llu", static_cast<unsigned long long>((monotonicNanoseconds() - m_openNs) / 1000));
     for (unsigned i = 0; i < length; ++i)
         std::fprintf(m_file, " %02X", bytes[i]);
     std::fputc('\n', m_file);

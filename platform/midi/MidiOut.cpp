@@ -28,21 +28,21 @@ struct OutHandle
     }
 };
 
-MmHandles<OutHandle>& handles()
+MmHandles<OutHandle>& outHandles()
 {
     static auto* h = new MmHandles<OutHandle>;
     return *h;
 }
 
-DeviceSnapshot<MidiOutDevice>& snapshot()
+DeviceSnapshot<MidiOutDevice>& outSnapshot()
 {
     static auto* s = new DeviceSnapshot<MidiOutDevice>(midiOutDevices);
     return *s;
 }
 
-std::vector<MidiOutDevice> currentDevices()
+std::vector<MidiOutDevice> currentOutDevices()
 {
-    return snapshot().current();
+    return outSnapshot().current();
 }
 
 // The mapper plays through the built-in synthesizer, else through the first device.
@@ -72,7 +72,7 @@ void fillCaps(const MidiOutDevice& d, MIDIOUTCAPSA& caps)
 
 std::shared_ptr<OutHandle> handleOf(HMIDIOUT device)
 {
-    return handles().find(reinterpret_cast<UINT_PTR>(device));
+    return outHandles().find(reinterpret_cast<UINT_PTR>(device));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ std::shared_ptr<OutHandle> handleOf(HMIDIOUT device)
 
 UINT midiOutGetNumDevs()
 {
-    return static_cast<UINT>(vl::snapshot().recount());
+    return static_cast<UINT>(vl::outSnapshot().recount());
 }
 
 MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, LPMIDIOUTCAPSA caps, UINT size)
@@ -89,12 +89,12 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, LPMIDIOUTCAPSA caps, UINT size)
         return MMSYSERR_INVALPARAM;
     MIDIOUTCAPSA full;
     if (deviceId >= vl::kFirstMmHandle && deviceId != MIDI_MAPPER) {
-        auto h = vl::handles().find(deviceId);
+        auto h = vl::outHandles().find(deviceId);
         if (!h)
             return MMSYSERR_INVALHANDLE;
         vl::fillCaps(h->device, full);
     } else {
-        const auto devices = vl::currentDevices();
+        const auto devices = vl::currentOutDevices();
         const int index = vl::resolve(static_cast<UINT>(deviceId), devices);
         if (index < 0)
             return deviceId == MIDI_MAPPER ? MIDIERR_NODEVICE : MMSYSERR_BADDEVICEID;
@@ -116,14 +116,14 @@ MMRESULT midiOutOpen(LPHMIDIOUT device, UINT deviceId, DWORD_PTR callback, DWORD
     const DWORD kind = flags & CALLBACK_TYPEMASK;
     if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)
         return MMSYSERR_INVALFLAG;
-    const auto devices = vl::currentDevices();
+    const auto devices = vl::currentOutDevices();
     const int index = vl::resolve(deviceId, devices);
     if (index < 0)
         return deviceId == MIDI_MAPPER ? MIDIERR_NODEVICE : MMSYSERR_BADDEVICEID;
     const vl::MidiOutDevice& chosen = devices[static_cast<size_t>(index)];
     try {
         if (chosen.exclusive &&
-            vl::handles().any([&](const vl::OutHandle& h) { return h.device.key == chosen.key; }))
+            vl::outHandles().any([&](const vl::OutHandle& h) { return h.device.key == chosen.key; }))
             return MMSYSERR_ALLOCATED;
         auto h = std::make_shared<vl::OutHandle>();
         const MMRESULT r = chosen.open(h->port);
@@ -134,7 +134,7 @@ MMRESULT midiOutOpen(LPHMIDIOUT device, UINT deviceId, DWORD_PTR callback, DWORD
         if (kind == CALLBACK_FUNCTION)
             h->callback = reinterpret_cast<LPMIDIOUTCALLBACK>(callback);
         h->instance = instance;
-        h->handle = vl::handles().add(h);
+        h->handle = vl::outHandles().add(h);
         *device = reinterpret_cast<HMIDIOUT>(h->handle);
         h->notify(MOM_OPEN);
         return MMSYSERR_NOERROR;
@@ -145,7 +145,7 @@ MMRESULT midiOutOpen(LPHMIDIOUT device, UINT deviceId, DWORD_PTR callback, DWORD
 
 MMRESULT midiOutClose(HMIDIOUT device)
 {
-    auto h = vl::handles().remove(reinterpret_cast<UINT_PTR>(device));
+    auto h = vl::outHandles().remove(reinterpret_cast<UINT_PTR>(device));
     if (!h)
         return MMSYSERR_INVALHANDLE;
     {

@@ -34,13 +34,6 @@ const char* const kSoundFonts[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
 };
 
-ULONGLONG nowNs()
-{
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<ULONGLONG>(c.QuadPart);
-}
-
 void fluidLog(int level, const char* message, void*)
 {
     logf(level <= FLUID_ERR ? LogLevel::Warning : LogLevel::Debug, "synthesizer: %s", message);
@@ -151,7 +144,7 @@ MMRESULT Synthesizer::start()
     m_left.resize(kPacedChunk);
     m_right.resize(kPacedChunk);
     m_pcm.resize(kPacedChunk * 2);
-    m_startNs = nowNs();
+    m_startNs = monotonicNanoseconds();
     m_thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
     return m_thread ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
 }
@@ -162,7 +155,7 @@ Synthesizer::~Synthesizer()
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
-            m_stopNs = nowNs();
+            m_stopNs = monotonicNanoseconds();
         }
         m_wake.notify_all();
         WaitForSingleObject(m_thread, INFINITE);
@@ -184,14 +177,14 @@ Synthesizer::~Synthesizer()
 
 MMRESULT Synthesizer::queue(const BYTE* bytes, unsigned length)
 {
-    Event e{nowNs(), {}, length};
+    Event e{monotonicNanoseconds(), {}, length};
     std::copy(bytes, bytes + std::min(length, 3u), e.bytes);
     return push(e);
 }
 
 MMRESULT Synthesizer::allNotesOff()
 {
-    return push(Event{nowNs(), {}, 0});
+    return push(Event{monotonicNanoseconds(), {}, 0});
 }
 
 MMRESULT Synthesizer::push(const Event& event)
@@ -316,7 +309,7 @@ void Synthesizer::run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         const bool stopping = m_stop;
-        const ULONGLONG untilNs = stopping ? m_stopNs : nowNs();
+        const ULONGLONG untilNs = stopping ? m_stopNs : monotonicNanoseconds();
         lock.unlock();
         const ULONGLONG target = untilNs > m_startNs ? (untilNs - m_startNs) * kRate / 1000000000ull : 0;
         while (m_frames < target) {

@@ -5,20 +5,19 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
-
-ULONGLONG monotonicNanoseconds()
+ULONGLONG vl::monotonicNanoseconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000000000ull + static_cast<ULONGLONG>(ts.tv_nsec);
 }
 
-} // namespace
-
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-ULONGLONG GetTickCount64() { return monotonicNanoseconds() / 1000000ull; }
+ULONGLONG GetTickCount64()
+{
+    return vl::monotonicNanoseconds() / 1000000ull;
+}
 
 DWORD timeGetTime() { return GetTickCount(); }
 
@@ -26,7 +25,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 {
     if (!count)
         return FALSE;
-    count->QuadPart = static_cast<LONGLONG>(monotonicNanoseconds());
+    count->QuadPart = static_cast<LONGLONG>(vl::monotonicNanoseconds());
     return TRUE;
 }
 

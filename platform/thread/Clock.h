@@ -18,6 +18,8 @@ struct SYSTEM_INFO {
 void GetSystemInfo(SYSTEM_INFO* info);
 
 namespace vl {
+// Nanoseconds on the monotonic clock since an arbitrary start.
+ULONGLONG monotonicNanoseconds();
 // Processors this process may run on (at least 1).
 unsigned processorCount();
 } // namespace vl

@@ -27,6 +27,11 @@ bool Rect16OverlapInX(const TRect16& a, const TRect16& b);
 bool IntersectRect16(TRect16& result, const TRect16& a, const TRect16& b);
 // False when a or b is empty (result untouched); else stores the bounding rectangle.
 bool UnionRect16(TRect16& result, const TRect16& a, const TRect16& b);
+// True when the rectangle holds no pixel (right and bottom are exclusive).
+inline bool IsRect32Empty(const TRect32& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
 // True when a and b share a pixel: right and bottom are exclusive, so rectangles that only touch do not meet.
 inline bool Rect32Meets(const TRect32& a, const TRect32& b)
 {

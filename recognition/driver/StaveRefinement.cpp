@@ -12,11 +12,11 @@
 
 namespace {
 
-int topLine(const TStaveSlice& slice)
+int firstLineY(const TStaveSlice& slice)
 {
     return slice.lineY[0];
 }
-int bottomLine(const TStaveSlice& slice)
+int lastLineY(const TStaveSlice& slice)
 {
     return slice.lineY[std::max(TStaveRecord::ValidLineCount(slice) - 1, 0)];
 }
@@ -49,26 +49,26 @@ void CPageRecognizer::RefineStaveRecords(TStaveBlock& block)
         const int d = record.lineDistance;
         int minimum = 0, maximum = 0, mean = 0;
         TStaveSlice& first = record.slices[0];
-        TRect16 r = box(first.x, topLine(first) - 4 * u, first.x + 2 * s6, bottomLine(first) + 4 * u);
+        TRect16 r = box(first.x, firstLineY(first) - 4 * u, first.x + 2 * s6, lastLineY(first) + 4 * u);
         m_runs.ProjectRows(r, minimum, maximum, mean, projection);
         RefineLineRowsAtSlice(r, maximum, d, first, projection);
-        r = box(first.x - 8 * u, topLine(first) - 4 * u, first.x + 2 * s6, bottomLine(first) + 4 * u);
+        r = box(first.x - 8 * u, firstLineY(first) - 4 * u, first.x + 2 * s6, lastLineY(first) + 4 * u);
         m_runs.ProjectColumns(r, minimum, maximum, mean, projection);
         RefineLeftEnd(r, maximum, record, projection);
         for (int j = 1; j < n - 1; ++j) {
             TStaveSlice& slice = record.slices[j];
-            r = box(slice.x - s6, topLine(slice) - 4 * u, slice.x + s6, bottomLine(slice) + 4 * u);
+            r = box(slice.x - s6, firstLineY(slice) - 4 * u, slice.x + s6, lastLineY(slice) + 4 * u);
             m_runs.ProjectRows(r, minimum, maximum, mean, projection);
             if (maximum > (r.right - r.left) / 2)
                 RefineLineRowsAtSlice(r, maximum, d, slice, projection);
         }
         TStaveSlice& last = record.LastSlice();
-        r = box(last.x - 2 * s6, topLine(last) - 4 * u, last.x, bottomLine(last) + 4 * u);
+        r = box(last.x - 2 * s6, firstLineY(last) - 4 * u, last.x, lastLineY(last) + 4 * u);
         m_runs.ProjectRows(r, minimum, maximum, mean, projection);
         RefineLineRowsAtSlice(r, maximum, d, last, projection);
         const int margin = std::max(2, (u + 1) / 2);
-        r = box(last.x - 2 * s6, topLine(last) - margin, std::min(last.x + 8 * u, w),
-                bottomLine(last) + margin);
+        r = box(last.x - 2 * s6, firstLineY(last) - margin, std::min(last.x + 8 * u, w),
+                lastLineY(last) + margin);
         m_runs.ProjectColumns(r, minimum, maximum, mean, projection);
         RefineRightEnd(r, maximum, record, projection);
     }
@@ -201,8 +201,8 @@ int CPageRecognizer::FindEndStructure(TStaveRecord& record, std::int16_t* projec
     const int d = record.lineDistance;
     const int x = last.x;
     TRect16 box{std::int16_t(std::clamp(x - 4 * s6, 0, w)),
-                std::int16_t(std::clamp(topLine(last) - 2 * d, 0, h)), std::int16_t(std::clamp(x, 0, w)),
-                std::int16_t(std::clamp(bottomLine(last) + 2 * d, 0, h))};
+                std::int16_t(std::clamp(firstLineY(last) - 2 * d, 0, h)), std::int16_t(std::clamp(x, 0, w)),
+                std::int16_t(std::clamp(lastLineY(last) + 2 * d, 0, h))};
     if (IsRect16Empty(box))
         return 0;
     int minimum = 0, maximum = 0, mean = 0;
@@ -372,9 +372,9 @@ int CPageRecognizer::SplitSideBySideSystems(TStaveBlock& block)
         const int xr = std::min(firstRecord.right, lastRecord.right);
         int top = 32767, bottom = -32768;
         for (int j = 0; j < firstRecord.ValidSliceCount(); ++j)
-            top = std::min(top, topLine(firstRecord.slices[j]));
+            top = std::min(top, firstLineY(firstRecord.slices[j]));
         for (int j = 0; j < lastRecord.ValidSliceCount(); ++j)
-            bottom = std::max(bottom, bottomLine(lastRecord.slices[j]));
+            bottom = std::max(bottom, lastLineY(lastRecord.slices[j]));
         top = std::clamp(top - u, 0, h);
         bottom = std::clamp(bottom + u, 0, h);
         const int groupStart = g0;

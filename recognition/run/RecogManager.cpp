@@ -23,13 +23,6 @@ bool setting(UINT id)
     return settings && settings->GetSettingBool(id);
 }
 
-CString loadString(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 } // namespace
 
 CRecogManager::CRecogManager(CRecogList* list, CScore* target, std::uint32_t runOption)
@@ -138,8 +131,8 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
         const double h = double(std::abs(header->biHeight)) / dpi;
         if (w < 8.5) {
             CString text;
-            text.Format(loadString(384).c_str(), dpi);
-            if (Ask(text, loadString(385), loadString(386)) == 1) {
+            text.Format(CString::Load(384).c_str(), dpi);
+            if (Ask(text, CString::Load(385), CString::Load(386)) == 1) {
                 m_rescanRequested.store(true);
                 job.imageHeader = nullptr;
                 return false;
@@ -148,8 +141,8 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
             const int newDpi = int(dpi * std::min(w / 8, h / 10.5));
             if (m_rescaleAnswer.load() < 0) {
                 CString text;
-                text.Format(loadString(381).c_str(), dpi, newDpi);
-                m_rescaleAnswer.store(Ask(text, loadString(382), loadString(383)) == 1 ? 1 : 0);
+                text.Format(CString::Load(381).c_str(), dpi, newDpi);
+                m_rescaleAnswer.store(Ask(text, CString::Load(382), CString::Load(383)) == 1 ? 1 : 0);
             }
             if (m_rescaleAnswer.load() == 1)
                 header->biXPelsPerMeter = header->biYPelsPerMeter = LONG(newDpi * 39.37007874015748);

@@ -6,6 +6,8 @@
 
 #include "recognition/driver/Rect16.h"
 
+#include <cmath>
+
 class CPageLocalizer;
 class CRecogPageResult;
 class CRunLengthImage;
@@ -16,6 +18,11 @@ struct TArchePoint
     int x = 0, y = 0;
     bool operator==(const TArchePoint&) const = default;
 };
+
+inline double ArcheDistance(TArchePoint a, TArchePoint b)
+{
+    return std::hypot(double(a.x - b.x), double(a.y - b.y));
+}
 
 // Rows of a stave's top and bottom lines at x: the first slice's top line carried by the context's tilt.
 int StaveTopLineY(const TStaveContext& context, int x);

@@ -16,11 +16,6 @@ namespace {
 // A noisy page gives thousands of seeds: the kept records are held to this many.
 constexpr std::size_t kMaxArcs = 2000;
 
-double distance(TArchePoint a, TArchePoint b)
-{
-    return std::hypot(double(a.x - b.x), double(a.y - b.y));
-}
-
 // The two lines of a hairpin are of about the same length.
 bool balanced(double a, double b, int space)
 {
@@ -355,10 +350,10 @@ bool CSpannerLocalizer::FindCrescendo(TRect32& seed)
     arc.kind = CArcheInfo::kCrescendo;
     arc.first[0] = tip;
     arc.first[1] = {x1, y};
-    arc.firstLength = distance(tip, {x1, y});
+    arc.firstLength = ArcheDistance(tip, {x1, y});
     arc.second[0] = lowTip;
     arc.second[1] = lowEnd;
-    arc.secondLength = distance(lowTip, lowEnd);
+    arc.secondLength = ArcheDistance(lowTip, lowEnd);
     const int xr = std::min(x1, lowEnd.x);
     const int upper = arc.FirstLineY(xr), lower = arc.SecondLineY(xr);
     if (xr - tip.x < 2 * b() || lower - upper < 0.6 * lineThickness())
@@ -415,10 +410,10 @@ bool CSpannerLocalizer::FindDecrescendo(TRect32& seed)
     arc.kind = CArcheInfo::kDecrescendo;
     arc.second[0] = {x0, y};
     arc.second[1] = tip;
-    arc.secondLength = distance({x0, y}, tip);
+    arc.secondLength = ArcheDistance({x0, y}, tip);
     arc.first[0] = lowEnd;
     arc.first[1] = lowTip;
-    arc.firstLength = distance(lowEnd, lowTip);
+    arc.firstLength = ArcheDistance(lowEnd, lowTip);
     const int xl = std::max(x0, lowEnd.x);
     const int upper = arc.SecondLineY(xl), lower = arc.FirstLineY(xl);
     if (tip.x - xl < 2 * b() || lower - upper < 0.6 * lineThickness())

@@ -11,15 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-double distance(TArchePoint a, TArchePoint b)
-{
-    return std::hypot(double(a.x - b.x), double(a.y - b.y));
-}
-
-} // namespace
-
 CSpannerLocalizer::CSpannerLocalizer(const CRunLengthImage& runs, CPageLocalizer* localizer)
     : m_runs(runs), m_localizer(localizer)
 {
@@ -207,7 +198,8 @@ bool CSpannerLocalizer::RemovePairedArcs()
                 ++j;
                 continue;
             }
-            if (distance(a.leftEnd, other.leftEnd) < 10 || distance(a.rightEnd, other.rightEnd) < 10) {
+            if (ArcheDistance(a.leftEnd, other.leftEnd) < 10 ||
+                ArcheDistance(a.rightEnd, other.rightEnd) < 10) {
                 // A closed outline is not a slur: both go, and the walk goes on with the next arc as A.
                 m_arcs.erase(m_arcs.begin() + std::ptrdiff_t(j));
                 m_arcs.erase(m_arcs.begin() + std::ptrdiff_t(i));

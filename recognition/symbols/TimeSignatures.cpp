@@ -13,7 +13,7 @@
 namespace {
 
 // A run of profile entries [start, end) (indexes); empty when start < 0.
-struct Run
+struct ProfileRun
 {
     int start = -1, end = -1, peak = 0;
     bool exists() const { return start >= 0 && end > start; }
@@ -22,9 +22,9 @@ struct Run
 
 // From `from`: the first entry above t0, then on while above a threshold raised to three quarters of
 // every higher entry met.
-Run risingRun(const std::int16_t* P, int n, int from, int t0, bool reach = false)
+ProfileRun risingRun(const std::int16_t* P, int n, int from, int t0, bool reach = false)
 {
-    Run r;
+    ProfileRun r;
     int i = std::max(from, 0);
     const auto in = [&](int v, int t) { return reach ? v >= t : v > t; };
     while (i < n && !in(P[i], t0))
@@ -43,7 +43,7 @@ Run risingRun(const std::int16_t* P, int n, int from, int t0, bool reach = false
 }
 
 // Runs of entries above t, in order.
-int runsAbove(const std::int16_t* P, int n, int t, Run* out, int capacity)
+int runsAbove(const std::int16_t* P, int n, int t, ProfileRun* out, int capacity)
 {
     int count = 0;
     int i = 0;
@@ -52,7 +52,7 @@ int runsAbove(const std::int16_t* P, int n, int t, Run* out, int capacity)
             ++i;
         if (i >= n)
             break;
-        Run r;
+        ProfileRun r;
         r.start = i;
         while (i < n && P[i] > t)
             r.peak = std::max<int>(r.peak, P[i++]);
@@ -125,15 +125,15 @@ int findDigitBox(const CPageRecognizer& recognizer, int wl, int wr, const TFiveL
     const int H = lines.H;
     if (wr <= wl)
         return 0;
-    Run upper[64], lower[64];
+    ProfileRun upper[64], lower[64];
     ProjectColumnsOf(runs, wl, lines.y[0], wr, lines.y[2], P);
     const int nu = runsAbove(P, wr - wl, H >> 2, upper, 64);
     ProjectColumnsOf(runs, wl, lines.y[2], wr, lines.y[4], P);
     const int nl = runsAbove(P, wr - wl, H >> 2, lower, 64);
     int iu = 0, il = 0;
     while (iu < nu && il < nl) {
-        const Run& a = upper[iu];
-        const Run& b = lower[il];
+        const ProfileRun& a = upper[iu];
+        const ProfileRun& b = lower[il];
         if (std::abs(a.start - b.start) < (H >> 2)) {
             int left = std::max(wl + (a.start + b.start) / 2 - (H >> 2), wl);
             int right = std::min(wl + (a.end + b.end) / 2 + (H >> 1), wr);
@@ -251,11 +251,11 @@ int PassesDoubleStrokeTest(const CPageRecognizer& recognizer, const TRect16& box
     const int M = p.maximum;
     if (M <= H - (H >> 3))
         return 1;
-    Run runs[2];
+    ProfileRun runs[2];
     const int n = runsAbove(P, p.length, p.mean, runs, 2);
     if (n == 0)
         return 1;
-    const Run& first = runs[0];
+    const ProfileRun& first = runs[0];
     if (first.width() < u && n < 2 && first.peak > M - M / 4)
         return 0;
     if (n < 2 || runs[1].width() >= u + u / 2 || first.peak <= M - M / 4 || runs[1].peak <= M - M / 4)
@@ -287,7 +287,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
         ++start;
     if (start >= p.length)
         return 0;
-    const Run r1 = risingRun(P, p.length, start, std::min(P[start] + 1, 3 * p.maximum / 4));
+    const ProfileRun r1 = risingRun(P, p.length, start, std::min(P[start] + 1, 3 * p.maximum / 4));
     const int r1Start = wl + r1.start, r1End = wl + r1.end;
     const int cl = std::max(wl, wl + start - (H >> 2)), cr = wl + start + (H >> 1);
     lines = FiveLinesAt(record, cl);
@@ -318,7 +318,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
             }
             const int leftOut = cl + le - 1, rightOut = cl + re + 1;
             if (cl + le >= r1End && rightOut - leftOut < 2 * u) {
-                const Run next = risingRun(P, q.length, re + 1 + u / 2, (H >> 2), true);
+                const ProfileRun next = risingRun(P, q.length, re + 1 + u / 2, (H >> 2), true);
                 if (next.exists()) {
                     const int spanL = r1Start, spanR = cl + next.end;
                     int t0 = 0, b0 = 0, t3 = 0, b3 = 0;
@@ -351,7 +351,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
             t = std::min(t, 2 * P[i]);
             ++i;
         }
-        Run r2;
+        ProfileRun r2;
         if (i < p.length) {
             r2.start = i;
             while (i < p.length && P[i] > t)
@@ -447,7 +447,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
         iL < std::min(low.minimum + low.mean, small)) {
         ProjectColumnsOf(runs, L, mt, XR, mb, P);
         int theta = iM / 2 + iM / 16;
-        const Run run1 = risingRun(P, width, 0, theta);
+        const ProfileRun run1 = risingRun(P, width, 0, theta);
         int s = (up.minimum + low.minimum) / 2;
         if (s > 2 * u)
             s = 2 * u;
@@ -456,7 +456,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
         if (!run1.exists() || run1.width() > s || run1.end >= width)
             return kCommonTime;
         theta = std::max(theta, run1.peak - run1.peak / 4);
-        const Run run2 = risingRun(P, width, run1.end, theta);
+        const ProfileRun run2 = risingRun(P, width, run1.end, theta);
         if (run2.width() > u + u / 2)
             return kCommonTime;
     }
@@ -473,7 +473,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
     // A thin bar at the strip's right end with a second aligned stroke left of it: no time signature.
     const auto rightmostRun = [&](const Band& b, int t, int from) {
         ProjectColumnsOf(runs, L, b.top, XR, b.bottom, P);
-        Run r;
+        ProfileRun r;
         int i = std::min(from, width - 1);
         while (i >= 0 && P[i] <= t)
             --i;
@@ -486,18 +486,18 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
         return r;
     };
     const int thin = u + (u + 1) / 2;
-    const Run ru = rightmostRun(up, iU - iU / 4, width - 1);
-    const Run rm = rightmostRun(mid, iM - iM / 8, width - 1);
-    const Run rl = rightmostRun(low, iL - iL / 4, width - 1);
-    const auto aligned = [&](const Run& a, const Run& b, const Run& c) {
+    const ProfileRun ru = rightmostRun(up, iU - iU / 4, width - 1);
+    const ProfileRun rm = rightmostRun(mid, iM - iM / 8, width - 1);
+    const ProfileRun rl = rightmostRun(low, iL - iL / 4, width - 1);
+    const auto aligned = [&](const ProfileRun& a, const ProfileRun& b, const ProfileRun& c) {
         return a.exists() && b.exists() && c.exists() && a.width() < thin && b.width() < thin &&
                c.width() < thin && std::abs(a.end - b.end) < u && std::abs(b.end - c.end) < u;
     };
     if (std::abs(iU - iL) < (H >> 3) && iM >= h - u && aligned(ru, rm, rl) && ru.start > u && rl.start > u) {
         const int from = std::min(ru.start, rl.start) - u / 2;
-        const Run lu = rightmostRun(up, iU - iU / 2, from);
-        const Run lm = rightmostRun(mid, iM - iM / 8, from);
-        const Run ll = rightmostRun(low, iL - iL / 2, from);
+        const ProfileRun lu = rightmostRun(up, iU - iU / 2, from);
+        const ProfileRun lm = rightmostRun(mid, iM - iM / 8, from);
+        const ProfileRun ll = rightmostRun(low, iL - iL / 2, from);
         if (!aligned(lu, lm, ll)) {
             const int edge = L + (ru.end + rl.end + u + 1) / 2;
             const TProjection a = ProjectColumnsOf(runs, edge - 2 * u, up.top + (H >> 2), edge, up.bottom, P);
@@ -519,7 +519,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
     if (p.length <= 0)
         return 0;
     const int Mx = p.maximum;
-    Run s1;
+    ProfileRun s1;
     {
         int i = 0;
         while (i < p.length && P[i] < (H >> 1))
@@ -531,7 +531,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
             s1.end = i;
         }
     }
-    Run s2;
+    ProfileRun s2;
     int searchEnd = s1.exists() ? s1.end + u : p.length;
     if (s1.exists()) {
         int i = s1.end + u;
@@ -576,7 +576,7 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
     // A column beyond the window counts 0.
     const auto at = [&](int i) { return i >= 0 && i < p.length ? int(P[i]) : 0; };
     const auto stroke = [&](int from) {
-        Run r;
+        ProfileRun r;
         int i = from;
         while (i < p.length && at(i) <= theta0)
             ++i;
@@ -592,10 +592,10 @@ int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t*
         r.end = i;
         return r;
     };
-    const Run a = stroke(0);
+    const ProfileRun a = stroke(0);
     if (!a.exists())
         return 0;
-    const Run b = stroke(a.end + u);
+    const ProfileRun b = stroke(a.end + u);
     if (b.exists() && std::abs(a.width() - b.width()) >= u && a.width() > thin && b.width() <= thin &&
         b.start - a.end >= u)
         return kCutTime;

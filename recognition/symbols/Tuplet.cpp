@@ -1,5 +1,6 @@
 #include "recognition/symbols/Tuplet.h"
 
+#include "recognition/driver/Rect16.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -10,15 +11,10 @@
 
 namespace {
 
-bool isEmpty(const TRect32& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 // The tuplet's rectangle takes in a hook: the hook itself when it is the first.
 void joinHook(TRect32& rect, const TRect32& hook, bool left)
 {
-    if (isEmpty(rect)) {
+    if (IsRect32Empty(rect)) {
         rect = hook;
         return;
     }
@@ -54,7 +50,7 @@ void CTuplet::SetRightHook(const TRect32& hook)
 
 bool CTuplet::IsComplete() const
 {
-    return !isEmpty(leftHook) && !isEmpty(rightHook);
+    return !IsRect32Empty(leftHook) && !IsRect32Empty(rightHook);
 }
 
 bool CTuplet::IsNear(const TRect32& r) const
@@ -68,7 +64,7 @@ TRect32 CTuplet::GetNumberBox(int width) const
     const int h = rect.bottom - rect.top;
     const int top = placement <= 0 ? rect.top - h : rect.top;
     const int bottom = placement <= 0 ? rect.bottom : rect.bottom + h;
-    const bool left = !isEmpty(leftHook), right = !isEmpty(rightHook);
+    const bool left = !IsRect32Empty(leftHook), right = !IsRect32Empty(rightHook);
     if (left && right)
         return {leftHook.right + 1, top, rightHook.left, bottom};
     if (width >= 1 && right)
@@ -108,8 +104,8 @@ bool CTuplet::MergeWith(const CTuplet& other, const TStaveContext& context, int&
     if (std::max(other.rect.left, rect.left) - std::min(rect.right, other.rect.right) >= 3 * b)
         return false;
     const int centre = (rect.left + rect.right) / 2, otherCentre = (other.rect.left + other.rect.right) / 2;
-    const bool left = !isEmpty(leftHook), right = !isEmpty(rightHook);
-    const bool otherLeft = !isEmpty(other.leftHook), otherRight = !isEmpty(other.rightHook);
+    const bool left = !IsRect32Empty(leftHook), right = !IsRect32Empty(rightHook);
+    const bool otherLeft = !IsRect32Empty(other.leftHook), otherRight = !IsRect32Empty(other.rightHook);
     const bool joinLeft = !left && right && otherLeft && !otherRight && centre > otherCentre;
     const bool joinRight = !right && left && otherRight && !otherLeft && centre < otherCentre;
     if (!joinLeft && !joinRight)
@@ -133,7 +129,7 @@ bool CTuplet::MergeWith(const CTuplet& other, const TStaveContext& context, int&
 
 void CTuplet::CompleteBracket(const CRunLengthImage& runs, const TStaveContext& context)
 {
-    const bool left = !isEmpty(leftHook), right = !isEmpty(rightHook);
+    const bool left = !IsRect32Empty(leftHook), right = !IsRect32Empty(rightHook);
     if (!m_spanners || left == right)
         return;
     const int b = context.second.mean, width = runs.GetInfo().width, height = runs.GetInfo().height;
@@ -153,7 +149,7 @@ void CTuplet::CompleteBracket(const CRunLengthImage& runs, const TStaveContext& 
             m_spanners->RefineLineEnds(line, false);
             const TRect32 box = GetNumberBox(left ? line.left - 1 - hook.right : hook.left - line.right);
             TRect32 found;
-            const int read = isEmpty(box) ? -1 : readNumber(found, box, context);
+            const int read = IsRect32Empty(box) ? -1 : readNumber(found, box, context);
             if (read < 0)
                 break;
             if (left)

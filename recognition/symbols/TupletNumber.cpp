@@ -1,5 +1,6 @@
 #include "recognition/symbols/TupletNumber.h"
 
+#include "recognition/driver/Rect16.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/text/GlyphRecord.h"
@@ -8,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isEmpty(const TRect32& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
 
 bool same(const TRect32& a, const TRect32& b)
 {
@@ -50,9 +46,9 @@ int digitOfNumberWord(const CGlyphRecord& word)
 
 TRect32 unite(const TRect32& a, const TRect32& b)
 {
-    if (isEmpty(a))
+    if (IsRect32Empty(a))
         return b;
-    if (isEmpty(b))
+    if (IsRect32Empty(b))
         return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
@@ -158,7 +154,7 @@ TRect32 TTupletNumberReader::FindNumberRows(const TRect32& search) const
 
 TRect32 TTupletNumberReader::ExtendNumberRows(const TRect32& search, TRect32 rows) const
 {
-    if (isEmpty(rows))
+    if (IsRect32Empty(rows))
         return rows;
     TBuild box{rows.left, rows.top, rows.right, rows.bottom, true, true};
     if (rows.top == search.top)
@@ -172,7 +168,7 @@ TRect32 TTupletNumberReader::ExtendNumberRows(const TRect32& search, TRect32 row
 
 TRect32 TTupletNumberReader::WidenNumberBox(TRect32 box) const
 {
-    if (isEmpty(box))
+    if (IsRect32Empty(box))
         return box;
     const int left0 = box.left, right0 = box.right;
     for (int y = box.top; y < box.bottom; ++y) {
@@ -262,7 +258,7 @@ int TTupletNumberReader::TakeDigitFromPageWords(std::vector<CTextLine>& lines, c
 int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
 {
     const int h = box.bottom - box.top;
-    if (!m_bitmap || isEmpty(box) || h > int(3.0 * m_distance) || h < m_distance)
+    if (!m_bitmap || IsRect32Empty(box) || h > int(3.0 * m_distance) || h < m_distance)
         return -1;
     CTextRecognizer reader(nullptr);
     reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);

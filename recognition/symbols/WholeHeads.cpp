@@ -9,15 +9,9 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-using Run = TPixelRun;
-
-} // namespace
-
 int TWholeHeadFinder::columnRunLength(int x, int y, bool& black) const
 {
-    const Run r = Run::InColumn(m_runs, x, y);
+    const TPixelRun r = TPixelRun::InColumn(m_runs, x, y);
     black = r.black;
     return r.length();
 }
@@ -43,7 +37,7 @@ bool TWholeHeadFinder::FindStemlessHeads(TRect16& blob, int stave)
     const int x0 = blob.left, x1 = blob.right;
     int y = blob.top;
     while (y < blob.bottom) {
-        const Run r = Run::InRow(m_runs, x0, y);
+        const TPixelRun r = TPixelRun::InRow(m_runs, x0, y);
         if (r.black || r.start > x0 || r.end < x1)
             break;
         ++y;
@@ -124,14 +118,14 @@ void TWholeHeadFinder::TrimBandRows(TRect16& band) const
     const auto trim = [&](int h, auto rowOf) {
         int k = 0;
         for (int i = 0; i < h / 2; ++i) {
-            const Run r = Run::InRow(m_runs, x0, rowOf(i));
+            const TPixelRun r = TPixelRun::InRow(m_runs, x0, rowOf(i));
             if (r.black || r.end - x0 <= w / 2)
                 break;
             k = i + 1;
         }
         if (k == 0)
             for (int i = 0; i < h / 2; ++i) {
-                const Run r = Run::InRow(m_runs, x1 - 1, rowOf(i));
+                const TPixelRun r = TPixelRun::InRow(m_runs, x1 - 1, rowOf(i));
                 if (r.black || x1 - r.start <= w / 2)
                     break;
                 k = i + 1;
@@ -184,7 +178,7 @@ void TWholeHeadFinder::TrimBandColumns(TRect16& band) const
     // Right edge outward.
     const int top = band.top, bottom = band.bottom;
     const auto clipped = [&](int x) {
-        const Run r = Run::InColumn(m_runs, x, ym);
+        const TPixelRun r = TPixelRun::InColumn(m_runs, x, ym);
         black = r.black;
         return std::min(r.end, bottom) - std::max(r.start, top);
     };
@@ -235,11 +229,11 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
     const int height = m_runs.GetInfo().height;
     if ((band.bottom - band.top) / ld >= 1)
         return;
-    const auto inside = [&](const Run& r) { return r.start > band.left && r.end < band.right; };
+    const auto inside = [&](const TPixelRun& r) { return r.start > band.left && r.end < band.right; };
     int probe = (band.left + band.right) / 2;
     int added = 0;
     while (band.bottom < height) {
-        const Run r = Run::InRow(m_runs, probe, band.bottom);
+        const TPixelRun r = TPixelRun::InRow(m_runs, probe, band.bottom);
         if (r.black || !inside(r))
             break;
         ++band.bottom;
@@ -247,9 +241,9 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
         probe = r.middle();
     }
     if (added > 0) {
-        probe = Run::InRow(m_runs, probe, band.bottom).middle();
+        probe = TPixelRun::InRow(m_runs, probe, band.bottom).middle();
         while (band.bottom + 1 < height) {
-            const Run r = Run::InRow(m_runs, probe, band.bottom + 1);
+            const TPixelRun r = TPixelRun::InRow(m_runs, probe, band.bottom + 1);
             if (!r.black || !inside(r))
                 break;
             ++band.bottom;
@@ -260,7 +254,7 @@ void TWholeHeadFinder::ExtendShortBand(TRect16& band) const
         return;
     probe = (band.left + band.right) / 2;
     while (band.top > 0) {
-        const Run r = Run::InRow(m_runs, probe, band.top);
+        const TPixelRun r = TPixelRun::InRow(m_runs, probe, band.top);
         if (r.black || !inside(r))
             break;
         --band.top;
@@ -274,7 +268,7 @@ int TWholeHeadFinder::FindCrossingBar(const TRect16& band)
     const int ym = (band.top + band.bottom) / 2, h = band.bottom - band.top;
     const int xm = (band.left + band.right) / 2;
     const auto across = [&](int y) {
-        const Run r = Run::InRow(m_runs, xm, y);
+        const TPixelRun r = TPixelRun::InRow(m_runs, xm, y);
         return r.black && r.start <= band.left && r.end >= band.right;
     };
     for (int d = 0; d <= h / 4; ++d)
@@ -304,7 +298,7 @@ int TWholeHeadFinder::MeasureOpeningWidth(const TRect16& rect, int& left, int& r
     int spanTop = 0, spanBottom = 0;
     bool started = false;
     for (int x = xm; x < rect.right; ++x) {
-        const Run r = Run::InColumn(m_runs, x, ym);
+        const TPixelRun r = TPixelRun::InColumn(m_runs, x, ym);
         if (!r.black)
             continue;
         if (!started) {
@@ -328,12 +322,12 @@ int TWholeHeadFinder::MeasureOpeningWidth(const TRect16& rect, int& left, int& r
     }
     int widest = 0, sum = 0, thinRows = 0;
     for (int y = spanTop; y < spanBottom; ++y) {
-        const Run r = Run::InRow(m_runs, xm, y);
+        const TPixelRun r = TPixelRun::InRow(m_runs, xm, y);
         if (r.black)
             continue;
         const int width = r.length();
         sum += width;
-        if (Run::InRow(m_runs, r.start - 1, y).length() < 5)
+        if (TPixelRun::InRow(m_runs, r.start - 1, y).length() < 5)
             ++thinRows;
         if (width > widest) {
             widest = width;
@@ -353,19 +347,19 @@ int TWholeHeadFinder::MeasureOpeningHeight(const TRect16& rect, int& top, int& b
 {
     const int xm = (rect.left + rect.right) / 2;
     int ym = (rect.top + rect.bottom) / 2;
-    Run row = Run::InRow(m_runs, xm, ym);
+    TPixelRun row = TPixelRun::InRow(m_runs, xm, ym);
     while (row.black) {
         if (++ym >= rect.bottom) {
             rise = 0;
             return 0;
         }
-        row = Run::InRow(m_runs, xm, ym);
+        row = TPixelRun::InRow(m_runs, xm, ym);
     }
     int tallest = 0, rises = 0;
     int previousTop = rect.top;
     const int from = std::max(row.start, int(rect.left)), to = std::min(row.end, int(rect.right));
     for (int x = from; x < to; ++x) {
-        const Run c = Run::InColumn(m_runs, x, ym);
+        const TPixelRun c = TPixelRun::InColumn(m_runs, x, ym);
         const int t = std::max(c.start, int(rect.top)), b = std::min(c.end, int(rect.bottom));
         if (t < previousTop)
             ++rises;
@@ -392,7 +386,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
         m_openHeight = MeasureOpeningHeight(band, t, b, m_rise);
         const int xm = (x0 + x1) / 2;
         for (const int y : {y0 + 1, y1 - 1}) {
-            const Run run = Run::InRow(m_runs, xm, y);
+            const TPixelRun run = TPixelRun::InRow(m_runs, xm, y);
             if (!run.black && run.start > x0 && run.end < x1 && run.length() > 0.4 * (x1 - x0)) {
                 m_openWidth = 65535;
                 return 0;
@@ -425,11 +419,11 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             break;
         if (x < limitL)
             continue;
-        Run piece = Run::InColumn(m_runs, x, m_barRow);
+        TPixelRun piece = TPixelRun::InColumn(m_runs, x, m_barRow);
         if (rightSide && !piece.black) {
-            piece = Run::InColumn(m_runs, x, piece.end);
+            piece = TPixelRun::InColumn(m_runs, x, piece.end);
             if (!piece.black)
-                piece = Run::InColumn(m_runs, x, Run::InColumn(m_runs, x, m_barRow).start - 1);
+                piece = TPixelRun::InColumn(m_runs, x, TPixelRun::InColumn(m_runs, x, m_barRow).start - 1);
         }
         if (!piece.black || piece.length() > largest || piece.start <= y0 || piece.end >= y1)
             continue;
@@ -439,7 +433,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             limitR = x + reach;
         };
         if (!upper) {
-            const Run above = Run::InColumn(m_runs, x, piece.start - 1);
+            const TPixelRun above = TPixelRun::InColumn(m_runs, x, piece.start - 1);
             if (above.start >= y0) {
                 if (!measurePart(limitL, above.start, limitR, piece.start, riseU)) {
                     m_openHeight = 0;
@@ -451,7 +445,7 @@ int TWholeHeadFinder::MeasureRing(const TRect16& band)
             }
         }
         if (!lower) {
-            const Run below = Run::InColumn(m_runs, x, piece.end);
+            const TPixelRun below = TPixelRun::InColumn(m_runs, x, piece.end);
             if (below.end <= y1) {
                 if (!measurePart(limitL, piece.end, limitR, below.end, riseL)) {
                     m_openHeight = 0;
@@ -513,11 +507,11 @@ int TWholeHeadFinder::CountRowRuns(const TRect16& band) const
         int count = 0;
         int x = band.left;
         while (x < band.right && count < 3) {
-            const Run r = Run::InRow(m_runs, x, y);
+            const TPixelRun r = TPixelRun::InRow(m_runs, x, y);
             const int end = std::min(std::max(r.end, x + 1), int(band.right));
             if (r.black) {
                 const int s = std::max(r.start, int(band.left));
-                const int columnInk = Run::InColumn(m_runs, (s + end) / 2, y).length();
+                const int columnInk = TPixelRun::InColumn(m_runs, (s + end) / 2, y).length();
                 const bool skip =
                     (end - s < 3 && columnInk <= tall) || (middleRow && m_bar && columnInk <= tall);
                 if (!skip) {
@@ -579,7 +573,8 @@ int TWholeHeadFinder::CountLedgerLines(const TRect16& band) const
     int count = 0;
     bool inLine = false;
     for (int y = std::max<int>(search.top, 0); y < search.bottom && count < limit; ++y) {
-        const Run a = Run::InRow(m_runs, search.left + 1, y), b = Run::InRow(m_runs, search.right - 2, y);
+        const TPixelRun a = TPixelRun::InRow(m_runs, search.left + 1, y),
+                        b = TPixelRun::InRow(m_runs, search.right - 2, y);
         const bool line = a.black && b.black && a.length() >= w / 4 && b.length() >= w / 4;
         if (line && !inLine)
             ++count;

@@ -155,7 +155,7 @@ TEST_F(ScoreSplit, DraggingTheBarOverTheScorePaneRemovesTheImagePane)
     auto* s = qobject_cast<QSplitter*>(split().widget());
     const int total = s->sizes()[0] + s->sizes()[1];
     s->setSizes({total, 0}); // the score pane (bottom) collapsed
-    emit s->splitterMoved(total, 1);
+    Q_EMIT s->splitterMoved(total, 1);
     settle();
     EXPECT_FALSE(split().BothShown());
     EXPECT_EQ(view(0, 0), first);

@@ -227,7 +227,7 @@ template <class Combo> struct ListEditorFixture
     void choose(int index)
     {
         box()->setCurrentIndex(index);
-        emit box()->activated(index);
+        Q_EMIT box()->activated(index);
     }
 
     Host host;

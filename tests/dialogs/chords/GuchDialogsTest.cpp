@@ -79,7 +79,7 @@ void typeInto(CWnd& d, int id, const char* text)
     CWnd* control = d.GetDlgItem(id);
     if (auto* combo = qobject_cast<QComboBox*>(control->widget())) {
         combo->lineEdit()->setText(QString::fromUtf8(text));
-        emit combo->lineEdit()->textEdited(QString::fromUtf8(text));
+        Q_EMIT combo->lineEdit()->textEdited(QString::fromUtf8(text));
     } else if (auto* edit = qobject_cast<QLineEdit*>(control->widget())) {
         edit->setText(QString::fromUtf8(text));
     }

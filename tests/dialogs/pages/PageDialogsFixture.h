@@ -98,7 +98,7 @@ inline bool choose(CWnd& dialog, int id, const char* text)
     if (i < 0)
         return false;
     combo->setCurrentIndex(i);
-    emit combo->activated(i);
+    Q_EMIT combo->activated(i);
     return true;
 }
 

@@ -107,13 +107,13 @@ TEST_F(Expressions, TheDialogFollowsLanguageTypingAndChoice)
         EXPECT_EQ(text(d, CExpressionDlg::IDC_TEXT), "slowly");
         auto* combo = qobject_cast<QComboBox*>(d.GetDlgItem(CExpressionDlg::IDC_TEXT)->widget());
         combo->setCurrentIndex(1);
-        emit combo->activated(1);
+        Q_EMIT combo->activated(1);
         EXPECT_EQ(text(d, CExpressionDlg::IDC_DEFINITION), "slow");
         combo->lineEdit()->setText("LANGSAM");
-        emit combo->lineEdit()->textEdited("LANGSAM");
+        Q_EMIT combo->lineEdit()->textEdited("LANGSAM");
         EXPECT_EQ(text(d, CExpressionDlg::IDC_DEFINITION), "slow");
         combo->lineEdit()->setText("adagio");
-        emit combo->lineEdit()->textEdited("adagio");
+        Q_EMIT combo->lineEdit()->textEdited("adagio");
         d.widget()->grab().save(QString::fromStdString(vl::test::picturePath("expression-dialog.png")));
         ::PostMessage(d.GetDlgItem(IDOK)->GetSafeHwnd(), BM_CLICK, 0, 0);
     });

@@ -228,8 +228,8 @@ TEST(CommonControls, ListInReportModeKeepsRowsAndReportsStateChangesAndClicks)
     // A user's click: the old row loses both states, the new one gains them, then the click.
     dlg.log.clear();
     q->setCurrentItem(q->topLevelItem(0));
-    emit q->itemClicked(q->topLevelItem(0), 1);
-    emit q->itemDoubleClicked(q->topLevelItem(0), 1);
+    Q_EMIT q->itemClicked(q->topLevelItem(0), 1);
+    Q_EMIT q->itemDoubleClicked(q->topLevelItem(0), 1);
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -101 0 0>3 data 0", "N 1103 -101 2 3>0 data 300",
                                                  "N 1103 -2 0 1", "N 1103 -3 0 1"}))
         << ::testing::PrintToString(dlg.log);
@@ -272,7 +272,7 @@ TEST(CommonControls, ListHeaderClicksReportTheColumnAndSortingKeepsRowStates)
     }
     list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     dlg.log.clear();
-    emit q->header()->sectionClicked(1);
+    Q_EMIT q->header()->sectionClicked(1);
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"N 1103 -108 column 1"}));
 
     // Equal rows keep their order; the selected, focused row moves with its state and nothing reports.

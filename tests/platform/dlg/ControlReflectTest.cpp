@@ -59,7 +59,7 @@ void choose(CComboBox& combo, int index)
 {
     auto* box = qobject_cast<QComboBox*>(combo.widget());
     box->setCurrentIndex(index);
-    emit box->activated(index);
+    Q_EMIT box->activated(index);
 }
 
 } // namespace

@@ -37,14 +37,14 @@ enum : UINT {
     IDC_RADIO_A = 1004,
     IDC_RADIO_B = 1005,
     IDC_RADIO_C = 1006,
-    IDC_LIST = 1007,
+    IDC_TEST_LIST = 1007,
     IDC_COMBO = 1008,
     IDC_SLIDER = 1009,
     IDC_SPIN = 1010,
     IDC_GROUP = 1011,
 };
 
-const char* const kTemplate = R"({
+const char* const kTestDialogTemplate = R"({
   "caption": "Staff Properties",
   "font": {"face": "Sans Serif", "size": 8},
   "size": [220, 170],
@@ -72,7 +72,8 @@ vl::DialogTemplate staffTemplate()
 {
     vl::DialogTemplate t;
     std::vector<std::string> errors;
-    EXPECT_TRUE(vl::parseDialogTemplate(kTemplate, "staff", t, &errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_TRUE(vl::parseDialogTemplate(kTestDialogTemplate, "staff", t, &errors))
+        << (errors.empty() ? "" : errors[0]);
     return t;
 }
 
@@ -91,7 +92,7 @@ public:
 
     BOOL OnInitDialog() override
     {
-        auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
+        auto* list = static_cast<CListBox*>(GetDlgItem(IDC_TEST_LIST));
         for (const char* s : {"Flute", "Oboe", "Violin", "Cello"})
             list->AddString(s);
         auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_COMBO));
@@ -113,7 +114,7 @@ protected:
         DDV_MinMaxInt(pDX, m_count, 1, 9);
         DDX_Check(pDX, IDC_LOUD, m_loud);
         DDX_Radio(pDX, IDC_RADIO_A, m_clef);
-        DDX_LBIndex(pDX, IDC_LIST, m_instrument);
+        DDX_LBIndex(pDX, IDC_TEST_LIST, m_instrument);
         DDX_CBIndex(pDX, IDC_COMBO, m_style);
         DDX_Slider(pDX, IDC_SLIDER, m_volume);
     }
@@ -146,8 +147,8 @@ BEGIN_MESSAGE_MAP(StaffDialog, CDialog)
 ON_CONTROL(EN_CHANGE, IDC_NAME, OnNameChange)
 ON_CONTROL(EN_KILLFOCUS, IDC_NAME, OnNameKillFocus)
 ON_BN_CLICKED(IDC_LOUD, OnLoud)
-ON_CONTROL(LBN_SELCHANGE, IDC_LIST, OnListChange)
-ON_CONTROL(LBN_DBLCLK, IDC_LIST, OnListDouble)
+ON_CONTROL(LBN_SELCHANGE, IDC_TEST_LIST, OnListChange)
+ON_CONTROL(LBN_DBLCLK, IDC_TEST_LIST, OnListDouble)
 ON_CONTROL(CBN_SELCHANGE, IDC_COMBO, OnComboChange)
 ON_CONTROL(CBN_DROPDOWN, IDC_COMBO, OnComboDrop)
 ON_WM_HSCROLL()
@@ -168,7 +169,7 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     ASSERT_TRUE(dlg.CreateIndirect(staffTemplate()));
     for (UINT id :
          std::initializer_list<UINT>{IDC_NAME, IDC_COUNT, IDC_LOUD, IDC_RADIO_A, IDC_RADIO_B, IDC_RADIO_C,
-                                     IDC_LIST, IDC_COMBO, IDC_SLIDER, IDC_SPIN, IDOK, IDCANCEL})
+                                     IDC_TEST_LIST, IDC_COMBO, IDC_SLIDER, IDC_SPIN, IDOK, IDCANCEL})
         EXPECT_NE(dlg.GetDlgItem(static_cast<int>(id)), nullptr) << id;
     EXPECT_NE(dynamic_cast<CEdit*>(dlg.GetDlgItem(IDC_NAME)), nullptr);
     EXPECT_NE(dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_COMBO)), nullptr);
@@ -180,7 +181,7 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     EXPECT_EQ(dlg.GetDlgItemInt(IDC_COUNT), 5u);
     EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_LOUD), 1u);
     EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_RADIO_A, IDC_RADIO_C), int(IDC_RADIO_B));
-    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_LIST, LB_GETCURSEL), 2);
+    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_TEST_LIST, LB_GETCURSEL), 2);
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_COMBO, CB_GETCURSEL), 0);
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_SLIDER, TBM_GETPOS), 40);
     EXPECT_EQ(dlg.SendDlgItemMessage(IDC_SPIN, UDM_GETBUDDY),
@@ -191,7 +192,7 @@ TEST(Dialog, TemplateMakesControlsByIdAndDataExchangeRoundTrips)
     dlg.SetDlgItemInt(IDC_COUNT, 3);
     dlg.CheckDlgButton(IDC_LOUD, BST_UNCHECKED);
     dlg.CheckRadioButton(IDC_RADIO_A, IDC_RADIO_C, IDC_RADIO_C);
-    dlg.SendDlgItemMessage(IDC_LIST, LB_SETCURSEL, 3);
+    dlg.SendDlgItemMessage(IDC_TEST_LIST, LB_SETCURSEL, 3);
     dlg.SendDlgItemMessage(IDC_COMBO, CB_SETCURSEL, 2);
     dlg.SendDlgItemMessage(IDC_SLIDER, TBM_SETPOS, TRUE, 100);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
@@ -233,14 +234,14 @@ TEST(Dialog, NotificationsReachTheMessageMap)
     dlg.GetDlgItem(IDC_LOUD)->SendMessage(BM_CLICK);
     EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_LOUD), 0u); // the automatic check box toggled
 
-    auto* list = qobject_cast<QListWidget*>(dlg.GetDlgItem(IDC_LIST)->widget());
+    auto* list = qobject_cast<QListWidget*>(dlg.GetDlgItem(IDC_TEST_LIST)->widget());
     list->setCurrentRow(1);
-    emit list->itemDoubleClicked(list->item(1));
+    Q_EMIT list->itemDoubleClicked(list->item(1));
     auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_COMBO)->widget());
     combo->showPopup();
     combo->hidePopup();
     combo->setCurrentIndex(1);
-    emit combo->activated(1);
+    Q_EMIT combo->activated(1);
     auto* slider = qobject_cast<QSlider*>(dlg.GetDlgItem(IDC_SLIDER)->widget());
     slider->setPageStep(10);
     slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -255,7 +256,7 @@ TEST(Dialog, NotificationsReachTheMessageMap)
 
     // Changes the program makes itself report nothing from lists.
     dlg.log.clear();
-    dlg.SendDlgItemMessage(IDC_LIST, LB_SETCURSEL, 0);
+    dlg.SendDlgItemMessage(IDC_TEST_LIST, LB_SETCURSEL, 0);
     dlg.SendDlgItemMessage(IDC_COMBO, CB_SETCURSEL, 0);
     EXPECT_FALSE(contains(dlg.log, "LBN_SELCHANGE"));
     EXPECT_FALSE(contains(dlg.log, "CBN_SELCHANGE"));

@@ -146,8 +146,8 @@ TEST_F(BarsFixture, MenuUpdateHandlersEnableCheckAndRenameItems)
     ASSERT_TRUE(edit && view);
 
     // Opening a popup runs the update handlers (WM_INITMENUPOPUP through the frame).
-    emit edit->aboutToShow();
-    emit view->aboutToShow();
+    Q_EMIT edit->aboutToShow();
+    Q_EMIT view->aboutToShow();
     CMenu* bar = CMenu::FromHandle(::GetMenu(frame->GetSafeHwnd()));
     EXPECT_EQ(bar->GetMenuState(ID_EDIT_UNDO_, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(bar->GetMenuState(ID_NO_HANDLER, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED); // no handler at all
@@ -156,10 +156,10 @@ TEST_F(BarsFixture, MenuUpdateHandlersEnableCheckAndRenameItems)
     bar->GetMenuString(ID_VIEW_RULER, text, MF_BYCOMMAND);
     EXPECT_EQ(text, CString("Hide &Ruler"));
     frame->grid = false;
-    emit view->aboutToShow();
+    Q_EMIT view->aboutToShow();
     EXPECT_EQ(bar->GetMenuState(ID_VIEW_GRID, MF_BYCOMMAND), 0u);
     CMenu* notes = CMenu::FromHandle(bar->GetSubMenu(1)->GetSubMenu(2)->GetSafeHmenu());
-    emit reinterpret_cast<QMenu*>(notes->GetSafeHmenu())->aboutToShow();
+    Q_EMIT reinterpret_cast<QMenu*>(notes->GetSafeHmenu())->aboutToShow();
     EXPECT_EQ(bar->GetMenuState(ID_NOTE_QUARTER, MF_BYCOMMAND), MF_CHECKED);
     EXPECT_EQ(bar->GetMenuState(ID_NOTE_HALF, MF_BYCOMMAND), 0u);
 
@@ -205,7 +205,7 @@ TEST_F(BarsFixture, StatusBarPanesFollowTheirUpdateHandlersAndScreenshot)
     frame->ShowWindow(SW_SHOW);
     window->resize(480, 200);
     QMenu* edit = popupTitled(window, "&Edit");
-    emit edit->aboutToShow();
+    Q_EMIT edit->aboutToShow();
     window->grab().save(QString::fromStdString(vl::test::picturePath("frame-menu-status.png")));
     edit->grab().save(QString::fromStdString(vl::test::picturePath("menu-edit.png")));
     frame->DestroyWindow();
