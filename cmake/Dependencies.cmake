@@ -2,6 +2,9 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network)
+# Qt's keyword macros (slots, signals, emit) would rewrite the program's own names where a batch of the
+# unity build puts a Qt header before them.
+add_compile_definitions(QT_NO_KEYWORDS)
 find_package(TIFF REQUIRED)
 find_package(EXPAT REQUIRED)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
