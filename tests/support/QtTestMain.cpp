@@ -2,6 +2,7 @@
 // settings, so that tests need no display and never touch the user's files or scanners.
 
 #include "tests/support/ModalWatchdog.h"
+#include "tests/support/RunTests.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -23,5 +24,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const vl::test::ModalWatchdog watchdog(300000);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vl::test::runTests();
 }
