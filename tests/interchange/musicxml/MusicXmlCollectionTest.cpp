@@ -41,7 +41,8 @@ const std::map<std::string, Expected>& expectations()
         {"hand/microtones", {{"Microtones are rounded"}, 4}},
         {"hand/time-compound-beats", {{"shown as their sum (5/8)"}, 0}},
         {"hand/time-combined-signatures", {{"shown as their sum (7/8)"}, 0}},
-        {"hand/values-beyond-the-score", {{"(long)", "(256th)", "more than three dots"}, 4}},
+        // The notes after a value the score shortens start earlier: seven of them differ.
+        {"hand/values-beyond-the-score", {{"(long)", "(256th)", "more than three dots"}, 7}},
         // The score's strings go no lower than E: the low D of a drop-D tuning has no place.
         {"hand/tablature-drop-d", {{"Tablature notes of a tuning other than the score's", "no string"}, 1}},
         {"hand/tablature-open-g-without-pitches", {{"no string"}, 1}},
@@ -49,7 +50,7 @@ const std::map<std::string, Expected>& expectations()
          {{"Tuplets that start at one note without their own counts"}, 0}},
         {"musescore/microtones", {{"Microtones are rounded"}, 4}},
         {"musescore/tablature-drop-d", {{"no string"}, 1}},
-        {"musescore/values-beyond-the-score", {{"(long)", "(256th)"}, 4}},
+        {"musescore/values-beyond-the-score", {{"(long)", "(256th)"}, 7}},
     };
     return table;
 }
