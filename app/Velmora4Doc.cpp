@@ -781,9 +781,19 @@ bool CVelmora4Doc::openMusicXmlFile(const CString& path)
         MessageBox(nullptr, job.message, caption, MB_OK | MB_ICONSTOP);
         return false;
     }
+    // What the import had to change is told once, now that the file is read.
+    if (!job.message.IsEmpty()) {
+        CString caption;
+        caption.LoadString(IDS_MUSICXML_CAPTION);
+        MessageBox(nullptr, job.message, caption, MB_OK | MB_ICONINFORMATION);
+    }
     m_idCounter = std::max(m_idCounter, *score->GetIdCounter());
     score->SetDocument(this);
     m_score = std::move(score);
+    // A file that opens with a pickup keeps numbering its measures from 0 as the score is edited.
+    if (m_score->GetPartCount() > 0 && m_score->GetPart(0)->GetSystemManager().GetFirstBarNumber() == 0)
+        if (IPropertiesOwner* settings = GetDocumentSettings())
+            settings->SetPrefInt(CSystemManager::kFirstBarNumberSetting, 0);
     createSongForScore();
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
     return true;

@@ -1,14 +1,21 @@
 // MusicXML import: a generated file of two parts of two staves each and 50 or 500 measures (eighths in beamed
 // pairs, ties over every barline, a dynamics mark every 8 measures) imported into a new score and laid
-// out, against the XML tree's parse of the same text alone in the same run.
+// out, against the XML tree's parse of the same text alone in the same run. And the file of 375 measures
+// (12,000 notes) opened as the user opens it, through the document (progress dialog, layout, the score's
+// MIDI song), against the bare import and layout of the same file in the same run.
 
 #include "BenchApplication.h"
+#include "app/Velmora4Doc.h"
 #include "elements/UndoTransaction.h"
 #include "interchange/musicxml/MusicXmlImport.h"
 #include "interchange/xml/VLXmlDocument.h"
 #include "score/Score.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,23 +89,67 @@ void BM_MusicXmlParseOnly(benchmark::State& state)
 }
 BENCHMARK(BM_MusicXmlParseOnly)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
+// The bare import of the text and one layout; false with the state's error when the file is refused.
+bool importAndLayout(const std::string& text, benchmark::State& state)
+{
+    auto score = std::make_unique<CScore>();
+    CUndoTransaction transaction(nullptr, nullptr, score->GetIdCounter());
+    transaction.SetScoreOverride(score.get());
+    CMusicXmlImport importer(score.get(), nullptr);
+    if (!importer.ImportBuffer(&transaction, text.data(), text.size(), "bench.xml")) {
+        state.SkipWithError(importer.GetErrorMessage().c_str());
+        return false;
+    }
+    score->Repaginate(nullptr);
+    benchmark::DoNotOptimize(score->GetPageCount());
+    return true;
+}
+
 void BM_MusicXmlImportAndLayout(benchmark::State& state)
 {
     vl::bench::Application();
     const std::string& text = file(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto score = std::make_unique<CScore>();
-        CUndoTransaction transaction(nullptr, nullptr, score->GetIdCounter());
-        transaction.SetScoreOverride(score.get());
-        CMusicXmlImport importer(score.get(), nullptr);
-        if (!importer.ImportBuffer(&transaction, text.data(), text.size(), "bench.xml")) {
-            state.SkipWithError(importer.GetErrorMessage().c_str());
+    for (auto _ : state)
+        if (!importAndLayout(text, state))
             return;
-        }
-        score->Repaginate(nullptr);
-        benchmark::DoNotOptimize(score->GetPageCount());
-    }
 }
 BENCHMARK(BM_MusicXmlImportAndLayout)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The file opened through the document, each iteration against the bare import and layout; the counter
+// "ratio" is the document's time over the bare one (the aim is below 2).
+void BM_MusicXmlOpenThroughDocument(benchmark::State& state)
+{
+    vl::bench::Application();
+    const std::string& text = file(static_cast<int>(state.range(0)));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "velmora-bench-open.musicxml";
+    std::ofstream(path, std::ios::binary) << text;
+    double opening = 0, bare = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            CVelmora4Doc document;
+            if (!document.OnOpenDocument(path.c_str())) {
+                state.SkipWithError("the document did not open the file");
+                break;
+            }
+            benchmark::DoNotOptimize(document.GetScore());
+            opening += seconds(start);
+        }
+        start = std::chrono::steady_clock::now();
+        if (!importAndLayout(text, state))
+            break;
+        bare += seconds(start);
+    }
+    std::filesystem::remove(path);
+    state.counters["document_s"] = opening / double(state.iterations());
+    state.counters["bare_s"] = bare / double(state.iterations());
+    state.counters["ratio"] = bare > 0 ? opening / bare : 0;
+}
+BENCHMARK(BM_MusicXmlOpenThroughDocument)->Arg(375)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "interchange/musicxml/MusicXmlImport.h"
 #include "score/Score.h"
 
+// A file read whole leaves in the message what the import had to change (empty when nothing), for the
+// caller to show once; a refused one leaves the cause.
 bool CScore::ImportMusicXml(const CString& path, IProgressSink* progress, CString& message)
 {
     // No undo: the score is new, and a refused file throws all of it away.
@@ -15,5 +17,6 @@ bool CScore::ImportMusicXml(const CString& path, IProgressSink* progress, CStrin
     }
     Repaginate(nullptr);
     Repaginate(nullptr);
+    message = importer.GetWarnings().IsEmpty() ? CString() : importer.GetWarnings().Format(path);
     return true;
 }

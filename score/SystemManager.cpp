@@ -409,8 +409,10 @@ const IPropertiesOwner* CSystemManager::GetDocumentPreferences() const
 
 std::int32_t CSystemManager::GetFirstBarNumberSetting() const
 {
+    // A score built away from its document (an import, a recognition) counts from 1, as the setting's
+    // default does.
     const IPropertiesOwner* owner = GetDocumentPreferences();
-    return owner ? owner->GetPrefInt(kFirstBarNumberSetting) : 0;
+    return owner ? owner->GetPrefInt(kFirstBarNumberSetting) : 1;
 }
 
 void CSystemManager::RenumberMeasures()

@@ -73,13 +73,16 @@ bool sameKey(const CKeySignatureChunk* a, const CKeySignatureChunk* b)
 
 } // namespace
 
-void CMusicXmlExporter::WriteClef(CVLXmlWriter& writer, std::int32_t kind, bool present, int staffIndex)
+void CMusicXmlExporter::WriteClef(CVLXmlWriter& writer, std::int32_t kind, bool present, int staffIndex,
+                                  bool hidden)
 {
-    writer.StartElement("clef", false, staffIndex >= 0);
-    if (staffIndex >= 0) {
+    writer.StartElement("clef", false, staffIndex >= 0 || hidden);
+    if (staffIndex >= 0)
         writer.AttributeInt("number", staffIndex + 1);
+    if (hidden)
+        writer.Attribute("print-object", "no");
+    if (staffIndex >= 0 || hidden)
         writer.CloseStartTag();
-    }
     if (!present) {
         writer.TextElement("sign", "none");
     } else {
@@ -108,8 +111,14 @@ CString CMusicXmlExporter::FormatEndingNumbers(std::uint32_t mask)
 int CMusicXmlExporter::measureLength(const CSystem* system) const
 {
     const CTimeSignatureChunk* time = system ? system->GetTimeSignature() : nullptr;
-    if (!time)
-        return m_divisions * 4;
+    if (!time) {
+        // Without a time signature a measure is as long as its longest staff.
+        std::int64_t used = 0;
+        for (int s = 0; system && s < system->GetMeasureCount(); ++s)
+            if (const CMeasure* measure = system->GetMeasureAt(s))
+                used = std::max<std::int64_t>(used, measure->GetUsedLength());
+        return static_cast<int>(used * m_divisions * 4 / CMeasure::kWholeNote);
+    }
     const std::int64_t beats = time->GetNumerator();
     const std::int64_t unit = time->GetDenominator() == 0 ? beats : time->GetDenominator();
     return unit > 0 ? static_cast<int>(std::int64_t(m_divisions) * beats * 4 / unit) : 0;
@@ -130,6 +139,9 @@ void CMusicXmlExporter::writeMeasure(CVLXmlWriter& writer, CMusicXmlPartEntry& e
     for (int i = 0; i < n; ++i) {
         writer.StartElement("measure", false, true);
         writer.AttributeInt("number", firstNumber + i);
+        // A first measure numbered 0 is a pickup: shorter than its time signature, and not counted.
+        if (m == 0 && i == 0 && firstNumber == 0)
+            writer.Attribute("implicit", "yes");
         if (i == 0)
             writer.AttributeInt("width", static_cast<int>(system->GetJustifiedWidth() / kUnitsPerTenth));
         writer.CloseStartTag();
@@ -176,7 +188,8 @@ void CMusicXmlExporter::writeFirstAttributes(CVLXmlWriter& writer, const CMusicX
     for (int s = 0; s < staves; ++s) {
         const CMeasure* measure = entry.staves[std::size_t(s)]->GetMeasureAt(0);
         const CClefChunk* clef = measure ? measure->GetClefAt(0) : nullptr;
-        WriteClef(writer, clef ? clef->GetKind() : 0, clef != nullptr, staves > 1 ? s : -1);
+        WriteClef(writer, clef ? clef->GetKind() : 0, clef != nullptr, staves > 1 ? s : -1,
+                  clef && clef->IsHidden());
     }
     for (int s = 0; s < staves; ++s)
         if (const CMeasure* measure = entry.staves[std::size_t(s)]->GetMeasureAt(0))
@@ -268,16 +281,16 @@ void CMusicXmlExporter::writeTimes(CVLXmlWriter& writer, const CMusicXmlPartEntr
     const CMeasure* measure = entry.staves.front()->GetMeasureAt(m);
     const CSystem* system = measure ? measure->GetSystem() : nullptr;
     const CTimeSignatureChunk* time = system ? system->GetTimeSignature() : nullptr;
+    // A score without a time signature has none in the file either: its measures are as long as they hold.
+    if (!time)
+        return;
     // The staves of a system share its time signature: one time element serves them all.
-    writer.StartElement("time", false, time && time->GetDenominator() == 0);
-    int beats = 4, unit = 4;
-    if (time) {
-        beats = static_cast<int>(time->GetNumerator());
-        unit = time->GetDenominator() == 0 ? beats : static_cast<int>(time->GetDenominator());
-        if (time->GetDenominator() == 0) {
-            writer.Attribute("symbol", beats == 2 ? "cut" : "common");
-            writer.CloseStartTag();
-        }
+    writer.StartElement("time", false, time->GetDenominator() == 0);
+    const int beats = static_cast<int>(time->GetNumerator());
+    const int unit = time->GetDenominator() == 0 ? beats : static_cast<int>(time->GetDenominator());
+    if (time->GetDenominator() == 0) {
+        writer.Attribute("symbol", beats == 2 ? "cut" : "common");
+        writer.CloseStartTag();
     }
     writer.IntElement("beats", beats);
     writer.IntElement("beat-type", unit);
@@ -382,7 +395,8 @@ void CMusicXmlExporter::writeStaffContent(CVLXmlWriter& writer, CMusicXmlPartEnt
             if (m == 0 && element->GetPosition() == 0)
                 continue;
             writer.StartElement("attributes", false, false);
-            WriteClef(writer, static_cast<const CClefChunk*>(element)->GetKind(), true, n > 1 ? s : -1);
+            WriteClef(writer, static_cast<const CClefChunk*>(element)->GetKind(), true, n > 1 ? s : -1,
+                      element->IsHidden());
             writer.EndElement();
         } else if (tag == vl::makeTag("vert")) {
             const auto* event = static_cast<const CVerticalEventChunk*>(element);

@@ -63,6 +63,16 @@ void emptyWithAttribute(CVLXmlWriter& writer, const char* name, const char* attr
     writer.CloseStartTag();
 }
 
+// A note element, not printed when its element is hidden.
+void startNote(CVLXmlWriter& writer, bool hidden)
+{
+    writer.StartElement("note", false, hidden);
+    if (hidden) {
+        writer.Attribute("print-object", "no");
+        writer.CloseStartTag();
+    }
+}
+
 void writePitch(CVLXmlWriter& writer, int step, int alter, int octave)
 {
     writer.StartElement("pitch", false, false);
@@ -204,7 +214,7 @@ void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem,
     const int duration = static_cast<int>(stem->GetLengthInDivisions(m_divisions));
     bool firstHead = true;
     for (const CNoteChunk* head : stem->GetNotes()) {
-        writer.StartElement("note", false, false);
+        startNote(writer, stem->IsHidden() || head->IsHidden());
         if (grace)
             emptyWithAttribute(writer, "grace", "slash", stem->IsBeamed() ? "no" : "yes");
         if (!firstHead)
@@ -268,7 +278,7 @@ void CMusicXmlExporter::writeTablatureChord(CVLXmlWriter& writer, const CTabulat
     const int duration = static_cast<int>(stem->GetLengthInDivisions(m_divisions));
     bool firstHead = true;
     for (const CTabulatureNoteChunk* note : stem->GetNotes()) {
-        writer.StartElement("note", false, false);
+        startNote(writer, stem->IsHidden());
         if (grace)
             emptyWithAttribute(writer, "grace", "slash", stem->IsBeamed() ? "no" : "yes");
         if (!firstHead)
@@ -298,7 +308,7 @@ void CMusicXmlExporter::writeTablatureChord(CVLXmlWriter& writer, const CTabulat
 void CMusicXmlExporter::writeRest(CVLXmlWriter& writer, const CRestChunk* rest, int s, bool firstVoice,
                                   int measureLength)
 {
-    writer.StartElement("note", false, false);
+    startNote(writer, rest->IsHidden());
     if (measureLength > 0)
         emptyWithAttribute(writer, "rest", "measure", "yes");
     else

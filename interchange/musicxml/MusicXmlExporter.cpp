@@ -3,6 +3,7 @@
 #include "elements/DurationChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
+#include "interchange/musicxml/MusicXmlArchive.h"
 #include "interchange/xml/VLXmlWriter.h"
 #include "midi/MidiInstrument.h"
 #include "score/Measure.h"
@@ -105,7 +106,11 @@ bool CMusicXmlExporter::ExportPart(IProgressSink* job, int partIndex)
             writePart(*writer, entry);
         writer->EndElement();
         const CString target = severalFiles ? MakePartFileName(m_path, partIndex) : m_path;
-        ok = writer->SaveToFile(target.c_str());
+        // A ".mxl" name asks for the compressed form.
+        CString error;
+        ok = CMusicXmlArchive::IsArchiveName(target)
+                 ? CMusicXmlArchive::WriteScore(target, writer->GetText(), error)
+                 : writer->SaveToFile(target.c_str());
         m_text = writer->GetText();
         m_part = nullptr;
     }

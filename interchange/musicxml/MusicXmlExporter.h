@@ -68,7 +68,8 @@ public:
     // Beam levels shared with the previous (a) and next (b) element, and with the hooks counted (c, d).
     static void GetBeamLinks(const CDurationChunk& element, int& a, int& b, int& c, int& d);
     static void WriteBeams(CVLXmlWriter& writer, const CDurationChunk& element);
-    static void WriteClef(CVLXmlWriter& writer, std::int32_t kind, bool present, int staffIndex);
+    static void WriteClef(CVLXmlWriter& writer, std::int32_t kind, bool present, int staffIndex,
+                          bool hidden = false);
     static void WriteNoteType(CVLXmlWriter& writer, const char* name, int code);
     // The ending number list of a mask: bit i is ending i + 1 ("1, 3" for 5).
     static CString FormatEndingNumbers(std::uint32_t mask);

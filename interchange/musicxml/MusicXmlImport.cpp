@@ -21,6 +21,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
+#include "interchange/musicxml/MusicXmlArchive.h"
 #include "interchange/xml/VLXmlDocument.h"
 #include "midi/MidiInstrument.h"
 #include "score/Measure.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -47,6 +49,8 @@ constexpr std::int64_t kMeasureScale = 32768;
 constexpr std::int64_t kUnknownMeasureLength = 4096;
 // Tuplet numbers tell nested or overlapping tuplets of a voice apart; the file format uses 1..16.
 constexpr int kMaxTupletNumber = 16;
+// The key of the group that time-modified notes without tuplet marks form.
+constexpr int kUnmarkedTuplet = INT_MIN;
 
 bool is(const CVLXmlElement* element, const char* name)
 {
@@ -118,6 +122,17 @@ std::uint8_t accidentalOfAlter(int alter)
     default:
         return vl::kNatural;
     }
+}
+
+// "G on line 1, two octaves down" and the like, for messages.
+CString clefName(const CString& sign, int line, int octaveChange)
+{
+    static const char* const kOctaves[] = {"three octaves down", "two octaves down", "an octave down",  "",
+                                           "an octave up",       "two octaves up",   "three octaves up"};
+    std::string text = sign.str() + " on line " + std::to_string(line);
+    if (octaveChange != 0)
+        text += std::string(", ") + kOctaves[std::clamp(octaveChange, -3, 3) + 3];
+    return CString(text);
 }
 
 CString format(const char* pattern, const char* a, long long b = 0)
@@ -223,23 +238,54 @@ std::uint8_t CMusicXmlImport::AccidentalCode(const CString& text)
     return vl::kNoAccidental;
 }
 
+CMusicXmlClef CMusicXmlImport::MapClef(const CString& sign, int line, int octaveChange)
+{
+    if (sign == "percussion")
+        return {CClefChunk::kPercussion, true, false};
+    if (sign == "TAB")
+        return {CClefChunk::kTablature, true, false};
+    // A clef without a symbol reads as a treble clef.
+    if (sign == "none")
+        return {CClefChunk::kTreble, false, true};
+    // The score's clefs by sign, each with the step of middle C above the bottom line.
+    struct Known
+    {
+        std::int32_t kind;
+        int middleC;
+    };
+    static const Known kG[] = {
+        {CClefChunk::kTreble, -2}, {CClefChunk::kTrebleOctaveUp, -9}, {CClefChunk::kTrebleOctaveDown, 5}};
+    static const Known kF[] = {
+        {CClefChunk::kBass, 10}, {CClefChunk::kBassOctaveUp, 3}, {CClefChunk::kBassOctaveDown, 17}};
+    static const Known kC[] = {
+        {CClefChunk::kMezzoSoprano, 2}, {CClefChunk::kAlto, 4}, {CClefChunk::kTenor, 6}};
+    const Known* known = kG;
+    int middleC = 0;
+    if (sign == "F") {
+        known = kF;
+        middleC = (line - 1) * 2 + 4;
+    } else if (sign == "C") {
+        known = kC;
+        middleC = (line - 1) * 2;
+    } else if (sign == "G") {
+        middleC = (line - 1) * 2 - 4;
+    } else {
+        // A sign the format may add reads as a treble clef.
+        return {CClefChunk::kTreble, false, false};
+    }
+    middleC -= 7 * std::clamp(octaveChange, -3, 3);
+    // The clef the score has that puts middle C nearest: the notes keep their pitches on it.
+    const Known* best = known;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(known[i].middleC - middleC) < std::abs(best->middleC - middleC))
+            best = known + i;
+    const bool exact = best->middleC == middleC;
+    return {best->kind, exact, false};
+}
+
 int CMusicXmlImport::ClefKind(const CString& sign, int line, int octaveChange)
 {
-    if (sign == "G" && line == 2)
-        return octaveChange == 1    ? CClefChunk::kTrebleOctaveUp
-               : octaveChange == -1 ? CClefChunk::kTrebleOctaveDown
-                                    : CClefChunk::kTreble;
-    if (sign == "F" && line == 4)
-        return octaveChange == 1    ? CClefChunk::kBassOctaveUp
-               : octaveChange == -1 ? CClefChunk::kBassOctaveDown
-                                    : CClefChunk::kBass;
-    if (sign == "C" && line >= 2 && line <= 4)
-        return CClefChunk::kMezzoSoprano + (line - 2);
-    if (sign == "percussion")
-        return CClefChunk::kPercussion;
-    if (sign == "TAB")
-        return CClefChunk::kTablature;
-    return 0;
+    return MapClef(sign, line, octaveChange).kind;
 }
 
 int CMusicXmlImport::PercussionPosition(int lines, int step, int octave)
@@ -282,6 +328,11 @@ int CMusicXmlImport::DynamicsKind(const CString& name)
 
 // --- Driver ------------------------------------------------------------------------------------------
 
+void CMusicXmlImport::warn(const CString& what)
+{
+    m_warnings.Add(what, m_measureNumber);
+}
+
 bool CMusicXmlImport::fail(const CString& cause)
 {
     if (m_error.IsEmpty())
@@ -314,6 +365,16 @@ std::uint32_t CMusicXmlImport::newId()
 bool CMusicXmlImport::Import(CUndoTransaction* transaction, const char* path)
 {
     m_fileName = path;
+    // A compressed file is told by its first bytes, whatever its name.
+    if (CMusicXmlArchive::IsArchive(path)) {
+        std::string text;
+        CString error;
+        if (!CMusicXmlArchive::ReadScore(CString(path), text, error)) {
+            m_error = error;
+            return false;
+        }
+        return ImportBuffer(transaction, text.data(), text.size(), path);
+    }
     CVLXmlDocument document;
     if (!document.ParseFile(path)) {
         const CVLXmlParseError& error = document.GetParseError();
@@ -400,11 +461,33 @@ bool CMusicXmlImport::readScorePartwise(const CVLXmlElement* root)
             ok = readPartList(child);
         else if (is(child, "part"))
             ok = readPart(child);
+        else
+            readHeader(child);
         ok = ok && step();
     }
     if (m_progress)
         m_progress->EndStage();
     return ok;
+}
+
+void CMusicXmlImport::readHeader(const CVLXmlElement* element)
+{
+    // The work's title before the movement's; the first composer named.
+    CString text;
+    if (is(element, "work")) {
+        if (const CVLXmlElement* title = lastChild(element, "work-title"); title && ReadText(title, text))
+            m_score->SetTitle(text);
+    } else if (is(element, "movement-title")) {
+        if (m_score->GetTitle().IsEmpty() && ReadText(element, text))
+            m_score->SetTitle(text);
+    } else if (is(element, "identification")) {
+        for (const CVLXmlElement* c = element->GetFirstChild(); c; c = c->GetNextSibling()) {
+            CString type;
+            if (is(c, "creator") && getAttribute(c, "type", type) && type == "composer" &&
+                m_score->GetComposer().IsEmpty() && ReadText(c, text))
+                m_score->SetComposer(text);
+        }
+    }
 }
 
 bool CMusicXmlImport::readPartList(const CVLXmlElement* list)
@@ -417,8 +500,7 @@ bool CMusicXmlImport::readPartList(const CVLXmlElement* list)
 
 bool CMusicXmlImport::readScorePart(const CVLXmlElement* element)
 {
-    if (!element->GetFirstChild())
-        return true;
+    // A part name is optional: a score-part is a part by its id alone.
     if (static_cast<int>(m_records.size()) >= kMaxParts) {
         m_measureNumber.Empty();
         return refuse("the number of parts", std::int64_t(m_records.size()) + 1);
@@ -432,6 +514,8 @@ bool CMusicXmlImport::readScorePart(const CVLXmlElement* element)
         if (is(child, "part-name")) {
             record->name = child->GetText();
             record->staves[0]->staff->SetName(record->name);
+        } else if (is(child, "part-abbreviation")) {
+            record->staves[0]->staff->SetAbbreviation(child->GetText());
         } else if (is(child, "score-instrument")) {
             readScoreInstrument(*record, child);
         } else if (is(child, "midi-instrument")) {
@@ -506,6 +590,7 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
     m_staffLines = 5;
     m_openBeams.clear();
     m_openTies.clear();
+    m_pendingKeys.clear();
     // A part of more measures than the import builds is refused before any is built.
     std::int64_t measures = 0;
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
@@ -523,6 +608,9 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
         if (is(child, "measure")) {
             m_measureNumber.Empty();
             getAttribute(child, "number", m_measureNumber);
+            CString implicit;
+            if (index == 0 && record == m_records.front().get())
+                m_openingPickup = getAttribute(child, "implicit", implicit) && implicit == "yes";
             ok = readMeasure(child, index++, *record);
             ++m_measuresRead;
         }
@@ -573,6 +661,13 @@ void CMusicXmlImport::finish()
         }
     }
     grid.Renumber();
+    // A file that opens with a pickup counts it as measure 0: every number one less.
+    if (m_openingPickup)
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            for (CBarlineChunk* barline : {y == 0 ? grid.GetSystem(y)->GetStartBarline() : nullptr,
+                                           grid.GetSystem(y)->GetEndBarline()})
+                if (barline)
+                    barline->SetBarNumber(barline->GetBarNumber() - 1);
     grid.RelinkStaffSignatures();
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         for (int s = 0; s < grid.GetStaffCount(); ++s)
@@ -687,6 +782,10 @@ CMusicXmlStaffEntry* CMusicXmlImport::getStaffEntry(CMusicXmlPartRecord& record,
         }
         if (!entry->staff)
             return nullptr;
+        // A staff whose part names no clef reads in the treble clef; a clef the file names replaces it.
+        if (CMeasure* first = entry->staff->GetMeasureAt(0); first && !first->GetClefAt(0))
+            if (CClefChunk* clef = CClefChunk::CreateInMeasure(m_transaction, first, 0, newId()))
+                clef->ChangeKind(m_transaction, CClefChunk::kTreble);
         CSpannerRebuildHold::Hold(entry->staff);
         m_heldStaves.push_back(entry->staff);
         ++m_staffTotal;
@@ -705,24 +804,48 @@ CMeasure* CMusicXmlImport::measureOf(CMusicXmlPartRecord& record, int staffIndex
 
 void CMusicXmlImport::computeMeasureLength()
 {
-    if (m_beatType <= 0) {
-        m_measureLength = 0;
-        return;
-    }
-    m_measureLength = std::int64_t(m_beats) * m_divisions * 4 / m_beatType;
+    m_measureLength = m_beatType > 0 ? std::int64_t(m_beats) * m_divisions * 4 / m_beatType : 0;
+}
+
+std::int64_t CMusicXmlImport::spreadLength() const
+{
+    // A measure longer than its time signature keeps its notes apart over the whole length it holds.
+    const std::int64_t length = std::max(m_measureLength, m_measureExtent);
+    return length > 0 ? length : kUnknownMeasureLength;
 }
 
 std::uint32_t CMusicXmlImport::positionOf(std::int64_t t) const
 {
-    const std::int64_t length = m_measureLength > 0 ? m_measureLength : 0;
-    const std::int64_t p = length > 0 ? (t + 1) * kMeasureScale / length - 1 : (t + 1) * 8 - 1;
+    const std::int64_t p = (t + 1) * kMeasureScale / spreadLength() - 1;
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(p, 0, kMeasureScale));
 }
 
 void CMusicXmlImport::moveCursor(Cursor& cursor, std::int64_t by) const
 {
-    const std::int64_t length = m_measureLength > 0 ? m_measureLength : kUnknownMeasureLength;
-    cursor.t = std::clamp<std::int64_t>(cursor.t + by, 0, length);
+    cursor.t = std::clamp<std::int64_t>(cursor.t + by, 0, spreadLength());
+}
+
+std::int64_t CMusicXmlImport::MeasureExtent(const CVLXmlElement* measure)
+{
+    // The furthest the time cursor goes: notes that are no chord tones or grace notes, forward and backup.
+    std::int64_t t = 0, furthest = 0;
+    auto durationOf = [](const CVLXmlElement* element) {
+        int value = 0;
+        const CVLXmlElement* d = lastChild(element, "duration");
+        return d && ReadInt(d, value) ? std::clamp<std::int64_t>(value, 0, kMaxDuration) : std::int64_t(0);
+    };
+    for (const CVLXmlElement* child = measure->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "note")) {
+            if (!lastChild(child, "chord") && !lastChild(child, "grace"))
+                t += durationOf(child);
+        } else if (is(child, "forward")) {
+            t += durationOf(child);
+        } else if (is(child, "backup")) {
+            t = std::max<std::int64_t>(t - durationOf(child), 0);
+        }
+        furthest = std::max(furthest, t);
+    }
+    return furthest;
 }
 
 bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusicXmlPartRecord& record)
@@ -730,10 +853,16 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
     if (!getSystem(index))
         return fail("the score cannot hold more measures");
     m_openTuplets.clear();
+    m_unratedTuplets.clear();
     m_measureTuplets.clear();
     if (!element->GetFirstChild())
         return true;
+    m_measureExtent = MeasureExtent(element);
     applyStaffLines(record, index);
+    // Keys changed inside the measure before start here.
+    for (const PendingKey& key : m_pendingKeys)
+        applyKey(record, key.staffIndex, index, key.fifths);
+    m_pendingKeys.clear();
     Cursor cursor;
     bool ok = true;
     for (const CVLXmlElement* child = element->GetFirstChild(); child && ok;
@@ -804,7 +933,8 @@ bool CMusicXmlImport::readAttributes(const CVLXmlElement* element, CMusicXmlPart
             m_divisions = divisions;
             computeMeasureLength();
         } else if (is(child, "key")) {
-            readKey(child, record, index);
+            if (!readKey(child, record, index, cursor))
+                return false;
         } else if (is(child, "time")) {
             if (!readTime(child, record, index))
                 return false;
@@ -815,7 +945,7 @@ bool CMusicXmlImport::readAttributes(const CVLXmlElement* element, CMusicXmlPart
             if (!readClef(child, record, index, cursor))
                 return false;
         } else if (is(child, "staff-details")) {
-            readStaffDetails(child);
+            readStaffDetails(child, record);
         } else if (is(child, "transpose")) {
             int chromatic = 0;
             const CVLXmlElement* c = lastChild(child, "chromatic");
@@ -834,14 +964,43 @@ bool CMusicXmlImport::readTime(const CVLXmlElement* element, CMusicXmlPartRecord
 {
     if (!element->GetFirstChild())
         return true;
-    int beats = 4, beatType = 4;
-    if (const CVLXmlElement* b = lastChild(element, "beats"))
-        ReadInt(b, beats);
-    if (const CVLXmlElement* b = lastChild(element, "beat-type"))
-        ReadInt(b, beatType);
+    // The score's time signature is one fraction: compound beats ("3+2") and several signatures in one
+    // (2/4 + 3/8) become their sum over the largest beat type.
+    std::int64_t beats = 0, beatType = 0;
+    int pairs = 0;
+    bool compound = false;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!is(child, "beats"))
+            continue;
+        const CVLXmlElement* type = child->GetNextSibling();
+        int unit = 4;
+        if (is(type, "beat-type"))
+            ReadInt(type, unit);
+        std::int64_t count = 0;
+        const std::string text = trimmedText(child).str();
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t plus = std::min(text.find('+', at), text.size());
+            count += ParseInt(text.substr(at, plus - at).c_str());
+            compound = compound || plus < text.size();
+            at = plus + 1;
+        }
+        if (count < 1 || unit < 1 || count > kMaxBeats || unit > kMaxBeats)
+            return true;
+        const std::int64_t common = beatType == 0 ? unit : std::lcm(beatType, std::int64_t(unit));
+        beats = (beatType == 0 ? 0 : beats * (common / beatType)) + count * (common / unit);
+        beatType = common;
+        ++pairs;
+    }
+    if (pairs == 0) {
+        // senza-misura: measures are as long as what they hold.
+        return true;
+    }
     // A time of no beats or no beat unit has no measure to divide: the element is ignored.
     if (beats < 1 || beatType < 1 || beats > kMaxBeats || beatType > kMaxBeats)
         return true;
+    if (pairs > 1 || compound)
+        warn(format("Compound and combined time signatures are shown as their sum (%s)",
+                    (std::to_string(beats) + "/" + std::to_string(beatType)).c_str()));
     CMeasure* measure = measureOf(record, 0, index);
     CSystem* system = measure ? measure->GetSystem() : nullptr;
     if (!system)
@@ -852,28 +1011,60 @@ bool CMusicXmlImport::readTime(const CVLXmlElement* element, CMusicXmlPartRecord
         if (time)
             time->Change(m_transaction, std::uint32_t(beats), std::uint32_t(beatType), 1);
     }
-    m_beats = beats;
-    m_beatType = beatType;
+    m_beats = int(beats);
+    m_beatType = int(beatType);
     computeMeasureLength();
     return true;
 }
 
-void CMusicXmlImport::readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index)
+bool CMusicXmlImport::readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
+                              const Cursor& cursor)
 {
     if (!element->GetFirstChild())
-        return;
+        return true;
+    int staffIndex = -1;
+    CString number;
+    if (getAttribute(element, "number", number) && !checkStaffNumber(ParseInt(number.c_str()), staffIndex))
+        return false;
+    const CVLXmlElement* f = lastChild(element, "fifths");
     int fifths = 0;
-    if (const CVLXmlElement* f = lastChild(element, "fifths"))
-        ReadInt(f, fifths);
+    if (!f) {
+        warn("Keys other than sharps or flats in the order of fifths are left out; the notes keep their "
+             "pitches");
+        return true;
+    }
+    ReadInt(f, fifths);
     // No key has more than seven sharps or flats: the element is ignored.
     if (fifths < -7 || fifths > 7)
-        return;
+        return true;
+    // The score changes keys at barlines: one inside a measure starts with the next, and the notes after it
+    // here keep their pitches through accidentals.
+    if (cursor.t > 0) {
+        warn("Key changes inside a measure start at the next measure; the notes keep their pitches");
+        m_pendingKeys.push_back({staffIndex, fifths});
+        return true;
+    }
+    applyKey(record, staffIndex, index, fifths);
+    return true;
+}
+
+void CMusicXmlImport::applyKey(CMusicXmlPartRecord& record, int staffIndex, int index, int fifths)
+{
     const std::uint8_t kind = fifths > 0 ? vl::kSharp : vl::kFlat;
-    for (const auto& entry : record.staves)
-        if (CMeasure* measure = entry->staff->GetMeasureAt(index))
-            if (CKeySignatureChunk* key =
-                    CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure))
-                key->ChangeKey(m_transaction, std::uint32_t(std::abs(fifths)), kind, 1);
+    if (staffIndex >= 0 && !getStaffEntry(record, staffIndex))
+        return;
+    for (int s = 0; s < static_cast<int>(record.staves.size()); ++s) {
+        if (staffIndex >= 0 && s != staffIndex)
+            continue;
+        CMeasure* measure = record.staves[std::size_t(s)]->staff->GetMeasureAt(index);
+        if (!measure)
+            continue;
+        CKeySignatureChunk* key = measure->GetKeySignature();
+        if (!key || !key->IsOwnedBy(measure))
+            key = CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure);
+        if (key)
+            key->ChangeKey(m_transaction, std::uint32_t(std::abs(fifths)), kind, 1);
+    }
 }
 
 bool CMusicXmlImport::readStaves(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index)
@@ -914,17 +1105,22 @@ bool CMusicXmlImport::readClef(const CVLXmlElement* element, CMusicXmlPartRecord
     CString number;
     if (getAttribute(element, "number", number) && !checkStaffNumber(ParseInt(number.c_str()), staffIndex))
         return false;
-    CString sign = "G";
+    CString sign = "G", shown;
     int line = 2, octave = 0;
     if (const CVLXmlElement* s = lastChild(element, "sign"))
         sign = trimmedText(s);
+    // Without a line each sign stands where it usually does.
+    if (sign == "F")
+        line = 4;
+    else if (sign == "C")
+        line = 3;
     if (const CVLXmlElement* l = lastChild(element, "line"))
         ReadInt(l, line);
     if (const CVLXmlElement* o = lastChild(element, "clef-octave-change"))
         ReadInt(o, octave);
-    const int kind = ClefKind(sign, line, octave);
-    if (kind == 0)
-        return true;
+    CMusicXmlClef clef = MapClef(sign, line, octave);
+    if (getAttribute(element, "print-object", shown) && shown == "no")
+        clef.hidden = true;
     CMeasure* measure = measureOf(record, staffIndex, index);
     if (!measure)
         return false;
@@ -933,19 +1129,59 @@ bool CMusicXmlImport::readClef(const CVLXmlElement* element, CMusicXmlPartRecord
     std::uint32_t position = 0;
     if (cursor.t > 0)
         position = std::max<std::uint32_t>(1, (positionOf(cursor.t - 1) + positionOf(cursor.t)) / 2);
-    if (position == 0)
-        if (CClefChunk* old = measure->GetClefAt(0); old && old->GetMeasures(false).contains(measure)) {
-            // A second clef at the measure's start replaces the first.
-            old->ChangeKind(m_transaction, kind);
-            return true;
-        }
-    if (CClefChunk* clef = CClefChunk::CreateInMeasure(m_transaction, measure, position, newId()))
-        clef->ChangeKind(m_transaction, kind);
+    CClefChunk* inForce = measure->GetClefAt(position);
+    // A staff is a tablature staff from its start or not at all: its notes are frets or pitches throughout.
+    const bool staffStart = index == 0 && position == 0;
+    const bool tablature = inForce && inForce->GetKind() == CClefChunk::kTablature;
+    if (!staffStart && (clef.kind == CClefChunk::kTablature) != tablature) {
+        warn(clef.kind == CClefChunk::kTablature
+                 ? "A tablature clef inside a staff of standard notation was left out; its notes keep their "
+                   "pitches"
+                 : "A clef inside a tablature staff was left out; its notes keep their strings and frets");
+        return true;
+    }
+    if (!clef.exact) {
+        if (clef.hidden && sign == "none")
+            warn("A clef without a symbol (sign none) is shown as a hidden treble clef");
+        else
+            warn(format("Clefs the score has no symbol for (%s) are shown as the nearest clef it has; the "
+                        "notes keep their pitches",
+                        clefName(sign, line, octave).c_str()));
+    }
+    if (inForce && inForce->GetMeasure() == measure && inForce->GetPosition() == position) {
+        // A second clef at the same place replaces the first (the staff's first clef, made before the file
+        // named one, among them).
+        inForce->ChangeKind(m_transaction, clef.kind);
+        inForce->SetHidden(clef.hidden);
+        return true;
+    }
+    // A clef that repeats the one in force changes nothing.
+    if (inForce && inForce->GetKind() == clef.kind && bool(inForce->IsHidden()) == clef.hidden)
+        return true;
+    if (CClefChunk* made = CClefChunk::CreateInMeasure(m_transaction, measure, position, newId())) {
+        made->ChangeKind(m_transaction, clef.kind);
+        made->SetHidden(clef.hidden);
+    }
     return true;
 }
 
-void CMusicXmlImport::readStaffDetails(const CVLXmlElement* element)
+void CMusicXmlImport::readStaffDetails(const CVLXmlElement* element, CMusicXmlPartRecord& record)
 {
+    for (const CVLXmlElement* tuning = element->GetFirstChild(); tuning; tuning = tuning->GetNextSibling()) {
+        CString value;
+        if (!is(tuning, "staff-tuning") || !getAttribute(tuning, "line", value))
+            continue;
+        const int line = ParseInt(value.c_str());
+        const CVLXmlElement* step = lastChild(tuning, "tuning-step");
+        const CVLXmlElement* alter = lastChild(tuning, "tuning-alter");
+        const CVLXmlElement* octave = lastChild(tuning, "tuning-octave");
+        int o = 0;
+        const int letter = step ? stepOf(trimmedText(step)) : -1;
+        if (line < 1 || line > kMaxStaffLines || letter < 0 || !octave || !ReadInt(octave, o) || o < 0 ||
+            o > 9)
+            continue;
+        record.tuning[line] = soundingPitch(letter, alter ? parseReal(trimmedText(alter)) : 0.0, o);
+    }
     CString shown;
     if (getAttribute(element, "print-object", shown)) {
         if (shown == "no")
@@ -1068,9 +1304,15 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             if (!checkStaffNumber(number, staffIndex))
                 return false;
         } else if (name == "type") {
-            code = TypeToCode(trimmedText(child));
+            const CString type = trimmedText(child);
+            code = TypeToCode(type);
+            if (type == "long" || type == "maxima" || type == "256th" || type == "512th" || type == "1024th")
+                warn(format("Note values the score has no symbol for (%s) are shown as the nearest it has",
+                            type.c_str()));
         } else if (name == "dot") {
-            dots = std::min(dots + 1, 3);
+            if (++dots > 3)
+                warn("Notes with more than three dots are shown with three");
+            dots = std::min(dots, 3);
         } else if (name == "pitch" || name == "unpitched") {
             const bool pitched = name == "pitch";
             step = 0, octave = 4;
@@ -1121,8 +1363,14 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     CStaff* ownStaff = own->staff;
     for (const CVLXmlElement* b : beams)
         readBeam(b, grace ? voice + 100 : voice, ownStaff, beam, hook);
-    if (code == 0)
+    if (code == 0) {
         DurationToCode(duration, m_divisions, code, dots);
+        // Shorter than a 128th (a 32nd of a quarter) the score has no value for.
+        if (!grace && duration > 0 && duration * 32 < m_divisions)
+            warn("Durations shorter than a 128th are shown as 128ths");
+    }
+    CString printObject;
+    const bool hidden = getAttribute(element, "print-object", printObject) && printObject == "no";
     const std::uint32_t p = positionOf(cursor.t);
     CStemChunk* last = cursor.lastStem;
     if (chord && last && last->IsBeamed())
@@ -1143,11 +1391,15 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         const CDurationChunk* with = tablature ? static_cast<const CDurationChunk*>(cursor.lastTab) : last;
         event = with->GetVerticalEvent();
         slot = with->GetVoice();
+        // A chord's notes share its stem, and so its length.
+        if (!grace && duration != cursor.lastDuration)
+            warn("Chord notes of another length than their chord take the chord's length");
     } else {
+        if (!grace)
+            cursor.lastDuration = duration;
         if (grace) {
             ++m_graceCount;
-            const std::int64_t base = cursor.t * kMeasureScale /
-                                      std::max<std::int64_t>(m_measureLength > 0 ? m_measureLength : 4096, 1);
+            const std::int64_t base = cursor.t * kMeasureScale / spreadLength();
             const std::uint32_t at =
                 std::uint32_t(std::clamp<std::int64_t>(base + m_graceCount, 0, kMeasureScale));
             event = InsertVerticalEvent(m_transaction, noteMeasure, at);
@@ -1167,15 +1419,20 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
 
     if (rest) {
         if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
-            if (CRestChunk* r = CRestChunk::CreateInVoice(m_transaction, event, slot, code))
+            if (CRestChunk* r = CRestChunk::CreateInVoice(m_transaction, event, slot, code)) {
                 r->ChangeDots(m_transaction, dots, false);
+                r->SetHidden(hidden);
+            }
+        if (!event || slot < 0)
+            warn("Rests that found no free voice among the four of a staff were left out");
     } else if (tablature) {
-        readTablatureNote(notations, beam, event, slot, code, dots, joins, cursor);
+        readTablatureNote(notations, beam, event, slot, code, dots, joins, cursor, record);
     } else if (!joins) {
         CStemChunk* made = nullptr;
         if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
             made = CStemChunk::CreateInVoice(m_transaction, event, slot, code);
         if (made) {
+            made->SetHidden(hidden);
             if (stem != 0) {
                 const std::int32_t h = std::abs(CStemChunk::kDefaultLength / (grace ? 2 : 1));
                 made->SetStemLength(stem > 0 ? h : -h);
@@ -1193,6 +1450,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         last = cursor.lastStem;
     }
 
+    if (!rest && !tablature && !last)
+        warn("Notes that found no free voice among the four of a staff were left out");
     if (!rest && !tablature && last) {
         CMeasure* stemMeasure = last->GetMeasure();
         CStaff* stemStaff = stemMeasure ? stemMeasure->GetStaff() : nullptr;
@@ -1230,20 +1489,11 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             // Each change lays the column out again: a new head already shows none.
             if (accidental != head->GetAccidental())
                 head->ChangeAccidental(m_transaction, accidental);
+            if (hidden && chord)
+                head->SetHidden(TRUE);
             const bool tied = closeTie(head, tieStop);
-            // The pitch is step, alter and octave; the written accidental only decides what is shown.
-            // Where the key and the accidentals before do not give the alter, the head shows the one
-            // that does (a tied head sounds the pitch of the head it continues).
-            const int wanted = static_cast<int>(alter >= 0 ? alter + 0.5 : alter - 0.5);
-            if (hasPitch && !tied && !accidentalWritten && clef &&
-                clef->GetKind() != CClefChunk::kPercussion) {
-                if (CMeasure* m = head->GetStem() ? head->GetStem()->GetMeasure() : nullptr)
-                    m->RecomputePitches();
-                const int natural = head->ComputeMidiPitch(head->GetPosition(), vl::kNatural);
-                const int sounding = head->ComputeMidiPitch(head->GetPosition(), vl::kNoAccidental);
-                if (sounding - natural != wanted)
-                    head->ChangeAccidental(m_transaction, accidentalOfAlter(wanted));
-            }
+            if (hasPitch && !tied && clef && clef->GetKind() != CClefChunk::kPercussion)
+                keepAlter(head, alter, accidentalWritten);
             // The voice plays the instrument that its first note names.
             if (!instrumentId.IsEmpty() && clef && clef->GetKind() != CClefChunk::kPercussion && slot >= 0 &&
                 slot < 4 && !own->voices[std::size_t(slot)])
@@ -1272,9 +1522,36 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     return true;
 }
 
+void CMusicXmlImport::keepAlter(CNoteChunk* head, double alter, bool accidentalWritten)
+{
+    // The pitch is step, alter and octave; the written accidental only decides what is shown. Where the
+    // key and the accidentals before do not give the alter, the head shows the one that does.
+    const int wanted = static_cast<int>(alter >= 0 ? alter + 0.5 : alter - 0.5);
+    const bool microtone = wanted != alter;
+    if (microtone)
+        warn("Microtones are rounded to the nearest semitone");
+    if (CMeasure* m = head->GetStem() ? head->GetStem()->GetMeasure() : nullptr)
+        m->RecomputePitches();
+    const int natural = head->ComputeMidiPitch(head->GetPosition(), vl::kNatural);
+    if (head->ComputeMidiPitch(head->GetPosition(), head->GetAccidental()) - natural == wanted)
+        return;
+    if (accidentalWritten && !microtone)
+        warn("Accidentals that contradict the pitch are shown as the pitch needs");
+    // No accidental where the key and the measure give the pitch, else the one that does.
+    const bool contextGives =
+        head->ComputeMidiPitch(head->GetPosition(), vl::kNoAccidental) - natural == wanted;
+    head->ChangeAccidental(m_transaction, contextGives ? vl::kNoAccidental : accidentalOfAlter(wanted));
+}
+
+int CMusicXmlImport::soundingPitch(int step, double alter, int octave)
+{
+    const int semitones = static_cast<int>(alter >= 0 ? alter + 0.5 : alter - 0.5);
+    return (octave + 1) * 12 + kStepSemitones[std::clamp(step, 0, 6)] + semitones;
+}
+
 void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
                                         CVerticalEventChunk* event, int slot, int code, int dots, bool joins,
-                                        Cursor& cursor)
+                                        Cursor& cursor, const CMusicXmlPartRecord& record)
 {
     CTabulatureStemChunk* stem = joins ? cursor.lastTab : nullptr;
     if (!joins && event && slot >= 0 && CDurationChunk::IsValidCode(code)) {
@@ -1292,15 +1569,36 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
     if (!stem)
         stem = cursor.lastTab;
     CMeasure* measure = stem ? stem->GetMeasure() : nullptr;
-    if (!measure)
+    if (!measure) {
+        warn("Notes that found no free voice among the four of a staff were left out");
         return;
-    // String 1 is the highest line.
-    const int string = measure->GetVisibleStaffLineCount() - notations.string;
-    if (CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string)) {
-        note->ChangeParam(m_transaction, CTabulatureNoteChunk::kParamFret,
-                          std::clamp(notations.fret, 0, CTabulatureNoteChunk::kMaxFret));
-        applySlurs(notations, stem);
     }
+    // String 1 is the highest line.
+    const int lines = measure->GetVisibleStaffLineCount();
+    const int string = lines - notations.string;
+    CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string);
+    if (!note)
+        return;
+    note->ChangeParam(m_transaction, CTabulatureNoteChunk::kParamFret,
+                      std::clamp(notations.fret, 0, CTabulatureNoteChunk::kMaxFret));
+    applySlurs(notations, stem);
+    // The note sounds its string's tuning and its fret. The score tunes its strings the standard way (a
+    // six-line staff an octave above the sound): another tuning moves the note to a string and fret that
+    // keep the pitch. Without a tuning in the file the string and fret are what the note is.
+    const auto open = record.tuning.find(lines + 1 - notations.string);
+    if (open == record.tuning.end())
+        return;
+    const int pitch = open->second + notations.fret;
+    const int wanted = pitch + (lines == 6 ? 12 : 0);
+    if (note->GetMidiPitch(false) == wanted)
+        return;
+    note->ChangeSoundingPitch(m_transaction, wanted);
+    warn(note->GetMidiPitch(false) == wanted
+             ? "Tablature notes of a tuning other than the score's are on the strings and frets that keep "
+               "their "
+               "pitches"
+             : "Tablature notes that no string of the score's tuning reaches keep their string and fret, not "
+               "their pitch");
 }
 
 void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
@@ -1362,9 +1660,12 @@ bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRec
         if (!event)
             event = InsertVerticalEvent(m_transaction, measure, p);
         const int slot = !event ? -1 : event->IsVoiceSlotFree(voice) ? voice : event->GetFreeVoiceSlot();
+        // A forward is time that nothing is printed in: the voice holds a hidden rest there.
         if (slot >= 0)
-            if (CRestChunk* rest = CRestChunk::CreateInVoice(m_transaction, event, slot, code))
+            if (CRestChunk* rest = CRestChunk::CreateInVoice(m_transaction, event, slot, code)) {
                 rest->ChangeDots(m_transaction, dots, false);
+                rest->SetHidden(TRUE);
+            }
     }
     moveCursor(cursor, duration);
     return true;
@@ -1375,11 +1676,23 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         CString value;
         if (is(child, "tuplet")) {
-            notations.tuplet = true;
+            CMusicXmlNoteNotations::Tuplet tuplet;
             if (getAttribute(child, "number", value))
-                notations.tupletNumber = std::clamp(ParseInt(value.c_str()), 0, kMaxTupletNumber);
-            if (getAttribute(child, "type", value) && value == "stop")
-                notations.tupletStop = true;
+                tuplet.number = std::clamp(ParseInt(value.c_str()), 0, kMaxTupletNumber);
+            if (getAttribute(child, "type", value)) {
+                tuplet.start = value == "start";
+                tuplet.stop = value == "stop";
+            }
+            // The counts of this level alone, where the file gives them.
+            const CVLXmlElement* a = lastChild(child, "tuplet-actual");
+            const CVLXmlElement* n = lastChild(child, "tuplet-normal");
+            const CVLXmlElement* an = a ? lastChild(a, "tuplet-number") : nullptr;
+            const CVLXmlElement* nn = n ? lastChild(n, "tuplet-number") : nullptr;
+            if (an && nn && ReadInt(an, tuplet.actual) && ReadInt(nn, tuplet.normal) &&
+                (tuplet.actual <= 0 || tuplet.normal <= 0))
+                tuplet.actual = tuplet.normal = 0;
+            if (notations.tuplets.size() < std::size_t(kMaxTupletNumber))
+                notations.tuplets.push_back(tuplet);
         } else if (is(child, "slur")) {
             int n = 1;
             if (getAttribute(child, "number", value))
@@ -1479,58 +1792,123 @@ void CMusicXmlImport::applyTuplet(const CMusicXmlNoteNotations& notations, CVert
     if (!measure || voice < 0)
         return;
     const CStaff* staff = measure->GetStaff();
-    // Time-modified notes without `<tuplet>` form a group under this number.
-    constexpr int kUnmarked = INT_MIN;
     const int actual = notations.actualNotes, normal = notations.normalNotes;
     const bool modified = actual != normal;
+    const bool marked = !notations.tuplets.empty();
     // A marked tuplet, a note of other counts or one in plain time ends the unmarked group.
-    const auto unmarked = m_openTuplets.find(TupletKey{staff, voice, kUnmarked});
+    const auto unmarked = m_openTuplets.find(TupletKey{staff, voice, kUnmarkedTuplet});
     if (unmarked != m_openTuplets.end() && advance > 0 &&
-        (notations.tuplet || !modified || unmarked->second.tuplet->GetActual() != actual ||
+        (marked || !modified || unmarked->second.tuplet->GetActual() != actual ||
          unmarked->second.tuplet->GetNormal() != normal))
         m_openTuplets.erase(unmarked);
-    // Chord tones and grace notes take their place in a group only through its marks.
-    if (!notations.tuplet && (!modified || advance == 0))
+    if (!marked) {
+        // Chord tones and grace notes take their place in a group only through its marks, and a middle
+        // note of a marked tuplet joins it once the span reaches further.
+        if (modified && advance > 0 && openMarkedRatio(staff, voice).first == 0)
+            applyUnmarkedGroup(event, voice, advance, actual, normal);
         return;
-    // Counts of 0 or past the bound make no tuplet, nor do 1:1 ones.
-    if ((actual == 1 && normal == 1) || !CTupletChunkData::IsValidCount(actual) ||
-        !CTupletChunkData::IsValidCount(normal))
-        return;
-    int number = notations.tupletNumber;
-    if (!notations.tuplet) {
-        // A middle note of a marked tuplet: the span around it takes it in once it reaches further.
-        const auto first = m_openTuplets.lower_bound(TupletKey{staff, voice, INT_MIN + 1});
-        if (first != m_openTuplets.end() && std::get<0>(first->first) == staff &&
-            std::get<1>(first->first) == voice)
-            return;
-        number = kUnmarked;
     }
+    bool placed = false;
+    for (std::size_t i = 0; i < notations.tuplets.size(); ++i) {
+        CMusicXmlNoteNotations::Tuplet level = notations.tuplets[i];
+        const TupletKey key{staff, voice, level.number};
+        if (level.actual <= 0 || level.normal <= 0) {
+            if (m_openTuplets.count(key) || m_unratedTuplets.count(key)) {
+                level.actual = level.normal = 1;
+            } else {
+                // The time-modification holds the product of every level: this one is what the open ones
+                // around it leave. Of several that start together without their counts, the innermost
+                // takes that; the others cannot be told apart and are left out.
+                const bool laterUnrated = std::any_of(
+                    notations.tuplets.begin() + std::ptrdiff_t(i) + 1, notations.tuplets.end(),
+                    [](const CMusicXmlNoteNotations::Tuplet& t) { return t.start && t.actual <= 0; });
+                if (laterUnrated) {
+                    warn("Tuplets that start at one note without their own counts keep their notes' lengths, "
+                         "not all their brackets");
+                    m_unratedTuplets.insert(key);
+                    continue;
+                }
+                const auto [outerActual, outerNormal] = openMarkedRatio(staff, voice);
+                std::int64_t a = std::int64_t(actual) * std::max<std::int64_t>(outerNormal, 1);
+                std::int64_t n = std::int64_t(normal) * std::max<std::int64_t>(outerActual, 1);
+                const std::int64_t g = std::gcd(a, n);
+                level.actual = g > 0 && a / g <= INT_MAX ? int(a / g) : 1;
+                level.normal = g > 0 && n / g <= INT_MAX ? int(n / g) : 1;
+            }
+        }
+        if (m_unratedTuplets.count(key)) {
+            if (level.stop)
+                m_unratedTuplets.erase(key);
+            continue;
+        }
+        applyTupletLevel(level, event, voice, advance);
+        placed = true;
+    }
+    // A note whose only marks belong to tuplets left out keeps its length in a group of its own.
+    if (!placed && modified && advance > 0 && openMarkedRatio(staff, voice).first == 0)
+        applyUnmarkedGroup(event, voice, advance, actual, normal);
+}
+
+void CMusicXmlImport::applyUnmarkedGroup(CVerticalEventChunk* event, int voice, std::int64_t advance,
+                                         int actual, int normal)
+{
+    CMusicXmlNoteNotations::Tuplet group;
+    group.number = kUnmarkedTuplet;
+    group.actual = actual;
+    group.normal = normal;
+    applyTupletLevel(group, event, voice, advance);
+}
+
+std::pair<std::int64_t, std::int64_t> CMusicXmlImport::openMarkedRatio(const CStaff* staff, int voice) const
+{
+    std::int64_t actual = 0, normal = 0;
+    for (auto it = m_openTuplets.lower_bound(TupletKey{staff, voice, kUnmarkedTuplet + 1});
+         it != m_openTuplets.end() && std::get<0>(it->first) == staff && std::get<1>(it->first) == voice;
+         ++it) {
+        actual = std::max<std::int64_t>(actual, 1) * it->second.tuplet->GetActual();
+        normal = std::max<std::int64_t>(normal, 1) * it->second.tuplet->GetNormal();
+        if (actual > INT_MAX || normal > INT_MAX)
+            break;
+    }
+    return {actual, normal};
+}
+
+void CMusicXmlImport::applyTupletLevel(const CMusicXmlNoteNotations::Tuplet& level,
+                                       CVerticalEventChunk* event, int voice, std::int64_t advance)
+{
+    CMeasure* measure = event->GetMeasure();
+    const CStaff* staff = measure->GetStaff();
+    const TupletKey key{staff, voice, level.number};
+    auto open = m_openTuplets.find(key);
     const std::uint32_t q = event->GetPosition();
-    auto open = m_openTuplets.find(TupletKey{staff, voice, number});
     if (open == m_openTuplets.end()) {
+        // Counts of 0 or past the bound make no tuplet, nor do 1:1 ones.
+        if ((level.actual == level.normal) || !CTupletChunkData::IsValidCount(level.actual) ||
+            !CTupletChunkData::IsValidCount(level.normal))
+            return;
         CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
             m_transaction, measure, q > 0 ? q - 1 : 0, measure, std::min<std::uint32_t>(q + 1, 32768));
         if (!tuplet)
             return;
         char label[16];
-        std::snprintf(label, sizeof label, "%d", actual);
-        tuplet->ChangeData(m_transaction, actual, normal, CString(label));
+        std::snprintf(label, sizeof label, "%d", level.actual);
+        tuplet->ChangeData(m_transaction, level.actual, level.normal, CString(label));
         tuplet->SetVoice(voice);
         tuplet->CollectElements();
         m_measureTuplets.push_back(tuplet);
-        open = m_openTuplets.emplace(TupletKey{staff, voice, number}, OpenTuplet{tuplet}).first;
+        open = m_openTuplets.emplace(key, OpenTuplet{tuplet}).first;
     } else if (CLongChunkEnd* end = open->second.tuplet->GetEndAnchor()) {
         end->MoveTo(m_transaction, std::min<std::uint32_t>(q + 1, 32768));
         open->second.tuplet->CollectElements();
     }
-    bool ends = notations.tupletStop;
-    if (number == kUnmarked && advance > 0) {
+    bool ends = level.stop;
+    if (level.number == kUnmarkedTuplet && advance > 0) {
         // The group fills when its time is a whole number of the tuplet's beats, each `actual` times its
         // shortest note.
         OpenTuplet& group = open->second;
         group.time += advance;
         group.shortest = group.shortest > 0 ? std::min(group.shortest, advance) : advance;
-        ends = group.time % (group.shortest * actual) == 0;
+        ends = group.time % (group.shortest * level.actual) == 0;
     }
     if (ends) {
         open->second.tuplet->CollectElements();
@@ -1781,8 +2159,7 @@ bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRec
     if (offset) {
         int divisions = 0;
         ReadInt(offset, divisions);
-        const std::int64_t length = m_measureLength > 0 ? m_measureLength : kUnknownMeasureLength;
-        t = std::clamp<std::int64_t>(t + divisions, 0, length);
+        t = std::clamp<std::int64_t>(t + divisions, 0, spreadLength());
     }
     if (frame)
         ReadFrame(frame, chord);

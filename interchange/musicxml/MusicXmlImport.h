@@ -10,13 +10,16 @@
 // durations, beats, tuplet counts and fifths (the limits below). A value past a bound that would change
 // the layout of the score refuses the file; one that only concerns one element drops that element.
 
+#include "interchange/musicxml/MusicXmlImportWarnings.h"
 #include "platform/core/String.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class CBeamChunkData;
@@ -63,6 +66,17 @@ struct CMusicXmlPartRecord
     std::map<CString, int> unpitchedKeys;
     std::map<CString, CMusicXmlInstrument> instruments;
     std::vector<std::unique_ptr<CMusicXmlStaffEntry>> staves; // index = staff number - 1
+    // The sounding MIDI pitch of each open string of a tablature staff (staff-tuning), by line from 1.
+    std::map<int, int> tuning;
+};
+
+// The clef of the score that stands for a MusicXML clef: the same one (exact), or the nearest the score
+// has, on which the notes keep their pitches; hidden for a clef without a symbol.
+struct CMusicXmlClef
+{
+    std::int32_t kind = 0;
+    bool exact = true;
+    bool hidden = false;
 };
 
 // What the note reader collects from a note's notations and time-modification.
@@ -75,11 +89,19 @@ struct CMusicXmlNoteNotations
         bool stop = false;
         bool cont = false;
     };
-    bool tuplet = false;
+    // One tuplet element: its number, whether it starts or stops there, and the counts of its own level
+    // when it gives them (tuplet-actual and tuplet-normal; 0 when not).
+    struct Tuplet
+    {
+        int number = 0;
+        bool start = false;
+        bool stop = false;
+        int actual = 0;
+        int normal = 0;
+    };
+    std::vector<Tuplet> tuplets;
     int actualNotes = 1;
     int normalNotes = 1;
-    int tupletNumber = 0;
-    bool tupletStop = false;
     int string = 0;
     int fret = 0;
     std::array<Slur, 6> slurs{};
@@ -113,6 +135,8 @@ public:
     // The same for a document in memory (fuzzing and tests); `name` stands for the file in messages.
     bool ImportBuffer(CUndoTransaction* transaction, const char* data, std::size_t size, const char* name);
     const CString& GetErrorMessage() const { return m_error; }
+    // What the import had to change or leave out (empty for a file read as it was written).
+    const CMusicXmlImportWarnings& GetWarnings() const { return m_warnings; }
 
     // Value readers: decimal integers as far as digits go (saturating at the int range), 0 without
     // digits; ReadInt is false, out unchanged, for an empty text.
@@ -123,10 +147,13 @@ public:
     static void DurationToCode(std::int64_t duration, int divisions, int& code, int& dots);
     static int TypeToCode(const CString& type);
     static std::uint8_t AccidentalCode(const CString& text);
-    // The clef kind of a sign, line and octave change; 0 for none.
+    // The score's clef for a sign, line and octave change (see CMusicXmlClef), and its kind alone.
+    static CMusicXmlClef MapClef(const CString& sign, int line, int octaveChange);
     static int ClefKind(const CString& sign, int line, int octaveChange);
     static int PercussionPosition(int lines, int step, int octave);
     static int DynamicsKind(const CString& name);
+    // The furthest time in divisions that a measure element's notes, forwards and backups reach.
+    static std::int64_t MeasureExtent(const CVLXmlElement* measure);
     // The fret diagram of a harmony's frame into the chord record: strings, frets, first fret, then
     // frame-notes in that order; reading stops at the first child out of order (what was set stays).
     // True when every frame-note read; unset strings then show as not played.
@@ -154,10 +181,14 @@ private:
         std::int64_t t = 0;
         CStemChunk* lastStem = nullptr;
         CTabulatureStemChunk* lastTab = nullptr;
+        // The length of the last note that was no chord tone, in divisions.
+        std::int64_t lastDuration = 0;
     };
 
     bool run(CUndoTransaction* transaction, const CVLXmlElement* root);
     bool fail(const CString& cause);
+    // Notes a change the import made, with the measure being read.
+    void warn(const CString& what);
     bool refuse(const char* what, std::int64_t value);
     // One progress step; false, the import failing, once the user has cancelled (checked after every
     // child of the root and of a part, so a long part stops between measures).
@@ -165,6 +196,8 @@ private:
 
     void createPart();
     bool readScorePartwise(const CVLXmlElement* root);
+    // The work title, movement title and composer of the score.
+    void readHeader(const CVLXmlElement* element);
     bool readPartList(const CVLXmlElement* list);
     bool readScorePart(const CVLXmlElement* element);
     void readScoreInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
@@ -185,16 +218,23 @@ private:
     bool readMeasure(const CVLXmlElement* element, int index, CMusicXmlPartRecord& record);
     bool readAttributes(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
     bool readTime(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
-    void readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
+    bool readKey(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, const Cursor& cursor);
+    // The key of the staff (all staves of the part for -1) from measure `index` on.
+    void applyKey(CMusicXmlPartRecord& record, int staffIndex, int index, int fifths);
     bool readStaves(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
     bool readClef(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, const Cursor& cursor);
     void readBarline(const CVLXmlElement* element, int index);
     void applyStaffLines(CMusicXmlPartRecord& record, int index);
-    void readStaffDetails(const CVLXmlElement* element);
+    void readStaffDetails(const CVLXmlElement* element, CMusicXmlPartRecord& record);
 
     bool readNote(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
     void readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
-                           CVerticalEventChunk* event, int slot, int code, int dots, bool joins, Cursor& cursor);
+                           CVerticalEventChunk* event, int slot, int code, int dots, bool joins,
+                           Cursor& cursor, const CMusicXmlPartRecord& record);
+    // The head shows the accidental that gives the file's alter (rounded to a semitone).
+    void keepAlter(CNoteChunk* head, double alter, bool accidentalWritten);
+    // The MIDI key of a step (0 = C), alter and octave.
+    static int soundingPitch(int step, double alter, int octave);
     void readLyric(const CVLXmlElement* element, CVerticalEventChunk* event);
     bool readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
     bool readDuration(const CVLXmlElement* element, std::int64_t& duration);
@@ -207,6 +247,14 @@ private:
     // (`advance`, the note's duration, is 0 for chord tones and grace notes).
     void applyTuplet(const CMusicXmlNoteNotations& notations, CVerticalEventChunk* event, int voice,
                      std::int64_t advance);
+    // One level of tuplet at the note: started, reached or stopped.
+    void applyTupletLevel(const CMusicXmlNoteNotations::Tuplet& level, CVerticalEventChunk* event, int voice,
+                          std::int64_t advance);
+    // Time-modified notes without tuplet marks of their own form a group in their voice.
+    void applyUnmarkedGroup(CVerticalEventChunk* event, int voice, std::int64_t advance, int actual,
+                            int normal);
+    // The product of the counts of the marked tuplets open in the voice ({0, 0} for none).
+    std::pair<std::int64_t, std::int64_t> openMarkedRatio(const CStaff* staff, int voice) const;
     bool closeTie(CNoteChunk* note, bool continues);
 
     bool readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
@@ -218,8 +266,11 @@ private:
     void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
 
     void computeMeasureLength();
+    // The length the positions of the measure being read spread over: its time signature's, or what it
+    // holds when that is more (or when there is no time signature).
+    std::int64_t spreadLength() const;
     // The position in a measure of the element at cursor time t: (t + 1) * 32768 / L - 1 in 64 bits,
-    // within 0..32768.
+    // within 0..32768, L the spread length.
     std::uint32_t positionOf(std::int64_t t) const;
     std::uint32_t newId();
     // Lets go of the staves' held spanner rebuilds (each staff is held from its making on, so that ties,
@@ -232,6 +283,7 @@ private:
     CPart* m_part = nullptr;
     CString m_fileName;
     CString m_error;
+    CMusicXmlImportWarnings m_warnings;
     // Where reading stands, for messages.
     CString m_partId;
     CString m_measureNumber;
@@ -244,6 +296,8 @@ private:
     std::vector<std::unique_ptr<CMusicXmlPartRecord>> m_records;
     std::vector<CStaff*> m_heldStaves;
     bool m_firstStaffPending = true;
+    // The first part's first measure is a pickup (implicit="yes").
+    bool m_openingPickup = false;
     int m_staffTotal = 0;
     int m_measuresRead = 0;
     int m_divisions = 4;
@@ -251,9 +305,18 @@ private:
     int m_beatType = 0;
     // The measure's length in divisions; 0 until a time signature is read.
     std::int64_t m_measureLength = 0;
+    // What the measure being read holds, in divisions.
+    std::int64_t m_measureExtent = 0;
     bool m_staffShown = true;
     int m_staffLines = 5;
     std::map<int, CBeamChunkData*> m_openBeams;
+    // Keys changed inside a measure, for the next one (cleared at the start of every part).
+    struct PendingKey
+    {
+        int staffIndex;
+        int fifths;
+    };
+    std::vector<PendingKey> m_pendingKeys;
     // An open tuplet of one voice of a staff; groups formed by time-modification alone count their time.
     struct OpenTuplet
     {
@@ -263,5 +326,7 @@ private:
     };
     using TupletKey = std::tuple<const CStaff*, int, int>; // staff, voice slot, tuplet number
     std::map<TupletKey, OpenTuplet> m_openTuplets;
+    // Tuplets that started with others at one note without their own counts: left out up to their stop.
+    std::set<TupletKey> m_unratedTuplets;
     std::vector<CTupletChunkData*> m_measureTuplets; // made in the measure being read
 };

@@ -43,6 +43,6 @@ TEST(CSystemManager, AppendingAPartPairsRowsOfOneKindAndGivesTheOthersNewPartner
         EXPECT_EQ(tablatureStaff->GetMeasureCount(), 0);
         EXPECT_EQ(mine.GetSystem(2)->GetStartBarline(), join) << "one barline joins the two runs";
         EXPECT_EQ(join->GetSystemAfter(), mine.GetSystem(2));
-        EXPECT_EQ(gridFaults(mine, 0), "") << atEnd;
+        EXPECT_EQ(gridFaults(mine, 1), "") << atEnd;
     }
 }

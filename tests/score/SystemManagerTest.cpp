@@ -55,7 +55,7 @@ TEST(CSystemManager, InsertingAfterAColumnWithTheSideFlagPutsTheNewBarlineOnItsL
         for (int s = 0; s < grid.GetStaffCount(); ++s)
             if (!grid.GetSystem(y)->GetMeasureAt(s))
                 (new CMeasure(grid.NewId()))->AttachToGrid(grid.GetSystem(y), grid.GetStaff(s));
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, 1), "");
 }
 
 TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
@@ -85,7 +85,7 @@ TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
     EXPECT_EQ(taken->GetMeasureAt(0)->GetStaff(), nullptr);
     EXPECT_EQ(taken->GetTimeSignature(), nullptr) << "the grid's time signature no longer lists it";
     EXPECT_EQ(meter->GetSystems().size(), 2u);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, 1), "");
     released.DeleteAll();
 
     // The other side: the start barline stays and the end one goes.
@@ -93,27 +93,27 @@ TEST(CSystemManager, RemovingAColumnKeepsTheBarlineOfTheChosenSide)
     taken = grid.RemoveSystem(grid.GetSystem(1), false, nullptr);
     EXPECT_EQ(grid.GetSystem(0)->GetEndBarline(), kept);
     EXPECT_EQ(kept->GetSystemAfter(), nullptr);
-    EXPECT_EQ(gridFaults(grid, 0), "");
+    EXPECT_EQ(gridFaults(grid, 1), "");
 }
 
-TEST(CSystemManager, BarsCountMultiMeasureRestsAndAreFoundByNumber)
+TEST(CSystemManager, BarsCountFromOneAndMultiMeasureRestsAndAreFoundByNumber)
 {
     std::uint32_t counter = 0;
     CSystemManager grid(&counter);
     growGrid(grid, 1, 3);
     grid.GetSystem(1)->SetMultiRestCount(4);
-    EXPECT_EQ(grid.GetSystem(0)->GetBarNumber(), 0);
-    EXPECT_EQ(grid.GetSystem(1)->GetBarNumber(), 1);
-    EXPECT_EQ(grid.GetSystem(2)->GetBarNumber(), 5);
-    EXPECT_EQ(grid.GetLastBarNumber(), 6);
-    EXPECT_EQ(grid.FindSystemByBarNumber(-1), nullptr);
-    EXPECT_EQ(grid.FindSystemByBarNumber(3), grid.GetSystem(1)) << "inside the rest";
-    EXPECT_EQ(grid.FindSystemByBarNumber(6), nullptr);
+    EXPECT_EQ(grid.GetSystem(0)->GetBarNumber(), 1) << "a grid without a document counts from 1";
+    EXPECT_EQ(grid.GetSystem(1)->GetBarNumber(), 2);
+    EXPECT_EQ(grid.GetSystem(2)->GetBarNumber(), 6);
+    EXPECT_EQ(grid.GetLastBarNumber(), 7);
+    EXPECT_EQ(grid.FindSystemByBarNumber(0), nullptr);
+    EXPECT_EQ(grid.FindSystemByBarNumber(4), grid.GetSystem(1)) << "inside the rest";
+    EXPECT_EQ(grid.FindSystemByBarNumber(7), nullptr);
     grid.GetSystem(2)->SetMultiRestCount(1);
-    EXPECT_EQ(grid.GetLastBarNumber(), 6) << "a count of 1 is one bar";
+    EXPECT_EQ(grid.GetLastBarNumber(), 7) << "a count of 1 is one bar";
     grid.GetSystem(2)->SetMultiRestCount(3);
-    EXPECT_EQ(grid.FindSystemByBarNumber(7), grid.GetSystem(2));
-    EXPECT_EQ(grid.FindSystemByBarNumber(8), nullptr);
+    EXPECT_EQ(grid.FindSystemByBarNumber(8), grid.GetSystem(2));
+    EXPECT_EQ(grid.FindSystemByBarNumber(9), nullptr);
 }
 
 TEST(CSystemManager, WidthsAndChains)
@@ -176,7 +176,7 @@ TEST(CSystemManager, StaysSoundThroughARandomRunOfDirectChanges)
             grid.GetSystem(pick(systems))->SetMultiRestCount(static_cast<std::uint32_t>(pick(5)));
             break;
         }
-        ASSERT_EQ(gridFaults(grid, 0), "") << "step " << step << "\n" << gridPicture(grid);
+        ASSERT_EQ(gridFaults(grid, 1), "") << "step " << step << "\n" << gridPicture(grid);
     }
 }
 
@@ -235,19 +235,19 @@ TEST(CSystemManager, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
     grid.GetSystem(2)->GetMeasureAt(1)->SetParam(0, 3001);
     grid.GetSystem(0)->ChangeTimeSignature(nullptr, 3, 4);
     grid.GetSystem(3)->ChangeTimeSignature(nullptr, 2, 0);
-    ASSERT_EQ(gridFaults(grid, 0), "");
+    ASSERT_EQ(gridFaults(grid, 1), "");
     const std::vector<BYTE> first = save(grid);
 
     CSystemManager loaded;
     loaded.SetPartId(900);
     ASSERT_TRUE(load(first, loaded));
-    ASSERT_EQ(gridFaults(loaded, 0), "") << gridPicture(loaded);
+    ASSERT_EQ(gridFaults(loaded, 1), "") << gridPicture(loaded);
     EXPECT_EQ(gridPicture(loaded), gridPicture(grid));
     EXPECT_EQ(loaded.GetSystem(2)->GetParam(0), -10);
     EXPECT_EQ(loaded.GetSystem(4)->GetParam(5), 0);
     EXPECT_EQ(loaded.GetSystem(1)->GetStartBarline()->GetKind(), CBarlineChunk::kLeftRepeat);
     EXPECT_EQ(loaded.GetSystem(4)->GetStartBarline()->GetEndingMask(), 3u);
-    EXPECT_EQ(loaded.GetLastBarNumber(), 8);
+    EXPECT_EQ(loaded.GetLastBarNumber(), 9);
     EXPECT_EQ(loaded.GetSystem(2)->GetMeasureAt(1)->GetParam(0), 3001);
     EXPECT_EQ(loaded.GetSystem(2)->GetTimeSignature(), loaded.GetSystem(0)->GetTimeSignature());
     EXPECT_EQ(loaded.GetSystem(4)->GetTimeSignature()->GetMeasureLength(), 172032);

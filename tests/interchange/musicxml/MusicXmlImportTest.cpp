@@ -137,13 +137,25 @@ TEST(MusicXmlImport, KeysClefsAndTimesOfTheTables)
     {
         const char* sign;
         int line, octave, kind;
-    } clefs[] = {{"G", 2, 0, 1},  {"F", 4, 0, 2},           {"C", 2, 0, 3},    {"C", 3, 0, 4},
-                 {"C", 4, 0, 5},  {"G", 2, 1, 6},           {"G", 2, -1, 7},   {"F", 4, 1, 8},
-                 {"F", 4, -1, 9}, {"percussion", 0, 0, 10}, {"TAB", 5, 0, 11}, {"G", 1, 0, 0},
-                 {"C", 1, 0, 0},  {"F", 3, 0, 0},           {"none", 0, 0, 0}};
-    for (const ClefCase& c : clefs)
+    } clefs[] = {{"G", 2, 0, 1},  {"F", 4, 0, 2},           {"C", 2, 0, 3},   {"C", 3, 0, 4},
+                 {"C", 4, 0, 5},  {"G", 2, 1, 6},           {"G", 2, -1, 7},  {"F", 4, 1, 8},
+                 {"F", 4, -1, 9}, {"percussion", 0, 0, 10}, {"TAB", 5, 0, 11}};
+    for (const ClefCase& c : clefs) {
         EXPECT_EQ(CMusicXmlImport::ClefKind(c.sign, c.line, c.octave), c.kind)
             << c.sign << c.line << c.octave;
+        EXPECT_TRUE(CMusicXmlImport::MapClef(c.sign, c.line, c.octave).exact) << c.sign << c.line << c.octave;
+    }
+    // Clefs the score has no symbol for: the one of the same sign that puts middle C nearest, on which the
+    // notes keep their pitches; a clef without a symbol reads as a hidden treble clef.
+    const ClefCase nearest[] = {{"G", 1, 0, 1}, {"F", 3, 0, 2},    {"F", 5, 0, 2},     {"C", 1, 0, 3},
+                                {"C", 5, 0, 5}, {"G", 2, 2, 6},    {"G", 2, -2, 7},    {"F", 4, -3, 9},
+                                {"C", 3, 1, 3}, {"none", 0, 0, 1}, {"jianpu", 0, 0, 1}};
+    for (const ClefCase& c : nearest) {
+        const CMusicXmlClef clef = CMusicXmlImport::MapClef(c.sign, c.line, c.octave);
+        EXPECT_EQ(clef.kind, c.kind) << c.sign << c.line << c.octave;
+        EXPECT_FALSE(clef.exact) << c.sign << c.line << c.octave;
+        EXPECT_EQ(clef.hidden, std::string(c.sign) == "none") << c.sign;
+    }
 
     const ImportedScore s = importText(
         onePart("<measure><attributes><divisions>2</divisions><key><fifths>-3</fifths></key>"
