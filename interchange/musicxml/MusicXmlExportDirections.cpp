@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double kUnitsPerTenth = 54.0;
 // Model time units per quarter note.
 constexpr std::int64_t kQuarterUnits = 43008;
 // Position words up to this one lie below the staff's middle.
@@ -52,7 +51,7 @@ double heightAboveTop(const CMeasure& measure, std::int64_t word)
 {
     const std::int64_t lines = measure.GetParam(4);
     const std::int64_t top = ((measure.GetParam(5) + 2 * lines - 2) * 256) & 0xFFFFFF;
-    return double((word & 0xFFFFFF) - top) * measure.GetParam(2) / 512.0 / kUnitsPerTenth;
+    return double((word & 0xFFFFFF) - top) * measure.GetParam(2) / 512.0 / kMusicXmlUnitsPerTenth;
 }
 
 // The distance in tenths of an element at x (0..32768) from where its time position would stand if the
@@ -60,7 +59,7 @@ double heightAboveTop(const CMeasure& measure, std::int64_t word)
 double relativeX(const CMeasure& measure, std::uint32_t x, int cursor, int length)
 {
     const double share = length > 0 ? double(cursor) / length : 0.0;
-    return (x / 32768.0 - share) * measure.GetSystemWidth() / kUnitsPerTenth;
+    return (x / 32768.0 - share) * measure.GetSystemWidth() / kMusicXmlUnitsPerTenth;
 }
 
 // Tonality texts as the chord names write them.

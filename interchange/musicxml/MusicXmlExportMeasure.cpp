@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr LONG kUnitsPerTenth = 54;
-
 struct ClefRow
 {
     const char* sign;
@@ -143,7 +141,7 @@ void CMusicXmlExporter::writeMeasure(CVLXmlWriter& writer, CMusicXmlPartEntry& e
         if (m == 0 && i == 0 && firstNumber == 0)
             writer.Attribute("implicit", "yes");
         if (i == 0)
-            writer.AttributeInt("width", static_cast<int>(system->GetJustifiedWidth() / kUnitsPerTenth));
+            writer.AttributeInt("width", static_cast<int>(system->GetJustifiedWidth() / kMusicXmlUnitsPerTenth));
         writer.CloseStartTag();
         if (i == 0) {
             const auto line = m_lineStarts.find(system);
@@ -522,16 +520,16 @@ void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line
         writePageLayoutOfPage(writer, *page);
     writer.StartElement("system-layout", false, false);
     writer.StartElement("system-margins", false, false);
-    writer.IntElement("left-margin", static_cast<int>(line->GetLeftIndent() / kUnitsPerTenth));
-    writer.IntElement("right-margin", static_cast<int>(line->GetRightIndent() / kUnitsPerTenth));
+    writer.IntElement("left-margin", static_cast<int>(line->GetLeftIndent() / kMusicXmlUnitsPerTenth));
+    writer.IntElement("right-margin", static_cast<int>(line->GetRightIndent() / kMusicXmlUnitsPerTenth));
     writer.EndElement();
     const CLayoutLine* previous = firstOnPage ? nullptr : line->GetPreviousLine();
     if (page && !previous) {
         writer.IntElement("top-system-distance",
-                          static_cast<int>((page->GetLineTop(line) - page->m_top) / kUnitsPerTenth));
+                          static_cast<int>((page->GetLineTop(line) - page->m_top) / kMusicXmlUnitsPerTenth));
     } else if (page && previous) {
         const LONG gap = page->GetLineTop(line) - page->GetLineTop(previous);
-        writer.IntElement("system-distance", static_cast<int>(gap / kUnitsPerTenth));
+        writer.IntElement("system-distance", static_cast<int>(gap / kMusicXmlUnitsPerTenth));
     }
     writer.EndElement();
     // Each staff's distance from the row above it in the line; the line's first row has none.
@@ -545,7 +543,7 @@ void CMusicXmlExporter::writePrint(CVLXmlWriter& writer, const CLayoutLine* line
                     writer.CloseStartTag();
                     writer.IntElement(
                         "staff-distance",
-                        static_cast<int>((row->GetSpaceAbove() + above->GetSpaceBelow()) / kUnitsPerTenth));
+                        static_cast<int>((row->GetSpaceAbove() + above->GetSpaceBelow()) / kMusicXmlUnitsPerTenth));
                     writer.EndElement();
                 }
                 break;

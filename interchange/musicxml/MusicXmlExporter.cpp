@@ -22,9 +22,6 @@
 
 namespace {
 
-// Page units (1/9144 inch) per tenth: 40 tenths are 6 mm.
-constexpr double kUnitsPerTenth = 54.0;
-
 // Divisions above this would let a measure's durations leave the int range.
 constexpr std::int64_t kMaxDivisions = 1 << 20;
 
@@ -164,10 +161,10 @@ void writeMargins(CVLXmlWriter& writer, const CPageTemplate& page, const char* t
         writer.Attribute("type", type);
         writer.CloseStartTag();
     }
-    writer.DoubleElement("left-margin", page.m_left / kUnitsPerTenth);
-    writer.DoubleElement("right-margin", page.m_right / kUnitsPerTenth);
-    writer.DoubleElement("top-margin", page.m_top / kUnitsPerTenth);
-    writer.DoubleElement("bottom-margin", page.m_bottom / kUnitsPerTenth);
+    writer.DoubleElement("left-margin", page.m_left / kMusicXmlUnitsPerTenth);
+    writer.DoubleElement("right-margin", page.m_right / kMusicXmlUnitsPerTenth);
+    writer.DoubleElement("top-margin", page.m_top / kMusicXmlUnitsPerTenth);
+    writer.DoubleElement("bottom-margin", page.m_bottom / kMusicXmlUnitsPerTenth);
     writer.EndElement();
 }
 
@@ -187,8 +184,8 @@ void CMusicXmlExporter::writePageLayout(CVLXmlWriter& writer, const CPart& part)
     else if (mode == 5)
         page = set.GetPageTemplate(0);
     writer.StartElement("page-layout", false, false);
-    writer.DoubleElement("page-height", page.m_height / kUnitsPerTenth);
-    writer.DoubleElement("page-width", page.m_width / kUnitsPerTenth);
+    writer.DoubleElement("page-height", page.m_height / kMusicXmlUnitsPerTenth);
+    writer.DoubleElement("page-width", page.m_width / kMusicXmlUnitsPerTenth);
     if (mode == 1 || mode == 2 || mode == 5) {
         writeMargins(writer, page, "both");
     } else if (mode == 3 || mode == 4) {
@@ -201,8 +198,8 @@ void CMusicXmlExporter::writePageLayout(CVLXmlWriter& writer, const CPart& part)
 void CMusicXmlExporter::writePageLayoutOfPage(CVLXmlWriter& writer, const CPageTemplate& page)
 {
     writer.StartElement("page-layout", false, false);
-    writer.DoubleElement("page-height", page.m_height / kUnitsPerTenth);
-    writer.DoubleElement("page-width", page.m_width / kUnitsPerTenth);
+    writer.DoubleElement("page-height", page.m_height / kMusicXmlUnitsPerTenth);
+    writer.DoubleElement("page-width", page.m_width / kMusicXmlUnitsPerTenth);
     writeMargins(writer, page, nullptr);
     writer.EndElement();
 }

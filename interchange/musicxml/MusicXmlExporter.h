@@ -42,6 +42,9 @@ class CVLXmlWriter;
 class CVerticalEventChunk;
 class IProgressSink;
 
+// Page units (1/9144 inch) per MusicXML tenth: 40 tenths are 6 mm.
+constexpr double kMusicXmlUnitsPerTenth = 54.0;
+
 class CMusicXmlExporter
 {
 public:
