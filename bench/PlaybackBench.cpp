@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kSeconds = 60;
+constexpr int kPlaybackSeconds = 60;
 constexpr int kNotesPerSecond = 32;
 
 class BenchHost : public IMidiSongHost
@@ -85,13 +85,13 @@ void BM_PlaybackLateness(benchmark::State& state)
         song->SetDocument(host.get());
         song->ApplyTicksPerQuarter(480);
         CMidiPart* part = song->CreatePart(0);
-        for (int s = 0; s < kSeconds / 2; ++s)
+        for (int s = 0; s < kPlaybackSeconds / 2; ++s)
             part->AppendSystem(true);
         CMidiInstrument* piano = host->GetInstrumentList()->CreateInstrument();
         piano->SetPort(std::uint32_t(port));
         piano->SetChannelFixed(true);
         std::vector<double> due;
-        for (int i = 0; i < kSeconds * kNotesPerSecond; ++i) {
+        for (int i = 0; i < kPlaybackSeconds * kNotesPerSecond; ++i) {
             const int tick = i * 30;
             CMidiSystem* system = part->FindSystemAt(tick, false);
             auto* note =
@@ -104,7 +104,7 @@ void BM_PlaybackLateness(benchmark::State& state)
         std::sort(due.begin(), due.end());
 
         song->StartPlayback();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds + 30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPlaybackSeconds + 30);
         while (song->IsPlaying() && std::chrono::steady_clock::now() < deadline) {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kMoves = 20;
+constexpr int kScanViewMoves = 20;
 
 void BM_ScanViewFollowVsPagePaint(benchmark::State& state)
 {
@@ -95,20 +95,20 @@ void BM_ScanViewFollowVsPagePaint(benchmark::State& state)
     double followSeconds = 0, paintSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMoves; ++i)
+        for (int i = 0; i < kScanViewMoves; ++i)
             view->FollowMouseInScanView(points[i & 1]);
         followSeconds += vl::bench::secondsSince(start);
         // The same area painted by the holder alone on the window.
         const CPoint at = zoom.GetPoint();
         start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kMoves; ++i) {
+        for (int i = 0; i < kScanViewMoves; ++i) {
             CClientDC dc(&zoom);
             dc.SetViewportOrg(-(at.x - client.Width() / 2), -(at.y - client.Height() / 2));
             holder->Paint(&dc, -1, false);
         }
         paintSeconds += vl::bench::secondsSince(start);
     }
-    const double moves = static_cast<double>(state.iterations()) * kMoves;
+    const double moves = static_cast<double>(state.iterations()) * kScanViewMoves;
     state.counters["follow_ms"] = followSeconds / moves * 1000.0;
     state.counters["paint_ms"] = paintSeconds / moves * 1000.0;
     state.counters["ratio"] = paintSeconds > 0 ? followSeconds / paintSeconds : 0;

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kSeconds = 60;
-constexpr int kNotesPerSecond = 32; // 16 per beat, 2 beats per second
+constexpr int kTimerLibrarySeconds = 60;
+constexpr int kTimerLibraryNotesPerSecond = 32; // 16 per beat, 2 beats per second
 
 template <class F> F bind(HMODULE module, const char* name)
 {
@@ -71,8 +71,8 @@ void BM_TimerLibraryLateness(benchmark::State& state)
 
         // Note i sounds from i * 31.25 ms for 20 ms.
         std::vector<TimerEventRecord> records;
-        for (int i = 0; i < kSeconds * kNotesPerSecond; ++i) {
-            const std::int32_t on = i * 1000 / kNotesPerSecond;
+        for (int i = 0; i < kTimerLibrarySeconds * kTimerLibraryNotesPerSecond; ++i) {
+            const std::int32_t on = i * 1000 / kTimerLibraryNotesPerSecond;
             const std::uint32_t note = 48 + std::uint32_t(i % 24);
             records.push_back({on, port << 24 | 0x00640090 | note << 8, 0, 0, 0});
             records.push_back({on + 20, port << 24 | 0x00000080 | note << 8, 0, 0, 0});

@@ -24,18 +24,19 @@
 
 namespace {
 
-constexpr int kTracks = 16;
+constexpr int kTranscriptionTracks = 16;
 constexpr int kBars = 400;
 constexpr int kChordsPerBar = 16;
-constexpr int kNotes = kTracks * kBars * kChordsPerBar * 2;
+constexpr int kNotes = kTranscriptionTracks * kBars * kChordsPerBar * 2;
 
 using vl::bench::appendBE32;
 using vl::bench::appendVarLen;
 
 std::vector<BYTE> makeFile()
 {
-    std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0x01, 0xe0}; // 480 a quarter
-    for (int t = 0; t < kTracks; ++t) {
+    std::vector<BYTE> file = {'M',  'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTranscriptionTracks,
+                              0x01, 0xe0}; // 480 a quarter
+    for (int t = 0; t < kTranscriptionTracks; ++t) {
         std::vector<BYTE> events;
         const BYTE channel = static_cast<BYTE>(t & 15);
         std::uint32_t now = 0;
@@ -73,7 +74,8 @@ void BM_TranscribeMidiSong(benchmark::State& state)
         *id = 1000;
         auto* part = new CPart((*id)++);
         document->GetScore()->AddPart(part);
-        vl::bench::buildGrid(part->GetSystemManager(), *id, kTracks, kBars, [](CMeasure*, int, int) {});
+        vl::bench::buildGrid(part->GetSystemManager(), *id, kTranscriptionTracks, kBars,
+                             [](CMeasure*, int, int) {});
         CMidi song;
         state.ResumeTiming();
 
@@ -90,7 +92,7 @@ void BM_TranscribeMidiSong(benchmark::State& state)
             CMidiPart* midiPart = song.GetPart(0);
             const BYTE refresh[4] = {0, 1, 1, 1};
             int staff = 0;
-            for (int t = 0; t < midiPart->GetTrackCount() && staff < kTracks; ++t) {
+            for (int t = 0; t < midiPart->GetTrackCount() && staff < kTranscriptionTracks; ++t) {
                 CMidiTrack* track = midiPart->GetTrack(t);
                 if (track->GetMeasureCount() == 0 || !track->GetFirstMeasure() ||
                     track->GetFirstMeasure()->GetEvents().empty())

@@ -67,6 +67,9 @@ function(velmora_unity_build target)
     endforeach()
     target_sources(${target} PRIVATE ${batches})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # A batch includes its sources as if they were headers: GCC then warns of every class that derives
+    # from one in the source's anonymous namespace (a test fixture and its tests), which is harmless here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # Writes a batch (only when its text changed, so that it is not compiled again) in place of its members.

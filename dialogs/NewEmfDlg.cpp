@@ -12,17 +12,17 @@
 
 namespace {
 
-constexpr int IDC_TITLE = 1001;
-constexpr int IDC_COMPOSER = 1002;
+constexpr int IDC_NEW_EMF_DLG_TITLE = 1001;
+constexpr int IDC_NEW_EMF_DLG_COMPOSER = 1002;
 constexpr int IDC_SYSTEM = 1003;
-constexpr int IDC_SHOW_TITLE = 1010;
-constexpr int IDC_SHOW_COMPOSER = 1011;
-constexpr int IDC_PART_NAME = 1012;
+constexpr int IDC_NEW_EMF_DLG_SHOW_TITLE = 1010;
+constexpr int IDC_NEW_EMF_DLG_SHOW_COMPOSER = 1011;
+constexpr int IDC_NEW_EMF_DLG_PART_NAME = 1012;
 constexpr int IDC_SYSTEM_LABEL = 1013;
 // The six numbers: edit, then its spin at id + 1.
 constexpr int IDC_STAVES = 1020;
 constexpr int IDC_SYSTEMS = 1022;
-constexpr int IDC_MEASURES = 1024;
+constexpr int IDC_NEW_EMF_DLG_MEASURES = 1024;
 constexpr int IDC_STAFF_SPACING = 1026;
 constexpr int IDC_SYSTEM_SPACING = 1028;
 constexpr int IDC_LINE_SPACING = 1030;
@@ -41,12 +41,9 @@ struct NumberField
 };
 // Edits and their ranges (their labels precede them in the template, ids -1).
 constexpr NumberField kNumbers[] = {
-    {IDC_STAVES, 1, CNewEmfDlg::kMaxStaves},
-    {IDC_SYSTEMS, 1, 32},
-    {IDC_MEASURES, 1, 16},
-    {IDC_STAFF_SPACING, 72, 720},
-    {IDC_SYSTEM_SPACING, 120, 1200},
-    {IDC_LINE_SPACING, 18, 180},
+    {IDC_STAVES, 1, CNewEmfDlg::kMaxStaves}, {IDC_SYSTEMS, 1, 32},
+    {IDC_NEW_EMF_DLG_MEASURES, 1, 16},       {IDC_STAFF_SPACING, 72, 720},
+    {IDC_SYSTEM_SPACING, 120, 1200},         {IDC_LINE_SPACING, 18, 180},
 };
 
 // An encoded entry: availability sign, two digits of staff count, two kind letters, then the name.
@@ -212,7 +209,7 @@ BOOL CNewEmfDlg::OnInitDialog()
     if (m_newPart) {
         SetWindowText(CString::Load(IDS_NEW_PART_SETTINGS).c_str());
         SetDlgItemText(IDC_SYSTEM_LABEL, CString::Load(IDS_SYSTEM_TYPE_IN_PART).c_str());
-        for (int id : {IDC_TITLE, IDC_COMPOSER, IDC_TEMPO})
+        for (int id : {IDC_NEW_EMF_DLG_TITLE, IDC_NEW_EMF_DLG_COMPOSER, IDC_TEMPO})
             if (CWnd* control = GetDlgItem(id))
                 control->EnableWindow(FALSE);
     }
@@ -226,11 +223,11 @@ void CNewEmfDlg::DoDataExchange(CDataExchange* pDX)
     int showTitle = m_settings.showTitle ? 1 : 0;
     int showComposer = m_settings.showComposer ? 1 : 0;
     int insertClefs = m_settings.insertClefs ? 1 : 0;
-    DDX_Check(pDX, IDC_SHOW_TITLE, showTitle);
-    DDX_Text(pDX, IDC_TITLE, m_settings.title);
-    DDX_Check(pDX, IDC_SHOW_COMPOSER, showComposer);
-    DDX_Text(pDX, IDC_COMPOSER, m_settings.composer);
-    DDX_Text(pDX, IDC_PART_NAME, m_settings.partName);
+    DDX_Check(pDX, IDC_NEW_EMF_DLG_SHOW_TITLE, showTitle);
+    DDX_Text(pDX, IDC_NEW_EMF_DLG_TITLE, m_settings.title);
+    DDX_Check(pDX, IDC_NEW_EMF_DLG_SHOW_COMPOSER, showComposer);
+    DDX_Text(pDX, IDC_NEW_EMF_DLG_COMPOSER, m_settings.composer);
+    DDX_Text(pDX, IDC_NEW_EMF_DLG_PART_NAME, m_settings.partName);
     DDX_CBIndex(pDX, IDC_SYSTEM, m_settings.systemType);
     const std::pair<const NumberField*, int*> numbers[] = {
         {&kNumbers[0], &m_settings.stavesPerSystem},   {&kNumbers[1], &m_settings.systems},

@@ -24,7 +24,7 @@ constexpr DWORD_PTR kBaseNoteData[] = {5, 4, 256 + 4, 3};
 constexpr int kQuarterItem = 1;
 // The slider moves in steps of 10 beats per minute.
 constexpr int kSliderMin = 3;
-constexpr int kSliderMax = 20;
+constexpr int kTempoDlgSliderMax = 20;
 
 int clampTempo(long long tempo)
 {
@@ -104,7 +104,7 @@ BOOL CTempoDlg::OnInitDialog()
     if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_TEMPO_SPIN)))
         spin->SetRange32(kMinTempo, kMaxTempo);
     if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER)))
-        slider->SetRange(kSliderMin, kSliderMax, TRUE);
+        slider->SetRange(kSliderMin, kTempoDlgSliderMax, TRUE);
 
     if (CWnd* place = GetDlgItem(IDC_SYMBOL_PLACE)) {
         CRect rect;

@@ -17,7 +17,7 @@ using vl::makeTag;
 
 namespace {
 
-constexpr int kStemList = 2;
+constexpr int kLongTremoloChunkDataStemList = 2;
 
 } // namespace
 
@@ -34,14 +34,14 @@ CLongTremoloChunkData::~CLongTremoloChunkData()
 void CLongTremoloChunkData::ResetLinkLists()
 {
     CLongChunkData::ResetLinkLists();
-    m_linkIds.assign(kStemList, 2, 0);
+    m_linkIds.assign(kLongTremoloChunkDataStemList, 2, 0);
 }
 
 void CLongTremoloChunkData::Read(CScoreReadStream& stream)
 {
     CLongChunkData::Read(stream);
-    m_linkIds.set(kStemList, 0, stream.ReadU32());
-    m_linkIds.set(kStemList, 1, stream.ReadU32());
+    m_linkIds.set(kLongTremoloChunkDataStemList, 0, stream.ReadU32());
+    m_linkIds.set(kLongTremoloChunkDataStemList, 1, stream.ReadU32());
     m_strokes = stream.ReadU8();
 }
 
@@ -59,7 +59,7 @@ void CLongTremoloChunkData::ResolveLinks(CScoreObject* object)
     auto* stem = object->GetTag() == makeTag("stem") ? dynamic_cast<CStemChunk*>(object) : nullptr;
     if (!stem)
         return;
-    const auto ids = GetLinkList(kStemList);
+    const auto ids = GetLinkList(kLongTremoloChunkDataStemList);
     for (size_t index = 0; index < ids.size() && index < 2; ++index) {
         // A stem that a damaged file puts in two tremolos stays with the first.
         if (ids[index] != object->GetId() || m_stems[index] ||

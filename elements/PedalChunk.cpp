@@ -15,7 +15,7 @@ using vl::makeTag;
 
 namespace {
 
-constexpr int kVoices = CStaff::kVoices;
+constexpr int kPedalChunkVoices = CStaff::kVoices;
 
 } // namespace
 
@@ -71,14 +71,15 @@ CPedalBaseChunk::CPedalBaseChunk(std::uint32_t id, std::uint32_t tag, std::uint1
 
 int CPedalBaseChunk::GetEventCount() const
 {
-    return GetKindCode() == kPed ? 2 * kVoices : kVoices;
+    return GetKindCode() == kPed ? 2 * kPedalChunkVoices : kPedalChunkVoices;
 }
 
 int CPedalBaseChunk::GetVoice(int index) const
 {
     if (!IsValidIndex(index))
         return -1;
-    return GetEventCount() == 2 * kVoices ? (index / 2) % kVoices : index % kVoices;
+    return GetEventCount() == 2 * kPedalChunkVoices ? (index / 2) % kPedalChunkVoices
+                                                    : index % kPedalChunkVoices;
 }
 
 int CPedalBaseChunk::GetController(int index) const
@@ -88,7 +89,7 @@ int CPedalBaseChunk::GetController(int index) const
 
 int CPedalBaseChunk::GetValue(int index) const
 {
-    return IsValidIndex(index) && GetEventCount() == 2 * kVoices && index % 2 == 1 ? 127 : 0;
+    return IsValidIndex(index) && GetEventCount() == 2 * kPedalChunkVoices && index % 2 == 1 ? 127 : 0;
 }
 
 std::int32_t CPedalBaseChunk::GetTimePosition(int index) const

@@ -22,14 +22,14 @@ using vl::makeTag;
 
 namespace {
 
-constexpr UINT kDeleteNoteheadText = 44008;
+constexpr UINT kTabulatureNoteChunkDeleteNoteheadText = 44008;
 constexpr std::uint16_t kFirstVersionWithTabPitch = 579;
 constexpr UINT kFirstNoteTool = 16400;
 constexpr UINT kLastHeadTool = 16409; // the note values and the cluster
 // How far the edit frame stands out of the note's area.
 constexpr LONG kFrameMargin = 170;
 
-constexpr DWORD bit(int n)
+constexpr DWORD bitInTabulatureNoteChunk(int n)
 {
     return DWORD(1) << n;
 }
@@ -163,7 +163,7 @@ void CTabulatureNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* a
 bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)
 {
     CTabulatureStemChunk* stem = m_stem;
-    transaction->Begin(kDeleteNoteheadText);
+    transaction->Begin(kTabulatureNoteChunkDeleteNoteheadText);
     bool done = true;
     if ((areaFlags & kNoteArea) && stem && stem->GetNotes().size() == 1) {
         CVerticalEventChunk* event = stem->GetVerticalEvent();
@@ -188,11 +188,11 @@ bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)
 bool CTabulatureNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD) const
 {
     const bool noteTool = command >= kFirstNoteTool && command <= kLastHeadTool;
-    if ((flags & bit(4)) && (flags & bit(16)))
+    if ((flags & bitInTabulatureNoteChunk(4)) && (flags & bitInTabulatureNoteChunk(16)))
         return command == 0;
-    if (flags & bit(4))
+    if (flags & bitInTabulatureNoteChunk(4))
         return noteTool;
-    if (flags & bit(6))
+    if (flags & bitInTabulatureNoteChunk(6))
         return command == 0 || noteTool;
     return false;
 }

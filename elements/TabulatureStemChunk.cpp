@@ -26,9 +26,9 @@ using vl::makeTag;
 
 namespace {
 
-constexpr UINT kDeleteNoteText = 44048;
+constexpr UINT kTabulatureStemChunkDeleteNoteText = 44048;
 constexpr std::uint16_t kFirstVersionWithTabBeam = 579;
-constexpr std::int32_t kStep = 256;
+constexpr std::int32_t kTabulatureStemChunkStep = 256;
 constexpr UINT kShowRhythmPref = 72;
 constexpr DWORD kActiveRowFlag = 8;
 
@@ -156,7 +156,7 @@ bool CTabulatureStemChunk::Delete(CUndoTransaction* transaction, int areaFlags)
         if (notes == 1)
             return event->Delete(transaction, 0);
     }
-    transaction->Begin(kDeleteNoteText);
+    transaction->Begin(kTabulatureStemChunkDeleteNoteText);
     if (CBeamChunkData* beam = GetBeam())
         beam->DeassociateChunk(transaction, this);
     if (transaction->KeepsUndo()) {
@@ -463,14 +463,17 @@ void CTabulatureStemChunk::LayOut(CHitAreaPool& pool, LONG unit, LONG offset, st
     };
     if (GetVoiceSlot() == 0) {
         const LONG top = GetTopExtent();
-        add(this, x - w / 2, top + kStep, x + w / 2, top + 5 * kStep, kRhythmArea);
+        add(this, x - w / 2, top + kTabulatureStemChunkStep, x + w / 2, top + 5 * kTabulatureStemChunkStep,
+            kRhythmArea);
     } else {
         const LONG bottom = GetBottomExtent();
-        add(this, x - w / 2, bottom - 5 * kStep, x + w / 2, bottom - kStep, kRhythmArea);
+        add(this, x - w / 2, bottom - 5 * kTabulatureStemChunkStep, x + w / 2,
+            bottom - kTabulatureStemChunkStep, kRhythmArea);
     }
     for (CTabulatureNoteChunk* note : m_notes) {
         const LONG line = finePosition(note->GetLineStep());
-        add(note, x - 3 * w / 4, line - kStep, x + 3 * w / 4, line + kStep, CTabulatureNoteChunk::kNoteArea);
+        add(note, x - 3 * w / 4, line - kTabulatureStemChunkStep, x + 3 * w / 4,
+            line + kTabulatureStemChunkStep, CTabulatureNoteChunk::kNoteArea);
     }
 }
 

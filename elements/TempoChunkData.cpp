@@ -20,7 +20,7 @@ namespace {
 constexpr UINT kDeleteAccelerandoText = 44059;
 constexpr UINT kDeleteDecelerandoText = 44061;
 constexpr UINT kTempoPropertiesText = 44108;
-constexpr std::uint16_t kTextVersion = 577;
+constexpr std::uint16_t kTempoChunkDataTextVersion = 577;
 
 std::int32_t clampValue(std::int32_t value)
 {
@@ -130,7 +130,7 @@ void CAccelerandoChunkData::Read(CScoreReadStream& stream)
     m_kind = kind == kDecelerando || kind == kRitenuto ? kind : kAccelerando;
     SetBeginValue(stream.ReadU16());
     SetEndValue(stream.ReadU16());
-    if (stream.GetVersion() >= kTextVersion)
+    if (stream.GetVersion() >= kTempoChunkDataTextVersion)
         m_text = stream.ReadString();
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kMaxQuarterTempo = std::numeric_limits<std::uint16_t>::max();
 
-struct KindEntry
+struct TempoSymbolChunkKindEntry
 {
     UINT palette;
     UINT insertText;
@@ -31,15 +31,15 @@ struct KindEntry
 };
 
 // Lento, Largo, Adagio, Andante, Allegro, Allegretto, Presto, Prestissimo, a tempo.
-constexpr KindEntry kKinds[9] = {
+constexpr TempoSymbolChunkKindEntry kTempoSymbolChunkKinds[9] = {
     {16518, 44028, 1053, 30, 5},  {16519, 44029, 1054, 60, 5},   {16520, 44030, 1055, 90, 6},
     {16521, 44031, 1056, 120, 7}, {16522, 44032, 1057, 150, 6},  {16523, 44033, 1058, 180, 8},
     {16524, 44034, 1059, 210, 5}, {16525, 44035, 1060, 240, 10}, {16562, 44185, 1067, 0, 6},
 };
 
-const KindEntry* entryOf(std::int32_t kind)
+const TempoSymbolChunkKindEntry* entryOfInTempoSymbolChunk(std::int32_t kind)
 {
-    return kind >= 1 && kind <= 9 ? &kKinds[kind - 1] : nullptr;
+    return kind >= 1 && kind <= 9 ? &kTempoSymbolChunkKinds[kind - 1] : nullptr;
 }
 
 } // namespace
@@ -55,19 +55,19 @@ CTempoSymbolChunk::CTempoSymbolChunk(std::uint32_t id, std::int32_t kind)
 
 UINT CTempoSymbolChunk::PaletteCommandOf(std::int32_t kind)
 {
-    const KindEntry* entry = entryOf(kind);
+    const TempoSymbolChunkKindEntry* entry = entryOfInTempoSymbolChunk(kind);
     return entry ? entry->palette : 0;
 }
 
 UINT CTempoSymbolChunk::InsertTextOf(std::int32_t kind)
 {
-    const KindEntry* entry = entryOf(kind);
+    const TempoSymbolChunkKindEntry* entry = entryOfInTempoSymbolChunk(kind);
     return entry ? entry->insertText : 0;
 }
 
 int CTempoSymbolChunk::DefaultTempoOf(std::int32_t kind)
 {
-    const KindEntry* entry = entryOf(kind);
+    const TempoSymbolChunkKindEntry* entry = entryOfInTempoSymbolChunk(kind);
     if (!entry)
         return 0;
     // A stored setting is kept to what the record holds.
@@ -78,7 +78,7 @@ void CTempoSymbolChunk::UpdateWidth()
 {
     if (HasText()) {
         SetHitWidthFactor(static_cast<std::uint32_t>(m_text.GetLength()));
-    } else if (const KindEntry* entry = entryOf(GetKind())) {
+    } else if (const TempoSymbolChunkKindEntry* entry = entryOfInTempoSymbolChunk(GetKind())) {
         SetHitWidthFactor(entry->width);
     }
 }

@@ -27,7 +27,7 @@ using vl::makeTag;
 namespace {
 
 constexpr UINT kDeleteTieText = 44052;
-constexpr int kHeadList = 2;
+constexpr int kTieChunkDataHeadList = 2;
 // A damaged file may tie heads in a circle: chains are followed this far at most.
 constexpr int kMaxChainDepth = 4096;
 
@@ -148,14 +148,14 @@ bool CTieChunkData::RemoveAssociated(CScoreObject* element)
 void CTieChunkData::ResetLinkLists()
 {
     CArcChunkData::ResetLinkLists();
-    m_linkIds.assign(kHeadList, 2, 0);
+    m_linkIds.assign(kTieChunkDataHeadList, 2, 0);
 }
 
 void CTieChunkData::Read(CScoreReadStream& stream)
 {
     CArcChunkData::Read(stream);
-    m_linkIds.set(kHeadList, 0, stream.ReadU32());
-    m_linkIds.set(kHeadList, 1, stream.ReadU32());
+    m_linkIds.set(kTieChunkDataHeadList, 0, stream.ReadU32());
+    m_linkIds.set(kTieChunkDataHeadList, 1, stream.ReadU32());
     m_below = stream.ReadBool() ? 1 : 0;
 }
 
@@ -172,7 +172,7 @@ void CTieChunkData::ResolveLinks(CScoreObject* object)
     CArcChunkData::ResolveLinks(object);
     if (object->GetTag() != makeTag("note"))
         return;
-    const auto ids = GetLinkList(kHeadList);
+    const auto ids = GetLinkList(kTieChunkDataHeadList);
     for (size_t index = 0; index < ids.size() && index < 2; ++index)
         if (ids[index] == object->GetId())
             m_notes[index] = dynamic_cast<CNoteChunk*>(object);
@@ -192,9 +192,9 @@ void CTieChunkData::AfterLoad()
 
 void CTieChunkData::SetNoteLinkId(bool first, std::uint32_t id)
 {
-    if (m_linkIds.count() != 3 || GetLinkList(kHeadList).size() != 2)
+    if (m_linkIds.count() != 3 || GetLinkList(kTieChunkDataHeadList).size() != 2)
         ResetLinkLists();
-    m_linkIds.set(kHeadList, first ? 0 : 1, id);
+    m_linkIds.set(kTieChunkDataHeadList, first ? 0 : 1, id);
 }
 
 bool CTieChunkData::RemoveIfEmpty(CUndoTransaction*)

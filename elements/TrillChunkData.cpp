@@ -24,9 +24,9 @@ constexpr UINT kDeleteTrillText = 44077;
 constexpr UINT kChangeAccidentalText = 44078;
 constexpr UINT kTrillPropertiesText = 44107;
 constexpr std::uint16_t kAccidentalVersion = 520;
-constexpr std::uint16_t kVoiceVersion = 529;
+constexpr std::uint16_t kTrillChunkDataVoiceVersion = 529;
 
-std::int32_t clampValue(std::int32_t value)
+std::int32_t clampValueInTrillChunkData(std::int32_t value)
 {
     return std::clamp<std::int32_t>(value, 0, CTrillChunkData::kMaxValue);
 }
@@ -35,7 +35,7 @@ std::int32_t clampValue(std::int32_t value)
 
 CTrillChunkData::CTrillChunkData(std::uint32_t id)
     : CLineChunkData(makeTag("tri-"), id),
-      m_value(clampValue(vl::programSettingInt(kValueSetting, kDefaultValue)))
+      m_value(clampValueInTrillChunkData(vl::programSettingInt(kValueSetting, kDefaultValue)))
 {
 }
 
@@ -47,12 +47,12 @@ CTrillChunkData::~CTrillChunkData()
 void CTrillChunkData::Read(CScoreReadStream& stream)
 {
     CLongChunkData::Read(stream);
-    if (stream.GetVersion() >= kVoiceVersion)
+    if (stream.GetVersion() >= kTrillChunkDataVoiceVersion)
         m_voice = vl::voiceFromFile(stream.ReadU8());
     m_value = stream.ReadU16();
     if (stream.GetVersion() >= kAccidentalVersion)
         m_accidental = stream.ReadU8();
-    if (stream.GetVersion() >= kVoiceVersion)
+    if (stream.GetVersion() >= kTrillChunkDataVoiceVersion)
         SetBasePitchEx(stream.ReadU32());
 }
 
@@ -72,7 +72,7 @@ CLongChunk* CTrillChunkData::MakePiece(std::uint32_t id)
 
 void CTrillChunkData::SetValue(std::int32_t value)
 {
-    m_value = clampValue(value);
+    m_value = clampValueInTrillChunkData(value);
 }
 
 void CTrillChunkData::ChangeValue(CUndoTransaction* transaction, std::int32_t value)

@@ -26,7 +26,7 @@ namespace {
 
 constexpr UINT kIdsChangeArticulation = 44041;
 constexpr UINT kIdsSplitVoices = 44099;
-constexpr std::uint32_t kMeasureEnd = 32768;
+constexpr std::uint32_t kVerticalEventEditingMeasureEnd = 32768;
 // Provisional voice numbers given by the scanned page, left to right.
 constexpr std::int32_t kFirstImageVoice = 10;
 
@@ -224,7 +224,7 @@ void CVerticalEventChunk::SplitVoices(CUndoTransaction* transaction)
     const CVerticalEventChunk* next = GetNextVe(true, false);
     const std::int64_t position = GetPosition();
     const std::int64_t p = prev ? prev->GetPosition() : 0;
-    const std::int64_t n = next ? next->GetPosition() : kMeasureEnd;
+    const std::int64_t n = next ? next->GetPosition() : kVerticalEventEditingMeasureEnd;
     const std::int64_t a = (p + 2 * position) / 3;
     const std::int64_t b = (2 * position + n) / 3;
     std::array<int, kSlots> slots{};

@@ -229,7 +229,7 @@ CScore* scoreOf(const CMeasure* measure)
     return part ? part->GetScore() : nullptr;
 }
 
-CPart* partOf(const CMeasure* measure)
+CPart* partOfInMeasureTranscription(const CMeasure* measure)
 {
     const CSystemManager* grid = measure ? measure->GetSystemManager() : nullptr;
     return grid ? grid->GetPart() : nullptr;
@@ -755,7 +755,9 @@ void TieConvertedNotes(CUndoTransaction* transaction, const MidiTiePairList& tie
     auto twin = [](const CMidiNote* note) {
         return note && note->GetMeasure() ? note->GetMeasure()->GetScoreMeasure() : nullptr;
     };
-    auto inPart = [part](const CMeasure* measure) { return measure && (!part || partOf(measure) == part); };
+    auto inPart = [part](const CMeasure* measure) {
+        return measure && (!part || partOfInMeasureTranscription(measure) == part);
+    };
     transaction->Begin(0);
     for (const MidiTiePair& pair : tiePairs) {
         CMeasure* earlier = pair.earlierMeasure ? pair.earlierMeasure : twin(pair.earlier);

@@ -58,7 +58,7 @@ int clamp7(int value)
 }
 
 // The twin of a head that is in the score, else null.
-CMidiNote* twinOf(const CNoteBaseChunk* head)
+CMidiNote* twinOfInMidiElementTwins(const CNoteBaseChunk* head)
 {
     return head ? head->GetMidiNote() : nullptr;
 }
@@ -262,12 +262,12 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     // each other with one key.
     dropGeneratedTail(*twin);
     auto* head = dynamic_cast<CNoteChunk*>(note);
-    CMidiNote* next = head ? twinOf(head->GetOutgoingTieEnd()) : nullptr;
+    CMidiNote* next = head ? twinOfInMidiElementTwins(head->GetOutgoingTieEnd()) : nullptr;
     if (next && next != twin && next->GetKey() == key && IsTiedContinuation(twin, next))
         twin->SetTiedTo(next);
     else if (twin->GetTieNext() && !twin->GetTieNext()->GetGeneratingGroup())
         twin->SetTiedTo(nullptr);
-    CMidiNote* prev = head ? twinOf(head->GetIncomingTieBegin()) : nullptr;
+    CMidiNote* prev = head ? twinOfInMidiElementTwins(head->GetIncomingTieBegin()) : nullptr;
     if (prev && prev != twin && prev->GetKey() == key && IsTiedContinuation(prev, twin)) {
         // An ornament on the note before has joined its figure to this one: the link stays the figure's.
         if (!followsFigureOf(*twin, *prev))
@@ -512,7 +512,7 @@ void RefillMidiGroup(CMidiNoteGroup* group, const std::vector<CNoteBaseChunk*>& 
     group->InvalidateMeasures();
     group->RemoveAllNotes();
     for (CNoteBaseChunk* head : heads)
-        if (CMidiNote* twin = twinOf(head))
+        if (CMidiNote* twin = twinOfInMidiElementTwins(head))
             group->AddNote(twin);
     group->InvalidateMeasures();
 }
@@ -557,7 +557,7 @@ void LinkMidiTie(CNoteChunk* a, CNoteChunk* b)
     if (!MidiTwinsEnabled || !a || !b)
         return;
     auto make = [](CNoteChunk* head) {
-        CMidiNote* twin = twinOf(head);
+        CMidiNote* twin = twinOfInMidiElementTwins(head);
         if (twin)
             return twin;
         const CDurationChunk* element = head->GetOwner();
@@ -572,7 +572,8 @@ void LinkMidiTie(CNoteChunk* a, CNoteChunk* b)
 
 void ClearMidiTieBackward(CNoteChunk* note)
 {
-    if (CMidiNote* twin = twinOf(note); twin && twin->GetTiePrev() && !twin->GetGeneratingGroup())
+    if (CMidiNote* twin = twinOfInMidiElementTwins(note);
+        twin && twin->GetTiePrev() && !twin->GetGeneratingGroup())
         twin->SetTiedFrom(nullptr);
 }
 
@@ -846,7 +847,7 @@ void MakeMidiTwinOfNote(CNoteBaseChunk* head)
 
 void UpdateMidiVelocityOfNote(CNoteBaseChunk* head)
 {
-    CMidiNote* twin = twinOf(head);
+    CMidiNote* twin = twinOfInMidiElementTwins(head);
     if (!MidiTwinsEnabled || !twin || twin->GetGeneratingGroup())
         return;
     const int velocity = clamp7(head->GetSoundingVelocity());

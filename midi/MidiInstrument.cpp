@@ -22,7 +22,7 @@ namespace {
 IMidiChannelRouter* g_router = nullptr;
 IMidiInstrumentOutput* g_output = nullptr;
 
-int clamp7(int value)
+int clamp7InMidiInstrument(int value)
 {
     return std::clamp(value, 0, 127);
 }
@@ -235,7 +235,7 @@ bool CMidiInstrument::IsPercussion() const
 
 void CMidiInstrument::SetPan(int pan)
 {
-    m_pan = clamp7(pan);
+    m_pan = clamp7InMidiInstrument(pan);
     m_panSet = true;
     if (IMidiChannelRouter* router = GetChannelRouter())
         router->SetChannelPan(m_pan, this);
@@ -243,7 +243,7 @@ void CMidiInstrument::SetPan(int pan)
 
 void CMidiInstrument::SetVolume(int volume)
 {
-    m_volume = clamp7(volume);
+    m_volume = clamp7InMidiInstrument(volume);
     m_volumeSet = true;
     if (IMidiChannelRouter* router = GetChannelRouter())
         router->SetChannelVolume(m_volume, this);
@@ -270,7 +270,7 @@ int controllerValueAt(const CMidiInstrument* instrument, CMidiTrack* track, int 
 void CMidiInstrument::UpdatePanFromEvents(CMidiTrack* track, int tick)
 {
     const int value = controllerValueAt(this, track, tick, 10);
-    m_pan = value < 0 ? 64 : clamp7(value);
+    m_pan = value < 0 ? 64 : clamp7InMidiInstrument(value);
     if (IMidiChannelRouter* router = GetChannelRouter())
         router->SetChannelPan(m_pan, this);
     m_panSet = false;
@@ -279,7 +279,7 @@ void CMidiInstrument::UpdatePanFromEvents(CMidiTrack* track, int tick)
 void CMidiInstrument::UpdateVolumeFromEvents(CMidiTrack* track, int tick)
 {
     const int value = controllerValueAt(this, track, tick, 7);
-    m_volume = value < 0 ? 100 : clamp7(value);
+    m_volume = value < 0 ? 100 : clamp7InMidiInstrument(value);
     if (IMidiChannelRouter* router = GetChannelRouter())
         router->SetChannelVolume(m_volume, this);
     m_volumeSet = false;
@@ -315,8 +315,8 @@ void CMidiInstrument::SetControllerValue(CUndoTransaction* undo, int tick, int c
             found->ChangeInstrument(undo, this);
         }
         // Controllers 0..31 keep 14 bits, the given value being the coarse half.
-        const int stored =
-            CMidiControlEvent::IsMsbController(controller) ? clamp7(value) << 7 : clamp7(value);
+        const int stored = CMidiControlEvent::IsMsbController(controller) ? clamp7InMidiInstrument(value) << 7
+                                                                          : clamp7InMidiInstrument(value);
         found->ChangeControl(undo, controller, stored);
     }
     if (undo)
@@ -427,8 +427,8 @@ void CMidiInstrument::ReadFromRouter()
     const IMidiChannelRouter::ChannelRecord record = router->GetChannelRecord(m_port, m_channel);
     m_programFromEvents =
         record.program >= 0 && record.program < 128 ? static_cast<std::uint8_t>(record.program) : kNoProgram;
-    m_pan = clamp7(record.pan);
-    m_volume = clamp7(record.volume);
+    m_pan = clamp7InMidiInstrument(record.pan);
+    m_volume = clamp7InMidiInstrument(record.volume);
     const CInstrumentTemplate* entry = instrumentTemplate();
     m_transposition =
         entry && entry->transposition == record.transposition ? kTemplateTransposition : record.transposition;

@@ -38,7 +38,7 @@ using namespace vl::midi;
 
 namespace {
 
-bool matches(const CMidiTrackEvent* event, int status, int type)
+bool matchesInMidiMeasure(const CMidiTrackEvent* event, int status, int type)
 {
     return event->GetStatus() == status && event->GetTypeValue() == type;
 }
@@ -288,7 +288,7 @@ CMidiTrackEvent* CMidiMeasure::FindLastMatchingBefore(int time, int status, int 
     for (CMidiTrackEvent* event : m_events) {
         if (event->GetTime() >= time)
             break;
-        if (matches(event, status, type))
+        if (matchesInMidiMeasure(event, status, type))
             found = event;
     }
     return found;
@@ -297,7 +297,7 @@ CMidiTrackEvent* CMidiMeasure::FindLastMatchingBefore(int time, int status, int 
 CMidiTrackEvent* CMidiMeasure::FindFirstMatchingFrom(int time, int status, int type) const
 {
     for (CMidiTrackEvent* event : m_events)
-        if (event->GetTime() >= time && matches(event, status, type))
+        if (event->GetTime() >= time && matchesInMidiMeasure(event, status, type))
             return event;
     return nullptr;
 }
@@ -325,7 +325,7 @@ CMidiTrackEvent* CMidiMeasure::GetEventBefore(const CMidiTrackEvent* event) cons
 CMidiTrackEvent* CMidiMeasure::FindNextMatching(const CMidiTrackEvent* after, int status, int type) const
 {
     for (CMidiTrackEvent* event = GetEventAfter(after); event; event = GetEventAfter(event))
-        if (matches(event, status, type))
+        if (matchesInMidiMeasure(event, status, type))
             return event;
     return nullptr;
 }
@@ -333,7 +333,7 @@ CMidiTrackEvent* CMidiMeasure::FindNextMatching(const CMidiTrackEvent* after, in
 CMidiTrackEvent* CMidiMeasure::FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const
 {
     for (CMidiTrackEvent* event = GetEventBefore(before); event; event = GetEventBefore(event))
-        if (matches(event, status, type))
+        if (matchesInMidiMeasure(event, status, type))
             return event;
     return nullptr;
 }

@@ -32,7 +32,7 @@ std::pair<int, int> orderKey(const CMidiMeasure* measure)
     return {system ? system->GetIndex() : -1, track ? -track->GetIndex() : 0};
 }
 
-CPart* partOf(const CMeasure* measure)
+CPart* partOfInMidiMeasureRebuild(const CMeasure* measure)
 {
     const CSystemManager* grid = measure ? measure->GetSystemManager() : nullptr;
     return grid ? grid->GetPart() : nullptr;
@@ -52,7 +52,7 @@ class CScratchCopies
 public:
     void Attach(RebuildPair& pair)
     {
-        CPart* part = partOf(pair.score);
+        CPart* part = partOfInMidiMeasureRebuild(pair.score);
         CStaff* staff = pair.score->GetStaff();
         if (!part || !staff)
             return;
@@ -135,7 +135,7 @@ void ConvertMidiMeasuresToScore(const std::vector<CMidiMeasure*>& measures, CUnd
         takeOverColumns(pair.score, pair.scratch, transaction);
         pair.midi->UnlinkEvents();
     }
-    TieConvertedNotes(&transaction, ties, partOf(pairs.front().score));
+    TieConvertedNotes(&transaction, ties, partOfInMidiMeasureRebuild(pairs.front().score));
 
     // The edited events give way to those the new notation renders.
     for (RebuildPair& pair : pairs) {

@@ -29,7 +29,7 @@ namespace {
 int g_timeDisplay = 0;
 // A song never needs more columns than this; a tick far beyond the music (a damaged file) must not make
 // the part append systems without end.
-constexpr int kMaxSystems = 100000;
+constexpr int kMidiPartMaxSystems = 100000;
 } // namespace
 
 int vl::midi::GetTimeDisplay()
@@ -308,7 +308,7 @@ CMidiSystem* CMidiPart::GetOrAppendSystemAt(int tick, bool exclusive)
     const long long shift = exclusive ? 1 : 0;
     CMidiSystem* system = FindSystemAt(tick, exclusive);
     while (!system || system->GetEndTime() + shift <= tick) {
-        if (GetSystemCount() >= kMaxSystems)
+        if (GetSystemCount() >= kMidiPartMaxSystems)
             return nullptr;
         system = AppendSystem(true);
         if (system->GetDuration() < 1)

@@ -28,7 +28,7 @@ using namespace vl::midi;
 
 namespace {
 
-bool matches(const CMidiTrackEvent* event, int status, int type)
+bool matchesInMidiTrack(const CMidiTrackEvent* event, int status, int type)
 {
     return event->GetStatus() == status && event->GetTypeValue() == type;
 }
@@ -267,7 +267,7 @@ CMidiTrackEvent* CMidiTrack::GetEventBefore(const CMidiTrackEvent* event) const
 CMidiTrackEvent* CMidiTrack::FindNextMatching(const CMidiTrackEvent* after, int status, int type) const
 {
     for (CMidiTrackEvent* event = GetEventAfter(after); event; event = GetEventAfter(event))
-        if (matches(event, status, type))
+        if (matchesInMidiTrack(event, status, type))
             return event;
     return nullptr;
 }
@@ -275,7 +275,7 @@ CMidiTrackEvent* CMidiTrack::FindNextMatching(const CMidiTrackEvent* after, int 
 CMidiTrackEvent* CMidiTrack::FindPrevMatching(const CMidiTrackEvent* before, int status, int type) const
 {
     for (CMidiTrackEvent* event = GetEventBefore(before); event; event = GetEventBefore(event))
-        if (matches(event, status, type))
+        if (matchesInMidiTrack(event, status, type))
             return event;
     return nullptr;
 }

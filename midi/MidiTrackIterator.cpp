@@ -17,7 +17,7 @@ int eventTime(const CMidiTrackEvent* event, int layer)
     return layer == 1 ? event->GetTime2() : event->GetTime();
 }
 
-int clampTime(long long t)
+int clampTimeInMidiTrackIterator(long long t)
 {
     return static_cast<int>(std::clamp<long long>(t, INT_MIN, INT_MAX));
 }
@@ -81,7 +81,8 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
         if (m_entry < 0 && !m_forward && fromTick >= m_playOrder->GetTotalDuration())
             m_entry = m_playOrder->GetEntryCount() - 1;
         m_system = m_playOrder->GetMidiSystem(m_entry);
-        relative = clampTime(static_cast<long long>(fromTick) - m_playOrder->GetEntryStartTime(m_entry));
+        relative = clampTimeInMidiTrackIterator(static_cast<long long>(fromTick) -
+                                                m_playOrder->GetEntryStartTime(m_entry));
     } else {
         m_system = part->FindSystemAt(fromTick, false);
         if (m_system && m_playOrder) {
@@ -93,7 +94,8 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
                 m_system = nullptr;
         }
         if (m_system)
-            relative = clampTime(static_cast<long long>(fromTick) - m_system->GetStartTick());
+            relative =
+                clampTimeInMidiTrackIterator(static_cast<long long>(fromTick) - m_system->GetStartTick());
     }
     if (!m_system) {
         m_waiting = false;
@@ -243,7 +245,7 @@ int CMidiTrackIterator::offset() const
     else if (m_entry != m_offsetEntry)
         m_offsetSum = m_playOrder->GetEntryStartTime(m_entry);
     m_offsetEntry = m_entry;
-    return clampTime(m_offsetSum);
+    return clampTimeInMidiTrackIterator(m_offsetSum);
 }
 
 int CMidiTrackIterator::systemLength() const
@@ -259,8 +261,9 @@ int CMidiTrackIterator::GetTime(int layer) const
         return edgeTime(m_forward, false);
     const CMidiTrackEvent* event = m_cursor.GetEvent();
     if (!event)
-        return m_forward ? offset() : clampTime(static_cast<long long>(offset()) + systemLength());
-    return clampTime(static_cast<long long>(offset()) + eventTime(event, layer));
+        return m_forward ? offset()
+                         : clampTimeInMidiTrackIterator(static_cast<long long>(offset()) + systemLength());
+    return clampTimeInMidiTrackIterator(static_cast<long long>(offset()) + eventTime(event, layer));
 }
 
 void CMidiTrackIterator::SetDirection(bool forward)

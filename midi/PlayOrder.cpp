@@ -10,7 +10,7 @@
 
 namespace {
 
-int clampTime(long long t)
+int clampTimeInPlayOrder(long long t)
 {
     return static_cast<int>(std::clamp<long long>(t, INT_MIN, INT_MAX));
 }
@@ -72,7 +72,7 @@ int CPlayOrder::GetEntryStartTime(int index) const
     const int end = std::min(index, GetEntryCount());
     for (int i = 0; i < end; ++i)
         start += GetEntryLength(i);
-    return clampTime(start);
+    return clampTimeInPlayOrder(start);
 }
 
 int CPlayOrder::GetTotalDuration() const

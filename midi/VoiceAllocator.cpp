@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int kVoices = 4;
+constexpr int kVoiceAllocatorVoices = 4;
 std::atomic<int> g_maxVoiceIndex{3};
 
-bool isVoice(int voice)
+bool isVoiceInVoiceAllocator(int voice)
 {
-    return voice >= 0 && voice < kVoices;
+    return voice >= 0 && voice < kVoiceAllocatorVoices;
 }
 
 struct VoiceStream
@@ -36,9 +36,9 @@ struct OnsetGroup
 struct DensitySegment
 {
     int sounding = 0;
-    int perVoice[kVoices] = {};
+    int perVoice[kVoiceAllocatorVoices] = {};
     int voicesSounding = 0;
-    bool free[kVoices] = {};
+    bool free[kVoiceAllocatorVoices] = {};
     int freeCount = 0;
 };
 
@@ -63,7 +63,7 @@ int GetMaxVoiceIndex()
 
 void SetMaxVoiceIndex(int index)
 {
-    g_maxVoiceIndex.store(std::clamp(index, 0, kVoices - 1), std::memory_order_relaxed);
+    g_maxVoiceIndex.store(std::clamp(index, 0, kVoiceAllocatorVoices - 1), std::memory_order_relaxed);
 }
 
 void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
@@ -72,7 +72,7 @@ void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
         return;
     std::vector<OnsetGroup> onsets;
     std::map<long long, DensitySegment> density; // by event time
-    bool usedHere[kVoices] = {};
+    bool usedHere[kVoiceAllocatorVoices] = {};
 
     for (CMidiTrackEvent* event : measure->GetEvents()) {
         if (auto* note = dynamic_cast<CMidiNote*>(event)) {
@@ -102,7 +102,7 @@ void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
             stream->notes.push_back(note);
             DensitySegment& segment = density[start];
             ++segment.sounding;
-            if (isVoice(stream->voice)) {
+            if (isVoiceInVoiceAllocator(stream->voice)) {
                 ++segment.perVoice[stream->voice];
                 usedHere[stream->voice] = true;
             }
@@ -115,7 +115,7 @@ void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
         const int voice = note->GetVoice();
         DensitySegment& segment = density[end->GetTime()];
         --segment.sounding;
-        if (isVoice(voice)) {
+        if (isVoiceInVoiceAllocator(voice)) {
             inUse[voice] = false;
             --segment.perVoice[voice];
         }
@@ -125,12 +125,12 @@ void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
     DensitySegment running;
     for (auto& [time, segment] : density) {
         running.sounding += segment.sounding;
-        for (int v = 0; v < kVoices; ++v)
+        for (int v = 0; v < kVoiceAllocatorVoices; ++v)
             running.perVoice[v] += segment.perVoice[v];
         segment.sounding = running.sounding;
         segment.voicesSounding = 0;
         segment.freeCount = 0;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kVoiceAllocatorVoices; ++v) {
             segment.perVoice[v] = running.perVoice[v];
             segment.voicesSounding += segment.perVoice[v] > 0;
             segment.free[v] = usedHere[v] && segment.perVoice[v] <= 0;
@@ -153,9 +153,9 @@ void AssignVoicesInMeasure(CMidiMeasure* measure, bool inUse[4])
             const int moving = std::min<int>(stretch.freeCount, static_cast<int>(stream.notes.size()) - 1);
             int v = 0;
             for (int i = 0; i < moving; ++i) {
-                while (v < kVoices && !stretch.free[v])
+                while (v < kVoiceAllocatorVoices && !stretch.free[v])
                     ++v;
-                if (v >= kVoices)
+                if (v >= kVoiceAllocatorVoices)
                     break;
                 stretch.free[v] = false;
                 --stretch.freeCount;
@@ -171,7 +171,7 @@ void AssignVoicesInTrack(CMidiTrack* track)
     if (!track)
         return;
     for (int i = 0; i < track->GetMeasureCount(); ++i) {
-        bool inUse[kVoices] = {};
+        bool inUse[kVoiceAllocatorVoices] = {};
         AssignVoicesInMeasure(track->GetMeasureByIndex(i), inUse);
     }
 }

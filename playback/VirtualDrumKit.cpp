@@ -11,7 +11,7 @@ namespace {
 // An auto-repeated key-down: the key was already down.
 constexpr UINT kRepeatFlag = 1u << 14;
 // Channel 10 in the packed word's status nibble.
-constexpr DWORD kChannelBits = 0x0F, kDrumChannel = 9;
+constexpr DWORD kChannelBits = 0x0F, kVirtualDrumKitDrumChannel = 9;
 
 } // namespace
 
@@ -89,7 +89,7 @@ void CVirtualDrumKit::KeyUp(UINT virtualKey, UINT)
 void CVirtualDrumKit::send(BYTE status, int note) const
 {
     const DWORD message = DWORD(status) | DWORD(note & 0x7F) << 8 | DWORD(kVelocity) << 16;
-    const DWORD word = (PackCommand24(kInjectCommand, message) & ~kChannelBits) | kDrumChannel;
+    const DWORD word = (PackCommand24(kInjectCommand, message) & ~kChannelBits) | kVirtualDrumKitDrumChannel;
     // The library takes the injected message as input whatever the mask names, so the kit plays even
     // when no output device was selected.
     CTimerLibrary::MidiMessage(word, LONG(m_deviceBit));

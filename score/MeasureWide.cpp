@@ -37,7 +37,7 @@ template <typename Visit> void forEachVoice(CVerticalEventChunk& column, Visit v
             visit(*element);
 }
 
-bool isStem(const CDurationChunk& element)
+bool isStemInMeasureWide(const CDurationChunk& element)
 {
     return element.GetTag() == vl::makeTag("stem");
 }
@@ -185,7 +185,7 @@ void CMeasure::AutoBeam(CUndoTransaction* transaction)
             return;
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
             CDurationChunk* element = column.GetVoiceElement(slot);
-            if (element && (isStem(*element) || element->GetTag() == vl::makeTag("tstm")))
+            if (element && (isStemInMeasureWide(*element) || element->GetTag() == vl::makeTag("tstm")))
                 voices[static_cast<size_t>(slot)].push_back(element);
         }
     });
@@ -241,15 +241,17 @@ void CMeasure::CopyBeamsFrom(CUndoTransaction* transaction, const CMeasure& othe
         for (const CBeamChunkData* beam : beams) {
             const std::vector<CDurationChunk*>& stems = beam->GetStems();
             // Times compare only within one measure: a beam that leaves the other measure is not copied.
-            if (stems.empty() || !isStem(*stems.front()) || stems.front()->GetVoiceSlot() != slot ||
-                stems.front()->GetMeasure() != &other || stems.back()->GetMeasure() != &other)
+            if (stems.empty() || !isStemInMeasureWide(*stems.front()) ||
+                stems.front()->GetVoiceSlot() != slot || stems.front()->GetMeasure() != &other ||
+                stems.back()->GetMeasure() != &other)
                 continue;
             const std::int32_t from = stems.front()->GetTime();
             const std::int32_t to = stems.back()->GetTime();
             std::vector<CDurationChunk*> own;
             forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
                 CDurationChunk* element = column.GetVoiceElement(slot);
-                if (element && isStem(*element) && element->GetTime() >= from && element->GetTime() <= to)
+                if (element && isStemInMeasureWide(*element) && element->GetTime() >= from &&
+                    element->GetTime() <= to)
                     own.push_back(element);
             });
             BeamGroup(transaction, own);
@@ -266,7 +268,7 @@ void CMeasure::MoveSelectedVertically(CUndoTransaction* transaction, int steps, 
 {
     forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
         forEachVoice(column, [&](CDurationChunk& element) {
-            if ((isStem(element) || isRest(element)) && element.IsSelected())
+            if ((isStemInMeasureWide(element) || isRest(element)) && element.IsSelected())
                 element.MoveVertically(transaction, steps, staves);
         });
     });
@@ -277,7 +279,7 @@ void CMeasure::ChangeDurationParam(CUndoTransaction* transaction, int index, std
 {
     forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
         forEachVoice(column, [&](CDurationChunk& element) {
-            if ((rests && isRest(element)) || (stems && isStem(element)))
+            if ((rests && isRest(element)) || (stems && isStemInMeasureWide(element)))
                 element.ChangeParam(transaction, index, value);
         });
     });
@@ -297,7 +299,7 @@ void CMeasure::ToggleSelectedStemFlag(CUndoTransaction* transaction)
 {
     forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
         forEachVoice(column, [&](CDurationChunk& element) {
-            if (isStem(element) && element.IsSelected())
+            if (isStemInMeasureWide(element) && element.IsSelected())
                 static_cast<CStemChunk&>(element).ToggleHalfBeamDirection(transaction);
         });
     });
@@ -307,7 +309,7 @@ void CMeasure::ChangeSelectedArticulations(CUndoTransaction* transaction, const 
 {
     forEachColumn(m_chunks, [&](CVerticalEventChunk& column) {
         forEachVoice(column, [&](CDurationChunk& element) {
-            if (isStem(element) && element.IsSelected())
+            if (isStemInMeasureWide(element) && element.IsSelected())
                 static_cast<CStemChunk&>(element).ChangeArticulations(transaction, articulations);
         });
     });

@@ -16,7 +16,7 @@ using vl::makeTag;
 
 namespace {
 
-constexpr std::int32_t kScale = 32768;
+constexpr std::int32_t kSpacingPassScale = 32768;
 // Below a quarter of the system left for the proportional part, the first attempt asks for widening.
 constexpr std::int32_t kCrowded = 8192;
 constexpr std::int32_t kWholeRestCode = 2;
@@ -100,9 +100,9 @@ bool CSpacingPass::Run()
         return true;
     }
     if (m_neededTotal != 0 && m_mayWiden) {
-        m_neededTotal = std::max(m_neededTotal, kScale);
-        const double widened =
-            std::ceil(static_cast<double>(m_system->GetNominalWidth()) * (m_neededTotal / double(kScale)) * 1.25);
+        m_neededTotal = std::max(m_neededTotal, kSpacingPassScale);
+        const double widened = std::ceil(static_cast<double>(m_system->GetNominalWidth()) *
+                                         (m_neededTotal / double(kSpacingPassScale)) * 1.25);
         m_system->Resize(m_transaction, static_cast<LONG>(std::min(widened, double(INT32_MAX))));
     }
     Collect();
@@ -152,8 +152,8 @@ void CSpacingPass::CollectMeasure(const CMeasure* measure, int staff)
             before += 2 * unit;
         if (i + 1 == chunks.size())
             after += unit;
-        AddColumn(key, static_cast<std::int32_t>(std::min<std::int64_t>(before, kScale)),
-                  static_cast<std::int32_t>(std::min<std::int64_t>(after, kScale)), staff,
+        AddColumn(key, static_cast<std::int32_t>(std::min<std::int64_t>(before, kSpacingPassScale)),
+                  static_cast<std::int32_t>(std::min<std::int64_t>(after, kSpacingPassScale)), staff,
                   static_cast<std::int32_t>(event->GetPosition()));
     }
 }
@@ -203,7 +203,7 @@ bool CSpacingPass::Compute()
     const std::int64_t span = GetSpan();
     if (span <= 0)
         return false;
-    const std::int64_t free = kScale - fixed;
+    const std::int64_t free = kSpacingPassScale - fixed;
     if (free < 0 || (m_neededTotal == 0 && free < kCrowded)) {
         m_neededTotal = static_cast<std::int32_t>(std::min<std::int64_t>(fixed, INT32_MAX));
         return false;
@@ -293,7 +293,7 @@ bool CSpacingPass::PlaceGraceAndClefs(const CMeasure* measure, int staff)
             else if (const CVerticalEventChunk* previous = grace->GetPrevVe(true, false))
                 target = std::int64_t(previous->GetPosition()) + 1;
         } else if (element->GetTag() == makeTag("clef") && element->GetPosition() != 0) {
-            std::int64_t upper = kScale;
+            std::int64_t upper = kSpacingPassScale;
             std::int64_t lower = 0;
             for (const CSpacingColumn& column : m_columns) {
                 const std::int32_t old = column.oldPositions[static_cast<size_t>(staff)];
@@ -308,7 +308,10 @@ bool CSpacingPass::PlaceGraceAndClefs(const CMeasure* measure, int staff)
             target = std::max(upper - 2 * unit, lower + 1);
         }
         if (target >= 0 && target != static_cast<std::int64_t>(element->GetPosition()))
-            moved = MoveElement(element, static_cast<std::int32_t>(std::min<std::int64_t>(target, kScale))) || moved;
+            moved =
+                MoveElement(element,
+                            static_cast<std::int32_t>(std::min<std::int64_t>(target, kSpacingPassScale))) ||
+                moved;
     }
     return moved;
 }
@@ -339,14 +342,14 @@ void CSpacingPass::CentreLoneWholeRest(const CMeasure* measure)
         return;
     const CDurationChunk* voice = lone->GetNextVoiceChunk(nullptr);
     if (voice && voice->GetTag() == makeTag("rest") && voice->GetDurationCode() == kWholeRestCode &&
-        lone->GetPosition() != kScale / 2)
-        lone->MoveTo(m_transaction, kScale / 2);
+        lone->GetPosition() != kSpacingPassScale / 2)
+        lone->MoveTo(m_transaction, kSpacingPassScale / 2);
 }
 
 std::int32_t CSpacingPass::Interpolate(int staff, std::int32_t x) const
 {
     std::int64_t lowerOld = 0, lowerNew = 0;
-    std::int64_t upperOld = kScale, upperNew = kScale;
+    std::int64_t upperOld = kSpacingPassScale, upperNew = kSpacingPassScale;
     for (const CSpacingColumn& column : m_columns) {
         const std::int32_t old = column.oldPositions[static_cast<size_t>(staff)];
         if (old == CSpacingColumn::kNoPosition)

@@ -33,7 +33,7 @@ namespace {
 
 enum PendingList { kPartList = 0, kMeasureList = 1, kSpannerList = 2 };
 
-bool validVoice(int voice)
+bool validVoiceInStaff(int voice)
 {
     return voice >= 0 && voice < CStaff::kVoices;
 }
@@ -287,7 +287,7 @@ const CInstrumentTemplate* CStaff::GetInstrumentTemplate() const
 
 CMidiInstrument* CStaff::GetVoiceSlot(int voice) const
 {
-    return validVoice(voice) ? m_voices[static_cast<size_t>(voice)] : nullptr;
+    return validVoiceInStaff(voice) ? m_voices[static_cast<size_t>(voice)] : nullptr;
 }
 
 void CStaff::adoptVoiceInstrument(int voice)
@@ -301,7 +301,7 @@ void CStaff::adoptVoiceInstrument(int voice)
 
 void CStaff::AttachVoiceInstrument(CMidiInstrument* instrument, int voice)
 {
-    if (!validVoice(voice))
+    if (!validVoiceInStaff(voice))
         return;
     CMidiInstrument*& slot = m_voices[static_cast<size_t>(voice)];
     if (slot != instrument) {
@@ -316,7 +316,7 @@ void CStaff::AttachVoiceInstrument(CMidiInstrument* instrument, int voice)
 
 CMidiInstrument* CStaff::GetVoiceInstrument(int voice, bool create)
 {
-    if (!validVoice(voice))
+    if (!validVoiceInStaff(voice))
         return nullptr;
     CMidiInstrumentList* list = instrumentList();
     // On a percussion staff every voice plays the document's percussion instrument, which needs a document.

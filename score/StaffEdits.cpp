@@ -484,7 +484,7 @@ std::vector<CDurationChunk*> selectedVoiceElements(const CStaff& staff)
     return found;
 }
 
-bool isStem(const CDurationChunk& element)
+bool isStemInStaffEdits(const CDurationChunk& element)
 {
     const std::uint32_t tag = element.GetTag();
     return tag == vl::makeTag("stem") || tag == vl::makeTag("tstm");
@@ -496,7 +496,7 @@ bool CStaff::ChangeSelectedStems(CUndoTransaction* transaction)
 {
     std::vector<std::pair<CDurationChunk*, bool>> stems;
     for (CDurationChunk* element : selectedVoiceElements(*this))
-        if (isStem(*element))
+        if (isStemInStaffEdits(*element))
             stems.emplace_back(element, element->IsStemDown());
     for (const auto& [stem, down] : stems)
         // A beam turns over with its first stem: a later stem may already have turned with it.
@@ -514,8 +514,9 @@ void CStaff::CreateBeamForVoice(CUndoTransaction* transaction, int slot, bool gr
 {
     std::vector<CDurationChunk*> stems;
     for (CDurationChunk* element : selectedVoiceElements(*this))
-        if (isStem(*element) && element->GetDurationCode() >= 5 && element->GetVoiceSlot() == slot &&
-            element->GetVerticalEvent() && (element->GetVerticalEvent()->GetGrace() != 0) == grace)
+        if (isStemInStaffEdits(*element) && element->GetDurationCode() >= 5 &&
+            element->GetVoiceSlot() == slot && element->GetVerticalEvent() &&
+            (element->GetVerticalEvent()->GetGrace() != 0) == grace)
             stems.push_back(element);
     if (stems.size() < 2)
         return;

@@ -12,13 +12,16 @@
 namespace {
 
 // Opens one level and closes it on every path.
-class CLevel
+class RestructureLevel
 {
 public:
-    explicit CLevel(CUndoTransaction* transaction) : m_transaction(transaction) { transaction->Begin(0); }
-    CLevel(const CLevel&) = delete;
-    CLevel& operator=(const CLevel&) = delete;
-    ~CLevel() { m_transaction->End(); }
+    explicit RestructureLevel(CUndoTransaction* transaction) : m_transaction(transaction)
+    {
+        transaction->Begin(0);
+    }
+    RestructureLevel(const RestructureLevel&) = delete;
+    RestructureLevel& operator=(const RestructureLevel&) = delete;
+    ~RestructureLevel() { m_transaction->End(); }
 
 private:
     CUndoTransaction* m_transaction;
@@ -30,7 +33,7 @@ void CSystemManager::DeleteSelectionAndEmptyColumns(CUndoTransaction* transactio
 {
     if (!transaction)
         return;
-    CLevel level(transaction);
+    RestructureLevel level(transaction);
     const std::vector<CSystem*> systems = [this] {
         std::vector<CSystem*> all;
         for (const auto& system : m_systems)
@@ -63,7 +66,7 @@ void CSystemManager::DeleteEmptyOssiaStaves(CUndoTransaction* transaction)
 {
     if (!transaction)
         return;
-    CLevel level(transaction);
+    RestructureLevel level(transaction);
     std::vector<CStaff*> ossias;
     for (const auto& staff : m_staves)
         if (staff->GetOssiaKind() != 0 && staff->IsEmpty())

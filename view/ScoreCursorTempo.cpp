@@ -17,7 +17,7 @@ namespace {
 
 // Packed heights the tempo scale covers: 7 steps below the staff reference (30 beats a minute) to 15
 // above it (200), 33 units a beat a minute.
-constexpr std::uint32_t kStaffBits = 0x2F000000, kLowestTempoHeight = 0x7FF900,
+constexpr std::uint32_t kScoreCursorTempoStaffBits = 0x2F000000, kLowestTempoHeight = 0x7FF900,
                         kHighestTempoHeight = 0x800F00;
 constexpr std::int32_t kLowestTempo = 30, kUnitsPerBeat = 33;
 constexpr UINT IDS_INSERT_TEMPO_MARK = 44096;
@@ -60,7 +60,7 @@ void CScoreCursor::InsertTempoMark(LONG x, bool hidden)
 
 CTempoMarkChunk* CScoreCursor::InsertTempoMarkAt(LONG x, std::uint32_t packedY)
 {
-    const std::uint32_t height = packedY & ~kStaffBits;
+    const std::uint32_t height = packedY & ~kScoreCursorTempoStaffBits;
     if (height < kLowestTempoHeight || height > kHighestTempoHeight || !m_transaction)
         return nullptr;
     CMeasure* measure = nullptr;

@@ -35,7 +35,7 @@ constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_N
                IDS_AUTO_TUPLETS_STOP = 25131;
 constexpr UINT kPrefSuggestAutoTuplets = 8253;
 // A position word's bit for the element's own staff.
-constexpr std::uint32_t kOwnStaffPosition = 0x8000000;
+constexpr std::uint32_t kScoreCursorTupletsOwnStaffPosition = 0x8000000;
 
 struct TupletKind
 {
@@ -105,7 +105,7 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
         if (measure->GetStaff() && measure->GetStaff()->IsTablatureStaff()) {
             const std::int64_t bottom = measure->GetParam(5), lines = measure->GetParam(4);
             const std::int64_t step = first->IsStemDown() ? bottom - 7 : bottom + 2 * lines + 5;
-            height = static_cast<std::uint32_t>(step << 8) | kOwnStaffPosition;
+            height = static_cast<std::uint32_t>(step << 8) | kScoreCursorTupletsOwnStaffPosition;
         }
         for (int index = 0; index < 2; ++index)
             tuplet->ChangeBracketPosition(m_transaction, index, height);

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr std::uint32_t kOwnStaff = 0x8000000;
+constexpr std::uint32_t kRecogSpannerConvertersOwnStaff = 0x8000000;
 
-std::uint32_t clampPosition(std::int32_t position)
+std::uint32_t clampPositionInRecogSpannerConverters(std::int32_t position)
 {
     return std::uint32_t(std::clamp(position, 0, 32768));
 }
@@ -94,8 +94,8 @@ bool CRecogPageResult::SpanAt(int slot, int left, int right, CMeasure*& begin, s
     end = MeasureAtPixel(slot, right, endOffset);
     if (!begin || !end || begin->GetStaff() != end->GetStaff())
         return false;
-    beginPosition = clampPosition(PageXToPosition(begin, beginOffset));
-    endPosition = clampPosition(PageXToPosition(end, endOffset));
+    beginPosition = clampPositionInRecogSpannerConverters(PageXToPosition(begin, beginOffset));
+    endPosition = clampPositionInRecogSpannerConverters(PageXToPosition(end, endOffset));
     return true;
 }
 
@@ -168,7 +168,8 @@ CAll8ChunkData* CRecogPageResult::AddOttavaLine(int slot, int left, int top, int
         return nullptr;
     const std::uint32_t word = PositionWord(slot, (top + bottom) / 2);
     // Above the middle line an ottava alta, else a bassa.
-    const int kind = (word & ~kOwnStaff) >= 0x800401 ? CAll8ChunkData::kAlta : CAll8ChunkData::kBassa;
+    const int kind = (word & ~kRecogSpannerConvertersOwnStaff) >= 0x800401 ? CAll8ChunkData::kAlta
+                                                                           : CAll8ChunkData::kBassa;
     return finishLine(CAll8ChunkData::CreateInStaff(m_transaction.get(), begin, p1, end, p2, kind), word);
 }
 
@@ -192,7 +193,8 @@ CLongPedalChunkData* CRecogPageResult::AddLongPedal(int slot, int left, int top,
         if (!measure)
             break;
         CLongPedalStepChunk::Create(m_transaction.get(), measure,
-                                    clampPosition(PageXToPosition(measure, offset)), data);
+                                    clampPositionInRecogSpannerConverters(PageXToPosition(measure, offset)),
+                                    data);
     }
     return data;
 }
@@ -357,7 +359,7 @@ CTabulatureStemChunk* CRecogPageResult::AddTabStem(int slot, int left, int top, 
     if (!measure || !CDurationChunk::IsValidCode(code))
         return nullptr;
     auto* event = new CVerticalEventChunk(NewId());
-    event->SetPosition(clampPosition(PageXToPosition(measure, offset)));
+    event->SetPosition(clampPositionInRecogSpannerConverters(PageXToPosition(measure, offset)));
     measure->InsertChunk(event);
     auto* stem = new CTabulatureStemChunk(NewId(), code, std::clamp(dots, 0, 3));
     if (!stem->SetVerticalEvent(event)) {

@@ -33,7 +33,7 @@ int lineY(const TArchePoint (&line)[2], int x)
     return line[1].y + int(double(line[0].y - line[1].y) / double(line[0].x - line[1].x) * double(x - line[1].x));
 }
 
-double area(const TRect32& r)
+double areaInArcheInfo(const TRect32& r)
 {
     return double(std::max(r.right - r.left, 0)) * double(std::max(r.bottom - r.top, 0));
 }
@@ -214,7 +214,8 @@ bool CArcheInfo::AbsorbInto(CArcheInfo& kept) const
     }
     if (orientation != kept.orientation) {
         const double common = intersection(span, kept.span);
-        const double rKept = ratio(common, area(kept.span)), rNew = ratio(common, area(span));
+        const double rKept = ratio(common, areaInArcheInfo(kept.span)),
+                     rNew = ratio(common, areaInArcheInfo(span));
         if (std::max(rKept, rNew) > 0.5) {
             if (rKept > rNew)
                 kept.Assign(*this);

@@ -49,7 +49,7 @@ double score(const TRuleRow* table, const double* values, int n)
 constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
 
 // a / b, or unmeasurable when b is not positive (a negative denominator would flip the value's sign).
-double ratio(double a, double b)
+double ratioInClefScores(double a, double b)
 {
     return b > 0 ? a / b : kUnmeasured;
 }
@@ -391,7 +391,7 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
     f[3] = lower == 0 ? 6.0 : double(upper) / lower;
     f[4] = double(mean(top, top + q)) / W;
     f[5] = double(mean(bottom + 1 - q, bottom + 1)) / W;
-    f[6] = ratio(mean(half - q, half), mean(half, half + q));
+    f[6] = ratioInClefScores(mean(half - q, half), mean(half, half + q));
 
     // The tail, followed upward from near the ink's bottom on its left edge.
     const int tailRight = r.right - (W + 4) / 8;
@@ -413,7 +413,7 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
                 ++a;
             previous = s;
         }
-        f[7] = std::min(ratio(a - 2 * b - c, n - 5), 1.0);
+        f[7] = std::min(ratioInClefScores(a - 2 * b - c, n - 5), 1.0);
         if (std::isnan(f[7]))
             f[7] = kUnmeasured;
     }
@@ -484,7 +484,7 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
                 ++against;
             previous = c;
         }
-        f[9] = ratio(with - against - 1.5 * empty, n);
+        f[9] = ratioInClefScores(with - against - 1.5 * empty, n);
     }
     // The tail's end: its left edge steps right as it rises from the ink's bottom.
     {
@@ -500,7 +500,7 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
                 ++left;
             previous = s;
         }
-        f[10] = (right < V / 20 || V < 4) ? kUnmeasured : ratio(right - left, span);
+        f[10] = (right < V / 20 || V < 4) ? kUnmeasured : ratioInClefScores(right - left, span);
     }
     rect = TRect16{r.left, std::int16_t(top), r.right, std::int16_t(bottom + 1)};
     return score(kFRules, f, 11);
@@ -555,7 +555,7 @@ double ScoreCClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
             bar = 0;
         }
     }
-    f[3] = ratio(longest, I);
+    f[3] = ratioInClefScores(longest, I);
     const int smaller = std::min(H, I);
     f[4] = smaller >= 4 ? double(widest - 1) / (smaller / 4) : kUnmeasured;
     // The two lobes at the right: away from each lobe's middle the stroke turns back left.
@@ -592,7 +592,7 @@ double ScoreCClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
         long sum = 0;
         for (int y = ink.top; y < ink.bottom; ++y)
             sum += inkOfRow(runs, y, a, b);
-        f[9] = ratio(double(sum) / std::max(I, 1), b - a);
+        f[9] = ratioInClefScores(double(sum) / std::max(I, 1), b - a);
     }
     rect = TRect16{std::int16_t(ink.left), std::int16_t(ink.top), std::int16_t(ink.right),
                    std::int16_t(ink.bottom)};

@@ -12,7 +12,7 @@
 
 namespace {
 
-TRect16 rect16(int left, int top, int right, int bottom)
+TRect16 rect16InFreeSymbolSearch(int left, int top, int right, int bottom)
 {
     TRect16 r;
     SetRect16(r, left, top, right, bottom);
@@ -132,7 +132,8 @@ void CFreeSymbolSearch::RowRanges(int left, int right, int top, int bottom,
         return;
     m_profile.resize(std::size_t(bottom - top));
     int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectRows(rect16(left, top, right, bottom), minimum, maximum, mean, m_profile.data());
+    m_runs.ProjectRows(rect16InFreeSymbolSearch(left, top, right, bottom), minimum, maximum, mean,
+                       m_profile.data());
     const int n = bottom - top;
     for (int y = 0; y < n;) {
         if (m_profile[std::size_t(y)] <= 1) {
@@ -155,8 +156,8 @@ void CFreeSymbolSearch::CutColumns(int left, int right, int top, int bottom)
         const int w = right - left;
         m_profile.resize(std::size_t(w));
         int minimum = 0, maximum = 0, mean = 0;
-        m_runs.ProjectColumns(rect16(left, rowTop, right, rowBottom), minimum, maximum, mean,
-                              m_profile.data());
+        m_runs.ProjectColumns(rect16InFreeSymbolSearch(left, rowTop, right, rowBottom), minimum, maximum,
+                              mean, m_profile.data());
         const std::vector<std::int16_t> columns(m_profile.begin(), m_profile.begin() + w);
         for (int x = 0; x < w;) {
             if (columns[std::size_t(x)] <= minimum + 2) {
@@ -182,7 +183,8 @@ void CFreeSymbolSearch::CollectBlobs(const TZone& zone)
         return;
     m_profile.resize(std::size_t(w));
     int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectColumns(rect16(z.left, z.top, z.right, z.bottom), minimum, maximum, mean, m_profile.data());
+    m_runs.ProjectColumns(rect16InFreeSymbolSearch(z.left, z.top, z.right, z.bottom), minimum, maximum, mean,
+                          m_profile.data());
     // Rises and falls of the profile, each run of one sign summed into its first (rises) or last (falls)
     // entry.
     std::vector<int> d(std::size_t(w), 0);

@@ -25,7 +25,7 @@ bool inkInColumn(const CRunLengthImage& runs, int x, int top, int bottom)
     return record && CountInkInSpan(top, bottom, record) > 0;
 }
 
-std::int64_t area(const TRect32& r)
+std::int64_t areaInJumpSigns(const TRect32& r)
 {
     return std::int64_t(r.right - r.left) * (r.bottom - r.top);
 }
@@ -84,7 +84,8 @@ void TJumpSignSearch::Offer(TRect32 candidate, int i, int stave)
     m_lastRight = candidate.right;
     // A larger sign held already keeps its place; smaller ones give theirs to this one.
     for (int k = 0; k < m_jumps.Count(); ++k)
-        if (Rect32Meets(m_jumps.At(k).rect, candidate) && area(m_jumps.At(k).rect) > area(candidate))
+        if (Rect32Meets(m_jumps.At(k).rect, candidate) &&
+            areaInJumpSigns(m_jumps.At(k).rect) > areaInJumpSigns(candidate))
             return;
     for (int k = m_jumps.Count() - 1; k >= 0; --k)
         if (Rect32Meets(m_jumps.At(k).rect, candidate))

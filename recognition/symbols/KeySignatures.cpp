@@ -50,7 +50,7 @@ int firstSliceHeight(const TStaveRecord& record)
     return n < 2 ? 0 : record.slices[0].lineY[n - 1] - record.slices[0].lineY[0];
 }
 
-int pageRight(const CPageRecognizer& recognizer)
+int pageRightInKeySignatures(const CPageRecognizer& recognizer)
 {
     return int(recognizer.GetPageInfo().width) - std::max(recognizer.GetPageUnit(), 1);
 }
@@ -168,7 +168,7 @@ int WalkKeySignature(const CPageRecognizer& recognizer, TRect16* entries, int ki
     if (H <= 0)
         return 0;
     const int u = std::max(recognizer.GetPageUnit(), 1);
-    const int limit = pageRight(recognizer);
+    const int limit = pageRightInKeySignatures(recognizer);
     TRect16& first = entries[0];
     const int startX = first.left;
     const int reach = barline ? (H + 2) / 4 + (H + 1) / 2 : H;

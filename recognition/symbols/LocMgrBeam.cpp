@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr double kSlopesAgree = 0.9;
+constexpr double kLocMgrBeamSlopesAgree = 0.9;
 constexpr int kMaxStackedBeams = 4;
 // Stacked beams lie about 1.55 beam thicknesses apart, top to top.
 constexpr double kStackPitch = 1.55;
 
-int roundToInt(double v)
+int roundToIntInLocMgrBeam(double v)
 {
     return int(std::lround(v));
 }
@@ -111,9 +111,9 @@ bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap)
     const int bTop = std::min(b.y1, b.y2), bBottom = std::max(b.y1, b.y2) + tb;
     if (aTop > bBottom + ta || bTop > aBottom + tb)
         return false;
-    if (2 * ta < tb || 2 * tb < ta || std::fabs(a.slope - b.slope) >= kSlopesAgree)
+    if (2 * ta < tb || 2 * tb < ta || std::fabs(a.slope - b.slope) >= kLocMgrBeamSlopesAgree)
         return false;
-    const int tolerance = roundToInt(0.75 * ta + 1.5);
+    const int tolerance = roundToIntInLocMgrBeam(0.75 * ta + 1.5);
     if (std::abs(b.y1 - a.YAt(b.x1)) > tolerance || std::abs(b.y2 - a.YAt(b.x2)) > tolerance ||
         std::abs(a.y1 - b.YAt(a.x1)) > tolerance || std::abs(a.y2 - b.YAt(a.x2)) > tolerance)
         return false;
@@ -231,7 +231,8 @@ void CLocMgrBeam::collectCrossingStems()
                     continue;
                 // Only a beam that crosses the stem at one of its ends.
                 const int y = beam.geometry.leftY +
-                              roundToInt(((r.left + r.right) / 2 - beam.geometry.left) * beam.geometry.slope);
+                              roundToIntInLocMgrBeam(((r.left + r.right) / 2 - beam.geometry.left) *
+                                                     beam.geometry.slope);
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
                 if (std::abs((side ? r.bottom : r.top) - y) > tolerance &&
                     std::abs((side ? r.bottom : r.top) - (y + beam.geometry.thickness)) > tolerance)
@@ -402,7 +403,7 @@ int CLocMgrBeam::BeamsInBand(int length, int thickness)
         return 0;
     if (thickness <= 0)
         return 1;
-    return 1 + std::max(0, roundToInt((length - thickness) / (kStackPitch * thickness)));
+    return 1 + std::max(0, roundToIntInLocMgrBeam((length - thickness) / (kStackPitch * thickness)));
 }
 
 void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& context) const
@@ -429,7 +430,7 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
             const int x = side == 0 ? stem.stem.left - offset : stem.stem.right + offset;
             if (x < 0 || x >= int(runs.GetInfo().width))
                 continue;
-            int y = startY + roundToInt((x - (stem.stem.left + stem.stem.right) / 2) * e.slope);
+            int y = startY + roundToIntInLocMgrBeam((x - (stem.stem.left + stem.stem.right) / 2) * e.slope);
             int bands = 0, white = 0;
             for (int guard = 0; guard < 4 * kMaxStackedBeams && bands < kMaxStackedBeams; ++guard) {
                 if (y < 0 || y >= int(runs.GetInfo().height) || (direction > 0 ? y > limit : y < limit))

@@ -177,7 +177,7 @@ bool CLocStem::IsInMarkZone(const TRect32& rect) const
 
 namespace {
 
-TRect32 unite(const TRect32& a, const TRect32& b)
+TRect32 uniteInLocStem(const TRect32& a, const TRect32& b)
 {
     if (a.right <= a.left || a.bottom <= a.top)
         return b;
@@ -278,15 +278,15 @@ void CLocStem::UpdateHeadBox()
 {
     headBox = TRect32();
     for (int i = 0; i < heldHeads(*this); ++i)
-        headBox = unite(headBox, heads[i].rect);
+        headBox = uniteInLocStem(headBox, heads[i].rect);
 }
 
 TRect32 CLocStem::GroupBox() const
 {
-    TRect32 box = unite(stem, headBox);
+    TRect32 box = uniteInLocStem(stem, headBox);
     for (int i = 0; i < heldHeads(*this); ++i)
         if (heads[i].accidental != 0)
-            box = unite(box, heads[i].accidentalRect);
+            box = uniteInLocStem(box, heads[i].accidentalRect);
     if (dotCount > 0)
         box.right = std::max(box.right, dotRight);
     return box;
@@ -331,7 +331,7 @@ void CLocStem::SplitVoices(CLocStem& lower)
         for (int i = 0; i < n; ++i) {
             const TLocNote& h = heads[i];
             const bool isFilled = h.kind != kHeadHollow;
-            boxes[isFilled ? 1 : 2] = unite(boxes[isFilled ? 1 : 2], h.rect);
+            boxes[isFilled ? 1 : 2] = uniteInLocStem(boxes[isFilled ? 1 : 2], h.rect);
             heights += h.rect.bottom - h.rect.top;
             if (IsHeadLeft(i)) {
                 leftAllFilled = leftAllFilled && isFilled;
@@ -626,7 +626,7 @@ bool CLocStem::FindArticulations(const TStaveContext& context)
     const int space = context.stave->lineDistance;
     const TRect32 heads{headBox.left - space * 3 / 20, headBox.top - space / 4, headBox.right + space * 3 / 20,
                         headBox.bottom + space / 4};
-    const TRect32 g = unite(heads, stem);
+    const TRect32 g = uniteInLocStem(heads, stem);
     TStaveSlice slice;
     slice.x = (g.left + g.right) / 2;
     GetStaveSliceAtX(slice, *context.stave);

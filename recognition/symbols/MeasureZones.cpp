@@ -31,19 +31,19 @@ void setZone(std::int16_t* zones, int word, int l, int t, int r, int b)
     zones[word + 3] = c(b);
 }
 
-struct Lines
+struct MeasureZonesLines
 {
     int top = 0, bottom = 0;
     bool ok = false;
 };
 
-Lines linesAt(const TStaveRecord& record, int x)
+MeasureZonesLines linesAt(const TStaveRecord& record, int x)
 {
     TStaveSlice slice;
     slice.x = x;
     GetStaveSliceAtX(slice, record);
     const int n = TStaveRecord::ValidLineCount(slice);
-    Lines lines;
+    MeasureZonesLines lines;
     if (n < 1)
         return lines;
     lines.top = slice.lineY[0];
@@ -62,11 +62,11 @@ Lines linesAt(const TStaveRecord& record, int x)
 void neighbourRows(const TStaveRefs& staves, int x0, int x1, int& aboveBottom, int& belowTop)
 {
     if (staves.above) {
-        const Lines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
+        const MeasureZonesLines p = linesAt(*staves.above, x0), q = linesAt(*staves.above, x1);
         aboveBottom = (p.bottom + q.bottom) / 2;
     }
     if (staves.below) {
-        const Lines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
+        const MeasureZonesLines p = linesAt(*staves.below, x0), q = linesAt(*staves.below, x1);
         belowTop = (p.top + q.top) / 2;
     }
 }
@@ -332,7 +332,7 @@ int BuildMeasureZones(const CPageRecognizer& recognizer, int i, const TStaveRefs
         x0 = std::max<int>(previous, zones[kZoneStartX]) + u;
     }
     const int x1 = i == count ? stave.right - u : list.slots[i].left - u;
-    const Lines a = linesAt(stave, x0), b = linesAt(stave, x1);
+    const MeasureZonesLines a = linesAt(stave, x0), b = linesAt(stave, x1);
     if (!a.ok || !b.ok)
         return 0;
     const int mid = (a.top + b.top + a.bottom + b.bottom) / 4;
@@ -373,7 +373,7 @@ int BuildStaveZones(const CPageRecognizer& recognizer, const TStaveRefs& staves,
         return 0;
     const TStaveRecord& stave = *staves.current;
     const int x0 = stave.left, x1 = stave.right;
-    const Lines a = linesAt(stave, x0), b = linesAt(stave, x1);
+    const MeasureZonesLines a = linesAt(stave, x0), b = linesAt(stave, x1);
     if (!a.ok || !b.ok)
         return 0;
     const int H = ((a.bottom + b.bottom) - (a.top + b.top)) / 2, h = H / 2;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLines = 5;
+constexpr int kMultiMeasureRestLines = 5;
 
 // The digit a read character stands for, -1 for none.
 int digitOf(char c)
@@ -55,7 +55,7 @@ CMultiMeasureRestFinder::CMultiMeasureRestFinder(const CRunLengthImage& runs, co
 {
     // The record's thickness is the five lines' together; the strokes' rows may miss a line's middle by one
     // line's thickness.
-    m_t = record.lineThickness / kLines;
+    m_t = record.lineThickness / kMultiMeasureRestLines;
 }
 
 bool CMultiMeasureRestFinder::Accepts(double r1, double r2, double r3)
@@ -102,7 +102,7 @@ double CMultiMeasureRestFinder::LeftStroke(int start, int right, int& left, int&
 double CMultiMeasureRestFinder::Middle(int right, int& cursor) const
 {
     const int y1 = m_slice.lineY[1], y2 = m_slice.lineY[2], y3 = m_slice.lineY[3];
-    const int minimum = 3 * m_record.lineThickness / kLines;
+    const int minimum = 3 * m_record.lineThickness / kMultiMeasureRestLines;
     int good = 0, bad = 0;
     for (int first = 0, last = 0; cursor < right && RunAt(cursor, first, last); ++cursor) {
         if (last - first + 1 <= m_t + 2)
@@ -148,12 +148,13 @@ void CMultiMeasureRestFinder::PlaceNumber(const TRect32& measure, int left, int 
 
 bool CMultiMeasureRestFinder::TryMeasure(const TRect32& measure, const TGlyphReader& reader)
 {
-    if (m_record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(m_record.slices[0]) != kLines)
+    if (m_record.ValidSliceCount() < 1 ||
+        TStaveRecord::ValidLineCount(m_record.slices[0]) != kMultiMeasureRestLines)
         return false;
     m_slice = TStaveSlice();
     m_slice.x = (measure.left + measure.right) / 2;
     GetStaveSliceAtX(m_slice, m_record);
-    if (TStaveRecord::ValidLineCount(m_slice) != kLines)
+    if (TStaveRecord::ValidLineCount(m_slice) != kMultiMeasureRestLines)
         return false;
     const int left = std::max(measure.left, 0);
     const int right = std::min(measure.right, int(m_runs.GetInfo().width));

@@ -49,15 +49,15 @@ int positionRow(const TStaveSlice& slice, const TFiveLines& l, int position)
 
 // One stroke of a natural in a column profile from `from`: first entry above t0, then on while the
 // entries stay above a threshold that rises to three quarters of the highest entry met. [start, end).
-struct Stroke
+struct SignatureChangesStroke
 {
     int start = -1, end = -1, threshold = 0;
     bool exists() const { return start >= 0 && end > start; }
 };
 
-Stroke strokeFrom(const std::int16_t* P, int n, int from, int t0)
+SignatureChangesStroke strokeFrom(const std::int16_t* P, int n, int from, int t0)
 {
-    Stroke s;
+    SignatureChangesStroke s;
     int i = std::max(from, 0);
     while (i < n && P[i] <= t0)
         ++i;
@@ -112,7 +112,7 @@ int FindCancellingNaturals(const CPageRecognizer& recognizer, int clefKind, int 
             continue;
         const TProjection columns = ProjectColumnsOf(image, blob.left, blob.top, blob.right, blob.bottom, P);
         for (int from = 0; n < 2;) {
-            const Stroke st = strokeFrom(P, columns.length, from, H / 4);
+            const SignatureChangesStroke st = strokeFrom(P, columns.length, from, H / 4);
             if (!st.exists())
                 break;
             from = st.end;
@@ -194,16 +194,16 @@ int FindCancellingNaturals(const CPageRecognizer& recognizer, int clefKind, int 
         if (bottom <= top)
             continue;
         const TProjection p = ProjectColumnsOf(runs, left, top, right, bottom, P);
-        const Stroke a = strokeFrom(P, p.length, 0, H / 4);
+        const SignatureChangesStroke a = strokeFrom(P, p.length, 0, H / 4);
         if (!a.exists())
             continue;
         const int second = std::max(a.threshold - a.threshold / 8, H / 4);
-        const Stroke b = strokeFrom(P, p.length, a.end + u / 2, second);
+        const SignatureChangesStroke b = strokeFrom(P, p.length, a.end + u / 2, second);
         if (!b.exists())
             continue;
         // Tops from the upper half, bottoms from the lower half.
         const int middle = (top + bottom) / 2;
-        const auto extent = [&](const Stroke& s, int& sTop, int& sBottom) {
+        const auto extent = [&](const SignatureChangesStroke& s, int& sTop, int& sBottom) {
             const TProjection up = ProjectColumnsOf(runs, left + s.start, top, left + s.end, middle, P);
             const int upper = up.maximum;
             const TProjection down = ProjectColumnsOf(runs, left + s.start, middle, left + s.end, bottom, P);

@@ -70,7 +70,7 @@ void spaceBand(const TFiveLines& l, int k, int g, int& top, int& bottom)
     bottom = middle + g + 1;
 }
 
-int pageRight(const CPageRecognizer& recognizer)
+int pageRightInTimeSignatures(const CPageRecognizer& recognizer)
 {
     return int(recognizer.GetPageInfo().width) - std::max(recognizer.GetPageUnit(), 1);
 }
@@ -273,7 +273,7 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
     const int H = stave.H;
     const int u = std::max(recognizer.GetPageUnit(), 1);
     const int wl = box.right + 2 * u;
-    const int wr = std::min(box.right + 2 * H, pageRight(recognizer));
+    const int wr = std::min(box.right + 2 * H, pageRightInTimeSignatures(recognizer));
     TFiveLines lines = FiveLinesAt(record, wl);
     if (!lines.ok || wr <= wl)
         return 0;

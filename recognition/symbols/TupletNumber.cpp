@@ -44,7 +44,7 @@ int digitOfNumberWord(const CGlyphRecord& word)
     return leadingDigit(word);
 }
 
-TRect32 unite(const TRect32& a, const TRect32& b)
+TRect32 uniteInTupletNumber(const TRect32& a, const TRect32& b)
 {
     if (IsRect32Empty(a))
         return b;
@@ -273,7 +273,7 @@ int TTupletNumberReader::ReadSecondDigit(TRect32& box, int digit) const
     if (onPage(left.left) && onPage(left.right)) {
         const int tens = ReadDigitInBox(left);
         if (tens > 0) {
-            box = unite(box, left);
+            box = uniteInTupletNumber(box, left);
             return tens * 10 + digit;
         }
     }
@@ -281,7 +281,7 @@ int TTupletNumberReader::ReadSecondDigit(TRect32& box, int digit) const
     if (onPage(right.left) && onPage(right.right)) {
         const int units = ReadDigitInBox(right);
         if (units > 0) {
-            box = unite(box, right);
+            box = uniteInTupletNumber(box, right);
             return digit * 10 + units;
         }
     }
@@ -306,7 +306,7 @@ int TTupletNumberReader::Read(TRect32& number, const TRect32& search, bool singl
     const TRect32 rows = FindNumberRows(search);
     const TRect32 extended = ExtendNumberRows(search, rows);
     const TRect32 widened = WidenNumberBox(extended);
-    for (TRect32 box : {rows, extended, widened, unite(extended, widened)}) {
+    for (TRect32 box : {rows, extended, widened, uniteInTupletNumber(extended, widened)}) {
         if (std::any_of(list.begin(), list.end(), [&](const TRect32& r) { return same(r, box); }))
             continue;
         list.push_back(box);

@@ -15,7 +15,7 @@ constexpr const char* kCapitals = "ABEFGHKMNRTY";
 constexpr const char* kSmall = "aemn";
 constexpr const char* kNarrow = "iIl* .,-_'";
 
-int centre(const CGlyphRecord& g)
+int centreInTextLineModel(const CGlyphRecord& g)
 {
     return int((g.rect.left + g.rect.right) / 2);
 }
@@ -96,7 +96,7 @@ void CTextLineModel::InitFromGlyph(int newId, const CGlyphRecord& g)
         averageWidth = g.Width();
         reference = POINT{g.rect.left, g.rect.top};
         if (!g.Holds(kDescenders))
-            baseline1.x = centre(g);
+            baseline1.x = centreInTextLineModel(g);
     }
     if (g.Holds(kCapitals)) {
         capitals = 1;
@@ -120,7 +120,7 @@ void CTextLineModel::AddGlyph(CGlyphRecord& g)
     if (!g.Holds(kPunctuation) && !g.Holds(kSigns)) {
         AddHeight(h);
         if (!g.Holds(kDescenders)) {
-            const POINT point{centre(g), g.rect.bottom};
+            const POINT point{centreInTextLineModel(g), g.rect.bottom};
             if (baseline1.x == baseline2.x)
                 baseline1 = point;
             else
@@ -188,7 +188,7 @@ bool CTextLineModel::IsBelowBaseline(const CGlyphRecord& g) const
 {
     switch (baselinePoints()) {
     case 2:
-        return g.rect.bottom >= BaselineAt(centre(g)) + 5;
+        return g.rect.bottom >= BaselineAt(centreInTextLineModel(g)) + 5;
     case 1:
         return g.rect.bottom >= baseline1.y + 5;
     default:
@@ -241,7 +241,7 @@ std::optional<bool> CTextLineModel::reachesBaseline(const CGlyphRecord& g) const
     const int h = g.Height(), bottom = int(g.rect.bottom);
     switch (baselinePoints()) {
     case 2:
-        return BaselineAt(centre(g)) - h < bottom;
+        return BaselineAt(centreInTextLineModel(g)) - h < bottom;
     case 1:
         return baseline1.y - h < bottom;
     default:

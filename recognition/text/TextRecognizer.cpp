@@ -33,7 +33,7 @@ void invert(CImage& image)
         InvertImage(raster);
 }
 
-int characterCount(const CString& text)
+int characterCountInTextRecognizer(const CString& text)
 {
     return vl::utf8CharacterCount(text.str());
 }
@@ -280,7 +280,7 @@ void CTextRecognizer::CommitLine(CTextLine& line, CPageLocalizer& localizer)
     const int referenceY = model ? model->GetReferenceY() : -1;
     int slanted = 0;
     for (const CGlyphRecord& word : line.words)
-        slanted += word.italicVotes > characterCount(word.text) / 2.0;
+        slanted += word.italicVotes > characterCountInTextRecognizer(word.text) / 2.0;
     const bool italic = slanted > line.words.size() / 2.0;
 
     CommitChordLine(line, referenceY, localizer);
@@ -317,7 +317,7 @@ void CTextRecognizer::flushPhrase(CString& text, RECT& rect, int size, bool ital
     text.Trim();
     if (CommitTableWord(text, rect, localizer))
         return;
-    const bool word = hasAsciiLetter(text) && characterCount(text) > 1;
+    const bool word = hasAsciiLetter(text) && characterCountInTextRecognizer(text) > 1;
     const bool letter = lastOfLine && text.GetLength() == 1 && text[0] >= 'A' && text[0] <= 'H';
     if (word || letter)
         m_owner->AddText(0, int(rect.left), int(rect.bottom), text, size, italic);

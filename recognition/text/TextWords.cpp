@@ -21,12 +21,12 @@ bool beginsWith(const CString& text, const char* set)
 {
     return text.GetLength() > 0 && std::string_view(set).find(text[0]) != std::string_view::npos;
 }
-int centre(const CGlyphRecord& g)
+int centreInTextWords(const CGlyphRecord& g)
 {
     return int((g.rect.left + g.rect.right) / 2);
 }
 
-int characterCount(const CString& text)
+int characterCountInTextWords(const CString& text)
 {
     return vl::utf8CharacterCount(text.str());
 }
@@ -233,7 +233,7 @@ void CCharRecognizer::resolveGlyph(CTextLineModel& model, CGlyphRecord& g)
         return;
     }
     if ((holds(g.text, "l9y5") || holds(g.alternatives, "l9y5")) && h <= 0.8 * model.averageHeight &&
-        model.BaselineAt(centre(g)) + 0.3 * h < g.rect.bottom) {
+        model.BaselineAt(centreInTextWords(g)) + 0.3 * h < g.rect.bottom) {
         g.text = ",";
         return;
     }
@@ -268,7 +268,7 @@ void CCharRecognizer::commitWord(CGlyphRecord& w)
 {
     if (w.IsRejected())
         return;
-    const int length = characterCount(w.text);
+    const int length = characterCountInTextWords(w.text);
     // A 1 beside an O makes it a digit too (bar 10 is read "1O"); the l and I below stay apart from 1.
     if (length > 1 && holds(w.text, "O") && holds(w.text, "1234567890"))
         w.text.Replace('O', '0');
@@ -303,7 +303,8 @@ void CCharRecognizer::AssembleWords()
         if (g.IsRejected()) {
             if (holds(g.alternatives, "l19y5") && g.rect.right > w.rect.right &&
                 g.Height() <= 0.8 * model->averageHeight &&
-                model->BaselineAt(centre(g)) + 0.3 * g.Height() < g.rect.bottom && g.lineId == w.lineId) {
+                model->BaselineAt(centreInTextWords(g)) + 0.3 * g.Height() < g.rect.bottom &&
+                g.lineId == w.lineId) {
                 // A comma the classifier doubted.
                 w.text += ",";
                 w.rect.right = g.rect.right;

@@ -15,15 +15,13 @@
 #include "tests/app/ModalTestSupport.h"
 
 using namespace vl::test;
-using Doc = CVelmora4Doc;
-using Commands = CDocumentCommands;
 
 namespace {
 
 class DocumentCommands : public DocumentCommandsFixture
 {
 protected:
-    static int viewCount(Doc& doc)
+    static int viewCount(CVelmora4Doc& doc)
     {
         int n = 0;
         for (POSITION pos = doc.GetFirstViewPosition(); pos; doc.GetNextView(pos))
@@ -35,23 +33,23 @@ protected:
 TEST_F(DocumentCommands, OfferTheirCommandsByWhatTheDocumentHolds)
 {
     ASSERT_TRUE(start());
-    Doc* score = newScore();
-    Doc* midi = newMidi();
+    CVelmora4Doc* score = newScore();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(score, nullptr);
     ASSERT_NE(midi, nullptr);
     // A document whose song is not its own.
-    Doc bare;
+    CVelmora4Doc bare;
     struct Case
     {
         UINT command;
         bool score, midi, bare;
     };
     const Case cases[] = {
-        {Commands::kSwing, true, false, false},
-        {Commands::kRandomizer, true, false, false},
-        {Commands::kRecord, false, false, false},
-        {Commands::kConsole, true, true, true},
-        {Commands::kOverview, true, true, true},
+        {CDocumentCommands::kSwing, true, false, false},
+        {CDocumentCommands::kRandomizer, true, false, false},
+        {CDocumentCommands::kRecord, false, false, false},
+        {CDocumentCommands::kConsole, true, true, true},
+        {CDocumentCommands::kOverview, true, true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bool(state(*score, c.command).m_bEnabled), c.score) << c.command;
@@ -63,25 +61,25 @@ TEST_F(DocumentCommands, OfferTheirCommandsByWhatTheDocumentHolds)
 TEST_F(DocumentCommands, SwingTwiceLeavesTheSongWithoutSwing)
 {
     ASSERT_TRUE(start());
-    Doc* doc = newScore();
+    CVelmora4Doc* doc = newScore();
     ASSERT_NE(doc, nullptr);
-    const bool before = doc->GetPrefBool(Commands::kPrefSwing);
+    const bool before = doc->GetPrefBool(CDocumentCommands::kPrefSwing);
     ASSERT_FALSE(before);
     const auto swing = [&] { return doc->GetMidi()->GetStylesGroup().FindStyle(CStyleSwing::kOrderKey) != nullptr; };
-    command(*doc, Commands::kSwing);
-    EXPECT_TRUE(doc->GetPrefBool(Commands::kPrefSwing));
+    command(*doc, CDocumentCommands::kSwing);
+    EXPECT_TRUE(doc->GetPrefBool(CDocumentCommands::kPrefSwing));
     EXPECT_TRUE(swing());
-    EXPECT_EQ(state(*doc, Commands::kSwing).m_nCheck, 1);
-    command(*doc, Commands::kSwing);
-    EXPECT_FALSE(doc->GetPrefBool(Commands::kPrefSwing));
+    EXPECT_EQ(state(*doc, CDocumentCommands::kSwing).m_nCheck, 1);
+    command(*doc, CDocumentCommands::kSwing);
+    EXPECT_FALSE(doc->GetPrefBool(CDocumentCommands::kPrefSwing));
     EXPECT_FALSE(swing());
-    EXPECT_EQ(state(*doc, Commands::kSwing).m_nCheck, 0);
+    EXPECT_EQ(state(*doc, CDocumentCommands::kSwing).m_nCheck, 0);
 }
 
 TEST_F(DocumentCommands, DefaultTempoIsOneUndoStep)
 {
     ASSERT_TRUE(start());
-    Doc* doc = newScore();
+    CVelmora4Doc* doc = newScore();
     ASSERT_NE(doc, nullptr);
     std::uint16_t beat = 0, bpm = 0;
     std::uint8_t dots = 0;
@@ -92,7 +90,7 @@ TEST_F(DocumentCommands, DefaultTempoIsOneUndoStep)
         d.SetDlgItemText(1002, "90");
         d.SendMessage(WM_COMMAND, IDOK, 0);
     });
-    command(*doc, Commands::kDefaultTempo);
+    command(*doc, CDocumentCommands::kDefaultTempo);
     std::uint16_t newBeat = 0, newBpm = 0;
     std::uint8_t newDots = 0;
     doc->GetScore()->GetDefaultTempo(newBeat, newDots, newBpm);
@@ -109,11 +107,11 @@ TEST_F(DocumentCommands, RecordingOptionsToggleAndShowTheirState)
         UINT command;
         bool (*get)();
     };
-    const Case cases[] = {{Commands::kExternalTimer, CRecordingSettings::GetExternalClock},
-                          {Commands::kSynchroStart, CRecordingSettings::GetSynchroStart},
-                          {Commands::kRecordMetronome, CRecordingSettings::GetMetronome}};
+    const Case cases[] = {{CDocumentCommands::kExternalTimer, CRecordingSettings::GetExternalClock},
+                          {CDocumentCommands::kSynchroStart, CRecordingSettings::GetSynchroStart},
+                          {CDocumentCommands::kRecordMetronome, CRecordingSettings::GetMetronome}};
     ASSERT_TRUE(start());
-    Doc* doc = newMidi();
+    CVelmora4Doc* doc = newMidi();
     ASSERT_NE(doc, nullptr);
     for (const Case& c : cases) {
         const bool before = c.get();
@@ -129,11 +127,11 @@ TEST_F(DocumentCommands, RecordingOptionsToggleAndShowTheirState)
 TEST_F(DocumentCommands, OverviewOpensAtOnceForOnePartAndAsksForTwo)
 {
     ASSERT_TRUE(start());
-    Doc* doc = newMidi();
+    CVelmora4Doc* doc = newMidi();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetMidi()->GetPartCount(), 1);
     const int views = viewCount(*doc);
-    command(*doc, Commands::kOverview);
+    command(*doc, CDocumentCommands::kOverview);
     EXPECT_EQ(viewCount(*doc), views + 1);
 
     ASSERT_NE(doc->GetMidi()->CreatePart(1), nullptr);
@@ -142,7 +140,7 @@ TEST_F(DocumentCommands, OverviewOpensAtOnceForOnePartAndAsksForTwo)
         asked = dynamic_cast<CMidiNewView*>(&d) != nullptr;
         d.EndDialog(IDCANCEL);
     });
-    command(*doc, Commands::kOverview);
+    command(*doc, CDocumentCommands::kOverview);
     EXPECT_TRUE(asked);
     EXPECT_EQ(viewCount(*doc), views + 1);
 }
@@ -150,17 +148,17 @@ TEST_F(DocumentCommands, OverviewOpensAtOnceForOnePartAndAsksForTwo)
 TEST_F(DocumentCommands, TheConsoleCommandOpensAndClosesTheConsole)
 {
     ASSERT_TRUE(start());
-    Doc* doc = newScore();
+    CVelmora4Doc* doc = newScore();
     ASSERT_NE(doc, nullptr);
-    command(*doc, Commands::kConsole);
+    command(*doc, CDocumentCommands::kConsole);
     CMidiConsole* console = CMidiConsole::GetConsole();
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->GetSong(), doc->GetMidi());
-    EXPECT_EQ(state(*doc, Commands::kConsole).m_nCheck, 1);
-    command(*doc, Commands::kConsole);
+    EXPECT_EQ(state(*doc, CDocumentCommands::kConsole).m_nCheck, 1);
+    command(*doc, CDocumentCommands::kConsole);
     spinUntil([] { return CMidiConsole::GetConsole() == nullptr; });
     EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
-    EXPECT_EQ(state(*doc, Commands::kConsole).m_nCheck, 0);
+    EXPECT_EQ(state(*doc, CDocumentCommands::kConsole).m_nCheck, 0);
 }
 
 } // namespace

@@ -29,8 +29,6 @@
 #include <fstream>
 
 using namespace vl::test;
-using Doc = CVelmora4Doc;
-using Commands = CDocumentCommands;
 
 namespace {
 
@@ -42,7 +40,7 @@ public:
     static constexpr int kGrid = 120;
     CMidi* GetMidi() const override
     {
-        auto* doc = dynamic_cast<Doc*>(GetDocument());
+        auto* doc = dynamic_cast<CVelmora4Doc*>(GetDocument());
         return doc ? doc->GetMidi() : nullptr;
     }
     void UpdateView(CView*, LPARAM, CObject*) override {}
@@ -101,20 +99,20 @@ protected:
         CRecordingSettings::SetMetronome(*app, false);
         return true;
     }
-    static CMidiTrack* recordTrack(Doc& doc)
+    static CMidiTrack* recordTrack(CVelmora4Doc& doc)
     {
         auto* view = dynamic_cast<StandInTrackView*>(doc.GetRecording().GetFirstView());
         return view ? view->GetTrack() : nullptr;
     }
     // Play records what the replay device plays; Stop finishes the take.
-    static void recordTake(Doc& doc)
+    static void recordTake(CVelmora4Doc& doc)
     {
-        doc.OnCmdMsg(Doc::kCommandPlayPause, CN_COMMAND, nullptr, nullptr);
+        doc.OnCmdMsg(CVelmora4Doc::kCommandPlayPause, CN_COMMAND, nullptr, nullptr);
         ASSERT_TRUE(doc.GetMidi()->IsRecording());
         EXPECT_TRUE(pumpPlaybackUntil(
             *CMidiPlayback::Instance(), [&] { return notesOf(recordTrack(doc)).size() == 1; },
             std::chrono::seconds(10)));
-        doc.OnCmdMsg(Doc::kCommandStop, CN_COMMAND, nullptr, nullptr);
+        doc.OnCmdMsg(CVelmora4Doc::kCommandStop, CN_COMMAND, nullptr, nullptr);
         EXPECT_FALSE(doc.GetMidi()->IsRecording());
     }
 
@@ -125,14 +123,14 @@ TEST_F(DocumentRecording, SetUpCommandsAreOfferedByTheDocumentAndTheInputsAndTic
 {
     ASSERT_TRUE(startWithTrackViews());
     ASSERT_TRUE(CDocumentRecording::IsMidiInputAvailable());
-    Doc* score = newScore();
-    Doc* midi = newMidi();
+    CVelmora4Doc* score = newScore();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(score, nullptr);
     ASSERT_NE(midi, nullptr);
     struct Case
     {
         const char* state;
-        Doc* doc;
+        CVelmora4Doc* doc;
         UINT command;
         bool enabled;
         int check;
@@ -144,43 +142,43 @@ TEST_F(DocumentRecording, SetUpCommandsAreOfferedByTheDocumentAndTheInputsAndTic
             EXPECT_EQ(ui.m_nCheck, c.check) << c.state << " " << c.command;
         }
     };
-    run({{"MIDI document", midi, Commands::kRecordDrumKit, true, 0},
-         {"MIDI document", midi, Commands::kRecordNewTrack, true, 0},
-         {"MIDI document", midi, Commands::kStepTimeRecording, true, 0},
-         {"MIDI document", midi, Commands::kRecord, false, 0},
-         {"score document", score, Commands::kRecordDrumKit, false, 0},
-         {"score document", score, Commands::kRecordNewTrack, true, 0},
-         {"score document", score, Commands::kStepTimeRecording, true, 0}});
+    run({{"MIDI document", midi, CDocumentCommands::kRecordDrumKit, true, 0},
+         {"MIDI document", midi, CDocumentCommands::kRecordNewTrack, true, 0},
+         {"MIDI document", midi, CDocumentCommands::kStepTimeRecording, true, 0},
+         {"MIDI document", midi, CDocumentCommands::kRecord, false, 0},
+         {"score document", score, CDocumentCommands::kRecordDrumKit, false, 0},
+         {"score document", score, CDocumentCommands::kRecordNewTrack, true, 0},
+         {"score document", score, CDocumentCommands::kStepTimeRecording, true, 0}});
 
     // The drum kit armed on the track chosen in the new-track dialog; step time is not offered then.
     whenDialogShown([](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
-    command(*midi, Commands::kRecordDrumKit);
+    command(*midi, CDocumentCommands::kRecordDrumKit);
     ASSERT_NE(recordTrack(*midi), nullptr);
-    run({{"drum kit armed", midi, Commands::kRecordDrumKit, true, 1},
-         {"drum kit armed", midi, Commands::kRecordNewTrack, true, 0},
-         {"drum kit armed", midi, Commands::kStepTimeRecording, false, 0}});
+    run({{"drum kit armed", midi, CDocumentCommands::kRecordDrumKit, true, 1},
+         {"drum kit armed", midi, CDocumentCommands::kRecordNewTrack, true, 0},
+         {"drum kit armed", midi, CDocumentCommands::kStepTimeRecording, false, 0}});
     // Armed, the command switches the drum kit.
-    command(*midi, Commands::kRecordDrumKit);
+    command(*midi, CDocumentCommands::kRecordDrumKit);
     EXPECT_TRUE(midi->HasRecordTarget());
-    run({{"drum kit off", midi, Commands::kRecordDrumKit, true, 0},
-         {"drum kit off", midi, Commands::kStepTimeRecording, true, 0}});
+    run({{"drum kit off", midi, CDocumentCommands::kRecordDrumKit, true, 0},
+         {"drum kit off", midi, CDocumentCommands::kStepTimeRecording, true, 0}});
 
     // Without an input device only the drum kit can record.
     GetMidiChannelRouter()->SetDevices({CMidiDeviceEntry::Mapper()}, 1, {}, 0);
-    run({{"no input", midi, Commands::kRecordDrumKit, true, 0},
-         {"no input", midi, Commands::kRecordNewTrack, false, 0},
-         {"no input", midi, Commands::kStepTimeRecording, false, 0}});
+    run({{"no input", midi, CDocumentCommands::kRecordDrumKit, true, 0},
+         {"no input", midi, CDocumentCommands::kRecordNewTrack, false, 0},
+         {"no input", midi, CDocumentCommands::kStepTimeRecording, false, 0}});
 }
 
 TEST_F(DocumentRecording, RecordNewTrackIsOneUndoStepAndArmsAViewOnTheTrack)
 {
     ASSERT_TRUE(startWithTrackViews());
-    Doc* midi = newMidi();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(midi, nullptr);
     CMidiPart* part = midi->GetMidi()->GetPart(0);
     const int tracks = part->GetTrackCount();
     const int steps = midi->GetUndoList().GetUndoCount();
-    command(*midi, Commands::kRecordNewTrack);
+    command(*midi, CDocumentCommands::kRecordNewTrack);
     EXPECT_EQ(part->GetTrackCount(), tracks + 1);
     EXPECT_EQ(midi->GetUndoList().GetUndoCount(), steps + 1);
     ASSERT_NE(recordTrack(*midi), nullptr);
@@ -188,13 +186,13 @@ TEST_F(DocumentRecording, RecordNewTrackIsOneUndoStepAndArmsAViewOnTheTrack)
     CString name;
     recordTrack(*midi)->GetName(&name);
     EXPECT_EQ(name, CString("new track"));
-    EXPECT_EQ(state(*midi, Commands::kRecordNewTrack).m_nCheck, 1);
+    EXPECT_EQ(state(*midi, CDocumentCommands::kRecordNewTrack).m_nCheck, 1);
     EXPECT_EQ(frame()->GetMiniConsole().GetButton(3)->IsChecked(), true);
 
     // Again: the set-up goes off, the track stays.
-    command(*midi, Commands::kRecordNewTrack);
+    command(*midi, CDocumentCommands::kRecordNewTrack);
     EXPECT_FALSE(midi->HasRecordTarget());
-    EXPECT_EQ(state(*midi, Commands::kRecordNewTrack).m_nCheck, 0);
+    EXPECT_EQ(state(*midi, CDocumentCommands::kRecordNewTrack).m_nCheck, 0);
     EXPECT_EQ(frame()->GetMiniConsole().GetButton(3)->IsChecked(), false);
     EXPECT_EQ(part->GetTrackCount(), tracks + 1);
 }
@@ -202,7 +200,7 @@ TEST_F(DocumentRecording, RecordNewTrackIsOneUndoStepAndArmsAViewOnTheTrack)
 TEST_F(DocumentRecording, RecordingTwoTracksFromTheInputsTilesTheirWindowsSecondAbove)
 {
     ASSERT_TRUE(startWithTrackViews());
-    Doc* midi = newMidi();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(midi, nullptr);
     whenDialogShown([](CDialog& d) {
         d.CheckDlgButton(CMidiNewTrackDialog::kSecondSwitch, BST_CHECKED);
@@ -230,11 +228,11 @@ TEST_F(DocumentRecording, RecordingTwoTracksFromTheInputsTilesTheirWindowsSecond
 TEST_F(DocumentRecording, ATakeInASongIsQuantizedToTheViewsGridWhenStopped)
 {
     ASSERT_TRUE(startWithTrackViews());
-    Doc* midi = newMidi();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(midi, nullptr);
     ASSERT_EQ(midi->GetMidi()->GetTicksPerQuarter(), 120);
     CMidiViewBase::SetShuttle(true);
-    command(*midi, Commands::kRecordNewTrack);
+    command(*midi, CDocumentCommands::kRecordNewTrack);
     CMidiTrack* track = recordTrack(*midi);
     ASSERT_NE(track, nullptr);
     const int steps = midi->GetUndoList().GetUndoCount();
@@ -253,9 +251,9 @@ TEST_F(DocumentRecording, ATakeInASongIsQuantizedToTheViewsGridWhenStopped)
 TEST_F(DocumentRecording, ATakeInAScoreIsWrittenAsNotationWhenStopped)
 {
     ASSERT_TRUE(startWithTrackViews());
-    Doc* score = newScore();
+    CVelmora4Doc* score = newScore();
     ASSERT_NE(score, nullptr);
-    command(*score, Commands::kRecordNewTrack);
+    command(*score, CDocumentCommands::kRecordNewTrack);
     CMidiTrack* track = recordTrack(*score);
     ASSERT_NE(track, nullptr);
     ASSERT_NE(track->GetStaff(), nullptr);
@@ -271,9 +269,9 @@ TEST_F(DocumentRecording, ATakeInAScoreIsWrittenAsNotationWhenStopped)
 TEST_F(DocumentRecording, ClosingAnArmedViewTakesTheSetUpWithIt)
 {
     ASSERT_TRUE(startWithTrackViews());
-    Doc* midi = newMidi();
+    CVelmora4Doc* midi = newMidi();
     ASSERT_NE(midi, nullptr);
-    command(*midi, Commands::kRecordNewTrack);
+    command(*midi, CDocumentCommands::kRecordNewTrack);
     CView* view = midi->GetRecording().GetFirstView();
     ASSERT_NE(view, nullptr);
     view->GetParentFrame()->SendMessage(WM_CLOSE);

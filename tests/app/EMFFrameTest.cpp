@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 
 using namespace vl::test;
-using F = CEMFFrame;
 
 namespace {
 
@@ -63,9 +62,11 @@ protected:
     // The radio marks of the three view commands and the check marks of the two orientations.
     static std::vector<int> allMarks(CEMFFrame& frame)
     {
-        return {marks(frame, F::ID_VIEW_IMAGE_AND_SCORE).radio, marks(frame, F::ID_VIEW_IMAGE_ONLY).radio,
-                marks(frame, F::ID_VIEW_SCORE_ONLY).radio, marks(frame, F::ID_SPLIT_HORIZONTAL).check,
-                marks(frame, F::ID_SPLIT_VERTICAL).check};
+        return {marks(frame, CEMFFrame::ID_VIEW_IMAGE_AND_SCORE).radio,
+                marks(frame, CEMFFrame::ID_VIEW_IMAGE_ONLY).radio,
+                marks(frame, CEMFFrame::ID_VIEW_SCORE_ONLY).radio,
+                marks(frame, CEMFFrame::ID_SPLIT_HORIZONTAL).check,
+                marks(frame, CEMFFrame::ID_SPLIT_VERTICAL).check};
     }
     static void command(CEMFFrame& frame, UINT id)
     {
@@ -84,7 +85,7 @@ TEST_F(ScoreFrame, AScoreWithoutImagesOpensInOnePaneAndOneWithImagesSplitsInTheM
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->GetSplitter().BothShown());
     EXPECT_EQ(allMarks(*plain), (std::vector<int>{0, 0, 1, 1, 0}));
-    EXPECT_EQ(marks(*plain, F::ID_VIEW_IMAGE_ONLY).enabled, 1);
+    EXPECT_EQ(marks(*plain, CEMFFrame::ID_VIEW_IMAGE_ONLY).enabled, 1);
 
     CEMFFrame* scanned = open(true);
     ASSERT_NE(scanned, nullptr);
@@ -104,12 +105,12 @@ TEST_F(ScoreFrame, TheCommandsArrangeThePanesAndAResizeCentresTheSplitAgain)
     CEMFSplitter& split = frame->GetSplitter();
     ASSERT_TRUE(split.BothShown());
 
-    command(*frame, F::ID_SPLIT_VERTICAL);
+    command(*frame, CEMFFrame::ID_SPLIT_VERTICAL);
     EXPECT_EQ(split.GetOrientation(), CEMFSplitter::kVertical);
     EXPECT_EQ(allMarks(*frame), (std::vector<int>{1, 0, 0, 0, 1}));
 
     // The score a strip 20 pixels wide at the left.
-    command(*frame, F::ID_VIEW_IMAGE_ONLY);
+    command(*frame, CEMFFrame::ID_VIEW_IMAGE_ONLY);
     int left = 0, minimum = 0;
     split.GetColumnInfo(0, left, minimum);
     EXPECT_EQ(left, 20);
@@ -124,16 +125,16 @@ TEST_F(ScoreFrame, TheCommandsArrangeThePanesAndAResizeCentresTheSplitAgain)
     EXPECT_NEAR(left, (client.Width() - GetSystemMetrics(SM_CXVSCROLL) - 10) / 2, 6);
     EXPECT_EQ(allMarks(*frame), (std::vector<int>{1, 0, 0, 0, 1}));
 
-    command(*frame, F::ID_VIEW_SCORE_ONLY);
+    command(*frame, CEMFFrame::ID_VIEW_SCORE_ONLY);
     EXPECT_FALSE(split.BothShown());
     auto* kept = dynamic_cast<CVelmora4View*>(split.GetPane(0, 0));
     ASSERT_NE(kept, nullptr);
     EXPECT_FALSE(kept->IsImagePane());
     EXPECT_EQ(allMarks(*frame), (std::vector<int>{0, 0, 1, 0, 1}));
 
-    command(*frame, F::ID_VIEW_IMAGE_AND_SCORE);
+    command(*frame, CEMFFrame::ID_VIEW_IMAGE_AND_SCORE);
     EXPECT_TRUE(split.BothShown());
-    command(*frame, F::ID_SPLIT_HORIZONTAL);
+    command(*frame, CEMFFrame::ID_SPLIT_HORIZONTAL);
     EXPECT_EQ(split.GetOrientation(), CEMFSplitter::kHorizontal);
     EXPECT_EQ(allMarks(*frame), (std::vector<int>{1, 0, 0, 1, 0}));
 }
@@ -152,7 +153,7 @@ TEST_F(ScoreFrame, CloseOverlayAsksUntilToldNotToAndAlwaysTurnsTheSplitHorizonta
     } cases[] = {{"Keep  Overlay", false, true, true}, {"Split screen ", true, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        command(*frame, F::ID_SPLIT_VERTICAL);
+        command(*frame, CEMFFrame::ID_SPLIT_VERTICAL);
         std::vector<std::string> labels;
         std::string title;
         whenReady(
@@ -172,16 +173,16 @@ TEST_F(ScoreFrame, CloseOverlayAsksUntilToldNotToAndAlwaysTurnsTheSplitHorizonta
                     box.GetDlgItem(std::string(c.button) == "Keep  Overlay" ? IDOK : IDCANCEL)->GetSafeHwnd(),
                     BM_CLICK, 0, 0);
             });
-        command(*frame, F::ID_CLOSE_OVERLAY);
+        command(*frame, CEMFFrame::ID_CLOSE_OVERLAY);
         EXPECT_EQ(title, "Overlay");
         EXPECT_EQ(labels, (std::vector<std::string>{"Keep  Overlay", "Split screen "}));
-        EXPECT_EQ(app->GetPrefBool(F::kPrefKeepOverlay), c.keepOverlay);
-        EXPECT_EQ(app->GetSettingBool(F::kSettingAskOverlay), c.askAfter);
+        EXPECT_EQ(app->GetPrefBool(CEMFFrame::kPrefKeepOverlay), c.keepOverlay);
+        EXPECT_EQ(app->GetSettingBool(CEMFFrame::kSettingAskOverlay), c.askAfter);
         EXPECT_EQ(frame->GetSplitter().GetOrientation(), CEMFSplitter::kHorizontal);
     }
     // Told not to ask: no box, and still horizontal.
-    command(*frame, F::ID_SPLIT_VERTICAL);
-    command(*frame, F::ID_CLOSE_OVERLAY);
+    command(*frame, CEMFFrame::ID_SPLIT_VERTICAL);
+    command(*frame, CEMFFrame::ID_CLOSE_OVERLAY);
     EXPECT_EQ(frame->GetSplitter().GetOrientation(), CEMFSplitter::kHorizontal);
     EXPECT_FALSE(dynamic_cast<CCheckedMessageBox*>(shownModalDialog()));
 }

@@ -23,7 +23,6 @@
 #include <QListWidget>
 
 using namespace vl::test;
-using Dlg = CDialogPropertiesManager;
 
 namespace {
 
@@ -60,14 +59,16 @@ protected:
     }
 
     // Opens the dialog on the page, runs the actions on it, and returns the modal result.
-    static INT_PTR run(IPropertiesOwner& owner, int page, std::vector<std::function<void(Dlg&)>> actions,
+    static INT_PTR run(IPropertiesOwner& owner, int page,
+                       std::vector<std::function<void(CDialogPropertiesManager&)>> actions,
                        BYTE documentMode = 0)
     {
         std::vector<Step> steps;
         for (auto& action : actions)
-            steps.push_back({whenShown<Dlg>(), [action] { action(*shown<Dlg>()); }});
+            steps.push_back({whenShown<CDialogPropertiesManager>(),
+                             [action] { action(*shown<CDialogPropertiesManager>()); }});
         runSteps(steps);
-        return Dlg::ShowPreferencesDialog(owner, nullptr, documentMode, page);
+        return CDialogPropertiesManager::ShowPreferencesDialog(owner, nullptr, documentMode, page);
     }
 
     // The stored text of an item, or "-" when nothing is stored.
@@ -76,7 +77,7 @@ protected:
         return store().GetProfileString("Settings", name, "-").str();
     }
 
-    static CString text(Dlg& d, int id)
+    static CString text(CDialogPropertiesManager& d, int id)
     {
         CString t;
         d.GetDlgItemText(id, t);
@@ -109,23 +110,22 @@ TEST_F(PreferencesDialog, ListsThePagesInRegistrationOrderAndShowsOnlyTheChosenO
         std::vector<std::string> listed;
         CString title;
         size_t windows = 0;
-        run(*tree.owner, -1,
-            {[&](Dlg& d) {
-                 listed = entries(d, Dlg::kPageList);
-                 d.GetWindowText(title);
-                 windows = d.GetCreatedWindowCount();
-                 auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(Dlg::kPageList));
-                 // Every page of the tree, as a picture to look at.
-                 for (int i = 0; i < list->GetCount(); ++i) {
-                     list->SetCurSel(i);
-                     d.SendMessage(WM_COMMAND, MAKEWPARAM(Dlg::kPageList, LBN_SELCHANGE),
-                                   reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
-                     QCoreApplication::processEvents();
-                     d.widget()->grab().save(QString::fromStdString(
-                         picturePath(std::string(tree.name) + "-preferences-" + std::to_string(i) + ".png")));
-                 }
-                 postClick(d, IDCANCEL);
-             }});
+        run(*tree.owner, -1, {[&](CDialogPropertiesManager& d) {
+            listed = entries(d, CDialogPropertiesManager::kPageList);
+            d.GetWindowText(title);
+            windows = d.GetCreatedWindowCount();
+            auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(CDialogPropertiesManager::kPageList));
+            // Every page of the tree, as a picture to look at.
+            for (int i = 0; i < list->GetCount(); ++i) {
+                list->SetCurSel(i);
+                d.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogPropertiesManager::kPageList, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+                QCoreApplication::processEvents();
+                d.widget()->grab().save(QString::fromStdString(
+                    picturePath(std::string(tree.name) + "-preferences-" + std::to_string(i) + ".png")));
+            }
+            postClick(d, IDCANCEL);
+        }});
         EXPECT_EQ(listed, expected) << tree.name;
         EXPECT_EQ(title, CString(tree.title));
         EXPECT_GT(windows, tree.owner->GetPreferences()->GetItems().size()) << tree.name;
@@ -134,7 +134,8 @@ TEST_F(PreferencesDialog, ListsThePagesInRegistrationOrderAndShowsOnlyTheChosenO
     // The page asked for is shown, and only its windows; the calibration line is drawn in black.
     bool calibrationShown = false, calibrationHiddenElsewhere = false;
     QColor line;
-    run(*programOwner, kUnitsPage, {[&](Dlg& d) {
+    run(*programOwner, kUnitsPage,
+        {[&](CDialogPropertiesManager& d) {
             EXPECT_EQ(d.GetSelectedPage(), 2);
             calibrationShown = d.GetDlgItem(49)->IsWindowVisible();
             CRect swatch;
@@ -143,8 +144,8 @@ TEST_F(PreferencesDialog, ListsThePagesInRegistrationOrderAndShowsOnlyTheChosenO
             const QImage picture = d.widget()->grab().toImage();
             line = picture.pixelColor(QPoint(swatch.CenterPoint().x, swatch.CenterPoint().y) *
                                       picture.devicePixelRatio());
-            selectRow(d, Dlg::kPageList, 0);
-            d.SendMessage(WM_COMMAND, MAKEWPARAM(Dlg::kPageList, LBN_SELCHANGE), 0);
+            selectRow(d, CDialogPropertiesManager::kPageList, 0);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogPropertiesManager::kPageList, LBN_SELCHANGE), 0);
             calibrationHiddenElsewhere = !d.GetDlgItem(49)->IsWindowVisible();
             postClick(d, IDCANCEL);
         }});
@@ -158,15 +159,14 @@ TEST_F(PreferencesDialog, ChangingThePageUnitConvertsTheCalibrationLength)
     auto owner = program();
     owner->SetPrefInt(48, 0);
     std::vector<std::string> shownTexts;
-    run(*owner, kUnitsPage,
-        {[&](Dlg& d) {
-             shownTexts.push_back(text(d, 49).str());
-             for (const char* unit : {"cm", "inches"}) {
-                 EXPECT_TRUE(choose(d, 48, unit));
-                 shownTexts.push_back(text(d, 49).str());
-             }
-             postClick(d, IDOK);
-         }});
+    run(*owner, kUnitsPage, {[&](CDialogPropertiesManager& d) {
+        shownTexts.push_back(text(d, 49).str());
+        for (const char* unit : {"cm", "inches"}) {
+            EXPECT_TRUE(choose(d, 48, unit));
+            shownTexts.push_back(text(d, 49).str());
+        }
+        postClick(d, IDOK);
+    }});
     EXPECT_EQ(shownTexts, (std::vector<std::string>{"4.3", "10.92", "4.30"}));
     EXPECT_EQ(owner->GetPrefInt(48), 0);
     EXPECT_DOUBLE_EQ(owner->GetPrefDouble(49), 4.3);
@@ -183,11 +183,11 @@ TEST_F(PreferencesDialog, RestoreDefaultShowsTheDefaultsAndCancelKeepsTheValues)
     owner->SetPrefInt(48, 1);
     bool recycleShown = true, recycleRestored = false;
     run(*owner, -1,
-        {[&](Dlg& d) {
+        {[&](CDialogPropertiesManager& d) {
              recycleShown = d.IsDlgButtonChecked(64) != 0;
-             postClick(d, Dlg::kRestoreDefault);
+             postClick(d, CDialogPropertiesManager::kRestoreDefault);
          },
-         [&](Dlg& d) {
+         [&](CDialogPropertiesManager& d) {
              if (!d.IsDlgButtonChecked(64))
                  return;
              recycleRestored = true;
@@ -205,11 +205,11 @@ TEST_F(PreferencesDialog, ApplyWritesEveryItemOfTheSetChangedOrNot)
     const auto& items = owner->GetPreferences()->GetItems();
     for (const auto& [id, item] : items)
         ASSERT_EQ(stored(item->GetRegistryName()), "-") << id;
-    run(*owner, -1, {[&](Dlg& d) {
-            d.CheckDlgButton(66, BST_CHECKED);
-            EXPECT_TRUE(d.Apply());
-            postClick(d, IDCANCEL);
-        }});
+    run(*owner, -1, {[&](CDialogPropertiesManager& d) {
+        d.CheckDlgButton(66, BST_CHECKED);
+        EXPECT_TRUE(d.Apply());
+        postClick(d, IDCANCEL);
+    }});
     EXPECT_TRUE(owner->GetPrefBool(66)) << "Cancel after Apply keeps what Apply committed";
     for (const auto& [id, item] : items) {
         if (item->GetType() != kPropertyCommand) {
@@ -223,22 +223,21 @@ TEST_F(PreferencesDialog, ADocumentRestoresTheValueLastAppliedInTheProgram)
     auto programOwner = program();
     constexpr UINT kRehearsalMarks = 8224;
     ASSERT_EQ(programOwner->GetPrefInt(kRehearsalMarks), 0);
-    run(*programOwner, -1, {[&](Dlg& d) {
-            const auto* item = programOwner->GetPreferences()->Find(kRehearsalMarks);
-            ASSERT_NE(item, nullptr);
-            comboOf(d, kRehearsalMarks)->setCurrentIndex(1);
-            postClick(d, IDOK);
-        }});
+    run(*programOwner, -1, {[&](CDialogPropertiesManager& d) {
+        const auto* item = programOwner->GetPreferences()->Find(kRehearsalMarks);
+        ASSERT_NE(item, nullptr);
+        comboOf(d, kRehearsalMarks)->setCurrentIndex(1);
+        postClick(d, IDOK);
+    }});
     EXPECT_EQ(programOwner->GetPrefInt(kRehearsalMarks), 1);
 
     IPropertiesOwner document;
     BuildDocumentPreferences(document, {});
     document.SetPrefInt(kRehearsalMarks, 0);
     std::string restored;
-    run(
-        document, -1,
-        {[&](Dlg& d) { postClick(d, Dlg::kRestoreDefault); },
-         [&](Dlg& d) {
+    run(document, -1,
+        {[&](CDialogPropertiesManager& d) { postClick(d, CDialogPropertiesManager::kRestoreDefault); },
+         [&](CDialogPropertiesManager& d) {
              restored = selected(d, kRehearsalMarks);
              if (restored.empty() || restored == "Numbers")
                  return;
@@ -263,13 +262,13 @@ TEST_F(PreferencesDialog, TheSpinStaysWithinItsRange)
         auto owner = program();
         owner->SetPrefInt(70, c.start);
         std::string shownText;
-        run(*owner, 52046, {[&](Dlg& d) {
-                auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(71));
-                ASSERT_NE(spin, nullptr);
-                spin->step(c.direction);
-                shownText = text(d, 70).str();
-                postClick(d, IDOK);
-            }});
+        run(*owner, 52046, {[&](CDialogPropertiesManager& d) {
+            auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(71));
+            ASSERT_NE(spin, nullptr);
+            spin->step(c.direction);
+            shownText = text(d, 70).str();
+            postClick(d, IDOK);
+        }});
         EXPECT_EQ(shownText, c.shown) << c.start << " " << c.direction;
         EXPECT_EQ(std::to_string(owner->GetPrefInt(70)), c.shown);
     }
@@ -289,8 +288,8 @@ TEST_F(PreferencesDialog, ChangePaintsTheSwatchWithTheChosenColour)
     QImage picture;
     CRect swatch;
     run(*owner, kColourPage,
-        {[&](Dlg& d) { postClick(d, kDefaultColour); },
-         [&](Dlg& d) {
+        {[&](CDialogPropertiesManager& d) { postClick(d, kDefaultColour); },
+         [&](CDialogPropertiesManager& d) {
              d.widget()->repaint();
              picture = d.widget()->grab().toImage();
              if (picture.isNull())
@@ -311,43 +310,45 @@ TEST_F(PreferencesDialog, ChoosingAPrinterNamesItAndSelectsOther)
 {
     vl::setPrinterListHook([] { return std::vector<CString>{"Office Laser", "Print to Archive"}; });
     auto owner = program();
-    owner->SetPrefInt(Dlg::kPdfDriver, 0);
+    owner->SetPrefInt(CDialogPropertiesManager::kPdfDriver, 0);
     std::string label, driver;
-    runSteps({{whenShown<Dlg>(), [] { postClick(*shown<Dlg>(), Dlg::kPdfPrinterName); }},
-              {whenShown<CSelectPDFPrinterDlg>(),
-               [] {
-                   auto& chooser = *shown<CSelectPDFPrinterDlg>();
-                   EXPECT_TRUE(choose(chooser, CSelectPDFPrinterDlg::kPrinterList, "Print to Archive"));
-                   postClick(chooser, IDOK);
-               }},
-              {whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
-                   label = text(d, Dlg::kPdfPrinterName | CPropertyControl::kDisplayIdOffset).str();
-                   driver = selected(d, Dlg::kPdfDriver);
-                   postClick(d, IDOK);
-               }}});
-    EXPECT_EQ(Dlg::ShowPreferencesDialog(*owner, nullptr, 0, kPdfPage), IDOK);
+    runSteps(
+        {{whenShown<CDialogPropertiesManager>(),
+          [] { postClick(*shown<CDialogPropertiesManager>(), CDialogPropertiesManager::kPdfPrinterName); }},
+         {whenShown<CSelectPDFPrinterDlg>(),
+          [] {
+              auto& chooser = *shown<CSelectPDFPrinterDlg>();
+              EXPECT_TRUE(choose(chooser, CSelectPDFPrinterDlg::kPrinterList, "Print to Archive"));
+              postClick(chooser, IDOK);
+          }},
+         {whenShown<CDialogPropertiesManager>(), [&] {
+              CDialogPropertiesManager& d = *shown<CDialogPropertiesManager>();
+              label = text(d, CDialogPropertiesManager::kPdfPrinterName | CPropertyControl::kDisplayIdOffset)
+                          .str();
+              driver = selected(d, CDialogPropertiesManager::kPdfDriver);
+              postClick(d, IDOK);
+          }}});
+    EXPECT_EQ(CDialogPropertiesManager::ShowPreferencesDialog(*owner, nullptr, 0, kPdfPage), IDOK);
     EXPECT_EQ(label, "Print to Archive");
     EXPECT_EQ(driver, "Other");
-    EXPECT_EQ(owner->GetPrefString(Dlg::kPdfPrinterName), CString("Print to Archive"));
-    EXPECT_EQ(owner->GetPrefInt(Dlg::kPdfDriver), 4);
+    EXPECT_EQ(owner->GetPrefString(CDialogPropertiesManager::kPdfPrinterName), CString("Print to Archive"));
+    EXPECT_EQ(owner->GetPrefInt(CDialogPropertiesManager::kPdfDriver), 4);
 }
 
 TEST_F(PreferencesDialog, AnInvalidNumberCommitsNothingAndKeepsTheDialogOpen)
 {
     auto owner = program();
     bool applied = true, stillOpen = false;
-    run(*owner, kUnitsPage,
-        {[&](Dlg& d) {
-             // The page unit (48) comes before the bad length (49) and a check box (64) after it.
-             EXPECT_TRUE(choose(d, 48, "cm"));
-             d.SetDlgItemText(49, "four");
-             d.CheckDlgButton(64, BST_UNCHECKED);
-             applied = d.Apply();
-             d.SendMessage(WM_COMMAND, IDOK, 0);
-             stillOpen = shown<Dlg>() == &d;
-             postClick(d, IDCANCEL);
-         }});
+    run(*owner, kUnitsPage, {[&](CDialogPropertiesManager& d) {
+        // The page unit (48) comes before the bad length (49) and a check box (64) after it.
+        EXPECT_TRUE(choose(d, 48, "cm"));
+        d.SetDlgItemText(49, "four");
+        d.CheckDlgButton(64, BST_UNCHECKED);
+        applied = d.Apply();
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+        stillOpen = shown<CDialogPropertiesManager>() == &d;
+        postClick(d, IDCANCEL);
+    }});
     EXPECT_FALSE(applied);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(boxes.size(), 2u);
@@ -362,10 +363,10 @@ TEST_F(PreferencesDialog, AStoredValueOutsideItsListShowsNoSelectionAndIsKept)
     // "Default page type" lists three entries.
     owner->SetPrefInt(50, 7);
     std::string shownEntry = "?";
-    run(*owner, 50028, {[&](Dlg& d) {
-            shownEntry = selected(d, 50);
-            postClick(d, IDOK);
-        }});
+    run(*owner, 50028, {[&](CDialogPropertiesManager& d) {
+        shownEntry = selected(d, 50);
+        postClick(d, IDOK);
+    }});
     EXPECT_EQ(shownEntry, "");
     EXPECT_EQ(owner->GetPrefInt(50), 7);
 }
@@ -378,11 +379,11 @@ TEST_F(PreferencesDialog, TheMusicXmlPageKeepsTheProgramThatOpensSavedFiles)
     auto owner = program();
     EXPECT_EQ(owner->GetPrefString(kMusicXmlProgram), CString());
     bool shown = false;
-    run(*owner, kMusicXmlPage, {[&](Dlg& d) {
-            shown = d.GetDlgItem(kMusicXmlProgram)->IsWindowVisible();
-            d.SetDlgItemText(kMusicXmlProgram, "mscore \"%1\"");
-            postClick(d, IDOK);
-        }});
+    run(*owner, kMusicXmlPage, {[&](CDialogPropertiesManager& d) {
+        shown = d.GetDlgItem(kMusicXmlProgram)->IsWindowVisible();
+        d.SetDlgItemText(kMusicXmlProgram, "mscore \"%1\"");
+        postClick(d, IDOK);
+    }});
     EXPECT_TRUE(shown);
     EXPECT_EQ(owner->GetPrefString(kMusicXmlProgram), CString("mscore \"%1\""));
     EXPECT_NE(stored(owner->GetPreferences()->Find(kMusicXmlProgram)->GetRegistryName()), "-");

@@ -13,7 +13,6 @@
 #include <QWidget>
 
 using vl::test::EngravedScore;
-using View = CEMFSplitter::View;
 using vl::test::SplitScoreFrame;
 
 namespace {
@@ -64,7 +63,7 @@ TEST_F(ScoreSplit, ANewWindowHasOneScorePaneAndASplitAddsTheImagePaneOnTop)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(split().GetOrientation(), CEMFSplitter::kHorizontal);
     EXPECT_FALSE(split().BothShown());
-    EXPECT_EQ(split().CurrentView(), View::kScoreOnly);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kScoreOnly);
     EXPECT_EQ(first->GetDocument(), &score.document);
 
     // A split that would leave a pane under ten pixels does not happen.
@@ -82,7 +81,7 @@ TEST_F(ScoreSplit, ANewWindowHasOneScorePaneAndASplitAddsTheImagePaneOnTop)
     EXPECT_TRUE(top->IsImagePane());
     EXPECT_EQ(role(bottom), std::make_pair(2, 1));
     EXPECT_EQ(top->GetDocument(), &score.document);
-    EXPECT_EQ(split().CurrentView(), View::kBoth);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kBoth);
     frame->widget()->grab().save(QString::fromStdString(vl::test::picturePath("score-window-two-panes.png")));
     // A second request with two panes does nothing.
     split().SendMessage(CEMFSplitter::WM_SPLIT_REQUEST, 50);
@@ -111,7 +110,7 @@ TEST_F(ScoreSplit, TheViewCommandsShareTheWindowAndMarkTheArrangement)
 
     split().ShowImageLarge(); // horizontal: the score keeps the bottom 40 pixels
     settle();
-    EXPECT_EQ(split().CurrentView(), View::kImageOnly);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kImageOnly);
     EXPECT_TRUE(view(0, 0)->IsImagePane());
 
     // Vertical: the score a strip 20 pixels wide at the left.
@@ -125,7 +124,7 @@ TEST_F(ScoreSplit, TheViewCommandsShareTheWindowAndMarkTheArrangement)
     int left = 0;
     split().GetColumnInfo(0, left, minimum);
     EXPECT_EQ(left, 20);
-    EXPECT_EQ(split().CurrentView(), View::kImageOnly);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kImageOnly);
     EXPECT_EQ(view(0, 0), first) << "the score stays in the first view";
 
     // Back to horizontal: image on top, score below, each half high.
@@ -138,13 +137,13 @@ TEST_F(ScoreSplit, TheViewCommandsShareTheWindowAndMarkTheArrangement)
     split().GetRowInfo(0, top, minimum);
     split().GetRowInfo(1, bottom, minimum);
     EXPECT_NEAR(top, bottom, 6); // the bar takes its share
-    EXPECT_EQ(split().CurrentView(), View::kBoth);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kBoth);
 
     split().ShowScoreOnly();
     settle();
     EXPECT_FALSE(split().BothShown());
     EXPECT_EQ(view(0, 0), first);
-    EXPECT_EQ(split().CurrentView(), View::kScoreOnly);
+    EXPECT_EQ(split().CurrentView(), CEMFSplitter::View::kScoreOnly);
 }
 
 TEST_F(ScoreSplit, DraggingTheBarOverTheScorePaneRemovesTheImagePane)

@@ -23,18 +23,6 @@ const std::vector<std::pair<int, std::vector<int>>> kFollowers = {
     {IDC_SCALE_SCORE, {1019, 1020, 1021, 1022}},
 };
 
-std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
-
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
 // For every check box: whether all its followers are enabled (1), all disabled (0) or mixed (-1).
 std::vector<int> enabling(CWnd& d)
 {

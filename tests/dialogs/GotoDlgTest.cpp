@@ -15,13 +15,6 @@ namespace {
 constexpr int IDC_SCORE_PART = 1001, IDC_PAGE = 1002, IDC_MEASURE = 1003, IDC_RANGE = 1004,
               IDC_NUMBER_LABEL = 1005, IDC_NUMBER = 1006, IDC_NUMBER_SPIN = 1007, IDC_NEW_VIEW = 1008;
 
-std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
-
 // Pages 1 to 12 (on 5), measures 3 to 80 (on 17).
 void fill(CGotoDlg& dlg)
 {

@@ -17,8 +17,6 @@ using namespace vl::test;
 
 namespace {
 
-using Dialog = CInstrumentSettingsDialog;
-
 class InstrumentSettingsDialogTest : public PageDialogs
 {
 protected:
@@ -37,7 +35,7 @@ protected:
         router.SetDevices(outputs, DeviceBit(0) | DeviceBit(1), {}, 0);
     }
 
-    void command(Dialog& d, int id, int code)
+    void command(CInstrumentSettingsDialog& d, int id, int code)
     {
         d.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), LPARAM(d.GetDlgItem(id)->GetSafeHwnd()));
     }
@@ -47,26 +45,27 @@ protected:
 
 TEST_F(InstrumentSettingsDialogTest, AllDevicesTakeTheSameSetsAndChannelsInEveryRecord)
 {
-    runSteps({{whenShown<Dialog>(), [this] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_EQ(entries(d, Dialog::kPorts), (std::vector<std::string>{"All devices", "B", "C"}));
-                   EXPECT_EQ(entries(d, Dialog::kInstrumentSets).size(), 6u);
-                   EXPECT_EQ(selected(d, Dialog::kDrumSets), "No Drums");
-                   // Every device: "All" is checked and neither it nor the bank can change.
-                   EXPECT_EQ(d.IsDlgButtonChecked(Dialog::kAll), BST_CHECKED);
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kAll)->IsWindowEnabled());
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kBankEdit)->IsWindowEnabled());
-                   // Channel 10 plays percussion in the record shown.
-                   EXPECT_EQ(d.IsDlgButtonChecked(Dialog::PercussionRadio(9)), BST_CHECKED);
-                   EXPECT_EQ(d.IsDlgButtonChecked(Dialog::InstrumentRadio(0)), BST_CHECKED);
-                   d.widget()->grab().save(
-                       QString::fromStdString(picturePath("instrument-settings-dialog.png")));
-                   d.CheckDlgButton(Dialog::InstrumentRadio(0), BST_UNCHECKED);
-                   d.CheckDlgButton(Dialog::PercussionRadio(0), BST_CHECKED);
-                   EXPECT_TRUE(choose(d, Dialog::kInstrumentSets, "MT32"));
-                   EXPECT_TRUE(choose(d, Dialog::kDrumSets, "Yamaha XG Drums"));
-                   postClick(d, IDOK);
-               }}});
+    runSteps(
+        {{whenShown<CInstrumentSettingsDialog>(), [this] {
+              CInstrumentSettingsDialog& d = *shown<CInstrumentSettingsDialog>();
+              EXPECT_EQ(entries(d, CInstrumentSettingsDialog::kPorts),
+                        (std::vector<std::string>{"All devices", "B", "C"}));
+              EXPECT_EQ(entries(d, CInstrumentSettingsDialog::kInstrumentSets).size(), 6u);
+              EXPECT_EQ(selected(d, CInstrumentSettingsDialog::kDrumSets), "No Drums");
+              // Every device: "All" is checked and neither it nor the bank can change.
+              EXPECT_EQ(d.IsDlgButtonChecked(CInstrumentSettingsDialog::kAll), BST_CHECKED);
+              EXPECT_FALSE(d.GetDlgItem(CInstrumentSettingsDialog::kAll)->IsWindowEnabled());
+              EXPECT_FALSE(d.GetDlgItem(CInstrumentSettingsDialog::kBankEdit)->IsWindowEnabled());
+              // Channel 10 plays percussion in the record shown.
+              EXPECT_EQ(d.IsDlgButtonChecked(CInstrumentSettingsDialog::PercussionRadio(9)), BST_CHECKED);
+              EXPECT_EQ(d.IsDlgButtonChecked(CInstrumentSettingsDialog::InstrumentRadio(0)), BST_CHECKED);
+              d.widget()->grab().save(QString::fromStdString(picturePath("instrument-settings-dialog.png")));
+              d.CheckDlgButton(CInstrumentSettingsDialog::InstrumentRadio(0), BST_UNCHECKED);
+              d.CheckDlgButton(CInstrumentSettingsDialog::PercussionRadio(0), BST_CHECKED);
+              EXPECT_TRUE(choose(d, CInstrumentSettingsDialog::kInstrumentSets, "MT32"));
+              EXPECT_TRUE(choose(d, CInstrumentSettingsDialog::kDrumSets, "Yamaha XG Drums"));
+              postClick(d, IDOK);
+          }}});
     ASSERT_TRUE(router.EditInstrumentSettings(nullptr));
     for (const int port : {1, 2}) {
         const auto& setups = router.GetOutputDevices()[size_t(port)].channelSetups;
@@ -84,30 +83,31 @@ TEST_F(InstrumentSettingsDialogTest, AllDevicesTakeTheSameSetsAndChannelsInEvery
 TEST_F(InstrumentSettingsDialogTest, ABankPastTheRecordsAddsDefaultRecordsUpToIt)
 {
     const int beeps = vl::beepCount();
-    Dialog dialog(router);
-    runSteps({{whenShown<Dialog>(), [this] {
-                   Dialog& d = *shown<Dialog>();
-                   ASSERT_TRUE(choose(d, Dialog::kPorts, "C"));
-                   EXPECT_TRUE(d.GetDlgItem(Dialog::kAll)->IsWindowEnabled());
-                   d.CheckDlgButton(Dialog::kAll, BST_UNCHECKED);
-                   command(d, Dialog::kAll, BN_CLICKED);
-                   EXPECT_TRUE(d.GetDlgItem(Dialog::kBankEdit)->IsWindowEnabled());
+    CInstrumentSettingsDialog dialog(router);
+    runSteps({{whenShown<CInstrumentSettingsDialog>(), [this] {
+                   CInstrumentSettingsDialog& d = *shown<CInstrumentSettingsDialog>();
+                   ASSERT_TRUE(choose(d, CInstrumentSettingsDialog::kPorts, "C"));
+                   EXPECT_TRUE(d.GetDlgItem(CInstrumentSettingsDialog::kAll)->IsWindowEnabled());
+                   d.CheckDlgButton(CInstrumentSettingsDialog::kAll, BST_UNCHECKED);
+                   command(d, CInstrumentSettingsDialog::kAll, BN_CLICKED);
+                   EXPECT_TRUE(d.GetDlgItem(CInstrumentSettingsDialog::kBankEdit)->IsWindowEnabled());
                    CString text;
-                   d.GetDlgItemText(Dialog::kBankEdit, text);
+                   d.GetDlgItemText(CInstrumentSettingsDialog::kBankEdit, text);
                    EXPECT_EQ(text, CString("0"));
                    // A letter typed into the bank is taken back with a beep.
-                   auto* line = qobject_cast<QLineEdit*>(d.GetDlgItem(Dialog::kBankEdit)->widget());
+                   auto* line =
+                       qobject_cast<QLineEdit*>(d.GetDlgItem(CInstrumentSettingsDialog::kBankEdit)->widget());
                    line->setText("3");
                    line->insert("x");
-                   d.GetDlgItemText(Dialog::kBankEdit, text);
+                   d.GetDlgItemText(CInstrumentSettingsDialog::kBankEdit, text);
                    EXPECT_EQ(text, CString("3"));
-                   command(d, Dialog::kBankEdit, EN_KILLFOCUS);
+                   command(d, CInstrumentSettingsDialog::kBankEdit, EN_KILLFOCUS);
                    EXPECT_EQ(d.m_bank, 3);
-                   d.CheckDlgButton(Dialog::InstrumentRadio(9), BST_CHECKED);
-                   d.CheckDlgButton(Dialog::PercussionRadio(9), BST_UNCHECKED);
-                   d.CheckDlgButton(Dialog::InstrumentRadio(15), BST_UNCHECKED);
-                   d.CheckDlgButton(Dialog::PercussionRadio(15), BST_CHECKED);
-                   EXPECT_TRUE(choose(d, Dialog::kInstrumentSets, "Roland GS"));
+                   d.CheckDlgButton(CInstrumentSettingsDialog::InstrumentRadio(9), BST_CHECKED);
+                   d.CheckDlgButton(CInstrumentSettingsDialog::PercussionRadio(9), BST_UNCHECKED);
+                   d.CheckDlgButton(CInstrumentSettingsDialog::InstrumentRadio(15), BST_UNCHECKED);
+                   d.CheckDlgButton(CInstrumentSettingsDialog::PercussionRadio(15), BST_CHECKED);
+                   EXPECT_TRUE(choose(d, CInstrumentSettingsDialog::kInstrumentSets, "Roland GS"));
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -128,9 +128,9 @@ TEST_F(InstrumentSettingsDialogTest, ABankPastTheRecordsAddsDefaultRecordsUpToIt
 
 TEST_F(InstrumentSettingsDialogTest, CancelLeavesTheRouterAlone)
 {
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   d.CheckDlgButton(Dialog::PercussionRadio(3), BST_CHECKED);
+    runSteps({{whenShown<CInstrumentSettingsDialog>(), [] {
+                   CInstrumentSettingsDialog& d = *shown<CInstrumentSettingsDialog>();
+                   d.CheckDlgButton(CInstrumentSettingsDialog::PercussionRadio(3), BST_CHECKED);
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_FALSE(router.EditInstrumentSettings(nullptr));

@@ -24,8 +24,6 @@ using namespace vl::test;
 
 namespace {
 
-using Dialog = CNativePlaybackSetupDialog;
-
 class NativePlaybackSetup : public NativeSoundFixture
 {
 protected:
@@ -58,15 +56,16 @@ protected:
 // A user's click on a list row.
 void pick(CWnd& dialog, int row)
 {
-    qobject_cast<QListWidget*>(dialog.GetDlgItem(Dialog::kList)->widget())->setCurrentRow(row);
+    qobject_cast<QListWidget*>(dialog.GetDlgItem(CNativePlaybackSetupDialog::kList)->widget())
+        ->setCurrentRow(row);
 }
 
-bool enabled(CWnd& dialog, int id)
+bool widgetEnabled(CWnd& dialog, int id)
 {
     return dialog.GetDlgItem(id)->widget()->isEnabled();
 }
 
-void click(CWnd& dialog, int id)
+void clickButton(CWnd& dialog, int id)
 {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(dialog.GetDlgItem(id)->GetSafeHwnd()));
 }
@@ -81,10 +80,11 @@ std::string text(CWnd& dialog, int id)
 TEST_F(NativePlaybackSetup, ButtonsFollowTheSelectionAndTheFirstLineStaysFirst)
 {
     setChain("/a.so\n/b.so\n/c.so\n");
-    Dialog dialog;
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_EQ(entries(d, Dialog::kList), (std::vector<std::string>{"/a.so", "/b.so", "/c.so"}));
+    CNativePlaybackSetupDialog dialog;
+    runSteps({{whenShown<CNativePlaybackSetupDialog>(), [] {
+                   CNativePlaybackSetupDialog& d = *shown<CNativePlaybackSetupDialog>();
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
+                             (std::vector<std::string>{"/a.so", "/b.so", "/c.so"}));
                    const struct
                    {
                        int row;
@@ -96,22 +96,24 @@ TEST_F(NativePlaybackSetup, ButtonsFollowTheSelectionAndTheFirstLineStaysFirst)
                    };
                    for (const auto& c : cases) {
                        pick(d, c.row);
-                       EXPECT_EQ(enabled(d, Dialog::kChange), c.change) << c.row;
-                       EXPECT_EQ(enabled(d, Dialog::kRemove), c.remove) << c.row;
-                       EXPECT_EQ(enabled(d, Dialog::kMoveUp), c.up) << c.row;
-                       EXPECT_EQ(enabled(d, Dialog::kMoveDown), c.down) << c.row;
-                       EXPECT_TRUE(enabled(d, Dialog::kAdd));
+                       EXPECT_EQ(widgetEnabled(d, CNativePlaybackSetupDialog::kChange), c.change) << c.row;
+                       EXPECT_EQ(widgetEnabled(d, CNativePlaybackSetupDialog::kRemove), c.remove) << c.row;
+                       EXPECT_EQ(widgetEnabled(d, CNativePlaybackSetupDialog::kMoveUp), c.up) << c.row;
+                       EXPECT_EQ(widgetEnabled(d, CNativePlaybackSetupDialog::kMoveDown), c.down) << c.row;
+                       EXPECT_TRUE(widgetEnabled(d, CNativePlaybackSetupDialog::kAdd));
                        // Without a player there is nothing to apply to and no window to show.
-                       EXPECT_FALSE(enabled(d, Dialog::kApply));
-                       EXPECT_FALSE(enabled(d, Dialog::kEditor));
-                       EXPECT_FALSE(enabled(d, Dialog::kParameters));
+                       EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kApply));
+                       EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kEditor));
+                       EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kParameters));
                    }
-                   click(d, Dialog::kMoveUp);
-                   EXPECT_EQ(entries(d, Dialog::kList), (std::vector<std::string>{"/a.so", "/c.so", "/b.so"}));
-                   EXPECT_EQ(selected(d, Dialog::kList), "/c.so");
+                   clickButton(d, CNativePlaybackSetupDialog::kMoveUp);
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
+                             (std::vector<std::string>{"/a.so", "/c.so", "/b.so"}));
+                   EXPECT_EQ(selected(d, CNativePlaybackSetupDialog::kList), "/c.so");
                    EXPECT_TRUE(d.IsChanged());
-                   click(d, Dialog::kRemove);
-                   EXPECT_EQ(entries(d, Dialog::kList), (std::vector<std::string>{"/a.so", "/b.so"}));
+                   clickButton(d, CNativePlaybackSetupDialog::kRemove);
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
+                             (std::vector<std::string>{"/a.so", "/b.so"}));
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -120,7 +122,7 @@ TEST_F(NativePlaybackSetup, ButtonsFollowTheSelectionAndTheFirstLineStaysFirst)
 }
 
 // The set-up with the file choice answered by the test.
-class ChosenSetup : public Dialog
+class ChosenSetup : public CNativePlaybackSetupDialog
 {
 public:
     CString choice;
@@ -137,20 +139,20 @@ TEST_F(NativePlaybackSetup, AddAppendsAndChangeReplacesTheSelectedLine)
                    ChosenSetup& d = *shown<ChosenSetup>();
                    pick(d, 0);
                    d.choice = "/new.so";
-                   click(d, Dialog::kAdd);
-                   EXPECT_EQ(entries(d, Dialog::kList),
+                   clickButton(d, CNativePlaybackSetupDialog::kAdd);
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
                              (std::vector<std::string>{"/a.so", "/b.so", "/new.so"}));
-                   EXPECT_EQ(selected(d, Dialog::kList), "/a.so");
+                   EXPECT_EQ(selected(d, CNativePlaybackSetupDialog::kList), "/a.so");
                    d.choice = "/first.so";
-                   click(d, Dialog::kChange);
-                   EXPECT_EQ(entries(d, Dialog::kList),
+                   clickButton(d, CNativePlaybackSetupDialog::kChange);
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
                              (std::vector<std::string>{"/first.so", "/b.so", "/new.so"}));
-                   EXPECT_EQ(selected(d, Dialog::kList), "/first.so");
+                   EXPECT_EQ(selected(d, CNativePlaybackSetupDialog::kList), "/first.so");
                    // A cancelled choice changes nothing.
                    d.choice = "";
-                   click(d, Dialog::kAdd);
-                   click(d, Dialog::kChange);
-                   EXPECT_EQ(entries(d, Dialog::kList).size(), 3u);
+                   clickButton(d, CNativePlaybackSetupDialog::kAdd);
+                   clickButton(d, CNativePlaybackSetupDialog::kChange);
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList).size(), 3u);
                    postClick(d, IDCANCEL);
                }}});
     ASSERT_EQ(dialog.DoModal(), IDCANCEL);
@@ -165,32 +167,33 @@ TEST_F(NativePlaybackSetup, ApplyStoresTheNonEmptyLinesAndRestartsThePlayer)
     ASSERT_NE(player, nullptr);
     const std::string path = testPluginPath();
     setChain(path + "\n\n" + path + "\n");
-    Dialog dialog;
-    runSteps({{whenShown<Dialog>(), [this, path] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_EQ(entries(d, Dialog::kList), (std::vector<std::string>{path, "", path}));
+    CNativePlaybackSetupDialog dialog;
+    runSteps({{whenShown<CNativePlaybackSetupDialog>(), [this, path] {
+                   CNativePlaybackSetupDialog& d = *shown<CNativePlaybackSetupDialog>();
+                   EXPECT_EQ(entries(d, CNativePlaybackSetupDialog::kList),
+                             (std::vector<std::string>{path, "", path}));
                    pick(d, 0);
-                   EXPECT_TRUE(enabled(d, Dialog::kEditor));
-                   EXPECT_TRUE(enabled(d, Dialog::kParameters));
-                   EXPECT_FALSE(enabled(d, Dialog::kApply));
-                   EXPECT_EQ(text(d, Dialog::kEditor), "Show Editor");
-                   click(d, Dialog::kParameters);
+                   EXPECT_TRUE(widgetEnabled(d, CNativePlaybackSetupDialog::kEditor));
+                   EXPECT_TRUE(widgetEnabled(d, CNativePlaybackSetupDialog::kParameters));
+                   EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kApply));
+                   EXPECT_EQ(text(d, CNativePlaybackSetupDialog::kEditor), "Show Editor");
+                   clickButton(d, CNativePlaybackSetupDialog::kParameters);
                    CNativeSoundsPlayer* p = CNativeSoundsPlayer::GetCurrentPlayer();
                    EXPECT_TRUE(p->ParametersVisible(0));
-                   EXPECT_EQ(text(d, Dialog::kParameters), "Hide Parameters");
+                   EXPECT_EQ(text(d, CNativePlaybackSetupDialog::kParameters), "Hide Parameters");
                    // Its close box hides the window and the dialog hears of it.
                    p->GetParametersDialog(0)->SendMessage(WM_CLOSE);
-                   EXPECT_EQ(text(d, Dialog::kParameters), "Show Parameters");
+                   EXPECT_EQ(text(d, CNativePlaybackSetupDialog::kParameters), "Show Parameters");
                    // The empty line down and back: a change the stored setting does not have.
                    pick(d, 1);
-                   click(d, Dialog::kMoveDown);
-                   click(d, Dialog::kMoveUp);
-                   EXPECT_TRUE(enabled(d, Dialog::kApply));
-                   EXPECT_FALSE(enabled(d, Dialog::kEditor));
+                   clickButton(d, CNativePlaybackSetupDialog::kMoveDown);
+                   clickButton(d, CNativePlaybackSetupDialog::kMoveUp);
+                   EXPECT_TRUE(widgetEnabled(d, CNativePlaybackSetupDialog::kApply));
+                   EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kEditor));
                    d.widget()->grab().save(QString::fromStdString(picturePath("native-playback-setup.png")));
-                   click(d, Dialog::kApply);
+                   clickButton(d, CNativePlaybackSetupDialog::kApply);
                    EXPECT_FALSE(d.IsChanged());
-                   EXPECT_FALSE(enabled(d, Dialog::kApply));
+                   EXPECT_FALSE(widgetEnabled(d, CNativePlaybackSetupDialog::kApply));
                    EXPECT_EQ(storedChain(), path + "\n" + path + "\n");
                    postClick(d, IDCANCEL);
                }}});

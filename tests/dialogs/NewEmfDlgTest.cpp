@@ -16,11 +16,12 @@ using namespace vl::test;
 
 namespace {
 
-constexpr int IDC_TITLE = 1001, IDC_COMPOSER = 1002, IDC_SYSTEM = 1003, IDC_SHOW_TITLE = 1010,
-              IDC_PART_NAME = 1012, IDC_SYSTEM_LABEL = 1013, IDC_STAVES = 1020, IDC_SYSTEMS = 1022,
-              IDC_MEASURES = 1024, IDC_STAFF_SPACING = 1026, IDC_SYSTEM_SPACING = 1028,
-              IDC_LINE_SPACING = 1030, IDC_INSERT_CLEFS = 1032, IDC_PAGE_SETUP = 1040, IDC_TEMPO = 1041;
-constexpr int kNumbers[] = {IDC_STAVES,        IDC_SYSTEMS,        IDC_MEASURES,
+constexpr int IDC_NEW_EMF_DLG_TITLE = 1001, IDC_NEW_EMF_DLG_COMPOSER = 1002, IDC_SYSTEM = 1003,
+              IDC_NEW_EMF_DLG_SHOW_TITLE = 1010, IDC_NEW_EMF_DLG_PART_NAME = 1012, IDC_SYSTEM_LABEL = 1013,
+              IDC_STAVES = 1020, IDC_SYSTEMS = 1022, IDC_NEW_EMF_DLG_MEASURES = 1024,
+              IDC_STAFF_SPACING = 1026, IDC_SYSTEM_SPACING = 1028, IDC_LINE_SPACING = 1030,
+              IDC_INSERT_CLEFS = 1032, IDC_PAGE_SETUP = 1040, IDC_TEMPO = 1041;
+constexpr int kNumbers[] = {IDC_STAVES,        IDC_SYSTEMS,        IDC_NEW_EMF_DLG_MEASURES,
                             IDC_STAFF_SPACING, IDC_SYSTEM_SPACING, IDC_LINE_SPACING};
 // The page setup dialog's Apply button.
 constexpr int IDC_PAGE_SETUP_APPLY = 1030;
@@ -30,18 +31,6 @@ const std::vector<std::string> kTypeNames = {
     "Solo / Part", "Piano",         "Vocal, Piano",    "Solo, Piano",       "TAB only", "Guitar and TAB",
     "SA, TB",      "SA, TB, Piano", "S, A, T, B",      "S, A, T, B, Piano", "Duet",     "Organ",
     "Quartet",     "Quintet",       "Small Orchestra", "Orchestra",         "Drum",     "Custom"};
-
-std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
-
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
 
 // The six numbers as shown.
 std::vector<std::string> numbers(CWnd& d)
@@ -107,11 +96,11 @@ TEST_F(NewScoreDialog, WithoutTheSettingOpensOnSoloPartWithItsTemplate)
                    CNewEmfDlg& d = *shown<CNewEmfDlg>();
                    names = entries(d, IDC_SYSTEM);
                    EXPECT_EQ(selected(d, IDC_SYSTEM), "Solo / Part");
-                   EXPECT_EQ(textOf(d, IDC_TITLE), "Untitled");
-                   EXPECT_EQ(d.IsDlgButtonChecked(IDC_SHOW_TITLE), BST_CHECKED);
+                   EXPECT_EQ(textOf(d, IDC_NEW_EMF_DLG_TITLE), "Untitled");
+                   EXPECT_EQ(d.IsDlgButtonChecked(IDC_NEW_EMF_DLG_SHOW_TITLE), BST_CHECKED);
                    EXPECT_EQ(d.IsDlgButtonChecked(IDC_INSERT_CLEFS), BST_CHECKED);
                    EXPECT_EQ(textOf(d, IDC_SYSTEM_LABEL), "&System Type in Score");
-                   EXPECT_TRUE(enabled(d, IDC_TEMPO) && enabled(d, IDC_TITLE));
+                   EXPECT_TRUE(enabled(d, IDC_TEMPO) && enabled(d, IDC_NEW_EMF_DLG_TITLE));
                    shownNumbers = numbers(d);
                    EXPECT_EQ(customFieldsEnabled(d), 0);
                    int lo = 0, hi = 0;
@@ -159,7 +148,7 @@ TEST_F(NewScoreDialog, TypesFillTheNumbersFromTheTableAndCustomFromTheSettings)
                    ASSERT_TRUE(choose(d, IDC_SYSTEM, "Custom"));
                    EXPECT_EQ(numbers(d), (std::vector<std::string>{"3", "5", "6", "300", "500", "60"}));
                    d.SetDlgItemText(IDC_STAFF_SPACING, "310");
-                   d.SetDlgItemText(IDC_PART_NAME, "Flöte");
+                   d.SetDlgItemText(IDC_NEW_EMF_DLG_PART_NAME, "Flöte");
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -259,9 +248,10 @@ TEST_F(NewScoreDialog, NewPartModeOffersTheAvailableTypesAndMapsTheChoice)
                    d.GetWindowText(caption);
                    EXPECT_EQ(caption, CString("New Part Settings"));
                    EXPECT_EQ(textOf(d, IDC_SYSTEM_LABEL), "System Type in Part");
-                   EXPECT_EQ(textOf(d, IDC_TITLE), "Sonata");
-                   EXPECT_EQ(textOf(d, IDC_COMPOSER), "Anon.");
-                   EXPECT_FALSE(enabled(d, IDC_TITLE) || enabled(d, IDC_COMPOSER) || enabled(d, IDC_TEMPO));
+                   EXPECT_EQ(textOf(d, IDC_NEW_EMF_DLG_TITLE), "Sonata");
+                   EXPECT_EQ(textOf(d, IDC_NEW_EMF_DLG_COMPOSER), "Anon.");
+                   EXPECT_FALSE(enabled(d, IDC_NEW_EMF_DLG_TITLE) || enabled(d, IDC_NEW_EMF_DLG_COMPOSER) ||
+                                enabled(d, IDC_TEMPO));
                    EXPECT_TRUE(enabled(d, IDC_PAGE_SETUP));
                    ASSERT_TRUE(choose(d, IDC_SYSTEM, "Duet"));
                    EXPECT_EQ(numbers(d), (std::vector<std::string>{"2", "6", "4", "300", "420", "45"}));

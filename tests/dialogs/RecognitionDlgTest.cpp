@@ -27,8 +27,6 @@ using vl::setMessageBoxHook;
 
 namespace {
 
-using Dlg = CRecognitionDlg;
-
 // A TIFF file of `pages` small blank pages.
 std::string imageFile(const TempDir& dir, const char* name, int pages)
 {
@@ -43,19 +41,14 @@ std::string imageFile(const TempDir& dir, const char* name, int pages)
     return path;
 }
 
-bool enabled(CWnd& d, UINT id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
 void selectRows(CWnd& d, std::vector<int> rows)
 {
-    auto* list = qobject_cast<QListWidget*>(d.GetDlgItem(Dlg::IDC_PAGES)->widget());
+    auto* list = qobject_cast<QListWidget*>(d.GetDlgItem(CRecognitionDlg::IDC_PAGES)->widget());
     list->clearSelection();
     for (int row : rows)
         list->item(row)->setSelected(true);
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(Dlg::IDC_PAGES, LBN_SELCHANGE),
-                  reinterpret_cast<LPARAM>(d.GetDlgItem(Dlg::IDC_PAGES)->GetSafeHwnd()));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CRecognitionDlg::IDC_PAGES, LBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(d.GetDlgItem(CRecognitionDlg::IDC_PAGES)->GetSafeHwnd()));
 }
 
 struct RecognitionDialog : ::testing::Test
@@ -69,45 +62,45 @@ TEST_F(RecognitionDialog, EntriesButtonsAndMoves)
     const std::string three = imageFile(dir, "three.tif", 3);
     const std::string one = imageFile(dir, "one.tif", 1);
     CRecogList list;
-    Dlg dlg(list, &settings.program(), three.c_str());
-    runSteps({{whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
+    CRecognitionDlg dlg(list, &settings.program(), three.c_str());
+    runSteps({{whenShown<CRecognitionDlg>(), [&] {
+                   CRecognitionDlg& d = *shown<CRecognitionDlg>();
                    EXPECT_TRUE(d.AddImageFile(one.c_str()));
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES),
                              (std::vector<std::string>{"three.tif p  1", "three.tif p  2", "three.tif p  3",
                                                        "one.tif"}));
                    // The Options tab is chosen; the buttons that are never used are hidden.
-                   EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_HIDDEN_1)->widget()->isHidden());
-                   EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_TEXT)->widget()->isHidden());
+                   EXPECT_TRUE(d.GetDlgItem(CRecognitionDlg::IDC_HIDDEN_1)->widget()->isHidden());
+                   EXPECT_FALSE(d.GetDlgItem(CRecognitionDlg::IDC_TEXT)->widget()->isHidden());
                    QImage picture = d.widget()->grab().toImage();
                    picture.save(QString::fromStdString(picturePath("begin-recognition.png")));
                    d.UpdateButtons();
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_REMOVE));
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_SAVE_AS));
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_REMOVE));
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_UP));
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_DOWN));
+                   EXPECT_TRUE(enabled(d, CRecognitionDlg::IDC_SAVE_AS));
                    EXPECT_TRUE(enabled(d, IDOK));
                    selectRows(d, {0});
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_REMOVE));
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_DOWN));
+                   EXPECT_TRUE(enabled(d, CRecognitionDlg::IDC_REMOVE));
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_UP));
+                   EXPECT_TRUE(enabled(d, CRecognitionDlg::IDC_DOWN));
                    CRecogItem* first = d.GetEntryItem(0);
                    // Two entries down: each moves below its neighbour and stays selected.
                    selectRows(d, {0, 1});
-                   d.SendDlgItemMessage(Dlg::IDC_DOWN, BM_CLICK);
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_DOWN, BM_CLICK);
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES),
                              (std::vector<std::string>{"three.tif p  3", "three.tif p  1", "three.tif p  2",
                                                        "one.tif"}));
                    EXPECT_EQ(d.GetEntryItem(1), first);
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_UP));
+                   EXPECT_TRUE(enabled(d, CRecognitionDlg::IDC_UP));
                    selectRows(d, {3});
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
-                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES)[2], "one.tif");
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_DOWN));
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_UP, BM_CLICK);
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES)[2], "one.tif");
                    selectRows(d, {0});
-                   d.SendDlgItemMessage(Dlg::IDC_REMOVE, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_REMOVE, BM_CLICK);
                    EXPECT_EQ(d.GetEntryCount(), 3);
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES).front(), "three.tif p  1");
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES).front(), "three.tif p  1");
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -127,27 +120,28 @@ TEST_F(RecognitionDialog, EmptyListAndOptions)
     settings.program().SetSettingBool(520, true);
     settings.program().SetSettingInt(524, 1);
     CRecogList list;
-    Dlg dlg(list, &settings.program());
-    runSteps({{whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
-                   for (UINT id : {UINT(Dlg::IDC_REMOVE), UINT(Dlg::IDC_UP), UINT(Dlg::IDC_DOWN),
-                                   UINT(Dlg::IDC_SAVE_AS), UINT(IDOK)})
+    CRecognitionDlg dlg(list, &settings.program());
+    runSteps({{whenShown<CRecognitionDlg>(), [&] {
+                   CRecognitionDlg& d = *shown<CRecognitionDlg>();
+                   for (UINT id :
+                        {UINT(CRecognitionDlg::IDC_REMOVE), UINT(CRecognitionDlg::IDC_UP),
+                         UINT(CRecognitionDlg::IDC_DOWN), UINT(CRecognitionDlg::IDC_SAVE_AS), UINT(IDOK)})
                        EXPECT_FALSE(enabled(d, id)) << id;
-                   EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_PEDALS), BST_CHECKED);
+                   EXPECT_EQ(d.IsDlgButtonChecked(CRecognitionDlg::IDC_PEDALS), BST_CHECKED);
                    // Hymnal fonts always open unchecked.
-                   EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_HYMNAL), BST_UNCHECKED);
-                   EXPECT_EQ(selected(d, Dlg::IDC_JOIN_VOICES), "When aligned");
-                   EXPECT_EQ(selected(d, Dlg::IDC_PART_LINKING), "Pair staves from the top");
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_STRINGS));
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_LYRICS));
+                   EXPECT_EQ(d.IsDlgButtonChecked(CRecognitionDlg::IDC_HYMNAL), BST_UNCHECKED);
+                   EXPECT_EQ(selected(d, CRecognitionDlg::IDC_JOIN_VOICES), "When aligned");
+                   EXPECT_EQ(selected(d, CRecognitionDlg::IDC_PART_LINKING), "Pair staves from the top");
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_STRINGS));
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_LYRICS));
                    // "Limit to Triplets" follows "Tuplets".
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_TRIPLETS));
-                   d.SendDlgItemMessage(Dlg::IDC_TUPLETS, BM_CLICK);
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_TRIPLETS));
-                   d.SendDlgItemMessage(Dlg::IDC_TUPLETS, BM_CLICK);
-                   EXPECT_FALSE(enabled(d, Dlg::IDC_TRIPLETS));
-                   d.SendDlgItemMessage(Dlg::IDC_PEDALS, BM_CLICK);
-                   d.SendDlgItemMessage(Dlg::IDC_TEXT, BM_CLICK);
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_TUPLETS, BM_CLICK);
+                   EXPECT_TRUE(enabled(d, CRecognitionDlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_TUPLETS, BM_CLICK);
+                   EXPECT_FALSE(enabled(d, CRecognitionDlg::IDC_TRIPLETS));
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_PEDALS, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_TEXT, BM_CLICK);
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -168,11 +162,11 @@ TEST_F(RecognitionDialog, UnreadableFilesAreReportedAndSkipped)
         boxes.push_back(request);
         return IDOK;
     });
-    Dlg::SetPdfConverter([](const CString&, const CString&) { return false; });
+    CRecognitionDlg::SetPdfConverter([](const CString&, const CString&) { return false; });
     CRecogList list;
-    Dlg dlg(list, &settings.program());
-    runSteps({{whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
+    CRecognitionDlg dlg(list, &settings.program());
+    runSteps({{whenShown<CRecognitionDlg>(), [&] {
+                   CRecognitionDlg& d = *shown<CRecognitionDlg>();
                    EXPECT_FALSE(d.AddImageFile(text.c_str()));
                    // A PDF that does not convert adds nothing and says nothing here.
                    EXPECT_FALSE(d.AddImageFile(dir.file("score.pdf").c_str()));
@@ -180,7 +174,7 @@ TEST_F(RecognitionDialog, UnreadableFilesAreReportedAndSkipped)
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    Dlg::SetPdfConverter(nullptr);
+    CRecognitionDlg::SetPdfConverter(nullptr);
     setMessageBoxHook(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption.str(), text);
@@ -193,21 +187,21 @@ TEST_F(RecognitionDialog, PdfPagesComeThroughTheConverter)
 {
     const std::string three = imageFile(dir, "three.tif", 3);
     std::string asked;
-    Dlg::SetPdfConverter([&](const CString& pdf, const CString& tiff) {
+    CRecognitionDlg::SetPdfConverter([&](const CString& pdf, const CString& tiff) {
         asked = pdf.str();
         std::filesystem::copy_file(three, tiff.str());
         return true;
     });
     CRecogList list;
-    Dlg dlg(list, &settings.program(), dir.file("score.PDF").c_str());
-    runSteps({{whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES).size(), 3u);
+    CRecognitionDlg dlg(list, &settings.program(), dir.file("score.PDF").c_str());
+    runSteps({{whenShown<CRecognitionDlg>(), [&] {
+                   CRecognitionDlg& d = *shown<CRecognitionDlg>();
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES).size(), 3u);
                    EXPECT_EQ(d.GetEntryItem(0)->GetPath().str(), dir.file("score.tif"));
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    Dlg::SetPdfConverter(nullptr);
+    CRecognitionDlg::SetPdfConverter(nullptr);
     EXPECT_EQ(asked, dir.file("score.PDF"));
 }
 
@@ -242,17 +236,17 @@ TEST_F(RecognitionDialog, SaveAsOntoAFileOfTheList)
         return true;
     });
     CRecogList list;
-    Dlg dlg(list, &settings.program(), three.c_str());
-    runSteps({{whenShown<Dlg>(), [&] {
-                   Dlg& d = *shown<Dlg>();
+    CRecognitionDlg dlg(list, &settings.program(), three.c_str());
+    runSteps({{whenShown<CRecognitionDlg>(), [&] {
+                   CRecognitionDlg& d = *shown<CRecognitionDlg>();
                    ASSERT_TRUE(d.AddImageFile(one.c_str()));
                    // Third page first, the other file's page last.
                    selectRows(d, {2});
-                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
-                   d.SendDlgItemMessage(Dlg::IDC_UP, BM_CLICK);
-                   d.SendDlgItemMessage(Dlg::IDC_SAVE_AS, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_UP, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_UP, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_SAVE_AS, BM_CLICK);
                    EXPECT_TRUE(boxes.empty());
-                   EXPECT_EQ(entries(d, Dlg::IDC_PAGES),
+                   EXPECT_EQ(entries(d, CRecognitionDlg::IDC_PAGES),
                              (std::vector<std::string>{"three.tif p  1", "three.tif p  2", "three.tif p  3",
                                                        "three.tif p  4"}));
                    EXPECT_EQ(pageWidths(three), (std::vector<int>{48, 32, 40, 32}));
@@ -262,7 +256,7 @@ TEST_F(RecognitionDialog, SaveAsOntoAFileOfTheList)
                    const std::string gone = imageFile(dir, "gone.tif", 2);
                    ASSERT_TRUE(d.AddImageFile(gone.c_str()));
                    std::filesystem::remove(gone);
-                   d.SendDlgItemMessage(Dlg::IDC_SAVE_AS, BM_CLICK);
+                   d.SendDlgItemMessage(CRecognitionDlg::IDC_SAVE_AS, BM_CLICK);
                    ASSERT_EQ(boxes.size(), 1u);
                    EXPECT_EQ(boxes[0].caption.str(), three);
                    EXPECT_EQ(pageWidths(three), (std::vector<int>{48, 32, 40, 32}));

@@ -12,13 +12,6 @@ namespace {
 
 using Summary = std::array<std::int32_t, CSummaryAfterRecogDlg::kValues>;
 
-std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
-
 } // namespace
 
 TEST(SummaryAfterRecogDlg, ReportLines)

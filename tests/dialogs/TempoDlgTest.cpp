@@ -12,14 +12,7 @@ using namespace vl::test;
 
 namespace {
 
-constexpr int IDC_SLIDER = 1001, IDC_TEMPO = 1002, IDC_TEMPO_SPIN = 1003, IDC_BASE_NOTE = 1004;
-
-std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
+constexpr int IDC_SLIDER = 1001, IDC_TEMPO_VALUE = 1002, IDC_TEMPO_SPIN = 1003, IDC_BASE_NOTE = 1004;
 
 int sliderOf(CWnd& d)
 {
@@ -53,7 +46,7 @@ TEST(TempoDlg, OpensOnThePresetWithItsMarkSliderAndRanges)
                                entries(d, IDC_BASE_NOTE),
                                (std::vector<std::string>{"eighth", "quarter", "dotted quarter", "half"}));
                            EXPECT_EQ(selected(d, IDC_BASE_NOTE), "dotted quarter");
-                           EXPECT_EQ(textOf(d, IDC_TEMPO), "80");
+                           EXPECT_EQ(textOf(d, IDC_TEMPO_VALUE), "80");
                            EXPECT_EQ(sliderOf(d), 8);
                            auto* slider = static_cast<CSliderCtrl*>(d.GetDlgItem(IDC_SLIDER));
                            EXPECT_EQ(std::make_pair(slider->GetRangeMin(), slider->GetRangeMax()),
@@ -86,7 +79,7 @@ TEST(TempoDlg, ChangingTheBaseNoteKeepsTheSpeed)
         ASSERT_EQ(runTempo(dlg, 4, 0, 120,
                            [&](CTempoDlg& d) {
                                ASSERT_TRUE(choose(d, IDC_BASE_NOTE, c.note));
-                               shownText = textOf(d, IDC_TEMPO);
+                               shownText = textOf(d, IDC_TEMPO_VALUE);
                                EXPECT_EQ(d.GetSymbol().GetTempo(), c.tempo);
                            }),
                   IDOK);
@@ -107,8 +100,8 @@ TEST(TempoDlg, TypedTempoIsHeldInRangeButShownAsTyped)
     int slider = 0;
     ASSERT_EQ(runTempo(dlg, 4, 0, 120,
                        [&](CTempoDlg& d) {
-                           d.SetDlgItemText(IDC_TEMPO, "25");
-                           typed = textOf(d, IDC_TEMPO);
+                           d.SetDlgItemText(IDC_TEMPO_VALUE, "25");
+                           typed = textOf(d, IDC_TEMPO_VALUE);
                            slider = sliderOf(d);
                            EXPECT_EQ(d.m_tempo, 30);
                        }),
@@ -121,7 +114,7 @@ TEST(TempoDlg, TypedTempoIsHeldInRangeButShownAsTyped)
     CTempoDlg longer;
     ASSERT_EQ(runTempo(longer, 4, 0, 120,
                        [&](CTempoDlg& d) {
-                           d.SetDlgItemText(IDC_TEMPO, "99999999999999999999999");
+                           d.SetDlgItemText(IDC_TEMPO_VALUE, "99999999999999999999999");
                            slider = sliderOf(d);
                        }),
               IDOK);
@@ -142,7 +135,7 @@ TEST(TempoDlg, SliderPutsTensIntoTheEdit)
                            slider->SetPos(7);
                            d.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 7),
                                          reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
-                           text = textOf(d, IDC_TEMPO);
+                           text = textOf(d, IDC_TEMPO_VALUE);
                        }),
               IDOK);
     EXPECT_EQ(text, "70");

@@ -11,6 +11,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using vl::test::bytesOf;
 
-std::string bytesOf(const CScore& score)
-{
-    CScoreWriteStream out;
-    EXPECT_TRUE(score.Write(out));
-    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
-}
+namespace {
 
 // A document whose score has one current part.
 class ScoreDocument : public ::testing::Test

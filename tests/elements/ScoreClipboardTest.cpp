@@ -17,6 +17,7 @@
 #include "tests/elements/SpannerFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/score/GridFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,9 @@
 using vl::test::EngravedScore;
 using vl::test::SpannerFixture;
 
-namespace {
+using vl::test::bytesOf;
 
-std::string bytesOf(const CScore& score)
-{
-    CScoreWriteStream out;
-    EXPECT_TRUE(score.Write(out));
-    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
-}
+namespace {
 
 std::set<std::uint32_t> idsOf(CPart& part)
 {

@@ -7,7 +7,7 @@ using vl::test::SpannerFixture;
 
 namespace {
 
-std::vector<CMeasure*> measuresOf(const std::vector<CLongChunk*>& pieces)
+std::vector<CMeasure*> pieceMeasures(const std::vector<CLongChunk*>& pieces)
 {
     std::vector<CMeasure*> measures;
     for (const CLongChunk* piece : pieces)
@@ -62,7 +62,7 @@ TEST(SpannerFile, SlurTieChainAndBeamAcrossBarlinesReloadWithTheirPieces)
 
     auto* slur = findSpanner<CSlurChunkData>(staff, "slu-");
     ASSERT_TRUE(slur);
-    EXPECT_EQ(measuresOf(slur->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1), measure(2)}));
+    EXPECT_EQ(pieceMeasures(slur->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1), measure(2)}));
     EXPECT_EQ(slur->GetPieces().front()->GetTag(), makeTag("slu~"));
     EXPECT_EQ(slur->GetBeginAnchor()->GetMeasure(), measure(0));
     EXPECT_EQ(slur->GetEndAnchor()->GetPosition(), 8192u);
@@ -80,8 +80,8 @@ TEST(SpannerFile, SlurTieChainAndBeamAcrossBarlinesReloadWithTheirPieces)
     EXPECT_EQ(first->GetNote(1), SpannerFixture::Head(stemAt(1, 0)));
     EXPECT_EQ(second->GetNote(0), first->GetNote(1));
     EXPECT_EQ(second->GetNote(1), SpannerFixture::Head(stemAt(1, 16384)));
-    EXPECT_EQ(measuresOf(first->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1)}));
-    EXPECT_EQ(measuresOf(second->GetPieces()), (std::vector<CMeasure*>{measure(1)}));
+    EXPECT_EQ(pieceMeasures(first->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1)}));
+    EXPECT_EQ(pieceMeasures(second->GetPieces()), (std::vector<CMeasure*>{measure(1)}));
     EXPECT_TRUE(first->ChainContains(second->GetNote(1), 1));
     EXPECT_TRUE(second->ChainContains(first->GetNote(0), 0));
     EXPECT_FALSE(second->ChainContains(first->GetNote(0), 1));
@@ -91,7 +91,7 @@ TEST(SpannerFile, SlurTieChainAndBeamAcrossBarlinesReloadWithTheirPieces)
     auto* beam = findSpanner<CBeamChunkData>(staff, "bea-");
     ASSERT_TRUE(beam);
     EXPECT_EQ(beam->GetStems(), (std::vector<CDurationChunk*>{stemAt(0, 16384), stemAt(1, 0)}));
-    ASSERT_EQ(measuresOf(beam->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1)}));
+    ASSERT_EQ(pieceMeasures(beam->GetPieces()), (std::vector<CMeasure*>{measure(0), measure(1)}));
     for (int i = 0; i < 2; ++i) {
         const auto* piece = static_cast<const CBeamChunk*>(beam->GetPieces()[static_cast<size_t>(i)]);
         ASSERT_EQ(piece->GetStems().size(), 1u);

@@ -14,13 +14,13 @@ using vl::makeTag;
 
 namespace {
 
-using CMark = vl::test::CTestMark;
+using UndoCMark = vl::test::CTestMark;
 
-CMark* findMark(CMeasure& measure, std::uint32_t id)
+UndoCMark* findMark(CMeasure& measure, std::uint32_t id)
 {
     for (CMeasureChunk* element : measure.GetChunks())
         if (element->GetId() == id)
-            return static_cast<CMark*>(element);
+            return static_cast<UndoCMark*>(element);
     return nullptr;
 }
 
@@ -36,7 +36,7 @@ public:
     void SetDocument(IScoreHost*) override {}
     bool Execute() override
     {
-        CMark* mark = findMark(*m_measure, m_id);
+        UndoCMark* mark = findMark(*m_measure, m_id);
         if (!mark)
             return false;
         mark->SetPosition(m_to);
@@ -71,7 +71,7 @@ public:
     void SetDocument(IScoreHost*) override {}
     bool Execute() override
     {
-        CMark* mark = findMark(*m_measure, m_id);
+        UndoCMark* mark = findMark(*m_measure, m_id);
         if (!mark)
             return false;
         mark->SetKindCode(m_to);
@@ -91,7 +91,7 @@ protected:
     UndoFixture() : transaction(nullptr, &history, &counter)
     {
         for (std::uint32_t id = 1; id <= 3; ++id)
-            measure.InsertChunk(new CMark(id, id * 1000));
+            measure.InsertChunk(new UndoCMark(id, id * 1000));
     }
     std::vector<BYTE> written()
     {
@@ -217,7 +217,7 @@ TEST_F(UndoFixture, AStepWhoseTargetVanishedChangesNothing)
 TEST(CUndoTransaction, WithoutAHistoryRunsEverythingAndRecordsNothing)
 {
     CMeasure measure(1);
-    measure.InsertChunk(new CMark(5, 100));
+    measure.InsertChunk(new UndoCMark(5, 100));
     CUndoTransaction direct(nullptr, nullptr, nullptr);
     EXPECT_FALSE(direct.KeepsUndo());
     EXPECT_EQ(direct.NewObjectId(), 1u);
@@ -233,7 +233,7 @@ TEST(CUndoTransaction, WithoutAHistoryRunsEverythingAndRecordsNothing)
 TEST(CUndoList, ListsTheThousandMostRecentSteps)
 {
     CMeasure measure(1);
-    measure.InsertChunk(new CMark(5, 0));
+    measure.InsertChunk(new UndoCMark(5, 0));
     CUndoList history;
     CUndoTransaction transaction(nullptr, &history, nullptr);
     for (std::uint32_t i = 0; i < 1500; ++i) {

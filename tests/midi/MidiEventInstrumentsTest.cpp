@@ -25,7 +25,7 @@ namespace {
 
 // Two tracks over two systems of 4/4 at 120 ticks a quarter (480 a bar); instruments A and B share
 // channel 0 with different programs, C has channel 1, D channel 0 on another port.
-struct Song
+struct MidiEventInstrumentsSong
 {
     vl::test::FakeSongHost host;
     CMidi song;
@@ -37,7 +37,7 @@ struct Song
     CMidiInstrument* c;
     CMidiInstrument* d;
 
-    Song()
+    MidiEventInstrumentsSong()
     {
         song.SetDocument(&host);
         part = song.CreatePart(0);
@@ -99,7 +99,7 @@ struct Song
 
 TEST(CMidiPart, UpdateEventInstrumentsFollowsTheProgramChangeInForce)
 {
-    Song s;
+    MidiEventInstrumentsSong s;
     // Track 0: A from 0, a note on B before B's change at 200 and one on A after it; a channel-1 note
     // without a change of its own; a note on another port.
     s.program(0, 0, s.a);

@@ -26,34 +26,34 @@ using namespace vl::midi;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using MidiFileReaderBytes = std::vector<BYTE>;
 
-void append(Bytes& out, std::initializer_list<int> bytes)
+void append(MidiFileReaderBytes& out, std::initializer_list<int> bytes)
 {
     for (int b : bytes)
         out.push_back(static_cast<BYTE>(b));
 }
 
-void appendBE32(Bytes& out, std::uint32_t v)
+void appendBE32(MidiFileReaderBytes& out, std::uint32_t v)
 {
     append(out, {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)});
 }
 
-Bytes track(const Bytes& events)
+MidiFileReaderBytes track(const MidiFileReaderBytes& events)
 {
-    Bytes out = {'M', 'T', 'r', 'k'};
+    MidiFileReaderBytes out = {'M', 'T', 'r', 'k'};
     appendBE32(out, static_cast<std::uint32_t>(events.size()));
     out.insert(out.end(), events.begin(), events.end());
     return out;
 }
 
-Bytes smf(int format, int division, const std::vector<Bytes>& tracks)
+MidiFileReaderBytes smf(int format, int division, const std::vector<MidiFileReaderBytes>& tracks)
 {
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    MidiFileReaderBytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     append(out,
            {0, format, int(tracks.size()) >> 8, int(tracks.size()) & 255, division >> 8, division & 255});
-    for (const Bytes& t : tracks) {
-        Bytes chunk = track(t);
+    for (const MidiFileReaderBytes& t : tracks) {
+        MidiFileReaderBytes chunk = track(t);
         out.insert(out.end(), chunk.begin(), chunk.end());
     }
     return out;
@@ -67,7 +67,7 @@ struct Loaded
     CString error;
     int position = 0;
 
-    explicit Loaded(const Bytes& bytes)
+    explicit Loaded(const MidiFileReaderBytes& bytes)
     {
         song.SetDocument(&host);
         CMidiFileReader reader(bytes.data(), static_cast<int>(bytes.size()));
@@ -97,16 +97,16 @@ struct Loaded
     }
 };
 
-using Note = std::tuple<int, int, int>;
+using MidiFileReaderNote = std::tuple<int, int, int>;
 
 // A melody on channel 0: C (one quarter), E (a dotted half, across the bar line), with running status and
 // a note-on of velocity 0 for the second note-off, and a tempo of 500000 microseconds.
-const Bytes kMelody = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, // tempo
-                       0x00, 0x90, 60,   100,                    // C on
-                       0x83, 0x60, 0x80, 60,   40,               // 480: C off
-                       0x00, 0x90, 64,   90,                     // E on
-                       0x96, 0x40, 64,   0,                      // +2880 (running status): E off
-                       0x00, 0xff, 0x2f, 0x00};
+const MidiFileReaderBytes kMelody = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, // tempo
+                                     0x00, 0x90, 60,   100,                    // C on
+                                     0x83, 0x60, 0x80, 60,   40,               // 480: C off
+                                     0x00, 0x90, 64,   90,                     // E on
+                                     0x96, 0x40, 64,   0, // +2880 (running status): E off
+                                     0x00, 0xff, 0x2f, 0x00};
 
 } // namespace
 
@@ -116,7 +116,7 @@ TEST(CMidiFileReader, ReadsAMelodyWithRunningStatusAndTies)
     ASSERT_TRUE(f.ok) << f.error.c_str();
     EXPECT_EQ(f.song.GetTicksPerQuarter(), 480);
     EXPECT_FALSE(f.song.AreTracksSplit()); // format 0: split by channel later
-    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{0, 60, 480}, {480, 64, 2880}}));
+    EXPECT_EQ(f.notes(0, 0), (std::vector<MidiFileReaderNote>{{0, 60, 480}, {480, 64, 2880}}));
     // The E crosses the bar line at 1920: two tied pieces.
     auto pieces = f.events<CMidiNote>(0, 0);
     ASSERT_EQ(pieces.size(), 3u);
@@ -133,7 +133,7 @@ TEST(CMidiFileReader, ReadsAMelodyWithRunningStatusAndTies)
 
 TEST(CMidiFileReader, FormatsGiveTracksOrParts)
 {
-    const Bytes empty = {0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes empty = {0x00, 0xff, 0x2f, 0x00};
     Loaded one(smf(1, 96, {empty, empty, empty}));
     ASSERT_TRUE(one.ok);
     EXPECT_EQ(one.song.GetPartCount(), 1);
@@ -154,12 +154,12 @@ TEST(CMidiFileReader, FormatsGiveTracksOrParts)
 
 TEST(CMidiFileReader, RiffWrapperAndLongHeader)
 {
-    Bytes inner = smf(0, 120, {kMelody});
+    MidiFileReaderBytes inner = smf(0, 120, {kMelody});
     // A header of 10 bytes: the last 4 are skipped.
     inner[7] = 10;
     inner.insert(inner.begin() + 14, {9, 9, 9, 9});
-    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'R', 'M', 'I', 'D', 'L', 'I',
-                  'S', 'T', 3,   0,   0, 0, 'x', 'y', 'z', 'd', 'a', 't', 'a'};
+    MidiFileReaderBytes riff = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'R', 'M', 'I', 'D', 'L', 'I',
+                                'S', 'T', 3,   0,   0, 0, 'x', 'y', 'z', 'd', 'a', 't', 'a'};
     const auto size = static_cast<std::uint32_t>(inner.size());
     append(riff, {int(size & 255), int(size >> 8 & 255), 0, 0});
     riff.insert(riff.end(), inner.begin(), inner.end());
@@ -167,7 +167,7 @@ TEST(CMidiFileReader, RiffWrapperAndLongHeader)
     ASSERT_TRUE(f.ok) << f.error.c_str();
     EXPECT_EQ(f.notes(0, 0).size(), 2u);
 
-    Bytes wave = riff;
+    MidiFileReaderBytes wave = riff;
     wave[8] = 'W';
     Loaded w(wave);
     EXPECT_FALSE(w.ok);
@@ -177,15 +177,16 @@ TEST(CMidiFileReader, RiffWrapperAndLongHeader)
 
 TEST(CMidiFileReader, NotesPairLastInFirstOutAndControllersMerge)
 {
-    const Bytes events = {0x00, 0x91, 60,   100, 0x0a, 0x91, 60, 90, // two C on channel 1 at 0 and 10
-                          0x0a, 0x81, 60,   0,   0x0a, 0x81, 60, 0,  // offs at 20 and 30
-                          0x00, 0xb1, 7,    100, 0x00, 0xb1, 39, 5,  // volume at 30, fine part at 30
-                          0x00, 0xb1, 10,   64,  0x01, 0xb1, 42, 3,  // pan at 30, fine part at 31
-                          0x00, 0x91, 62,   80,                      // D never ended before the end of track
-                          0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes events = {
+        0x00, 0x91, 60,   100, 0x0a, 0x91, 60, 90, // two C on channel 1 at 0 and 10
+        0x0a, 0x81, 60,   0,   0x0a, 0x81, 60, 0,  // offs at 20 and 30
+        0x00, 0xb1, 7,    100, 0x00, 0xb1, 39, 5,  // volume at 30, fine part at 30
+        0x00, 0xb1, 10,   64,  0x01, 0xb1, 42, 3,  // pan at 30, fine part at 31
+        0x00, 0x91, 62,   80,                      // D never ended before the end of track
+        0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 120, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
-    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{0, 60, 30}, {10, 60, 10}, {31, 62, 0}}));
+    EXPECT_EQ(f.notes(0, 0), (std::vector<MidiFileReaderNote>{{0, 60, 30}, {10, 60, 10}, {31, 62, 0}}));
     auto controls = f.events<CMidiControlEvent>(0, 0);
     ASSERT_EQ(controls.size(), 3u);
     EXPECT_EQ(controls[0]->GetTypeValue(), 7);
@@ -203,20 +204,20 @@ TEST(CMidiFileReader, NotesInAnyOrderGiveOneEndEventPerChain)
 {
     // At 120 ticks a quarter a 4/4 bar is 480: overlapping notes of one key, an off before any on, an off
     // and an on of one key at one tick, a note of no length, notes across bar lines and one never ended.
-    const Bytes events = {0x00, 0x80, 64,   30,                       // an off with nothing to end
-                          0x00, 0x90, 60,   100,  0x00, 0x90, 60, 90, // two C at 0
-                          0x00, 0x90, 67,   80,   0x00, 0x80, 67, 10, // G of no length
-                          0x83, 0x60, 0x80, 60,   20,                 // 480: the later C ends
-                          0x00, 0x90, 60,   70,                       // and a C starts at that tick
-                          0x87, 0x40, 0x80, 60,   0,     // 1440: the first C ends, across two bars
-                          0x00, 0x80, 60,   0,           // 1440: the last C ends
-                          0x00, 0x90, 72,   50,          // a high C left open
-                          0x81, 0x70, 0xff, 0x2f, 0x00}; // end of track at 1680
+    const MidiFileReaderBytes events = {0x00, 0x80, 64,   30, // an off with nothing to end
+                                        0x00, 0x90, 60,   100,  0x00, 0x90, 60, 90, // two C at 0
+                                        0x00, 0x90, 67,   80,   0x00, 0x80, 67, 10, // G of no length
+                                        0x83, 0x60, 0x80, 60,   20,                 // 480: the later C ends
+                                        0x00, 0x90, 60,   70,      // and a C starts at that tick
+                                        0x87, 0x40, 0x80, 60,   0, // 1440: the first C ends, across two bars
+                                        0x00, 0x80, 60,   0,       // 1440: the last C ends
+                                        0x00, 0x90, 72,   50,      // a high C left open
+                                        0x81, 0x70, 0xff, 0x2f, 0x00}; // end of track at 1680
     Loaded f(smf(1, 120, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
     EXPECT_EQ(vl::test::checkSongLinks(f.song), "");
-    EXPECT_EQ(f.notes(0, 0),
-              (std::vector<Note>{{0, 60, 1440}, {0, 60, 480}, {0, 67, 0}, {480, 60, 960}, {1440, 72, 240}}));
+    EXPECT_EQ(f.notes(0, 0), (std::vector<MidiFileReaderNote>{
+                                 {0, 60, 1440}, {0, 60, 480}, {0, 67, 0}, {480, 60, 960}, {1440, 72, 240}}));
     EXPECT_EQ(f.events<CMidiDurationEndEvent>(0, 0).size(), 5u);
     for (CMidiDurationEndEvent* end : f.events<CMidiDurationEndEvent>(0, 0)) {
         auto* last = static_cast<CMidiNote*>(end->GetStart());
@@ -229,9 +230,10 @@ TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
 {
     // 6/8 at 0; 4/4 at 500, early in the first bar: it stays there; 3/4 at 1000, late in that 4/4 bar of
     // 1920: it starts the second bar.
-    const Bytes events = {0x00, 0xff, 0x58, 0x04, 6,    3,    24, 8,   0x83, 0x74, 0xff, 0x58, 0x04,
-                          4,    2,    24,   8,    0x00, 0x90, 60, 100, 0x83, 0x74, 0xff, 0x58, 0x04,
-                          3,    2,    24,   8,    0x00, 0x80, 60, 0,   0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes events = {0x00, 0xff, 0x58, 0x04, 6,    3,    24,   8,    0x83, 0x74,
+                                        0xff, 0x58, 0x04, 4,    2,    24,   8,    0x00, 0x90, 60,
+                                        100,  0x83, 0x74, 0xff, 0x58, 0x04, 3,    2,    24,   8,
+                                        0x00, 0x80, 60,   0,    0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 480, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
     CMidiPart* part = f.song.GetPart(0);
@@ -242,14 +244,14 @@ TEST(CMidiFileReader, TimeSignaturesLateInABarMoveToTheNext)
     EXPECT_EQ(part->GetSystem(1)->GetStartTick(), 1920);
     ASSERT_NE(part->GetSystem(1)->GetTimeSignatureEvent(), nullptr);
     EXPECT_EQ(part->GetSystem(1)->GetTimeSignatureEvent()->GetTime(), 0);
-    EXPECT_EQ(f.notes(0, 0), (std::vector<Note>{{500, 60, 500}}));
+    EXPECT_EQ(f.notes(0, 0), (std::vector<MidiFileReaderNote>{{500, 60, 500}}));
 }
 
 TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
 {
     const struct
     {
-        Bytes bytes;
+        MidiFileReaderBytes bytes;
         UINT error;
     } cases[] = {
         {{'M', 'T', 'h', 'd', 0, 0, 0}, 24668},
@@ -270,7 +272,7 @@ TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
         EXPECT_EQ(f.song.GetPartCount(), 0);
     }
     // A header that promises more tracks than the file holds.
-    Bytes claims = smf(1, 120, {kMelody});
+    MidiFileReaderBytes claims = smf(1, 120, {kMelody});
     claims[11] = 200;
     Loaded many(claims);
     EXPECT_FALSE(many.ok);
@@ -284,9 +286,9 @@ TEST(CMidiFileReader, DamagedFilesAreRefusedWithTheirError)
 namespace {
 
 // A variable-length delta time.
-Bytes delta(std::uint32_t ticks)
+MidiFileReaderBytes delta(std::uint32_t ticks)
 {
-    Bytes out{static_cast<BYTE>(ticks & 0x7f)};
+    MidiFileReaderBytes out{static_cast<BYTE>(ticks & 0x7f)};
     while (ticks >>= 7)
         out.insert(out.begin(), static_cast<BYTE>(0x80 | (ticks & 0x7f)));
     return out;
@@ -299,13 +301,13 @@ Bytes delta(std::uint32_t ticks)
 TEST(CMidiFileReader, ALongHeldNoteInAFewBytesMakesBoundedBars)
 {
     const auto held = [](std::uint32_t ticks) {
-        Bytes events = {0x00, 0x90, 60, 100};
-        const Bytes d = delta(ticks);
+        MidiFileReaderBytes events = {0x00, 0x90, 60, 100};
+        const MidiFileReaderBytes d = delta(ticks);
         events.insert(events.end(), d.begin(), d.end());
         append(events, {0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00});
         return smf(1, 960, {events});
     };
-    const Bytes huge = held(125000000);
+    const MidiFileReaderBytes huge = held(125000000);
     ASSERT_LT(huge.size(), 1024u);
     Loaded refused(huge);
     EXPECT_FALSE(refused.ok);
@@ -318,23 +320,23 @@ TEST(CMidiFileReader, ALongHeldNoteInAFewBytesMakesBoundedBars)
     const std::string found =
         vl::test::readFile(vl::test::sourceDir() + "/tests/data/midi/regress/long-delta.mid");
     ASSERT_FALSE(found.empty());
-    Loaded fuzzed(Bytes(found.begin(), found.end()));
+    Loaded fuzzed(MidiFileReaderBytes(found.begin(), found.end()));
     EXPECT_FALSE(fuzzed.ok);
     EXPECT_EQ(fuzzed.error, tooBig);
 
     // A thousand 4/4 bars of 3840 ticks.
     Loaded read(held(1000 * 3840));
     ASSERT_TRUE(read.ok) << read.error.str();
-    EXPECT_EQ(read.notes(0, 0), (std::vector<Note>{{0, 60, 1000 * 3840}}));
+    EXPECT_EQ(read.notes(0, 0), (std::vector<MidiFileReaderNote>{{0, 60, 1000 * 3840}}));
 }
 
 TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
 {
-    Bytes whole = smf(
+    MidiFileReaderBytes whole = smf(
         1, 480,
         {kMelody, {0x00, 0xc0, 5, 0x00, 0xe0, 0, 64, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x2f, 0x00}});
     for (size_t n = 0; n < whole.size(); ++n) {
-        Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        MidiFileReaderBytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
         Loaded f(cut);
         if (!f.ok) {
             EXPECT_EQ(f.song.GetPartCount(), 0) << n;
@@ -348,14 +350,14 @@ TEST(CMidiFileReader, EveryTruncationIsRefusedCleanly)
     EXPECT_EQ(bends[0]->GetBend(), 0);
     auto sysex = f.events<CMidiSysExEvent>(0, 1);
     ASSERT_EQ(sysex.size(), 1u);
-    EXPECT_EQ(sysex[0]->GetData(), (Bytes{0x7e, 0xf7}));
+    EXPECT_EQ(sysex[0]->GetData(), (MidiFileReaderBytes{0x7e, 0xf7}));
 }
 
 TEST(CMidiFileReader, OpensFilesAndReportsMissingOnes)
 {
     vl::test::TempDir dir;
     const std::string path = dir.path() + "/melody.mid";
-    const Bytes bytes = smf(0, 480, {kMelody});
+    const MidiFileReaderBytes bytes = smf(0, 480, {kMelody});
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -389,19 +391,19 @@ TEST(CMidiFileReader, ReadsAFileWrittenByLilyPond)
     ASSERT_NE(song.FindTempoAt(1), nullptr);
     EXPECT_EQ(song.FindTempoAt(1)->GetBeatsPerMinute(), 100);
 
-    std::vector<Note> notes;
+    std::vector<MidiFileReaderNote> notes;
     CMidiTrack* melody = part->GetTrack(1);
     for (CMidiTrackEvent* e = melody->GetEventAfter(nullptr); e; e = melody->GetEventAfter(e))
         if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev())
             notes.emplace_back(n->GetAbsoluteTime(), n->GetKey(), n->GetTiedDuration(0));
     // c'4 d'8 e'8 f'2~f'4 g'2. r4 a'4 b'4: the tied f' and the g' cross bar lines.
-    EXPECT_EQ(notes, (std::vector<Note>{{0, 60, 384},
-                                        {384, 62, 192},
-                                        {576, 64, 192},
-                                        {768, 65, 1152},
-                                        {1920, 67, 1152},
-                                        {3456, 69, 384},
-                                        {3840, 71, 384}}));
+    EXPECT_EQ(notes, (std::vector<MidiFileReaderNote>{{0, 60, 384},
+                                                      {384, 62, 192},
+                                                      {576, 64, 192},
+                                                      {768, 65, 1152},
+                                                      {1920, 67, 1152},
+                                                      {3456, 69, 384},
+                                                      {3840, 71, 384}}));
     int measure = 0, beat = 0, inBeat = 0;
     part->SplitTime(1920, &measure, &beat, &inBeat);
     EXPECT_EQ(measure, 1);
@@ -412,9 +414,9 @@ namespace {
 
 // One event of a file: its absolute time and its bytes with the status written out. A note-on of
 // velocity 0 is the note-off of velocity 64 it stands for.
-using TimedBytes = std::pair<long long, Bytes>;
+using TimedBytes = std::pair<long long, MidiFileReaderBytes>;
 
-std::vector<TimedBytes> fileEvents(const Bytes& track)
+std::vector<TimedBytes> fileEvents(const MidiFileReaderBytes& track)
 {
     std::vector<TimedBytes> out;
     size_t at = 0;
@@ -437,7 +439,7 @@ std::vector<TimedBytes> fileEvents(const Bytes& track)
             ++at;
         else
             status = running;
-        Bytes event = {status};
+        MidiFileReaderBytes event = {status};
         if (status < 0xf0) {
             running = status;
             const int count = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
@@ -472,16 +474,16 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
             continue;
         CMidiByteBuffer buffer(0, nullptr);
         EXPECT_TRUE(e->WriteBytes(buffer, 0));
-        Bytes bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+        MidiFileReaderBytes bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
         const std::unique_ptr<CMidiTrackEvent> copy(e->Clone());
         EXPECT_TRUE(dynamic_cast<CMidiDurationEndEvent*>(e) || (copy && copy->HasSameData(*e))) << e->GetId();
         // Both write two events: a controller its fine half, an instrument name its channel prefix.
         if (dynamic_cast<CMidiInstrumentNameText*>(e) && bytes.size() > 5 && bytes[1] == kMetaChannelPrefix) {
-            out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 4));
+            out.emplace_back(e->GetAbsoluteTime(), MidiFileReaderBytes(bytes.begin(), bytes.begin() + 4));
             bytes.erase(bytes.begin(), bytes.begin() + 5);
         }
         if (dynamic_cast<CMidiControlEvent*>(e) && bytes.size() == 7) {
-            out.emplace_back(e->GetAbsoluteTime(), Bytes(bytes.begin(), bytes.begin() + 3));
+            out.emplace_back(e->GetAbsoluteTime(), MidiFileReaderBytes(bytes.begin(), bytes.begin() + 3));
             bytes.erase(bytes.begin(), bytes.begin() + 4);
         }
         out.emplace_back(e->GetAbsoluteTime(), bytes);
@@ -494,28 +496,30 @@ std::vector<TimedBytes> songEvents(CMidiTrack* track)
 
 TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
 {
-    const Bytes conductor = {0x00, 0xff, 0x00, 0x00,                               // sequence number
-                             0x00, 0xff, 0x03, 0x05, 'S',  'o',  'n',  'g',  0xe9, // track name
-                             0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,             // tempo
-                             0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,       // 6/8
-                             0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                   // A minor
-                             0x00, 0xff, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00, // SMPTE
-                             0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,       // sysex
-                             0x10, 0xf7, 0x03, 0xf2, 0x10, 0x20,                   // escape
-                             0x00, 0xff, 0x7f, 0x03, 0x00, 0x00, 0x41,             // sequencer
-                             0x00, 0xff, 0x20, 0x01, 0x02, 0x00, 0xff, 0x04, 0x04, 'O',
-                             'b',  'o',  'e',  0x83, 0x60, 0xff, 0x06, 0x01, 'A', // marker at 496
-                             0x00, 0xff, 0x2f, 0x00};
-    const Bytes music = {0x00, 0xc2, 0x44,                         // oboe
-                         0x00, 0xb2, 0x07, 0x64, 0x00, 0x27, 0x05, // 14-bit volume, running status
-                         0x00, 0xe2, 0x00, 0x40,                   // bend centre
-                         0x00, 0x92, 0x45, 0x50,                   // A on
-                         0x50, 0xa2, 0x45, 0x20,                   // key pressure at 80
-                         0x10, 0xd2, 0x30,                         // channel pressure at 96
-                         0x81, 0x10, 0x82, 0x45, 0x50,             // A off at 240
-                         0x00, 0x92, 0x47, 0x60,                   // B on, held over the bar line at 720
-                         0x85, 0x20, 0x82, 0x47, 0x60,             // B off at 912
-                         0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes conductor = {
+        0x00, 0xff, 0x00, 0x00,                               // sequence number
+        0x00, 0xff, 0x03, 0x05, 'S',  'o',  'n',  'g',  0xe9, // track name
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,             // tempo
+        0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,       // 6/8
+        0x00, 0xff, 0x59, 0x02, 0x00, 0x01,                   // A minor
+        0x00, 0xff, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00, // SMPTE
+        0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,       // sysex
+        0x10, 0xf7, 0x03, 0xf2, 0x10, 0x20,                   // escape
+        0x00, 0xff, 0x7f, 0x03, 0x00, 0x00, 0x41,             // sequencer
+        0x00, 0xff, 0x20, 0x01, 0x02, 0x00, 0xff, 0x04, 0x04, 'O',
+        'b',  'o',  'e',  0x83, 0x60, 0xff, 0x06, 0x01, 'A', // marker at 496
+        0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes music = {0x00, 0xc2, 0x44, // oboe
+                                       0x00, 0xb2, 0x07, 0x64, 0x00,
+                                       0x27, 0x05,                   // 14-bit volume, running status
+                                       0x00, 0xe2, 0x00, 0x40,       // bend centre
+                                       0x00, 0x92, 0x45, 0x50,       // A on
+                                       0x50, 0xa2, 0x45, 0x20,       // key pressure at 80
+                                       0x10, 0xd2, 0x30,             // channel pressure at 96
+                                       0x81, 0x10, 0x82, 0x45, 0x50, // A off at 240
+                                       0x00, 0x92, 0x47, 0x60,       // B on, held over the bar line at 720
+                                       0x85, 0x20, 0x82, 0x47, 0x60, // B off at 912
+                                       0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 240, {conductor, music}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
     CMidiPart* part = f.song.GetPart(0);
@@ -532,10 +536,10 @@ TEST(CMidiFileReader, EventsWriteBackTheBytesTheyWereReadFrom)
     EXPECT_EQ(f.events<CMidiMetaKeySignature>(0, 0)[0]->GetMode(), 1);
 }
 
-Bytes fileBytes(const char* name)
+MidiFileReaderBytes fileBytes(const char* name)
 {
     std::FILE* file = std::fopen(((vl::test::sourceDir() + "/tests/data/midi/") + name).c_str(), "rb");
-    Bytes bytes(4096);
+    MidiFileReaderBytes bytes(4096);
     bytes.resize(file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0);
     if (file)
         std::fclose(file);
@@ -544,15 +548,15 @@ Bytes fileBytes(const char* name)
 
 // Every track of a format-1 file writes back the events it was read from (note-ons of velocity 0 come
 // back as note-offs).
-void expectTracksWriteBack(CMidi& song, const Bytes& bytes)
+void expectTracksWriteBack(CMidi& song, const MidiFileReaderBytes& bytes)
 {
     // The chunks after the 14-byte header: "MTrk", length, events.
     size_t at = 14;
     for (int t = 0; at + 8 <= bytes.size(); ++t) {
         const size_t length = static_cast<size_t>(bytes[at + 4]) << 24 | bytes[at + 5] << 16 |
                               bytes[at + 6] << 8 | bytes[at + 7];
-        const Bytes events(bytes.begin() + static_cast<long>(at + 8),
-                           bytes.begin() + static_cast<long>(at + 8 + length));
+        const MidiFileReaderBytes events(bytes.begin() + static_cast<long>(at + 8),
+                                         bytes.begin() + static_cast<long>(at + 8 + length));
         EXPECT_EQ(songEvents(song.GetPart(0)->GetTrack(t)), fileEvents(events)) << t;
         at += 8 + length;
     }
@@ -562,7 +566,7 @@ TEST(CMidiFileReader, LilyPondFilesWriteBackTheirOwnEvents)
 {
     for (const char* name : {"lilypond-melody.mid", "lilypond-oboe.mid"}) {
         SCOPED_TRACE(name);
-        const Bytes bytes = fileBytes(name);
+        const MidiFileReaderBytes bytes = fileBytes(name);
         ASSERT_FALSE(bytes.empty());
         Loaded f(bytes);
         ASSERT_TRUE(f.ok) << f.error.c_str();
@@ -594,17 +598,17 @@ TEST(CMidiFileReader, ReadsAnInstrumentKeyAndDottedTempoWrittenByLilyPond)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0]->GetText(), CString("oboe"));
     // a'4. c''8 b' a' | e''2. ~ e''4.: the tied e'' is one note of a bar and a half.
-    EXPECT_EQ(
-        f.notes(0, 1),
-        (std::vector<Note>{{0, 69, 576}, {576, 72, 192}, {768, 71, 192}, {960, 69, 192}, {1152, 76, 1728}}));
+    EXPECT_EQ(f.notes(0, 1),
+              (std::vector<MidiFileReaderNote>{
+                  {0, 69, 576}, {576, 72, 192}, {768, 71, 192}, {960, 69, 192}, {1152, 76, 1728}}));
 }
 
 TEST(CMidiFileReader, EventsAfterAMovedTimeSignatureKeepTheirBar)
 {
     // 3/4 at 1000, late in the first 4/4 bar, starts the second bar at 1920; the volume at 1000 that
     // follows it in the same track still lies in the first bar.
-    const Bytes events = {0x87, 0x68, 0xff, 0x58, 0x04, 3,    2,    24,  8,
-                          0x00, 0xb0, 0x07, 0x64, 0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes events = {0x87, 0x68, 0xff, 0x58, 0x04, 3,    2,    24,  8,
+                                        0x00, 0xb0, 0x07, 0x64, 0x00, 0xff, 0x2f, 0x00};
     Loaded f(smf(1, 480, {events}));
     ASSERT_TRUE(f.ok) << f.error.c_str();
     auto controls = f.events<CMidiControlEvent>(0, 0);
@@ -617,9 +621,10 @@ TEST(CMidiFileReader, EventsAfterAMovedTimeSignatureKeepTheirBar)
 TEST(CMidiFileReader, ChannelsPlayInstrumentsAndADifferentProgramMakesANewOne)
 {
     // Channel 2: program 5, a note, program 5 again, a note, program 7, a note; channel 9: a drum note.
-    const Bytes events = {0x00, 0xc2, 5,  0x00, 0x92, 60, 90,  0x60, 0x82, 60, 0,    0x00, 0xc2, 5,    0x00,
-                          0x92, 62,   90, 0x60, 0x82, 62, 0,   0x00, 0xc2, 7,  0x00, 0x92, 64,   90,   0x60,
-                          0x82, 64,   0,  0x00, 0x99, 36, 100, 0x60, 0x89, 36, 0,    0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes events = {
+        0x00, 0xc2, 5,  0x00, 0x92, 60, 90,  0x60, 0x82, 60, 0,    0x00, 0xc2, 5,    0x00,
+        0x92, 62,   90, 0x60, 0x82, 62, 0,   0x00, 0xc2, 7,  0x00, 0x92, 64,   90,   0x60,
+        0x82, 64,   0,  0x00, 0x99, 36, 100, 0x60, 0x89, 36, 0,    0x00, 0xff, 0x2f, 0x00};
     Loaded file(smf(1, 96, {events}));
     ASSERT_TRUE(file.ok) << file.error.c_str();
     std::vector<CMidiNote*> notes = file.events<CMidiNote>(0, 0);
@@ -647,11 +652,11 @@ TEST(CMidiFileReader, ChannelsPlayInstrumentsAndADifferentProgramMakesANewOne)
 TEST(CMidiFileReader, AFormatZeroFileSplitsByChannelInChannelOrder)
 {
     // Tempo, 3/4 and two sharps, then notes on channels 9, 0 and 3 in the first bar and one on 0 later.
-    const Bytes events = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 3,
-                          2,    24,   8,    0x00, 0xff, 0x59, 0x02, 2,    0,    0x00, 0x99, 36,
-                          100,  0x00, 0x90, 60,   90,   0x00, 0x93, 48,   80,   0x60, 0x89, 36,
-                          0,    0x00, 0x80, 60,   0,    0x00, 0x83, 48,   0,    0x82, 0x40, 0x90,
-                          62,   90,   0x60, 0x80, 62,   0,    0x00, 0xff, 0x2f, 0x00};
+    const MidiFileReaderBytes events = {
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 3,    2,    24, 8,
+        0x00, 0xff, 0x59, 0x02, 2,    0,    0x00, 0x99, 36,   100,  0x00, 0x90, 60,   90, 0x00,
+        0x93, 48,   80,   0x60, 0x89, 36,   0,    0x00, 0x80, 60,   0,    0x00, 0x83, 48, 0,
+        0x82, 0x40, 0x90, 62,   90,   0x60, 0x80, 62,   0,    0x00, 0xff, 0x2f, 0x00};
     Loaded file(smf(0, 96, {events}));
     ASSERT_TRUE(file.ok) << file.error.c_str();
     EXPECT_FALSE(file.song.AreTracksSplit());
@@ -680,7 +685,7 @@ TEST(CMidiFileReader, AFormatZeroFileSplitsByChannelInChannelOrder)
         ASSERT_NE(key, nullptr) << t;
         EXPECT_EQ(key->GetKey(), 2);
     }
-    EXPECT_EQ(file.notes(0, 1), (std::vector<Note>{{0, 60, 96}, {416, 62, 96}}));
+    EXPECT_EQ(file.notes(0, 1), (std::vector<MidiFileReaderNote>{{0, 60, 96}, {416, 62, 96}}));
     EXPECT_TRUE(file.events<CMidiNote>(0, 0).empty());
     EXPECT_EQ(file.events<CMidiTempo>(0, 0).size(), 1u);
     EXPECT_EQ(file.events<CMidiTimeSignature>(0, 0).size(), 1u);
@@ -704,7 +709,7 @@ TEST(CMidiFileReader, SplittingKeepsEachChannelsEventsInTheirOrder)
 {
     // Over three bars of 4/4 at 96 ticks a quarter: chords on channel 0, notes on 1 ending where the next
     // ones start, controllers on 2 between them, some at the same ticks; then the end of the track.
-    Bytes events;
+    MidiFileReaderBytes events;
     for (int step = 0; step < 12; ++step) {
         const auto key = static_cast<BYTE>(40 + step);
         for (const BYTE k : {key, static_cast<BYTE>(key + 4), static_cast<BYTE>(key + 7)})
@@ -721,7 +726,7 @@ TEST(CMidiFileReader, SplittingKeepsEachChannelsEventsInTheirOrder)
     ASSERT_TRUE(file.ok) << file.error.c_str();
 
     // (absolute time, bytes) of a track's channel events, for one channel or all.
-    using Event = std::pair<int, Bytes>;
+    using Event = std::pair<int, MidiFileReaderBytes>;
     auto channelEvents = [&](CMidiTrack* track, int channel) {
         std::vector<Event> out;
         for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
@@ -729,7 +734,7 @@ TEST(CMidiFileReader, SplittingKeepsEachChannelsEventsInTheirOrder)
                 continue;
             CMidiByteBuffer bytes(0, nullptr);
             e->WriteBytes(bytes, 0);
-            Bytes b(bytes.GetData(), bytes.GetData() + bytes.GetSize());
+            MidiFileReaderBytes b(bytes.GetData(), bytes.GetData() + bytes.GetSize());
             if (channel < 0 || (b[0] & 15) == channel)
                 out.emplace_back(e->GetAbsoluteTime(), b);
         }

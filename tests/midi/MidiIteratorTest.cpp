@@ -20,13 +20,13 @@ using namespace vl::midi;
 namespace {
 
 // Parts of 4/4 systems (1920 ticks at 480 a quarter), each with its tracks.
-struct Song
+struct MidiIteratorSong
 {
     FakeSongHost host;
     CMidi song;
     std::vector<CMidiPart*> parts;
 
-    Song(const std::vector<int>& tracksPerPart, int systems)
+    MidiIteratorSong(const std::vector<int>& tracksPerPart, int systems)
     {
         song.SetDocument(&host);
         song.ApplyTicksPerQuarter(480);
@@ -79,7 +79,7 @@ std::vector<Yield> walk(IMidiIterator& it, int limit = 1000)
 
 TEST(CMidiFlatIterator, EqualTicksComeInTrackThenSongOrder)
 {
-    Song f({2, 2}, 2);
+    MidiIteratorSong f({2, 2}, 2);
     f.event(1, 1, 480, 4);
     f.event(0, 1, 480, 2);
     f.event(1, 0, 480, 3);
@@ -106,7 +106,7 @@ TEST(CMidiFlatIterator, EqualTicksComeInTrackThenSongOrder)
 
 TEST(CMidiFlatIterator, APlayOrderRepeatsMeasuresWithOneMarkerAtTheJump)
 {
-    Song f({2}, 4);
+    MidiIteratorSong f({2}, 4);
     for (int s = 0; s < 4; ++s)
         f.event(0, s % 2, s * 1920 + 100, s);
     CPlayOrder order;
@@ -135,7 +135,7 @@ TEST(CMidiFlatIterator, APlayOrderRepeatsMeasuresWithOneMarkerAtTheJump)
 
 TEST(CMidiTrackIterator, EmptyTrackIsExhaustedAtOnceAndRepeatedMeasuresStandIn)
 {
-    Song f({2}, 3);
+    MidiIteratorSong f({2}, 3);
     CMidiTrackIterator empty(true, f.track(0, 1), nullptr, false);
     empty.Start(0, 0);
     EXPECT_TRUE(empty.IsWaiting());
@@ -160,7 +160,7 @@ TEST(CMidiTrackIterator, EmptyTrackIsExhaustedAtOnceAndRepeatedMeasuresStandIn)
 
 TEST(CMidiFlatIterator, TurningBackWalksThePathAgain)
 {
-    Song f({2, 1}, 2);
+    MidiIteratorSong f({2, 1}, 2);
     int value = 0;
     for (int tick : {0, 300, 900, 1920, 2500})
         f.event(0, value % 2, tick, value), ++value;
@@ -193,7 +193,7 @@ TEST(CMidiFlatIterator, TurningBackWalksThePathAgain)
 
 TEST(CMidiFlatIterator, RemovalsWhileWalkingAreNeverRead)
 {
-    Song f({2}, 3);
+    MidiIteratorSong f({2}, 3);
     std::vector<CMidiTrackEvent*> events;
     for (int i = 0; i < 6; ++i)
         events.push_back(f.event(0, i % 2, i * 700, i));
@@ -221,7 +221,7 @@ TEST(CMidiFlatIterator, RemovalsWhileWalkingAreNeverRead)
 
 TEST(CMidiFlatIterator, RemovedSystemsAndAddedTracks)
 {
-    Song f({2}, 3);
+    MidiIteratorSong f({2}, 3);
     for (int s = 0; s < 3; ++s) {
         f.event(0, 0, s * 1920 + 10, s);
         f.event(0, 1, s * 1920 + 20, 10 + s);

@@ -34,14 +34,14 @@ public:
     int deleted = 0;
 };
 
-struct Song
+struct MidiNoteGroupSong
 {
     FakeSongHost host;
     CMidi song;
     CMidiPart* part;
     CMidiTrack* track;
 
-    Song()
+    MidiNoteGroupSong()
     {
         song.SetDocument(&host);
         part = song.CreatePart(0);
@@ -67,7 +67,7 @@ bool holds(const std::vector<CMidiNoteGroup*>& groups, const CMidiNoteGroup* gro
 
 TEST(CMidiNoteGroup, NotesAndMeasuresJoinAndLeaveOnce)
 {
-    Song f;
+    MidiNoteGroupSong f;
     CTestGroup group(5, 1);
     EXPECT_EQ(group.GetStartTime(), 0);
     CMidiNote* second = f.note(0, 200);
@@ -101,7 +101,7 @@ TEST(CMidiNoteGroup, NotesAndMeasuresJoinAndLeaveOnce)
 
 TEST(CMidiNoteGroup, ANoteWithoutMeasureIsListedAndRegistersWhenAttached)
 {
-    Song f;
+    MidiNoteGroupSong f;
     CTestGroup group(5, 1);
     auto* loose = new CMidiNote(f.song.AllocateObjectId(), 62, 90, 300, 10);
     group.AddNote(loose);
@@ -120,7 +120,7 @@ TEST(CMidiNoteGroup, ANoteWithoutMeasureIsListedAndRegistersWhenAttached)
 
 TEST(CMidiNoteGroup, DestroyedGroupOrNoteLeavesNoPointer)
 {
-    Song f;
+    MidiNoteGroupSong f;
     CMidiNote* a = f.note(0, 10);
     CMidiNote* b = f.note(1, 10);
     {
@@ -156,7 +156,7 @@ TEST(CMidiNoteGroup, DestroyedGroupOrNoteLeavesNoPointer)
 
 TEST(CMidiNoteGroup, MeasuresKeepGroupOrderAndHearOfChanges)
 {
-    Song f;
+    MidiNoteGroupSong f;
     CMidiNote* early = f.note(0, 10);
     CMidiNote* late = f.note(0, 500);
     CTestGroup style(20, 1), trill(13, 2), trillEarly(13, 3);
@@ -192,7 +192,7 @@ TEST(CMidiNote, GroupPrecedence)
         {{5, 9, 11, 16}, 3, true},
     };
     for (const Case& c : cases) {
-        Song f;
+        MidiNoteGroupSong f;
         CMidiNote* note = f.note(0, 0);
         std::vector<std::unique_ptr<CTestGroup>> groups;
         for (int key : c.keys) {
@@ -203,7 +203,7 @@ TEST(CMidiNote, GroupPrecedence)
         EXPECT_EQ(note->IsGroupActive(groups[static_cast<size_t>(c.asked)].get()), c.active)
             << c.keys.size() << " groups, asked " << c.asked;
     }
-    Song f;
+    MidiNoteGroupSong f;
     CMidiNote* note = f.note(0, 0);
     CTestGroup stranger(15, 9), other(4, 10);
     EXPECT_FALSE(note->IsGroupActive(&stranger));

@@ -47,15 +47,15 @@ using vl::test::describe;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using MidiToScoreConverterBytes = std::vector<BYTE>;
 
 // A track of a Standard MIDI File written from events at absolute ticks (kept in the order given at
 // equal ticks), ended by an end-of-track event.
 struct TrackWriter
 {
-    std::vector<std::pair<int, Bytes>> events;
+    std::vector<std::pair<int, MidiToScoreConverterBytes>> events;
 
-    TrackWriter& at(int tick, Bytes bytes)
+    TrackWriter& at(int tick, MidiToScoreConverterBytes bytes)
     {
         events.emplace_back(tick, std::move(bytes));
         return *this;
@@ -70,42 +70,42 @@ struct TrackWriter
         const int us = 60000000 / bpm;
         return at(tick, {0xFF, 0x51, 3, BYTE(us >> 16), BYTE(us >> 8), BYTE(us)});
     }
-    Bytes bytes() const
+    MidiToScoreConverterBytes bytes() const
     {
-        std::vector<std::pair<int, Bytes>> sorted = events;
+        std::vector<std::pair<int, MidiToScoreConverterBytes>> sorted = events;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        Bytes body;
+        MidiToScoreConverterBytes body;
         int last = 0;
         for (const auto& [tick, data] : sorted) {
             unsigned delta = unsigned(tick - last);
             last = tick;
-            Bytes var = {BYTE(delta & 0x7F)};
+            MidiToScoreConverterBytes var = {BYTE(delta & 0x7F)};
             while (delta >>= 7)
                 var.insert(var.begin(), BYTE(0x80 | (delta & 0x7F)));
             body.insert(body.end(), var.begin(), var.end());
             body.insert(body.end(), data.begin(), data.end());
         }
         body.insert(body.end(), {0, 0xFF, 0x2F, 0});
-        Bytes out = {'M',
-                     'T',
-                     'r',
-                     'k',
-                     BYTE(body.size() >> 24),
-                     BYTE(body.size() >> 16),
-                     BYTE(body.size() >> 8),
-                     BYTE(body.size())};
+        MidiToScoreConverterBytes out = {'M',
+                                         'T',
+                                         'r',
+                                         'k',
+                                         BYTE(body.size() >> 24),
+                                         BYTE(body.size() >> 16),
+                                         BYTE(body.size() >> 8),
+                                         BYTE(body.size())};
         out.insert(out.end(), body.begin(), body.end());
         return out;
     }
 };
 
-Bytes midiFile(const std::vector<TrackWriter>& tracks, int division = 120)
+MidiToScoreConverterBytes midiFile(const std::vector<TrackWriter>& tracks, int division = 120)
 {
-    Bytes out = {'M',           'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, BYTE(tracks.size()), BYTE(division >> 8),
-                 BYTE(division)};
+    MidiToScoreConverterBytes out = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, BYTE(tracks.size()), BYTE(division >> 8), BYTE(division)};
     for (const TrackWriter& t : tracks) {
-        const Bytes b = t.bytes();
+        const MidiToScoreConverterBytes b = t.bytes();
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
@@ -114,7 +114,7 @@ Bytes midiFile(const std::vector<TrackWriter>& tracks, int division = 120)
 // A song read from bytes and a new score document it is converted into.
 struct Conversion
 {
-    explicit Conversion(const Bytes& bytes, int maxVoice = 0)
+    explicit Conversion(const MidiToScoreConverterBytes& bytes, int maxVoice = 0)
     {
         song.SetDocument(&host);
         CMidiFileReader reader(bytes.data(), int(bytes.size()));
@@ -163,7 +163,7 @@ const std::vector<CMeasureChunk*>& firstShownMeasureOf(Conversion& f)
 
 // Three bars of 3/4 at 90 a quarter in G major, 60 from the second bar on: a melody with an eighth rest
 // and a note tied over the second barline, and a low line for the bass clef.
-Bytes melodyAndBass()
+MidiToScoreConverterBytes melodyAndBass()
 {
     TrackWriter conductor;
     conductor.tempo(0, 90).at(0, {0xFF, 0x58, 4, 3, 2, 24, 8}).at(0, {0xFF, 0x59, 2, 1, 0}).tempo(480, 60);
@@ -365,7 +365,7 @@ TEST(MidiToScoreConverter, AFormatZeroSongSplitsByChannelAndItsDrumsGetAPercussi
     all.tempo(0, 120).at(0, {0xC0, 0}).note(0, 0, 480, 76).note(0, 480, 480, 77);
     for (int beat = 0; beat < 8; ++beat)
         all.note(9, beat * 120, 60, beat % 2 ? 38 : 36).note(9, beat * 120, 60, 42);
-    Bytes bytes = midiFile({all});
+    MidiToScoreConverterBytes bytes = midiFile({all});
     bytes[9] = 0; // format 0
     Conversion f(bytes);
     ASSERT_TRUE(f.read);
@@ -420,10 +420,10 @@ TEST(MidiToScoreConverter, ACancelledConversionFailsAndKeepsWhatItMadeAsOneUndoS
 
 TEST(MidiToScoreConverter, DamagedFilesConvertWithoutCrashOrHang)
 {
-    const Bytes good = melodyAndBass();
+    const MidiToScoreConverterBytes good = melodyAndBass();
     for (size_t cut = 14; cut < good.size(); cut += 5)
         for (int flip = 0; flip < 2; ++flip) {
-            Bytes bytes(good.begin(), good.begin() + long(cut));
+            MidiToScoreConverterBytes bytes(good.begin(), good.begin() + long(cut));
             if (flip)
                 for (size_t i = 22; i < bytes.size(); i += 9)
                     bytes[i] = BYTE(bytes[i] ^ 0x5A);

@@ -20,7 +20,7 @@ using vl::test::FakeSongHost;
 namespace {
 
 // A MIDI-only part: the first track, "Violin" and "Cello", three 4/4 systems of 480 ticks, undoable.
-struct TrackFixture
+struct MidiTrackUndoTrackFixture
 {
     FakeSongHost host;
     CMidi song;
@@ -28,7 +28,7 @@ struct TrackFixture
     CUndoList undo;
     CUndoTransaction transaction{nullptr, &undo, &host.counter};
 
-    TrackFixture()
+    MidiTrackUndoTrackFixture()
     {
         host.transaction = &transaction;
         song.SetDocument(&host);
@@ -68,7 +68,7 @@ struct TrackFixture
 
 TEST(MidiTrackUndo, AddMidiTrackInsertsANamedTrackWithAMeasurePerSystemAsOneStep)
 {
-    TrackFixture f;
+    MidiTrackUndoTrackFixture f;
     CMidiTrack* horn = AddMidiTrack(&f.transaction, f.part, 2, "Horn");
     ASSERT_NE(horn, nullptr);
     const std::uint32_t id = horn->GetId();
@@ -89,11 +89,11 @@ TEST(MidiTrackUndo, AddMidiTrackInsertsANamedTrackWithAMeasurePerSystemAsOneStep
 
 TEST(MidiTrackUndo, DeleteTrackKeepsTheTrackWholeForUndo)
 {
-    TrackFixture f;
+    MidiTrackUndoTrackFixture f;
     CMidiTrack* violin = f.part->GetTrack(1);
     CMidiNote::InsertNote(nullptr, f.part->GetSystem(0)->GetMeasureAt(1), 0, 400, 200, 67, 90);
     const std::uint32_t id = violin->GetId();
-    const auto notes = TrackFixture::notes(violin);
+    const auto notes = MidiTrackUndoTrackFixture::notes(violin);
     ASSERT_EQ(notes, (std::vector<std::vector<int>>{{400, 200, 67}}));
 
     // The first track holds the part's tempo and metre: it stays, and no step opens.
@@ -109,7 +109,7 @@ TEST(MidiTrackUndo, DeleteTrackKeepsTheTrackWholeForUndo)
     EXPECT_EQ(f.names(), (std::vector<std::string>{"", "Violin", "Cello"}));
     CMidiTrack* back = f.part->GetTrack(1);
     EXPECT_EQ(back->GetId(), id);
-    EXPECT_EQ(TrackFixture::notes(back), notes);
+    EXPECT_EQ(MidiTrackUndoTrackFixture::notes(back), notes);
     for (CMidiSystem* system = f.part->GetFirstSystem(); system; system = system->GetNext())
         EXPECT_EQ(system->GetMeasureAt(1)->GetTrack(), back);
     // Done again, the track is held once more; the history deletes it when it is destroyed.
@@ -119,7 +119,7 @@ TEST(MidiTrackUndo, DeleteTrackKeepsTheTrackWholeForUndo)
 
 TEST(MidiTrackUndo, SetNameRenamesTheTrackAndItsNameEventInOneStep)
 {
-    TrackFixture f;
+    MidiTrackUndoTrackFixture f;
     CMidiTrack* cello = f.part->GetTrack(2);
     auto* nameEvent = new CMidiTrackNameText(f.song.AllocateObjectId());
     nameEvent->SetText("Cello");

@@ -27,11 +27,11 @@
 
 namespace {
 
-constexpr int kTicksPerWhole = 480;
+constexpr int kMidiTwinCorpusTicksPerWhole = 480;
 
 int ticksOfFraction(const QString& text)
 {
-    return static_cast<int>(vl::test::ticksOfFraction(text, kTicksPerWhole));
+    return static_cast<int>(vl::test::ticksOfFraction(text, kMidiTwinCorpusTicksPerWhole));
 }
 
 // "time key length" of a note, with " tied" when it goes on in a tied note.
@@ -41,7 +41,7 @@ std::string entry(int time, int key, int length, bool tied)
            (tied ? " tied" : "");
 }
 
-std::vector<std::string> truthNotes(const QJsonArray& events)
+std::vector<std::string> truthNoteEntries(const QJsonArray& events)
 {
     std::vector<std::string> out;
     for (const QJsonValue& value : events) {
@@ -113,7 +113,7 @@ TEST(MidiTwinCorpus, EveryNoteOfTheTruthHasItsTwinWithKeyTimeAndLength)
             dir, grid, [&](const QJsonObject& m, const CSystem*, const CMeasure* measure) {
                 const CMidiMeasure* midiMeasure = GetMidiTwinOfMeasure(measure);
                 ASSERT_NE(midiMeasure, nullptr);
-                const std::vector<std::string> expected = truthNotes(m["events"].toArray());
+                const std::vector<std::string> expected = truthNoteEntries(m["events"].toArray());
                 EXPECT_EQ(twinNotes(measure, midiMeasure), expected);
                 ++measures;
                 caseNotes += static_cast<int>(expected.size());

@@ -11,13 +11,13 @@
 namespace {
 
 using vl::test::PerformanceScore;
-using Played = PerformanceScore::Played;
+using PerformanceStylesPlayed = PerformanceScore::Played;
 constexpr int kEighth = 5;
 
 std::vector<std::pair<int, int>> startsAndLengths(PerformanceScore& score, int system)
 {
     std::vector<std::pair<int, int>> out;
-    for (const Played& p : score.played(system))
+    for (const PerformanceStylesPlayed& p : score.played(system))
         out.emplace_back(p.start, p.length);
     return out;
 }

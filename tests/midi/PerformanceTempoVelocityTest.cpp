@@ -14,8 +14,8 @@
 namespace {
 
 using vl::test::PerformanceScore;
-constexpr std::uint32_t kNoId = CMidiObject::kNoId;
-constexpr std::int32_t kQuarter = 43008;
+constexpr std::uint32_t kPerformanceTempoVelocityNoId = CMidiObject::kNoId;
+constexpr std::int32_t kPerformanceTempoVelocityQuarter = 43008;
 
 // (absolute tick, beats per minute, microseconds) of the tempo events of the part's first track in a
 // system.
@@ -61,7 +61,8 @@ struct Accelerando
                 line->AddEvent(stem->GetVerticalEvent());
             group.AddNote(PerformanceScore::midiOf(stem));
         }
-        CStemChunk* last = score.note(lastSystem, 200, 62, lastTime * 120 / kQuarter, 120, 80, 0, lastCode);
+        CStemChunk* last = score.note(lastSystem, 200, 62, lastTime * 120 / kPerformanceTempoVelocityQuarter,
+                                      120, 80, 0, lastCode);
         last->GetVerticalEvent()->SetTime(lastTime);
         line->AddEvent(last->GetVerticalEvent());
         group.AddNote(PerformanceScore::midiOf(last));
@@ -70,13 +71,13 @@ struct Accelerando
     }
     ~Accelerando() { group.UnlinkPeer(); }
     std::unique_ptr<CAccelerandoChunkData> line;
-    CMidiAccelerando group{kNoId};
+    CMidiAccelerando group{kPerformanceTempoVelocityNoId};
 };
 
 TEST(PerformanceTempo, AccelerandoRampsInTenStepsAndReturnsToTheBaseTempo)
 {
     PerformanceScore score;
-    Accelerando accelerando(score, 0, 3 * kQuarter, 100, 80);
+    Accelerando accelerando(score, 0, 3 * kPerformanceTempoVelocityQuarter, 100, 80);
     renderAll(score, 1);
     const auto made = tempi(score, 0);
     ASSERT_EQ(made.size(), 10u);
@@ -97,7 +98,7 @@ TEST(PerformanceTempo, AccelerandoRampsInTenStepsAndReturnsToTheBaseTempo)
 TEST(PerformanceTempo, AccelerandoAcrossThreeSystemsPlacesEachStepInItsSystem)
 {
     PerformanceScore score;
-    Accelerando accelerando(score, 2, 3 * kQuarter, 100, 150);
+    Accelerando accelerando(score, 2, 3 * kPerformanceTempoVelocityQuarter, 100, 150);
     renderAll(score, 3);
     std::vector<int> ticks;
     for (int y = 0; y < 3; ++y)
@@ -117,7 +118,9 @@ TEST(PerformanceTempo, AccelerandoWithoutStepsOrChangeMakesNothing)
     {
         std::int32_t lastTime;
         int from, to;
-    } cases[] = {{3 * kQuarter, 100, 100}, {0, 100, 50}, {3 * kQuarter, 0, 0}};
+    } cases[] = {{3 * kPerformanceTempoVelocityQuarter, 100, 100},
+                 {0, 100, 50},
+                 {3 * kPerformanceTempoVelocityQuarter, 0, 0}};
     for (const Case& c : cases) {
         PerformanceScore score;
         // A line ending on a 128th at its start spans under ten ticks.
@@ -130,7 +133,7 @@ TEST(PerformanceTempo, AccelerandoWithoutStepsOrChangeMakesNothing)
 TEST(PerformanceTempo, AccelerandoToZeroPercentNeverMakesATempoBelowOneBeat)
 {
     PerformanceScore score;
-    Accelerando accelerando(score, 0, 3 * kQuarter, 100, 0);
+    Accelerando accelerando(score, 0, 3 * kPerformanceTempoVelocityQuarter, 100, 0);
     renderAll(score, 1);
     for (const Tempo& tempo : tempi(score, 0)) {
         EXPECT_GT(tempo.microseconds, 0u);
@@ -142,11 +145,12 @@ struct Fermata
 {
     Fermata(PerformanceScore& score, int staff, std::int32_t time, int code, int percent)
     {
-        stem = score.note(0, 100 + staff, 60, time * 120 / kQuarter, 120, 80, staff, code);
+        stem = score.note(0, 100 + staff, 60, time * 120 / kPerformanceTempoVelocityQuarter, 120, 80, staff,
+                          code);
         stem->GetVerticalEvent()->SetTime(time);
         stem->SetFermata(1);
         stem->SetFermataPercent(static_cast<std::uint8_t>(percent));
-        group = std::make_unique<CMidiFermata>(stem, kNoId);
+        group = std::make_unique<CMidiFermata>(stem, kPerformanceTempoVelocityNoId);
         group->AttachToMeasures();
     }
     CStemChunk* stem;
@@ -162,7 +166,7 @@ TEST(PerformanceTempo, FermataHoldsItsPercentageAndRestoresTheTempoAtItsEnd)
     } cases[] = {{50, {60, 120}}, {25, {30, 120}}, {0, {}}, {1, {3, 120}}, {-20, {}}};
     for (const Case& c : cases) {
         PerformanceScore score;
-        Fermata fermata(score, 0, kQuarter, 3, c.percent);
+        Fermata fermata(score, 0, kPerformanceTempoVelocityQuarter, 3, c.percent);
         renderAll(score, 1);
         const auto made = tempi(score, 0);
         std::vector<int> bpms;
@@ -180,7 +184,7 @@ TEST(PerformanceTempo, OverlappingFermatasRestoreTheSlowerHeldTempoStillSounding
 {
     PerformanceScore score(2, 1);
     Fermata first(score, 0, 0, 3, 50);         // 0..240 at 60
-    Fermata second(score, 1, kQuarter, 3, 25); // 120..360 at 30
+    Fermata second(score, 1, kPerformanceTempoVelocityQuarter, 3, 25); // 120..360 at 30
     renderAll(score, 1, 2);
     EXPECT_EQ(first.group->GetEndTempo()->GetMicrosecondsPerQuarter(), 2000000u);
     EXPECT_EQ(second.group->GetEndTempo()->GetMicrosecondsPerQuarter(), 500000u);
@@ -205,7 +209,7 @@ TEST(PerformanceVelocity, HairpinRampsItsNotesByTime)
         auto hairpin = std::make_unique<CHairpinChunkData>(9200, 0);
         hairpin->SetBeginVelocity(c.begin);
         hairpin->SetEndVelocity(c.end);
-        CMidiCrescendo group(kNoId);
+        CMidiCrescendo group(kPerformanceTempoVelocityNoId);
         group.LinkPeer(hairpin.get());
         std::vector<CMidiNote*> notes;
         for (size_t i = 0; i < c.starts.size(); ++i) {
@@ -262,8 +266,8 @@ TEST(PerformanceVelocity, VelocityAsModulationSendsTheHeadsMeanOnlyWhenTheSettin
         IPropertiesOwner::SetProgramSettings(&program);
         PerformanceScore score;
         CStemChunk* stem = score.note(0, 100, 60, 0, 120, 64);
-        stem->GetVerticalEvent()->SetTime(kQuarter);
-        CMidiVelocityAsMod group(stem, kNoId);
+        stem->GetVerticalEvent()->SetTime(kPerformanceTempoVelocityQuarter);
+        CMidiVelocityAsMod group(stem, kPerformanceTempoVelocityNoId);
         group.AttachToMeasures();
         score.render(0);
         if (on) {

@@ -24,10 +24,10 @@ using vl::test::FakeSongHost;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using QuantizeParamsBytes = std::vector<BYTE>;
 
 // Systems of 4/4 at 120 ticks a quarter: 480 ticks each.
-struct Song
+struct QuantizeParamsSong
 {
     FakeSongHost host;
     CMidi song;
@@ -36,7 +36,7 @@ struct Song
     CUndoList undo;
     CUndoTransaction transaction{nullptr, &undo, &host.counter};
 
-    explicit Song(int systems = 3)
+    explicit QuantizeParamsSong(int systems = 3)
     {
         song.SetDocument(&host);
         song.ApplyTicksPerQuarter(120);
@@ -63,16 +63,16 @@ struct Song
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::vector<std::pair<int, Bytes>> bytes() const
+    std::vector<std::pair<int, QuantizeParamsBytes>> bytes() const
     {
-        std::vector<std::pair<int, Bytes>> out;
+        std::vector<std::pair<int, QuantizeParamsBytes>> out;
         for (CMidiTrackEvent* e = track->GetEventAfter(nullptr); e; e = track->GetEventAfter(e)) {
             if (dynamic_cast<CMidiMetaEvent*>(e))
                 continue;
             CMidiByteBuffer buffer(0, nullptr);
             EXPECT_TRUE(e->WriteBytes(buffer, 0));
             out.emplace_back(e->GetAbsoluteTime(),
-                             Bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize()));
+                             QuantizeParamsBytes(buffer.GetData(), buffer.GetData() + buffer.GetSize()));
         }
         return out;
     }
@@ -167,14 +167,14 @@ TEST(QuantizeMeasure, StartsGoToTheNearestGridPointAndLengthsSnapByTheMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " note " << c.time << "+" << c.length);
-        Song f;
+        QuantizeParamsSong f;
         f.note(0, c.time, c.length);
         QuantizeMeasureOnDuration(withMode(c.mode), f.measure(0), 30, 30);
         EXPECT_EQ(f.notes(), (std::vector<std::tuple<int, int, int>>{{c.start, 60, c.newLength}}));
         EXPECT_EQ(checkSongLinks(f.song), "");
     }
     // On / off: the end goes to the nearest point of the end grid, whatever the mode.
-    Song f;
+    QuantizeParamsSong f;
     f.note(0, 100, 50, 62);
     f.note(0, 200, 10, 64);
     QuantizeMeasureOnOff(withMode(CQuantizeParams::kShorten), f.measure(0), 60, 60);
@@ -183,7 +183,7 @@ TEST(QuantizeMeasure, StartsGoToTheNearestGridPointAndLengthsSnapByTheMode)
 
 TEST(QuantizeMeasure, ATieChainMovesWithItsFirstNote)
 {
-    Song f;
+    QuantizeParamsSong f;
     f.note(0, 455, 100); // 25 ticks here, 75 tied over the bar line
     f.note(1, 130, 50, 64);
     QuantizeSongOnDuration(withMode(CQuantizeParams::kJustify), &f.song, 30, 30);
@@ -197,7 +197,7 @@ TEST(QuantizeMeasure, ATieChainMovesWithItsFirstNote)
 
 TEST(QuantizeMeasure, SelectedOnlyLeavesTheOtherNotes)
 {
-    Song f;
+    QuantizeParamsSong f;
     f.note(0, 44, 50, 60);
     CMidiNote* chosen = f.note(0, 104, 50, 62);
     f.note(0, 466, 40, 64)->GetTieNext()->Select(); // selected through its tied piece
@@ -210,7 +210,7 @@ TEST(QuantizeMeasure, SelectedOnlyLeavesTheOtherNotes)
 
 TEST(QuantizeMeasure, WithATransactionUndoRestoresTheBytesAndRedoRepeatsThem)
 {
-    Song f;
+    QuantizeParamsSong f;
     f.note(0, 44, 29, 60);
     f.note(0, 130, 400, 62);
     f.note(1, 17, 5, 64);
@@ -236,7 +236,7 @@ TEST(QuantizeMeasure, InterpretedTripletsStayWherePlayed)
 {
     for (bool interpret : {false, true}) {
         SCOPED_TRACE(interpret);
-        Song f;
+        QuantizeParamsSong f;
         for (int i = 0; i < 3; ++i)
             f.note(0, 40 * i, 40, 60 + i);
         f.note(0, 240, 120, 70);
@@ -257,7 +257,7 @@ TEST(FindTupletGroups, AcceptsTripletsRejectsLoneNotesAndAlwaysEnds)
     CQuantizeParams params;
     params.tolerance = 13;
     {
-        Song f;
+        QuantizeParamsSong f;
         for (int i = 0; i < 3; ++i)
             f.note(0, 40 * i, 40, 60 + i);
         const auto groups = FindTupletGroups(params, f.measure(0), 2, 3, 40);
@@ -269,7 +269,7 @@ TEST(FindTupletGroups, AcceptsTripletsRejectsLoneNotesAndAlwaysEnds)
     }
     {
         // One note filling the bar on its own forms no group.
-        Song f;
+        QuantizeParamsSong f;
         f.note(0, 0, 480);
         size_t next = 0;
         std::vector<CMidiNote*> candidates = {static_cast<CMidiNote*>(f.measure(0)->FindNote(0, 60))};
@@ -281,7 +281,7 @@ TEST(FindTupletGroups, AcceptsTripletsRejectsLoneNotesAndAlwaysEnds)
     {
         // The rest between these snaps to nothing when shortening: the group is given up, not grown for
         // ever.
-        Song f;
+        QuantizeParamsSong f;
         f.note(0, 0, 40);
         f.note(0, 40, 40, 62);
         params.mode = CQuantizeParams::kShorten;
@@ -306,7 +306,7 @@ TEST(RemoveNoteOverlaps, CutsChordsAtTheNextOnsetAfterEvenningThemByTheMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "equalize " << c.equalize << " mode " << c.mode);
-        Song f;
+        QuantizeParamsSong f;
         f.note(0, 0, 60, 60);
         f.note(0, 0, 120, 64);
         f.note(0, 0, 200, 67);
@@ -325,7 +325,7 @@ TEST(RemoveNoteOverlaps, CutsChordsAtTheNextOnsetAfterEvenningThemByTheMode)
 
 TEST(RemoveNoteOverlaps, AContinuedNoteIsCutFromItsPieceAndUndoable)
 {
-    Song f;
+    QuantizeParamsSong f;
     f.note(0, 400, 200, 60); // 80 + 120 over the bar line
     f.note(1, 60, 30, 62);
     const auto before = f.bytes();

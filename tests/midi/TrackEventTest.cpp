@@ -22,17 +22,17 @@ using namespace vl::midi;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using TrackEventBytes = std::vector<BYTE>;
 
-Bytes written(const CMidiTrackEvent& event, int layer = 0)
+TrackEventBytes writtenBytes(const CMidiTrackEvent& event, int layer = 0)
 {
     CMidiByteBuffer buffer(0, nullptr);
     EXPECT_TRUE(event.WriteBytes(buffer, layer));
-    return Bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+    return TrackEventBytes(buffer.GetData(), buffer.GetData() + buffer.GetSize());
 }
 
 // Reads one event as the file reader does: status (and meta type), then the event's own data reader.
-std::unique_ptr<CMidiTrackEvent> readOne(const Bytes& bytes)
+std::unique_ptr<CMidiTrackEvent> readOne(const TrackEventBytes& bytes)
 {
     CMidiByteBuffer buffer(static_cast<int>(bytes.size()), bytes.data());
     BYTE status = 0;
@@ -60,7 +60,7 @@ std::unique_ptr<CMidiTrackEvent> readOne(const Bytes& bytes)
     return read && buffer.GetRemaining() == 0 ? std::move(event) : nullptr;
 }
 
-struct SongFixture
+struct TrackEventSongFixture
 {
     FakeSongHost host;
     CMidi song;
@@ -69,7 +69,7 @@ struct SongFixture
     CUndoList undo;
     CUndoTransaction transaction{nullptr, &undo, &host.counter};
 
-    SongFixture()
+    TrackEventSongFixture()
     {
         song.SetDocument(&host);
         part = song.CreatePart(0);
@@ -99,7 +99,7 @@ TEST(CMidiTrackEvent, FileBytesOfEveryEventKindRoundTrip)
     struct Case
     {
         const char* what;
-        Bytes bytes;
+        TrackEventBytes bytes;
     };
     const std::vector<Case> cases = {
         {"tempo 500000", {0xff, 0x51, 0x03, 0x07, 0xa1, 0x20}},
@@ -131,12 +131,12 @@ TEST(CMidiTrackEvent, FileBytesOfEveryEventKindRoundTrip)
         SCOPED_TRACE(c.what);
         std::unique_ptr<CMidiTrackEvent> event = readOne(c.bytes);
         ASSERT_NE(event, nullptr);
-        EXPECT_EQ(written(*event), c.bytes);
+        EXPECT_EQ(writtenBytes(*event), c.bytes);
         std::unique_ptr<CMidiTrackEvent> copy(event->Clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(typeid(*copy), typeid(*event));
         EXPECT_TRUE(copy->HasSameData(*event));
-        EXPECT_EQ(written(*copy), c.bytes);
+        EXPECT_EQ(writtenBytes(*copy), c.bytes);
     }
 }
 
@@ -179,20 +179,20 @@ TEST(CMidiTrackEvent, InstrumentNameWritesItsChannelPrefix)
     CMidiInstrumentNameText name(1);
     name.SetText("Flute");
     name.SetChannel(3);
-    EXPECT_EQ(written(name),
-              (Bytes{0xff, 0x20, 0x01, 0x03, 0x00, 0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
+    EXPECT_EQ(writtenBytes(name),
+              (TrackEventBytes{0xff, 0x20, 0x01, 0x03, 0x00, 0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
     name.SetChannel(-1);
-    EXPECT_EQ(written(name), (Bytes{0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
+    EXPECT_EQ(writtenBytes(name), (TrackEventBytes{0xff, 0x04, 0x05, 'F', 'l', 'u', 't', 'e'}));
 }
 
 TEST(CMidiTrackEvent, TimeSignatureWritesItsSystemsValues)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     CMidiSystem* system = f.part->GetSystem(1);
     system->SetTimeSignature(6, 8, 120, 8);
     CMidiTimeSignature* signature = system->GetTimeSignatureEvent();
     ASSERT_NE(signature, nullptr);
-    EXPECT_EQ(written(*signature), (Bytes{0xff, 0x58, 0x04, 0x06, 0x03, 0x78, 0x08}));
+    EXPECT_EQ(writtenBytes(*signature), (TrackEventBytes{0xff, 0x58, 0x04, 0x06, 0x03, 0x78, 0x08}));
     EXPECT_EQ(signature->GetMessage(1), 147u << 24 | 6u << 16 | 3u << 8);
     EXPECT_EQ(signature->GetColumnText(6, 0), CString("8"));
 }
@@ -202,11 +202,11 @@ TEST(CMidiTrackEvent, NotesWriteTheirOnAndOffBytes)
     CMidiNote note(1, 60, 100, 0, 240, 2);
     note.SetReleaseVelocity(30);
     note.SetVelocities(100, 90);
-    EXPECT_EQ(written(note, 0), (Bytes{0x92, 60, 100}));
-    EXPECT_EQ(written(note, 1), (Bytes{0x92, 60, 90}));
+    EXPECT_EQ(writtenBytes(note, 0), (TrackEventBytes{0x92, 60, 100}));
+    EXPECT_EQ(writtenBytes(note, 1), (TrackEventBytes{0x92, 60, 90}));
     CMidiByteBuffer end(0, nullptr);
     ASSERT_TRUE(note.WriteEndBytes(end, 0));
-    EXPECT_EQ(Bytes(end.GetData(), end.GetData() + end.GetSize()), (Bytes{0x82, 60, 30}));
+    EXPECT_EQ(TrackEventBytes(end.GetData(), end.GetData() + end.GetSize()), (TrackEventBytes{0x82, 60, 30}));
     EXPECT_EQ(note.GetMessage(-1), 0x82u | 60u << 8 | 30u << 16);
     EXPECT_EQ(note.GetDisplayText(), CString("C-5"));
     EXPECT_EQ(GetPitchName(61), CString("C#-5"));
@@ -226,7 +226,7 @@ TEST(CMidiTrackEvent, FourteenBitControllersShowAndWriteBothHalves)
     EXPECT_EQ(volume.GetColumnText(kColumnStatus, 0), CString("@ Volume"));
     EXPECT_EQ(volume.GetMessage(1), 0xb0u | 7u << 8 | 84u << 16);
     // The fine half follows at once, as a file carries it.
-    EXPECT_EQ(written(volume), (Bytes{0xb0, 7, 84, 0x00, 0xb0, 39, 5}));
+    EXPECT_EQ(writtenBytes(volume), (TrackEventBytes{0xb0, 7, 84, 0x00, 0xb0, 39, 5}));
 
     CMidiControlEvent sustain(1, 64, 0);
     EXPECT_EQ(sustain.GetColumnCount(), 6);
@@ -252,7 +252,7 @@ TEST(CMidiTrackEvent, FactoryMakesTheClassOfAStatus)
 
 TEST(CMidiTrackEvent, CloneKeepsIdTimesAndData)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     auto* note = f.add(0, new CMidiNote(f.song.AllocateObjectId(), 64, 80, 30, 100, 3));
     note->SetTime2(25);
     note->SetReleaseVelocity(12);
@@ -283,7 +283,7 @@ TEST(CMidiTrackEvent, CloneKeepsIdTimesAndData)
 
 TEST(CMidiTrackEvent, FieldEditorsCheckWhatIsTyped)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     auto* note = f.add(0, new CMidiNote(f.song.AllocateObjectId(), 60, 100, 0, 240));
     std::unique_ptr<CMidiParam> pitch = note->CreateFieldEditor(kColumnPitch);
     ASSERT_NE(pitch, nullptr);
@@ -324,14 +324,14 @@ TEST(CMidiTrackEvent, FieldEditorsCheckWhatIsTyped)
     CMidiSysExEvent sysex(1);
     std::unique_ptr<CMidiParam> data = sysex.CreateFieldEditor(kColumnValue);
     EXPECT_TRUE(data->Parse("7e 7F 09"));
-    EXPECT_EQ(data->GetBytes(), (Bytes{0x7e, 0x7f, 0x09}));
+    EXPECT_EQ(data->GetBytes(), (TrackEventBytes{0x7e, 0x7f, 0x09}));
     EXPECT_FALSE(data->Parse("7e 7"));
     EXPECT_FALSE(data->Parse("zz"));
 }
 
 TEST(CMidiTrackEvent, EditsUndoAndRedo)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     auto* note = f.add(0, new CMidiNote(f.song.AllocateObjectId(), 60, 100, 0, 240));
     auto* control = f.add(0, new CMidiControlEvent(f.song.AllocateObjectId(), 7, 84));
     auto* tempo = f.add(1, new CMidiTempo(f.song.AllocateObjectId()));
@@ -393,7 +393,7 @@ TEST(CMidiTrackEvent, EditsUndoAndRedo)
 
 TEST(CMidiTrackEvent, MovesAndLengthsUndo)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     auto* note = f.add(0, new CMidiNote(f.song.AllocateObjectId(), 60, 100, 100, 240));
     const std::uint32_t id = note->GetId();
     auto head = [&] {
@@ -426,7 +426,7 @@ TEST(CMidiTrackEvent, MovesAndLengthsUndo)
 
 TEST(CMidiTrackEvent, DeletedEventsComeBackWithTheirData)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     std::vector<CMidiTrackEvent*> events = {
         f.add(0, new CMidiChannelPressure(f.song.AllocateObjectId(), 77, 2)),
         f.add(0, new CMidiKeyPressure(f.song.AllocateObjectId(), 61, 55, 2)),
@@ -469,7 +469,7 @@ TEST(CMidiTrackEvent, DeletedEventsComeBackWithTheirData)
 
 TEST(CMidiTrackEvent, TimeSignatureEditsUndo)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     CMidiSystem* second = f.part->GetSystem(1);
     second->SetTimeSignature(3, 4, 24, 8);
     CMidiTimeSignature* signature = second->GetTimeSignatureEvent();
@@ -489,7 +489,7 @@ TEST(CMidiTrackEvent, TimeSignatureEditsUndo)
 
 TEST(CMidiTrackEvent, InsertedEventsUndoAndRedo)
 {
-    SongFixture f;
+    TrackEventSongFixture f;
     f.transaction.Begin(kStrUndoInsertEvent);
     auto* note =
         dynamic_cast<CMidiNote*>(CMidiTrackEvent::InsertEvent(&f.transaction, f.measure(1), 120, kNoteOn, 0));

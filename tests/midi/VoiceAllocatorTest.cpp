@@ -17,13 +17,13 @@ using vl::test::FakeSongHost;
 namespace {
 
 // Two systems of 4/4 at 120 ticks a quarter.
-struct Song
+struct VoiceAllocatorSong
 {
     FakeSongHost host;
     CMidi song;
     CMidiTrack* track;
 
-    Song()
+    VoiceAllocatorSong()
     {
         song.SetDocument(&host);
         song.ApplyTicksPerQuarter(120);
@@ -41,10 +41,10 @@ struct Song
 };
 
 // Restores the process-wide limit after a case.
-struct MaxVoices
+struct VoiceAllocatorMaxVoices
 {
-    explicit MaxVoices(int index) { SetMaxVoiceIndex(index); }
-    ~MaxVoices() { SetMaxVoiceIndex(3); }
+    explicit VoiceAllocatorMaxVoices(int index) { SetMaxVoiceIndex(index); }
+    ~VoiceAllocatorMaxVoices() { SetMaxVoiceIndex(3); }
 };
 
 std::vector<int> voicesOf(const std::vector<CMidiNote*>& notes)
@@ -74,8 +74,8 @@ TEST(AssignVoices, ChordsShareAVoiceAndDifferentEndsTakeFurtherVoicesWhileAnyIsF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MaxVoices limit(c.maxVoice);
-        Song f;
+        VoiceAllocatorMaxVoices limit(c.maxVoice);
+        VoiceAllocatorSong f;
         std::vector<CMidiNote*> notes = {f.note(0, 240, 60), f.note(0, c.secondLength, c.secondKey)};
         AssignVoicesInTrack(f.track);
         EXPECT_EQ(voicesOf(notes), c.voices);
@@ -89,13 +89,13 @@ TEST(AssignVoices, ChordsShareAVoiceAndDifferentEndsTakeFurtherVoicesWhileAnyIsF
 
 TEST(AssignVoices, AChordSpreadsOverAVoiceThatIsSilentForItsWholeLength)
 {
-    Song f;
+    VoiceAllocatorSong f;
     std::vector<CMidiNote*> notes = {f.note(0, 120, 60), f.note(0, 240, 64), f.note(240, 120, 67),
                                      f.note(240, 120, 71)};
     AssignVoicesInTrack(f.track);
     EXPECT_EQ(voicesOf(notes), (std::vector<int>{0, 1, 0, 1}));
     // While voice 1 still sounds the chord stays together.
-    Song g;
+    VoiceAllocatorSong g;
     std::vector<CMidiNote*> held = {g.note(0, 120, 60), g.note(0, 300, 64), g.note(240, 120, 67),
                                     g.note(240, 120, 71)};
     AssignVoicesInTrack(g.track);

@@ -16,7 +16,7 @@ using vl::test::inked;
 
 namespace {
 
-const CLineStaff* row(int n)
+const CLineStaff* contextRow(int n)
 {
     static char rows[8];
     return reinterpret_cast<const CLineStaff*>(&rows[n]);
@@ -27,7 +27,7 @@ const CLayoutPage* page()
     return reinterpret_cast<const CLayoutPage*>(&p);
 }
 
-QRect inkBox(const QImage& img)
+QRect rowInkBox(const QImage& img)
 {
     QRect r;
     for (auto [x, y] : inked(img))
@@ -52,7 +52,7 @@ std::vector<std::pair<int, int>> runsAt(const QImage& img, int x)
 
 // At zoom 2 a space of 500 layout units is 10 pixels and barlines are one pixel thick. The rows' top
 // lines are at 82, 142 and 202, their bottom lines 40 lower.
-constexpr int kSpace = 10;
+constexpr int kRowPaintersSpace = 10;
 constexpr int kTop[3] = {82, 142, 202};
 
 struct Line
@@ -81,10 +81,10 @@ struct RowPainters : testing::Test
                 i == 1 ? std::vector<std::pair<int, int>>{line.middleShown ? std::pair{800, 1200}
                                                                            : std::pair{0, 500}}
                        : std::vector<std::pair<int, int>>{};
-            ctx.AddStaff(i, row(i), -1000, 500, 500, 500, i == 0 ? line.rowCount : 0, line.flags[i] & 4,
-                         line.flags[i] & 8, i == 0, i == 2, i == 1, ranges, 32776, 32768);
+            ctx.AddStaff(i, contextRow(i), -1000, 500, 500, 500, i == 0 ? line.rowCount : 0,
+                         line.flags[i] & 4, line.flags[i] & 8, i == 0, i == 2, i == 1, ranges, 32776, 32768);
         }
-        ctx.SelectStaff(row(0));
+        ctx.SelectStaff(contextRow(0));
         cv.dc.SelectObject(&black);
         cv.dc.SelectObject(&blackPen);
     }
@@ -105,7 +105,7 @@ TEST_F(RowPainters, FixtureRows)
     ASSERT_EQ(p->staves.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(p->staves[i].topY, kTop[i]);
-        EXPECT_EQ(p->staves[i].space, kSpace);
+        EXPECT_EQ(p->staves[i].space, kRowPaintersSpace);
     }
     EXPECT_EQ(ctx.GetCurrentX() - ctx.CurrentStaff()->x, 1000);
 }
@@ -149,8 +149,8 @@ TEST_F(RowPainters, BarlineSegmentsJoinByTheRowsFlags)
         cv.dc.attachImage(&cv.image);
         const QImage img = paint(c.line, [&](CScoreDrawContext& x) { x.DrawBarline(50, 3, c.joinAll); });
         EXPECT_EQ(runsAt(img, 51), c.runs);
-        EXPECT_EQ(inkBox(img).left(), 50);
-        EXPECT_EQ(inkBox(img).right(), 52);
+        EXPECT_EQ(rowInkBox(img).left(), 50);
+        EXPECT_EQ(rowInkBox(img).right(), 52);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(RowPainters, RepeatDotsOnEveryShownRow)
         for (int r = 0; r < 3; ++r) {
             // Dots in the second and third spaces from the top.
             const bool expected = r != 1 || shown;
-            const QRect around(55, kTop[r] + kSpace, 11, 2 * kSpace);
+            const QRect around(55, kTop[r] + kRowPaintersSpace, 11, 2 * kRowPaintersSpace);
             bool any = false;
             for (auto [x, y] : inked(img))
                 any = any || around.contains(x, y);
@@ -185,20 +185,20 @@ TEST_F(RowPainters, BarNumbersAboveTheStaffFromOne)
     Canvas again(200, 300);
     std::swap(cv.image, again.image);
     cv.dc.attachImage(&cv.image);
-    const QRect box = inkBox(paint({}, [](CScoreDrawContext& x) { x.DrawBarNumber(12); }));
+    const QRect box = rowInkBox(paint({}, [](CScoreDrawContext& x) { x.DrawBarNumber(12); }));
     ASSERT_FALSE(box.isNull());
     // Centred on the current x (3600 layout units, 72 pixels), standing on half a space above the top.
     EXPECT_NEAR(box.center().x(), 72, 2);
-    EXPECT_LE(box.bottom(), kTop[0] - kSpace / 2);
-    EXPECT_GE(box.bottom(), kTop[0] - kSpace / 2 - 2);
+    EXPECT_LE(box.bottom(), kTop[0] - kRowPaintersSpace / 2);
+    EXPECT_GE(box.bottom(), kTop[0] - kRowPaintersSpace / 2 - 2);
 }
 
 TEST_F(RowPainters, HookRisesAboveTheStaffAndPointsLeft)
 {
     const QImage img = paint({}, [](CScoreDrawContext& x) { x.DrawBarlineHook(100, 2); });
-    const int s = kSpace, y0 = kTop[0];
+    const int s = kRowPaintersSpace, y0 = kTop[0];
     const int top = (4 * y0 - 17 * s) / 4;
-    EXPECT_EQ(inkBox(img), QRect(QPoint(100 - 2 * s, top), QPoint(101, (4 * y0 - s) / 4 - 1)));
+    EXPECT_EQ(rowInkBox(img), QRect(QPoint(100 - 2 * s, top), QPoint(101, (4 * y0 - s) / 4 - 1)));
     EXPECT_EQ(runsAt(img, 100 - 2 * s), (std::vector<std::pair<int, int>>{{top, top + 2}}));
 }
 
@@ -239,8 +239,8 @@ TEST_F(RowPainters, DashedLines)
     const QImage img = paint({}, [](CScoreDrawContext& x) { x.DrawDashedLine(0, 0, 30, 15, 5); });
     for (auto [x, y] : inked(img))
         EXPECT_NEAR(y, x / 2.0, 1.0) << x;
-    EXPECT_EQ(inkBox(img).left(), 0);
-    EXPECT_GE(inkBox(img).right(), 24);
+    EXPECT_EQ(rowInkBox(img).left(), 0);
+    EXPECT_GE(rowInkBox(img).right(), 24);
 }
 
 TEST_F(RowPainters, BraceSpansItsHeightLeftOfX)
@@ -248,7 +248,7 @@ TEST_F(RowPainters, BraceSpansItsHeightLeftOfX)
     Canvas tall(200, 400);
     std::swap(cv.image, tall.image);
     cv.dc.attachImage(&cv.image);
-    const QRect box = inkBox(paint({}, [](CScoreDrawContext& x) { x.DrawBrace(100, 50, 350); }));
+    const QRect box = rowInkBox(paint({}, [](CScoreDrawContext& x) { x.DrawBrace(100, 50, 350); }));
     ASSERT_FALSE(box.isNull());
     EXPECT_LE(box.right(), 100);
     EXPECT_NEAR(box.top(), 50, 30);
@@ -278,7 +278,7 @@ TEST_F(RowPainters, ColumnClipping)
         CRect r(10, 10, 20, 20);
         x.GetDrawDC()->FillRect(&r, x.GetDrawDC()->GetCurrentBrush());
     });
-    EXPECT_EQ(inkBox(img), QRect(10, 10, 10, 10));
+    EXPECT_EQ(rowInkBox(img), QRect(10, 10, 10, 10));
 
     // Bands from the current x (3600 layout units) at zoom 2, moved by the viewport origin.
     Canvas bands(200, 300);
@@ -293,7 +293,7 @@ TEST_F(RowPainters, ColumnClipping)
     EXPECT_EQ(runsAt(img, 5), (std::vector<std::pair<int, int>>{{0, 300}}));
     EXPECT_EQ(runsAt(img, 14), (std::vector<std::pair<int, int>>{{0, 300}}));
     EXPECT_TRUE(runsAt(img, 15).empty());
-    EXPECT_EQ(inkBox(img), QRect(QPoint(5, 0), QPoint(94, 299)));
+    EXPECT_EQ(rowInkBox(img), QRect(QPoint(5, 0), QPoint(94, 299)));
     EXPECT_TRUE(runsAt(img, 84).empty());
     EXPECT_FALSE(runsAt(img, 85).empty());
 }
@@ -369,7 +369,7 @@ TEST_F(RowPainters, DragFrameInvertsAndMoves)
     cv.dc.attachImage(&cv.image);
     ctx.BeginDraw(&cv.dc, false, false);
     ctx.DrawDragFrame(CRect(150, 140, 40, 30), 3, 2, nullptr, 0, 0, half, nullptr);
-    EXPECT_LE(inkBox(cv.image).right(), 99);
+    EXPECT_LE(rowInkBox(cv.image).right(), 99);
     EXPECT_FALSE(inked(cv.image).empty());
 }
 
@@ -405,20 +405,21 @@ TEST_F(RowPainters, LeaveTheDcAsTheyFoundIt)
 
 TEST_F(RowPainters, TablatureRhythmAboveAndBelowTheStaff)
 {
-    const int y0 = kTop[0], bottom = kTop[0] + 4 * kSpace;
-    const QRect up = inkBox(paint({}, [](CScoreDrawContext& x) { x.DrawTabRhythmStem(500, 5, 1, true); }));
+    const int y0 = kTop[0], bottom = kTop[0] + 4 * kRowPaintersSpace;
+    const QRect up = rowInkBox(paint({}, [](CScoreDrawContext& x) { x.DrawTabRhythmStem(500, 5, 1, true); }));
     ASSERT_FALSE(up.isNull());
     EXPECT_LE(up.bottom(), y0);
-    EXPECT_GE(up.top(), y0 - 4 * kSpace);
+    EXPECT_GE(up.top(), y0 - 4 * kRowPaintersSpace);
     Canvas c2(200, 300);
     std::swap(cv.image, c2.image);
     cv.dc.attachImage(&cv.image);
-    const QRect down = inkBox(paint({}, [](CScoreDrawContext& x) { x.DrawTabRhythmRest(500, 4, 0, false); }));
+    const QRect down =
+        rowInkBox(paint({}, [](CScoreDrawContext& x) { x.DrawTabRhythmRest(500, 4, 0, false); }));
     ASSERT_FALSE(down.isNull());
     EXPECT_GE(down.top(), bottom);
-    EXPECT_LE(down.bottom(), bottom + 4 * kSpace);
+    EXPECT_LE(down.bottom(), bottom + 4 * kRowPaintersSpace);
     // x: the current x (3600) plus 500 at zoom 2 is 82 pixels; the rest starts half a space right.
-    EXPECT_NEAR(down.left(), 82 + kSpace / 2, 3);
+    EXPECT_NEAR(down.left(), 82 + kRowPaintersSpace / 2, 3);
 }
 
 TEST_F(RowPainters, NothingWithoutADevice)

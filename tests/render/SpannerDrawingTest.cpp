@@ -51,7 +51,7 @@ struct Spanners
     }
 };
 
-int differing(const QImage& a, const QImage& b)
+int differingGreys(const QImage& a, const QImage& b)
 {
     int count = 0;
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
@@ -107,12 +107,12 @@ TEST(SpannerDrawing, EachKindDrawsAndHidingItTakesItAway)
     all.save(QString::fromStdString(vl::test::picturePath("score-spanners.png")));
     // A tie is hidden with its heads: the picture without one is that of a score without it.
     Spanners untied(false);
-    EXPECT_GT(differing(all, untied.s.drawPage(0, 150)), 10);
+    EXPECT_GT(differingGreys(all, untied.s.drawPage(0, 150)), 10);
     for (CLongChunkData* data :
          {static_cast<CLongChunkData*>(f.slur), static_cast<CLongChunkData*>(f.tuplet)}) {
         data->SetHidden(TRUE);
         const QImage without = f.s.drawPage(0, 150);
         data->SetHidden(FALSE);
-        EXPECT_GT(differing(all, without), 30) << data->GetTag();
+        EXPECT_GT(differingGreys(all, without), 30) << data->GetTag();
     }
 }

@@ -29,7 +29,7 @@ namespace {
 
 // The rows of the page inked over most of the longest row's length: the staff lines, top to bottom (the
 // first row of each line).
-std::vector<int> staffLineRows(const QImage& page)
+std::vector<int> tabLineRows(const QImage& page)
 {
     std::vector<int> ink(static_cast<size_t>(page.height()), 0);
     for (int y = 0; y < page.height(); ++y)
@@ -151,7 +151,7 @@ TEST(TablatureDrawing, FretNumbersRhythmAndAChordDiagram)
     const QImage page = g.s.drawPage(0, 300);
     page.save(QString::fromStdString(vl::test::picturePath("tablature-page.png")));
 
-    const std::vector<int> lines = staffLineRows(page);
+    const std::vector<int> lines = tabLineRows(page);
     ASSERT_EQ(lines.size(), 11u) << "five notation lines over six strings";
     const int notationTop = lines[0], notationBottom = lines[4];
     const int stringsTop = lines[5], stringsBottom = lines[10];
@@ -188,7 +188,7 @@ TEST(TablatureDrawing, RhythmMarksFollowThePreferenceInPrint)
 {
     GuitarPage g;
     const QImage shown = g.s.drawPage(0, 300);
-    const std::vector<int> lines = staffLineRows(shown);
+    const std::vector<int> lines = tabLineRows(shown);
     ASSERT_EQ(lines.size(), 11u);
     const int space = (lines[4] - lines[0]) / 4;
     const int top = lines[4] + 3 * space, bottom = lines[5] - space / 2;
@@ -362,7 +362,7 @@ TEST(TablatureDrawing, ANoteTakingDigitsIsFramed)
 {
     GuitarPage g;
     const QImage plain = g.s.drawPage(0, 300);
-    const std::vector<int> lines = staffLineRows(plain);
+    const std::vector<int> lines = tabLineRows(plain);
     ASSERT_EQ(lines.size(), 11u);
     const int space = (lines[4] - lines[0]) / 4;
     const int top = lines[5] - 2 * space, bottom = lines[10] + 2 * space;

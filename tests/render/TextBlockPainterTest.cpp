@@ -28,7 +28,7 @@ CTextLines lines(std::vector<const char*> texts, int style = 0)
     return t;
 }
 
-QRect inkBox(const QImage& img)
+QRect blockInkBox(const QImage& img)
 {
     QRect r;
     for (auto [x, y] : inked(img))
@@ -202,8 +202,8 @@ TEST_F(TextBlock, DrawHangsLinesBelowTheOrigin)
             expected.dc.TextOut(150, 40 + (i + 1) * h, t.GetLine(i));
         const QImage img = drawn.done();
         EXPECT_EQ(img, expected.done());
-        EXPECT_GE(inkBox(img).top(), 40 - h / 2);
-        EXPECT_LE(inkBox(img).bottom(), 40 + 3 * h + h / 2);
+        EXPECT_GE(blockInkBox(img).top(), 40 - h / 2);
+        EXPECT_LE(blockInkBox(img).bottom(), 40 + 3 * h + h / 2);
     }
 }
 
@@ -250,7 +250,7 @@ TEST_F(TextBlock, SelectionBandsOverOneAndSeveralLines)
                     r = r.united(QRect(x, y, 1, 1));
             rows.push_back(r);
         }
-        return std::make_pair(rows, inkBox(img));
+        return std::make_pair(rows, blockInkBox(img));
     };
     CTextBlockPainter m(&cv.dc, &t, &styles, 1.0, false);
     const int h = m.GetLineHeight();

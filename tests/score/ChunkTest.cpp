@@ -10,12 +10,15 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutNode.h"
 #include "score/layout/LineStaff.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 using vl::makeTag;
+
+using vl::test::bytesOf;
 
 namespace {
 
@@ -65,11 +68,6 @@ private:
     CArcData* m_data;
     bool m_first, m_last;
 };
-
-std::vector<BYTE> bytesOf(const CScoreWriteStream& s)
-{
-    return std::vector<BYTE>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
 
 // A stream over a header of the given version followed by the bytes.
 CScoreReadStream versioned(std::uint16_t version, const std::vector<BYTE>& body)

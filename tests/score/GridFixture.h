@@ -4,6 +4,7 @@
 #include "elements/BarlineChunk.h"
 #include "platform/core/Types.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -12,6 +13,8 @@
 #include "score/SystemManager.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace vl::test {
@@ -95,6 +98,14 @@ inline bool loadGridRecords(const std::vector<BYTE>& bytes, CSystemManager& grid
 inline std::vector<BYTE> bytesOf(const CScoreWriteStream& stream)
 {
     return std::vector<BYTE>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+// The bytes a score writes (a failed write fails the test).
+inline std::string bytesOf(const CScore& score)
+{
+    CScoreWriteStream out;
+    EXPECT_TRUE(score.Write(out));
+    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
 }
 
 // A stream over a header of the given version followed by the bytes.

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr std::int32_t kWhole = 172032;
-constexpr std::int32_t kQuarter = kWhole / 4;
+constexpr std::int32_t kMeasureTimeWhole = 172032;
+constexpr std::int32_t kQuarter = kMeasureTimeWhole / 4;
 constexpr UINT kGraceOrder = 8320;
 constexpr UINT kPlayAsWritten = 8321;
 
@@ -82,27 +82,49 @@ TEST(MeasureDuration, FlagsVoicesThatDoNotFillTheMeasure)
     };
     // 43008 x 43007 / 43008 and 172032 x 34406 / 34407 leave a whole note 4 and 5 units short.
     const Case cases[] = {
-        {"lone whole rest in 4/4", 4, 4, {{{0, true, 2}}}, kWhole, false},
+        {"lone whole rest in 4/4", 4, 4, {{{0, true, 2}}}, kMeasureTimeWhole, false},
         {"lone whole rest in 3/4", 3, 4, {{{0, true, 2}}}, 3 * kQuarter, false},
-        {"half rest then whole rest in 3/4", 3, 4, {{{0, true, 3}}, {{0, true, 2}}}, kWhole / 2 + 3 * kQuarter, true},
+        {"half rest then whole rest in 3/4",
+         3,
+         4,
+         {{{0, true, 3}}, {{0, true, 2}}},
+         kMeasureTimeWhole / 2 + 3 * kQuarter,
+         true},
         {"second voice four units short",
          4,
          4,
          {{{0, false, 3}, {1, false, 2, 43008, 43007}}, {{0, false, 3}}},
-         kWhole,
+         kMeasureTimeWhole,
          false},
         {"second voice five units short",
          4,
          4,
          {{{0, false, 3}, {1, false, 2, 34407, 34406}}, {{0, false, 3}}},
-         kWhole,
+         kMeasureTimeWhole,
          true},
-        {"four quarters", 4, 4, {{{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, true, 4}}}, kWhole, false},
-        {"five quarters", 4, 4, {{{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}},
-         5 * kQuarter, true},
-        {"a voice that waits for another", 4, 4, {{{0, false, 4}, {1, false, 3}}, {{1, false, 3}}, {{0, false, 3}}},
-         kWhole + kWhole / 2, true},
-        {"no time signature: the measure's own length", 0, 0, {{{0, false, 4}}, {{0, false, 3}}}, 3 * kQuarter,
+        {"four quarters",
+         4,
+         4,
+         {{{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, true, 4}}},
+         kMeasureTimeWhole,
+         false},
+        {"five quarters",
+         4,
+         4,
+         {{{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}, {{0, false, 4}}},
+         5 * kQuarter,
+         true},
+        {"a voice that waits for another",
+         4,
+         4,
+         {{{0, false, 4}, {1, false, 3}}, {{1, false, 3}}, {{0, false, 3}}},
+         kMeasureTimeWhole + kMeasureTimeWhole / 2,
+         true},
+        {"no time signature: the measure's own length",
+         0,
+         0,
+         {{{0, false, 4}}, {{0, false, 3}}},
+         3 * kQuarter,
          false},
     };
     for (const Case& c : cases) {
@@ -136,7 +158,7 @@ TEST(MeasureDuration, ASystemWithoutTimeSignatureIsWrongAsAWhole)
                 score.addEvent(score.at(staff, 0), 1000u + 1000u * static_cast<std::uint32_t>(q), {{0, false, 4}});
         }
         score.system(0)->ComputeEventTimes();
-        EXPECT_EQ(score.system(0)->GetUsedLength(), kWhole);
+        EXPECT_EQ(score.system(0)->GetUsedLength(), kMeasureTimeWhole);
         EXPECT_TRUE(score.at(0, 0)->HasDurationError());
         EXPECT_TRUE(score.at(1, 0)->HasDurationError());
     }
@@ -190,7 +212,7 @@ TEST(MeasureDuration, ALoadedScoreIsTimedAndChecked)
     for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
         times.push_back(event->GetTime());
     EXPECT_EQ(times, (std::vector<std::int32_t>{0, kQuarter, 2 * kQuarter, 3 * kQuarter}));
-    EXPECT_EQ(system->GetUsedLength(), kWhole);
+    EXPECT_EQ(system->GetUsedLength(), kMeasureTimeWhole);
     EXPECT_TRUE(measure->HasDurationError());
 }
 
@@ -218,7 +240,7 @@ struct GraceMeasure
 
 TEST(MeasureGrace, GraceNotesSoundBeforeOrOnTheBeat)
 {
-    const std::int32_t g = kWhole / 8 / 3;
+    const std::int32_t g = kMeasureTimeWhole / 8 / 3;
     {
         SCOPED_TRACE("before the beat");
         GraceMeasure m(1);

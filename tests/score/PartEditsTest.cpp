@@ -7,6 +7,7 @@
 #include "score/records/NewScoreSettings.h"
 #include "score/records/SystemTemplateTable.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+using vl::test::bytesOf;
 
-std::string bytesOf(const CScore& score)
-{
-    CScoreWriteStream out;
-    EXPECT_TRUE(score.Write(out));
-    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
-}
+namespace {
 
 // A document with one part of two staves and three systems, named and current.
 struct PartDocument : vl::test::ScoreGrid

@@ -7,6 +7,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,11 @@
 
 using vl::test::EngravedScore;
 
+using vl::test::bytesOf;
+
 namespace {
 
 constexpr std::uint8_t kSharps = CKeySignatureChunk::kSharps, kFlats = CKeySignatureChunk::kFlats;
-
-std::string bytesOf(const CScore& score)
-{
-    CScoreWriteStream out;
-    EXPECT_TRUE(score.Write(out));
-    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), static_cast<size_t>(out.GetLength()));
-}
 
 // "count kind" of the key signature that begins in each measure of the staff, "-" where none begins.
 std::vector<std::string> keysOf(EngravedScore& s, int staff)

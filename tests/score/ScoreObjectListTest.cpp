@@ -1,14 +1,17 @@
-#include "score/ChunkFactory.h"
 #include "score/ScoreObjectList.h"
+#include "score/ChunkFactory.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using vl::makeTag;
+
+using vl::test::bytesOf;
 
 namespace {
 
@@ -85,11 +88,6 @@ void load(Loaded& loaded, std::vector<BYTE> bytes)
     loaded.ok = loaded.list.ReadRecords(in, testFactory());
     loaded.list.BuildIdMap(loaded.map);
     loaded.list.ResolveLinks(loaded.map);
-}
-
-std::vector<BYTE> bytesOf(const CScoreWriteStream& s)
-{
-    return std::vector<BYTE>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
 }
 
 TEST(CScoreObjectList, LoadsRenumbersAndKeepsEveryReference)

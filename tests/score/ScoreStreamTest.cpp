@@ -1,6 +1,7 @@
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "tests/score/GridFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,9 @@
 
 using vl::makeTag;
 
-namespace {
+using vl::test::bytesOf;
 
-std::vector<BYTE> bytesOf(const CScoreWriteStream& s)
-{
-    return std::vector<BYTE>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
+namespace {
 
 CScoreReadStream readerOf(std::vector<BYTE> bytes)
 {

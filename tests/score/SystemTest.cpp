@@ -13,7 +13,7 @@ using vl::test::Grid;
 
 namespace {
 
-std::vector<BYTE> save(const CSystemManager& grid)
+std::vector<BYTE> saveRecords(const CSystemManager& grid)
 {
     CScoreWriteStream out;
     for (int s = 0; s < grid.GetStaffCount(); ++s)
@@ -46,7 +46,7 @@ TEST(CSystem, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
         grid.at(s, 2)->SetParam(0, 3000 + s);
         grid.staff(s)->AfterLoad();
     }
-    const std::vector<BYTE> first = save(grid.manager);
+    const std::vector<BYTE> first = saveRecords(grid.manager);
 
     CSystemManager loaded;
     loaded.SetPartId(900);
@@ -70,7 +70,7 @@ TEST(CSystem, AGridOfThreeStavesAndFiveSystemsSavesAndReloadsIdentically)
     EXPECT_EQ(loaded.GetSystem(4)->GetMeasureAt(1)->GetKeySignature()->GetCount(), 3);
     EXPECT_EQ(loaded.GetSystem(0)->GetMeasureAt(1)->GetKeySignature(), nullptr);
 
-    EXPECT_EQ(save(loaded), first);
+    EXPECT_EQ(saveRecords(loaded), first);
 }
 
 TEST(CSystem, ParametersAndDamagedMeasureLists)

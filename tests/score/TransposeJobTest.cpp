@@ -31,8 +31,6 @@
 
 namespace {
 
-using Ctx = CTransposeContext;
-
 // Position words on the own staff of a treble clef: the bottom line is E4.
 constexpr std::uint32_t kOwn = 0x80000;
 constexpr std::uint32_t kC4 = kOwn | 0x7FFE;
@@ -44,7 +42,7 @@ constexpr std::uint32_t kC5 = kOwn | 0x8005;
 
 std::int32_t byteOf(std::uint32_t word)
 {
-    return static_cast<std::int32_t>(word & 0xFFFF) - Ctx::kPositionBase;
+    return static_cast<std::int32_t>(word & 0xFFFF) - CTransposeContext::kPositionBase;
 }
 
 // A target context set up as a measure of the run sets it up.
@@ -52,7 +50,7 @@ struct Pair
 {
     Pair(int mode, int oldKey, int newKey, int direction, int parameter, int sourceClef = 1, int targetClef = 1)
     {
-        for (Ctx* c : {&source, &target}) {
+        for (CTransposeContext* c : {&source, &target}) {
             c->Reset();
             c->mode = mode;
             c->oldKey = oldKey;
@@ -64,12 +62,13 @@ struct Pair
         source.SetKey(oldKey);
         target.SetKey(target.targetKey);
     }
-    Ctx::Spelling spell(std::uint32_t word, std::uint8_t accidental = 0, int strategy = Ctx::kKeepLineSpace)
+    CTransposeContext::Spelling spell(std::uint32_t word, std::uint8_t accidental = 0,
+                                      int strategy = CTransposeContext::kKeepLineSpace)
     {
         return target.SpellNote(accidental, byteOf(word), source, strategy);
     }
-    Ctx source;
-    Ctx target;
+    CTransposeContext source;
+    CTransposeContext target;
 };
 
 TEST(TransposeContext, IntervalsOfEveryModeAndDirection)
@@ -81,89 +80,96 @@ TEST(TransposeContext, IntervalsOfEveryModeAndDirection)
         int semitones, steps;
     };
     const Case cases[] = {
-        {"C to G, keep pitch", Ctx::kKeyMode, 0, 1, Ctx::kKeepPitch, 1, 1, 1, 0, 0},
-        {"C to G, closest: down a fourth", Ctx::kKeyMode, 0, 1, Ctx::kClosest, 1, 1, 1, -5, -3},
-        {"C to G, up a fifth", Ctx::kKeyMode, 0, 1, Ctx::kUp, 1, 1, 1, 7, 4},
-        {"C to G, down a fourth", Ctx::kKeyMode, 0, 1, Ctx::kDown, 1, 1, 1, -5, -3},
-        {"C to C sharp, closest: same steps", Ctx::kKeyMode, 0, 7, Ctx::kClosest, 7, 1, 1, 1, 0},
-        {"C to C sharp, up an octave and a half step", Ctx::kKeyMode, 0, 7, Ctx::kUp, 7, 1, 1, 13, 7},
-        {"F sharp to G flat, closest", Ctx::kKeyMode, 6, -6, Ctx::kClosest, -12, 1, 1, 0, 1},
-        {"same key, up an octave", Ctx::kKeyMode, 2, 2, Ctx::kUp, 0, 1, 1, 12, 7},
-        {"same key, down an octave", Ctx::kKeyMode, 2, 2, Ctx::kDown, 0, 1, 1, -12, -7},
-        {"pitch +1", Ctx::kPitchMode, 0, 0, 0, 1, 1, 1, 1, 0},
-        {"pitch +6", Ctx::kPitchMode, 0, 0, 0, 6, 1, 1, 6, 3},
-        {"pitch -7", Ctx::kPitchMode, 0, 0, 0, -7, 1, 1, -7, -4},
-        {"pitch +12", Ctx::kPitchMode, 0, 0, 0, 12, 1, 1, 12, 7},
-        {"treble to bass", Ctx::kClefMode, 0, 0, 0, 0, 1, 2, 0, 12},
-        {"treble to bass, an octave up", Ctx::kClefMode, 0, 0, 0, 1, 1, 2, 12, 19},
-        {"bass to alto", Ctx::kClefMode, 0, 0, 0, 0, 2, 4, 0, -6},
+        {"C to G, keep pitch", CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kKeepPitch, 1, 1, 1, 0,
+         0},
+        {"C to G, closest: down a fourth", CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kClosest, 1,
+         1, 1, -5, -3},
+        {"C to G, up a fifth", CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kUp, 1, 1, 1, 7, 4},
+        {"C to G, down a fourth", CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kDown, 1, 1, 1, -5,
+         -3},
+        {"C to C sharp, closest: same steps", CTransposeContext::kKeyMode, 0, 7, CTransposeContext::kClosest,
+         7, 1, 1, 1, 0},
+        {"C to C sharp, up an octave and a half step", CTransposeContext::kKeyMode, 0, 7,
+         CTransposeContext::kUp, 7, 1, 1, 13, 7},
+        {"F sharp to G flat, closest", CTransposeContext::kKeyMode, 6, -6, CTransposeContext::kClosest, -12,
+         1, 1, 0, 1},
+        {"same key, up an octave", CTransposeContext::kKeyMode, 2, 2, CTransposeContext::kUp, 0, 1, 1, 12, 7},
+        {"same key, down an octave", CTransposeContext::kKeyMode, 2, 2, CTransposeContext::kDown, 0, 1, 1,
+         -12, -7},
+        {"pitch +1", CTransposeContext::kPitchMode, 0, 0, 0, 1, 1, 1, 1, 0},
+        {"pitch +6", CTransposeContext::kPitchMode, 0, 0, 0, 6, 1, 1, 6, 3},
+        {"pitch -7", CTransposeContext::kPitchMode, 0, 0, 0, -7, 1, 1, -7, -4},
+        {"pitch +12", CTransposeContext::kPitchMode, 0, 0, 0, 12, 1, 1, 12, 7},
+        {"treble to bass", CTransposeContext::kClefMode, 0, 0, 0, 0, 1, 2, 0, 12},
+        {"treble to bass, an octave up", CTransposeContext::kClefMode, 0, 0, 0, 1, 1, 2, 12, 19},
+        {"bass to alto", CTransposeContext::kClefMode, 0, 0, 0, 0, 2, 4, 0, -6},
     };
     for (const Case& c : cases) {
         Pair p(c.mode, c.oldKey, c.newKey, c.direction, c.parameter, c.sourceClef, c.targetClef);
         EXPECT_EQ(p.target.semitoneShift, c.semitones) << c.what;
         EXPECT_EQ(p.target.stepShift, c.steps) << c.what;
     }
-    Pair nine(Ctx::kKeyMode, 4, 9, Ctx::kKeepPitch, 5);
+    Pair nine(CTransposeContext::kKeyMode, 4, 9, CTransposeContext::kKeepPitch, 5);
     EXPECT_EQ(nine.target.targetKey, -3) << "nine sharps are written as three flats";
 }
 
 TEST(TransposeContext, SpellingFollowsTheKeyAndTheAccidentalsOfTheMeasure)
 {
     // C major to G major keeping the pitch: F natural needs a natural sign, F sharp loses its sharp.
-    Pair toG(Ctx::kKeyMode, 0, 1, Ctx::kKeepPitch, 1);
+    Pair toG(CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kKeepPitch, 1);
     auto f = toG.spell(kF4);
     EXPECT_EQ(f.position, byteOf(kF4));
     EXPECT_EQ(f.accidental, vl::kNatural);
     // After that natural the measure's F needs its sharp again; in a fresh measure the key gives it.
     EXPECT_EQ(toG.spell(kF4, vl::kSharp).accidental, vl::kSharp);
-    Pair nextMeasure(Ctx::kKeyMode, 0, 1, Ctx::kKeepPitch, 1);
+    Pair nextMeasure(CTransposeContext::kKeyMode, 0, 1, CTransposeContext::kKeepPitch, 1);
     const auto fSharp = nextMeasure.spell(kF4, vl::kSharp);
     EXPECT_EQ(fSharp.position, byteOf(kF4));
     EXPECT_EQ(fSharp.accidental, vl::kNoAccidental);
 
     // Pitch +1 in C: C becomes C sharp on its step; the second C sharp of the measure needs no sign.
-    Pair up1(Ctx::kPitchMode, 0, 0, 0, 1);
+    Pair up1(CTransposeContext::kPitchMode, 0, 0, 0, 1);
     EXPECT_EQ(up1.spell(kC5).accidental, vl::kSharp);
     const auto again = up1.spell(kC5);
     EXPECT_EQ(again.position, byteOf(kC5));
     EXPECT_EQ(again.accidental, vl::kNoAccidental);
     // With the key's flats linked, C + 1 in a flat key is D flat.
-    Pair flatKey(Ctx::kPitchMode, -2, -2, 0, 1);
-    const auto dFlat = flatKey.spell(kC5, 0, Ctx::kLinkAccidentalsToKey);
+    Pair flatKey(CTransposeContext::kPitchMode, -2, -2, 0, 1);
+    const auto dFlat = flatKey.spell(kC5, 0, CTransposeContext::kLinkAccidentalsToKey);
     EXPECT_EQ(dFlat.position, byteOf(kC5) + 1);
     EXPECT_EQ(dFlat.accidental, vl::kFlat);
 
     // Pitch +6: F to B; B to E sharp keeping the steps, to F with the key linked.
-    Pair tritone(Ctx::kPitchMode, 0, 0, 0, 6);
+    Pair tritone(CTransposeContext::kPitchMode, 0, 0, 0, 6);
     const auto b = tritone.spell(kF4);
     EXPECT_EQ(b.position, byteOf(kF4) + 3);
     EXPECT_EQ(b.accidental, vl::kNoAccidental);
     const auto eSharp = tritone.spell(kB4);
     EXPECT_EQ(eSharp.position, byteOf(kB4) + 3);
     EXPECT_EQ(eSharp.accidental, vl::kSharp);
-    Pair linked(Ctx::kPitchMode, 0, 0, 0, 6);
-    const auto fNatural = linked.spell(kB4, 0, Ctx::kLinkAccidentalsToKey);
+    Pair linked(CTransposeContext::kPitchMode, 0, 0, 0, 6);
+    const auto fNatural = linked.spell(kB4, 0, CTransposeContext::kLinkAccidentalsToKey);
     EXPECT_EQ(fNatural.position, byteOf(kB4) + 4);
     EXPECT_EQ(fNatural.accidental, vl::kNoAccidental);
 
     // F sharp major to G flat major: F sharp (in the key) becomes G flat (in the key), a step up.
-    Pair enharmonic(Ctx::kKeyMode, 6, -6, Ctx::kClosest, -12);
+    Pair enharmonic(CTransposeContext::kKeyMode, 6, -6, CTransposeContext::kClosest, -12);
     const auto gFlat = enharmonic.spell(kF4);
     EXPECT_EQ(gFlat.position, byteOf(kF4) + 1);
     EXPECT_EQ(gFlat.accidental, vl::kNoAccidental);
 
     // Treble to bass: the note keeps its name and octave twelve steps higher on the staff.
-    Pair clef(Ctx::kClefMode, 0, 0, 0, 0, 1, 2);
+    Pair clef(CTransposeContext::kClefMode, 0, 0, 0, 0, 1, 2);
     EXPECT_EQ(clef.spell(kC4, vl::kSharp).position, byteOf(kC4) + 12);
     EXPECT_EQ(clef.target.GetPitch(byteOf(kC4) + 12), 61);
 }
 
 TEST(TransposeContext, NotesBeyondTheTableAreMovedAndReported)
 {
-    Pair p(Ctx::kPitchMode, 0, 0, 0, 12);
+    Pair p(CTransposeContext::kPitchMode, 0, 0, 0, 12);
     const auto high = p.spell(kOwn | 0x8030); // many ledger lines up
     EXPECT_TRUE(high.outsideTable);
-    EXPECT_EQ(high.position, 0x8030 + 7 - Ctx::kPositionBase);
+    EXPECT_EQ(high.position, 0x8030 + 7 - CTransposeContext::kPositionBase);
     const auto low = p.spell(kOwn | 0x7F00); // far below: negative step numbers divide with floor
     EXPECT_TRUE(low.outsideTable);
     EXPECT_EQ(p.target.GetPitch(low.position), p.source.GetPitch(byteOf(kOwn | 0x7F00)) + 12);
@@ -173,14 +179,14 @@ TEST(TransposeContext, NotesBeyondTheTableAreMovedAndReported)
 TEST(TransposeContext, ChordSymbolRootsTakeTheSpellingOfTheKey)
 {
     constexpr std::uint8_t C = 1, D = 2, E = 3, F = 4, G = 5, A = 6, B = 7, sharp = 64, flat = 128;
-    EXPECT_EQ(Ctx::TransposeChordNote(C, 7, 1), G);
-    EXPECT_EQ(Ctx::TransposeChordNote(A, 1, 2), A | sharp);
-    EXPECT_EQ(Ctx::TransposeChordNote(A, 1, -4), B | flat);
-    EXPECT_EQ(Ctx::TransposeChordNote(B | flat, 2, 0), C);
-    EXPECT_EQ(Ctx::TransposeChordNote(E, -5, -1), B);
-    EXPECT_EQ(Ctx::TransposeChordNote(F | sharp, 0, -6), G | flat);
-    EXPECT_EQ(Ctx::TransposeChordNote(D, 0, 0), D);
-    EXPECT_EQ(Ctx::TransposeChordNote(0, 5, 0), 0) << "no bass stays none";
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(C, 7, 1), G);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(A, 1, 2), A | sharp);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(A, 1, -4), B | flat);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(B | flat, 2, 0), C);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(E, -5, -1), B);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(F | sharp, 0, -6), G | flat);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(D, 0, 0), D);
+    EXPECT_EQ(CTransposeContext::TransposeChordNote(0, 5, 0), 0) << "no bass stays none";
 }
 
 // One part with one staff of three measures, treble clef, the key given.
@@ -292,7 +298,7 @@ TEST(TransposeJob, StoredScoresMoveUpAWholeToneNoteForNoteAndUndoToTheirBytes)
         choice.newKey = 2;
         CTransposeJob job(measures, choice);
         transaction.Begin(44184);
-        job.SetMode(&transaction, 2, Ctx::kUp, false);
+        job.SetMode(&transaction, 2, CTransposeContext::kUp, false);
         ASSERT_TRUE(job.Run(nullptr)) << name;
         transaction.End();
         EXPECT_FALSE(job.HasFailed()) << name;
@@ -333,7 +339,7 @@ TEST(TransposeJob, KeepingThePitchIntoGMajorRespellsAgainstTheNewKey)
 
     CTransposeChoice choice;
     choice.newKey = 1;
-    const CTransposeJob job = f.run(choice, 1, Ctx::kKeepPitch);
+    const CTransposeJob job = f.run(choice, 1, CTransposeContext::kKeepPitch);
     EXPECT_FALSE(job.HasFailed());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ(f.key(m), 1) << "measure " << m;
@@ -358,8 +364,8 @@ TEST(TransposeJob, ATransposedScoreSavedAndLoadedKeepsItsSpellingAndPitches)
     CTransposeChoice choice;
     choice.oldKey = -1;
     choice.newKey = 2;
-    choice.strategy = Ctx::kLinkAccidentalsToKey;
-    f.run(choice, 3, Ctx::kClosest); // F major to D major: down a minor third
+    choice.strategy = CTransposeContext::kLinkAccidentalsToKey;
+    f.run(choice, 3, CTransposeContext::kClosest); // F major to D major: down a minor third
     EXPECT_EQ(bNatural->GetMidiPitch(false), 68);
     EXPECT_EQ(b->GetMidiPitch(false), 68) << "the natural still holds for the second B";
     EXPECT_EQ(b->GetAccidental(), vl::kNoAccidental);
@@ -394,12 +400,12 @@ TEST(TransposeJob, MovingIntoAKeyShiftsEverySoundingPitchByTheInterval)
         int oldKey, x, direction, semitones, newKey;
     };
     const Case cases[] = {
-        {"C up to G", 0, 1, Ctx::kUp, 7, 1},
-        {"C closest to G", 0, 1, Ctx::kClosest, -5, 1},
-        {"C down to B flat", 0, -2, Ctx::kDown, -2, -2},
-        {"E flat closest to E", -3, 7, Ctx::kClosest, 1, 4},
-        {"E up to nine sharps, written as E flat", 4, 5, Ctx::kUp, 11, -3},
-        {"F sharp to G flat", 6, -12, Ctx::kClosest, 0, -6},
+        {"C up to G", 0, 1, CTransposeContext::kUp, 7, 1},
+        {"C closest to G", 0, 1, CTransposeContext::kClosest, -5, 1},
+        {"C down to B flat", 0, -2, CTransposeContext::kDown, -2, -2},
+        {"E flat closest to E", -3, 7, CTransposeContext::kClosest, 1, 4},
+        {"E up to nine sharps, written as E flat", 4, 5, CTransposeContext::kUp, 11, -3},
+        {"F sharp to G flat", 6, -12, CTransposeContext::kClosest, 0, -6},
     };
     for (const Case& c : cases) {
         ScoreFixture f(c.oldKey);
@@ -429,7 +435,7 @@ TEST(TransposeJob, PitchModeSpellsRepeatedSharpsOncePerMeasureAndKeepsTheKey)
     CNoteChunk* second = f.note(0, 3000, kC5);
     CNoteChunk* next = f.note(1, 1000, kC5);
     CTransposeChoice choice;
-    choice.mode = Ctx::kPitchMode;
+    choice.mode = CTransposeContext::kPitchMode;
     f.run(choice, 1, 0);
     EXPECT_EQ(first->GetAccidental(), vl::kSharp);
     EXPECT_EQ(second->GetAccidental(), vl::kNoAccidental);
@@ -461,8 +467,8 @@ TEST(TransposeJob, TiesStayBetweenEqualNotesAndGoWhereTheNotesPartAndUndoBringsT
     const std::vector<BYTE> before = f.saved();
 
     CTransposeChoice choice;
-    choice.mode = Ctx::kPitchMode;
-    choice.strategy = Ctx::kLinkAccidentalsToKey;
+    choice.mode = CTransposeContext::kPitchMode;
+    choice.strategy = CTransposeContext::kLinkAccidentalsToKey;
     f.run(choice, 1, 0);
     CStaff* staff = f.measures[0]->GetStaff();
     EXPECT_NE(staff->FindSpannerById(keptId), nullptr);
@@ -483,7 +489,7 @@ TEST(TransposeJob, ClefModeMovesTheNotesAndSetsTheClefOfEveryMeasure)
     const int pitches[] = {c->GetMidiPitch(false), g->GetMidiPitch(false)};
     const std::vector<BYTE> before = f.saved();
     CTransposeChoice choice;
-    choice.mode = Ctx::kClefMode;
+    choice.mode = CTransposeContext::kClefMode;
     f.run(choice, CClefChunk::kBass, 1);
     for (CMeasure* m : f.measures) {
         ASSERT_NE(m->GetStartClef(), nullptr);
@@ -514,13 +520,14 @@ TEST(TransposeJob, ChordSymbolsFollowTheKeyInKeyModeAndOnlyMoveOtherwise)
     choice.oldKey = 4;
     choice.newKey = 8;
     choice.transposeSymbols = true;
-    f.run(choice, 4, Ctx::kUp); // E major up a major third: eight sharps are written as four flats
+    f.run(choice, 4,
+          CTransposeContext::kUp); // E major up a major third: eight sharps are written as four flats
     EXPECT_EQ(f.key(1), -4);
     EXPECT_EQ(chord->GetChord().root, 2 | 128) << "D flat";
     EXPECT_EQ(chord->GetChord().bass, 4) << "F";
     EXPECT_EQ(chord->GetPositionWord(), word + (3u << 8)) << "a third higher";
 
-    choice.mode = Ctx::kPitchMode;
+    choice.mode = CTransposeContext::kPitchMode;
     f.run(choice, 2, 0);
     EXPECT_EQ(chord->GetChord().root, 2 | 128) << "pitch mode leaves the names";
     EXPECT_EQ(chord->GetPositionWord(), word + (4u << 8));
@@ -550,7 +557,7 @@ TEST(TransposeJob, AChordMissingFromTheLibraryIsAskedForFromTheJobAndLandsInTheS
     choice.transposeSymbols = true;
     CTransposeJob job(f.measures, choice);
     f.transaction.Begin(44184);
-    job.SetMode(&f.transaction, 1, Ctx::kUp, true);
+    job.SetMode(&f.transaction, 1, CTransposeContext::kUp, true);
     std::thread worker([&job] { job.Run(nullptr); });
     const std::thread::id workerId = worker.get_id();
     worker.join();
@@ -573,7 +580,7 @@ TEST(TransposeJob, APercussionStaffMovesLikeATrebleStaff)
     f.transaction.End();
     CNoteChunk* snare = f.note(0, 1000, kC5);
     CTransposeChoice choice;
-    choice.mode = Ctx::kPitchMode;
+    choice.mode = CTransposeContext::kPitchMode;
     choice.oldClef = CClefChunk::kPercussion;
     f.run(choice, 2, 0);
     EXPECT_EQ(snare->GetPosition(), kC5 + 1);
@@ -591,7 +598,7 @@ TEST(TransposeJob, RestsMoveOnlyWhenAskedAndAnUnarmedJobDoesNothing)
     const std::uint32_t middle = rest->GetBasePitch();
 
     CTransposeChoice choice;
-    choice.mode = Ctx::kPitchMode;
+    choice.mode = CTransposeContext::kPitchMode;
     f.run(choice, 5, 0);
     EXPECT_EQ(rest->GetBasePitch(), middle);
     choice.moveRests = true;
@@ -607,7 +614,7 @@ TEST(TransposeJob, ANoteFarAboveTheStaffSetsFailedAndStillMoves)
     ScoreFixture f;
     CNoteChunk* high = f.note(0, 1000, kOwn | 0x8030);
     CTransposeChoice choice;
-    choice.mode = Ctx::kPitchMode;
+    choice.mode = CTransposeContext::kPitchMode;
     const CTransposeJob job = f.run(choice, 12, 0);
     EXPECT_TRUE(job.HasFailed());
     EXPECT_EQ(high->GetPosition(), kOwn | 0x8037);

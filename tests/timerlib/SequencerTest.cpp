@@ -5,10 +5,10 @@
 namespace vl::test {
 namespace {
 
-constexpr DWORD kCustomPort = 1u << 1; // port 1 = device 0, the custom device
+constexpr DWORD kSequencerCustomPort = 1u << 1; // port 1 = device 0, the custom device
 constexpr std::uint32_t kPortOne = 1u << 24;
 
-DWORD command(std::uint32_t number, std::uint32_t parameters)
+DWORD sequencerCommand(std::uint32_t number, std::uint32_t parameters)
 {
     return number << 24 | parameters;
 }
@@ -34,7 +34,7 @@ protected:
     }
     void attach(WORD flags = 0)
     {
-        ASSERT_EQ(lib.SetTimerData(1, 0, 0, 0, 0, window.hwnd(), buffer, flags, kCustomPort), 1);
+        ASSERT_EQ(lib.SetTimerData(1, 0, 0, 0, 0, window.hwnd(), buffer, flags, kSequencerCustomPort), 1);
         CustomDevice::sent().clear();
     }
     // A timed pass at a chosen song time.
@@ -62,7 +62,7 @@ TEST_F(Sequencer, ConvertsTicksAndMillisecondsIn64Bits)
 TEST_F(Sequencer, TempoChangesRateAndUserTempoOverridesTheSong)
 {
     attach();
-    lib.MidiMessage(command(137, 500000), 0);
+    lib.MidiMessage(sequencerCommand(137, 500000), 0);
     auto posted = window.take();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].message, WM_CHANGETIME);
@@ -73,14 +73,14 @@ TEST_F(Sequencer, TempoChangesRateAndUserTempoOverridesTheSong)
     put(48, 0x00403C90);
     EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 1000); // 48 ticks per second
 
-    lib.MidiMessage(command(137, 250000), -1); // the user's tempo, now
+    lib.MidiMessage(sequencerCommand(137, 250000), -1); // the user's tempo, now
     EXPECT_TRUE(window.take().empty());
     EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 500);
-    lib.MidiMessage(command(137, 1000000), 0); // the song's tempo is ignored meanwhile
+    lib.MidiMessage(sequencerCommand(137, 1000000), 0); // the song's tempo is ignored meanwhile
     EXPECT_TRUE(window.take().empty());
     EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 500);
-    lib.MidiMessage(command(152, 0), 0);
-    lib.MidiMessage(command(137, 1000000), 0);
+    lib.MidiMessage(sequencerCommand(152, 0), 0);
+    lib.MidiMessage(sequencerCommand(137, 1000000), 0);
     EXPECT_EQ(window.take().size(), 2u);
     EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 2000);
 }
@@ -88,9 +88,9 @@ TEST_F(Sequencer, TempoChangesRateAndUserTempoOverridesTheSong)
 TEST_F(Sequencer, RefusesWordsThatWouldDivideByZero)
 {
     attach();
-    lib.MidiMessage(command(147, 0u << 16 | 2u << 8), 0); // no beats per bar
-    lib.MidiMessage(command(135, 0), 0);                  // no ticks per second
-    lib.MidiMessage(command(137, 4), 0);                  // rate beyond 16 bits
+    lib.MidiMessage(sequencerCommand(147, 0u << 16 | 2u << 8), 0); // no beats per bar
+    lib.MidiMessage(sequencerCommand(135, 0), 0);                  // no ticks per second
+    lib.MidiMessage(sequencerCommand(137, 4), 0);                  // rate beyond 16 bits
     EXPECT_TRUE(window.take().empty());
     put(96, 0x00403C90);
     EXPECT_EQ(lib.GetNextTime(buffer, nullptr), 1000);
@@ -99,7 +99,7 @@ TEST_F(Sequencer, RefusesWordsThatWouldDivideByZero)
 TEST_F(Sequencer, MetronomeClicksBarsAndBeatsOfTheMetre)
 {
     attach(kTimerAccentClicks | kTimerBeatClicks);
-    lib.MidiMessage(command(147, 3u << 16 | 3u << 8), 0); // 3/8: 36 ticks per bar, 375 ms
+    lib.MidiMessage(sequencerCommand(147, 3u << 16 | 3u << 8), 0); // 3/8: 36 ticks per bar, 375 ms
     const auto posted = only(window.take(), WM_CHANGEVALUE);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 512u);
@@ -126,9 +126,9 @@ TEST_F(Sequencer, MetronomeClicksBarsAndBeatsOfTheMetre)
 TEST_F(Sequencer, PlayedNotesAreTransposedScaledAndFiltered)
 {
     attach();
-    lib.MidiMessage(command(133, 1u << 16 | 50), 0);    // velocity percent 50 on port 1
-    lib.MidiMessage(command(130, 16u << 12 | 2), 0);    // port 1 channel 0: up two semitones
-    lib.MidiMessage(command(129, 17u << 12 | 0x01), 0); // port 1 channel 1: no program changes
+    lib.MidiMessage(sequencerCommand(133, 1u << 16 | 50), 0);    // velocity percent 50 on port 1
+    lib.MidiMessage(sequencerCommand(130, 16u << 12 | 2), 0);    // port 1 channel 0: up two semitones
+    lib.MidiMessage(sequencerCommand(129, 17u << 12 | 0x01), 0); // port 1 channel 1: no program changes
     put(0, kPortOne | 0x00643C90);                      // note 60 -> 62, velocity 100 -> 50
     put(0, kPortOne | 0x00640090);                      // note 0 is never sent
     put(0, kPortOne);                                   // an empty word is never sent
@@ -136,7 +136,7 @@ TEST_F(Sequencer, PlayedNotesAreTransposedScaledAndFiltered)
     put(0, kPortOne | 0x000005C1);                      // filtered
     put(0, kPortOne | 0x000007C0);                      // passes
     put(0, 40u << 24 | 0x00643C90);                     // beyond the port table
-    put(0, command(148, 0));                            // a command without effect
+    put(0, sequencerCommand(148, 0));                   // a command without effect
     lib.GoToTime(0, window.hwnd(), buffer, 0);
     EXPECT_EQ(CustomDevice::sent(), (std::vector<DWORD>{0x00323E90, 0x000007C0}));
     EXPECT_EQ(only(window.take(), WM_TAKENEVENT).size(), 8u);
@@ -145,8 +145,8 @@ TEST_F(Sequencer, PlayedNotesAreTransposedScaledAndFiltered)
 TEST_F(Sequencer, VolumeThatTheDeviceRefusesScalesVelocities)
 {
     attach();
-    lib.MidiMessage(command(131, 1u << 16 | 0x8000), 0);
-    lib.MidiMessage(command(132, 1u << 16 | 0x4000), 0);
+    lib.MidiMessage(sequencerCommand(131, 1u << 16 | 0x8000), 0);
+    lib.MidiMessage(sequencerCommand(132, 1u << 16 | 0x4000), 0);
     put(0, kPortOne | 0x00643C90);
     lib.GoToTime(0, window.hwnd(), buffer, 0);
     EXPECT_EQ(CustomDevice::sent(), (std::vector<DWORD>{0x00323C90}));
@@ -200,9 +200,9 @@ TEST_F(Sequencer, RebaseMarkerRunsAtOnceAndEndOfDataIsPostedOnce)
 TEST_F(Sequencer, SpeedRatioScalesTheCurrentTempo)
 {
     attach();
-    lib.MidiMessage(command(137, 500000), 0);
+    lib.MidiMessage(sequencerCommand(137, 500000), 0);
     window.take();
-    lib.MidiMessage(command(157, 2u << 12 | 1u), 0); // half the time per beat: twice as fast
+    lib.MidiMessage(sequencerCommand(157, 2u << 12 | 1u), 0); // half the time per beat: twice as fast
     const auto value = only(window.take(), WM_CHANGEVALUE);
     ASSERT_EQ(value.size(), 1u);
     EXPECT_EQ(value[0].lParam, 250000);
@@ -217,14 +217,14 @@ TEST_F(Sequencer, MovingAChannelSilencesItAndRewritesBufferedEvents)
     lib.GoToTime(0, window.hwnd(), buffer, 0);
     put(0, kPortOne | 0x00003C80);
     put(0, kPortOne | 0x00643D91);   // another channel stays
-    put(0, command(129, 17u << 12)); // its bits look like port 1 channel 0
+    put(0, sequencerCommand(129, 17u << 12)); // its bits look like port 1 channel 0
     CustomDevice::sent().clear();
-    lib.MidiMessage(command(156, 16u << 12 | 18u), 0); // port 1 channel 0 -> port 1 channel 2
+    lib.MidiMessage(sequencerCommand(156, 16u << 12 | 18u), 0); // port 1 channel 0 -> port 1 channel 2
     const std::vector<DWORD> silence = {0x000040B0, 0x00003C80, 0x000078B0, 0x00007BB0};
     EXPECT_EQ(CustomDevice::sent(), silence);
     TimerEventRecord last{};
     ASSERT_NE(lib.GetLastPutEvent(buffer, &last), nullptr);
-    EXPECT_EQ(last.forwardWord, command(129, 17u << 12)); // command words keep their parameters
+    EXPECT_EQ(last.forwardWord, sequencerCommand(129, 17u << 12)); // command words keep their parameters
     CustomDevice::sent().clear();
     lib.GoToTime(0, window.hwnd(), buffer, 0);
     EXPECT_EQ(CustomDevice::sent(), (std::vector<DWORD>{0x00003C82, 0x00643D91}));

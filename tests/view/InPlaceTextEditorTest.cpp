@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-using Editor = CInPlaceTextEditor;
 using Pos = CInPlaceTextEditor::Position;
 
 namespace {
 
-std::vector<std::string> linesOf(const Editor& e)
+std::vector<std::string> linesOf(const CInPlaceTextEditor& e)
 {
     std::vector<std::string> out;
     for (const CString& l : e.GetLines().GetLines())
@@ -26,7 +25,7 @@ std::vector<std::string> linesOf(const Editor& e)
     return out;
 }
 
-void setLines(Editor& e, const std::vector<std::string>& texts, std::uint16_t style = 0)
+void setLines(CInPlaceTextEditor& e, const std::vector<std::string>& texts, std::uint16_t style = 0)
 {
     CTextLines t;
     t.GetLines().clear();
@@ -36,7 +35,7 @@ void setLines(Editor& e, const std::vector<std::string>& texts, std::uint16_t st
     e.SetLines(t);
 }
 
-void keys(Editor& e, std::initializer_list<UINT> ks, bool shift = false)
+void keys(CInPlaceTextEditor& e, std::initializer_list<UINT> ks, bool shift = false)
 {
     for (UINT k : ks)
         e.OnKey(k, shift);
@@ -48,7 +47,7 @@ struct Case
     std::vector<std::string> lines;
     Pos caret;
     Pos selStart, selEnd;
-    std::function<void(Editor&)> act;
+    std::function<void(CInPlaceTextEditor&)> act;
     std::vector<std::string> wantLines;
     Pos wantCaret;
     Pos wantSelStart, wantSelEnd;
@@ -59,75 +58,232 @@ struct Case
 TEST(InPlaceTextEditor, OperationsTable)
 {
     const std::vector<Case> cases = {
-        {"backspace at the start", {"abc"}, {0, 0}, {}, {}, [](Editor& e) { keys(e, {VK_BACK}); },
-         {"abc"}, {0, 0}, {}, {}},
-        {"backspace joins", {"ab", "cd", "ef"}, {0, 2}, {}, {}, [](Editor& e) { keys(e, {VK_BACK}); },
-         {"ab", "cdef"}, {2, 1}, {}, {}},
-        {"delete at the end", {"ab", "cd"}, {2, 1}, {}, {}, [](Editor& e) { keys(e, {VK_DELETE}); },
-         {"ab", "cd"}, {2, 1}, {}, {}},
-        {"delete joins", {"ab", "cd"}, {2, 0}, {}, {}, [](Editor& e) { keys(e, {VK_DELETE}); },
-         {"abcd"}, {2, 0}, {}, {}},
-        {"left across lines", {"ab", "cd"}, {0, 1}, {}, {}, [](Editor& e) { keys(e, {VK_LEFT}); },
-         {"ab", "cd"}, {2, 0}, {}, {}},
-        {"right across lines", {"ab", "cd"}, {2, 0}, {}, {}, [](Editor& e) { keys(e, {VK_RIGHT}); },
-         {"ab", "cd"}, {0, 1}, {}, {}},
-        {"right stays at the end", {"ab", "cd"}, {2, 1}, {}, {}, [](Editor& e) { keys(e, {VK_RIGHT}); },
-         {"ab", "cd"}, {2, 1}, {}, {}},
-        {"shift+right three times", {"abcdef"}, {1, 0}, {}, {},
-         [](Editor& e) { keys(e, {VK_RIGHT, VK_RIGHT, VK_RIGHT}, true); }, {"abcdef"}, {4, 0}, {1, 0}, {4, 0}},
-        {"then left clears", {"abcdef"}, {1, 0}, {}, {},
-         [](Editor& e) {
+        {"backspace at the start",
+         {"abc"},
+         {0, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_BACK}); },
+         {"abc"},
+         {0, 0},
+         {},
+         {}},
+        {"backspace joins",
+         {"ab", "cd", "ef"},
+         {0, 2},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_BACK}); },
+         {"ab", "cdef"},
+         {2, 1},
+         {},
+         {}},
+        {"delete at the end",
+         {"ab", "cd"},
+         {2, 1},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_DELETE}); },
+         {"ab", "cd"},
+         {2, 1},
+         {},
+         {}},
+        {"delete joins",
+         {"ab", "cd"},
+         {2, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_DELETE}); },
+         {"abcd"},
+         {2, 0},
+         {},
+         {}},
+        {"left across lines",
+         {"ab", "cd"},
+         {0, 1},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_LEFT}); },
+         {"ab", "cd"},
+         {2, 0},
+         {},
+         {}},
+        {"right across lines",
+         {"ab", "cd"},
+         {2, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_RIGHT}); },
+         {"ab", "cd"},
+         {0, 1},
+         {},
+         {}},
+        {"right stays at the end",
+         {"ab", "cd"},
+         {2, 1},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_RIGHT}); },
+         {"ab", "cd"},
+         {2, 1},
+         {},
+         {}},
+        {"shift+right three times",
+         {"abcdef"},
+         {1, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
+             keys(e, {VK_RIGHT, VK_RIGHT, VK_RIGHT}, true);
+         },
+         {"abcdef"},
+         {4, 0},
+         {1, 0},
+         {4, 0}},
+        {"then left clears",
+         {"abcdef"},
+         {1, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
              keys(e, {VK_RIGHT, VK_RIGHT, VK_RIGHT}, true);
              keys(e, {VK_LEFT});
          },
-         {"abcdef"}, {3, 0}, {}, {}},
-        {"page down clamped", {"abcdef", "x", "ab"}, {5, 0}, {}, {}, [](Editor& e) { keys(e, {VK_NEXT}); },
-         {"abcdef", "x", "ab"}, {2, 2}, {}, {}},
-        {"up keeps the column", {"abcdef", "abcdef"}, {4, 1}, {}, {}, [](Editor& e) { keys(e, {VK_UP}); },
-         {"abcdef", "abcdef"}, {4, 0}, {}, {}},
-        {"typing over a selection", {"abcdef"}, {4, 0}, {1, 0}, {4, 0}, [](Editor& e) { e.InsertChar('X'); },
-         {"aXef"}, {2, 0}, {1, 0}, {1, 0}},
-        {"enter over a selection", {"ab", "cd"}, {1, 1}, {1, 1}, {1, 0},
-         [](Editor& e) { keys(e, {VK_RETURN}); }, {"a", "d"}, {0, 1}, {}, {}},
-        {"backspace over a selection spanning lines", {"abc", "def", "ghi"}, {1, 2}, {2, 0}, {1, 2},
-         [](Editor& e) { keys(e, {VK_BACK}); }, {"abhi"}, {2, 0}, {}, {}},
-        {"paste with line ends and a tab", {""}, {0, 0}, {}, {},
-         [](Editor& e) { e.PasteText("ab\r\ncd\te\rf\ng"); }, {"ab", "cde", "f", "g"}, {1, 3}, {}, {}},
-        {"control characters and DEL dropped", {""}, {0, 0}, {}, {},
-         [](Editor& e) {
+         {"abcdef"},
+         {3, 0},
+         {},
+         {}},
+        {"page down clamped",
+         {"abcdef", "x", "ab"},
+         {5, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_NEXT}); },
+         {"abcdef", "x", "ab"},
+         {2, 2},
+         {},
+         {}},
+        {"up keeps the column",
+         {"abcdef", "abcdef"},
+         {4, 1},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_UP}); },
+         {"abcdef", "abcdef"},
+         {4, 0},
+         {},
+         {}},
+        {"typing over a selection",
+         {"abcdef"},
+         {4, 0},
+         {1, 0},
+         {4, 0},
+         [](CInPlaceTextEditor& e) { e.InsertChar('X'); },
+         {"aXef"},
+         {2, 0},
+         {1, 0},
+         {1, 0}},
+        {"enter over a selection",
+         {"ab", "cd"},
+         {1, 1},
+         {1, 1},
+         {1, 0},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_RETURN}); },
+         {"a", "d"},
+         {0, 1},
+         {},
+         {}},
+        {"backspace over a selection spanning lines",
+         {"abc", "def", "ghi"},
+         {1, 2},
+         {2, 0},
+         {1, 2},
+         [](CInPlaceTextEditor& e) { keys(e, {VK_BACK}); },
+         {"abhi"},
+         {2, 0},
+         {},
+         {}},
+        {"paste with line ends and a tab",
+         {""},
+         {0, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) { e.PasteText("ab\r\ncd\te\rf\ng"); },
+         {"ab", "cde", "f", "g"},
+         {1, 3},
+         {},
+         {}},
+        {"control characters and DEL dropped",
+         {""},
+         {0, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
              for (char32_t c : {char32_t{1}, char32_t{9}, char32_t{27}, char32_t{127}, char32_t{'a'}})
                  e.InsertChar(c);
          },
-         {"a"}, {1, 0}, {}, {}},
-        {"é is one character", {"aéb"}, {0, 0}, {}, {},
-         [](Editor& e) {
+         {"a"},
+         {1, 0},
+         {},
+         {}},
+        {"é is one character",
+         {"aéb"},
+         {0, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
              keys(e, {VK_RIGHT, VK_RIGHT});
              keys(e, {VK_BACK});
          },
-         {"ab"}, {1, 0}, {}, {}},
-        {"é pasted and moved over", {"ab"}, {1, 0}, {}, {},
-         [](Editor& e) {
+         {"ab"},
+         {1, 0},
+         {},
+         {}},
+        {"é pasted and moved over",
+         {"ab"},
+         {1, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
              e.PasteText("é€");
              keys(e, {VK_LEFT});
              keys(e, {VK_DELETE});
          },
-         {"aéb"}, {2, 0}, {}, {}},
-        {"a stray byte is one character", {"a\x80" "b\xC3"}, {2, 0}, {}, {},
-         [](Editor& e) {
+         {"aéb"},
+         {2, 0},
+         {},
+         {}},
+        {"a stray byte is one character",
+         {"a\x80"
+          "b\xC3"},
+         {2, 0},
+         {},
+         {},
+         [](CInPlaceTextEditor& e) {
              keys(e, {VK_BACK, VK_END});
              keys(e, {VK_BACK});
          },
-         {"ab"}, {2, 0}, {}, {}},
-        {"a stale selection is held to the text", {"abcdef", "ghijkl"}, {1, 0}, {5, 1}, {0, 0},
-         [](Editor& e) {
+         {"ab"},
+         {2, 0},
+         {},
+         {}},
+        {"a stale selection is held to the text",
+         {"abcdef", "ghijkl"},
+         {1, 0},
+         {5, 1},
+         {0, 0},
+         [](CInPlaceTextEditor& e) {
              e.GetLines().GetLines().assign({CString("ab")});
              keys(e, {VK_DELETE});
          },
-         {""}, {0, 0}, {}, {}},
+         {""},
+         {0, 0},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e(0, 0, 100.0, nullptr, nullptr);
+        CInPlaceTextEditor e(0, 0, 100.0, nullptr, nullptr);
         setLines(e, c.lines);
         e.SetCaret(c.caret.column, c.caret.line);
         e.SetSelection(c.selStart, c.selEnd);
@@ -142,7 +298,7 @@ TEST(InPlaceTextEditor, OperationsTable)
 
 TEST(InPlaceTextEditor, BackspaceAtTheStartMarksModified)
 {
-    Editor e(0, 0, 100.0, nullptr, nullptr);
+    CInPlaceTextEditor e(0, 0, 100.0, nullptr, nullptr);
     EXPECT_FALSE(e.IsModified());
     e.OnKey(VK_BACK, false);
     EXPECT_TRUE(e.IsModified());
@@ -152,7 +308,7 @@ TEST(InPlaceTextEditor, BackspaceAtTheStartMarksModified)
 
 TEST(InPlaceTextEditor, SelectedTextAcrossLinesAndClipboardRoundTrip)
 {
-    Editor e(0, 0, 100.0, nullptr, nullptr);
+    CInPlaceTextEditor e(0, 0, 100.0, nullptr, nullptr);
     setLines(e, {"héllo", "middle", "tailend"});
     e.SetSelection({2, 0}, {3, 2});
     EXPECT_EQ(e.GetSelectedText().str(), "llo\nmiddle\ntai");
@@ -170,7 +326,7 @@ TEST(InPlaceTextEditor, SelectedTextAcrossLinesAndClipboardRoundTrip)
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
-    Editor fresh(0, 0, 100.0, nullptr, nullptr);
+    CInPlaceTextEditor fresh(0, 0, 100.0, nullptr, nullptr);
     fresh.Paste();
     EXPECT_FALSE(fresh.IsModified());
     EXPECT_EQ(linesOf(fresh), (std::vector<std::string>{""}));
@@ -190,14 +346,14 @@ TEST(InPlaceTextEditor, FitsItsRectangleAndDraws)
 {
     CETextStyleMgr styles;
     vl::test::Canvas cv(400, 200);
-    Editor e(200, 40, 1.0, nullptr, &styles);
+    CInPlaceTextEditor e(200, 40, 1.0, nullptr, &styles);
     e.Measure(&cv.dc, false);
     EXPECT_EQ(e.GetRect().left, 200);
     EXPECT_EQ(e.GetRect().right, 205);
     EXPECT_GT(e.GetRect().bottom, 40);
 
     // Style 1 stays centred on the anchor while it grows.
-    setLines(e, {"Cen"}, Editor::kCentredStyle);
+    setLines(e, {"Cen"}, CInPlaceTextEditor::kCentredStyle);
     e.SetCaret(3, 0);
     e.Measure(&cv.dc, false);
     const RECT small = e.GetRect();

@@ -66,7 +66,7 @@ namespace {
 // Treble and bass staff, 4/4, three bars on one line. Bar 1: four quarters in both staves (treble E4 G4 B4
 // D5, bass the same notes an octave and a sixth lower); bar 2: one quarter at its start in the treble;
 // bar 3: eight eighths in the treble, beamed by the beat.
-std::string writeScore(const QTemporaryDir& dir)
+std::string writeDragScore(const QTemporaryDir& dir)
 {
     EngravedScore s(2, 3);
     s.begin();
@@ -91,7 +91,7 @@ class ScoreSpannerDrag : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = writeScore(dir);
+        path = writeDragScore(dir);
         vl::test::openInWindow(path, document, window);
         ASSERT_TRUE(window && window->view);
         view = window->view;

@@ -54,7 +54,7 @@ using vl::test::EngravedScore;
 namespace {
 
 // Whole notes over several pages; with twoParts a copy of the part follows it.
-std::string writeScore(const QTemporaryDir& dir, bool twoParts)
+std::string writeCommandScore(const QTemporaryDir& dir, bool twoParts)
 {
     EngravedScore s(4, 40);
     vl::test::fillPages(s);
@@ -74,7 +74,7 @@ class ScoreViewCommands : public ::testing::Test
 protected:
     void open(bool twoParts = false)
     {
-        vl::test::openInWindow(writeScore(dir, twoParts), document, window);
+        vl::test::openInWindow(writeCommandScore(dir, twoParts), document, window);
         ASSERT_TRUE(window && window->view);
         view = window->view;
         window->paint();

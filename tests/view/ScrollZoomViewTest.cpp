@@ -56,7 +56,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(PageView, CScrollZoomView)
 
-struct RecordingCmdUI : CCmdUI
+struct ScrollZoomViewRecordingCmdUI : CCmdUI
 {
     int enabled = -1;
     int radio = -1;
@@ -114,7 +114,7 @@ protected:
     {
         view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), 0);
     }
-    UINT updateState(UINT id, RecordingCmdUI& ui)
+    UINT updateState(UINT id, ScrollZoomViewRecordingCmdUI& ui)
     {
         ui.m_nID = id;
         view->OnUpdateZoom(&ui);
@@ -260,11 +260,11 @@ TEST_F(ScrollZoom, PresetsMarksAndEnabledRangeFollowTheDisplayUnit)
     view->SetZoom(1.0);
     view->SendMessage(WM_COMMAND, CScrollZoomView::kFirstZoomCommand + 9, 0); // "100%"
     EXPECT_DOUBLE_EQ(view->GetZoom(), 100 / 20.951999999999998);
-    RecordingCmdUI ui;
+    ScrollZoomViewRecordingCmdUI ui;
     updateState(CScrollZoomView::kFirstZoomCommand + 9, ui);
     EXPECT_EQ(ui.radio, 1);
     EXPECT_EQ(ui.enabled, 1);
-    RecordingCmdUI other;
+    ScrollZoomViewRecordingCmdUI other;
     updateState(CScrollZoomView::kFirstZoomCommand + 10, other);
     EXPECT_EQ(other.radio, 0);
 
@@ -287,12 +287,12 @@ TEST_F(ScrollZoom, PresetsMarksAndEnabledRangeFollowTheDisplayUnit)
         setUnits(k.unit, k.calibration);
         EXPECT_GT(CScrollZoomView::GetPercentFactor(), 0);
         for (int i = 0; i < 14; ++i) {
-            RecordingCmdUI state;
+            ScrollZoomViewRecordingCmdUI state;
             updateState(CScrollZoomView::kFirstZoomCommand + static_cast<UINT>(i), state);
             EXPECT_EQ(state.enabled, i >= k.firstEnabled && i <= k.lastEnabled ? 1 : 0) << i;
         }
         for (UINT id = CScrollZoomView::kFitWidthCommand; id <= CScrollZoomView::kZoom100Command; ++id) {
-            RecordingCmdUI state;
+            ScrollZoomViewRecordingCmdUI state;
             updateState(id, state);
             EXPECT_EQ(state.enabled, 1);
         }

@@ -26,7 +26,6 @@
 #include <cstring>
 
 using namespace vl::test;
-using Main = CGuchMainDlg;
 
 namespace {
 
@@ -61,18 +60,6 @@ struct Preferences : IPropertiesOwner
 {
     Preferences() { BuildDocumentPreferences(*this, {}); }
 };
-
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-std::string textOf(CWnd& d, int id)
-{
-    CString s;
-    d.GetDlgItem(id)->GetWindowText(s);
-    return s.str();
-}
 
 void typeInto(CWnd& d, int id, const char* text)
 {
@@ -140,17 +127,17 @@ protected:
 
 TEST_F(ChordEditor, TheLabelFindsTheLibraryChordsOfItsNameAndCancelLeavesTheFileAlone)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[0]);
     runSteps({
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [] {
-             Main& d = *shown<Main>();
-             EXPECT_EQ(textOf(d, Main::IDC_INDEX_LABEL), "&Index (1..5)");
-             EXPECT_EQ(textOf(d, Main::IDC_INDEX), "1");
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "1/2");
-             EXPECT_TRUE(d.IsDlgButtonChecked(Main::IDC_PRIMARY));
-             EXPECT_TRUE(enabled(d, Main::IDC_PRIMARY));
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX_LABEL), "&Index (1..5)");
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX), "1");
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "1/2");
+             EXPECT_TRUE(d.IsDlgButtonChecked(CGuchMainDlg::IDC_PRIMARY));
+             EXPECT_TRUE(enabled(d, CGuchMainDlg::IDC_PRIMARY));
              EXPECT_EQ(textOf(d, GuchLabel::IDC_PREVIEW), "C");
              EXPECT_EQ(entries(d, GuchLabel::IDC_ROOT)[3], "      F");
              EXPECT_EQ(entries(d, GuchLabel::IDC_AUGMENTATION).size(), 19u);
@@ -158,11 +145,11 @@ TEST_F(ChordEditor, TheLabelFindsTheLibraryChordsOfItsNameAndCancelLeavesTheFile
              ASSERT_TRUE(choose(d, GuchLabel::IDC_TONALITY, "maj"));
              EXPECT_EQ(textOf(d, GuchLabel::IDC_PREVIEW), "Cmaj");
              EXPECT_EQ(d.GetIndex(), 0);
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "1/2");
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "1/2");
              ASSERT_TRUE(choose(d, GuchLabel::IDC_TONALITY, "min"));
              EXPECT_EQ(d.GetIndex(), 2);
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "1/1");
-             EXPECT_FALSE(enabled(d, Main::IDC_PRIMARY));
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "1/1");
+             EXPECT_FALSE(enabled(d, CGuchMainDlg::IDC_PRIMARY));
              // The root and the extension typed: D7.
              ASSERT_TRUE(choose(d, GuchLabel::IDC_ROOT, "  D"));
              ASSERT_TRUE(choose(d, GuchLabel::IDC_TONALITY, ""));
@@ -180,9 +167,9 @@ TEST_F(ChordEditor, TheLabelFindsTheLibraryChordsOfItsNameAndCancelLeavesTheFile
              EXPECT_EQ(textOf(d, GuchLabel::IDC_PREVIEW), "Db7");
              // No chord of that name: the diagram shows its text, nothing to change or delete.
              EXPECT_EQ(d.GetIndex(), -1);
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "0/0");
-             EXPECT_FALSE(enabled(d, Main::IDC_CHANGE));
-             EXPECT_FALSE(enabled(d, Main::IDC_DELETE));
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "0/0");
+             EXPECT_FALSE(enabled(d, CGuchMainDlg::IDC_CHANGE));
+             EXPECT_FALSE(enabled(d, CGuchMainDlg::IDC_DELETE));
              EXPECT_EQ(d.GetChord().GetChord().diagramSize, 0);
              postClick(d, IDCANCEL);
          }},
@@ -200,10 +187,10 @@ TEST_F(ChordEditor, TheLabelFindsTheLibraryChordsOfItsNameAndCancelLeavesTheFile
 TEST_F(ChordEditor, TheShortFormSpellsTheTonalityListButTheRecordKeepsTheLongForm)
 {
     prefs.SetPrefBool(CGuitarChordChunk::kLongNamesPref, false);
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[0]);
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
                    EXPECT_EQ(entries(d, GuchLabel::IDC_TONALITY),
                              (std::vector<std::string>{"", "M", "m", "dim", "aug"}));
                    ASSERT_TRUE(choose(d, GuchLabel::IDC_TONALITY, "m"));
@@ -225,20 +212,20 @@ TEST_F(ChordEditor, TheShortFormSpellsTheTonalityListButTheRecordKeepsTheLongFor
 
 TEST_F(ChordEditor, ArrowsSliderAndTypedIndexMoveThroughTheLibrary)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[3]);
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
                    EXPECT_EQ(d.GetIndex(), 3);
-                   auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(Main::IDC_INDEX_SPIN));
+                   auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(CGuchMainDlg::IDC_INDEX_SPIN));
                    // The upper arrow goes to the previous chord.
                    spin->step(+1);
                    EXPECT_EQ(d.GetIndex(), 2);
-                   EXPECT_EQ(textOf(d, Main::IDC_INDEX), "3");
+                   EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX), "3");
                    EXPECT_EQ(textOf(d, GuchLabel::IDC_PREVIEW), "Cmin");
                    spin->step(-1);
                    EXPECT_EQ(d.GetIndex(), 3);
-                   auto* slider = static_cast<CSliderCtrl*>(d.GetDlgItem(Main::IDC_SLIDER));
+                   auto* slider = static_cast<CSliderCtrl*>(d.GetDlgItem(CGuchMainDlg::IDC_SLIDER));
                    EXPECT_EQ(slider->GetRangeMin(), -1);
                    EXPECT_EQ(slider->GetRangeMax(), 4);
                    slider->SetPos(4);
@@ -252,12 +239,12 @@ TEST_F(ChordEditor, ArrowsSliderAndTypedIndexMoveThroughTheLibrary)
                                  reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
                    EXPECT_EQ(d.GetIndex(), 0);
                    // A typed index past the end is clamped and written back.
-                   typeInto(d, Main::IDC_INDEX, "99");
+                   typeInto(d, CGuchMainDlg::IDC_INDEX, "99");
                    EXPECT_EQ(d.GetIndex(), 4);
-                   EXPECT_EQ(textOf(d, Main::IDC_INDEX), "5");
+                   EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX), "5");
                    // The scale is clamped and becomes the preference.
-                   typeInto(d, Main::IDC_SCALE, "900");
-                   ASSERT_TRUE(choose(d, Main::IDC_DISPLAY, "Fretboard only"));
+                   typeInto(d, CGuchMainDlg::IDC_SCALE, "900");
+                   ASSERT_TRUE(choose(d, CGuchMainDlg::IDC_DISPLAY, "Fretboard only"));
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -272,12 +259,12 @@ TEST_F(ChordEditor, WithoutAChosenChordTheSecondLibraryChordIsShownAtIndexOne)
     std::strcpy(undefined.augmentation.data(), "undefined");
     CGuchMainDlg::LastChordUsed().SetChord(undefined);
     ASSERT_TRUE(CGuchMainDlg::IsLastChordUndefined());
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().Assign(CGuchMainDlg::LastChordUsed());
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
                    EXPECT_EQ(d.GetIndex(), 0);
-                   EXPECT_EQ(textOf(d, Main::IDC_INDEX), "1");
+                   EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX), "1");
                    EXPECT_EQ(d.GetChord().GetChord(), sampleChords()[1]);
                    postClick(d, IDCANCEL);
                }}});
@@ -288,36 +275,36 @@ TEST_F(ChordEditor, WithoutAChosenChordTheSecondLibraryChordIsShownAtIndexOne)
 
 TEST_F(ChordEditor, DeletePrimaryAndReorderChangeTheLibraryWhichOkWritesBack)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[1]);
     runSteps({
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetIndex(), 1);
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "2/2");
-             EXPECT_FALSE(d.IsDlgButtonChecked(Main::IDC_PRIMARY));
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "2/2");
+             EXPECT_FALSE(d.IsDlgButtonChecked(CGuchMainDlg::IDC_PRIMARY));
              // The barre C becomes primary: reordering puts it first (and shows "Ready").
-             postClick(d, Main::IDC_PRIMARY);
+             postClick(d, CGuchMainDlg::IDC_PRIMARY);
          }},
         {[] {
-             return shown<Main>() &&
-                    shown<Main>()->GetLibrary().GetAt(0).position == (3 | CGuchLibrary::kPrimary);
+             return shown<CGuchMainDlg>() &&
+                    shown<CGuchMainDlg>()->GetLibrary().GetAt(0).position == (3 | CGuchLibrary::kPrimary);
          },
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetIndex(), 0);
              EXPECT_EQ(d.GetLibrary().GetAt(1).position & CGuchLibrary::kPrimary, 0);
              EXPECT_TRUE(d.IsLibraryChanged());
              // Deleting it shows the other chord of the name.
-             postClick(d, Main::IDC_DELETE);
+             postClick(d, CGuchMainDlg::IDC_DELETE);
          }},
-        {[] { return shown<Main>() && shown<Main>()->GetLibrary().GetCount() == 4; },
+        {[] { return shown<CGuchMainDlg>() && shown<CGuchMainDlg>()->GetLibrary().GetCount() == 4; },
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetIndex(), 0);
              EXPECT_EQ(d.GetChord().GetChord().position & 0x0F, 1);
-             EXPECT_EQ(textOf(d, Main::IDC_COUNT), "1/1");
+             EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_COUNT), "1/1");
              postClick(d, IDOK);
          }},
     });
@@ -333,11 +320,11 @@ TEST_F(ChordEditor, ReorderNeedsTwoChords)
     CGuchLibrary one;
     one.Add(sampleChords()[4]);
     ASSERT_TRUE(one.Write(CGuchLibrary::GetUserLibraryPath()));
-    Main dialog(nullptr, &prefs);
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
-                   EXPECT_FALSE(enabled(d, Main::IDC_REORDER));
-                   EXPECT_EQ(textOf(d, Main::IDC_INDEX_LABEL), "&Index (1..1)");
+    CGuchMainDlg dialog(nullptr, &prefs);
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
+                   EXPECT_FALSE(enabled(d, CGuchMainDlg::IDC_REORDER));
+                   EXPECT_EQ(textOf(d, CGuchMainDlg::IDC_INDEX_LABEL), "&Index (1..1)");
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -345,11 +332,11 @@ TEST_F(ChordEditor, ReorderNeedsTwoChords)
 
 TEST_F(ChordEditor, AddDrawsANewDiagramOnTheFretsPageAndTheLibraryFileKeepsIt)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[4]);
     CGuitarChunkData added;
     runSteps({
-        {whenShown<Main>(), [] { postClick(*shown<Main>(), Main::IDC_ADD); }},
+        {whenShown<CGuchMainDlg>(), [] { postClick(*shown<CGuchMainDlg>(), CGuchMainDlg::IDC_ADD); }},
         {[] { return sheet() != nullptr; },
          [] {
              CGuchEditSheet& s = *sheet();
@@ -373,9 +360,9 @@ TEST_F(ChordEditor, AddDrawsANewDiagramOnTheFretsPageAndTheLibraryFileKeepsIt)
          }},
         {[] { return sheet() && !sheet()->GetDlgItem(IDOK)->IsWindowEnabled(); },
          [] { postClick(*sheet(), IDCANCEL); }},
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [&added] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetLibrary().GetCount(), 6);
              EXPECT_EQ(d.GetIndex(), 5);
              EXPECT_TRUE(d.IsLibraryChanged());
@@ -395,10 +382,10 @@ TEST_F(ChordEditor, AddDrawsANewDiagramOnTheFretsPageAndTheLibraryFileKeepsIt)
 
 TEST_F(ChordEditor, ChangeReplacesTheCurrentChordOnlyAfterOk)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[3]);
     runSteps({
-        {whenShown<Main>(), [] { postClick(*shown<Main>(), Main::IDC_CHANGE); }},
+        {whenShown<CGuchMainDlg>(), [] { postClick(*shown<CGuchMainDlg>(), CGuchMainDlg::IDC_CHANGE); }},
         {[] { return sheet() != nullptr; },
          [] {
              CGuchEditSheet& s = *sheet();
@@ -410,7 +397,7 @@ TEST_F(ChordEditor, ChangeReplacesTheCurrentChordOnlyAfterOk)
          }},
         {[] { return sheet() && sheet()->GetChord().GetChord().strings[5] == 0; },
          [] { postClick(*sheet(), IDOK); }},
-        {whenShown<Main>(), [] { postClick(*shown<Main>(), IDOK); }},
+        {whenShown<CGuchMainDlg>(), [] { postClick(*shown<CGuchMainDlg>(), IDOK); }},
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     const CGuchLibrary back = readBack();
@@ -524,7 +511,7 @@ TEST_F(ChordEditor, FretsPageToolsBarresClipboardAndLists)
 
 TEST_F(ChordEditor, AdvancedLibraryManagement)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[3]);
     const std::string exported = m_data.file("exported.GCL");
     vl::setCommonDialogHook([&exported](QDialog& d) {
@@ -533,18 +520,18 @@ TEST_F(ChordEditor, AdvancedLibraryManagement)
     });
     runSteps({
         // Escape leaves everything as it was.
-        {whenShown<Main>(), [] { postClick(*shown<Main>(), Main::IDC_FILE); }},
+        {whenShown<CGuchMainDlg>(), [] { postClick(*shown<CGuchMainDlg>(), CGuchMainDlg::IDC_FILE); }},
         {whenShown<CGuchAdvancedDlg>(),
          [] {
              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(shown<CGuchAdvancedDlg>()->widget(), &escape);
          }},
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetIndex(), 3);
              EXPECT_FALSE(d.IsLibraryChanged());
-             postClick(d, Main::IDC_FILE);
+             postClick(d, CGuchMainDlg::IDC_FILE);
          }},
         {whenShown<CGuchAdvancedDlg>(),
          [] {
@@ -552,22 +539,22 @@ TEST_F(ChordEditor, AdvancedLibraryManagement)
                  QString::fromStdString(picturePath("chord-library-management.png")));
              postClick(*shown<CGuchAdvancedDlg>(), CGuchAdvancedDlg::IDC_EXPORT);
          }},
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_FALSE(d.IsLibraryChanged());
-             postClick(d, Main::IDC_FILE);
+             postClick(d, CGuchMainDlg::IDC_FILE);
          }},
         {whenShown<CGuchAdvancedDlg>(),
          [] { postClick(*shown<CGuchAdvancedDlg>(), CGuchAdvancedDlg::IDC_CLEAR); }},
-        {whenShown<Main>(),
+        {whenShown<CGuchMainDlg>(),
          [] {
-             Main& d = *shown<Main>();
+             CGuchMainDlg& d = *shown<CGuchMainDlg>();
              EXPECT_EQ(d.GetLibrary().GetCount(), 0);
              EXPECT_EQ(d.GetIndex(), -1);
              EXPECT_EQ(d.GetChord().GetChord().root, 1);
-             EXPECT_FALSE(enabled(d, Main::IDC_SLIDER));
-             EXPECT_TRUE(enabled(d, Main::IDC_ADD));
+             EXPECT_FALSE(enabled(d, CGuchMainDlg::IDC_SLIDER));
+             EXPECT_TRUE(enabled(d, CGuchMainDlg::IDC_ADD));
              EXPECT_TRUE(d.IsLibraryChanged());
              postClick(d, IDOK);
          }},
@@ -579,10 +566,10 @@ TEST_F(ChordEditor, AdvancedLibraryManagement)
 
 TEST_F(ChordEditor, PicturesOfTheGuitarChordDialog)
 {
-    Main dialog(nullptr, &prefs);
+    CGuchMainDlg dialog(nullptr, &prefs);
     dialog.GetChord().SetChord(sampleChords()[0]);
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
                    d.RedrawWindow();
                    const QImage picture = d.widget()->grab().toImage();
                    picture.save(QString::fromStdString(picturePath("guitar-chord-dialog.png")));
@@ -676,8 +663,8 @@ TEST_F(ChordEditor, PickFromLibraryShowsTheGuitarChordDialog)
     f.transaction().Begin(44066);
     CGuitarChordChunk* symbol = CGuitarChordChunk::CreateInMeasure(&f.transaction(), f.at(0, 0), 8000);
     symbol->SetChord(sampleChords()[0]);
-    runSteps({{whenShown<Main>(), [] {
-                   Main& d = *shown<Main>();
+    runSteps({{whenShown<CGuchMainDlg>(), [] {
+                   CGuchMainDlg& d = *shown<CGuchMainDlg>();
                    EXPECT_EQ(d.GetIndex(), 0);
                    ASSERT_TRUE(choose(d, GuchLabel::IDC_ROOT, "        G"));
                    EXPECT_EQ(d.GetIndex(), 4);

@@ -5,7 +5,6 @@
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 
 using namespace vl::test;
-using Dlg = CAddEmptyPagesDlg;
 
 TEST(AddEmptyPages, CountsOutsideTheirBoundsKeepTheDialogOpen)
 {
@@ -14,25 +13,25 @@ TEST(AddEmptyPages, CountsOutsideTheirBoundsKeepTheDialogOpen)
         messages.push_back(request.text.str());
         return IDOK;
     });
-    Dlg dlg;
+    CAddEmptyPagesDlg dlg;
     dlg.m_systems = 4;
-    runSteps({{whenShown<Dlg>(),
+    runSteps({{whenShown<CAddEmptyPagesDlg>(),
                [] {
-                   Dlg& d = *shown<Dlg>();
+                   CAddEmptyPagesDlg& d = *shown<CAddEmptyPagesDlg>();
                    CString systems;
                    CString measures;
-                   d.GetDlgItemText(Dlg::IDC_SYSTEMS, systems);
-                   d.GetDlgItemText(Dlg::IDC_MEASURES, measures);
+                   d.GetDlgItemText(CAddEmptyPagesDlg::IDC_SYSTEMS, systems);
+                   d.GetDlgItemText(CAddEmptyPagesDlg::IDC_MEASURES, measures);
                    EXPECT_EQ(systems, CString("4"));
                    EXPECT_EQ(measures, CString("3"));
-                   d.SetDlgItemText(Dlg::IDC_MEASURES, "11");
+                   d.SetDlgItemText(CAddEmptyPagesDlg::IDC_MEASURES, "11");
                    postClick(d, IDOK);
                }},
               {[&] { return !messages.empty(); },
                [] {
-                   Dlg& d = *shown<Dlg>();
-                   d.SetDlgItemText(Dlg::IDC_MEASURES, "10");
-                   d.SetDlgItemText(Dlg::IDC_SYSTEMS, "100");
+                   CAddEmptyPagesDlg& d = *shown<CAddEmptyPagesDlg>();
+                   d.SetDlgItemText(CAddEmptyPagesDlg::IDC_MEASURES, "10");
+                   d.SetDlgItemText(CAddEmptyPagesDlg::IDC_SYSTEMS, "100");
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -4,20 +4,20 @@
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 
 using namespace vl::test;
-using Dlg = CAltEndRepDlg;
 
 TEST(AltEndRepDlg, EachBoxIsOneBitOfTheEndingMask)
 {
     for (const int button : {IDCANCEL, IDOK}) {
-        Dlg dlg;
+        CAltEndRepDlg dlg;
         dlg.m_mask = 0x81; // endings 1 and 8
         std::vector<bool> ticked;
-        runSteps({{whenShown<Dlg>(), [&] {
-                       Dlg& d = *shown<Dlg>();
-                       for (int n = 0; n < Dlg::kEndings; ++n)
-                           ticked.push_back(d.IsDlgButtonChecked(Dlg::IDC_ENDING + n) == BST_CHECKED);
-                       d.SendDlgItemMessage(Dlg::IDC_ENDING, BM_CLICK);     // 1 off
-                       d.SendDlgItemMessage(Dlg::IDC_ENDING + 2, BM_CLICK); // 3 on
+        runSteps({{whenShown<CAltEndRepDlg>(), [&] {
+                       CAltEndRepDlg& d = *shown<CAltEndRepDlg>();
+                       for (int n = 0; n < CAltEndRepDlg::kEndings; ++n)
+                           ticked.push_back(d.IsDlgButtonChecked(CAltEndRepDlg::IDC_ENDING + n) ==
+                                            BST_CHECKED);
+                       d.SendDlgItemMessage(CAltEndRepDlg::IDC_ENDING, BM_CLICK);     // 1 off
+                       d.SendDlgItemMessage(CAltEndRepDlg::IDC_ENDING + 2, BM_CLICK); // 3 on
                        postClick(d, button);
                    }}});
         ASSERT_EQ(dlg.DoModal(), button);

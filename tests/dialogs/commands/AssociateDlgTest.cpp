@@ -13,7 +13,6 @@
 #include <QFileDialog>
 
 using namespace vl::test;
-using D = CAssociateDlg;
 
 namespace {
 
@@ -53,11 +52,11 @@ TEST(AssociateDlg, PagesAreLabelledByPartOnlyWhenThereAreSeveral)
 {
     CPageAssociation image{"/scans/book.tif", 2, 3, 1, 4};
     CPageAssociation single{"/scans/cover.tif", 1, 1, 0, 0};
-    EXPECT_EQ(D::PageLabel(image, 1), CString("page 5"));
-    EXPECT_EQ(D::PageLabel(image, 2), CString("part 2, page 5"));
-    EXPECT_EQ(D::ImageLabel(image), CString("book.tif, p. 2"));
-    EXPECT_EQ(D::ImageLabel(single), CString("cover.tif"));
-    EXPECT_EQ(D::ImageLabel(CPageAssociation{}), CString());
+    EXPECT_EQ(CAssociateDlg::PageLabel(image, 1), CString("page 5"));
+    EXPECT_EQ(CAssociateDlg::PageLabel(image, 2), CString("part 2, page 5"));
+    EXPECT_EQ(CAssociateDlg::ImageLabel(image), CString("book.tif, p. 2"));
+    EXPECT_EQ(CAssociateDlg::ImageLabel(single), CString("cover.tif"));
+    EXPECT_EQ(CAssociateDlg::ImageLabel(CPageAssociation{}), CString());
 }
 
 TEST(AssociateDlg, LoadedPagesAreOfferedAssociatedInTurnAndDisassociatedAtOnce)
@@ -80,39 +79,39 @@ TEST(AssociateDlg, LoadedPagesAreOfferedAssociatedInTurnAndDisassociatedAtOnce)
         return true;
     });
 
-    D dlg;
+    CAssociateDlg dlg;
     dlg.m_partCount = 2;
     CPageAssociation::AddTo(dlg.m_pages, CString(), 0, 0, 0, 0);
     CPageAssociation::AddTo(dlg.m_pages, "/scans/old.tif", 2, 3, 0, 1);
     CPageAssociation::AddTo(dlg.m_pages, CString(), 0, 0, 1, 0);
     std::vector<std::string> before, offered, afterFirst, afterAll, afterDisassociate;
     std::vector<int> selections;
-    runSteps({{whenShown<D>(), [&] {
-                   D& d = *shown<D>();
-                   before = rows(d, D::IDC_PAGES);
-                   selections.push_back(selected(d, D::IDC_PAGES));
-                   d.SendDlgItemMessage(D::IDC_LOAD, BM_CLICK);
-                   offered = rows(d, D::IDC_IMAGES);
-                   selections.push_back(selected(d, D::IDC_IMAGES)); // the first new entry
-                   d.SendDlgItemMessage(D::IDC_ASSOCIATE, BM_CLICK);
-                   afterFirst = rows(d, D::IDC_PAGES);
-                   selections.push_back(selected(d, D::IDC_PAGES));
-                   selections.push_back(selected(d, D::IDC_IMAGES));
-                   d.SendDlgItemMessage(D::IDC_ASSOCIATE, BM_CLICK);
-                   dynamic_cast<CListBox*>(d.GetDlgItem(D::IDC_IMAGES))->SetCurSel(1); // one.tif
-                   d.SendDlgItemMessage(D::IDC_ASSOCIATE, BM_CLICK);
+    runSteps({{whenShown<CAssociateDlg>(), [&] {
+                   CAssociateDlg& d = *shown<CAssociateDlg>();
+                   before = rows(d, CAssociateDlg::IDC_PAGES);
+                   selections.push_back(selected(d, CAssociateDlg::IDC_PAGES));
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_LOAD, BM_CLICK);
+                   offered = rows(d, CAssociateDlg::IDC_IMAGES);
+                   selections.push_back(selected(d, CAssociateDlg::IDC_IMAGES)); // the first new entry
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_ASSOCIATE, BM_CLICK);
+                   afterFirst = rows(d, CAssociateDlg::IDC_PAGES);
+                   selections.push_back(selected(d, CAssociateDlg::IDC_PAGES));
+                   selections.push_back(selected(d, CAssociateDlg::IDC_IMAGES));
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_ASSOCIATE, BM_CLICK);
+                   dynamic_cast<CListBox*>(d.GetDlgItem(CAssociateDlg::IDC_IMAGES))->SetCurSel(1); // one.tif
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_ASSOCIATE, BM_CLICK);
                    // The last image page, onto the first row: the list empties, the selection moves on.
-                   dynamic_cast<CListBox*>(d.GetDlgItem(D::IDC_PAGES))->SetCurSel(0);
-                   d.SendDlgItemMessage(D::IDC_ASSOCIATE, BM_CLICK);
-                   afterAll = rows(d, D::IDC_PAGES);
-                   selections.push_back(selected(d, D::IDC_PAGES));
-                   selections.push_back(selected(d, D::IDC_IMAGES));
+                   dynamic_cast<CListBox*>(d.GetDlgItem(CAssociateDlg::IDC_PAGES))->SetCurSel(0);
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_ASSOCIATE, BM_CLICK);
+                   afterAll = rows(d, CAssociateDlg::IDC_PAGES);
+                   selections.push_back(selected(d, CAssociateDlg::IDC_PAGES));
+                   selections.push_back(selected(d, CAssociateDlg::IDC_IMAGES));
                    // Nothing left to associate: nothing happens.
-                   d.SendDlgItemMessage(D::IDC_ASSOCIATE, BM_CLICK);
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_ASSOCIATE, BM_CLICK);
                    d.widget()->grab().save(QString::fromStdString(picturePath("associate-image-files.png")));
-                   d.SendDlgItemMessage(D::IDC_DISASSOCIATE, BM_CLICK);
-                   afterDisassociate = rows(d, D::IDC_PAGES);
-                   d.SendDlgItemMessage(D::IDC_PREVIEW_CHECK, BM_CLICK);
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_DISASSOCIATE, BM_CLICK);
+                   afterDisassociate = rows(d, CAssociateDlg::IDC_PAGES);
+                   d.SendDlgItemMessage(CAssociateDlg::IDC_PREVIEW_CHECK, BM_CLICK);
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -135,24 +134,26 @@ TEST(AssociateDlg, LoadedPagesAreOfferedAssociatedInTurnAndDisassociatedAtOnce)
     for (const CPageAssociation& record : dlg.m_pages)
         EXPECT_FALSE(record.HasImage());
     EXPECT_TRUE(dlg.GetOffered().empty()) << "the records left over are freed";
-    EXPECT_FALSE(program.owner.GetSettingBool(D::kSettingPreview)) << "the unticked preview is kept";
+    EXPECT_FALSE(program.owner.GetSettingBool(CAssociateDlg::kSettingPreview))
+        << "the unticked preview is kept";
 }
 
 TEST(AssociateDlg, AnArrowRunsFromAssociateUpAndLeftToTheScorePageList)
 {
     ProgramSettings program;
-    D dlg;
+    CAssociateDlg dlg;
     CPageAssociation::AddTo(dlg.m_pages, CString(), 0, 0, 0, 0);
-    runSteps({{whenShown<D>(), [&] {
-                   D& d = *shown<D>();
+    runSteps({{whenShown<CAssociateDlg>(), [&] {
+                   CAssociateDlg& d = *shown<CAssociateDlg>();
                    auto rectOf = [&d](UINT id) {
                        CRect r;
                        d.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
                        d.ScreenToClient(&r);
                        return r;
                    };
-                   const CRect pages = rectOf(D::IDC_PAGES), images = rectOf(D::IDC_IMAGES),
-                               button = rectOf(D::IDC_ASSOCIATE);
+                   const CRect pages = rectOf(CAssociateDlg::IDC_PAGES),
+                               images = rectOf(CAssociateDlg::IDC_IMAGES),
+                               button = rectOf(CAssociateDlg::IDC_ASSOCIATE);
                    const QImage image = d.widget()->grab().toImage();
                    image.save(QString::fromStdString(picturePath("associate-arrow.png")));
                    auto darkAt = [&image](int x, int y) {

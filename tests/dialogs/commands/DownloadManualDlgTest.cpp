@@ -7,23 +7,23 @@
 #include "tests/platform/gdi/GdiTestImage.h"
 
 using namespace vl::test;
-using Dlg = CDownloadManualDlg;
 
 TEST(DownloadManualDlg, NamesTheProgramFolderAndOpensTheManualOnlyOnOk)
 {
-    EXPECT_EQ(Dlg::TextFor("Save it in # or #.", "/opt/v"), CString("Save it in /opt/v or /opt/v."));
+    EXPECT_EQ(CDownloadManualDlg::TextFor("Save it in # or #.", "/opt/v"),
+              CString("Save it in /opt/v or /opt/v."));
     std::vector<std::string> opened;
     vl::setOpenUrlHook([&opened](const CString& address) {
         opened.push_back(address.c_str());
         return true;
     });
     for (const int button : {IDCANCEL, IDOK}) {
-        Dlg dlg;
+        CDownloadManualDlg dlg;
         std::string text;
-        runSteps({{whenShown<Dlg>(), [&] {
-                       Dlg& d = *shown<Dlg>();
+        runSteps({{whenShown<CDownloadManualDlg>(), [&] {
+                       CDownloadManualDlg& d = *shown<CDownloadManualDlg>();
                        CString shownText;
-                       d.GetDlgItemText(Dlg::IDC_TEXT, shownText);
+                       d.GetDlgItemText(CDownloadManualDlg::IDC_TEXT, shownText);
                        text = shownText.c_str();
                        if (button == IDOK)
                            d.widget()->grab().save(QString::fromStdString(picturePath("download-manual.png")));

@@ -43,7 +43,7 @@ void drag(CDrumStatic& drums, CPoint from, CPoint to)
     mouse(drums, WM_LBUTTONUP, to);
 }
 
-void choose(CDrumSetDlg& d, int tab)
+void chooseEntry(CDrumSetDlg& d, int tab)
 {
     qobject_cast<QTabBar*>(d.GetDlgItem(CDrumSetDlg::kTabs)->widget())->setCurrentIndex(tab);
 }
@@ -84,11 +84,11 @@ TEST_F(DrumSetDlgTest, DraggingRelinksKeysAndPositions)
                    EXPECT_EQ(drums.GetRow()[3], 200);
                    d.widget()->grab().save(QString::fromStdString(picturePath("drum-set-5-lines.png")));
                    // Another line count, edited, and back: both rows keep their edits.
-                   choose(d, 2);
+                   chooseEntry(d, 2);
                    EXPECT_EQ(drums.GetLineCount(), 3);
                    d.widget()->grab().save(QString::fromStdString(picturePath("drum-set-3-lines.png")));
                    drag(drums, keyPoint(drums, 49), positionPoint(drums, 24));
-                   choose(d, 4);
+                   chooseEntry(d, 4);
                    EXPECT_EQ(drums.GetRow()[14], 38);
                    postClick(d, IDOK);
                }}});

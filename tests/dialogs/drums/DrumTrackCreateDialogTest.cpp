@@ -26,8 +26,6 @@ using namespace vl::test;
 
 namespace {
 
-using Dialog = CDrumTrackCreateDialog;
-
 // One part of eight 4/4 systems (1920 ticks); measures 3 and 4 hold a hi-hat on every eighth, and
 // measure 3 a bass drum of two tied eighths.
 struct DrumSong
@@ -59,7 +57,7 @@ struct DrumSong
     }
 };
 
-void type(Dialog& d, int id, const char* text)
+void type(CDrumTrackCreateDialog& d, int id, const char* text)
 {
     qobject_cast<QLineEdit*>(d.GetDlgItem(id)->widget())->setText(text);
 }
@@ -86,46 +84,47 @@ protected:
 TEST_F(DrumTrackCreateDialogTest, HiHatEighthsAndATiedBassBecomeATwoMeasureStyle)
 {
     DrumSong drums;
-    Dialog dialog(&drums.song);
-    runSteps({{whenShown<Dialog>(),
+    CDrumTrackCreateDialog dialog(&drums.song);
+    runSteps({{whenShown<CDrumTrackCreateDialog>(),
                [this] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_EQ(selected(d, Dialog::kTrack), "All");
+                   CDrumTrackCreateDialog& d = *shown<CDrumTrackCreateDialog>();
+                   EXPECT_EQ(selected(d, CDrumTrackCreateDialog::kTrack), "All");
                    // Measure 6 and length 5 of eight measures: the length is held to 3.
-                   type(d, Dialog::kFirst, "6");
-                   type(d, Dialog::kLength, "5");
+                   type(d, CDrumTrackCreateDialog::kFirst, "6");
+                   type(d, CDrumTrackCreateDialog::kLength, "5");
                    CString length;
-                   d.GetDlgItemText(Dialog::kLength, length);
+                   d.GetDlgItemText(CDrumTrackCreateDialog::kLength, length);
                    EXPECT_EQ(length, CString("3"));
                    int low = 0, high = 0;
-                   dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(Dialog::kLengthSpin))->GetRange32(low, high);
+                   dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(CDrumTrackCreateDialog::kLengthSpin))
+                       ->GetRange32(low, high);
                    EXPECT_EQ(low, 1);
                    EXPECT_EQ(high, 3);
                    // A length past any int is held to the range as well.
-                   type(d, Dialog::kLength, "99999999999");
-                   d.GetDlgItemText(Dialog::kLength, length);
+                   type(d, CDrumTrackCreateDialog::kLength, "99999999999");
+                   d.GetDlgItemText(CDrumTrackCreateDialog::kLength, length);
                    EXPECT_EQ(length, CString("3"));
                    // No name: a message, the dialog stays.
                    postClick(d, IDOK);
                }},
               {[this] { return boxes.size() == 1; },
                [this] {
-                   Dialog& d = *shown<Dialog>();
+                   CDrumTrackCreateDialog& d = *shown<CDrumTrackCreateDialog>();
                    EXPECT_EQ(boxes[0], "Please enter name for new style.");
-                   type(d, Dialog::kName, "Hats");
+                   type(d, CDrumTrackCreateDialog::kName, "Hats");
                    // Measures without drums: a message, the dialog stays.
-                   type(d, Dialog::kFirst, "1");
-                   type(d, Dialog::kLength, "2");
+                   type(d, CDrumTrackCreateDialog::kFirst, "1");
+                   type(d, CDrumTrackCreateDialog::kLength, "2");
                    postClick(d, IDOK);
                }},
               {[this] { return boxes.size() == 2; },
                [this] {
-                   Dialog& d = *shown<Dialog>();
+                   CDrumTrackCreateDialog& d = *shown<CDrumTrackCreateDialog>();
                    EXPECT_EQ(boxes[1],
                              "There aren't drum events in selected region. Please correct your selection.");
-                   EXPECT_TRUE(choose(d, Dialog::kStyle, "Swing"));
-                   type(d, Dialog::kFirst, "3");
-                   type(d, Dialog::kLength, "2");
+                   EXPECT_TRUE(choose(d, CDrumTrackCreateDialog::kStyle, "Swing"));
+                   type(d, CDrumTrackCreateDialog::kFirst, "3");
+                   type(d, CDrumTrackCreateDialog::kLength, "2");
                    d.widget()->grab().save(QString::fromStdString(picturePath("generate-drum-style.png")));
                    postClick(d, IDOK);
                }}});
@@ -153,10 +152,10 @@ TEST_F(DrumTrackCreateDialogTest, HiHatEighthsAndATiedBassBecomeATwoMeasureStyle
 
 TEST_F(DrumTrackCreateDialogTest, WithoutASongOkDoesNothing)
 {
-    Dialog dialog(nullptr);
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   type(d, Dialog::kName, "Nothing");
+    CDrumTrackCreateDialog dialog(nullptr);
+    runSteps({{whenShown<CDrumTrackCreateDialog>(), [] {
+                   CDrumTrackCreateDialog& d = *shown<CDrumTrackCreateDialog>();
+                   type(d, CDrumTrackCreateDialog::kName, "Nothing");
                    postClick(d, IDOK);
                    postClick(d, IDCANCEL);
                }}});
@@ -170,10 +169,10 @@ TEST_F(DrumTrackCreateDialogTest, WithoutASongOkDoesNothing)
 TEST_F(DrumTrackCreateDialogTest, TheDocumentsCommandStartsFromItsPatternAndKeepsItOnCancel)
 {
     ScoreGrid grid(1, 2);
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_EQ(selected(d, Dialog::kStyle), "Rock");
-                   type(d, Dialog::kName, "Changed");
+    runSteps({{whenShown<CDrumTrackCreateDialog>(), [] {
+                   CDrumTrackCreateDialog& d = *shown<CDrumTrackCreateDialog>();
+                   EXPECT_EQ(selected(d, CDrumTrackCreateDialog::kStyle), "Rock");
+                   type(d, CDrumTrackCreateDialog::kName, "Changed");
                    postClick(d, IDCANCEL);
                }}});
     grid.document.OnGenerateDrumStyle();

@@ -25,14 +25,12 @@ using namespace vl::test;
 
 namespace {
 
-using Dialog = CSelectAutoDrumPtrn;
-
-void click(Dialog& d, int id)
+void click(CSelectAutoDrumPtrn& d, int id)
 {
     d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(d.GetDlgItem(id)->GetSafeHwnd()));
 }
 
-void type(Dialog& d, int id, const char* text)
+void type(CSelectAutoDrumPtrn& d, int id, const char* text)
 {
     qobject_cast<QLineEdit*>(d.GetDlgItem(id)->widget())->setText(text);
 }
@@ -83,9 +81,9 @@ TEST_F(SelectAutoDrumPtrnTest, SilenceFromAMeasureAndAMovedEndReachTheScoreAsOne
     plan.Clear();
     plan.AddOpenEnded("Rock Beat", 0);
     score.SetDrumAssignments(&plan, grid.part);
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   auto* styles = dynamic_cast<CListCtrl*>(d.GetDlgItem(Dialog::kStyles));
+    runSteps({{whenShown<CSelectAutoDrumPtrn>(), [] {
+                   CSelectAutoDrumPtrn& d = *shown<CSelectAutoDrumPtrn>();
+                   auto* styles = dynamic_cast<CListCtrl*>(d.GetDlgItem(CSelectAutoDrumPtrn::kStyles));
                    std::vector<std::string> names;
                    int rock = -1;
                    for (int i = 0; i < styles->GetItemCount(); ++i) {
@@ -100,27 +98,27 @@ TEST_F(SelectAutoDrumPtrnTest, SilenceFromAMeasureAndAMovedEndReachTheScoreAsOne
                    ASSERT_GE(rock, 0);
                    EXPECT_EQ(styles->GetItemText(rock, 2), CString("3"));
                    // One part: no choice of part.
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kParts)->IsWindowVisible());
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kPartsLabel)->IsWindowVisible());
+                   EXPECT_FALSE(d.GetDlgItem(CSelectAutoDrumPtrn::kParts)->IsWindowVisible());
+                   EXPECT_FALSE(d.GetDlgItem(CSelectAutoDrumPtrn::kPartsLabel)->IsWindowVisible());
                    // Silence from measure 5.
-                   type(d, Dialog::kFrom, "5");
-                   click(d, Dialog::kInsertSilents);
-                   EXPECT_EQ(entries(d, Dialog::kAssignments),
+                   type(d, CSelectAutoDrumPtrn::kFrom, "5");
+                   click(d, CSelectAutoDrumPtrn::kInsertSilents);
+                   EXPECT_EQ(entries(d, CSelectAutoDrumPtrn::kAssignments),
                              (std::vector<std::string>{"  1 - 4  \tRock Beat", "  5 - ...\t"}));
                    // The style's end typed as 6: the silence moves along.
-                   d.SendMessage(WM_COMMAND, MAKEWPARAM(Dialog::kAssignments, LBN_SELCHANGE),
-                                 LPARAM(d.GetDlgItem(Dialog::kAssignments)->GetSafeHwnd()));
-                   EXPECT_TRUE(d.GetDlgItem(Dialog::kEnd)->IsWindowVisible());
-                   type(d, Dialog::kEnd, "6");
-                   EXPECT_EQ(entries(d, Dialog::kAssignments),
+                   d.SendMessage(WM_COMMAND, MAKEWPARAM(CSelectAutoDrumPtrn::kAssignments, LBN_SELCHANGE),
+                                 LPARAM(d.GetDlgItem(CSelectAutoDrumPtrn::kAssignments)->GetSafeHwnd()));
+                   EXPECT_TRUE(d.GetDlgItem(CSelectAutoDrumPtrn::kEnd)->IsWindowVisible());
+                   type(d, CSelectAutoDrumPtrn::kEnd, "6");
+                   EXPECT_EQ(entries(d, CSelectAutoDrumPtrn::kAssignments),
                              (std::vector<std::string>{"  1 - 6  \tRock Beat", "  7 - ...\t"}));
                    // A number past the spin's range is held to it, not wrapped.
-                   type(d, Dialog::kEnd, "99999999999");
-                   EXPECT_EQ(entries(d, Dialog::kAssignments),
+                   type(d, CSelectAutoDrumPtrn::kEnd, "99999999999");
+                   EXPECT_EQ(entries(d, CSelectAutoDrumPtrn::kAssignments),
                              (std::vector<std::string>{"  1 - 999\tRock Beat", "1000 - ...\t"}));
                    d.widget()->grab().save(QString::fromStdString(picturePath("automatic-drum-track.png")));
-                   type(d, Dialog::kFrom, "3");
-                   click(d, Dialog::kInsertSilents);
+                   type(d, CSelectAutoDrumPtrn::kFrom, "3");
+                   click(d, CSelectAutoDrumPtrn::kInsertSilents);
                    postClick(d, IDOK);
                }}});
     ASSERT_TRUE(EditAutomaticDrumTrack(score, grid.transaction(), nullptr));
@@ -137,9 +135,9 @@ TEST_F(SelectAutoDrumPtrnTest, AHeaderClickSortsTheStylesByItsColumnKeepingTheSe
 {
     ScoreGrid grid(1, 4);
     CScore& score = *grid.document.GetScore();
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   auto& styles = *dynamic_cast<CListCtrl*>(d.GetDlgItem(Dialog::kStyles));
+    runSteps({{whenShown<CSelectAutoDrumPtrn>(), [] {
+                   CSelectAutoDrumPtrn& d = *shown<CSelectAutoDrumPtrn>();
+                   auto& styles = *dynamic_cast<CListCtrl*>(d.GetDlgItem(CSelectAutoDrumPtrn::kStyles));
                    const std::vector<std::string> names = column(styles, 0);
                    const auto mine = std::find(names.begin(), names.end(), "Mine") - names.begin();
                    styles.SetItemState(int(mine), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -20,9 +20,9 @@ using namespace vl::test;
 
 namespace {
 
-constexpr UINT IDC_TABLE = 1200;
+constexpr UINT IDC_LIST_TABLE = 1200;
 
-const char* const kTemplate = R"({
+const char* const kListTemplate = R"({
   "caption": "Table",
   "font": {"face": "Sans Serif", "size": 8},
   "size": [300, 120],
@@ -42,9 +42,9 @@ public:
     bool open()
     {
         vl::DialogTemplate t;
-        if (!vl::parseDialogTemplate(kTemplate, "table", t, nullptr) || !CreateIndirect(t))
+        if (!vl::parseDialogTemplate(kListTemplate, "table", t, nullptr) || !CreateIndirect(t))
             return false;
-        return table.SubclassDlgItem(IDC_TABLE, this) != FALSE;
+        return table.SubclassDlgItem(IDC_LIST_TABLE, this) != FALSE;
     }
 
 protected:
@@ -68,7 +68,7 @@ QImage drawRow(CScrollListBox& table, int row, int width, UINT state)
     CDC dc;
     dc.attachImage(&image);
     DRAWITEMSTRUCT dis{ODT_LISTBOX,
-                       IDC_TABLE,
+                       IDC_LIST_TABLE,
                        static_cast<UINT>(row),
                        ODA_DRAWENTIRE,
                        state,

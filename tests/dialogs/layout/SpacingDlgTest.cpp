@@ -7,6 +7,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "tests/dialogs/layout/LayoutDialogFixture.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QApplication>
@@ -17,18 +18,9 @@ using namespace vl::test;
 
 namespace {
 
-using D = CENFSpacingDlg;
-
-std::string textOf(CWnd& d, UINT id)
-{
-    CString text;
-    d.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
-    return text.c_str();
-}
-
 void pressCell(CENFSpacingDlg& d, int row, int column)
 {
-    vl::test::pressCell(d, D::IDC_TABLE, row, column);
+    vl::test::pressCell(d, CENFSpacingDlg::IDC_TABLE, row, column);
 }
 
 } // namespace
@@ -68,7 +60,7 @@ TEST_F(SpacingDialog, TheTableShowsTheLinesStavesInTheProgramsUnits)
         program.owner.SetPrefInt(CENFSpacingDlg::kPrefPageUnits, units);
         std::vector<std::string> rows;
         run([&](CENFSpacingDlg& d) {
-            auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE));
+            auto& table = *dynamic_cast<CScrollListBox*>(d.GetDlgItem(CENFSpacingDlg::IDC_TABLE));
             for (int i = 0; i < table.GetCount(); ++i) {
                 CString text;
                 table.GetText(i, text);
@@ -95,9 +87,9 @@ TEST_F(SpacingDialog, TypingChangesTheScoreAtOnceAndEveryWayOfCancellingTakesItB
         const INT_PTR result = run([&](CENFSpacingDlg& d) {
             levelWhileOpen = transactionLevel();
             pressCell(d, 0, 3);
-            EXPECT_TRUE(d.GetDlgItem(D::IDC_TOP)->IsWindowVisible());
-            EXPECT_TRUE(d.GetDlgItem(D::IDC_TOP_SPIN)->IsWindowVisible());
-            d.SetDlgItemText(D::IDC_TOP, "25.0");
+            EXPECT_TRUE(d.GetDlgItem(CENFSpacingDlg::IDC_TOP)->IsWindowVisible());
+            EXPECT_TRUE(d.GetDlgItem(CENFSpacingDlg::IDC_TOP_SPIN)->IsWindowVisible());
+            d.SetDlgItemText(CENFSpacingDlg::IDC_TOP, "25.0");
             whileOpen = rowMeasure(lineAt(0, 0), 0)->GetParam(0);
             if (ending == 0) {
                 d.widget()->grab().save(QString::fromStdString(picturePath("spacing-cell-editor.png")));
@@ -130,19 +122,19 @@ TEST_F(SpacingDialog, EachVisitedLineIsOneStepAndUndoGivesTheSavedScoreBack)
     std::vector<int> levels;
     int stepsAfterMove = 0;
     const INT_PTR result = run([&](CENFSpacingDlg& d) {
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "5.0");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "5.0");
         d.SendDlgItemMessage(CEMFPrevNextDialog::IDC_NEXT_SYSTEM, BM_CLICK);
         stepsAfterMove = undo().GetUndoCount();
         levels.push_back(transactionLevel());
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "6.0");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "6.0");
         // A value of no length is raised to the smallest step; one beyond any length is refused.
-        d.SetDlgItemText(D::IDC_TOP_OFFSET, "-0");
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "0");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_TOP_OFFSET, "-0");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "0");
         EXPECT_EQ(system(firstOfSecondLine)->GetParam(0), 36);
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "1e12");
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "abc");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "1e12");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "abc");
         EXPECT_EQ(system(firstOfSecondLine)->GetParam(0), 36);
-        d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "6.0");
+        d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "6.0");
         postClick(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
@@ -171,13 +163,13 @@ TEST_F(SpacingDialog, CopyCarriesTheLineToTheFollowingLinesOrTheWholePart)
         const INT_PTR result = run([&](CENFSpacingDlg& d) {
             d.SendDlgItemMessage(CEMFPrevNextDialog::IDC_NEXT_SYSTEM, BM_CLICK);
             pressCell(d, 1, 5);
-            d.SetDlgItemText(D::IDC_LINE_DISTANCE, "2.50");
-            d.SetDlgItemText(D::IDC_SYSTEM_SPACING, "7.0");
-            d.SetDlgItemText(D::IDC_TOP_OFFSET, "3");
+            d.SetDlgItemText(CENFSpacingDlg::IDC_LINE_DISTANCE, "2.50");
+            d.SetDlgItemText(CENFSpacingDlg::IDC_SYSTEM_SPACING, "7.0");
+            d.SetDlgItemText(CENFSpacingDlg::IDC_TOP_OFFSET, "3");
             d.SendMessage(WM_COMMAND, IDOK); // finishes the cell edit only
-            EXPECT_FALSE(d.GetDlgItem(D::IDC_LINE_DISTANCE)->IsWindowVisible());
-            dynamic_cast<CComboBox*>(d.GetDlgItem(D::IDC_COPY_TARGET))->SetCurSel(target);
-            d.SendDlgItemMessage(D::IDC_COPY, BM_CLICK);
+            EXPECT_FALSE(d.GetDlgItem(CENFSpacingDlg::IDC_LINE_DISTANCE)->IsWindowVisible());
+            dynamic_cast<CComboBox*>(d.GetDlgItem(CENFSpacingDlg::IDC_COPY_TARGET))->SetCurSel(target);
+            d.SendDlgItemMessage(CENFSpacingDlg::IDC_COPY, BM_CLICK);
             EXPECT_EQ(transactionLevel(), 1); // the line's next step is open
             postClick(d, IDOK);
         });
@@ -203,18 +195,18 @@ TEST_F(SpacingDialog, TheTopOffsetSpinStepsWholeUnitsWithinItsRange)
     std::vector<std::string> texts;
     int lower = 0, upper = 0;
     run([&](CENFSpacingDlg& d) {
-        auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(D::IDC_TOP_OFFSET_SPIN));
+        auto* spin = dynamic_cast<CSpinButtonCtrl*>(d.GetDlgItem(CENFSpacingDlg::IDC_TOP_OFFSET_SPIN));
         spin->GetRange32(lower, upper);
         spin->step(+1);
-        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, CENFSpacingDlg::IDC_TOP_OFFSET));
         spin->SetPos32(3199);
         spin->step(+1);
         spin->step(+1);
-        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, CENFSpacingDlg::IDC_TOP_OFFSET));
         spin->SetPos32(-3199);
         spin->step(-1);
         spin->step(-1);
-        texts.push_back(textOf(d, D::IDC_TOP_OFFSET));
+        texts.push_back(textOf(d, CENFSpacingDlg::IDC_TOP_OFFSET));
         postClick(d, IDCANCEL);
     });
     EXPECT_EQ(lower, -3200);

@@ -8,6 +8,7 @@
 #include "score/Staff.h"
 #include "score/layout/LayoutLine.h"
 #include "tests/dialogs/layout/LayoutDialogFixture.h"
+#include "tests/dialogs/pages/PageDialogsFixture.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QListWidget>
@@ -17,19 +18,12 @@ using namespace vl::test;
 
 namespace {
 
-using D = CEMFSystemDlg;
-
 // Chooses an entry of one of the dialog's combo boxes as the user does.
 void choose(CEMFSystemDlg& d, UINT combo, int index)
 {
     dynamic_cast<CComboBox*>(d.GetDlgItem(static_cast<int>(combo)))->SetCurSel(index);
     d.SendMessage(WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE),
                   reinterpret_cast<LPARAM>(d.GetDlgItem(static_cast<int>(combo))->GetSafeHwnd()));
-}
-
-bool enabled(CWnd& d, UINT id)
-{
-    return d.GetDlgItem(static_cast<int>(id))->IsWindowEnabled() != FALSE;
 }
 
 } // namespace
@@ -72,32 +66,33 @@ TEST_F(SystemManager, TheTableHoldsEveryPartAndTheModesDecideWhatCanBeChanged)
         flags = d.GetRowFlags();
         for (int r = 0; r < 3; ++r) {
             CString text;
-            dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE))->GetText(r, text);
+            dynamic_cast<CScrollListBox*>(d.GetDlgItem(CEMFSystemDlg::IDC_TABLE))->GetText(r, text);
             texts.push_back(text.c_str());
         }
-        for (int k = 0; k < D::kRowChecks; ++k) {
-            CWnd* box = d.GetDlgItem(static_cast<int>(D::IDC_ROW_CHECK) + k);
+        for (int k = 0; k < CEMFSystemDlg::kRowChecks; ++k) {
+            CWnd* box = d.GetDlgItem(static_cast<int>(CEMFSystemDlg::IDC_ROW_CHECK) + k);
             checks.push_back(box->IsWindowVisible() != FALSE);
             checksEnabled.push_back(box->IsWindowEnabled() != FALSE);
         }
         okAtFirst = enabled(d, IDOK);
         // "All" in "Active": names can be edited; "System" takes that away; "Super" fixes the staves.
-        namesBox.push_back(enabled(d, D::IDC_APPLY_NAMES));
-        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
-        namesBox.push_back(enabled(d, D::IDC_APPLY_NAMES));
-        choose(d, D::IDC_APPLY_TO, D::kApplyPart);
-        namesBox.push_back(enabled(d, D::IDC_APPLY_NAMES));
-        visibilityBox.push_back(enabled(d, D::IDC_APPLY_VISIBILITY));
-        choose(d, D::IDC_CONTROLLING, D::kSuper);
-        visibilityBox.push_back(enabled(d, D::IDC_APPLY_VISIBILITY));
-        visibilityBox.push_back(enabled(d, D::IDC_ROW_CHECK));
-        choose(d, D::IDC_CONTROLLING, D::kActive);
-        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
+        namesBox.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_NAMES));
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
+        namesBox.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_NAMES));
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplyPart);
+        namesBox.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_NAMES));
+        visibilityBox.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_VISIBILITY));
+        choose(d, CEMFSystemDlg::IDC_CONTROLLING, CEMFSystemDlg::kSuper);
+        visibilityBox.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_VISIBILITY));
+        visibilityBox.push_back(enabled(d, CEMFSystemDlg::IDC_ROW_CHECK));
+        choose(d, CEMFSystemDlg::IDC_CONTROLLING, CEMFSystemDlg::kActive);
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
         d.widget()->grab().save(QString::fromStdString(picturePath("system-manager.png")));
         postClick(d, IDCANCEL);
     });
     using F = std::vector<std::uint8_t>;
-    EXPECT_EQ(flags, (F{D::kRowTicked, D::kRowTicked, D::kRowTicked | D::kRowOtherPart}));
+    EXPECT_EQ(flags, (F{CEMFSystemDlg::kRowTicked, CEMFSystemDlg::kRowTicked,
+                        CEMFSystemDlg::kRowTicked | CEMFSystemDlg::kRowOtherPart}));
     EXPECT_EQ(checks, (std::vector<bool>{true, true, true, false, false, false, false, false}));
     EXPECT_EQ(checksEnabled[0], true);
     EXPECT_EQ(checksEnabled[2], false);
@@ -116,20 +111,20 @@ TEST_F(SystemManager, AnUntickedStaffIsHiddenInTheLineOrDeletedAsOneStepThatUndo
     CStaff* second = grid().GetStaff(1);
     const int shownBefore = shownInFirstLine(second);
     ASSERT_GT(shownBefore, 0);
-    for (int scope : {D::kApplySystem, D::kApplyAll}) {
+    for (int scope : {CEMFSystemDlg::kApplySystem, CEMFSystemDlg::kApplyAll}) {
         SCOPED_TRACE(scope);
         const int steps = undo().GetUndoCount();
         const INT_PTR result = run([&](CEMFSystemDlg& d) {
-            choose(d, D::IDC_APPLY_TO, scope);
-            d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
-            d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
-            EXPECT_EQ(d.IsDlgButtonChecked(D::IDC_APPLY_VISIBILITY), BST_CHECKED);
+            choose(d, CEMFSystemDlg::IDC_APPLY_TO, scope);
+            d.SendDlgItemMessage(CEMFSystemDlg::IDC_ROW_CHECK + 1, BM_CLICK);
+            d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
+            EXPECT_EQ(d.IsDlgButtonChecked(CEMFSystemDlg::IDC_APPLY_VISIBILITY), BST_CHECKED);
             EXPECT_TRUE(enabled(d, IDOK));
             postClick(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(undo().GetUndoCount(), steps + 1);
-        if (scope == D::kApplySystem) {
+        if (scope == CEMFSystemDlg::kApplySystem) {
             EXPECT_EQ(shownInFirstLine(second), 0);
         } else {
             EXPECT_EQ(grid().GetStaffCount(), 1);
@@ -194,9 +189,9 @@ TEST_F(SystemManager, UntickingAStaffAsksBeforeOkUnlessTheWarningIsOff)
         dlg.SetCursor(cursor());
         std::vector<Step> steps{{whenShown<CEMFSystemDlg>(), [&] {
                                      CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
-                                     choose(d, D::IDC_APPLY_TO, D::kApplySystem);
-                                     d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
-                                     d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                                     choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
+                                     d.SendDlgItemMessage(CEMFSystemDlg::IDC_ROW_CHECK + 1, BM_CLICK);
+                                     d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
                                      postClick(d, IDOK);
                                  }}};
         if (c.answer)
@@ -248,57 +243,57 @@ TEST_F(SystemManager, CellEditorsOpenWhereTheModeAllowsAndEnterCommitsWithoutClo
     const INT_PTR result = run([&](CEMFSystemDlg& d) {
         auto click = [&d](UINT id) { d.SendDlgItemMessage(static_cast<int>(id), BM_CLICK); };
         // "Active" with "System": names are grey, voices can be edited.
-        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
-        pressCell(d, D::IDC_TABLE, 0, 1);
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
+        pressCell(d, CEMFSystemDlg::IDC_TABLE, 0, 1);
         EXPECT_EQ(d.GetOpenEditor(), 0);
-        pressCell(d, D::IDC_TABLE, 0, 3);
-        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_VOICE_EDITOR));
-        EXPECT_EQ(comboBox(d, D::IDC_VOICE_EDITOR).GetCount(), 128);
+        pressCell(d, CEMFSystemDlg::IDC_TABLE, 0, 3);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(CEMFSystemDlg::IDC_VOICE_EDITOR));
+        EXPECT_EQ(comboBox(d, CEMFSystemDlg::IDC_VOICE_EDITOR).GetCount(), 128);
         EXPECT_TRUE(enabled(d, IDOK));
-        EXPECT_FALSE(enabled(d, D::IDC_APPLY));
-        EXPECT_FALSE(enabled(d, D::IDC_APPLY_TO_NEW));
+        EXPECT_FALSE(enabled(d, CEMFSystemDlg::IDC_APPLY));
+        EXPECT_FALSE(enabled(d, CEMFSystemDlg::IDC_APPLY_TO_NEW));
         // Cancel in the editor drops the choice and keeps the dialog.
-        comboBox(d, D::IDC_VOICE_EDITOR).SetCurSel(40);
+        comboBox(d, CEMFSystemDlg::IDC_VOICE_EDITOR).SetCurSel(40);
         click(IDCANCEL);
         EXPECT_EQ(d.GetOpenEditor(), 0);
-        EXPECT_FALSE(d.GetDlgItem(D::IDC_VOICE_EDITOR)->IsWindowVisible());
+        EXPECT_FALSE(d.GetDlgItem(CEMFSystemDlg::IDC_VOICE_EDITOR)->IsWindowVisible());
         EXPECT_NE(d.GetRows()[0].voicePrograms[0], 40);
         EXPECT_FALSE(d.IsPending());
 
         // "Score \ Part" makes names editable.
-        choose(d, D::IDC_APPLY_TO, D::kApplyPart);
-        pressCell(d, D::IDC_TABLE, 0, 1);
-        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_NAME_EDITOR));
-        EXPECT_EQ(editorText(d, D::IDC_NAME_EDITOR), CString("Violin"));
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplyPart);
+        pressCell(d, CEMFSystemDlg::IDC_TABLE, 0, 1);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(CEMFSystemDlg::IDC_NAME_EDITOR));
+        EXPECT_EQ(editorText(d, CEMFSystemDlg::IDC_NAME_EDITOR), CString("Violin"));
         CString first, second, third;
-        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(0, first);
-        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(1, second);
-        comboBox(d, D::IDC_NAME_EDITOR).GetLBText(2, third);
+        comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).GetLBText(0, first);
+        comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).GetLBText(1, second);
+        comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).GetLBText(2, third);
         EXPECT_EQ(first, CString("Add New Part..."));
         EXPECT_EQ(second, CString("Violin"));
         EXPECT_EQ(third, CString("Cello"));
-        comboBox(d, D::IDC_NAME_EDITOR).SetWindowText("  Viola da gamba consort ");
+        comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).SetWindowText("  Viola da gamba consort ");
         d.widget()->grab().save(QString::fromStdString(picturePath("system-manager-editor.png")));
         click(IDOK); // Enter: commits, the dialog stays
         EXPECT_EQ(d.GetOpenEditor(), 0);
         EXPECT_EQ(d.GetRows()[0].name, CString("Viola da gamba consort"));
         EXPECT_EQ(d.GetRows()[0].abbreviation, CString("Viola da gamba."));
-        EXPECT_EQ(d.IsDlgButtonChecked(D::IDC_APPLY_NAMES), BST_CHECKED);
-        EXPECT_EQ(d.IsDlgButtonChecked(D::IDC_APPLY_VOICES), BST_CHECKED);
-        EXPECT_TRUE(enabled(d, D::IDC_APPLY));
+        EXPECT_EQ(d.IsDlgButtonChecked(CEMFSystemDlg::IDC_APPLY_NAMES), BST_CHECKED);
+        EXPECT_EQ(d.IsDlgButtonChecked(CEMFSystemDlg::IDC_APPLY_VOICES), BST_CHECKED);
+        EXPECT_TRUE(enabled(d, CEMFSystemDlg::IDC_APPLY));
         CString row;
-        dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE))->GetText(0, row);
+        dynamic_cast<CScrollListBox*>(d.GetDlgItem(CEMFSystemDlg::IDC_TABLE))->GetText(0, row);
         EXPECT_EQ(std::string(row.c_str()).substr(0, 39), "\tViola da gamba consort\tViola da gamba.");
 
-        pressCell(d, D::IDC_TABLE, 1, 2);
-        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_ABBREVIATION_EDITOR));
-        d.SetDlgItemText(D::IDC_ABBREVIATION_EDITOR, " Vc.2 ");
+        pressCell(d, CEMFSystemDlg::IDC_TABLE, 1, 2);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(CEMFSystemDlg::IDC_ABBREVIATION_EDITOR));
+        d.SetDlgItemText(CEMFSystemDlg::IDC_ABBREVIATION_EDITOR, " Vc.2 ");
         click(IDOK);
         EXPECT_EQ(d.GetRows()[1].abbreviation, CString("Vc.2"));
 
-        pressCell(d, D::IDC_TABLE, 1, 6);
-        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(D::IDC_VOICE_EDITOR));
-        comboBox(d, D::IDC_VOICE_EDITOR).SetCurSel(40);
+        pressCell(d, CEMFSystemDlg::IDC_TABLE, 1, 6);
+        ASSERT_EQ(d.GetOpenEditor(), static_cast<int>(CEMFSystemDlg::IDC_VOICE_EDITOR));
+        comboBox(d, CEMFSystemDlg::IDC_VOICE_EDITOR).SetCurSel(40);
         // A press beside the table commits as Enter does.
         d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
         EXPECT_EQ(d.GetOpenEditor(), 0);
@@ -323,28 +318,29 @@ TEST_F(SystemManager, ApplyToNewLeavesTheScoreAndApplyToPartChangesACopyOfThePar
     dlg.SetCursor(cursor());
     runSteps({{whenShown<CEMFSystemDlg>(), [&] {
                    CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
-                   d.SendDlgItemMessage(D::IDC_APPLY_VOICES, BM_CLICK);
-                   for (int controlling : {D::kActive, D::kSuper})
-                       for (int scope : {D::kApplySystem, D::kApplySystemPlus, D::kApplyPart,
-                                         D::kApplySuperSystem, D::kApplyAll}) {
-                           choose(d, D::IDC_CONTROLLING, controlling);
-                           choose(d, D::IDC_APPLY_TO, scope);
-                           d.SendDlgItemMessage(D::IDC_APPLY_VOICES, BM_SETCHECK, BST_CHECKED);
-                           d.SendMessage(WM_COMMAND, D::IDC_APPLY_VOICES);
-                           offered.push_back(enabled(d, D::IDC_APPLY_TO_NEW));
+                   d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VOICES, BM_CLICK);
+                   for (int controlling : {CEMFSystemDlg::kActive, CEMFSystemDlg::kSuper})
+                       for (int scope : {CEMFSystemDlg::kApplySystem, CEMFSystemDlg::kApplySystemPlus,
+                                         CEMFSystemDlg::kApplyPart, CEMFSystemDlg::kApplySuperSystem,
+                                         CEMFSystemDlg::kApplyAll}) {
+                           choose(d, CEMFSystemDlg::IDC_CONTROLLING, controlling);
+                           choose(d, CEMFSystemDlg::IDC_APPLY_TO, scope);
+                           d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VOICES, BM_SETCHECK, BST_CHECKED);
+                           d.SendMessage(WM_COMMAND, CEMFSystemDlg::IDC_APPLY_VOICES);
+                           offered.push_back(enabled(d, CEMFSystemDlg::IDC_APPLY_TO_NEW));
                        }
-                   choose(d, D::IDC_CONTROLLING, D::kActive);
-                   choose(d, D::IDC_APPLY_TO, D::kApplyAll);
-                   d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
-                   d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                   choose(d, CEMFSystemDlg::IDC_CONTROLLING, CEMFSystemDlg::kActive);
+                   choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplyAll);
+                   d.SendDlgItemMessage(CEMFSystemDlg::IDC_ROW_CHECK + 1, BM_CLICK);
+                   d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
                    // An unticked row opens no editor in "Active".
-                   pressCell(d, D::IDC_TABLE, 1, 1);
+                   pressCell(d, CEMFSystemDlg::IDC_TABLE, 1, 1);
                    untickedRowEdits = d.GetOpenEditor() != 0;
-                   pressCell(d, D::IDC_TABLE, 0, 1);
-                   comboBox(d, D::IDC_NAME_EDITOR).SetWindowText("Oboe");
-                   EXPECT_FALSE(enabled(d, D::IDC_APPLY_TO_NEW)) << "not while an editor is open";
+                   pressCell(d, CEMFSystemDlg::IDC_TABLE, 0, 1);
+                   comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).SetWindowText("Oboe");
+                   EXPECT_FALSE(enabled(d, CEMFSystemDlg::IDC_APPLY_TO_NEW)) << "not while an editor is open";
                    d.SendDlgItemMessage(IDOK, BM_CLICK);
-                   postClick(d, D::IDC_APPLY_TO_NEW);
+                   postClick(d, CEMFSystemDlg::IDC_APPLY_TO_NEW);
                }}});
     EXPECT_EQ(dlg.DoModal(), CEMFSystemDlg::kResultApplyToNew);
     EXPECT_EQ(offered, (std::vector<bool>{false, false, true, false, true, false, false, false, false, false}));
@@ -391,14 +387,15 @@ TEST_F(SystemManager, TemplatesEditedFromTheDialogChangeTheScoreVoicesAsOneStep)
     };
     std::vector<Step> script{{whenShown<CEMFSystemDlg>(), [] {
                                   CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
-                                  choose(d, D::IDC_APPLY_TO, D::kApplyPart);
-                                  pressCell(d, D::IDC_TABLE, 1, 1);
+                                  choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplyPart);
+                                  pressCell(d, CEMFSystemDlg::IDC_TABLE, 1, 1);
                                   // "Add New Part..."
-                                  comboBox(d, D::IDC_NAME_EDITOR).SetCurSel(0);
-                                  ::PostMessage(d.GetSafeHwnd(), WM_COMMAND,
-                                                MAKEWPARAM(D::IDC_NAME_EDITOR, CBN_SELCHANGE),
-                                                reinterpret_cast<LPARAM>(
-                                                    d.GetDlgItem(D::IDC_NAME_EDITOR)->GetSafeHwnd()));
+                                  comboBox(d, CEMFSystemDlg::IDC_NAME_EDITOR).SetCurSel(0);
+                                  ::PostMessage(
+                                      d.GetSafeHwnd(), WM_COMMAND,
+                                      MAKEWPARAM(CEMFSystemDlg::IDC_NAME_EDITOR, CBN_SELCHANGE),
+                                      reinterpret_cast<LPARAM>(
+                                          d.GetDlgItem(CEMFSystemDlg::IDC_NAME_EDITOR)->GetSafeHwnd()));
                               }}};
     for (const Step& step : nameNewTemplate("Oboe d'amore"))
         script.push_back(step);
@@ -408,7 +405,8 @@ TEST_F(SystemManager, TemplatesEditedFromTheDialogChangeTheScoreVoicesAsOneStep)
                           CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
                           openEditor = d.GetOpenEditor();
                           rowName = d.GetRows()[1].name;
-                          ::PostMessage(d.GetDlgItem(D::IDC_TEMPLATES)->GetSafeHwnd(), BM_CLICK, 0, 0);
+                          ::PostMessage(d.GetDlgItem(CEMFSystemDlg::IDC_TEMPLATES)->GetSafeHwnd(), BM_CLICK,
+                                        0, 0);
                       }});
     script.push_back({whenShown<Templates>(), [] { postClick(*shown<Templates>(), Templates::kAdd); }});
     for (const Step& step : nameNewTemplate("Cor anglais"))
@@ -436,7 +434,7 @@ namespace {
 // Selects a table row as a click on it does: the list tells the dialog of the new selection.
 void selectRow(CEMFSystemDlg& d, int row)
 {
-    qobject_cast<QListWidget*>(d.GetDlgItem(D::IDC_TABLE)->widget())->setCurrentRow(row);
+    qobject_cast<QListWidget*>(d.GetDlgItem(CEMFSystemDlg::IDC_TABLE)->widget())->setCurrentRow(row);
 }
 
 struct VoiceBoxes
@@ -448,8 +446,9 @@ VoiceBoxes voiceBoxes(CEMFSystemDlg& d)
 {
     VoiceBoxes boxes;
     for (int v = 0; v < 4; ++v) {
-        boxes.enabled.push_back(enabled(d, D::IDC_VOICE_CHECK + static_cast<UINT>(v)));
-        boxes.ticked.push_back(d.IsDlgButtonChecked(static_cast<int>(D::IDC_VOICE_CHECK) + v) == BST_CHECKED);
+        boxes.enabled.push_back(enabled(d, CEMFSystemDlg::IDC_VOICE_CHECK + static_cast<UINT>(v)));
+        boxes.ticked.push_back(d.IsDlgButtonChecked(static_cast<int>(CEMFSystemDlg::IDC_VOICE_CHECK) + v) ==
+                               BST_CHECKED);
     }
     return boxes;
 }
@@ -457,7 +456,7 @@ VoiceBoxes voiceBoxes(CEMFSystemDlg& d)
 std::string rowText(CEMFSystemDlg& d, int row)
 {
     CString text;
-    dynamic_cast<CScrollListBox*>(d.GetDlgItem(D::IDC_TABLE))->GetText(row, text);
+    dynamic_cast<CScrollListBox*>(d.GetDlgItem(CEMFSystemDlg::IDC_TABLE))->GetText(row, text);
     return text.c_str();
 }
 
@@ -526,20 +525,20 @@ TEST_F(SystemManagerVoices, TheBoxesFollowTheSelectedTickedRowInActiveOnly)
         seen.push_back(voiceBoxes(d)); // nothing selected
         selectRow(d, 0);
         seen.push_back(voiceBoxes(d));
-        d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
+        d.SendDlgItemMessage(CEMFSystemDlg::IDC_VOICE_CHECK + 1, BM_CLICK);
         selectRow(d, 1);
         seen.push_back(voiceBoxes(d));
         selectRow(d, 0);
         seen.push_back(voiceBoxes(d)); // the untick is remembered per row
         selectRow(d, 2);
         seen.push_back(voiceBoxes(d)); // another part's row
-        d.SendDlgItemMessage(D::IDC_ROW_CHECK + 1, BM_CLICK);
+        d.SendDlgItemMessage(CEMFSystemDlg::IDC_ROW_CHECK + 1, BM_CLICK);
         seen.push_back(voiceBoxes(d)); // the unticked row is selected
         selectRow(d, 0);
-        choose(d, D::IDC_APPLY_TO, D::kApplySuperSystem);
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySuperSystem);
         seen.push_back(voiceBoxes(d));
-        choose(d, D::IDC_APPLY_TO, D::kApplySystem);
-        choose(d, D::IDC_CONTROLLING, D::kSuper);
+        choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
+        choose(d, CEMFSystemDlg::IDC_CONTROLLING, CEMFSystemDlg::kSuper);
         seen.push_back(voiceBoxes(d));
         postClick(d, IDCANCEL);
     });
@@ -567,23 +566,24 @@ TEST_F(SystemManagerVoices, AnUntickedVoiceIsHiddenOverTheScopeInOneStepAndItsCe
 {
     program.owner.SetPrefBool(CEMFSystemDlg::kPrefWarnDataLoss, false);
     const auto [first, last] = firstLine();
-    for (int scope : {D::kApplySystem, D::kApplySystemPlus, D::kApplyPart, D::kApplyAll}) {
+    for (int scope : {CEMFSystemDlg::kApplySystem, CEMFSystemDlg::kApplySystemPlus, CEMFSystemDlg::kApplyPart,
+                      CEMFSystemDlg::kApplyAll}) {
         SCOPED_TRACE(scope);
         const int steps = undo().GetUndoCount();
         const INT_PTR result = run([&](CEMFSystemDlg& d) {
-            choose(d, D::IDC_APPLY_TO, scope);
+            choose(d, CEMFSystemDlg::IDC_APPLY_TO, scope);
             selectRow(d, 0);
-            d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
-            d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+            d.SendDlgItemMessage(CEMFSystemDlg::IDC_VOICE_CHECK + 1, BM_CLICK);
+            d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
             postClick(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(undo().GetUndoCount(), steps + 1);
         const std::vector<bool> shown = secondVoice();
         for (int y = 0; y < kSystems; ++y) {
-            const bool hidden = scope == D::kApplySystem       ? y >= first && y <= last
-                                : scope == D::kApplySystemPlus ? y >= first
-                                                               : true;
+            const bool hidden = scope == CEMFSystemDlg::kApplySystem       ? y >= first && y <= last
+                                : scope == CEMFSystemDlg::kApplySystemPlus ? y >= first
+                                                                           : true;
             EXPECT_EQ(shown[static_cast<size_t>(y)], !hidden) << y;
         }
         EXPECT_TRUE(grid().GetStaff(0)->IsVoiceShown(0, 0, kSystems - 1)) << "the first voice stays";
@@ -595,12 +595,12 @@ TEST_F(SystemManagerVoices, AnUntickedVoiceIsHiddenOverTheScopeInOneStepAndItsCe
         int editor = -1;
         run([&](CEMFSystemDlg& d) {
             activeCells = voiceCells(d, 0);
-            choose(d, D::IDC_APPLY_TO, D::kApplySystem);
-            pressCell(d, D::IDC_TABLE, 0, 4);
+            choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplySystem);
+            pressCell(d, CEMFSystemDlg::IDC_TABLE, 0, 4);
             editor = d.GetOpenEditor();
-            if (scope == D::kApplySystem)
+            if (scope == CEMFSystemDlg::kApplySystem)
                 d.widget()->grab().save(QString::fromStdString(picturePath("system-manager-voices.png")));
-            choose(d, D::IDC_CONTROLLING, D::kSuper);
+            choose(d, CEMFSystemDlg::IDC_CONTROLLING, CEMFSystemDlg::kSuper);
             superCells = voiceCells(d, 0);
             postClick(d, IDCANCEL);
         });
@@ -609,7 +609,7 @@ TEST_F(SystemManagerVoices, AnUntickedVoiceIsHiddenOverTheScopeInOneStepAndItsCe
         EXPECT_FALSE(activeCells[0].empty());
         EXPECT_TRUE(activeCells[1].empty());
         // "System +" from the first line reaches the whole part.
-        EXPECT_EQ(superCells[1].empty(), scope != D::kApplySystem);
+        EXPECT_EQ(superCells[1].empty(), scope != CEMFSystemDlg::kApplySystem);
         EXPECT_EQ(editor, 0);
 
         ASSERT_TRUE(undo().Undo());
@@ -628,10 +628,10 @@ TEST_F(SystemManagerVoices, AnUntickedVoiceAsksBeforeOkAndApplyToNewHidesItInThe
     runSteps({{whenShown<CEMFSystemDlg>(),
                [] {
                    CEMFSystemDlg& d = *shown<CEMFSystemDlg>();
-                   choose(d, D::IDC_APPLY_TO, D::kApplyPart);
+                   choose(d, CEMFSystemDlg::IDC_APPLY_TO, CEMFSystemDlg::kApplyPart);
                    selectRow(d, 0);
-                   d.SendDlgItemMessage(D::IDC_VOICE_CHECK + 1, BM_CLICK);
-                   d.SendDlgItemMessage(D::IDC_APPLY_VISIBILITY, BM_CLICK);
+                   d.SendDlgItemMessage(CEMFSystemDlg::IDC_VOICE_CHECK + 1, BM_CLICK);
+                   d.SendDlgItemMessage(CEMFSystemDlg::IDC_APPLY_VISIBILITY, BM_CLICK);
                    postClick(d, IDOK);
                }},
               answerCheckedBox(IDOK, false, labels)}); // "OK-New"

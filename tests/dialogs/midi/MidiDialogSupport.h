@@ -23,13 +23,6 @@ inline void type(CWnd& d, int id, const char* text)
     qobject_cast<QLineEdit*>(d.GetDlgItem(id)->widget())->setText(QString::fromUtf8(text));
 }
 
-inline std::string textOf(CWnd& d, int id)
-{
-    CString text;
-    d.GetDlgItem(id)->GetWindowText(text);
-    return text.c_str();
-}
-
 inline void leave(CWnd& d, int id)
 {
     d.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(d.GetDlgItem(id)->GetSafeHwnd()));
@@ -43,11 +36,6 @@ inline void click(CWnd& d, int id)
 inline bool checked(CWnd& d, int id)
 {
     return qobject_cast<QAbstractButton*>(d.GetDlgItem(id)->widget())->isChecked();
-}
-
-inline bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
 }
 
 inline void snapshot(CWnd& d, const char* name)

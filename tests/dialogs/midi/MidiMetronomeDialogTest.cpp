@@ -10,7 +10,6 @@
 #include "tests/host/settings/SettingsStoreFixture.h"
 
 using namespace vl::test;
-using D = CMidiMetronomeDialog;
 
 namespace {
 
@@ -38,29 +37,31 @@ protected:
 
 TEST_F(MetronomeDialog, OpensOnTheSettingsAndOkWritesThemBack)
 {
-    D dialog(&router);
-    ASSERT_EQ(runDialog<D>(dialog,
-                           [](D& d) {
-                               EXPECT_TRUE(checked(d, D::kClicks));
-                               EXPECT_FALSE(checked(d, D::kNoClicks));
-                               EXPECT_EQ(selected(d, D::kChannel), "10");
-                               EXPECT_EQ(textOf(d, D::kAccentVelocity), "120");
-                               EXPECT_EQ(textOf(d, D::kNormalVelocity), "90");
-                               EXPECT_EQ(textOf(d, D::kCountIn), "2");
-                               EXPECT_EQ(comboOf(d, D::kAccentNote)->currentIndex(), 127 - 42);
-                               EXPECT_EQ(selected(d, D::kAccentNote), "Closed Hi Hat");
-                               snapshot(d, "midi-metronome-dialog.png");
-                               click(d, D::kNoClicks);
-                               EXPECT_FALSE(checked(d, D::kClicks));
-                               for (int i = 0; i < 8; ++i) // 120 up to 127, and no further
-                                   spinBy(d, D::kAccentSpin, 1);
-                               EXPECT_EQ(textOf(d, D::kAccentVelocity), "127");
-                               type(d, D::kNormalVelocity, "6x"); // refused
-                               EXPECT_EQ(textOf(d, D::kNormalVelocity), "90");
-                               ASSERT_TRUE(choose(d, D::kChannel, "1"));
-                               EXPECT_EQ(selected(d, D::kAccentNote), "F#-3"); // a key off the drum channel
-                               comboOf(d, D::kNormalNote)->setCurrentIndex(127 - 60);
-                           }),
+    CMidiMetronomeDialog dialog(&router);
+    ASSERT_EQ(runDialog<CMidiMetronomeDialog>(
+                  dialog,
+                  [](CMidiMetronomeDialog& d) {
+                      EXPECT_TRUE(checked(d, CMidiMetronomeDialog::kClicks));
+                      EXPECT_FALSE(checked(d, CMidiMetronomeDialog::kNoClicks));
+                      EXPECT_EQ(selected(d, CMidiMetronomeDialog::kChannel), "10");
+                      EXPECT_EQ(textOf(d, CMidiMetronomeDialog::kAccentVelocity), "120");
+                      EXPECT_EQ(textOf(d, CMidiMetronomeDialog::kNormalVelocity), "90");
+                      EXPECT_EQ(textOf(d, CMidiMetronomeDialog::kCountIn), "2");
+                      EXPECT_EQ(comboOf(d, CMidiMetronomeDialog::kAccentNote)->currentIndex(), 127 - 42);
+                      EXPECT_EQ(selected(d, CMidiMetronomeDialog::kAccentNote), "Closed Hi Hat");
+                      snapshot(d, "midi-metronome-dialog.png");
+                      click(d, CMidiMetronomeDialog::kNoClicks);
+                      EXPECT_FALSE(checked(d, CMidiMetronomeDialog::kClicks));
+                      for (int i = 0; i < 8; ++i) // 120 up to 127, and no further
+                          spinBy(d, CMidiMetronomeDialog::kAccentSpin, 1);
+                      EXPECT_EQ(textOf(d, CMidiMetronomeDialog::kAccentVelocity), "127");
+                      type(d, CMidiMetronomeDialog::kNormalVelocity, "6x"); // refused
+                      EXPECT_EQ(textOf(d, CMidiMetronomeDialog::kNormalVelocity), "90");
+                      ASSERT_TRUE(choose(d, CMidiMetronomeDialog::kChannel, "1"));
+                      EXPECT_EQ(selected(d, CMidiMetronomeDialog::kAccentNote),
+                                "F#-3"); // a key off the drum channel
+                      comboOf(d, CMidiMetronomeDialog::kNormalNote)->setCurrentIndex(127 - 60);
+                  }),
               IDOK);
     EXPECT_FALSE(CRecordingSettings::GetMetronome());
     EXPECT_EQ(CRecordingSettings::GetAccentVelocity(), 127);
@@ -75,27 +76,33 @@ TEST_F(MetronomeDialog, CountInAndSynchroStartExcludeEachOther)
     const struct
     {
         const char* what;
-        std::function<void(D&)> act;
+        std::function<void(CMidiMetronomeDialog&)> act;
         bool synchro;
         int countIn;
     } cases[] = {
-        {"synchro start sets the count-in to 0", [](D& d) { click(d, D::kSynchroStart); }, true, 0},
+        {"synchro start sets the count-in to 0",
+         [](CMidiMetronomeDialog& d) { click(d, CMidiMetronomeDialog::kSynchroStart); }, true, 0},
         {"a count-in clears synchro start",
-         [](D& d) {
-             click(d, D::kSynchroStart);
-             type(d, D::kCountIn, "3");
+         [](CMidiMetronomeDialog& d) {
+             click(d, CMidiMetronomeDialog::kSynchroStart);
+             type(d, CMidiMetronomeDialog::kCountIn, "3");
          },
          false, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        D dialog(&router);
-        ASSERT_EQ(runDialog<D>(dialog, c.act), IDOK);
+        CMidiMetronomeDialog dialog(&router);
+        ASSERT_EQ(runDialog<CMidiMetronomeDialog>(dialog, c.act), IDOK);
         EXPECT_EQ(CRecordingSettings::GetSynchroStart(), c.synchro);
         EXPECT_EQ(CRecordingSettings::GetCountInBars(), c.countIn);
     }
     // A list left without a selection keeps its setting.
-    D dialog(&router);
-    ASSERT_EQ(runDialog<D>(dialog, [](D& d) { comboOf(d, D::kNormalNote)->setCurrentIndex(-1); }), IDOK);
+    CMidiMetronomeDialog dialog(&router);
+    ASSERT_EQ(runDialog<CMidiMetronomeDialog>(
+                  dialog,
+                  [](CMidiMetronomeDialog& d) {
+                      comboOf(d, CMidiMetronomeDialog::kNormalNote)->setCurrentIndex(-1);
+                  }),
+              IDOK);
     EXPECT_EQ(CRecordingSettings::GetNormalNote(), 42);
 }

@@ -12,8 +12,6 @@
 #include <filesystem>
 
 using namespace vl::test;
-using SetupDlg = CDialogDocumentPageSetup;
-using Editor = CPageTemplateSettings;
 
 namespace {
 
@@ -42,11 +40,6 @@ bool visible(CWnd& d, int id)
     return !d.GetDlgItem(id)->widget()->isHidden();
 }
 
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
 std::string windowText(CWnd& d, int id)
 {
     CString text;
@@ -67,7 +60,7 @@ std::string libraryFile(const std::vector<CPageTemplate>& pages, const char* hea
 
 std::vector<CPageTemplate> defaultLibrary()
 {
-    SetupDlg d;
+    CDialogDocumentPageSetup d;
     d.LoadDefaultLibrary();
     return d.m_library;
 }
@@ -93,12 +86,12 @@ using DocumentPageSetup = PageDialogs;
 
 TEST_F(DocumentPageSetup, WithoutALibraryOkShowsTheDefaultsAndWritesThem)
 {
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(4);
     std::vector<std::string> available, front;
     bool allPartsShown = true;
-    runSteps({{whenShown<SetupDlg>(), [&] {
-                   SetupDlg& d = *shown<SetupDlg>();
+    runSteps({{whenShown<CDialogDocumentPageSetup>(), [&] {
+                   CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
                    available = entries(d, IDC_AVAILABLE);
                    front = entries(d, IDC_FRONT);
                    allPartsShown = visible(d, IDC_ALL_PARTS);
@@ -148,13 +141,13 @@ TEST_F(DocumentPageSetup, WithoutALibraryOkShowsTheDefaultsAndWritesThem)
 
 TEST_F(DocumentPageSetup, RecognizedPagesOfferTheirModesAndFromRecognitionKeepsTheSet)
 {
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     CPageTemplateSet set = a4Set(1);
     set.AddRecognizedPage(CPageTemplate());
     dlg.m_set = set;
     dlg.m_partCount = 2;
-    runSteps({{whenShown<SetupDlg>(), [&] {
-                   SetupDlg& d = *shown<SetupDlg>();
+    runSteps({{whenShown<CDialogDocumentPageSetup>(), [&] {
+                   CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
                    EXPECT_TRUE(visible(d, IDC_ALL_PARTS));
                    EXPECT_EQ(entries(d, IDC_LAYOUT),
                              (std::vector<std::string>{"From Recognition", "Center on Page",
@@ -176,7 +169,7 @@ TEST_F(DocumentPageSetup, RecognizedPagesOfferTheirModesAndFromRecognitionKeepsT
                    d.CheckDlgButton(IDC_ALL_PARTS, BST_CHECKED);
                    postClick(d, IDC_APPLY);
                }}});
-    EXPECT_EQ(dlg.DoModal(), SetupDlg::kApplied);
+    EXPECT_EQ(dlg.DoModal(), CDialogDocumentPageSetup::kApplied);
     EXPECT_EQ(dlg.m_set.GetLayoutMode(), 0);
     EXPECT_EQ(dlg.m_set.GetPaperKind(), CPageTemplate::kA4);
     EXPECT_EQ(dlg.m_set.GetOrientation(), CPageTemplate::kPortrait);
@@ -186,11 +179,11 @@ TEST_F(DocumentPageSetup, RecognizedPagesOfferTheirModesAndFromRecognitionKeepsT
     EXPECT_EQ(libraryBytes(), libraryFile(defaultLibrary())); // Apply saves too
 
     // "Center on Page" offers the three standard papers only.
-    SetupDlg center;
+    CDialogDocumentPageSetup center;
     set.SetLayoutMode(5);
     center.m_set = set;
-    runSteps({{whenShown<SetupDlg>(), [&] {
-                   SetupDlg& d = *shown<SetupDlg>();
+    runSteps({{whenShown<CDialogDocumentPageSetup>(), [&] {
+                   CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
                    EXPECT_EQ(selected(d, IDC_LAYOUT), "Center on Page");
                    EXPECT_EQ(entries(d, IDC_PAPER),
                              (std::vector<std::string>{"A4 (210 x 297 mm)", "Letter (8.5 x 11 in.)",
@@ -207,10 +200,10 @@ TEST_F(DocumentPageSetup, RecognizedPagesOfferTheirModesAndFromRecognitionKeepsT
 
 TEST_F(DocumentPageSetup, LetterLandscapeListsItsDefaultsWhichStayFixed)
 {
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(2);
-    runSteps({{whenShown<SetupDlg>(), [&] {
-                   SetupDlg& d = *shown<SetupDlg>();
+    runSteps({{whenShown<CDialogDocumentPageSetup>(), [&] {
+                   CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
                    ASSERT_TRUE(choose(d, IDC_PAPER, "Letter (8.5 x 11 in.)"));
                    ASSERT_TRUE(choose(d, IDC_ORIENTATION, "Landscape"));
                    EXPECT_EQ(entries(d, IDC_AVAILABLE),
@@ -247,26 +240,26 @@ TEST_F(DocumentPageSetup, LetterLandscapeListsItsDefaultsWhichStayFixed)
 
 TEST_F(DocumentPageSetup, CustomLayoutsAreAddedEditedAndRemoved)
 {
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(1);
     std::vector<std::string> questions;
     vl::setMessageBoxHook([&](const vl::MessageBoxRequest& r) {
         questions.push_back(std::string(r.caption.c_str()) + ": " + r.text.c_str());
         return questions.size() == 1 ? IDCANCEL : IDOK;
     });
-    auto onSetup = whenShown<SetupDlg>();
-    auto onEditor = whenShown<Editor>();
+    auto onSetup = whenShown<CDialogDocumentPageSetup>();
+    auto onEditor = whenShown<CPageTemplateSettings>();
     runSteps({
         {onSetup,
          [] {
-             SetupDlg& d = *shown<SetupDlg>();
+             CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
              ASSERT_TRUE(choose(d, IDC_PAPER, "Custom"));
              EXPECT_TRUE(entries(d, IDC_AVAILABLE).empty());
              postClick(d, IDC_ADD);
          }},
         {onEditor,
          [] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              CString name;
              e.GetDlgItemText(IDC_EDITOR_NAME, name);
              EXPECT_EQ(name, CString("New Layout"));
@@ -275,9 +268,12 @@ TEST_F(DocumentPageSetup, CustomLayoutsAreAddedEditedAndRemoved)
              e.SetDlgItemText(IDC_EDITOR_NAME, "Mine");
              postClick(e, IDOK);
          }},
-        {[] { return shown<SetupDlg>() && !entries(*shown<SetupDlg>(), IDC_AVAILABLE).empty(); },
+        {[] {
+             return shown<CDialogDocumentPageSetup>() &&
+                    !entries(*shown<CDialogDocumentPageSetup>(), IDC_AVAILABLE).empty();
+         },
          [] {
-             SetupDlg& d = *shown<SetupDlg>();
+             CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
              EXPECT_EQ(entries(d, IDC_AVAILABLE),
                        std::vector<std::string>{"Mine (8.5 x 11.0 in., Portrait)"});
              // Custom layouts are editable at any position.
@@ -288,16 +284,17 @@ TEST_F(DocumentPageSetup, CustomLayoutsAreAddedEditedAndRemoved)
          }},
         {onEditor,
          [] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              e.SetDlgItemText(IDC_EDITOR_NAME, "Yours");
              postClick(e, IDOK);
          }},
         {[] {
-             return shown<SetupDlg>() && entries(*shown<SetupDlg>(), IDC_AVAILABLE).size() == 1 &&
-                    entries(*shown<SetupDlg>(), IDC_AVAILABLE)[0].rfind("Yours", 0) == 0;
+             return shown<CDialogDocumentPageSetup>() &&
+                    entries(*shown<CDialogDocumentPageSetup>(), IDC_AVAILABLE).size() == 1 &&
+                    entries(*shown<CDialogDocumentPageSetup>(), IDC_AVAILABLE)[0].rfind("Yours", 0) == 0;
          },
          [] {
-             SetupDlg& d = *shown<SetupDlg>();
+             CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
              selectRow(d, IDC_AVAILABLE, 0);
              d.SendDlgItemMessage(IDC_REMOVE, BM_CLICK); // answered Cancel: kept
              EXPECT_EQ(entries(d, IDC_AVAILABLE).size(), 1u);
@@ -326,20 +323,24 @@ TEST_F(DocumentPageSetup, CancelAfterAddLeavesSetAndFileAlone)
     library.push_back(customLayout("Kept"));
     const std::string before = libraryFile(library);
     writeLibrary(libraryPath(), before);
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(3);
     const CPageTemplateSet original = dlg.m_set;
     runSteps({
-        {whenShown<SetupDlg>(), [] { postClick(*shown<SetupDlg>(), IDC_ADD); }},
-        {whenShown<Editor>(),
+        {whenShown<CDialogDocumentPageSetup>(),
+         [] { postClick(*shown<CDialogDocumentPageSetup>(), IDC_ADD); }},
+        {whenShown<CPageTemplateSettings>(),
          [] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              EXPECT_EQ(e.m_page.m_width, 75600); // A4 portrait
              postClick(e, IDOK);
          }},
-        {[] { return shown<SetupDlg>() && entries(*shown<SetupDlg>(), IDC_AVAILABLE).size() == 5; },
+        {[] {
+             return shown<CDialogDocumentPageSetup>() &&
+                    entries(*shown<CDialogDocumentPageSetup>(), IDC_AVAILABLE).size() == 5;
+         },
          [] {
-             SetupDlg& d = *shown<SetupDlg>();
+             CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
              ASSERT_TRUE(choose(d, IDC_LEFT, "New Layout (A4, Portrait)"));
              postClick(d, IDCANCEL);
          }},
@@ -358,7 +359,7 @@ TEST_F(DocumentPageSetup, OlderLibrariesReadWithoutSideOffsetsAndAreRewritten)
     std::string file = libraryFile({page}, "VER 007");
     file.resize(file.size() - 8);
     writeLibrary(libraryPath(), file);
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.LoadLibrary();
     ASSERT_EQ(dlg.m_library.size(), 1u);
     EXPECT_EQ(dlg.m_library[0].m_topOffset, 7);
@@ -394,16 +395,17 @@ TEST_F(DocumentPageSetup, ForeignShortAndDamagedLibrariesGiveWhatIsWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeLibrary(libraryPath(), c.bytes);
-        SetupDlg dlg;
+        CDialogDocumentPageSetup dlg;
         dlg.LoadLibrary();
         EXPECT_EQ(dlg.m_library, c.expected);
         EXPECT_EQ(libraryBytes(), c.bytes); // untouched until saved
     }
     // The next OK replaces a foreign file.
     writeLibrary(libraryPath(), libraryFile(three, "VER 009"));
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(1);
-    runSteps({{whenShown<SetupDlg>(), [] { postClick(*shown<SetupDlg>(), IDOK); }}});
+    runSteps({{whenShown<CDialogDocumentPageSetup>(),
+               [] { postClick(*shown<CDialogDocumentPageSetup>(), IDOK); }}});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(libraryBytes(), libraryFile(defaults));
 }
@@ -414,11 +416,11 @@ TEST_F(DocumentPageSetup, TheLibraryHoldsAtMost255Layouts)
     for (int i = 0; library.size() < 255; ++i)
         library.push_back(customLayout(std::to_string(i).c_str(), i % 2));
     writeLibrary(libraryPath(), libraryFile(library));
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.m_set = a4Set(1);
     bool addEnabled = true;
-    runSteps({{whenShown<SetupDlg>(), [&] {
-                   SetupDlg& d = *shown<SetupDlg>();
+    runSteps({{whenShown<CDialogDocumentPageSetup>(), [&] {
+                   CDialogDocumentPageSetup& d = *shown<CDialogDocumentPageSetup>();
                    addEnabled = enabled(d, IDC_ADD);
                    d.SendDlgItemMessage(IDC_ADD, BM_CLICK); // a disabled button's message changes nothing
                    postClick(d, IDOK);
@@ -429,11 +431,11 @@ TEST_F(DocumentPageSetup, TheLibraryHoldsAtMost255Layouts)
     EXPECT_EQ(libraryBytes(), libraryFile(library));
 
     // More in memory than the file can count: the count and the records agree.
-    SetupDlg more;
+    CDialogDocumentPageSetup more;
     more.m_library = library;
     more.m_library.push_back(customLayout("extra"));
     more.SaveLibrary();
-    SetupDlg reread;
+    CDialogDocumentPageSetup reread;
     reread.LoadLibrary();
     EXPECT_EQ(reread.m_library, library);
 }
@@ -444,7 +446,7 @@ TEST_F(DocumentPageSetup, AFailedSaveKeepsTheOldLibrary)
     library.push_back(customLayout("Old"));
     const std::string before = libraryFile(library);
     writeLibrary(libraryPath(), before);
-    SetupDlg dlg;
+    CDialogDocumentPageSetup dlg;
     dlg.LoadDefaultLibrary();
     // A file size limit below the library's size makes every write fail.
     {
@@ -458,8 +460,8 @@ TEST_F(DocumentPageSetup, AFailedSaveKeepsTheOldLibrary)
 
 TEST_F(DocumentPageSetup, TheLibraryLivesInThePagesFolderOfTheUserData)
 {
-    EXPECT_EQ(SetupDlg::GetLibraryPath(false), CString(libraryPath()));
+    EXPECT_EQ(CDialogDocumentPageSetup::GetLibraryPath(false), CString(libraryPath()));
     EXPECT_FALSE(std::filesystem::exists(m_data.file("Velmora/Pages")));
-    SetupDlg::GetLibraryPath(true);
+    CDialogDocumentPageSetup::GetLibraryPath(true);
     EXPECT_TRUE(std::filesystem::is_directory(m_data.file("Velmora/Pages")));
 }

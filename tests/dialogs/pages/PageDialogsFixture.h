@@ -80,6 +80,19 @@ template <class Dialog> std::function<bool()> whenShown()
     return [] { return shown<Dialog>() != nullptr; };
 }
 
+// A control's text and whether it is enabled, as the user sees them.
+inline std::string textOf(CWnd& dialog, int id)
+{
+    CString text;
+    dialog.GetDlgItem(id)->GetWindowText(text);
+    return text.c_str();
+}
+
+inline bool enabled(CWnd& dialog, int id)
+{
+    return dialog.GetDlgItem(id)->IsWindowEnabled() != FALSE;
+}
+
 inline void postClick(CWnd& dialog, int id)
 {
     ::PostMessage(dialog.GetDlgItem(id)->GetSafeHwnd(), BM_CLICK, 0, 0);

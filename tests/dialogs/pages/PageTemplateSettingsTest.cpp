@@ -13,12 +13,12 @@
 #include <QWidget>
 
 using namespace vl::test;
-using Editor = CPageTemplateSettings;
 
 namespace {
 
-constexpr int IDC_NAME = 1101, IDC_PAPER = 1102, IDC_ORIENTATION = 1103, IDC_WIDTH = 1104, IDC_HEIGHT = 1105,
-              IDC_TOP = 1106, IDC_BOTTOM = 1107, IDC_LEFT = 1108, IDC_RIGHT = 1109, kSpin = 10, kUnit = 20;
+constexpr int IDC_NAME = 1101, IDC_TEMPLATE_PAPER = 1102, IDC_TEMPLATE_ORIENTATION = 1103, IDC_WIDTH = 1104,
+              IDC_HEIGHT = 1105, IDC_TOP = 1106, IDC_BOTTOM = 1107, IDC_TEMPLATE_LEFT = 1108,
+              IDC_TEMPLATE_RIGHT = 1109, kSpin = 10, kUnit = 20;
 
 std::string textOf(CDialog& d, int id)
 {
@@ -41,7 +41,7 @@ CPageTemplate letterLayout()
 }
 
 // The dialog point over a page point of the preview.
-CPoint dialogPointOf(Editor& e, CPoint pagePoint)
+CPoint dialogPointOf(CPageTemplateSettings& e, CPoint pagePoint)
 {
     CPagePreviewWnd& preview = e.GetPreview();
     CRect page;
@@ -60,10 +60,11 @@ void post(CWnd& w, UINT message, WPARAM flags, CPoint p)
 }
 
 // Runs the editor on `page` with the script; returns the result.
-INT_PTR runEditor(Editor& editor, const CPageTemplate& page, std::function<void(Editor&)> script)
+INT_PTR runEditor(CPageTemplateSettings& editor, const CPageTemplate& page,
+                  std::function<void(CPageTemplateSettings&)> script)
 {
     editor.m_page.Assign(page);
-    runSteps({{whenShown<Editor>(), [script] { script(*shown<Editor>()); }}});
+    runSteps({{whenShown<CPageTemplateSettings>(), [script] { script(*shown<CPageTemplateSettings>()); }}});
     return editor.DoModal();
 }
 
@@ -73,19 +74,19 @@ using PageSetupEditor = PageDialogs;
 
 TEST_F(PageSetupEditor, ShowsALetterLayoutInInchesOrCentimetres)
 {
-    Editor imperial;
+    CPageTemplateSettings imperial;
     EXPECT_EQ(runEditor(imperial, letterLayout(),
-                        [](Editor& e) {
+                        [](CPageTemplateSettings& e) {
                             EXPECT_EQ(textOf(e, IDC_WIDTH), "8.5");
                             EXPECT_EQ(textOf(e, IDC_HEIGHT), "11.0");
-                            EXPECT_EQ(textOf(e, IDC_LEFT), "0.5");
+                            EXPECT_EQ(textOf(e, IDC_TEMPLATE_LEFT), "0.5");
                             EXPECT_EQ(textOf(e, IDC_WIDTH + kUnit), "inches");
                             EXPECT_EQ(spinOf(e, IDC_WIDTH), 85);
                             EXPECT_EQ(spinOf(e, IDC_HEIGHT), 110);
                             EXPECT_EQ(spinOf(e, IDC_TOP), 5);
                             EXPECT_EQ(textOf(e, IDC_NAME), "Letter page");
-                            EXPECT_EQ(selected(e, IDC_PAPER), "Letter (8.5 × 11 in.)");
-                            EXPECT_EQ(selected(e, IDC_ORIENTATION), "Portrait");
+                            EXPECT_EQ(selected(e, IDC_TEMPLATE_PAPER), "Letter (8.5 × 11 in.)");
+                            EXPECT_EQ(selected(e, IDC_TEMPLATE_ORIENTATION), "Portrait");
                             EXPECT_FALSE(e.GetDlgItem(IDC_WIDTH)->IsWindowEnabled());
                             EXPECT_FALSE(e.GetDlgItem(IDC_HEIGHT + kSpin)->IsWindowEnabled());
                             postClick(e, IDOK);
@@ -97,8 +98,8 @@ TEST_F(PageSetupEditor, ShowsALetterLayoutInInchesOrCentimetres)
     BuildProgramPreferences(program, 0);
     program.SetPrefInt(48, 1);
     IPropertiesOwner::SetProgramSettings(&program);
-    Editor metric;
-    runEditor(metric, letterLayout(), [](Editor& e) {
+    CPageTemplateSettings metric;
+    runEditor(metric, letterLayout(), [](CPageTemplateSettings& e) {
         EXPECT_EQ(textOf(e, IDC_WIDTH), "21.6");
         EXPECT_EQ(textOf(e, IDC_HEIGHT), "27.9");
         EXPECT_EQ(textOf(e, IDC_TOP + kUnit), "cm");
@@ -115,17 +116,17 @@ TEST_F(PageSetupEditor, ShowsALetterLayoutInInchesOrCentimetres)
 
 TEST_F(PageSetupEditor, PaperAndOrientationSetTheSize)
 {
-    Editor editor;
+    CPageTemplateSettings editor;
     EXPECT_EQ(runEditor(editor, letterLayout(),
-                        [](Editor& e) {
-                            e.SetDlgItemText(IDC_LEFT, "1.0");
-                            ASSERT_TRUE(choose(e, IDC_ORIENTATION, "Landscape"));
+                        [](CPageTemplateSettings& e) {
+                            e.SetDlgItemText(IDC_TEMPLATE_LEFT, "1.0");
+                            ASSERT_TRUE(choose(e, IDC_TEMPLATE_ORIENTATION, "Landscape"));
                             EXPECT_EQ(e.m_page.m_width, 100584);
                             EXPECT_EQ(e.m_page.m_height, 77724);
                             EXPECT_EQ(e.m_page.m_left, 9144);
                             EXPECT_EQ(textOf(e, IDC_WIDTH), "11.0");
 
-                            ASSERT_TRUE(choose(e, IDC_PAPER, "Custom"));
+                            ASSERT_TRUE(choose(e, IDC_TEMPLATE_PAPER, "Custom"));
                             EXPECT_TRUE(e.GetDlgItem(IDC_WIDTH)->IsWindowEnabled());
                             EXPECT_TRUE(e.GetDlgItem(IDC_HEIGHT + kSpin)->IsWindowEnabled());
                             EXPECT_EQ(e.m_page.m_width, 100584);
@@ -134,8 +135,8 @@ TEST_F(PageSetupEditor, PaperAndOrientationSetTheSize)
                             e.SetDlgItemText(IDC_WIDTH, "12,5"); // not a number: the value stays
                             EXPECT_EQ(e.m_page.m_width, 112014);
 
-                            ASSERT_TRUE(choose(e, IDC_ORIENTATION, "Portrait"));
-                            ASSERT_TRUE(choose(e, IDC_PAPER, "A4 (210 × 297 mm)"));
+                            ASSERT_TRUE(choose(e, IDC_TEMPLATE_ORIENTATION, "Portrait"));
+                            ASSERT_TRUE(choose(e, IDC_TEMPLATE_PAPER, "A4 (210 × 297 mm)"));
                             EXPECT_EQ(e.m_page.m_width, 75600);
                             EXPECT_EQ(e.m_page.m_height, 106920);
                             EXPECT_FALSE(e.GetDlgItem(IDC_WIDTH)->IsWindowEnabled());
@@ -149,8 +150,8 @@ TEST_F(PageSetupEditor, PaperAndOrientationSetTheSize)
 
 TEST_F(PageSetupEditor, SpinsStepInTenthsWithinTheirRange)
 {
-    Editor editor;
-    runEditor(editor, letterLayout(), [](Editor& e) {
+    CPageTemplateSettings editor;
+    runEditor(editor, letterLayout(), [](CPageTemplateSettings& e) {
         auto* top = static_cast<CSpinButtonCtrl*>(e.GetDlgItem(IDC_TOP + kSpin));
         top->step(+1);
         EXPECT_EQ(textOf(e, IDC_TOP), "0.6");
@@ -168,23 +169,23 @@ TEST_F(PageSetupEditor, SpinsStepInTenthsWithinTheirRange)
 
 TEST_F(PageSetupEditor, DraggingTheTopLineSetsTheMargin)
 {
-    Editor editor;
+    CPageTemplateSettings editor;
     CPageTemplate landscape = letterLayout();
     landscape.SetPaper(CPageTemplate::kLetter, CPageTemplate::kLandscape);
     CPoint target;
     runSteps({
-        {whenShown<Editor>(),
+        {whenShown<CPageTemplateSettings>(),
          [&] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              // Hover over the top line in the middle of the page, press, move one inch down.
              post(e, WM_MOUSEMOVE, 0, dialogPointOf(e, CPoint(50292, 4572)));
              post(e, WM_LBUTTONDOWN, MK_LBUTTON, dialogPointOf(e, CPoint(50292, 4572)));
              target = dialogPointOf(e, CPoint(50292, 4572 + 9144));
              post(e, WM_MOUSEMOVE, MK_LBUTTON, target);
          }},
-        {[] { return shown<Editor>() && shown<Editor>()->m_page.m_top > 9144; },
+        {[] { return shown<CPageTemplateSettings>() && shown<CPageTemplateSettings>()->m_page.m_top > 9144; },
          [&] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              EXPECT_EQ(e.GetDragState(), vl::kHitTop);
              EXPECT_EQ(::GetCursor(), LoadCursor(nullptr, IDC_SIZENS));
              EXPECT_EQ(CWnd::GetCapture(), &e);
@@ -202,7 +203,7 @@ TEST_F(PageSetupEditor, DraggingTheTopLineSetsTheMargin)
          }},
         {[] { return CWnd::GetCapture() == nullptr; },
          [] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              // Far from every line: no drag state and the arrow.
              post(e, WM_MOUSEMOVE, 0, dialogPointOf(e, CPoint(50292, 38862)));
              postClick(e, IDOK);
@@ -232,7 +233,7 @@ TEST_F(PageSetupEditor, CursorsFollowTheLinesUnderTheMouse)
         {0, IDC_ARROW},
     };
     for (const auto& [hit, cursor] : cases)
-        EXPECT_EQ(Editor::CursorForHit(hit), LoadCursor(nullptr, cursor)) << hit;
+        EXPECT_EQ(CPageTemplateSettings::CursorForHit(hit), LoadCursor(nullptr, cursor)) << hit;
 
     // Hit tests on a Letter page with half-inch margins: the tolerance is an eighth of the width.
     CPagePreviewWnd preview;
@@ -289,11 +290,11 @@ TEST_F(PageSetupEditor, OkRefusesAPageWithoutRoomForMusic)
     });
     CPageTemplate custom = letterLayout();
     custom.m_paperKind = CPageTemplate::kCustomPaper;
-    Editor editor;
+    CPageTemplateSettings editor;
     runSteps({
-        {whenShown<Editor>(),
+        {whenShown<CPageTemplateSettings>(),
          [&] {
-             Editor& e = *shown<Editor>();
+             CPageTemplateSettings& e = *shown<CPageTemplateSettings>();
              e.SetDlgItemText(IDC_WIDTH, "0");
              e.SendDlgItemMessage(IDOK, BM_CLICK);
              EXPECT_EQ(prompts.size(), 1u);
@@ -305,8 +306,8 @@ TEST_F(PageSetupEditor, OkRefusesAPageWithoutRoomForMusic)
              e.SetDlgItemText(IDC_WIDTH, "1.0");
              e.SendDlgItemMessage(IDOK, BM_CLICK); // margins of one inch leave nothing
              EXPECT_EQ(prompts.size(), 2u);
-             e.SetDlgItemText(IDC_LEFT, "0.1");
-             e.SetDlgItemText(IDC_RIGHT, "0.1");
+             e.SetDlgItemText(IDC_TEMPLATE_LEFT, "0.1");
+             e.SetDlgItemText(IDC_TEMPLATE_RIGHT, "0.1");
              postClick(e, IDOK);
          }},
     });

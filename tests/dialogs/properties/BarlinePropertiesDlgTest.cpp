@@ -8,7 +8,6 @@
 #include <memory>
 
 using namespace vl::test;
-using Dlg = CBarlinePropertiesDlg;
 
 namespace {
 
@@ -42,7 +41,7 @@ TEST(BarlineProperties, FieldsComeFromTheBarlineAndTheDocument)
     };
     for (const Case& c : cases) {
         const auto b = barline(c.kind, c.repeat, c.layout);
-        const Dlg::Fields f = Dlg::FieldsOf(*b, nullptr, c.locked);
+        const CBarlinePropertiesDlg::Fields f = CBarlinePropertiesDlg::FieldsOf(*b, nullptr, c.locked);
         EXPECT_EQ(f.repeatEnabled, c.repeatEnabled) << c.what;
         EXPECT_EQ(f.playbackEnabled, c.playbackEnabled) << c.what;
         EXPECT_EQ(f.pageLayout, c.pageLayout) << c.what;
@@ -52,29 +51,30 @@ TEST(BarlineProperties, FieldsComeFromTheBarlineAndTheDocument)
 
 TEST(BarlineProperties, ACountTheListCannotShowComesBackUnlessChanged)
 {
-    Dlg::Fields fields;
+    CBarlinePropertiesDlg::Fields fields;
     fields.repeatEnabled = true;
     fields.repeatCount = 12;
     fields.playbackEnabled = false;
     {
-        Dlg dlg(fields);
-        runSteps({{whenShown<Dlg>(), [] {
-                       Dlg& d = *shown<Dlg>();
-                       EXPECT_EQ(comboOf(d, Dlg::IDC_REPEAT)->currentIndex(), -1);
-                       EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PLAYBACK)->IsWindowEnabled());
-                       EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_SPLIT)->IsWindowEnabled());
-                       d.CheckDlgButton(Dlg::IDC_INVISIBLE, BST_CHECKED);
+        CBarlinePropertiesDlg dlg(fields);
+        runSteps({{whenShown<CBarlinePropertiesDlg>(), [] {
+                       CBarlinePropertiesDlg& d = *shown<CBarlinePropertiesDlg>();
+                       EXPECT_EQ(comboOf(d, CBarlinePropertiesDlg::IDC_REPEAT)->currentIndex(), -1);
+                       EXPECT_FALSE(d.GetDlgItem(CBarlinePropertiesDlg::IDC_PLAYBACK)->IsWindowEnabled());
+                       EXPECT_FALSE(d.GetDlgItem(CBarlinePropertiesDlg::IDC_SPLIT)->IsWindowEnabled());
+                       d.CheckDlgButton(CBarlinePropertiesDlg::IDC_INVISIBLE, BST_CHECKED);
                        postClick(d, IDOK);
                    }}});
         ASSERT_EQ(dlg.DoModal(), IDOK);
         EXPECT_EQ(dlg.GetFields().repeatCount, 12);
         EXPECT_TRUE(dlg.GetFields().invisible);
     }
-    Dlg dlg(fields);
-    runSteps({{whenShown<Dlg>(), [] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_TRUE(choose(d, Dlg::IDC_REPEAT, "5"));
-                   EXPECT_TRUE(choose(d, Dlg::IDC_PAGE_LAYOUT, "Never break system at this barline"));
+    CBarlinePropertiesDlg dlg(fields);
+    runSteps({{whenShown<CBarlinePropertiesDlg>(), [] {
+                   CBarlinePropertiesDlg& d = *shown<CBarlinePropertiesDlg>();
+                   EXPECT_TRUE(choose(d, CBarlinePropertiesDlg::IDC_REPEAT, "5"));
+                   EXPECT_TRUE(choose(d, CBarlinePropertiesDlg::IDC_PAGE_LAYOUT,
+                                      "Never break system at this barline"));
                    d.widget()->grab().save(QString::fromStdString(picturePath("barline-properties.png")));
                    postClick(d, IDOK);
                }}});

@@ -7,24 +7,23 @@
 #include "tests/platform/gdi/GdiTestImage.h"
 
 using namespace vl::test;
-using Dlg = CDynaChunkPropDlg;
 
 namespace {
 
 // Moves a slider as a drag ending at the value does.
-void drag(Dlg& d, int id, int value)
+void drag(CDynaChunkPropDlg& d, int id, int value)
 {
     auto* slider = static_cast<CSliderCtrl*>(d.GetDlgItem(id));
     slider->SetPos(value);
     d.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
 }
 
-int sliderAt(Dlg& d, int id)
+int sliderAt(CDynaChunkPropDlg& d, int id)
 {
     return static_cast<CSliderCtrl*>(d.GetDlgItem(id))->GetPos();
 }
 
-std::string textOf(Dlg& d, int id)
+std::string textOf(CDynaChunkPropDlg& d, int id)
 {
     CString s;
     d.GetDlgItemText(id, s);
@@ -32,7 +31,7 @@ std::string textOf(Dlg& d, int id)
 }
 
 // A crescendo hairpin as the view sets it up: start and end velocity, the start not above the end.
-void hairpin(Dlg& d, bool crescendo)
+void hairpin(CDynaChunkPropDlg& d, bool crescendo)
 {
     d.m_caption = "Hairpin Properties";
     d.m_applyAllCaption = "Apply this velocity range to all Hairpins?";
@@ -61,19 +60,20 @@ TEST(DynaChunkPropDlg, CoupledSlidersKeepTheirOrderAndTheOneMovedWins)
         int first, second;
     };
     const Case cases[] = {
-        {true, Dlg::IDC_FIRST_SLIDER, 120, 120, 120},  // start dragged above the end pulls it up
-        {true, Dlg::IDC_SECOND_SLIDER, 20, 20, 20},    // end dragged below the start pulls it down
-        {true, Dlg::IDC_FIRST_SLIDER, 70, 70, 100},    // in order: only the one moved
-        {false, Dlg::IDC_SECOND_SLIDER, 110, 110, 110}, // decrescendo: the end stays below the start
+        {true, CDynaChunkPropDlg::IDC_FIRST_SLIDER, 120, 120, 120}, // start dragged above the end pulls it up
+        {true, CDynaChunkPropDlg::IDC_SECOND_SLIDER, 20, 20, 20}, // end dragged below the start pulls it down
+        {true, CDynaChunkPropDlg::IDC_FIRST_SLIDER, 70, 70, 100}, // in order: only the one moved
+        {false, CDynaChunkPropDlg::IDC_SECOND_SLIDER, 110, 110,
+         110}, // decrescendo: the end stays below the start
     };
     for (const Case& c : cases) {
-        Dlg dlg;
+        CDynaChunkPropDlg dlg;
         hairpin(dlg, c.crescendo);
-        runSteps({{whenShown<Dlg>(), [c] {
-                       Dlg& d = *shown<Dlg>();
+        runSteps({{whenShown<CDynaChunkPropDlg>(), [c] {
+                       CDynaChunkPropDlg& d = *shown<CDynaChunkPropDlg>();
                        drag(d, c.slider, c.value);
-                       EXPECT_EQ(textOf(d, Dlg::IDC_FIRST_VALUE), std::to_string(c.first));
-                       EXPECT_EQ(textOf(d, Dlg::IDC_SECOND_VALUE), std::to_string(c.second));
+                       EXPECT_EQ(textOf(d, CDynaChunkPropDlg::IDC_FIRST_VALUE), std::to_string(c.first));
+                       EXPECT_EQ(textOf(d, CDynaChunkPropDlg::IDC_SECOND_VALUE), std::to_string(c.second));
                        postClick(d, IDOK);
                    }}});
         ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -88,30 +88,37 @@ TEST(DynaChunkPropDlg, DefaultsLoadOnRequestAndResetChangesOnlyTheDialogsDefault
     BuildProgramSettings(program, "");
     IPropertiesOwner::SetProgramSettings(&program);
     const int before[] = {program.GetSettingInt(1025), program.GetSettingInt(1026)};
-    Dlg dlg;
+    CDynaChunkPropDlg dlg;
     hairpin(dlg, true);
     dlg.m_firstFactory = 30;
     dlg.m_secondFactory = 90;
     dlg.m_showName = true;
-    runSteps({{whenShown<Dlg>(), [] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_EQ(sliderAt(d, Dlg::IDC_FIRST_SLIDER), 40);
-                   EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_NONE)->IsWindowVisible());
-                   EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_NAME)->IsWindowVisible());
-                   postClick(d, Dlg::IDC_BACK_TO_DEFAULT);
-               }},
-              {[] { return shown<Dlg>() && sliderAt(*shown<Dlg>(), Dlg::IDC_FIRST_SLIDER) == 50; },
+    runSteps({{whenShown<CDynaChunkPropDlg>(),
                [] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_EQ(sliderAt(d, Dlg::IDC_SECOND_SLIDER), 105);
+                   CDynaChunkPropDlg& d = *shown<CDynaChunkPropDlg>();
+                   EXPECT_EQ(sliderAt(d, CDynaChunkPropDlg::IDC_FIRST_SLIDER), 40);
+                   EXPECT_FALSE(d.GetDlgItem(CDynaChunkPropDlg::IDC_NONE)->IsWindowVisible());
+                   EXPECT_TRUE(d.GetDlgItem(CDynaChunkPropDlg::IDC_NAME)->IsWindowVisible());
+                   postClick(d, CDynaChunkPropDlg::IDC_BACK_TO_DEFAULT);
+               }},
+              {[] {
+                   return shown<CDynaChunkPropDlg>() &&
+                          sliderAt(*shown<CDynaChunkPropDlg>(), CDynaChunkPropDlg::IDC_FIRST_SLIDER) == 50;
+               },
+               [] {
+                   CDynaChunkPropDlg& d = *shown<CDynaChunkPropDlg>();
+                   EXPECT_EQ(sliderAt(d, CDynaChunkPropDlg::IDC_SECOND_SLIDER), 105);
                    d.widget()->grab().save(QString::fromStdString(picturePath("hairpin-properties.png")));
-                   postClick(d, Dlg::IDC_RESET_DEFAULTS);
-                   postClick(d, Dlg::IDC_BACK_TO_DEFAULT);
+                   postClick(d, CDynaChunkPropDlg::IDC_RESET_DEFAULTS);
+                   postClick(d, CDynaChunkPropDlg::IDC_BACK_TO_DEFAULT);
                }},
-              {[] { return shown<Dlg>() && sliderAt(*shown<Dlg>(), Dlg::IDC_FIRST_SLIDER) == 30; },
+              {[] {
+                   return shown<CDynaChunkPropDlg>() &&
+                          sliderAt(*shown<CDynaChunkPropDlg>(), CDynaChunkPropDlg::IDC_FIRST_SLIDER) == 30;
+               },
                [] {
-                   Dlg& d = *shown<Dlg>();
-                   d.SetDlgItemText(Dlg::IDC_NAME, "  cresc. molto ");
+                   CDynaChunkPropDlg& d = *shown<CDynaChunkPropDlg>();
+                   d.SetDlgItemText(CDynaChunkPropDlg::IDC_NAME, "  cresc. molto ");
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -124,7 +131,7 @@ TEST(DynaChunkPropDlg, DefaultsLoadOnRequestAndResetChangesOnlyTheDialogsDefault
 
 TEST(DynaChunkPropDlg, NoneSwitchesTheSecondValueOffAndTheNameIsTrimmed)
 {
-    Dlg dlg;
+    CDynaChunkPropDlg dlg;
     dlg.m_caption = "Slur Properties";
     dlg.m_hideFirst = true;
     dlg.m_hideNone = false;
@@ -133,13 +140,13 @@ TEST(DynaChunkPropDlg, NoneSwitchesTheSecondValueOffAndTheNameIsTrimmed)
     dlg.m_maximum = 50;
     dlg.m_second = 25;
     dlg.m_showName = true;
-    runSteps({{whenShown<Dlg>(), [] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_SECOND_SLIDER)->IsWindowEnabled());
-                   EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_FIRST_SLIDER)->IsWindowVisible());
-                   ::SendMessage(d.GetDlgItem(Dlg::IDC_NONE)->GetSafeHwnd(), BM_CLICK, 0, 0);
-                   EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_SECOND_SLIDER)->IsWindowEnabled());
-                   d.SetDlgItemText(Dlg::IDC_NAME, "  legato ");
+    runSteps({{whenShown<CDynaChunkPropDlg>(), [] {
+                   CDynaChunkPropDlg& d = *shown<CDynaChunkPropDlg>();
+                   EXPECT_TRUE(d.GetDlgItem(CDynaChunkPropDlg::IDC_SECOND_SLIDER)->IsWindowEnabled());
+                   EXPECT_FALSE(d.GetDlgItem(CDynaChunkPropDlg::IDC_FIRST_SLIDER)->IsWindowVisible());
+                   ::SendMessage(d.GetDlgItem(CDynaChunkPropDlg::IDC_NONE)->GetSafeHwnd(), BM_CLICK, 0, 0);
+                   EXPECT_FALSE(d.GetDlgItem(CDynaChunkPropDlg::IDC_SECOND_SLIDER)->IsWindowEnabled());
+                   d.SetDlgItemText(CDynaChunkPropDlg::IDC_NAME, "  legato ");
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dlg.DoModal(), IDOK);

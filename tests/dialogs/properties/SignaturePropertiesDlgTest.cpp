@@ -10,8 +10,6 @@
 #include <QLineEdit>
 
 using namespace vl::test;
-using KeyDlg = CKeySignaturePropertiesDlg;
-using TimeDlg = CTimeSignaturePropertiesDlg;
 
 namespace {
 
@@ -42,25 +40,25 @@ TEST(TimeSignatureText, ReadsSignaturesAndRefusesWhatNamesNone)
     for (const Case& c : cases) {
         std::uint32_t beats = 7;
         std::uint32_t unit = 9;
-        EXPECT_EQ(TimeDlg::Parse(c.text, beats, unit), c.read) << c.text;
+        EXPECT_EQ(CTimeSignaturePropertiesDlg::Parse(c.text, beats, unit), c.read) << c.text;
         EXPECT_EQ(beats, c.read ? c.beats : 7u) << c.text;
         EXPECT_EQ(unit, c.read ? c.unit : 9u) << c.text;
     }
-    EXPECT_EQ(TimeDlg::Format(6, 8), CString("6/8"));
-    EXPECT_EQ(TimeDlg::Format(4, 0), CString("C"));
-    EXPECT_EQ(TimeDlg::Format(2, 0), CString("C|"));
+    EXPECT_EQ(CTimeSignaturePropertiesDlg::Format(6, 8), CString("6/8"));
+    EXPECT_EQ(CTimeSignaturePropertiesDlg::Format(4, 0), CString("C"));
+    EXPECT_EQ(CTimeSignaturePropertiesDlg::Format(2, 0), CString("C|"));
 }
 
 TEST(SignatureDialogs, TheKeyDialogShowsAndReturnsTheSignature)
 {
-    KeyDlg dlg(3, CKeySignatureChunk::kFlats, true);
-    runSteps({{whenShown<KeyDlg>(), [] {
-                   KeyDlg& d = *shown<KeyDlg>();
-                   EXPECT_EQ(selectedText(d, KeyDlg::IDC_TYPE), "3b");
-                   EXPECT_FALSE(d.IsDlgButtonChecked(KeyDlg::IDC_HIDE_COURTESY));
+    CKeySignaturePropertiesDlg dlg(3, CKeySignatureChunk::kFlats, true);
+    runSteps({{whenShown<CKeySignaturePropertiesDlg>(), [] {
+                   CKeySignaturePropertiesDlg& d = *shown<CKeySignaturePropertiesDlg>();
+                   EXPECT_EQ(selectedText(d, CKeySignaturePropertiesDlg::IDC_TYPE), "3b");
+                   EXPECT_FALSE(d.IsDlgButtonChecked(CKeySignaturePropertiesDlg::IDC_HIDE_COURTESY));
                    d.widget()->grab().save(QString::fromStdString(picturePath("key-signature-properties.png")));
-                   EXPECT_TRUE(choose(d, KeyDlg::IDC_TYPE, "-"));
-                   d.CheckDlgButton(KeyDlg::IDC_HIDE_COURTESY, BST_CHECKED);
+                   EXPECT_TRUE(choose(d, CKeySignaturePropertiesDlg::IDC_TYPE, "-"));
+                   d.CheckDlgButton(CKeySignaturePropertiesDlg::IDC_HIDE_COURTESY, BST_CHECKED);
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -68,8 +66,9 @@ TEST(SignatureDialogs, TheKeyDialogShowsAndReturnsTheSignature)
     EXPECT_EQ(dlg.GetKind(), CKeySignatureChunk::kSharps);
     EXPECT_FALSE(dlg.GetCourtesy());
 
-    EXPECT_EQ(KeyDlg::IndexOfKey(2, CKeySignatureChunk::kSharps), 9);
-    EXPECT_EQ(KeyDlg::IndexOfKey(12, CKeySignatureChunk::kFlats), 0) << "a damaged count shows seven";
+    EXPECT_EQ(CKeySignaturePropertiesDlg::IndexOfKey(2, CKeySignatureChunk::kSharps), 9);
+    EXPECT_EQ(CKeySignaturePropertiesDlg::IndexOfKey(12, CKeySignatureChunk::kFlats), 0)
+        << "a damaged count shows seven";
 }
 
 TEST(SignatureDialogs, TheTimeDialogTakesTypedSignaturesAndKeepsUnreadableOnes)
@@ -81,16 +80,20 @@ TEST(SignatureDialogs, TheTimeDialogTakesTypedSignaturesAndKeepsUnreadableOnes)
     };
     const Case cases[] = {{"6/8", 6, 8}, {"6/7", 3, 4}, {"0/4", 3, 4}, {"C|", 2, 0}};
     for (const Case& c : cases) {
-        TimeDlg dlg(3, 4, false);
+        CTimeSignaturePropertiesDlg dlg(3, 4, false);
         const std::string typed = c.typed;
-        runSteps({{whenShown<TimeDlg>(), [typed] {
-                       TimeDlg& d = *shown<TimeDlg>();
-                       EXPECT_EQ(comboOf(d, TimeDlg::IDC_TYPE)->currentText().toStdString(), "3/4");
-                       EXPECT_TRUE(d.IsDlgButtonChecked(TimeDlg::IDC_HIDE_COURTESY));
+        runSteps({{whenShown<CTimeSignaturePropertiesDlg>(), [typed] {
+                       CTimeSignaturePropertiesDlg& d = *shown<CTimeSignaturePropertiesDlg>();
+                       EXPECT_EQ(
+                           comboOf(d, CTimeSignaturePropertiesDlg::IDC_TYPE)->currentText().toStdString(),
+                           "3/4");
+                       EXPECT_TRUE(d.IsDlgButtonChecked(CTimeSignaturePropertiesDlg::IDC_HIDE_COURTESY));
                        if (typed == "6/8")
                            d.widget()->grab().save(
                                QString::fromStdString(picturePath("time-signature-properties.png")));
-                       comboOf(d, TimeDlg::IDC_TYPE)->lineEdit()->setText(QString::fromStdString(typed));
+                       comboOf(d, CTimeSignaturePropertiesDlg::IDC_TYPE)
+                           ->lineEdit()
+                           ->setText(QString::fromStdString(typed));
                        postClick(d, IDOK);
                    }}});
         ASSERT_EQ(dlg.DoModal(), IDOK) << c.typed;

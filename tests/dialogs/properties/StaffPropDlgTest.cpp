@@ -7,14 +7,8 @@
 #include "tests/platform/gdi/GdiTestImage.h"
 
 using namespace vl::test;
-using Dlg = CStaffPropDlg;
 
 namespace {
-
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
 
 void click(CWnd& d, int id)
 {
@@ -35,11 +29,14 @@ TEST(StaffPropDlg, StaffTypesAreFoundByTheirLinesAndFamily)
         int row;
     };
     const Case cases[] = {
-        {5, 32768, false, Dlg::kStandard, true, 0},   {6, 32767, false, Dlg::kTablature, true, 1},
-        {4, 32769, false, Dlg::kTablature, true, 3},  {3, 32770, true, Dlg::kPercussion, true, 5},
-        {3, 32770, false, Dlg::kPercussion, true, 6}, {7, 32766, false, Dlg::kTablature, false, 6},
+        {5, 32768, false, CStaffPropDlg::kStandard, true, 0},
+        {6, 32767, false, CStaffPropDlg::kTablature, true, 1},
+        {4, 32769, false, CStaffPropDlg::kTablature, true, 3},
+        {3, 32770, true, CStaffPropDlg::kPercussion, true, 5},
+        {3, 32770, false, CStaffPropDlg::kPercussion, true, 6},
+        {7, 32766, false, CStaffPropDlg::kTablature, false, 6},
     };
-    Dlg dlg;
+    CStaffPropDlg dlg;
     for (const Case& c : cases) {
         EXPECT_EQ(dlg.FindStaffType(c.lines, c.lowest, c.dropped, c.family), c.found) << c.lines;
         EXPECT_EQ(dlg.m_type, c.row) << c.lines;
@@ -56,26 +53,26 @@ TEST(StaffPropDlg, StaffTypesAreFoundByTheirLinesAndFamily)
 TEST(StaffPropDlg, AStaffTypeIsForTheWholePartUnlessARangeWasChosenFirst)
 {
     for (const bool rangeFirst : {false, true}) {
-        Dlg dlg;
+        CStaffPropDlg dlg;
         dlg.m_name = "Bass";
-        runSteps({{whenShown<Dlg>(), [rangeFirst] {
-                       Dlg& d = *shown<Dlg>();
-                       EXPECT_FALSE(enabled(d, Dlg::IDC_TYPE));
-                       EXPECT_FALSE(enabled(d, Dlg::IDC_VISIBILITY));
-                       EXPECT_FALSE(enabled(d, Dlg::IDC_LINE_SPACING)) << "no current line";
+        runSteps({{whenShown<CStaffPropDlg>(), [rangeFirst] {
+                       CStaffPropDlg& d = *shown<CStaffPropDlg>();
+                       EXPECT_FALSE(enabled(d, CStaffPropDlg::IDC_TYPE));
+                       EXPECT_FALSE(enabled(d, CStaffPropDlg::IDC_VISIBILITY));
+                       EXPECT_FALSE(enabled(d, CStaffPropDlg::IDC_LINE_SPACING)) << "no current line";
                        if (rangeFirst) {
-                           EXPECT_TRUE(choose(d, Dlg::IDC_RANGE, "System+"));
+                           EXPECT_TRUE(choose(d, CStaffPropDlg::IDC_RANGE, "System+"));
                        }
-                       click(d, Dlg::IDC_APPLY_TYPE);
-                       EXPECT_TRUE(enabled(d, Dlg::IDC_TYPE));
-                       EXPECT_TRUE(choose(d, Dlg::IDC_TYPE, "4-string Bass Guitar TAB"));
-                       EXPECT_FALSE(enabled(d, Dlg::IDC_DRUM_SET));
+                       click(d, CStaffPropDlg::IDC_APPLY_TYPE);
+                       EXPECT_TRUE(enabled(d, CStaffPropDlg::IDC_TYPE));
+                       EXPECT_TRUE(choose(d, CStaffPropDlg::IDC_TYPE, "4-string Bass Guitar TAB"));
+                       EXPECT_FALSE(enabled(d, CStaffPropDlg::IDC_DRUM_SET));
                        if (!rangeFirst)
                            d.widget()->grab().save(QString::fromStdString(picturePath("staff-properties.png")));
                        postClick(d, IDOK);
                    }}});
         ASSERT_EQ(dlg.DoModal(), IDOK);
-        EXPECT_EQ(dlg.m_range, rangeFirst ? Dlg::kSystemOn : Dlg::kEntirePart);
+        EXPECT_EQ(dlg.m_range, rangeFirst ? CStaffPropDlg::kSystemOn : CStaffPropDlg::kEntirePart);
         EXPECT_TRUE(dlg.m_applyType);
         EXPECT_EQ(dlg.m_type, 3);
     }
@@ -88,23 +85,23 @@ TEST(StaffPropDlg, MeasuresStayWithinTwentyAndTheDrumSetComesBackChanged)
         messages.push_back(request.text.str());
         return IDOK;
     });
-    Dlg dlg;
+    CStaffPropDlg dlg;
     dlg.m_applyType = TRUE;
     dlg.m_type = 7; // 4-line percussion
     int drumLines = 0;
-    runSteps({{whenShown<Dlg>(),
+    runSteps({{whenShown<CStaffPropDlg>(),
                [] {
-                   Dlg& d = *shown<Dlg>();
-                   EXPECT_TRUE(enabled(d, Dlg::IDC_DRUM_SET));
-                   click(d, Dlg::IDC_SET_MEASURES);
-                   d.SetDlgItemText(Dlg::IDC_MEASURES, "25");
+                   CStaffPropDlg& d = *shown<CStaffPropDlg>();
+                   EXPECT_TRUE(enabled(d, CStaffPropDlg::IDC_DRUM_SET));
+                   click(d, CStaffPropDlg::IDC_SET_MEASURES);
+                   d.SetDlgItemText(CStaffPropDlg::IDC_MEASURES, "25");
                    postClick(d, IDOK);
                }},
-              {[&] { return !messages.empty() && shown<Dlg>(); },
+              {[&] { return !messages.empty() && shown<CStaffPropDlg>(); },
                [] {
-                   Dlg& d = *shown<Dlg>();
-                   d.SetDlgItemText(Dlg::IDC_MEASURES, "6");
-                   postClick(d, Dlg::IDC_DRUM_SET);
+                   CStaffPropDlg& d = *shown<CStaffPropDlg>();
+                   d.SetDlgItemText(CStaffPropDlg::IDC_MEASURES, "6");
+                   postClick(d, CStaffPropDlg::IDC_DRUM_SET);
                }},
               {whenShown<CDrumSetDlg>(),
                [&] {
@@ -112,7 +109,7 @@ TEST(StaffPropDlg, MeasuresStayWithinTwentyAndTheDrumSetComesBackChanged)
                    drumLines = drums.m_lineCount;
                    postClick(drums, IDOK);
                }},
-              {whenShown<Dlg>(), [] { postClick(*shown<Dlg>(), IDOK); }}});
+              {whenShown<CStaffPropDlg>(), [] { postClick(*shown<CStaffPropDlg>(), IDOK); }}});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     vl::setMessageBoxHook(nullptr);
     ASSERT_EQ(messages.size(), 1u);

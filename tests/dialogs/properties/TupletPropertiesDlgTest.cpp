@@ -5,7 +5,6 @@
 #include "tests/dialogs/pages/PageDialogsFixture.h"
 
 using namespace vl::test;
-using Dlg = CTupletPropertiesDlg;
 
 TEST(TupletProperties, CountsAndTheTextFormComeBackAfterOk)
 {
@@ -24,22 +23,25 @@ TEST(TupletProperties, CountsAndTheTextFormComeBackAfterOk)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.division);
-        Dlg dlg;
+        CTupletPropertiesDlg dlg;
         dlg.m_actual = 5;
         dlg.m_normal = 4;
         dlg.SetText("5:4");
         bool startsTicked = true, symbolEnabled = true, subsequentEnabled = true;
-        runSteps({{whenShown<Dlg>(), [&] {
-                       Dlg& d = *shown<Dlg>();
-                       startsTicked = d.IsDlgButtonChecked(Dlg::IDC_VALUE_NUMBER) == BST_CHECKED;
-                       symbolEnabled = d.GetDlgItem(Dlg::IDC_SYMBOL)->IsWindowEnabled() != FALSE;
-                       subsequentEnabled = d.GetDlgItem(Dlg::IDC_APPLY_SUBSEQUENT)->IsWindowEnabled() != FALSE;
-                       d.SetDlgItemText(Dlg::IDC_DIVISION, c.division);
-                       d.SetDlgItemText(Dlg::IDC_VALUE, c.value);
-                       d.CheckDlgButton(Dlg::IDC_VALUE_NUMBER, c.valueNumber ? BST_CHECKED : BST_UNCHECKED);
-                       EXPECT_TRUE(choose(d, Dlg::IDC_APPLY_TO, "All symbols"));
-                       postClick(d, IDOK);
-                   }}});
+        runSteps(
+            {{whenShown<CTupletPropertiesDlg>(), [&] {
+                  CTupletPropertiesDlg& d = *shown<CTupletPropertiesDlg>();
+                  startsTicked = d.IsDlgButtonChecked(CTupletPropertiesDlg::IDC_VALUE_NUMBER) == BST_CHECKED;
+                  symbolEnabled = d.GetDlgItem(CTupletPropertiesDlg::IDC_SYMBOL)->IsWindowEnabled() != FALSE;
+                  subsequentEnabled =
+                      d.GetDlgItem(CTupletPropertiesDlg::IDC_APPLY_SUBSEQUENT)->IsWindowEnabled() != FALSE;
+                  d.SetDlgItemText(CTupletPropertiesDlg::IDC_DIVISION, c.division);
+                  d.SetDlgItemText(CTupletPropertiesDlg::IDC_VALUE, c.value);
+                  d.CheckDlgButton(CTupletPropertiesDlg::IDC_VALUE_NUMBER,
+                                   c.valueNumber ? BST_CHECKED : BST_UNCHECKED);
+                  EXPECT_TRUE(choose(d, CTupletPropertiesDlg::IDC_APPLY_TO, "All symbols"));
+                  postClick(d, IDOK);
+              }}});
         ASSERT_EQ(dlg.DoModal(), IDOK);
         EXPECT_FALSE(startsTicked);
         EXPECT_FALSE(symbolEnabled);
@@ -58,14 +60,14 @@ TEST(TupletProperties, ACountBeyondSixteenBitsGetsTheRangePromptAndStays)
         prompt = request.text.c_str();
         return IDOK;
     });
-    Dlg dlg;
+    CTupletPropertiesDlg dlg;
     dlg.m_actual = 3;
     dlg.m_normal = 2;
-    runSteps({{whenShown<Dlg>(), [] {
-                   Dlg& d = *shown<Dlg>();
-                   d.SetDlgItemText(Dlg::IDC_DIVISION, "65536");
+    runSteps({{whenShown<CTupletPropertiesDlg>(), [] {
+                   CTupletPropertiesDlg& d = *shown<CTupletPropertiesDlg>();
+                   d.SetDlgItemText(CTupletPropertiesDlg::IDC_DIVISION, "65536");
                    d.SendDlgItemMessage(IDOK, BM_CLICK);
-                   EXPECT_TRUE(shown<Dlg>() != nullptr) << "the dialog stays";
+                   EXPECT_TRUE(shown<CTupletPropertiesDlg>() != nullptr) << "the dialog stays";
                    postClick(d, IDCANCEL);
                }}});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -21,8 +21,6 @@ using namespace vl::test;
 
 namespace {
 
-using Dialog = CInstrumentTemplatesDialog;
-
 CInstrumentTemplateTable tableOf(int count)
 {
     CInstrumentTemplateTable table;
@@ -32,7 +30,7 @@ CInstrumentTemplateTable tableOf(int count)
 }
 
 // A press in the middle of a row, in the column starting that many dialog units from the list's left.
-void press(Dialog& d, int row, int columnUnits)
+void press(CInstrumentTemplatesDialog& d, int row, int columnUnits)
 {
     CRect x(columnUnits + 4, 0, 0, 0);
     d.MapDialogRect(&x);
@@ -54,49 +52,57 @@ protected:
 
 TEST_F(InstrumentTemplatesDialogTest, CellEditorsStoreTheirValues)
 {
-    Dialog dialog;
+    CInstrumentTemplatesDialog dialog;
     dialog.m_table = tableOf(3);
     dialog.m_table.GetAt(1).percussion = 1;
     dialog.m_table.GetAt(1).program = 200; // from a damaged file: shown, never indexing the names
     dialog.m_table.GetAt(2).transposition = 40;
     dialog.m_table.SetName(2, "Violin");
     dialog.m_initialSelection = 2;
-    runSteps({{whenShown<Dialog>(),
+    runSteps({{whenShown<CInstrumentTemplatesDialog>(),
                [] {
-                   Dialog& d = *shown<Dialog>();
+                   CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
                    EXPECT_EQ(d.GetList().GetCount(), 3);
                    EXPECT_EQ(d.GetList().GetCurSel(), 2);
                    d.widget()->grab().save(
                        QString::fromStdString(picturePath("instrument-templates-dialog.png")));
                    // The percussion row has no transposition editor.
                    press(d, 1, kTranspositionUnits);
-                   EXPECT_EQ(d.GetEditColumn(), Dialog::kNone);
+                   EXPECT_EQ(d.GetEditColumn(), CInstrumentTemplatesDialog::kNone);
                    EXPECT_EQ(d.GetList().GetCurSel(), 1);
                    // The transposition editor opens on the stored value, clamped; -3 is stored as -3.
                    press(d, 2, kTranspositionUnits);
-                   ASSERT_EQ(d.GetEditColumn(), Dialog::kTransposition);
-                   EXPECT_EQ(selected(d, Dialog::kTranspositions), "24");
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kAdd)->IsWindowEnabled());
-                   EXPECT_TRUE(choose(d, Dialog::kTranspositions, "-3"));
+                   ASSERT_EQ(d.GetEditColumn(), CInstrumentTemplatesDialog::kTransposition);
+                   EXPECT_EQ(selected(d, CInstrumentTemplatesDialog::kTranspositions), "24");
+                   EXPECT_FALSE(d.GetDlgItem(CInstrumentTemplatesDialog::kAdd)->IsWindowEnabled());
+                   EXPECT_TRUE(choose(d, CInstrumentTemplatesDialog::kTranspositions, "-3"));
                    postClick(d, IDOK);
                }},
-              {[] { return shown<Dialog>()->GetEditColumn() == Dialog::kNone; },
+              {[] {
+                   return shown<CInstrumentTemplatesDialog>()->GetEditColumn() ==
+                          CInstrumentTemplatesDialog::kNone;
+               },
                [] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_TRUE(d.GetDlgItem(Dialog::kAdd)->IsWindowEnabled());
+                   CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
+                   EXPECT_TRUE(d.GetDlgItem(CInstrumentTemplatesDialog::kAdd)->IsWindowEnabled());
                    // The name editor, and a click elsewhere in the list, which stores it.
                    press(d, 0, kNameUnits);
-                   ASSERT_EQ(d.GetEditColumn(), Dialog::kName);
-                   qobject_cast<QLineEdit*>(d.GetDlgItem(Dialog::kEdit)->widget())->setText("Flute");
+                   ASSERT_EQ(d.GetEditColumn(), CInstrumentTemplatesDialog::kName);
+                   qobject_cast<QLineEdit*>(d.GetDlgItem(CInstrumentTemplatesDialog::kEdit)->widget())
+                       ->setText("Flute");
                    press(d, 1, kInstrumentUnits);
-                   EXPECT_EQ(d.GetEditColumn(), Dialog::kInstrument);
+                   EXPECT_EQ(d.GetEditColumn(), CInstrumentTemplatesDialog::kInstrument);
                    // A drum kit's editor is the drum names' list, and Cancel in it drops the edit.
-                   EXPECT_TRUE(d.GetDlgItem(Dialog::kDrumKits)->IsWindowVisible());
-                   EXPECT_EQ(selected(d, Dialog::kDrumKits), " - 128 - "); // clamped to 127, no drum names
+                   EXPECT_TRUE(d.GetDlgItem(CInstrumentTemplatesDialog::kDrumKits)->IsWindowVisible());
+                   EXPECT_EQ(selected(d, CInstrumentTemplatesDialog::kDrumKits),
+                             " - 128 - "); // clamped to 127, no drum names
                    postClick(d, IDCANCEL);
                }},
-              {[] { return shown<Dialog>()->GetEditColumn() == Dialog::kNone; },
-               [] { postClick(*shown<Dialog>(), IDOK); }}});
+              {[] {
+                   return shown<CInstrumentTemplatesDialog>()->GetEditColumn() ==
+                          CInstrumentTemplatesDialog::kNone;
+               },
+               [] { postClick(*shown<CInstrumentTemplatesDialog>(), IDOK); }}});
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_table.GetAt(2).transposition, -3);
     EXPECT_EQ(dialog.m_table.GetName(0), CString("Flute"));
@@ -121,16 +127,17 @@ std::pair<int, int> redAndDark(CWnd& label)
 
 TEST_F(InstrumentTemplatesDialogTest, TheDrumSetLegendIsDrawnInRed)
 {
-    Dialog dialog;
+    CInstrumentTemplatesDialog dialog;
     dialog.m_table = tableOf(2);
     dialog.m_table.GetAt(1).percussion = 1;
-    runSteps({{whenShown<Dialog>(), [] {
-                   Dialog& d = *shown<Dialog>();
-                   const auto [red, dark] = redAndDark(*d.GetDlgItem(Dialog::kDrumSetLegend));
+    runSteps({{whenShown<CInstrumentTemplatesDialog>(), [] {
+                   CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
+                   const auto [red, dark] =
+                       redAndDark(*d.GetDlgItem(CInstrumentTemplatesDialog::kDrumSetLegend));
                    EXPECT_GT(red, 20);
                    EXPECT_EQ(dark, 0);
                    // The dialog's other labels keep the usual ink.
-                   CWnd* other = d.GetDlgItem(Dialog::kHeaders[2]);
+                   CWnd* other = d.GetDlgItem(CInstrumentTemplatesDialog::kHeaders[2]);
                    ASSERT_NE(dynamic_cast<CStatic*>(other), nullptr);
                    EXPECT_EQ(redAndDark(*other).first, 0);
                    EXPECT_GT(redAndDark(*other).second, 0);
@@ -143,21 +150,28 @@ TEST_F(InstrumentTemplatesDialogTest, TheDrumSetLegendIsDrawnInRed)
 
 TEST_F(InstrumentTemplatesDialogTest, TwoHundredFiftySixTemplatesLeaveNoRoomToAdd)
 {
-    Dialog dialog;
+    CInstrumentTemplatesDialog dialog;
     dialog.m_table = tableOf(CInstrumentTemplateTable::kMaxTemplates - 1);
     dialog.m_addOnOpen = true;
-    runSteps({{[] { return shown<Dialog>() && shown<Dialog>()->GetEditColumn() == Dialog::kName; },
+    runSteps({{[] {
+                   return shown<CInstrumentTemplatesDialog>() &&
+                          shown<CInstrumentTemplatesDialog>()->GetEditColumn() ==
+                              CInstrumentTemplatesDialog::kName;
+               },
                [] {
-                   Dialog& d = *shown<Dialog>();
+                   CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
                    // The automatic Add made the 256th template and edits its name.
                    EXPECT_EQ(d.GetList().GetCount(), 256);
                    EXPECT_EQ(d.GetList().GetCurSel(), 255);
                    postClick(d, IDOK);
                }},
-              {[] { return shown<Dialog>()->GetEditColumn() == Dialog::kNone; },
+              {[] {
+                   return shown<CInstrumentTemplatesDialog>()->GetEditColumn() ==
+                          CInstrumentTemplatesDialog::kNone;
+               },
                [] {
-                   Dialog& d = *shown<Dialog>();
-                   EXPECT_FALSE(d.GetDlgItem(Dialog::kAdd)->IsWindowEnabled());
+                   CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
+                   EXPECT_FALSE(d.GetDlgItem(CInstrumentTemplatesDialog::kAdd)->IsWindowEnabled());
                    postClick(d, IDOK);
                }}});
     ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -173,10 +187,10 @@ TEST_F(InstrumentTemplatesDialogTest, ColoursReachTheTableOnlyOnOk)
         return true;
     });
     for (const int button : {IDCANCEL, IDOK}) {
-        Dialog dialog;
+        CInstrumentTemplatesDialog dialog;
         dialog.m_table = tableOf(2);
-        runSteps({{whenShown<Dialog>(), [button] {
-                       Dialog& d = *shown<Dialog>();
+        runSteps({{whenShown<CInstrumentTemplatesDialog>(), [button] {
+                       CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
                        d.PickColor(1);
                        EXPECT_EQ(d.GetList().GetItemData(1), RGB(0, 128, 255));
                        if (button == IDOK)
@@ -192,17 +206,18 @@ TEST_F(InstrumentTemplatesDialogTest, ResetDefaultMakesTheProgramsTemplatesTheUs
 {
     std::filesystem::create_directories(m_data.path() + "/Velmora");
     ASSERT_TRUE(tableOf(3).WriteText(CInstrumentTemplateTable::GetUserFilePath()));
-    Dialog dialog;
+    CInstrumentTemplatesDialog dialog;
     dialog.m_table = tableOf(1);
-    runSteps({{whenShown<Dialog>(),
-               [] {
-                   Dialog& d = *shown<Dialog>();
-                   postClick(d, Dialog::kDefault);
-               }},
-              {[] { return shown<Dialog>()->GetList().GetCount() == 3; },
-               [] { postClick(*shown<Dialog>(), Dialog::kResetDefault); }},
-              {[] { return shown<Dialog>()->GetList().GetCount() > 3; },
-               [] { postClick(*shown<Dialog>(), IDOK); }}});
+    runSteps(
+        {{whenShown<CInstrumentTemplatesDialog>(),
+          [] {
+              CInstrumentTemplatesDialog& d = *shown<CInstrumentTemplatesDialog>();
+              postClick(d, CInstrumentTemplatesDialog::kDefault);
+          }},
+         {[] { return shown<CInstrumentTemplatesDialog>()->GetList().GetCount() == 3; },
+          [] { postClick(*shown<CInstrumentTemplatesDialog>(), CInstrumentTemplatesDialog::kResetDefault); }},
+         {[] { return shown<CInstrumentTemplatesDialog>()->GetList().GetCount() > 3; },
+          [] { postClick(*shown<CInstrumentTemplatesDialog>(), IDOK); }}});
     ASSERT_EQ(dialog.DoModal(), IDOK);
     CInstrumentTemplateTable program;
     ASSERT_TRUE(program.LoadProgramFile());

@@ -21,7 +21,6 @@
 #include <filesystem>
 
 using namespace vl::test;
-using StylesDlg = CTextStylesDlg;
 
 namespace {
 
@@ -59,11 +58,6 @@ void selectMany(CWnd& dialog, int id, std::initializer_list<const char*> texts)
     list->clearSelection();
     for (const char* text : texts)
         list->item(rowOf(dialog, id, text))->setSelected(true);
-}
-
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
 }
 
 class TextStyles : public PageDialogs
@@ -146,24 +140,24 @@ TEST_F(TextStyles, DeletingTwoStylesMovesOnlyTheirTextsAndTheSelectedTextsTakeTh
     lyric->Select();
     const std::vector<BYTE> before = g.save();
     const int steps = g.undo().GetUndoCount();
-    runSteps({{whenShown<StylesDlg>(),
+    runSteps({{whenShown<CTextStylesDlg>(),
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(selected(d, StylesDlg::IDC_STYLES), "Five");
-                   EXPECT_TRUE(enabled(d, StylesDlg::IDC_DELETE));
-                   postClick(d, StylesDlg::IDC_DELETE);
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(selected(d, CTextStylesDlg::IDC_STYLES), "Five");
+                   EXPECT_TRUE(enabled(d, CTextStylesDlg::IDC_DELETE));
+                   postClick(d, CTextStylesDlg::IDC_DELETE);
                }},
-              {[&] { return shown<StylesDlg>() && messages.size() == 1; },
+              {[&] { return shown<CTextStylesDlg>() && messages.size() == 1; },
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(rowOf(d, StylesDlg::IDC_STYLES, "Five"), -1);
-                   click(d, StylesDlg::IDC_STYLES, "Seven");
-                   postClick(d, StylesDlg::IDC_DELETE);
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(rowOf(d, CTextStylesDlg::IDC_STYLES, "Five"), -1);
+                   click(d, CTextStylesDlg::IDC_STYLES, "Seven");
+                   postClick(d, CTextStylesDlg::IDC_DELETE);
                }},
-              {[&] { return shown<StylesDlg>() && messages.size() == 2; },
+              {[&] { return shown<CTextStylesDlg>() && messages.size() == 2; },
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   click(d, StylesDlg::IDC_STYLES, "Six");
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   click(d, CTextStylesDlg::IDC_STYLES, "Six");
                    postClick(d, IDOK);
                }}});
     EXPECT_EQ(g.run(5), 6);
@@ -190,9 +184,10 @@ TEST_F(TextStyles, AfterDeletingAScoreStyleAnAddedStyleIsAppliedAtItsScoreIndex)
     StyledGrid g;
     CTextChunk* six = g.text(g.at(1, 0), 6);
     six->Select();
-    runSteps({{whenShown<StylesDlg>(), [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_DELETE); }},
-              {[&] { return shown<StylesDlg>() && messages.size() == 1; },
-               [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_ADD); }},
+    runSteps({{whenShown<CTextStylesDlg>(),
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_DELETE); }},
+              {[&] { return shown<CTextStylesDlg>() && messages.size() == 1; },
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_ADD); }},
               {whenShown<CTextStylesNewDlg>(),
                [&] {
                    CTextStylesNewDlg& d = *shown<CTextStylesNewDlg>();
@@ -200,12 +195,12 @@ TEST_F(TextStyles, AfterDeletingAScoreStyleAnAddedStyleIsAppliedAtItsScoreIndex)
                    postClick(d, IDOK);
                }},
               {[&] {
-                   return shown<StylesDlg>() &&
-                          rowOf(*shown<StylesDlg>(), StylesDlg::IDC_STYLES, "Added") >= 0;
+                   return shown<CTextStylesDlg>() &&
+                          rowOf(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_STYLES, "Added") >= 0;
                },
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(selected(d, StylesDlg::IDC_STYLES), "Added");
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(selected(d, CTextStylesDlg::IDC_STYLES), "Added");
                    postClick(d, IDOK);
                }}});
     // "Added" is working style 7 but score style 8: "Six" stays at 6 as a deleted style.
@@ -234,28 +229,28 @@ TEST_F(TextStyles, StandardStylesStayAndNewNamesMustDifferIgnoringCase)
                     }};
     };
     const std::string longName(70, 'L');
-    runSteps({{whenShown<StylesDlg>(),
+    runSteps({{whenShown<CTextStylesDlg>(),
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(selected(d, StylesDlg::IDC_STYLES), "Lyric");
-                   EXPECT_FALSE(enabled(d, StylesDlg::IDC_DELETE));
-                   EXPECT_FALSE(enabled(d, StylesDlg::IDC_SAVE));
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(selected(d, CTextStylesDlg::IDC_STYLES), "Lyric");
+                   EXPECT_FALSE(enabled(d, CTextStylesDlg::IDC_DELETE));
+                   EXPECT_FALSE(enabled(d, CTextStylesDlg::IDC_SAVE));
                    // Blank names sort the standard title styles first.
-                   EXPECT_EQ(entries(d, StylesDlg::IDC_STYLES).front(), " Composer");
+                   EXPECT_EQ(entries(d, CTextStylesDlg::IDC_STYLES).front(), " Composer");
                    ::SendMessage(
-                       d.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(StylesDlg::IDC_DELETE, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(d.GetDlgItem(StylesDlg::IDC_DELETE)->GetSafeHwnd()));
-                   postClick(d, StylesDlg::IDC_ADD);
+                       d.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CTextStylesDlg::IDC_DELETE, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(d.GetDlgItem(CTextStylesDlg::IDC_DELETE)->GetSafeHwnd()));
+                   postClick(d, CTextStylesDlg::IDC_ADD);
                }},
               nameDialog("", 0),
               nameDialog("lyric", 1),
               nameDialog("sIX", 2),
               nameDialog(longName, 3),
-              {[&] { return shown<StylesDlg>() && asked == 4; },
+              {[&] { return shown<CTextStylesDlg>() && asked == 4; },
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(selected(d, StylesDlg::IDC_STYLES), std::string(63, 'L'));
-                   names = entries(d, StylesDlg::IDC_STYLES);
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(selected(d, CTextStylesDlg::IDC_STYLES), std::string(63, 'L'));
+                   names = entries(d, CTextStylesDlg::IDC_STYLES);
                    d.widget()->grab().save(QString::fromStdString(picturePath("text-style-dialog.png")));
                    postClick(d, IDCANCEL);
                }}});
@@ -289,9 +284,10 @@ TEST_F(TextStyles, SaveStyleCreatesTheUserLibraryAndAMereOpenLeavesItsBytes)
 {
     StyledGrid g;
     ASSERT_FALSE(std::filesystem::exists(userLibrary()));
-    runSteps({{whenShown<StylesDlg>(), [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_SAVE); }},
-              {[&] { return shown<StylesDlg>() && messages.size() == 1; },
-               [&] { postClick(*shown<StylesDlg>(), IDCANCEL); }}});
+    runSteps({{whenShown<CTextStylesDlg>(),
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_SAVE); }},
+              {[&] { return shown<CTextStylesDlg>() && messages.size() == 1; },
+               [&] { postClick(*shown<CTextStylesDlg>(), IDCANCEL); }}});
     g.run(6);
     EXPECT_EQ(messages.front(),
               "Six has been successfully added to text styles library and can be imported to "
@@ -303,16 +299,17 @@ TEST_F(TextStyles, SaveStyleCreatesTheUserLibraryAndAMereOpenLeavesItsBytes)
     // Saving it again: No to the question leaves the file; a mere open and Cancel leaves it too.
     const auto written = std::filesystem::last_write_time(userLibrary());
     answer = IDNO;
-    runSteps({{whenShown<StylesDlg>(), [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_SAVE); }},
-              {[&] { return shown<StylesDlg>() && messages.size() == 2; },
-               [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_LOAD); }},
+    runSteps({{whenShown<CTextStylesDlg>(),
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_SAVE); }},
+              {[&] { return shown<CTextStylesDlg>() && messages.size() == 2; },
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_LOAD); }},
               {whenShown<CTextStylesLibDialog>(),
                [&] {
                    EXPECT_EQ(entries(*shown<CTextStylesLibDialog>(), IDC_LIB_LIST),
                              (std::vector<std::string>{"Six"}));
                    postClick(*shown<CTextStylesLibDialog>(), IDCANCEL);
                }},
-              {whenShown<StylesDlg>(), [&] { postClick(*shown<StylesDlg>(), IDCANCEL); }}});
+              {whenShown<CTextStylesDlg>(), [&] { postClick(*shown<CTextStylesDlg>(), IDCANCEL); }}});
     g.run(6);
     EXPECT_EQ(messages.back(),
               "Text style named Six already exists in library. Do you want to overwrite the old "
@@ -367,7 +364,8 @@ TEST_F(TextStyles, LoadedStylesAddOnlyWhatDiffersAndTheCurrentStyleStaysSelected
     tagETextStyle heavier = styleNamed("Six", -24);
     heavier.font.lfWeight = 900; // the same style for the dialog
     writeLibrary({heavier, styleNamed("Aardvark", -30), styleNamed("Seven", -28)});
-    runSteps({{whenShown<StylesDlg>(), [&] { postClick(*shown<StylesDlg>(), StylesDlg::IDC_LOAD); }},
+    runSteps({{whenShown<CTextStylesDlg>(),
+               [&] { postClick(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_LOAD); }},
               {whenShown<CTextStylesLibDialog>(),
                [&] {
                    CTextStylesLibDialog& d = *shown<CTextStylesLibDialog>();
@@ -375,12 +373,12 @@ TEST_F(TextStyles, LoadedStylesAddOnlyWhatDiffersAndTheCurrentStyleStaysSelected
                    postClick(d, IDOK);
                }},
               {[&] {
-                   return shown<StylesDlg>() &&
-                          rowOf(*shown<StylesDlg>(), StylesDlg::IDC_STYLES, "Aardvark") >= 0;
+                   return shown<CTextStylesDlg>() &&
+                          rowOf(*shown<CTextStylesDlg>(), CTextStylesDlg::IDC_STYLES, "Aardvark") >= 0;
                },
                [&] {
-                   StylesDlg& d = *shown<StylesDlg>();
-                   EXPECT_EQ(selected(d, StylesDlg::IDC_STYLES), "Six");
+                   CTextStylesDlg& d = *shown<CTextStylesDlg>();
+                   EXPECT_EQ(selected(d, CTextStylesDlg::IDC_STYLES), "Six");
                    EXPECT_EQ(d.GetWorking().GetCount(), 9);
                    postClick(d, IDOK);
                }}});

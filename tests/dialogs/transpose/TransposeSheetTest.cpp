@@ -12,27 +12,13 @@
 #include <QLineEdit>
 
 using namespace vl::test;
-using Type = CTransposeTypePage;
-using Range = CTransposeRangePage;
 
 namespace {
 
-bool enabled(CWnd& d, int id)
-{
-    return d.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-std::string textOf(CWnd& d, int id)
-{
-    CString s;
-    d.GetDlgItem(id)->GetWindowText(s);
-    return s.str();
-}
-
-void scroll(Type& page, UINT code)
+void scroll(CTransposeTypePage& page, UINT code)
 {
     ::SendMessage(page.GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(code, 0),
-                  reinterpret_cast<LPARAM>(page.GetDlgItem(Type::IDC_SCROLL)->GetSafeHwnd()));
+                  reinterpret_cast<LPARAM>(page.GetDlgItem(CTransposeTypePage::IDC_SCROLL)->GetSafeHwnd()));
 }
 
 void click(CWnd& page, int id)
@@ -60,7 +46,7 @@ protected:
         IPropertiesOwner::SetProgramSettings(nullptr);
         PageDialogs::TearDown();
     }
-    std::unique_ptr<CTransposeSheet> make(const Range::Selection* selection = nullptr)
+    std::unique_ptr<CTransposeSheet> make(const CTransposeRangePage::Selection* selection = nullptr)
     {
         return std::make_unique<CTransposeSheet>(nullptr, m_score.measure, 2, 1, 24,
                                                  std::vector<CString>{"Flute", "Oboe"}, selection);
@@ -107,25 +93,24 @@ TEST_F(TransposeSheet, KeyNamesFollowTheScrollBarWithinSevenFlatsAndSevenSharps)
 {
     auto s = make();
     int key = 99;
-    runSteps({{whenShown<CTransposeSheet>(),
-               [&] {
-                   Type& page = sheet()->GetTypePage();
-                   click(page, Type::IDC_MODE_KEY);
-                   EXPECT_EQ(textOf(page, Type::IDC_MAJOR), "D Major");
-                   EXPECT_EQ(textOf(page, Type::IDC_MINOR), "B Minor");
+    runSteps({{whenShown<CTransposeSheet>(), [&] {
+                   CTransposeTypePage& page = sheet()->GetTypePage();
+                   click(page, CTransposeTypePage::IDC_MODE_KEY);
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MAJOR), "D Major");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MINOR), "B Minor");
                    scroll(page, SB_LINEUP);
-                   EXPECT_EQ(textOf(page, Type::IDC_MAJOR), "A Major");
-                   EXPECT_EQ(textOf(page, Type::IDC_MINOR), "F# Minor");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MAJOR), "A Major");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MINOR), "F# Minor");
                    scroll(page, SB_PAGEDOWN); // to the middle: C major
-                   EXPECT_EQ(textOf(page, Type::IDC_MAJOR), "C Major");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MAJOR), "C Major");
                    scroll(page, SB_LINEUP);
-                   EXPECT_EQ(textOf(page, Type::IDC_MAJOR), "G Major");
-                   EXPECT_EQ(textOf(page, Type::IDC_MINOR), "E Minor");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MAJOR), "G Major");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MINOR), "E Minor");
                    scroll(page, SB_PAGEDOWN);
                    scroll(page, SB_PAGEDOWN); // seven flats
                    scroll(page, SB_LINEDOWN);
-                   EXPECT_EQ(textOf(page, Type::IDC_MAJOR), "Cb Major");
-                   EXPECT_EQ(textOf(page, Type::IDC_MINOR), "Ab Minor");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MAJOR), "Cb Major");
+                   EXPECT_EQ(textOf(page, CTransposeTypePage::IDC_MINOR), "Ab Minor");
                    EXPECT_EQ(page.GetKey(), -7);
                    page.widget()->grab().save(QString::fromStdString(picturePath("transpose-type-page.png")));
                    postClick(*sheet(), IDOK);
@@ -140,16 +125,15 @@ TEST_F(TransposeSheet, KeyNamesFollowTheScrollBarWithinSevenFlatsAndSevenSharps)
 TEST_F(TransposeSheet, LeavingKeyModeDropsTheKeyAndOnlyTheClefChanges)
 {
     auto s = make();
-    runSteps({{whenShown<CTransposeSheet>(),
-               [&] {
-                   Type& page = sheet()->GetTypePage();
-                   click(page, Type::IDC_MODE_KEY);
+    runSteps({{whenShown<CTransposeSheet>(), [&] {
+                   CTransposeTypePage& page = sheet()->GetTypePage();
+                   click(page, CTransposeTypePage::IDC_MODE_KEY);
                    scroll(page, SB_LINEUP);
                    EXPECT_EQ(page.GetKey(), 3);
-                   click(page, Type::IDC_MODE_CLEF);
-                   EXPECT_TRUE(enabled(page, Type::IDC_OCTAVES));
-                   EXPECT_FALSE(enabled(page, Type::IDC_MOVE_NOTES));
-                   EXPECT_FALSE(enabled(page, Type::IDC_SEMITONES));
+                   click(page, CTransposeTypePage::IDC_MODE_CLEF);
+                   EXPECT_TRUE(enabled(page, CTransposeTypePage::IDC_OCTAVES));
+                   EXPECT_FALSE(enabled(page, CTransposeTypePage::IDC_MOVE_NOTES));
+                   EXPECT_FALSE(enabled(page, CTransposeTypePage::IDC_SEMITONES));
                    scroll(page, SB_LINEDOWN); // treble to bass
                    page.widget()->grab().save(QString::fromStdString(picturePath("transpose-clef-page.png")));
                    postClick(*sheet(), IDOK);
@@ -167,9 +151,9 @@ TEST_F(TransposeSheet, TwentySemitonesAreStoredAsTwelveAndCancelStoresNothing)
     {
         auto s = make();
         runSteps({{whenShown<CTransposeSheet>(), [&] {
-                       Type& page = sheet()->GetTypePage();
-                       click(page, Type::IDC_MODE_PITCH);
-                       page.SetDlgItemText(Type::IDC_SEMITONES, "20");
+                       CTransposeTypePage& page = sheet()->GetTypePage();
+                       click(page, CTransposeTypePage::IDC_MODE_PITCH);
+                       page.SetDlgItemText(CTransposeTypePage::IDC_SEMITONES, "20");
                        postClick(*sheet(), IDCANCEL);
                    }}});
         EXPECT_EQ(s->DoModal(), IDCANCEL);
@@ -177,11 +161,11 @@ TEST_F(TransposeSheet, TwentySemitonesAreStoredAsTwelveAndCancelStoresNothing)
     }
     auto s = make();
     runSteps({{whenShown<CTransposeSheet>(), [&] {
-                   Type& page = sheet()->GetTypePage();
-                   click(page, Type::IDC_MODE_PITCH);
-                   EXPECT_FALSE(enabled(page, Type::IDC_SCROLL));
-                   EXPECT_TRUE(enabled(page, Type::IDC_ENHARMONIC));
-                   page.SetDlgItemText(Type::IDC_SEMITONES, "20");
+                   CTransposeTypePage& page = sheet()->GetTypePage();
+                   click(page, CTransposeTypePage::IDC_MODE_PITCH);
+                   EXPECT_FALSE(enabled(page, CTransposeTypePage::IDC_SCROLL));
+                   EXPECT_TRUE(enabled(page, CTransposeTypePage::IDC_ENHARMONIC));
+                   page.SetDlgItemText(CTransposeTypePage::IDC_SEMITONES, "20");
                    postClick(*sheet(), IDOK);
                }}});
     ASSERT_EQ(s->DoModal(), IDOK);
@@ -200,14 +184,14 @@ TEST_F(TransposeSheet, ANumberFieldWithoutAnIntegerKeepsTheSheetOpen)
     auto s = make();
     runSteps({{whenShown<CTransposeSheet>(),
                [&] {
-                   Type& page = sheet()->GetTypePage();
-                   click(page, Type::IDC_MODE_PITCH);
-                   page.SetDlgItemText(Type::IDC_SEMITONES, "three");
+                   CTransposeTypePage& page = sheet()->GetTypePage();
+                   click(page, CTransposeTypePage::IDC_MODE_PITCH);
+                   page.SetDlgItemText(CTransposeTypePage::IDC_SEMITONES, "three");
                    postClick(*sheet(), IDOK);
                }},
               {[&] { return !messages.empty() && sheet(); },
                [] {
-                   sheet()->GetTypePage().SetDlgItemText(Type::IDC_SEMITONES, "-3");
+                   sheet()->GetTypePage().SetDlgItemText(CTransposeTypePage::IDC_SEMITONES, "-3");
                    postClick(*sheet(), IDOK);
                }}});
     ASSERT_EQ(s->DoModal(), IDOK);
@@ -220,39 +204,38 @@ TEST_F(TransposeSheet, ANumberFieldWithoutAnIntegerKeepsTheSheetOpen)
 TEST_F(TransposeSheet, TheVoiceListNeedsOneStaffAndPitchMode)
 {
     auto s = make();
-    runSteps({{whenShown<CTransposeSheet>(),
-               [&] {
-                   Type& type = sheet()->GetTypePage();
-                   click(type, Type::IDC_MODE_KEY);
+    runSteps({{whenShown<CTransposeSheet>(), [&] {
+                   CTransposeTypePage& type = sheet()->GetTypePage();
+                   click(type, CTransposeTypePage::IDC_MODE_KEY);
                    ASSERT_TRUE(sheet()->SetActivePage(1));
-                   Range& range = sheet()->GetRangePage();
-                   EXPECT_FALSE(enabled(range, Range::IDC_SELECTED)) << "no selection";
-                   EXPECT_EQ(range.GetKind(), Range::kEntireScore);
-                   EXPECT_EQ(textOf(range, Range::IDC_FROM), "1");
-                   EXPECT_EQ(textOf(range, Range::IDC_THROUGH), "24");
-                   EXPECT_FALSE(enabled(range, Range::IDC_FROM));
-                   EXPECT_EQ(entries(range, Range::IDC_STAFF),
+                   CTransposeRangePage& range = sheet()->GetRangePage();
+                   EXPECT_FALSE(enabled(range, CTransposeRangePage::IDC_SELECTED)) << "no selection";
+                   EXPECT_EQ(range.GetKind(), CTransposeRangePage::kEntireScore);
+                   EXPECT_EQ(textOf(range, CTransposeRangePage::IDC_FROM), "1");
+                   EXPECT_EQ(textOf(range, CTransposeRangePage::IDC_THROUGH), "24");
+                   EXPECT_FALSE(enabled(range, CTransposeRangePage::IDC_FROM));
+                   EXPECT_EQ(entries(range, CTransposeRangePage::IDC_STAFF),
                              (std::vector<std::string>{"All Parts", "Flute", "Oboe"}));
-                   EXPECT_TRUE(choose(range, Range::IDC_STAFF, "Oboe"));
-                   EXPECT_FALSE(enabled(range, Range::IDC_VOICE)) << "key mode";
+                   EXPECT_TRUE(choose(range, CTransposeRangePage::IDC_STAFF, "Oboe"));
+                   EXPECT_FALSE(enabled(range, CTransposeRangePage::IDC_VOICE)) << "key mode";
                    ASSERT_TRUE(sheet()->SetActivePage(0));
-                   click(type, Type::IDC_MODE_PITCH);
+                   click(type, CTransposeTypePage::IDC_MODE_PITCH);
                    ASSERT_TRUE(sheet()->SetActivePage(1));
                    EXPECT_EQ(range.GetStaffEntry(), 0) << "pitch mode starts on all staves";
-                   EXPECT_FALSE(enabled(range, Range::IDC_VOICE));
-                   EXPECT_TRUE(choose(range, Range::IDC_STAFF, "Oboe"));
-                   EXPECT_TRUE(enabled(range, Range::IDC_VOICE));
-                   EXPECT_TRUE(choose(range, Range::IDC_VOICE, "Voice 2"));
-                   click(range, Range::IDC_MEASURES);
-                   EXPECT_TRUE(enabled(range, Range::IDC_FROM));
-                   range.SetDlgItemText(Range::IDC_FROM, "3");
-                   range.SetDlgItemText(Range::IDC_THROUGH, "5");
+                   EXPECT_FALSE(enabled(range, CTransposeRangePage::IDC_VOICE));
+                   EXPECT_TRUE(choose(range, CTransposeRangePage::IDC_STAFF, "Oboe"));
+                   EXPECT_TRUE(enabled(range, CTransposeRangePage::IDC_VOICE));
+                   EXPECT_TRUE(choose(range, CTransposeRangePage::IDC_VOICE, "Voice 2"));
+                   click(range, CTransposeRangePage::IDC_MEASURES);
+                   EXPECT_TRUE(enabled(range, CTransposeRangePage::IDC_FROM));
+                   range.SetDlgItemText(CTransposeRangePage::IDC_FROM, "3");
+                   range.SetDlgItemText(CTransposeRangePage::IDC_THROUGH, "5");
                    range.widget()->grab().save(QString::fromStdString(picturePath("transpose-limits-page.png")));
                    postClick(*sheet(), IDOK);
                }}});
     ASSERT_EQ(s->DoModal(), IDOK);
-    const Range& range = s->GetRangePage();
-    EXPECT_EQ(range.GetKind(), Range::kMeasures);
+    const CTransposeRangePage& range = s->GetRangePage();
+    EXPECT_EQ(range.GetKind(), CTransposeRangePage::kMeasures);
     EXPECT_EQ(range.GetStaffEntry(), 2);
     EXPECT_EQ(range.GetVoiceEntry(), 2);
     EXPECT_EQ(range.GetFirstBar(), 3);
@@ -261,7 +244,7 @@ TEST_F(TransposeSheet, TheVoiceListNeedsOneStaffAndPitchMode)
 
 TEST_F(TransposeSheet, ASelectionStartsOnTheSelectedAreaWithTheStaffListOff)
 {
-    const Range::Selection selection{4, 9};
+    const CTransposeRangePage::Selection selection{4, 9};
     auto s = make(&selection);
     std::vector<std::string> messages;
     vl::setMessageBoxHook([&](const vl::MessageBoxRequest& request) {
@@ -271,14 +254,14 @@ TEST_F(TransposeSheet, ASelectionStartsOnTheSelectedAreaWithTheStaffListOff)
     runSteps({{whenShown<CTransposeSheet>(),
                [&] {
                    ASSERT_TRUE(sheet()->SetActivePage(1));
-                   Range& range = sheet()->GetRangePage();
-                   EXPECT_TRUE(enabled(range, Range::IDC_SELECTED));
-                   EXPECT_EQ(textOf(range, Range::IDC_FROM), "4");
-                   EXPECT_EQ(textOf(range, Range::IDC_THROUGH), "9");
-                   EXPECT_FALSE(enabled(range, Range::IDC_STAFF));
-                   click(range, Range::IDC_MEASURES);
-                   EXPECT_TRUE(enabled(range, Range::IDC_STAFF));
-                   range.SetDlgItemText(Range::IDC_THROUGH, "30");
+                   CTransposeRangePage& range = sheet()->GetRangePage();
+                   EXPECT_TRUE(enabled(range, CTransposeRangePage::IDC_SELECTED));
+                   EXPECT_EQ(textOf(range, CTransposeRangePage::IDC_FROM), "4");
+                   EXPECT_EQ(textOf(range, CTransposeRangePage::IDC_THROUGH), "9");
+                   EXPECT_FALSE(enabled(range, CTransposeRangePage::IDC_STAFF));
+                   click(range, CTransposeRangePage::IDC_MEASURES);
+                   EXPECT_TRUE(enabled(range, CTransposeRangePage::IDC_STAFF));
+                   range.SetDlgItemText(CTransposeRangePage::IDC_THROUGH, "30");
                    postClick(*sheet(), IDOK);
                }},
               {[&] { return !messages.empty(); }, [] { postClick(*sheet(), IDCANCEL); }}});

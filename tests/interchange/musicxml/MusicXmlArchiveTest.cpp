@@ -20,13 +20,6 @@ using namespace vl::test;
 
 namespace {
 
-std::vector<std::string> notesOf(const std::string& text)
-{
-    CVLXmlDocument document;
-    return document.ParseBuffer(text.data(), text.size()) ? noteList(document.GetRoot())
-                                                          : std::vector<std::string>{};
-}
-
 // A zip archive of the named entries, written with the library the program reads with.
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
 {

@@ -67,14 +67,6 @@ std::vector<std::string> collectionFiles()
     return files;
 }
 
-std::vector<std::string> notesOf(const std::string& text)
-{
-    CVLXmlDocument document;
-    if (!document.ParseBuffer(text.data(), text.size()))
-        return {};
-    return noteList(document.GetRoot());
-}
-
 // The notes of a that b lacks, counted with their repeats.
 std::vector<std::string> missingFrom(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {

@@ -168,4 +168,12 @@ inline std::vector<std::string> noteList(const CVLXmlElement* root)
     return out;
 }
 
+// The notes of a MusicXML text; none when it does not parse.
+inline std::vector<std::string> notesOf(const std::string& text)
+{
+    CVLXmlDocument document;
+    return document.ParseBuffer(text.data(), text.size()) ? noteList(document.GetRoot())
+                                                          : std::vector<std::string>{};
+}
+
 } // namespace vl::test

@@ -70,10 +70,12 @@ NiffFileDesc oneStaff(std::vector<NiffNode> chunks)
     return d;
 }
 
-struct Imported
+struct NiffStaffImported
 {
-    explicit Imported(std::vector<NiffNode> chunks) : Imported(oneStaff(std::move(chunks))) {}
-    explicit Imported(const NiffFileDesc& file) : bytes(writeNiff(file))
+    explicit NiffStaffImported(std::vector<NiffNode> chunks) : NiffStaffImported(oneStaff(std::move(chunks)))
+    {
+    }
+    explicit NiffStaffImported(const NiffFileDesc& file) : bytes(writeNiff(file))
     {
         CUndoTransaction transaction(nullptr, nullptr, &ids);
         CNiffImport importer(score, nullptr);
@@ -185,7 +187,7 @@ TEST(NiffSignatures, ClefKindsAndPlaces)
         {"change", clef(2, 6, 0), 120, CClefChunk::kBass, false},
     };
     for (const Case& c : cases) {
-        Imported in({measureStart(0), eventSlice(c.slice), c.clef});
+        NiffStaffImported in({measureStart(0), eventSlice(c.slice), c.clef});
         ASSERT_TRUE(in.ok) << c.name;
         const auto found = in.clefs();
         ASSERT_EQ(found.size(), 1u) << c.name;
@@ -199,8 +201,9 @@ TEST(NiffSignatures, ClefKindsAndPlaces)
 
 TEST(NiffSignatures, AStartClefMakesRoomBeforeTheFirstNote)
 {
-    Imported with({measureStart(0), eventSlice(0), clef(1, 2, 0), eventSlice(40), stem(), note(4, 0)});
-    Imported without({measureStart(0), eventSlice(40), stem(), note(4, 0)});
+    NiffStaffImported with(
+        {measureStart(0), eventSlice(0), clef(1, 2, 0), eventSlice(40), stem(), note(4, 0)});
+    NiffStaffImported without({measureStart(0), eventSlice(40), stem(), note(4, 0)});
     ASSERT_TRUE(with.ok);
     ASSERT_TRUE(without.ok);
     // Three staff spaces of the measure's start go to the clef, so the note's position moves back.
@@ -218,7 +221,7 @@ TEST(NiffSignatures, KeysAndTimes)
                     {keys(7), 7, CKeySignatureChunk::kSharps},
                     {keys(-1), -1, 0}};
     for (const Case& c : keyCases) {
-        Imported in({measureStart(0), eventSlice(0), c.chunk});
+        NiffStaffImported in({measureStart(0), eventSlice(0), c.chunk});
         ASSERT_TRUE(in.ok);
         const CKeySignatureChunk* key = in.measure()->GetKeySignature();
         if (c.count < 0) {
@@ -235,7 +238,7 @@ TEST(NiffSignatures, KeysAndTimes)
         std::uint32_t beats, unit;
     } timeCases[] = {{time(255, 4), 4, 0}, {time(254, 2), 2, 0}, {time(6, 8), 6, 8}};
     for (const TimeCase& c : timeCases) {
-        Imported in({measureStart(0), eventSlice(0), c.chunk});
+        NiffStaffImported in({measureStart(0), eventSlice(0), c.chunk});
         ASSERT_TRUE(in.ok);
         const CTimeSignatureChunk* t = in.measure()->GetSystem()->GetTimeSignature();
         ASSERT_NE(t, nullptr);
@@ -250,7 +253,7 @@ TEST(NiffSignatures, StavesShareATimeSignatureAndRepeatedKeysGo)
     const std::vector<NiffNode> head = {measureStart(0), eventSlice(0), keys(2), time(3, 4)};
     NiffSystemDesc second = {{staffOf(head, 700), staffOf(head, 800)}};
     d.pages[0].systems = {{{staffOf(head, 300), staffOf(head, 400)}}, second};
-    Imported in(d);
+    NiffStaffImported in(d);
     ASSERT_TRUE(in.ok);
     const CSystemManager& grid = in.score.GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetSystemCount(), 2);
@@ -283,7 +286,7 @@ TEST(NiffNotes, DurationCodesFromShapesBeamsAndFlags)
     for (const Case& c : cases) {
         std::vector<NiffNode> chunks = {measureStart(0), eventSlice(10)};
         chunks.insert(chunks.end(), c.chunks.begin(), c.chunks.end());
-        Imported in(chunks);
+        NiffStaffImported in(chunks);
         ASSERT_TRUE(in.ok) << c.name;
         CStemChunk* s = in.stemAt(0);
         ASSERT_NE(s, nullptr) << c.name;
@@ -293,8 +296,9 @@ TEST(NiffNotes, DurationCodesFromShapesBeamsAndFlags)
 
 TEST(NiffNotes, RestsAndMultiMeasureRests)
 {
-    Imported in({measureStart(0), eventSlice(10), rest(5, {tagI16(47, {5})}), chunk("augd"), eventSlice(40),
-                 rest(10), chunk("augd"), eventSlice(70), rest(12, {tagI16(35, {3})})});
+    NiffStaffImported in({measureStart(0), eventSlice(10), rest(5, {tagI16(47, {5})}), chunk("augd"),
+                          eventSlice(40), rest(10), chunk("augd"), eventSlice(70),
+                          rest(12, {tagI16(35, {3})})});
     ASSERT_TRUE(in.ok);
     const auto all = in.elements();
     // The rest of shape 10 is not made and the dot after it finds nothing.
@@ -309,9 +313,9 @@ TEST(NiffNotes, RestsAndMultiMeasureRests)
 
 TEST(NiffNotes, ChordsDotsAccidentalsAndPitches)
 {
-    Imported in({measureStart(0), eventSlice(10), stem(), note(3, -2), chunk("augd"), accidental(2),
-                 chunk("pren", {7}), note(3, 2), chunk("augd"), accidental(4, {tagI16(3, {1})}),
-                 eventSlice(50), stem(), note(4, 0), accidental(5)});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem(), note(3, -2), chunk("augd"), accidental(2),
+                          chunk("pren", {7}), note(3, 2), chunk("augd"), accidental(4, {tagI16(3, {1})}),
+                          eventSlice(50), stem(), note(4, 0), accidental(5)});
     ASSERT_TRUE(in.ok);
     CStemChunk* chord = in.stemAt(0);
     ASSERT_NE(chord, nullptr);
@@ -330,9 +334,9 @@ TEST(NiffNotes, ChordsDotsAccidentalsAndPitches)
 
 TEST(NiffNotes, ArticulationsFermatasAndTremolo)
 {
-    Imported in({measureStart(0), eventSlice(10), stem({tagU8(22, 0)}), articulation(4), chunk("tmlo", {3}),
-                 note(4, 0), articulation(3, {tagBytes(22, {0, 1})}), eventSlice(40), rest(4),
-                 articulation(8, {tagBytes(22, {0, 2})})});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem({tagU8(22, 0)}), articulation(4),
+                          chunk("tmlo", {3}), note(4, 0), articulation(3, {tagBytes(22, {0, 1})}),
+                          eventSlice(40), rest(4), articulation(8, {tagBytes(22, {0, 2})})});
     ASSERT_TRUE(in.ok);
     CStemChunk* s = in.stemAt(0);
     ASSERT_NE(s, nullptr);
@@ -348,8 +352,8 @@ TEST(NiffNotes, ArticulationsFermatasAndTremolo)
 
 TEST(NiffNotes, StemsOfOneSliceShareAColumnAndGraceNotesGetTheirOwn)
 {
-    Imported in({measureStart(0), eventSlice(10), stem(), note(4, 0), stem(), note(4, 0), stem({tagOnly(14)}),
-                 note(5, 4)});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem(), note(4, 0), stem(), note(4, 0),
+                          stem({tagOnly(14)}), note(5, 4)});
     ASSERT_TRUE(in.ok);
     const auto events = in.events();
     ASSERT_EQ(events.size(), 2u);
@@ -371,8 +375,8 @@ TEST(NiffNotes, StemsOfOneSliceShareAColumnAndGraceNotesGetTheirOwn)
 
 TEST(NiffNotes, BeamedStemsJoinOneBeam)
 {
-    Imported in({measureStart(0), eventSlice(10), stem(), beam(0, 1), note(4, 0), eventSlice(30), stem(),
-                 beam(1, 1), note(4, 1), eventSlice(50), stem(), beam(1, 0), note(4, 2)});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem(), beam(0, 1), note(4, 0), eventSlice(30),
+                          stem(), beam(1, 1), note(4, 1), eventSlice(50), stem(), beam(1, 0), note(4, 2)});
     ASSERT_TRUE(in.ok);
     ASSERT_NE(in.stemAt(2), nullptr);
     ASSERT_NE(in.stemAt(0)->GetBeam(), nullptr);
@@ -397,7 +401,7 @@ TEST(NiffNotes, TupletNodesMatchTheirStems)
           slice(60, {tuplet({tupletDescription(5, 4)})}),
           slice(80, {tuplet({tagI16(18, {7}), tagI16(28, {2})})}), slice(90, {tuplet({tagI16(18, {7})})})})
         chunks.insert(chunks.end(), part.begin(), part.end());
-    Imported in(chunks);
+    NiffStaffImported in(chunks);
     ASSERT_TRUE(in.ok);
     const auto all = in.elements();
     ASSERT_EQ(all.size(), 7u);
@@ -422,10 +426,10 @@ TEST(NiffNotes, TupletNodesMatchTheirStems)
 TEST(NiffNotes, SlursJoinTheirFirstAndLastNodes)
 {
     const NiffTag id = tagI16(18, {3});
-    Imported in({measureStart(0), eventSlice(10), stem(), chunk("slur", {}, {id, tagI16(28, {3})}),
-                 note(4, 0), eventSlice(25), stem(), note(4, 0), eventSlice(40), stem(),
-                 chunk("slur", {}, {id}), note(4, 0), eventSlice(55), stem(), note(4, 0), eventSlice(70),
-                 stem(), note(4, 0), chunk("slur", {}, {id})});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem(), chunk("slur", {}, {id, tagI16(28, {3})}),
+                          note(4, 0), eventSlice(25), stem(), note(4, 0), eventSlice(40), stem(),
+                          chunk("slur", {}, {id}), note(4, 0), eventSlice(55), stem(), note(4, 0),
+                          eventSlice(70), stem(), note(4, 0), chunk("slur", {}, {id})});
     ASSERT_TRUE(in.ok);
     std::vector<CSlurChunkData*> slurs;
     for (CLongChunkData* spanner : in.measure()->GetStaff()->GetSpanners())
@@ -440,8 +444,9 @@ TEST(NiffNotes, SlursJoinTheirFirstAndLastNodes)
 TEST(NiffNotes, TiesReachTheNextStemOfTheSamePitch)
 {
     const NiffNode tie = chunk("tie ", {}, {tagI16(18, {1}), tagI16(28, {2})});
-    Imported in({measureStart(0), eventSlice(10), stem(), note(4, 0), tie, eventSlice(30), stem(), note(4, 0),
-                 eventSlice(50), stem(), note(4, 2), tie, eventSlice(70), stem(), note(4, 4)});
+    NiffStaffImported in({measureStart(0), eventSlice(10), stem(), note(4, 0), tie, eventSlice(30), stem(),
+                          note(4, 0), eventSlice(50), stem(), note(4, 2), tie, eventSlice(70), stem(),
+                          note(4, 4)});
     ASSERT_TRUE(in.ok);
     CNoteChunk* tied = in.stemAt(0)->GetNotes()[0];
     EXPECT_NE(tied->GetOutgoingTieEnd(), nullptr);
@@ -480,9 +485,10 @@ Bytes offsetOf(const std::vector<std::string>& strings, std::size_t i)
 TEST(NiffMarks, DynamicsRepeatsPedalsAndBreaths)
 {
     // The measure is 200 file units wide: x 20 is position 3276, x 150 position 24576.
-    Imported in({measureStart(0), eventSlice(20), chunk("dynm", {5}), chunk("dynm", {11}),
-                 chunk("rept", be16(20)), chunk("pdlp", {1}), eventSlice(150), chunk("dynm", {16}),
-                 chunk("rept", be16(20)), chunk("pdlp", {2}), rest(14, {tagI16(1, {0, 0})}), rest(14)});
+    NiffStaffImported in({measureStart(0), eventSlice(20), chunk("dynm", {5}), chunk("dynm", {11}),
+                          chunk("rept", be16(20)), chunk("pdlp", {1}), eventSlice(150), chunk("dynm", {16}),
+                          chunk("rept", be16(20)), chunk("pdlp", {2}), rest(14, {tagI16(1, {0, 0})}),
+                          rest(14)});
     ASSERT_TRUE(in.ok);
     const CMeasure* m = in.measure();
     const auto marks = elementsOf<CDynaSymbolChunk>(m);
@@ -503,7 +509,7 @@ TEST(NiffMarks, DynamicsRepeatsPedalsAndBreaths)
     // A breath mark needs its placement.
     EXPECT_EQ(elementsOf<CBreathChunk>(m).size(), 1u);
 
-    Imported repeat({measureStart(0), eventSlice(20), chunk("rept", be16(7))});
+    NiffStaffImported repeat({measureStart(0), eventSlice(20), chunk("rept", be16(7))});
     ASSERT_TRUE(repeat.ok);
     EXPECT_TRUE(repeat.measure()->IsRepeatLast());
 }
@@ -520,7 +526,7 @@ TEST(NiffMarks, TempoMarksWordsAndLines)
                   tempo(offsetOf(strings, 0), 0, 0, 0), eventSlice(100), tempo(offsetOf(strings, 1), 0, 0, 0),
                   eventSlice(120), tempo(offsetOf(strings, 2), 0, 0, 0)});
     d.strings = strings;
-    Imported in(d);
+    NiffStaffImported in(d);
     ASSERT_TRUE(in.ok);
     const auto marks = elementsOf<CTempoMarkChunk>(in.measure());
     ASSERT_EQ(marks.size(), 2u); // 25 beats per minute makes nothing
@@ -550,7 +556,7 @@ TEST(NiffMarks, TextsStaffNamesAndChordSymbols)
                   chunk("gtgr", cat({Bytes{5, 6}, offsetOf(strings, 3)})),
                   chunk("chrd", offsetOf(strings, 2), {tagBytes(3, {'g', 't', 'g', 'r'})})});
     d.strings = strings;
-    Imported in(d);
+    NiffStaffImported in(d);
     ASSERT_TRUE(in.ok);
     EXPECT_EQ(in.measure()->GetStaff()->GetName(), CString("Violin"));
     const auto texts = elementsOf<CTextChunk>(in.measure());
@@ -597,27 +603,27 @@ TEST(NiffMarks, HairpinsOctaveLinesOrnamentsAndTrills)
 {
     const NiffTag place = tagI16(1, {0, 0});
     const NiffNode ornamentAccidental = accidental(4, {tagBytes(3, {'o', 'r', 'n', 'm'})});
-    Imported in({measureStart(0),
-                 eventSlice(20),
-                 chunk("hrpn", {1}, {place, tagI16(48, {60}), tagI16(17, {10})}),
-                 chunk("octv", {1, 1}, {place, tagI16(48, {60})}),
-                 chunk("octv", {0, 1}, {place, tagI16(48, {60})}),
-                 stem(),
-                 chunk("ornm", be16(2), {tagBytes(22, {0, 1})}),
-                 ornamentAccidental,
-                 note(4, 0),
-                 chunk("ornm", be16(7), {tagI16(28, {1}), tagI16(48, {100})}),
-                 eventSlice(60),
-                 stem(),
-                 chunk("ornm", be16(10), {tagI16(18, {2}), tagI16(28, {2})}),
-                 note(4, 0),
-                 eventSlice(100),
-                 stem(),
-                 note(4, 0),
-                 eventSlice(140),
-                 stem(),
-                 chunk("ornm", be16(10), {tagI16(18, {2})}),
-                 note(4, 0)});
+    NiffStaffImported in({measureStart(0),
+                          eventSlice(20),
+                          chunk("hrpn", {1}, {place, tagI16(48, {60}), tagI16(17, {10})}),
+                          chunk("octv", {1, 1}, {place, tagI16(48, {60})}),
+                          chunk("octv", {0, 1}, {place, tagI16(48, {60})}),
+                          stem(),
+                          chunk("ornm", be16(2), {tagBytes(22, {0, 1})}),
+                          ornamentAccidental,
+                          note(4, 0),
+                          chunk("ornm", be16(7), {tagI16(28, {1}), tagI16(48, {100})}),
+                          eventSlice(60),
+                          stem(),
+                          chunk("ornm", be16(10), {tagI16(18, {2}), tagI16(28, {2})}),
+                          note(4, 0),
+                          eventSlice(100),
+                          stem(),
+                          note(4, 0),
+                          eventSlice(140),
+                          stem(),
+                          chunk("ornm", be16(10), {tagI16(18, {2})}),
+                          note(4, 0)});
     ASSERT_TRUE(in.ok);
     const auto hairpins = spannersOf<CHairpinChunkData>(in.measure());
     ASSERT_EQ(hairpins.size(), 1u);

@@ -27,7 +27,7 @@
 namespace {
 
 // Runs the event loop until `done` or two seconds.
-bool spinUntil(const std::function<bool()>& done)
+bool spinEventsUntil(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -240,7 +240,7 @@ TEST(CWnd, WindowTimersFireUntilKilled)
             n += e.message == WM_TIMER && e.w == 7;
         return n;
     };
-    ASSERT_TRUE(spinUntil([&] { return timerCount() >= 3; }));
+    ASSERT_TRUE(spinEventsUntil([&] { return timerCount() >= 3; }));
     EXPECT_TRUE(w.KillTimer(7));
     EXPECT_FALSE(w.KillTimer(7));
     const int after = timerCount();
@@ -380,7 +380,7 @@ TEST(CWnd, ModalLoopInsidePostedMessageKeepsDelivering)
             ::PostMessage(other.m_hWnd, WM_USER, 1, i);
         ::PostMessage(modal.m_hWnd, WM_USER, 99, 7);
     });
-    ASSERT_TRUE(spinUntil([&] { return runner.result == 7; }));
+    ASSERT_TRUE(spinEventsUntil([&] { return runner.result == 7; }));
     worker.join();
     EXPECT_EQ(other.events.size(), 20u);
 }
@@ -403,7 +403,7 @@ TEST(CWnd, ModalLoopInsidePostedMessageGetsTheMessagesQueuedBehindIt)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] { modal.EndModalLoop(-2); });
     guard.start(3000);
-    ASSERT_TRUE(spinUntil([&] { return runner.result == 9; }));
+    ASSERT_TRUE(spinEventsUntil([&] { return runner.result == 9; }));
     EXPECT_EQ(other.events.size(), 5u);
 }
 
@@ -428,7 +428,7 @@ TEST(CWnd, GetMessageLoopKeepsQtAliveAndLeavesTheRestToTheMainLoop)
     worker.join();
     EXPECT_TRUE(qtTimerFired);
     // The two the loop did not take arrive through Qt's loop.
-    ASSERT_TRUE(spinUntil([&] { return w.events.size() == 4; }));
+    ASSERT_TRUE(spinEventsUntil([&] { return w.events.size() == 4; }));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w.events[static_cast<size_t>(i)].l, i);
 }
@@ -513,7 +513,7 @@ TEST(CWnd, PostFromWorkerReachesWindowThroughQtMainLoop)
     Recorder w;
     create(w);
     std::thread([&] { ::PostMessage(w.m_hWnd, WM_USER, 3, 4); }).join();
-    ASSERT_TRUE(spinUntil([&] { return w.has(WM_USER); }));
+    ASSERT_TRUE(spinEventsUntil([&] { return w.has(WM_USER); }));
     EXPECT_EQ(w.events.back().w, 3u);
 }
 

@@ -3,9 +3,6 @@
 // lines blue through their slices, barlines red, the truth's staff lines as short orange marks at both
 // ends. The picture is for looking at; the test holds what the driver stages must find on it.
 
-// The barline lists' member "slots" is a Qt keyword otherwise.
-#define QT_NO_KEYWORDS
-
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"

@@ -87,12 +87,13 @@ TEST(ClefLocator, ChangeListKeepsLeftXOrderAndRefusesWhenFull)
 
 namespace {
 
-constexpr int kLeft = 100, kRight = 900, kTop = 100, kSpace = 20;
+constexpr int kClefLocatorLeft = 100, kClefLocatorRight = 900, kClefLocatorTop = 100, kClefLocatorSpace = 20;
 
 struct StavePage
 {
     vl::test::DrawnPage page{1000, 400};
-    std::vector<int> rows = page.stave(kLeft, kRight, kTop, kSpace, 1);
+    std::vector<int> rows =
+        page.stave(kClefLocatorLeft, kClefLocatorRight, kClefLocatorTop, kClefLocatorSpace, 1);
 };
 
 } // namespace
@@ -101,25 +102,30 @@ TEST(ClefLocator, PercussionBarsOnAStaveAreKind10)
 {
     StavePage p;
     // Two bars from just under the second line down through the fourth, 0.55 spaces apart.
-    const int s = kSpace;
-    p.page.fill(kLeft + 30, kTop + s + 3, kLeft + 30 + 6, kTop + 3 * s + 2);
-    p.page.fill(kLeft + 30 + 17, kTop + s + 3, kLeft + 30 + 23, kTop + 3 * s + 2);
+    const int s = kClefLocatorSpace;
+    p.page.fill(kClefLocatorLeft + 30, kClefLocatorTop + s + 3, kClefLocatorLeft + 30 + 6,
+                kClefLocatorTop + 3 * s + 2);
+    p.page.fill(kClefLocatorLeft + 30 + 17, kClefLocatorTop + s + 3, kClefLocatorLeft + 30 + 23,
+                kClefLocatorTop + 3 * s + 2);
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, p.page, 300);
-    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kClefLocatorLeft, kClefLocatorRight);
     TRect16 rect;
     EXPECT_EQ(LocateStaveStartClef(recognizer, record, rect), kClefPercussion);
-    EXPECT_GE(rect.left, kLeft);
-    EXPECT_LE(rect.left, kLeft + 36);
-    EXPECT_GE(rect.right, kLeft + 42);
+    EXPECT_GE(rect.left, kClefLocatorLeft);
+    EXPECT_LE(rect.left, kClefLocatorLeft + 36);
+    EXPECT_GE(rect.right, kClefLocatorLeft + 42);
     // Bars 0.4 spaces apart or closer are not a pair.
     StavePage q;
-    q.page.fill(kLeft + 30, kTop + s + 3, kLeft + 30 + 6, kTop + 3 * s + 2);
-    q.page.fill(kLeft + 30 + 13, kTop + s + 3, kLeft + 30 + 19, kTop + 3 * s + 2);
+    q.page.fill(kClefLocatorLeft + 30, kClefLocatorTop + s + 3, kClefLocatorLeft + 30 + 6,
+                kClefLocatorTop + 3 * s + 2);
+    q.page.fill(kClefLocatorLeft + 30 + 13, kClefLocatorTop + s + 3, kClefLocatorLeft + 30 + 19,
+                kClefLocatorTop + 3 * s + 2);
     CPageRecognizer second;
     vl::test::prepare(second, q.page, 300);
     TRect16 none;
-    EXPECT_NE(LocateStaveStartClef(second, vl::test::staveFromRows(q.rows, kLeft, kRight), none),
+    EXPECT_NE(LocateStaveStartClef(
+                  second, vl::test::staveFromRows(q.rows, kClefLocatorLeft, kClefLocatorRight), none),
               kClefPercussion);
 }
 
@@ -130,15 +136,16 @@ TEST(ClefLocator, DegenerateStavesAndWindowsFindNothing)
     vl::test::prepare(recognizer, p.page, 300);
     TRect16 rect{1, 2, 3, 4};
     // An empty stave: no clef; the out rectangle keeps what it had but never starts left of the stave.
-    const TStaveRecord record = vl::test::staveFromRows(p.rows, kLeft, kRight);
+    const TStaveRecord record = vl::test::staveFromRows(p.rows, kClefLocatorLeft, kClefLocatorRight);
     EXPECT_EQ(LocateStaveStartClef(recognizer, record, rect), 0);
-    EXPECT_EQ(rect.left, kLeft);
+    EXPECT_EQ(rect.left, kClefLocatorLeft);
     EXPECT_EQ(rect.top, 2);
     // Four lines, all lines on one row, a stave off the page's right.
-    TStaveRecord four =
-        vl::test::staveFromRows(std::vector<int>(p.rows.begin(), p.rows.end() - 1), kLeft, kRight);
+    TStaveRecord four = vl::test::staveFromRows(std::vector<int>(p.rows.begin(), p.rows.end() - 1),
+                                                kClefLocatorLeft, kClefLocatorRight);
     EXPECT_EQ(LocateStaveStartClef(recognizer, four, rect), 0);
-    TStaveRecord flat = vl::test::staveFromRows(std::vector<int>(5, kTop), kLeft, kRight);
+    TStaveRecord flat =
+        vl::test::staveFromRows(std::vector<int>(5, kClefLocatorTop), kClefLocatorLeft, kClefLocatorRight);
     EXPECT_EQ(LocateStaveStartClef(recognizer, flat, rect), 0);
     TStaveRecord off = vl::test::staveFromRows(p.rows, 5000, 6000);
     EXPECT_EQ(LocateStaveStartClef(recognizer, off, rect), 0);

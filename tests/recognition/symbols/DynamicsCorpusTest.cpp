@@ -122,7 +122,7 @@ Page recognizeMarks(const std::string& file, bool picture)
     return page;
 }
 
-struct Tally
+struct DynamicsCorpusTally
 {
     int right = 0, truth = 0, found = 0;
     double recall() const { return truth ? double(right) / truth : 1.0; }
@@ -131,9 +131,9 @@ struct Tally
 
 // Per level: marks by kind against the truth, stave by stave; pages whose staves were not all found are
 // left out (their staves cannot be matched by index).
-std::map<int, Tally> measureMarks(bool degraded)
+std::map<int, DynamicsCorpusTally> measureMarks(bool degraded)
 {
-    std::map<int, Tally> levels;
+    std::map<int, DynamicsCorpusTally> levels;
     for (const auto& file : vl::test::staff_truth::corpusPages(degraded)) {
         const QJsonObject json = vl::test::staff_truth::readJson(file.dir + "/" + file.json);
         const int level = json["level"].toInt();
@@ -147,8 +147,8 @@ std::map<int, Tally> measureMarks(bool degraded)
         for (const FoundMark& m : page.marks)
             if (m.stave >= 0 && m.stave < int(found.size()))
                 ++found[std::size_t(m.stave)][std::size_t(m.mark)];
-        Tally& t = levels[level];
-        Tally here;
+        DynamicsCorpusTally& t = levels[level];
+        DynamicsCorpusTally here;
         for (std::size_t s = 0; s < truth.size(); ++s)
             for (std::size_t k = 0; k < Kinds().size(); ++k) {
                 here.truth += truth[s][k];
@@ -173,7 +173,7 @@ TEST(DynamicsCorpus, MarksOfTheCleanPages)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    std::map<int, Tally> levels = measureMarks(false);
+    std::map<int, DynamicsCorpusTally> levels = measureMarks(false);
     ASSERT_EQ(levels.size(), 2u);
     // The figures measured, rounded down. What is missed: marks that touch a note head or a lyric, and
     // marks between two staves given to the wrong one.
@@ -188,7 +188,7 @@ TEST(DynamicsCorpus, MarksOfTheDegradedPagesAreMeasured)
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
     // Pages whose staves were all found; the figures measured, rounded down.
-    std::map<int, Tally> levels = measureMarks(true);
+    std::map<int, DynamicsCorpusTally> levels = measureMarks(true);
     EXPECT_GE(levels[3].recall(), 0.90);
     EXPECT_GE(levels[3].precision(), 0.83);
     EXPECT_GE(levels[4].recall(), 0.91);

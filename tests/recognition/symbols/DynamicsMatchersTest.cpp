@@ -24,36 +24,36 @@ namespace {
 
 constexpr BYTE kPedGlyph = 0x59, kStarGlyph = 0x4B, kSharp = 0x72, kFlat = 0x74, kFlagUp1 = 0x46,
                kQuarterRest = 0x64;
-const char* const kNames[] = {"pppp", "ppp", "pp", "p", "mp", "fp", "mf", "f", "ff", "fff", "ffff", "sf", "sfz",
-                              "Ped", "*"};
+const char* const kDynamicsMatchersNames[] = {"pppp", "ppp", "pp",   "p",  "mp",  "fp",  "mf", "f",
+                                              "ff",   "fff", "ffff", "sf", "sfz", "Ped", "*"};
 
-struct Mark
+struct DynamicsMatchersMark
 {
     const char* name;
     QString letters; // empty: the glyph
     BYTE glyph;
     EMark mark;
 };
-const Mark kMarks[] = {
-    {"p", "p", 0, EMark::P},   {"pp", "pp", 0, EMark::PP},        {"mp", "mp", 0, EMark::MP},
+const DynamicsMatchersMark kDynamicsMatchersMarks[] = {
+    {"p", "p", 0, EMark::P},    {"pp", "pp", 0, EMark::PP},         {"mp", "mp", 0, EMark::MP},
     {"fp", "fp", 0, EMark::FP}, {"Ped", "", kPedGlyph, EMark::Ped}, {"star", "", kStarGlyph, EMark::Star},
 };
 
-struct Drawn
+struct DynamicsMatchersDrawn
 {
     CPageRecognizer recognizer;
     std::vector<TRect32> boxes; // by kMarks
 };
 
 // A stave from x 60 to 1540 with its top line at 150; the marks in a row three spaces below it.
-void draw(Drawn& d, int space)
+void draw(DynamicsMatchersDrawn& d, int space)
 {
     vl::test::GlyphPage page(1600, 500);
     for (int l = 0; l < 5; ++l)
         page.fill(60, 150 + l * space, 1480, 2);
     const int row = 150 + 4 * space + 3 * space;
     int x = 150;
-    for (const Mark& m : kMarks) {
+    for (const DynamicsMatchersMark& m : kDynamicsMatchersMarks) {
         QRectF box;
         if (m.letters.isEmpty()) {
             box = vl::test::GlyphPage::glyphBox(m.glyph, space);
@@ -78,21 +78,21 @@ void draw(Drawn& d, int space)
 TEST(DynamicsMatchers, DrawnMarksGoToTheirMatcher)
 {
     for (int space : {17, 23}) {
-        Drawn d;
+        DynamicsMatchersDrawn d;
         draw(d, space);
         const CRunLengthImage& runs = d.recognizer.GetRunLengthImage();
         const TStaveBlock& staves = *d.recognizer.GetStaveBlock();
         const TMatchContext context{runs, staves};
         CPageLocalizer localizer(d.recognizer);
         CDynamicsSearch search(localizer, runs, staves, true);
-        for (std::size_t k = 0; k < std::size(kMarks); ++k) {
-            SCOPED_TRACE(std::string(kMarks[k].name) + " space " + std::to_string(space));
+        for (std::size_t k = 0; k < std::size(kDynamicsMatchersMarks); ++k) {
+            SCOPED_TRACE(std::string(kDynamicsMatchersMarks[k].name) + " space " + std::to_string(space));
             TRect32 blob = d.boxes[k];
             TBlobFeatures f;
             ASSERT_TRUE(DescribeBlob(runs, blob, f));
             EXPECT_NEAR(blob.left, d.boxes[k].left + 3, 2);
-            const CSymbol& own = localizer.MarkMatcher(kMarks[k].mark);
-            const bool pedalDown = kMarks[k].mark == EMark::Ped;
+            const CSymbol& own = localizer.MarkMatcher(kDynamicsMatchersMarks[k].mark);
+            const bool pedalDown = kDynamicsMatchersMarks[k].mark == EMark::Ped;
             EXPECT_GE(own.Distance(f), 0);
             EXPECT_EQ(own.Match(blob, f, 0, context) >= 0, !pedalDown);
             const int before = own.Count();
@@ -120,7 +120,7 @@ TEST(DynamicsMatchers, DrawnMarksGoToTheirMatcher)
 // narrower than 2.4; a star above the first stave's top line is refused.
 TEST(DynamicsMatchers, SizeGatesAndPlace)
 {
-    Drawn d;
+    DynamicsMatchersDrawn d;
     draw(d, 20);
     const CRunLengthImage& runs = d.recognizer.GetRunLengthImage();
     const TStaveBlock& staves = *d.recognizer.GetStaveBlock();
@@ -246,7 +246,7 @@ TEST(DynamicsMatchers, TheFirstPassFindsTheMarksBetweenTheStaves)
             std::string found;
             for (int k = 0; k <= int(EMark::Star); ++k)
                 for (int i = 0; i < localizer.MarkMatcher(EMark(k)).Count(); ++i)
-                    found += std::string(kNames[k]) + " ";
+                    found += std::string(kDynamicsMatchersNames[k]) + " ";
             EXPECT_EQ(found, pedals ? "p mf mf f ff * " : "p mf mf f ff ");
             // The m set apart is part of its mark.
             const CSymbol& mf = localizer.MarkMatcher(EMark::MF);

@@ -17,13 +17,14 @@
 
 namespace {
 
-constexpr int kLeft = 100, kRight = 900, kTop = 200, kSpace = 20, kHeight = 4 * kSpace;
+constexpr int kFlagCountLeft = 100, kFlagCountRight = 900, kFlagCountTop = 200, kFlagCountSpace = 20,
+              kHeight = 4 * kFlagCountSpace;
 constexpr int kStemLeft = 300, kStemRight = 303;
 
 struct FlagPage
 {
     vl::test::DrawnPage page{1000, 500};
-    std::vector<int> rows = page.stave(kLeft, kRight, kTop, kSpace, 1);
+    std::vector<int> rows = page.stave(kFlagCountLeft, kFlagCountRight, kFlagCountTop, kFlagCountSpace, 1);
 
     // A stem from row top to row bottom (exclusive).
     void stem(int top, int bottom) { page.fill(kStemLeft, top, kStemRight, bottom); }
@@ -33,8 +34,8 @@ struct FlagPage
     {
         const int dy = direction == 1 ? 1 : -1;
         for (double s = 0; s <= 1.0; s += 0.002) {
-            const double cx = kStemRight + 1.5 + 2.0 * kSpace * (s - 0.35 * s * s);
-            const double cy = y + dy * 3.0 * kSpace * (0.5 * s + 0.5 * s * s);
+            const double cx = kStemRight + 1.5 + 2.0 * kFlagCountSpace * (s - 0.35 * s * s);
+            const double cy = y + dy * 3.0 * kFlagCountSpace * (0.5 * s + 0.5 * s * s);
             const double r = 3.5 - 2.0 * s;
             for (int py = int(cy - r); py <= int(cy + r); ++py)
                 for (int px = int(cx - r); px <= int(cx + r); ++px)
@@ -53,7 +54,8 @@ struct Counted
 // A flag page prepared, with its stave record, work buffers and the stave context the flag counts read.
 struct PreparedFlagPage
 {
-    explicit PreparedFlagPage(const FlagPage& p) : record(vl::test::staveFromRows(p.rows, kLeft, kRight))
+    explicit PreparedFlagPage(const FlagPage& p)
+        : record(vl::test::staveFromRows(p.rows, kFlagCountLeft, kFlagCountRight))
     {
         vl::test::prepare(recognizer, p.page, 300);
         EXPECT_TRUE(work.Allocate(p.page.width(), p.page.height()));
@@ -93,7 +95,7 @@ TEST(FlagCount, CurvedFlagsAreTracedFromEitherEndOfTheStem)
     for (const Case& c : cases) {
         FlagPage p;
         // The stem runs 3.5 spaces from its head; flags start at its free end, 0.8 spaces apart.
-        const int top = kTop + 10, bottom = kTop + 10 + 4 * kSpace;
+        const int top = kFlagCountTop + 10, bottom = kFlagCountTop + 10 + 4 * kFlagCountSpace;
         p.stem(top, bottom);
         for (int f = 0; f < c.flags; ++f)
             p.flag(c.direction == 1 ? top + f * 16 : bottom - 1 - f * 16, c.direction);
@@ -101,7 +103,7 @@ TEST(FlagCount, CurvedFlagsAreTracedFromEitherEndOfTheStem)
         EXPECT_EQ(found.count, c.flags) << c.flags << " flags, direction " << c.direction;
         if (c.flags > 0) {
             EXPECT_EQ(found.box.left, kStemRight);
-            EXPECT_GE(found.box.right, kStemRight + kSpace);
+            EXPECT_GE(found.box.right, kStemRight + kFlagCountSpace);
         }
     }
 }
@@ -123,7 +125,7 @@ TEST(FlagCount, HymnalBandsCountByQuarterStaveHeights)
     };
     for (const Case& c : cases) {
         FlagPage p;
-        const int top = kTop + 10, bottom = kTop + 10 + 4 * kSpace;
+        const int top = kFlagCountTop + 10, bottom = kFlagCountTop + 10 + 4 * kFlagCountSpace;
         p.stem(top, bottom);
         if (c.rows > 0)
             p.page.fill(kStemRight, top + 2, kStemRight + c.width, top + 2 + c.rows);
@@ -135,11 +137,11 @@ TEST(FlagCount, HymnalBandsCountByQuarterStaveHeights)
 TEST(FlagCount, HymnalCountIsCappedAndNeedsAStaveOfFourPixels)
 {
     FlagPage p;
-    p.stem(kTop, kTop + 290);
+    p.stem(kFlagCountTop, kFlagCountTop + 290);
     // A band 8 quarter heights tall would count 8: capped at 6.
-    p.page.fill(kStemRight, kTop, kStemRight + 12, kTop + 200);
+    p.page.fill(kStemRight, kFlagCountTop, kStemRight + 12, kFlagCountTop + 200);
     PreparedFlagPage prepared(p);
-    const TRect32 stem{kStemLeft, kTop, kStemRight, kTop + 290};
+    const TRect32 stem{kStemLeft, kFlagCountTop, kStemRight, kFlagCountTop + 290};
     EXPECT_EQ(prepared.count(stem, 1, true).count, kMaxFlags);
     prepared.context.height = 3;
     EXPECT_EQ(prepared.count(stem, 1, true).count, 0);
@@ -179,13 +181,14 @@ TEST(FlagCount, FontFlagsOnAStave)
     for (const Case& c : cases) {
         vl::test::GlyphPage glyphs(1000, 500);
         for (int l = 0; l < 5; ++l)
-            glyphs.fill(kLeft, kTop + l * kSpace, kRight - kLeft, 1);
-        const int top = kTop - 10, bottom = kTop + 3 * kSpace + 10;
+            glyphs.fill(kFlagCountLeft, kFlagCountTop + l * kFlagCountSpace, kFlagCountRight - kFlagCountLeft,
+                        1);
+        const int top = kFlagCountTop - 10, bottom = kFlagCountTop + 3 * kFlagCountSpace + 10;
         glyphs.fill(kStemLeft, top, kStemRight - kStemLeft, bottom - top);
         const BYTE code = vl::kMusicGlyphMap[std::size_t(c.glyph)];
-        const QRectF box = vl::test::GlyphPage::glyphBox(code, kSpace);
+        const QRectF box = vl::test::GlyphPage::glyphBox(code, kFlagCountSpace);
         const double y = c.direction == 1 ? top + box.height() / 2 : bottom - box.height() / 2;
-        glyphs.glyph(code, kStemRight + box.width() / 2 - 1, y, kSpace);
+        glyphs.glyph(code, kStemRight + box.width() / 2 - 1, y, kFlagCountSpace);
         FlagPage p;
         p.page = glyphs.drawn();
         const Counted found = countOn(p, TRect32{kStemLeft, top, kStemRight, bottom}, c.direction, false);

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr int kGridLeft = 400, kGridTop = 200, kPitch = 14, kStaveTop = 300;
+constexpr int kGridLeft = 400, kGridTop = 200, kPitch = 14, kFretboardDiagramStaveTop = 300;
 
 struct DiagramPage
 {
     vl::test::DrawnPage page{1000, 500};
-    std::vector<int> rows = page.stave(100, 900, kStaveTop, 20, 1);
+    std::vector<int> rows = page.stave(100, 900, kFretboardDiagramStaveTop, 20, 1);
 
     static int stringX(int s, int left = kGridLeft) { return left + kPitch * s; }
     // `strings` string lines two columns wide and `frets` fret lines below a four-row nut, 15 rows apart.
@@ -67,7 +67,7 @@ struct Read
     CGuitarChunkData chord;
 };
 
-Read readDiagram(const DiagramPage& p, int strings, int frets, int staveTop = kStaveTop)
+Read readDiagram(const DiagramPage& p, int strings, int frets, int staveTop = kFretboardDiagramStaveTop)
 {
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, p.page, 300);

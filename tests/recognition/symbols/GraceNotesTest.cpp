@@ -42,7 +42,7 @@
 
 namespace {
 
-constexpr BYTE kFilledHead = 0x4D, kSmallHead = 0x5B, kFlagUp1 = 0x46, kSlashedFlag = 0x3A;
+constexpr BYTE kFilledHead = 0x4D, kSmallHead = 0x5B, kGraceNotesFlagUp1 = 0x46, kSlashedFlag = 0x3A;
 
 struct GracePage
 {
@@ -90,7 +90,7 @@ struct GracePage
             // The slashed flag hangs from the stem's tip; the plain one, drawn small, three of its spaces
             // above its origin.
             const double small = 0.7 * space;
-            const BYTE flag = slashed ? kSlashedFlag : kFlagUp1;
+            const BYTE flag = slashed ? kSlashedFlag : kGraceNotesFlagUp1;
             vl::MusicFont::instance().draw(painter, QPointF(x, slashed ? t : t + 3 * small), &flag, 1,
                                            4.0 * (slashed ? space : small));
         }

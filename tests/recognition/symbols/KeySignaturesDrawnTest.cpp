@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr BYTE kSharp = 0x72, kFlat = 0x74;
-constexpr int kLeft = 100, kRight = 1100, kTop = 150, kStart = 200;
+constexpr BYTE kKeySignaturesDrawnSharp = 0x72, kKeySignaturesDrawnFlat = 0x74;
+constexpr int kKeySignaturesDrawnLeft = 100, kKeySignaturesDrawnRight = 1100, kKeySignaturesDrawnTop = 150,
+              kStart = 200;
 
 enum class After { Gap, Head, Nothing };
 
@@ -39,13 +40,17 @@ struct Case
 int findKey(int space, const Case& c)
 {
     vl::test::GlyphPage page(1200, 500);
-    const std::vector<int> rows = page.stave(kLeft, kRight, kTop, space, 5);
-    const auto rowOf = [&](int position) { return kTop + 4 * space - (position - 128) * space / 2; };
+    const std::vector<int> rows =
+        page.stave(kKeySignaturesDrawnLeft, kKeySignaturesDrawnRight, kKeySignaturesDrawnTop, space, 5);
+    const auto rowOf = [&](int position) {
+        return kKeySignaturesDrawnTop + 4 * space - (position - 128) * space / 2;
+    };
     const int y = rowOf(c.position);
     double x = kStart + space;
     if (c.sign != 0) {
         const QRectF box = vl::test::GlyphPage::glyphBox(c.sign, space);
-        page.glyph(c.sign, x + box.width() / 2, c.sign == kFlat ? y - box.height() * 0.2 : y, space);
+        page.glyph(c.sign, x + box.width() / 2,
+                   c.sign == kKeySignaturesDrawnFlat ? y - box.height() * 0.2 : y, space);
         x += box.width();
     }
     const double rx = 0.65 * space, ry = 0.45 * space;
@@ -60,9 +65,10 @@ int findKey(int space, const Case& c)
     CPageRecognizer recognizer;
     if (vl::test::prepare(recognizer, page.drawn(), 300) == 0)
         return -1;
-    const TStaveRecord record = vl::test::staveFromRows(rows, kLeft, kRight);
+    const TStaveRecord record =
+        vl::test::staveFromRows(rows, kKeySignaturesDrawnLeft, kKeySignaturesDrawnRight);
     TRect16 entries[kKeyEntries] = {};
-    SetRect16(entries[0], kStart, kTop, kStart, kTop + 4 * space);
+    SetRect16(entries[0], kStart, kKeySignaturesDrawnTop, kStart, kKeySignaturesDrawnTop + 4 * space);
     std::vector<std::int16_t> P(4 * 1200);
     return FindKeySignature(recognizer, c.mode, c.clef, entries, record, P.data());
 }
@@ -72,12 +78,16 @@ int findKey(int space, const Case& c)
 TEST(KeySignaturesDrawn, NotesRightAfterTheStartAreNoKey)
 {
     const Case cases[] = {
-        {"a sharp on the top line, a gap, then its note", kSharp, 136, After::Gap, false, 1, 1, 1 + kKeySharps},
-        {"the note's own sharp on the top line", kSharp, 136, After::Head, false, 1, 1, 0},
-        {"a flat on the middle line, a gap, then its note", kFlat, 132, After::Gap, false, 1, 1, 1 + kKeyFlats},
-        {"the note's own flat on the middle line", kFlat, 132, After::Head, false, 1, 1, 0},
-        {"alto clef: a flat in the second space after a barline", kFlat, 131, After::Gap, false, 0, 4, 1 + kKeyFlats},
-        {"alto clef: a head in the second space, stem down, after a barline", 0, 131, After::Nothing, true, 0, 4, 0},
+        {"a sharp on the top line, a gap, then its note", kKeySignaturesDrawnSharp, 136, After::Gap, false, 1,
+         1, 1 + kKeySharps},
+        {"the note's own sharp on the top line", kKeySignaturesDrawnSharp, 136, After::Head, false, 1, 1, 0},
+        {"a flat on the middle line, a gap, then its note", kKeySignaturesDrawnFlat, 132, After::Gap, false,
+         1, 1, 1 + kKeyFlats},
+        {"the note's own flat on the middle line", kKeySignaturesDrawnFlat, 132, After::Head, false, 1, 1, 0},
+        {"alto clef: a flat in the second space after a barline", kKeySignaturesDrawnFlat, 131, After::Gap,
+         false, 0, 4, 1 + kKeyFlats},
+        {"alto clef: a head in the second space, stem down, after a barline", 0, 131, After::Nothing, true, 0,
+         4, 0},
     };
     for (int space : {17, 23})
         for (const Case& c : cases)

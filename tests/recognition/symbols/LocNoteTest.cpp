@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr BYTE kFilledHead = 0x4D, kHollowHead = 0x4F;
+constexpr BYTE kLocNoteFilledHead = 0x4D, kHollowHead = 0x4F;
 
 // A stave of five lines, `space` apart, with heads placed beside stems; the candidate of each head as the
 // head search makes it: 9/8 of the filled width wide beside the stem, 7/8 of a space high around the
@@ -38,7 +38,7 @@ struct HeadPage
     {
         if (lines)
             rows = glyphs.stave(10, spaces * d - 10, top(), d, 5);
-        Wf = int(std::lround(vl::test::GlyphPage::glyphBox(kFilledHead, d).width()));
+        Wf = int(std::lround(vl::test::GlyphPage::glyphBox(kLocNoteFilledHead, d).width()));
         Wh = int(std::lround(vl::test::GlyphPage::glyphBox(kHollowHead, d).width()));
         if (stageSeeds) {
             auto block = std::make_unique<TStaveBlock>();
@@ -122,7 +122,7 @@ TEST(LocNote, MusicFontHeadsOnLinesAndInSpacesBothSidesOfTheStem)
         };
         std::vector<Case> cases;
         int x = 3 * space;
-        for (const BYTE glyph : {kFilledHead, kHollowHead})
+        for (const BYTE glyph : {kLocNoteFilledHead, kHollowHead})
             for (int position = 128; position <= 136; ++position)
                 for (const bool left : {true, false}) {
                     cases.push_back({glyph, position, left, page.head(glyph, x, position, left)});
@@ -132,14 +132,14 @@ TEST(LocNote, MusicFontHeadsOnLinesAndInSpacesBothSidesOfTheStem)
         vl::test::signs::Overlay overlay(page.runs());
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()
-                         << "space " << space << (c.glyph == kFilledHead ? " filled" : " hollow")
+                         << "space " << space << (c.glyph == kLocNoteFilledHead ? " filled" : " hollow")
                          << " position " << c.position << (c.left ? " left" : " right"));
             TLocNote slot;
             EXPECT_TRUE(
                 slot.Build(page.runs(), c.left, c.position, c.placed.candidate, c.placed.stem, page.metrics));
             EXPECT_EQ(slot.valid, 1);
-            EXPECT_EQ(slot.kind, c.glyph == kFilledHead ? kHeadFilled : kHeadHollow);
-            EXPECT_GT(slot.score, c.glyph == kFilledHead ? 0.85 : 0.9);
+            EXPECT_EQ(slot.kind, c.glyph == kLocNoteFilledHead ? kHeadFilled : kHeadHollow);
+            EXPECT_GT(slot.score, c.glyph == kLocNoteFilledHead ? 0.85 : 0.9);
             EXPECT_EQ(slot.position, c.position);
             EXPECT_EQ(slot.leftOfStem, c.left ? 1 : 0);
             // The head reaches from the stem (which covers the glyph's near edge) to its far side, give or
@@ -326,8 +326,8 @@ TEST(LocNote, PinholesDoNotSplitAFilledHead)
                 SCOPED_TRACE(testing::Message()
                              << "space " << space << " position " << position << " gap " << gap);
                 HeadPage clean(space, 20), holed(space, 20);
-                const HeadPage::Placed placed = clean.head(kFilledHead, 8 * space, position, left);
-                holed.head(kFilledHead, 8 * space, position, left);
+                const HeadPage::Placed placed = clean.head(kLocNoteFilledHead, 8 * space, position, left);
+                holed.head(kLocNoteFilledHead, 8 * space, position, left);
                 clean.prepare();
                 TLocNote plain;
                 ASSERT_TRUE(
@@ -369,12 +369,12 @@ TEST(LocNote, RefusesWhatItCannotMeasure)
 {
     const int space = 17;
     HeadPage page(space, 30);
-    const HeadPage::Placed inside = page.head(kFilledHead, 5 * space, 131, true);
+    const HeadPage::Placed inside = page.head(kLocNoteFilledHead, 5 * space, 131, true);
     const HeadPage::Placed hollow = page.head(kHollowHead, 9 * space, 131, true);
     const int cw = 9 * page.Wf / 8;
-    const int half = int(vl::test::GlyphPage::glyphBox(kFilledHead, space).width() / 2);
-    const HeadPage::Placed atLeft = page.head(kFilledHead, cw - half + 2, 129, true);
-    const HeadPage::Placed atRight = page.head(kFilledHead, 30 * space - half, 133, false);
+    const int half = int(vl::test::GlyphPage::glyphBox(kLocNoteFilledHead, space).width() / 2);
+    const HeadPage::Placed atLeft = page.head(kLocNoteFilledHead, cw - half + 2, 129, true);
+    const HeadPage::Placed atRight = page.head(kLocNoteFilledHead, 30 * space - half, 133, false);
     page.prepare();
     const int width = page.glyphs.image.width(), height = page.glyphs.image.height();
     TLocNote slot;
@@ -425,11 +425,12 @@ TEST(LocNote, HeadWiderThanTheTraceTableIsRefused)
     } cases[] = {
         {80, kHollowHead, true},
         {110, kHollowHead, false},
-        {80, kFilledHead, true},
-        {110, kFilledHead, false},
+        {80, kLocNoteFilledHead, true},
+        {110, kLocNoteFilledHead, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.space << (c.glyph == kFilledHead ? " filled" : " hollow"));
+        SCOPED_TRACE(testing::Message()
+                     << c.space << (c.glyph == kLocNoteFilledHead ? " filled" : " hollow"));
         HeadPage page(c.space, 4, false);
         const HeadPage::Placed placed = page.head(c.glyph, 2 * c.space, 131, true);
         page.prepare();
@@ -440,8 +441,8 @@ TEST(LocNote, HeadWiderThanTheTraceTableIsRefused)
         slot.leftOfStem = 1;
         slot.position = 131;
         EXPECT_EQ(w > kMaxHeadColumns, !c.accepted);
-        EXPECT_EQ(c.glyph == kFilledHead ? TestFilledHead(slot, page.runs(), page.metrics)
-                                         : TestHollowHead(slot, page.runs(), page.metrics),
+        EXPECT_EQ(c.glyph == kLocNoteFilledHead ? TestFilledHead(slot, page.runs(), page.metrics)
+                                                : TestHollowHead(slot, page.runs(), page.metrics),
                   c.accepted);
     }
 }

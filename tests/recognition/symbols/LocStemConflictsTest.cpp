@@ -12,11 +12,12 @@
 
 namespace {
 
-constexpr int kSpace = 20, kHeight = 4 * kSpace, kHeadWidth = 26;
+constexpr int kLocStemConflictsSpace = 20, kLocStemConflictsHeight = 4 * kLocStemConflictsSpace,
+              kHeadWidth = 26;
 
 int rowOf(int position)
 {
-    return 400 - (position - 128) * kSpace / 2;
+    return 400 - (position - 128) * kLocStemConflictsSpace / 2;
 }
 
 struct Head
@@ -50,7 +51,7 @@ TEST(LocStemConflicts, TwoVoicesOnOneStemAreSplit)
     CLocStem stem = makeStem(300, 200, 600, {{134, true}, {133, false}}, 1);
     stem.ends[1].left = 1;
     stem.beamLines[1].found = 1;
-    ASSERT_TRUE(stem.NeedsSplit(kHeight));
+    ASSERT_TRUE(stem.NeedsSplit(kLocStemConflictsHeight));
     CLocStem lower;
     stem.SplitVoices(lower);
     ASSERT_EQ(stem.headCount, 1);
@@ -88,12 +89,12 @@ TEST(LocStemConflicts, WhichStemsCarryTwoVoices)
          false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.stem.NeedsSplit(kHeight), c.split) << c.what;
+        EXPECT_EQ(c.stem.NeedsSplit(kLocStemConflictsHeight), c.split) << c.what;
     // Beams at both ends and two heads: two voices wherever the heads are.
     CLocStem beamed = makeStem(300, 200, rowOf(130) + 8, {{130, true}, {132, true}}, 1);
     beamed.ends[0].right = 1;
     beamed.ends[1].left = 2;
-    EXPECT_TRUE(beamed.NeedsSplit(kHeight));
+    EXPECT_TRUE(beamed.NeedsSplit(kLocStemConflictsHeight));
 }
 
 TEST(LocStemConflicts, SplitsByKindAndAtAUnison)
@@ -149,7 +150,7 @@ TEST(LocStemConflicts, TwinStemsOverOneChordKeepOne)
             b.heads[i].rect = a.heads[i].rect;
         b.UpdateHeadBox();
         int dropFirst = -1;
-        ASSERT_TRUE(CLocStem::ResolveOverlap(a, b, dropFirst, kHeight));
+        ASSERT_TRUE(CLocStem::ResolveOverlap(a, b, dropFirst, kLocStemConflictsHeight));
         EXPECT_EQ(dropFirst, direction > 0 ? 1 : 0);
     }
 }
@@ -168,13 +169,13 @@ TEST(LocStemConflicts, OneHeadEachOfTwoStems)
         b.heads[0].position = position;
         b.UpdateHeadBox();
         int dropFirst = -1;
-        EXPECT_EQ(CLocStem::ResolveOverlap(a, b, dropFirst, kHeight), position != 131);
+        EXPECT_EQ(CLocStem::ResolveOverlap(a, b, dropFirst, kLocStemConflictsHeight), position != 131);
         EXPECT_EQ(dropFirst, position != 131 ? 1 : 0);
     }
     // Heads apart: nothing to settle.
     CLocStem a = up, other = makeStem(500, y - 70, y + 8, {{131, true}}, 1);
     int dropFirst = -1;
-    EXPECT_FALSE(CLocStem::ResolveOverlap(a, other, dropFirst, kHeight));
+    EXPECT_FALSE(CLocStem::ResolveOverlap(a, other, dropFirst, kLocStemConflictsHeight));
 }
 
 TEST(LocStemConflicts, AStrokeOfANaturalIsNoStem)
@@ -186,15 +187,15 @@ TEST(LocStemConflicts, AStrokeOfANaturalIsNoStem)
     const CLocStem stroke = makeStem(342, rowOf(131) - 30, rowOf(131) + 30, {{131, false}}, -1);
     int dropFirst = -1;
     CLocStem first = stroke;
-    ASSERT_TRUE(CLocStem::CutAtAccidental(first, note, dropFirst, kHeight));
+    ASSERT_TRUE(CLocStem::CutAtAccidental(first, note, dropFirst, kLocStemConflictsHeight));
     EXPECT_EQ(dropFirst, 1);
     CLocStem second = stroke;
-    ASSERT_TRUE(CLocStem::CutAtAccidental(note, second, dropFirst, kHeight));
+    ASSERT_TRUE(CLocStem::CutAtAccidental(note, second, dropFirst, kLocStemConflictsHeight));
     EXPECT_EQ(dropFirst, 0);
     // A long stem that the accidental only touches at its end is cut, not dropped; the head by the
     // accidental goes with the cut.
     CLocStem lng = makeStem(342, rowOf(131) - 200, rowOf(131) - 20, {{136, false}}, -1);
-    EXPECT_FALSE(CLocStem::CutAtAccidental(lng, note, dropFirst, kHeight));
+    EXPECT_FALSE(CLocStem::CutAtAccidental(lng, note, dropFirst, kLocStemConflictsHeight));
     EXPECT_EQ(lng.stem.bottom, note.heads[0].accidentalRect.top);
     EXPECT_EQ(lng.headCount, 1);
 }
@@ -237,7 +238,7 @@ TEST(LocStemConflicts, ChordRuleAndValidation)
          0},
     };
     for (auto c : cases) {
-        EXPECT_EQ(c.stem.Validate(kHeight), c.removed) << c.what;
+        EXPECT_EQ(c.stem.Validate(kLocStemConflictsHeight), c.removed) << c.what;
         if (!c.removed) {
             EXPECT_EQ(c.stem.headCount, c.heads) << c.what;
         }

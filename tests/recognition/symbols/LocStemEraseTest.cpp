@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr BYTE kFilledHead = 0x4D, kFlagUp1 = 0x46, kSharp = 0x72;
+constexpr BYTE kLocStemEraseFilledHead = 0x4D, kLocStemEraseFlagUp1 = 0x46, kLocStemEraseSharp = 0x72;
 const BYTE kFlagDown1 = vl::kMusicGlyphMap[19];
 
 // Begins the eraser on the page of one stave, erasing through its lines as the localizer's erase step does.
@@ -47,7 +47,10 @@ struct GroupPage
         rows = glyphs.stave(20, 980, top, d, 5);
     }
     int rowOf(int position) const { return top + (136 - position) * space / 2 + 1; }
-    int half() const { return int(vl::test::GlyphPage::glyphBox(kFilledHead, space).width() / 2); }
+    int half() const
+    {
+        return int(vl::test::GlyphPage::glyphBox(kLocStemEraseFilledHead, space).width() / 2);
+    }
     int thick() const { return std::max(2, space / 9); }
 
     // A head centred at x; a stem up at its right edge 3.5 spaces long, with a flag and a sign in front of
@@ -55,7 +58,7 @@ struct GroupPage
     TRect32 up(int x, int position, BYTE flag = 0, BYTE sign = 0)
     {
         const int row = rowOf(position);
-        glyph(kFilledHead, x, row);
+        glyph(kLocStemEraseFilledHead, x, row);
         const int sx = x + half() - thick(), from = row + space / 5;
         const TRect32 stem{sx, from - 7 * space / 2, sx + thick(), from};
         glyphs.fill(stem.left, stem.top, thick(), stem.bottom - stem.top);
@@ -74,7 +77,7 @@ struct GroupPage
     TRect32 down(int x, int position, BYTE flag = 0)
     {
         const int row = rowOf(position);
-        glyph(kFilledHead, x, row);
+        glyph(kLocStemEraseFilledHead, x, row);
         const int sx = x - half(), from = row - space / 5;
         const TRect32 stem{sx, from, sx + thick(), from + 7 * space / 2};
         glyphs.fill(stem.left, stem.top, thick(), stem.bottom - stem.top);
@@ -119,11 +122,11 @@ TEST(LocStemErase, LocatedNoteGroupsAreWipedAndTheStaffLinesKept)
         SCOPED_TRACE(d);
         GroupPage p(d);
         const std::vector<TRect32> stems{
-            p.up(200, 131, kFlagUp1), // an eighth in a space
-            p.up(400, 130, 0, kSharp), // a sharp quarter on a line
-            p.down(600, 134),          // a quarter, stem down, on a line
+            p.up(200, 131, kLocStemEraseFlagUp1),  // an eighth in a space
+            p.up(400, 130, 0, kLocStemEraseSharp), // a sharp quarter on a line
+            p.down(600, 134),                      // a quarter, stem down, on a line
             p.down(700, 133, kFlagDown1), // an eighth, stem down, its flag rising from below the stave
-            p.up(800, 135),            // in the top space, its head under the top line
+            p.up(800, 135),               // in the top space, its head under the top line
         };
         const vl::test::DrawnPage drawn = p.glyphs.drawn();
         CPageRecognizer recognizer;

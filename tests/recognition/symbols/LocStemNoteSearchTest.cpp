@@ -361,7 +361,7 @@ TEST(LocStemNoteSearch, GroupDots)
 
 namespace {
 
-constexpr BYTE kFilledHead = 0x4D, kHollowHead = 0x4F, kSharpSign = 0x72;
+constexpr BYTE kLocStemNoteSearchFilledHead = 0x4D, kLocStemNoteSearchHollowHead = 0x4F, kSharpSign = 0x72;
 
 // Notes drawn with the music font's heads: a stem up stands at its head's right edge, a stem down at its
 // left, 3.5 spaces long from a little short of the head's middle; ledger lines under heads off the stave.
@@ -428,7 +428,7 @@ TEST(LocStemNoteSearch, SingleNotesFromTwoLedgerLinesBelowToTwoAbove)
         int x = 3 * d;
         for (int position = 124; position <= 140; ++position)
             for (const bool up : {true, false})
-                for (const BYTE glyph : {kFilledHead, kHollowHead}) {
+                for (const BYTE glyph : {kLocStemNoteSearchFilledHead, kLocStemNoteSearchHollowHead}) {
                     drawn.push_back({position, up, glyph});
                     stems.push_back(p.note(x, up, glyph, {position}));
                     x += 3 * d;
@@ -436,13 +436,15 @@ TEST(LocStemNoteSearch, SingleNotesFromTwoLedgerLinesBelowToTwoAbove)
         p.locate(stems);
         for (std::size_t k = 0; k < drawn.size(); ++k) {
             const Drawn& c = drawn[k];
-            SCOPED_TRACE(testing::Message() << "position " << c.position << (c.up ? " up " : " down ")
-                                            << (c.glyph == kFilledHead ? "filled" : "hollow"));
+            SCOPED_TRACE(testing::Message()
+                         << "position " << c.position << (c.up ? " up " : " down ")
+                         << (c.glyph == kLocStemNoteSearchFilledHead ? "filled" : "hollow"));
             CLocStem& stem = p.at(int(k));
             EXPECT_TRUE(stem.LocateNotes(p.context()));
             ASSERT_EQ(stem.headCount, 1);
             EXPECT_EQ(stem.heads[0].position, c.position);
-            EXPECT_EQ(stem.heads[0].kind, c.glyph == kFilledHead ? kHeadFilled : kHeadHollow);
+            EXPECT_EQ(stem.heads[0].kind,
+                      c.glyph == kLocStemNoteSearchFilledHead ? kHeadFilled : kHeadHollow);
             EXPECT_EQ(stem.heads[0].leftOfStem, c.up ? 1 : 0);
             EXPECT_EQ(stem.direction, c.up ? 1 : -1);
         }
@@ -468,17 +470,18 @@ TEST(LocStemNoteSearch, ChordsWithSecondsAccidentalsAndDots)
         std::vector<TRect32> stems;
         int x = 4 * d;
         for (const auto& c : cases) {
-            const TRect32 r = p.note(x, c.up, kFilledHead, c.own, c.across);
+            const TRect32 r = p.note(x, c.up, kLocStemNoteSearchFilledHead, c.own, c.across);
             stems.push_back(r);
-            const int right = c.up ? r.right : x + p.half(kFilledHead);
+            const int right = c.up ? r.right : x + p.half(kLocStemNoteSearchFilledHead);
             if (c.dots)
                 p.dots(right, c.own.front(), c.dots);
             x += 6 * d;
         }
         // A sharp before a last head.
-        const TRect32 sharp = p.note(x, true, kFilledHead, {131});
+        const TRect32 sharp = p.note(x, true, kLocStemNoteSearchFilledHead, {131});
         const QRectF box = vl::test::GlyphPage::glyphBox(kSharpSign, d);
-        p.glyphs.glyph(kSharpSign, x - p.half(kFilledHead) - d / 4 - box.width() / 2, p.rowOf(131) + 1, d);
+        p.glyphs.glyph(kSharpSign, x - p.half(kLocStemNoteSearchFilledHead) - d / 4 - box.width() / 2,
+                       p.rowOf(131) + 1, d);
         stems.push_back(sharp);
         p.locate(stems);
         for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -552,8 +555,8 @@ TEST(LocStemNoteSearch, DirectionWrongEndAndEmptyStems)
         SCOPED_TRACE(d);
         NoteRow p(d);
         // A filled head left of a stem's top: the stem runs down from it.
-        const int x = 10 * d, h = p.half(kFilledHead);
-        p.head(kFilledHead, x, 133);
+        const int x = 10 * d, h = p.half(kLocStemNoteSearchFilledHead);
+        p.head(kLocStemNoteSearchFilledHead, x, 133);
         const TRect32 wrong = p.stem(x + h - 2, p.rowOf(133) - d / 5, p.rowOf(133) + 3 * d);
         p.locate({wrong, TRect32{300, 200, 300, 260}});
         EXPECT_FALSE(p.at(0).LocateNotes(p.context()));
@@ -703,8 +706,10 @@ TEST(LocStemNoteSearch, StemsAtThePageEdgesAndTinyStaves)
         const int right = p.width;
         const int bottom = int(p.glyphs.image.height());
         // A note at the left edge, one at the right edge, and a stem running off the page's bottom.
-        const TRect32 left = p.note(p.half(kFilledHead) - 1, false, kFilledHead, {131});
-        const TRect32 atRight = p.note(right - p.half(kFilledHead) - 1, true, kFilledHead, {131});
+        const TRect32 left =
+            p.note(p.half(kLocStemNoteSearchFilledHead) - 1, false, kLocStemNoteSearchFilledHead, {131});
+        const TRect32 atRight = p.note(right - p.half(kLocStemNoteSearchFilledHead) - 1, true,
+                                       kLocStemNoteSearchFilledHead, {131});
         const TRect32 low = p.stem(20 * d, p.rowOf(128), bottom);
         const TRect32 top = p.stem(30 * d, 0, p.rowOf(134));
         p.locate({left, atRight, low, top});

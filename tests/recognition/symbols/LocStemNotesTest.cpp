@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr BYTE kFlagUp1 = 0x46, kFlagUp2 = 0x47, kSharp = 0x72, kFlat = 0x74, kHalfHead = 0x4F;
+constexpr BYTE kLocStemNotesFlagUp1 = 0x46, kFlagUp2 = 0x47, kLocStemNotesSharp = 0x72,
+               kLocStemNotesFlat = 0x74, kHalfHead = 0x4F;
 
 struct NotePage
 {
@@ -92,11 +93,11 @@ TEST(LocStemNotes, FlagsAreCountedOnUnbeamedStemsWithFilledHeads)
         SCOPED_TRACE(d);
         NotePage p(d);
         std::vector<TRect32> stems{
-            p.up(150, 130),              // a quarter
-            p.up(250, 130, kFlagUp1),    // an eighth
-            p.up(350, 129, kFlagUp2),    // a sixteenth: the flag tracer takes its two flags for one
-            p.down(450, 134),            // a quarter, stem down
-            p.up(550, 130, 0, true),     // a half
+            p.up(150, 130),                       // a quarter
+            p.up(250, 130, kLocStemNotesFlagUp1), // an eighth
+            p.up(350, 129, kFlagUp2),             // a sixteenth: the flag tracer takes its two flags for one
+            p.down(450, 134),                     // a quarter, stem down
+            p.up(550, 130, 0, true),              // a half
         };
         // Two stems joined by a beam: no flags counted, the beam gives the duration.
         const TRect32 a = p.up(700, 130), b = p.up(700 + 3 * d, 130);
@@ -133,7 +134,9 @@ TEST(LocStemNotes, AccidentalsInFrontOfTheHeads)
             int x, position;
             BYTE sign;
             int code;
-        } cases[] = {{200, 131, kSharp, kAccSharp}, {400, 130, kFlat, kAccFlat}, {600, 131, 0, 0}};
+        } cases[] = {{200, 131, kLocStemNotesSharp, kAccSharp},
+                     {400, 130, kLocStemNotesFlat, kAccFlat},
+                     {600, 131, 0, 0}};
         std::vector<TRect32> stems;
         for (const auto& c : cases) {
             stems.push_back(p.up(c.x, c.position));
@@ -141,7 +144,8 @@ TEST(LocStemNotes, AccidentalsInFrontOfTheHeads)
                 const QRectF box = vl::test::GlyphPage::glyphBox(c.sign, d);
                 const int headLeft = c.x - int(2 * p.rx());
                 // Flats sit higher on their line than sharps are centred on it.
-                const double y = c.sign == kFlat ? p.rowOf(c.position) - box.height() * 0.2 : p.rowOf(c.position);
+                const double y = c.sign == kLocStemNotesFlat ? p.rowOf(c.position) - box.height() * 0.2
+                                                             : p.rowOf(c.position);
                 p.glyphs.glyph(c.sign, headLeft - d / 4 - box.width() / 2, y, d);
             }
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTop = 100;
+constexpr int kMeasureRepeatTop = 100;
 
 struct RepeatPage
 {
@@ -27,12 +27,12 @@ struct RepeatPage
         image.fill(Qt::white);
         QPainter painter(&image);
         for (int l = 0; l < lines; ++l)
-            painter.fillRect(40, kTop + space * l - 1, 720, 2, Qt::black);
+            painter.fillRect(40, kMeasureRepeatTop + space * l - 1, 720, 2, Qt::black);
         const vl::MusicFont& font = vl::MusicFont::instance();
         const BYTE code = 0x8B;
         QRectF glyph;
         font.glyphMetrics(code, 4.0 * space, &glyph, nullptr);
-        const double cx = 400, cy = kTop + 2 * space;
+        const double cx = 400, cy = kMeasureRepeatTop + 2 * space;
         const QPointF pen(cx - (glyph.left() + glyph.right()) / 2, cy - (glyph.top() + glyph.bottom()) / 2);
         if (sign) {
             painter.setRenderHint(QPainter::Antialiasing, false);
@@ -67,7 +67,7 @@ RepeatResult runTest(const RepeatPage& page, int stave = 0)
     auto block = std::make_unique<TStaveBlock>();
     std::vector<int> rows;
     for (int l = 0; l < page.lines; ++l)
-        rows.push_back(kTop + page.space * l);
+        rows.push_back(kMeasureRepeatTop + page.space * l);
     block->count = 1;
     block->records[0] = vl::test::staveFromRows(rows, 40, 760);
     int owner = 0;

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Drawn
+struct MultiMeasureRestDrawn
 {
     CPageRecognizer recognizer;
     TStaveRecord record;
@@ -30,7 +30,7 @@ struct Drawn
 enum class Mark { Bar, WholeRest, Nothing };
 
 // A stave from x 100 to 1100 with its top line at 200; the mark in 400..700.
-void draw(Drawn& d, int interline, int lines, Mark mark)
+void draw(MultiMeasureRestDrawn& d, int interline, int lines, Mark mark)
 {
     const int thickness = 3;
     vl::test::DrawnPage page(1200, 500);
@@ -57,7 +57,7 @@ void draw(Drawn& d, int interline, int lines, Mark mark)
 TEST(MultiMeasureRest, BarFoundAndNumberRead)
 {
     for (int interline : {17, 23}) {
-        Drawn d;
+        MultiMeasureRestDrawn d;
         draw(d, interline, 5, Mark::Bar);
         CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
         const TRect32 measure{130, 60, 1080, 400};
@@ -96,7 +96,7 @@ TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
     const std::pair<int, Mark> cases[] = {{5, Mark::WholeRest}, {5, Mark::Nothing}, {6, Mark::Bar}};
     for (int interline : {17, 23})
         for (const auto& [lines, mark] : cases) {
-            Drawn d;
+            MultiMeasureRestDrawn d;
             draw(d, interline, lines, mark);
             // The staff finder keeps five of six lines; a tablature stave's record holds all six.
             if (lines == 6)

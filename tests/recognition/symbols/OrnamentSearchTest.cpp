@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTop = 200, kStemX = 300;
+constexpr int kOrnamentSearchTop = 200, kStemX = 300;
 
 struct OrnamentPage
 {
@@ -26,9 +26,10 @@ struct OrnamentPage
         image.fill(Qt::white);
         QPainter painter(&image);
         for (int l = 0; l < 5; ++l)
-            painter.fillRect(40, kTop + space * l - 1, 620, 2, Qt::black);
+            painter.fillRect(40, kOrnamentSearchTop + space * l - 1, 620, 2, Qt::black);
         // A stem from the middle line up 3.5 spaces.
-        stem = {kStemX, kTop + 2 * space - 7 * space / 2, kStemX + 2, kTop + 2 * space};
+        stem = {kStemX, kOrnamentSearchTop + 2 * space - 7 * space / 2, kStemX + 2,
+                kOrnamentSearchTop + 2 * space};
         painter.fillRect(stem.left, stem.top, 2, stem.bottom - stem.top, Qt::black);
     }
     // The glyph's black box centred at (x, y).
@@ -60,7 +61,7 @@ std::uint32_t search(const OrnamentPage& page, int part, TRect32& zone)
     vl::test::prepare(recognizer, page.drawn(), 300);
     std::vector<int> rows;
     for (int l = 0; l < 5; ++l)
-        rows.push_back(kTop + page.space * l);
+        rows.push_back(kOrnamentSearchTop + page.space * l);
     const TStaveRecord record = vl::test::staveFromRows(rows, 40, 660);
     TStaveContext context;
     context.stave = &record;

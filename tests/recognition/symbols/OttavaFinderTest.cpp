@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLeft = 60, kRight = 1140;
+constexpr int kOttavaFinderLeft = 60, kOttavaFinderRight = 1140;
 
 struct OttavaPage
 {
@@ -37,10 +37,10 @@ struct OttavaPage
     OttavaPage(int interline, const std::vector<int>& tops, bool joined) : space(interline)
     {
         for (int top : tops)
-            rows.push_back(page.stave(kLeft, kRight, top, interline, 2));
+            rows.push_back(page.stave(kOttavaFinderLeft, kOttavaFinderRight, top, interline, 2));
         block.count = int(tops.size());
         for (std::size_t s = 0; s < tops.size(); ++s) {
-            block.records[s] = vl::test::staveFromRows(rows[s], kLeft, kRight, 10);
+            block.records[s] = vl::test::staveFromRows(rows[s], kOttavaFinderLeft, kOttavaFinderRight, 10);
             if (joined && s > 0)
                 block.records[s].systemFlags |= kStaveJoinedAbove;
         }
@@ -192,7 +192,7 @@ TEST(OttavaFinder, LinesCommitIntoThePageResult)
     vl::test::RecognitionSettings settings;
     const int s = 20;
     OttavaPage p(s, {400}, false);
-    p.block.records[0] = vl::test::makeStave(kLeft, kRight, 400, s);
+    p.block.records[0] = vl::test::makeStave(kOttavaFinderLeft, kOttavaFinderRight, 400, s);
     p.block.records[0].lineThickness = 10;
     p.line(300, 400 - 2 * s, 12, s / 3, 1);
     p.finish();
@@ -214,7 +214,7 @@ TEST(OttavaFinder, ThePrintedLabelIsReadFromThePage)
     vl::test::RecognitionSettings settings;
     const int s = 20, top = 400;
     vl::test::GlyphPage picture(1200, 700);
-    const std::vector<int> rows = picture.stave(kLeft, kRight, top, s, 5);
+    const std::vector<int> rows = picture.stave(kOttavaFinderLeft, kOttavaFinderRight, top, s, 5);
     const QRect label = picture.text("8va", 300, top - 2 * s, 2 * s);
     const int y = label.center().y();
     int x = label.right() + s / 2;
@@ -227,7 +227,7 @@ TEST(OttavaFinder, ThePrintedLabelIsReadFromThePage)
     std::vector<BYTE> dib = page.packedDib();
     TStaveBlock block;
     block.count = 1;
-    block.records[0] = vl::test::staveFromRows(rows, kLeft, kRight, 2);
+    block.records[0] = vl::test::staveFromRows(rows, kOttavaFinderLeft, kOttavaFinderRight, 2);
     TRecogPageJob job;
     job.imageHeader = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     CPageLocalizer localizer(recognizer);

@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr int kSpace = 17;
-constexpr int kHeadWidth = 22; // the hollow-head width of both staves: w of the search across staves
+constexpr int kPageLocalizerClaimsSpace = 17;
+constexpr int kPageLocalizerClaimsHeadWidth =
+    22; // the hollow-head width of both staves: w of the search across staves
 
 using vl::test::groupOf;
 
@@ -41,14 +42,14 @@ CLocStem marked(CLocStem group, std::uint32_t bit, const TRect32& box)
 
 // A localizer on a blank page whose staves 0 (lines from row 100) and 1 (from row 300) hold the given groups,
 // in the order given (right to left, as the stem search leaves them).
-struct TwoStaves
+struct PageLocalizerClaimsTwoStaves
 {
-    TwoStaves(const std::vector<CLocStem>& upper, const std::vector<CLocStem>& lower = {})
+    PageLocalizerClaimsTwoStaves(const std::vector<CLocStem>& upper, const std::vector<CLocStem>& lower = {})
     {
         vl::test::prepare(recognizer, page, 300);
         records[0] = vl::test::staveFromRows(std::vector<int>{100, 117, 134, 151, 168}, 20, 880, 10);
         records[1] = vl::test::staveFromRows(std::vector<int>{300, 317, 334, 351, 368}, 20, 880, 10);
-        localizer = vl::test::localizerWithStems(recognizer, records[0], work, kSpace, {});
+        localizer = vl::test::localizerWithStems(recognizer, records[0], work, kPageLocalizerClaimsSpace, {});
         const std::vector<CLocStem>* groups[2] = {&upper, &lower};
         for (int s = 0; s < 2; ++s) {
             CLocStemStore& held = localizer->GetStemStore(s);
@@ -56,7 +57,7 @@ struct TwoStaves
                 held.Context().Setup(&records[s], &recognizer.GetPageInfo(), 22, 22);
                 held.Context().workBuffers = work.Data();
             }
-            held.Context().second.mean = kHeadWidth;
+            held.Context().second.mean = kPageLocalizerClaimsHeadWidth;
             for (CLocStem group : *groups[s]) {
                 group.SetOwner(localizer.get());
                 held.InsertAt(held.Count(), group);
@@ -115,7 +116,8 @@ TEST(LocalizerClaims, AMarkTwoGroupsOfAStaveReadStaysWithTheNearer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TwoStaves p({marked(upperVoice(), c.bit, c.mark), marked(c.second, c.bit, c.mark)});
+        PageLocalizerClaimsTwoStaves p(
+            {marked(upperVoice(), c.bit, c.mark), marked(c.second, c.bit, c.mark)});
         p.localizer->DropClaimedMarks();
         EXPECT_EQ((p.at(0, 0).markFlags & c.bit) != 0, c.firstKeeps);
         EXPECT_EQ((p.at(0, 1).markFlags & c.bit) != 0, c.secondKeeps);
@@ -123,13 +125,13 @@ TEST(LocalizerClaims, AMarkTwoGroupsOfAStaveReadStaysWithTheNearer)
 
     // Marks that do not meet, or bits that differ, are left alone; so are the mordents, which no group
     // makes its own.
-    TwoStaves apart({marked(upperVoice(), kMarkStaccatoBelow, {390, 180, 396, 186}),
-                     marked(lowerVoice(), kMarkStaccatoBelow, {390, 260, 396, 266})});
-    TwoStaves other({marked(upperVoice(), kMarkStaccatoBelow, {390, 260, 396, 266}),
-                     marked(lowerVoice(), kMarkTenutoBelow, {390, 260, 396, 266})});
-    TwoStaves mordents({marked(upperVoice(), kMarkMordentAbove, {380, 30, 404, 40}),
-                        marked(lowerVoice(), kMarkMordentAbove, {380, 30, 404, 40})});
-    for (TwoStaves* p : {&apart, &other, &mordents}) {
+    PageLocalizerClaimsTwoStaves apart({marked(upperVoice(), kMarkStaccatoBelow, {390, 180, 396, 186}),
+                                        marked(lowerVoice(), kMarkStaccatoBelow, {390, 260, 396, 266})});
+    PageLocalizerClaimsTwoStaves other({marked(upperVoice(), kMarkStaccatoBelow, {390, 260, 396, 266}),
+                                        marked(lowerVoice(), kMarkTenutoBelow, {390, 260, 396, 266})});
+    PageLocalizerClaimsTwoStaves mordents({marked(upperVoice(), kMarkMordentAbove, {380, 30, 404, 40}),
+                                           marked(lowerVoice(), kMarkMordentAbove, {380, 30, 404, 40})});
+    for (PageLocalizerClaimsTwoStaves* p : {&apart, &other, &mordents}) {
         const std::uint32_t before[2] = {p->at(0, 0).markFlags, p->at(0, 1).markFlags};
         p->localizer->DropClaimedMarks();
         EXPECT_EQ(p->at(0, 0).markFlags, before[0]);
@@ -148,10 +150,11 @@ TEST(LocalizerClaims, TheSearchForTheNearerGroupEndsAtTheFirstGroupApart)
     for (const int middleRight : {579, 580}) {
         SCOPED_TRACE(middleRight);
         // The first group spans 580..602 across; the middle one, without the mark, reaches to middleRight.
-        TwoStaves p({marked(groupOf({600, 60, 602, 170}, {{580, 164, 600, 176}}), kMarkStaccatoAbove, mark),
-                     groupOf({middleRight - 2, 60, middleRight, 170},
-                             {{middleRight - 22, 164, middleRight - 2, 176}}),
-                     dotted});
+        PageLocalizerClaimsTwoStaves p(
+            {marked(groupOf({600, 60, 602, 170}, {{580, 164, 600, 176}}), kMarkStaccatoAbove, mark),
+             groupOf({middleRight - 2, 60, middleRight, 170},
+                     {{middleRight - 22, 164, middleRight - 2, 176}}),
+             dotted});
         p.localizer->DropClaimedMarks();
         EXPECT_NE(p.at(0, 0).markFlags & kMarkStaccatoAbove, 0u) << "the first keeps it on a tie";
         EXPECT_EQ(p.at(0, 2).markFlags & kMarkStaccatoAbove, middleRight == 579 ? kMarkStaccatoAbove : 0u);
@@ -189,7 +192,8 @@ TEST(LocalizerClaims, MarksOnOtherSymbolsGo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TwoStaves p({marked(groupOf({400, 60, 402, 170}, {{380, 164, 400, 176}}), c.bit, c.box)});
+        PageLocalizerClaimsTwoStaves p(
+            {marked(groupOf({400, 60, 402, 170}, {{380, 164, 400, 176}}), c.bit, c.box)});
         CPageLocalizer& l = *p.localizer;
         if (c.by == Guitar)
             l.guitars.Add(0, c.rect);
@@ -210,7 +214,7 @@ TEST(LocalizerClaims, MarksOnOtherSymbolsGo)
 TEST(LocalizerClaims, ABeamClaimsTheDownBowReadOnIt)
 {
     vl::test::DrawnPage page(900, 300);
-    page.stave(20, 880, 100, kSpace, 2);
+    page.stave(20, 880, 100, kPageLocalizerClaimsSpace, 2);
     const int xs[2] = {300, 360};
     const int tops[2] = {50, 46};
     for (int k = 0; k < 2; ++k) {
@@ -231,7 +235,7 @@ TEST(LocalizerClaims, ABeamClaimsTheDownBowReadOnIt)
     const TStaveRecord record = vl::test::staveFromRows(std::vector<int>{100, 117, 134, 151, 168}, 20, 880);
     CSymbolWorkBuffers work;
     auto localizer =
-        vl::test::localizerWithStems(recognizer, record, work, kSpace,
+        vl::test::localizerWithStems(recognizer, record, work, kPageLocalizerClaimsSpace,
                                      {{xs[1], tops[1], xs[1] + 3, 152}, {xs[0], tops[0], xs[0] + 3, 152}});
     localizer->LocateBeams();
     ASSERT_EQ(localizer->beams.BeamCount(), 1);
@@ -305,7 +309,7 @@ TEST(LocalizerClaims, AMarkBetweenTwoStavesGoesToTheNearerGroup)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TwoStaves p({upperReading(c.bit, c.bottom)}, {lowerReading(c.facing, c.top, c.x)});
+        PageLocalizerClaimsTwoStaves p({upperReading(c.bit, c.bottom)}, {lowerReading(c.facing, c.top, c.x)});
         p.localizer->SettleMarksAcrossStaves();
         EXPECT_EQ((p.at(0, 0).markFlags & c.bit) != 0, c.upperKeeps);
         EXPECT_EQ((p.at(1, 0).markFlags & c.facing) != 0, c.lowerKeeps);
@@ -321,7 +325,8 @@ TEST(LocalizerClaims, TheSearchAcrossStavesEndsTwoHeadWidthsLeft)
         // Its group stands right of the mark, its mark above (centre `ahead`) left of it.
         CLocStem right = marked(groupOf({470, 290, 472, 330}, {{450, 324, 470, 336}}), kMarkAccentAbove,
                                 TRect32{ahead - 4, 280, ahead + 5, 290});
-        TwoStaves q({upperReading(kMarkAccentBelow, 170)}, {right, lowerReading(kMarkAccentAbove, 290, 400)});
+        PageLocalizerClaimsTwoStaves q({upperReading(kMarkAccentBelow, 170)},
+                                       {right, lowerReading(kMarkAccentAbove, 290, 400)});
         q.localizer->SettleMarksAcrossStaves();
         EXPECT_NE(q.at(1, 0).markFlags & kMarkAccentAbove, 0u) << "too far across to be asked";
         EXPECT_EQ(q.at(1, 1).markFlags & kMarkAccentAbove, ahead == 355 ? kMarkAccentAbove : 0u);
@@ -333,7 +338,7 @@ namespace {
 
 // The strong accents below the note groups of a page as the erase step leaves them, and as the second
 // free-symbol pass leaves them, with the page's pp marks.
-class MarkKeepingLocalizer : public CPageLocalizer
+class PageLocalizerClaimsMarkKeepingLocalizer : public CPageLocalizer
 {
 public:
     using CPageLocalizer::CPageLocalizer;
@@ -380,12 +385,12 @@ TEST(LocalizerClaimsCorpus, TheTopOfAPpUnderANoteIsNoStrongAccent)
         GTEST_SKIP() << "no corpus";
     QImage overlay;
     std::vector<TRect32> read, kept, pp;
-    ASSERT_TRUE(vl::test::runCorpusPage<MarkKeepingLocalizer>(dir + "/dev-l3-004/page-1.tif", &overlay,
-                                                              [&](MarkKeepingLocalizer& localizer) {
-                                                                  read = localizer.read;
-                                                                  kept = localizer.kept;
-                                                                  pp = localizer.pp;
-                                                              }));
+    ASSERT_TRUE(vl::test::runCorpusPage<PageLocalizerClaimsMarkKeepingLocalizer>(
+        dir + "/dev-l3-004/page-1.tif", &overlay, [&](PageLocalizerClaimsMarkKeepingLocalizer& localizer) {
+            read = localizer.read;
+            kept = localizer.kept;
+            pp = localizer.pp;
+        }));
     const auto onPp = [&](const TRect32& mark) {
         return std::any_of(pp.begin(), pp.end(), [&](const TRect32& r) { return meets(mark, r); });
     };

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kSpace = 20, kTop = 100, kLineY = kTop + 4 * kSpace + 60;
+constexpr int kPedalBracketSpace = 20, kPedalBracketTop = 100,
+              kLineY = kPedalBracketTop + 4 * kPedalBracketSpace + 60;
 
 struct PedalPage : vl::test::GlyphPage
 {
@@ -20,8 +21,8 @@ struct PedalPage : vl::test::GlyphPage
     PedalPage() : GlyphPage(600, 300)
     {
         for (int l = 0; l < 5; ++l) {
-            rows.push_back(kTop + l * kSpace);
-            fill(20, kTop + l * kSpace - 1, 560, 2);
+            rows.push_back(kPedalBracketTop + l * kPedalBracketSpace);
+            fill(20, kPedalBracketTop + l * kPedalBracketSpace - 1, 560, 2);
         }
     }
     // A 2-pixel stroke between two points.
@@ -126,9 +127,12 @@ TEST(TPedalBracketTest, BoxesInTheStaveAndDegenerateStaves)
     PedalPage page;
     page.line(100, 300);
     page.hook(100);
-    page.fill(100, kTop + 2 * kSpace + 5, 200, 2); // a thin line inside the stave
-    EXPECT_FALSE(test(page, TRect32{100, kTop + 2 * kSpace + 4, 300, kTop + 2 * kSpace + 7}).accepted);
-    EXPECT_FALSE(test(page, TRect32{100, kTop + 4 * kSpace - 5, 300, kLineY + 1}).accepted)
+    page.fill(100, kPedalBracketTop + 2 * kPedalBracketSpace + 5, 200, 2); // a thin line inside the stave
+    EXPECT_FALSE(test(page, TRect32{100, kPedalBracketTop + 2 * kPedalBracketSpace + 4, 300,
+                                    kPedalBracketTop + 2 * kPedalBracketSpace + 7})
+                     .accepted);
+    EXPECT_FALSE(
+        test(page, TRect32{100, kPedalBracketTop + 4 * kPedalBracketSpace - 5, 300, kLineY + 1}).accepted)
         << "a box whose top reaches into the stave";
     const std::vector<int> none;
     EXPECT_FALSE(test(page, kBox, &none).accepted) << "no lines";

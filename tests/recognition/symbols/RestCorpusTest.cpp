@@ -71,7 +71,7 @@ std::vector<std::array<int, 8>> truthRests(const QJsonObject& page)
     return staves;
 }
 
-struct Tally
+struct RestCorpusTally
 {
     std::array<int, 8> right{}, truth{}, found{};
     int sum(const std::array<int, 8>& a) const
@@ -101,9 +101,9 @@ std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay
 
 // Per level: rests by kind against the truth, stave by stave; pages whose staves were not all found are
 // left out (their staves cannot be matched by index).
-std::map<int, Tally> measureRests(bool degraded)
+std::map<int, RestCorpusTally> measureRests(bool degraded)
 {
-    std::map<int, Tally> levels;
+    std::map<int, RestCorpusTally> levels;
     for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
         if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
             continue;
@@ -120,7 +120,7 @@ std::map<int, Tally> measureRests(bool degraded)
         for (const TRestRecord& r : rests)
             if (r.stave >= 0 && r.stave < int(found.size()) && r.value >= 2 && r.value <= 7)
                 ++found[std::size_t(r.stave)][std::size_t(r.value)];
-        Tally& t = levels[level];
+        RestCorpusTally& t = levels[level];
         for (std::size_t s = 0; s < truth.size(); ++s)
             for (std::size_t k = 2; k < 8; ++k) {
                 t.truth[k] += truth[s][k];
@@ -145,7 +145,7 @@ TEST(RestCorpus, RestsOfTheCleanPagesByKind)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    std::map<int, Tally> levels = measureRests(false);
+    std::map<int, RestCorpusTally> levels = measureRests(false);
     ASSERT_EQ(levels.size(), 3u);
     // The figures measured, rounded down. Level 3's second voices keep their rests above or below the other
     // voice's note groups.

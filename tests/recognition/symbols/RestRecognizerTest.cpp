@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLeft = 60, kRight = 1540, kTop = 300;
+constexpr int kRestRecognizerLeft = 60, kRestRecognizerRight = 1540, kRestRecognizerTop = 300;
 constexpr BYTE kRestGlyph[] = {0, 0, 0x61, 0x63, 0x64, 0x65, 0x66, 0x67}; // by duration code
 
 struct RestPage
@@ -31,9 +31,10 @@ struct RestPage
     explicit RestPage(int interline) : space(interline), thickness(interline > 20 ? 3 : 2)
     {
         for (int l = 0; l < 5; ++l)
-            page.fill(kLeft, line(l) - thickness / 2, kRight - kLeft, thickness);
+            page.fill(kRestRecognizerLeft, line(l) - thickness / 2,
+                      kRestRecognizerRight - kRestRecognizerLeft, thickness);
     }
-    int line(int l) const { return kTop + l * space; }
+    int line(int l) const { return kRestRecognizerTop + l * space; }
     // The rest's black box centred at x and at row `centre`; the box of its ink on the page.
     TRect32 rest(int kind, int x, double centre)
     {
@@ -78,8 +79,9 @@ struct RestPage
     {
         ASSERT_NE(vl::test::prepare(recognizer, page.drawn(), 300), 0);
         block.count = 1;
-        block.records[0] = vl::test::staveFromRows(
-            std::vector<int>{line(0), line(1), line(2), line(3), line(4)}, kLeft, kRight, 5 * thickness);
+        block.records[0] =
+            vl::test::staveFromRows(std::vector<int>{line(0), line(1), line(2), line(3), line(4)},
+                                    kRestRecognizerLeft, kRestRecognizerRight, 5 * thickness);
     }
 };
 

@@ -21,7 +21,7 @@ using namespace vl::test::signs;
 
 namespace {
 
-struct Tally
+struct SignCorpusTally
 {
     int truth = 0, found = 0, right = 0;
     void add(int expected, int got)
@@ -36,7 +36,7 @@ struct Tally
 
 struct SignResult
 {
-    Tally keys, times, systemTimes;
+    SignCorpusTally keys, times, systemTimes;
     std::map<std::string, int> misses;
 };
 

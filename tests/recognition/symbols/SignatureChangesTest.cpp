@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kLd = 20;
-constexpr int kTop = 100;
+constexpr int kSignatureChangesTop = 100;
 constexpr int kBarX = 300;
 
 // A page with one stave (lines 100 .. 180), a barline at x 300 and music font codes after it.
@@ -38,13 +38,13 @@ struct FontPage
         image.fill(Qt::white);
         QPainter painter(&image);
         for (int l = 0; l < 5; ++l)
-            painter.fillRect(40, kTop + kLd * l - 1, 1120, 2, Qt::black);
-        painter.fillRect(40, kTop, 3, 4 * kLd, Qt::black);
+            painter.fillRect(40, kSignatureChangesTop + kLd * l - 1, 1120, 2, Qt::black);
+        painter.fillRect(40, kSignatureChangesTop, 3, 4 * kLd, Qt::black);
         if (doubleBar) {
-            painter.fillRect(kBarX - 10, kTop, 3, 4 * kLd, Qt::black);
-            painter.fillRect(kBarX - 3, kTop, 8, 4 * kLd, Qt::black);
+            painter.fillRect(kBarX - 10, kSignatureChangesTop, 3, 4 * kLd, Qt::black);
+            painter.fillRect(kBarX - 3, kSignatureChangesTop, 8, 4 * kLd, Qt::black);
         } else {
-            painter.fillRect(kBarX - 3, kTop, 3, 4 * kLd, Qt::black);
+            painter.fillRect(kBarX - 3, kSignatureChangesTop, 3, 4 * kLd, Qt::black);
         }
     }
     // Draws a code with its black box centred on row y (or, for accidentals, its baseline on row y, where
@@ -65,7 +65,7 @@ struct FontPage
     // Digits centred on the upper or lower half of the stave and around column x, as engraved.
     int digits(const std::string& text, int x, bool upper)
     {
-        const int y = upper ? kTop + kLd : kTop + 3 * kLd;
+        const int y = upper ? kSignatureChangesTop + kLd : kSignatureChangesTop + 3 * kLd;
         const auto* codes = reinterpret_cast<const BYTE*>(text.data());
         const double width = vl::MusicFont::instance().advance(codes, int(text.size()), 4.0 * kLd);
         int right = int(x - width / 2);
@@ -95,12 +95,14 @@ ChangeResult changeAt(const FontPage& font, int clef, int keyInForce)
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, font.drawn(), 300);
     const TStaveRecord record = vl::test::staveFromRows(
-        std::vector<int>{kTop, kTop + kLd, kTop + 2 * kLd, kTop + 3 * kLd, kTop + 4 * kLd}, 40, 1160);
+        std::vector<int>{kSignatureChangesTop, kSignatureChangesTop + kLd, kSignatureChangesTop + 2 * kLd,
+                         kSignatureChangesTop + 3 * kLd, kSignatureChangesTop + 4 * kLd},
+        40, 1160);
     TBarlineList list;
     vl::test::setNoBarlines(list);
     SetBarlineCount(list, 3);
-    vl::test::setBarline(list, 1, 40, kTop, 43, kTop + 4 * kLd);
-    vl::test::setBarline(list, 2, kBarX - 3, kTop, kBarX, kTop + 4 * kLd);
+    vl::test::setBarline(list, 1, 40, kSignatureChangesTop, 43, kSignatureChangesTop + 4 * kLd);
+    vl::test::setBarline(list, 2, kBarX - 3, kSignatureChangesTop, kBarX, kSignatureChangesTop + 4 * kLd);
     CSymbolWorkBuffers buffers;
     EXPECT_TRUE(buffers.Allocate(recognizer.GetPageInfo().width, recognizer.GetPageInfo().height));
     const TStaveRefs refs{&record, nullptr, nullptr};
@@ -153,7 +155,7 @@ TEST(SignatureChanges, TimeSignaturesAfterABarline)
         FontPage page(c.doubleBar);
         const int x = kBarX + 2 * kLd;
         if (c.symbol)
-            page.code(c.symbol, x, kTop + 2 * kLd);
+            page.code(c.symbol, x, kSignatureChangesTop + 2 * kLd);
         else if (!c.numerator.empty()) {
             page.digits(c.numerator, x, true);
             page.digits(c.denominator, x, false);
@@ -170,7 +172,7 @@ TEST(SignatureChanges, KeyChangesAfterABarline)
     if (!vl::MusicFont::instance().isLoaded())
         GTEST_SKIP() << "no music font";
     // Rows of treble clef positions: 136 the top line (F5), 133 the third space (C5), 137 above (G5).
-    const auto row = [](int position) { return kTop + (136 - position) * kLd / 2; };
+    const auto row = [](int position) { return kSignatureChangesTop + (136 - position) * kLd / 2; };
     struct Case
     {
         const char* what;

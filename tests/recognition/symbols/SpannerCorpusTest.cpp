@@ -31,7 +31,7 @@
 namespace {
 
 enum Kind { kTie, kSlur, kCrescendo, kDecrescendo, kTuplet, kKinds };
-const char* const kNames[kKinds] = {"ties", "slurs", "crescendos", "decrescendos", "tuplets"};
+const char* const kSpannerCorpusNames[kKinds] = {"ties", "slurs", "crescendos", "decrescendos", "tuplets"};
 
 // Keeps a copy of the spanners as they stand after the page's commit.
 class SpannerKeepingLocalizer : public CPageLocalizer
@@ -111,7 +111,7 @@ std::vector<CArcheInfo> recognizeSpanners(const std::string& file, QImage* overl
     return found;
 }
 
-struct Tally
+struct SpannerCorpusTally
 {
     std::array<int, kKinds> right{}, truth{}, found{};
     double recall(int k) const { return truth[k] ? double(right[k]) / truth[k] : 1.0; }
@@ -119,9 +119,9 @@ struct Tally
 };
 
 // Levels 3 and 4; pages whose staves were not all found are left out.
-std::map<int, Tally> measureSpanners(bool degraded)
+std::map<int, SpannerCorpusTally> measureSpanners(bool degraded)
 {
-    std::map<int, Tally> levels;
+    std::map<int, SpannerCorpusTally> levels;
     for (const auto& page : vl::test::staff_truth::corpusPages(degraded)) {
         if (page.image.find(".tif") == std::string::npos || page.image.find(".grey") != std::string::npos)
             continue;
@@ -142,7 +142,7 @@ std::map<int, Tally> measureSpanners(bool degraded)
         for (const CTuplet& t : tuplets)
             if (t.stave >= 0 && t.stave < int(found.size()))
                 ++found[std::size_t(t.stave)][kTuplet];
-        Tally& t = levels[level];
+        SpannerCorpusTally& t = levels[level];
         for (std::size_t s = 0; s < truth.size(); ++s)
             for (std::size_t k = 0; k < kKinds; ++k) {
                 t.truth[k] += truth[s][k];
@@ -153,8 +153,9 @@ std::map<int, Tally> measureSpanners(bool degraded)
     for (const auto& [level, t] : levels) {
         std::printf("%s level %d:", degraded ? "degraded" : "clean", level);
         for (int k = 0; k < kKinds; ++k)
-            std::printf(" %s recall %.3f precision %.3f (%d/%d/%d);", kNames[k], t.recall(k), t.precision(k),
-                        t.right[std::size_t(k)], t.truth[std::size_t(k)], t.found[std::size_t(k)]);
+            std::printf(" %s recall %.3f precision %.3f (%d/%d/%d);", kSpannerCorpusNames[k], t.recall(k),
+                        t.precision(k), t.right[std::size_t(k)], t.truth[std::size_t(k)],
+                        t.found[std::size_t(k)]);
         std::printf("\n");
     }
     return levels;
@@ -166,10 +167,10 @@ TEST(SpannerCorpus, CleanPages)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    std::map<int, Tally> levels = measureSpanners(false);
+    std::map<int, SpannerCorpusTally> levels = measureSpanners(false);
     ASSERT_EQ(levels.size(), 2u);
     // The figures measured when the pass was first run, rounded down.
-    const Tally& t = levels[3];
+    const SpannerCorpusTally& t = levels[3];
     EXPECT_GE(t.recall(kTie), 0.60);
     EXPECT_GE(t.precision(kTie), 0.88);
     EXPECT_GE(t.recall(kSlur), 0.60);

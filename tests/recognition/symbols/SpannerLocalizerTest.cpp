@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kSpace = 20, kTop0 = 200, kTop1 = 500, kLeft = 40, kRight = 960;
+constexpr int kSpannerLocalizerSpace = 20, kTop0 = 200, kTop1 = 500, kSpannerLocalizerLeft = 40,
+              kSpannerLocalizerRight = 960;
 
 struct SpannerPage : vl::test::GlyphPage
 {
@@ -30,7 +31,8 @@ struct SpannerPage : vl::test::GlyphPage
     {
         for (int top : {kTop0, kTop1})
             for (int l = 0; l < 5; ++l)
-                fill(kLeft, top + l * kSpace - 1, kRight - kLeft, 2);
+                fill(kSpannerLocalizerLeft, top + l * kSpannerLocalizerSpace - 1,
+                     kSpannerLocalizerRight - kSpannerLocalizerLeft, 2);
     }
     // A crescent from (x0, y) to (x1, y) bulging `rise` rows up (negative: down), `thickness` at its middle.
     void arc(double x0, double x1, double y, double rise, double thickness, double y1 = -1)
@@ -67,7 +69,7 @@ std::vector<int> rows(int top)
 {
     std::vector<int> r;
     for (int l = 0; l < 5; ++l)
-        r.push_back(top + l * kSpace);
+        r.push_back(top + l * kSpannerLocalizerSpace);
     return r;
 }
 
@@ -88,9 +90,11 @@ struct Pass
         localizer = std::make_unique<CPageLocalizer>(recognizer);
         for (int s = 0; s < staves; ++s) {
             // The line thickness word holds the plain column weight of the stave: five lines of 2 pixels.
-            records[s] = vl::test::staveFromRows(rows(s == 0 ? kTop0 : kTop1), kLeft, kRight, 10);
+            records[s] = vl::test::staveFromRows(rows(s == 0 ? kTop0 : kTop1), kSpannerLocalizerLeft,
+                                                 kSpannerLocalizerRight, 10);
             TStaveContext& context = localizer->GetStemStore(s).Context();
-            context.Setup(&records[s], &info, kSpace * 13 / 10, kSpace * 13 / 10);
+            context.Setup(&records[s], &info, kSpannerLocalizerSpace * 13 / 10,
+                          kSpannerLocalizerSpace * 13 / 10);
             context.workBuffers = work.Data();
         }
         spanners = std::make_unique<CSpannerLocalizer>(recognizer.GetRunLengthImage(), localizer.get());
@@ -174,14 +178,16 @@ TEST(CArcheInfo, AbsorptionRules)
 
 TEST(CArcheInfo, HairpinStaves)
 {
-    const TStaveRecord upper = vl::test::staveFromRows(rows(kTop0), kLeft, kRight);
-    const TStaveRecord lower = vl::test::staveFromRows(rows(kTop1), kLeft, kRight);
+    const TStaveRecord upper =
+        vl::test::staveFromRows(rows(kTop0), kSpannerLocalizerLeft, kSpannerLocalizerRight);
+    const TStaveRecord lower =
+        vl::test::staveFromRows(rows(kTop1), kSpannerLocalizerLeft, kSpannerLocalizerRight);
     TStaveContext a, b;
     a.Clear();
     b.Clear();
     a.stave = &upper;
     b.stave = &lower;
-    a.height = b.height = 4 * kSpace;
+    a.height = b.height = 4 * kSpannerLocalizerSpace;
     struct Case
     {
         int top, bottom, stave, count;
@@ -349,7 +355,7 @@ TEST(CSpannerLocalizer, PassFindsArcsAndHairpins)
 TEST(CSpannerLocalizer, FlatStrokeBelowTheStaveIsAPedalLine)
 {
     SpannerPage page;
-    const int y = kTop0 + 4 * kSpace + 60;
+    const int y = kTop0 + 4 * kSpannerLocalizerSpace + 60;
     page.fill(200, y - 1, 300, 3);
     page.fill(200, y - 20, 2, 20);
     page.fill(498, y - 20, 2, 20);
@@ -666,7 +672,7 @@ TEST(CSpannerLocalizer, StaveArcPiecesJoin)
 // An arc lying in a stem's fermata zone or on a rest is the fermata's or the rest's: never committed.
 TEST(CSpannerLocalizer, ArcsInAHeadZoneOrOnARestAreNotCommitted)
 {
-    OneStaveResult page0(kLeft, kRight, kTop0, 1000, 800);
+    OneStaveResult page0(kSpannerLocalizerLeft, kSpannerLocalizerRight, kTop0, 1000, 800);
     CRecogPageResult& result = page0.result;
     ASSERT_TRUE(result.SelectStave(0, 0));
     SpannerPage page;

@@ -19,9 +19,10 @@
 namespace {
 
 // Two staves of five lines, the lower one `gap` spaces below the upper one.
-struct TwoStaves
+struct StemCopiesTwoStaves
 {
-    TwoStaves(int d, int gapSpaces = 6) : space(d), glyphs(1000, 200 + (14 + gapSpaces) * d), gap(gapSpaces)
+    StemCopiesTwoStaves(int d, int gapSpaces = 6)
+        : space(d), glyphs(1000, 200 + (14 + gapSpaces) * d), gap(gapSpaces)
     {
         for (int s = 0; s < 2; ++s)
             for (int k = 0; k < 5; ++k)
@@ -74,7 +75,7 @@ struct TwoStaves
     std::unique_ptr<CPageLocalizer> localizer;
 };
 
-TRect32 box(int left, int top, int right, int bottom)
+TRect32 stemBox(int left, int top, int right, int bottom)
 {
     return TRect32{left, top, right, bottom};
 }
@@ -96,25 +97,25 @@ TEST(StemCopies, WhichCopySurvives)
     };
     const TRect32 none{};
     const Case cases[] = {
-        {"heads in the upper quarter of the gap", box(0, 110, 20, 120), 0, none, 0, none, true},
-        {"heads in the lower quarter", box(0, 176, 20, 190), 0, none, 0, none, false},
-        {"below the middle, no ledger lines", box(0, 150, 20, 162), 0, none, 0, none, false},
-        {"above the middle, no ledger lines", box(0, 140, 20, 150), 0, none, 0, none, true},
-        {"only the upper copy has ledger lines", box(0, 150, 20, 162), 0, none, 2, box(0, 110, 20, 130),
-         true},
-        {"only the lower copy has ledger lines", box(0, 140, 20, 150), 2, box(0, 170, 20, 190), 0, none,
-         false},
-        {"both, lying high in the gap", box(0, 140, 20, 150), 1, box(0, 120, 20, 150), 1,
-         box(0, 110, 20, 145), true},
-        {"both, lying low in the gap", box(0, 140, 20, 150), 1, box(0, 145, 20, 180), 1, box(0, 150, 20, 190),
-         false},
+        {"heads in the upper quarter of the gap", stemBox(0, 110, 20, 120), 0, none, 0, none, true},
+        {"heads in the lower quarter", stemBox(0, 176, 20, 190), 0, none, 0, none, false},
+        {"below the middle, no ledger lines", stemBox(0, 150, 20, 162), 0, none, 0, none, false},
+        {"above the middle, no ledger lines", stemBox(0, 140, 20, 150), 0, none, 0, none, true},
+        {"only the upper copy has ledger lines", stemBox(0, 150, 20, 162), 0, none, 2,
+         stemBox(0, 110, 20, 130), true},
+        {"only the lower copy has ledger lines", stemBox(0, 140, 20, 150), 2, stemBox(0, 170, 20, 190), 0,
+         none, false},
+        {"both, lying high in the gap", stemBox(0, 140, 20, 150), 1, stemBox(0, 120, 20, 150), 1,
+         stemBox(0, 110, 20, 145), true},
+        {"both, lying low in the gap", stemBox(0, 140, 20, 150), 1, stemBox(0, 145, 20, 180), 1,
+         stemBox(0, 150, 20, 190), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TStemCopyPair pair;
         pair.lowerNotes = c.notes;
-        pair.lowerGroup = box(0, 105, 20, 195);
-        pair.lowerStem = box(18, 105, 20, 195);
+        pair.lowerGroup = stemBox(0, 105, 20, 195);
+        pair.lowerStem = stemBox(18, 105, 20, 195);
         pair.lowerLedgerCount = c.lowerLedgers;
         pair.lowerLedgers = c.lowerLedgerBox;
         pair.upperLedgerCount = c.upperLedgers;
@@ -129,10 +130,10 @@ TEST(StemCopies, WhichCopySurvives)
     into.upperBottom = into.upperBottomMiddle = 100;
     into.lowerTop = into.lowerTopMiddle = 200;
     into.lowerHeight = 80;
-    into.lowerGroup = box(0, 60, 20, 190);
-    into.lowerNotes = box(0, 60, 20, 70);
+    into.lowerGroup = stemBox(0, 60, 20, 190);
+    into.lowerNotes = stemBox(0, 60, 20, 70);
     EXPECT_TRUE(UpperCopySurvives(into));
-    into.lowerGroup = box(0, 150, 20, 260);
+    into.lowerGroup = stemBox(0, 150, 20, 260);
     EXPECT_FALSE(UpperCopySurvives(into));
 }
 
@@ -140,17 +141,17 @@ TEST(StemCopies, StemsReachingIntoTheGapAreCopied)
 {
     for (const int d : {17, 23}) {
         SCOPED_TRACE(d);
-        TwoStaves p(d);
+        StemCopiesTwoStaves p(d);
         p.prepare();
         const int middle = (p.upperBottom() + p.lowerTop() + 1) / 2;
         // Lower stave: a stem whose top lies above the gap's middle (and less than half a stave height
         // below the upper stave), one whose top lies below the middle.
-        p.add(1, box(300, p.upperBottom() + d, 303, p.row(1, 3)));
-        p.add(1, box(200, middle + d, 203, p.row(1, 3)));
+        p.add(1, stemBox(300, p.upperBottom() + d, 303, p.row(1, 3)));
+        p.add(1, stemBox(200, middle + d, 203, p.row(1, 3)));
         // Upper stave: a stem reaching down to within half a stave height of the lower stave, and a short
         // one.
-        p.add(0, box(500, p.row(0, 1), 503, p.upperBottom() + 5 * d));
-        p.add(0, box(600, p.row(0, 1), 603, p.upperBottom() + d));
+        p.add(0, stemBox(500, p.row(0, 1), 503, p.upperBottom() + 5 * d));
+        p.add(0, stemBox(600, p.row(0, 1), 603, p.upperBottom() + d));
         p.localizer->MoveStemsToNeighbourStaves();
 
         ASSERT_EQ(p.store(0).Count(), 3);
@@ -171,10 +172,10 @@ TEST(StemCopies, StemsReachingIntoTheGapAreCopied)
 
 TEST(StemCopies, AStaveThatRefusesCopiesFromAboveGetsNone)
 {
-    TwoStaves p(17);
+    StemCopiesTwoStaves p(17);
     p.prepare();
     p.records[1].rightEndFlags = 32;
-    p.add(0, box(500, p.row(0, 1), 503, p.upperBottom() + 5 * 17));
+    p.add(0, stemBox(500, p.row(0, 1), 503, p.upperBottom() + 5 * 17));
     p.localizer->MoveStemsToNeighbourStaves();
     EXPECT_EQ(p.store(1).Count(), 0);
     EXPECT_EQ(p.store(0).At(0).transferMark, 0);
@@ -182,11 +183,11 @@ TEST(StemCopies, AStaveThatRefusesCopiesFromAboveGetsNone)
 
 TEST(StemCopies, AFullStoreTakesNoCopy)
 {
-    TwoStaves p(17);
+    StemCopiesTwoStaves p(17);
     p.prepare();
     for (int i = 0; i < kStemStoreFull; ++i)
         p.store(0).InsertAt(i, CLocStem(p.localizer.get()));
-    p.add(1, box(300, p.upperBottom() + 17, 303, p.row(1, 3)));
+    p.add(1, stemBox(300, p.upperBottom() + 17, 303, p.row(1, 3)));
     p.localizer->MoveStemsToNeighbourStaves();
     EXPECT_EQ(p.store(0).Count(), kStemStoreFull);
     EXPECT_EQ(p.store(1).At(0).transferMark, 0);
@@ -196,16 +197,16 @@ TEST(StemCopies, AFullStoreTakesNoCopy)
 // most; its heads in the other stave take that stave's positions from the removed copy.
 TEST(StemCopies, TheSurvivorsHeadsInTheOtherStaveArePlacedThere)
 {
-    TwoStaves p(20);
+    StemCopiesTwoStaves p(20);
     p.prepare();
     const int d = 20;
     auto head = [&](int stave, int line) {
         const int y = p.row(stave, line);
-        return box(280, y - d / 2, 300, y + d / 2);
+        return stemBox(280, y - d / 2, 300, y + d / 2);
     };
     // The lower copy: heads on the lower stave's top line and on the upper stave's bottom line.
     CLocStem lower(p.localizer.get());
-    lower.stem = box(300, p.row(0, 4), 303, p.row(1, 2));
+    lower.stem = stemBox(300, p.row(0, 4), 303, p.row(1, 2));
     lower.AddHead(136, head(1, 0));
     lower.AddHead(160, head(0, 4));
     lower.UpdateHeadBox();
@@ -241,14 +242,14 @@ TEST(StemCopies, OneCopySurvivesAndConflictsWithTheStaveAboveGo)
 {
     for (const int d : {17, 23}) {
         SCOPED_TRACE(d);
-        TwoStaves p(d);
+        StemCopiesTwoStaves p(d);
         p.prepare();
         const int bu = p.upperBottom();
         // A short stem of the lower stave with its head high in the gap, and a long one whose head
         // meets the head of a stem of the upper stave.
-        p.add(1, box(400, bu + d / 2, 403, bu + 4 * d));
-        p.add(1, box(700, bu + d, 703, p.row(1, 2)));
-        p.add(0, box(690, p.row(0, 1), 693, bu + d));
+        p.add(1, stemBox(400, bu + d / 2, 403, bu + 4 * d));
+        p.add(1, stemBox(700, bu + d, 703, p.row(1, 2)));
+        p.add(0, stemBox(690, p.row(0, 1), 693, bu + d));
         p.localizer->MoveStemsToNeighbourStaves();
         ASSERT_EQ(p.store(0).Count(), 3);
         ASSERT_EQ(p.store(1).Count(), 2);
@@ -259,7 +260,7 @@ TEST(StemCopies, OneCopySurvivesAndConflictsWithTheStaveAboveGo)
                 CLocStem& stem = p.store(s).At(i);
                 const int y = stem.stem.left == 690 ? bu + d : stem.stem.top + d / 2;
                 stem.AddHead(s == 0 ? 124 : 150,
-                             box(stem.stem.left - d, y - d / 2, stem.stem.left, y + d / 2));
+                             stemBox(stem.stem.left - d, y - d / 2, stem.stem.left, y + d / 2));
                 stem.direction = stem.stem.left == 690 ? -1 : 1;
                 stem.UpdateHeadBox();
             }
@@ -294,14 +295,14 @@ TEST(StemCopies, LedgerLinesBesideAStemAreCounted)
     };
     for (const int d : {17, 23}) {
         int x = 150;
-        TwoStaves p(d);
+        StemCopiesTwoStaves p(d);
         std::vector<TRect32> stems;
         for (const Case& c : cases) {
             p.ledgersBelowUpper(x, c.ledgers);
             const int y = p.upperBottom() + 3 * d + d / 2;
             p.head(x - int(d * 0.62), y);
             p.glyphs.fill(x, p.upperBottom() + d, 3, y - p.upperBottom() - d);
-            stems.push_back(box(x, p.upperBottom() + d, x + 3, y));
+            stems.push_back(stemBox(x, p.upperBottom() + d, x + 3, y));
             x += 200;
         }
         p.prepare();
@@ -326,7 +327,7 @@ TEST(StemCopies, LedgerLinesBesideAStemAreCounted)
 
 TEST(StemCopies, ATenutoOnALedgerLineIsTheLine)
 {
-    const TRect32 ledgers = box(100, 200, 140, 202); // grown by (80 + 5) / 10 = 8 rows each way
+    const TRect32 ledgers = stemBox(100, 200, 140, 202); // grown by (80 + 5) / 10 = 8 rows each way
     const struct
     {
         const char* what;
@@ -334,13 +335,13 @@ TEST(StemCopies, ATenutoOnALedgerLineIsTheLine)
         TRect32 above, below;
         std::uint32_t left;
     } cases[] = {
-        {"a stroke on the line", kMarkTenutoAbove, box(104, 199, 136, 201), {}, 0},
-        {"a stroke just within the grown box", kMarkTenutoBelow, {}, box(104, 209, 136, 211), 0},
-        {"a stroke beyond it", kMarkTenutoBelow, {}, box(104, 210, 136, 212), kMarkTenutoBelow},
-        {"beside it", kMarkTenutoAbove, box(150, 199, 170, 201), {}, kMarkTenutoAbove},
+        {"a stroke on the line", kMarkTenutoAbove, stemBox(104, 199, 136, 201), {}, 0},
+        {"a stroke just within the grown box", kMarkTenutoBelow, {}, stemBox(104, 209, 136, 211), 0},
+        {"a stroke beyond it", kMarkTenutoBelow, {}, stemBox(104, 210, 136, 212), kMarkTenutoBelow},
+        {"beside it", kMarkTenutoAbove, stemBox(150, 199, 170, 201), {}, kMarkTenutoAbove},
         {"other marks stay",
          kMarkTenutoAbove | kMarkStaccatoAbove,
-         box(104, 199, 136, 201),
+         stemBox(104, 199, 136, 201),
          {},
          kMarkStaccatoAbove},
     };
@@ -364,13 +365,13 @@ TEST(StemCopies, LedgerLinesDecideWhichCopyOfADrawnNoteSurvives)
     for (const int d : {17, 23})
         for (const bool ledgers : {false, true}) {
             SCOPED_TRACE(testing::Message() << d << (ledgers ? " with ledger lines" : " without"));
-            TwoStaves p(d);
+            StemCopiesTwoStaves p(d);
             const int x = 400, y = p.upperBottom() + 3 * d + d / 2;
             if (ledgers)
                 p.ledgersBelowUpper(x, 3);
             // The stem overlaps the head's edge, as engraved.
             p.head(x + 2 - int(d * 0.62), y);
-            const TRect32 stem = box(x, p.upperBottom() + d, x + 3, y);
+            const TRect32 stem = stemBox(x, p.upperBottom() + d, x + 3, y);
             p.glyphs.fill(stem.left, stem.top, 3, stem.bottom - stem.top);
             p.prepare();
             p.add(1, stem);

@@ -343,7 +343,7 @@ int bottomLineOf(int clefKind)
     }
 }
 
-struct Tally
+struct SymbolStageTally
 {
     int truth = 0, found = 0, right = 0;
     double recall() const { return truth ? double(right) / truth : 1.0; }
@@ -352,7 +352,7 @@ struct Tally
 
 struct CorpusFigures
 {
-    Tally keys, times, heads;
+    SymbolStageTally keys, times, heads;
     int pages = 0, recognized = 0, staged = 0, passOrderRight = 0;
 };
 

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kLeft = 60, kRight = 1140, kTop = 200;
+constexpr int kTablatureReaderLeft = 60, kTablatureReaderRight = 1140, kTablatureReaderTop = 200;
 
 struct TabPage
 {
@@ -54,16 +54,18 @@ struct TabPage
 
     TabPage(int interline, int lines) : space(interline)
     {
-        rows = page.stave(kLeft, kRight, kTop, interline, 2, lines);
+        rows =
+            page.stave(kTablatureReaderLeft, kTablatureReaderRight, kTablatureReaderTop, interline, 2, lines);
         block.count = 1;
-        block.records[0] = vl::test::staveFromRows(rows, kLeft, kRight, 10);
+        block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 10);
         // Measures 100..600 and 600..(600 + narrow), then to the right end.
         barlines = TBarlineList();
         SetBarlineCount(barlines, 4);
-        vl::test::setBarline(barlines, 0, 98, kTop, 100, kTop + 100);
-        vl::test::setBarline(barlines, 1, 600, kTop, 602, kTop + 100);
-        vl::test::setBarline(barlines, 2, 602 + 2 * interline, kTop, 604 + 2 * interline, kTop + 100);
-        vl::test::setBarline(barlines, 3, 1100, kTop, 1102, kTop + 100);
+        vl::test::setBarline(barlines, 0, 98, kTablatureReaderTop, 100, kTablatureReaderTop + 100);
+        vl::test::setBarline(barlines, 1, 600, kTablatureReaderTop, 602, kTablatureReaderTop + 100);
+        vl::test::setBarline(barlines, 2, 602 + 2 * interline, kTablatureReaderTop, 604 + 2 * interline,
+                             kTablatureReaderTop + 100);
+        vl::test::setBarline(barlines, 3, 1100, kTablatureReaderTop, 1102, kTablatureReaderTop + 100);
     }
     // A digit (a block the size of a printed one) centred on string `string` with its left edge at x.
     void digit(int value, int x, int string)
@@ -196,7 +198,7 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 {
     const int s = 20, top = 200;
     vl::test::GlyphPage picture(1200, 500);
-    const std::vector<int> rows = picture.stave(kLeft, kRight, top, s, 6);
+    const std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, top, s, 6);
     const auto fret = [&](const char* text, int x, int string) {
         return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * s / 2, true);
     };
@@ -210,11 +212,11 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
     const std::vector<BYTE> dib = page.packedDib();
     TStaveBlock block;
     block.count = 1;
-    block.records[0] = vl::test::staveFromRows(rows, kLeft, kRight, 2);
+    block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
     TBarlineList barlines;
     SetBarlineCount(barlines, 2);
-    vl::test::setBarline(barlines, 0, kLeft, top, kLeft + 2, rows.back());
-    vl::test::setBarline(barlines, 1, kRight - 2, top, kRight, rows.back());
+    vl::test::setBarline(barlines, 0, kTablatureReaderLeft, top, kTablatureReaderLeft + 2, rows.back());
+    vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, top, kTablatureReaderRight, rows.back());
     CTablatureReader reader(recognizer.GetRunLengthImage());
     reader.Find(block, {&barlines},
                 CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int kSpace = 20, kTop = 600, kLeft = 200, kRight = 2350;
+constexpr int kTupletDrawnRunSpace = 20, kTupletDrawnRunTop = 600, kTupletDrawnRunLeft = 200,
+              kTupletDrawnRunRight = 2350;
 constexpr int kTupletsSetting = 517;
 
 // A letter page at 300 dpi with one treble stave of two 4/4 measures.
@@ -32,19 +33,25 @@ struct RunPage : vl::test::GlyphPage
 {
     RunPage() : GlyphPage(2550, 3300)
     {
-        stave(kLeft, kRight, kTop, kSpace, 5);
-        glyph(vl::kMusicGlyphMap[24], kLeft + 50, kTop + 3 * kSpace - 1.1 * kSpace, kSpace);
-        glyph(vl::kMusicGlyphMap[4], kLeft + 130, kTop + kSpace, kSpace);
-        glyph(vl::kMusicGlyphMap[4], kLeft + 130, kTop + 3 * kSpace, kSpace);
-        for (int x : {1250, kRight - 3})
-            fill(x, kTop, 3, 4 * kSpace + 2);
+        stave(kTupletDrawnRunLeft, kTupletDrawnRunRight, kTupletDrawnRunTop, kTupletDrawnRunSpace, 5);
+        glyph(vl::kMusicGlyphMap[24], kTupletDrawnRunLeft + 50,
+              kTupletDrawnRunTop + 3 * kTupletDrawnRunSpace - 1.1 * kTupletDrawnRunSpace,
+              kTupletDrawnRunSpace);
+        glyph(vl::kMusicGlyphMap[4], kTupletDrawnRunLeft + 130, kTupletDrawnRunTop + kTupletDrawnRunSpace,
+              kTupletDrawnRunSpace);
+        glyph(vl::kMusicGlyphMap[4], kTupletDrawnRunLeft + 130, kTupletDrawnRunTop + 3 * kTupletDrawnRunSpace,
+              kTupletDrawnRunSpace);
+        for (int x : {1250, kTupletDrawnRunRight - 3})
+            fill(x, kTupletDrawnRunTop, 3, 4 * kTupletDrawnRunSpace + 2);
     }
     // A head on the middle line with its stem up, 3.5 spaces long, at column x, the stem over the head's
     // edge as engraved; the stem's top.
     int note(int x)
     {
-        const int y = kTop + 2 * kSpace + 1, top = y - 7 * kSpace / 2;
-        ellipse(x + 2 - 0.62 * kSpace, y, 0.62 * kSpace, 0.45 * kSpace);
+        const int y = kTupletDrawnRunTop + 2 * kTupletDrawnRunSpace + 1,
+                  top = y - 7 * kTupletDrawnRunSpace / 2;
+        ellipse(x + 2 - 0.62 * kTupletDrawnRunSpace, y, 0.62 * kTupletDrawnRunSpace,
+                0.45 * kTupletDrawnRunSpace);
         fill(x, top, 3, y - top);
         return top;
     }
@@ -54,18 +61,19 @@ struct RunPage : vl::test::GlyphPage
         int top = 0;
         for (int x : xs)
             top = note(x);
-        fill(xs.front(), top, xs.back() + 3 - xs.front(), kSpace / 2);
+        fill(xs.front(), top, xs.back() + 3 - xs.front(), kTupletDrawnRunSpace / 2);
         return top;
     }
     // An octave line: "8va", then dashes at its middle up to `end` and a hook down.
     QRect ottava(int x, int y, int end)
     {
-        const QRect label = text("8va", x, y, 2 * kSpace);
+        const QRect label = text("8va", x, y, 2 * kTupletDrawnRunSpace);
         const int row = label.center().y();
-        int dash = label.right() + kSpace / 2;
-        for (; dash + kSpace / 2 < end; dash += kSpace / 2 + kSpace / 3)
-            fill(dash, row, kSpace / 2, 2);
-        fill(dash, row, 2, kSpace);
+        int dash = label.right() + kTupletDrawnRunSpace / 2;
+        for (; dash + kTupletDrawnRunSpace / 2 < end;
+             dash += kTupletDrawnRunSpace / 2 + kTupletDrawnRunSpace / 3)
+            fill(dash, row, kTupletDrawnRunSpace / 2, 2);
+        fill(dash, row, 2, kTupletDrawnRunSpace);
         return label;
     }
 };
@@ -112,10 +120,12 @@ TEST(TupletDrawnRun, AnOctaveLinesEightIsNoTupletWhereATripletsThreeIs)
     page.beamed({1640, 1720});
     for (int x : {1900, 2100})
         page.note(x);
-    page.ottava(1428, beam - 8 - 14, kRight - 60);
+    page.ottava(1428, beam - 8 - 14, kTupletDrawnRunRight - 60);
     vl::test::TempDir dir;
     ASSERT_TRUE(vl::test::saveBilevelTiff(page.image, dir.file("page.tif")));
-    EXPECT_TRUE(page.image.copy(kLeft - 20, kTop - 250, kRight - kLeft + 40, 450)
+    EXPECT_TRUE(page.image
+                    .copy(kTupletDrawnRunLeft - 20, kTupletDrawnRunTop - 250,
+                          kTupletDrawnRunRight - kTupletDrawnRunLeft + 40, 450)
                     .save(QString::fromStdString(vl::test::programDir()) + "/tuplet-drawn-run.png"));
 
     CScore score;
