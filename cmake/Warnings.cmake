@@ -13,6 +13,13 @@ endif()
 if(VELMORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # GCC 12 gives every one of UBSan's check records (1.6 million in the test program) an AddressSanitizer
+    # redzone and registers it at start, which made each start of a test program cost seconds. Global
+    # redzones are off; heap and stack keep theirs, and UBSan's bounds check still guards indexing of fixed
+    # tables.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(--param=asan-globals=0)
+    endif()
 endif()
 
 if(VELMORA_TSAN)
