@@ -92,6 +92,7 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
     {
         const CStageClock clock(job.times.prepare);
         ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
+        job.stavesFound = m_staveBlock ? m_staveBlock->ValidCount() : 0;
     }
     bool begun = false;
     if (ok && m_staveBlock) {
