@@ -134,15 +134,27 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     for (const RunPair& pair : pairs)
         if (pair.twiceDistance >= 6 && 6 * pair.taller <= pair.twiceDistance)
             ++histogram[std::size_t(pair.twiceDistance)];
+    const auto scoreAt = [&](int i) { return histogram[i - 1] + 2L * histogram[i] + histogram[i + 1]; };
     int best = 0;
     long bestScore = 0;
     for (int i = 6; i <= 2 * kMaxSpace; ++i) {
-        const long score = histogram[i - 1] + 2L * histogram[i] + histogram[i + 1];
-        if (score > bestScore) {
+        if (scoreAt(i) > bestScore) {
             best = i;
-            bestScore = score;
+            bestScore = scoreAt(i);
         }
     }
+    // Where a scan lost whole stretches of lines, a column's neighbouring runs are often two spaces
+    // apart: a peak at half the distance that holds a third of the best's pairs and stands out of the
+    // pairs around it (specks give a smooth spread) is the space.
+    int half = 0;
+    for (int i = std::max(6, best / 2 - 2); i <= best / 2 + 2; ++i)
+        if (!half || scoreAt(i) > scoreAt(half))
+            half = i;
+    long around = 0;
+    for (int i : {half - 6, half - 5, half - 4, half + 4, half + 5, half + 6})
+        around += i >= 1 ? scoreAt(i) : 0;
+    if (half && best >= 12 && 3 * scoreAt(half) >= bestScore && scoreAt(half) >= 4 * (around / 6))
+        best = half;
     long weight = 0, moment = 0;
     for (int i = std::max(best - 2, 0); i <= std::min(best + 2, 2 * kMaxSpace + 2); ++i) {
         weight += histogram[std::size_t(i)];

@@ -77,6 +77,18 @@ TEST(PageStaffGeometry, StaffSpacesFromTenToFortyPixelsUnderTiltAndNoise)
     }
 }
 
+TEST(PageStaffGeometry, StavesThatLostTheirSecondAndFourthLinesOverMostOfTheirLength)
+{
+    StaffLayout layout;
+    ImagePtr page = vl::test::staffPage(layout);
+    for (int top = layout.firstStaff; top + 4 * layout.spacing < layout.height * 9 / 10;
+         top += 8 * layout.spacing)
+        for (int line : {1, 3})
+            SetBitsInRect(page.get(), layout.width / 10, top + line * layout.spacing, layout.width * 6 / 10,
+                          layout.thickness, 1);
+    EXPECT_NEAR(MeasureStaffSpace(page.get(), kInk).space, layout.spacing, 0.3);
+}
+
 TEST(PageStaffGeometry, FileConventionPagesAreMeasuredWithInkAsSetBits)
 {
     StaffLayout layout;
