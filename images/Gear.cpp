@@ -58,6 +58,19 @@ void CGear::ClearImages()
 
 int CGear::LoadPage(const char* fileName, int page, bool thresholdDialog)
 {
+    return load(fileName, page, [thresholdDialog](const char* name, int number) {
+        return LoadImageFilePage(name, number, thresholdDialog, nullptr);
+    });
+}
+
+int CGear::LoadPageAsIs(const char* fileName, int page)
+{
+    return load(fileName, page,
+                [](const char* name, int number) { return LoadImageFilePageAsIs(name, number, nullptr); });
+}
+
+int CGear::load(const char* fileName, int page, const std::function<RasterImage*(const char*, int)>& reader)
+{
     m_state = -1;
     if (!fileName)
         return m_state;
@@ -70,7 +83,7 @@ int CGear::LoadPage(const char* fileName, int page, bool thresholdDialog)
             m_state = kGearNotAnImage;
         else if (page < 1 || page > count)
             m_state = kGearPageOutOfRange;
-        else if (!(loaded = LoadImageFilePage(fileName, page, thresholdDialog, nullptr)))
+        else if (!(loaded = reader(fileName, page)))
             m_state = kGearNotAnImage;
         if (loaded) {
             m_image = loaded;

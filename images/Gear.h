@@ -12,6 +12,8 @@
 #include "platform/core/Color.h"
 #include "platform/core/Geometry.h"
 
+#include <functional>
+
 class CDC;
 
 // Results of the holder besides 0 and -1.
@@ -30,6 +32,8 @@ public:
     // when asked): 0, -1 (no name, or a file that does not open: the holder keeps its page), -2010 (not
     // an image), -2006 (no such page); after these two the holder is empty.
     int LoadPage(const char* fileName, int page, bool thresholdDialog);
+    // The same page in its own pixel type (grey and colour pages are not thresholded).
+    int LoadPageAsIs(const char* fileName, int page);
     // A copy of the image behind the handle (which may be the holder's own), with its palette entries 0
     // and 1; -1 and an empty holder when there is no image or it cannot be copied.
     int SetImageFrom(ImageHandle handle);
@@ -81,6 +85,8 @@ public:
     int UpdateWorkingCopy();
 
 private:
+    int load(const char* fileName, int page, const std::function<RasterImage*(const char*, int)>& reader);
+
     int m_state = 0;
     int m_zoom = 100;
     RasterImage* m_image = nullptr;

@@ -58,23 +58,15 @@ bool readBmpBytes(const char* fileName, std::vector<BYTE>& bytes, bool& isBmp)
 // Bilevel pages are kept, grey, colour and 16-bit pages thresholded automatically (or as the user picks).
 bool convertToBilevel(RasterImage* page, bool thresholdDialog)
 {
-    int type = GetPixelType(page);
+    const int type = GetPixelType(page);
     if (type == kPixelBilevel)
         return true;
-    RasterImage grey;
-    if (type == kPixelRgb24 || type == kPixelRgb32 || type == kPixelWord16) {
-        const int r = type == kPixelRgb24   ? GreyFromRgb24(&grey, page)
-                      : type == kPixelRgb32 ? GreyFromRgb32(&grey, page)
-                                            : GreyFromWord16(&grey, page);
-        if (r != kRasterOk)
+    if (type != kPixelGrey8) {
+        RasterImage grey;
+        if (GreyFromColour(&grey, page) != kRasterOk)
             return false;
-        grey.user = page->user;
-        FreeImagePixels(page);
-        *page = grey;
-        type = kPixelGrey8;
+        TakeOverImage(page, grey);
     }
-    if (type != kPixelGrey8)
-        return false;
     int threshold = ComputeAutoThreshold(page);
     ThresholdPicker picker = g_thresholdPicker;
     if (thresholdDialog && picker)
@@ -248,14 +240,16 @@ RasterImageSet* LoadTiffPages(const char* fileName, bool thresholdDialog)
     return loadTiffSet(fileName, true, thresholdDialog, nullptr);
 }
 
-RasterImage* LoadImageFilePage(const char* fileName, int page, bool thresholdDialog, DWORD* format)
+namespace {
+
+RasterImage* loadPage(const char* fileName, int page, bool convert, bool thresholdDialog, DWORD* format)
 {
     std::vector<BYTE> bytes;
     bool isBmp = false;
     if (page < 1 || !readBmpBytes(fileName, bytes, isBmp))
         return nullptr;
     if (isBmp)
-        return page == 1 ? loadBmp(bytes, true, format) : nullptr;
+        return page == 1 ? loadBmp(bytes, convert, format) : nullptr;
     TiffReader reader(fileName);
     if (!reader.isOpen())
         return nullptr;
@@ -264,7 +258,19 @@ RasterImage* LoadImageFilePage(const char* fileName, int page, bool thresholdDia
     const int count = reader.checkedPageCount();
     if (page > count || !TIFFSetDirectory(reader.handle()->tif, tdir_t(page - 1)))
         return nullptr;
-    return reader.readPage(true, thresholdDialog);
+    return reader.readPage(convert, thresholdDialog);
+}
+
+} // namespace
+
+RasterImage* LoadImageFilePage(const char* fileName, int page, bool thresholdDialog, DWORD* format)
+{
+    return loadPage(fileName, page, true, thresholdDialog, format);
+}
+
+RasterImage* LoadImageFilePageAsIs(const char* fileName, int page, DWORD* format)
+{
+    return loadPage(fileName, page, false, false, format);
 }
 
 int GetImageFilePageCount(const char* fileName, int* count)

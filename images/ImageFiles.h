@@ -34,6 +34,8 @@ RasterImageSet* LoadTiffPages(const char* fileName, bool thresholdDialog);
 // Page `page` (from 1) converted to bilevel, decoding no other page; none for a page out of range or a
 // file that LoadImageFile would refuse.
 RasterImage* LoadImageFilePage(const char* fileName, int page, bool thresholdDialog, DWORD* format);
+// The same page in its own pixel type.
+RasterImage* LoadImageFilePageAsIs(const char* fileName, int page, DWORD* format);
 // 0 and the page count; -1 for no out-pointer or an unreadable file; -2040 for a compressed bitmap.
 int GetImageFilePageCount(const char* fileName, int* count);
 

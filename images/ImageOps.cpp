@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -60,8 +61,9 @@ const std::array<std::uint32_t, 65536>& halfTable()
     return *table;
 }
 
-// Replaces the record's image by `result`, keeping where the picture came from.
-void takeOver(RasterImage* image, RasterImage& result)
+} // namespace
+
+void TakeOverImage(RasterImage* image, RasterImage& result)
 {
     result.user = image->user;
     result.originX = image->originX;
@@ -70,8 +72,6 @@ void takeOver(RasterImage* image, RasterImage& result)
     FreeImagePixels(image);
     *image = result;
 }
-
-} // namespace
 
 int GreyFromRgb24(RasterImage* target, const RasterImage* source)
 {
@@ -86,6 +86,20 @@ int GreyFromRgb32(RasterImage* target, const RasterImage* source)
 int GreyFromWord16(RasterImage* target, const RasterImage* source)
 {
     return greyFrom(target, source, kPixelWord16, 2, [](const BYTE* p) { return p[0]; });
+}
+
+int GreyFromColour(RasterImage* target, const RasterImage* source)
+{
+    switch (GetPixelType(source)) {
+    case kPixelRgb24:
+        return GreyFromRgb24(target, source);
+    case kPixelRgb32:
+        return GreyFromRgb32(target, source);
+    case kPixelWord16:
+        return GreyFromWord16(target, source);
+    default:
+        return kRasterUnsupported;
+    }
 }
 
 RasterImage* ConvertToGreyAndFree(RasterImage* rgb24)
@@ -119,7 +133,8 @@ int BinarizeGrey(RasterImage* target, const RasterImage* grey, int threshold)
     return kRasterOk;
 }
 
-int BinarizeImage(RasterImage* image, int threshold)
+int BinarizeImageWith(RasterImage* image,
+                      const std::function<int(RasterImage*, const RasterImage*)>& binarize)
 {
     if (!image)
         return kRasterFailed;
@@ -128,27 +143,24 @@ int BinarizeImage(RasterImage* image, int threshold)
         return kRasterOk;
     RasterImage grey, bilevel;
     const RasterImage* source = image;
-    switch (type) {
-    case kPixelGrey8: break;
-    case kPixelRgb24:
-    case kPixelRgb32:
-    case kPixelWord16: {
-        const int r = type == kPixelRgb24   ? GreyFromRgb24(&grey, image)
-                      : type == kPixelRgb32 ? GreyFromRgb32(&grey, image)
-                                            : GreyFromWord16(&grey, image);
-        if (r != kRasterOk)
+    if (type != kPixelGrey8) {
+        if (GreyFromColour(&grey, image) != kRasterOk)
             return kRasterFailed;
         source = &grey;
-        break;
     }
-    default: return kRasterFailed;
-    }
-    const int r = BinarizeGrey(&bilevel, source, threshold);
+    const int r = binarize(&bilevel, source);
     FreeImagePixels(&grey);
     if (r != kRasterOk)
         return kRasterFailed;
-    takeOver(image, bilevel);
+    TakeOverImage(image, bilevel);
     return kRasterOk;
+}
+
+int BinarizeImage(RasterImage* image, int threshold)
+{
+    return BinarizeImageWith(image, [threshold](RasterImage* target, const RasterImage* grey) {
+        return BinarizeGrey(target, grey, threshold);
+    });
 }
 
 int ReduceHalfToGrey(RasterImage* target, const RasterImage* bilevel)

@@ -255,10 +255,16 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     if (sx > L + ld / 2 && sx < L + 2 * ld)
         return 0;
     // A barline runs from the first to the last line; a stem stops at its note head or short of the
-    // outer line.
+    // outer line. Where a scan broke the outer line beside the stroke, it may have taken the stroke's end
+    // with it: a fifth of a space is allowed there.
     const int reach = ld / 2;
-    if (2 * colMax(sx, y1, sr, y1 + reach) < 2 * reach - u ||
-        2 * colMax(sx, yn + 1 - reach, sr, yn + 1) < 2 * reach - u)
+    const auto shortfall = [&](int line) {
+        const bool broken = colMin(sx - u, line - u, sx, line + u + 1) == 0 ||
+                            colMin(sr, line - u, sr + u, line + u + 1) == 0;
+        return broken ? 2 * ld / 5 : 0;
+    };
+    if (2 * colMax(sx, y1, sr, y1 + reach) < 2 * reach - u - shortfall(y1) ||
+        2 * colMax(sx, yn + 1 - reach, sr, yn + 1) < 2 * reach - u - shortfall(yn))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

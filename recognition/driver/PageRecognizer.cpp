@@ -12,6 +12,7 @@
 #include "score/records/PageTemplate.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -22,6 +23,8 @@ namespace {
 constexpr int kMaxPageWidth = 32767 - 31;
 constexpr int kMaxPageHeight = 9990;
 constexpr UINT kSettingSegmentFinder = 531;
+// Staff lines broken more often than this per 1000 pixels of stave have been broken by the scan.
+constexpr double kWholeLineGaps = 5.0;
 
 } // namespace
 
@@ -92,6 +95,7 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
     {
         const CStageClock clock(job.times.prepare);
         ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
+        job.stavesFound = m_staveBlock ? m_staveBlock->ValidCount() : 0;
     }
     bool begun = false;
     if (ok && m_staveBlock) {
@@ -205,7 +209,48 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         Ask("Memory", "", MB_OK | MB_ICONSTOP);
         return 0;
     }
-    return FindStaves();
+    const int found = FindStaves();
+    if (found != 0 && m_staveBlock->ValidCount() > 0 && StaffLineGaps() <= kWholeLineGaps)
+        return found;
+    // The lines found are broken (or none were found): the staff finder reads the page again with the
+    // short gaps of its rows closed, a thin staff line that a scan broke into dashes then crossing the
+    // page as one line, and the reading that finds more staves is kept. Later stages read the page as it is.
+    const TStaveBlock unbridged = *m_staveBlock;
+    const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, 2 * m_pageUnit, m_pageUnit);
+    m_staveBlock->Clear();
+    const int bridgedFound = !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
+    const bool better = bridgedFound != 0 && m_staveBlock->ValidCount() > unbridged.ValidCount();
+    if (!better)
+        *m_staveBlock = unbridged;
+    if (!m_runs.Rebuild(m_info, bits)) {
+        Ask("Can't allocate memory for Rle", "MESSAGE", MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    return better ? bridgedFound : found;
+}
+
+double CPageRecognizer::StaffLineGaps() const
+{
+    long gaps = 0, length = 0;
+    for (int s = 0; s < std::min(m_staveBlock->ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = m_staveBlock->records[s];
+        std::array<bool, kMaxSliceLines> inked;
+        inked.fill(true);
+        for (int x = record.left; x < record.right; ++x, ++length) {
+            TStaveSlice slice;
+            slice.x = x;
+            GetStaveSliceAtX(slice, record);
+            for (int l = 0; l < std::min(TStaveRecord::ValidLineCount(slice), kMaxSliceLines); ++l) {
+                bool ink = false;
+                int start = 0, end = 0;
+                for (int dy = -1; dy <= 1 && !ink; ++dy)
+                    ink = m_runs.FindRunInRow(x, slice.lineY[l] + dy, start, end) == 0;
+                gaps += inked[std::size_t(l)] && !ink;
+                inked[std::size_t(l)] = ink;
+            }
+        }
+    }
+    return length ? 1000.0 * double(gaps) / double(length) : 0.0;
 }
 
 int CPageRecognizer::FindStaves()

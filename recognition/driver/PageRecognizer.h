@@ -121,6 +121,8 @@ public:
     // Encodes the page, zeroes the stave block and the barline tables and runs the staff finder that
     // setting 531 chooses. Non-zero when the page is ready; 0 after a failure (reported to the user).
     int PreparePage(const BYTE* bits);
+    // How often the found staves' lines break off, per 1000 pixels of stave (all lines together).
+    double StaffLineGaps() const;
     int FindStaves();
     int FindStavesClassic();
     int FindStavesBySegments();

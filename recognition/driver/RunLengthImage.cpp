@@ -304,6 +304,52 @@ void CRunLengthImage::Release()
     m_builtWidth = m_builtHeight = 0;
 }
 
+std::vector<BYTE> BridgeRowGaps(const TPageBitmapInfo& info, const BYTE* bits, int gap, int dash)
+{
+    if (!describesBitmap(info, bits))
+        return {};
+    std::vector<BYTE> copy(bits, bits + info.imageSize);
+    const BYTE paper = info.blackIsZero ? 0xFF : 0x00;
+    const auto isInk = [&](const BYTE* row, int x) {
+        return (((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) != info.blackIsZero;
+    };
+    const auto paint = [&](BYTE* row, int x) {
+        const BYTE bit = BYTE(0x80 >> (x & 7));
+        row[x >> 3] = info.blackIsZero ? BYTE(row[x >> 3] & ~bit) : BYTE(row[x >> 3] | bit);
+    };
+    for (int y = 0; y < info.height; ++y) {
+        BYTE* row = copy.data() + std::size_t(y) * info.bytesPerRow;
+        // The ink run before the current one (start, end), and the current run's start.
+        int lastStart = -1, lastEnd = -1, start = -1;
+        const auto endRun = [&](int end) {
+            if (lastStart >= 0 && start - lastEnd <= gap && lastEnd - lastStart >= dash &&
+                end - start >= dash) {
+                for (int k = lastEnd; k < start; ++k)
+                    paint(row, k);
+                start = lastStart;
+            }
+            lastStart = start;
+            lastEnd = end;
+            start = -1;
+        };
+        for (int x = 0; x < info.width;) {
+            if (start < 0 && (x & 7) == 0 && row[x >> 3] == paper) {
+                x += 8;
+                continue;
+            }
+            const bool ink = isInk(row, x);
+            if (ink && start < 0)
+                start = x;
+            else if (!ink && start >= 0)
+                endRun(x);
+            ++x;
+        }
+        if (start >= 0)
+            endRun(info.width);
+    }
+    return copy;
+}
+
 const std::uint16_t* CRunLengthImage::GetRowRecord(int y) const
 {
     if (y < 0 || y >= height() || y >= m_builtHeight)

@@ -29,6 +29,11 @@ TPageBitmapInfo PageBitmapInfoOf(const RasterImage* page);
 
 using TRunBuffer = std::vector<std::uint16_t>;
 
+// A copy of the page's bitmap whose rows have their white gaps of at most `gap` pixels closed where ink
+// runs of at least `dash` pixels stand on both sides: a thin line that a scan broke into dashes is whole
+// again in it, while specks stay apart.
+std::vector<BYTE> BridgeRowGaps(const TPageBitmapInfo& info, const BYTE* bits, int gap, int dash);
+
 // Black pixels of the line at a <= p < b.
 int CountInkInSpan(int a, int b, const std::uint16_t* record);
 // The run of the line holding position p, clipped to `limit`: 0 for black, 1 for white.

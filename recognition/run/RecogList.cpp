@@ -16,7 +16,7 @@ CRecogItem::~CRecogItem()
 CGear& CRecogItem::GetPageHolder()
 {
     if (!m_subList && !m_holder.GetImageBits())
-        m_holder.LoadPage(m_path.c_str(), m_page, false);
+        m_holder.LoadPageAsIs(m_path.c_str(), m_page);
     return m_holder;
 }
 

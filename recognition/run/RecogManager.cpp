@@ -5,7 +5,9 @@
 #include "host/RecognitionProgress.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageOps.h"
+#include "images/LocalThreshold.h"
 #include "images/RasterImage.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/run/RecogThread.h"
@@ -21,6 +23,13 @@ bool setting(UINT id)
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     return settings && settings->GetSettingBool(id);
+}
+
+// Blocks of about a tenth of an inch measure the paper's brightness: wider than any stroke of music.
+int recogManagerPaperBlock(const BITMAPINFOHEADER& header)
+{
+    const long dpi = std::lround((header.biXPelsPerMeter + header.biYPelsPerMeter) * 0.5 * 0.0254);
+    return int(std::clamp(dpi / 10, 16L, 64L));
 }
 
 } // namespace
@@ -108,13 +117,11 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     CGear& holder = job.item->GetPageHolder();
     if (!holder.GetImageHeader() || !holder.GetImageBits())
         return false;
-    if (holder.GetImageHeader()->biBitCount > 1) {
-        ImageHandle handle = holder.GetImageHandle();
-        const int threshold = ComputeAutoThreshold(*handle);
-        if (threshold < 0 || ThresholdPageImage(handle, threshold) != 0)
-            return false;
-        NormalizeBilevelPolarity(handle, nullptr);
-    }
+    // Grey and colour pages are thresholded against the paper around each pixel: scans are seldom lit
+    // evenly, and the music of the other side may show through.
+    if (holder.GetImageHeader()->biBitCount > 1 &&
+        ThresholdPageByPaperLevel(holder.GetImageHandle(), recogManagerPaperBlock(*holder.GetImageHeader())) != 0)
+        return false;
     BITMAPINFOHEADER* header = holder.GetImageHeader();
     if (!header || header->biBitCount != 1)
         return false;
@@ -149,6 +156,13 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
         }
     }
 
+    // Every page is turned level and brought to the stages' scale before its staves are looked for; on
+    // the retry (a skew slope in the job) the page keeps the turn its staves asked for.
+    vl::TPageLevelling levelling;
+    if (vl::LevelAndScalePage(holder, levelling, job.skewSlope == 0) != 0)
+        return false;
+    job.imageHeader = holder.GetImageHeader();
+
     job.pageWidth = m_list ? m_list->m_pageWidth : 0.0;
     job.pageHeight = m_list ? m_list->m_pageHeight : 0.0;
     job.orientation = job.pageWidth > job.pageHeight ? 1 : 0;
@@ -165,19 +179,12 @@ bool CRecogManager::RetryPageRotated(TRecogPageJob& job, int slope)
     CGear& holder = job.item->GetHolder();
     if (!holder.GetImageBits())
         return false;
-    // The turn leaves the corners it uncovers clear: the held page (paper as set bits) is inverted around
-    // it so that they stay paper.
-    RasterImage* page = *holder.GetImageHandle();
-    const bool bilevel = page && GetPixelType(page) == kPixelBilevel;
-    if (bilevel)
-        Invert(page);
     // Staff lines that fall to the right (a positive slope, rows counted downward) are turned back
-    // counter-clockwise, which is the positive angle here.
-    const int turned = holder.RotatePage(std::atan(1.0 / slope) * 57.29577950560105, 0);
-    if (bilevel && *holder.GetImageHandle())
-        Invert(*holder.GetImageHandle());
-    if (turned != 0)
+    // counter-clockwise, which is the positive angle here. The shear uncovers paper (set bits, as the
+    // holder keeps its pages).
+    if (holder.RotatePage(std::atan(1.0 / slope) * 57.29577950560105, 0) != 0)
         return false;
+    job.skewSlope = slope;
     return PreparePageImage(job);
 }
 

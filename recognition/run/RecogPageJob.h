@@ -64,6 +64,8 @@ struct TRecogPageJob
     // A group marker (or an item without an image) came before the page: it starts a new part.
     bool newPart = false;
     TRecogStageTimes times;
+    // Staves the staff finder found on the page at its last attempt.
+    std::int32_t stavesFound = 0;
 };
 
 // The document's recognition summary: lines (systems) and pages recognized; the widest line's staves,

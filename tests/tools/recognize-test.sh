@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# recognize: an unreadable image is reported by name and the run goes on with the next page; a run in which
-# no page was recognized fails and writes nothing; a wrong command line is refused; --text and --tablature
-# hold for their run only (nothing reaches the settings store, or the next run would read with them).
+# recognize: a page's line tells the staves found and the stage times; an unreadable image is reported by
+# name and the run goes on with the next page; a run in which no page was recognized fails and writes
+# nothing; a wrong command line is refused; --text and --tablature hold for their run only (nothing
+# reaches the settings store, or the next run would read with them).
 set -uo pipefail
 recognize=$1
 page=$2
@@ -17,8 +18,8 @@ status=$?
 grep -q "empty.tif: not a readable image file" <<<"$out" || fail "the empty file is not named: $out"
 grep -q "score-partwise" "$dir/one.musicxml" 2>/dev/null || fail "no MusicXML written"
 [ -s "$dir/one.zar" ] || fail "no score file written"
-grep -Eq '^2 +page-1\.tif +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+$' <<<"$out" ||
-    fail "no stage times for the page: $out"
+grep -Eq '^2 +page-1\.tif +[1-9][0-9]* +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+$' <<<"$out" ||
+    fail "no staves and stage times for the page: $out"
 
 "$recognize" --musicxml "$dir/none.musicxml" "$dir/empty.tif" >/dev/null 2>&1
 status=$?

@@ -1,6 +1,6 @@
 // Recognizes image files as the pages of one score, without windows, and writes the score as MusicXML
 // (and as a score file when asked). It runs the program's own recognition run with the program's default
-// settings and prints, per page, the seconds of each stage.
+// settings and prints, per page, the staves found and the seconds of each stage.
 //
 // Usage: recognize [--threads N] [--text] [--tablature] [--zar OUT.zar] --musicxml OUT.musicxml IMAGE...
 // --text reads the pages' words too, as the Begin Recognition dialog's Text box does; --tablature reads the
@@ -117,6 +117,7 @@ struct PageLine
     bool done = false;
     bool recognized = false;
     TRecogStageTimes times;
+    int staves = 0;
 };
 
 std::string fileStem(const std::string& path)
@@ -154,18 +155,18 @@ std::vector<PageLine> buildPageList(const Options& options, CRecogList& list,
 
 void printPages(const std::vector<PageLine>& pages, double finish)
 {
-    std::printf("%-4s %-40s %8s %8s %8s %8s %8s %8s\n", "page", "image", "prepare", "barlines", "symbols",
-                "text", "convert", "total");
+    std::printf("%-4s %-40s %6s %8s %8s %8s %8s %8s %8s\n", "page", "image", "staves", "prepare", "barlines",
+                "symbols", "text", "convert", "total");
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const PageLine& page = pages[i];
         const std::string name = std::filesystem::path(page.name).filename().string();
         if (!page.recognized) {
-            std::printf("%-4zu %-40s not recognized\n", i + 1, name.c_str());
+            std::printf("%-4zu %-40s %6d not recognized\n", i + 1, name.c_str(), page.staves);
             continue;
         }
         const TRecogStageTimes& t = page.times;
-        std::printf("%-4zu %-40s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", i + 1, name.c_str(), t.prepare,
-                    t.barlines, t.symbols, t.text, t.conversion, t.Total());
+        std::printf("%-4zu %-40s %6d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", i + 1, name.c_str(), page.staves,
+                    t.prepare, t.barlines, t.symbols, t.text, t.conversion, t.Total());
     }
     std::printf("score: parts finished in %.3f s\n", finish);
 }
@@ -238,6 +239,7 @@ int main(int argc, char** argv)
             page.done = true;
             page.recognized = ok;
             page.times = job.times;
+            page.staves = job.stavesFound;
         };
         // One thread per processor, as the program's Recognize command runs.
         const int threads = options.threads > 0 ? options.threads : int(std::max(vl::processorCount(), 1u));

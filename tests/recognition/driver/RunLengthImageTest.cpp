@@ -300,6 +300,33 @@ TEST(CRunLengthImage, VerticalTracePrefersTheFirstColumnAndBridgesGaps)
     EXPECT_EQ(bottom.y, 50) << "the gap is shorter than 4 rows";
 }
 
+// The rows of a bridged copy as '#' (ink) and '.', top row first.
+std::vector<std::string> bridgedRows(const Page& page, int gap, int dash)
+{
+    const std::vector<BYTE> bits = BridgeRowGaps(page.info, GetImageBits(page.image.get()), gap, dash);
+    std::vector<std::string> rows;
+    for (int y = 0; y < page.info.height; ++y) {
+        const BYTE* row = bits.data() + std::size_t(page.info.height - 1 - y) * page.info.bytesPerRow;
+        std::string text;
+        for (int x = 0; x < page.info.width; ++x)
+            text += (row[x / 8] >> (7 - x % 8)) & 1 ? '.' : '#';
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST(CRunLengthImage, BridgingClosesGapsBetweenDashesAndLeavesSpecksApart)
+{
+    // Gaps of two and three between dashes close, one of four does not; dashes chain on, a speck stops
+    // them; specks stay apart; a run up to the page's edge counts.
+    Page page(
+        {"####..####...####....####...", "###.###.###.#..####.........", "#.#..#.#.#...........###.###"});
+    EXPECT_EQ(bridgedRows(page, 3, 3),
+              (std::vector<std::string>{"#################....####...", "###########.#..####.........",
+                                        "#.#..#.#.#...........#######"}));
+    EXPECT_TRUE(BridgeRowGaps(TPageBitmapInfo(), GetImageBits(page.image.get()), 3, 3).empty());
+}
+
 TEST(CRunLengthImage, ScannedPageCountsEveryInkPixel)
 {
     const std::string dir = vl::test::omrDir();

@@ -52,6 +52,24 @@ TEST(PagePreparation, FindsDrawnStavesOnTheirRows)
     EXPECT_TRUE(questions.texts.empty());
 }
 
+// A thin threshold breaks staff lines into dashes; the finder closes the short gaps between them.
+TEST(PagePreparation, StaffLinesBrokenIntoDashesAreFound)
+{
+    DrawnPage page(2480, 1200);
+    std::vector<std::vector<int>> rows;
+    for (int top : {200, 500, 800}) {
+        rows.emplace_back();
+        for (int y = top; y < top + 100; y += 20) {
+            for (int x = 200; x < 2280; x += 11)
+                page.line(x, x + 5, y, 2);
+            rows.back().push_back(y);
+        }
+    }
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    expectStaves(*recognizer.GetStaveBlock(), rows, 200, 2280, 20, 2);
+}
+
 TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
 {
     DrawnPage page(2480, 600);

@@ -46,6 +46,15 @@ void DrawnPage::fill(int left, int top, int right, int bottom)
             ink(x, y);
 }
 
+void DrawnPage::erase(int left, int top, int right, int bottom)
+{
+    for (int y = std::max(top, 0); y < std::min(bottom, m_height); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, m_width); ++x) {
+            BYTE& byte = m_bits[std::size_t(m_height - 1 - y) * std::size_t(m_stride) + std::size_t(x / 8)];
+            byte = BYTE(byte | (0x80 >> (x % 8)));
+        }
+}
+
 void DrawnPage::line(int x0, int x1, int y, int thickness, int drop)
 {
     for (int x = x0; x < x1; ++x) {

@@ -22,6 +22,8 @@ public:
     int height() const { return m_height; }
     void ink(int x, int y);
     void fill(int left, int top, int right, int bottom);
+    // Paper over the rectangle.
+    void erase(int left, int top, int right, int bottom);
     // A staff line `thickness` rows thick from x0 to x1 at row y (at x0), falling `drop` rows over its
     // length.
     void line(int x0, int x1, int y, int thickness, int drop = 0);

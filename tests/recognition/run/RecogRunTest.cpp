@@ -6,6 +6,7 @@
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
+#include "images/StaffGeometry.h"
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
 #include "recognition/run/RecogPageResult.h"
@@ -14,6 +15,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/SystemManager.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/images/StaffPages.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -355,6 +358,48 @@ TEST_F(RunFixture, ResolutionQuestions)
     EXPECT_TRUE(none.choices.empty());
 }
 
+// Ink pixels (clear bits in the holder) in a square of `side` at each corner of the held page.
+int cornerInk(CGear& holder, int side)
+{
+    const RasterImage* page = *holder.GetImageHandle();
+    const int width = GetImageWidth(page), height = GetImageHeight(page);
+    int ink = 0;
+    for (int y : {0, height - side})
+        for (int x : {0, width - side})
+            for (int dy = 0; dy < side; ++dy)
+                for (int dx = 0; dx < side; ++dx)
+                    ink += !((GetImageRow(page, y + dy)[(x + dx) >> 3] >> (7 - ((x + dx) & 7))) & 1);
+    return ink;
+}
+
+// A tilted page is prepared level; the retry turns it by the slope its staves showed, and what a turn
+// uncovers at the page's edges is paper.
+TEST_F(RunFixture, PreparedPagesLieLevelAndTurnsUncoverPaper)
+{
+    vl::test::TempDir temp;
+    vl::test::StaffLayout layout;
+    layout.degrees = 3.0;
+    vl::test::ImagePtr staves = vl::test::staffPage(layout);
+    RasterImage* raw = staves.get();
+    SetHandleResolution(&raw, 300, 1, 300, 1, kUnitPerInch);
+    const std::string path = temp.file("tilted.tif");
+    ASSERT_EQ(SaveImagesAsFile(path.c_str(), &raw, 1, kFormatTiffGroup4), 0);
+    auto list = pageList({path});
+    CScore target;
+    CRecogManager manager(list.get(), &target, 0);
+    TRecogPageJob job;
+    ASSERT_EQ(manager.TakeNextPage(job, false), CRecogManager::Taken::kPage);
+    CGear& holder = job.item->GetHolder();
+    EXPECT_NEAR(MeasurePageTilt(*holder.GetImageHandle(), 0, 8.0), 0.0, 0.05);
+    EXPECT_GT(vl::test::lineSharpness(*holder.GetImageHandle(), layout), 0.9);
+    EXPECT_EQ(cornerInk(holder, 8), 0);
+    // The retry turns the page by the drift the staves showed (here 1 row in 20 columns), and leaves it so.
+    ASSERT_TRUE(manager.RetryPageRotated(job, 20));
+    EXPECT_EQ(job.imageHeader, holder.GetImageHeader());
+    EXPECT_NEAR(MeasurePageTilt(*holder.GetImageHandle(), 0, 8.0), std::atan(1.0 / 20) * 180 / M_PI, 0.05);
+    EXPECT_EQ(cornerInk(holder, 8), 0);
+}
+
 TEST_F(RunFixture, PaperKindsAndOrientation)
 {
     vl::test::TempDir temp;
@@ -382,9 +427,9 @@ TEST_F(RunFixture, PaperKindsAndOrientation)
 
 namespace {
 
-// A skewed degraded page fails its first attempt with the skew found, is turned level and recognized on
-// the one retry.
-TEST_F(RunFixture, ASkewedPageIsRetriedOnceTurnedLevel)
+// A degraded page turned by 1.56 degrees is turned level before its staves are looked for: it is
+// recognized on its first attempt, with all its eight systems.
+TEST_F(RunFixture, ASkewedPageIsTurnedLevelBeforeItsStavesAreFound)
 {
     const std::string root = vl::test::omrDir();
     const std::string page = root + "/dev-l4-001/page-1.deg1.grey.tif";
@@ -399,10 +444,12 @@ TEST_F(RunFixture, ASkewedPageIsRetriedOnceTurnedLevel)
     manager.SetQuestionSink(&questions);
     TestProgress progress(1);
     ASSERT_TRUE(manager.Run(&progress));
-    EXPECT_EQ(attempts, (std::vector<bool>{true, false}));
+    EXPECT_EQ(attempts, (std::vector<bool>{true}));
     EXPECT_TRUE(questions.boxes.empty());
     EXPECT_EQ(progress.pagesDone.load(), 1);
-    EXPECT_GT(target.GetPart(0)->GetSystemManager().GetStaffCount(), 0);
+    TRecogSummary summary;
+    ASSERT_TRUE(manager.GetSummary(summary));
+    EXPECT_EQ(summary.lines, 8);
 }
 
 } // namespace

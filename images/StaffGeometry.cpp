@@ -1,0 +1,205 @@
+#include "images/StaffGeometry.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Runs longer than this are never staff lines; spaces wider than this are not looked for.
+constexpr int kMaxLineRun = 64;
+constexpr int kMaxSpace = 160;
+// The tilt is measured on vertical strips of 64 pixels (8 bytes of a row).
+constexpr int kStripBytes = 8;
+constexpr int kGeometryStripWidth = 8 * kStripBytes;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+int bitAt(const BYTE* row, int x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// Two neighbouring ink runs of a column: twice the distance of their centres, and the taller one's height.
+struct RunPair
+{
+    int twiceDistance = 0;
+    int taller = 0;
+};
+
+struct ColumnWalk
+{
+    int runStart = -1;
+    int lastStart = -1;
+    int lastEnd = -1;
+};
+
+// The pairs of neighbouring thin ink runs down the sampled columns (a thick run breaks the chain).
+std::vector<RunPair> thinRunPairs(const RasterImage* bilevel, int ink, const std::vector<int>& columns)
+{
+    std::vector<RunPair> pairs;
+    std::vector<ColumnWalk> walks(columns.size());
+    auto endRun = [&](ColumnWalk& walk, int end) {
+        const int length = end - walk.runStart;
+        if (length > kMaxLineRun) {
+            walk.lastStart = -1;
+        } else {
+            const int twice = (walk.runStart + end) - (walk.lastStart + walk.lastEnd);
+            if (walk.lastStart >= 0 && twice <= 2 * kMaxSpace)
+                pairs.push_back({twice, std::max(length, walk.lastEnd - walk.lastStart)});
+            walk.lastStart = walk.runStart;
+            walk.lastEnd = end;
+        }
+        walk.runStart = -1;
+    };
+    const int height = GetImageHeight(bilevel);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = GetImageRow(bilevel, y);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const bool isInk = bitAt(row, columns[i]) == ink;
+            if (isInk && walks[i].runStart < 0)
+                walks[i].runStart = y;
+            else if (!isInk && walks[i].runStart >= 0)
+                endRun(walks[i], y);
+        }
+    }
+    for (ColumnWalk& walk : walks)
+        if (walk.runStart >= 0)
+            endRun(walk, height);
+    return pairs;
+}
+
+// Ink counts of every row in every strip of 64 columns, strip by strip.
+std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, long& total)
+{
+    const int height = GetImageHeight(bilevel);
+    std::vector<int> profiles(std::size_t(strips) * std::size_t(height));
+    total = 0;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = GetImageRow(bilevel, y);
+        for (int s = 0; s < strips; ++s) {
+            int count = 0;
+            for (int b = 0; b < kStripBytes; ++b)
+                count += std::popcount(unsigned(row[s * kStripBytes + b]));
+            if (ink == 0)
+                count = kGeometryStripWidth - count;
+            profiles[std::size_t(s) * std::size_t(height) + std::size_t(y)] = count;
+            total += count;
+        }
+    }
+    return profiles;
+}
+
+// How sharply the rows of ink stand out when the strips are moved along a slope of `degrees` (rows
+// falling to the right for positive degrees): the sum of the squared row counts. A strip moved by a
+// fraction of a row shares its counts between the two rows it falls on (in 1/256).
+double alignment(const std::vector<int>& profiles, int strips, int width, int height, double degrees,
+                 std::vector<long>& rows)
+{
+    const double slope = std::tan(degrees * kRadiansPerDegree);
+    std::fill(rows.begin(), rows.end(), 0);
+    for (int s = 0; s < strips; ++s) {
+        const double exact = (s * kGeometryStripWidth + kGeometryStripWidth / 2 - width / 2.0) * slope;
+        const int shift = int(std::floor(exact));
+        const long upper = std::lround((exact - shift) * 256), lower = 256 - upper;
+        const int* strip = profiles.data() + std::size_t(s) * std::size_t(height);
+        const int first = std::max(0, -shift), last = std::min(height - 1, height - 1 - shift);
+        for (int y = first; y < last; ++y)
+            rows[std::size_t(y)] += lower * strip[y + shift] + upper * strip[y + shift + 1];
+    }
+    double sum = 0.0;
+    for (long value : rows)
+        sum += double(value) * double(value);
+    return sum;
+}
+
+} // namespace
+
+StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
+{
+    StaffSpace result;
+    if (GetPixelType(bilevel) != kPixelBilevel)
+        return result;
+    const int width = GetImageWidth(bilevel);
+    const int step = std::max(1, width / 400);
+    std::vector<int> columns;
+    for (int x = width / 10; x < width - width / 10; x += step)
+        columns.push_back(x);
+    if (columns.empty())
+        return result;
+    // Staff lines are thin beside the space between them: pairs of beams, note heads and letters are not.
+    std::array<int, 2 * kMaxSpace + 3> histogram{};
+    const std::vector<RunPair> pairs = thinRunPairs(bilevel, ink, columns);
+    for (const RunPair& pair : pairs)
+        if (pair.twiceDistance >= 6 && 6 * pair.taller <= pair.twiceDistance)
+            ++histogram[std::size_t(pair.twiceDistance)];
+    const auto scoreAt = [&](int i) { return histogram[i - 1] + 2L * histogram[i] + histogram[i + 1]; };
+    int best = 0;
+    long bestScore = 0;
+    for (int i = 6; i <= 2 * kMaxSpace; ++i) {
+        if (scoreAt(i) > bestScore) {
+            best = i;
+            bestScore = scoreAt(i);
+        }
+    }
+    // Where a scan lost whole stretches of lines, a column's neighbouring runs are often two spaces
+    // apart: a peak at half the distance that holds a third of the best's pairs and stands out of the
+    // pairs around it (specks give a smooth spread) is the space.
+    int half = 0;
+    for (int i = std::max(6, best / 2 - 2); i <= best / 2 + 2; ++i)
+        if (!half || scoreAt(i) > scoreAt(half))
+            half = i;
+    long around = 0;
+    for (int i : {half - 6, half - 5, half - 4, half + 4, half + 5, half + 6})
+        around += i >= 1 ? scoreAt(i) : 0;
+    if (half && best >= 12 && 3 * scoreAt(half) >= bestScore && scoreAt(half) >= 4 * (around / 6))
+        best = half;
+    long weight = 0, moment = 0;
+    for (int i = std::max(best - 2, 0); i <= std::min(best + 2, 2 * kMaxSpace + 2); ++i) {
+        weight += histogram[std::size_t(i)];
+        moment += long(i) * histogram[std::size_t(i)];
+    }
+    // Every sampled column crossing one stave gives four pairs; half a column's worth is not a staff.
+    if (best == 0 || 2 * weight < long(columns.size()))
+        return result;
+    result.space = double(moment) / double(weight) / 2.0;
+    std::array<int, kMaxLineRun + 1> heights{};
+    for (const RunPair& pair : pairs)
+        if (std::abs(pair.twiceDistance - best) <= 2 && 6 * pair.taller <= pair.twiceDistance)
+            ++heights[std::size_t(pair.taller)];
+    result.lineThickness = int(std::max_element(heights.begin(), heights.end()) - heights.begin());
+    return result;
+}
+
+double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
+{
+    if (GetPixelType(bilevel) != kPixelBilevel || !(maxDegrees > 0.0))
+        return 0.0;
+    const int width = GetImageWidth(bilevel), height = GetImageHeight(bilevel);
+    const int strips = width / kGeometryStripWidth;
+    if (strips < 4 || height < 1)
+        return 0.0;
+    long total = 0;
+    const std::vector<int> profiles = stripProfiles(bilevel, ink, strips, total);
+    if (total == 0)
+        return 0.0;
+    std::vector<long> rows(static_cast<std::size_t>(height));
+    auto search = [&](double from, double to, double step) {
+        double best = from, bestScore = -1.0;
+        const int steps = int(std::lround((to - from) / step));
+        for (int i = 0; i <= steps; ++i) {
+            const double degrees = from + i * step;
+            const double score = alignment(profiles, strips, width, height, degrees, rows);
+            if (score > bestScore) {
+                best = degrees;
+                bestScore = score;
+            }
+        }
+        return best;
+    };
+    const double coarse = search(-maxDegrees, maxDegrees, 0.1);
+    const double fine = search(coarse - 0.1, coarse + 0.1, 0.01);
+    // Rows falling to the right are a clockwise turn: a negative angle.
+    return -fine;
+}

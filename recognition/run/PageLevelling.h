@@ -1,0 +1,31 @@
+#pragma once
+// A scanned page brought to what the recognizer's stages are measured for, before its staves are looked
+// for: turned level when its staff lines are tilted, and resampled when its staff space lies far from
+// the usual one. Its resolution then follows the staff space whenever the file's tag cannot be right
+// for it (a 200-dpi scan tagged 300 dpi is common): every length of the stages is taken from it.
+
+class CGear;
+
+namespace vl {
+
+struct TPageLevelling
+{
+    // The tilt found, degrees, positive counter-clockwise; the page was turned by its negation when
+    // `turned` is set.
+    double tiltDegrees = 0.0;
+    bool turned = false;
+    // The staff space measured on the (turned) page before resampling, pixels; 0 when no staff line
+    // was seen.
+    double staffSpace = 0.0;
+    // The factor by which the page was resampled (1 when it was not).
+    double scale = 1.0;
+    // The resolution the page is recognized at.
+    int dpi = 0;
+};
+
+// Levels (unless `turn` is false) and scales the holder's bilevel page in place and sets its resolution;
+// 0, or -1 when the page is not bilevel or could not be turned or resampled (it is then as it was, or
+// turned only).
+int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn = true);
+
+} // namespace vl

@@ -1,0 +1,102 @@
+#include "images/StaffGeometry.h"
+
+#include "images/ImageOps.h"
+#include "images/ShearRotate.h"
+#include "tests/images/StaffPages.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using vl::test::ImagePtr;
+using vl::test::StaffLayout;
+
+// The page holder's pages keep ink as clear bits.
+constexpr int kInk = 0;
+
+// Ink specks sprinkled over the page: a share of its pixels, one by one.
+void sprinkle(RasterImage* page, double share, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const int width = GetImageWidth(page), height = GetImageHeight(page);
+    const long count = long(share * width * height);
+    for (long i = 0; i < count; ++i)
+        SetBitsInRect(page, int(random() % unsigned(width)), int(random() % unsigned(height)), 1, 1, 0);
+}
+
+TEST(PageStaffGeometry, TiltsUpToFiveDegreesEitherWayAreFoundAndLevelled)
+{
+    for (double degrees : {0.3, -0.8, 1.5, -2.6, 3.9, -5.0, 5.0}) {
+        StaffLayout layout;
+        layout.degrees = degrees;
+        ImagePtr page = vl::test::staffPage(layout);
+        const double tilt = MeasurePageTilt(page.get(), kInk, 8.0);
+        EXPECT_NEAR(tilt, degrees, 0.03) << degrees;
+        ASSERT_EQ(DeskewImage(page.get(), -tilt, 1), 1);
+        EXPECT_GT(vl::test::lineSharpness(page.get(), layout), 0.9)
+            << degrees << ": the lines lie level again";
+        EXPECT_NEAR(MeasurePageTilt(page.get(), kInk, 8.0), 0.0, 0.03) << degrees;
+    }
+}
+
+TEST(PageStaffGeometry, LevelAndBlankPagesHaveNoTilt)
+{
+    ImagePtr level = vl::test::staffPage(StaffLayout{});
+    EXPECT_NEAR(MeasurePageTilt(level.get(), kInk, 8.0), 0.0, 0.005);
+    ImagePtr blank = vl::test::blankBilevel(900, 700);
+    EXPECT_EQ(MeasurePageTilt(blank.get(), kInk, 8.0), 0.0);
+    EXPECT_EQ(MeasureStaffSpace(blank.get(), kInk).space, 0.0);
+    ImagePtr narrow = vl::test::blankBilevel(900, 100);
+    EXPECT_EQ(MeasurePageTilt(narrow.get(), kInk, 8.0), 0.0) << "too narrow for four strips";
+}
+
+TEST(PageStaffGeometry, StaffSpacesFromTenToFortyPixelsUnderTiltAndNoise)
+{
+    struct Case
+    {
+        int spacing;
+        int thickness;
+        double degrees;
+        double specks;
+    };
+    for (const Case c : {Case{10, 1, 0.0, 0.0}, Case{16, 2, 2.0, 0.01}, Case{24, 3, -4.0, 0.0},
+                         Case{40, 5, 1.0, 0.02}, Case{20, 2, 0.0, 0.05}}) {
+        StaffLayout layout;
+        layout.spacing = c.spacing;
+        layout.thickness = c.thickness;
+        layout.degrees = c.degrees;
+        layout.firstStaff = 2 * c.spacing;
+        layout.height = 60 * c.spacing;
+        ImagePtr page = vl::test::staffPage(layout);
+        sprinkle(page.get(), c.specks, unsigned(c.spacing));
+        const StaffSpace space = MeasureStaffSpace(page.get(), kInk);
+        EXPECT_NEAR(space.space, c.spacing, 0.3) << c.spacing;
+        EXPECT_NEAR(space.lineThickness, c.thickness, 1) << c.spacing;
+    }
+}
+
+TEST(PageStaffGeometry, StavesThatLostTheirSecondAndFourthLinesOverMostOfTheirLength)
+{
+    StaffLayout layout;
+    ImagePtr page = vl::test::staffPage(layout);
+    for (int top = layout.firstStaff; top + 4 * layout.spacing < layout.height * 9 / 10;
+         top += 8 * layout.spacing)
+        for (int line : {1, 3})
+            SetBitsInRect(page.get(), layout.width / 10, top + line * layout.spacing, layout.width * 6 / 10,
+                          layout.thickness, 1);
+    EXPECT_NEAR(MeasureStaffSpace(page.get(), kInk).space, layout.spacing, 0.3);
+}
+
+TEST(PageStaffGeometry, FileConventionPagesAreMeasuredWithInkAsSetBits)
+{
+    StaffLayout layout;
+    layout.degrees = -2.0;
+    ImagePtr page = vl::test::staffPage(layout);
+    Invert(page.get());
+    EXPECT_NEAR(MeasurePageTilt(page.get(), 1, 8.0), -2.0, 0.03);
+    EXPECT_NEAR(MeasureStaffSpace(page.get(), 1).space, layout.spacing, 0.3);
+}
+
+} // namespace
