@@ -2,59 +2,20 @@
 
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
-#include "elements/HitAreaPool.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
-#include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "score/layout/StaffBox.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
-
-// What lies farther from the staff than this (in steps) is no element's ink but a mark of another kind.
-constexpr LONG kLayoutLineFitReach = 64;
-
-// Widens the row's spaces above and below (never narrows them) so that what its elements draw above and
-// below the staff, with a staff space to spare, stays inside them; the measures keep their parameters.
-// The row is laid out to measure it and left to be laid out again where it is drawn.
-void layoutLineFitSpaces(CLineStaff& row)
-{
-    row.Layout();
-    CHitAreaPool* pool = row.GetAreaPool();
-    if (!row.IsLaidOut() || !pool)
-        return;
-    // Area y are position words: the staff step times 256, with the staff selector above the step.
-    LONG highest = row.GetTopStep(), lowest = row.GetBottomStep();
-    const auto reach = [&](LONG word) {
-        const LONG step = (word >> 8) & 0xFFFF;
-        if (((word >> 8) & 0x2F0000) != 0x80000 || std::abs(step - row.GetBottomStep()) > kLayoutLineFitReach)
-            return;
-        highest = std::max(highest, step);
-        lowest = std::min(lowest, step);
-    };
-    for (const auto* list : {&row.GetAreas(), &row.GetLineAreas(), &row.GetLyricAreas()})
-        for (int index : *list)
-            if (const CLayoutArea* area = pool->Get(index)) {
-                reach(area->m_rect.top);
-                reach(area->m_rect.bottom);
-            }
-    row.ReleaseAreas(false);
-    const LONG spacing = row.GetLineSpacing();
-    const LONG above = (highest - row.GetTopStep()) * spacing / 2;
-    const LONG below = (row.GetBottomStep() - lowest) * spacing / 2;
-    row.SetSpaces(above > 0 ? std::max(row.GetSpaceAbove(), above + spacing) : row.GetSpaceAbove(),
-                  below > 0 ? std::max(row.GetSpaceBelow(), below + spacing) : row.GetSpaceBelow());
-}
 
 // Barline kinds that stand with a repeat sign or a double bar at a system's start.
 bool isRepeatStart(const CBarlineChunk* barline)
@@ -130,10 +91,6 @@ void CLayoutLine::BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayo
     if (!manager)
         return;
     const int staves = first->GetMeasureCount();
-    // Lines laid out as recognized pages printed them keep those pages' spacing, so that each stays on
-    // its page; other lines make room for what stands above and below their staves.
-    const CPart* part = manager->GetPart();
-    const bool fitsContent = !part || part->GetPageTemplates().GetLayoutMode() != 0;
     if (std::find(m_staffShown.begin(), m_staffShown.end(), true) == m_staffShown.end()) {
         const int main = manager->IndexOfStaff(manager->GetMainStaff(0));
         if (main >= 0 && main < staves) {
@@ -159,8 +116,6 @@ void CLayoutLine::BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayo
             }
         }
         row->WidenToFiveLines();
-        if (fitsContent)
-            layoutLineFitSpaces(*row);
         m_rows.push_back(std::move(row));
     }
     ComputeGroupFlags();
