@@ -1,9 +1,9 @@
 // Printing a score through its print path: imported files of several voices and hidden notes print in
 // black on white, with no voice colour and no faded or hidden state in the ink.
+#include "score/ScorePrinting.h"
 #include "platform/gdi/DC.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Score.h"
-#include "score/ScorePrinting.h"
 #include "score/layout/LayoutPage.h"
 #include "tests/support/TempDir.h"
 
@@ -15,7 +15,8 @@
 
 TEST(ScorePrinting, ImportedPagesPrintBlackOnWhite)
 {
-    for (const char* name : {"four-voices-on-a-staff", "hidden-notes-and-rests", "piano-staves-voices-chords"}) {
+    for (const char* name :
+         {"four-voices-on-a-staff", "hidden-notes-and-rests", "piano-staves-voices-chords"}) {
         SCOPED_TRACE(name);
         CScore score;
         CString message;
