@@ -43,14 +43,18 @@ void CLineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     context.PopElementColors(1);
 }
 
-void CLineChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+void CLineChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row)
 {
     const auto* line = dynamic_cast<const CLineChunkData*>(m_data);
     if (!line)
         return;
     const LONG left = vl::clampToWord(std::int64_t(dx) + GetExtentBegin());
     const std::int64_t endOffset = IsEnd() ? line->GetEndOffset(row.GetLineSpacing()) : 0;
-    const LONG right = std::max(left, vl::clampToWord(std::int64_t(dx) + GetExtentEnd() + endOffset));
+    std::int64_t end = std::int64_t(dx) + GetExtentEnd() + endOffset;
+    // A line that ends in the row's last measure stops at the barline that closes the system.
+    if (IsEnd() && !row.GetMeasures().empty() && row.GetMeasures().back() == GetMeasure())
+        end = std::min(end, std::int64_t(dx) + width);
+    const LONG right = std::max(left, vl::clampToWord(end));
     const auto [low, high] = line->GetVerticalExtent();
     const int index = pool.Allocate();
     if (CLayoutArea* area = pool.Get(index)) {

@@ -130,7 +130,9 @@ CPedalChunk* CPedalChunk::Create(CUndoTransaction* transaction, CMeasure* measur
 void CPedalChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
 {
     vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
-        context.RenderPedalMark(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()), GetKindCode());
+        // The painter counts 0 for the pedal going down (Ped) and 1 for its release (the star).
+        context.RenderPedalMark(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()),
+                                GetKindCode() == kPed ? 0 : 1);
     });
 }
 

@@ -1,12 +1,16 @@
 #include "render/GuitarChordChunkDrawer.h"
 
 #include "platform/gdi/DC.h"
+#include "platform/music_font/MusicFont.h"
 #include "render/DcStateGuard.h"
 #include "score/records/GuitarChunkData.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,26 @@ CGuitarChordChunkDrawer::CGuitarChordChunkDrawer(const CGuitarChunkData* chord, 
 }
 
 CGuitarChordChunkDrawer::~CGuitarChordChunkDrawer() = default;
+
+std::vector<CGuitarChordChunkDrawer::NameRun> CGuitarChordChunkDrawer::SplitName(const std::string& name)
+{
+    std::vector<NameRun> runs;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool afterLetter = i > 0 && name[i - 1] >= 'A' && name[i - 1] <= 'G';
+        const bool beforeDigit = i + 1 < name.size() && std::isdigit(static_cast<unsigned char>(name[i + 1]));
+        const BYTE accidental = c == '#'                                   ? kSharpCode
+                                : c == 'b' && (afterLetter || beforeDigit) ? kFlatCode
+                                                                           : 0;
+        if (accidental)
+            runs.push_back({std::string(), accidental});
+        else if (runs.empty() || runs.back().accidental)
+            runs.push_back({std::string(1, c), 0});
+        else
+            runs.back().text += c;
+    }
+    return runs;
+}
 
 double CGuitarChordChunkDrawer::convert(double value, double scale) const
 {
@@ -283,13 +307,42 @@ void CGuitarChordChunkDrawer::drawName(int strings, const Lengths& l, int varian
     CFont font;
     if (!font.CreateFontIndirect(&lf))
         return;
+    // Sharps and flats come from the music font, an em of it a little more than the name's cell high.
+    LOGFONT musicLf{};
+    std::strncpy(musicLf.lfFaceName, vl::MusicFont::kFaceName, LF_FACESIZE - 1);
+    musicLf.lfHeight = -std::max<LONG>(lf.lfHeight * 6 / 5, 1);
+    CFont music;
+    const bool withMusic = music.CreateFontIndirect(&musicLf) != FALSE;
     CFont* oldFont = m_dc->SelectObject(&font);
-    m_dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+    m_dc->SetTextAlign(TA_BASELINE | TA_LEFT);
     m_dc->SetBkMode(TRANSPARENT);
     m_dc->SetTextColor(m_textColour);
-    const int x = m_x0 + static_cast<int>((strings * 0.5 - 0.5) * l.stringSpacing) + 1;
+    // Without the music font the name is one text.
+    const std::vector<NameRun> runs =
+        withMusic ? SplitName(m_name.str()) : std::vector<NameRun>{{m_name.str(), 0}};
+    const auto runText = [](const NameRun& run) {
+        return run.accidental ? CString(std::string(1, static_cast<char>(run.accidental)))
+                              : CString(run.text);
+    };
+    int width = 0;
+    for (const NameRun& run : runs) {
+        m_dc->SelectObject(run.accidental ? &music : &font);
+        width += m_dc->GetTextExtent(runText(run)).cx;
+    }
+    const int centre = m_x0 + static_cast<int>((strings * 0.5 - 0.5) * l.stringSpacing) + 1;
     const int y = variant == 0 ? m_y0 - static_cast<int>(1.5 * l.fretSpacing) : m_y0 + 4 * l.fretSpacing;
-    m_dc->TextOut(x, y, m_name);
+    int x = centre - width / 2;
+    for (const NameRun& run : runs) {
+        m_dc->SelectObject(run.accidental ? &music : &font);
+        // The music font centres a sharp on its baseline and stands a flat's bowl on it: both rise to
+        // the letters' middle.
+        const int rise = run.accidental == kSharpCode ? lf.lfHeight * 3 / 10
+                         : run.accidental             ? lf.lfHeight / 8
+                                                      : 0;
+        const CString text = runText(run);
+        m_dc->TextOut(x, y - rise, text);
+        x += m_dc->GetTextExtent(text).cx;
+    }
     m_dc->SelectObject(oldFont);
 }
 

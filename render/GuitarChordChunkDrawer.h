@@ -8,6 +8,9 @@
 #include "platform/core/String.h"
 #include "platform/gdi/GdiDefs.h"
 
+#include <string>
+#include <vector>
+
 class CDC;
 class CGuitarChunkData;
 
@@ -20,6 +23,17 @@ public:
     enum Mode { kNameAndDiagram = 0, kDiagramOnly = 1, kNameOnly = 2 };
     static constexpr int kDefaultStrings = 6;
     static constexpr int kDefaultFrets = 5;
+
+    // A piece of a chord name: plain text, or one accidental drawn with the music font (its code).
+    struct NameRun
+    {
+        std::string text;
+        BYTE accidental = 0;
+    };
+    static constexpr BYTE kSharpCode = 0x72, kFlatCode = 0x74;
+    // '#' is a sharp; 'b' is a flat after a note letter (the root, or the bass after '/') or before the
+    // digit of an alteration ("b5", "(b9)"); the rest is text.
+    static std::vector<NameRun> SplitName(const std::string& name);
 
     CGuitarChordChunkDrawer(const CGuitarChunkData* chord, const CString& name, const LOGFONT& nameFont,
                             COLORREF ownColour);

@@ -22,6 +22,7 @@
 #include "render/ScoreDrawContext.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScorePrinting.h"
 #include "score/layout/LayoutPage.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -659,14 +660,7 @@ void CVelmora4View::OnBeginPrinting(CDC* dc, CPrintInfo*)
     if (!score || !dc)
         return;
     const int dpi = std::min(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY));
-    m_printContext = std::make_unique<CScoreDrawContext>(&score->GetTextStyles());
-    m_printContext->SetProgramSettings(IPropertiesOwner::GetProgramSettings());
-    m_printContext->SetZoom(CScoreDrawContext::PrinterZoom(dpi > 0 ? dpi : 600));
-    // Printing lays every page at the origin.
-    m_printContext->Reset(4);
-    for (int i = 0; i < score->GetPartCount(); ++i)
-        if (CPart* part = score->GetPart(i))
-            part->RegisterGeometry(*m_printContext);
+    m_printContext = vl::createPrintContext(*score, dpi, IPropertiesOwner::GetProgramSettings());
 }
 
 void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
@@ -675,18 +669,12 @@ void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
     CScore* score = doc ? doc->GetScore() : nullptr;
     if (!score || !dc || !info || !m_printContext)
         return;
-    CLayoutPage* page =
-        info->m_nCurPage >= 1 ? score->GetPage(static_cast<int>(info->m_nCurPage) - 1) : nullptr;
-    if (!page) {
-        info->m_bContinuePrinting = FALSE;
-        return;
-    }
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     const bool colours = program && program->GetPrefBool(CScoreCursor::kPrefPrintColours);
-    m_printContext->BeginDraw(dc, !colours, true);
-    m_printContext->SetRehearsalMarkStyle(doc->GetPrefInt(kSettingRehearsalLetters) == 1);
-    page->Draw(*m_printContext, nullptr, 0);
-    m_printContext->EndDraw();
+    const int page = info->m_nCurPage >= 1 ? static_cast<int>(info->m_nCurPage) - 1 : -1;
+    if (!vl::printScorePage(*score, *m_printContext, dc, page, colours,
+                            doc->GetPrefInt(kSettingRehearsalLetters) == 1))
+        info->m_bContinuePrinting = FALSE;
 }
 
 void CVelmora4View::OnEndPrinting(CDC*, CPrintInfo*)

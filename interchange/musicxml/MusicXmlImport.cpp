@@ -14,6 +14,7 @@
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/StemDirectionRule.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TimeSignatureChunk.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -661,6 +663,9 @@ void CMusicXmlImport::finish()
         }
     }
     grid.Renumber();
+    // The first page heads the music with the file's title and composer.
+    m_part->SetParam(0, m_score->GetTitle().IsEmpty() ? 0 : 1);
+    m_part->SetParam(1, m_score->GetComposer().IsEmpty() ? 0 : 1);
     // A file that opens with a pickup counts it as measure 0: every number one less.
     if (m_openingPickup)
         for (int y = 0; y < grid.GetSystemCount(); ++y)
@@ -674,6 +679,7 @@ void CMusicXmlImport::finish()
             if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
+    applyStemRule();
     // Spacing moves the columns but not the slurs' anchors: each slur keeps the stems it was made over.
     std::vector<std::pair<CStemChunk*, CStemChunk*>> slurEnds;
     for (CSlurChunkData* slur : m_slursMade) {
@@ -732,6 +738,24 @@ void CMusicXmlImport::finish()
         }
         slur->PlaceAroundNotes(m_transaction, slur->IsBelow());
     }
+}
+
+void CMusicXmlImport::applyStemRule()
+{
+    // The part's own stems are walked, so that a stem the import let go of is never touched.
+    const std::set<const CStemChunk*> undirected(m_stemsWithoutDirection.begin(),
+                                                 m_stemsWithoutDirection.end());
+    std::vector<CStemChunk*> stems;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            if (const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
+                for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot));
+                            stem && undirected.count(stem) > 0)
+                            stems.push_back(stem);
+    vl::applyStemDirectionRule(m_transaction, stems);
 }
 
 // --- Grid --------------------------------------------------------------------------------------------
@@ -1437,6 +1461,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 const std::int32_t h = std::abs(CStemChunk::kDefaultLength / (grace ? 2 : 1));
                 made->SetStemLength(stem > 0 ? h : -h);
                 made->PlaceNoteHeads();
+            } else {
+                m_stemsWithoutDirection.push_back(made);
             }
             made->ChangeDots(m_transaction, dots, false);
             if (hook != 0)
@@ -1516,7 +1542,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     for (const CVLXmlElement* dynamics : notations.dynamics)
         if (event)
             createDynamics(dynamics, event->GetMeasure(),
-                           event->GetPosition() > 0 ? event->GetPosition() - 1 : 0);
+                           event->GetPosition() > 0 ? event->GetPosition() - 1 : 0, placedBelow(dynamics));
     if (!chord && !grace)
         moveCursor(cursor, duration);
     return true;
@@ -1940,6 +1966,13 @@ bool CMusicXmlImport::closeTie(CNoteChunk* note, bool continues)
     return false;
 }
 
+bool CMusicXmlImport::placedBelow(const CVLXmlElement* element)
+{
+    // Dynamics and hairpins stand below the staff unless the file puts them above.
+    CString placement;
+    return !getAttribute(element, "placement", placement) || placement != "above";
+}
+
 // --- Directions --------------------------------------------------------------------------------------
 
 bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
@@ -1958,13 +1991,14 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
     if (!measure)
         return false;
     const std::uint32_t q = positionOf(cursor.t);
+    const bool below = placedBelow(element);
     for (const CVLXmlElement* type = element->GetFirstChild(); type; type = type->GetNextSibling()) {
         if (!is(type, "direction-type"))
             continue;
         for (const CVLXmlElement* child = type->GetFirstChild(); child; child = child->GetNextSibling()) {
             CString value;
             if (is(child, "dynamics")) {
-                createDynamics(child, measure, q > 0 ? q - 1 : 0);
+                createDynamics(child, measure, q > 0 ? q - 1 : 0, below);
             } else if (is(child, "wedge")) {
                 int kind = 0, n = 1;
                 if (getAttribute(child, "type", value))
@@ -1975,12 +2009,15 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
                     continue;
                 WedgeSlot& slot = m_wedgeSlots[std::size_t(n - 1)];
                 if (kind != 3) {
-                    slot = WedgeSlot{kind, measure, q};
+                    slot = WedgeSlot{kind, measure, q, below};
                 } else if (slot.measure) {
                     if (CHairpinChunkData* hairpin = CHairpinChunkData::CreateInStaff(
                             m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0, measure,
-                            std::min<std::uint32_t>(q + 1, 32768), slot.kind))
+                            std::min<std::uint32_t>(q + 1, 32768), slot.kind)) {
                         hairpin->SetVoice(voice);
+                        if (slot.below)
+                            hairpin->ChangeBasePitchEx(m_transaction, kHairpinBelowWord);
+                    }
                     slot = WedgeSlot{};
                 }
             } else if (is(child, "pedal")) {
@@ -1994,13 +2031,16 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
     return true;
 }
 
-void CMusicXmlImport::createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
+void CMusicXmlImport::createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position,
+                                     bool below)
 {
     if (!measure)
         return;
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
         if (const int kind = DynamicsKind(child->GetName()))
-            CDynaSymbolChunk::Create(m_transaction, measure, kind, position);
+            if (CDynaSymbolChunk* mark = CDynaSymbolChunk::Create(m_transaction, measure, kind, position);
+                mark && below)
+                mark->SetPositionWord(kDynamicsBelowWord);
 }
 
 // --- Chord symbols -----------------------------------------------------------------------------------
@@ -2151,6 +2191,8 @@ bool CMusicXmlImport::readHarmony(const CVLXmlElement* element, CMusicXmlPartRec
     int display = 0;
     if (hasFrame)
         display = printFrame == "no" ? 3 : !hasObject ? 2 : printObject == "no" ? 0 : 1;
+    else if (!frame)
+        display = 3; // a harmony without a frame has no fingering to show: an empty grid reads as none
     CMeasure* measure = measureOf(record, staffIndex, index);
     if (!measure)
         return false;

@@ -122,6 +122,10 @@ public:
     static constexpr int kMaxVerses = 16;         // lyric verses
     static constexpr int kMaxLyricLength = 255;   // bytes of one syllable
     static constexpr int kMaxStaffLines = 16;     // lines of a staff (staff-lines)
+    // Where marks placed below the staff stand: dynamics letters three spaces under the bottom line, a
+    // hairpin's middle two and a half.
+    static constexpr std::uint32_t kDynamicsBelowWord = 0x087FFA00;
+    static constexpr std::uint32_t kHairpinBelowWord = 0x087FFB00;
     static constexpr std::int64_t kMaxDuration = std::int64_t(kMaxDivisions) * 64; // 16 whole notes
 
     CMusicXmlImport(CScore* score, IProgressSink* progress);
@@ -174,6 +178,7 @@ private:
         int kind = 0;
         CMeasure* measure = nullptr;
         std::uint32_t position = 0;
+        bool below = true;
     };
     // The time cursor of one measure element.
     struct Cursor
@@ -204,6 +209,7 @@ private:
     void readMidiInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
     bool readPart(const CVLXmlElement* element);
     void finish();
+    void applyStemRule();
     // The voice's instrument takes the score-instrument's name and MIDI values.
     void applyInstrument(CStaff* staff, int voice, const CMusicXmlInstrument& values);
 
@@ -263,7 +269,9 @@ private:
                      const Cursor& cursor);
     // Chord symbols at the new one's position move apart (see the reader).
     void spreadChordSymbols(CMeasure* measure, CGuitarChordChunk* symbol);
-    void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
+    static bool placedBelow(const CVLXmlElement* element);
+    // Marks below the staff (the engravers' place for an instrument's dynamics) take the below word.
+    void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position, bool below);
 
     void computeMeasureLength();
     // The length the positions of the measure being read spread over: its time signature's, or what it
@@ -289,6 +297,8 @@ private:
     CString m_measureNumber;
 
     std::vector<CSlurChunkData*> m_slursMade;
+    // Stems whose file gave no direction: they take the engraver's rule once the part is read.
+    std::vector<CStemChunk*> m_stemsWithoutDirection;
     std::vector<CNoteChunk*> m_openTies;
     int m_graceCount = 0;
     std::array<SlurSlot, 6> m_slurSlots{};

@@ -235,6 +235,7 @@ void CLayoutLine::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
     const bool firstLine = IsFirstLineOfPart();
     const CLayoutPage* page = GetPage();
     const LONG namesX = (page ? page->m_left : 0) + m_namesOffset;
+    CString previousName;
     for (const auto& row : m_rows) {
         const CStaff* staff = row->GetStaff();
         if (!staff || row->IsOssia())
@@ -267,7 +268,12 @@ void CLayoutLine::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, 
         default:
             break;
         }
-        if (!text.IsEmpty())
+        // A grand staff is one instrument: its name stands once, beside its first staff.
+        const bool repeated =
+            (staff->GetGroupingFlags() & (CStaff::kGrand | CStaff::kGrandBegin)) == CStaff::kGrand &&
+            text == previousName;
+        previousName = text;
+        if (!text.IsEmpty() && !repeated)
             context.RenderPartName(row.get(), text, static_cast<int>(namesX), shortName);
     }
 

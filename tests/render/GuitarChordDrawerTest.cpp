@@ -324,7 +324,7 @@ TEST(GuitarChordDrawer, ChordDiagramFonts)
 // Diagrams to compare by eye with printed chord charts.
 TEST(GuitarChordDrawer, Specimen)
 {
-    Canvas cv(1200, 330);
+    Canvas cv(1400, 330);
     cv.dc.setAntialias(true);
     struct Chart
     {
@@ -338,6 +338,7 @@ TEST(GuitarChordDrawer, Specimen)
         {"D7", chord(6, 5, 1, {{0, 0x20}, {1, 0x20}, {2, 0x10}, {3, 0x12}, {4, 0x11}, {5, 0x12}})},
         {"G", chord(4, 5, 1, {{0, 0x10}, {1, 0x12}, {2, 0x13}, {3, 0x12}})},
         {"Am", chord(4, 4, 5, {{0, 0x3180 | 0x11}, {1, 0x10}, {2, 0x10}, {3, 0x13}})},
+        {"F#m7(b5)", chord(6, 5, 1, {{0, 0x12}, {1, 0x10}, {2, 0x12}, {3, 0x12}, {4, 0x11}, {5, 0x20}})},
     };
     int x = 80;
     for (const Chart& c : charts) {
@@ -348,4 +349,34 @@ TEST(GuitarChordDrawer, Specimen)
     const QImage img = cv.done();
     EXPECT_FALSE(inked(img).empty());
     EXPECT_TRUE(img.save(QString::fromStdString(vl::test::picturePath("chord-diagrams.png"))));
+}
+
+TEST(GuitarChordDrawer, NamesTakeSharpsAndFlatsFromTheMusicFont)
+{
+    // Each run as text in quotes, or # and b for the music font's sharp and flat.
+    const auto describe = [](const std::string& name) {
+        std::string out;
+        for (const CGuitarChordChunkDrawer::NameRun& run : CGuitarChordChunkDrawer::SplitName(name))
+            out += run.accidental == CGuitarChordChunkDrawer::kSharpCode  ? "#"
+                   : run.accidental == CGuitarChordChunkDrawer::kFlatCode ? "b"
+                                                                          : "'" + run.text + "'";
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        const char* runs;
+    } cases[] = {
+        {"C", "'C'"},
+        {"F#m7", "'F'#'m7'"},
+        {"Bbmaj7", "'B'b'maj7'"},
+        {"Ebm7(b5)", "'E'b'm7('b'5)'"},
+        {"C7#9", "'C7'#'9'"},
+        {"Cadd9/Bb", "'Cadd9/B'b"},
+        {"Cdim", "'Cdim'"},
+        {"Absus4", "'A'b'sus4'"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(c.name), c.runs) << c.name;
 }

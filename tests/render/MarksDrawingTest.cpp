@@ -8,6 +8,7 @@
 #include "elements/ExpressionChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/OpJumpSymbol.h"
+#include "elements/PedalChunk.h"
 #include "elements/TempoMarkChunk.h"
 #include "elements/TempoSymbolChunk.h"
 #include "elements/TextChunk.h"
@@ -21,6 +22,7 @@
 
 #include <QImage>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -288,3 +290,34 @@ TEST(MarksDrawing, HitAreasCoverWhatTheMarksDraw)
 }
 
 } // namespace
+
+TEST(MarksDrawing, APedMarkDrawsPedAndAStarMarkTheStar)
+{
+    // The width of what the mark alone adds to the page: Ped is about twice as wide as the star.
+    const auto inkWidth = [](std::uint16_t kind) {
+        EngravedScore s(1, 1);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        s.time(0, 4, 4);
+        s.note(0, 0, 67, 0.0, vl::test::kWholeMask);
+        CPedalChunk* mark = CPedalChunk::Create(&s.transaction(), s.measure(0, 0), kind, 16000);
+        s.end();
+        if (!mark)
+            return -1;
+        s.layOut();
+        const QImage with = s.drawPage(0, 150);
+        mark->SetHidden(TRUE);
+        const QImage without = s.drawPage(0, 150);
+        int left = INT_MAX, right = -1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    const int ped = inkWidth(CPedalChunk::kPed), star = inkWidth(CPedalChunk::kStar);
+    EXPECT_GT(star, 5);
+    EXPECT_GT(ped, star * 3 / 2);
+}

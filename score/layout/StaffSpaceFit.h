@@ -1,0 +1,14 @@
+#pragma once
+// Room for what stands above and below the staves of a laid-out part: each staff's spaces above and below
+// widen, in every measure, to what its elements reach on any line of the part's pages, with a staff space
+// to spare. Used where the program lays out a score it did not engrave itself (an imported file).
+
+class CPart;
+
+namespace vl {
+
+// Lays out every row of the part's pages to measure it and widens the measures' spaces (parameters 0 and
+// 1, never narrowed); true when any changed, so that the caller lays the part out again.
+bool fitStaffSpacesToContent(CPart& part);
+
+} // namespace vl

@@ -1,0 +1,127 @@
+// The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
+// the title band above the first, and what its elements draw stays inside the page.
+#include "elements/HitAreaPool.h"
+#include "score/LongChunk.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+// The extent of a line's ink on its page, layout units from the page's top and from its content's left.
+struct EngravingBox
+{
+    LONG top = 0, bottom = 0, left = 0, right = 0;
+};
+
+// The spanners whose pieces the line's rows drew areas for.
+void engravingSpannersOf(CLayoutLine& line, std::set<const CLongChunkData*>& drawn)
+{
+    for (int r = 0; r < line.GetRowCount(); ++r) {
+        CLineStaff* row = line.GetRow(r);
+        row->EnsureLaidOut();
+        for (int index : row->GetAreas())
+            if (const CLayoutArea* area = row->GetAreaPool()->Get(index))
+                if (const auto* piece = dynamic_cast<const CLongChunk*>(area->m_owner);
+                    piece && piece->GetData())
+                    drawn.insert(piece->GetData());
+    }
+}
+
+EngravingBox engravingBoxOf(CLayoutLine& line)
+{
+    constexpr LONG kFar = 0x7FFFFFFF;
+    EngravingBox box{kFar, -kFar, kFar, -kFar};
+    for (int r = 0; r < line.GetRowCount(); ++r) {
+        CLineStaff* row = line.GetRow(r);
+        row->EnsureLaidOut();
+        const LONG topLine = line.GetStaffRowY(row);
+        const LONG half = row->GetLineSpacing() / 2;
+        LONG high = row->GetTopStep(), low = row->GetBottomStep();
+        for (const auto* list : {&row->GetAreas(), &row->GetLineAreas(), &row->GetLyricAreas()})
+            for (int index : *list) {
+                const CLayoutArea* area = row->GetAreaPool()->Get(index);
+                if (!area)
+                    continue;
+                for (const LONG word : {area->m_rect.top, area->m_rect.bottom}) {
+                    // Only words of the row's own staff are steps of this row.
+                    if (((word >> 8) & 0x2F0000) != 0x80000)
+                        continue;
+                    high = std::max(high, (word >> 8) & 0xFFFF);
+                    low = std::min(low, (word >> 8) & 0xFFFF);
+                }
+                box.left = std::min(box.left, line.GetLeftIndent() + area->m_rect.left);
+                box.right = std::max(box.right, line.GetLeftIndent() + area->m_rect.right);
+            }
+        box.top = std::min(box.top, topLine - (high - row->GetTopStep()) * half);
+        box.bottom = std::max(box.bottom, topLine + (row->GetTopStep() - low) * half);
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
+{
+    // Files with ledger lines, stems, spanners, lyrics and chord names above and below the staves.
+    const char* files[] = {
+        "wedges-octave-shifts-pedals",
+        "piano-staves-voices-chords",
+        "lyrics",
+        "harmony",
+        "two-parts",
+        "four-voices-on-a-staff",
+        "tuplets",
+        "header-and-credits",
+        "ties-and-slurs",
+        "pitches-and-accidentals",
+    };
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path =
+            vl::test::sourceDir() + "/tests/data/musicxml/collection/hand/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        score.MeasureTextsOnScreen();
+        score.Repaginate(nullptr);
+        ASSERT_GT(score.GetPageCount(), 0);
+        std::set<const CLongChunkData*> drawn;
+        for (int p = 0; p < score.GetPageCount(); ++p) {
+            CLayoutPage* page = score.GetPage(p);
+            const CSize size = page->GetPageSize();
+            const LONG margins = size.cx - page->GetContentWidth();
+            // The title and composer stand between the top margin and the first line's band.
+            LONG above = page->GetLineCount() > 0 ? page->GetLineOffset(page->GetLine(0)) : 0;
+            for (int i = 0; i < page->GetLineCount(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(p) + " line " + std::to_string(i));
+                CLayoutLine* line = page->GetLine(i);
+                engravingSpannersOf(*line, drawn);
+                const EngravingBox box = engravingBoxOf(*line);
+                EXPECT_GE(box.top, above);
+                EXPECT_LE(box.bottom, size.cy);
+                EXPECT_GE(box.left, -margins);
+                EXPECT_LE(box.right, page->GetContentWidth() + margins);
+                above = box.bottom;
+            }
+        }
+        // Every spanner the file brought (slurs, ties, tuplets, hairpins, beams) has a piece on a page.
+        const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            for (const CLongChunkData* spanner : grid.GetStaff(s)->GetSpanners())
+                EXPECT_TRUE(drawn.count(spanner) > 0)
+                    << "staff " << s << " spanner " << std::hex << spanner->GetTag();
+    }
+}
