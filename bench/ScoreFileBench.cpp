@@ -3,10 +3,14 @@
 // first four of them, a text in every fourth measure, a clef and a key signature on every staff: about
 // 64,000 stems, 96,000 note heads, 32,000 beams, 8,000 slurs and 2,000 texts. The score is written into
 // memory and read back through the loader; each run also copies the same bytes once, the baseline of
-// the ratios.
+// the ratios. A third benchmark opens the same score saved to disk through the document, as the user
+// does, in a fresh start of this program each run: nothing is warm but the file system's cache.
 
+#include "BenchApplication.h"
+#include "BenchClock.h"
 #include "BenchGrid.h"
 #include "TimedLoad.h"
+#include "app/Velmora4Doc.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -16,6 +20,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreFile.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
@@ -24,9 +29,20 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -155,5 +171,99 @@ void BM_ScoreFileLoad(benchmark::State& state)
     state.counters["load_vs_copy"] = loadSeconds / copySeconds;
 }
 BENCHMARK(BM_ScoreFileLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The fresh start of this program opens the file named by kScoreFileOpenChild and writes its seconds
+// (wall, then processor) to the file named by kScoreFileOpenResult.
+constexpr const char* kScoreFileOpenChild = "VELMORA_BENCH_OPEN_SCORE";
+constexpr const char* kScoreFileOpenResult = "VELMORA_BENCH_OPEN_RESULT";
+
+double scoreFileProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The child's part: the Qt application is made first (the program has it before any file opens).
+void openScoreFileInChild(benchmark::State& state, const char* path, const char* result)
+{
+    vl::bench::Application();
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = scoreFileProcessSeconds();
+        CVelmora4Doc document;
+        if (!document.OnOpenDocument(path))
+            state.SkipWithError("the document did not open the file");
+        cpu = scoreFileProcessSeconds() - cpuStart;
+        wall = vl::bench::secondsSince(start);
+    }
+    std::ofstream(result) << wall << ' ' << cpu << '\n';
+}
+
+// One fresh start of this program running only this benchmark as the child; false when it failed.
+bool spawnScoreFileOpen(const std::string& path, const std::string& result)
+{
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--benchmark_filter=^BM_ScoreFileOpenInFreshProcess/";
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), filter.data(), nullptr};
+    std::vector<std::string> settings{std::string(kScoreFileOpenChild) + "=" + path,
+                                      std::string(kScoreFileOpenResult) + "=" + result};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (std::string& setting : settings)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
+{
+    if (const char* path = std::getenv(kScoreFileOpenChild)) {
+        openScoreFileInChild(state, path, std::getenv(kScoreFileOpenResult));
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string path = (folder / "velmora-bench-100-pages.zar").string();
+    const std::string result = (folder / "velmora-bench-100-pages.txt").string();
+    {
+        CString message;
+        if (!vl::writeScoreFile(*generatedScore(), CString(path.c_str()), message)) {
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    }
+    double open = 0, openCpu = 0, process = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(result);
+        const auto start = std::chrono::steady_clock::now();
+        const bool spawned = spawnScoreFileOpen(path, result);
+        process += vl::bench::secondsSince(start);
+        double wall = 0, cpu = 0;
+        if (!spawned || !(std::ifstream(result) >> wall >> cpu)) {
+            state.SkipWithError("the fresh start did not open the file");
+            break;
+        }
+        open += wall;
+        openCpu += cpu;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["open_s"] = open / runs;
+    state.counters["open_cpu_s"] = openCpu / runs;
+    state.counters["process_s"] = process / runs;
+    std::filesystem::remove(path);
+    std::filesystem::remove(result);
+}
+BENCHMARK(BM_ScoreFileOpenInFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

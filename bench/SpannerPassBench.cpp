@@ -1,7 +1,8 @@
 // The spanner pass of one page (slurs, ties, hairpins, voltas, tuplets over beams) on a clean level-3 page
 // and a degraded one of the shared corpus: ms per page on one thread, as a ratio to one run-length
 // encoding of the same page timed in the same run. The pass runs once more after the page's own run, on
-// the same runs, and only that second run is timed.
+// the same runs, and only that second run is timed. The benchmark's own clock stays paused, so the number
+// of runs is fixed: left to the library, it would run pages until its own clock reached its minimum.
 
 #include "bench/CorpusPage.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -53,8 +54,12 @@ void BM_SpannerPass(benchmark::State& state, const char* name, const char* image
     vl::bench::reportAgainstEncoding(state, "spanners_ms", pass, encode);
 }
 
-BENCHMARK_CAPTURE(BM_SpannerPass, clean_l3_006, "dev-l3-006", "page-1.tif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpannerPass, clean_l3_006, "dev-l3-006", "page-1.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // dev-l3-003's degraded page finds no staves before the symbol stage; dev-l3-001's is noisy as well.
-BENCHMARK_CAPTURE(BM_SpannerPass, degraded_l3_001, "dev-l3-001", "page-1.deg1.tif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpannerPass, degraded_l3_001, "dev-l3-001", "page-1.deg1.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -199,7 +199,7 @@ void CNoteChunk::ResolveLinks(CScoreObject* object)
     case makeTag("stem"):
         // A head that a stem of a damaged file already took stays there: one owner only.
         if (auto* stem = dynamic_cast<CStemChunk*>(object); stem && !m_stem && HasLinkId(0, id))
-            MoveToStem(stem);
+            stem->TakeLoadedNote(this);
         break;
     case makeTag("tie-"):
         if (auto* tie = dynamic_cast<CLongChunkData*>(object)) {

@@ -121,7 +121,7 @@ void CStemChunk::ResolveLinks(CScoreObject* object)
         // A head that another stem already holds (a damaged file lists it twice) stays there.
         auto* head = dynamic_cast<CNoteChunk*>(object);
         if (head && (!head->GetStem() || head->GetStem() == this))
-            AddNote(head);
+            TakeLoadedNote(head);
         return;
     }
     if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
@@ -269,6 +269,13 @@ bool CStemChunk::AddNote(CNoteBaseChunk* note)
     m_notes.push_back(head);
     RelayoutChord();
     return true;
+}
+
+void CStemChunk::TakeLoadedNote(CNoteChunk* head)
+{
+    head->SetStem(this);
+    if (std::find(m_notes.begin(), m_notes.end(), head) == m_notes.end())
+        m_notes.push_back(head);
 }
 
 void CStemChunk::RemoveNote(CNoteBaseChunk* note)

@@ -68,6 +68,9 @@ public:
     std::uint32_t GetImageBottom() const override;
     // Takes a note head into the chord (a head of another stem moves here); false for other objects.
     bool AddNote(CNoteBaseChunk* note) override;
+    // A head of the file being loaded joins the chord as AddNote would, without the chord's layout: the
+    // column lays each chord out once when it finishes loading (FinishLoading).
+    void TakeLoadedNote(CNoteChunk* head);
     // The head leaves the chord; a stem that loses its last head stays, empty.
     void RemoveNote(CNoteBaseChunk* note) override;
     bool CarriesPitches() const override { return true; }

@@ -60,16 +60,6 @@ void CScoreSelection::DropStaleAreas()
     std::erase_if(m_areas, [this](const AreaRef& ref) { return resolve(ref) == nullptr; });
 }
 
-bool CScoreSelection::RefersOnlyTo(const std::unordered_set<const CMeasure*>& measures,
-                                   const std::unordered_set<const CChunk*>& chunks) const
-{
-    // Compared as addresses only: an object that is gone must not be reached.
-    return std::all_of(m_measures.begin(), m_measures.end(),
-                       [&](const CMeasure* measure) { return measures.count(measure) != 0; }) &&
-           std::all_of(m_chunks.begin(), m_chunks.end(),
-                       [&](const CChunk* chunk) { return chunks.count(chunk) != 0; });
-}
-
 std::vector<CLayoutArea*> CScoreSelection::GetAreas() const
 {
     std::vector<CLayoutArea*> areas;

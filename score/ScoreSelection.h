@@ -6,7 +6,6 @@
 
 #include "platform/core/Geometry.h"
 
-#include <unordered_set>
 #include <vector>
 
 class CChunk;
@@ -47,10 +46,6 @@ public:
 
     // Drops the entries whose records went back to the pool or serve another element now.
     void DropStaleAreas();
-    // Whether every measure and element picked is one of the live objects (a part read back in
-    // place, by a paste or its undo, leaves a selection naming objects that are gone).
-    bool RefersOnlyTo(const std::unordered_set<const CMeasure*>& measures,
-                      const std::unordered_set<const CChunk*>& chunks) const;
     // The live areas, in the order added.
     std::vector<CLayoutArea*> GetAreas() const;
     int GetAreaCount() const { return static_cast<int>(m_areas.size()); }

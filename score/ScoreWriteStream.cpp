@@ -10,8 +10,13 @@
 #include <limits>
 
 CScoreWriteStream::CScoreWriteStream(const CString& fileName)
-    : m_buffer(std::make_unique<BYTE[]>(kInitialCapacity)), m_fileName(fileName)
+    : m_buffer(static_cast<BYTE*>(std::malloc(kInitialCapacity))), m_fileName(fileName)
 {
+    if (!m_buffer) {
+        VL_LOG_ERROR("score stream: no memory for %d bytes", kInitialCapacity);
+        m_capacity = 0;
+        m_failed = true;
+    }
 }
 
 bool CScoreWriteStream::Reserve(int n)
@@ -29,9 +34,14 @@ bool CScoreWriteStream::Reserve(int n)
     int capacity = m_capacity;
     while (m_length + n >= capacity)
         capacity *= 2;
-    auto buffer = std::make_unique<BYTE[]>(static_cast<size_t>(capacity));
-    std::memcpy(buffer.get(), m_buffer.get(), static_cast<size_t>(m_length));
-    m_buffer = std::move(buffer);
+    auto* grown = static_cast<BYTE*>(std::realloc(m_buffer.get(), static_cast<size_t>(capacity)));
+    if (!grown) {
+        VL_LOG_ERROR("score stream: no memory for %d bytes", capacity);
+        m_failed = true;
+        return false;
+    }
+    static_cast<void>(m_buffer.release());
+    m_buffer.reset(grown);
     m_capacity = capacity;
     return true;
 }
@@ -99,8 +109,8 @@ bool CScoreWriteStream::EndRecord()
         m_failed = true;
         return false;
     }
-    m_buffer[static_cast<size_t>(start + 4)] = static_cast<BYTE>(length >> 8);
-    m_buffer[static_cast<size_t>(start + 5)] = static_cast<BYTE>(length);
+    m_buffer.get()[start + 4] = static_cast<BYTE>(length >> 8);
+    m_buffer.get()[start + 5] = static_cast<BYTE>(length);
     return true;
 }
 

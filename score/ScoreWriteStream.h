@@ -9,6 +9,7 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -52,7 +53,13 @@ private:
     bool Reserve(int n);
     void Append(const void* data, int n);
 
-    std::unique_ptr<BYTE[]> m_buffer;
+    struct FreeBuffer
+    {
+        void operator()(BYTE* bytes) const { std::free(bytes); }
+    };
+    // Grown by realloc: a large buffer keeps its pages and bytes when it grows, nothing is cleared or
+    // copied again.
+    std::unique_ptr<BYTE, FreeBuffer> m_buffer;
     int m_capacity = kInitialCapacity;
     int m_length = 0;
     int m_recordStart = -1;

@@ -137,31 +137,41 @@ void CScoreCursor::forgetSelectionForRebuild()
 
 void CScoreCursor::dropStaleSelection()
 {
-    if (!m_score || (!m_selection && !m_previousSelection))
+    if (!m_score)
         return;
-    // The undo of a paste, or its redo, reads the part back in place: its objects are new ones.
+    // The undo of a paste, or its redo, reads the part back in place: its objects are new ones. Only what
+    // the selections name is looked for among the live objects, as addresses (an object that is gone must
+    // not be reached); most refreshes come with a selection that names nothing, and need no search.
     std::unordered_set<const CMeasure*> measures;
     std::unordered_set<const CChunk*> chunks;
-    for (int p = 0; p < m_score->GetPartCount(); ++p) {
-        CScoreObjectList list;
-        m_score->GetPart(p)->AppendToList(list);
-        for (const CScoreObject* object : list)
-            if (const auto* chunk = dynamic_cast<const CChunk*>(object))
-                chunks.insert(chunk);
-        list.Clear();
-        // Spanner pieces and visiting copies are never stored but can be picked.
+    for (const CScoreSelection* selection : {m_selection.get(), m_previousSelection.get()})
+        if (selection) {
+            measures.insert(selection->GetMeasures().begin(), selection->GetMeasures().end());
+            chunks.insert(selection->GetChunks().begin(), selection->GetChunks().end());
+        }
+    if (measures.empty() && chunks.empty())
+        return;
+    for (int p = 0; p < m_score->GetPartCount() && !(measures.empty() && chunks.empty()); ++p) {
+        // Spanner pieces and visiting copies are never stored but can be picked: the measures hold them.
         const CSystemManager& grid = m_score->GetPart(p)->GetSystemManager();
         for (int y = 0; y < grid.GetSystemCount(); ++y)
             for (int k = 0; k < grid.GetSystem(y)->GetMeasureCount(); ++k)
                 if (const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(k)) {
-                    measures.insert(measure);
-                    chunks.insert(measure->GetChunks().begin(), measure->GetChunks().end());
+                    measures.erase(measure);
+                    if (!chunks.empty())
+                        for (const CChunk* chunk : measure->GetChunks())
+                            chunks.erase(chunk);
                 }
+        if (chunks.empty())
+            continue;
+        CScoreObjectList list;
+        m_score->GetPart(p)->AppendToList(list);
+        for (const CScoreObject* object : list)
+            if (const auto* chunk = dynamic_cast<const CChunk*>(object))
+                chunks.erase(chunk);
+        list.Clear();
     }
-    const auto stale = [&](const std::unique_ptr<CScoreSelection>& selection) {
-        return selection && !selection->RefersOnlyTo(measures, chunks);
-    };
-    if (stale(m_selection) || stale(m_previousSelection)) {
+    if (!measures.empty() || !chunks.empty()) {
         m_selection.reset();
         m_previousSelection.reset();
         m_selectionRect.reset();

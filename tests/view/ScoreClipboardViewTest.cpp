@@ -9,6 +9,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/LongChunk.h"
@@ -367,6 +368,55 @@ TEST_F(ScoreClipboardView, ASelectionMadeAfterAPasteDoesNotOutliveItsUndo)
     // The commands that read the selection find none and change nothing.
     command(vl::viewcmd::kCopy);
     command(vl::viewcmd::kDelete);
+    EXPECT_EQ(savedBytes(), saved);
+}
+
+// A selection is kept across a refresh while everything it names is live: whole measures, an element of
+// a measure, and an element inside a column (a stem, which only its column holds).
+TEST_F(ScoreClipboardView, ARefreshKeepsASelectionOfLiveObjects)
+{
+    open();
+    CMeasure* measure = grid().GetSystem(0)->GetMeasureAt(0);
+    auto* column = static_cast<CVerticalEventChunk*>(measure->FindFirstChunkByTag(makeTag("vert")));
+    ASSERT_NE(column, nullptr);
+    CDurationChunk* stem = column->GetVoiceElement(0);
+    ASSERT_NE(stem, nullptr);
+    const struct
+    {
+        const char* what;
+        CMeasure* measure;
+        CChunk* chunk;
+    } cases[] = {{"a measure", measure, nullptr}, {"a column", nullptr, column}, {"a stem", nullptr, stem}};
+    for (const auto& c : cases) {
+        auto selection = std::make_unique<CScoreSelection>();
+        if (c.measure)
+            selection->AddMeasure(c.measure);
+        if (c.chunk)
+            selection->AddChunk(c.chunk);
+        view->GetCursor()->SetSelection(std::move(selection));
+        view->GetCursor()->Refresh();
+        ASSERT_NE(view->GetCursor()->GetSelection(), nullptr) << c.what;
+        EXPECT_EQ(view->GetCursor()->GetSelection()->GetChunks().size(), c.chunk ? 1u : 0u) << c.what;
+    }
+}
+
+// A stem picked after a paste is gone once the paste is undone: the view drops the selection.
+TEST_F(ScoreClipboardView, AnElementPickedAfterAPasteDoesNotOutliveItsUndo)
+{
+    open();
+    selectFirstBars();
+    command(vl::viewcmd::kCopy);
+    settings.owner.SetPrefBool(80, false);
+    command(vl::viewcmd::kPaste);
+    ASSERT_EQ(undo().GetUndoCount(), 1);
+    auto* column = static_cast<CVerticalEventChunk*>(
+        grid().GetSystem(0)->GetMeasureAt(0)->FindFirstChunkByTag(makeTag("vert")));
+    ASSERT_NE(column, nullptr);
+    auto selection = std::make_unique<CScoreSelection>();
+    selection->AddChunk(column->GetVoiceElement(0));
+    view->GetCursor()->SetSelection(std::move(selection));
+    command(vl::viewcmd::kUndo);
+    EXPECT_EQ(view->GetCursor()->GetSelection(), nullptr);
     EXPECT_EQ(savedBytes(), saved);
 }
 
