@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -545,6 +546,57 @@ CRect dialogUnitsToPixels(const CRect& dlu, CSize base)
     auto x = [&](int v) { return v * base.cx / 4; };
     auto y = [&](int v) { return v * base.cy / 8; };
     return CRect(x(dlu.left), y(dlu.top), x(dlu.right), y(dlu.bottom));
+}
+
+QImage themeIcon(const char* name, int size, bool disabled)
+{
+    if (!name || !*name || size <= 0)
+        return QImage();
+    // Desktops without a theme of their own (and the offscreen platform) still find the standard
+    // pictures in Adwaita, which the program's packages bring.
+    static const bool fallbackSet = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)fallbackSet;
+    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name));
+    if (icon.isNull())
+        return QImage();
+    const QPixmap pixmap = icon.pixmap(QSize(size, size), disabled ? QIcon::Disabled : QIcon::Normal);
+    return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage disabledPicture(const QImage& picture, QRgb transparent)
+{
+    if (picture.isNull())
+        return QImage();
+    QImage see = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent & 0xFFFFFF;
+    for (int y = 0; y < see.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(see.scanLine(y));
+        for (int x = 0; x < see.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == key)
+                row[x] = 0;
+    }
+    const QImage grey = QIcon(QPixmap::fromImage(see))
+                            .pixmap(see.size(), QIcon::Disabled)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.fill(QColor::fromRgb(transparent));
+    QPainter painter(&out);
+    painter.drawImage(0, 0, grey);
+    painter.end();
+    // What the greying left see-through, or nearly, is the key colour again.
+    for (int y = 0; y < out.height() && y < grey.height(); ++y) {
+        const auto* alpha = reinterpret_cast<const QRgb*>(grey.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width() && x < grey.width(); ++x)
+            if (qAlpha(alpha[x]) < 64)
+                row[x] = transparent | 0xFF000000u;
+    }
+    return out;
 }
 
 } // namespace vl

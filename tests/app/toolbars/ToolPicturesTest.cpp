@@ -1,0 +1,87 @@
+// The pictures of the tool boxes: standard commands from the desktop's icon theme, music tools drawn from
+// the music font, disabled buttons greyed as Qt greys icons.
+#include "app/toolbars/ToolPictures.h"
+#include "app/toolbars/ToolBoxContents.h"
+#include "platform/res/Resources.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/WindowPicture.h"
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether every pixel that is not see-through magenta is a grey.
+bool onlyGreys(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            if ((c & 0xFFFFFF) == 0xFF00FF)
+                continue;
+            if (std::abs(qRed(c) - qGreen(c)) > 24 || std::abs(qGreen(c) - qBlue(c)) > 24)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+TEST(ToolPictures, StandardCommandsNameTheirThemeIcons)
+{
+    const struct
+    {
+        UINT command;
+        const char* name;
+    } cases[] = {{57601, "document-open"}, {57603, "document-save"},       {57607, "document-print"},
+                 {57643, "edit-undo"},     {375, "zoom-in"},               {1173, "media-playback-start"},
+                 {34109, "document-print-preview"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(vl::toolbox::StandardIconName(c.command), c.name) << c.command;
+    // Music tools keep the program's own pictures.
+    EXPECT_EQ(vl::toolbox::StandardIconName(32834), nullptr);
+    EXPECT_EQ(vl::toolbox::StandardIconName(16403), nullptr);
+}
+
+TEST(ToolPictures, ThemeIconsComeGreyedWhenDisabled)
+{
+    const QImage normal = vl::themeIcon("document-open", 32, false);
+    if (normal.isNull())
+        GTEST_SKIP() << "no icon theme holds document-open";
+    const QImage disabled = vl::themeIcon("document-open", 32, true);
+    ASSERT_FALSE(disabled.isNull());
+    EXPECT_EQ(normal.size(), QSize(32, 32));
+    EXPECT_NE(normal, disabled);
+    EXPECT_EQ(vl::themeIcon("no-such-icon-anywhere", 32, false), QImage());
+}
+
+TEST(ToolPictures, DrawnPicturesAreGreyedTheSameWay)
+{
+    QImage drawn(20, 20, QImage::Format_RGB32);
+    drawn.fill(QColor(255, 0, 255));
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x)
+            drawn.setPixel(x, y, qRgb(200, 30, 30));
+    const QImage grey = vl::disabledPicture(drawn, 0xFFFF00FFu);
+    ASSERT_EQ(grey.size(), drawn.size());
+    EXPECT_EQ(grey.pixel(0, 0) & 0xFFFFFF, 0xFF00FFu) << "see-through stays see-through";
+    EXPECT_NE(grey.pixel(10, 10), drawn.pixel(10, 10));
+    EXPECT_TRUE(onlyGreys(grey));
+}
+
+class ToolBoxPictures : public vl::test::AppFixture
+{
+};
+
+// The main frame's tool boxes as a user sees them: enabled and disabled buttons apart (a picture in the
+// build folder to look at).
+TEST_F(ToolBoxPictures, TheMainFrameShowsThem)
+{
+    ASSERT_TRUE(start());
+    frame()->widget()->resize(1200, 700);
+    vl::test::lookAt(*frame(), vl::test::programDir() + "/toolboxes.png");
+    SUCCEED();
+}
