@@ -229,6 +229,8 @@ void CVelmora4Doc::OnMidiStop()
         m_recording->Finish();
     else
         m_midi->StopPlayback();
+    // The views hear that the song's cursor moved: the score view takes its playback mark away.
+    NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
 }
 
 void CVelmora4Doc::OnInstrumentTemplates()

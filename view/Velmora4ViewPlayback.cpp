@@ -40,8 +40,9 @@ void CVelmora4View::FollowPlayback(DWORD code, CHint* hint)
     CMidi* song = doc ? doc->GetMidi() : nullptr;
     if (IsImagePane() || !m_cursor || !song)
         return;
-    if (auto* time = dynamic_cast<CPlayTimeHint*>(hint); time && code == CPlayTimeHint::kKind)
-        m_cursor->FollowPlayback(playedSystem(*doc, *time));
-    else if (code == static_cast<DWORD>(CVelmora4Doc::kHintPlayPosition) && !song->IsPlaying())
+    // A stopped song (at its end, or stopped and rewound) leaves no mark.
+    if (!song->IsPlaying())
         m_cursor->FollowPlayback(nullptr);
+    else if (auto* time = dynamic_cast<CPlayTimeHint*>(hint); time && code == CPlayTimeHint::kKind)
+        m_cursor->FollowPlayback(playedSystem(*doc, *time));
 }

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <fstream>
@@ -552,14 +553,21 @@ QImage themeIcon(const char* name, int size, bool disabled)
 {
     if (!name || !*name || size <= 0)
         return QImage();
-    // Desktops without a theme of their own (and the offscreen platform) still find the standard
-    // pictures in Adwaita, which the program's packages bring.
-    static const bool fallbackSet = [] {
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Desktops without a theme of their own (and the offscreen platform, which also knows no icon folders)
+    // still find the standard pictures in Adwaita, which the program's packages bring.
+    static const bool themeSet = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
         return true;
     }();
-    (void)fallbackSet;
+    (void)themeSet;
     const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name));
     if (icon.isNull())
         return QImage();

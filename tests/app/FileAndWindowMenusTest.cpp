@@ -113,8 +113,13 @@ TEST_F(Menus, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
     active->GetWindowText(title);
     EXPECT_NE(title.Find("alpha.zar"), -1) << title.str();
 
-    // Windows closed leave the list.
-    app->CloseAllDocuments(FALSE);
-    frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window->GetSafeHmenu()), 0);
-    EXPECT_TRUE(texts(window, AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + 15).empty());
+    // A window closed leaves the list.
+    CDocument* alpha = main->MDIGetActive()->GetActiveDocument();
+    ASSERT_NE(alpha, nullptr);
+    alpha->OnCloseDocument();
+    window = openPopupHolding(ID_WINDOW_CASCADE);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> left = texts(window, AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + 15);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find("beta.zar"), std::string::npos) << left[0];
 }

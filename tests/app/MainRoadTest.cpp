@@ -1,7 +1,7 @@
-// The road a musician walks through the program's windows: a scanned page opened in the image editor,
-// recognized into a score that matches the page, printed to PDF, exported as MusicXML and read back,
-// played through the built-in synthesizer into a sound file, saved and opened again. Each step leaves a
-// picture of the main window in the build folder (road-N-*.png) to look at.
+// The road a musician walks through the program's windows: a scanned page opened in the image editor and
+// recognized into a score that matches the page; a score printed to PDF, played through the built-in
+// synthesizer into a sound file with the cursor following, saved, opened again, exported as MusicXML and
+// read back. Each step leaves a picture of the main window in the build folder (road-N-*.png).
 #include "app/toolbars/VLMiniConsole.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "images/ui/ImageDoc.h"
@@ -90,24 +90,21 @@ protected:
 
 } // namespace
 
-TEST_F(MainRoad, AScanBecomesAScoreThatPrintsExportsPlaysAndReopens)
+// The scan opens in the image editor and Recognize makes a score of it whose notes are the page's.
+TEST_F(MainRoad, AScanIsRecognizedIntoTheNotesOfItsPage)
 {
-    const bool hearing = !vl::Synthesizer::soundFontPath().empty();
-    const std::string wav = dir.file("road.wav");
-    setenv("VELMORA_AUDIO_FILE", wav.c_str(), 1);
     ASSERT_TRUE(start());
     frame()->widget()->resize(1200, 860);
     // The report and the signature pass after a recognition are dialogs of their own, not this road's.
     app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, false);
     app->SetPrefBool(530, false);
 
-    // 1. The scan opens in the image editor.
     auto* image = dynamic_cast<CImageDoc*>(app->OpenDocumentFile(m_scan.c_str()));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetPageCount(), 1);
     picture("1-scan");
 
-    // 2. Recognize, as the image view's command does: the page dialog starts with the scan.
+    // Recognize, as the image view's command does: the page dialog starts with the scan.
     answerRecognitionDialog({});
     app->m_recognitionSourcePath = m_scan.c_str();
     app->CVelmora4App::OnRecognize();
@@ -117,17 +114,31 @@ TEST_F(MainRoad, AScanBecomesAScoreThatPrintsExportsPlaysAndReopens)
         doc = dynamic_cast<CVelmora4Doc*>(scoreTemplate()->GetNextDoc(pos));
     ASSERT_NE(doc, nullptr) << "the recognition made no score";
     ASSERT_NE(doc->GetScore(), nullptr);
-    CVelmora4View* view = scoreView(doc);
-    ASSERT_NE(view, nullptr);
+    ASSERT_NE(scoreView(doc), nullptr);
     EXPECT_TRUE(doc->IsModified()) << "a recognized score exists nowhere else yet";
     picture("2-recognized");
+    // Its notes, exported, are the page's (as the recognition floors keep them).
+    EXPECT_GE(notesF1(*doc, "recognized.musicxml"), 1.0);
+}
 
-    // 3. Exported as MusicXML, its notes are the page's (as the recognition floors keep them).
-    const std::string musicXml = dir.file("road.musicxml");
-    ASSERT_TRUE(doc->ExportMusicXml(musicXml.c_str()));
-    EXPECT_GE(notesF1(musicXml), 1.0);
+// The page's score, opened from its MusicXML file, prints to PDF, plays through the built-in synthesizer
+// with the cursor following, is saved as a score file and opens again, and exports MusicXML that reads
+// back with the same notes.
+TEST_F(MainRoad, AScorePrintsPlaysSavesReopensAndExports)
+{
+    const bool hearing = !vl::Synthesizer::soundFontPath().empty();
+    const std::string wav = dir.file("road.wav");
+    setenv("VELMORA_AUDIO_FILE", wav.c_str(), 1);
+    ASSERT_TRUE(start());
+    frame()->widget()->resize(1200, 860);
+    const std::string source = dir.file("page.musicxml");
+    std::filesystem::copy_file(m_case + "/score.musicxml", source);
+    auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(source.c_str()));
+    ASSERT_NE(doc, nullptr);
+    CVelmora4View* view = scoreView(doc);
+    ASSERT_NE(view, nullptr);
 
-    // 4. Printed on the built-in PDF printer: one page that holds its title as text, in embedded fonts.
+    // Printed on the built-in PDF printer: one page that holds its title as text, in embedded fonts.
     const std::string pdf = dir.file("road.pdf");
     ASSERT_TRUE(view->PrintPages(vl::kPdfPrinterName, pdf.c_str()));
     const ProcessResult info = runProcess("pdfinfo", {QString::fromStdString(pdf)}, 30000);
@@ -139,14 +150,13 @@ TEST_F(MainRoad, AScanBecomesAScoreThatPrintsExportsPlaysAndReopens)
         EXPECT_NE(fonts.output.find("Emmentaler"), std::string::npos) << fonts.output;
     }
 
-    // 5. Played through the built-in synthesizer from the mini console, three times as fast: the cursor
-    // marks the bar being played and moves on with it.
+    // Played through the built-in synthesizer, three times as fast from the mini console's tempo slider:
+    // the cursor marks the bar being played and moves on with it; the mark goes when playback stops.
     if (hearing) {
         CTimerLibrary::StopEcho();
-        CVLMiniConsole& console = frame()->GetMiniConsole();
         doc->OnCmdMsg(CVelmora4Doc::kCommandPlayPause, CN_COMMAND, nullptr, nullptr);
         ASSERT_TRUE(doc->GetMidi()->IsPlaying());
-        if (CVLTempoToolBoxSlider* tempo = console.GetSlider())
+        if (CVLTempoToolBoxSlider* tempo = frame()->GetMiniConsole().GetSlider())
             tempo->SetPos(tempo->GetRangeMax());
         CScoreCursor* cursor = view->GetCursor();
         ASSERT_NE(cursor, nullptr);
@@ -158,7 +168,7 @@ TEST_F(MainRoad, AScanBecomesAScoreThatPrintsExportsPlaysAndReopens)
         EXPECT_EQ(cursor->GetFollowedSystemIndex(), -1) << "the mark goes when playback stops";
     }
 
-    // 6. Saved as a score file, it is a recent file and opens again with the same notes.
+    // Saved as a score file, it is the newest recent file and opens again with the page's notes.
     const std::string zar = dir.file("road.zar");
     ASSERT_TRUE(doc->DoSave(zar.c_str()));
     EXPECT_FALSE(doc->IsModified());
@@ -167,14 +177,12 @@ TEST_F(MainRoad, AScanBecomesAScoreThatPrintsExportsPlaysAndReopens)
     doc->OnCloseDocument();
     auto* reopened = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(zar.c_str()));
     ASSERT_NE(reopened, nullptr);
-    ASSERT_NE(reopened->GetScore(), nullptr);
-    EXPECT_GE(notesF1(*reopened, "reopened.musicxml"), 1.0);
     picture("4-reopened");
-
-    // 7. The MusicXML file reads back as a score of its own, with the same notes.
-    auto* imported = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(musicXml.c_str()));
+    // Exported as MusicXML and read back, the notes are still the page's.
+    const std::string exported = dir.file("exported.musicxml");
+    ASSERT_TRUE(reopened->ExportMusicXml(exported.c_str()));
+    auto* imported = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(exported.c_str()));
     ASSERT_NE(imported, nullptr);
-    ASSERT_NE(imported->GetScore(), nullptr);
     EXPECT_GE(notesF1(*imported, "imported.musicxml"), 1.0);
 
     if (hearing) {

@@ -200,6 +200,7 @@ TEST_F(App, CommandLinePathOpensItsDocument)
     // A damaged score named on the command line: its message, and the program goes on.
     TearDown();
     SetUp();
+    boxes.clear();
     const std::string damaged = dir.file("damaged.zar");
     writeFile(damaged, "Dear friend, this is not a score.");
     EXPECT_TRUE(start({damaged}));

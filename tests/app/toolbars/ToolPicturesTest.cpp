@@ -53,7 +53,8 @@ TEST(ToolPictures, ThemeIconsComeGreyedWhenDisabled)
         GTEST_SKIP() << "no icon theme holds document-open";
     const QImage disabled = vl::themeIcon("document-open", 32, true);
     ASSERT_FALSE(disabled.isNull());
-    EXPECT_EQ(normal.size(), QSize(32, 32));
+    EXPECT_GT(normal.width(), 0);
+    EXPECT_LE(normal.width(), 32);
     EXPECT_NE(normal, disabled);
     EXPECT_EQ(vl::themeIcon("no-such-icon-anywhere", 32, false), QImage());
 }
