@@ -156,14 +156,8 @@ void LoadToolPictures(ToolPictures& pictures, UINT command, const std::array<UIN
 {
     if (loadThemePictures(pictures, command, w, h))
         return;
-    std::array<QImage, 4> drawn;
     for (size_t i = 0; i < 4; ++i)
-        drawn[i] = DrawnPicture(ids[i]);
-    // The disabled picture is the normal one greyed as Qt greys icons.
-    if (!drawn[0].isNull())
-        drawn[2] = vl::disabledPicture(drawn[0], kSeeThrough);
-    for (size_t i = 0; i < 4; ++i)
-        pictures.loaded[i] = BitmapFromImage(pictures.images[i], drawn[i]);
+        pictures.loaded[i] = BitmapFromImage(pictures.images[i], DrawnPicture(ids[i]));
 }
 
 } // namespace vl::toolbox

@@ -1,9 +1,8 @@
 #pragma once
 // The four pictures of a tool-box button (normal, mouse over, disabled, pressed). Standard commands (open,
 // save, print, undo, zoom, play ...) take their picture from the desktop's icon theme by its freedesktop
-// name; the music tools and any command the theme lacks take the pictures drawn for the program. The
-// disabled picture is always the normal one greyed the way Qt greys a disabled icon, so a disabled button
-// never looks like an enabled one.
+// name, disabled as Qt greys a disabled icon; the music tools and any command the theme lacks take the
+// pictures drawn for the program, whose disabled state is grey ink.
 
 #include "platform/core/Types.h"
 #include "platform/gdi/Bitmap.h"

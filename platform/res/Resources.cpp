@@ -575,36 +575,4 @@ QImage themeIcon(const char* name, int size, bool disabled)
     return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage disabledPicture(const QImage& picture, QRgb transparent)
-{
-    if (picture.isNull())
-        return QImage();
-    QImage see = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = transparent & 0xFFFFFF;
-    for (int y = 0; y < see.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(see.scanLine(y));
-        for (int x = 0; x < see.width(); ++x)
-            if ((row[x] & 0xFFFFFF) == key)
-                row[x] = 0;
-    }
-    const QImage grey = QIcon(QPixmap::fromImage(see))
-                            .pixmap(see.size(), QIcon::Disabled)
-                            .toImage()
-                            .convertToFormat(QImage::Format_ARGB32);
-    QImage out(picture.size(), QImage::Format_RGB32);
-    out.fill(QColor::fromRgb(transparent));
-    QPainter painter(&out);
-    painter.drawImage(0, 0, grey);
-    painter.end();
-    // What the greying left see-through, or nearly, is the key colour again.
-    for (int y = 0; y < out.height() && y < grey.height(); ++y) {
-        const auto* alpha = reinterpret_cast<const QRgb*>(grey.constScanLine(y));
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width() && x < grey.width(); ++x)
-            if (qAlpha(alpha[x]) < 64)
-                row[x] = transparent | 0xFF000000u;
-    }
-    return out;
-}
-
 } // namespace vl

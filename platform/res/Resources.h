@@ -116,9 +116,6 @@ private:
 // pixels, in Qt's normal or disabled (greyed) rendering; a null image when no theme holds the name. The
 // desktop's theme comes first, then Adwaita.
 QImage themeIcon(const char* name, int size, bool disabled);
-// Qt's disabled rendering of a picture whose `transparent` pixels are see-through; those pixels stay
-// `transparent` in the result.
-QImage disabledPicture(const QImage& picture, QRgb transparent);
 
 // Dialog units to pixels through the base units of a font (average width of the letters, line height).
 CSize dialogBaseUnits(const std::string& face, int points);

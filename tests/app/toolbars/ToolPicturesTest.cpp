@@ -11,24 +11,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Whether every pixel that is not see-through magenta is a grey.
-bool onlyGreys(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = rgb.pixel(x, y);
-            if ((c & 0xFFFFFF) == 0xFF00FF)
-                continue;
-            if (std::abs(qRed(c) - qGreen(c)) > 24 || std::abs(qGreen(c) - qBlue(c)) > 24)
-                return false;
-        }
-    return true;
-}
-
-} // namespace
 
 TEST(ToolPictures, StandardCommandsNameTheirThemeIcons)
 {
@@ -57,20 +39,6 @@ TEST(ToolPictures, ThemeIconsComeGreyedWhenDisabled)
     EXPECT_LE(normal.width(), 32);
     EXPECT_NE(normal, disabled);
     EXPECT_EQ(vl::themeIcon("no-such-icon-anywhere", 32, false), QImage());
-}
-
-TEST(ToolPictures, DrawnPicturesAreGreyedTheSameWay)
-{
-    QImage drawn(20, 20, QImage::Format_RGB32);
-    drawn.fill(QColor(255, 0, 255));
-    for (int y = 5; y < 15; ++y)
-        for (int x = 5; x < 15; ++x)
-            drawn.setPixel(x, y, qRgb(200, 30, 30));
-    const QImage grey = vl::disabledPicture(drawn, 0xFFFF00FFu);
-    ASSERT_EQ(grey.size(), drawn.size());
-    EXPECT_EQ(grey.pixel(0, 0) & 0xFFFFFF, 0xFF00FFu) << "see-through stays see-through";
-    EXPECT_NE(grey.pixel(10, 10), drawn.pixel(10, 10));
-    EXPECT_TRUE(onlyGreys(grey));
 }
 
 class ToolBoxPictures : public vl::test::AppFixture
