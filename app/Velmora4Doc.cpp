@@ -736,7 +736,7 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
         opened = openMidiFile(path);
     } else if (ext == "zar") {
         opened = openScoreFile(path);
-    } else if (ext == "xml" || ext == "musicxml") {
+    } else if (ext == "xml" || ext == "musicxml" || ext == "mxl") {
         opened = openMusicXmlFile(path);
     } else if (ext == "nif") {
         // The import fills a score of its own, which becomes the document's only when the file was taken.

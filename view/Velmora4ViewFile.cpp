@@ -1,5 +1,6 @@
 // The score window's File commands beside Save: printing without the dialog (the command line's print
-// and print-to) and Export (MusicXML, or a PDF file written through the built-in PDF printer).
+// and print-to) and Export (MusicXML, plain or compressed, or a PDF file written through the built-in PDF
+// printer).
 
 #include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
@@ -22,7 +23,7 @@ struct ExportKind
     const char* extension;
     bool pdf;
 };
-constexpr ExportKind kExportKinds[] = {{"musicxml", false}, {"xml", false}, {"pdf", true}};
+constexpr ExportKind kExportKinds[] = {{"musicxml", false}, {"mxl", false}, {"xml", false}, {"pdf", true}};
 
 // The kind a chosen name asks for by its extension; the chosen filter's when it names none of them.
 const ExportKind& exportKindOf(CString& path, DWORD filterIndex)

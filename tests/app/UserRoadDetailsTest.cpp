@@ -1,10 +1,12 @@
 // What a new user meets beside the main road: the status bar's panes before the mouse has moved, the
 // playback console's volume, an empty image file, Export and the command line's print.
 #include "app/toolbars/VLStatusBar.h"
+#include "app/toolbars/VLToolBox.h"
 #include "midiedit/console/MidiConsole.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/print/Printers.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/WindowPicture.h"
 #include "view/Velmora4View.h"
 
 #include <QFileDialog>
@@ -79,7 +81,8 @@ TEST_F(UserRoad, AnEmptyImageFileIsNamedAsSuch)
     EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_IMAGE), 0);
 }
 
-// Export writes MusicXML or PDF by the file type chosen, adding the extension a bare name lacks.
+// Export writes MusicXML (plain or compressed) or PDF by the file type chosen, adding the extension a bare
+// name lacks.
 TEST_F(UserRoad, ExportWritesMusicXmlOrPdf)
 {
     ASSERT_TRUE(start());
@@ -92,6 +95,7 @@ TEST_F(UserRoad, ExportWritesMusicXmlOrPdf)
         const char* starts;
     } cases[] = {
         {"song.musicxml", "song.musicxml", "<?xml"},
+        {"song.mxl", "song.mxl", "PK"},
         {"song.pdf", "song.pdf", "%PDF"},
         {"bare", "bare.musicxml", "<?xml"},
     };
@@ -109,6 +113,74 @@ TEST_F(UserRoad, ExportWritesMusicXmlOrPdf)
         EXPECT_EQ(head.rfind(c.starts, 0), 0u) << head;
     }
     vl::setCommonDialogHook({});
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Compressed MusicXML opens as a score from the command line, from the recent files and from the Open
+// dialog, whose MusicXML type lists it.
+TEST_F(UserRoad, CompressedMusicXmlOpensEveryWayAScoreFileDoes)
+{
+    ASSERT_TRUE(start());
+    CVelmora4View* view = openScore("packed.zar");
+    ASSERT_NE(view, nullptr);
+    const std::string mxl = dir.file("packed.mxl");
+    ASSERT_TRUE(view->GetDocument()->ExportMusicXml(mxl.c_str()));
+    TearDown();
+    SetUp();
+    const auto openedTitle = [this]() -> std::string {
+        POSITION pos = scoreTemplate()->GetFirstDocPosition();
+        auto* doc = pos ? dynamic_cast<CVelmora4Doc*>(scoreTemplate()->GetNextDoc(pos)) : nullptr;
+        return doc && doc->GetScore() && !pos ? doc->GetScore()->GetTitle().str() : "";
+    };
+
+    ASSERT_TRUE(start({mxl}));
+    EXPECT_EQ(openedTitle(), "Sonata");
+    ASSERT_TRUE(app->m_pRecentFileList);
+    EXPECT_EQ((*app->m_pRecentFileList)[0], CString(mxl));
+
+    app->CloseAllDocuments(FALSE);
+    frame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    EXPECT_EQ(openedTitle(), "Sonata");
+
+    app->CloseAllDocuments(FALSE);
+    QStringList offered;
+    vl::setCommonDialogHook([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        offered = files.nameFilters();
+        files.selectFile(QString::fromStdString(mxl));
+        return true;
+    });
+    frame()->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    vl::setCommonDialogHook({});
+    EXPECT_EQ(openedTitle(), "Sonata");
+    EXPECT_TRUE(offered.contains("Music XML (*.xml *.musicxml *.mxl)")) << offered.join("; ").toStdString();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Print Preview shows whole pages with its own tool box; Main View brings the score back at its zoom.
+TEST_F(UserRoad, PrintPreviewShowsThePagesAndLeavesTheScoreAsItWas)
+{
+    ASSERT_TRUE(start());
+    frame()->widget()->resize(1100, 800);
+    CVelmora4View* view = openScore("preview.zar");
+    ASSERT_NE(view, nullptr);
+    const double zoom = view->GetZoom();
+    lookAt(*frame(), programDir() + "/preview-0-score.png");
+
+    frame()->SendMessage(WM_COMMAND, 34109, 0);
+    EXPECT_TRUE(view->HasSavedViewState());
+    EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kPrintPreview);
+    CVLToolBox& box = frame()->GetToolBox(CMainFrame::kPrintPreviewBox);
+    EXPECT_TRUE(box.IsVisible());
+    EXPECT_NE(view->GetZoom(), zoom);
+    lookAt(*frame(), programDir() + "/preview-1-pages.png");
+
+    frame()->SendMessage(WM_COMMAND, 33199, 0);
+    EXPECT_FALSE(view->HasSavedViewState());
+    EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kScore);
+    EXPECT_FALSE(box.IsVisible());
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    lookAt(*frame(), programDir() + "/preview-2-left.png");
     EXPECT_TRUE(boxes.empty());
 }
 
