@@ -686,6 +686,9 @@ void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     const bool colours = program && program->GetPrefBool(CScoreCursor::kPrefPrintColours);
     m_printContext->BeginDraw(dc, !colours, true);
+    // Paper in colour follows the screen's colouring by voice.
+    m_printContext->SetVoiceColours(colours &&
+                                    (program->GetSettingDword(CScoreCursor::kSettingColouringMode) & 3) != 0);
     m_printContext->SetRehearsalMarkStyle(doc->GetPrefInt(kSettingRehearsalLetters) == 1);
     page->Draw(*m_printContext, nullptr, 0);
     m_printContext->EndDraw();
