@@ -67,20 +67,40 @@ void frame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bot
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
+// The drawing's pixels that are at least half covered, in their own colour, on the background; the soft
+// edges the music font's glyphs come with would otherwise keep a trace of the see-through magenta, which
+// the button shows as a pink fringe.
+void stampSolid(QImage& image, const QImage& layer)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(in[x]) >= 128)
+                out[x] = qRgb(qRed(in[x]), qGreen(in[x]), qBlue(in[x]));
+    }
+}
+
 // state: 0 normal, 1 mouse over, 2 disabled, 3 pressed.
 QImage buttonState(int w, int h, int state, const Drawing& draw)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(state == 3 ? kPressedFace : kMagenta);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF area(3, 3, w - 6, h - 6);
-    if (state == 2) {
-        draw(p, area.translated(1, 1), Qt::white);
-        draw(p, area, kDisabledInk);
-    } else {
-        draw(p, state == 3 ? area.translated(1, 1) : area, kInk);
+    QImage layer(w, h, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QRectF area(3, 3, w - 6, h - 6);
+        if (state == 2) {
+            draw(p, area.translated(1, 1), Qt::white);
+            draw(p, area, kDisabledInk);
+        } else {
+            draw(p, state == 3 ? area.translated(1, 1) : area, kInk);
+        }
     }
+    stampSolid(image, layer);
+    QPainter p(&image);
     const QRect edge(0, 0, w, h);
     if (state == 1)
         frame(p, edge.adjusted(0, 0, -1, -1), Qt::white, QColor(96, 96, 96));
