@@ -1,7 +1,7 @@
 // The program as the user runs it: a score opened in it plays on Play through the timing library it
 // loaded at start-up and the mapper (an empty profile), and the synthesizer's sound reaches the audio file.
 #include "tests/app/AppFixture.h"
-#include "tests/app/AudioFileSupport.h"
+#include "tests/playback/AudioFileSupport.h"
 
 #include "host/SoundHost.h"
 #include "midi/Midi.h"
