@@ -268,14 +268,21 @@ BOOL CVelmora4App::InitInstance()
     CVLTempoToolBoxSlider::SetTempoSink(
         [](DWORD word, LONG port) { CTimerLibrary::MidiMessage(word, port); });
 
-    bool recognitionOrScan = false;
+    // The task window is for a start with nothing to do: a recognition, a scan or a file named on the
+    // command line must not be hidden behind it.
+    bool commandLineAction = false;
     if (m_lpCmdLine == "-r" || m_lpCmdLine == "-s") {
         frame->PostMessage(WM_COMMAND, m_lpCmdLine == "-r" ? ID_APP_RECOGNIZE : ID_APP_ACQUIRE);
-        recognitionOrScan = true;
+        commandLineAction = true;
     } else if (!m_lpCmdLine.IsEmpty()) {
         CCommandLineInfo info;
         ParseCommandLine(info);
-        if (!ProcessShellCommand(info))
+        commandLineAction = info.m_nShellCommand != CCommandLineInfo::FileNothing;
+        const bool printing = info.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                              info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        // Printing ends the program once the job is out; a file that cannot be opened has shown why,
+        // and the program stays with no document.
+        if (!ProcessShellCommand(info) && printing)
             return FALSE;
     }
 
@@ -297,7 +304,7 @@ BOOL CVelmora4App::InitInstance()
     ScanForRecoveryFiles(*this);
     frame->SetTimer(CAutosaver::kTimerId, CAutosaver::kTimerPeriod);
 
-    if (!recognitionOrScan && GetPrefBool(PREF_SHOW_TASK_WINDOW))
+    if (!commandLineAction && GetPrefBool(PREF_SHOW_TASK_WINDOW))
         frame->PostMessage(WM_COMMAND, ID_APP_SHOW_TASK_WINDOW);
     return TRUE;
 }

@@ -13,15 +13,16 @@
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
-#include "dialogs/midi/MidiMetronomeDialog.h"
-#include "dialogs/midi/MidiPlayRangeDialog.h"
-#include "dialogs/layout/SystemDlg.h"
 #include "dialogs/Midi2ScoreDialog.h"
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/drums/DrumTrackCreateDialog.h"
+#include "dialogs/layout/SystemDlg.h"
+#include "dialogs/midi/MidiMetronomeDialog.h"
+#include "dialogs/midi/MidiPlayRangeDialog.h"
 #include "dialogs/recognition/RecognitionDlg.h"
 #include "dialogs/recognition/SummaryAfterRecogDlg.h"
 #include "dialogs/templates/InstrumentTemplatesDialog.h"
+#include "host/Hint.h"
 #include "interchange/musicxml/MusicXmlExporter.h"
 #include "interchange/niff/NiffImport.h"
 #include "midi/Midi.h"
@@ -32,7 +33,6 @@
 #include "midi/MidiToScoreConverter.h"
 #include "midi/MidiTrack.h"
 #include "midi/PitchSpellingTable.h"
-#include "host/Hint.h"
 #include "midiedit/MidiConsoleViewProxy.h"
 #include "midiedit/MidiOverView.h"
 #include "midiedit/MidiPerPartView.h"
@@ -47,8 +47,9 @@
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/FrameWnd.h"
-#include "platform/docview/WinApp.h"
 #include "platform/docview/View.h"
+#include "platform/docview/WinApp.h"
+#include "platform/midi/Synthesizer.h"
 #include "platform/thread/Clock.h"
 #include "playback/MidiPlayRun.h"
 #include "playback/MidiPlayback.h"
@@ -58,11 +59,11 @@
 #include "recognition/run/RecogManager.h"
 #include "score/Measure.h"
 #include "score/Part.h"
-#include "score/ScoreReadStream.h"
-#include "score/ScoreWriteStream.h"
 #include "score/PartImageList.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/ScoreReadStream.h"
+#include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -185,6 +186,25 @@ void CVelmora4Doc::Play()
     if (!run->IsPaused() && m_midi->GetCursorTime() >= 0)
         run->SetPlayPosition(m_midi->GetCursorTime());
     m_midi->StartPlayback();
+    if (m_midi->IsPlaying())
+        tellWhereTheSoundGoes();
+}
+
+void CVelmora4Doc::tellWhereTheSoundGoes()
+{
+    // Once a run: the same words on every Play would only be in the way.
+    static bool told = false;
+    if (told)
+        return;
+    CString text;
+    if (vl::Synthesizer::soundFontPath().empty())
+        text.LoadString(IDS_NO_SOUND_FONT);
+    else if (const std::string file = vl::Synthesizer::fallbackAudioFile(); !file.empty())
+        text = vl::formatString(IDS_NO_SOUND_CARD, {file.c_str()});
+    if (text.IsEmpty())
+        return;
+    told = true;
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool CVelmora4Doc::StepPlayback(int systems)
@@ -209,6 +229,8 @@ void CVelmora4Doc::OnMidiStop()
         m_recording->Finish();
     else
         m_midi->StopPlayback();
+    // The views hear that the song's cursor moved: the score view takes its playback mark away.
+    NotifyMidiViews(nullptr, static_cast<DWORD>(kHintPlayPosition), nullptr);
 }
 
 void CVelmora4Doc::OnInstrumentTemplates()
@@ -405,6 +427,8 @@ public:
 };
 
 constexpr UINT IDS_MODELS_REFUSED = 387;
+// The image editor's Deskew tool.
+constexpr UINT kDeskewToolCommand = 374;
 // Program preference: run Unify Signatures after a recognition; its command.
 constexpr UINT kPrefLaunchUnify = 530, kUnifySignaturesCommand = 32853;
 
@@ -459,6 +483,12 @@ int CVelmora4Doc::RecognitionJob(CMultithreadProgressDlg* dialog, void* document
         ok = manager.Run(dialog);
         if (manager.IsRescanRequested())
             doc->m_rescanRequested.store(true);
+        // A page without staves or measures may only be tilted: the user is offered to straighten it.
+        for (const TRecogPageJob& failed : manager.GetFailedPages())
+            if (failed.failure == EPageFailure::kNoStaves || failed.failure == EPageFailure::kNoMeasures) {
+                doc->m_pageToStraighten = failed.path;
+                break;
+            }
         TRecogSummary summary;
         if (ok && manager.GetSummary(summary))
             doc->m_summary = {summary.lines,          summary.pages,        summary.widestStaves,
@@ -472,6 +502,7 @@ int CVelmora4Doc::RecognitionJob(CMultithreadProgressDlg* dialog, void* document
 BOOL CVelmora4Doc::RunRecognition()
 {
     m_rescanRequested.store(false);
+    m_pageToStraighten.Empty();
     m_recognizedScore.reset();
     std::unique_ptr<CRecogList> list(BuildPageList());
     m_pageList = list.get();
@@ -532,10 +563,26 @@ BOOL CVelmora4Doc::RunRecognition()
         m_proposedFolder = CString(std::filesystem::path(firstPage.str()).parent_path().string());
         return TRUE;
     }
-    if (m_rescanRequested.load())
+    if (m_rescanRequested.load()) {
         if (CWnd* main = AfxGetMainWnd())
             main->PostMessage(WM_COMMAND, ID_APP_ACQUIRE, 0);
+    } else if (!m_pageToStraighten.IsEmpty()) {
+        offerToStraighten(m_pageToStraighten);
+    }
     return FALSE;
+}
+
+void CVelmora4Doc::offerToStraighten(const CString& path)
+{
+    CVelmora4App* app = GetVelmoraApp();
+    if (!app || AfxMessageBox(vl::formatString(IDS_OFFER_DESKEW, {path.c_str()}),
+                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The page opens in the image editor with its Deskew tool chosen: a line drawn along a staff line
+    // turns the page level.
+    if (app->OpenDocumentFile(path))
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_COMMAND, kDeskewToolCommand, 0);
 }
 
 void CVelmora4Doc::MeasureScoreTexts()
@@ -557,6 +604,8 @@ void CVelmora4Doc::finishRecognizedScore()
     if (CVelmora4App* app = GetVelmoraApp())
         app->SetSettingInt(SETTING_RECOGNITION_COUNT, app->GetSettingInt(SETTING_RECOGNITION_COUNT) + 1);
     finishNewScore();
+    // The recognized score exists nowhere else yet: closing it unsaved asks first.
+    SetModifiedFlag(TRUE);
 }
 
 bool CVelmora4Doc::TakeSummaryToShow()
@@ -687,7 +736,7 @@ BOOL CVelmora4Doc::OnOpenDocument(LPCTSTR lpszPathName)
         opened = openMidiFile(path);
     } else if (ext == "zar") {
         opened = openScoreFile(path);
-    } else if (ext == "xml" || ext == "musicxml") {
+    } else if (ext == "xml" || ext == "musicxml" || ext == "mxl") {
         opened = openMusicXmlFile(path);
     } else if (ext == "nif") {
         // The import fills a score of its own, which becomes the document's only when the file was taken.
@@ -1128,6 +1177,8 @@ void CVelmora4Doc::NotifyMidiViews(void* sender, DWORD code, CHint* hint)
             continue;
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->UpdateView(senderView, static_cast<LPARAM>(code), hint);
+        else if (auto* scoreView = dynamic_cast<CVelmora4View*>(view))
+            scoreView->FollowPlayback(code, hint);
     }
 }
 

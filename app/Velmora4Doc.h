@@ -227,6 +227,11 @@ private:
     };
 
     BOOL openRecoveryCopy();
+    // Playback has begun: when nothing can be heard (no sound font, no sound card), the user is told why,
+    // where the sound goes and where to choose a device.
+    static void tellWhereTheSoundGoes();
+    // Asks whether to open the page in the image editor to straighten it; Yes opens it with Deskew chosen.
+    void offerToStraighten(const CString& path);
     BOOL newScoreFromDialog();
     BOOL newDrumScore();
     // Builds the score from the chosen system template; false when it cannot be made.
@@ -267,6 +272,9 @@ private:
     CRecogList* m_pageList = nullptr;
     std::unique_ptr<CScore> m_recognizedScore;
     std::atomic<bool> m_rescanRequested{false};
+    // The first page that failed without staves or measures (perhaps tilted), offered to the image
+    // editor's Deskew when nothing was recognized.
+    CString m_pageToStraighten;
     CString m_proposedFolder;
     CDrumPattern m_drumPattern;
     // Recording set-up: the views that the next recording goes into, and how it records.

@@ -81,7 +81,8 @@ COLORREF CScoreDrawContext::GetElementColor(int voice, signed char state, COLORR
 {
     if (state < 0)
         return RGB(0, 0, 0);
-    const bool byVoice = voice >= 0 && voice <= 3 && m_voiceColours;
+    // Black-and-white output (paper without the print-colours preference) shows no voice colours.
+    const bool byVoice = voice >= 0 && voice <= 3 && m_voiceColours && !m_monochrome;
     COLORREF colour;
     if (state & kStateBackground)
         colour = m_colours[kPageBackground];

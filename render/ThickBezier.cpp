@@ -1,10 +1,12 @@
 #include "render/ThickBezier.h"
 
 #include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,116 @@ void fillQuad(CDC* dc, POINT a1, POINT b1, POINT a2, POINT b2)
     }
 }
 
+// The curve's samples: its centre and its two edges at each kept step.
+struct ThickBezierSample
+{
+    POINT edge1, edge2, point;
+};
+
+std::vector<ThickBezierSample> thickBezierSamples(const POINT points[4], int width)
+{
+    std::vector<ThickBezierSample> samples;
+    const Vec p0 = vec(points[0]), p1 = vec(points[1]), p2 = vec(points[2]), p3 = vec(points[3]);
+    // Wide curves need more steps to stay smooth; widths beyond any slur are cut.
+    const int n = std::max(20 * std::min(width, 1000), 100);
+    const double h = 1.0 / n, h2 = h * h, h3 = h2 * h;
+    const Vec a = (p1 - p0) * 3, b = (p2 - p1 * 2 + p0) * 3, c = p3 - p2 * 3 + p1 * 3 - p0;
+    Vec d1 = a * h + b * h2 + c * h3, d2 = b * (2 * h2) + c * (6 * h3);
+    const Vec d3 = c * (6 * h3);
+    Vec p = p0;
+    Vec prevDir;
+    double prevThickness = 0;
+    double carry = 0;
+    for (int i = 0; i <= n; ++i) {
+        const double half = n / 2.0;
+        const double t = half - std::fabs(half - i);
+        const double f = std::min(std::max(n / 8.0, t) / half, 0.8);
+        const double thickness = 1.25 * width * f;
+        const Vec here = p, tangent = d1;
+        p = p + d1;
+        d1 = d1 + d2;
+        d2 = d2 + d3;
+        const double length = std::hypot(tangent.x, tangent.y);
+        if (length < 0.0001)
+            continue;
+        const Vec dir = tangent * (1.0 / length);
+        const Vec offset{dir.y * thickness / 2, -dir.x * thickness / 2};
+        const Vec e1 = here + offset, e2 = here - offset;
+        const bool last = i == n;
+        const POINT point = last ? points[3] : POINT{roundToLong(here.x), RoundCarry(here.y, &carry)};
+
+        if (!samples.empty() && i < n - 1) {
+            const double cross = dir.x * prevDir.y - dir.y * prevDir.x;
+            if (std::fabs(cross) < 0.03 && std::fabs(thickness - prevThickness) < 1.0)
+                continue;
+            const POINT prevPoint = samples.back().point;
+            if (std::abs(point.x - prevPoint.x) < 2 && std::abs(point.y - prevPoint.y) < 2)
+                continue;
+        }
+
+        ThickBezierSample sample{point, point, point};
+        if (last) {
+            sample.edge1 = sample.edge2 = points[3];
+        } else if (thickness > 0.3) {
+            sample.edge1 = rounded(e1);
+            sample.edge2 = rounded(e2);
+            controlGap(sample.edge1.x, sample.edge2.x, e1.x, e2.x, point.x);
+            controlGap(sample.edge1.y, sample.edge2.y, e1.y, e2.y, point.y);
+        }
+        samples.push_back(sample);
+        prevDir = dir;
+        prevThickness = thickness;
+    }
+    return samples;
+}
+
+// On screen the curve is drawn in pixel-wide lines, so that its edges fall on the pixels the program
+// expects.
+void drawThickBezierInLines(CDC* dc, const std::vector<ThickBezierSample>& samples, bool filled)
+{
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const ThickBezierSample& from = samples[i - 1];
+        const ThickBezierSample& to = samples[i];
+        if (filled) {
+            fillQuad(dc, from.edge1, to.edge1, from.edge2, to.edge2);
+            segment(dc, {(from.edge1.x + from.edge2.x) / 2, (from.edge1.y + from.edge2.y) / 2},
+                    {(to.edge1.x + to.edge2.x) / 2, (to.edge1.y + to.edge2.y) / 2});
+            segment(dc, from.point, to.point);
+        } else {
+            segment(dc, from.edge1, to.edge1);
+            segment(dc, from.edge2, to.edge2);
+            if (i + 1 == samples.size())
+                segment(dc, to.edge2, to.edge1);
+        }
+    }
+}
+
+// On paper the curve is one outline, filled in the pen's colour: a printer or PDF file gets one path
+// instead of thousands of short lines.
+void drawThickBezierAsOutline(CDC* dc, const std::vector<ThickBezierSample>& samples, bool filled)
+{
+    std::vector<POINT> outline;
+    outline.reserve(samples.size() * 2);
+    for (const ThickBezierSample& sample : samples)
+        outline.push_back(sample.edge1);
+    for (auto it = samples.rbegin(); it != samples.rend(); ++it)
+        outline.push_back(it->edge2);
+    const int count = static_cast<int>(outline.size());
+    if (!filled) {
+        outline.push_back(outline.front());
+        dc->Polyline(outline.data(), count + 1);
+        return;
+    }
+    LOGPEN pen{};
+    CPen* current = dc->GetCurrentPen();
+    if (!current || current->GetObject(sizeof pen, &pen) == 0)
+        return;
+    CBrush ink(pen.lopnColor);
+    CBrush* old = dc->SelectObject(&ink);
+    dc->Polygon(outline.data(), count);
+    dc->SelectObject(old);
+}
+
 } // namespace
 
 int RoundCarry(double value, double* carry)
@@ -109,77 +221,12 @@ void DrawThickBezier(CDC* dc, const POINT points[4], int width, bool filled)
         dc->PolyBezier(points, 4);
         return;
     }
-    const Vec p0 = vec(points[0]), p1 = vec(points[1]), p2 = vec(points[2]), p3 = vec(points[3]);
-    // Wide curves need more steps to stay smooth; widths beyond any slur are cut.
-    const int n = std::max(20 * std::min(width, 1000), 100);
-    const double h = 1.0 / n, h2 = h * h, h3 = h2 * h;
-    const Vec a = (p1 - p0) * 3, b = (p2 - p1 * 2 + p0) * 3, c = p3 - p2 * 3 + p1 * 3 - p0;
-    Vec d1 = a * h + b * h2 + c * h3, d2 = b * (2 * h2) + c * (6 * h3);
-    const Vec d3 = c * (6 * h3);
-    Vec p = p0;
     dc->MoveTo(points[0].x, points[0].y);
-
-    bool havePrevious = false;
-    POINT prev1{}, prev2{}, prevPoint{};
-    Vec prevDir;
-    double prevThickness = 0;
-    double carry = 0;
-    for (int i = 0; i <= n; ++i) {
-        const double half = n / 2.0;
-        const double t = half - std::fabs(half - i);
-        const double f = std::min(std::max(n / 8.0, t) / half, 0.8);
-        const double thickness = 1.25 * width * f;
-        const Vec here = p, tangent = d1;
-        p = p + d1;
-        d1 = d1 + d2;
-        d2 = d2 + d3;
-        const double length = std::hypot(tangent.x, tangent.y);
-        if (length < 0.0001)
-            continue;
-        const Vec dir = tangent * (1.0 / length);
-        const Vec offset{dir.y * thickness / 2, -dir.x * thickness / 2};
-        const Vec e1 = here + offset, e2 = here - offset;
-        const bool last = i == n;
-        const POINT point = last ? points[3] : POINT{roundToLong(here.x), RoundCarry(here.y, &carry)};
-
-        if (havePrevious && i < n - 1) {
-            const double cross = dir.x * prevDir.y - dir.y * prevDir.x;
-            if (std::fabs(cross) < 0.03 && std::fabs(thickness - prevThickness) < 1.0)
-                continue;
-            if (std::abs(point.x - prevPoint.x) < 2 && std::abs(point.y - prevPoint.y) < 2)
-                continue;
-        }
-
-        POINT edge1, edge2;
-        if (last) {
-            edge1 = edge2 = points[3];
-        } else if (thickness <= 0.3) {
-            edge1 = edge2 = point;
-        } else {
-            edge1 = rounded(e1);
-            edge2 = rounded(e2);
-            controlGap(edge1.x, edge2.x, e1.x, e2.x, point.x);
-            controlGap(edge1.y, edge2.y, e1.y, e2.y, point.y);
-        }
-
-        if (havePrevious) {
-            if (filled) {
-                fillQuad(dc, prev1, edge1, prev2, edge2);
-                segment(dc, {(prev1.x + prev2.x) / 2, (prev1.y + prev2.y) / 2},
-                        {(edge1.x + edge2.x) / 2, (edge1.y + edge2.y) / 2});
-                segment(dc, prevPoint, point);
-            } else {
-                segment(dc, prev1, edge1);
-                segment(dc, prev2, edge2);
-                if (last)
-                    segment(dc, edge2, edge1);
-            }
-        }
-        havePrevious = true;
-        prev1 = edge1;
-        prev2 = edge2;
-        prevPoint = point;
-        prevDir = dir;
-        prevThickness = thickness;
-    }
+    const std::vector<ThickBezierSample> samples = thickBezierSamples(points, width);
+    if (samples.size() < 2)
+        return;
+    if (dc->IsPrinting())
+        drawThickBezierAsOutline(dc, samples, filled);
+    else
+        drawThickBezierInLines(dc, samples, filled);
 }

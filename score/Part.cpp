@@ -459,8 +459,12 @@ void CPart::SetUpStaves(CUndoTransaction& transaction, const CNewScoreSettings& 
         if (!settings.insertClefs)
             continue;
         CMeasure* first = staff->GetMeasureAt(0);
-        if (first)
-            CClefChunk::CreateInMeasure(&transaction, first, 0, transaction.NewObjectId());
+        CClefChunk* clef =
+            first ? CClefChunk::CreateInMeasure(&transaction, first, 0, transaction.NewObjectId()) : nullptr;
+        // The lower staff of a grand staff (a keyboard's left hand) reads in the bass clef.
+        const std::uint32_t group = staff->GetGroupingFlags();
+        if (clef && (group & CStaff::kGrandEnd) && !(group & CStaff::kGrandBegin))
+            clef->ChangeKind(&transaction, CClefChunk::kBass);
         if (first && i < CNewScoreSettings::kMaxStaves)
             setUpKeySignature(transaction, *first, settings.staffValuesB[static_cast<size_t>(i)]);
     }

@@ -39,6 +39,7 @@ class CTrillChunkData;
 class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
+class CSystem;
 class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
@@ -341,6 +342,10 @@ public:
     // Kind 0: part number, 1: page number, 2: bar number. A number the score lacks moves nothing.
     void GoTo(int kind, int number);
     void ScrollToLine(int dx, const CRect* visible);
+    // Playback: the bar of the system being played is marked and its line brought into view (scrolled
+    // only when it is not already shown); null clears the mark when playback ends.
+    void FollowPlayback(CSystem* system);
+    int GetFollowedSystemIndex() const { return m_followedSystem; }
     void ScrollToRow(int dx, const CRect& visible);
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
     // The band's elements in the current row only, filtered as the part's band selection is.
@@ -780,6 +785,8 @@ private:
         CString pattern;
     } m_lastTuplet;
     bool m_flashing = false;
+    // The index of the system whose first bar playback marks; -1 while nothing plays.
+    int m_followedSystem = -1;
     UINT m_flashPeriod = 0;
     // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
     struct EditTarget

@@ -62,6 +62,8 @@ ON_WM_VSCROLL()
 ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_COMMAND(ID_FILE_PRINT_CMD, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(vl::viewcmd::kExport, OnFileExport)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
@@ -671,6 +673,9 @@ void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
         return;
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     const bool colours = program && program->GetPrefBool(CScoreCursor::kPrefPrintColours);
+    // Paper in colour follows the screen's colouring by voice.
+    m_printContext->SetVoiceColours(colours &&
+                                    (program->GetSettingDword(CScoreCursor::kSettingColouringMode) & 3) != 0);
     const int page = info->m_nCurPage >= 1 ? static_cast<int>(info->m_nCurPage) - 1 : -1;
     if (!vl::printScorePage(*score, *m_printContext, dc, page, colours,
                             doc->GetPrefInt(kSettingRehearsalLetters) == 1))

@@ -17,6 +17,7 @@ class CGear;
 class CPart;
 class CScoreCursor;
 class CScoreDrawContext;
+class CHint;
 class CSplitterWnd;
 class CVelmora4Doc;
 
@@ -109,6 +110,9 @@ public:
     void ZoomAt(double zoom, int docX, int docY, int mode, bool propagate) override;
     void CenterOn(int px, int py, int mode, bool propagate) override;
     void ApplyRulerMark(UINT markId, int position) override;
+
+    // The song's playback notices (play time, play position): the cursor marks and follows the bar played.
+    void FollowPlayback(DWORD code, CHint* hint);
 
     // The start-up steps timer 5 runs once the document is ready.
     void OfferSaveRetrievedFile();
@@ -297,6 +301,10 @@ protected:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnTimer(UINT_PTR nIDEvent);
     void OnFilePrint();
+    // Prints on the command line's printer (or the default one) without asking.
+    void OnFilePrintDirect();
+    // "&Export...": MusicXML or PDF, by the name's extension or the chosen file type.
+    void OnFileExport();
     DECLARE_MESSAGE_MAP()
 
 private:

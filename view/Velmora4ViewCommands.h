@@ -28,6 +28,8 @@ constexpr UINT kDrumTrack = 33174;
 constexpr UINT kControllersInvisible = 32980, kControllersLine = 32983, kVelocity = 32988, kTempo = 32989;
 constexpr UINT kInsertPartAbove = 32828, kInsertPartBelow = 32829, kSelectEntireStaff = 32970;
 constexpr UINT kFullPages = 34109, kMainView = 33199, kPageSetup = 32818;
+// File "&Export...": MusicXML or PDF.
+constexpr UINT kExport = 34120;
 // The context menu (over the score, in insert or delete mode without a tool, or in properties mode) and
 // its "Ossia" rows, carried out at the point of the right click.
 constexpr UINT kContextMenu = 22502, kInsertOssiaAbove = 33213, kInsertOssiaBelow = 33214, kRemoveOssia = 33215;

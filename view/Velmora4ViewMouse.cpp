@@ -255,6 +255,11 @@ void CVelmora4View::OnUpdateModeCommand(CCmdUI* ui)
 
 void CVelmora4View::OnEscape()
 {
+    // Escape leaves the full pages of Print Preview for the main view, as previews are left.
+    if (CVelmora4View* pane = GetScorePane(); pane->HasSavedViewState()) {
+        pane->LeaveFullPageDisplay();
+        return;
+    }
     CPalette& palette = CPalette::Instance();
     palette.SetFlags(kModeMask, CPalette::kModeProperties);
     palette.ClearToolChecks(true);

@@ -198,14 +198,16 @@ struct Plain
     int value;
 };
 
-// In the order in which they are registered; 520 and 521 start from their defaults at every start.
+// In the order in which they are registered; 520 and 521 start from their defaults at every start. Words
+// on the page (515: title, composer, lyrics, chord names) are read unless the user turns it off: they
+// cost a small share of a page's time and are lost otherwise.
 constexpr Plain kSettingsBefore[] = {
     {144, 'i', 0},        {145, 'i', 0},   {146, 'i', 0},    {147, 's', 0},   {160, '2', 0},
     {176, '2', 4194560},  {177, 'i', 0},   {178, '2', 0},    {96, 'b', 1},    {224, 'i', 0},
     {225, 'i', 1},        {226, 'i', 3},   {230, 'i', 4},    {227, 'i', 317}, {228, 'i', 400},
     {229, 'i', 50},       {193, 'i', 0},   {194, 'i', 1},    {195, 'i', 1},   {197, '2', 0},
     {196, '2', 13369376}, {208, '2', 406}, {209, 'i', 350},  {210, 'i', -25}, {213, 'i', 0},
-    {513, 'i', 6},        {515, 'b', 0},   {517, 'b', 1},    {519, 'b', 0},   {520, 'b', 0},
+    {513, 'i', 6},        {515, 'b', 1},   {517, 'b', 1},    {519, 'b', 0},   {520, 'b', 0},
     {521, 'b', 0},        {522, 'b', 0},   {523, 'b', 0},    {524, 'i', 0},   {525, 'i', 1},
     {529, 'b', 0},        {531, 'b', 0},   {533, 'b', 1},    {1025, 'i', 50}, {1026, 'i', 105},
     {1027, 'i', 25},      {1028, 'i', 50}, {1029, 'i', 105}, {1030, 'i', 5},

@@ -97,10 +97,9 @@ inline constexpr ButtonEntry kImage[] = {
 };
 
 inline constexpr ButtonEntry kPrintPreview[] = {
-    {33207, " Hand tool", 822, 824, 823, 821},
-    {375, "Zoom In/Out", 826, 828, 827, 825},
-    {32818, "Page", 830, 832, 831, 829},
-    {33199, "Main View", 834, 846, 835, 833},
+    {33207, " Hand tool", 822, 824, 823, 821}, {375, "Zoom In/Out", 826, 828, 827, 825},
+    {32818, "Page", 830, 832, 831, 829},       {33199, "Main View", 834, 846, 835, 833},
+    {57607, "Print", 861, 863, 862, 860},
 };
 
 // The mini console's transport buttons (the tempo slider 1175 follows them).

@@ -67,6 +67,11 @@ BOOL CVLStatusBar::CreateBar(CWnd* frame)
 
 void CVLStatusBar::Setup()
 {
+    // The page, position, page-size and zoom panes' strings only size them: the panes stay empty until
+    // a view writes its values there.
+    for (UINT id : {ID_INDICATOR_PAGE, ID_INDICATOR_POSITION, ID_INDICATOR_IMAGE, ID_INDICATOR_ZOOM})
+        if (const int index = CommandToIndex(id); index >= 0)
+            SetPaneText(index, "");
     UpdateButtonStates();
     for (int k = 0; k < kIconPanes; ++k) {
         const int index = kFirstIconPane + k;

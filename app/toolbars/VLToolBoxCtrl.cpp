@@ -1,6 +1,7 @@
 #include "app/toolbars/VLToolBoxCtrl.h"
 
 #include "app/TransparentBitmap.h"
+#include "app/toolbars/ToolPictures.h"
 #include "app/toolbars/VLToolBox.h"
 #include "platform/docview/WinApp.h"
 #include "platform/gdi/DC.h"
@@ -58,21 +59,7 @@ namespace vl {
 
 bool loadToolBitmap(CBitmap& bitmap, UINT id)
 {
-    bitmap.DeleteObject();
-    auto& resources = vl::Resources::instance();
-    // The store answers a missing picture with a visible stand-in; a tool shows its face colour instead.
-    const std::string path = resources.folder() + "/bitmaps/" + std::to_string(id) + ".png";
-    if (!QFile::exists(QString::fromStdString(path)))
-        return false;
-    const QImage image = resources.bitmap(id).convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        return false;
-    std::vector<unsigned char> rows(static_cast<size_t>(image.width()) * 4 *
-                                    static_cast<size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(rows.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width()) * 4,
-                    image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-    return bitmap.CreateBitmap(image.width(), image.height(), 1, 32, rows.data()) != FALSE;
+    return vl::toolbox::BitmapFromImage(bitmap, vl::toolbox::DrawnPicture(id));
 }
 
 } // namespace vl
@@ -185,8 +172,7 @@ BOOL CVLToolBoxBtn::Create(CVLToolBox* owner, UINT id)
 
 void CVLToolBoxBtn::loadImages()
 {
-    for (size_t i = 0; i < 4; ++i)
-        m_loaded[i] = vl::loadToolBitmap(m_images[i], m_ids[i]);
+    vl::toolbox::LoadToolPictures(m_pictures, static_cast<UINT>(m_commandId), m_ids, m_nWidth, m_nHeight);
 }
 
 int CVLToolBoxBtn::GetImageIndex() const
@@ -202,8 +188,8 @@ void CVLToolBoxBtn::OnPaint()
     paintBuffered(this, [this](CDC& dc, const CRect& client) {
         dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
         const auto index = static_cast<size_t>(GetImageIndex());
-        if (m_loaded[index])
-            DrawTransparentBitmap(&dc, &m_images[index], 0, 0, m_nWidth, m_nHeight, kMagenta, 0, 0);
+        if (m_pictures.loaded[index])
+            DrawTransparentBitmap(&dc, &m_pictures.images[index], 0, 0, m_nWidth, m_nHeight, kMagenta, 0, 0);
         if (m_flyout && m_cornerLoaded)
             DrawTransparentBitmap(&dc, &m_corner, m_nWidth - 10, m_nHeight - 10, 10, 10, kMagenta, 0, 0);
     });
@@ -251,8 +237,8 @@ void CVLToolBoxBtn::CopyFace(const CVLToolBoxBtn* other)
     if (!other || other == this)
         return;
     m_ids = other->m_ids;
-    loadImages();
     m_commandId = other->m_commandId;
+    loadImages();
     // Tool tips follow the control id.
     if (GetSafeHwnd())
         SetDlgCtrlID(m_commandId);

@@ -2,6 +2,7 @@
 // The controls of a tool box: bitmap buttons (with an optional fly-out), separators and sliders, among
 // them the mini console's spring-loaded tempo slider.
 
+#include "app/toolbars/ToolPictures.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/wnd/Wnd.h"
 
@@ -102,8 +103,7 @@ private:
     bool inert() const { return m_commandId == kFillerId || !IsWindowEnabled(); }
 
     std::array<UINT, 4> m_ids;
-    std::array<CBitmap, 4> m_images;
-    std::array<bool, 4> m_loaded{};
+    vl::toolbox::ToolPictures m_pictures;
     CBitmap m_corner;
     bool m_cornerLoaded = false;
     int m_state = kNormal;

@@ -1,6 +1,7 @@
 #include "images/ui/ImageDoc.h"
 
 #include "app/AppIds.h"
+#include "app/CheckedMessageBox.h"
 #include "app/MainFrame.h"
 #include "app/RcDataResource.h"
 #include "app/Velmora4App.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 IMPLEMENT_DYNCREATE(CImageDoc, CDocument)
 
@@ -27,6 +30,8 @@ namespace {
 
 constexpr UINT SETTING_TOOL = 194, SETTING_PEN_WIDTH = 195, SETTING_SELECTION_MODE = 196,
                SETTING_PEN_COLOR = 197;
+constexpr UINT IDS_NOT_AN_IMAGE = 63062, IDS_SAVE_BEFORE_RECOGNITION = 63649, IDS_SAVE_BUTTON = 63650,
+               IDS_SAVE_AS_BUTTON = 63651;
 constexpr UINT IDS_CANNOT_OPEN = 63052, IDS_COMPRESSED_BMP = 63057, IDS_NO_GREY_G4 = 63058,
                IDS_NO_MULTIPAGE_BMP = 63059, IDS_PAGES_LEFT_OUT = 63060, IDS_SAVE_DROPS_PAGES = 63061,
                IDS_REPLACE_FILE = 63105, IDS_SAVE_FAILED = 24680;
@@ -56,6 +61,17 @@ CVelmora4App* app()
     return GetVelmoraApp();
 }
 
+// The first bytes of a TIFF ("II*\0", "MM\0*") or BMP ("BM") file; an empty or other file has none of them.
+bool hasImageSignature(const char* path)
+{
+    std::ifstream in(path ? path : "", std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head))
+        return false;
+    const std::string_view bytes(head, sizeof head);
+    return bytes == std::string_view("II*\0", 4) || bytes == std::string_view("MM\0*", 4) ||
+           bytes.substr(0, 2) == "BM";
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CImageDoc, CDocument)
@@ -281,7 +297,10 @@ BOOL CImageDoc::OnOpenDocument(LPCTSTR lpszPathName)
     if (!ok) {
         DeleteContents();
         CString text;
-        text.LoadString(format == kFormatBmpCompressed ? IDS_COMPRESSED_BMP : IDS_CANNOT_OPEN);
+        if (!hasImageSignature(lpszPathName))
+            text = vl::formatString(IDS_NOT_AN_IMAGE, {lpszPathName});
+        else
+            text.LoadString(format == kFormatBmpCompressed ? IDS_COMPRESSED_BMP : IDS_CANNOT_OPEN);
         MessageBox(app() && app()->m_pMainWnd ? app()->m_pMainWnd->GetSafeHwnd() : nullptr, text, "",
                    MB_ICONEXCLAMATION);
         return FALSE;
@@ -427,6 +446,30 @@ BOOL CImageDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
         m_filePageCount = m_pageCount;
     }
     return TRUE;
+}
+
+BOOL CImageDoc::SaveBeforeRecognition()
+{
+    if (!IsModified())
+        return TRUE;
+    // The recognition reads its pages from a file: changed pages (a deskew, a crop) go into this one or a
+    // new one first, so that the scan as it came stays when the user wants it.
+    const CString name = GetPathName().IsEmpty() ? GetTitle() : GetPathName();
+    CCheckedMessageBox box(AfxGetMainWnd());
+    CString caption, save, saveAs, cancel;
+    caption.LoadString(AFX_IDS_APP_TITLE);
+    save.LoadString(IDS_SAVE_BUTTON);
+    saveAs.LoadString(IDS_SAVE_AS_BUTTON);
+    cancel.LoadString(CCheckedMessageBox::IDS_CANCEL);
+    switch (box.ShowChoice(caption, vl::formatString(IDS_SAVE_BEFORE_RECOGNITION, {name.c_str()}), CString(),
+                           save, saveAs, cancel, 0)) {
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return DoSave(nullptr, TRUE);
+    default:
+        return FALSE;
+    }
 }
 
 BOOL CImageDoc::SaveModified()

@@ -33,6 +33,8 @@ public:
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
     BOOL SaveModified() override;
+    // Before a recognition of changed pages: save them over the file, under a new name, or cancel (FALSE).
+    BOOL SaveBeforeRecognition();
     void DeleteContents() override;
 
     // False (the caller keeps the page) when the document is full or no page is given.

@@ -772,7 +772,7 @@ void CImageView::OnRecognize()
     if (!doc || !app)
         return;
     // Cancel in the save question cancels the recognition too.
-    if (!doc->SaveModified())
+    if (!doc->SaveBeforeRecognition())
         return;
     app->m_recognitionSourcePath = doc->GetPathName();
     // Straight to the application: through the frame the command would come back to this view.

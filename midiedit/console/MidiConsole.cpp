@@ -444,15 +444,15 @@ void CMidiConsole::showVolume()
         for (const CMidiDeviceEntry& device : devices) {
             if (!device.IsEnabled(router->GetOutputMask()))
                 continue;
-            const DWORD left = m_song->GetDeviceVolumeLeft(device.device);
-            const DWORD right = m_song->GetDeviceVolumeRight(device.device);
+            const DWORD left = m_song->GetDeviceVolumeLeft(device.GetPort());
+            const DWORD right = m_song->GetDeviceVolumeRight(device.GetPort());
             setRouterVolume(*router, device.GetPort(), left, right);
             value = std::max({value, left, right});
         }
     } else if (const CMidiDeviceEntry* device = router->GetDevice(port)) {
         leftRight = hasLeftRight(*device);
-        const DWORD left = m_song->GetDeviceVolumeLeft(device->device);
-        const DWORD right = m_song->GetDeviceVolumeRight(device->device);
+        const DWORD left = m_song->GetDeviceVolumeLeft(port);
+        const DWORD right = m_song->GetDeviceVolumeRight(port);
         value = leftRight && m_leftOn && !m_rightOn   ? left
                 : leftRight && m_rightOn && !m_leftOn ? right
                                                       : std::max(left, right);
@@ -487,8 +487,8 @@ void CMidiConsole::setVolume(int percent)
         for (const CMidiDeviceEntry& device : devices) {
             if (!device.IsEnabled(router->GetOutputMask()))
                 continue;
-            m_song->SetDeviceVolumeLeft(value, device.device);
-            m_song->SetDeviceVolumeRight(value, device.device);
+            m_song->SetDeviceVolumeLeft(value, device.GetPort());
+            m_song->SetDeviceVolumeRight(value, device.GetPort());
             setRouterVolume(*router, device.GetPort(), value, value);
             sendVolume(device.GetPort());
         }
@@ -497,9 +497,9 @@ void CMidiConsole::setVolume(int percent)
         const DWORD left = m_leftOn ? value : device.leftVolume;
         const DWORD right = m_rightOn ? value : device.rightVolume;
         if (m_leftOn)
-            m_song->SetDeviceVolumeLeft(value, device.device);
+            m_song->SetDeviceVolumeLeft(value, port);
         if (m_rightOn)
-            m_song->SetDeviceVolumeRight(value, device.device);
+            m_song->SetDeviceVolumeRight(value, port);
         setRouterVolume(*router, port, left, right);
         sendVolume(port);
         CTimerLibrary::MidiMessage(PackPortCommand(kPortVolumeCommand, port, std::uint16_t(percent)), 0);

@@ -90,22 +90,37 @@ INT_PTR CPrintDialog::DoModal()
 
 namespace vl {
 
-bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output)
+bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output,
+                    UINT fromPage, UINT toPage)
 {
     CDC printer;
     if (!createPrinterDC(printer, printerName))
         return false;
     CPrintInfo info;
+    info.m_nFromPage = fromPage;
+    info.m_nToPage = toPage;
     return runPrintJob(client, printer, info, title, output) != FALSE;
 }
 
-void printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title)
+bool printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title)
 {
     CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION, parent);
+    // The dialog offers the document's own pages.
+    CPrintInfo pages;
+    pages.m_bPreview = TRUE;
+    if (client.OnPreparePrinting(&pages) && pages.GetMaxPage() != CPrintInfo::kUnknownMaxPage) {
+        dialog.m_pd.nMinPage = static_cast<WORD>(pages.GetMinPage());
+        dialog.m_pd.nMaxPage = static_cast<WORD>(std::min<UINT>(pages.GetMaxPage(), 0xFFFE));
+        dialog.m_pd.nFromPage = dialog.m_pd.nMinPage;
+        dialog.m_pd.nToPage = dialog.m_pd.nMaxPage;
+    }
     if (dialog.DoModal() != IDOK)
-        return;
+        return true;
     const CString port = dialog.GetPortName();
-    printViewPages(client, title, dialog.GetDeviceName(), port.IsEmpty() ? nullptr : port.c_str());
+    const UINT from = dialog.PrintRange() ? static_cast<UINT>(dialog.GetFromPage()) : 0;
+    const UINT to = dialog.PrintRange() ? static_cast<UINT>(dialog.GetToPage()) : 0;
+    return printViewPages(client, title, dialog.GetDeviceName(), port.IsEmpty() ? nullptr : port.c_str(),
+                          from, to);
 }
 
 } // namespace vl

@@ -63,11 +63,14 @@ private:
 
 namespace vl {
 
-// Prints a view's pages on the named printer, or into output (the PDF printer's file) when given, as a
-// job named after the document's title. False when the printer cannot be made or the job fails.
-bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output);
+// Prints a view's pages (from fromPage to toPage, 0 for the first and the last) on the named printer, or
+// into output (the PDF printer's file) when given, as a job named after the document's title. False when
+// the printer cannot be made or the job fails.
+bool printViewPages(IPrintClient& client, const CString& title, const char* printerName, const char* output,
+                    UINT fromPage = 0, UINT toPage = 0);
 
-// File Print: asks for the printer, then prints the view's pages there.
-void printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title);
+// File Print: asks for the printer and the pages, then prints them there. False only when the job failed
+// (a cancelled dialog prints nothing and is no failure).
+bool printViewWithDialog(CWnd* parent, IPrintClient& client, const CString& title);
 
 } // namespace vl

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/StdIds.h"
 #include "platform/core/StringTable.h"
+#include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/FrameWnd.h"
@@ -107,6 +108,8 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     std::ifstream in(lpszPathName ? lpszPathName : "", std::ios::binary);
     if (!in) {
         VL_LOG_WARNING("cannot open %s", lpszPathName ? lpszPathName : "(null)");
+        AfxMessageBox(vl::formatString(AFX_IDP_FAILED_TO_OPEN_DOC, {lpszPathName ? lpszPathName : ""}),
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     DeleteContents();

@@ -2,6 +2,7 @@
 
 #include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/View.h"
+#include "platform/wnd/Menu.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -18,6 +19,9 @@ ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
+ON_WM_INITMENUPOPUP()
+ON_COMMAND_EX_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + CMDIFrameWnd::kListedWindows - 1,
+                    OnActivateListedWindow)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -167,4 +171,53 @@ BOOL CMDIFrameWnd::OnMDIWindowCmd(UINT nID)
 void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_pActiveChild != nullptr);
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildWindows() const
+{
+    std::vector<CMDIChildWnd*> children;
+    if (!m_pArea)
+        return children;
+    for (QMdiSubWindow* sub : m_pArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::fromWidget(sub)))
+            children.push_back(child);
+    return children;
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (bSysMenu || !pPopupMenu || pPopupMenu->GetMenuState(ID_WINDOW_CASCADE, MF_BYCOMMAND) == 0xFFFFFFFF)
+        return;
+    // The list of the last showing goes, with the separator before it.
+    for (UINT i = 0; i < kListedWindows; ++i)
+        pPopupMenu->DeleteMenu(AFX_IDM_FIRST_MDICHILD + i, MF_BYCOMMAND);
+    const UINT count = pPopupMenu->GetMenuItemCount();
+    if (count > 0 && pPopupMenu->GetMenuItemID(static_cast<int>(count - 1)) == 0)
+        pPopupMenu->DeleteMenu(count - 1, MF_BYPOSITION);
+    const std::vector<CMDIChildWnd*> children = GetChildWindows();
+    if (children.empty())
+        return;
+    pPopupMenu->AppendMenu(MF_SEPARATOR);
+    for (size_t i = 0; i < children.size() && i < kListedWindows; ++i) {
+        CString title;
+        children[i]->GetWindowText(title);
+        const UINT id = AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i);
+        const std::string text = (i < 9 ? "&" : "") + std::to_string(i + 1) + " " + title.str();
+        pPopupMenu->AppendMenu(MF_STRING | (children[i] == m_pActiveChild ? MF_CHECKED : MF_UNCHECKED), id,
+                               text.c_str());
+    }
+}
+
+BOOL CMDIFrameWnd::OnActivateListedWindow(UINT nID)
+{
+    const std::vector<CMDIChildWnd*> children = GetChildWindows();
+    const size_t index = nID - AFX_IDM_FIRST_MDICHILD;
+    if (index >= children.size())
+        return FALSE;
+    CMDIChildWnd* child = children[index];
+    if (child->widget() && child->widget()->isMinimized())
+        MDIRestore(child);
+    MDIActivate(child);
+    return TRUE;
 }

@@ -5,7 +5,10 @@
 
 #include "platform/docview/FrameWnd.h"
 
+#include <vector>
+
 class CMDIChildWnd;
+class CMenu;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -34,10 +37,18 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     QMdiArea* mdiArea() const { return m_pArea; }
 
+    // The Window menu lists at most this many document windows.
+    static constexpr UINT kListedWindows = 16;
+    // The document windows in the order the Window menu lists them.
+    std::vector<CMDIChildWnd*> GetChildWindows() const;
+
 protected:
     void placeChildWidget(CWnd* child) override;
     BOOL OnMDIWindowCmd(UINT nID);
     void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
+    // A menu holding the window commands (the Window menu) lists the document windows after them.
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    BOOL OnActivateListedWindow(UINT nID);
     DECLARE_MESSAGE_MAP()
 
 private:

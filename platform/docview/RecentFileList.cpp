@@ -1,6 +1,10 @@
 #include "platform/docview/RecentFileList.h"
 
+#include "platform/core/StdIds.h"
 #include "platform/settings/ProfileStore.h"
+#include "platform/wnd/Menu.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -61,4 +65,42 @@ void CRecentFileList::WriteList()
     store.WriteProfileString(m_strSection, nullptr, nullptr);
     for (size_t i = 0; i < m_files.size(); ++i)
         store.WriteProfileString(m_strSection, entryName(m_strEntryFormat, static_cast<int>(i)), m_files[i]);
+}
+
+void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
+{
+    auto* item = dynamic_cast<CMenuCmdUI*>(pCmdUI);
+    CMenu* menu = item ? item->m_pMenu : nullptr;
+    if (!menu) {
+        pCmdUI->Enable(!m_files.empty());
+        return;
+    }
+    if (m_strOriginal.IsEmpty())
+        menu->GetMenuString(pCmdUI->m_nIndex, m_strOriginal, MF_BYPOSITION);
+    // The items of the last showing go; the list's take their place.
+    for (int i = 0; i < m_nSize; ++i)
+        menu->DeleteMenu(m_nStart + ID_FILE_MRU_FILE1 + static_cast<UINT>(i), MF_BYCOMMAND);
+    if (m_files.empty()) {
+        menu->InsertMenu(pCmdUI->m_nIndex, MF_BYPOSITION | MF_STRING | MF_GRAYED,
+                         m_nStart + ID_FILE_MRU_FILE1, m_strOriginal);
+        pCmdUI->m_nIndexMax = menu->GetMenuItemCount();
+        pCmdUI->m_bEnableChanged = TRUE;
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const QString home = QDir::homePath();
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        QString shown = QString::fromStdString(m_files[i].str());
+        if (!home.isEmpty() && shown.startsWith(home + u'/'))
+            shown = u'~' + shown.mid(home.size());
+        // An ampersand in a path would mark a mnemonic.
+        shown.replace(u'&', QStringLiteral("&&"));
+        const CString text = (i < 9 ? "&" : "") + std::to_string(i + 1) + " " + shown.toStdString();
+        menu->InsertMenu(pCmdUI->m_nIndex + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING,
+                         m_nStart + ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text);
+    }
+    // The update goes on after the items put in.
+    pCmdUI->m_nIndex += static_cast<UINT>(m_files.size()) - 1;
+    pCmdUI->m_nIndexMax = menu->GetMenuItemCount();
+    pCmdUI->m_bEnableChanged = TRUE;
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class CCmdUI;
+
 class CRecentFileList
 {
 public:
@@ -18,6 +20,9 @@ public:
     virtual void Remove(int nIndex);
     virtual void ReadList();
     virtual void WriteList();
+    // Shows the list in the menu item of the update (a menu's first recent-file item): one item per file,
+    // numbered from 1, or the item's own text, greyed, while the list is empty.
+    virtual void UpdateMenu(CCmdUI* pCmdUI);
     virtual ~CRecentFileList() = default;
 
     UINT m_nStart;
@@ -27,4 +32,6 @@ private:
     CString m_strEntryFormat;
     int m_nSize;
     std::vector<CString> m_files;
+    // The menu item's text before the list replaced it.
+    CString m_strOriginal;
 };

@@ -8,6 +8,7 @@
 #include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/MDIFrameWnd.h"
 #include "platform/docview/View.h"
+#include "platform/msg/CmdUI.h"
 #include "platform/settings/ProfileStore.h"
 #include "platform/wnd/MessagePump.h"
 #include "platform/wnd/Wnd.h"
@@ -23,6 +24,7 @@ ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
 namespace {
@@ -354,6 +356,14 @@ void CWinApp::OnAppExit()
 {
     if (m_pMainWnd && m_pMainWnd->m_hWnd)
         m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->UpdateMenu(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CCmdUI;
 class CDocTemplate;
 class CDocument;
 class CWnd;
@@ -74,6 +75,8 @@ public:
     void OnFileOpen();
     void OnAppExit();
     BOOL OnOpenRecentFile(UINT nID);
+    // The File menu's recent-file item shows the list.
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
 
     // Called by the message hooks; runs OnIdle once the queue and Qt's events are done.
     void scheduleIdle();

@@ -86,6 +86,14 @@ std::string Synthesizer::soundFontPath()
     return {};
 }
 
+std::string Synthesizer::fallbackAudioFile()
+{
+    const char* file = std::getenv("VELMORA_AUDIO_FILE");
+    if ((file && *file) || !alsaPcmDevices().empty())
+        return {};
+    return defaultAudioFile("synthesizer.wav");
+}
+
 MMRESULT Synthesizer::acquire(std::shared_ptr<Synthesizer>& engine)
 {
     Shared& s = shared();

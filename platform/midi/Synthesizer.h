@@ -22,6 +22,10 @@ class Synthesizer
 public:
     // The sound font to load; empty when none is installed (the device is then not offered).
     static std::string soundFontPath();
+    // Where the engine's sound goes when the machine has no sound card and no file was asked for
+    // (VELMORA_AUDIO_FILE): the WAV file it writes instead, which the user is told of. Empty when the sound
+    // reaches a sound card or the file that was asked for.
+    static std::string fallbackAudioFile();
     // The running engine, started on first use.
     static MMRESULT acquire(std::shared_ptr<Synthesizer>& engine);
     ~Synthesizer();

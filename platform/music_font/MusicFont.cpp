@@ -5,11 +5,16 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRawFont>
+#include <QThread>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -59,6 +64,8 @@ struct MusicFont::Impl
 
     QByteArray fontData;
     QByteArray letterData;
+    QString fontPath;
+    QString letterPath;
     std::array<const MusicCode*, 256> entry{};
     std::array<std::vector<Piece>, 256> pieces;
     mutable std::mutex lock;
@@ -80,6 +87,44 @@ struct MusicFont::Impl
         return it->second;
     }
     QRawFont at(const Piece& p, double em) const { return at(em * p.part->scale, p.letter); }
+
+    // Faces for vector output (PDF and printers). A face made from bytes has no file the PDF writer can
+    // embed, so its glyphs would go out as paths, each one again; the same file through the font
+    // database is embedded once as a font. Only on the program's main thread, where the database lives;
+    // otherwise (and when the database refuses the file) the faces from bytes serve.
+    mutable std::array<QString, 2> families;
+    mutable std::map<std::pair<bool, double>, QRawFont> printSizes;
+    QRawFont printAt(double em, bool letter) const
+    {
+        const auto* app = QGuiApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return at(em, letter);
+        std::unique_lock<std::mutex> g(lock);
+        if (auto it = printSizes.find({letter, em}); it != printSizes.end())
+            return it->second;
+        QString& family = families[letter ? 1 : 0];
+        if (family.isEmpty()) {
+            const int id = QFontDatabase::addApplicationFont(letter ? letterPath : fontPath);
+            family = id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
+            if (family.isEmpty())
+                family = QStringLiteral("-"); // refused: never asked again
+        }
+        QRawFont raw;
+        if (family != QStringLiteral("-")) {
+            QFont font(family);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            raw = QRawFont::fromFont(font);
+        }
+        if (!raw.isValid() || raw.familyName() != family) {
+            g.unlock();
+            return at(em, letter);
+        }
+        raw.setPixelSize(em);
+        if (printSizes.size() > 64)
+            printSizes.clear();
+        printSizes.emplace(std::pair{letter, em}, raw);
+        return raw;
+    }
 
     // Letters stand centred in their code's advance.
     void placeLetter(Piece& p, const MusicCode& c) const
@@ -176,6 +221,7 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
         return;
     }
     m_d->fontData = file.readAll();
+    m_d->fontPath = QString::fromStdString(m_path);
 
     // Glyph names are resolved once; QRawFont has no lookup by name.
     FT_Library lib = nullptr;
@@ -192,8 +238,10 @@ MusicFont::MusicFont() : m_d(std::make_unique<Impl>())
     }
     QDirIterator letters(QStringLiteral("/usr/share/fonts"), {QString::fromUtf8(kLetterFileName)},
                          QDir::Files, QDirIterator::Subdirectories);
-    if (letters.hasNext())
-        m_d->letterData = readFontFile(letters.next());
+    if (letters.hasNext()) {
+        m_d->letterPath = letters.next();
+        m_d->letterData = readFontFile(m_d->letterPath);
+    }
     const QRawFont letterFont(m_d->letterData, 100, QFont::PreferNoHinting);
     for (const MusicCode& c : musicCodeTable()) {
         std::vector<Impl::Piece> pieces;
@@ -307,9 +355,12 @@ void MusicFont::draw(QPainter& painter, const QPointF& origin, const BYTE* codes
         }
         x += m_d->advance(codes[i], emPixels);
     }
+    const QPaintEngine* engine = painter.paintEngine();
+    const bool vector = engine && engine->type() == QPaintEngine::Pdf;
     for (const auto& [face, run] : runs) {
         QGlyphRun glyphs;
-        glyphs.setRawFont(m_d->at(emPixels * face.second, face.first));
+        glyphs.setRawFont(vector ? m_d->printAt(emPixels * face.second, face.first)
+                                 : m_d->at(emPixels * face.second, face.first));
         glyphs.setGlyphIndexes(run.first);
         glyphs.setPositions(run.second);
         painter.drawGlyphRun(origin, glyphs);

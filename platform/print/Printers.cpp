@@ -151,8 +151,9 @@ CString defaultPdfOutput(const char* docName)
         name = QStringLiteral("Untitled");
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         name += QStringLiteral(".pdf");
+    // A documents folder that does not exist (a bare account) would make the file impossible to write.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     return CString((folder + u'/' + name).toStdString());
 }

@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <fstream>
@@ -545,6 +547,32 @@ CRect dialogUnitsToPixels(const CRect& dlu, CSize base)
     auto x = [&](int v) { return v * base.cx / 4; };
     auto y = [&](int v) { return v * base.cy / 8; };
     return CRect(x(dlu.left), y(dlu.top), x(dlu.right), y(dlu.bottom));
+}
+
+QImage themeIcon(const char* name, int size, bool disabled)
+{
+    if (!name || !*name || size <= 0)
+        return QImage();
+    // Desktops without a theme of their own (and the offscreen platform, which also knows no icon folders)
+    // still find the standard pictures in Adwaita, which the program's packages bring.
+    static const bool themeSet = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)themeSet;
+    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name));
+    if (icon.isNull())
+        return QImage();
+    const QPixmap pixmap = icon.pixmap(QSize(size, size), disabled ? QIcon::Disabled : QIcon::Normal);
+    return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace vl

@@ -112,6 +112,11 @@ private:
     std::set<std::string> m_reported;
 };
 
+// A picture of the desktop's icon theme by its freedesktop name ("document-open"), square at `size`
+// pixels, in Qt's normal or disabled (greyed) rendering; a null image when no theme holds the name. The
+// desktop's theme comes first, then Adwaita.
+QImage themeIcon(const char* name, int size, bool disabled);
+
 // Dialog units to pixels through the base units of a font (average width of the letters, line height).
 CSize dialogBaseUnits(const std::string& face, int points);
 CRect dialogUnitsToPixels(const CRect& dlu, CSize baseUnits);

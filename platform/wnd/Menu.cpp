@@ -553,16 +553,15 @@ void updateMenuItems(CMenu* popup, CCmdTarget* target, BOOL bDisableIfNoHandler)
 {
     if (!popup || !target)
         return;
-    const UINT count = popup->GetMenuItemCount();
     CMenuCmdUI state;
     state.m_pMenu = popup;
-    state.m_nIndexMax = count;
-    for (UINT i = 0; i < count; ++i) {
-        const UINT id = popup->GetMenuItemID(static_cast<int>(i));
+    state.m_nIndexMax = popup->GetMenuItemCount();
+    // A handler may put items in or take them out (the recent files): it moves the index and the count.
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        const UINT id = popup->GetMenuItemID(static_cast<int>(state.m_nIndex));
         if (id == 0 || id == static_cast<UINT>(-1))
             continue; // separators and popups
         state.m_nID = id;
-        state.m_nIndex = i;
         state.DoUpdate(target, bDisableIfNoHandler);
     }
 }

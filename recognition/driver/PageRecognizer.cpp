@@ -80,8 +80,11 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
     } release{*this};
     m_runs.Release();
     const BITMAPINFOHEADER* header = job.imageHeader;
-    if (!header || header->biBitCount != 1 || header->biSize < sizeof(BITMAPINFOHEADER))
+    job.failure = EPageFailure::kNone;
+    if (!header || header->biBitCount != 1 || header->biSize < sizeof(BITMAPINFOHEADER)) {
+        job.failure = EPageFailure::kUnreadable;
         return false;
+    }
     // The rows follow the header and its two-entry colour table.
     const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + 8;
     SetResolution(header->biXPelsPerMeter, header->biYPelsPerMeter);
@@ -97,6 +100,8 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
         job.stavesFound = m_staveBlock ? m_staveBlock->ValidCount() : 0;
     }
+    if (!ok)
+        job.failure = IsTooSmallForStaves() ? EPageFailure::kTooSmall : EPageFailure::kNoStaves;
     bool begun = false;
     if (ok && m_staveBlock) {
         if (m_staveBlock->pageSkew != 0 && job.firstAttempt) {
@@ -112,6 +117,8 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
                 ok = BuildMeasureColumns(*m_staveBlock, m_barlines.get(), 1, result) != 0;
             if (ok)
                 RecordBarlines();
+            else
+                job.failure = EPageFailure::kNoMeasures;
         }
     }
     if (ok && begun) {
@@ -123,6 +130,8 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         if (settings && settings->GetSettingBool(kOssiaSetting))
             LocateOssias(*this, *m_localizer, *m_staveBlock, m_barlines.get(), progress);
         ok = RecognizeSigns(*this, *m_localizer, *m_staveBlock, m_barlines.get(), job, progress, result) > 0;
+        if (!ok)
+            job.failure = EPageFailure::kError;
         job.times.symbols += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
                              (job.times.text + job.times.conversion - inside);
     }
@@ -131,6 +140,15 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         result.EndPage();
     }
     return ok;
+}
+
+bool CPageRecognizer::IsTooSmallForStaves() const
+{
+    // Five staff lines with their spaces need some rows; a page under an inch and a half at its
+    // resolution (or under 300 pixels) is a thumbnail, not a scanned page.
+    const int dpi = std::max<int>(m_dpi, 1);
+    const int shorter = std::min<int>(m_info.width, m_info.height);
+    return shorter < 300 || shorter * 2 < dpi * 3;
 }
 
 void CPageRecognizer::RecordBarlines()

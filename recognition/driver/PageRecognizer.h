@@ -155,6 +155,8 @@ public:
     // Every barline of the page, with the pieces between staves that meet it, into the localizer's
     // barline manager.
     void RecordBarlines();
+    // The page image is too small for a stave to be found on it (a failed page is told so).
+    bool IsTooSmallForStaves() const;
     // Frees every per-page block (the next page allocates them again).
     void ReleaseBuffers();
 

@@ -112,6 +112,8 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
 {
     const CStageClock clock(job.times.prepare);
     job.imageHeader = nullptr;
+    // Every way out below without a page is an image that could not be read.
+    job.failure = EPageFailure::kUnreadable;
     if (!job.item || job.item->IsGroupMarker())
         return false;
     CGear& holder = job.item->GetPageHolder();
@@ -168,6 +170,7 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     job.orientation = job.pageWidth > job.pageHeight ? 1 : 0;
     const double longer = std::max(job.pageWidth, job.pageHeight);
     job.paperKind = longer <= 11.0 ? 0 : longer <= 11.7 ? 1 : longer <= 14.0 ? 2 : 3;
+    job.failure = EPageFailure::kNone;
     return true;
 }
 
@@ -186,6 +189,17 @@ bool CRecogManager::RetryPageRotated(TRecogPageJob& job, int slope)
         return false;
     job.skewSlope = slope;
     return PreparePageImage(job);
+}
+
+void CRecogManager::AddFailedPage(const TRecogPageJob& job)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    TRecogPageJob kept;
+    kept.path = job.path;
+    kept.pageNumber = job.pageNumber;
+    kept.failure = job.failure;
+    kept.measuredSkewSlope = job.measuredSkewSlope;
+    m_failedPages.push_back(kept);
 }
 
 void CRecogManager::ResetThreadSlot(int slot)

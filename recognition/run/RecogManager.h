@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class CRecogList;
 class CRecogThread;
@@ -43,6 +44,10 @@ public:
     bool IsRescanRequested() const { return m_rescanRequested.load(); }
     // Seconds the last run spent putting the page results into the score and finishing its parts.
     double GetFinishSeconds() const { return m_finishSeconds; }
+    // The pages that failed, in the order they were reported (path, page, reason and measured skew).
+    const std::vector<TRecogPageJob>& GetFailedPages() const { return m_failedPages; }
+    // For the threads, with the lock held: a failed page is kept for the run's end.
+    void AddFailedPage(const TRecogPageJob& job);
 
     // For the threads, with the lock held.
     enum class Taken { kPage, kEnd, kUnprepared };
@@ -81,4 +86,5 @@ private:
     std::atomic<bool> m_aborted{false};
     int m_runPages = 0;
     double m_finishSeconds = 0.0;
+    std::vector<TRecogPageJob> m_failedPages;
 };

@@ -41,6 +41,16 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// Why a page was not recognized: the user is told, with what to do about it.
+enum class EPageFailure {
+    kNone,
+    kUnreadable, // no one-bit page could be made from the image
+    kTooSmall,   // the image is too small for staves to be read
+    kNoStaves,   // no stave was found (a blank or badly tilted page)
+    kNoMeasures, // staves were found, but no barlines and measures
+    kError,      // the work on the page stopped (memory, an index out of range)
+};
+
 struct TRecogPageJob
 {
     // The item's whole path (the progress line shows the name after the last '/').
@@ -66,6 +76,9 @@ struct TRecogPageJob
     TRecogStageTimes times;
     // Staves the staff finder found on the page at its last attempt.
     std::int32_t stavesFound = 0;
+    EPageFailure failure = EPageFailure::kNone;
+    // The skew the first attempt measured, kept through the retry on the turned page (0: level).
+    std::int32_t measuredSkewSlope = 0;
 };
 
 // The document's recognition summary: lines (systems) and pages recognized; the widest line's staves,
@@ -85,3 +98,5 @@ struct TRecogSummary
 
 // "file, p. n": the file name after the last '/' (or '\') of the path, and the page.
 CString RecogProgressText(const CString& path, int page);
+// Why the job's page failed and what the user can do, one line each; empty when no reason is known.
+CString RecogFailureText(const TRecogPageJob& job);

@@ -30,13 +30,16 @@ bool CRecogThread::Stop()
     return false;
 }
 
-bool CRecogThread::ReportFailure(const CString& progressText)
+bool CRecogThread::ReportFailure(const TRecogPageJob& job)
 {
     if (m_manager.IsAborted())
         return false;
+    m_manager.AddFailedPage(job);
     CString text, caption;
     text.LoadString(24596);
-    text += progressText;
+    text += RecogProgressText(job.path, job.pageNumber);
+    if (const CString reason = RecogFailureText(job); !reason.IsEmpty())
+        text += "\n\n" + reason;
     caption.LoadString(24597);
     IQuestionSink* questions = m_manager.GetQuestionSink();
     const int answer = questions ? questions->AskQuestion(text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION)
@@ -64,11 +67,10 @@ bool CRecogThread::RecognizePages()
             if (!m_manager.RetryPageRotated(job, job.skewSlope)) {
                 // The turned page cannot be prepared: a failed page, never recognized on the old image.
                 pageDone(job, false);
-                const CString text = RecogProgressText(job.path, job.pageNumber);
                 m_current->ReleasePart();
                 results.RemovePage(m_current);
                 m_current = nullptr;
-                if (!ReportFailure(text))
+                if (!ReportFailure(job))
                     return Stop();
                 result = true;
                 continue;
@@ -84,7 +86,7 @@ bool CRecogThread::RecognizePages()
                 // Reported and skipped; like a group marker, it ends the part before it.
                 newPart = true;
                 pageDone(job, false);
-                if (!ReportFailure(RecogProgressText(job.path, job.pageNumber)))
+                if (!ReportFailure(job))
                     return Stop();
                 continue;
             }
@@ -113,6 +115,7 @@ bool CRecogThread::RecognizePages()
             // Whatever a page throws fails that page only.
             ok = false;
             job.skewSlope = 0;
+            job.failure = EPageFailure::kError;
         }
 
         lock.lock();
@@ -130,6 +133,7 @@ bool CRecogThread::RecognizePages()
         }
         if (job.skewSlope != 0 && !retry) {
             // One retry, on the page turned level.
+            job.measuredSkewSlope = job.skewSlope;
             retry = true;
             result = true;
             continue;
@@ -141,7 +145,7 @@ bool CRecogThread::RecognizePages()
         m_current->ReleasePart();
         results.RemovePage(m_current);
         m_current = nullptr;
-        if (!ReportFailure(text))
+        if (!ReportFailure(job))
             return Stop();
         result = true;
     }

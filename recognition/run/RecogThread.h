@@ -23,8 +23,9 @@ public:
     bool GetResult() const { return m_result; }
 
 private:
-    // Reports a failed page; false when the run is to stop (aborted, or Cancel).
-    bool ReportFailure(const CString& progressText);
+    // Reports a failed page (which page, why, and what to do about it); false when the run is to stop
+    // (aborted, or Cancel).
+    bool ReportFailure(const TRecogPageJob& job);
     bool Stop();
     // Tells the manager's listener the page is done with.
     void pageDone(const TRecogPageJob& job, bool recognized);

@@ -1,6 +1,7 @@
 // The program as the user runs it: a score opened in it plays on Play through the timing library it
 // loaded at start-up and the mapper (an empty profile), and the synthesizer's sound reaches the audio file.
 #include "tests/app/AppFixture.h"
+#include "tests/playback/AudioFileSupport.h"
 
 #include "host/SoundHost.h"
 #include "midi/Midi.h"
@@ -23,32 +24,6 @@ namespace {
 class PlaybackInProgram : public AppFixture
 {
 };
-
-// The loudest 50 ms of a 16-bit WAV file as root mean square, full scale 1.
-double loudest(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return 0;
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    if (bytes.size() < 44)
-        return 0;
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    const size_t window = 4410;
-    double best = 0;
-    for (size_t at = 0; at + window <= samples.size(); at += window) {
-        double sum = 0;
-        for (size_t i = at; i < at + window; ++i)
-            sum += double(samples[i]) * samples[i];
-        best = std::max(best, std::sqrt(sum / double(window)) / 32768.0);
-    }
-    return best;
-}
 
 } // namespace
 

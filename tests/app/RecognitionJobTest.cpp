@@ -21,6 +21,7 @@
 #include "score/SystemManager.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalTestSupport.h"
+#include "tests/app/RecognitionDialogs.h"
 #include "tests/elements/TestMark.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/platform/gdi/GdiTestImage.h"
@@ -89,22 +90,8 @@ private:
     QTimer m_timer;
 };
 
-// Answers the next modal dialog of this kind with `act`.
-template <class Dialog> void answer(std::function<void(Dialog&)> act)
-{
-    vl::test::whenReady([] { return dynamic_cast<Dialog*>(vl::test::shownModalDialog()) != nullptr; },
-                        [act] { act(*dynamic_cast<Dialog*>(vl::test::shownModalDialog())); });
-}
-
-// The recognition dialog takes the extra pages after the one the command gave, then starts.
-void answerRecognitionDialog(std::vector<std::string> extraPages, bool start = true)
-{
-    answer<CRecognitionDlg>([extraPages, start](CRecognitionDlg& dialog) {
-        for (const std::string& page : extraPages)
-            dialog.AddImageFile(page.c_str());
-        dialog.SendMessage(WM_COMMAND, start ? IDOK : IDCANCEL, 0);
-    });
-}
+using vl::test::answer;
+using vl::test::answerRecognitionDialog;
 
 constexpr DWORD kClearedOnCancel = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x8000;
 
@@ -167,7 +154,10 @@ TEST_F(RecognitionJob, ThreePagesWithABlankOneMakeANamedDocumentOfTwo)
     EXPECT_TRUE(watch.summaryShown);
     EXPECT_FALSE(watch.unifyShown) << "signatures are unified only when the preference asks";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Recognition failed for page blank.tif, p. 1");
+    // The failure says which page, why, and what to do about it.
+    EXPECT_EQ(boxes[0], "Recognition failed for page blank.tif, p. 1\n\nNo staves were found on the page.\n"
+                        "Open the page in the image editor, straighten it with Deskew (or scan it again "
+                        "straight), save it and recognize it again.");
 
     ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
     const CPartImageList& images = doc->GetScore()->GetPart(0)->GetImages();

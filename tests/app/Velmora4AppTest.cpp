@@ -187,10 +187,26 @@ TEST_F(App, CommandLinePathOpensItsDocument)
     ASSERT_NE(doc->GetMidi(), nullptr);
     EXPECT_TRUE(doc->IsMidiAttached());
     EXPECT_GE(doc->GetMidi()->GetPartCount(), 1);
-    // A command line that cannot be opened ends start-up.
+    // A command line that cannot be opened says why, and the program stays with no document (and without
+    // the task window, which would hide the message's answer).
     TearDown();
     SetUp();
-    EXPECT_FALSE(start({dir.file("missing.mid")}));
+    EXPECT_TRUE(start({dir.file("missing.mid")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("missing.mid"), std::string::npos) << boxes[0];
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->log.find("task"), std::string::npos);
+    // A damaged score named on the command line: its message, and the program goes on.
+    TearDown();
+    SetUp();
+    boxes.clear();
+    const std::string damaged = dir.file("damaged.zar");
+    writeFile(damaged, "Dear friend, this is not a score.");
+    EXPECT_TRUE(start({damaged}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "This file is not a score file.");
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE | TEMPLATE_MIDI | TEMPLATE_IMAGE), 0);
 }
 
 TEST_F(App, StartUpNotesThatScanningIsAvailable)

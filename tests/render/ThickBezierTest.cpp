@@ -2,9 +2,15 @@
 // and without gaps.
 
 #include "render/ThickBezier.h"
+#include "platform/print/PrintJob.h"
+#include "platform/print/Printers.h"
 #include "tests/platform/gdi/GdiTestImage.h"
+#include "tests/support/TempDir.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRect>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using vl::test::Canvas;
@@ -29,6 +35,31 @@ int columnInk(const QImage& img, int x)
         n += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     return n;
 }
+
+// A page of slurs of a staff space's weight, in rows.
+class ThickBezierSlurPage : public IPrintClient
+{
+public:
+    static constexpr int kSlurs = 12;
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(1);
+        return TRUE;
+    }
+    void OnBeginPrinting(CDC*, CPrintInfo*) override {}
+    void OnPrepareDC(CDC*, CPrintInfo*) override {}
+    void OnEndPrinting(CDC*, CPrintInfo*) override {}
+    void OnPrint(CDC* dc, CPrintInfo*) override
+    {
+        const int inch = dc->GetDeviceCaps(LOGPIXELSX);
+        for (int i = 0; i < kSlurs; ++i) {
+            const int x = inch + (i % 2) * 3 * inch, y = inch + (i / 2) * inch;
+            const POINT slur[4] = {
+                {x, y}, {x + inch / 2, y - inch / 3}, {x + 2 * inch, y - inch / 3}, {x + 5 * inch / 2, y}};
+            DrawThickBezier(dc, slur, inch / 60, true);
+        }
+    }
+};
 
 } // namespace
 
@@ -73,6 +104,30 @@ TEST(ThickBezier, FilledSlurIsSolidAndTapered)
         const QImage outline = curve(kSlur, width, false);
         EXPECT_LT(inked(outline).size(), inked(img).size());
     }
+}
+
+// On paper a slur is one filled outline, not the many pixel-wide lines that fill it on screen: the PDF
+// holds a path or two (fill and edge) per slur.
+TEST(ThickBezier, PrintedSlursAreOnePathEach)
+{
+    const QString cairo = QStandardPaths::findExecutable("pdftocairo");
+    if (cairo.isEmpty())
+        GTEST_SKIP() << "pdftocairo (poppler-utils) is not installed";
+    vl::test::TempDir dir;
+    const std::string pdf = dir.file("slurs.pdf"), svg = dir.file("slurs.svg");
+    CDC printer;
+    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
+    ThickBezierSlurPage page;
+    CPrintInfo info;
+    ASSERT_TRUE(vl::runPrintJob(page, printer, info, "Slurs", pdf.c_str()));
+    QProcess convert;
+    convert.start(cairo, {"-svg", QString::fromStdString(pdf), QString::fromStdString(svg)});
+    ASSERT_TRUE(convert.waitForFinished(30000));
+    QFile file(QString::fromStdString(svg));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qsizetype paths = QString::fromUtf8(file.readAll()).count("<path");
+    EXPECT_GE(paths, ThickBezierSlurPage::kSlurs);
+    EXPECT_LE(paths, 2 * ThickBezierSlurPage::kSlurs + 2);
 }
 
 TEST(ThickBezier, RoundCarryChoosesTheNearerIntegerWithTheCarry)

@@ -1,6 +1,7 @@
 #include "tests/elements/SpannerFixture.h"
 
 #include "elements/BeamChunkData.h"
+#include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/NoteChunk.h"
@@ -10,6 +11,7 @@
 #include "elements/UndoTransaction.h"
 #include "platform/gdi/Bitmap.h"
 #include "score/MeasureAnalysis.h"
+#include "score/Staff.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/records/NewScoreSettings.h"
@@ -348,6 +350,22 @@ TEST(ScoreCommands, SpacingAndPlaybackFlagsReachEverySystem)
     EXPECT_EQ(f.system(0)->GetParam(5), f.system(0)->PlaysTimeSignatureLength() ? 1 : 0);
 }
 
+// A new Letter score of two systems of two bars, its staves copied from the table's entry.
+static bool newScoreOfTemplate(CScore& score, CVelmora4Doc& document, const CSystemTemplateTable& table,
+                               int entry, int systemType)
+{
+    CSystemStaffLayout layout;
+    if (!CopySystemTemplateStaves(layout, table, entry, CPageTemplate::kLetter))
+        return false;
+    CNewScoreSettings settings;
+    settings.systemType = systemType;
+    settings.systems = 2;
+    settings.measuresPerSystem = 2;
+    CPageTemplateSet pages;
+    pages.InitFromPaper(CPageTemplate::kLetter, CPageTemplate::kPortrait);
+    return score.CreateFromTemplate(&document, settings, layout, pages, table);
+}
+
 // A new score's staves take their keys from the settings, which the custom entry fills from the staff
 // layout's second value: sharps above 0, flats below; counts beyond seven are kept to seven.
 TEST(NewScore, SetUpStavesGivesEveryStaffItsKey)
@@ -358,17 +376,9 @@ TEST(NewScore, SetUpStavesGivesEveryStaffItsKey)
                           "  50 48 2 450 430 0x0000 1 9\n");
     table.Read(in);
     ASSERT_EQ(table.GetCount(), 1);
-    CSystemStaffLayout layout;
-    ASSERT_TRUE(CopySystemTemplateStaves(layout, table, 0, 0));
-    CNewScoreSettings settings;
-    settings.systemType = 0;
-    settings.systems = 2;
-    settings.measuresPerSystem = 2;
-    CPageTemplateSet pages;
-    pages.InitFromPaper(CPageTemplate::kLetter, CPageTemplate::kPortrait);
     CVelmora4Doc document;
     CScore score;
-    ASSERT_TRUE(score.CreateFromTemplate(&document, settings, layout, pages, table));
+    ASSERT_TRUE(newScoreOfTemplate(score, document, table, 0, 0));
     const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 3);
     const struct
@@ -385,4 +395,30 @@ TEST(NewScore, SetUpStavesGivesEveryStaffItsKey)
         // The key governs the staff's later measures.
         EXPECT_EQ(grid.GetStaff(s)->GetMeasureAt(3)->GetKeySignature(), first->GetKeySignature()) << s;
     }
+}
+
+// The program's Piano template: one grand staff joined by its brace, the right hand in the treble clef
+// and the left hand in the bass clef.
+TEST(NewScore, ThePianoTemplateIsAGrandStaffWithTrebleAndBassClefs)
+{
+    CSystemTemplateTable table(nullptr);
+    ASSERT_TRUE(table.ReadFile(CString(vl::test::sourceDir() + "/resources/data/SysTempl.dat")));
+    const int piano = table.FindByName("IDR_ST_SYSTEM_PIANO");
+    ASSERT_GE(piano, 0);
+    CVelmora4Doc document;
+    CScore score;
+    ASSERT_TRUE(newScoreOfTemplate(score, document, table, piano, table.GetCount() - 1));
+    const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    const std::uint32_t upper = grid.GetStaff(0)->GetGroupingFlags(), lower = grid.GetStaff(1)->GetGroupingFlags();
+    EXPECT_EQ(upper & (CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd), CStaff::kGrand | CStaff::kGrandBegin);
+    EXPECT_EQ(lower & (CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd), CStaff::kGrand | CStaff::kGrandEnd);
+    const CClefChunk* right = grid.GetStaff(0)->GetMeasureAt(0)->GetClefAt(0);
+    const CClefChunk* left = grid.GetStaff(1)->GetMeasureAt(0)->GetClefAt(0);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(right->GetKind(), CClefChunk::kTreble);
+    EXPECT_EQ(left->GetKind(), CClefChunk::kBass);
+    // The bass clef holds on through the staff.
+    EXPECT_EQ(grid.GetStaff(1)->GetMeasureAt(3)->GetClefAt(0), left);
 }

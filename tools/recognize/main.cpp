@@ -214,8 +214,9 @@ int main(int argc, char** argv)
     // The run's own choices (--text, --tablature) stay in memory: stored, they would become every later
     // run's defaults.
     BuildProgramSettings(settings, CString(), false);
-    if (options.text)
-        settings.SetSettingBool(CRecogManager::kTextSetting, true);
+    // Words are read only when asked for, whatever the program's default, so that runs with and without
+    // --text compare.
+    settings.SetSettingBool(CRecogManager::kTextSetting, options.text);
     if (options.tablature)
         settings.SetSettingBool(kTablatureSetting, true);
     IPropertiesOwner::SetProgramSettings(&settings);

@@ -67,20 +67,40 @@ void frame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bot
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
+// The drawing's pixels that are at least half covered, in their own colour, on the background; the soft
+// edges the music font's glyphs come with would otherwise keep a trace of the see-through magenta, which
+// the button shows as a pink fringe.
+void stampSolid(QImage& image, const QImage& layer)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(in[x]) >= 128)
+                out[x] = qRgb(qRed(in[x]), qGreen(in[x]), qBlue(in[x]));
+    }
+}
+
 // state: 0 normal, 1 mouse over, 2 disabled, 3 pressed.
 QImage buttonState(int w, int h, int state, const Drawing& draw)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(state == 3 ? kPressedFace : kMagenta);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF area(3, 3, w - 6, h - 6);
-    if (state == 2) {
-        draw(p, area.translated(1, 1), Qt::white);
-        draw(p, area, kDisabledInk);
-    } else {
-        draw(p, state == 3 ? area.translated(1, 1) : area, kInk);
+    QImage layer(w, h, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QRectF area(3, 3, w - 6, h - 6);
+        if (state == 2) {
+            draw(p, area.translated(1, 1), Qt::white);
+            draw(p, area, kDisabledInk);
+        } else {
+            draw(p, state == 3 ? area.translated(1, 1) : area, kInk);
+        }
     }
+    stampSolid(image, layer);
+    QPainter p(&image);
     const QRect edge(0, 0, w, h);
     if (state == 1)
         frame(p, edge.adjusted(0, 0, -1, -1), Qt::white, QColor(96, 96, 96));
@@ -113,6 +133,253 @@ void fill(QPainter& p, const QPolygonF& poly, const QColor& ink)
     p.drawPolygon(poly);
 }
 
+void drawGlyph(QPainter& p, const QRectF& r, const char* glyph, const QColor& ink, double em);
+void drawWord(QPainter& p, const QRectF& r, const QString& word, const QColor& ink, bool italic = false);
+void drawNote(QPainter& p, const QRectF& r, const char* head, int flags, const QColor& ink);
+
+void line(QPainter& p, const QColor& ink, double width, QPointF a, QPointF b)
+{
+    p.setPen(QPen(ink, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(a, b);
+}
+
+// Five staff lines across r.
+void staffLines(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    for (int i = 0; i < 5; ++i) {
+        const double y = r.top() + r.height() * (0.2 + 0.15 * i);
+        line(p, ink, 1, QPointF(r.left(), y), QPointF(r.right(), y));
+    }
+}
+
+// Two eighths under one beam.
+void beamedPair(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    const double em = r.height() * 1.1;
+    const QRectF left(r.left(), r.center().y(), r.width() * 0.45, r.height() / 2);
+    const QRectF right(r.center().x(), r.center().y() - r.height() * 0.1, r.width() * 0.45, r.height() / 2);
+    drawGlyph(p, left, "noteheads.s2", ink, em);
+    drawGlyph(p, right, "noteheads.s2", ink, em);
+    const double x1 = left.center().x() + r.height() * 0.13, x2 = right.center().x() + r.height() * 0.13;
+    line(p, ink, 1, QPointF(x1, r.top() + 2), QPointF(x1, left.center().y()));
+    line(p, ink, 1, QPointF(x2, r.top() + 1), QPointF(x2, right.center().y()));
+    line(p, ink, 3, QPointF(x1, r.top() + 3), QPointF(x2, r.top() + 2));
+}
+
+// The music tools of the tool boxes, drawn from the music font; false for a command that has none.
+bool drawMusicTool(std::uint32_t c, QPainter& p, const QRectF& sq, const QColor& ink)
+{
+    const double em = sq.height() * 1.1;
+    switch (c) {
+    case 32834: // insert: a note and a plus
+        drawNote(p, sq.adjusted(sq.width() * 0.3, 0, 0, 0), "noteheads.s2", 0, ink);
+        line(p, ink, 2, QPointF(sq.left(), sq.top() + sq.height() * 0.25),
+             QPointF(sq.left() + sq.width() * 0.4, sq.top() + sq.height() * 0.25));
+        line(p, ink, 2, QPointF(sq.left() + sq.width() * 0.2, sq.top() + sq.height() * 0.05),
+             QPointF(sq.left() + sq.width() * 0.2, sq.top() + sq.height() * 0.45));
+        return true;
+    case 32836: // delete: a note struck out
+        drawNote(p, sq.adjusted(sq.width() * 0.2, 0, 0, 0), "noteheads.s2", 0, ink);
+        line(p, ink, 2, sq.topLeft() + QPointF(2, 2), sq.bottomRight() - QPointF(2, 2));
+        line(p, ink, 2, QPointF(sq.right() - 2, sq.top() + 2), QPointF(sq.left() + 2, sq.bottom() - 2));
+        return true;
+    case 32855: // select: a head inside a dashed frame
+        drawGlyph(p,
+                  sq.adjusted(sq.width() * 0.25, sq.height() * 0.25, -sq.width() * 0.25, -sq.height() * 0.25),
+                  "noteheads.s2", ink, em);
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(sq.adjusted(1, 1, -2, -2));
+        return true;
+    case 33186: { // properties: the pointer over a head
+        drawGlyph(p, sq.adjusted(sq.width() * 0.4, sq.height() * 0.45, 0, 0), "noteheads.s2", ink, em);
+        fill(p,
+             polygon(sq, {{0.05, 0.05},
+                          {0.55, 0.4},
+                          {0.3, 0.42},
+                          {0.42, 0.7},
+                          {0.33, 0.74},
+                          {0.2, 0.46},
+                          {0.05, 0.6}}),
+             ink);
+        return true;
+    }
+    case 33189: // voices: two heads, stems up and down
+    case 32839:
+        drawGlyph(p, QRectF(sq.left(), sq.top() + sq.height() * 0.25, sq.width() * 0.5, sq.height() * 0.3),
+                  "noteheads.s2", ink, em);
+        drawGlyph(p, QRectF(sq.center().x(), sq.center().y(), sq.width() * 0.5, sq.height() * 0.3),
+                  "noteheads.s2", c == 32839 ? QColor(ink == kInk ? QColor(200, 40, 40) : ink) : ink, em);
+        line(p, ink, 1, QPointF(sq.left() + sq.width() * 0.42, sq.top()),
+             QPointF(sq.left() + sq.width() * 0.42, sq.top() + sq.height() * 0.4));
+        line(p, ink, 1, QPointF(sq.center().x() + sq.width() * 0.08, sq.center().y() + sq.height() * 0.15),
+             QPointF(sq.center().x() + sq.width() * 0.08, sq.bottom()));
+        return true;
+    case 32851: // transpose: a sharp and an arrow up
+        drawGlyph(p, QRectF(sq.left(), sq.top(), sq.width() * 0.55, sq.height()), "accidentals.sharp", ink,
+                  em);
+        line(p, ink, 2, QPointF(sq.right() - sq.width() * 0.2, sq.bottom()),
+             QPointF(sq.right() - sq.width() * 0.2, sq.top() + sq.height() * 0.2));
+        fill(p, polygon(sq, {{0.62, 0.3}, {0.8, 0.0}, {0.98, 0.3}}), ink);
+        return true;
+    case 63505: // auto-spacing: heads moved apart
+        for (int i = 0; i < 3; ++i)
+            drawGlyph(p,
+                      QRectF(sq.left() + sq.width() * i / 3.0, sq.top() + sq.height() * 0.15,
+                             sq.width() / 3.0, sq.height() * 0.35),
+                      "noteheads.s2", ink, em * 0.8);
+        line(p, ink, 1, QPointF(sq.left(), sq.bottom() - 4), QPointF(sq.right(), sq.bottom() - 4));
+        fill(p, polygon(sq, {{0.0, 0.82}, {0.2, 0.7}, {0.2, 0.94}}), ink);
+        fill(p, polygon(sq, {{1.0, 0.82}, {0.8, 0.7}, {0.8, 0.94}}), ink);
+        return true;
+    case 63506: // auto-beaming
+        beamedPair(p, sq, ink);
+        return true;
+    case 16529: // text
+        drawWord(p, sq, QStringLiteral("T"), ink, false);
+        return true;
+    case 16531: { // chord diagram
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        const QRectF grid = sq.adjusted(sq.width() * 0.15, sq.height() * 0.15, -sq.width() * 0.15, -2);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(grid.left() + grid.width() * i / 3.0, grid.top()),
+                       QPointF(grid.left() + grid.width() * i / 3.0, grid.bottom()));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(grid.left(), grid.top() + grid.height() * i / 3.0),
+                       QPointF(grid.right(), grid.top() + grid.height() * i / 3.0));
+        line(p, ink, 3, grid.topLeft(), grid.topRight());
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(grid.left() + grid.width() / 3.0, grid.top() + grid.height() / 6.0), 2.5, 2.5);
+        p.drawEllipse(QPointF(grid.right(), grid.top() + grid.height() / 2.0), 2.5, 2.5);
+        return true;
+    }
+    case 33174: // drum pattern: cross heads
+        drawGlyph(p, QRectF(sq.left(), sq.top(), sq.width() / 2, sq.height() / 2), "noteheads.s2cross", ink,
+                  em);
+        drawGlyph(p, QRectF(sq.center().x(), sq.center().y(), sq.width() / 2, sq.height() / 2),
+                  "noteheads.s2", ink, em);
+        drawGlyph(p, QRectF(sq.center().x(), sq.top(), sq.width() / 2, sq.height() / 2), "noteheads.s2cross",
+                  ink, em);
+        return true;
+    case 32988: // velocity: a dynamics mark under a hairpin
+        drawWord(p, QRectF(sq.left(), sq.center().y(), sq.width(), sq.height() / 2), QStringLiteral("mf"),
+                 ink, true);
+        line(p, ink, 1, QPointF(sq.left(), sq.top() + sq.height() * 0.25), QPointF(sq.right(), sq.top()));
+        line(p, ink, 1, QPointF(sq.left(), sq.top() + sq.height() * 0.25),
+             QPointF(sq.right(), sq.top() + sq.height() * 0.5));
+        return true;
+    case 32989: // tempo: a metronome mark
+        drawNote(p, QRectF(sq.left(), sq.top(), sq.width() * 0.45, sq.height()), "noteheads.s2", 0, ink);
+        drawWord(p,
+                 QRectF(sq.left() + sq.width() * 0.45, sq.top() + sq.height() * 0.3, sq.width() * 0.55,
+                        sq.height() * 0.5),
+                 QStringLiteral("="), ink, false);
+        return true;
+    case 32863: // recognition: a clef on its staff
+        staffLines(p, sq, ink);
+        drawGlyph(p, sq.adjusted(sq.width() * 0.2, 0, -sq.width() * 0.2, 0), "clefs.G", ink,
+                  sq.height() * 1.2);
+        return true;
+    case 32853: // unify signatures: a key signature on its staff
+        staffLines(p, sq, ink);
+        drawGlyph(p, QRectF(sq.left(), sq.top(), sq.width() / 2, sq.height() * 0.7), "accidentals.sharp", ink,
+                  em);
+        drawGlyph(p,
+                  QRectF(sq.center().x(), sq.top() + sq.height() * 0.25, sq.width() / 2, sq.height() * 0.7),
+                  "accidentals.sharp", ink, em);
+        return true;
+    case 32925: // MusicXML
+        drawWord(p, sq, QStringLiteral("XML"), ink, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The page tools of the image box, the scanner, the window tiling and the hand; false for others.
+bool drawPageTool(std::uint32_t c, QPainter& p, const QRectF& sq, const QColor& ink)
+{
+    const QRectF page = sq.adjusted(sq.width() * 0.15, 1, -sq.width() * 0.15, -1);
+    p.setBrush(Qt::NoBrush);
+    switch (c) {
+    case 32805: // crop: two corners
+        line(p, ink, 2, QPointF(sq.left() + 4, sq.top()), QPointF(sq.left() + 4, sq.bottom() - 4));
+        line(p, ink, 2, QPointF(sq.left() + 4, sq.bottom() - 4), QPointF(sq.right(), sq.bottom() - 4));
+        line(p, ink, 2, QPointF(sq.left(), sq.top() + 4), QPointF(sq.right() - 4, sq.top() + 4));
+        line(p, ink, 2, QPointF(sq.right() - 4, sq.top() + 4), QPointF(sq.right() - 4, sq.bottom()));
+        return true;
+    case 374: // deskew: a tilted staff turned level
+        for (int i = 0; i < 3; ++i)
+            line(p, ink, 1, QPointF(sq.left(), sq.top() + sq.height() * (0.15 + 0.12 * i)),
+                 QPointF(sq.right(), sq.top() + sq.height() * (0.05 + 0.12 * i)));
+        for (int i = 0; i < 3; ++i)
+            line(p, ink, 1, QPointF(sq.left(), sq.top() + sq.height() * (0.65 + 0.12 * i)),
+                 QPointF(sq.right(), sq.top() + sq.height() * (0.65 + 0.12 * i)));
+        return true;
+    case 371: // select: a dashed frame
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.drawRect(sq.adjusted(2, 2, -3, -3));
+        return true;
+    case 32771: // invert: half the page black
+        p.setPen(QPen(ink, 1));
+        p.drawRect(page);
+        p.fillRect(QRectF(page.left(), page.top(), page.width() / 2, page.height()), ink);
+        return true;
+    case 373: // brush
+        line(p, ink, 4, sq.bottomLeft() + QPointF(3, -3), sq.topRight() + QPointF(-5, 5));
+        return true;
+    case 372: // line
+        line(p, ink, 1, sq.bottomLeft() + QPointF(2, -2), sq.topRight() + QPointF(-2, 2));
+        return true;
+    case 33194: // line width
+        for (int i = 0; i < 3; ++i)
+            line(p, ink, 1 + 2 * i, QPointF(sq.left(), sq.top() + sq.height() * (0.2 + 0.3 * i)),
+                 QPointF(sq.right(), sq.top() + sq.height() * (0.2 + 0.3 * i)));
+        return true;
+    case 33173: // black or white pen
+        p.setPen(QPen(ink, 1));
+        p.drawRect(QRectF(sq.left(), sq.top(), sq.width() * 0.6, sq.height() * 0.6));
+        p.fillRect(QRectF(sq.left() + sq.width() * 0.4, sq.top() + sq.height() * 0.4, sq.width() * 0.6,
+                          sq.height() * 0.6),
+                   ink);
+        return true;
+    case 34107: { // grey to black and white
+        p.setPen(QPen(ink, 1));
+        p.drawRect(page);
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(
+                QRectF(page.left(), page.top() + page.height() * i / 4.0, page.width(), page.height() / 4.0),
+                ink == kInk ? QColor::fromHsv(0, 0, 220 - 60 * i) : ink);
+        return true;
+    }
+    case 32867: // scanner: a lid over a glass with its light
+        p.setPen(QPen(ink, 1));
+        p.drawRect(QRectF(sq.left(), sq.center().y(), sq.width() - 1, sq.height() * 0.4));
+        line(p, ink, 2, QPointF(sq.left(), sq.center().y() - 2), QPointF(sq.right(), sq.top() + 2));
+        line(p, ink == kInk ? QColor(40, 160, 220) : ink, 2,
+             QPointF(sq.left() + 3, sq.bottom() - sq.height() * 0.25),
+             QPointF(sq.right() - 3, sq.bottom() - sq.height() * 0.25));
+        return true;
+    case 57651: // tile windows
+        p.setPen(QPen(ink, 1));
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(sq.left() + (i % 2) * sq.width() / 2, sq.top() + (i / 2) * sq.height() / 2,
+                              sq.width() / 2 - 2, sq.height() / 2 - 2));
+        return true;
+    case 33207: // hand: a move cross
+        line(p, ink, 2, QPointF(sq.center().x(), sq.top() + 3), QPointF(sq.center().x(), sq.bottom() - 3));
+        line(p, ink, 2, QPointF(sq.left() + 3, sq.center().y()), QPointF(sq.right() - 3, sq.center().y()));
+        fill(p, polygon(sq, {{0.5, 0.0}, {0.35, 0.18}, {0.65, 0.18}}), ink);
+        fill(p, polygon(sq, {{0.5, 1.0}, {0.35, 0.82}, {0.65, 0.82}}), ink);
+        fill(p, polygon(sq, {{0.0, 0.5}, {0.18, 0.35}, {0.18, 0.65}}), ink);
+        fill(p, polygon(sq, {{1.0, 0.5}, {0.82, 0.35}, {0.82, 0.65}}), ink);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A few tools have a shape; the others show their initials.
 Drawing drawingFor(const ButtonEntry& b)
 {
@@ -122,6 +389,8 @@ Drawing drawingFor(const ButtonEntry& b)
         const QRectF sq = QRectF(0, 0, std::min(r.width(), r.height()), std::min(r.width(), r.height()))
                               .translated(r.center() - QPointF(std::min(r.width(), r.height()) / 2,
                                                                std::min(r.width(), r.height()) / 2));
+        if (drawMusicTool(c, p, sq, ink) || drawPageTool(c, p, sq, ink))
+            return;
         switch (c) {
         case 1171: // to beginning
             fill(p, polygon(sq, {{0.15, 0.1}, {0.3, 0.1}, {0.3, 0.9}, {0.15, 0.9}}), ink);
@@ -419,7 +688,7 @@ void drawGlyph(QPainter& p, const QRectF& r, const char* glyph, const QColor& in
     p.restore();
 }
 
-void drawWord(QPainter& p, const QRectF& r, const QString& word, const QColor& ink, bool italic = false)
+void drawWord(QPainter& p, const QRectF& r, const QString& word, const QColor& ink, bool italic)
 {
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setBold(true);

@@ -116,7 +116,7 @@ TEST_F(ToolBox, ButtonsShowTheirStateCheckAndDisabling)
     const QRgb ink = qRgb(32, 32, 40) & 0xFFFFFF, grey = qRgb(128, 128, 128) & 0xFFFFFF;
     // Normal: the face colour shows through the magenta, the drawing in ink.
     EXPECT_EQ(pixel(button, 20, 1), face);
-    EXPECT_EQ(pixel(button, 3, 20), ink);
+    EXPECT_EQ(pixel(button, 22, 15), ink); // the note's stem
     // Mouse over: a raised edge.
     button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(button->GetImageIndex(), CVLToolBoxBtn::kOver);
@@ -131,7 +131,7 @@ TEST_F(ToolBox, ButtonsShowTheirStateCheckAndDisabling)
     // Disabled wins over checked.
     ui.Enable(FALSE);
     EXPECT_FALSE(button->IsWindowEnabled());
-    EXPECT_EQ(pixel(button, 3, 20), grey);
+    EXPECT_EQ(pixel(button, 22, 15), grey);
     // A disabled button ignores the mouse.
     button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));

@@ -153,8 +153,9 @@ TEST_F(ImageDocs, UnreadableFilesOpenNoDocument)
     const std::string junk = dir.file("junk.tif");
     writeFile(junk, "not an image at all");
     EXPECT_EQ(open(junk), nullptr);
+    // A file that is no image is named as such, not blamed on its colours.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("only black & white or greyscale"), std::string::npos);
+    EXPECT_EQ(boxes[0], "Cannot open " + junk + ": the file is empty or is not a TIFF or BMP image.");
     // A run-length compressed bitmap.
     std::string bmp(62, '\0');
     bmp[0] = 'B';

@@ -606,7 +606,8 @@ TEST_F(ConsoleInProgram, LeftAndRightChooseTheSidesOfADeviceThatHasThem)
     ASSERT_EQ(c->DeviceCombo().GetCount(), 1);
     EXPECT_TRUE(c->GetDlgItem(CMidiConsole::kLeft)->IsWindowEnabled());
     EXPECT_TRUE(c->GetDlgItem(CMidiConsole::kRight)->IsWindowEnabled());
-    const int device = router->GetDevice(static_cast<int>(c->DeviceCombo().GetItemData(0)))->device;
+    // The song keeps its volumes by the router's ports (the mapper is port 0).
+    const int device = static_cast<int>(c->DeviceCombo().GetItemData(0));
     CMidi* song = doc->GetMidi();
     const auto press = [c](UINT id, UINT code) { c->SendMessage(WM_COMMAND, MAKEWPARAM(id, code)); };
     const struct

@@ -1,4 +1,5 @@
 #include "platform/core/StringTable.h"
+#include "platform/dlg/MessageBox.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Document.h"
 #include "platform/docview/MDIChildWnd.h"
@@ -358,8 +359,18 @@ TEST_F(DocView, PaintingDrawsTheViewAtItsScrollPosition)
 
 TEST_F(DocView, FailedOpenLeavesNoDocumentOrFrame)
 {
+    // A file that cannot be read is named in a message box.
+    std::vector<std::string> boxes;
+    vl::setMessageBoxHook([&boxes](const vl::MessageBoxRequest& r) {
+        boxes.push_back(r.text.str());
+        return IDOK;
+    });
     EXPECT_EQ(app.OpenDocumentFile(file("bad.zar")), nullptr);
-    EXPECT_EQ(app.OpenDocumentFile((dir.path() + "/missing.zar").c_str()), nullptr);
+    const std::string missing = dir.path() + "/missing.zar";
+    EXPECT_EQ(app.OpenDocumentFile(missing.c_str()), nullptr);
+    vl::setMessageBoxHook({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(missing), std::string::npos) << boxes[0];
     EXPECT_EQ(tmpl->GetFirstDocPosition(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);

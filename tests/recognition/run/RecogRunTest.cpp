@@ -252,11 +252,46 @@ TEST_F(RunFixture, FailedPagesAreReportedAndTheRunGoesOn)
     EXPECT_GT(recognizedTimes.barlines, 0.0);
     EXPECT_GT(recognizedTimes.symbols, 0.0);
     EXPECT_GT(manager.GetFinishSeconds(), 0.0);
+    // Each failed page is named with its reason and what the user can do about it.
     ASSERT_EQ(questions.boxes.size(), 3u);
-    EXPECT_EQ(questions.boxes[0], "Recognition failed for page blank.tif, p. 1");
-    EXPECT_EQ(questions.boxes[1], "Recognition failed for page file.tif, p. 1");
-    EXPECT_EQ(questions.boxes[2],
-              "Recognition failed for page " + files[1].substr(files[1].find_last_of('/') + 1) + ", p. 1");
+    EXPECT_EQ(questions.boxes[0], "Recognition failed for page blank.tif, p. 1\n\nNo staves were found on the "
+                                  "page.\nOpen the page in the image editor, straighten it with Deskew (or scan "
+                                  "it again straight), save it and recognize it again.");
+    EXPECT_EQ(questions.boxes[1], "Recognition failed for page file.tif, p. 1\n\nThe page image could not be "
+                                  "read as a black-and-white page.\nCheck the image file, or scan the page again "
+                                  "at 300 dpi in black and white or greyscale.");
+    EXPECT_EQ(questions.boxes[2], "Recognition failed for page " + files[1].substr(files[1].find_last_of('/') + 1) +
+                                      ", p. 1\n\nThe work on the page stopped with an error.\nLook at the page "
+                                      "in the image editor: the staves may be cut off at the edges or joined by "
+                                      "dirt.");
+    const std::vector<TRecogPageJob>& failed = manager.GetFailedPages();
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[0].failure, EPageFailure::kNoStaves);
+    EXPECT_EQ(failed[1].failure, EPageFailure::kUnreadable);
+    EXPECT_EQ(failed[2].failure, EPageFailure::kError);
+}
+
+// Why a page failed, for each reason: the tilt a page was measured with is named.
+TEST(RecogFailureText, NamesTheReasonAndTheRemedy)
+{
+    TRecogPageJob job;
+    EXPECT_TRUE(RecogFailureText(job).IsEmpty());
+    const struct
+    {
+        EPageFailure failure;
+        int skew;
+        const char* reason;
+    } cases[] = {
+        {EPageFailure::kTooSmall, 0, "The page image is too small for its staves to be read.\n"},
+        {EPageFailure::kNoStaves, 0, "No staves were found on the page.\nOpen the page in the image editor"},
+        {EPageFailure::kNoStaves, 20, "No staves were found on the page: it is tilted by about 2.9 degrees.\n"},
+        {EPageFailure::kNoMeasures, 0, "Staves were found, but no barlines or measures could be made out.\nLook"},
+    };
+    for (const auto& c : cases) {
+        job.failure = c.failure;
+        job.measuredSkewSlope = c.skew;
+        EXPECT_EQ(RecogFailureText(job).Find(c.reason), 0) << RecogFailureText(job).str();
+    }
 }
 
 TEST_F(RunFixture, CancelKeepsThePagesDone)

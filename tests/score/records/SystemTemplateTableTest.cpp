@@ -168,3 +168,31 @@ TEST(CSystemTemplateTable, ProgramFileHoldsTheNamedTemplatesInTheOrderOfTheSyste
     EXPECT_TRUE(table.GetTemplate(4).flagT);
     EXPECT_TRUE(table.GetTemplate(16).flagP);
 }
+
+// Every staff group of the program's templates (bracket, brace, grand staff) is a run of member staves
+// that begins on its first staff and ends on its last; no staff begins or ends a group it is not in.
+TEST(CSystemTemplateTable, ProgramTemplatesGroupTheirStavesInWholeRuns)
+{
+    CSystemTemplateTable table(nullptr);
+    ASSERT_TRUE(table.ReadFile((vl::test::sourceDir() + "/resources/data/SysTempl.dat").c_str()));
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const CSystemTemplate& t = table.GetTemplate(i);
+        SCOPED_TRACE(t.name.str());
+        for (const std::uint32_t member : {1u, 16u, 256u}) {
+            const std::uint32_t begins = member << 1, ends = member << 2;
+            bool inside = false;
+            for (int s = 0; s < t.staffCount; ++s) {
+                SCOPED_TRACE(s);
+                const std::uint32_t word = t.staves[static_cast<size_t>(s)].hexWord;
+                if (!(word & member)) {
+                    EXPECT_EQ(word & (begins | ends), 0u);
+                    EXPECT_FALSE(inside) << "a group stops without its end";
+                    continue;
+                }
+                EXPECT_EQ((word & begins) != 0, !inside) << "a group begins where it does not start";
+                inside = !(word & ends);
+            }
+            EXPECT_FALSE(inside) << "a group runs past the last staff";
+        }
+    }
+}

@@ -1,0 +1,204 @@
+// What a new user meets beside the main road: the status bar's panes before the mouse has moved, the
+// playback console's volume, an empty image file, Export and the command line's print.
+#include "app/toolbars/VLStatusBar.h"
+#include "app/toolbars/VLToolBox.h"
+#include "midiedit/console/MidiConsole.h"
+#include "platform/dlg/CommonDialogs.h"
+#include "platform/print/Printers.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/WindowPicture.h"
+#include "view/Velmora4View.h"
+
+#include <QFileDialog>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+using namespace vl::test;
+
+namespace {
+
+class UserRoad : public AppFixture
+{
+protected:
+    CVelmora4View* openScore(const char* name)
+    {
+        const std::string path = saveNewScore(name);
+        auto* doc = dynamic_cast<CVelmora4Doc*>(app->OpenDocumentFile(path.c_str()));
+        POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+        return pos ? dynamic_cast<CVelmora4View*>(doc->GetNextView(pos)) : nullptr;
+    }
+    // The next file dialog answers with the path, as if the user had typed it.
+    static void chooseFile(const std::string& path)
+    {
+        vl::setCommonDialogHook([path](QDialog& dialog) {
+            static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(path));
+            return true;
+        });
+    }
+};
+
+} // namespace
+
+// The page, position and size panes hold values, never their sizing samples such as "0000,0000 inches".
+TEST_F(UserRoad, StatusPanesShowNoSamples)
+{
+    ASSERT_TRUE(start());
+    ASSERT_NE(openScore("panes.zar"), nullptr);
+    frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    CStatusBar& status = frame()->GetStatusBar();
+    for (int pane = 1; pane < status.GetCount(); ++pane) {
+        SCOPED_TRACE(pane);
+        EXPECT_EQ(status.GetPaneText(pane).Find("0000"), -1) << status.GetPaneText(pane).str();
+    }
+}
+
+// The playback console opens on the mapper, the built-in synthesizer, at its full volume.
+TEST_F(UserRoad, TheConsoleShowsTheSynthesizerAtFullVolume)
+{
+    ASSERT_TRUE(start());
+    CVelmora4View* view = openScore("loud.zar");
+    ASSERT_NE(view, nullptr);
+    view->GetDocument()->OpenMidiConsole();
+    CMidiConsole* console = CMidiConsole::GetConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_NEAR(console->GetVolumeShown(), 100.0, 0.5);
+    console->Close();
+}
+
+// An empty file named as a TIFF is said to be empty or no image, not blamed on its colours.
+TEST_F(UserRoad, AnEmptyImageFileIsNamedAsSuch)
+{
+    ASSERT_TRUE(start());
+    const std::string empty = dir.file("empty.tif");
+    writeFile(empty, "");
+    EXPECT_EQ(app->OpenDocumentFile(empty.c_str()), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Cannot open " + empty + ": the file is empty or is not a TIFF or BMP image.");
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_IMAGE), 0);
+}
+
+// Export writes MusicXML (plain or compressed) or PDF by the file type chosen, adding the extension a bare
+// name lacks.
+TEST_F(UserRoad, ExportWritesMusicXmlOrPdf)
+{
+    ASSERT_TRUE(start());
+    CVelmora4View* view = openScore("exported.zar");
+    ASSERT_NE(view, nullptr);
+    const struct
+    {
+        const char* typed;
+        const char* written;
+        const char* starts;
+    } cases[] = {
+        {"song.musicxml", "song.musicxml", "<?xml"},
+        {"song.mxl", "song.mxl", "PK"},
+        {"song.pdf", "song.pdf", "%PDF"},
+        {"bare", "bare.musicxml", "<?xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        chooseFile(dir.file(c.typed));
+        view->SendMessage(WM_COMMAND, 34120, 0);
+        const std::string written = dir.file(c.written);
+        ASSERT_TRUE(std::filesystem::exists(written));
+        std::string head(5, '\0');
+        FILE* file = std::fopen(written.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fread(head.data(), 1, head.size(), file), head.size());
+        std::fclose(file);
+        EXPECT_EQ(head.rfind(c.starts, 0), 0u) << head;
+    }
+    vl::setCommonDialogHook({});
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Compressed MusicXML opens as a score from the command line, from the recent files and from the Open
+// dialog, whose MusicXML type lists it.
+TEST_F(UserRoad, CompressedMusicXmlOpensEveryWayAScoreFileDoes)
+{
+    ASSERT_TRUE(start());
+    CVelmora4View* view = openScore("packed.zar");
+    ASSERT_NE(view, nullptr);
+    const std::string mxl = dir.file("packed.mxl");
+    ASSERT_TRUE(view->GetDocument()->ExportMusicXml(mxl.c_str()));
+    TearDown();
+    SetUp();
+    const auto openedTitle = [this]() -> std::string {
+        POSITION pos = scoreTemplate()->GetFirstDocPosition();
+        auto* doc = pos ? dynamic_cast<CVelmora4Doc*>(scoreTemplate()->GetNextDoc(pos)) : nullptr;
+        return doc && doc->GetScore() && !pos ? doc->GetScore()->GetTitle().str() : "";
+    };
+
+    ASSERT_TRUE(start({mxl}));
+    EXPECT_EQ(openedTitle(), "Sonata");
+    ASSERT_TRUE(app->m_pRecentFileList);
+    EXPECT_EQ((*app->m_pRecentFileList)[0], CString(mxl));
+
+    app->CloseAllDocuments(FALSE);
+    frame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    EXPECT_EQ(openedTitle(), "Sonata");
+
+    app->CloseAllDocuments(FALSE);
+    QStringList offered;
+    vl::setCommonDialogHook([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        offered = files.nameFilters();
+        files.selectFile(QString::fromStdString(mxl));
+        return true;
+    });
+    frame()->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    vl::setCommonDialogHook({});
+    EXPECT_EQ(openedTitle(), "Sonata");
+    EXPECT_TRUE(offered.contains("Music XML (*.xml *.musicxml *.mxl)")) << offered.join("; ").toStdString();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Print Preview shows whole pages with its own tool box; Main View brings the score back at its zoom.
+TEST_F(UserRoad, PrintPreviewShowsThePagesAndLeavesTheScoreAsItWas)
+{
+    ASSERT_TRUE(start());
+    frame()->widget()->resize(1100, 800);
+    CVelmora4View* view = openScore("preview.zar");
+    ASSERT_NE(view, nullptr);
+    const double zoom = view->GetZoom();
+    lookAt(*frame(), programDir() + "/preview-0-score.png");
+
+    frame()->SendMessage(WM_COMMAND, 34109, 0);
+    EXPECT_TRUE(view->HasSavedViewState());
+    EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kPrintPreview);
+    CVLToolBox& box = frame()->GetToolBox(CMainFrame::kPrintPreviewBox);
+    EXPECT_TRUE(box.IsVisible());
+    EXPECT_NE(view->GetZoom(), zoom);
+    lookAt(*frame(), programDir() + "/preview-1-pages.png");
+
+    frame()->SendMessage(WM_COMMAND, 33199, 0);
+    EXPECT_FALSE(view->HasSavedViewState());
+    EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kScore);
+    EXPECT_FALSE(box.IsVisible());
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    lookAt(*frame(), programDir() + "/preview-2-left.png");
+    EXPECT_TRUE(boxes.empty());
+}
+
+// "/pt FILE PRINTER" prints the file on that printer without a dialog, then the program ends.
+TEST_F(UserRoad, PrintToFromTheCommandLinePrintsAndEnds)
+{
+    ASSERT_TRUE(start());
+    const std::string score = saveNewScore("printed.zar");
+    TearDown();
+    SetUp();
+    // The built-in PDF printer writes into the user's documents folder (else the home folder), here the
+    // test's own.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", dir.path().c_str(), 1);
+    EXPECT_FALSE(start({"/pt", score, vl::kPdfPrinterName}));
+    const std::string pdf = vl::defaultPdfOutput("printed.zar").str();
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(pdf.rfind(dir.path(), 0), 0u) << pdf;
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+    EXPECT_TRUE(boxes.empty());
+}
