@@ -659,14 +659,24 @@ BOOL CVelmora4Doc::openRecoveryCopy()
 {
     CVelmora4App* app = GetVelmoraApp();
     if (CDocument* doc = app->OpenDocumentFile(app->m_recoveryPath)) {
-        // A recovered copy is no file of the user's: it must be saved under a new name.
+        // A recovered copy is no file of the user's: it must be saved under a new name, and until then it
+        // is named as a new document is.
         doc->SetPathName("", FALSE);
+        if (CDocTemplate* docTemplate = doc->GetDocTemplate())
+            docTemplate->SetDefaultTitle(doc);
         doc->SetModifiedFlag(TRUE);
         if (auto* recovered = dynamic_cast<CVelmora4Doc*>(doc))
             recovered->m_autosaver.AdoptRecoveredCopy(app->m_recoveryPath);
     }
     app->ClearActionFlag(ACTION_RECOVERY_COPY);
     return FALSE;
+}
+
+void CVelmora4Doc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
+{
+    const CVelmora4App* app = GetVelmoraApp();
+    const bool recovering = app && app->HasActionFlag(ACTION_RECOVERY_COPY);
+    CDocument::SetPathName(lpszPathName, bAddToMRU && !recovering);
 }
 
 BOOL CVelmora4Doc::CreateMidiSong()

@@ -63,6 +63,8 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    // A recovery copy being reopened stays out of the recent files: it is no file of the user's.
+    void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     // Writes the score file beside the target and renames it over it only when complete.
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     // A recording finishes first; the playback console lets go of the song: the song goes with the

@@ -267,7 +267,8 @@ void CBeamChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 
 BOOL CBeamChunkData::IsHidden() const
 {
-    return m_stems.empty() || m_stems.front()->IsHidden();
+    // Hidden by its own flag too, as a tie is: hiding the beam hides it.
+    return CLongChunkData::IsHidden() || m_stems.empty() || m_stems.front()->IsHidden();
 }
 
 int CBeamChunkData::GetVoice() const

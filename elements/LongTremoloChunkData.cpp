@@ -79,7 +79,8 @@ BOOL CLongTremoloChunkData::IsShownSelected() const
 
 BOOL CLongTremoloChunkData::IsHidden() const
 {
-    return !m_stems[0] || !m_stems[1] || m_stems[0]->IsHidden() || m_stems[1]->IsHidden();
+    return CLongChunkData::IsHidden() || !m_stems[0] || !m_stems[1] || m_stems[0]->IsHidden() ||
+           m_stems[1]->IsHidden();
 }
 
 std::int32_t CLongTremoloChunkData::GetProperty(int index) const

@@ -6,6 +6,7 @@
 #include "elements/TabulatureStemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "midi/MidiElementTwins.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -237,6 +238,10 @@ void CTabulatureNoteChunk::SetParam(int index, std::int32_t value)
     (index == kParamFret ? m_fret : m_string) = std::clamp(value, 0, 255);
     if (m_stem)
         m_stem->Relayout();
+    // The twin plays the new string and fret at once; the cached pitch (saved with the note) is the
+    // twin's key, so it would otherwise keep the old pitch until the measure renders again.
+    if (CMidiNote* twin = GetMidiNote())
+        RefreshMidiNoteFromScore(*twin);
     RefreshMidiPitch();
 }
 

@@ -120,10 +120,19 @@ void CTimeSignatureChunk::AddSystem(CSystem* system, bool sort)
     if (!system)
         return;
     system->SetTimeSignature(this);
-    if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end())
-        m_systems.push_back(system);
-    if (sort)
-        SortSystems();
+    const auto byIndex = [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); };
+    if (sort && std::is_sorted(m_systems.begin(), m_systems.end(), byIndex)) {
+        // The list stays in column order by inserting in place: sorting it again at every column a long
+        // song adds would take the square of its length.
+        const auto place = std::upper_bound(m_systems.begin(), m_systems.end(), system, byIndex);
+        if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end())
+            m_systems.insert(place, system);
+    } else {
+        if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end())
+            m_systems.push_back(system);
+        if (sort)
+            SortSystems();
+    }
     UpdateMidiTwin(system);
 }
 
@@ -132,7 +141,7 @@ void CTimeSignatureChunk::RemoveSystem(CSystem* system, bool deleteWhenEmpty)
     if (system && system->GetTimeSignature() == this)
         system->SetTimeSignature(nullptr);
     std::erase(m_systems, system);
-    SortSystems();
+    // Taking one out keeps the order: a sort here made tearing down a long score take the square of it.
     if (system)
         UpdateMidiTwin(system);
     if (deleteWhenEmpty && m_systems.empty())

@@ -9,7 +9,10 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/TabFretAssigner.h"
 #include "score/TypeTag.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdint>
@@ -63,6 +66,24 @@ bool validVoice(int voice)
     return voice >= 0 && voice < CVerticalEventChunk::kSlots;
 }
 
+// Whether some string of the measure plays the pitch within the frets a pitch is put on.
+bool insertTabPitchPlayable(const CMeasure& measure, int midiPitch)
+{
+    const int strings = std::min(measure.GetParam(4), CTabFretAssigner::kMaxStrings);
+    return strings > 0 && midiPitch >= measure.GetTabPitch(0, 0) &&
+           midiPitch <= measure.GetTabPitch(strings - 1, CTabulatureNoteChunk::kMaxPitchFret);
+}
+
+// The note is still one of the column's (placing the column may delete notes beyond its strings).
+bool insertTabColumnHolds(const CVerticalEventChunk& event, const CTabulatureNoteChunk* note)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const auto* stem = dynamic_cast<const CTabulatureStemChunk*>(event.GetVoiceElement(slot)))
+            if (std::ranges::find(stem->GetNotes(), note) != stem->GetNotes().end())
+                return true;
+    return false;
+}
+
 } // namespace
 
 CNoteChunk* CMeasure::InsertNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction, std::uint32_t mask,
@@ -96,7 +117,7 @@ CNoteChunk* CMeasure::InsertNoteAt(CUndoTransaction* transaction, int midiPitch,
 CTabulatureNoteChunk* CMeasure::InsertTabNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction,
                                                 std::uint32_t mask, int voice)
 {
-    if (!transaction || !validVoice(voice))
+    if (!transaction || !validVoice(voice) || !insertTabPitchPlayable(*this, midiPitch))
         return nullptr;
     const DecodedDuration duration = decodeDurationMask(mask);
     CVerticalEventChunk* event = eventAtFraction(this, transaction, fraction, true);
@@ -116,9 +137,12 @@ CTabulatureNoteChunk* CMeasure::InsertTabNoteAt(CUndoTransaction* transaction, i
     if (!stem)
         return nullptr;
     CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(transaction, stem, 0);
-    if (note)
-        note->ChangeSoundingPitch(transaction, midiPitch);
-    return note;
+    if (!note)
+        return nullptr;
+    note->ChangeSoundingPitch(transaction, midiPitch);
+    // The column's notes take the strings and frets a player would choose, near the column before.
+    CTabFretAssigner().AssignFrets(transaction, event, -1);
+    return insertTabColumnHolds(*event, note) ? note : nullptr;
 }
 
 CRestChunk* CMeasure::InsertRestAt(CUndoTransaction* transaction, double fraction, std::uint32_t mask, int voice)

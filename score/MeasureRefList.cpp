@@ -23,7 +23,7 @@ namespace vl {
 
 bool MeasureRefList::add(CMeasure* measure)
 {
-    if (!measure || contains(measure))
+    if (!measure || !m_members.insert(measure).second)
         return false;
     m_measures.insert(std::upper_bound(m_measures.begin(), m_measures.end(), measure, bySystem), measure);
     return true;
@@ -31,12 +31,32 @@ bool MeasureRefList::add(CMeasure* measure)
 
 bool MeasureRefList::remove(const CMeasure* measure)
 {
-    return std::erase(m_measures, measure) != 0;
+    if (m_members.erase(measure) == 0)
+        return false;
+    m_measures.erase(m_measures.begin() + static_cast<std::ptrdiff_t>(indexOf(measure)));
+    return true;
 }
 
 bool MeasureRefList::contains(const CMeasure* measure) const
 {
-    return std::find(m_measures.begin(), m_measures.end(), measure) != m_measures.end();
+    return m_members.contains(measure);
+}
+
+std::size_t MeasureRefList::indexOf(const CMeasure* measure) const
+{
+    const std::uint32_t index = systemIndex(measure);
+    std::size_t low = 0, high = m_measures.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (systemIndex(m_measures[middle]) < index)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (std::size_t i = low; i < m_measures.size() && systemIndex(m_measures[i]) == index; ++i)
+        if (m_measures[i] == measure)
+            return i;
+    return static_cast<std::size_t>(std::find(m_measures.begin(), m_measures.end(), measure) - m_measures.begin());
 }
 
 void MeasureRefList::sort()

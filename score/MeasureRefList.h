@@ -4,6 +4,8 @@
 // its system index compares, so that every measure whose link points at an element is found and cleared
 // when the element goes.
 
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 class CMeasure;
@@ -24,7 +26,13 @@ public:
     void sort();
 
 private:
+    // Where the measure stands: looked for where its system index puts it, else (an index change left the
+    // list out of order) through the whole list.
+    std::size_t indexOf(const CMeasure* measure) const;
+
     std::vector<CMeasure*> m_measures;
+    // The same measures, so that asking and taking out do not search a long score's list each time.
+    std::unordered_set<const CMeasure*> m_members;
 };
 
 } // namespace vl

@@ -122,10 +122,7 @@ void CPart::SetPartId(std::uint32_t id)
 
 CSystem* CPart::FindSystemById(std::uint32_t id) const
 {
-    for (int i = 0; i < m_manager.GetSystemCount(); ++i)
-        if (CSystem* system = m_manager.GetSystem(i); system->GetId() == id)
-            return system;
-    return nullptr;
+    return m_manager.FindSystemById(id);
 }
 
 void CPart::BuildPlayOrder(CPlayOrder& order) const

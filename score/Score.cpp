@@ -494,7 +494,8 @@ void CScore::Repaginate(CPart* part)
         if (!part || candidate.get() == part)
             candidate->LayoutPages(singleLine);
     }
-    AdvanceLayoutGeneration();
+    // The part's pages are new: the score's list of all pages must not keep the old ones.
+    CollectPages();
 }
 
 void CScore::SetPageViewMode(std::uint32_t mode)

@@ -41,6 +41,8 @@ void CSystem::Read(CScoreReadStream& stream)
     std::vector<std::uint32_t> ids;
     stream.ReadU32Vector(ids);
     m_measures.assign(ids.size(), nullptr);
+    if (m_manager)
+        m_manager->InvalidateIdIndex();
     for (std::uint32_t id : ids)
         m_linkIds.append(kMeasureList, id);
     const LONG width = static_cast<std::int32_t>(stream.ReadU32());
@@ -263,6 +265,8 @@ CSystem::~CSystem()
         m_endBarline->ReleaseSystem(this, nullptr);
     const auto measures = std::move(m_measures);
     m_measures.clear();
+    if (m_manager)
+        m_manager->InvalidateIdIndex();
     for (CMeasure* measure : measures)
         delete measure;
     if (m_timeSignature)
@@ -294,7 +298,11 @@ void CSystem::SetMeasureAt(int staffIndex, CMeasure* measure)
         return;
     if (staffIndex >= GetMeasureCount())
         m_measures.resize(static_cast<size_t>(staffIndex) + 1, nullptr);
-    m_measures[static_cast<size_t>(staffIndex)] = measure;
+    CMeasure* old = std::exchange(m_measures[static_cast<size_t>(staffIndex)], measure);
+    if (m_manager && old != measure) {
+        m_manager->OnMeasureTaken(old);
+        m_manager->OnMeasurePlaced(this, measure);
+    }
     if (measure)
         measure->SetSystem(this, measure->IsShown());
 }
@@ -303,7 +311,10 @@ CMeasure* CSystem::TakeMeasureAt(int staffIndex)
 {
     if (staffIndex < 0 || staffIndex >= GetMeasureCount())
         return nullptr;
-    return std::exchange(m_measures[static_cast<size_t>(staffIndex)], nullptr);
+    CMeasure* taken = std::exchange(m_measures[static_cast<size_t>(staffIndex)], nullptr);
+    if (m_manager)
+        m_manager->OnMeasureTaken(taken);
+    return taken;
 }
 
 int CSystem::IndexOfMeasure(const CMeasure* measure) const
@@ -324,6 +335,8 @@ CMeasure* CSystem::RemoveSlot(int staffIndex)
         return nullptr;
     CMeasure* measure = m_measures[static_cast<size_t>(staffIndex)];
     m_measures.erase(m_measures.begin() + staffIndex);
+    if (m_manager)
+        m_manager->OnMeasureTaken(measure);
     return measure;
 }
 

@@ -44,6 +44,7 @@ CSystemManager::CSystemManager(std::uint32_t* idCounter) : m_counter(idCounter ?
 
 CSystemManager::~CSystemManager()
 {
+    m_idIndexValid = false;
     m_systems.clear();
     m_staves.clear();
 }
@@ -125,6 +126,7 @@ void CSystemManager::InsertSystem(int index, CSystem* system)
     index = std::clamp(index, 0, GetSystemCount());
     m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
     system->SetManager(this);
+    indexSystem(system);
     Renumber();
 }
 
@@ -209,19 +211,98 @@ void CSystemManager::InitWithIds(std::uint32_t staffId, std::uint32_t systemId, 
 
 CSystem* CSystemManager::FindSystemById(std::uint32_t id) const
 {
-    for (const auto& system : m_systems)
-        if (system->GetId() == id)
-            return system.get();
-    return nullptr;
+    if (!m_idIndexValid)
+        buildIdIndex();
+    const auto found = m_systemsById.find(id);
+    return found == m_systemsById.end() ? nullptr : found->second;
 }
 
 CMeasure* CSystemManager::FindMeasureById(std::uint32_t id) const
 {
-    for (const auto& system : m_systems)
+    if (!m_idIndexValid)
+        buildIdIndex();
+    const auto found = m_measuresById.find(id);
+    return found == m_measuresById.end() ? nullptr : found->second;
+}
+
+void CSystemManager::buildIdIndex() const
+{
+    m_systemsById.clear();
+    m_measuresById.clear();
+    m_idIndexHasRepeats = false;
+    for (const auto& system : m_systems) {
+        m_idIndexHasRepeats |= !m_systemsById.emplace(system->GetId(), system.get()).second;
         for (int s = 0; s < system->GetMeasureCount(); ++s)
-            if (CMeasure* measure = system->GetMeasureAt(s); measure && measure->GetId() == id)
-                return measure;
-    return nullptr;
+            if (CMeasure* measure = system->GetMeasureAt(s))
+                m_idIndexHasRepeats |= !m_measuresById.emplace(measure->GetId(), measure).second;
+    }
+    m_idIndexValid = true;
+}
+
+bool CSystemManager::holdsSystemAtItsIndex(const CSystem* system) const
+{
+    const std::size_t index = system->GetIndex();
+    return index < m_systems.size() && m_systems[index].get() == system;
+}
+
+void CSystemManager::OnMeasurePlaced(const CSystem* system, CMeasure* measure)
+{
+    if (!m_idIndexValid || !measure)
+        return;
+    // A column whose index word is not yet its place (columns being inserted) cannot be told from one
+    // outside the grid cheaply: the index is built again.
+    if (!holdsSystemAtItsIndex(system)) {
+        m_idIndexValid = false;
+        return;
+    }
+    const auto [entry, added] = m_measuresById.emplace(measure->GetId(), measure);
+    if (!added && entry->second != measure)
+        m_idIndexValid = false;
+}
+
+void CSystemManager::OnMeasureTaken(const CMeasure* measure)
+{
+    if (!m_idIndexValid || !measure)
+        return;
+    if (m_idIndexHasRepeats) {
+        m_idIndexValid = false;
+        return;
+    }
+    if (const auto found = m_measuresById.find(measure->GetId());
+        found != m_measuresById.end() && found->second == measure)
+        m_measuresById.erase(found);
+}
+
+void CSystemManager::indexSystem(CSystem* system)
+{
+    if (!m_idIndexValid)
+        return;
+    const auto [entry, added] = m_systemsById.emplace(system->GetId(), system);
+    if (!added && entry->second != system) {
+        m_idIndexValid = false;
+        return;
+    }
+    for (int s = 0; s < system->GetMeasureCount(); ++s)
+        if (CMeasure* measure = system->GetMeasureAt(s)) {
+            const auto [slot, fresh] = m_measuresById.emplace(measure->GetId(), measure);
+            if (!fresh && slot->second != measure)
+                m_idIndexValid = false;
+        }
+}
+
+void CSystemManager::unindexSystem(const CSystem* system)
+{
+    if (!m_idIndexValid)
+        return;
+    if (m_idIndexHasRepeats) {
+        m_idIndexValid = false;
+        return;
+    }
+    if (const auto found = m_systemsById.find(system->GetId());
+        found != m_systemsById.end() && found->second == system)
+        m_systemsById.erase(found);
+    for (int s = 0; s < system->GetMeasureCount(); ++s)
+        OnMeasureTaken(system->GetMeasureAt(s));
 }
 
 CBarlineChunk* CSystemManager::FindBarlineById(std::uint32_t id) const
@@ -380,6 +461,8 @@ void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)
         m_systems.push_back(std::move(system));
     }
     other.m_systems.clear();
+    InvalidateIdIndex();
+    other.InvalidateIdIndex();
     for (int k = 0; k < GetStaffCount(); ++k) {
         CStaff* mine = GetStaff(k);
         for (int y = firstMoved; y < GetSystemCount(); ++y)
@@ -445,6 +528,9 @@ CSystem* CSystemManager::PlaceNewSystem(int index, std::uint32_t id)
     auto* system = new CSystem(id);
     system->SetManager(this);
     m_systems.insert(m_systems.begin() + index, std::unique_ptr<CSystem>(system));
+    // Its place is its index at once, so that the measures it takes enter the id index.
+    system->SetIndex(static_cast<std::uint32_t>(index));
+    indexSystem(system);
     for (auto& staff : m_staves)
         staff->InsertMeasure(index, nullptr);
     return system;
@@ -517,6 +603,7 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
     system->LinkBarline(CSystem::kEndBarline, nullptr);
 
     RemoveMidiSystemOfSystem(*system);
+    unindexSystem(m_systems[static_cast<size_t>(index)].get());
     std::unique_ptr<CSystem> taken = std::move(m_systems[static_cast<size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
     for (auto& staff : m_staves)

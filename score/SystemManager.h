@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CBarlineChunk;
@@ -65,8 +66,15 @@ public:
     CStaff* FindStaffById(std::uint32_t id) const;
     // Spanner data of any staff.
     CLongChunkData* FindSpannerById(std::uint32_t id) const;
+    // By an index of ids (the first in column order when a damaged file repeats one), so that building a
+    // grid of N columns does not take N searches over the grid.
     CSystem* FindSystemById(std::uint32_t id) const;
     CMeasure* FindMeasureById(std::uint32_t id) const;
+    // The systems keep the index: a measure put into or taken out of a slot of a system of this grid, and
+    // slots changed wholesale (the index is built again when next asked).
+    void OnMeasurePlaced(const CSystem* system, CMeasure* measure);
+    void OnMeasureTaken(const CMeasure* measure);
+    void InvalidateIdIndex() { m_idIndexValid = false; }
     CBarlineChunk* FindBarlineById(std::uint32_t id) const;
     // The index among all staves, or kNotFound.
     int IndexOfStaff(const CStaff* staff) const;
@@ -237,8 +245,18 @@ private:
     CBarlineChunk* NewBarline(std::uint32_t id, std::int32_t kind);
     // A new column owned at the index (within range), with an empty measure in every row; no barlines yet.
     CSystem* PlaceNewSystem(int index, std::uint32_t id);
+    // The id index: built from the columns in order; a column and its measures entered or taken out.
+    void buildIdIndex() const;
+    bool holdsSystemAtItsIndex(const CSystem* system) const;
+    void indexSystem(CSystem* system);
+    void unindexSystem(const CSystem* system);
 
     std::vector<std::unique_ptr<CSystem>> m_systems;
+    mutable std::unordered_map<std::uint32_t, CSystem*> m_systemsById;
+    mutable std::unordered_map<std::uint32_t, CMeasure*> m_measuresById;
+    mutable bool m_idIndexValid = false;
+    // A damaged file named one id twice: taking a measure out cannot tell what the id finds then.
+    mutable bool m_idIndexHasRepeats = false;
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::uint32_t m_partId = 0;
     CPart* m_part = nullptr;

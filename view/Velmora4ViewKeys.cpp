@@ -30,6 +30,10 @@ constexpr UINT kShiftKeys[] = {16423, 16424, 16425, 16426, 16427, 16428};
 // Tempo, Text and Tools, Dynamics, Tempo.
 constexpr UINT kFunctionKeyBars[] = {16384, 16387, 16386, 16385, 16389, 16390, 16388, 16389};
 
+// The cursor's drag kinds of a selection rectangle: from a left press, and from a right press.
+constexpr int kRubberBandDrag = 2;
+constexpr int kRubberBandExtendDrag = 3;
+
 bool keyDown(int key)
 {
     return (::GetKeyState(key) & 0x8000) != 0;
@@ -81,8 +85,18 @@ void CVelmora4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
     if (m_cursor && m_cursor->OnEditorKey(nChar, shift))
         return;
+    // A key ends a rubber band being drawn; Ctrl (which extends selections) keeps what it highlighted.
+    if (m_cursor &&
+        (m_cursor->GetDragKind() == kRubberBandDrag || m_cursor->GetDragKind() == kRubberBandExtendDrag)) {
+        m_cursor->DropSelection(nChar != VK_CONTROL);
+        Invalidate(FALSE);
+    }
     switch (nChar) {
     case VK_SHIFT: EnterShiftNudge(); break;
+    case VK_CAPITAL:
+        if (CVelmora4Doc* doc = GetDocument())
+            doc->UpdateAllViews(nullptr, kHintGeneral, nullptr);
+        break;
     case VK_PRIOR:
     case VK_NEXT:
         if (m_cursor) {

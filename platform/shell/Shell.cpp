@@ -9,10 +9,16 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vl {
 namespace {
@@ -35,11 +41,31 @@ HINSTANCE result(std::uintptr_t code)
 
 CString tempFolder()
 {
-    const QString folder = QDir::tempPath() + "/velmora-" + QString::number(::getuid());
-    if (QDir().mkpath(folder))
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return (folder + "/").toStdString();
+    const std::string base = QDir::tempPath().toStdString();
+    const std::string folder = base + "/velmora-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        VL_LOG_WARNING("temporary folder %s cannot be made", folder.c_str());
+    struct stat info
+    {
+    };
+    // Only a real folder of ours: a link planted at the name (or another user's folder) would carry
+    // our files wherever it points.
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()) {
+        ::chmod(folder.c_str(), 0700);
+        return CString(folder + "/");
+    }
+    static std::mutex guard;
+    static std::map<std::string, std::string> fresh;
+    const std::lock_guard lock(guard);
+    std::string& made = fresh[base];
+    if (made.empty()) {
+        std::string pattern = folder + "-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            made = pattern;
+        VL_LOG_WARNING("%s is not a folder of this user; temporary files go to %s", folder.c_str(),
+                       made.empty() ? base.c_str() : made.c_str());
+    }
+    return CString((made.empty() ? base : made) + "/");
 }
 
 CString userDataFolder()

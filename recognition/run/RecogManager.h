@@ -8,6 +8,7 @@
 // page images and the questions asked meanwhile. Questions go through the question sink (the user's
 // answers to the resolution questions hold for the run); nothing here makes a window.
 
+#include "recognition/run/RecogNoticesOnce.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogResultList.h"
 
@@ -35,8 +36,14 @@ public:
     CRecogManager(const CRecogManager&) = delete;
     CRecogManager& operator=(const CRecogManager&) = delete;
 
-    void SetQuestionSink(IQuestionSink* questions) { m_questions = questions; }
+    void SetQuestionSink(IQuestionSink* questions)
+    {
+        m_questions = questions;
+        m_pageNotices.SetTarget(questions);
+    }
     IQuestionSink* GetQuestionSink() const { return m_questions; }
+    // What the page results ask through: each notice once per run.
+    IQuestionSink* GetPageQuestionSink() { return m_questions ? &m_pageNotices : nullptr; }
     // The whole run, one thread per slot of the progress (one without). True when a page was committed.
     bool Run(IRecognitionProgress* progress);
     bool GetSummary(TRecogSummary& summary) const;
@@ -79,6 +86,7 @@ private:
     CRecogResultList m_results;
     IRecognitionProgress* m_progress = nullptr;
     IQuestionSink* m_questions = nullptr;
+    CRecogNoticesOnce m_pageNotices;
     std::recursive_mutex m_lock;
     std::atomic<bool> m_rescanRequested{false};
     // -1 not asked yet, 1 rescale, 0 do not.

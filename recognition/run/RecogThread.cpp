@@ -94,7 +94,7 @@ bool CRecogThread::RecognizePages()
             m_current = results.AddPage();
             if (!m_current)
                 return false;
-            m_current->SetQuestionSink(m_manager.GetQuestionSink());
+            m_current->SetQuestionSink(m_manager.GetPageQuestionSink());
             m_current->BeginPart();
             m_current->SetNewPart(job.newPart);
             m_current->SetRunPage(m_manager.NextRunPage());

@@ -181,7 +181,8 @@ TEST_F(AppCommands, TheMenusOfferTheApplicationsCommands)
           CDocumentCommands::kRandomizer, CDocumentCommands::kExternalTimer}},
         {IDR_MIDI_TEMPLATE,
          {ID_MIDI_TIME_MEASURES, ID_MIDI_TIME_TICKS, ID_MIDI_VELOCITY_NUMBER, ID_MIDI_VELOCITY_PERCENT,
-          CDocumentCommands::kOverview, CDocumentCommands::kConsole}},
+          CDocumentCommands::kOverview, CDocumentCommands::kConsole,
+          CVelmora4Doc::kCommandConvertMidiToScore}},
     };
     for (const Case& c : cases) {
         CMenu menu;

@@ -290,10 +290,16 @@ TEST_F(Autosave, TheScanAsksOnceAndReopensEveryCopyAsAnUntitledModifiedDocument)
         ASSERT_NE(doc, nullptr);
         titles.push_back(doc->GetScore()->GetTitle());
         EXPECT_TRUE(doc->GetPathName().IsEmpty());
+        EXPECT_FALSE(doc->GetTitle().IsEmpty()) << "named as a new document is";
         EXPECT_TRUE(doc->IsModified());
         EXPECT_TRUE(doc->IsRetrieved());
     }
     EXPECT_EQ(titles, (std::vector<CString>{"First", "Second"}));
+    // Nor are the copies files the user opened.
+    const CRecentFileList* recent = app->m_pRecentFileList.get();
+    ASSERT_NE(recent, nullptr);
+    for (int k = 0; k < recent->GetSize(); ++k)
+        EXPECT_EQ((*recent)[k].Find("recover"), -1) << (*recent)[k].str();
     // The recovery copy is not the last score the user opened.
     EXPECT_NE(app->GetSettingString(SETTING_LAST_SCORE), CString(a));
     // A copy stays until its document has written its own, so that a second crash loses nothing.

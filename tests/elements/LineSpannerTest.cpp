@@ -722,3 +722,27 @@ TEST(LineSpannerOperations, AnchorsMoveAcrossMeasuresAndKeepTheirOrder)
     EXPECT_EQ(begin->GetPosition(), 4096u);
     EXPECT_FALSE(f.at(0, 0)->IsShown());
 }
+
+// A beam and a two-note tremolo hidden by their own flag are hidden, as a tie is; shown again they follow
+// their stems.
+TEST(LineSpannerOperations, BeamsAndTremolosHideByTheirOwnFlag)
+{
+    SpannerFixture f;
+    CStemChunk* a = f.AddStem(f.at(0, 0), 0);
+    CStemChunk* b = f.AddStem(f.at(0, 0), 16384);
+    CLongChunkData* beam = f.AddBeam({a, b});
+    f.transaction().Begin(kInsertTremoloText);
+    CLongChunkData* tremolo = CLongTremoloChunkData::CreateForStems(&f.transaction(), a, b);
+    f.transaction().End();
+    ASSERT_NE(tremolo, nullptr);
+    for (CLongChunkData* data : {beam, tremolo}) {
+        EXPECT_FALSE(data->IsHidden()) << data->GetTag();
+        data->SetHidden(TRUE);
+        EXPECT_TRUE(data->IsHidden()) << data->GetTag();
+        data->SetHidden(FALSE);
+        EXPECT_FALSE(data->IsHidden()) << data->GetTag();
+        a->SetHidden(TRUE);
+        EXPECT_TRUE(data->IsHidden()) << data->GetTag();
+        a->SetHidden(FALSE);
+    }
+}

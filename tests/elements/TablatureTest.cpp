@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using vl::makeTag;
@@ -477,6 +478,40 @@ TEST(TablatureConversion, InsertTabNoteAtTakesThePitch)
     f.transaction().Begin(44009);
     EXPECT_FALSE(f.at(0, 0)->InsertTabNoteAt(&f.transaction(), 60, 0.0, 1u << 6, 0));
     f.transaction().End();
+}
+
+// MIDI conversion's tablature inserts place each column as a player would: a chord's notes on strings of
+// their own, near the frets of the column before, and a pitch no string plays gives no note.
+TEST(TablatureConversion, InsertTabNoteAtPlacesTheColumnOnStrings)
+{
+    struct Case
+    {
+        std::vector<int> pitches;
+        std::vector<std::pair<int, int>> stringsAndFrets; // per pitch, null pitches skipped
+    };
+    const Case cases[] = {
+        {{52}, {{0, 0}}},                                                 // the low E string, open
+        {{76}, {{5, 0}}},                                                 // the high E string, open
+        {{57, 64, 69, 73, 76}, {{1, 0}, {2, 2}, {3, 2}, {4, 2}, {5, 0}}}, // an A major chord
+        {{51}, {}},                                                       // below the low E string
+        {{101}, {}},                                                      // past the 24th fret
+    };
+    for (const Case& c : cases) {
+        TabFixture f;
+        f.transaction().Begin(44009);
+        std::vector<CTabulatureNoteChunk*> notes;
+        for (int pitch : c.pitches)
+            if (CTabulatureNoteChunk* note =
+                    f.at(0, 0)->InsertTabNoteAt(&f.transaction(), pitch, 0.0, 1u << 7, 0))
+                notes.push_back(note);
+        f.transaction().End();
+        ASSERT_EQ(notes.size(), c.stringsAndFrets.size()) << c.pitches.front();
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i]->GetMidiPitch(false), c.pitches[i]);
+            EXPECT_EQ(std::make_pair(notes[i]->GetString(), notes[i]->GetFret()), c.stringsAndFrets[i])
+                << c.pitches[i];
+        }
+    }
 }
 
 // Two columns merging: notes on strings still free move over, a shorter code is taken, and an unbeamed stem

@@ -3,6 +3,8 @@
 
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
+#include "elements/TabulatureNoteChunk.h"
+#include "elements/TabulatureStemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -14,7 +16,7 @@ namespace vl::test {
 
 // The measure as "position:voice:kind" tokens in column order; positions in 512ths of a whole (rounded
 // down), notes N<code>[dots] with their pitches ("~" when tied on), rests R<code>; an element of a
-// tuplet adds "/<actual>".
+// tuplet adds "/<actual>"; tablature stems T<code>[dots] with their pitches.
 inline std::string describe(const CMeasure* measure)
 {
     std::ostringstream out;
@@ -38,6 +40,11 @@ inline std::string describe(const CMeasure* measure)
                         << (head->GetOutgoingTieEnd() ? "~" : "");
                     first = false;
                 }
+                out << ']';
+            } else if (const auto* tab = dynamic_cast<const CTabulatureStemChunk*>(element)) {
+                out << 'T' << tab->GetDurationCode() << dots << '[';
+                for (size_t k = 0; k < tab->GetNotes().size(); ++k)
+                    out << (k ? "," : "") << tab->GetNotes()[k]->GetMidiPitch(true);
                 out << ']';
             } else {
                 out << 'R' << element->GetDurationCode() << dots;

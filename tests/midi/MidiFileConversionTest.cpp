@@ -274,3 +274,26 @@ TEST(MidiFileConversion, CorpusCasesConvertIntoTheNotesOfTheirTruth)
                     notes);
     }
 }
+
+// Short damaged files (found by fuzzing) whose events lie far apart ask for songs of thousands of bars,
+// each bar a column of many staves. The score is built in about the time of its measures: the ids of new
+// columns and measures are found through the grid's index, not by a search of the grid each.
+TEST(MidiFileConversion, SongsOfThousandsOfBarsFromAFewBytesConvert)
+{
+    // Three of the fuzzer's six (all are in its corpus): the whole set takes more than a test's time under
+    // the checked build's sanitizers.
+    for (const char* name : {"slow-unit-7619173a.mid", "timeout-d29e2f6a.mid", "timeout-f13266b3.mid"}) {
+        FileConversion f((std::string("regress/") + name).c_str(), 3, false, 6);
+        ASSERT_TRUE(f.read) << name;
+        ASSERT_TRUE(f.converted) << name;
+        CScore* score = f.document.GetScore();
+        ASSERT_EQ(score->GetPartCount(), f.song.GetPartCount()) << name;
+        CSystemManager& grid = score->GetPart(0)->GetSystemManager();
+        EXPECT_EQ(grid.GetSystemCount(), f.song.GetPart(0)->GetSystemCount()) << name;
+        for (int y = 0; y < grid.GetSystemCount(); y += 97)
+            for (int s = 0; s < grid.GetStaffCount(); ++s)
+                EXPECT_EQ(grid.FindMeasureById(grid.GetSystem(y)->GetMeasureAt(s)->GetId()),
+                          grid.GetSystem(y)->GetMeasureAt(s))
+                    << name;
+    }
+}

@@ -715,3 +715,48 @@ TEST(MidiMeasureRebuild, APartRebuildsEveryStaffFromItsOwnOldMeasures)
     EXPECT_EQ(scoreFileBytes(*f.score()), bytesBefore);
     EXPECT_EQ(notesOf(song->GetPart(0)->GetTrack(2)), lowerBefore);
 }
+
+TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitchAtOnce)
+{
+    // One bar of 4/4, 120 ticks a quarter: four quarters, the lower staff made tablature and rebuilt from
+    // the song, so that its notes have twins.
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    TrackWriter melody;
+    melody.note(0, 0, 120, 60).note(0, 120, 120, 62).note(0, 240, 120, 64).note(0, 360, 120, 65);
+    Conversion f(midiFile({conductor, melody}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    CMidi* song = f.renderScoreSong();
+    CUndoTransaction& transaction = f.document.GetTransaction();
+    transaction.Begin(0);
+    ASSERT_TRUE(f.grid().GetStaff(1)->MakeTablatureStaff(&transaction, 6));
+    transaction.End();
+    transaction.Begin(0);
+    ConvertPartToScore(song->GetPart(0), transaction);
+    transaction.End();
+    EXPECT_EQ(describe(f.at(1, 0)), "0:0:T4[60] 128:0:T4[62] 256:0:T4[64] 384:0:T4[65]");
+
+    // A fret typed into a note, undone and redone: the note's twin and the pitch it saves follow each step
+    // (a redo saved the old pitch until a later move).
+    auto* stem =
+        dynamic_cast<CTabulatureStemChunk*>(f.at(1, 0)->GetVerticalEvents().front()->GetVoiceElement(0));
+    ASSERT_TRUE(stem && !stem->GetNotes().empty());
+    CTabulatureNoteChunk* note = stem->GetNotes().front();
+    ASSERT_TRUE(note->GetMidiNote());
+    const int before = note->GetMidiPitch(false);
+    note->SetEntryState(1);
+    note->TypeFretDigit(&transaction, note->GetFret() == 9 ? 7 : 9);
+    const int typed = note->GetMidiPitch(false);
+    ASSERT_NE(typed, before);
+    const auto expectPitch = [&](int expected, const char* step) {
+        EXPECT_EQ(note->GetMidiPitch(false), expected) << step;
+        EXPECT_EQ(note->GetMidiNote()->GetKey(), expected) << step;
+        EXPECT_EQ(note->RefreshMidiPitch(), expected) << step << ": the pitch the note saves";
+    };
+    expectPitch(typed, "typed");
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    expectPitch(before, "undone");
+    ASSERT_TRUE(f.document.GetUndoList().Redo());
+    expectPitch(typed, "redone");
+}

@@ -198,11 +198,13 @@ TEST(TablatureDrawing, RhythmMarksFollowThePreferenceInPrint)
         const QImage hidden = g.s.drawPage(0, 300);
         hidden.save(QString::fromStdString(vl::test::picturePath("tablature-page-no-rhythm.png")));
         EXPECT_EQ(inkInRows(hidden, top, bottom), 0);
-        // The time signature of the strings goes; the fret numbers stay, clearing the lowest string.
+        // The time signature of the strings goes; the fret numbers stay, clearing their string.
         EXPECT_LT(inkInRows(hidden, lines[5] - space / 2, lines[10] + space / 2),
                   inkInRows(shown, lines[5] - space / 2, lines[10] + space / 2));
-        EXPECT_EQ(lineGaps(hidden, lines[10]), lineGaps(shown, lines[10]));
-        EXPECT_GT(lineGaps(hidden, lines[10]), 0);
+        ASSERT_TRUE(!g.frets.empty() && g.frets.front());
+        const int fretted = lines[static_cast<size_t>(10 - g.frets.front()->GetString())];
+        EXPECT_EQ(lineGaps(hidden, fretted), lineGaps(shown, fretted));
+        EXPECT_GT(lineGaps(hidden, fretted), 0);
     }
     ProgramPreference on(true);
     EXPECT_EQ(inkInRows(g.s.drawPage(0, 300), top, bottom), inkInRows(shown, top, bottom));

@@ -32,6 +32,8 @@ inline std::string gridFaults(CSystemManager& grid, std::int32_t firstBar)
         CSystem* system = grid.GetSystem(y);
         if (system->GetIndex() != static_cast<std::uint32_t>(y) || system->GetManager() != &grid)
             faults << "system " << y << " has a stale index or manager\n";
+        if (grid.FindSystemById(system->GetId()) != system)
+            faults << "system " << y << " is not found by its id\n";
         if (system->GetMeasureCount() != staves)
             faults << "system " << y << " holds " << system->GetMeasureCount() << " slots for " << staves
                    << " staves\n";
@@ -41,6 +43,8 @@ inline std::string gridFaults(CSystemManager& grid, std::int32_t firstBar)
                 faults << "cell " << s << "," << y << " is empty\n";
             else if (measure->GetSystem() != system || measure->GetStaff() != grid.GetStaff(s))
                 faults << "measure " << measure->GetId() << " names another cell\n";
+            else if (grid.FindMeasureById(measure->GetId()) != measure)
+                faults << "measure " << measure->GetId() << " is not found by its id\n";
         }
         if (const CTimeSignatureChunk* meter = system->GetTimeSignature()) {
             const auto& governed = meter->GetSystems();

@@ -3,6 +3,7 @@
 #include "elements/UndoTransaction.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
+#include "score/Staff.h"
 #include "score/layout/LayoutPage.h"
 #include "score/records/NewScoreSettings.h"
 #include "score/records/SystemTemplateTable.h"
@@ -222,6 +223,13 @@ TEST(NewScore, TheCustomEntryBuildsItsPartAndReadsNoFile)
     for (int p = 0; p < part->GetPageCount(); ++p)
         lines += part->GetPage(p)->GetLineCount();
     EXPECT_EQ(lines, 3);
+    // Laid out again, the score lists the part's new pages.
+    for (const bool singleLine : {true, false}) {
+        score.SetPageViewMode(singleLine ? CScore::kOneLine : CScore::kVertical);
+        ASSERT_EQ(score.GetPageCount(), part->GetPageCount()) << singleLine;
+        for (int p = 0; p < part->GetPageCount(); ++p)
+            EXPECT_EQ(score.GetPage(p), part->GetPage(p)) << p;
+    }
 
     // Another entry reads its template score, which is not there.
     settings.systemType = 1;
@@ -264,6 +272,14 @@ TEST(NewScore, EveryProgramTemplateOpens)
         EXPECT_EQ(score.GetPart(0)->GetSystemManager().GetStaffCount(), table.GetTemplate(i).staffCount) << i;
         EXPECT_EQ(score.GetPart(0)->GetPageTemplates().GetPaperKind(), CPageTemplate::kA4) << i;
         EXPECT_GT(score.GetPageCount(), 0) << i;
+        // Tablature templates end in a tablature staff, the drum template's staff is a drum staff.
+        const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+        const CStaff* last = grid.GetStaff(grid.GetStaffCount() - 1);
+        ASSERT_TRUE(last) << i;
+        EXPECT_EQ(last->IsTablatureStaff(), table.GetTemplate(i).flagT) << i;
+        EXPECT_EQ(last->IsPercussionStaff(), table.GetTemplate(i).flagP) << i;
+        for (int s = 0; s + 1 < grid.GetStaffCount(); ++s)
+            EXPECT_FALSE(grid.GetStaff(s)->IsTablatureStaff() || grid.GetStaff(s)->IsPercussionStaff()) << i;
     }
 }
 

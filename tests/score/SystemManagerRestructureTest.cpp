@@ -144,3 +144,44 @@ TEST(GridRestructure, OnlyOssiaStavesWithoutMusicAreDeleted)
     score.grid().DeleteEmptyOssiaStaves(&score.transaction());
     EXPECT_EQ(score.undo().GetUndoCount(), steps + 1);
 }
+
+// Ids find their columns and measures through inserts and deletes of columns and rows and their undo and
+// redo; what left the grid is not found.
+TEST(GridRestructure, IdsFindColumnsAndMeasuresThroughEveryEdit)
+{
+    ScoreGrid score(0, 0);
+    buildShown(score, 2, 3);
+    const auto expectFound = [&](const char* step) {
+        for (int y = 0; y < score.grid().GetSystemCount(); ++y) {
+            EXPECT_EQ(score.grid().FindSystemById(score.system(y)->GetId()), score.system(y)) << step;
+            for (int s = 0; s < score.grid().GetStaffCount(); ++s)
+                EXPECT_EQ(score.grid().FindMeasureById(score.at(s, y)->GetId()), score.at(s, y)) << step;
+        }
+    };
+    expectFound("built");
+    const std::uint32_t goneSystem = score.system(1)->GetId();
+    const std::uint32_t goneMeasure = score.at(1, 1)->GetId();
+    score.at(0, 1)->Select();
+    score.at(1, 1)->Select();
+    score.grid().DeleteSelectionAndEmptyColumns(&score.transaction());
+    expectFound("column deleted");
+    EXPECT_EQ(score.grid().FindSystemById(goneSystem), nullptr);
+    EXPECT_EQ(score.grid().FindMeasureById(goneMeasure), nullptr);
+    ASSERT_TRUE(score.undo().Undo());
+    expectFound("undone");
+    EXPECT_NE(score.grid().FindSystemById(goneSystem), nullptr);
+    EXPECT_NE(score.grid().FindMeasureById(goneMeasure), nullptr);
+    ASSERT_TRUE(score.undo().Redo());
+    expectFound("redone");
+    EXPECT_EQ(score.grid().FindMeasureById(goneMeasure), nullptr);
+
+    score.transaction().Begin(0);
+    score.grid().CreateStaff(&score.transaction(), 1);
+    score.grid().CreateSystem(&score.transaction(), 0, true);
+    score.transaction().End();
+    expectFound("row and column inserted");
+    const std::uint32_t newMeasure = score.at(1, 0)->GetId();
+    ASSERT_TRUE(score.undo().Undo());
+    expectFound("inserts undone");
+    EXPECT_EQ(score.grid().FindMeasureById(newMeasure), nullptr);
+}

@@ -873,6 +873,32 @@ TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
     EXPECT_EQ(cursor()->GetDragKind(), 0);
 }
 
+// A key pressed while a band is drawn ends the band (Ctrl keeps the highlights); without a band a key leaves
+// the cursor alone.
+TEST_F(ScoreClick, AKeyEndsTheBandBeingDrawn)
+{
+    command(vl::viewcmd::kSelect);
+    const CPoint low = pointAt(1, 1, 30000, -2);
+    const CPoint high = pointAt(0, 1, 1000, 10);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(low.x, low.y));
+    move(high, MK_LBUTTON);
+    ASSERT_EQ(cursor()->GetDragKind(), 2);
+    view->SendMessage(WM_KEYDOWN, VK_CONTROL, 0);
+    EXPECT_EQ(cursor()->GetDragKind(), 0) << "the band ends";
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(high.x, high.y));
+
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(low.x, low.y));
+    move(high, MK_LBUTTON);
+    ASSERT_NE(cursor()->GetSelectionRect(), nullptr);
+    view->SendMessage(WM_KEYDOWN, VK_CAPITAL, 0);
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+    EXPECT_EQ(cursor()->GetSelectionRect(), nullptr);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(high.x, high.y));
+    // Without a band a key leaves the cursor as it was.
+    view->SendMessage(WM_KEYDOWN, VK_CAPITAL, 0);
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+}
+
 TEST_F(ScoreClick, TheClusterToolKeepsTheTouchedStem)
 {
     tool(16403);

@@ -4,14 +4,42 @@
 //
 // Usage: score-templates <SysTempl.dat> <Templates folder>
 
+#include "elements/UndoTransaction.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/records/NewScoreSettings.h"
 #include "score/records/PageTemplate.h"
 #include "score/records/SystemTemplateTable.h"
 
 #include <cstdio>
 #include <filesystem>
+
+namespace {
+
+// An entry flagged T writes its last staff as six-string tablature (under the notation staff when it has
+// two), one flagged P as a drum staff.
+bool applyTemplateStaffKind(CScore& score, const CSystemTemplate& entry)
+{
+    if (!entry.flagT && !entry.flagP)
+        return true;
+    CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+    CStaff* staff = grid.GetStaff(grid.GetStaffCount() - 1);
+    if (!staff)
+        return false;
+    CUndoTransaction transaction(nullptr, nullptr, score.GetIdCounter());
+    transaction.SetScoreOverride(&score);
+    transaction.Begin(0);
+    const bool made =
+        entry.flagT ? staff->MakeTablatureStaff(&transaction, 6) : staff->MakePercussionStaff(&transaction);
+    transaction.End();
+    score.Repaginate(nullptr);
+    return made;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,6 +78,10 @@ int main(int argc, char** argv)
         CScore score;
         if (!score.CreateFromTemplate(nullptr, settings, layout, pages, table)) {
             std::fprintf(stderr, "score-templates: %s could not be built\n", name.c_str());
+            return 1;
+        }
+        if (!applyTemplateStaffKind(score, entry)) {
+            std::fprintf(stderr, "score-templates: %s: the staff kind could not be set\n", name.c_str());
             return 1;
         }
         CString message;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -35,6 +36,39 @@ TEST(Shell, TemporaryAndDataFoldersArePrivateAndExist)
     EXPECT_EQ(std::string(path), data.path());
     EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, 0x7777, FALSE));
     unsetenv("XDG_DATA_HOME");
+}
+
+// A link planted at the temporary folder's name is never followed: the files go to a fresh private folder,
+// the same one each time, and the link's target stays as it was.
+TEST(Shell, TheTemporaryFolderRefusesAPlantedLink)
+{
+    vl::test::TempDir base;
+    const std::string target = base.file("target");
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+    const std::string name = base.path() + "/velmora-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", base.path().c_str(), 1);
+    const std::string folder = vl::tempFolder().str();
+    const std::string again = vl::tempFolder().str();
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+
+    EXPECT_NE(folder, name + "/");
+    EXPECT_EQ(folder.rfind(base.path(), 0), 0u) << folder;
+    EXPECT_EQ(again, folder);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "the link's target keeps its permissions";
 }
 
 TEST(Shell, ShellExecuteStartsProgramsAndReportsMissingFiles)
