@@ -11,6 +11,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTwinBuilder.h"
+#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -470,6 +471,12 @@ void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)
         CStaff* theirs = other.GetStaff(k);
         while (theirs && theirs->GetMeasureCount() > 0)
             theirs->RemoveMeasureSlot(0);
+        // The spanners (slurs, ties, tuplets, hairpins...) go with the measures that anchor them: left
+        // behind, they would be deleted with the other grid's staff, and every recognized page after the
+        // first would lose its own.
+        if (theirs)
+            for (CLongChunkData* data : std::vector<CLongChunkData*>(theirs->GetSpanners()))
+                data->SetStaff(mine);
     }
     // One barline stands between the old last and the new first system.
     CSystem* firstNew = GetSystem(firstMoved);

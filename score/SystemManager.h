@@ -199,6 +199,8 @@ public:
     // line counts, spanners rebuilt, time signatures shared, clef links and vertical events renewed,
     // alternative endings numbered, tablature staves linked. One progress step per staff.
     void FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress);
+    // Beamed groups of three equal notes become triplets where that makes an overlong voice fit its measure.
+    void MarkMissedTriplets(CUndoTransaction* transaction, CMeasure& measure);
     // Recognized alternative endings (mask 255) numbered from left to right.
     void NumberRecognizedEndings();
     // Columns of a recognised part that hold only signatures or clefs join a neighbour.

@@ -1,9 +1,12 @@
 // The clean-up of a grid that recognition built.
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -12,8 +15,11 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,51 @@ std::int32_t repeatStartKind(std::int32_t kind)
     default:
         return 4;
     }
+}
+
+// Score time units a voice may miss its measure's length by (rounding of tuplets and dots).
+constexpr std::int64_t kTripletRepairTolerance = 4;
+
+// The beam's three stems when they are one voice's equal notes of this measure and none is in a tuplet:
+// three eighths (or shorter notes) that read longer than their measure would, if they were a triplet whose
+// number was missed.
+std::vector<CDurationChunk*> tripletCandidateStems(const CBeamChunkData& beam, const CMeasure& measure,
+                                                   int slot)
+{
+    const std::vector<CDurationChunk*>& stems = beam.GetStems();
+    if (stems.size() != 3)
+        return {};
+    for (const CDurationChunk* stem : stems) {
+        const CVerticalEventChunk* event = stem->GetVerticalEvent();
+        if (!dynamic_cast<const CStemChunk*>(stem) || !event || event->GetMeasure() != &measure ||
+            event->GetGrace() || stem->GetVoiceSlot() != slot || !stem->GetTuplets().empty() ||
+            stem->GetLength(true) != stems.front()->GetLength(true))
+            return {};
+    }
+    return stems;
+}
+
+// A tuplet takes every voice's notes between its ends: the group's span must hold no other voice's.
+bool spanHoldsOnlySlotForTripletRepair(const CMeasure& measure, const std::vector<CDurationChunk*>& stems,
+                                       int slot)
+{
+    const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();
+    for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
+        if (event->GetPosition() + 1 < first || event->GetPosition() > last + 1)
+            continue;
+        for (int other = 0; other < CVerticalEventChunk::kSlots; ++other)
+            if (other != slot && event->GetVoiceElement(other))
+                return false;
+    }
+    return true;
+}
+
+// Where a beat holds three of its parts (6/8, 9/8, 3/8), beamed threes are the measure's own groups.
+bool isCompoundTimeForTripletRepair(const CTimeSignatureChunk& time)
+{
+    std::uint32_t numerator = 0, denominator = 0;
+    time.GetFraction(numerator, denominator);
+    return denominator >= 8 && numerator % 3 == 0;
 }
 
 } // namespace
@@ -198,6 +249,12 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
             if (CMeasure* measure = first->GetMeasureAt(s))
                 measure->RebuildVerticalEvents(transaction, false, false);
     ComputeEventTimes();
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = GetStaff(s);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            if (CMeasure* measure = staff->GetMeasureAt(m))
+                MarkMissedTriplets(transaction, *measure);
+    }
     // Two repairs per staff: trills and tuplets take their columns again, then tuplets fit the beams.
     for (int s = 0; s < GetStaffCount(); ++s) {
         CStaff* staff = GetStaff(s);
@@ -250,6 +307,54 @@ void CSystemManager::NumberRecognizedEndings()
             }
             if (end->IsEndingEnd() && mask == 0)
                 running = 0;
+        }
+    }
+}
+
+// A voice that runs past its measure by exactly what its beamed groups of three equal notes would give
+// back as triplets had their numbers missed on the page (a small 3 touching a slur or beam): those groups
+// become triplets. Nothing changes where the groups would give back more or less than the excess.
+void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure& measure)
+{
+    const CTimeSignatureChunk* time = measure.GetTimeSignature();
+    if (!time || isCompoundTimeForTripletRepair(*time) || measure.IsOnOssiaStaff())
+        return;
+    const std::int64_t expected = time->GetMeasureLength();
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        std::int64_t end = 0;
+        std::set<CBeamChunkData*> beams;
+        for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
+            const CDurationChunk* element = event->GetVoiceElement(slot);
+            if (!element || event->GetGrace())
+                continue;
+            end = std::max(end, std::int64_t(event->GetTime()) - event->GetTimeCorrection() +
+                                    element->GetLength(true));
+            if (element->GetBeam())
+                beams.insert(element->GetBeam());
+        }
+        const std::int64_t excess = end - expected;
+        if (excess <= kTripletRepairTolerance)
+            continue;
+        std::vector<std::vector<CDurationChunk*>> groups;
+        std::int64_t given = 0;
+        for (const CBeamChunkData* beam : beams) {
+            std::vector<CDurationChunk*> stems = tripletCandidateStems(*beam, measure, slot);
+            if (stems.empty() || !spanHoldsOnlySlotForTripletRepair(measure, stems, slot))
+                continue;
+            given += stems.front()->GetLength(true);
+            groups.push_back(std::move(stems));
+        }
+        if (groups.empty() || std::abs(given - excess) > kTripletRepairTolerance)
+            continue;
+        for (const std::vector<CDurationChunk*>& stems : groups) {
+            const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();
+            CTupletChunkData* tuplet =
+                CTupletChunkData::CreateSpan(transaction, &measure, first > 0 ? first - 1 : 0, &measure,
+                                             std::min<std::uint32_t>(last + 1, 32768));
+            if (!tuplet)
+                continue;
+            tuplet->SetFromCount(3);
+            tuplet->CollectElements();
         }
     }
 }

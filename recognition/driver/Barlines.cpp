@@ -548,9 +548,14 @@ int CPageRecognizer::GetBarlines()
                         continue;
                     TBarlineRecord& slot = list.slots[c];
                     const bool last = k + 1 == runs.Count();
+                    // In a system whose staves are joined, a barline runs on through the gap to the joined
+                    // stave: its stroke need not end there (the other staves' lists must still agree on it).
+                    const bool joinedAbove =
+                        (r.systemFlags & kStaveJoinedAbove) || (last && (r.rightEndFlags & 2));
+                    const bool joinedBelow =
+                        (r.systemFlags & kStaveJoinedBelow) || (last && (r.rightEndFlags & 4));
                     const int result = (r.systemFlags & (kStaveJoinedBelow | kStaveJoinedAbove))
-                                           ? TestStaveBarline(k, c, W, slot, last && (r.rightEndFlags & 2),
-                                                              last && (r.rightEndFlags & 4))
+                                           ? TestStaveBarline(k, c, W, slot, joinedAbove, joinedBelow)
                                            : TestSingleStaveBarline(k, c, W, slot);
                     slot.kind = std::int16_t(result);
                     if (result != 0)

@@ -952,18 +952,23 @@ void CPageLocalizer::DropRestsInsideNoteGroups()
 
 // A stem that ends within half a head's height of the head counts too: the staff's recognized measure is one
 // voice, and a whole note beside a chord's head in its column would push the other chords past the
-// measure's end.
+// measure's end. A stroke without heads that reaches less than two head heights past the head is no stem of
+// a note whose head was missed but an accidental's (a natural or sharp set tight against the head).
 bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const
 {
     if (head.stave < 0 || head.stave >= int(m_stores.size()) || !m_stores[std::size_t(head.stave)])
         return false;
     CLocStemStore& store = *m_stores[std::size_t(head.stave)];
     const int reach = std::max(1, (head.rect.right - head.rect.left) / 4);
-    const int rise = (head.rect.bottom - head.rect.top) / 2;
+    const int height = head.rect.bottom - head.rect.top;
+    const int rise = height / 2;
     for (int i = 0; i < store.Count(); ++i) {
-        const TRect32& s = store.At(i).stem;
-        if (s.right >= head.rect.left - reach && s.left <= head.rect.right + reach &&
-            s.bottom >= head.rect.top - rise && s.top <= head.rect.bottom + rise)
+        const CLocStem& stem = store.At(i);
+        const TRect32& s = stem.stem;
+        if (s.right < head.rect.left - reach || s.left > head.rect.right + reach ||
+            s.bottom < head.rect.top - rise || s.top > head.rect.bottom + rise)
+            continue;
+        if (stem.headCount > 0 || std::max(head.rect.top - s.top, s.bottom - head.rect.bottom) >= 2 * height)
             return true;
     }
     return false;

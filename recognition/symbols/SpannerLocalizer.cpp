@@ -23,6 +23,14 @@ void CSpannerLocalizer::Clear()
     m_endings.clear();
     m_tuplets.clear();
     m_pageWords = nullptr;
+    forgetStave();
+}
+
+void CSpannerLocalizer::forgetStave()
+{
+    m_context = TStaveContext{};
+    m_stave = -1;
+    m_count = 0;
 }
 
 int CSpannerLocalizer::lineDistance() const
@@ -84,6 +92,9 @@ void CSpannerLocalizer::Run(int staveCount, std::int16_t* const* buffers, const 
     m_buffers = buffers;
     m_bitmap = bitmap;
     m_tupletsOn = tuplets;
+    // The current stave's context points into the page's stave block: the last page's is gone, and the
+    // searches before the stave scan (the beamed groups' numbers) must not find it.
+    forgetStave();
     const int n = std::clamp(staveCount, 0, kMaxStaves);
     m_count = n;
     if (m_tupletsOn)

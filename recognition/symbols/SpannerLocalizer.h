@@ -119,6 +119,8 @@ private:
     Cross crossJunction(int xs, int y, TArchePoint& end, TArchePoint start, bool flag, int dx, int dy,
                         bool stave) const;
     const TStaveContext* contextOf(int stave) const;
+    // No stave is current (none of a page until SelectStave).
+    void forgetStave();
     int b() const { return m_context.second.mean; }
     int c() const { return m_context.third.mean; }
     int lineDistance() const;
@@ -147,7 +149,7 @@ private:
     const CRunLengthImage& m_runs;
     CPageLocalizer* m_localizer;
     TStaveContext m_context;
-    int m_stave = 0;
+    int m_stave = -1;
     int m_count = 0;
     int m_reach = 0;
     std::int16_t* const* m_buffers = nullptr;

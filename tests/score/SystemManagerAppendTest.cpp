@@ -1,5 +1,7 @@
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/TupletChunkData.h"
 #include "tests/score/GridFixture.h"
 #include "tests/score/GridInvariants.h"
 
@@ -45,4 +47,30 @@ TEST(CSystemManager, AppendingAPartPairsRowsOfOneKindAndGivesTheOthersNewPartner
         EXPECT_EQ(join->GetSystemAfter(), mine.GetSystem(2));
         EXPECT_EQ(gridFaults(mine, 1), "") << atEnd;
     }
+}
+
+TEST(CSystemManager, AppendingAPartTakesTheSpannersOfItsRowsAlong)
+{
+    std::uint32_t counter = 0;
+    CSystemManager mine(&counter);
+    CTupletChunkData* tuplet = nullptr;
+    {
+        CSystemManager theirs(&counter);
+        growGrid(mine, 1, 2);
+        growGrid(theirs, 1, 2);
+        CMeasure* measure = theirs.GetSystem(1)->GetMeasureAt(0);
+        tuplet = CTupletChunkData::CreateSpan(nullptr, measure, 100, measure, 20000);
+        ASSERT_NE(tuplet, nullptr);
+        ASSERT_EQ(tuplet->GetStaff(), theirs.GetStaff(0));
+
+        mine.AppendPart(theirs, false);
+
+        EXPECT_TRUE(theirs.GetStaff(0)->GetSpanners().empty());
+    }
+    // The other grid is gone; the tuplet lives on in the staff that now holds its measure.
+    CStaff* staff = mine.GetStaff(0);
+    ASSERT_EQ(staff->GetSpanners().size(), 1u);
+    EXPECT_EQ(staff->GetSpanners()[0], tuplet);
+    EXPECT_EQ(tuplet->GetStaff(), staff);
+    EXPECT_EQ(tuplet->GetBeginAnchor()->GetMeasure(), staff->GetMeasureAt(3));
 }

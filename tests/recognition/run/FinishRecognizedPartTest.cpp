@@ -218,6 +218,58 @@ TEST(FinishRecognizedPart, TupletsFitTheirBeams)
     }
 }
 
+// A voice that runs past its measure by what its beamed threes would give back as triplets (their number
+// missed on the page) gets those triplets; any other excess, and beamed threes of a compound time, stay.
+TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
+{
+    struct Case
+    {
+        const char* name;
+        int beats, beatType;
+        // The line's notes, left to right: a letter names the beam an eighth is on, '-' a quarter.
+        const char* notes;
+        std::size_t triplets; // tuplets on the staff afterwards
+    };
+    const Case cases[] = {
+        {"one three too many by an eighth", 4, 4, "aaa---", 1},
+        {"two threes, two eighths over", 4, 4, "aaabbb--", 2},
+        {"a voice that fits is left", 4, 4, "aabb--", 0},
+        {"threes giving back less than the excess", 4, 4, "aaa----", 0},
+        {"a beam of four is no triplet", 4, 4, "aaaa---", 0},
+        {"threes of a compound time", 6, 8, "aaabbb-", 0},
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line;
+        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, c.beats, c.beatType), nullptr)
+            << c.name;
+        std::map<char, CBeamChunkData*> beams;
+        const std::string layout = c.notes;
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            CBeamChunkData* beam = nullptr;
+            if (layout[i] != '-') {
+                auto& made = beams[layout[i]];
+                if (!made)
+                    made = line.result.AddBeam(0, 370, 370);
+                beam = made;
+            }
+            line.note(500 + 150 * int(i), beam);
+        }
+        line.result.EndPage();
+        line.grid().FinishRecognizedPart(nullptr, nullptr);
+        std::size_t triplets = 0;
+        for (CLongChunkData* data : line.grid().GetStaff(0)->GetSpanners())
+            if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(data)) {
+                ++triplets;
+                EXPECT_EQ(tuplet->GetActual(), 3) << c.name;
+                EXPECT_EQ(tuplet->GetElements().size(), 3u) << c.name;
+            }
+        EXPECT_EQ(triplets, c.triplets) << c.name;
+        if (c.triplets > 0) {
+            EXPECT_FALSE(line.column(0)->GetMeasureAt(0)->HasDurationError()) << c.name;
+        }
+    }
+}
+
 TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)
 {
     RecognizedLine line({1300});

@@ -904,3 +904,19 @@ TEST(TTupletNumberReader, AWordGrazingTheBoxIsLeftToItsOwnGroup)
         }
     }
 }
+
+// The current stave's context points into its page's stave block, which goes with the page: a pass over the
+// next page starts with no current stave, or the beamed groups' tuplet search would read the freed block.
+TEST(CSpannerLocalizer, APassStartsWithNoStaveOfTheLastPage)
+{
+    SpannerPage page;
+    Pass pass(page);
+    ASSERT_EQ(pass.spanners->Context().stave, &pass.records[0]);
+    pass.spanners->Clear();
+    EXPECT_EQ(pass.spanners->Context().stave, nullptr);
+
+    pass.spanners->SelectStave(1, 2);
+    ASSERT_EQ(pass.spanners->Context().stave, &pass.records[1]);
+    pass.spanners->Run(0, pass.work.Data(), nullptr, true);
+    EXPECT_EQ(pass.spanners->Context().stave, nullptr);
+}
