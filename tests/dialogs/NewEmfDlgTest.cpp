@@ -181,7 +181,7 @@ TEST_F(NewScoreDialog, OkHandsOverThePianoLayoutAndLeavesTheCustomSettings)
               std::make_tuple(6, 2, 4));
     EXPECT_EQ(std::make_tuple(layout.records[0].sizeByte, layout.records[0].staffIndex,
                               layout.records[0].distance, layout.records[0].hexWord),
-              std::make_tuple(50, 0, 317, 1u));
+              std::make_tuple(50, 0, 317, 0x0307u)); // the grand staff joined by its brace
     EXPECT_EQ(std::make_tuple(layout.records[1].staffIndex, layout.records[1].distance),
               std::make_tuple(1, 450));
     EXPECT_EQ(layout.records[2].distance, 200);
