@@ -1,9 +1,11 @@
 #include "tests/images/ui/ImageUiFixture.h"
 
+#include "app/CheckedMessageBox.h"
 #include "app/MainFrame.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/Messages.h"
+#include "tests/app/ModalTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -233,16 +235,19 @@ TEST_F(ImageViews, RecognizeHandsThePathOverAndCancelStopsIt)
     view->SendMessage(WM_COMMAND, ID_APP_RECOGNIZE, 0);
     EXPECT_EQ(app->recognizedPath, dir.file("recognize.tif"));
     EXPECT_TRUE(app->m_recognitionSourcePath.IsEmpty());
-    // Modified: Cancel in the save question ends the command.
+    // Modified: the question offers Save, Save As and Cancel; Cancel ends the command, Save saves the page
+    // and recognizes it.
     m_doc->OnInvert();
     app->recognizedPath.clear();
     app->log.clear();
-    answers = {IDCANCEL};
+    whenDialogShown([](CDialog& box) { box.SendMessage(WM_COMMAND, CCheckedMessageBox::IDC_THIRD_BUTTON, 0); });
     view->SendMessage(WM_COMMAND, ID_APP_RECOGNIZE, 0);
     EXPECT_EQ(app->log, "");
-    answers = {IDNO};
+    EXPECT_TRUE(m_doc->IsModified());
+    whenDialogShown([](CDialog& box) { box.SendMessage(WM_COMMAND, IDOK, 0); });
     view->SendMessage(WM_COMMAND, ID_APP_RECOGNIZE, 0);
     EXPECT_EQ(app->log, "recognize ");
+    EXPECT_FALSE(m_doc->IsModified());
 }
 
 TEST_F(ImageViews, AShotOfAnOmrPageWithASelectionAndAFloatingPiece)
