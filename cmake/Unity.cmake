@@ -64,8 +64,8 @@ function(velmora_unity_build target)
             list(APPEND members "${CMAKE_SOURCE_DIR}/${relative}")
             math(EXPR count "${count} + 1")
             if(count EQUAL VELMORA_UNITY_BATCH)
-                _velmora_unity_write("${unity_dir}/${key}_${index}.cpp" "${content}" "${members}")
-                _velmora_optimize_in_checked_build("${unity_dir}/${key}_${index}.cpp" "${relative}" "${unity_OPTIMIZED}")
+                _velmora_unity_write("${unity_dir}/${key}_${index}.cpp" "${content}" "${members}" "${relative}"
+                                     "${unity_OPTIMIZED}")
                 list(APPEND batches "${unity_dir}/${key}_${index}.cpp")
                 math(EXPR index "${index} + 1")
                 set(count 0)
@@ -74,8 +74,8 @@ function(velmora_unity_build target)
             endif()
         endforeach()
         if(count GREATER 0)
-            _velmora_unity_write("${unity_dir}/${key}_${index}.cpp" "${content}" "${members}")
-            _velmora_optimize_in_checked_build("${unity_dir}/${key}_${index}.cpp" "${relative}" "${unity_OPTIMIZED}")
+            _velmora_unity_write("${unity_dir}/${key}_${index}.cpp" "${content}" "${members}" "${relative}"
+                                 "${unity_OPTIMIZED}")
             list(APPEND batches "${unity_dir}/${key}_${index}.cpp")
         endif()
     endforeach()
@@ -86,10 +86,12 @@ function(velmora_unity_build target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# Writes a batch (only when its text changed, so that it is not compiled again) in place of its members.
-function(_velmora_unity_write path content members)
+# Writes a batch (only when its text changed, so that it is not compiled again) in place of its members;
+# `relative` is one member's path, which names the batch's folder for the optimized ones.
+function(_velmora_unity_write path content members relative optimized)
     file(CONFIGURE OUTPUT "${path}" CONTENT "${content}" @ONLY)
     set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+    _velmora_optimize_in_checked_build("${path}" "${relative}" "${optimized}")
 endfunction()
 
 # Compiles a source (or batch) at -O1 in the Debug configuration when its file lies in one of the folders.
