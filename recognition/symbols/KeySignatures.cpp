@@ -80,14 +80,19 @@ bool timeSignatureAt(const CPageRecognizer& recognizer, const TRect16& rect, std
 }
 
 // A column within a sixth of the stave height after the sign holding most of a space's height of ink over
-// the sign's rows (the staff lines there hold much less): a note head.
-bool headBehind(const CRunLengthImage& runs, const TRect16& sign, int H, std::int16_t* P)
+// the sign's rows (the staff lines there hold much less): a note head, unless a time signature stands
+// there.
+bool headBehind(const CPageRecognizer& recognizer, const TRect16& sign, int H, std::int16_t* P,
+                const TStaveRecord& record)
 {
     TRect16 behind;
     SetRect16(behind, sign.right + 1, sign.top, sign.right + 1 + std::max(2, H / 6), sign.bottom);
     int minimum = 0, maximum = 0, mean = 0;
-    runs.ProjectColumns(behind, minimum, maximum, mean, P);
-    return maximum >= H / 5;
+    recognizer.GetRunLengthImage().ProjectColumns(behind, minimum, maximum, mean, P);
+    if (maximum < H / 5)
+        return false;
+    TRect16 before = sign;
+    return FindTimeSignatureAfter(recognizer, before, P, record) == 0;
 }
 
 } // namespace
@@ -194,8 +199,9 @@ int WalkKeySignature(const CPageRecognizer& recognizer, TRect16* entries, int ki
         entries[i + 1].right = entry.right;
     }
     // A key signature ends in a gap; an accidental with a head right behind it is the first note's own,
-    // though it stands at a position of the key's row.
-    while (count > 0 && headBehind(recognizer.GetRunLengthImage(), entries[count - 1], H, P))
+    // though it stands at a position of the key's row. Only the last one can be: behind each other one
+    // stands the key's next accidental.
+    if (count > 0 && headBehind(recognizer, entries[count - 1], H, P, record))
         --count;
     return count;
 }
@@ -367,11 +373,15 @@ int FindKeyFlatAt(const CPageRecognizer& recognizer, TRect16& entry, int positio
     if (p.length <= e || p.minimum + 1 >= p.mean || p.maximum - 1 <= p.mean)
         return 0;
     const int t = (p.minimum + 2 * p.mean) / 3;
+    // Inside the bowl only its thin upper and lower strokes cross these rows (with a staff line there, about
+    // the threshold): the bowl's right side must follow within as many columns again.
     int stop = e;
+    while (stop < std::min(p.length, 2 * e) && P[stop] <= t)
+        ++stop;
+    if (stop == std::min(p.length, 2 * e))
+        return 0;
     while (stop < p.length && P[stop] > t)
         ++stop;
-    if (stop == e)
-        return 0;
     right = left + stop;
     const int width = right - left;
     if (width < (H >> 4) || width > (H >> 2) + (H >> 3))
