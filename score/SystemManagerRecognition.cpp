@@ -322,15 +322,18 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
     const std::int64_t expected = time->GetMeasureLength();
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
         std::int64_t end = 0;
-        std::set<CBeamChunkData*> beams;
+        // In the order of the page, never of the beams' addresses: the triplets made, and their ids, must
+        // not change from one run to the next.
+        std::vector<const CBeamChunkData*> beams;
         for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
             const CDurationChunk* element = event->GetVoiceElement(slot);
             if (!element || event->GetGrace())
                 continue;
             end = std::max(end, std::int64_t(event->GetTime()) - event->GetTimeCorrection() +
                                     element->GetLength(true));
-            if (element->GetBeam())
-                beams.insert(element->GetBeam());
+            if (element->GetBeam() &&
+                std::find(beams.begin(), beams.end(), element->GetBeam()) == beams.end())
+                beams.push_back(element->GetBeam());
         }
         const std::int64_t excess = end - expected;
         if (excess <= kTripletRepairTolerance)

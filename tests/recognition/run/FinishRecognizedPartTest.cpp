@@ -270,6 +270,29 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
     }
 }
 
+// The triplets come in the order of the page, whatever the order their beams were made in (and so lie in
+// memory): the same page gives the same triplets and ids on every run.
+TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
+{
+    RecognizedLine line;
+    ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, 4, 4), nullptr);
+    CBeamChunkData* right = line.result.AddBeam(0, 370, 370);
+    CBeamChunkData* left = line.result.AddBeam(0, 370, 370);
+    std::vector<CStemChunk*> stems;
+    for (int i = 0; i < 8; ++i)
+        stems.push_back(line.note(500 + 150 * i, i < 3 ? left : i < 6 ? right : nullptr));
+    line.result.EndPage();
+    line.grid().FinishRecognizedPart(nullptr, nullptr);
+    std::vector<const CTupletChunkData*> tuplets;
+    for (CLongChunkData* data : line.grid().GetStaff(0)->GetSpanners())
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(data))
+            tuplets.push_back(tuplet);
+    ASSERT_EQ(tuplets.size(), 2u);
+    EXPECT_EQ(tuplets[0]->GetElements().front(), stems[0]);
+    EXPECT_EQ(tuplets[1]->GetElements().front(), stems[3]);
+    EXPECT_LT(tuplets[0]->GetId(), tuplets[1]->GetId());
+}
+
 TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)
 {
     RecognizedLine line({1300});
