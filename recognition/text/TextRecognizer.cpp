@@ -13,6 +13,7 @@
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/text/ChordSymbolParser.h"
+#include "recognition/text/LyricLines.h"
 #include "recognition/text/TextWordTable.h"
 #include "score/records/GuitarChunkData.h"
 
@@ -82,7 +83,8 @@ private:
 } // namespace
 
 CTextRecognizer::CTextRecognizer(CRecogPageResult* owner)
-    : m_owner(owner), m_recognizer(std::make_unique<CCharRecognizer>())
+    : m_owner(owner), m_recognizer(std::make_unique<CCharRecognizer>()),
+      m_lyrics(owner ? std::make_unique<CLyricLines>(*owner) : nullptr)
 {
 }
 
@@ -286,6 +288,9 @@ void CTextRecognizer::CommitLine(CTextLine& line, CPageLocalizer& localizer)
     CommitChordLine(line, referenceY, localizer);
     if (CommitTablePhrases(line, referenceY, localizer))
         return;
+    // The syllables of a verse go to their notes; the line's other words are texts.
+    if (m_lyrics)
+        m_lyrics->Commit(line, italic);
     int tallest = 0;
     for (const CGlyphRecord& word : line.words)
         tallest = std::max(tallest, word.Height());

@@ -2,8 +2,9 @@
 // Reads the printed words of a page. As the page's text reader it reads the bands above, between and
 // below the staves before the symbol passes, and at the end of the page's symbol stage makes the lines
 // into chord symbols, marks the word table knows (dynamics, crescendo and tempo words, tempo marks,
-// jumps, trills, octave lines) and text elements through the page result's converters. As a region
-// reader (no page result) it reads the characters of one rectangle: a number, a label, a fret.
+// jumps, trills, octave lines), lyrics of the notes above them and text elements through the page
+// result's converters. As a region reader (no page result) it reads the characters of one rectangle: a
+// number, a label, a fret.
 
 #include "platform/core/Dib.h"
 #include "platform/core/Geometry.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CLyricLines;
 class CPageLocalizer;
 class CRecogPageResult;
 class IProgressSink;
@@ -73,5 +75,6 @@ private:
     CRecogPageResult* m_owner;
     std::unique_ptr<CCharRecognizer> m_recognizer;
     std::vector<TComponentBand> m_bands;
+    std::unique_ptr<CLyricLines> m_lyrics; // a page reader's verses under each stave
     CString m_digit; // the reading of the last number
 };
