@@ -6,6 +6,7 @@
 #include "recognition/driver/WavyStroke.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "score/LegacyBarlineCode.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -269,6 +270,52 @@ TEST(BarlineSystems, PiecesInTheGapLinkTheStaves)
         for (int s = 0; s < 2; ++s)
             EXPECT_EQ(BarlineCount(recognizer.GetBarlineTable()[s]), 6) << "stave " << s;
     }
+}
+
+// The barlines of every stave go to the symbol stage's barline manager, each followed by the pieces of
+// the stave's gap list that start within two page units of it, ordered by stave and left edge.
+TEST(BarlineSystems, BarlinesAndTheirGapPiecesGoToTheBarlineManager)
+{
+    DrawnPage page(2480, 900);
+    const int upper = 200, lower = 400;
+    page.stave(200, 2280, upper, kDistance, kThickness);
+    page.stave(200, 2280, lower, kDistance, kThickness);
+    for (const int x : {200, 700, 1300, 1800, 2276})
+        bar(page, x, 4, upper, lower + kStaveHeight);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    ASSERT_EQ(recognizer.GetBarlines(), 1);
+    const TBarlineList* bars = recognizer.GetBarlineTable();
+    TBarlineList* pieces = recognizer.GetSpaceBarlineTable();
+    const int u = 300 / 64;
+    // Stave 0 has no gap pieces; stave 1 one piece 2 units right of each barline (kept) and one 3 units
+    // right of it (left out).
+    SetBarlineCount(pieces[0], 1);
+    const int count = BarlineCount(bars[1]);
+    ASSERT_GE(count, 3);
+    SetBarlineCount(pieces[1], 1);
+    for (int i = 1; i < count; ++i) {
+        const TBarlineRecord& bar = bars[1].slots[i];
+        for (const int shift : {2 * u, 3 * u}) {
+            TBarlineList& list = pieces[1];
+            const int at = BarlineCount(list);
+            list.slots[at] = {std::int16_t(bar.left + shift), 300, std::int16_t(bar.left + shift + 4), 400,
+                              4};
+            SetBarlineCount(list, at + 1);
+        }
+    }
+    recognizer.RecordBarlines();
+    const CLocMgrBarline& manager = recognizer.GetLocalizer().barlines;
+    ASSERT_EQ(manager.Count(), BarlineCount(bars[0]) - 1 + 2 * (count - 1));
+    for (int k = 1; k < manager.Count(); ++k) {
+        const TLocMgrData &before = manager.At(k - 1), at = manager.At(k);
+        EXPECT_TRUE(before.stave < at.stave || (before.stave == at.stave && before.rect.left <= at.rect.left))
+            << "record " << k;
+    }
+    int kept = 0;
+    for (int k = 0; k < manager.Count(); ++k)
+        kept += manager.At(k).rect.top == 300;
+    EXPECT_EQ(kept, count - 1);
 }
 
 // A bar that reaches only into the upper half of the gap joins nothing.
