@@ -107,6 +107,18 @@ void head(DrawnPage& page, int cx, int cy)
                 page.ink(cx + dx, cy + dy);
 }
 
+// Two staves, their top lines at rows 200 and 400, joined by five barlines through their gap.
+constexpr int kJoinedUpper = 200, kJoinedLower = 400;
+DrawnPage joinedStaves()
+{
+    DrawnPage page(2480, 900);
+    page.stave(200, 2280, kJoinedUpper, kDistance, kThickness);
+    page.stave(200, 2280, kJoinedLower, kDistance, kThickness);
+    for (const int x : {200, 700, 1300, 1800, 2276})
+        bar(page, x, 4, kJoinedUpper, kJoinedLower + kStaveHeight);
+    return page;
+}
+
 struct KindCase
 {
     const char* name;
@@ -222,12 +234,8 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)
 {
-    DrawnPage page(2480, 900);
-    const int upper = 200, lower = 400;
-    page.stave(200, 2280, upper, kDistance, kThickness);
-    page.stave(200, 2280, lower, kDistance, kThickness);
-    for (const int x : {200, 700, 1300, 1800, 2276})
-        bar(page, x, 4, upper, lower + kStaveHeight);
+    DrawnPage page = joinedStaves();
+    const int upper = kJoinedUpper, lower = kJoinedLower;
     // An arpeggio from the upper stave down into the lower one.
     for (int y = upper + 20; y < lower + 60; ++y) {
         const int cx = 1000 + int(std::lround(4 * std::sin(y * 2 * 3.14159265 / 24)));
@@ -272,16 +280,51 @@ TEST(BarlineSystems, PiecesInTheGapLinkTheStaves)
     }
 }
 
+// A system of three staves whose barlines the system pass traces: each barline is one column boundary
+// of all three staves, also where a barline stops short of a gap, a blot lies beside a barline in a gap,
+// or a thick-thin pair closes the system.
+TEST(BarlineSystems, TracedBarlinesOfAThreeStaveSystem)
+{
+    struct TracedCase
+    {
+        const char* name;
+        void (*draw)(DrawnPage&, const int (&tops)[3]);
+    };
+    const TracedCase cases[] = {
+        {"every barline through the system", [](DrawnPage&, const int(&)[3]) {}},
+        {"one barline stops above the lowest stave",
+         [](DrawnPage& p, const int(&t)[3]) { p.erase(1300, t[1] + kStaveHeight + 1, 1304, t[2] - 1); }},
+        {"blots beside a barline in both gaps",
+         [](DrawnPage& p, const int(&t)[3]) {
+             head(p, 1810 + 14, t[0] + kStaveHeight + 40);
+             head(p, 1800 - 14, t[1] + kStaveHeight + 40);
+         }},
+    };
+    for (const TracedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 1100);
+        const int tops[3] = {200, 440, 680};
+        for (const int top : tops)
+            page.stave(200, 2280, top, kDistance, kThickness);
+        const int bottom = tops[2] + kStaveHeight;
+        for (const int x : {200, 700, 1800})
+            bar(page, x, 4, tops[0], bottom);
+        bar(page, 1300, 4, tops[0], bottom);
+        bar(page, 2258, 4, tops[0], bottom);
+        bar(page, 2268, 12, tops[0], bottom);
+        c.draw(page, tops);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.staves, std::vector<int>{3});
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, CBarlineChunk::kFinal}));
+    }
+}
+
 // The barlines of every stave go to the symbol stage's barline manager, each followed by the pieces of
 // the stave's gap list that start within two page units of it, ordered by stave and left edge.
 TEST(BarlineSystems, BarlinesAndTheirGapPiecesGoToTheBarlineManager)
 {
-    DrawnPage page(2480, 900);
-    const int upper = 200, lower = 400;
-    page.stave(200, 2280, upper, kDistance, kThickness);
-    page.stave(200, 2280, lower, kDistance, kThickness);
-    for (const int x : {200, 700, 1300, 1800, 2276})
-        bar(page, x, 4, upper, lower + kStaveHeight);
+    const DrawnPage page = joinedStaves();
     CPageRecognizer recognizer;
     ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
     ASSERT_EQ(recognizer.GetBarlines(), 1);
