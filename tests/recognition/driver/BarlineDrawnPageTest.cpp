@@ -193,27 +193,34 @@ TEST(BarlineKinds, StemBesideANoteHeadMakesNoMeasure)
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}));
 }
 
-// A scan that broke the top line where a barline meets it took the barline's end with it: the barline
-// stays one. A stem that reaches the whole top line is still no barline.
-TEST(BarlineKinds, BarlineCutWithTheOuterLineStaysOne)
+// A scan that broke a staff line where a barline crosses it took a piece of the barline with it (its end
+// at the top or bottom line): the barline stays one. A stem that reaches the whole top line is still no
+// barline.
+TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
 {
-    for (const bool cutBelow : {false, true}) {
+    struct BarlineCut
+    {
+        const char* where;
+        int line, rowsAbove;
+    };
+    // The middle line's cut leaves a gap of half a space in the barline.
+    for (const BarlineCut cut :
+         {BarlineCut{"top", 0, 2}, BarlineCut{"bottom", 4, 2}, BarlineCut{"middle", 2, 3}}) {
         DrawnPage page(2480, 600);
         const int top = 200;
         page.stave(200, 2280, top, kDistance, kThickness);
         bar(page, 200, 4, top);
         bar(page, 1200, 4, top);
         bar(page, 2276, 4, top);
-        const int line = cutBelow ? top + 4 * kDistance : top;
-        page.erase(1194, line - 2, 1210, line + kThickness + 4);
+        const int line = top + cut.line * kDistance;
+        page.erase(1194, line - cut.rowsAbove, 1210, line + kThickness + 4);
         // A head in the lowest space with its stem up to the top line.
         head(page, 700, top + 3 * kDistance + kDistance / 2 + 1);
         page.fill(711, top, 714, top + 3 * kDistance + kDistance / 2);
         const Lines lines = recognize(page);
         ASSERT_TRUE(lines.ok);
         ASSERT_EQ(lines.kinds.size(), 1u);
-        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}))
-            << (cutBelow ? "bottom" : "top") << " line cut";
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1})) << cut.where << " line cut";
     }
 }
 
