@@ -221,7 +221,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         TRect16 trace;
         SetRect16(trace, sx, top, std::max(sr, sx + 1), bottom);
         TPoint16 topEnd, bottomEnd;
-        m_runs.TraceVerticalLine(trace, ld / 2, topEnd, bottomEnd);
+        // A scan that broke a staff line where a barline crosses it leaves a gap of about half a space
+        // plus the line's thickness in the stroke; a stem does not run on past its head.
+        const int lineThickness = w / std::max(1, TStaveRecord::ValidLineCount(at));
+        m_runs.TraceVerticalLine(trace, ld / 2 + lineThickness, topEnd, bottomEnd);
         if (2 * (bottomEnd.y - topEnd.y) < 8 * ld - ld)
             return 0;
         if (sx - 2 * u < L) {

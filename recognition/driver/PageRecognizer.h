@@ -144,6 +144,18 @@ public:
     void LinkSystemBarlines();
     void TraceSystemBarlines(int first, int end, int mode);
     void TraceSystemBarlineAt(int j, int first, int end, int y0, int mode);
+    // A band over a traced stroke: its largest count, whether the stroke fills it, and whether the
+    // system pass's classifier finds a clean line in it.
+    struct SystemPassBand
+    {
+        int maximum = 0;
+        bool filled = false;
+        bool line = false;
+    };
+    SystemPassBand ClassifySystemPassBand(const TStaveRecord& record, int left, int top, int right,
+                                          int bottom);
+    // A stroke that plainly runs through its stave into the joined gaps needs no line-end tests.
+    bool LineRunsThroughStave(const TStaveRecord& record, const TBarlineRecord& rec, int D0);
     int TestBarlineSides(const TStaveRecord& record, const TRect16& rect, int W);
     int TestStrokeSides(const TStaveRecord& record, const TRect16& rect, int p);
     int TestLineEndAbove(const TRect16& rect);

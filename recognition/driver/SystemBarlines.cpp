@@ -442,32 +442,41 @@ void CPageRecognizer::TraceSystemBarlineAt(int j, int first, int end, int y0, in
         const TBarlineRecord& rec = found[s].record;
         const int D0 = found[s].measure;
         const int L = r.left, R = r.right;
-        TClampedProjection& p = Profile(1);
-        if (r.rightEndFlags & 16)
+        const int bandLeft = rec.left - D0 / 2, bandRight = rec.right + D0 / 2;
+        if (r.rightEndFlags & 16) {
             B = n / 2 + n / 4;
-        const bool farFromStart = rec.left - L > 2 * D0;
-        if (farFromStart) {
+            // A full-height dark band without a clean line in it (a thick-thin pair, a brace, a blot).
+            const SystemPassBand stave = ClassifySystemPassBand(r, bandLeft, rec.top, bandRight, rec.bottom);
+            if (stave.maximum > (rec.bottom - rec.top) - 2 * u && !stave.line)
+                --B;
+        }
+        if (rec.left - L > 2 * D0) {
             const int count = BarlineCount(list);
             const bool lastNearEnd = R - rec.right < 4 * D0;
             const bool nearPrevious = count > 1 && std::abs(rec.left - list.slots[count - 1].left) < u;
+            // Whether the stroke stops at the band's far end: it leaves the band unfilled, or fills it
+            // without a line the classifier accepts (unless it closes the stave or doubles its neighbour).
             auto interrupted = [&](int top, int bottom) {
-                if (!p.Columns(m_runs, rec.left - D0 / 2, top, rec.right + D0 / 2, bottom))
+                const SystemPassBand band = ClassifySystemPassBand(r, bandLeft, top, bandRight, bottom);
+                if (!band.filled)
                     return true;
-                const bool filled = p.maximum > (bottom - top) - (3 * u + 1) / 2;
-                return !filled && !(lastNearEnd || nearPrevious);
+                return !band.line && !(lastNearEnd || nearPrevious);
             };
             list.slots[0].bottom = std::int16_t(interrupted(rec.top - D0, rec.bottom));
             list.slots[0].kind = std::int16_t(interrupted(rec.top, rec.bottom + D0));
-            TRect16 rect;
-            SetRect16(rect, rec.left, rec.top, rec.right, rec.bottom);
-            const bool above = (r.barlineFlags & 8) || TestLineEndAbove(rect);
-            const bool below = (r.barlineFlags & 4) || TestLineEndBelow(rect);
-            if (!above || !below) {
-                --B;
-                allPass = false;
+            if (!LineRunsThroughStave(r, rec, D0)) {
+                TRect16 rect;
+                SetRect16(rect, rec.left, rec.top, rec.right, rec.bottom);
+                const bool above = (r.barlineFlags & 8) || TestLineEndAbove(rect);
+                const bool below = (r.barlineFlags & 4) || TestLineEndBelow(rect);
+                if (!above || !below) {
+                    --B;
+                    allPass = false;
+                }
             }
         }
         if (m_dpi > 192) {
+            TClampedProjection& p = Profile(1);
             const int lines = std::max(1, TStaveRecord::ValidLineCount(r.slices[0]));
             if (p.Columns(m_runs, rec.left - u, rec.top, rec.right + u, rec.bottom) &&
                 5 * p.maximum <= (r.lineThickness + 2 * r.lineDistance) * lines)
@@ -488,6 +497,45 @@ void CPageRecognizer::TraceSystemBarlineAt(int j, int first, int end, int y0, in
         }
         list.slots[0].bottom = list.slots[0].kind = 0;
     }
+}
+
+CPageRecognizer::SystemPassBand CPageRecognizer::ClassifySystemPassBand(const TStaveRecord& record, int left,
+                                                                        int top, int right, int bottom)
+{
+    SystemPassBand band;
+    TClampedProjection& p = Profile(2);
+    if (!p.Columns(m_runs, left, top, right, bottom))
+        return band;
+    const int u = m_pageUnit;
+    band.maximum = p.maximum;
+    band.filled = 2 * p.maximum > 2 * (p.rect.bottom - p.rect.top) - 3 * u;
+    int sx = 0, sw = 0;
+    band.line =
+        ClassifyMiddleStroke(p, p.maximum - 2 * u, (5 * record.lineThickness) / 4, u, false, sx, sw) != 0;
+    return band;
+}
+
+bool CPageRecognizer::LineRunsThroughStave(const TStaveRecord& record, const TBarlineRecord& rec, int D0)
+{
+    const int u = m_pageUnit;
+    const int left = rec.left - D0 / 2, right = rec.right + D0 / 2;
+    const bool joinedAbove = record.systemFlags & kStaveJoinedAbove;
+    const bool joinedBelow = record.systemFlags & kStaveJoinedBelow;
+    auto clean = [&](int top, int bottom) {
+        const SystemPassBand band = ClassifySystemPassBand(record, left, top, right, bottom);
+        return band.filled && band.line;
+    };
+    if (joinedAbove && joinedBelow && clean(rec.top - D0 - u, rec.bottom + D0 + u))
+        return true;
+    auto empty = [&](int top, int bottom) {
+        TClampedProjection& p = Profile(2);
+        return p.Columns(m_runs, rec.left, top, rec.right, bottom) && p.maximum < u;
+    };
+    if (empty(rec.top - u - D0, rec.top - u))
+        return clean(rec.top, rec.bottom + D0);
+    if (empty(rec.bottom + u, rec.bottom + u + D0))
+        return clean(rec.top - D0, rec.bottom);
+    return false;
 }
 
 int CPageRecognizer::TestBarlineSides(const TStaveRecord& record, const TRect16& rect, int W)

@@ -18,15 +18,22 @@ constexpr int kHolderInk = 0;
 // follows lines that drift a few pixels over the page.
 constexpr double kMaxTilt = 8.0;
 constexpr double kLeastTilt = 0.1;
-// The stages' lengths are measured for a staff space of about 20 pixels at 300 dpi; pages whose space
-// lies outside the comfortable band are resampled to it.
+// The stages' lengths are measured for a staff space of about 20 pixels at 300 dpi.
 constexpr double kUsualSpace = 20.0;
-constexpr double kSmallestComfortableSpace = 14.0;
-constexpr double kLargestComfortableSpace = 30.0;
-// A resolution tag is believed when the staff space it implies at 300 dpi lies in this band (printed
-// staves run from cue size to the largest rastral).
-constexpr double kSmallestPlausibleSpace = 12.0;
-constexpr double kLargestPlausibleSpace = 32.0;
+
+// A band of staff spaces, pixels at 300 dpi.
+struct LevellingSpaceBand
+{
+    double smallest = 0.0;
+    double largest = 0.0;
+    bool holds(double space) const { return space >= smallest && space <= largest; }
+};
+
+// Pages whose space lies outside the comfortable band are resampled to the usual space. A resolution
+// tag is believed when the staff space it implies lies in the plausible band (printed staves run from
+// cue size to the largest rastral).
+constexpr LevellingSpaceBand kComfortableSpaces{14.0, 30.0};
+constexpr LevellingSpaceBand kPlausibleSpaces{12.0, 32.0};
 constexpr double kInchesPerMetre = 39.37007874015748;
 
 int tagDpi(const RasterImage* page)
@@ -87,15 +94,14 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn)
     }
     done.staffSpace = MeasureStaffSpace(page, kHolderInk).space;
     const double space = done.staffSpace;
-    if (space > 0.0 && (space < kSmallestComfortableSpace || space > kLargestComfortableSpace)) {
+    if (space > 0.0 && !kComfortableSpaces.holds(space)) {
         done.scale = kUsualSpace / space;
         if (!resample(holder, done.scale))
             return -1;
         page = *holder.GetImageHandle();
         done.dpi = dpiForSpace(space * done.scale);
     } else if (space > 0.0) {
-        const double atTag = space * 300.0 / tagged;
-        if (atTag < kSmallestPlausibleSpace || atTag > kLargestPlausibleSpace)
+        if (!kPlausibleSpaces.holds(space * 300.0 / tagged))
             done.dpi = dpiForSpace(space);
     }
     if (done.dpi != tagged)

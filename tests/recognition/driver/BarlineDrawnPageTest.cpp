@@ -6,6 +6,7 @@
 #include "recognition/driver/WavyStroke.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "score/LegacyBarlineCode.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -106,6 +107,18 @@ void head(DrawnPage& page, int cx, int cy)
                 page.ink(cx + dx, cy + dy);
 }
 
+// Two staves, their top lines at rows 200 and 400, joined by five barlines through their gap.
+constexpr int kJoinedUpper = 200, kJoinedLower = 400;
+DrawnPage joinedStaves()
+{
+    DrawnPage page(2480, 900);
+    page.stave(200, 2280, kJoinedUpper, kDistance, kThickness);
+    page.stave(200, 2280, kJoinedLower, kDistance, kThickness);
+    for (const int x : {200, 700, 1300, 1800, 2276})
+        bar(page, x, 4, kJoinedUpper, kJoinedLower + kStaveHeight);
+    return page;
+}
+
 struct KindCase
 {
     const char* name;
@@ -180,27 +193,34 @@ TEST(BarlineKinds, StemBesideANoteHeadMakesNoMeasure)
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}));
 }
 
-// A scan that broke the top line where a barline meets it took the barline's end with it: the barline
-// stays one. A stem that reaches the whole top line is still no barline.
-TEST(BarlineKinds, BarlineCutWithTheOuterLineStaysOne)
+// A scan that broke a staff line where a barline crosses it took a piece of the barline with it (its end
+// at the top or bottom line): the barline stays one. A stem that reaches the whole top line is still no
+// barline.
+TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
 {
-    for (const bool cutBelow : {false, true}) {
+    struct BarlineCut
+    {
+        const char* where;
+        int line, rowsAbove;
+    };
+    // The middle line's cut leaves a gap of half a space in the barline.
+    for (const BarlineCut cut :
+         {BarlineCut{"top", 0, 2}, BarlineCut{"bottom", 4, 2}, BarlineCut{"middle", 2, 3}}) {
         DrawnPage page(2480, 600);
         const int top = 200;
         page.stave(200, 2280, top, kDistance, kThickness);
         bar(page, 200, 4, top);
         bar(page, 1200, 4, top);
         bar(page, 2276, 4, top);
-        const int line = cutBelow ? top + 4 * kDistance : top;
-        page.erase(1194, line - 2, 1210, line + kThickness + 4);
+        const int line = top + cut.line * kDistance;
+        page.erase(1194, line - cut.rowsAbove, 1210, line + kThickness + 4);
         // A head in the lowest space with its stem up to the top line.
         head(page, 700, top + 3 * kDistance + kDistance / 2 + 1);
         page.fill(711, top, 714, top + 3 * kDistance + kDistance / 2);
         const Lines lines = recognize(page);
         ASSERT_TRUE(lines.ok);
         ASSERT_EQ(lines.kinds.size(), 1u);
-        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}))
-            << (cutBelow ? "bottom" : "top") << " line cut";
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1})) << cut.where << " line cut";
     }
 }
 
@@ -221,12 +241,8 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)
 {
-    DrawnPage page(2480, 900);
-    const int upper = 200, lower = 400;
-    page.stave(200, 2280, upper, kDistance, kThickness);
-    page.stave(200, 2280, lower, kDistance, kThickness);
-    for (const int x : {200, 700, 1300, 1800, 2276})
-        bar(page, x, 4, upper, lower + kStaveHeight);
+    DrawnPage page = joinedStaves();
+    const int upper = kJoinedUpper, lower = kJoinedLower;
     // An arpeggio from the upper stave down into the lower one.
     for (int y = upper + 20; y < lower + 60; ++y) {
         const int cx = 1000 + int(std::lround(4 * std::sin(y * 2 * 3.14159265 / 24)));
@@ -269,6 +285,87 @@ TEST(BarlineSystems, PiecesInTheGapLinkTheStaves)
         for (int s = 0; s < 2; ++s)
             EXPECT_EQ(BarlineCount(recognizer.GetBarlineTable()[s]), 6) << "stave " << s;
     }
+}
+
+// A system of three staves whose barlines the system pass traces: each barline is one column boundary
+// of all three staves, also where a barline stops short of a gap, a blot lies beside a barline in a gap,
+// or a thick-thin pair closes the system.
+TEST(BarlineSystems, TracedBarlinesOfAThreeStaveSystem)
+{
+    struct TracedCase
+    {
+        const char* name;
+        void (*draw)(DrawnPage&, const int (&tops)[3]);
+    };
+    const TracedCase cases[] = {
+        {"every barline through the system", [](DrawnPage&, const int(&)[3]) {}},
+        {"one barline stops above the lowest stave",
+         [](DrawnPage& p, const int(&t)[3]) { p.erase(1300, t[1] + kStaveHeight + 1, 1304, t[2] - 1); }},
+        {"blots beside a barline in both gaps",
+         [](DrawnPage& p, const int(&t)[3]) {
+             head(p, 1810 + 14, t[0] + kStaveHeight + 40);
+             head(p, 1800 - 14, t[1] + kStaveHeight + 40);
+         }},
+    };
+    for (const TracedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 1100);
+        const int tops[3] = {200, 440, 680};
+        for (const int top : tops)
+            page.stave(200, 2280, top, kDistance, kThickness);
+        const int bottom = tops[2] + kStaveHeight;
+        for (const int x : {200, 700, 1800})
+            bar(page, x, 4, tops[0], bottom);
+        bar(page, 1300, 4, tops[0], bottom);
+        bar(page, 2258, 4, tops[0], bottom);
+        bar(page, 2268, 12, tops[0], bottom);
+        c.draw(page, tops);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.staves, std::vector<int>{3});
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, CBarlineChunk::kFinal}));
+    }
+}
+
+// The barlines of every stave go to the symbol stage's barline manager, each followed by the pieces of
+// the stave's gap list that start within two page units of it, ordered by stave and left edge.
+TEST(BarlineSystems, BarlinesAndTheirGapPiecesGoToTheBarlineManager)
+{
+    const DrawnPage page = joinedStaves();
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    ASSERT_EQ(recognizer.GetBarlines(), 1);
+    const TBarlineList* bars = recognizer.GetBarlineTable();
+    TBarlineList* pieces = recognizer.GetSpaceBarlineTable();
+    const int u = 300 / 64;
+    // Stave 0 has no gap pieces; stave 1 one piece 2 units right of each barline (kept) and one 3 units
+    // right of it (left out).
+    SetBarlineCount(pieces[0], 1);
+    const int count = BarlineCount(bars[1]);
+    ASSERT_GE(count, 3);
+    SetBarlineCount(pieces[1], 1);
+    for (int i = 1; i < count; ++i) {
+        const TBarlineRecord& bar = bars[1].slots[i];
+        for (const int shift : {2 * u, 3 * u}) {
+            TBarlineList& list = pieces[1];
+            const int at = BarlineCount(list);
+            list.slots[at] = {std::int16_t(bar.left + shift), 300, std::int16_t(bar.left + shift + 4), 400,
+                              4};
+            SetBarlineCount(list, at + 1);
+        }
+    }
+    recognizer.RecordBarlines();
+    const CLocMgrBarline& manager = recognizer.GetLocalizer().barlines;
+    ASSERT_EQ(manager.Count(), BarlineCount(bars[0]) - 1 + 2 * (count - 1));
+    for (int k = 1; k < manager.Count(); ++k) {
+        const TLocMgrData &before = manager.At(k - 1), at = manager.At(k);
+        EXPECT_TRUE(before.stave < at.stave || (before.stave == at.stave && before.rect.left <= at.rect.left))
+            << "record " << k;
+    }
+    int kept = 0;
+    for (int k = 0; k < manager.Count(); ++k)
+        kept += manager.At(k).rect.top == 300;
+    EXPECT_EQ(kept, count - 1);
 }
 
 // A bar that reaches only into the upper half of the gap joins nothing.
