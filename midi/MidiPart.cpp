@@ -13,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/PlayOrder.h"
+#include "midi/TrackEvent.h"
 #include "score/Part.h"
 #include "score/System.h"
 
@@ -611,6 +612,34 @@ void CMidiPart::UpdateEventInstruments(CUndoTransaction* transaction)
     }
     if (transaction)
         transaction->End();
+}
+
+CMidiProgramChange* CMidiPart::FindProgramChangeBefore(int tick, int channel, std::uint32_t port) const
+{
+    CMidiProgramChange* latest = nullptr;
+    for (int t = 0; t < GetTrackCount(); ++t)
+        if (CMidiProgramChange* found = GetTrack(t)->FindProgramChangeFor(tick, channel, port);
+            found && (!latest || found->GetAbsoluteTime() > latest->GetAbsoluteTime()))
+            latest = found;
+    return latest;
+}
+
+CMidiProgramChange* CMidiPart::FindProgramChangeForEvent(const CMidiTrackEvent* event, int channel,
+                                                         std::uint32_t port) const
+{
+    if (!event)
+        return nullptr;
+    const int tick = event->GetAbsoluteTime();
+    const CMidiTrack* track = event->GetTrack();
+    CMidiProgramChange* own = track ? track->FindProgramChangeFor(tick, channel, port) : nullptr;
+    return own ? own : FindProgramChangeBefore(tick, channel, port);
+}
+
+CMidiInstrument* CMidiPart::FindInstrumentForEvent(const CMidiTrackEvent* event, int channel,
+                                                   std::uint32_t port) const
+{
+    const CMidiProgramChange* change = FindProgramChangeForEvent(event, channel, port);
+    return change ? change->GetInstrument() : nullptr;
 }
 
 void CMidiPart::SplitFirstTrackByChannel(bool split)

@@ -15,9 +15,12 @@
 
 class CHint;
 class CMidi;
+class CMidiInstrument;
+class CMidiProgramChange;
 class CMidiStylesGroup;
 class CMidiSystem;
 class CMidiTrack;
+class CMidiTrackEvent;
 class CPart;
 class CPlayOrder;
 class CUndoTransaction;
@@ -95,6 +98,14 @@ public:
     // Gives every channel event of the part the instrument of the last program change on its track (else
     // in the part) for its port and channel, as one undo step.
     void UpdateEventInstruments(CUndoTransaction* transaction);
+    // The program change in force at the tick on the channel and port over all tracks: the latest, the
+    // earlier track's on a tie; null when none.
+    CMidiProgramChange* FindProgramChangeBefore(int tick, int channel, std::uint32_t port) const;
+    // For an event: its own track's change in force at its time first, else the part's.
+    CMidiProgramChange* FindProgramChangeForEvent(const CMidiTrackEvent* event, int channel,
+                                                  std::uint32_t port) const;
+    CMidiInstrument* FindInstrumentForEvent(const CMidiTrackEvent* event, int channel,
+                                            std::uint32_t port) const;
 
     // The linked score part, null for a part of a MIDI file.
     CPart* GetScorePart() const;

@@ -298,6 +298,18 @@ CMidiTrackEvent* CMidiTrack::FindEventAt(int tick, int status, int type) const
     return candidate && candidate->GetAbsoluteTime() == tick ? candidate : nullptr;
 }
 
+CMidiProgramChange* CMidiTrack::FindProgramChangeFor(int tick, int channel, std::uint32_t port) const
+{
+    const int after = tick == INT_MAX ? tick : tick + 1;
+    for (CMidiTrackEvent* event = FindLastEventBefore(after, kProgramChange, -1); event;
+         event = FindPrevMatching(event, kProgramChange, -1)) {
+        const CMidiInstrument* instrument = static_cast<CMidiEvent*>(event)->GetInstrument();
+        if (instrument && instrument->GetChannel() == channel && instrument->GetPort() == port)
+            return static_cast<CMidiProgramChange*>(event);
+    }
+    return nullptr;
+}
+
 int CMidiTrack::GetEndTick() const
 {
     for (CMidiMeasure* measure = m_measures.last(); measure; measure = measure->GetPrev())

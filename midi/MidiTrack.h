@@ -68,6 +68,8 @@ public:
     // The last matching event strictly before the tick.
     CMidiTrackEvent* FindLastEventBefore(int tick, int status, int type) const;
     CMidiTrackEvent* FindEventAt(int tick, int status, int type) const;
+    // The last program change at or before the tick whose instrument plays on the channel and port.
+    CMidiProgramChange* FindProgramChangeFor(int tick, int channel, std::uint32_t port) const;
     int GetEndTick() const;
 
     void MoveEventTo(CMidiTrackEvent* event, int tick);

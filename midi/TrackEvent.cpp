@@ -11,6 +11,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiNumericBoundParams.h"
+#include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTimeParam.h"
@@ -238,7 +239,11 @@ bool CMidiTrackEvent::ApplyFieldEdit(CUndoTransaction* transaction, const CMidiP
 {
     if (editor.GetField() != kColumnTime || editor.GetKind() != CMidiParam::Kind::Time || !m_measure)
         return false;
-    runStep(transaction, kStrUndoStartTime, [&] { ChangeTime(transaction, editor.GetValue()); });
+    runStep(transaction, kStrUndoStartTime, [&] {
+        ChangeTime(transaction, editor.GetValue());
+        if (m_measure && !m_measure->GetScoreMeasure())
+            UpdateInstrument(transaction);
+    });
     return true;
 }
 
@@ -329,6 +334,18 @@ void CMidiEvent::ChangeInstrument(CUndoTransaction* transaction, CMidiInstrument
         return;
     }
     SetInstrument(instrument);
+}
+
+void CMidiEvent::UpdateInstrument(CUndoTransaction* transaction)
+{
+    const CMidiTrack* track = GetTrack();
+    const CMidiPart* part = track ? track->GetPart() : nullptr;
+    if (!part || !m_instrument)
+        return;
+    CMidiInstrument* ruling =
+        part->FindInstrumentForEvent(this, m_instrument->GetChannel(), m_instrument->GetPort());
+    if (ruling && ruling != m_instrument)
+        ChangeInstrument(transaction, ruling);
 }
 
 void CMidiEvent::AssignData(const CMidiTrackEvent& other)
@@ -838,6 +855,13 @@ bool CMidiProgramChange::applyValueEdit(CUndoTransaction* transaction, int field
         return false;
     runStep(transaction, kStrUndoInstrument, [&] { ChangeProgram(transaction, value); });
     return true;
+}
+
+void CMidiProgramChange::UpdateInstrument(CUndoTransaction* transaction)
+{
+    const CMidiTrack* track = GetTrack();
+    if (CMidiPart* part = track ? track->GetPart() : nullptr)
+        part->UpdateEventInstruments(transaction);
 }
 
 void CMidiProgramChange::ChangeProgram(CUndoTransaction* transaction, int program)

@@ -131,6 +131,9 @@ public:
     // Undoable edits. ChangeData gives the event the data of `state` (an event of its class).
     virtual void ChangeTime(CUndoTransaction* transaction, int absoluteTime);
     virtual void Delete(CUndoTransaction* transaction);
+    // After a move of an event of no score element: a channel event takes the instrument of the program
+    // change now in force for it; nothing for other events.
+    virtual void UpdateInstrument(CUndoTransaction* transaction) { (void)transaction; }
     void ChangeData(CUndoTransaction* transaction, const CMidiTrackEvent& state);
     // Inserts an event made by the factory at a time relative to the measure's system; null on failure.
     static CMidiTrackEvent* InsertEvent(CUndoTransaction* transaction, CMidiMeasure* measure, int time,
@@ -225,6 +228,7 @@ public:
     virtual void SetInstrument(CMidiInstrument* instrument);
     // Through an undoable operation when the transaction keeps undo, else at once.
     void ChangeInstrument(CUndoTransaction* transaction, CMidiInstrument* instrument);
+    void UpdateInstrument(CUndoTransaction* transaction) override;
     // Reads the data bytes that follow the status in a file; false when they are missing.
     virtual bool ReadData(CMidiByteBuffer& buffer) = 0;
 
@@ -425,6 +429,8 @@ public:
     CString GetColumnText(int column, int layer) const override;
     std::unique_ptr<CMidiParam> CreateFieldEditor(int column) const override;
     void ChangeProgram(CUndoTransaction* transaction, int program);
+    // A moved program change may now rule other events: every channel event of its part is matched again.
+    void UpdateInstrument(CUndoTransaction* transaction) override;
 
 protected:
     std::pair<int, int> messageData(int index) const override;

@@ -22,8 +22,6 @@ namespace {
 
 CMidiPlayback* g_instance = nullptr;
 
-constexpr int kPreviewVelocity = 85;
-
 bool programSetting(UINT id)
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
@@ -336,12 +334,14 @@ WORD CMidiPlayback::GetTimerFlags() const
 
 // ---- note preview
 
-void CMidiPlayback::PreviewNote(int pitch, int durationTicks, CMidiInstrument* instrument, bool held)
+void CMidiPlayback::PreviewNote(int pitch, int durationTicks, CMidiInstrument* instrument, bool held,
+                                int velocity)
 {
     EndPreview();
     if (durationTicks < 1 && !held)
         return;
-    m_previewNote = std::make_unique<CMidiNote>(0, pitch, kPreviewVelocity, 0, std::max(durationTicks, 0));
+    m_previewNote =
+        std::make_unique<CMidiNote>(0, pitch, std::clamp(velocity, 1, 127), 0, std::max(durationTicks, 0));
     if (instrument) {
         m_previewNote->SetInstrument(instrument);
         m_previewInstrument = instrument;

@@ -70,7 +70,9 @@ public:
     WORD GetTimerFlags() const;
 
     // Note preview.
-    void PreviewNote(int pitch, int durationTicks, CMidiInstrument* instrument, bool held);
+    static constexpr int kPreviewVelocity = 85;
+    void PreviewNote(int pitch, int durationTicks, CMidiInstrument* instrument, bool held,
+                     int velocity = kPreviewVelocity);
     void StartPreviewNote(CMidiNote* note, bool held);
     void EndPreviewNote(CMidiNote* note);
     void EndPreview();

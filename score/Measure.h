@@ -393,6 +393,10 @@ public:
     CClefChunk* RelinkClefs(CClefChunk* startClef);
     CClefChunk* GetClefAt(std::uint32_t position) const;
     CClefChunk* GetOwnStartClef() const;
+    // The room the start clef takes at a line start (unit: the staff space): none without a start clef, or
+    // when the document shows clefs in the first system only and the clef in force belongs to an earlier
+    // measure.
+    LONG GetStartClefWidth(LONG unit) const;
     // A clef at position 0 that repeats the clef in force goes; the end-clef link becomes the clef in force.
     void RemoveRedundantClefs(CUndoTransaction* transaction);
     // Without undo: a clef of the template's kind at position 0 with the id, now the start clef.

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr UINT kShowDurationErrorsSetting = 8252;
+// 0 a line starts with the clef in force, 1 only a measure's own clef shows there.
+constexpr UINT kShowClefsSetting = 8254;
 constexpr std::int32_t kBarlineTop = 0x8800900, kBarlineBottom = 0x87FFF00;
 
 } // namespace
@@ -74,12 +76,25 @@ void CMeasure::AddBarlineHitAreas(CHitAreaPool& pool, bool end, LONG x, DWORD fl
     }
 }
 
+LONG CMeasure::GetStartClefWidth(LONG unit) const
+{
+    if (!m_startClef)
+        return 0;
+    if (m_startClef->GetMeasure() != this) {
+        const CSystemManager* manager = GetSystemManager();
+        const IPropertiesOwner* owner = manager ? manager->GetDocumentPreferences() : nullptr;
+        if (owner && owner->GetPreferences() && owner->GetPrefInt(kShowClefsSetting) == 1)
+            return 0;
+    }
+    return m_startClef->GetWidth(unit, false);
+}
+
 void CMeasure::LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t* offsets, bool lineStart,
                                   CLineStaff& row) const
 {
     const LONG unit = row.GetLineSpacing();
     const DWORD flags = lineStart ? 1 : 0;
-    if (lineStart && m_startClef && !m_startClef->IsHidden())
+    if (lineStart && m_startClef && !m_startClef->IsHidden() && GetStartClefWidth(unit) > 0)
         m_startClef->LayoutAt(pool, x + offsets[0], unit, flags, row);
     if (m_keySignature && !m_keySignature->IsHidden() && (lineStart || HasOwnKeySignature()))
         m_keySignature->LayoutAt(pool, x + offsets[1], unit, flags, row);

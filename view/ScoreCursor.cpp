@@ -5,10 +5,12 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
+#include "elements/NoteBaseChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
+#include "midi/DurationEvent.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/KeyState.h"
@@ -37,8 +39,8 @@
 
 namespace {
 
-// A typed fret sounds for a quarter note.
-constexpr int kFretAuditionTicks = 120;
+// An auditioned note sounds for a quarter note.
+constexpr int kAuditionTicks = 120;
 
 bool programPref(UINT id)
 {
@@ -605,6 +607,15 @@ void CScoreCursor::EndFlash()
     }
 }
 
+void CScoreCursor::AuditionNote(const CNoteBaseChunk* note)
+{
+    const CMidiNote* twin = note ? note->GetMidiNote() : nullptr;
+    CMidiPlayback* playback = CMidiPlayback::Instance();
+    if (twin && playback)
+        playback->PreviewNote(twin->GetKey(), kAuditionTicks, twin->GetInstrument(), false,
+                              twin->GetVelocity() / 2);
+}
+
 bool CScoreCursor::OnFlashedNoteKey(UINT key)
 {
     auto* note = dynamic_cast<CTabulatureNoteChunk*>(GetFlashedElement());
@@ -618,9 +629,7 @@ bool CScoreCursor::OnFlashedNoteKey(UINT key)
         EndFlash();
         return false;
     }
-    // The fret as it now sounds, a quarter note long (silent where the program plays nothing).
-    if (CMidiPlayback* playback = CMidiPlayback::Instance())
-        playback->PreviewNote(note->GetMidiPitch(false), kFretAuditionTicks, nullptr, false);
+    AuditionNote(note);
     // Flashing again ends the flash first, which clears the entry state the typing goes on with.
     const std::int32_t entry = note->GetEntryState();
     FlashElement(note, false);

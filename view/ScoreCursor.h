@@ -40,6 +40,7 @@ class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
 class CSystem;
+class CNoteBaseChunk;
 class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
@@ -367,6 +368,9 @@ public:
     void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
     CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
     void AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step);
+    // A quarter note of what the head plays (its MIDI twin's key on the twin's channel, at half its
+    // velocity) through the playback window; silent without a twin or a playback window.
+    void AuditionNote(const CNoteBaseChunk* note);
     void DeleteNotehead(CNoteChunk* note);
     void DeleteNote(CStemChunk* stem);
     void DeleteNoteOnly(CDurationChunk* stem);

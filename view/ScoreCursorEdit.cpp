@@ -322,7 +322,7 @@ CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
         followUps(stem->GetMeasure(), false, kNoRespace);
     }
     endStep();
-    // Audition needs the playback's preview; until it is there the new head is silent.
+    AuditionNote(note);
     return note;
 }
 
@@ -337,6 +337,7 @@ void CScoreCursor::AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step
     followUps(stem->GetMeasure(), false, kRespaceAlways);
     if (note)
         FlashElement(note, true);
+    AuditionNote(note);
     endStep();
 }
 

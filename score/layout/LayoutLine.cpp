@@ -314,8 +314,8 @@ void CLayoutLine::PlaceLeadingParts()
             if (!measure)
                 continue;
             const LONG spacing = row->GetLineSpacing();
-            if (i == 0 && measure->GetStartClef())
-                o[1] = std::max<std::int32_t>(o[1], o[0] + measure->GetStartClef()->GetWidth(spacing, false));
+            if (i == 0)
+                o[1] = std::max<std::int32_t>(o[1], o[0] + measure->GetStartClefWidth(spacing));
             // Later systems of the line show a key signature only where it changes, with its naturals.
             if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && i == 0)
                 keyWidth = std::max(keyWidth, key->GetWidth(spacing, false));

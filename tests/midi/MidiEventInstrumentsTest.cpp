@@ -9,6 +9,7 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiInstrumentList.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiParam.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiStrings.h"
 #include "midi/MidiSystem.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -146,4 +148,55 @@ TEST(CMidiPart, UpdateEventInstrumentsFollowsTheProgramChangeInForce)
     const std::vector<BYTE> settled = s.bytes();
     s.part->UpdateEventInstruments(nullptr);
     EXPECT_EQ(s.bytes(), settled);
+}
+
+// An event moved by its time field takes the instrument of the program change in force where it lands
+// (its own track's first, else the part's), in the step of the move; a moved program change matches
+// the events after it again.
+TEST(CMidiEvent, AMovedEventPlaysTheProgramInForceWhereItLands)
+{
+    MidiEventInstrumentsSong s;
+    s.program(0, 0, s.a);
+    CMidiProgramChange* toB = s.program(0, 200, s.b);
+    CMidiNote* note = s.note(0, 100, s.a);
+    CMidiNote* otherTrack = s.note(1, 50, s.a);
+    auto* pressure = s.add(0, 120, new CMidiChannelPressure(s.song.AllocateObjectId(), 20), s.a);
+    auto* otherPort = s.add(0, 130, new CMidiChannelPressure(s.song.AllocateObjectId(), 20), s.d);
+    const auto moveTo = [&](CMidiTrackEvent* event, int tick) {
+        std::unique_ptr<CMidiParam> editor = event->CreateFieldEditor(kColumnTime);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->SetValue(tick));
+        ASSERT_TRUE(event->ApplyFieldEdit(&s.transaction, *editor));
+    };
+    struct Move
+    {
+        CMidiTrackEvent* event;
+        int tick;
+        CMidiInstrument* expected;
+    };
+    for (const Move& m : {Move{note, 300, s.b}, Move{note, 150, s.a}, Move{otherTrack, 600, s.b},
+                          Move{pressure, 250, s.b}, Move{otherPort, 250, s.d}}) {
+        const int steps = s.undo.GetUndoCount();
+        moveTo(m.event, m.tick);
+        EXPECT_EQ(m.event->GetAbsoluteTime(), m.tick);
+        EXPECT_EQ(static_cast<CMidiEvent*>(m.event)->GetInstrument(), m.expected) << m.tick;
+        EXPECT_EQ(s.undo.GetUndoCount(), steps + 1);
+        EXPECT_TRUE(vl::test::checkInstrumentCounts(s.song).empty());
+    }
+    // Undo of the last track-crossing move gives the note its time and instrument back.
+    const int before = s.undo.GetUndoCount();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(s.undo.Undo());
+    EXPECT_EQ(pressure->GetAbsoluteTime(), 120);
+    EXPECT_EQ(pressure->GetInstrument(), s.a);
+    ASSERT_TRUE(s.undo.Redo());
+    EXPECT_EQ(pressure->GetInstrument(), s.b);
+    EXPECT_EQ(s.undo.GetUndoCount(), before - 1);
+
+    // B's change moved past the notes: they fall back to A.
+    moveTo(toB, 700);
+    EXPECT_EQ(pressure->GetInstrument(), s.a);
+    EXPECT_EQ(otherTrack->GetInstrument(), s.a);
+    EXPECT_EQ(toB->GetInstrument(), s.b);
+    EXPECT_TRUE(vl::test::checkInstrumentCounts(s.song).empty());
 }

@@ -345,6 +345,40 @@ TEST_F(ScoreClick, AQuarterNoteIntoAnEmptyBarIsOneUndoStep)
     expectUndoRestores("quarter note");
 }
 
+// A note entered by a click sounds what it will play: its MIDI twin's key on the twin's instrument, at half
+// the twin's velocity; on a staff and on a tablature staff alike.
+TEST_F(ScoreClick, AnEnteredNoteSoundsItsMidiTwin)
+{
+    struct Case
+    {
+        const char* what;
+        bool tablature;
+        int staff;
+        int step;
+    };
+    for (const Case& c : {Case{"staff note", false, 0, 4}, Case{"tablature note", true, 1, 4}}) {
+        SCOPED_TRACE(c.what);
+        open(4, c.tablature);
+        CMidiPlayback playback;
+        ASSERT_TRUE(playback.CreateHidden(nullptr));
+        tool(16403);
+        click(c.tablature ? pointAt(c.staff, 1, 8192, c.step) : notePointAt(c.staff, 1, 8192, c.step));
+        ASSERT_EQ(events(c.staff, 1).size(), 1u);
+        std::vector<CNoteBaseChunk*> heads;
+        events(c.staff, 1)[0]->GetVoiceElement(0)->CollectNotes(heads);
+        ASSERT_EQ(heads.size(), 1u);
+        const CMidiNote* twin = heads[0]->GetMidiNote();
+        ASSERT_NE(twin, nullptr);
+        const CMidiNote* sounding = playback.GetPreviewNote();
+        ASSERT_NE(sounding, nullptr);
+        EXPECT_EQ(sounding->GetKey(), twin->GetKey());
+        EXPECT_EQ(sounding->GetVelocity(), twin->GetVelocity() / 2);
+        EXPECT_EQ(sounding->GetInstrument(), twin->GetInstrument());
+        playback.EndPreview();
+        EXPECT_EQ(playback.GetPreviewNote(), nullptr);
+    }
+}
+
 TEST_F(ScoreClick, InsertClicksByToolAndTouchedElement)
 {
     CPalette& palette = CPalette::Instance();

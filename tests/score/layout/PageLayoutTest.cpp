@@ -1,3 +1,4 @@
+#include "app/Velmora4Doc.h"
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
@@ -456,6 +457,49 @@ TEST(CLayoutLine, ShowsAStaffAndSetsItsSizesInItsSystemsOrToTheEndOfThePart)
     EXPECT_EQ(grid.GetSystem(2)->GetMeasureAt(0)->GetParam(2), 700);
     EXPECT_EQ(grid.GetSystem(3)->GetMeasureAt(0)->GetParam(2), CMeasure::kDefaultSpacing);
     EXPECT_EQ(grid.GetSystem(1)->GetMeasureAt(1)->GetParam(2), CMeasure::kDefaultSpacing);
+}
+
+// With the document's clefs shown in the first system only, a line starts with a clef only where the
+// measure has its own; the clef carried over from an earlier measure takes neither room nor a hit area.
+TEST(CLayoutLine, ClefsShownInTheFirstSystemOnlyLeaveCarriedClefsOut)
+{
+    constexpr UINT kShowClefs = 8254;
+    constexpr LONG kSpace = 609;
+    for (int showClefs : {0, 1}) {
+        SCOPED_TRACE(showClefs);
+        CVelmora4Doc document;
+        document.SetPrefInt(kShowClefs, showClefs);
+        CScore& score = *document.GetScore();
+        CPart* part = addPart(score, 1, 3, 6000);
+        CSystemManager& grid = part->GetSystemManager();
+        CClefChunk pattern(0);
+        pattern.SetKind(1);
+        CClefChunk* treble = grid.GetSystem(0)->GetMeasureAt(0)->CreateStartClef(pattern, grid.NewId());
+        pattern.SetKind(2);
+        CClefChunk* bass = grid.GetSystem(2)->GetMeasureAt(0)->CreateStartClef(pattern, grid.NewId());
+        grid.GetStaff(0)->DeriveClefLinks();
+        ASSERT_EQ(grid.GetSystem(1)->GetMeasureAt(0)->GetStartClef(), treble);
+        setPage(part, 12000, 100584, 1000);
+        score.Repaginate(part);
+        ASSERT_EQ(shape(part), (Shape{{1, 1, 1}}));
+
+        const LONG clef = 7 * kSpace / 2;
+        const LONG carried = showClefs == 1 ? 0 : clef;
+        EXPECT_EQ(grid.GetSystem(0)->GetLeadingPart(), kSpace / 2 + clef);
+        EXPECT_EQ(grid.GetSystem(1)->GetLeadingPart(), kSpace / 2 + carried);
+        EXPECT_EQ(grid.GetSystem(2)->GetLeadingPart(), kSpace / 2 + clef);
+        const CClefChunk* expected[] = {treble, showClefs == 1 ? nullptr : treble, bass};
+        for (int l = 0; l < 3; ++l) {
+            CLineStaff* row = part->GetPage(0)->GetLine(l)->GetRow(0);
+            row->EnsureLaidOut();
+            const CClefChunk* shown = nullptr;
+            for (int index : row->GetAreas())
+                if (const auto* owner =
+                        dynamic_cast<const CClefChunk*>(row->GetAreaPool()->Get(index)->m_owner))
+                    shown = owner;
+            EXPECT_EQ(shown, expected[l]) << "line " << l;
+        }
+    }
 }
 
 TEST(CLayoutLine, LeavesRoomForTheClefAtTheLineStartAndNoneAfterTheEndOfThePart)
