@@ -1,12 +1,11 @@
 // Writing the recovery copy of a generated score of about a hundred pages (20 staves x 400 systems, eight
 // eighth notes in every measure) against a plain save of the same document to a file, in the same run.
 
+#include "BenchApplication.h"
 #include "BenchClock.h"
 #include "BenchGrid.h"
 #include "app/Autosaver.h"
 #include "app/Velmora4Doc.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -18,18 +17,18 @@ namespace {
 
 void BM_RecoveryCopyVsSave(benchmark::State& state)
 {
-    // The document lists the fonts, which needs a GUI application; the copy goes to a private folder.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The document lists the fonts, which needs the GUI application; the copy goes to a private folder
+    // made for this run, and the temporary folder is given back afterwards, so that the next repetition
+    // makes its own folder beside the first one.
+    vl::bench::Application();
+    const char* previous = std::getenv("TMPDIR");
+    const std::string previousTmp = previous ? previous : "";
     std::string folder = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
         state.SkipWithError("no temporary folder");
         return;
     }
     setenv("TMPDIR", folder.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
     double saveSeconds = 0;
     double copySeconds = 0;
     {
@@ -51,6 +50,10 @@ void BM_RecoveryCopyVsSave(benchmark::State& state)
         }
     }
     std::filesystem::remove_all(folder);
+    if (previous)
+        setenv("TMPDIR", previousTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     const auto runs = static_cast<double>(state.iterations());
     state.counters["save_ms"] = saveSeconds / runs * 1000.0;
     state.counters["copy_ms"] = copySeconds / runs * 1000.0;

@@ -39,6 +39,32 @@ void join(CSystem* before, CBarlineChunk* barline, CSystem* after)
         after->LinkBarline(CSystem::kStartBarline, barline);
 }
 
+// Enters `holder` under `id`; false when the id already names another holder.
+template <class Holder>
+bool systemManagerEnterId(std::unordered_map<std::uint32_t, Holder*>& index, std::uint32_t id, Holder* holder)
+{
+    const auto [entry, added] = index.emplace(id, holder);
+    return added || entry->second == holder;
+}
+
+// False (and the index dropped) when a removal cannot be followed: with a repeated id, another holder may
+// own the entry.
+bool systemManagerIndexTakesRemovals(bool& valid, bool repeats)
+{
+    if (valid && repeats)
+        valid = false;
+    return valid;
+}
+
+// Takes `id` out where it still names `holder`.
+template <class Holder>
+void systemManagerTakeOutId(std::unordered_map<std::uint32_t, Holder*>& index, std::uint32_t id,
+                            const Holder* holder)
+{
+    if (const auto found = index.find(id); found != index.end() && found->second == holder)
+        index.erase(found);
+}
+
 } // namespace
 
 CSystemManager::CSystemManager(std::uint32_t* idCounter) : m_counter(idCounter ? idCounter : &m_ownCounter) {}
@@ -256,52 +282,35 @@ void CSystemManager::OnMeasurePlaced(const CSystem* system, CMeasure* measure)
         m_idIndexValid = false;
         return;
     }
-    const auto [entry, added] = m_measuresById.emplace(measure->GetId(), measure);
-    if (!added && entry->second != measure)
+    if (!systemManagerEnterId(m_measuresById, measure->GetId(), measure))
         m_idIndexValid = false;
 }
 
 void CSystemManager::OnMeasureTaken(const CMeasure* measure)
 {
-    if (!m_idIndexValid || !measure)
-        return;
-    if (m_idIndexHasRepeats) {
-        m_idIndexValid = false;
-        return;
-    }
-    if (const auto found = m_measuresById.find(measure->GetId());
-        found != m_measuresById.end() && found->second == measure)
-        m_measuresById.erase(found);
+    if (measure && systemManagerIndexTakesRemovals(m_idIndexValid, m_idIndexHasRepeats))
+        systemManagerTakeOutId(m_measuresById, measure->GetId(), measure);
 }
 
 void CSystemManager::indexSystem(CSystem* system)
 {
     if (!m_idIndexValid)
         return;
-    const auto [entry, added] = m_systemsById.emplace(system->GetId(), system);
-    if (!added && entry->second != system) {
+    if (!systemManagerEnterId(m_systemsById, system->GetId(), system)) {
         m_idIndexValid = false;
         return;
     }
     for (int s = 0; s < system->GetMeasureCount(); ++s)
-        if (CMeasure* measure = system->GetMeasureAt(s)) {
-            const auto [slot, fresh] = m_measuresById.emplace(measure->GetId(), measure);
-            if (!fresh && slot->second != measure)
-                m_idIndexValid = false;
-        }
+        if (CMeasure* measure = system->GetMeasureAt(s);
+            measure && !systemManagerEnterId(m_measuresById, measure->GetId(), measure))
+            m_idIndexValid = false;
 }
 
 void CSystemManager::unindexSystem(const CSystem* system)
 {
-    if (!m_idIndexValid)
+    if (!systemManagerIndexTakesRemovals(m_idIndexValid, m_idIndexHasRepeats))
         return;
-    if (m_idIndexHasRepeats) {
-        m_idIndexValid = false;
-        return;
-    }
-    if (const auto found = m_systemsById.find(system->GetId());
-        found != m_systemsById.end() && found->second == system)
-        m_systemsById.erase(found);
+    systemManagerTakeOutId(m_systemsById, system->GetId(), system);
     for (int s = 0; s < system->GetMeasureCount(); ++s)
         OnMeasureTaken(system->GetMeasureAt(s));
 }
