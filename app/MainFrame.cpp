@@ -13,21 +13,22 @@
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "dialogs/NativePlaybackSetupDialog.h"
 #include "dialogs/commands/DialogUndoRedo.h"
-#include "score/Part.h"
-#include "score/Score.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/core/Log.h"
 #include "platform/docview/DocTemplate.h"
-#include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/Document.h"
+#include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/View.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/msg/Atom.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
 #include "playback/native/NativeSoundsPlayer.h"
+#include "score/Part.h"
+#include "score/Score.h"
 
 #include <QDockWidget>
+#include <QLayout>
 #include <QMainWindow>
 
 #include <utility>
@@ -446,7 +447,15 @@ void CMainFrame::applyLayoutSlot(int kind)
     for (QDockWidget* dock : window->findChildren<QDockWidget*>())
         if (dock->objectName().startsWith(QStringLiteral("bar-163"))) // ids 16366-16390
             kept.push_back({dock, {dock->isVisibleTo(window), dock->geometry()}});
+    // The bars the state shows join their rows before those it hides leave them, and the window grows to
+    // hold both for that moment: once its layout has the final rows, it takes its own size back.
+    const QSize size = window->size();
     window->restoreState(QByteArray(slot.state.data(), static_cast<qsizetype>(slot.state.size())));
+    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (QLayout* layout = window->layout())
+            layout->activate();
+        window->resize(size);
+    }
     for (auto& [dock, place] : kept) {
         dock->setFloating(true);
         dock->setGeometry(place.second);

@@ -70,6 +70,7 @@ void CScoreDrawContext::BeginDraw(CDC* dc, bool monochrome, bool cleanOutput)
 
 void CScoreDrawContext::EndDraw()
 {
+    EndStaffLines();
     if (m_passDc && m_savedDcState > 0)
         m_passDc->RestoreDC(m_savedDcState);
     m_savedDcState = 0;

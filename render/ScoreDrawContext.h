@@ -94,6 +94,10 @@ public:
     // Drawing passes.
     void BeginDraw(CDC* dc, bool monochrome, bool cleanOutput);
     void EndDraw();
+    // On paper a row's staff lines wait while its measures add to them, and go out here as one band per
+    // line across the measures that continue each other (a printed file holds one shape per line, not
+    // one per measure). The row ends them before anything is drawn over them; EndDraw ends any left.
+    void EndStaffLines();
     CDC* GetDrawDC() const { return m_passDc; }
     HDC GetDrawHdc() const { return m_hdc; }
     bool IsMonochrome() const { return m_monochrome; }
@@ -345,6 +349,8 @@ private:
     void loadColours();
     // Fills the band between two corners, in either order, with the pass's current brush.
     void fillBand(int l, int t, int r, int b) const;
+    // A staff line's band: filled at once on screen, joined to the row's waiting bands on paper.
+    void addStaffLineBand(int l, int t, int r, int b);
     // The record a step's selector picks from the current one, and the shift beyond the first or last.
     const StaffRecord* pickRow(bool below, bool above, int* shift) const;
     const StaffRecord* recordAt(int page, int staff) const;
@@ -368,6 +374,12 @@ private:
     std::vector<BrushEntry> m_brushStack;
     std::vector<COLORREF> m_textColourStack;
     std::vector<int> m_ropStack;
+    struct StaffLineBand
+    {
+        CRect rect;
+        LOGBRUSH brush;
+    };
+    std::vector<StaffLineBand> m_waitingStaffLines;
     std::array<COLORREF, kColourCount> m_colours{};
 
     int m_currentPage = 0;

@@ -44,6 +44,38 @@ void CScoreDrawContext::fillBand(int l, int t, int r, int b) const
     m_passDc->FillRect(&rect, m_passDc->GetCurrentBrush());
 }
 
+void CScoreDrawContext::addStaffLineBand(int l, int t, int r, int b)
+{
+    if (!m_passDc->IsPrinting()) {
+        fillBand(l, t, r, b);
+        return;
+    }
+    const CRect rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
+    LOGBRUSH brush{};
+    if (CBrush* current = m_passDc->GetCurrentBrush())
+        current->GetObject(sizeof(brush), &brush);
+    const auto continued =
+        std::find_if(m_waitingStaffLines.begin(), m_waitingStaffLines.end(), [&](const auto& w) {
+            return w.rect.top == rect.top && w.rect.bottom == rect.bottom && w.rect.left <= rect.left &&
+                   w.rect.right >= rect.left && w.brush.lbStyle == brush.lbStyle &&
+                   w.brush.lbColor == brush.lbColor && w.brush.lbHatch == brush.lbHatch;
+        });
+    if (continued == m_waitingStaffLines.end())
+        m_waitingStaffLines.push_back({rect, brush});
+    else
+        continued->rect.right = std::max(continued->rect.right, rect.right);
+}
+
+void CScoreDrawContext::EndStaffLines()
+{
+    for (const StaffLineBand& band : m_waitingStaffLines) {
+        CBrush brush;
+        brush.CreateBrushIndirect(&band.brush);
+        m_passDc->FillRect(&band.rect, &brush);
+    }
+    m_waitingStaffLines.clear();
+}
+
 void CScoreDrawContext::DrawBarline(int x, int width, bool joinAll)
 {
     const StaffRecord* current = CurrentStaff();

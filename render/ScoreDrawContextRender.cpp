@@ -7,6 +7,7 @@
 #include "render/ScoreDrawContext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -309,6 +310,21 @@ void CScoreDrawContext::RenderBeamSegment(int dx, int dy, int x, int clipLeft, i
         y4 += 1;
     else if (std::abs(y2 - y3) < std::abs(y1 - y4))
         y3 += 1;
+    if (m_passDc->IsPrinting()) {
+        // On paper the beam is cut to its columns as a shape of its own, so that a printed file holds a
+        // plain filled shape with no clipping path around it.
+        const int l = std::max(xs, cl), r = std::min(xe, cr);
+        if (l >= r || xe <= xs)
+            return;
+        const auto along = [&](int from, int to, int at) {
+            return from +
+                   static_cast<int>(std::lround(static_cast<double>(to - from) * (at - xs) / (xe - xs)));
+        };
+        const POINT shape[4] = {
+            {l, along(y1, y2, l)}, {r, along(y1, y2, r)}, {r, along(y4, y3, r)}, {l, along(y4, y3, l)}};
+        m_passDc->Polygon(shape, 4);
+        return;
+    }
     const int top = std::min({y1, y2, y3, y4}) - 1, bottom = std::max({y1, y2, y3, y4}) + 1;
     CDcStateGuard keep(m_passDc);
     const CPoint origin = m_passDc->GetViewportOrg();
@@ -400,7 +416,7 @@ void CScoreDrawContext::RenderStaffLines(int lineCount, int firstStep, int hidde
         if (hiddenMask & (1 << i))
             continue;
         const int y = StepToY(firstStep + 2 * i) - t / 2;
-        fillBand(x0, y, x1 + 1, y + t);
+        addStaffLineBand(x0, y, x1 + 1, y + t);
     }
     if (measureRepeat) {
         Attach(m_passDc, r->space);

@@ -96,9 +96,11 @@ inline constexpr ButtonEntry kImage[] = {
     {34107, "Convert to B/W", 766, 768, 767, 765},
 };
 
+// Print Preview turns its pages from its own box, as the main box that it hides does.
 inline constexpr ButtonEntry kPrintPreview[] = {
-    {33207, " Hand tool", 822, 824, 823, 821}, {375, "Zoom In/Out", 826, 828, 827, 825},
-    {32818, "Page", 830, 832, 831, 829},       {33199, "Main View", 834, 846, 835, 833},
+    {33207, " Hand tool", 822, 824, 823, 821},    {375, "Zoom In/Out", 826, 828, 827, 825},
+    {32807, "Previous page", 865, 867, 866, 864}, {32808, "Next page", 869, 871, 870, 868},
+    {32818, "Page", 830, 832, 831, 829},          {33199, "Main View", 834, 846, 835, 833},
     {57607, "Print", 861, 863, 862, 860},
 };
 

@@ -1,4 +1,5 @@
 #include "platform/docview/SplitterWnd.h"
+#include "platform/docview/View.h"
 
 #include <QSplitter>
 #include <QTimer>
@@ -8,6 +9,16 @@
 namespace {
 // Pane ids run in rows of 16 from the first pane's.
 constexpr int kMaxPanes = 16;
+
+// A view among the splitter's panes other than the one given, or null.
+CView* splitterOtherView(const CSplitterWnd& split, const CWnd* pane)
+{
+    for (int row = 0; row < split.GetRowCount(); ++row)
+        for (int col = 0; col < split.GetColumnCount(); ++col)
+            if (auto* view = dynamic_cast<CView*>(split.GetPane(row, col)); view && view != pane)
+                return view;
+    return nullptr;
+}
 } // namespace
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
@@ -29,8 +40,8 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
     return attachWidget(s, pParentWnd, nID, dwStyle | WS_CHILD, 0, nullptr, nullptr);
 }
 
-BOOL CSplitterWnd::Create(CWnd* pParentWnd, int nMaxRows, int nMaxCols, SIZE sizeMin, CCreateContext* pContext,
-                          DWORD dwStyle, UINT nID)
+BOOL CSplitterWnd::Create(CWnd* pParentWnd, int nMaxRows, int nMaxCols, SIZE sizeMin,
+                          CCreateContext* pContext, DWORD dwStyle, UINT nID)
 {
     if (m_hWnd || !pParentWnd || !pContext || !pContext->m_pNewViewClass || nMaxRows < 1 || nMaxCols < 1 ||
         (nMaxRows > 1 && nMaxCols > 1) || nMaxRows * nMaxCols > kMaxPanes)
@@ -78,8 +89,15 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass,
 
 void CSplitterWnd::DeleteView(int row, int col)
 {
-    if (CWnd* pane = GetPane(row, col))
-        pane->DestroyWindow();
+    CWnd* pane = GetPane(row, col);
+    if (!pane)
+        return;
+    // The frame's commands go to its active view: when that is the pane going, another pane takes over,
+    // or the window's commands would reach no view at all.
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == pane)
+        if (CView* other = splitterOtherView(*this, pane))
+            frame->SetActiveView(other);
+    pane->DestroyWindow();
 }
 
 bool CSplitterWnd::split(bool rows, int before)
@@ -271,7 +289,8 @@ void CSplitterWnd::RecalcLayout()
         const CWnd* pane = CWnd::fromWidget(w);
         return pane ? pane->GetDlgCtrlID() : 0;
     };
-    std::stable_sort(ordered.begin(), ordered.end(), [&](QWidget* a, QWidget* b) { return idOf(a) < idOf(b); });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](QWidget* a, QWidget* b) { return idOf(a) < idOf(b); });
     for (int i = 0; i < static_cast<int>(ordered.size()); ++i)
         if (s->widget(i) != ordered[static_cast<size_t>(i)])
             s->insertWidget(i, ordered[static_cast<size_t>(i)]);

@@ -31,10 +31,11 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL bDisableIfNoHandler)
         return FALSE;
     m_bEnableChanged = FALSE;
     const BOOL handled = target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
-    if (!handled && bDisableIfNoHandler && !m_bEnableChanged) {
+    // A state no update handler set is enabled while something handles the command: a control disabled
+    // while nothing did (no document, another kind of window) comes back once something does.
+    if (bDisableIfNoHandler && !m_bEnableChanged) {
         AFX_CMDHANDLERINFO info{nullptr, nullptr};
-        if (!target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, &info))
-            Enable(FALSE);
+        Enable(handled || target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, &info));
     }
     return handled;
 }

@@ -348,6 +348,7 @@ void CLineStaff::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, D
         x += measure->GetSystemWidth();
         m_geometry.rightX = rowX + x;
     }
+    context.EndStaffLines();
     if (partial)
         context.ClearClip();
     context.PopElementColors(1);

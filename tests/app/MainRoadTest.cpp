@@ -3,9 +3,12 @@
 // synthesizer into a sound file with the cursor following, saved, opened again, exported as MusicXML and
 // read back. Each step leaves a picture of the main window in the build folder (road-N-*.png). The steps
 // are tests of their own; the recognized score is kept for the test that scores its notes, which
-// recognizes the page itself when it runs alone.
+// recognizes the page itself when it runs alone. The scan is the top of a corpus page, its first systems
+// with their truth, so that a recognition stays a test's share of time under the sanitizers.
 #include "app/toolbars/VLMiniConsole.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
+#include "images/ImageFiles.h"
+#include "images/ImageOps.h"
 #include "images/ui/ImageDoc.h"
 #include "images/ui/ImageView.h"
 #include "midi/Midi.h"
@@ -22,6 +25,8 @@
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,6 +42,8 @@ using namespace vl::test;
 namespace {
 
 constexpr const char* kCase = "dev-l1-001";
+// The systems of the page the scan keeps.
+constexpr int kRoadSystems = 3;
 
 class MainRoad : public AppFixture
 {
@@ -59,14 +66,17 @@ protected:
 
     void picture(const char* step) { lookAt(*frame(), programDir() + "/road-" + step + ".png"); }
 
-    // The recognized note F1 of a MusicXML file against the page's truth, by the corpus's scorer.
-    double notesF1(const std::string& musicXml)
+    // The recognized note F1 of a MusicXML file against a page truth (the whole page's by default), by the
+    // corpus's scorer.
+    double notesF1(const std::string& musicXml, std::string truth = {})
     {
-        const ProcessResult scored = runProcess("/usr/bin/python3",
-                                                {QString::fromStdString(omrDir() + "/tools/score"),
-                                                 QString::fromStdString(m_case + "/page-1.json"),
-                                                 QString::fromStdString(musicXml), "--json"},
-                                                60000);
+        if (truth.empty())
+            truth = m_case + "/page-1.json";
+        const ProcessResult scored =
+            runProcess("/usr/bin/python3",
+                       {QString::fromStdString(omrDir() + "/tools/score"), QString::fromStdString(truth),
+                        QString::fromStdString(musicXml), "--json"},
+                       60000);
         EXPECT_TRUE(scored.finished) << scored.output << scored.errors;
         return QJsonDocument::fromJson(QByteArray::fromStdString(scored.output))
             .object()["note"]
@@ -93,6 +103,40 @@ protected:
         return true;
     }
 
+    // The page's top down to halfway between its last kept system and the next one, written as a scan, and
+    // the truth of the systems kept (the shared truth file for the run's tests). False when the page
+    // cannot be read or cut.
+    bool cutScan(const std::string& scan)
+    {
+        QFile file(QString::fromStdString(m_case + "/page-1.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QJsonObject truth = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonArray systems = truth["systems"].toArray();
+        if (systems.size() <= kRoadSystems)
+            return false;
+        const auto lineY = [&](int system, bool last) {
+            const QJsonArray staves = systems[system].toObject()["staves"].toArray();
+            const QJsonArray lines = (last ? staves.last() : staves.first()).toObject()["lines_y"].toArray();
+            return (last ? lines.last() : lines.first()).toDouble();
+        };
+        const int cut = static_cast<int>((lineY(kRoadSystems - 1, true) + lineY(kRoadSystems, false)) / 2);
+        while (systems.size() > kRoadSystems)
+            systems.removeLast();
+        truth["systems"] = systems;
+        writeFile(s_kept->file("truth.json"), QJsonDocument(truth).toJson().toStdString());
+
+        DWORD format = 0;
+        ImagePtr page(LoadImageFilePageAsIs((m_case + "/page-1.tif").c_str(), 1, &format));
+        int width = 0, height = 0;
+        if (page)
+            GetImageSize(page.get(), &width, &height);
+        if (cut >= height)
+            return false;
+        ImagePtr top(CropImage(page.get(), 0, 0, width, cut));
+        return top && SaveImage(scan.c_str(), top.get(), kFormatTiffGroup4) == kRasterOk;
+    }
+
     // The user's scan, in a folder of theirs, opened in the image editor and recognized as the image
     // view's command does (the page dialog starts with the scan); the score it made, exported, is kept for
     // this run's other tests. The score document, or null.
@@ -102,7 +146,7 @@ protected:
         app->SetPrefBool(CVelmora4Doc::kPrefShowSummary, false);
         app->SetPrefBool(530, false);
         const std::string scan = dir.file("scan.tif");
-        std::filesystem::copy_file(m_case + "/page-1.tif", scan);
+        EXPECT_TRUE(cutScan(scan));
         auto* image = dynamic_cast<CImageDoc*>(app->OpenDocumentFile(scan.c_str()));
         EXPECT_NE(image, nullptr);
         if (!image)
@@ -161,7 +205,7 @@ TEST_F(MainRoad, TheRecognizedNotesAreThePagesNotes)
         ASSERT_NE(recognizeScan(), nullptr) << "the recognition made no score";
         ASSERT_FALSE(s_recognized.empty());
     }
-    EXPECT_GE(notesF1(s_recognized), 1.0);
+    EXPECT_GE(notesF1(s_recognized, s_kept->file("truth.json")), 1.0);
 }
 
 // Printed on the built-in PDF printer, the page's score is one page that holds its title as text, in

@@ -1,15 +1,22 @@
 // What a new user meets beside the main road: the status bar's panes before the mouse has moved, the
-// playback console's volume, an empty image file, Export and the command line's print.
+// playback console's volume, an empty image file, Export, Print Preview and the command line's print.
 #include "app/toolbars/VLStatusBar.h"
 #include "app/toolbars/VLToolBox.h"
+#include "app/toolbars/VLToolBoxCtrl.h"
+#include "dialogs/EMFSplitter.h"
 #include "midiedit/console/MidiConsole.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/print/Printers.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/WindowPicture.h"
+#include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
+#include "view/Velmora4ViewCommands.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -157,14 +164,30 @@ TEST_F(UserRoad, CompressedMusicXmlOpensEveryWayAScoreFileDoes)
     EXPECT_TRUE(boxes.empty());
 }
 
-// Print Preview shows whole pages with its own tool box; Main View brings the score back at its zoom.
-TEST_F(UserRoad, PrintPreviewShowsThePagesAndLeavesTheScoreAsItWas)
+// Print Preview shows whole pages with its own tool box, whose buttons all work although the window's
+// scan pane was the active one when the split gave way to the pages: Next and Previous page turn the
+// pages, Zoom drags a frame to zoom into, Print prints; Main View brings the score back at its zoom, with
+// its scan pane, in a window of the same size.
+TEST_F(UserRoad, PrintPreviewsButtonsWorkAndMainViewLeavesTheScoreAsItWas)
 {
     ASSERT_TRUE(start());
     frame()->widget()->resize(1100, 800);
-    CVelmora4View* view = openScore("preview.zar");
+    CVelmora4View* view = openScore("pages.zar");
     ASSERT_NE(view, nullptr);
+    CVelmora4Doc* doc = view->GetDocument();
+    {
+        DialogAnswer ok("OK"); // Add Empty Pages: a page of the dialog's systems and measures
+        view->SendMessage(WM_COMMAND, vl::viewcmd::kAddEmptyPages, 0);
+        EXPECT_TRUE(ok.clicked());
+    }
+    ASSERT_GE(doc->GetScore()->GetPageCount(), 2);
+    // The scan pane above the score, and the active one, as after a recognition.
+    view->GetParent()->SendMessage(CEMFSplitter::WM_SPLIT_REQUEST, 200, 0);
+    CVelmora4View* scan = view->GetCompanionPane();
+    ASSERT_TRUE(scan && scan != view && scan->IsImagePane());
+    view->GetParentFrame()->SetActiveView(scan);
     const double zoom = view->GetZoom();
+    const QSize size = frame()->widget()->size();
     lookAt(*frame(), programDir() + "/preview-0-score.png");
 
     frame()->SendMessage(WM_COMMAND, 34109, 0);
@@ -173,14 +196,57 @@ TEST_F(UserRoad, PrintPreviewShowsThePagesAndLeavesTheScoreAsItWas)
     CVLToolBox& box = frame()->GetToolBox(CMainFrame::kPrintPreviewBox);
     EXPECT_TRUE(box.IsVisible());
     EXPECT_NE(view->GetZoom(), zoom);
+    const auto press = [&](UINT id) {
+        frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+        CVLToolBoxCtrl* button = box.FindControl(static_cast<int>(id));
+        if (!button || !button->IsWindowEnabled())
+            return false;
+        button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        return true;
+    };
+    frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    for (CVLToolBoxCtrl* button : box.Controls()) {
+        SCOPED_TRACE(button->GetCommandId());
+        EXPECT_EQ(button->IsWindowEnabled() != FALSE, button->GetCommandId() != 32807) << "on the first page";
+    }
     lookAt(*frame(), programDir() + "/preview-1-pages.png");
 
-    frame()->SendMessage(WM_COMMAND, 33199, 0);
+    ASSERT_TRUE(press(32808)); // Next page
+    EXPECT_EQ(view->GetCursor()->GetPageIndex(), 1);
+    ASSERT_TRUE(press(32807)); // Previous page
+    EXPECT_EQ(view->GetCursor()->GetPageIndex(), 0);
+
+    ASSERT_TRUE(press(375)); // Zoom: a frame dragged over the first page fills the window
+    const double pages = view->GetZoom();
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 120));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(260, 220));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(260, 220));
+    EXPECT_GT(view->GetZoom(), pages);
+    lookAt(*frame(), programDir() + "/preview-2-zoomed.png");
+
+    // Print: the print dialog, answered with the PDF printer and a file.
+    const std::string pdf = dir.file("preview.pdf");
+    vl::setCommonDialogHook([&](QDialog& dialog) {
+        QPrinter* printer = static_cast<QPrintDialog&>(dialog).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    });
+    ASSERT_TRUE(press(57607));
+    vl::setCommonDialogHook({});
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    ASSERT_TRUE(press(33199)); // Main View
     EXPECT_FALSE(view->HasSavedViewState());
     EXPECT_EQ(frame()->GetViewKind(), CMainFrame::kScore);
     EXPECT_FALSE(box.IsVisible());
     EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
-    lookAt(*frame(), programDir() + "/preview-2-left.png");
+    EXPECT_EQ(frame()->widget()->size(), size);
+    EXPECT_TRUE(view->GetCompanionPane() && view->GetCompanionPane() != view) << "the scan pane is back";
+    lookAt(*frame(), programDir() + "/preview-3-left.png");
     EXPECT_TRUE(boxes.empty());
 }
 

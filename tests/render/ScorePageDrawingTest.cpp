@@ -4,21 +4,28 @@
 #include "elements/HitAreaPool.h"
 #include "elements/OssiaChunkData.h"
 #include "elements/VerticalEventChunk.h"
+#include "platform/print/PrintJob.h"
+#include "score/ScorePrinting.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 #include "tests/render/EngravedScore.h"
+#include "tests/render/PrintedSvg.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +68,74 @@ TEST(ScorePageDrawing, APieceShowsItsStavesClefsAndNotes)
     const QImage page = s.drawPage(0, 150);
     page.save(QString::fromStdString(vl::test::picturePath("score-page-small.png")));
     EXPECT_GT(vl::test::inked(page.convertToFormat(QImage::Format_RGB32)).size(), 1000u);
+}
+
+namespace {
+
+// The score's first page through the print path onto a printer.
+class ScorePageDrawingPrintJob : public IPrintClient
+{
+public:
+    explicit ScorePageDrawingPrintJob(CScore& score) : m_score(score) {}
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(1);
+        return TRUE;
+    }
+    void OnBeginPrinting(CDC* dc, CPrintInfo*) override
+    {
+        m_context = vl::createPrintContext(m_score, dc->GetDeviceCaps(LOGPIXELSX), nullptr);
+    }
+    void OnPrepareDC(CDC*, CPrintInfo*) override {}
+    void OnPrint(CDC* dc, CPrintInfo*) override
+    {
+        vl::printScorePage(m_score, *m_context, dc, 0, false, false);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override {}
+
+private:
+    CScore& m_score;
+    std::unique_ptr<CScoreDrawContext> m_context;
+};
+
+} // namespace
+
+// On paper each staff line of a row is one shape across its measures, not one per measure, and beams are
+// plain filled shapes that need no clipping: the page's PDF, drawn as SVG, holds no two horizontal bands
+// that continue each other and nothing drawn through a clip.
+TEST(ScorePageDrawing, PrintedStaffLinesAreOneShapeARowAndBeamsNeedNoClip)
+{
+    if (vl::test::pdfToSvgTool().isEmpty())
+        GTEST_SKIP() << "pdftocairo (poppler-utils) is not installed";
+    EngravedScore s(2, 6);
+    buildSmallPiece(s);
+    ScorePageDrawingPrintJob job(*s.document.GetScore());
+    const QString svg = vl::test::printedSvg(job, "Piece");
+    ASSERT_FALSE(svg.isEmpty());
+    const QString drawn = svg.section("</defs>", 1);
+    EXPECT_EQ(drawn.count("clip-path="), 0);
+
+    // Filled rectangles (no outlines) much wider than high, by their top and bottom edges: left and right
+    // ends.
+    const QRegularExpression rectangle(
+        R"(stroke:none;[^"]*" d="M ([-\d.]+) ([-\d.]+) L ([-\d.]+) \2 L \3 ([-\d.]+) L \1 \4 Z)");
+    std::map<std::pair<QString, QString>, std::vector<std::pair<double, double>>> bands;
+    for (const QRegularExpressionMatch& m : rectangle.globalMatch(drawn)) {
+        const double left = m.captured(1).toDouble(), right = m.captured(3).toDouble();
+        const double height = std::abs(m.captured(4).toDouble() - m.captured(2).toDouble());
+        if (std::abs(right - left) > 4 * height)
+            bands[{m.captured(2), m.captured(4)}].push_back(std::minmax(left, right));
+    }
+    int lines = 0;
+    for (auto& [edges, spans] : bands) {
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i)
+            EXPECT_LT(spans[i - 1].second + 0.5, spans[i].first)
+                << "bands continue each other at y " << edges.first.toStdString();
+        lines += static_cast<int>(spans.size());
+    }
+    // Two staves of five lines, on at least one row.
+    EXPECT_GE(lines, 10);
 }
 
 namespace {

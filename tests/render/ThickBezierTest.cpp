@@ -3,14 +3,10 @@
 
 #include "render/ThickBezier.h"
 #include "platform/print/PrintJob.h"
-#include "platform/print/Printers.h"
 #include "tests/platform/gdi/GdiTestImage.h"
-#include "tests/support/TempDir.h"
+#include "tests/render/PrintedSvg.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using vl::test::Canvas;
@@ -110,22 +106,12 @@ TEST(ThickBezier, FilledSlurIsSolidAndTapered)
 // holds a path or two (fill and edge) per slur.
 TEST(ThickBezier, PrintedSlursAreOnePathEach)
 {
-    const QString cairo = QStandardPaths::findExecutable("pdftocairo");
-    if (cairo.isEmpty())
+    if (vl::test::pdfToSvgTool().isEmpty())
         GTEST_SKIP() << "pdftocairo (poppler-utils) is not installed";
-    vl::test::TempDir dir;
-    const std::string pdf = dir.file("slurs.pdf"), svg = dir.file("slurs.svg");
-    CDC printer;
-    ASSERT_TRUE(vl::createPrinterDC(printer, vl::kPdfPrinterName));
     ThickBezierSlurPage page;
-    CPrintInfo info;
-    ASSERT_TRUE(vl::runPrintJob(page, printer, info, "Slurs", pdf.c_str()));
-    QProcess convert;
-    convert.start(cairo, {"-svg", QString::fromStdString(pdf), QString::fromStdString(svg)});
-    ASSERT_TRUE(convert.waitForFinished(30000));
-    QFile file(QString::fromStdString(svg));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const qsizetype paths = QString::fromUtf8(file.readAll()).count("<path");
+    const QString svg = vl::test::printedSvg(page, "Slurs");
+    ASSERT_FALSE(svg.isEmpty());
+    const qsizetype paths = svg.count("<path");
     EXPECT_GE(paths, ThickBezierSlurPage::kSlurs);
     EXPECT_LE(paths, 2 * ThickBezierSlurPage::kSlurs + 2);
 }

@@ -54,3 +54,23 @@ TEST(SplitterWnd, TwoPanesSitSideBySideInTheFrame)
     EXPECT_FALSE(split.CreateView(0, 1, RUNTIME_CLASS(PaneView), CSize(1, 1), nullptr)); // taken
     frame->DestroyWindow();
 }
+
+// A pane removed while it is the frame's active view hands that role to a pane that stays, so that the
+// frame's commands still reach a view; removing another pane leaves the active one as it is.
+TEST(SplitterWnd, ARemovedActivePaneLeavesTheFrameAnotherActiveView)
+{
+    for (const bool removeActive : {true, false}) {
+        SCOPED_TRACE(removeActive);
+        auto* frame = new SplitFrame;
+        ASSERT_TRUE(frame->Create(nullptr, "Split"));
+        CSplitterWnd& split = frame->split;
+        auto* left = dynamic_cast<CView*>(split.GetPane(0, 0));
+        auto* right = dynamic_cast<CView*>(split.GetPane(0, 1));
+        ASSERT_TRUE(left && right);
+        frame->SetActiveView(removeActive ? right : left, FALSE);
+        split.DeleteColumn(1);
+        EXPECT_EQ(split.GetColumnCount(), 1);
+        EXPECT_EQ(frame->GetActiveView(), left);
+        frame->DestroyWindow();
+    }
+}
