@@ -620,7 +620,7 @@ bool CScoreCursor::OnFlashedNoteKey(UINT key)
     }
     // The fret as it now sounds, a quarter note long (silent where the program plays nothing).
     if (CMidiPlayback* playback = CMidiPlayback::Instance())
-        playback->PreviewNote(note->GetMidiPitch(false), kFretAuditionTicks, nullptr, false);
+        playback->PreviewNote(note->GetSoundingPitch(), kFretAuditionTicks, nullptr, false);
     // Flashing again ends the flash first, which clears the entry state the typing goes on with.
     const std::int32_t entry = note->GetEntryState();
     FlashElement(note, false);
