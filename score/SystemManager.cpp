@@ -39,6 +39,23 @@ void join(CSystem* before, CBarlineChunk* barline, CSystem* after)
         after->LinkBarline(CSystem::kStartBarline, barline);
 }
 
+// Whether the id index may drop an entry: one built over repeated ids cannot tell which object an id
+// named, so it is given up instead.
+bool systemManagerIndexMayErase(bool& valid, bool repeats)
+{
+    if (valid && repeats)
+        valid = false;
+    return valid;
+}
+
+// The entry of the id, when it names this object.
+template <class Index, class Object>
+void systemManagerEraseIndexed(Index& index, std::uint32_t id, const Object* object)
+{
+    if (const auto found = index.find(id); found != index.end() && found->second == object)
+        index.erase(found);
+}
+
 } // namespace
 
 CSystemManager::CSystemManager(std::uint32_t* idCounter) : m_counter(idCounter ? idCounter : &m_ownCounter) {}
@@ -263,15 +280,8 @@ void CSystemManager::OnMeasurePlaced(const CSystem* system, CMeasure* measure)
 
 void CSystemManager::OnMeasureTaken(const CMeasure* measure)
 {
-    if (!m_idIndexValid || !measure)
-        return;
-    if (m_idIndexHasRepeats) {
-        m_idIndexValid = false;
-        return;
-    }
-    if (const auto found = m_measuresById.find(measure->GetId());
-        found != m_measuresById.end() && found->second == measure)
-        m_measuresById.erase(found);
+    if (measure && systemManagerIndexMayErase(m_idIndexValid, m_idIndexHasRepeats))
+        systemManagerEraseIndexed(m_measuresById, measure->GetId(), measure);
 }
 
 void CSystemManager::indexSystem(CSystem* system)
@@ -293,15 +303,9 @@ void CSystemManager::indexSystem(CSystem* system)
 
 void CSystemManager::unindexSystem(const CSystem* system)
 {
-    if (!m_idIndexValid)
+    if (!systemManagerIndexMayErase(m_idIndexValid, m_idIndexHasRepeats))
         return;
-    if (m_idIndexHasRepeats) {
-        m_idIndexValid = false;
-        return;
-    }
-    if (const auto found = m_systemsById.find(system->GetId());
-        found != m_systemsById.end() && found->second == system)
-        m_systemsById.erase(found);
+    systemManagerEraseIndexed(m_systemsById, system->GetId(), system);
     for (int s = 0; s < system->GetMeasureCount(); ++s)
         OnMeasureTaken(system->GetMeasureAt(s));
 }
