@@ -356,4 +356,5 @@ void CCrescendoChunk::Paint(CScoreDrawContext& context, const Span& span) const
     else
         context.RenderCrescendoWord(span.clipLeft, base, line->IsCrescendo() ? 1 : 0, span.state, span.line,
                                     span.start, span.clipLeft, span.clipRight, span.end);
+    PaintSelectionFrame(context, span);
 }

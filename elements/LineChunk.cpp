@@ -43,6 +43,17 @@ void CLineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     context.PopElementColors(1);
 }
 
+void CLineChunk::PaintSelectionFrame(CScoreDrawContext& context, const Span& span) const
+{
+    const auto* line = dynamic_cast<const CLineChunkData*>(m_data);
+    if (!span.line || !line)
+        return;
+    const auto [low, high] = line->GetVerticalExtent();
+    context.RenderSpannerFrame(span.start, span.clipLeft, span.clipRight, span.end,
+                               static_cast<int>(vl::clampToWord(low)),
+                               static_cast<int>(vl::clampToWord(high)));
+}
+
 void CLineChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row)
 {
     const auto* line = dynamic_cast<const CLineChunkData*>(m_data);

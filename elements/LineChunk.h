@@ -54,6 +54,9 @@ public:
 protected:
     // Draws the kind's shape between its colours; kinds that show nothing keep this.
     virtual void Paint(CScoreDrawContext&, const Span&) const {}
+    // Word spanners: under the view's display modes (span.line), a frame over the whole spanner around what
+    // it covers, this piece's part of it.
+    void PaintSelectionFrame(CScoreDrawContext& context, const Span& span) const;
 
 private:
     CLongChunkData* m_data;

@@ -119,6 +119,6 @@ std::int32_t CNoteBaseChunk::StoredVelocityFor(std::int32_t sounding) const
 int CNoteBaseChunk::RefreshMidiPitch()
 {
     const CMidiNote* twin = GetMidiNote();
-    m_midiPitch = twin ? twin->GetKey() : GetMidiPitch(false);
+    m_midiPitch = twin ? twin->GetKey() - GetSoundingOffset() : GetMidiPitch(false);
     return m_midiPitch;
 }

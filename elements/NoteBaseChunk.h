@@ -40,6 +40,11 @@ public:
     virtual void SetParam(int index, std::int32_t value);
     virtual int GetMidiPitch(bool ignoreTies) const = 0;
     virtual bool IsGrace() const;
+    // Semitones from the head's MIDI pitch to the key it plays: a staff head plays what it holds, its
+    // clef already placing it; tablature is written an octave above what the instrument sounds.
+    virtual int GetSoundingOffset() const { return 0; }
+    // The key the head plays (its MIDI note's key, the key heard when it is clicked).
+    int GetSoundingPitch() const { return GetMidiPitch(false) + GetSoundingOffset(); }
 
     // Without an undo list the parameter is set directly.
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
@@ -56,9 +61,11 @@ public:
     // The stored velocity that makes the head sound at `sounding` (1..127) under its mark: the least that
     // reaches it, 127 when none does.
     std::int32_t StoredVelocityFor(std::int32_t sounding) const;
-    // The cached key: the MIDI note's when there is one, else the computed pitch.
+    // The cached pitch: what the MIDI note plays when there is one (back in the head's own pitch), else
+    // the computed pitch.
     int RefreshMidiPitch();
     std::int32_t GetCachedMidiPitch() const { return m_midiPitch; }
+    std::int32_t GetCachedSoundingPitch() const { return m_midiPitch + GetSoundingOffset(); }
     const CRecogRect& GetRecogRect() const { return m_recogRect; }
     void SetRecogRect(const CRecogRect& area) { m_recogRect = area; }
 

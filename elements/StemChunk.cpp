@@ -1113,6 +1113,22 @@ void drawVoiceLines(CScoreDrawContext& context, const CStemChunk& stem, const CL
 
 } // namespace
 
+void CStemChunk::DrawLedgerLines(CScoreDrawContext& context, int staff, const CMeasure* measure) const
+{
+    const CLayoutArea* own = GetFirstLayoutArea();
+    if (!own)
+        return;
+    const int lines = measure ? std::clamp(measure->GetParam(4), 1, 32) : 5;
+    const int bottom =
+        (measure ? measure->GetParam(5) & 0xFFFF : 32768) | static_cast<int>(vl::kNoteOwnStaff);
+    const auto [highRight, lowRight] = GetHeadExtent(staff, 0);
+    const auto [highLeft, lowLeft] = GetHeadExtent(staff, 1);
+    const std::int32_t code = GetDurationCode();
+    const int widthClass = code < 3 ? 2 : (IsGrace() ? 1 : 0);
+    context.RenderLedgerLines(own->m_kind, lowLeft, highLeft, lowRight, highRight, widthClass, bottom,
+                              bottom + 2 * (lines - 1));
+}
+
 void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
 {
     const CLayoutArea* own = GetFirstLayoutArea();
@@ -1125,17 +1141,8 @@ void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     const LONG head = headWidthOf(*this, spacing);
     const std::int32_t code = GetDurationCode();
 
-    // Ledger lines of the heads on the own staff, against the measure's outer lines.
-    if (HasHeads()) {
-        const CMeasure* measure = GetMeasure();
-        const int lines = measure ? std::clamp(measure->GetParam(4), 1, 32) : 5;
-        const int bottom = (measure ? measure->GetParam(5) & 0xFFFF : 32768) | 0x80000;
-        const auto [highRight, lowRight] = GetHeadExtent(0, 0);
-        const auto [highLeft, lowLeft] = GetHeadExtent(0, 1);
-        const int widthClass = code < 3 ? 2 : (IsGrace() ? 1 : 0);
-        context.RenderLedgerLines(x, lowLeft, highLeft, lowRight, highRight, widthClass, bottom,
-                                  bottom + 2 * (lines - 1));
-    }
+    if (HasHeads())
+        DrawLedgerLines(context, 0, GetMeasure());
 
     const bool beamDrawn = IsBeamed() && GetBeam() && GetBeam()->GetStemCount() > 1;
     const std::int32_t length = code < 3 ? 0 : GetEffectiveLength();

@@ -254,7 +254,12 @@ int CTabulatureNoteChunk::GetMidiPitch(bool) const
     return pitch < 0 ? 0 : pitch;
 }
 
-void CTabulatureNoteChunk::ChangeSoundingPitch(CUndoTransaction* transaction, int pitch)
+void CTabulatureNoteChunk::ChangeSoundingPitch(CUndoTransaction* transaction, int key)
+{
+    ChangeTabPitch(transaction, key - kSoundingOffset);
+}
+
+void CTabulatureNoteChunk::ChangeTabPitch(CUndoTransaction* transaction, int pitch)
 {
     const CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
     if (!measure)

@@ -1,7 +1,7 @@
 #pragma once
 // CTabulatureNoteChunk: a note of a tablature stem, written as a fret number on the line of its string.
-// Its pitch is the string's open pitch plus the fret (CMeasure::GetTabPitch); string 0 lies on the
-// lowest line of the staff.
+// Its pitch is the string's open pitch plus the fret (CMeasure::GetTabPitch), the pitch a guitar part is
+// written at; it sounds an octave lower. String 0 lies on the lowest line of the staff.
 
 #include "elements/NoteBaseChunk.h"
 
@@ -18,6 +18,9 @@ public:
     static constexpr std::int32_t kMaxFret = 99;
     // The highest fret a sounding pitch is put on when it picks a string.
     static constexpr std::int32_t kMaxPitchFret = 24;
+    // A guitar or bass sounds an octave below its tablature pitch (open strings E2 A2 D3 G3 B3 E4 on six
+    // strings): the MIDI side and what a click lets hear play that.
+    static constexpr int kSoundingOffset = -12;
     // Flag word of the note's own hit area.
     static constexpr std::uint32_t kNoteArea = 0x1000;
 
@@ -48,10 +51,13 @@ public:
     void SetParam(int index, std::int32_t value) override;
     // The string's pitch at the fret; 0 without a measure or for a string the measure has no pitch for.
     int GetMidiPitch(bool ignoreTies) const override;
+    int GetSoundingOffset() const override { return kSoundingOffset; }
 
     // The fret on the same string or on the nearest string in the pitch's direction that reaches it
     // within 24 frets; nothing changes when none does. The column then arranges its tablature again.
-    void ChangeSoundingPitch(CUndoTransaction* transaction, int pitch);
+    void ChangeTabPitch(CUndoTransaction* transaction, int pitch);
+    // The same for a key the note is to play (a MIDI key: an octave below the tablature pitch).
+    void ChangeSoundingPitch(CUndoTransaction* transaction, int key);
     // Digits typed into the fret number: the first after entry state 1 starts a new number.
     void TypeFretDigit(CUndoTransaction* transaction, int digit);
     void DeleteFretDigit(CUndoTransaction* transaction);

@@ -440,7 +440,7 @@ CDurationChunk* CTabulatureStemChunk::PasteIntoEvent(CUndoTransaction* transacti
     for (const CTabulatureNoteChunk* note : m_notes)
         if (CNoteChunk* head =
                 CNoteChunk::CreateInStem(transaction, stem, vl::kNoteOwnStaff | vl::kMiddleLine))
-            head->SetMidiPitch(transaction, note->GetMidiPitch(false));
+            head->SetMidiPitch(transaction, note->GetSoundingPitch());
     return stem;
 }
 

@@ -220,4 +220,5 @@ void CAccelerandoChunk::Paint(CScoreDrawContext& context, const Span& span) cons
     else
         context.RenderAccelerandoWord(span.clipLeft, base, line->GetVariant(), span.state, span.line,
                                       span.start, span.clipLeft, span.clipRight, span.end);
+    PaintSelectionFrame(context, span);
 }

@@ -35,7 +35,7 @@ Replaced takeOut(CUndoTransaction* transaction, CDurationChunk* element)
     element->CollectNotes(notes);
     // The pitch the head sounded before the staff changed its kind.
     for (const CNoteBaseChunk* note : notes)
-        old.pitches.push_back(note->GetCachedMidiPitch());
+        old.pitches.push_back(note->GetCachedSoundingPitch());
     if (old.beam)
         old.beam->DeassociateChunk(transaction, element);
     element->Delete(transaction, 0);
@@ -72,7 +72,7 @@ void CVerticalEventChunk::ConvertTablature(CUndoTransaction* transaction, bool t
         if (CDurationChunk* element = GetVoiceElement(slot))
             element->Delete(transaction, 0);
     const int strings = std::clamp(measure->GetParam(4), 0, CTabFretAssigner::kMaxStrings);
-    const int open = measure->GetTabPitch(0, 0);
+    const int open = measure->GetTabPitch(0, 0) + CTabulatureNoteChunk::kSoundingOffset;
     bool placed = false;
     for (int slot : {0, 1}) {
         auto* stem = dynamic_cast<CStemChunk*>(GetVoiceElement(slot));

@@ -1,7 +1,9 @@
 #include "elements/VisitingVe.h"
 
 #include "elements/DurationChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/TypeTag.h"
 
@@ -45,4 +47,18 @@ void CVisitingVe::PlaceAt(std::uint32_t position)
     CMeasureChunk::SetPosition(position);
     if (CMeasure* measure = GetMeasure())
         measure->SortChunks();
+}
+
+// In the colours of the row being drawn, as its staff lines.
+void CVisitingVe::DrawLedgerLinesOnStaff(CScoreDrawContext& context, int offset) const
+{
+    if (!m_owner || (offset != -1 && offset != 1))
+        return;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        const auto* stem = dynamic_cast<const CStemChunk*>(m_owner->GetVoiceElement(slot));
+        // A hidden stem's heads and their lines are not shown on the staff they visit either.
+        if (!stem || stem->IsHidden())
+            continue;
+        stem->DrawLedgerLines(context, offset, GetMeasure());
+    }
 }

@@ -37,6 +37,10 @@ public:
     int GetStaffOffset() const { return m_direction == kAbove ? -1 : 1; }
     // The owner's position, telling only the measure's order.
     void PlaceAt(std::uint32_t position);
+    // The ledger lines of the owner's heads on this staff, for offset -1 (this column lies on the staff
+    // above its owner) or 1 (below); nothing for any other offset. The context's current staff is this
+    // column's row.
+    void DrawLedgerLinesOnStaff(CScoreDrawContext& context, int offset) const;
 
 private:
     CVerticalEventChunk* m_owner;

@@ -219,7 +219,7 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     if (!MidiTwinsEnabled || !note || !measure)
         return existing;
     CMidi* song = measure->GetSong();
-    const int key = clamp7(note->GetMidiPitch(false));
+    const int key = clamp7(note->GetSoundingPitch());
     const int velocity = clamp7(note->GetSoundingVelocity());
     const MidiSpan written = GetMidiSpanOfNote(*note, *measure);
     const MidiSpan sounding = ApplyNoteLeadOffset(*note, *measure, written);

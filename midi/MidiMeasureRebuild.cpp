@@ -16,6 +16,7 @@
 #include "score/ScoreClipboard.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <algorithm>
 #include <map>
@@ -119,6 +120,10 @@ void ConvertMidiMeasuresToScore(const std::vector<CMidiMeasure*>& measures, CUnd
         pair.midi->UnlinkPeer();
     }
     for (RebuildPair& pair : pairs) {
+        // The transcription makes the tuplets its notes need: an old tuplet anchored here would take the
+        // new notes into its time as well.
+        for (const std::uint32_t anchor : {vl::makeTag("tup["), vl::makeTag("tup]")})
+            pair.score->DeleteChunksByTag(&transaction, anchor, false);
         pair.score->DeleteVerticalEvents(&transaction);
         pair.midi->UpdateVoicesUsed();
     }

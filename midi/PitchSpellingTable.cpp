@@ -19,7 +19,8 @@ int floorDiv(int a, int b)
 
 } // namespace
 
-// Columns: seven flats .. C major .. seven sharps.
+// Columns: seven flats .. C major .. seven sharps. F natural in A major is the lowered sixth, written F
+// as in D and E major, not E sharp.
 // clang-format off
 const PitchSpelling PitchSpellingTable[12][15] = {
     {{D, bb}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {C, n}, {B, s}, {C, n}, {B, s}, {B, s}},
@@ -27,7 +28,7 @@ const PitchSpelling PitchSpellingTable[12][15] = {
     {{E, bb}, {D, n}, {E, bb}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {D, n}, {C, x}, {D, n}},
     {{E, b}, {E, b}, {E, b}, {E, b}, {E, b}, {E, b}, {E, b}, {E, b}, {D, s}, {E, b}, {D, s}, {D, s}, {D, s}, {D, s}, {D, s}},
     {{F, b}, {F, b}, {F, b}, {E, n}, {F, b}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}, {E, n}},
-    {{F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {E, s}, {F, n}, {E, s}, {E, s}, {E, s}},
+    {{F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {F, n}, {E, s}, {E, s}, {E, s}},
     {{G, b}, {G, b}, {G, b}, {G, b}, {G, b}, {F, s}, {G, b}, {F, s}, {F, s}, {F, s}, {F, s}, {F, s}, {F, s}, {F, s}, {F, s}},
     {{G, n}, {A, bb}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {G, n}, {F, x}, {G, n}, {F, x}},
     {{A, b}, {A, b}, {A, b}, {A, b}, {A, b}, {A, b}, {A, b}, {G, s}, {A, b}, {G, s}, {G, s}, {G, s}, {G, s}, {G, s}, {G, s}},

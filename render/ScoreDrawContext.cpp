@@ -304,9 +304,15 @@ void CScoreDrawContext::AddStaff(int staffIndex, const CLineStaff* row, int xOff
 
 void CScoreDrawContext::SelectStaff(const CLineStaff* row)
 {
-    auto [it, added] = m_staffMap.try_emplace(row, 0, 0);
-    m_currentPage = it->second.first;
-    m_currentStaff = it->second.second;
+    // A row the context was never given has no record: it draws nowhere rather than over the first row
+    // of the first page, and the map keeps no entry for it.
+    const auto found = m_staffMap.find(row);
+    if (found != m_staffMap.end()) {
+        m_currentPage = found->second.first;
+        m_currentStaff = found->second.second;
+    } else {
+        m_currentStaff = -1;
+    }
     m_currentStaffKey = row;
 }
 

@@ -314,6 +314,11 @@ public:
                                int clipLeft, int clipRight, int end);
     void RenderAccelerandoText(int wordX, int position, LPCTSTR text, int state, bool line, int start,
                                int clipLeft, int clipRight, int end);
+    // The selection frame around a whole word spanner, from start to end and from the lowest to the highest
+    // position word, clipped to this segment: its sides show only on the segments where the spanner begins
+    // and ends.
+    void RenderSpannerFrame(int start, int clipLeft, int clipRight, int end, int lowPosition,
+                            int highPosition);
     void RenderHairpin(int start, int clipLeft, int clipRight, int end, bool crescendo, int position1,
                        int position2);
     // xs and positions of the four control points.

@@ -622,6 +622,21 @@ void CScoreDrawContext::RenderAccelerandoText(int wordX, int position, LPCTSTR t
     DrawTempoText(ToDeviceX(wordX), PositionToY(position), text);
 }
 
+void CScoreDrawContext::RenderSpannerFrame(int start, int clipLeft, int clipRight, int end, int lowPosition,
+                                           int highPosition)
+{
+    if (!m_passDc || start >= end)
+        return;
+    const int xs = ToDeviceX(start), xe = ToDeviceX(end);
+    // Half a step clear of what the spanner covers.
+    const int top = PositionToY(highPosition) - GetStaffSpace() / 4;
+    const int bottom = PositionToY(lowPosition) + GetStaffSpace() / 4;
+    const int t = GetThinLine();
+    ClipScope clip(m_passDc, ToDeviceX(clipLeft), top - t - 1, ToDeviceX(clipRight) + 1, bottom + t + 1);
+    const POINT frame[5] = {{xs, top}, {xe, top}, {xe, bottom}, {xs, bottom}, {xs, top}};
+    m_passDc->Polyline(frame, 5);
+}
+
 void CScoreDrawContext::RenderHairpin(int start, int clipLeft, int clipRight, int end, bool crescendo,
                                       int position1, int position2)
 {

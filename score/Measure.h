@@ -282,7 +282,8 @@ public:
     // anything else there gives null.
     CNoteChunk* InsertNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction, std::uint32_t mask,
                              int voice);
-    // The same with a tablature stem and a tablature note that takes the pitch on a string that reaches it.
+    // The same with a tablature stem and a tablature note that plays the MIDI key (an octave below its
+    // tablature pitch) on a string that reaches it.
     CTabulatureNoteChunk* InsertTabNoteAt(CUndoTransaction* transaction, int midiPitch, double fraction,
                                           std::uint32_t mask, int voice);
     // Null when the slot is taken.

@@ -66,12 +66,13 @@ bool validVoice(int voice)
     return voice >= 0 && voice < CVerticalEventChunk::kSlots;
 }
 
-// Whether some string of the measure plays the pitch within the frets a pitch is put on.
+// Whether some string of the measure plays the key within the frets a pitch is put on.
 bool insertTabPitchPlayable(const CMeasure& measure, int midiPitch)
 {
     const int strings = std::min(measure.GetParam(4), CTabFretAssigner::kMaxStrings);
-    return strings > 0 && midiPitch >= measure.GetTabPitch(0, 0) &&
-           midiPitch <= measure.GetTabPitch(strings - 1, CTabulatureNoteChunk::kMaxPitchFret);
+    const int pitch = midiPitch - CTabulatureNoteChunk::kSoundingOffset;
+    return strings > 0 && pitch >= measure.GetTabPitch(0, 0) &&
+           pitch <= measure.GetTabPitch(strings - 1, CTabulatureNoteChunk::kMaxPitchFret);
 }
 
 // The note is still one of the column's (placing the column may delete notes beyond its strings).

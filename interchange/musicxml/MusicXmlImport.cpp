@@ -1618,7 +1618,7 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
     const int wanted = pitch + (lines == 6 ? 12 : 0);
     if (note->GetMidiPitch(false) == wanted)
         return;
-    note->ChangeSoundingPitch(m_transaction, wanted);
+    note->ChangeTabPitch(m_transaction, wanted);
     warn(note->GetMidiPitch(false) == wanted
              ? "Tablature notes of a tuning other than the score's are on the strings and frets that keep "
                "their "

@@ -3,6 +3,7 @@
 // staff lines and laid-out elements.
 
 #include "elements/HitAreaPool.h"
+#include "elements/VisitingVe.h"
 #include "host/LayoutCursor.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
@@ -344,6 +345,12 @@ void CLineStaff::Draw(CScoreDrawContext& context, const ILayoutCursor* cursor, D
         if (measure->IsShown()) {
             context.SetCurrentX(rowX + x);
             measure->DrawStaffLines(context, mode, false);
+            // Heads of the staves above and below that reach onto this staff take its ledger lines; their
+            // x counts from the row's start, as in the rows they belong to.
+            context.SetCurrentX(rowX);
+            for (CMeasureChunk* element : measure->GetChunks())
+                if (const auto* visitor = dynamic_cast<const CVisitingVe*>(element))
+                    visitor->DrawLedgerLinesOnStaff(context, visitor->GetStaffOffset());
         }
         x += measure->GetSystemWidth();
         m_geometry.rightX = rowX + x;

@@ -237,7 +237,7 @@ TEST(TablatureOperations, EditsUndoToTheSavedBytes)
     note = stemAt(event, 1)->GetNotes().front();
     step("sounding pitch on a higher string", [&] {
         // String 3 is open at 67; 30 semitones above it only string 5 (76) reaches within 24 frets.
-        note->ChangeSoundingPitch(&f.transaction(), 97);
+        note->ChangeTabPitch(&f.transaction(), 97);
         EXPECT_EQ(note->GetString(), 5);
         EXPECT_EQ(note->GetFret(), 21);
         EXPECT_EQ(note->GetMidiPitch(false), 97);
@@ -402,8 +402,8 @@ TEST(TabFretAssigner, NoUsableStringChangesNothing)
 }
 
 // A notation staff turned into tablature and back: slots 0 and 1 become tablature stems with one note per
-// head at its pitch, slots 2 and 3 go; back, stems with one head per note at the same pitches. Undo brings
-// back the bytes of each step.
+// head sounding its pitch, slots 2 and 3 go; back, stems with one head per note at the same pitches. Undo
+// brings back the bytes of each step.
 TEST(TablatureConversion, StaffConvertsItsColumnsBothWays)
 {
     SpannerFixture f(1, 1);
@@ -428,7 +428,7 @@ TEST(TablatureConversion, StaffConvertsItsColumnsBothWays)
         element->CollectNotes(notes);
         std::vector<int> pitches;
         for (const CNoteBaseChunk* note : notes)
-            pitches.push_back(note->GetMidiPitch(false));
+            pitches.push_back(note->GetSoundingPitch());
         std::sort(pitches.begin(), pitches.end());
         return pitches;
     };
@@ -469,9 +469,11 @@ TEST(TablatureConversion, InsertTabNoteAtTakesThePitch)
 {
     TabFixture f;
     f.transaction().Begin(44009);
-    CTabulatureNoteChunk* note = f.at(0, 0)->InsertTabNoteAt(&f.transaction(), 64, 0.0, 1u << 7, 0);
+    CTabulatureNoteChunk* note = f.at(0, 0)->InsertTabNoteAt(&f.transaction(), 52, 0.0, 1u << 7, 0);
     f.transaction().End();
     ASSERT_TRUE(note);
+    // The key is what the note plays: written an octave higher on the strings.
+    EXPECT_EQ(note->GetSoundingPitch(), 52);
     EXPECT_EQ(note->GetMidiPitch(false), 64);
     EXPECT_EQ(note->GetStem()->GetDurationCode(), 4);
     // A slot holding a stem of another code refuses.
@@ -481,7 +483,9 @@ TEST(TablatureConversion, InsertTabNoteAtTakesThePitch)
 }
 
 // MIDI conversion's tablature inserts place each column as a player would: a chord's notes on strings of
-// their own, near the frets of the column before, and a pitch no string plays gives no note.
+// their own, near the frets of the column before, and a pitch no string plays gives no note. The cases
+// give tablature pitches; the keys inserted, what a guitar sounds, lie an octave lower (the low E string
+// plays E2, key 40).
 TEST(TablatureConversion, InsertTabNoteAtPlacesTheColumnOnStrings)
 {
     struct Case
@@ -502,12 +506,13 @@ TEST(TablatureConversion, InsertTabNoteAtPlacesTheColumnOnStrings)
         std::vector<CTabulatureNoteChunk*> notes;
         for (int pitch : c.pitches)
             if (CTabulatureNoteChunk* note =
-                    f.at(0, 0)->InsertTabNoteAt(&f.transaction(), pitch, 0.0, 1u << 7, 0))
+                    f.at(0, 0)->InsertTabNoteAt(&f.transaction(), pitch - 12, 0.0, 1u << 7, 0))
                 notes.push_back(note);
         f.transaction().End();
         ASSERT_EQ(notes.size(), c.stringsAndFrets.size()) << c.pitches.front();
         for (size_t i = 0; i < notes.size(); ++i) {
             EXPECT_EQ(notes[i]->GetMidiPitch(false), c.pitches[i]);
+            EXPECT_EQ(notes[i]->GetSoundingPitch(), c.pitches[i] - 12);
             EXPECT_EQ(std::make_pair(notes[i]->GetString(), notes[i]->GetFret()), c.stringsAndFrets[i])
                 << c.pitches[i];
         }

@@ -27,6 +27,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "tests/midi/MeasureDescription.h"
@@ -735,7 +736,8 @@ TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitch
     transaction.Begin(0);
     ConvertPartToScore(song->GetPart(0), transaction);
     transaction.End();
-    EXPECT_EQ(describe(f.at(1, 0)), "0:0:T4[60] 128:0:T4[62] 256:0:T4[64] 384:0:T4[65]");
+    // The strings are written an octave above the keys they play.
+    EXPECT_EQ(describe(f.at(1, 0)), "0:0:T4[72] 128:0:T4[74] 256:0:T4[76] 384:0:T4[77]");
 
     // A fret typed into a note, undone and redone: the note's twin and the pitch it saves follow each step
     // (a redo saved the old pitch until a later move).
@@ -751,7 +753,7 @@ TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitch
     ASSERT_NE(typed, before);
     const auto expectPitch = [&](int expected, const char* step) {
         EXPECT_EQ(note->GetMidiPitch(false), expected) << step;
-        EXPECT_EQ(note->GetMidiNote()->GetKey(), expected) << step;
+        EXPECT_EQ(note->GetMidiNote()->GetKey(), expected - 12) << step;
         EXPECT_EQ(note->RefreshMidiPitch(), expected) << step << ": the pitch the note saves";
     };
     expectPitch(typed, "typed");
@@ -759,4 +761,150 @@ TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitch
     expectPitch(before, "undone");
     ASSERT_TRUE(f.document.GetUndoList().Redo());
     expectPitch(typed, "redone");
+}
+
+namespace {
+
+// The converted song's staff that holds notes is made a six-string tablature staff and written again from
+// the song; its index in the grid, -1 when that fails.
+int rebuildOnTablature(Conversion& f, CMidi* song)
+{
+    CUndoTransaction& transaction = f.document.GetTransaction();
+    int index = -1;
+    for (int k = 0; k < f.grid().GetStaffCount() && index < 0; ++k)
+        for (const CVerticalEventChunk* column : f.at(k, 0)->GetVerticalEvents())
+            if (dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
+                index = k;
+    if (index < 0)
+        return -1;
+    transaction.Begin(0);
+    const bool made = f.grid().GetStaff(index)->MakeTablatureStaff(&transaction, 6);
+    transaction.End();
+    if (!made)
+        return -1;
+    transaction.Begin(0);
+    ConvertPartToScore(song->GetPart(0), transaction);
+    transaction.End();
+    return index;
+}
+
+std::vector<std::pair<int, int>> stringsAndFretsOf(const CMeasure* measure)
+{
+    std::vector<std::pair<int, int>> placed;
+    for (CVerticalEventChunk* column : measure->GetVerticalEvents())
+        if (auto* stem = dynamic_cast<CTabulatureStemChunk*>(column->GetVoiceElement(0)))
+            for (const CTabulatureNoteChunk* note : stem->GetNotes())
+                placed.emplace_back(note->GetString(), note->GetFret());
+    return placed;
+}
+
+std::multiset<int> keysOf(CMidi* song)
+{
+    std::multiset<int> keys;
+    for (const auto& [start, key, length] : heardNotes(song))
+        keys.insert(key);
+    return keys;
+}
+
+} // namespace
+
+// A guitar line read from a Standard MIDI File onto a six-string tablature staff: the keys of the open
+// strings (E2 A2 D3 G3 B3 E4) land on the open strings, the score plays those keys again, and a saved and
+// reopened score keeps the strings and frets and plays the same keys.
+TEST(MidiMeasureRebuild, TablatureFromMidiKeysPlaysWhereAGuitarSounds)
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    TrackWriter guitar;
+    const int open[] = {40, 45, 50, 55, 59, 64};
+    for (int k = 0; k < 6; ++k)
+        guitar.note(0, k * 60, 60, open[k]);
+    guitar.note(0, 360, 120, 52); // fret 2 on the D string, or 7 on the A string
+    Conversion f(midiFile({conductor, guitar}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    CMidi* song = f.renderScoreSong();
+    const int index = rebuildOnTablature(f, song);
+    ASSERT_GE(index, 0);
+
+    const std::vector<std::pair<int, int>> placed = stringsAndFretsOf(f.at(index, 0));
+    ASSERT_EQ(placed.size(), 7u);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(placed[size_t(k)], std::make_pair(k, 0)) << open[k];
+    EXPECT_EQ(f.at(index, 0)->GetTabPitch(placed[6].first, placed[6].second), 64) << "E3 written as E4";
+    const std::multiset<int> expected = {40, 45, 50, 55, 59, 64, 52};
+    EXPECT_EQ(keysOf(song), expected);
+
+    vl::test::TempDir folder;
+    const std::string path = folder.file("guitar.zar");
+    CString message;
+    ASSERT_TRUE(vl::writeScoreFile(*f.score(), path.c_str(), message)) << message.c_str();
+    CVelmora4Doc other;
+    std::unique_ptr<CScore> loaded = vl::readScoreFile(path.c_str(), &other, message);
+    ASSERT_TRUE(loaded) << message.c_str();
+    EXPECT_EQ(stringsAndFretsOf(loaded->GetPart(0)->GetSystemManager().GetSystem(0)->GetMeasureAt(index)),
+              placed);
+    CMidi* replayed = other.GetMidi();
+    replayed->SetDocument(&other);
+    loaded->LinkMidi(replayed);
+    replayed->RenderAllParts();
+    EXPECT_EQ(keysOf(replayed), expected);
+}
+
+// Triplet quarters and a quarter in three-four written onto strings: the triplet's third note keeps a
+// column of its own (timed by the triplet, not by its plain value, it does not meet the last beat) and the
+// strings play the file's times.
+TEST(MidiMeasureRebuild, ATripletOnStringsKeepsItsColumnsAndTimes)
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 3, 2, 24, 8});
+    TrackWriter guitar;
+    guitar.note(0, 0, 80, 52).note(0, 80, 80, 55).note(0, 160, 80, 59).note(0, 240, 120, 64);
+    Conversion f(midiFile({conductor, guitar}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    CMidi* song = f.renderScoreSong();
+    const int index = rebuildOnTablature(f, song);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(f.at(index, 0)->GetVerticalEvents().size(), 4u);
+    EXPECT_EQ(stringsAndFretsOf(f.at(index, 0)).size(), 4u);
+    const std::multiset<std::tuple<int, int, int>> expected = {
+        {0, 52, 80}, {80, 55, 80}, {160, 59, 80}, {240, 64, 120}};
+    EXPECT_EQ(heardNotes(song), expected);
+}
+
+// A measure written again from its MIDI measure takes the tuplets its new notes need and keeps none of
+// the old ones: the old would take the new notes into their time as well.
+TEST(MidiMeasureRebuild, RebuiltMeasuresKeepNoOldTuplets)
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    TrackWriter melody;
+    melody.note(0, 0, 40, 60).note(0, 40, 40, 62).note(0, 80, 40, 64).note(0, 120, 120, 65);
+    melody.note(0, 240, 80, 67).note(0, 400, 80, 71);
+    Conversion f(midiFile({conductor, melody}));
+    ASSERT_TRUE(f.read);
+    ASSERT_TRUE(f.convert());
+    CMidi* song = f.renderScoreSong();
+    const auto tuplets = [&] {
+        int count = 0;
+        for (const CLongChunkData* data : f.grid().GetStaff(1)->GetSpanners())
+            count += data->GetTag() == vl::makeTag("tup-");
+        return count;
+    };
+    ASSERT_EQ(tuplets(), 2);
+    const std::string written = describe(f.at(1, 0));
+    const auto heard = heardNotes(song);
+    for (int round = 0; round < 2; ++round) {
+        CUndoTransaction& transaction = f.document.GetTransaction();
+        transaction.Begin(0);
+        ConvertPartToScore(song->GetPart(0), transaction);
+        transaction.End();
+        EXPECT_EQ(tuplets(), 2) << round;
+        EXPECT_EQ(describe(f.at(1, 0)), written) << round;
+        EXPECT_EQ(heardNotes(song), heard) << round;
+    }
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(tuplets(), 2);
+    EXPECT_EQ(describe(f.at(1, 0)), written);
 }

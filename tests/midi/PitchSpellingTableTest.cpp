@@ -26,6 +26,8 @@ TEST(SpellMidiKey, WritesTheTablesLetterAndAccidentalInTheLettersOctave)
         {71, kFlats, 7, 6, 0, 32},    {62, kSharps, 6, 5, 0, 192}, // C double sharp
         {61, 0, 3, 5, 1, 32},                                      // an unknown kind reads as C major
         {61, kSharps, 12, 5, 0, 128},                              // counts beyond seven are clamped
+        {77, kSharps, 3, 6, 3, 0},                                 // F natural in A major, not E sharp
+        {77, kSharps, 5, 6, 2, 128},                               // E sharp in B major
         {61, kFlats, -4, 5, 1, 32},   {0, kSharps, 4, -1, 6, 128}, {127, kFlats, 7, 10, 4, 0},
     };
     for (const Case& c : cases) {

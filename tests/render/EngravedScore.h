@@ -105,9 +105,12 @@ struct EngravedScore
         head->SetMidiPitch(&transaction(), pitch);
         return head;
     }
+    // A tablature note of the tablature pitch (what it plays is an octave lower).
     CTabulatureNoteChunk* tabNote(int staff, int system, int pitch, double fraction, std::uint32_t mask)
     {
-        return measure(staff, system)->InsertTabNoteAt(&transaction(), pitch, fraction, mask, 0);
+        return measure(staff, system)
+            ->InsertTabNoteAt(&transaction(), pitch + CTabulatureNoteChunk::kSoundingOffset, fraction, mask,
+                              0);
     }
     // A chord on the strings: the pitches from the lowest string up, one a string.
     void tabChord(int staff, int system, double fraction, std::uint32_t mask,
@@ -122,7 +125,7 @@ struct EngravedScore
             if (!note)
                 return;
             if (first)
-                note->ChangeSoundingPitch(&transaction(), pitch);
+                note->ChangeTabPitch(&transaction(), pitch);
             else
                 first = note;
             ++string;

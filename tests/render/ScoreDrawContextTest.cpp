@@ -279,6 +279,20 @@ TEST_F(StaffGeometry, StepsAndPositionsBecomeDeviceY)
     EXPECT_EQ(ctx.StepToY(32768 | 0x10000), ctx.GetPage(0)->staves[2].topY + 400 + 300);
 }
 
+// A row the context was never given selects no record, and giving it later places it where it is added.
+TEST_F(StaffGeometry, ARowNeverGivenSelectsNoRecord)
+{
+    ctx.SelectStaff(row(7));
+    EXPECT_EQ(ctx.CurrentStaff(), nullptr);
+    EXPECT_EQ(ctx.YToStep(ctx.GetPage(0)->staves[0].topY, 0, -1), 0);
+    ctx.SelectStaff(row(1));
+    ASSERT_NE(ctx.CurrentStaff(), nullptr);
+    EXPECT_EQ(ctx.CurrentStaff(), &ctx.GetPage(0)->staves[1]);
+    ctx.AddStaff(3, row(7), 50, 300, 100, 300, 3, false, false, false, false, false, {}, 32776, 32768);
+    ctx.SelectStaff(row(7));
+    EXPECT_EQ(ctx.CurrentStaff(), &ctx.GetPage(0)->staves[3]);
+}
+
 TEST_F(StaffGeometry, DeviceYBecomesSteps)
 {
     const int top1 = ctx.GetPage(0)->staves[1].topY;

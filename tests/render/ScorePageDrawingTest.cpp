@@ -1,10 +1,13 @@
 // Pages of a score built in code, drawn in print mode: what the user sees of the music.
 
 #include "elements/BarlineChunk.h"
+#include "elements/DynamicsChunkData.h"
 #include "elements/HitAreaPool.h"
 #include "elements/OssiaChunkData.h"
+#include "elements/TempoChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/print/PrintJob.h"
+#include "score/LongChunk.h"
 #include "score/ScorePrinting.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutArea.h"
@@ -739,6 +742,135 @@ TEST(ScorePageDrawing, ACrossStaffChordIsJoinedToItsVoiceOnTheOwnStaff)
     const auto [dottedInk, dottedCrossings] = inkBetween(dotted.drawPage(0, 200), top, bottom);
     EXPECT_GT(dottedInk, 0);
     EXPECT_LT(dottedInk, solidInk * 4 / 5);
+}
+
+namespace {
+
+// The longest run of dark pixels along any of the rows.
+int ledgerLongestDarkRun(const QImage& page, int fromRow, int toRow)
+{
+    int longest = 0;
+    for (int y = std::max(fromRow, 0); y <= std::min(toRow, page.height() - 1); ++y)
+        for (int x = 0, run = 0; x < page.width(); ++x) {
+            run = qGray(page.pixel(x, y)) < 128 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    return longest;
+}
+
+} // namespace
+
+// A head moved from its column onto the staff below, beyond that staff's outer lines, is drawn with the
+// ledger lines of the staff it stands on.
+TEST(ScorePageDrawing, AHeadOnTheStaffBelowHasThatStaffsLedgerLines)
+{
+    struct Case
+    {
+        const char* name;
+        int staff;
+        int pitch;
+        std::uint32_t position;
+    };
+    // Three ledger lines each: the bass staff's lines run 0x8000..0x8008, as do the treble staff's.
+    const Case cases[] = {{"treble head under the bass staff", 0, 72, vl::kNoteStaffBelow | 0x7FFA}};
+    for (const Case& c : cases) {
+        EngravedScore s(2, 1);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        s.clef(1, 0, CClefChunk::kBass);
+        s.time(0, 4, 4);
+        s.note(0, 0, 67, 0.0, vl::test::kHalfMask);
+        s.note(1, 0, 43, 0.0, vl::test::kHalfMask);
+        CNoteChunk* moved = s.note(c.staff, 0, c.pitch, 0.5, vl::test::kHalfMask);
+        s.respace();
+        s.end();
+        s.begin();
+        moved->ChangePosition(&s.transaction(), c.position, false);
+        s.end();
+        s.layOut();
+        const QImage page = s.drawPage(0, 200);
+        page.save(QString::fromStdString(
+            vl::test::picturePath(c.staff == 0 ? "ledger-lines-below.png" : "ledger-lines-above.png")));
+        const std::vector<int> lines = staffLineRows(page);
+        ASSERT_EQ(lines.size(), 10u) << c.name;
+        const int space = (lines[4] - lines[0]) / 4;
+        // The first ledger line a space beyond the visited staff's outer line: a short stroke wider than
+        // a head, where otherwise only the stem or nothing would cross that row.
+        const int ledger = c.staff == 0 ? lines[9] + space : lines[0] - space;
+        const int run = ledgerLongestDarkRun(page, ledger - 2, ledger + 2);
+        EXPECT_GE(run, space * 3 / 2) << c.name;
+        EXPECT_LT(run, space * 4) << c.name;
+    }
+}
+
+// Under the view's display modes (draw flag 0x1000 or 0x2000) a word spanner running over two bars is
+// framed from its word to its end: the frame's top edge is one run as long as the spanner, on the rows
+// the two pieces draw; drawn without the flags, the same pieces add no frame.
+TEST(ScorePageDrawing, ADisplayModeFramesAWholeWordSpanner)
+{
+    struct Case
+    {
+        const char* picture;
+        std::function<CLongChunkData*(EngravedScore&)> make;
+    };
+    const Case cases[] = {
+        {"frame-crescendo.png",
+         [](EngravedScore& s) {
+             return CCrescendoChunkData::CreateInStaff(&s.transaction(), s.measure(0, 0), 4000,
+                                                       s.measure(0, 1), 28000, 1);
+         }},
+        {"frame-accelerando.png",
+         [](EngravedScore& s) {
+             return CAccelerandoChunkData::CreateInStaff(&s.transaction(), s.measure(0, 0), 4000,
+                                                         s.measure(0, 1), 28000, 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        EngravedScore s(1, 2);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        s.time(0, 4, 4);
+        for (int y = 0; y < 2; ++y)
+            s.note(0, y, 67, 0.0, vl::test::kWholeMask);
+        CLongChunkData* spanner = c.make(s);
+        ASSERT_NE(spanner, nullptr) << c.picture;
+        s.end();
+        s.layOut();
+        // Every piece of the spanner drawn once more over the page, with the given flags.
+        const auto drawPieces = [&](DWORD flags) {
+            return s.drawPage(0, 200, [&](CScoreDrawContext& context, CLayoutPage& page) {
+                CLineStaff* row = page.GetLine(0)->GetRow(0);
+                CHitAreaPool* pool = row->GetAreaPool();
+                for (const std::vector<int>* list : {&row->GetAreas(), &row->GetLineAreas()})
+                    for (int index : *list)
+                        if (const CLayoutArea* area = pool->Get(index);
+                            area && dynamic_cast<CLongChunk*>(area->m_owner) &&
+                            static_cast<CLongChunk*>(area->m_owner)->GetData() == spanner) {
+                            context.SelectStaff(row);
+                            context.UpdateStaffGeometry();
+                            area->m_owner->Draw(context, area, flags);
+                        }
+            });
+        };
+        // In print colours (flag 128), as a printed page draws.
+        const QImage plain = drawPieces(128);
+        const QImage framed = drawPieces(128 | 0x1000);
+        framed.save(QString::fromStdString(vl::test::picturePath(c.picture)));
+        EXPECT_EQ(drawPieces(128 | 0x2000), framed) << c.picture;
+        // The frame's edges: runs of pixels dark only in the framed picture.
+        int longest = 0;
+        for (int y = 0; y < framed.height(); ++y)
+            for (int x = 0, run = 0; x < framed.width(); ++x) {
+                const bool added = qGray(framed.pixel(x, y)) < 128 && qGray(plain.pixel(x, y)) >= 128;
+                run = added ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        const std::vector<int> lines = staffLineRows(framed);
+        ASSERT_GE(lines.size(), 5u) << c.picture;
+        const int space = (lines[4] - lines[0]) / 4;
+        // Two bars of a line hold the whole spanner: its frame runs over most of the staff's width.
+        EXPECT_GT(longest, 20 * space) << c.picture;
+    }
 }
 
 TEST(ScorePageDrawing, AColumnKeepsItsWidthWhenItsVoicesGrowTheAreaPool)

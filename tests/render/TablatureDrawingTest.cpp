@@ -109,14 +109,12 @@ struct GuitarPage
         const int melody[] = {64, 67, 72};
         for (int k = 0; k < 3; ++k) {
             s.note(0, 0, melody[k], k * 0.25, vl::test::kQuarterMask);
-            frets.push_back(s.measure(1, 0)->InsertTabNoteAt(&s.transaction(), melody[k], k * 0.25,
-                                                             vl::test::kQuarterMask, 0));
+            frets.push_back(s.tabNote(1, 0, melody[k], k * 0.25, vl::test::kQuarterMask));
         }
         // Two beamed eighths, which the strings take over from the notation when the part is finished.
         for (int k = 0; k < 2; ++k) {
             s.note(0, 0, 69, 0.75 + k * 0.125, vl::test::kEighthMask);
-            eighths.push_back(s.measure(1, 0)->InsertTabNoteAt(&s.transaction(), 69, 0.75 + k * 0.125,
-                                                                vl::test::kQuarterMask, 0));
+            eighths.push_back(s.tabNote(1, 0, 69, 0.75 + k * 0.125, vl::test::kQuarterMask));
         }
         s.measure(0, 0)->AutoBeam(&s.transaction());
         // A rest of the lower voice under the first column.

@@ -506,8 +506,6 @@ TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
     };
     const Case cases[] = {{16504, 0}, {16505, 0}, {16506, 0}, {16507, 0}, {16527, 0},
                           {16526, 0}, {16546, 0}, {16547, 0}, {16440, 0}, {16535, 1}};
-    CLineStaff* row = rowOf(0);
-    ASSERT_NE(row, nullptr);
     // The notes' middles in bar 1, in the row's layout units.
     std::vector<LONG> notes;
     for (const CLayoutArea* area = nullptr; const CMeasureChunk* element : measure(0, 0)->GetChunks())
@@ -523,6 +521,9 @@ TEST_F(ScoreSpannerDrag, EveryLineSpannerHasHitAreasAtItsNotesAndIsDrawnThere)
         CLongChunkData* data = onlySpanner();
         ASSERT_NE(data, nullptr) << c.tool;
         const QImage with = window->paint();
+        // The rows are laid out again with the new spanner: the row is the one the page holds now.
+        CLineStaff* row = rowOf(0);
+        ASSERT_NE(row, nullptr) << c.tool;
         std::vector<CLongChunk*> pieces;
         for (CMeasureChunk* element : measure(0, c.bar)->GetChunks())
             if (auto* piece = dynamic_cast<CLongChunk*>(element); piece && piece->GetData() == data)
