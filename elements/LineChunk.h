@@ -54,6 +54,9 @@ public:
 protected:
     // Draws the kind's shape between its colours; kinds that show nothing keep this.
     virtual void Paint(CScoreDrawContext&, const Span&) const {}
+    // One area from the piece's begin to its end over a fixed band of the staff (packed positions), for
+    // the kinds that hang on their elements; none while the data is incomplete.
+    void AddBandArea(CHitAreaPool& pool, LONG dx, CLineStaff& row, LONG top, LONG bottom);
 
 private:
     CLongChunkData* m_data;
