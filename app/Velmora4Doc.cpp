@@ -67,6 +67,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/StaffSpaceFit.h"
 #include "view/Velmora4View.h"
 
 #include <QCursor>
@@ -557,6 +558,9 @@ BOOL CVelmora4Doc::RunRecognition()
         MeasureScoreTexts();
         m_score->Repaginate(nullptr);
         m_score->Repaginate(nullptr);
+        // The page's words, chord names and diagrams stood where the page had room for them: the staves make
+        // that room here too.
+        vl::fitScoreStaffSpacesToContent(*m_score);
         // The document has no file yet: its first Save proposes the name in the first page's folder.
         SetPathName("", FALSE);
         SetTitle(job + ".zar");

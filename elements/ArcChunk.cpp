@@ -60,6 +60,19 @@ std::uint32_t CArcChunk::GetVerticalPosition() const
     return m_data ? static_cast<std::uint32_t>(m_data->GetPoint(IsBegin() ? 0 : 3).y) : 0;
 }
 
+void CArcChunkData::ReadLineStyle(CScoreReadStream& stream)
+{
+    const std::uint8_t style = stream.AtEnd() ? 0 : stream.ReadU8();
+    // A style this program does not know draws solid.
+    m_lineStyle = style == kDashed || style == kDotted ? LineStyle(style) : kSolid;
+}
+
+void CArcChunkData::WriteLineStyle(CScoreWriteStream& stream) const
+{
+    if (m_lineStyle != kSolid)
+        stream.Write(static_cast<std::uint8_t>(m_lineStyle));
+}
+
 CArcChunkData::CArcChunkData(std::uint32_t tag, std::uint32_t id) : CLongChunkData(tag, id)
 {
     m_points[1] = {1200, -256};

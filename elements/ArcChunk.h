@@ -69,14 +69,25 @@ public:
             m_points[index] = point;
     }
 
+    // How the curve is stroked. Files keep it as one byte after the kind's own fields, written only when
+    // the curve is not solid: a file without it reads solid, and readers that do not know it skip it.
+    enum LineStyle : std::uint8_t { kSolid = 0, kDashed = 1, kDotted = 2 };
+    LineStyle GetLineStyle() const { return m_lineStyle; }
+    void SetLineStyle(LineStyle style) { m_lineStyle = style; }
+
     const std::vector<CLongChunk*>& GetPieces() const { return m_pieces; }
     bool IsFirstPiece(const CLongChunk* piece) const { return piece && GetFirstElement() == piece; }
     bool IsLastPiece(const CLongChunk* piece) const { return piece && GetLastElement() == piece; }
     void ForgetPiece(const CLongChunk* piece) { std::erase(m_pieces, piece); }
 
 protected:
+    // The line style byte at the end of the kind's body, when the record holds one.
+    void ReadLineStyle(CScoreReadStream& stream);
+    void WriteLineStyle(CScoreWriteStream& stream) const;
+
     std::vector<CLongChunk*> m_pieces;
 
 private:
     std::array<Point, kPointCount> m_points{};
+    LineStyle m_lineStyle = kSolid;
 };

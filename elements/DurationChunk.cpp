@@ -404,6 +404,9 @@ std::int64_t CDurationChunk::GetRequiredDivisions() const
     divisions <<= m_dots;
     for (const CTupletChunkData* tuplet : m_tuplets)
         divisions = saturatingProduct(divisions, tuplet->GetActual());
+    // A two-note tremolo's notes sound half their value.
+    if (IsInTwoNoteTremolo())
+        divisions = saturatingProduct(divisions, 2);
     return divisions;
 }
 

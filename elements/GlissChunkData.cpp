@@ -7,10 +7,14 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+
+#include <cmath>
 
 using vl::makeTag;
 
@@ -18,6 +22,9 @@ namespace {
 
 constexpr UINT kDeleteGlissandoText = 44080;
 constexpr int kHeadList = 2;
+// The band of the staff a glissando's hit area covers (packed positions).
+constexpr LONG kGlissAreaTop = 0x801000;
+constexpr LONG kGlissAreaBottom = 0x801100;
 
 } // namespace
 
@@ -194,4 +201,36 @@ void CGlissChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 CGlissChunk::CGlissChunk(std::uint32_t id, CGlissChunkData* data, std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("gli~"), id, data, list)
 {
+}
+
+void CGlissChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    AddBandArea(pool, dx, row, kGlissAreaTop, kGlissAreaBottom);
+}
+
+void CGlissChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const auto* glissando = static_cast<const CGlissChunkData*>(GetData());
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !glissando || !glissando->IsComplete())
+        return;
+    const double spacing =
+        area->GetRowLineSpacing() > 0 ? area->GetRowLineSpacing() : CMeasure::kDefaultSpacing;
+    const std::int64_t left = area->m_rect.left, right = area->m_rect.right;
+    // The whole line runs from head to head across the pieces before and after this one.
+    const std::int64_t x1 = left - GetLengthBefore() +
+                            static_cast<std::int64_t>(std::trunc(glissando->GetStartInset() * spacing));
+    const std::int64_t x2 =
+        right + GetLengthAfter() - static_cast<std::int64_t>(std::trunc(glissando->GetEndInset() * spacing));
+    const auto headY = [](const CNoteChunk* head) {
+        return static_cast<int>(static_cast<std::int32_t>(head->GetPosition() << 8) - 256);
+    };
+    const int state =
+        static_cast<int>(flags) | (glissando->IsSelected() ? CScoreDrawContext::kStateSelected : 0);
+    context.PushElementColors(static_cast<signed char>(state), GetVoice(), 0);
+    context.RenderGlissando(static_cast<int>(vl::clampToWord(x1)), headY(glissando->GetNote(0)),
+                            static_cast<int>(vl::clampToWord(x2)), headY(glissando->GetNote(1)),
+                            static_cast<int>(left), static_cast<int>(right));
+    context.PopElementColors(1);
 }

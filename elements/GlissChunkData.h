@@ -67,6 +67,10 @@ class CGlissChunk : public CLineChunk
 {
 public:
     CGlissChunk(std::uint32_t id, CGlissChunkData* data, std::vector<CLongChunk*>* list);
+    // One straight line from the first head to the second, drawn whole and cut to the piece's area.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // One area from the piece's begin to its end over a fixed band of the staff.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     // No handles, no palette command, never passes the palette filter.
     void BuildLayout(CLayoutNodePool&, CLineStaff&, const CLayoutArea&) override {}
     UINT GetPaletteId(const CLayoutArea*) const override { return 0; }

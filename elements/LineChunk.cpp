@@ -74,6 +74,19 @@ void CLineChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineSt
     }
 }
 
+void CLineChunk::AddBandArea(CHitAreaPool& pool, LONG dx, CLineStaff& row, LONG top, LONG bottom)
+{
+    if (!m_data || !m_data->IsComplete())
+        return;
+    const LONG left = vl::clampToWord(std::int64_t(dx) + GetExtentBegin());
+    const LONG right = std::max(left, vl::clampToWord(std::int64_t(dx) + GetExtentEnd()));
+    const int index = pool.Allocate();
+    if (CLayoutArea* area = pool.Get(index)) {
+        area->Set(this, left, top, right, bottom, left);
+        row.AddArea(index);
+    }
+}
+
 bool CLineChunk::Delete(CUndoTransaction* transaction, int)
 {
     return m_data && m_data->Delete(transaction, 0);

@@ -57,6 +57,9 @@ protected:
     // Word spanners: under the view's display modes (span.line), a frame over the whole spanner around what
     // it covers, this piece's part of it.
     void PaintSelectionFrame(CScoreDrawContext& context, const Span& span) const;
+    // One area from the piece's begin to its end over a fixed band of the staff (packed positions), for
+    // the kinds that hang on their elements; none while the data is incomplete.
+    void AddBandArea(CHitAreaPool& pool, LONG dx, CLineStaff& row, LONG top, LONG bottom);
 
 private:
     CLongChunkData* m_data;

@@ -6,18 +6,23 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 
 using vl::makeTag;
 
 namespace {
 
 constexpr int kLongTremoloChunkDataStemList = 2;
+// The band of the staff a tremolo's hit area covers (packed positions).
+constexpr LONG kLongTremoloAreaTop = 0x00800F00;
+constexpr LONG kLongTremoloAreaBottom = 0x00801000;
 
 } // namespace
 
@@ -237,4 +242,29 @@ CLongTremoloChunk::CLongTremoloChunk(std::uint32_t id, CLongTremoloChunkData* da
                                      std::vector<CLongChunk*>* list)
     : CLineChunk(makeTag("tre~"), id, data, list)
 {
+}
+
+void CLongTremoloChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLineStaff& row)
+{
+    AddBandArea(pool, dx, row, kLongTremoloAreaTop, kLongTremoloAreaBottom);
+}
+
+void CLongTremoloChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
+{
+    const auto* tremolo = static_cast<const CLongTremoloChunkData*>(GetData());
+    if (!area)
+        area = GetFirstLayoutArea();
+    if (!area || !tremolo || tremolo->IsHidden())
+        return;
+    const std::int64_t rise = std::int64_t(tremolo->GetSecondTip()) - tremolo->GetFirstTip();
+    const int state =
+        static_cast<int>(flags) | (tremolo->IsSelected() ? CScoreDrawContext::kStateSelected : 0);
+    context.PushElementColors(static_cast<signed char>(state), GetVoice(), 0);
+    context.RenderTremoloBeams(
+        tremolo->GetStrokes(), static_cast<int>(tremolo->GetTotalLength()),
+        static_cast<int>(vl::clampToWord(rise)),
+        static_cast<int>(vl::clampToWord(std::int64_t(area->m_rect.left) - GetLengthBefore())),
+        static_cast<int>(area->m_rect.left), static_cast<int>(area->m_rect.right), tremolo->GetFirstTip(),
+        tremolo->IsFirstStemDown());
+    context.PopElementColors(1);
 }

@@ -72,6 +72,10 @@ class CLongTremoloChunk : public CLineChunk
 {
 public:
     CLongTremoloChunk(std::uint32_t id, CLongTremoloChunkData* data, std::vector<CLongChunk*>* list);
+    // The strokes between the two stems' tips, drawn whole and cut to the piece's area.
+    void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
+    // One area from the piece's begin to its end over a fixed band of the staff.
+    void CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG width, CLineStaff& row) override;
     void BuildLayout(CLayoutNodePool&, CLineStaff&, const CLayoutArea&) override {}
     UINT GetPaletteId(const CLayoutArea*) const override { return 0; }
     std::uint32_t GetVerticalPosition() const override { return 0; }

@@ -772,10 +772,24 @@ bool CNoteChunk::DeleteOutgoingTie(CUndoTransaction* transaction)
 CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
 {
     CNoteChunk* target = FindGlissandoTarget();
+    CGlissChunkData* glissando = target ? CreateGlissandoTo(transaction, target) : nullptr;
+    if (glissando) {
+        CStaff* staff = m_stem->GetMeasure()->GetStaff();
+        staff->RebuildSpanners();
+        for (CLongChunkData* spanner : staff->GetSpanners())
+            spanner->Arrange();
+    }
+    return glissando;
+}
+
+CGlissChunkData* CNoteChunk::CreateGlissandoTo(CUndoTransaction* transaction, CNoteChunk* target)
+{
     CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
     CStaff* staff = measure ? measure->GetStaff() : nullptr;
     CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
-    if (!target || !grid || m_glissandi[1] || target->m_glissandi[0])
+    const CMeasure* targetMeasure = target && target->m_stem ? target->m_stem->GetMeasure() : nullptr;
+    if (!target || target == this || !grid || !targetMeasure || targetMeasure->GetStaff() != staff ||
+        m_glissandi[1] || target->m_glissandi[0])
         return nullptr;
     // Without a transaction (importers) the glissando is made directly with an id from the grid.
     if (transaction)
@@ -790,11 +804,6 @@ CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)
     }
     if (transaction)
         transaction->End();
-    if (glissando) {
-        staff->RebuildSpanners();
-        for (CLongChunkData* spanner : staff->GetSpanners())
-            spanner->Arrange();
-    }
     return glissando;
 }
 

@@ -147,6 +147,9 @@ public:
     // One group "Insert glissando" to the target; none when there is no target or a glissando already
     // leaves this head or reaches the target. Without a transaction it is made directly.
     CGlissChunkData* CreateGlissando(CUndoTransaction* transaction);
+    // One group "Insert glissando" from this head to a head of the same staff, without rebuilding the
+    // staff's other spanners; none when either head already has a glissando on that side.
+    CGlissChunkData* CreateGlissandoTo(CUndoTransaction* transaction, CNoteChunk* target);
     bool DeleteOutgoingGlissando(CUndoTransaction* transaction);
     CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);
     // The head a new tie from this one reaches: a head at the same position word in the staff's next

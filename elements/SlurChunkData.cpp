@@ -172,8 +172,8 @@ void CSlurChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     CurvePoints(area->m_rect.left, area->m_rect.right, area->GetRowLineSpacing(), true, xs, ys);
     const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0);
     context.PushElementColors(static_cast<signed char>(state), slur->GetVoice(), 0);
-    context.RenderSlurCurve(xs, ys, static_cast<int>(area->m_rect.left),
-                            static_cast<int>(area->m_rect.right));
+    context.RenderSlurCurve(xs, ys, static_cast<int>(area->m_rect.left), static_cast<int>(area->m_rect.right),
+                            slur->GetLineStyle());
     context.PopElementColors(1);
 }
 
@@ -227,6 +227,7 @@ void CSlurChunkData::Read(CScoreReadStream& stream)
         m_voice = -1;
     m_extend = stream.ReadU8();
     m_stored = stream.ReadBool() ? 1 : 0;
+    ReadLineStyle(stream);
     for (int index : {0, 3}) {
         Point point = GetPoint(index);
         if ((static_cast<std::uint32_t>(point.y) & kStaffSelectorBits) == 0)
@@ -241,6 +242,7 @@ void CSlurChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     stream.Write(static_cast<std::int8_t>(m_voice));
     stream.Write(m_extend);
     stream.Write(m_stored);
+    WriteLineStyle(stream);
 }
 
 void CSlurChunkData::Rebuild()
@@ -423,6 +425,7 @@ void CSlurChunkData::CopyFrom(CUndoTransaction* transaction, const CLongChunkDat
     for (int index = 0; index < kPointCount; ++index)
         ChangePoint(transaction, index, slur->GetPoint(index));
     ChangeExtend(transaction, slur->GetExtendPercent(), !slur->IsExtendOff());
+    SetLineStyle(slur->GetLineStyle());
 }
 
 CSlurChunkData* CSlurChunkData::CreateInStaff(CUndoTransaction* transaction, CMeasure* beginMeasure,

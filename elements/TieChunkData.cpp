@@ -106,7 +106,7 @@ void CTieChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD 
     const int ys[4] = {fit(y0), fit(y0 + rise), fit(y3 + rise), fit(y3)};
     const int state = static_cast<int>(flags) | (IsSelected() ? 1 : 0);
     context.PushElementColors(static_cast<signed char>(state), tie->GetVoice(), 0);
-    context.RenderSlurCurve(xs, ys, fit(left), fit(right));
+    context.RenderSlurCurve(xs, ys, fit(left), fit(right), tie->GetLineStyle());
     context.PopElementColors(1);
 }
 
@@ -157,6 +157,7 @@ void CTieChunkData::Read(CScoreReadStream& stream)
     m_linkIds.set(kTieChunkDataHeadList, 0, stream.ReadU32());
     m_linkIds.set(kTieChunkDataHeadList, 1, stream.ReadU32());
     m_below = stream.ReadBool() ? 1 : 0;
+    ReadLineStyle(stream);
 }
 
 void CTieChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
@@ -165,6 +166,7 @@ void CTieChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     stream.Write(m_notes[0] ? m_notes[0]->GetId() : 0u);
     stream.Write(m_notes[1] ? m_notes[1]->GetId() : 0u);
     stream.Write(m_below);
+    WriteLineStyle(stream);
 }
 
 void CTieChunkData::ResolveLinks(CScoreObject* object)

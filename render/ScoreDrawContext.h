@@ -322,7 +322,8 @@ public:
     void RenderHairpin(int start, int clipLeft, int clipRight, int end, bool crescendo, int position1,
                        int position2);
     // xs and positions of the four control points.
-    void RenderSlurCurve(const int* xs, const int* positions, int clipLeft, int clipRight);
+    // lineStyle: 0 solid (thick in the middle), 1 dashed, 2 dotted (thin, of even width).
+    void RenderSlurCurve(const int* xs, const int* positions, int clipLeft, int clipRight, int lineStyle = 0);
     void RenderPedalBracket(int start, int clipLeft, int clipRight, int end, int positionA, int positionB);
     void RenderPedalLine(int start, int clipLeft, int clipRight, int end, int positionA, int positionB,
                          const std::vector<int>& releases);

@@ -658,7 +658,8 @@ void CScoreDrawContext::RenderHairpin(int start, int clipLeft, int clipRight, in
     PopPens(1);
 }
 
-void CScoreDrawContext::RenderSlurCurve(const int* xs, const int* positions, int clipLeft, int clipRight)
+void CScoreDrawContext::RenderSlurCurve(const int* xs, const int* positions, int clipLeft, int clipRight,
+                                        int lineStyle)
 {
     if (!m_passDc || !xs || !positions)
         return;
@@ -670,7 +671,19 @@ void CScoreDrawContext::RenderSlurCurve(const int* xs, const int* positions, int
         bottom = i == 0 ? points[i].y : std::max<int>(bottom, points[i].y);
     }
     ClipScope clip(m_passDc, ToDeviceX(clipLeft), top - 5, ToDeviceX(clipRight), bottom + 5);
-    DrawThickBezier(m_passDc, points, std::max(GetStaffSpace() / 6, 1), true);
+    const int s = GetStaffSpace();
+    if (lineStyle == 1 || lineStyle == 2) {
+        // Broken curves keep one thin width: a dash as thick as a solid curve's middle reads as a blot.
+        const int width = std::max(s / 8, 1);
+        PushPen(m_passDc->GetTextColor(), width, PS_SOLID);
+        if (lineStyle == 1)
+            DrawDashedBezier(m_passDc, points, std::max(s * 3 / 5, 2), std::max(s * 2 / 5, 2));
+        else
+            DrawDashedBezier(m_passDc, points, 1, std::max(s / 3, width + 1));
+        PopPens(1);
+        return;
+    }
+    DrawThickBezier(m_passDc, points, std::max(s / 6, 1), true);
 }
 
 void CScoreDrawContext::RenderPedalBracket(int start, int clipLeft, int clipRight, int end, int positionA,

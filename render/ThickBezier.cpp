@@ -230,3 +230,32 @@ void DrawThickBezier(CDC* dc, const POINT points[4], int width, bool filled)
     else
         drawThickBezierInLines(dc, samples, filled);
 }
+
+void DrawDashedBezier(CDC* dc, const POINT points[4], int dash, int gap)
+{
+    if (!dc || !points)
+        return;
+    const Vec p0 = vec(points[0]), p1 = vec(points[1]), p2 = vec(points[2]), p3 = vec(points[3]);
+    const auto at = [&](double t) {
+        const double u = 1 - t;
+        return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+    };
+    // Walks the curve in short chords, switching between ink and gap by the length walked.
+    constexpr int kSteps = 256;
+    const double period = std::max(dash, 1) + std::max(gap, 1);
+    const double ink = std::max(dash, 1);
+    double walked = 0;
+    Vec from = p0;
+    bool drawing = false;
+    for (int i = 1; i <= kSteps; ++i) {
+        const Vec to = at(static_cast<double>(i) / kSteps);
+        const bool inDash = std::fmod(walked, period) < ink;
+        if (inDash && !drawing)
+            dc->MoveTo(roundToLong(from.x), roundToLong(from.y));
+        if (inDash)
+            dc->LineTo(roundToLong(to.x), roundToLong(to.y));
+        drawing = inDash;
+        walked += std::hypot(to.x - from.x, to.y - from.y);
+        from = to;
+    }
+}

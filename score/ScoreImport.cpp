@@ -1,7 +1,6 @@
 // The score's import hooks: a file of another format read into a new part of the score.
 #include "elements/UndoTransaction.h"
 #include "interchange/musicxml/MusicXmlImport.h"
-#include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/StaffSpaceFit.h"
 
@@ -20,9 +19,7 @@ bool CScore::ImportMusicXml(const CString& path, IProgressSink* progress, CStrin
     Repaginate(nullptr);
     Repaginate(nullptr);
     // The file's music was engraved elsewhere: its staves make room for what stands above and below them.
-    for (int i = 0; i < GetPartCount(); ++i)
-        if (CPart* part = GetPart(i); part && vl::fitStaffSpacesToContent(*part))
-            Repaginate(part);
+    vl::fitScoreStaffSpacesToContent(*this);
     message = importer.GetWarnings().IsEmpty() ? CString() : importer.GetWarnings().Format(path);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "elements/ArpeggioChunk.h"
 #include "elements/ArticulationSet.h"
 #include "elements/BeamChunkData.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
@@ -348,8 +349,12 @@ void CMusicXmlExporter::writeNoteBody(CVLXmlWriter& writer, const CDurationChunk
         writer.EndElement();
     }
     std::int64_t actual = 1, normal = 1;
-    if (!grace && element->GetTupletRatio(actual, normal) && actual > 0 && normal > 0 && actual <= INT_MAX &&
-        normal <= INT_MAX) {
+    const bool tuplet = element->GetTupletRatio(actual, normal);
+    // A two-note tremolo's notes sound half their written value.
+    if (element->IsInTwoNoteTremolo())
+        actual *= 2;
+    if (!grace && (tuplet || element->IsInTwoNoteTremolo()) && actual > 0 && normal > 0 &&
+        actual <= INT_MAX && normal <= INT_MAX) {
         writer.StartElement("time-modification", false, false);
         writer.IntElement("actual-notes", static_cast<int>(actual));
         writer.IntElement("normal-notes", static_cast<int>(normal));
@@ -386,7 +391,9 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
     auto mark = [&](int index) { return marks ? marks->Get(index) : std::uint8_t(0); };
     // A chord's trills go with its first head only.
     const bool trills = spanners && stem && stem->GetTrillByIndex(0);
-    const bool ornaments = trills || mark(3) || mark(5) || mark(6) || mark(7);
+    // A two-note tremolo's strokes go with each stem's first head.
+    const CLongTremoloChunkData* tremolo = spanners && stem ? stem->GetTremolo() : nullptr;
+    const bool ornaments = trills || tremolo || mark(3) || mark(5) || mark(6) || mark(7);
     const bool technical = mark(CArticulationSet::kBowing) || tabNote;
     const bool articulations = mark(0) || mark(1) || mark(2) || mark(4);
     bool arpeggio = false;
@@ -402,10 +409,17 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
     if (!any)
         return;
     writer.StartElement("notations", false, false);
-    auto numbered = [&](const char* name, const char* type, int number) {
+    // A broken curve names its line type where it starts.
+    auto lineType = [&](const CArcChunkData& arc) {
+        if (arc.GetLineStyle() != CArcChunkData::kSolid)
+            writer.Attribute("line-type", arc.GetLineStyle() == CArcChunkData::kDashed ? "dashed" : "dotted");
+    };
+    auto numbered = [&](const char* name, const char* type, int number, const CArcChunkData* arc = nullptr) {
         writer.StartElement(name, true, true);
         writer.Attribute("type", type);
         writer.AttributeInt("number", number);
+        if (arc)
+            lineType(*arc);
         writer.CloseStartTag();
     };
     if (head) {
@@ -420,6 +434,8 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             writer.Attribute("type", side == 1 ? "start" : "stop");
             writer.AttributeInt("number", number);
             writer.Attribute("orientation", tie->IsBelow() ? "under" : "over");
+            if (side == 1)
+                lineType(*tie);
             writer.CloseStartTag();
         }
     }
@@ -432,7 +448,7 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
                 const int number = m_slurs.Acquire(slur->GetId());
                 open = number != 0;
                 if (open)
-                    numbered("slur", "start", number);
+                    numbered("slur", "start", number, slur);
             }
             if (open && slur->GetStems().back() == stem)
                 if (const int number = m_slurs.Release(slur->GetId()))
@@ -505,8 +521,15 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             emptyWithAttribute(writer, "mordent", "placement", placementOf(mark(5)));
             accidentalMark(mark(14), nullptr);
         }
-        if (mark(7))
+        if (tremolo && tremolo->IsComplete()) {
+            writer.StartElement("tremolo", false, true);
+            writer.Attribute("type", tremolo->GetStem(0) == stem ? "start" : "stop");
+            writer.CloseStartTag();
+            writer.WriteTextInt(std::clamp<int>(tremolo->GetStrokes(), 1, 8));
+            writer.EndElement();
+        } else if (mark(7)) {
             writer.IntElement("tremolo", std::min<int>(mark(7), 8));
+        }
         writer.EndElement();
     }
     if (technical) {

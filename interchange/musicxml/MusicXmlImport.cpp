@@ -1,13 +1,16 @@
 #include "interchange/musicxml/MusicXmlImport.h"
 
+#include "elements/All8ChunkData.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/GlissChunkData.h"
 #include "elements/GuitarChordChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/PedalChunk.h"
@@ -17,7 +20,9 @@
 #include "elements/StemDirectionRule.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -223,6 +228,11 @@ void CMusicXmlImport::DurationToCode(std::int64_t duration, int divisions, int& 
             return;
         }
     code = 9, dots = 0;
+}
+
+int CMusicXmlImport::LineStyleOf(const CString& lineType)
+{
+    return lineType == "dashed" ? CArcChunkData::kDashed : lineType == "dotted" ? CArcChunkData::kDotted : 0;
 }
 
 std::uint8_t CMusicXmlImport::AccidentalCode(const CString& text)
@@ -592,7 +602,11 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
     m_staffLines = 5;
     m_openBeams.clear();
     m_openTies.clear();
+    m_tieStyles.clear();
     m_pendingKeys.clear();
+    m_trillSlots = {};
+    m_glissandoSlots = {};
+    m_openTremolos.clear();
     // A part of more measures than the import builds is refused before any is built.
     std::int64_t measures = 0;
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
@@ -618,6 +632,7 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
         }
         ok = ok && step();
     }
+    closeOctaveLines();
     // Voices that no note bound play the first instrument in the order of the ids.
     if (ok && !record->instruments.empty())
         for (const auto& entry : record->staves)
@@ -691,6 +706,8 @@ void CMusicXmlImport::finish()
     // Each dynamics mark the spacing moves would relink its whole staff: held, each staff relinks once.
     for (int i = 0; i < grid.GetStaffCount(); ++i)
         CSpannerRebuildHold::Hold(grid.GetStaff(i));
+    // Spacing leaves the line spanners' anchors where they were: each goes back beside its columns.
+    const std::vector<AnchorPlace> anchors = placeAnchors();
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
     for (int y = 0; y < grid.GetSystemCount(); ++y) {
@@ -699,6 +716,7 @@ void CMusicXmlImport::finish()
     }
     for (int y = 0; y < grid.GetSystemCount(); ++y)
         grid.GetSystem(y)->Respace(m_transaction);
+    restoreAnchors(anchors);
     for (int i = 0; i < grid.GetStaffCount(); ++i)
         CSpannerRebuildHold::Release(grid.GetStaff(i));
     // Spacing moved the columns: each tuplet's anchors go back around the notes it holds, so that a
@@ -738,6 +756,76 @@ void CMusicXmlImport::finish()
         }
         slur->PlaceAroundNotes(m_transaction, slur->IsBelow());
     }
+}
+
+std::vector<CMusicXmlImport::AnchorPlace> CMusicXmlImport::placeAnchors() const
+{
+    // Slurs and tuplets are placed again around their own notes; these kinds keep their columns.
+    static constexpr std::uint32_t kTags[] = {vl::makeTag("dyn["), vl::makeTag("dyn]"), vl::makeTag("cre["),
+                                              vl::makeTag("cre]"), vl::makeTag("al8["), vl::makeTag("al8]"),
+                                              vl::makeTag("tri["), vl::makeTag("tri]")};
+    std::vector<AnchorPlace> places;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int i = 0; i < grid.GetStaffCount(); ++i) {
+        const CStaff* staff = grid.GetStaff(i);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m) {
+            const CMeasure* measure = staff->GetMeasureAt(m);
+            if (!measure)
+                continue;
+            std::vector<CVerticalEventChunk*> events;
+            for (CMeasureChunk* chunk : measure->GetChunks()) {
+                const std::uint32_t tag = chunk->GetTag();
+                if (std::find(std::begin(kTags), std::end(kTags), tag) == std::end(kTags))
+                    continue;
+                if (events.empty())
+                    events = measure->GetVerticalEvents();
+                AnchorPlace place{static_cast<CLongChunkEnd*>(chunk),
+                                  nullptr,
+                                  nullptr,
+                                  chunk->GetPosition(),
+                                  0,
+                                  kMeasureScale};
+                for (const CVerticalEventChunk* event : events) {
+                    if (event->GetPosition() <= place.position) {
+                        place.before = event;
+                        place.beforePosition = event->GetPosition();
+                    } else if (!place.after) {
+                        place.after = event;
+                        place.afterPosition = event->GetPosition();
+                    }
+                }
+                places.push_back(place);
+            }
+        }
+    }
+    return places;
+}
+
+void CMusicXmlImport::restoreAnchors(const std::vector<AnchorPlace>& places)
+{
+    std::set<CLongChunkData*> moved;
+    for (const AnchorPlace& place : places) {
+        const std::int64_t oldBefore = place.beforePosition, oldAfter = place.afterPosition;
+        const std::int64_t newBefore = place.before ? place.before->GetPosition() : 0;
+        const std::int64_t newAfter = place.after ? place.after->GetPosition() : kMeasureScale;
+        const std::int64_t at = place.position;
+        std::int64_t to = 0;
+        // An anchor that stands just before or just after a column keeps that distance to it; one in a
+        // gap keeps its share of the gap.
+        if (place.after && oldAfter - at <= 1)
+            to = newAfter - (oldAfter - at);
+        else if (place.before && at - oldBefore <= 1)
+            to = newBefore + (at - oldBefore);
+        else
+            to = newBefore +
+                 (at - oldBefore) * (newAfter - newBefore) / std::max<std::int64_t>(oldAfter - oldBefore, 1);
+        to = std::clamp<std::int64_t>(to, 0, kMeasureScale);
+        if (to != at && place.anchor->MoveTo(m_transaction, std::uint32_t(to)))
+            if (CLongChunkData* data = place.anchor->GetData())
+                moved.insert(data);
+    }
+    for (CLongChunkData* data : moved)
+        data->Rebuild();
 }
 
 void CMusicXmlImport::applyStemRule()
@@ -1381,6 +1469,10 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             tieStop = tieStop || type == "stop";
         }
     }
+    // A two-note tremolo's notes are written with their value and sound half of it (2:1 in the file):
+    // the tremolo halves them, no tuplet does.
+    if (notations.tremoloSide != 0 && notations.actualNotes % 2 == 0 && notations.normalNotes > 0)
+        notations.actualNotes /= 2;
     CMusicXmlStaffEntry* own = getStaffEntry(record, staffIndex);
     if (!own)
         return false;
@@ -1510,7 +1602,9 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 drumStaff->SetDrumSetMap(map);
             }
         } else if (clef && clef->GetKind() != CClefChunk::kTablature)
-            word = std::uint32_t(clef->StepToPosition(step, octave + 1)) | selector;
+            word =
+                std::uint32_t(clef->StepToPosition(step, octave + 1 - writtenOctaveShift(base->GetStaff()))) |
+                selector;
         if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
             // Each change lays the column out again: a new head already shows none.
             if (accidental != head->GetAccidental())
@@ -1527,9 +1621,14 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                     applyInstrument(noteMeasure->GetStaff(), slot, found->second);
                     own->voices[std::size_t(slot)] = true;
                 }
-            if (tieStart)
+            if (tieStart) {
                 m_openTies.push_back(head);
+                if (notations.tieStyle != 0)
+                    m_tieStyles[head] = notations.tieStyle;
+            }
             applySlurs(notations, last);
+            applyOrnaments(notations, last, !joins);
+            applyGlissandi(notations, head);
             if (last->IsBeamed())
                 last->GetBeam()->PlaceBeamEnds(m_transaction);
         }
@@ -1734,14 +1833,125 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
             }
             if (getAttribute(child, "placement", value))
                 slur.placement = value == "above" ? 1 : value == "below" ? 2 : slur.placement;
+            if (slur.start && getAttribute(child, "line-type", value))
+                slur.lineStyle = LineStyleOf(value);
+        } else if (is(child, "tied")) {
+            if (getAttribute(child, "type", value) && value == "start" &&
+                getAttribute(child, "line-type", value))
+                notations.tieStyle = LineStyleOf(value);
         } else if (is(child, "dynamics")) {
             notations.dynamics.push_back(child);
+        } else if (is(child, "glissando") || is(child, "slide")) {
+            // A slide is drawn and played as the score's glissando, a straight line between the heads.
+            int n = 1;
+            if (getAttribute(child, "number", value))
+                n = ParseInt(value.c_str());
+            if (n < 1 || n > 6 || !getAttribute(child, "type", value))
+                continue;
+            (value == "start" ? notations.glissandoStarts : notations.glissandoStops) |=
+                value == "start" || value == "stop" ? 1u << (n - 1) : 0u;
+        } else if (is(child, "ornaments")) {
+            readOrnaments(child, notations);
         } else if (is(child, "technical")) {
             if (const CVLXmlElement* s = lastChild(child, "string"))
                 ReadInt(s, notations.string);
             if (const CVLXmlElement* f = lastChild(child, "fret"))
                 ReadInt(f, notations.fret);
         }
+    }
+}
+
+void CMusicXmlImport::readOrnaments(const CVLXmlElement* element, CMusicXmlNoteNotations& notations)
+{
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        CString value;
+        if (is(child, "trill-mark")) {
+            notations.trillMark = true;
+        } else if (is(child, "wavy-line")) {
+            int n = 1;
+            if (getAttribute(child, "number", value))
+                n = ParseInt(value.c_str());
+            if (n < 1 || n > 6 || !getAttribute(child, "type", value))
+                continue;
+            if (value == "start")
+                notations.wavyStarts |= 1u << (n - 1);
+            else if (value == "stop")
+                notations.wavyStops |= 1u << (n - 1);
+        } else if (is(child, "accidental-mark")) {
+            // The mark that follows a trill names its upper note.
+            const std::uint8_t code = AccidentalCode(trimmedText(child));
+            if (notations.trillMark && code != vl::kNoAccidental)
+                notations.trillAccidental = code;
+        } else if (is(child, "tremolo")) {
+            int strokes = 3;
+            ReadInt(child, strokes);
+            notations.tremoloStrokes = std::clamp(strokes, 1, 8);
+            getAttribute(child, "type", value);
+            notations.tremoloSide = value == "start" ? 1 : value == "stop" ? 2 : 0;
+            // An unmeasured tremolo (buzz roll) has no strokes of its own: three stand for it.
+            if (value == "unmeasured")
+                notations.tremoloStrokes = 3;
+        }
+    }
+}
+
+void CMusicXmlImport::applyOrnaments(const CMusicXmlNoteNotations& notations, CStemChunk* stem,
+                                     bool firstOfChord)
+{
+    if (!firstOfChord || !stem)
+        return;
+    if (notations.tremoloStrokes > 0) {
+        CMeasure* measure = stem->GetMeasure();
+        const auto key = std::make_pair(static_cast<const CStaff*>(measure ? measure->GetStaff() : nullptr),
+                                        stem->GetVoice());
+        if (notations.tremoloSide == 0) {
+            CArticulationSet marks = stem->GetArticulations();
+            marks.Set(CArticulationSet::kTremolo, static_cast<std::uint8_t>(notations.tremoloStrokes));
+            stem->SetArticulations(marks);
+        } else if (notations.tremoloSide == 1) {
+            m_openTremolos[key] = stem;
+        } else if (auto open = m_openTremolos.find(key); open != m_openTremolos.end()) {
+            if (CLongTremoloChunkData* tremolo =
+                    CLongTremoloChunkData::CreateForStems(m_transaction, open->second, stem))
+                tremolo->SetProperty(CLongTremoloChunkData::kPropertyStrokes, notations.tremoloStrokes);
+            m_openTremolos.erase(open);
+        }
+    }
+    const std::uint32_t at = stem->GetPosition();
+    auto makeTrill = [&](CStemChunk* first, std::uint8_t accidental) {
+        if (CTrillChunkData* trill = CTrillChunkData::CreateInStaff(
+                m_transaction, first->GetMeasure(), first->GetPosition() > 0 ? first->GetPosition() - 1 : 0,
+                stem->GetMeasure(), std::min<std::uint32_t>(at + 1, 32768))) {
+            trill->SetVoice(stem->GetVoice());
+            trill->SetAccidental(accidental);
+        }
+    };
+    for (int n = 0; n < 6; ++n) {
+        TrillSlot& slot = m_trillSlots[std::size_t(n)];
+        if ((notations.wavyStops & (1u << n)) && slot.stem) {
+            if (slot.stem->GetMeasure() &&
+                slot.stem->GetMeasure()->GetStaff() == stem->GetMeasure()->GetStaff())
+                makeTrill(slot.stem, slot.accidental);
+            slot = TrillSlot{};
+        }
+        if (notations.wavyStarts & (1u << n))
+            slot = TrillSlot{stem, notations.trillAccidental};
+    }
+    // A trill mark without a wavy line of its own holds the one note.
+    if (notations.trillMark && !notations.wavyStarts)
+        makeTrill(stem, notations.trillAccidental);
+}
+
+void CMusicXmlImport::applyGlissandi(const CMusicXmlNoteNotations& notations, CNoteChunk* head)
+{
+    for (int n = 0; n < 6; ++n) {
+        CNoteChunk*& open = m_glissandoSlots[std::size_t(n)];
+        if ((notations.glissandoStops & (1u << n)) && open) {
+            open->CreateGlissandoTo(m_transaction, head);
+            open = nullptr;
+        }
+        if (notations.glissandoStarts & (1u << n))
+            open = head;
     }
 }
 
@@ -1794,6 +2004,7 @@ void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CDurat
                 if (CSlurChunkData* slur =
                         CSlurChunkData::CreateInStaff(m_transaction, slot.measure, slot.position, end, to)) {
                     slur->SetVoice(slot.voice);
+                    slur->SetLineStyle(CArcChunkData::LineStyle(slot.lineStyle));
                     slur->PlaceAroundNotes(m_transaction, slot.placement == 2);
                     m_slursMade.push_back(slur);
                 }
@@ -1807,6 +2018,7 @@ void CMusicXmlImport::applySlurs(const CMusicXmlNoteNotations& notations, CDurat
             slot.position = stem->GetPosition() > 0 ? stem->GetPosition() - 1 : 0;
             slot.voice = stem->GetVoice();
             slot.placement = entry.placement;
+            slot.lineStyle = entry.lineStyle;
         }
     }
 }
@@ -1958,10 +2170,17 @@ bool CMusicXmlImport::closeTie(CNoteChunk* note, bool continues)
         if (!continues && begin->GetStem()->GetVoiceSlot() != note->GetStem()->GetVoiceSlot())
             continue;
         m_openTies.erase(std::next(it).base());
+        const auto styled = m_tieStyles.find(begin);
+        const int style = styled != m_tieStyles.end() ? styled->second : 0;
+        if (styled != m_tieStyles.end())
+            m_tieStyles.erase(styled);
         if (!continues)
             return false;
         const int below = (begin->GetPosition() & vl::kStepMask) < vl::kMiddleLine ? 1 : 0;
-        return begin->CreateTie(m_transaction, note, false, below) != nullptr;
+        CTieChunkData* tie = begin->CreateTie(m_transaction, note, false, below);
+        if (tie)
+            tie->SetLineStyle(CArcChunkData::LineStyle(style));
+        return tie != nullptr;
     }
     return false;
 }
@@ -2020,6 +2239,8 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
                     }
                     slot = WedgeSlot{};
                 }
+            } else if (is(child, "octave-shift")) {
+                readOctaveShift(child, measure, q);
             } else if (is(child, "pedal")) {
                 if (!child->GetFirstAttribute())
                     continue;
@@ -2029,6 +2250,59 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
         }
     }
     return true;
+}
+
+bool CMusicXmlImport::readOctaveShift(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
+{
+    CString value;
+    int n = 1, size = 8;
+    if (getAttribute(element, "number", value))
+        n = ParseInt(value.c_str());
+    if (getAttribute(element, "size", value))
+        size = ParseInt(value.c_str());
+    if (n < 1 || n > 6 || !getAttribute(element, "type", value))
+        return false;
+    OctaveSlot& slot = m_octaveSlots[std::size_t(n - 1)];
+    if (value == "up" || value == "down") {
+        // The file's notes keep their pitch: under a line "down" (8va) they are written lower.
+        const int octaves = size >= 15 ? 2 : 1;
+        if (octaves == 2)
+            warn("Octave lines of two octaves (15ma, 15mb) are shown as lines of one octave");
+        const bool alta = value == "down";
+        slot = OctaveSlot{alta ? CAll8ChunkData::kAlta : CAll8ChunkData::kBassa, measure, position,
+                          alta ? 1 : -1};
+        return true;
+    }
+    if (value != "stop" || !slot.measure)
+        return false;
+    // The line ends before the note that stands where the file stops it.
+    CAll8ChunkData::CreateInStaff(m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0,
+                                  measure, position > 0 ? position - 1 : 0, slot.kind);
+    slot = OctaveSlot{};
+    return true;
+}
+
+void CMusicXmlImport::closeOctaveLines()
+{
+    // The notes were written shifted since the line began: a line the file never stops runs on to the
+    // end of its staff, so that they keep their pitch.
+    for (OctaveSlot& slot : m_octaveSlots) {
+        CStaff* staff = slot.measure ? slot.measure->GetStaff() : nullptr;
+        if (staff && staff->GetMeasureCount() > 0)
+            CAll8ChunkData::CreateInStaff(
+                m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0,
+                staff->GetMeasureAt(staff->GetMeasureCount() - 1), 32768, slot.kind);
+        slot = OctaveSlot{};
+    }
+}
+
+int CMusicXmlImport::writtenOctaveShift(const CStaff* staff) const
+{
+    int octaves = 0;
+    for (const OctaveSlot& slot : m_octaveSlots)
+        if (slot.measure && slot.measure->GetStaff() == staff)
+            octaves += slot.octaves;
+    return octaves;
 }
 
 void CMusicXmlImport::createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position,

@@ -24,6 +24,7 @@
 
 class CBeamChunkData;
 class CDurationChunk;
+class CLongChunkEnd;
 class CGuitarChordChunk;
 class CGuitarChunkData;
 class CMeasure;
@@ -85,6 +86,7 @@ struct CMusicXmlNoteNotations
     struct Slur
     {
         int placement = 0; // 1 above, 2 below
+        int lineStyle = 0; // 0 solid, 1 dashed, 2 dotted
         bool start = false;
         bool stop = false;
         bool cont = false;
@@ -106,6 +108,20 @@ struct CMusicXmlNoteNotations
     int fret = 0;
     std::array<Slur, 6> slurs{};
     std::vector<const CVLXmlElement*> dynamics;
+    // The line style of a tie that starts at the note (0 solid, 1 dashed, 2 dotted).
+    int tieStyle = 0;
+    // Glissandi and slides by number (1 to 6): bit n-1 of the starts and of the stops.
+    unsigned glissandoStarts = 0;
+    unsigned glissandoStops = 0;
+    // A trill mark and its upper note's accidental (the sign's code, none when not given); the wavy
+    // lines that start and stop at the note, by number as above.
+    bool trillMark = false;
+    std::uint8_t trillAccidental = 0;
+    unsigned wavyStarts = 0;
+    unsigned wavyStops = 0;
+    // Tremolo strokes (0 for none) on the note alone, or beginning or ending a two-note tremolo.
+    int tremoloStrokes = 0;
+    int tremoloSide = 0; // 0 single, 1 start, 2 stop
 };
 
 class CMusicXmlImport
@@ -151,6 +167,8 @@ public:
     static void DurationToCode(std::int64_t duration, int divisions, int& code, int& dots);
     static int TypeToCode(const CString& type);
     static std::uint8_t AccidentalCode(const CString& text);
+    // A line-type attribute as an arc's line style (solid for any other).
+    static int LineStyleOf(const CString& lineType);
     // The score's clef for a sign, line and octave change (see CMusicXmlClef), and its kind alone.
     static CMusicXmlClef MapClef(const CString& sign, int line, int octaveChange);
     static int ClefKind(const CString& sign, int line, int octaveChange);
@@ -172,6 +190,7 @@ private:
         CMeasure* measure = nullptr;
         std::uint32_t position = 0;
         int placement = 0;
+        int lineStyle = 0;
     };
     struct WedgeSlot
     {
@@ -179,6 +198,31 @@ private:
         CMeasure* measure = nullptr;
         std::uint32_t position = 0;
         bool below = true;
+    };
+    // An open octave line: the ottava kind, where it began and by how many octaves the notes under it
+    // are written away from their pitch.
+    struct OctaveSlot
+    {
+        int kind = 0;
+        CMeasure* measure = nullptr;
+        std::uint32_t position = 0;
+        int octaves = 0;
+    };
+    // An open wavy line: where its trill began, in which voice, with which accidental.
+    struct TrillSlot
+    {
+        CStemChunk* stem = nullptr;
+        std::uint8_t accidental = 0;
+    };
+    // Where a line spanner's anchor stood among its measure's columns before the spacing moved them.
+    struct AnchorPlace
+    {
+        CLongChunkEnd* anchor;
+        const CVerticalEventChunk* before;
+        const CVerticalEventChunk* after;
+        std::uint32_t position;
+        std::uint32_t beforePosition;
+        std::uint32_t afterPosition;
     };
     // The time cursor of one measure element.
     struct Cursor
@@ -210,6 +254,8 @@ private:
     bool readPart(const CVLXmlElement* element);
     void finish();
     void applyStemRule();
+    std::vector<AnchorPlace> placeAnchors() const;
+    void restoreAnchors(const std::vector<AnchorPlace>& places);
     // The voice's instrument takes the score-instrument's name and MIDI values.
     void applyInstrument(CStaff* staff, int voice, const CMusicXmlInstrument& values);
 
@@ -248,6 +294,15 @@ private:
     void readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
     void readBeam(const CVLXmlElement* element, int key, CStaff* staff, CBeamChunkData*& beam, int& hook);
     void applySlurs(const CMusicXmlNoteNotations& notations, CDurationChunk* stem);
+    // Trills, wavy lines and tremolos of the note's chord (once per chord), glissandi of its head.
+    void applyOrnaments(const CMusicXmlNoteNotations& notations, CStemChunk* stem, bool firstOfChord);
+    void applyGlissandi(const CMusicXmlNoteNotations& notations, CNoteChunk* head);
+    void readOrnaments(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
+    bool readOctaveShift(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
+    // Octave lines still open at the end of a part.
+    void closeOctaveLines();
+    // Octaves by which notes now read into the staff are written away from their pitch.
+    int writtenOctaveShift(const CStaff* staff) const;
     // The note's tuplet in its voice: `<tuplet>` starts and stops one; notes time-modified without any
     // form one group of their own that ends once its sounding time fills whole beats of the tuplet
     // (`advance`, the note's duration, is 0 for chord tones and grace notes).
@@ -300,9 +355,16 @@ private:
     // Stems whose file gave no direction: they take the engraver's rule once the part is read.
     std::vector<CStemChunk*> m_stemsWithoutDirection;
     std::vector<CNoteChunk*> m_openTies;
+    // Open ties that the file draws dashed or dotted, by their first head.
+    std::map<const CNoteChunk*, int> m_tieStyles;
     int m_graceCount = 0;
     std::array<SlurSlot, 6> m_slurSlots{};
     std::array<WedgeSlot, 6> m_wedgeSlots{};
+    std::array<OctaveSlot, 6> m_octaveSlots{};
+    std::array<TrillSlot, 6> m_trillSlots{};
+    std::array<CNoteChunk*, 6> m_glissandoSlots{};
+    // The stem that began an open two-note tremolo, by staff and voice.
+    std::map<std::pair<const CStaff*, int>, CStemChunk*> m_openTremolos;
     std::vector<std::unique_ptr<CMusicXmlPartRecord>> m_records;
     std::vector<CStaff*> m_heldStaves;
     bool m_firstStaffPending = true;

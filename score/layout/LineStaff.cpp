@@ -238,8 +238,10 @@ void CLineStaff::Layout()
             CLongChunkData* data = piece ? piece->GetData() : nullptr;
             if (!data || !data->IsComplete())
                 continue;
-            const bool anchored =
-                data->GetTag() != vl::makeTag("tie-") && data->GetTag() != vl::makeTag("bea-");
+            // Ties, beams, glissandi and two-note tremolos hang on their elements, without anchors.
+            const std::uint32_t tag = data->GetTag();
+            const bool anchored = tag != vl::makeTag("tie-") && tag != vl::makeTag("bea-") &&
+                                  tag != vl::makeTag("gli-") && tag != vl::makeTag("tre-");
             if (anchored && (!data->GetBeginAnchor() || !data->GetEndAnchor()))
                 continue;
             spanners.insert(data);

@@ -3,6 +3,7 @@
 #include "elements/HitAreaPool.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -82,6 +83,13 @@ bool fitStaffSpacesToContent(CPart& part)
                 }
         }
     return changed;
+}
+
+void fitScoreStaffSpacesToContent(CScore& score)
+{
+    for (int i = 0; i < score.GetPartCount(); ++i)
+        if (CPart* part = score.GetPart(i); part && fitStaffSpacesToContent(*part))
+            score.Repaginate(part);
 }
 
 } // namespace vl

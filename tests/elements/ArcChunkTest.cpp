@@ -197,3 +197,43 @@ TEST(CSlurChunk, HandleDragsKeepAStepOfRiseAndNoNegativeDistance)
     last->Move(node, 0, 0x08801200, &f.direct);
     EXPECT_EQ(slur->GetHeight(false), 0x08801200u);
 }
+
+TEST(CArcChunkData, LineStyleFollowsTheBodyOnlyWhenTheCurveIsNotSolid)
+{
+    for (const bool tie : {false, true}) {
+        std::size_t solidSize = 0;
+        for (const CArcChunkData::LineStyle style :
+             {CArcChunkData::kSolid, CArcChunkData::kDashed, CArcChunkData::kDotted}) {
+            SCOPED_TRACE(std::string(tie ? "tie " : "slur ") + std::to_string(style));
+            std::unique_ptr<CArcChunkData> arc;
+            std::unique_ptr<CArcChunkData> read;
+            if (tie) {
+                arc = std::make_unique<CTieChunkData>(1);
+                read = std::make_unique<CTieChunkData>(2);
+            } else {
+                arc = std::make_unique<CSlurChunkData>(1);
+                read = std::make_unique<CSlurChunkData>(2);
+            }
+            arc->SetLineStyle(style);
+            CScoreWriteStream out;
+            arc->WriteBody(out, false);
+            std::vector<BYTE> bytes = vl::test::bytesOf(out);
+            // Solid curves write the body they always wrote: files without broken curves stay as they were.
+            if (style == CArcChunkData::kSolid)
+                solidSize = bytes.size();
+            EXPECT_EQ(bytes.size(), solidSize + (style == CArcChunkData::kSolid ? 0 : 1));
+            auto in = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, bytes);
+            read->Read(in);
+            EXPECT_FALSE(in.HasFailed());
+            EXPECT_TRUE(in.AtEnd());
+            EXPECT_EQ(read->GetLineStyle(), style);
+            // A style this program does not know reads solid.
+            if (style != CArcChunkData::kSolid) {
+                bytes.back() = 9;
+                auto unknown = vl::test::versionedStream(CScoreReadStream::kCurrentVersion, bytes);
+                read->Read(unknown);
+                EXPECT_EQ(read->GetLineStyle(), CArcChunkData::kSolid);
+            }
+        }
+    }
+}

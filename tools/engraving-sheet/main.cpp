@@ -1,5 +1,6 @@
 // engraving-sheet [--dpi N] [--no-peer] IN_DIR OUT_DIR: opens every MusicXML file of IN_DIR (.musicxml, .xml,
-// .mxl) as the program does, prints each page through the program's print path onto a white page image
+// .mxl) and every score file (.zar, a recognized page say; MuseScore's half then stays empty) as the program
+// does, prints each page through the program's print path onto a white page image
 // (OUT_DIR/NAME-velmora-P.png), has MuseScore (`mscore`, tools/install-deps --peers) render the same file
 // (OUT_DIR/NAME-musescore-P.png) and writes NAME-sheet.png: the program's pages on the left, MuseScore's
 // on the right, page beside page at the same height. A file the program refuses, or MuseScore cannot
@@ -7,6 +8,7 @@
 #include "platform/gdi/DC.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Score.h"
+#include "score/ScoreFile.h"
 #include "score/ScorePrinting.h"
 #include "score/layout/LayoutPage.h"
 
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,15 +38,25 @@ struct SheetSide
     QString failure;
 };
 
+// A score file (a recognized page saved, say) opens as the document opens it; MusicXML is imported.
+std::unique_ptr<CScore> openScore(const QString& path, CString& message)
+{
+    if (path.endsWith(".zar", Qt::CaseInsensitive))
+        return vl::readScoreFile(CString(path.toStdString()), nullptr, message);
+    auto score = std::make_unique<CScore>();
+    return score->ImportMusicXml(CString(path.toStdString()), nullptr, message) ? std::move(score) : nullptr;
+}
+
 SheetSide printWithProgram(const QString& path, int dpi, const QString& outStem)
 {
     SheetSide side;
-    CScore score;
     CString message;
-    if (!score.ImportMusicXml(CString(path.toStdString()), nullptr, message)) {
+    const std::unique_ptr<CScore> opened = openScore(path, message);
+    if (!opened) {
         side.failure = "refused: " + QString::fromStdString(message.c_str());
         return side;
     }
+    CScore& score = *opened;
     // Texts are measured as the document measures them before its first view.
     score.MeasureTextsOnScreen();
     score.Repaginate(nullptr);
@@ -151,12 +164,14 @@ int main(int argc, char** argv)
     const QDir out(folders[1]);
     int read = 0;
     for (const QFileInfo& file :
-         in.entryInfoList({"*.musicxml", "*.xml", "*.mxl"}, QDir::Files, QDir::Name)) {
+         in.entryInfoList({"*.musicxml", "*.xml", "*.mxl", "*.zar"}, QDir::Files, QDir::Name)) {
         const QString stem = out.filePath(file.completeBaseName());
         const SheetSide ours = printWithProgram(file.filePath(), dpi, stem);
         read += ours.pages.empty() ? 0 : 1;
-        const SheetSide theirs =
-            peer ? renderWithMuseScore(file.filePath(), stem) : SheetSide{{}, "not asked"};
+        const bool scoreFile = file.suffix().compare("zar", Qt::CaseInsensitive) == 0;
+        const SheetSide theirs = !peer       ? SheetSide{{}, "not asked"}
+                                 : scoreFile ? SheetSide{{}, "a score file: MuseScore cannot read it"}
+                                             : renderWithMuseScore(file.filePath(), stem);
         composeSheet(file.fileName(), ours, theirs).save(stem + "-sheet.png");
         std::printf("%s: %zu page(s), MuseScore %zu%s%s\n", file.fileName().toUtf8().constData(),
                     ours.pages.size(), theirs.pages.size(), ours.failure.isEmpty() ? "" : " ",

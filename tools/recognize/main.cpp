@@ -21,6 +21,7 @@
 #include "recognition/symbols/SymbolStage.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/layout/StaffSpaceFit.h"
 
 #include <QGuiApplication>
 
@@ -173,10 +174,12 @@ void printPages(const std::vector<PageLine>& pages, double finish)
 
 bool writeOutputs(CScore& score, const Options& options)
 {
-    // As the program does after a run: texts measured, then laid out in two passes.
+    // As the program does after a run: texts measured, laid out in two passes, the staves given room for
+    // what stands above and below them.
     score.MeasureTextsOnScreen();
     score.Repaginate(nullptr);
     score.Repaginate(nullptr);
+    vl::fitScoreStaffSpacesToContent(score);
     bool ok = true;
     for (int i = 0; i < score.GetPartCount(); ++i) {
         CMusicXmlExporter exporter(&score, CString(options.musicXml.c_str()));

@@ -9,12 +9,14 @@
 #include "elements/GuitarChordChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/LongTremoloChunkData.h"
 #include "elements/OpBarline.h"
 #include "elements/PedalChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TextChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
 #include "midi/DurationEvent.h"
@@ -28,6 +30,7 @@
 #include "tests/interchange/musicxml/MusicXmlExportSupport.h"
 #include "tests/interchange/musicxml/MusicXmlFixture.h"
 #include "tests/midi/MidiTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,6 +252,9 @@ std::vector<std::string> describe(const CScore& score)
                 else if (tag == vl::makeTag("dyn[") || tag == vl::makeTag("dyn]"))
                     out += std::string(" hairpin") + (tag == vl::makeTag("dyn[") ? "[" : "]") +
                            std::to_string(static_cast<const CLongChunkEnd*>(chunk)->GetData()->GetVariant());
+                else if (tag == vl::makeTag("al8[") || tag == vl::makeTag("al8]"))
+                    out += std::string(" ottava") + (tag == vl::makeTag("al8[") ? "[" : "]") +
+                           std::to_string(static_cast<const CLongChunkEnd*>(chunk)->GetData()->GetVariant());
                 else if (tag == vl::makeTag("guch"))
                     out += " chord " + chordText(static_cast<const CGuitarChordChunk*>(chunk)->GetChord());
                 else if (tag == vl::makeTag("clef") && chunk->GetPosition() > 0)
@@ -276,13 +282,23 @@ std::vector<std::string> describe(const CScore& score)
                                std::to_string(d);
                     if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
                         for (const CSlurChunkData* slur : stem->GetSlurs())
-                            out += slur->GetStems().front() == stem  ? " slur("
+                            out += slur->GetStems().front() == stem
+                                       ? " slur(" + std::string(slur->GetLineStyle(), '-')
                                    : slur->GetStems().back() == stem ? " slur)"
                                                                      : "";
+                        if (const CTrillChunkData* trill = stem->GetTrillByIndex(0))
+                            out += " tr" + std::to_string(trill->GetStems().size());
+                        if (const std::uint8_t strokes =
+                                stem->GetArticulations().Get(CArticulationSet::kTremolo))
+                            out += " strokes" + std::to_string(strokes);
+                        if (const CLongTremoloChunkData* tremolo = stem->GetTremolo())
+                            out += " tremolo" + std::to_string(tremolo->GetStrokes());
                         for (const CNoteChunk* head : stem->GetNotes()) {
                             out += " " + std::to_string(head->GetMidiPitch(false));
-                            if (head->GetTie(1))
-                                out += "~";
+                            if (const auto* tie = dynamic_cast<const CTieChunkData*>(head->GetTie(1)))
+                                out += "~" + std::string(tie->GetLineStyle(), '-');
+                            if (head->GetGlissando(1))
+                                out += "/";
                         }
                     }
                     if (const auto* tab = dynamic_cast<const CTabulatureStemChunk*>(element))
@@ -412,13 +428,51 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     ImportedScore back = importFile(path);
     ASSERT_TRUE(back.ok) << back.error;
     ASSERT_EQ(back.grid().GetStaffCount(), grid.GetStaffCount());
-    // Not read back by the import: octave lines (the notes under one come back at the pitch they sound),
-    // endings, segno, coda and jumps, texts, words, crescendo lines, trills and other ornaments,
-    // articulations, print layout.
+    // Not read back by the import: endings, segno, coda and jumps, texts, words, crescendo lines,
+    // ornaments other than trills and tremolos, articulations, print layout.
     const std::vector<std::string> expected = describe(*original.score), actual = describe(*back.score);
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]);
+}
+
+TEST(MusicXmlRoundTrip, OctaveLinesTrillsGlissandiTremolosAndBrokenSlursComeBack)
+{
+    if (schemasDir().empty())
+        GTEST_SKIP() << "the shared schemas are not present";
+    const struct
+    {
+        const char* file;
+        std::vector<const char*> pieces;
+    } cases[] = {
+        {"octave-lines-trills-glissandi-tremolos",
+         {"<octave-shift type=\"up\" number=\"1\"/>", "<glissando type=\"start\" number=\"1\"/>",
+          "<tremolo type=\"start\">2</tremolo>", "<tremolo type=\"stop\">2</tremolo>", "<tremolo>3</tremolo>",
+          "<accidental-mark placement=\"above\">sharp</accidental-mark>"}},
+        {"dashed-slurs-and-hairpins", {"<slur type=\"start\" number=\"1\" line-type=\"dashed\"/>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportedScore original =
+            importFile(std::filesystem::path(vl::test::sourceDir()) / "tests/data/musicxml/engraving" /
+                       (std::string(c.file) + ".musicxml"));
+        ASSERT_TRUE(original.ok) << original.error;
+        const std::filesystem::path path = tempDir("ornaments") / (std::string(c.file) + ".xml");
+        CMusicXmlExporter exporter(original.score.get(), CString(path.string()));
+        ASSERT_TRUE(exporter.ExportPart(nullptr, 0));
+        std::string output;
+        EXPECT_TRUE(validatesAsMusicXml({QString::fromStdString(path.string())}, output)) << output;
+        const std::string& text = exporter.GetText();
+        for (const char* piece : c.pieces)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece;
+
+        const ImportedScore back = importFile(path);
+        ASSERT_TRUE(back.ok) << back.error;
+        const std::vector<std::string> expected = describe(*original.score), actual = describe(*back.score);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(actual[i], expected[i]);
+    }
 }
 
 // Staves of one part that sound differently keep an instrument each, and every note names its own.

@@ -4,17 +4,20 @@
 #include "score/LongChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/layout/StaffSpaceFit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -73,27 +76,65 @@ EngravingBox engravingBoxOf(CLayoutLine& line)
 
 } // namespace
 
+namespace {
+
+// How many lines of the score's pages reach into the line above them.
+int engravingOverlapsOf(CScore& score)
+{
+    int overlaps = 0;
+    for (int p = 0; p < score.GetPageCount(); ++p) {
+        CLayoutPage* page = score.GetPage(p);
+        LONG above = -0x7FFFFFFF;
+        for (int i = 0; i < page->GetLineCount(); ++i) {
+            const EngravingBox box = engravingBoxOf(*page->GetLine(i));
+            overlaps += box.top < above ? 1 : 0;
+            above = box.bottom;
+        }
+    }
+    return overlaps;
+}
+
+} // namespace
+
+TEST(EngravingGeometry, ARecognizedPageMakesRoomForItsWordsChordNamesAndDiagrams)
+{
+    // A lead sheet as recognition leaves it (words, lyrics read as words, chord names with the diagrams
+    // added to them), saved before its staves were given room: the lines print over each other.
+    CString message;
+    const std::unique_ptr<CScore> score = vl::readScoreFile(
+        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
+        message);
+    ASSERT_TRUE(score) << message.str();
+    score->MeasureTextsOnScreen();
+    score->Repaginate(nullptr);
+    score->Repaginate(nullptr);
+    ASSERT_GT(engravingOverlapsOf(*score), 0);
+    vl::fitScoreStaffSpacesToContent(*score);
+    EXPECT_EQ(engravingOverlapsOf(*score), 0);
+}
+
 TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
 {
-    // Files with ledger lines, stems, spanners, lyrics and chord names above and below the staves.
+    // Files with ledger lines, stems, spanners (octave lines, trills, glissandi and tremolos too), lyrics
+    // and chord names above and below the staves.
     const char* files[] = {
-        "wedges-octave-shifts-pedals",
-        "piano-staves-voices-chords",
-        "lyrics",
-        "harmony",
-        "two-parts",
-        "four-voices-on-a-staff",
-        "tuplets",
-        "header-and-credits",
-        "ties-and-slurs",
-        "pitches-and-accidentals",
+        "collection/hand/wedges-octave-shifts-pedals",
+        "collection/hand/piano-staves-voices-chords",
+        "collection/hand/lyrics",
+        "collection/hand/harmony",
+        "collection/hand/two-parts",
+        "collection/hand/four-voices-on-a-staff",
+        "collection/hand/tuplets",
+        "collection/hand/header-and-credits",
+        "collection/hand/ties-and-slurs",
+        "collection/hand/pitches-and-accidentals",
+        "engraving/octave-lines-trills-glissandi-tremolos",
     };
     for (const char* name : files) {
         SCOPED_TRACE(name);
         CScore score;
         CString message;
-        const std::string path =
-            vl::test::sourceDir() + "/tests/data/musicxml/collection/hand/" + name + ".musicxml";
+        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
         ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
         score.MeasureTextsOnScreen();
         score.Repaginate(nullptr);
@@ -117,7 +158,8 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
                 above = box.bottom;
             }
         }
-        // Every spanner the file brought (slurs, ties, tuplets, hairpins, beams) has a piece on a page.
+        // Every spanner the file brought (slurs, ties, tuplets, hairpins, beams, octave lines, trills,
+        // glissandi, tremolos) has a piece on a page.
         const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
         for (int s = 0; s < grid.GetStaffCount(); ++s)
             for (const CLongChunkData* spanner : grid.GetStaff(s)->GetSpanners())
