@@ -2848,7 +2848,7 @@ TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
         press(digit);
     EXPECT_EQ(note->GetFret(), 25);
     ASSERT_NE(playback.GetPreviewNote(), nullptr);
-    EXPECT_EQ(playback.GetPreviewNote()->GetKey(), note->GetMidiPitch(false));
+    EXPECT_EQ(playback.GetPreviewNote()->GetKey(), note->GetSoundingPitch());
     playback.EndPreview();
     EXPECT_NE(note->GetEntryState(), 0);
     press(VK_BACK);
