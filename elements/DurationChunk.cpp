@@ -421,6 +421,9 @@ std::int64_t CDurationChunk::GetLengthInDivisions(std::int64_t perQuarter) const
     for (const CTupletChunkData* tuplet : m_tuplets)
         if (tuplet->GetActual() > 0)
             length = saturatingProduct(length, tuplet->GetNormal()) / tuplet->GetActual();
+    // As in GetLength: a two-note tremolo's notes sound half their value.
+    if (IsInTwoNoteTremolo())
+        length /= 2;
     return length;
 }
 

@@ -1470,9 +1470,17 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         }
     }
     // A two-note tremolo's notes are written with their value and sound half of it (2:1 in the file):
-    // the tremolo halves them, no tuplet does.
-    if (notations.tremoloSide != 0 && notations.actualNotes % 2 == 0 && notations.normalNotes > 0)
-        notations.actualNotes /= 2;
+    // the tremolo halves them, no tuplet does. Without the 2:1 the notes sound their whole value, which
+    // the score's tremolo cannot hold: they keep their time and lose the tremolo.
+    if (notations.tremoloSide != 0) {
+        if (notations.actualNotes % 2 == 0 && notations.normalNotes > 0) {
+            notations.actualNotes /= 2;
+        } else {
+            notations.tremoloSide = 0;
+            notations.tremoloStrokes = 0;
+            warn("Two-note tremolos whose notes sound their whole value are left out; the notes keep their time");
+        }
+    }
     CMusicXmlStaffEntry* own = getStaffEntry(record, staffIndex);
     if (!own)
         return false;
