@@ -19,13 +19,13 @@ bool isLyricHyphen(const CString& text)
     return !text.IsEmpty() && text.str().find_first_not_of("-~") == std::string::npos;
 }
 
-bool lyricHasLetter(const CString& text)
+} // namespace
+
+bool CLyricLines::HasAsciiLetter(const CString& text)
 {
     return std::any_of(text.str().begin(), text.str().end(),
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
-
-} // namespace
 
 int CLyricLines::staveAbove(int y) const
 {
@@ -99,7 +99,7 @@ bool CLyricLines::Commit(CTextLine& line, bool italic)
     int words = 0;
     for (std::size_t i = 0; i < line.words.size(); ++i) {
         const CGlyphRecord& word = line.words[i];
-        if (word.used || isLyricHyphen(word.text) || !lyricHasLetter(word.text))
+        if (word.used || isLyricHyphen(word.text) || !HasAsciiLetter(word.text))
             continue;
         ++words;
         CVerticalEventChunk* column = columnUnder(word, heads);

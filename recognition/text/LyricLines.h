@@ -20,6 +20,8 @@ public:
     // made, when the line is no verse: italic, above every stave, or fewer than two of its words, or no more
     // than half of them, standing under heads of the stave above.
     bool Commit(CTextLine& line, bool italic);
+    // Whether the text holds a letter from A to Z (a word rather than digits or punctuation).
+    static bool HasAsciiLetter(const CString& text);
 
 private:
     struct THead

@@ -45,12 +45,6 @@ bool isNumber(const CString& text)
     return !text.IsEmpty() && text.str().find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool hasAsciiLetter(const CString& text)
-{
-    return std::any_of(text.str().begin(), text.str().end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
-
 TRect32 toRect32(const RECT& r)
 {
     return TRect32{r.left, r.top, r.right, r.bottom};
@@ -322,7 +316,7 @@ void CTextRecognizer::flushPhrase(CString& text, RECT& rect, int size, bool ital
     text.Trim();
     if (CommitTableWord(text, rect, localizer))
         return;
-    const bool word = hasAsciiLetter(text) && characterCountInTextRecognizer(text) > 1;
+    const bool word = CLyricLines::HasAsciiLetter(text) && characterCountInTextRecognizer(text) > 1;
     const bool letter = lastOfLine && text.GetLength() == 1 && text[0] >= 'A' && text[0] <= 'H';
     if (word || letter)
         m_owner->AddText(0, int(rect.left), int(rect.bottom), text, size, italic);
