@@ -18,6 +18,25 @@ namespace {
 // Asked of a new line's system so that the layout gives it the whole line.
 constexpr LONG kWholeLineWidth = 429496729;
 
+// A new column's measures are made hidden with five lines: each takes the staff lines (with the hidden
+// ones) and spacing of the model's measure in its row and is shown where that one is, so that appended
+// pages show the staves they continue.
+void partCommandsContinueRows(CUndoTransaction& transaction, CSystem& system, const CSystem& model)
+{
+    system.CopyLayoutParams(&transaction, model, false, false);
+    const int rows = std::min(system.GetMeasureCount(), model.GetMeasureCount());
+    for (int s = 0; s < rows; ++s) {
+        const CMeasure* above = model.GetMeasureAt(s);
+        CMeasure* measure = system.GetMeasureAt(s);
+        if (!above || !measure)
+            continue;
+        if (measure->GetParam(6) != above->GetParam(6))
+            measure->ChangeParam(&transaction, 6, above->GetParam(6));
+        if (above->IsShown() && !measure->IsShown())
+            measure->ChangeVisibility(&transaction, false);
+    }
+}
+
 } // namespace
 
 CLayoutLine* CPart::FindLineByMeasureNumber(std::int32_t number) const
@@ -46,7 +65,7 @@ void CPart::AppendLines(CUndoTransaction& transaction, int lines, int n)
             break;
         system->Resize(&transaction, kWholeLineWidth);
         if (former)
-            system->CopyLayoutParams(&transaction, *former, false, false);
+            partCommandsContinueRows(transaction, *system, *former);
         Repaginate();
         // The width the layout gave it, shared by the n systems of the line.
         const LONG width = std::max<LONG>(system->GetJustifiedWidth() / n, 1);
@@ -56,7 +75,7 @@ void CPart::AppendLines(CUndoTransaction& transaction, int lines, int n)
             if (!next)
                 break;
             next->Resize(&transaction, width);
-            next->CopyLayoutParams(&transaction, *system, false, false);
+            partCommandsContinueRows(transaction, *next, *system);
         }
     }
     Repaginate();

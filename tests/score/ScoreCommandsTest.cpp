@@ -312,6 +312,38 @@ TEST(PartCommands, SpacingIndentsAndLinesUndoToTheSavedBytes)
     EXPECT_EQ(f.grid().GetSystemCount(), 10);
 }
 
+// Appended lines continue the staves of the last column: a shown staff's measures are shown with its
+// staff lines (a two-line staff as three with the middle one hidden), a hidden staff's stay hidden; undo
+// takes them away and redo brings them back as they were.
+TEST(PartCommands, AppendedLinesContinueTheStavesOfTheLastColumn)
+{
+    SpannerFixture f(2, 3);
+    f.document.GetScore()->Repaginate(nullptr);
+    for (int y = 0; y < 3; ++y) {
+        f.at(0, y)->SetShown(true);
+        f.at(0, y)->SetStaffLines(2);
+        f.at(1, y)->SetShown(false);
+    }
+    const auto expectContinued = [&](int systems) {
+        ASSERT_EQ(f.grid().GetSystemCount(), systems);
+        for (int y = 3; y < systems; ++y) {
+            EXPECT_TRUE(f.at(0, y)->IsShown()) << y;
+            for (int p = 4; p <= 6; ++p)
+                EXPECT_EQ(f.at(0, y)->GetParam(p), f.at(0, 2)->GetParam(p)) << y << " " << p;
+            EXPECT_EQ(f.at(0, y)->GetVisibleStaffLineCount(), 2) << y;
+            EXPECT_FALSE(f.at(1, y)->IsShown()) << y;
+        }
+    };
+    f.transaction().Begin(0);
+    f.part->AppendLines(f.transaction(), 2, 2);
+    f.transaction().End();
+    expectContinued(7);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.grid().GetSystemCount(), 3);
+    ASSERT_TRUE(f.undo().Redo());
+    expectContinued(7);
+}
+
 // Image slots of a part: a page numbered from 1 is kept less one; slots and pages the file cannot hold
 // are refused; the drawing slots follow the images of every part.
 TEST(PartCommands, PartImagesAreAddedWithinWhatTheFileHolds)
