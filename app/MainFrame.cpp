@@ -15,12 +15,15 @@
 #include "dialogs/commands/DialogUndoRedo.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/core/Log.h"
+#include "platform/docview/CommandLineInfo.h"
+#include "platform/docview/CommandLineText.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Document.h"
 #include "platform/docview/MDIChildWnd.h"
 #include "platform/docview/View.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/msg/Atom.h"
+#include "platform/wnd/BarRows.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayback.h"
 #include "playback/native/NativeSoundsPlayer.h"
@@ -78,6 +81,25 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// After the bars of a layout were shown and hidden: the window at its size again (a maximized one keeps the
+// screen's). The bars a layout shows join their rows before those it hides leave them, and the window grows
+// to hold both for that moment; bars that need more than the window's width are put in more rows.
+void mainFrameKeepSize(CWnd* frame, QSize size)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame->widget());
+    if (!window)
+        return;
+    const bool fixed = window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (fixed)
+        size = window->size();
+    vl::fitTopBarRows(frame, size.width());
+    if (fixed)
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    window->resize(size);
+}
+
 // The frame leaves this strip of the work area free at its left edge.
 constexpr int kLeftStrip = 54;
 
@@ -105,7 +127,8 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 {
     CWinApp* app = AfxGetApp();
     m_instance = std::make_unique<vl::SingleInstance>(vl::SingleInstance::defaultPath("main"));
-    const std::string commandLine = app ? app->m_lpCmdLine.str() : std::string();
+    // Quoted so that the running program can take a print command's arguments apart again.
+    const std::string commandLine = app ? vl::joinArguments(app->m_arguments) : std::string();
     switch (m_instance->start(commandLine)) {
     case vl::SingleInstance::Start::HandedOver:
         VL_LOG_INFO("another instance runs and has the command line");
@@ -377,11 +400,20 @@ LRESULT CMainFrame::OnOpenFromInstance(WPARAM wParam, LPARAM)
     GlobalDeleteAtom(atom);
     if (!read)
         return 0;
+    CWinApp* app = AfxGetApp();
+    // A later start's print command is carried out here; any other text is one path.
+    CCommandLineInfo command;
+    vl::parseArguments(vl::splitArguments(text.str()), command);
+    if (vl::isPrintCommand(command)) {
+        if (app)
+            vl::printForAnotherStart(*app, command);
+        return 0;
+    }
     if (text.GetLength() > 0 && text[0] == '"')
         text = text.Mid(1);
     if (text.GetLength() >= 2 && text[text.GetLength() - 1] == '"')
         text = text.Left(text.GetLength() - 1);
-    if (CWinApp* app = AfxGetApp(); app && !text.IsEmpty())
+    if (app && !text.IsEmpty())
         app->OpenDocumentFile(text);
     return 0;
 }
@@ -447,15 +479,9 @@ void CMainFrame::applyLayoutSlot(int kind)
     for (QDockWidget* dock : window->findChildren<QDockWidget*>())
         if (dock->objectName().startsWith(QStringLiteral("bar-163"))) // ids 16366-16390
             kept.push_back({dock, {dock->isVisibleTo(window), dock->geometry()}});
-    // The bars the state shows join their rows before those it hides leave them, and the window grows to
-    // hold both for that moment: once its layout has the final rows, it takes its own size back.
     const QSize size = window->size();
     window->restoreState(QByteArray(slot.state.data(), static_cast<qsizetype>(slot.state.size())));
-    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        if (QLayout* layout = window->layout())
-            layout->activate();
-        window->resize(size);
-    }
+    mainFrameKeepSize(this, size);
     for (auto& [dock, place] : kept) {
         dock->setFloating(true);
         dock->setGeometry(place.second);
@@ -465,6 +491,7 @@ void CMainFrame::applyLayoutSlot(int kind)
 
 void CMainFrame::applyDefaultLayout(int kind)
 {
+    const QSize size = mainWindow() ? mainWindow()->size() : QSize();
     CControlBar* bars[6] = {&GetToolBox(kNavigatorBox), &GetToolBox(kMainBox), &GetToolBox(kZarBox),
                             &GetToolBox(kImageBox),     &m_wndConsole,         &GetToolBox(kPrintPreviewBox)};
     if (bars[kMainBox]->GetSafeHwnd())
@@ -476,6 +503,7 @@ void CMainFrame::applyDefaultLayout(int kind)
         m_wndConsole.Enable(kind == kScore || kind == kMidi || kind == kScoreFlagged);
     if (m_wndStatusBar.GetSafeHwnd())
         m_wndStatusBar.ShowWindow(SW_SHOW);
+    mainFrameKeepSize(this, size);
     SaveLayoutSlot();
 }
 

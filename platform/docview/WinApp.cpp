@@ -1,6 +1,7 @@
 #include "platform/docview/WinApp.h"
 
 #include "platform/core/Log.h"
+#include "platform/docview/CommandLineText.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/DocViewIds.h"
 #include "platform/docview/Document.h"
@@ -270,12 +271,7 @@ BOOL CWinApp::WriteProfileString(LPCTSTR s, LPCTSTR e, LPCTSTR v)
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    for (size_t i = 0; i < m_arguments.size(); ++i) {
-        const CString& arg = m_arguments[i];
-        // "/p" is a flag, "/home/a.zar" an absolute path.
-        const bool flag = arg.GetLength() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.Find('/', 1) < 0));
-        rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, i + 1 == m_arguments.size());
-    }
+    vl::parseArguments(m_arguments, rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
@@ -287,20 +283,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
     case CCommandLineInfo::FilePrint:
-    case CCommandLineInfo::FilePrintTo: {
+    case CCommandLineInfo::FilePrintTo:
         m_nCmdShow = SW_HIDE;
-        m_strPrintToPrinter =
-            rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ? rCmdInfo.m_strPrinterName : CString();
-        CDocument* doc = OpenDocumentFile(rCmdInfo.m_strFileName);
-        if (!doc)
-            return FALSE;
-        POSITION pos = doc->GetFirstViewPosition();
-        if (CView* view = doc->GetNextView(pos))
-            if (CFrameWnd* frame = view->GetParentFrame())
-                frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+        vl::printCommandFile(*this, rCmdInfo);
         // Printing from the command line ends the program once the job is out.
         return FALSE;
-    }
     case CCommandLineInfo::FileNothing:
     default:
         return TRUE;

@@ -14,7 +14,9 @@
 #include "view/Velmora4ViewCommands.h"
 
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -49,6 +51,36 @@ protected:
 };
 
 } // namespace
+
+// Each view kind's layout, the first time and when it comes back, shows its tool boxes within the main
+// window's width, in more rows where one does not hold them, and the window keeps the size it was given.
+TEST_F(UserRoad, ViewKindsKeepTheWindowsSize)
+{
+    ASSERT_TRUE(start());
+    auto* window = qobject_cast<QMainWindow*>(frame()->widget());
+    ASSERT_NE(window, nullptr);
+    const auto walk = [&](QSize size, const char* picture) {
+        window->resize(size);
+        for (int kind : {CMainFrame::kImage, CMainFrame::kScore, CMainFrame::kMidi, CMainFrame::kScoreFlagged,
+                         CMainFrame::kPrintPreview, CMainFrame::kScore, CMainFrame::kNoDocument}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " kind " << kind);
+            frame()->SetViewKind(kind, true);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(window->size(), size);
+            for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+                if (dock->isVisible() && !dock->isFloating()) {
+                    EXPECT_LE(dock->geometry().right(), size.width()) << dock->objectName().toStdString();
+                }
+            }
+            if (kind == CMainFrame::kScore)
+                lookAt(*frame(), programDir() + "/" + picture);
+        }
+    };
+    walk(QSize(1200, 860), "kinds-1200.png");
+    walk(QSize(800, 600), "kinds-800.png");
+    walk(QSize(1900, 900), "kinds-1900.png");
+}
 
 // The page, position and size panes hold values, never their sizing samples such as "0000,0000 inches".
 TEST_F(UserRoad, StatusPanesShowNoSamples)

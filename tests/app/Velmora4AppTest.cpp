@@ -9,7 +9,9 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "platform/dlg/CommonDialogs.h"
+#include "platform/docview/CommandLineText.h"
 #include "platform/msg/Atom.h"
+#include "platform/print/Printers.h"
 #include "playback/VirtualDrumKit.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -24,6 +26,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace vl::test {
@@ -448,6 +451,45 @@ TEST_F(App, HandedOverPathsLoseTheirQuotes)
     frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE, GlobalAddAtom("-r"));
     ASSERT_TRUE(spinUntil([&] { return app->log.find("recognize") != std::string::npos; }));
     EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_MIDI), 1);
+}
+
+// A later start's print command is carried out by the running program, which goes on running: "/pt FILE
+// PRINTER" from a second start prints a file with a blank in its name on that printer and closes it again;
+// "/p FILE" prints on the default printer a file the user has open, which stays open. The switch is never
+// taken for a file name.
+TEST_F(App, HandedOverPrintCommandsArePrinted)
+{
+    ASSERT_TRUE(start());
+    const std::string score = saveNewScore("printed score.zar");
+    // The built-in PDF printer writes into the user's documents folder (else the home folder), here the
+    // test's own.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", dir.path().c_str(), 1);
+    const std::string pdf = vl::defaultPdfOutput("printed score.zar").str();
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    second.setProcessEnvironment(env);
+    second.start(QString::fromStdString(programDir() + "/Velmora"),
+                 {"/pt", QString::fromStdString(score), vl::kPdfPrinterName});
+    EXPECT_TRUE(second.waitForStarted(10000));
+    EXPECT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(pdf); }, 10000)) << pdf;
+    EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    if (vl::defaultPrinterName() == CString(vl::kPdfPrinterName)) {
+        std::filesystem::remove(pdf);
+        ASSERT_NE(app->OpenDocumentFile(score.c_str()), nullptr);
+        frame()->PostMessage(WM_VL_OPEN_FROM_INSTANCE,
+                             GlobalAddAtom(vl::joinArguments({"/p", score}).c_str()));
+        EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(pdf); }, 10000)) << pdf;
+        EXPECT_EQ(app->CountOpenDocuments(TEMPLATE_SCORE), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_TRUE(app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd());
 }
 
 TEST_F(App, WorkersAskTheirQuestionsThroughTheMainFrame)

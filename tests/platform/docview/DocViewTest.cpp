@@ -1,5 +1,6 @@
 #include "platform/core/StringTable.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/docview/CommandLineText.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Document.h"
 #include "platform/docview/MDIChildWnd.h"
@@ -530,6 +531,44 @@ TEST(CommandLineInfo, ParsesOpenPrintAndPrintTo)
         EXPECT_EQ(info.m_strFileName, CString(c.file));
         EXPECT_EQ(info.m_strPrinterName, CString(c.printer));
     }
+}
+
+// A command line handed to the running program as one text comes apart into the same arguments, so
+// that a print command's file and printer names keep their blanks and quotes; the parsed command is the
+// one the arguments give.
+TEST(CommandLineInfo, HandedOverCommandLinesComeApartAsTheyWereGiven)
+{
+    struct Case
+    {
+        std::vector<CString> args;
+        const char* joined;
+        int command;
+    } cases[] = {
+        {{"/home/me/song.zar"}, "/home/me/song.zar", CCommandLineInfo::FileOpen},
+        {{"/home/me/my song.zar"}, "\"/home/me/my song.zar\"", CCommandLineInfo::FileOpen},
+        {{"/p", "/tmp/a b.zar"}, "/p \"/tmp/a b.zar\"", CCommandLineInfo::FilePrint},
+        {{"/pt", "/tmp/say \"hi\".zar", "Office Laser"},
+         "/pt \"/tmp/say \"\"hi\"\".zar\" \"Office Laser\"",
+         CCommandLineInfo::FilePrintTo},
+        {{"-pt", "x.zar", ""}, "-pt x.zar \"\"", CCommandLineInfo::FilePrintTo},
+        {{"-r"}, "-r", CCommandLineInfo::FileNew},
+        {{}, "", CCommandLineInfo::FileNew},
+    };
+    for (const Case& c : cases) {
+        const std::string joined = vl::joinArguments(c.args);
+        EXPECT_EQ(joined, c.joined);
+        EXPECT_EQ(vl::splitArguments(joined), c.args) << joined;
+        CCommandLineInfo info;
+        vl::parseArguments(vl::splitArguments(joined), info);
+        EXPECT_EQ(info.m_nShellCommand, c.command) << joined;
+        if (vl::isPrintCommand(info)) {
+            EXPECT_EQ(info.m_strFileName, c.args[1]);
+            EXPECT_EQ(info.m_strPrinterName, c.args.size() > 2 ? c.args[2] : CString());
+        }
+    }
+    // Runs of blanks and tabs separate as one; an unclosed quote runs to the end.
+    EXPECT_EQ(vl::splitArguments("  /p \t a.zar  "), (std::vector<CString>{"/p", "a.zar"}));
+    EXPECT_EQ(vl::splitArguments("/p \"a b"), (std::vector<CString>{"/p", "a b"}));
 }
 
 } // namespace
