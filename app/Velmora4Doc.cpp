@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
 #include "app/MultithreadProgressDlg.h"
+#include "app/ScoreFileLoading.h"
 #include "app/Velmora4App.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/toolbars/Palette.h"
@@ -792,7 +793,7 @@ bool CVelmora4Doc::openMidiFile(const CString& path)
 bool CVelmora4Doc::openScoreFile(const CString& path)
 {
     CString message;
-    std::unique_ptr<CScore> score = vl::readScoreFile(path, this, message);
+    std::unique_ptr<CScore> score = vl::readScoreFileShowingProgress(path, this, message);
     if (!score) {
         if (!message.IsEmpty())
             AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
