@@ -5,7 +5,10 @@
 #include "platform/docview/View.h"
 #include "platform/docview/WinApp.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
@@ -56,10 +59,21 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
     QMdiSubWindow* sub = subWindow();
     if (!sub)
         return;
-    if (nCmdShow == SW_SHOWMAXIMIZED)
+    if (nCmdShow == SW_SHOWMAXIMIZED) {
         sub->showMaximized();
-    else
+    } else {
         sub->show();
+        // A window larger than the frame's client area would hide its left or right part (a page's
+        // margin with the clefs): it is made to fit there.
+        if (QMdiArea* area = sub->mdiArea(); area && !sub->isMaximized()) {
+            const QSize room = area->viewport()->size();
+            QRect place(sub->geometry().topLeft(), sub->size().boundedTo(room));
+            place.moveTo(std::clamp(place.left(), 0, room.width() - place.width()),
+                         std::clamp(place.top(), 0, room.height() - place.height()));
+            if (place != sub->geometry())
+                sub->setGeometry(place);
+        }
+    }
     MDIActivate();
 }
 

@@ -4,11 +4,14 @@
 #include "app/toolbars/VLToolBox.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "dialogs/EMFSplitter.h"
+#include "images/ImageFiles.h"
+#include "images/ui/ImageView.h"
 #include "midiedit/console/MidiConsole.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/print/Printers.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/WindowPicture.h"
+#include "tests/images/ImageTestSupport.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
@@ -17,6 +20,8 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -299,4 +304,29 @@ TEST_F(UserRoad, PrintToFromTheCommandLinePrintsAndEnds)
     EXPECT_EQ(pdf.rfind(dir.path(), 0), 0u) << pdf;
     EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
     EXPECT_TRUE(boxes.empty());
+}
+
+// A scan a page wide opens in an image window that lies wholly inside the main window's client area, at
+// the page's top left: the left margin with the clefs is in view.
+TEST_F(UserRoad, AScanOpensAtItsTopLeftInAWindowThatFits)
+{
+    ASSERT_TRUE(start());
+    frame()->widget()->resize(1200, 860);
+    const std::string scan = dir.file("page.tif");
+    ImagePtr page = blankBilevel(3300, 2550);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(SaveImage(scan.c_str(), page.get(), kFormatTiffGroup4), kRasterOk);
+    CDocument* doc = app->OpenDocumentFile(scan.c_str());
+    ASSERT_NE(doc, nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    auto* view = dynamic_cast<CImageView*>(doc->GetNextView(pos));
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    auto* window = qobject_cast<QMdiSubWindow*>(view->GetParentFrame()->widget());
+    ASSERT_TRUE(window && window->mdiArea());
+    EXPECT_TRUE(QRect(QPoint(), window->mdiArea()->viewport()->size()).contains(window->geometry()))
+        << window->geometry().width() << " in " << window->mdiArea()->viewport()->width();
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+    lookAt(*frame(), programDir() + "/scan-opened.png");
 }
