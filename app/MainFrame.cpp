@@ -83,8 +83,9 @@ namespace {
 
 // After the bars of a layout were shown and hidden: the window at its size again (a maximized one keeps the
 // screen's). The bars a layout shows join their rows before those it hides leave them, and the window grows
-// to hold both for that moment; bars that need more than the window's width are put in more rows.
-void mainFrameKeepSize(CWnd* frame, QSize size)
+// to hold both for that moment; bars that need more than the window's width are put in more rows. A kind's
+// first layout has its top bars packed in as few rows as the width allows; a saved one keeps rows that fit.
+void mainFrameKeepSize(CWnd* frame, QSize size, bool firstLayout)
 {
     auto* window = qobject_cast<QMainWindow*>(frame->widget());
     if (!window)
@@ -92,7 +93,7 @@ void mainFrameKeepSize(CWnd* frame, QSize size)
     const bool fixed = window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     if (fixed)
         size = window->size();
-    vl::fitTopBarRows(frame, size.width());
+    vl::fitTopBarRows(frame, size.width(), firstLayout);
     if (fixed)
         return;
     if (QLayout* layout = window->layout())
@@ -481,7 +482,7 @@ void CMainFrame::applyLayoutSlot(int kind)
             kept.push_back({dock, {dock->isVisibleTo(window), dock->geometry()}});
     const QSize size = window->size();
     window->restoreState(QByteArray(slot.state.data(), static_cast<qsizetype>(slot.state.size())));
-    mainFrameKeepSize(this, size);
+    mainFrameKeepSize(this, size, false);
     for (auto& [dock, place] : kept) {
         dock->setFloating(true);
         dock->setGeometry(place.second);
@@ -503,7 +504,7 @@ void CMainFrame::applyDefaultLayout(int kind)
         m_wndConsole.Enable(kind == kScore || kind == kMidi || kind == kScoreFlagged);
     if (m_wndStatusBar.GetSafeHwnd())
         m_wndStatusBar.ShowWindow(SW_SHOW);
-    mainFrameKeepSize(this, size);
+    mainFrameKeepSize(this, size, true);
     SaveLayoutSlot();
 }
 

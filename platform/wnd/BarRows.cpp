@@ -13,7 +13,7 @@
 
 namespace vl {
 
-void fitTopBarRows(CWnd* frame, int width)
+void fitTopBarRows(CWnd* frame, int width, bool always)
 {
     auto* window = frame ? qobject_cast<QMainWindow*>(frame->widget()) : nullptr;
     if (!window)
@@ -30,12 +30,13 @@ void fitTopBarRows(CWnd* frame, int width)
     });
     const int gap = window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window);
     const auto rowWidth = [gap](int used, const QDockWidget* dock) {
-        return used + (used > 0 ? gap : 0) + dock->sizeHint().width();
+        return used + (used > 0 ? gap : 0) + dock->minimumSizeHint().width();
     };
     std::map<int, int> rows; // top -> width
     for (const QDockWidget* dock : docks)
         rows[dock->y()] = rowWidth(rows[dock->y()], dock);
-    if (std::all_of(rows.begin(), rows.end(), [width](const auto& row) { return row.second <= width; }))
+    if (!always &&
+        std::all_of(rows.begin(), rows.end(), [width](const auto& row) { return row.second <= width; }))
         return;
     // Each row is put below the others, its bars beside its first one.
     for (QDockWidget* dock : docks)
@@ -49,7 +50,7 @@ void fitTopBarRows(CWnd* frame, int width)
             used = wider;
         } else {
             window->addDockWidget(Qt::TopDockWidgetArea, dock, Qt::Vertical);
-            used = dock->sizeHint().width();
+            used = dock->minimumSizeHint().width();
         }
         previous = dock;
     }

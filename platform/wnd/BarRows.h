@@ -5,9 +5,9 @@ class CWnd;
 
 namespace vl {
 
-// The bars shown docked at the frame's top are laid again in rows that each fit within `width` (in
-// their order, left to right and top to bottom) when a row of theirs is wider, so that the bars never
-// make the frame wider than it is; rows that fit are left as the user made them.
-void fitTopBarRows(CWnd* frame, int width);
+// The bars shown docked at the frame's top are laid again in as few rows as fit within `width` (in their
+// order, left to right and top to bottom), so that the bars never make the frame wider than it is. Unless
+// `always`, rows that all fit are left as the user made them.
+void fitTopBarRows(CWnd* frame, int width, bool always);
 
 } // namespace vl

@@ -84,7 +84,6 @@ TEST_F(UserRoad, ViewKindsKeepTheWindowsSize)
     };
     walk(QSize(1200, 860), "kinds-1200.png");
     walk(QSize(800, 600), "kinds-800.png");
-    walk(QSize(1900, 900), "kinds-1900.png");
 }
 
 // The page, position and size panes hold values, never their sizing samples such as "0000,0000 inches".

@@ -720,6 +720,29 @@ std::pair<int, int> inkBetween(const QImage& page, int top, int bottom)
 
 } // namespace
 
+// Lines appended to a two-staff score until it needs another page draw that page's staves: five staff
+// lines for each staff of each system.
+TEST(ScorePageDrawing, AddedEmptyPagesShowTheirStaves)
+{
+    EngravedScore s(2, 4);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.clef(1, 0, CClefChunk::kBass);
+    s.end();
+    s.layOut();
+    ASSERT_EQ(s.part->GetPageCount(), 1);
+    s.begin();
+    s.part->AppendLines(s.transaction(), 12, 4);
+    s.end();
+    s.layOut();
+    ASSERT_GE(s.part->GetPageCount(), 2);
+    const QImage added = s.drawPage(s.part->GetPageCount() - 1, 100);
+    added.save(QString::fromStdString(vl::test::picturePath("score-added-page.png")));
+    const size_t lines = staffLineRows(added).size();
+    EXPECT_GE(lines, 10u) << "the added page shows no staves";
+    EXPECT_EQ(lines % 10, 0u) << lines;
+}
+
 TEST(ScorePageDrawing, ACrossStaffChordIsJoinedToItsVoiceOnTheOwnStaff)
 {
     EngravedScore solid(2, 2);
