@@ -38,8 +38,8 @@ CString lastComponent(const CString& path)
     return cut == std::string::npos ? path : CString(text.substr(cut + 1).c_str());
 }
 
-// A monochrome bitmap (white as set bits) of a bilevel page that holds ink as set bits.
-std::shared_ptr<const CBitmap> displayBitmapOf(const RasterImage* page, int width, int height)
+// The pixels (white as set bits) of a bilevel page that holds ink as set bits.
+std::shared_ptr<const CPartImagePixels> pixelsOf(const RasterImage* page, int width, int height)
 {
     const size_t rowBytes = (static_cast<size_t>(width) + 15) / 16 * 2;
     std::vector<BYTE> bits(rowBytes * static_cast<size_t>(height));
@@ -50,10 +50,7 @@ std::shared_ptr<const CBitmap> displayBitmapOf(const RasterImage* page, int widt
         for (size_t i = 0; i < used; ++i)
             out[i] = static_cast<BYTE>(~row[i]);
     }
-    auto bitmap = std::make_shared<CBitmap>();
-    if (!bitmap->CreateBitmap(width, height, 1, 1, bits.data()))
-        return nullptr;
-    return bitmap;
+    return std::make_shared<const CPartImagePixels>(std::move(bits), width, height);
 }
 
 } // namespace
@@ -62,7 +59,7 @@ bool CPartImage::Load(const CString& fallbackFolder)
 {
     loaded = false;
     pageCount = -1;
-    display.reset();
+    pixels.reset();
     if (fileName.IsEmpty())
         return false;
     if (!canOpen(fileName)) {
@@ -89,11 +86,28 @@ bool CPartImage::Load(const CString& fallbackFolder)
         resolution = dpi;
     else
         VL_LOG_WARNING("page image %s states no resolution; %g dpi taken", fileName.c_str(), kDefaultResolution);
-    if (width > 0 && height > 0)
-        display = displayBitmapOf(copy, width, height);
+    if (CBitmap::CanHold(width, height))
+        pixels = pixelsOf(copy, width, height);
     DeleteImage(copy);
-    loaded = display != nullptr;
+    loaded = pixels != nullptr;
     return loaded;
+}
+
+CPartImagePixels::CPartImagePixels(std::vector<BYTE> bits, int width, int height)
+    : m_bits(std::move(bits)), m_width(width), m_height(height)
+{
+}
+
+CPartImagePixels::~CPartImagePixels() = default;
+
+const CBitmap* CPartImagePixels::Bitmap() const
+{
+    std::call_once(m_made, [this] {
+        auto bitmap = std::make_unique<CBitmap>();
+        if (bitmap->CreateBitmap(m_width, m_height, 1, 1, m_bits.data()))
+            m_bitmap = std::move(bitmap);
+    });
+    return m_bitmap.get();
 }
 
 std::unique_ptr<CBitmap> CPartImage::Render(double scale, LONG pageWidth, LONG pageHeight) const
@@ -102,7 +116,8 @@ std::unique_ptr<CBitmap> CPartImage::Render(double scale, LONG pageWidth, LONG p
     CDC target;
     target.CreateCompatibleDC(nullptr);
     auto result = std::make_unique<CBitmap>();
-    if (loaded) {
+    const CBitmap* display = loaded && pixels ? pixels->Bitmap() : nullptr;
+    if (display) {
         double factor = kLayoutUnitsPerInch / resolution;
         if (resolution < kLowResolution)
             factor *= std::min((pageWidth / kLayoutUnitsPerInch) / (width / resolution),
@@ -113,7 +128,7 @@ std::unique_ptr<CBitmap> CPartImage::Render(double scale, LONG pageWidth, LONG p
             return nullptr;
         CDC source;
         source.CreateCompatibleDC(nullptr);
-        CBitmap* oldSource = source.SelectObject(const_cast<CBitmap*>(display.get()));
+        CBitmap* oldSource = source.SelectObject(const_cast<CBitmap*>(display));
         CBitmap* oldTarget = target.SelectObject(result.get());
         target.StretchBlt(0, 0, outWidth, outHeight, &source, 0, 0, width, height, SRCCOPY);
         target.SelectObject(oldTarget);

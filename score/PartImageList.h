@@ -1,26 +1,48 @@
 #pragma once
 // CPartImageList: the scanned page images a part was recognized from, one slot per page; a slot may be
-// empty. Each image names its file and the page inside it, and once loaded keeps a display bitmap of
-// that page for the view.
+// empty. Each image names its file and the page inside it, and once loaded keeps that page's pixels for
+// the view, which makes its display bitmap of them when it first draws the page.
 
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CBitmap;
 class CScoreReadStream;
 class CScoreWriteStream;
 
+// A page's pixels, one bit each (white as set bits, rows padded to 16 bits). Recognition loads every
+// page it reads but the view draws few of them: the full-colour bitmap the view draws from is made on
+// first use, once, for every copy of the record that shares these pixels.
+class CPartImagePixels
+{
+public:
+    CPartImagePixels(std::vector<BYTE> bits, int width, int height);
+    ~CPartImagePixels();
+    CPartImagePixels(const CPartImagePixels&) = delete;
+    CPartImagePixels& operator=(const CPartImagePixels&) = delete;
+    // Null when the bitmap cannot be made.
+    const CBitmap* Bitmap() const;
+
+private:
+    std::vector<BYTE> m_bits;
+    int m_width;
+    int m_height;
+    mutable std::once_flag m_made;
+    mutable std::unique_ptr<CBitmap> m_bitmap;
+};
+
 struct CPartImage
 {
     static constexpr double kDefaultResolution = 300.0;
 
     // Opens the file (or, when that fails, a file of the same name in the fallback folder, whose path
-    // then becomes the file name), takes the page and makes the display bitmap. False, not loaded, for a
-    // missing or unreadable file or a page beyond the file's pages.
+    // then becomes the file name) and takes the page's pixels. False, not loaded, for a missing or
+    // unreadable file, a page beyond the file's pages or one too large to show.
     bool Load(const CString& fallbackFolder);
     // For the view at scale percent of a page of that size (layout units); the caller owns the result.
     // An image below 200 dpi is stretched to fit the page; an image not loaded gives a framed
@@ -35,8 +57,8 @@ struct CPartImage
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool loaded = false;
-    // Monochrome, white as set bits; shared by copies of the record, never changed once made.
-    std::shared_ptr<const CBitmap> display;
+    // Shared by copies of the record, never changed once made.
+    std::shared_ptr<const CPartImagePixels> pixels;
 };
 
 // The image pane's pictures of one part's page images, one slot per image, each made at the pane's zoom on

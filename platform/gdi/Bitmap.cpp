@@ -18,7 +18,7 @@ constexpr int kMaxSide = 1 << 16;
 
 QImage newImage(int w, int h)
 {
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels)
+    if (!CBitmap::CanHold(w, h))
         return QImage();
     QImage img(w, h, QImage::Format_RGB32);
     return img;
@@ -208,6 +208,12 @@ void BitmapData::imageToDib()
 }
 
 } // namespace vl
+
+bool CBitmap::CanHold(int width, int height)
+{
+    return width > 0 && height > 0 && width <= vl::kMaxSide && height <= vl::kMaxSide &&
+           static_cast<long long>(width) * height <= vl::kMaxPixels;
+}
 
 BOOL CBitmap::CreateBitmap(int width, int height, UINT /*planes*/, UINT bitsPerPixel, const void* bits)
 {

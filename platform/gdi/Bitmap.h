@@ -14,6 +14,8 @@ public:
     // bits (may be null) holds rows top-down, each padded to 16 bits. Fails for sizes that cannot be
     // allocated, so that callers can fall back to a smaller picture.
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+    // Whether a bitmap of that size can be made at all (what CreateBitmap refuses before allocating).
+    static bool CanHold(int width, int height);
     // A bitmap in the format of what dc draws on (monochrome for a memory DC that holds a
     // monochrome bitmap). A zero size gives a 1x1 monochrome bitmap, as on Windows.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);

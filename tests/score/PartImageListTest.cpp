@@ -1,7 +1,8 @@
+#include "score/PartImageList.h"
 #include "images/BmpFile.h"
 #include "images/ImageFiles.h"
 #include "platform/gdi/Bitmap.h"
-#include "score/PartImageList.h"
+#include "platform/gdi/DC.h"
 #include "score/RecogRect.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/score/GridFixture.h"
@@ -117,6 +118,36 @@ TEST(CPartImageList, RendersAtNaturalSizeOrStretchedToThePage)
         EXPECT_EQ(info.bmBitsPixel, 1) << c.index;
     }
     EXPECT_EQ(images.RenderPage(3, 10, 77724, 100584), nullptr);
+}
+
+// At 9,144 dpi a layout unit is a pixel: at 100 percent the view's picture is the page, pixel for pixel.
+TEST(CPartImageList, ThePictureShowsThePagesInkAsBlack)
+{
+    const std::vector<std::string> rows = {"#....#...........#", "..##..#........##.", "##################",
+                                           ".................#"};
+    vl::test::ImagePtr page = vl::test::bilevelFrom(rows);
+    SetResolutionX(page.get(), 9144);
+    SetResolutionY(page.get(), 9144);
+    vl::test::TempDir dir;
+    ASSERT_EQ(SaveImage(dir.file("ink.tif").c_str(), page.get(), kFormatTiffGroup4), 0);
+    CPartImageList images;
+    ASSERT_TRUE(images.SetImage(0, dir.file("ink.tif").c_str(), 0));
+    // Drawn twice: the second picture comes from the bitmap the first one made.
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto bitmap = images.RenderPage(0, 100, 77724, 100584);
+        ASSERT_NE(bitmap, nullptr);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(bitmap.get());
+        std::vector<std::string> shown;
+        for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+            shown.emplace_back();
+            for (int x = 0; x < static_cast<int>(rows[0].size()); ++x)
+                shown.back() += dc.GetPixel(x, y) == RGB(0, 0, 0) ? '#' : '.';
+        }
+        dc.SelectObject(old);
+        EXPECT_EQ(shown, rows) << pass;
+    }
 }
 
 TEST(CPartImageList, AFileWithoutResolutionKeepsTheDefault)
