@@ -2,6 +2,7 @@
 
 #include "platform/midi/MidiIn.h"
 #include "platform/midi/MidiLog.h"
+#include "platform/thread/Clock.h"
 #include "platform/thread/Thread.h"
 #include "tests/support/TempDir.h"
 
@@ -65,6 +66,9 @@ TEST_F(MidiOutLog, KeepsOrderBytesAndTimeStamps)
 {
     g_outMessages.clear();
     HMIDIOUT out = nullptr;
+    // The log's times count from the open, on the same clock as these: each gap in the log lies within
+    // the times this thread saw around the sends, however busy the machine is.
+    const ULONGLONG beforeOpen = vl::monotonicNanoseconds();
     ASSERT_EQ(midiOutOpen(&out, m_device, reinterpret_cast<DWORD_PTR>(onOut), 77, CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     const DWORD sent[] = {
@@ -75,11 +79,16 @@ TEST_F(MidiOutLog, KeepsOrderBytesAndTimeStamps)
         0x00003C40, // running status still note on
         0x007F07B0, // controller
     };
+    ULONGLONG beforePause = 0, afterPause = 0;
     for (size_t i = 0; i < std::size(sent); ++i) {
         ASSERT_EQ(midiOutShortMsg(out, sent[i]), MMSYSERR_NOERROR) << i;
-        if (i == 2)
+        if (i == 2) {
+            beforePause = vl::monotonicNanoseconds();
             Sleep(60);
+            afterPause = vl::monotonicNanoseconds();
+        }
     }
+    const ULONGLONG afterLast = vl::monotonicNanoseconds();
     ASSERT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
     EXPECT_EQ(g_outMessages, (std::vector<UINT>{MOM_OPEN, MOM_CLOSE}));
 
@@ -93,10 +102,12 @@ TEST_F(MidiOutLog, KeepsOrderBytesAndTimeStamps)
             EXPECT_GE(lines[i].timeUs, lines[i - 1].timeUs);
         }
     }
-    // The pause shows between the third and the fourth message, and nowhere else in a large way.
+    // The pause shows between the third and the fourth message, and nowhere else (a difference of two
+    // times cut to whole microseconds may gain one).
     EXPECT_GE(lines[3].timeUs - lines[2].timeUs, 60000u);
-    EXPECT_LT(lines[3].timeUs - lines[2].timeUs, 1000000u);
-    EXPECT_LT(lines[2].timeUs, 60000u);
+    EXPECT_LE(lines[3].timeUs - lines[2].timeUs, (afterLast - beforeOpen) / 1000 + 1);
+    EXPECT_LE(lines[2].timeUs, (beforePause - beforeOpen) / 1000);
+    EXPECT_LE(lines[5].timeUs - lines[3].timeUs, (afterLast - afterPause) / 1000 + 1);
 }
 
 TEST_F(MidiOutLog, ResetSilencesEveryChannel)

@@ -2,7 +2,6 @@
 
 #include "platform/thread/Thread.h"
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,43 +41,50 @@ void waitFor(const std::function<bool()>& done, DWORD limitMs = 5000)
         Sleep(1);
 }
 
-LONGLONG median(std::vector<LONGLONG> v)
+// Records like `record` and holds the timer's thread for 20 ms in its hundredth call, a stall shorter
+// than what the timer catches up on.
+constexpr size_t kMmTimerStallTick = 100;
+constexpr DWORD kMmTimerStallMs = 20;
+
+void recordWithStall(UINT id, UINT message, DWORD_PTR user, DWORD_PTR a, DWORD_PTR b)
 {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
+    record(id, message, user, a, b);
+    if (reinterpret_cast<Recorder*>(user)->count == kMmTimerStallTick)
+        Sleep(kMmTimerStallMs);
 }
 
+// Only bounds that hold on a loaded machine: the lateness figures are the timer benchmark's.
 TEST(MmTimer, PeriodicMillisecondTimerKeepsItsCountAndDoesNotDrift)
 {
+    constexpr size_t kTicks = 1000;
     Recorder r(4000);
     const LONGLONG set = nowNs();
-    const UINT id = timeSetEvent(1, 0, record, reinterpret_cast<DWORD_PTR>(&r), TIME_PERIODIC);
+    const UINT id = timeSetEvent(1, 0, recordWithStall, reinterpret_cast<DWORD_PTR>(&r), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
-    Sleep(2000);
-    const LONGLONG killAt = nowNs();
+    waitFor([&] { return r.count >= kTicks; }, 8000);
     ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-    // Ticks may still come while the kill waits for the timer thread: the upper bound counts to its end.
+    // Ticks may still come while the kill waits for the timer thread: the bound counts to its end.
     const LONGLONG killed = nowNs();
     const size_t n = r.count;
     EXPECT_EQ(r.lastId, id);
+    ASSERT_GE(n, kTicks);
+    ASSERT_LE(n, r.times.size());
 
-    // Every tick between start and kill, give or take the stalls of a shared, loaded machine; a timer
-    // that loses time shows in the drift check below.
-    const double expected = static_cast<double>(killAt - set) / 1e6;
-    EXPECT_GE(static_cast<double>(n), expected * 0.9);
+    // Never more ticks than milliseconds, and tick k never before its place on the grid set + (k + 1) ms:
+    // a timer that sleeps relative to its last callback only ever falls further behind.
     EXPECT_LE(static_cast<double>(n), static_cast<double>(killed - set) / 1e6 + 2);
+    size_t early = 0;
+    for (size_t k = 0; k < n; ++k)
+        early += r.times[k] < set + static_cast<LONGLONG>(k + 1) * 1000000 ? 1 : 0;
+    EXPECT_EQ(early, 0u);
 
-    // Lateness of tick k against the grid set + (k + 1) ms: a timer that sleeps relative to its last
-    // callback falls further behind with every tick; an absolute one stays where it started.
-    ASSERT_GE(n, 1000u);
-    std::vector<LONGLONG> first, last;
-    for (size_t k = 0; k < 200; ++k) {
-        first.push_back(r.times[k] - (set + static_cast<LONGLONG>(k + 1) * 1000000));
-        const size_t j = n - 200 + k;
-        last.push_back(r.times[j] - (set + static_cast<LONGLONG>(j + 1) * 1000000));
-    }
-    EXPECT_GE(median(first), 0);
-    EXPECT_LT(median(last) - median(first), 20 * 1000000LL);
+    // The ticks whose times passed during the stall are not lost: they come at once after it, with no
+    // millisecond's wait between them. A timer sleeping relative to its last callback waits a whole
+    // period before each tick, and one that drops missed ticks waits for the next place on its grid.
+    size_t quick = 0;
+    for (size_t k = kMmTimerStallTick; k < kMmTimerStallTick + kMmTimerStallMs; ++k)
+        quick += r.times[k] - r.times[k - 1] < 1000000 ? 1 : 0;
+    EXPECT_GE(quick, kMmTimerStallMs / 2);
     EXPECT_NE(vl::timerScheduling(), vl::TimerScheduling::None);
 }
 
@@ -99,13 +105,16 @@ TEST(MmTimer, OneShotFiresOnceAfterItsDelayAndThenExpires)
 
 TEST(MmTimer, KillBeforeTheFirstTickSuppressesIt)
 {
+    // The tick is due long after any stall of a busy machine: a kill that returns before it woke the
+    // sleeping thread, which then ends without calling.
+    constexpr DWORD kDelayMs = 60000;
     Recorder r(4);
-    const UINT id = timeSetEvent(200, 1, record, reinterpret_cast<DWORD_PTR>(&r), TIME_ONESHOT);
+    const UINT id = timeSetEvent(kDelayMs, 1, record, reinterpret_cast<DWORD_PTR>(&r), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
     const DWORD start = timeGetTime();
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-    EXPECT_LT(timeGetTime() - start, 150u); // a kill wakes the sleeping thread
-    Sleep(300);
+    EXPECT_LT(timeGetTime() - start, kDelayMs);
+    Sleep(50);
     EXPECT_EQ(r.count, 0u);
 }
 
