@@ -1,8 +1,9 @@
 // The native sound engine under load: the Kars synthesizer into the MaFreeverb reverb, rendered by the
-// engine's own timer and render thread for 60 s while this thread sends dense MIDI (a chord of four notes
-// every 62.5 ms, 64 messages a second). Reported: the render time per 20 ms block as a fraction of the
-// block (mean and longest), and the blocks that were dropped (signals that found the render busy, blocks
-// the wave output could not take). The same counters for Kars alone give the baseline of the run.
+// engine's own timer and render thread for 10 s (VELMORA_NATIVE_BENCH_SECONDS says otherwise) while this
+// thread sends dense MIDI (a chord of four notes every 62.5 ms, 64 messages a second). Reported: the render
+// time per 20 ms block as a fraction of the block (mean and longest), and the blocks that were dropped
+// (signals that found the render busy, blocks the wave output could not take). The same counters for Kars
+// alone give the baseline of the run.
 
 #include "host/settings/PropertiesOwner.h"
 #include "playback/native/NativeSoundsPlayer.h"
@@ -25,8 +26,11 @@ constexpr const char* kReverb = "/usr/lib/vst/MaFreeverb-vst.so";
 int benchSeconds()
 {
     const char* text = std::getenv("VELMORA_NATIVE_BENCH_SECONDS");
-    const int seconds = text ? std::atoi(text) : 60;
-    return seconds > 0 ? seconds : 60;
+    // Dropped blocks are a real-time figure: the run cannot go faster than the music. 500 blocks of 20 ms
+    // show them; a longer run only makes the report of every benchmark wait.
+    constexpr int kNativeBenchDefaultSeconds = 10;
+    const int seconds = text ? std::atoi(text) : kNativeBenchDefaultSeconds;
+    return seconds > 0 ? seconds : kNativeBenchDefaultSeconds;
 }
 
 void renderUnderLoad(benchmark::State& state, const std::string& chain)
