@@ -55,6 +55,24 @@ size_t nodeOffset(int i)
     return 20 + 8 + size_t(i) * (4 + 24 + 2 * 1472 + 8) + 4;
 }
 
+// The standard CRC-32 over every length around its eight-byte steps.
+TEST(ClassifierModels, ChecksumIsTheStandardCrc32)
+{
+    const struct
+    {
+        size_t length;
+        std::uint32_t crc;
+    } cases[] = {{0, 0x0u},         {1, 0x4c667a2eu},  {7, 0x3e483922u},
+                 {8, 0xa7560428u},  {9, 0xca12fefeu},  {15, 0x8f77fabbu},
+                 {16, 0x0636a895u}, {17, 0x71b8d951u}, {1000, 0x8902161eu}};
+    std::vector<BYTE> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(i * 31 + 7);
+    for (const auto& c : cases)
+        EXPECT_EQ(vl::Crc32(bytes.data(), c.length), c.crc) << c.length;
+    EXPECT_EQ(vl::Crc32(reinterpret_cast<const BYTE*>("123456789"), 9), 0xCBF43926u);
+}
+
 TEST(ClassifierModels, TreeRoundTripsAndDecidesAsItsSupportVectors)
 {
     auto model = smallTree();
